@@ -1,0 +1,91 @@
+# Helpers shared by every folder of the tree.
+#
+# plenvue_library(<target> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
+#   Builds the static library of the current folder from its *.cpp files
+#   (main.cpp excluded). A folder without sources yet gives an INTERFACE
+#   library so that dependants can already name it. Every library sees the
+#   repository root as its include root: #include "engine/system/linker.h".
+#   Its tests are tests/<same folder>/*_test.cpp, one GoogleTest executable;
+#   fuzz targets are tests/<same folder>/*_fuzz.cpp with a seed corpus in
+#   tests/<same folder>/corpus/<name>/.
+
+set(PLENVUE_PCH_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <map> <memory> <string> <string_view> <utility> <vector>)
+
+function(plenvue_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
+    target_precompile_headers(${target} PRIVATE ${PLENVUE_PCH_HEADERS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY PLENVUE_LIBRARIES ${target})
+  if(PLENVUE_TESTS)
+    plenvue_tests_for(${target} ${rel})
+  endif()
+endfunction()
+
+# Test executable and fuzz targets of one library.
+function(plenvue_tests_for target rel)
+  set(dir ${PROJECT_SOURCE_DIR}/tests/${rel})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(GLOB display_tests CONFIGURE_DEPENDS ${dir}/*_display_test.cpp)
+  if(display_tests)
+    list(REMOVE_ITEM tests ${display_tests})
+  endif()
+  string(REPLACE "/" "_" name ${rel})
+  if(tests AND NOT PLENVUE_FUZZ)
+    add_executable(test_${name} ${tests})
+    target_link_libraries(test_${name} PRIVATE ${target} plenvue_test_main)
+    target_precompile_headers(test_${name} PRIVATE ${PLENVUE_PCH_HEADERS} <gtest/gtest.h>)
+    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT 300 LABELS "${name}")
+  endif()
+  if(display_tests AND NOT PLENVUE_FUZZ)
+    add_executable(displaytest_${name} ${display_tests})
+    target_link_libraries(displaytest_${name} PRIVATE ${target} plenvue_test_main)
+    plenvue_add_display_test(displaytest_${name})
+  endif()
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  foreach(src ${fuzzers})
+    get_filename_component(fname ${src} NAME_WE)
+    set(exe ${name}_${fname})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${target})
+    if(PLENVUE_FUZZ)
+      target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    else()
+      # Without libFuzzer the target replays its seed corpus once.
+      target_link_libraries(${exe} PRIVATE plenvue_fuzz_replay)
+      string(REGEX REPLACE "_fuzz$" "" corpus ${fname})
+      add_test(NAME fuzz.${exe} COMMAND ${exe} ${dir}/corpus/${corpus})
+      set_tests_properties(fuzz.${exe} PROPERTIES TIMEOUT 300 LABELS "fuzz;${name}")
+    endif()
+  endforeach()
+endfunction()
+
+# A test binary that needs a real display: discovered and run under Xvfb
+# with Mesa's software rasteriser, one test at a time.
+function(plenvue_add_display_test target)
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES DISABLED TRUE LABELS display)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+    ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS display RUN_SERIAL TRUE)
+endfunction()

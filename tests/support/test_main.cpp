@@ -1,0 +1,60 @@
+// Shared main of the test executables. Every test runs with HOME, the XDG
+// folders and TMPDIR pointed at a fresh folder of its own, so no test reads
+// or writes the user's files and no two tests see each other's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+class privateHome : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        char pattern[] = "/tmp/plenvue-test-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        if (!dir)
+            return;
+        current_ = dir;
+        const std::filesystem::path root(current_);
+        const struct { const char* var; const char* sub; } folders[] = {
+            {"HOME", "home"},
+            {"XDG_CONFIG_HOME", "config"},
+            {"XDG_DATA_HOME", "data"},
+            {"XDG_CACHE_HOME", "cache"},
+            {"XDG_RUNTIME_DIR", "runtime"},
+            {"TMPDIR", "tmp"},
+        };
+        for (const auto& f : folders) {
+            const auto p = root / f.sub;
+            std::filesystem::create_directories(p);
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+            ::setenv(f.var, p.c_str(), 1);
+        }
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (current_.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(current_, ec);
+        current_.clear();
+    }
+
+private:
+    std::string current_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new privateHome);
+    return RUN_ALL_TESTS();
+}
