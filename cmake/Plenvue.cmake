@@ -1,8 +1,10 @@
 # Helpers shared by every folder of the tree.
 #
-# plenvue_library(<target> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
+# plenvue_library(<target> [RECURSE] [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
 #   Builds the static library of the current folder from its *.cpp files
-#   (main.cpp excluded). A folder without sources yet gives an INTERFACE
+#   (main.cpp excluded); with RECURSE, also from those of its subfolders
+#   (platform/crt, platform/window, ...), whose tests sit in the matching
+#   subfolders of tests/<folder>. A folder without sources yet gives an INTERFACE
 #   library so that dependants can already name it. Every library sees the
 #   repository root as its include root: #include "engine/system/linker.h".
 #   Its tests are tests/<same folder>/*_test.cpp, one GoogleTest executable;
@@ -14,10 +16,15 @@ set(PLENVUE_PCH_HEADERS
   <functional> <map> <memory> <string> <string_view> <utility> <vector>)
 
 function(plenvue_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  else()
+    set(glob GLOB)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -31,15 +38,15 @@ function(plenvue_library target)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY PLENVUE_LIBRARIES ${target})
   if(PLENVUE_TESTS)
-    plenvue_tests_for(${target} ${rel})
+    plenvue_tests_for(${target} ${rel} ${glob})
   endif()
 endfunction()
 
 # Test executable and fuzz targets of one library.
-function(plenvue_tests_for target rel)
+function(plenvue_tests_for target rel glob)
   set(dir ${PROJECT_SOURCE_DIR}/tests/${rel})
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  file(GLOB display_tests CONFIGURE_DEPENDS ${dir}/*_display_test.cpp)
+  file(${glob} tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  file(${glob} display_tests CONFIGURE_DEPENDS ${dir}/*_display_test.cpp)
   if(display_tests)
     list(REMOVE_ITEM tests ${display_tests})
   endif()
@@ -56,9 +63,10 @@ function(plenvue_tests_for target rel)
     target_link_libraries(displaytest_${name} PRIVATE ${target} plenvue_test_main)
     plenvue_add_display_test(displaytest_${name})
   endif()
-  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  file(${glob} fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
   foreach(src ${fuzzers})
     get_filename_component(fname ${src} NAME_WE)
+    get_filename_component(fdir ${src} DIRECTORY)
     set(exe ${name}_${fname})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${target})
@@ -68,7 +76,7 @@ function(plenvue_tests_for target rel)
       # Without libFuzzer the target replays its seed corpus once.
       target_link_libraries(${exe} PRIVATE plenvue_fuzz_replay)
       string(REGEX REPLACE "_fuzz$" "" corpus ${fname})
-      add_test(NAME fuzz.${exe} COMMAND ${exe} ${dir}/corpus/${corpus})
+      add_test(NAME fuzz.${exe} COMMAND ${exe} ${fdir}/corpus/${corpus})
       set_tests_properties(fuzz.${exe} PROPERTIES TIMEOUT 300 LABELS "fuzz;${name}")
     endif()
   endforeach()
