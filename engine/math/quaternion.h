@@ -31,7 +31,7 @@ class quaternion {
   quaternion() = default;
   quaternion(T w_, T x_, T y_, T z_) : w(w_), x(x_), y(y_), z(z_) {}
   // Column-form rotation matrix, as fromRotationMatrix.
-  explicit quaternion(const matrix3<T>& rotation) { fromRotationMatrix(rotation); }
+  explicit quaternion(const matrix3<T>& rotation);
   // Three axes, the columns of the rotation matrix, as fromRotationMatrix.
   explicit quaternion(const point3<T> axes[3]) { fromRotationMatrix(axes); }
   // Unit axis and angle in radians, as fromAxisAngle.
