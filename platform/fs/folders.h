@@ -1,0 +1,17 @@
+// Folders of the running program and of its user.
+#pragma once
+
+#include <string>
+
+namespace plat::fs {
+
+// The per-user folder for lock files: $XDG_RUNTIME_DIR/plenvue, else
+// /tmp/plenvue-<uid>. Created 0700 when missing; refused (empty result,
+// last error 5) when it is a link, not a folder, not ours or open to others.
+std::string lockFolder();
+
+// The running executable's full path (readlink of /proc/self/exe); empty
+// when it cannot be read.
+std::string executablePath();
+
+} // namespace plat::fs

@@ -1,0 +1,21 @@
+// Error codes that callers compare against, and the per-thread last error
+// that the layer's calls set (as GetLastError reports it). Codes without a
+// Windows meaning callers test are errno values.
+#pragma once
+
+#include <cstdint>
+
+namespace plat::win {
+
+constexpr uint32_t ERROR_SUCCESS = 0;
+constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
+
+// The calling thread's last error; 0 until a call sets it.
+uint32_t getLastError();
+void setLastError(uint32_t code);
+
+} // namespace plat::win

@@ -1,0 +1,20 @@
+// Results of the wait operations (mutexes, events, threads), with the values
+// callers compare against.
+#pragma once
+
+#include <cstdint>
+
+namespace plat::win {
+
+constexpr uint32_t WAIT_OBJECT_0 = 0x0;
+constexpr uint32_t WAIT_ABANDONED = 0x80;
+constexpr uint32_t WAIT_TIMEOUT = 0x102;
+constexpr uint32_t WAIT_FAILED = 0xFFFFFFFF;
+
+// A time-out that waits without limit.
+constexpr uint32_t INFINITE = 0xFFFFFFFF;
+
+// Access right the by-name mutex operations ask for.
+constexpr uint32_t MUTEX_ALL_ACCESS = 0x1F0001;
+
+} // namespace plat::win

@@ -1,0 +1,242 @@
+#include "platform/thread/event.h"
+#include "platform/thread/mutex.h"
+#include "platform/thread/thread.h"
+#include "platform/win/errors.h"
+#include "platform/win/waits.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace plat::thread;
+using namespace plat::win;
+
+namespace {
+
+// Spins (briefly sleeping) until cond holds or two seconds pass.
+template <class F>
+bool eventually(F cond)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
+} // namespace
+
+TEST(PlatThread, bodyWaitsAtStartGateUntilResume)
+{
+    std::atomic<int> runs{0};
+    Thread t([&] { ++runs; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_FALSE(t.started());
+    EXPECT_EQ(t.resume(), 1u); // previous suspend count
+    EXPECT_TRUE(eventually([&] { return t.finished(); }));
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(t.resume(), 0u);
+}
+
+TEST(PlatThread, destroyingAnUnstartedThreadNeverRunsItsBody)
+{
+    std::atomic<int> runs{0};
+    {
+        Thread t([&] { ++runs; });
+    }
+    EXPECT_EQ(runs.load(), 0);
+}
+
+TEST(PlatThread, destructorWaitsForARunningBodyAndWakesItsSleep)
+{
+    std::atomic<bool> inside{false};
+    std::atomic<bool> done{false};
+    auto t = std::make_unique<Thread>([&] {
+        inside = true;
+        while (!stopRequested())
+            plat::thread::sleep(10000); // returns early on the stop request
+        done = true;
+    });
+    t->resume();
+    ASSERT_TRUE(eventually([&] { return inside.load(); }));
+    t.reset();
+    EXPECT_TRUE(done.load());
+}
+
+TEST(PlatThread, selfSuspendParksAtOnceAndResumeReleases)
+{
+    std::atomic<int> stage{0};
+    Thread* self = nullptr;
+    Thread t([&] {
+        stage = 1;
+        self->suspend();
+        stage = 2;
+    });
+    self = &t;
+    t.resume();
+    ASSERT_TRUE(eventually([&] { return t.parked(); }));
+    EXPECT_EQ(stage.load(), 1);
+    EXPECT_EQ(t.resume(), 1u);
+    EXPECT_TRUE(eventually([&] { return t.finished(); }));
+    EXPECT_EQ(stage.load(), 2);
+}
+
+TEST(PlatThread, suspendFromAnotherThreadParksAtTheNextSleep)
+{
+    std::atomic<int> laps{0};
+    Thread t([&] {
+        while (!stopRequested()) {
+            ++laps;
+            plat::thread::sleep(1);
+        }
+    });
+    t.resume();
+    ASSERT_TRUE(eventually([&] { return laps.load() > 0; }));
+    EXPECT_EQ(t.suspend(), 0u);
+    ASSERT_TRUE(eventually([&] { return t.parked(); }));
+    const int frozen = laps.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(laps.load(), frozen);
+    t.resume();
+    EXPECT_TRUE(eventually([&] { return laps.load() > frozen; }));
+}
+
+TEST(PlatThread, destroyingAParkedThreadCancelsItAtItsParkPoint)
+{
+    std::atomic<bool> after{false};
+    struct guard {
+        std::atomic<bool>& unwound;
+        ~guard() { unwound = true; }
+    };
+    std::atomic<bool> unwound{false};
+    auto t = std::make_unique<Thread>([&] {
+        guard g{unwound};
+        for (;;)
+            plat::thread::sleep(1);
+        after = true;
+    });
+    t->resume();
+    ASSERT_TRUE(eventually([&] { return t->started(); }));
+    t->suspend();
+    ASSERT_TRUE(eventually([&] { return t->parked(); }));
+    t.reset();
+    EXPECT_TRUE(unwound.load());
+    EXPECT_FALSE(after.load());
+}
+
+TEST(PlatThread, idsAreDistinctAndNonzero)
+{
+    Thread a([] {}), b([] {});
+    EXPECT_NE(a.id(), 0u);
+    EXPECT_NE(a.id(), b.id());
+    EXPECT_NE(currentThreadId(), 0u);
+    EXPECT_EQ(currentThreadId(), currentThreadId());
+}
+
+TEST(PlatMutex, recursiveOwnerTrackedAndTimed)
+{
+    Mutex m;
+    EXPECT_FALSE(m.release()); // not owned
+    EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);
+    EXPECT_EQ(m.wait(0), WAIT_OBJECT_0); // recursion
+    std::atomic<uint32_t> other{1};
+    std::thread([&] { other = m.wait(0); }).join();
+    EXPECT_EQ(other.load(), WAIT_TIMEOUT);
+    std::thread([&] { other = m.release() ? 1 : 0; }).join();
+    EXPECT_EQ(other.load(), 0u); // only the owner releases
+    EXPECT_TRUE(m.release());
+    std::thread([&] { other = m.wait(0); }).join();
+    EXPECT_EQ(other.load(), WAIT_TIMEOUT); // still held once
+    EXPECT_TRUE(m.release());
+    EXPECT_FALSE(m.release());
+    std::thread([&] {
+        other = m.wait(0);
+        m.release();
+    }).join();
+    EXPECT_EQ(other.load(), WAIT_OBJECT_0);
+}
+
+TEST(PlatMutex, timedWaitSucceedsWhenReleasedInTime)
+{
+    Mutex m;
+    ASSERT_EQ(m.wait(0), WAIT_OBJECT_0);
+    std::atomic<uint32_t> result{0xDEAD};
+    std::thread waiter([&] {
+        result = m.wait(5000);
+        m.release();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m.release();
+    waiter.join();
+    EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+}
+
+TEST(PlatNamedMutex, handlesOfOneNameShareOneMutexUntilTheLastCloses)
+{
+    bool existed = true;
+    auto a = NamedMutex::create("plenvue test/one", existed);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(existed);
+    auto b = NamedMutex::create("plenvue test/one", existed);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(getLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(&a->mutex(), &b->mutex());
+    EXPECT_TRUE(NamedMutex::open("plenvue test/one"));
+    EXPECT_FALSE(NamedMutex::open("plenvue test/none"));
+    EXPECT_EQ(getLastError(), ERROR_FILE_NOT_FOUND);
+    a.reset();
+    auto c = NamedMutex::create("plenvue test/one", existed);
+    EXPECT_TRUE(existed); // b still holds it
+    b.reset();
+    c.reset();
+    auto d = NamedMutex::create("plenvue test/one", existed);
+    EXPECT_FALSE(existed);
+}
+
+TEST(PlatNamedMutex, lockFileNamesAreReducedToSafeCharacters)
+{
+    EXPECT_EQ(lockFileName("Plenvue-1.0_x"), "Plenvue-1.0_x.lock");
+    EXPECT_EQ(lockFileName("a/../b c"), "a_.._b_c.lock");
+    EXPECT_EQ(lockFileName(""), "_.lock");
+    EXPECT_EQ(lockFileName(".."), "_...lock");
+}
+
+TEST(PlatNamedMutex, lockFolderIsPrivateAndRefusedWhenOpenToOthers)
+{
+    bool existed = false;
+    auto a = NamedMutex::create("x", existed);
+    ASSERT_TRUE(a);
+    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/plenvue";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/x.lock"));
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    EXPECT_FALSE(NamedMutex::create("y", existed));
+    EXPECT_EQ(getLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(PlatEvent, manualAndAutoReset)
+{
+    Event manual(true);
+    EXPECT_EQ(manual.wait(0), WAIT_TIMEOUT);
+    manual.set();
+    EXPECT_EQ(manual.wait(0), WAIT_OBJECT_0);
+    EXPECT_EQ(manual.wait(0), WAIT_OBJECT_0); // stays set
+    manual.reset();
+    EXPECT_EQ(manual.wait(1), WAIT_TIMEOUT);
+
+    Event automatic(false, true);
+    EXPECT_EQ(automatic.wait(0), WAIT_OBJECT_0);
+    EXPECT_EQ(automatic.wait(0), WAIT_TIMEOUT); // consumed by the waiter
+
+    Event joined(true);
+    std::thread setter([&] { joined.set(); });
+    EXPECT_EQ(joined.wait(INFINITE), WAIT_OBJECT_0);
+    setter.join();
+}
