@@ -82,6 +82,9 @@ public:
     virtual void invoke() const { call(); }
 
     bool isBound() const { return object != nullptr; }
+    // True for a handler that can no longer reach anything: an event source
+    // may drop it from its list. Delegates bound by fromMethod never expire.
+    virtual bool isExpired() const { return false; }
 
     // The stub of one member function without parameter; virtual methods
     // dispatch to the object's most-derived override.

@@ -115,6 +115,11 @@ protected:
 
     bool isConnectTo(linker* master, linkerList::iterator& where);
 
+    // Change notification from a master (fields run their handlers and
+    // notify their own slaves); a linker that is no field ignores it.
+    virtual void invokeDelegate() {}
+    static void invokeDelegateOf(linker* l) { l->invokeDelegate(); }
+
     bool connectionEnabled = false;
     bool multipleSlavesAllowed = true;
     bool multipleMastersAllowed = true;
