@@ -1,0 +1,189 @@
+#include "engine/system/mutex.h"
+#include "engine/system/thread.h"
+#include "engine/system/threadTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace VYR::SYSTEM;
+
+namespace {
+
+template <class F>
+bool eventually(F cond, int ms = 3000)
+{
+    for (int i = 0; i < ms; ++i) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
+struct counter {
+    std::atomic<int> runs{0};
+    void bump() { ++runs; }
+    sharedPointer<delegate> bind() { return sharedPointer<delegate>(delegate::fromMethod<&counter::bump>(this)); }
+};
+
+} // namespace
+
+TEST(Thread, createAndResumeResults)
+{
+    counter c;
+    thread t(c.bind(), false);
+    EXPECT_FALSE(t.isCreate());
+    EXPECT_FALSE(t.resume()); // no thread yet
+    EXPECT_FALSE(t.suspend());
+    EXPECT_FALSE(t.setPriority(thread::THREAD_PRIORITY_HIGHEST));
+    EXPECT_TRUE(t.create());
+    auto* first = t.getHandleThread();
+    EXPECT_FALSE(t.create()); // keeps the first thread
+    EXPECT_EQ(t.getHandleThread(), first);
+    EXPECT_NE(t.getThreadId(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(c.runs.load(), 0); // created suspended
+    EXPECT_TRUE(t.isSuspend());
+    EXPECT_TRUE(t.resume());
+    EXPECT_FALSE(t.resume());
+    EXPECT_TRUE(eventually([&] { return c.runs.load() == 1; }));
+    EXPECT_TRUE(t.suspend());
+    EXPECT_FALSE(t.suspend());
+    EXPECT_TRUE(t.resume());
+    EXPECT_TRUE(t.setPriority(thread::THREAD_PRIORITY_HIGHEST));
+    EXPECT_FALSE(t.postThreadMessage(0x400, 0, 0));
+}
+
+TEST(Thread, derivedRunReplacesTheBody)
+{
+    struct worker : thread {
+        std::atomic<int> ran{0};
+        worker() : thread(false) {}
+        void run() override { ++ran; }
+    } w;
+    ASSERT_TRUE(w.create());
+    ASSERT_TRUE(w.resume());
+    EXPECT_TRUE(eventually([&] { return w.ran.load() == 1; }));
+}
+
+TEST(Thread, destroyingANeverResumedThreadNeverRunsItsBody)
+{
+    counter c;
+    {
+        thread t(c.bind());
+    }
+    EXPECT_EQ(c.runs.load(), 0);
+}
+
+TEST(Thread, destroyingARunningThreadWaitsForItsBody)
+{
+    struct loop {
+        std::atomic<bool> inside{false}, done{false};
+        void body()
+        {
+            inside = true;
+            while (!thread::stopRequested())
+                thread::sleep(60000);
+            done = true;
+        }
+    } l;
+    auto t = std::make_unique<thread>(sharedPointer<delegate>(delegate::fromMethod<&loop::body>(&l)));
+    t->resume();
+    ASSERT_TRUE(eventually([&] { return l.inside.load(); }));
+    t.reset();
+    EXPECT_TRUE(l.done.load());
+}
+
+TEST(Thread, waitAndReleaseOnMutexes)
+{
+    mutex none;
+    EXPECT_FALSE(thread::wait(none, 0));
+    EXPECT_FALSE(thread::release(none));
+    EXPECT_FALSE(thread::wait(std::string("plenvue-no-such-mutex"), 0));
+    EXPECT_FALSE(thread::release(std::string("plenvue-no-such-mutex")));
+
+    mutex named("plenvue-thread-wait");
+    EXPECT_TRUE(thread::wait(std::string("plenvue-thread-wait"), 0));
+    std::atomic<int> other{-1};
+    std::thread([&] { other = thread::wait(named, 0) ? 1 : 0; }).join();
+    EXPECT_EQ(other.load(), 0); // held by this thread
+    EXPECT_TRUE(thread::release(named));
+    EXPECT_FALSE(thread::release(std::string("plenvue-thread-wait")));
+}
+
+TEST(ThreadTimer, firstStartTicksAtOnceAndStopEndsTicks)
+{
+    counter c;
+    threadTimer t(c.bind());
+    t.setTimeout(1);
+    EXPECT_EQ(t.getTimeout(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(c.runs.load(), 0);
+    t.startTicking();
+    t.startTicking(); // already ticking: nothing
+    ASSERT_TRUE(eventually([&] { return c.runs.load() >= 3; }));
+    t.stopTicking();
+    t.stopTicking(); // already stopped: nothing
+    const int frozen = c.runs.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(c.runs.load(), frozen);
+}
+
+TEST(ThreadTimer, restartPausesForTheTimeoutBeforeTicking)
+{
+    counter c;
+    threadTimer t(c.bind());
+    t.setTimeout(150);
+    t.startTicking();
+    ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
+    t.stopTicking();
+    t.startTicking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(c.runs.load(), 1);
+    EXPECT_TRUE(eventually([&] { return c.runs.load() == 2; }));
+}
+
+TEST(ThreadTimer, targetMayStopItsOwnTimer)
+{
+    struct selfStop {
+        threadTimer* timer = nullptr;
+        std::atomic<int> ticks{0};
+        void onTick()
+        {
+            ++ticks;
+            timer->stopTicking(); // returns at once from the timer's thread
+        }
+    } s;
+    threadTimer t(sharedPointer<delegate>(delegate::fromMethod<&selfStop::onTick>(&s)));
+    s.timer = &t;
+    t.setTimeout(1);
+    t.startTicking();
+    ASSERT_TRUE(eventually([&] { return s.ticks.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(s.ticks.load(), 1);
+    EXPECT_FALSE(t.isTicking());
+}
+
+TEST(ThreadTimer, emptyTargetLoopsAndDestructionJoins)
+{
+    {
+        threadTimer t;
+        t.setTimeout(1);
+        t.startTicking();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    {
+        threadTimer neverStarted;
+    }
+    counter c;
+    {
+        threadTimer t(c.bind());
+        t.setTimeout(100000); // destruction must not wait for the pause
+        t.startTicking();
+        ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
+    }
+    EXPECT_EQ(c.runs.load(), 1);
+}
