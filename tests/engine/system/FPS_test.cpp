@@ -130,3 +130,42 @@ TEST_F(FPSTest, update2StepsTheCountersTowardTheLimit)
     meter.update2(0, capped, 100); // average 17 < 100: up, capped at the limit
     EXPECT_EQ(capped, 100u);
 }
+
+#include "engine/system/updateContext.h"
+
+TEST_F(FPSTest, updateContextPublishesRatesAndTimesAndHonoursPause)
+{
+    VYR::SYSTEM::updateContext context;
+    EXPECT_EQ(context.totalTime.cV(), 0u);
+    EXPECT_FALSE(context.pause.cV());
+    context.updateUPSTime(); // start
+    context.updateFPSTime();
+    clock.advanceMs(40);
+    context.updateUPSTime();
+    clock.advanceMs(10);
+    context.updateFPSTime();
+    EXPECT_FLOAT_EQ(context.ups.cV(), 25.0f);
+    EXPECT_EQ(context.totalTime.cV(), 40u);
+    EXPECT_EQ(context.updateElapsedTime.cV(), 40u);
+    EXPECT_EQ(context.renderElapsedTime.cV(), 50u);
+    EXPECT_FLOAT_EQ(context.fps.cV(), 20.0f);
+
+    context.pause = true;
+    clock.advanceMs(3000);
+    context.updateUPSTime();
+    EXPECT_EQ(context.totalTime.cV(), 40u);
+    EXPECT_EQ(context.updateElapsedTime.cV(), 0u);
+    context.pause = false;
+    context.updateUPSTime();
+    clock.advanceMs(20);
+    context.updateUPSTime();
+    EXPECT_EQ(context.totalTime.cV(), 60u);
+
+    EXPECT_EQ(context.topBoundingVolume(), nullptr);
+    context.popBoundingVolume(); // empty: nothing
+    auto* volume = reinterpret_cast<VYR::MATH::boundingVolume<float>*>(0x20);
+    context.pushBoundingVolume(volume);
+    EXPECT_EQ(context.topBoundingVolume(), volume);
+    context.popBoundingVolume();
+    EXPECT_EQ(context.topBoundingVolume(), nullptr);
+}

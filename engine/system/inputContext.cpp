@@ -1,0 +1,53 @@
+#include "engine/system/inputContext.h"
+
+#include <atomic>
+
+namespace VYR::SYSTEM::INPUT {
+
+namespace {
+std::atomic<inputContext::toggleReader> toggles{nullptr};
+}
+
+void inputContext::setToggleReader(toggleReader reader)
+{
+    toggles = reader;
+}
+
+inputContext::inputContext()
+{
+    clear();
+}
+
+void inputContext::clear()
+{
+    eventQueue.clear();
+    previousMouseX = previousMouseY = 0;
+    mouseX = mouseY = 0;
+    mouseLeftButtonDown = mouseMiddleButtonDown = mouseRightButtonDown = false;
+    mouseLeftButtonDrag = mouseMiddleButtonDrag = mouseRightButtonDrag = false;
+    widgetBelowMouse = dragWidget = pressedWidget = nullptr;
+    for (auto& key : keys)
+        key = false;
+}
+
+unsigned int inputContext::getKeyDownCount() const
+{
+    unsigned int n = 0;
+    for (const auto& key : keys)
+        n += key.cV() ? 1 : 0;
+    return n;
+}
+
+bool inputContext::isNumLockOn()
+{
+    const toggleReader reader = toggles;
+    return reader && reader(0x90);
+}
+
+bool inputContext::isCapsLockOn()
+{
+    const toggleReader reader = toggles;
+    return reader && reader(0x14);
+}
+
+} // namespace VYR::SYSTEM::INPUT
