@@ -168,9 +168,10 @@ public:
             (static_cast<C*>(object)->*Method)(DETAIL::fromArgument<typename traits::argument>(argument));
     }
 
-    // A delegate by value bound to object and boundArgument.
+    // A delegate by value bound to object and boundArgument, built in the
+    // caller's storage (delegate1 builds on the heap instead).
     template <auto Method>
-    static Self bind(typename DETAIL::methodTraits<decltype(Method)>::object* object,
+    static Self fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object,
                      void* boundArgument = nullptr)
     {
         Self d;
@@ -202,7 +203,7 @@ public:
     static delegate* fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object,
                                 void* boundArgument = nullptr)
     {
-        return new delegate1(bind<Method>(object, boundArgument));
+        return new delegate1(delegateWithArgument::fromMethod<Method>(object, boundArgument));
     }
 };
 
@@ -210,36 +211,13 @@ namespace INPUT {
 
 // Input handlers of widgets and engine windows; the argument is the
 // inputEvent*. Built in place and stored by value in the handler lists.
-class inputEventDelegate : public delegateWithArgument<inputEventDelegate> {
-public:
-    template <auto Method>
-    static inputEventDelegate fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object)
-    {
-        return bind<Method>(object);
-    }
-};
+class inputEventDelegate : public delegateWithArgument<inputEventDelegate> {};
 
 // Drop-file handlers; the argument is the dropFileEvent*.
-class dropFileEventDelegate : public delegateWithArgument<dropFileEventDelegate> {
-public:
-    template <auto Method>
-    static dropFileEventDelegate fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object,
-                                            void* boundArgument = nullptr)
-    {
-        return bind<Method>(object, boundArgument);
-    }
-};
+class dropFileEventDelegate : public delegateWithArgument<dropFileEventDelegate> {};
 
 // A canvas's mouse transform handler.
-class transformMouseEventDelegate : public delegateWithArgument<transformMouseEventDelegate> {
-public:
-    template <auto Method>
-    static transformMouseEventDelegate fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object,
-                                                  void* boundArgument = nullptr)
-    {
-        return bind<Method>(object, boundArgument);
-    }
-};
+class transformMouseEventDelegate : public delegateWithArgument<transformMouseEventDelegate> {};
 
 } // namespace INPUT
 

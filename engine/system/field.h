@@ -82,7 +82,7 @@ public:
     // --- construction (none of them notifies) ------------------------------
     // The value is value-initialised (0, null, empty, identity...).
     field();
-    explicit field(const T& v);
+    field(const T& v);
     // Stores v, then connects to master (see linker::connect).
     field(const T& v, linker* master, bool enable);
     field(linker* master, bool enable);
