@@ -2,6 +2,9 @@
 // `signed char`. Flag arguments are `int` in every width: they are cut to the
 // low bits of a narrower mask and sign-extended for the 64-bit one. What each
 // bit means belongs to the user.
+//
+// A plain value without a virtual table, so a flags<signed char> per face of a
+// mesh takes one byte.
 #pragma once
 
 #include <type_traits>
@@ -18,7 +21,6 @@ class flags {
 public:
     flags() = default;
     flags(int m) : mask(static_cast<T>(m)) {}
-    virtual ~flags() = default;
 
     // True when the mask and f share a set bit.
     bool isFlagSet(int f) const { return (static_cast<wide>(mask) & static_cast<wide>(f)) != 0; }

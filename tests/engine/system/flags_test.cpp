@@ -72,6 +72,8 @@ TEST(flags, widthTable)
     runTable<signed char>(i8, std::size(i8));
 }
 
+static_assert(sizeof(flags<signed char>) == 1, "per-face flags take one byte");
+
 TEST(flags, areFlagsSetAndSetFlagWithSwitch)
 {
     flags<int> f;
