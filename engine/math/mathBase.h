@@ -14,6 +14,11 @@
 
 namespace VYR::MATH {
 
+// The value types exist in full for float and double; members that the
+// reduced int instances lack are constrained on this.
+template <class T>
+concept realNumber = std::is_floating_point_v<T>;
+
 // The engine's pseudo-random generator: draws in 0 ... 32767, one sequence
 // per thread, starting as if seeded with 1. Random values of the math types
 // (mathBase, matrix4::getRandomTransform) come from here.

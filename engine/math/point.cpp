@@ -4,6 +4,11 @@
 #include "engine/math/point3.h"
 #include "engine/math/point4.h"
 
+// The point-times-matrix members are defined with the matrices and
+// instantiated here with the rest of the points.
+#include "engine/math/matrix3.h"
+#include "engine/math/matrix4.h"
+
 namespace VYR::MATH {
 
 namespace {
