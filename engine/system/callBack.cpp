@@ -1,0 +1,146 @@
+#include "engine/system/callBack.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace VYR::SYSTEM {
+
+namespace {
+
+std::mutex senderLock;
+callBack::interprocessSender& sender()
+{
+    static callBack::interprocessSender s;
+    return s;
+}
+
+// 0..100; NaN passes through.
+float clampPercentage(float p)
+{
+    if (p < 0.0f)
+        return 0.0f;
+    if (p > 100.0f)
+        return 100.0f;
+    return p;
+}
+
+void putLittleEndian(unsigned char* out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+} // namespace
+
+void callBack::setInterprocessSender(interprocessSender s)
+{
+    std::lock_guard<std::mutex> guard(senderLock);
+    sender() = std::move(s);
+}
+
+callBack::callBack() : callBack(CALLBACK_ACCESS_DIRECT, 0.0f, 0.0f, 100.0f) {}
+
+callBack::callBack(CALLBACK_ACCESS_MODE mode, float v, float minimum, float maximum) : accessMode(mode)
+{
+    value = v;
+    valueMin = minimum;
+    valueMax = maximum;
+}
+
+void callBack::store(float v)
+{
+    value = v; // notifies
+    if (onChange)
+        onChange->invoke();
+    sendInterprocessMessage();
+}
+
+void callBack::applySet(float percentage)
+{
+    const float p = clampPercentage(percentage);
+    const float lo = valueMin.cV();
+    const float hi = valueMax.cV();
+    store(lo + (hi - lo) * p / 100.0f);
+}
+
+void callBack::applyIncrement(float percentage)
+{
+    // The step is the percentage's share of the range, so an increment of 0
+    // adds nothing whatever the minimum.
+    const float p = clampPercentage(percentage);
+    const float lo = valueMin.cV();
+    const float hi = valueMax.cV();
+    float next = value.cV() + (hi - lo) * p / 100.0f;
+    if (next < lo)
+        next = lo;
+    if (next > hi)
+        next = hi;
+    store(next);
+}
+
+bool callBack::setValue(float percentage)
+{
+    if (accessMode != CALLBACK_ACCESS_DIRECT)
+        return syncSetValue(percentage, syncTimeout);
+    applySet(percentage);
+    return true;
+}
+
+bool callBack::incrementOf(float percentage)
+{
+    if (accessMode != CALLBACK_ACCESS_DIRECT)
+        return syncIncrementOf(percentage, syncTimeout);
+    applyIncrement(percentage);
+    return true;
+}
+
+bool callBack::syncSetValue(float percentage, long timeout)
+{
+    if (syncMutex.wait(timeout < 0 ? 0xFFFFFFFFu : uint32_t(timeout)) != 0)
+        return false;
+    applySet(percentage);
+    syncMutex.release();
+    return true;
+}
+
+bool callBack::syncIncrementOf(float percentage, long timeout)
+{
+    if (syncMutex.wait(timeout < 0 ? 0xFFFFFFFFu : uint32_t(timeout)) != 0)
+        return false;
+    applyIncrement(percentage);
+    syncMutex.release();
+    return true;
+}
+
+void callBack::startLoopValue(unsigned long period)
+{
+    if (loopTarget)
+        loopTarget->startLoopValue(period);
+}
+
+void callBack::stopLoopValue(float v)
+{
+    if (loopTarget)
+        loopTarget->stopLoopValue(v);
+}
+
+void callBack::sendInterprocessMessage()
+{
+    if (!interprocessCommunicationsHandle)
+        return;
+    const float v = value.cV();
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    putLittleEndian(messageData.data(), bits);
+    putLittleEndian(messageData.data() + 4, interprocessCommunicationsId);
+    interprocessSender s;
+    {
+        std::lock_guard<std::mutex> guard(senderLock);
+        s = sender();
+    }
+    if (s)
+        s(interprocessCommunicationsHandle, messageData.data(), messageDataSize);
+}
+
+} // namespace VYR::SYSTEM
