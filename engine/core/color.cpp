@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/xmlElement.h"
+
 namespace VYR::CORE {
 
 namespace {
@@ -247,6 +249,32 @@ color& color::colorCustomizeRamp(std::span<const float> breakpoints, std::span<c
         return blend(colours[n - 2], colours[n - 1], breakpoints[n - 2], breakpoints[n - 1], x, out);
     out = outside;
     return out;
+}
+
+bool color::openFromXML(const VYR::IO::XML::xmlElement& e, const std::string& red, const std::string& green,
+                        const std::string& blue, const std::string& alpha)
+{
+    const std::string* names[4] = {&red, &green, &blue, &alpha};
+    bool all = true;
+    for (unsigned i = 0; i < 4; ++i) {
+        int v = 0;
+        if (e.queryIntValue(*names[i], v))
+            (*this)[i] = static_cast<unsigned char>(v);
+        else
+            all = false;
+    }
+    return all;
+}
+
+bool color::saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name, const std::string& red,
+                      const std::string& green, const std::string& blue, const std::string& alpha) const
+{
+    VYR::IO::XML::xmlElement e(name);
+    e.setAttribute(red, static_cast<int>(r));
+    e.setAttribute(green, static_cast<int>(g));
+    e.setAttribute(blue, static_cast<int>(b));
+    e.setAttribute(alpha, static_cast<int>(a));
+    return e.connect(parent, true) != nullptr;
 }
 
 } // namespace VYR::CORE

@@ -1,4 +1,5 @@
 #include "engine/core/color.h"
+#include "engine/core/xml.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +176,30 @@ TEST(color, customRampClosesOnlyTheLastInterval)
     // Too few stops or colours: outside.
     EXPECT_EQ(color::colorCustomizeRamp(std::vector<float>{0.0f}, twoColours, 0.0f, out, outside), outside);
     EXPECT_EQ(color::colorCustomizeRamp(three, twoColours, 0.5f, out, outside), outside);
+}
+
+TEST(color, xmlFormUsesTheCallersNamesAndLowBytes)
+{
+    using namespace VYR::IO::XML;
+    xmlDocument doc;
+    xmlElement* root = xmlElement("ROOT").connect(&doc, true);
+    ASSERT_TRUE(color(1, 2, 3, 4).saveToXML(root, "COLOR", "Red", "Green", "Blue", "Alpha"));
+    EXPECT_FALSE(color().saveToXML(nullptr, "COLOR", "Red", "Green", "Blue", "Alpha"));
+    const auto* e = static_cast<const xmlElement*>(root->findNode("COLOR"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(doc.writeTo(), "<ROOT><COLOR Alpha=\"4\" Blue=\"3\" Green=\"2\" Red=\"1\" /></ROOT>");
+
+    color c;
+    EXPECT_TRUE(c.openFromXML(*e, "Red", "Green", "Blue", "Alpha"));
+    EXPECT_EQ(c, color(1, 2, 3, 4));
+
+    xmlElement odd("C");
+    odd.setAttribute("r", 300);
+    odd.setAttribute("g", -1);
+    odd.setAttribute("b", "7");
+    odd.setAttribute("a", "x");
+    color d(9, 9, 9, 9);
+    EXPECT_FALSE(d.openFromXML(odd, "r", "g", "b", "a")) << "alpha does not read as an integer";
+    EXPECT_EQ(d, color(44, 255, 7, 9)) << "low 8 bits; the failed channel keeps its value";
+    EXPECT_FALSE(d.openFromXML(odd, "r", "g", "b", "missing"));
 }

@@ -1,0 +1,54 @@
+// The root of an XML tree and its only door to files and text. Its children
+// are the top-level nodes of a file in file order: the declaration, comments
+// and the root element. Reading appends to the children already there;
+// writing prints the tree the way the system's files have always looked:
+// declaration with the version alone, CR LF line ends, four spaces of indent
+// per level, attributes in ascending name order, no byte-order mark.
+//
+// Outside text is checked before it is parsed: a text that does not parse,
+// or whose elements nest deeper than MAX_DEPTH, is refused with false and one
+// console line, and the tree is left as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/xmlComment.h"
+#include "engine/core/xmlDeclaration.h"
+#include "engine/core/xmlElement.h"
+#include "engine/core/xmlNode.h"
+#include "engine/core/xmlText.h"
+
+namespace VYR::IO::XML {
+
+class xmlDocument : public xmlNode {
+public:
+    // Deepest element nesting read or written (the root element is level 1).
+    static constexpr int MAX_DEPTH = 256;
+
+    xmlDocument() : xmlNode(XML_DOCUMENT) {}
+    xmlDocument(const xmlDocument&) = delete;
+
+    // --- reading: false, the tree unchanged, when the text is refused --------
+    // Reads the prologue and the first root element of text; anything after
+    // the root element's end (a trailing comment, say) is not read.
+    bool readFrom(std::string_view text);
+    // Reads the whole file, trailing comments included.
+    bool readFromFile(const std::string& path);
+
+    // --- writing --------------------------------------------------------------
+    // The whole document on one line, no indentation; the reference stays
+    // valid until the next writeTo or the document's end. Empty when the tree
+    // nests deeper than MAX_DEPTH.
+    const std::string& writeTo();
+    // The indented file form with CR LF line ends. False when the file cannot
+    // be written or the tree nests deeper than MAX_DEPTH.
+    bool writeToFile(const std::string& path) const;
+
+private:
+    bool adopt(xmlDocument& parsed);
+
+    std::string output;
+};
+
+} // namespace VYR::IO::XML

@@ -1,0 +1,362 @@
+#include "engine/core/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/system/console.h"
+
+using namespace VYR::IO::XML;
+
+namespace {
+
+std::string tempPath(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return (std::filesystem::path(tmp ? tmp : "/tmp") / name).string();
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Collects console lines for the life of the object.
+class consoleCapture {
+public:
+    consoleCapture()
+        : previous(VYR::SYSTEM::setConsoleSink([this](std::string_view line) { lines.emplace_back(line); }))
+    {
+    }
+    ~consoleCapture() { VYR::SYSTEM::setConsoleSink(previous); }
+    std::vector<std::string> lines;
+
+private:
+    VYR::SYSTEM::consoleSink previous;
+};
+
+// The node kinds and values of node's children, one letter a kind:
+// "E:ROOT C:note T:text D:".
+std::string shape(const xmlNode& node)
+{
+    std::string out;
+    for (const auto* l : node.getSlaves()) {
+        const xmlNode* n = xmlNode::asNode(l);
+        out += out.empty() ? "" : " ";
+        out += "?ECTD"[n->getType()];
+        out += ":" + n->getValue();
+    }
+    return out;
+}
+
+// A settings-like document: declaration, two comments and a root holding
+// a colour, typed numbers, escaped text and two levels of nesting.
+void buildSample(xmlDocument& doc)
+{
+    xmlDeclaration("1.0", "", "").connect(&doc, true);
+    xmlComment("Plenvue settings").connect(&doc, true);
+    xmlComment("written by the tests").connect(&doc, true);
+    xmlElement* root = xmlElement("SETTINGS").connect(&doc, true);
+    root->setAttribute("Language", 1);
+    root->setAttribute("Folder", "C:\\cases");
+    VYR::CORE::color(10, 20, 30, 255).saveToXML(root, "COLOR", "Red", "Green", "Blue", "Alpha");
+    xmlElement* camera = xmlElement("CAMERA").connect(root, true);
+    camera->setAttribute("Zoom", 0.1f);
+    camera->setAttribute("Far", 1e6);
+    camera->setAttribute("Near", 2.5e-5);
+    xmlText("Dr. Rossi & Co <a>").connect(xmlElement("NAME").connect(root, true), true);
+    xmlElement* group = xmlElement("GROUP").connect(root, true);
+    xmlElement* item = xmlElement("ITEM").connect(group, true);
+    item->setAttribute("id", 1);
+    xmlElement("ITEM").connect(item, true)->setAttribute("id", 2);
+}
+
+// The file form the system has always written: version-only declaration,
+// CR LF, four spaces a level, attributes sorted, markup escaped.
+const char golden[] =
+    "<?xml version=\"1.0\" ?>\r\n"
+    "<!--Plenvue settings-->\r\n"
+    "<!--written by the tests-->\r\n"
+    "<SETTINGS Folder=\"C:\\cases\" Language=\"1\">\r\n"
+    "    <COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" Red=\"10\" />\r\n"
+    "    <CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" />\r\n"
+    "    <NAME>Dr. Rossi &amp; Co &lt;a&gt;</NAME>\r\n"
+    "    <GROUP>\r\n"
+    "        <ITEM id=\"1\">\r\n"
+    "            <ITEM id=\"2\" />\r\n"
+    "        </ITEM>\r\n"
+    "    </GROUP>\r\n"
+    "</SETTINGS>\r\n";
+
+} // namespace
+
+TEST(xmlDocument, writesTheGoldenFileByteForByte)
+{
+    xmlDocument doc;
+    buildSample(doc);
+    const std::string path = tempPath("settings.xml");
+    ASSERT_TRUE(doc.writeToFile(path));
+    EXPECT_EQ(readBytes(path), golden);
+
+    // The one-line form of the same tree.
+    EXPECT_EQ(doc.writeTo(),
+              "<?xml version=\"1.0\" ?><!--Plenvue settings--><!--written by the tests-->"
+              "<SETTINGS Folder=\"C:\\cases\" Language=\"1\"><COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" "
+              "Red=\"10\" /><CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" /><NAME>Dr. Rossi &amp; Co "
+              "&lt;a&gt;</NAME><GROUP><ITEM id=\"1\"><ITEM id=\"2\" /></ITEM></GROUP></SETTINGS>");
+}
+
+TEST(xmlDocument, aWrittenFileReadsBackToTheSameTree)
+{
+    xmlDocument doc;
+    buildSample(doc);
+    const std::string path = tempPath("roundtrip.xml");
+    ASSERT_TRUE(doc.writeToFile(path));
+
+    xmlDocument back;
+    ASSERT_TRUE(back.readFromFile(path));
+    EXPECT_EQ(shape(back), "D: C:Plenvue settings C:written by the tests E:SETTINGS");
+    const auto* decl = static_cast<const xmlDeclaration*>(xmlNode::asNode(back.getSlaveAtIndex(0)));
+    EXPECT_EQ(decl->getVersion(), "1.0");
+    EXPECT_EQ(decl->getEncoding(), "");
+    const auto* root = static_cast<const xmlElement*>(back.findNode("SETTINGS"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(shape(*root), "E:COLOR E:CAMERA E:NAME E:GROUP");
+    EXPECT_EQ(root->getAttributeValue("Folder"), "C:\\cases");
+    EXPECT_EQ(shape(*root->findNode("NAME")), "T:Dr. Rossi & Co <a>");
+
+    VYR::CORE::color c;
+    EXPECT_TRUE(c.openFromXML(*static_cast<const xmlElement*>(root->findNode("COLOR")), "Red", "Green", "Blue",
+                              "Alpha"));
+    EXPECT_EQ(c, VYR::CORE::color(10, 20, 30, 255));
+    double far = 0;
+    EXPECT_TRUE(static_cast<const xmlElement*>(root->findNode("CAMERA"))->queryDoubleValue("Far", far));
+    EXPECT_EQ(far, 1e6);
+
+    EXPECT_EQ(back.writeTo(), doc.writeTo());
+}
+
+TEST(xmlDocument, readsWhatTinyXmlKeepsAndDropsTheRest)
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>\n"
+        "<!DOCTYPE case SYSTEM \"case.dtd\">\n"
+        "<!-- first -->\n"
+        "<CASE b=\"2\" a=\"1\">\n"
+        "   some   spaced\n  text  \n"
+        "   <![CDATA[raw <markup> & all]]>\n"
+        "   <?custom processing?>\n"
+        "   <EMPTY/>\n"
+        "</CASE>\n"
+        "<!--after the root-->\n";
+
+    const struct {
+        bool fromFile;
+        const char* top;
+    } cases[] = {
+        {true, "D: C: first  E:CASE C:after the root"},
+        {false, "D: C: first  E:CASE"},  // the stream reader stops after the root
+    };
+    for (const auto& c : cases) {
+        xmlDocument doc;
+        if (c.fromFile) {
+            const std::string path = tempPath("case.xml");
+            writeBytes(path, text);
+            ASSERT_TRUE(doc.readFromFile(path));
+        } else {
+            ASSERT_TRUE(doc.readFrom(text));
+        }
+        EXPECT_EQ(shape(doc), c.top) << "DOCTYPE dropped; fromFile " << c.fromFile;
+        const auto* decl = static_cast<const xmlDeclaration*>(xmlNode::asNode(doc.getSlaveAtIndex(0)));
+        EXPECT_EQ(decl->getEncoding(), "ISO-8859-1");
+        EXPECT_EQ(decl->getStandAlone(), "no");
+        const auto* root = static_cast<const xmlElement*>(doc.findNode("CASE"));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getAttribute(0)->getName(), "a");
+        EXPECT_EQ(shape(*root), "T:some spaced text T:raw <markup> & all E:EMPTY")
+            << "blanks condensed, CDATA as text, processing instruction dropped";
+    }
+}
+
+TEST(xmlDocument, readingAppendsToTheChildrenAlreadyThere)
+{
+    xmlDocument doc;
+    xmlComment("mine").connect(&doc, true);
+    ASSERT_TRUE(doc.readFrom("<A/>"));
+    ASSERT_TRUE(doc.readFrom("<B><C/></B>"));
+    EXPECT_EQ(shape(doc), "C:mine E:A E:B");
+}
+
+TEST(xmlDocument, aRefusedReadLeavesTheTreeAsItWasAndSaysWhy)
+{
+    const char* broken[] = {
+        "<A><B></A>",
+        "<A x=\"1\" x=\"2\"/>",
+        "<A x=\"1></A>",
+        "",
+        "just text",
+        "<A>",
+    };
+    for (const char* text : broken) {
+        for (const bool fromFile : {false, true}) {
+            xmlDocument doc;
+            xmlComment("kept").connect(&doc, true);
+            consoleCapture console;
+            bool ok;
+            if (fromFile) {
+                const std::string path = tempPath("broken.xml");
+                writeBytes(path, text);
+                ok = doc.readFromFile(path);
+            } else {
+                ok = doc.readFrom(text);
+            }
+            EXPECT_FALSE(ok) << '"' << text << "\" fromFile " << fromFile;
+            EXPECT_EQ(shape(doc), "C:kept") << text;
+            EXPECT_EQ(console.lines.size(), 1u) << text;
+        }
+    }
+
+    xmlDocument doc;
+    consoleCapture console;
+    EXPECT_FALSE(doc.readFromFile(tempPath("missing.xml")));
+    EXPECT_EQ(doc.getSlavesCount(), 0);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("missing.xml"), std::string::npos);
+}
+
+TEST(xmlDocument, readsCrLfAndStopsAtANulByteLikeTinyXmlsFileLoader)
+{
+    const std::string path = tempPath("crlf.xml");
+    writeBytes(path, std::string("<A v=\"x\r\ny\">\r\n<B/>\r</A>\r\n\0<garbage", 33));
+    xmlDocument doc;
+    ASSERT_TRUE(doc.readFromFile(path));
+    const auto* a = static_cast<const xmlElement*>(doc.findNode("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getAttributeValue("v"), "x\ny");
+    EXPECT_EQ(shape(*a), "E:B");
+}
+
+namespace {
+
+std::string nested(int depth, const std::string& open = "<e>", const std::string& close = "</e>")
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += open;
+    for (int i = 0; i < depth; ++i)
+        s += close;
+    return s;
+}
+
+int depthOf(const xmlNode& node)
+{
+    int deepest = 0;
+    for (const auto* l : node.getSlaves())
+        deepest = std::max(deepest, 1 + depthOf(*xmlNode::asNode(l)));
+    return deepest;
+}
+
+} // namespace
+
+TEST(xmlDocument, nestingIsLimitedBeforeTinyXmlSeesTheText)
+{
+    const int limit = xmlDocument::MAX_DEPTH;
+    const std::string path = tempPath("deep.xml");
+    {
+        xmlDocument doc;
+        ASSERT_TRUE(doc.readFrom(nested(limit)));
+        EXPECT_EQ(depthOf(doc), limit);
+        writeBytes(path, nested(limit));
+        ASSERT_TRUE(doc.readFromFile(path));
+    }
+
+    // One level too deep, also hidden behind the ways the two TinyXML
+    // readers find tag ends: comments, quoted values, self-closing tags.
+    const std::string tooDeep[] = {
+        nested(limit + 1),
+        nested(limit + 1, "<e a='1' b=\"x\">"),
+        "<!--x-->" + nested(limit + 1, "<e><f/><!-- <g/> -->"),
+        nested(200000),
+    };
+    for (const auto& text : tooDeep) {
+        for (const bool fromFile : {false, true}) {
+            xmlDocument doc;
+            consoleCapture console;
+            bool ok;
+            if (fromFile) {
+                writeBytes(path, text);
+                ok = doc.readFromFile(path);
+            } else {
+                ok = doc.readFrom(text);
+            }
+            EXPECT_FALSE(ok) << text.substr(0, 40) << " fromFile " << fromFile;
+            EXPECT_EQ(doc.getSlavesCount(), 0);
+            EXPECT_EQ(console.lines.size(), 1u);
+        }
+    }
+
+    // The stream reader ends a tag at any '>', quoted or not: markup inside
+    // an attribute value nests for it, so readFrom refuses what the file
+    // reader takes as one element with a long attribute.
+    const std::string quoted = "<a v=\"" + nested(limit + 1) + "\"/>";
+    xmlDocument doc;
+    consoleCapture console;
+    EXPECT_FALSE(doc.readFrom(quoted));
+    writeBytes(path, quoted);
+    EXPECT_TRUE(doc.readFromFile(path));
+    EXPECT_EQ(depthOf(doc), 1);
+}
+
+TEST(xmlDocument, aTreeTooDeepIsNotWritten)
+{
+    xmlDocument doc;
+    xmlNode* parent = &doc;
+    for (int i = 0; i < xmlDocument::MAX_DEPTH; ++i)
+        parent = xmlElement("e").connect(parent, true);
+    const std::string path = tempPath("deep.xml");
+    EXPECT_TRUE(doc.writeToFile(path));
+    EXPECT_FALSE(doc.writeTo().empty());
+
+    xmlElement("e").connect(parent, true);
+    consoleCapture console;
+    EXPECT_FALSE(doc.writeToFile(path));
+    EXPECT_TRUE(doc.writeTo().empty());
+    EXPECT_EQ(console.lines.size(), 2u);
+}
+
+TEST(xmlDocument, writeToFileFailsOnAPathItCannotCreate)
+{
+    xmlDocument doc;
+    buildSample(doc);
+    consoleCapture console;
+    EXPECT_FALSE(doc.writeToFile(tempPath("no/such/folder/file.xml")));
+    EXPECT_EQ(console.lines.size(), 1u);
+}
+
+TEST(xmlDocument, wideNodesStayLinear)
+{
+    // 10^5 children under one element: linking, walking and deleting them
+    // must not search the sibling list each time.
+    xmlDocument doc;
+    xmlElement* root = xmlElement("ROOT").connect(&doc, true);
+    const xmlElement item("I");
+    for (int i = 0; i < 100000; ++i)
+        item.connect(root, true);
+    std::string text = doc.writeTo();
+    EXPECT_EQ(root->getSlavesCount(), 100000);
+    xmlDocument back;
+    ASSERT_TRUE(back.readFrom(text));
+    EXPECT_EQ(back.findNode("ROOT")->getSlavesCount(), 100000);
+}
