@@ -1,0 +1,84 @@
+// Whole files and ZIP entries in and out of memory: the one place through
+// which texture packs, images, GUI descriptors and case files read their
+// bytes. Static operations without state; each returns true on success.
+//
+// Blocks handed out by the read operations are allocated with malloc,
+// zero-filled before the data goes in, and belong to the caller, who frees
+// them with free. Blocks of readFromResource are the executable's own static
+// bytes: never free them, never write to them. On failure no block is handed
+// out and the outputs keep what they held.
+//
+// ZIP entries are looked up by name without regard to the case of the ASCII
+// letters (other bytes must be equal; a name of 256 bytes or more matches
+// nothing); an entry of size 0 (empty file or folder) counts as missing.
+// Archives come from mail and USB sticks, so reading is guarded: at most
+// 65 536 entries; an entry declared larger than getMaxEntrySize() is refused
+// before anything is allocated; the bytes inflated must be exactly the
+// declared size and match the stored CRC. Extraction to disk refuses unsafe
+// names (see exportAllFromZipFile). Each refusal writes one console line.
+#pragma once
+
+#include "platform/res/res.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VYR::SYSTEM {
+class callBack;
+}
+
+namespace VYR::IO {
+
+class ioFile {
+public:
+    // Files. readFromFile opens the path binary or in text mode; in text
+    // mode each CR of a CR LF pair is dropped, the length output stays the
+    // file's length and the tail of the block stays zero.
+    static bool readFromFile(const std::string& path, void*& data, std::uint32_t& length, bool binary);
+    // Text mode: each LF is written as CR LF. False when the file cannot be
+    // created, the write is short or closing fails.
+    static bool writeToFile(const std::string& path, const std::string& text);
+    // False at once for an empty path, no block or a length of 0 (no file is
+    // created); false when the write is short or closing fails.
+    static bool writeToFile(const std::string& path, const void* const& data, std::uint32_t length);
+
+    // A resource of the executable found with plat::res::find; the module
+    // handle is not used. The block is static and stays valid for good.
+    static bool readFromResource(plat::res::handle resource, void* module, void*& data, std::uint32_t& length);
+
+    // One entry of a ZIP archive on disk or in memory.
+    static bool readFromZipFile(const std::string& archive, const std::string& entry, void*& data,
+                                std::uint32_t& length);
+    static bool readFromMemoryZipFile(const void* archive, std::uint32_t archiveLength, const std::string& entry,
+                                      void*& data, std::uint32_t& length);
+
+    // True when every name of the list is present and not empty (also for
+    // an empty list).
+    static bool findFromZipFile(const std::string& archive, const std::vector<std::string>& names);
+
+    // Appends the archive's entry names to `names` (keeping what the caller
+    // put there first) and writes every listed entry as a file under
+    // `folder`, "\\" read as "/". An entry inside a sub-folder needs that
+    // sub-folder to exist; folder entries fail. Names that are empty,
+    // absolute, with a drive, a ".." part, NUL or a control character, and
+    // symbolic-link entries, are refused; nothing is ever written outside
+    // `folder` and no symbolic link is followed below it. Stops at the first
+    // failure; files already written stay. At most 4 GiB in all.
+    static bool exportAllFromZipFile(const std::string& archive, const std::string& folder,
+                                     std::vector<std::string>& names);
+
+    // Creates an archive of the source files, entry i under names[i] ("\\"
+    // stored as "/", at most 519 characters). Progress: 1 at the start,
+    // (i + 1) * 99 / n before entry i, 100 at the end. Lists of different
+    // lengths report 100 and create nothing.
+    static bool writeToZipFile(const std::string& archive, const std::vector<std::string>& names,
+                               const std::vector<std::string>& sources, VYR::SYSTEM::callBack* progress = nullptr);
+
+    // The largest declared entry size a ZIP read accepts (default 1 GiB,
+    // never above 4 GiB - 1 since lengths are 32-bit).
+    static void setMaxEntrySize(std::uint64_t bytes);
+    static std::uint64_t getMaxEntrySize();
+};
+
+} // namespace VYR::IO

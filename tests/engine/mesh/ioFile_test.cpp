@@ -1,0 +1,359 @@
+#include "engine/mesh/ioFile.h"
+
+#include "engine/system/console.h"
+#include "tests/engine/mesh/zipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using VYR::IO::ioFile;
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+// Collects console lines for the life of the object.
+struct consoleCapture {
+    consoleCapture()
+    {
+        previous = VYR::SYSTEM::setConsoleSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    ~consoleCapture() { VYR::SYSTEM::setConsoleSink(previous); }
+    std::vector<std::string> lines;
+    VYR::SYSTEM::consoleSink previous;
+};
+
+class ioFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / "io";
+        fs::create_directories(dir);
+    }
+    void TearDown() override { ioFile::setMaxEntrySize(1ull << 30); }
+
+    // A file block read back as a string, freed.
+    static std::string take(void* data, std::uint32_t length)
+    {
+        std::string s(static_cast<const char*>(data), length);
+        std::free(data);
+        return s;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ioFileTest, readFromFileOfAnEmptyFileGivesLengthZero)
+{
+    spit(dir / "empty", "");
+    void* data = nullptr;
+    std::uint32_t length = 99;
+    ASSERT_TRUE(ioFile::readFromFile((dir / "empty").string(), data, length, true));
+    EXPECT_EQ(length, 0u);
+    EXPECT_NE(data, nullptr);
+    std::free(data);
+}
+
+TEST_F(ioFileTest, readFromFileInTextModeDropsCarriageReturnsAndKeepsTheFileLength)
+{
+    spit(dir / "t.txt", "a\r\nb\r\nc\rd");
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(ioFile::readFromFile((dir / "t.txt").string(), data, length, false));
+    EXPECT_EQ(length, 9u);
+    EXPECT_EQ(take(data, length), std::string("a\nb\nc\rd\0\0", 9));
+
+    ASSERT_TRUE(ioFile::readFromFile((dir / "t.txt").string(), data, length, true));
+    EXPECT_EQ(take(data, length), "a\r\nb\r\nc\rd");
+}
+
+TEST_F(ioFileTest, readFromFileRefusesMissingFilesAndFolders)
+{
+    void* data = reinterpret_cast<void*>(0x1);
+    std::uint32_t length = 7;
+    EXPECT_FALSE(ioFile::readFromFile((dir / "missing").string(), data, length, true));
+    EXPECT_FALSE(ioFile::readFromFile(dir.string(), data, length, true));
+    EXPECT_EQ(data, reinterpret_cast<void*>(0x1));
+    EXPECT_EQ(length, 7u);
+}
+
+TEST_F(ioFileTest, writeToFileOfLengthZeroOrNoBlockCreatesNothing)
+{
+    const char bytes[] = "abc";
+    const void* block = bytes;
+    const void* none = nullptr;
+    EXPECT_FALSE(ioFile::writeToFile((dir / "zero").string(), block, 0));
+    EXPECT_FALSE(ioFile::writeToFile((dir / "none").string(), none, 3));
+    EXPECT_FALSE(ioFile::writeToFile(std::string(), block, 3));
+    EXPECT_FALSE(fs::exists(dir / "zero"));
+    EXPECT_FALSE(fs::exists(dir / "none"));
+
+    ASSERT_TRUE(ioFile::writeToFile((dir / "abc").string(), block, 3));
+    EXPECT_EQ(slurp(dir / "abc"), "abc");
+}
+
+TEST_F(ioFileTest, writeToFileInTextModeWritesCrLf)
+{
+    ASSERT_TRUE(ioFile::writeToFile((dir / "t.txt").string(), std::string("a\nb\n")));
+    EXPECT_EQ(slurp(dir / "t.txt"), "a\r\nb\r\n");
+}
+
+TEST_F(ioFileTest, writeToFileReportsAFailedWriteAndNeverFollowsALink)
+{
+    const char bytes[] = "abc";
+    const void* block = bytes;
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(ioFile::writeToFile("/dev/full", block, 3));
+        EXPECT_FALSE(ioFile::writeToFile("/dev/full", std::string("text")));
+    }
+    EXPECT_FALSE(ioFile::writeToFile((dir / "no" / "such" / "folder").string(), std::string("x")));
+
+    spit(dir / "target", "keep");
+    fs::create_symlink(dir / "target", dir / "link");
+    EXPECT_FALSE(ioFile::writeToFile((dir / "link").string(), block, 3));
+    EXPECT_EQ(slurp(dir / "target"), "keep");
+}
+
+TEST_F(ioFileTest, readFromResourceHandsOutTheStaticBytes)
+{
+    const auto h = plat::res::find("#2000", "zip");
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(ioFile::readFromResource(h, nullptr, data, length));
+    EXPECT_EQ(data, plat::res::data(h));
+    EXPECT_EQ(length, plat::res::size(h));
+    EXPECT_FALSE(ioFile::readFromResource(0, nullptr, data, length));
+}
+
+// An archive on disk made by writeToZipFile from small files.
+class zipTest : public ioFileTest {
+protected:
+    void SetUp() override
+    {
+        ioFileTest::SetUp();
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"case.xml", "<CASE/>"}, {"u.m", "upper"}, {"l.m", "lower"}, {"empty.txt", ""}};
+        std::vector<std::string> names, sources;
+        for (const auto& [name, bytes] : files) {
+            spit(dir / name, bytes);
+            names.push_back(name);
+            sources.push_back((dir / name).string());
+        }
+        archive = (dir / "case.ortho").string();
+        ASSERT_TRUE(ioFile::writeToZipFile(archive, names, sources));
+    }
+
+    std::string archive;
+};
+
+TEST_F(zipTest, readFromZipFileFindsEntriesWhateverTheCase)
+{
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(ioFile::readFromZipFile(archive, "CASE.XML", data, length));
+    EXPECT_EQ(take(data, length), "<CASE/>");
+    ASSERT_TRUE(ioFile::readFromZipFile(archive, "U.m", data, length));
+    EXPECT_EQ(take(data, length), "upper");
+}
+
+TEST_F(zipTest, missingEmptyAndOverlongEntriesCountAsAbsent)
+{
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    EXPECT_FALSE(ioFile::readFromZipFile(archive, "empty.txt", data, length));
+    EXPECT_FALSE(ioFile::readFromZipFile(archive, "c.xml", data, length));
+    EXPECT_FALSE(ioFile::readFromZipFile(archive, std::string(256, 'a'), data, length));
+    EXPECT_FALSE(ioFile::readFromZipFile((dir / "none.zip").string(), "u.m", data, length));
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(zipTest, findFromZipFileWantsEveryNamePresentAndNotEmpty)
+{
+    EXPECT_FALSE(ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"}));
+    EXPECT_TRUE(ioFile::findFromZipFile(archive, {"u.m", "l.m", "CASE.xml"}));
+    EXPECT_FALSE(ioFile::findFromZipFile(archive, {"u.m", "empty.txt"}));
+    EXPECT_TRUE(ioFile::findFromZipFile(archive, {}));
+    EXPECT_FALSE(ioFile::findFromZipFile((dir / "none.zip").string(), {}));
+}
+
+TEST_F(zipTest, readFromMemoryZipFileReadsTheSameArchiveFromABlock)
+{
+    const std::string bytes = slurp(archive);
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(ioFile::readFromMemoryZipFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "l.M", data,
+                                              length));
+    EXPECT_EQ(take(data, length), "lower");
+    EXPECT_FALSE(ioFile::readFromMemoryZipFile(bytes.data(), 0, "l.m", data, length));
+    EXPECT_FALSE(ioFile::readFromMemoryZipFile(nullptr, 10, "l.m", data, length));
+    const std::string junk(200, 'x');
+    EXPECT_FALSE(ioFile::readFromMemoryZipFile(junk.data(), 200, "l.m", data, length));
+}
+
+TEST_F(zipTest, exportAllAppendsTheArchiveNamesAndStopsAtTheEmptyEntry)
+{
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    std::vector<std::string> names = {"u.m"};
+    // "empty.txt" has size 0, so the export fails there, after the others.
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_EQ(names, (std::vector<std::string>{"u.m", "case.xml", "u.m", "l.m", "empty.txt"}));
+    EXPECT_EQ(slurp(out / "case.xml"), "<CASE/>");
+    EXPECT_EQ(slurp(out / "l.m"), "lower");
+    EXPECT_FALSE(fs::exists(out / "empty.txt"));
+}
+
+TEST_F(ioFileTest, exportAllWritesSubFolderEntriesWhereTheFolderExists)
+{
+    spit(dir / "a", "A");
+    spit(dir / "b", "B");
+    const std::string archive = (dir / "x.zip").string();
+    ASSERT_TRUE(ioFile::writeToZipFile(archive, {"a.txt", "sub\\b.txt"}, {(dir / "a").string(), (dir / "b").string()}));
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    std::vector<std::string> names;
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names)); // no "sub" folder yet
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+    fs::create_directories(out / "sub");
+    names.clear();
+    ASSERT_TRUE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_EQ(slurp(out / "sub" / "b.txt"), "B");
+}
+
+TEST_F(ioFileTest, exportAllOfAFolderEntryFails)
+{
+    const std::string archive = (dir / "f.zip").string();
+    spit(archive, zipFixture::build({{"a.txt", "A"}, {"folder/", ""}}));
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    std::vector<std::string> names;
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_EQ(slurp(out / "a.txt"), "A");
+}
+
+TEST_F(ioFileTest, writeToZipFileWithListsOfDifferentLengthsCreatesNothing)
+{
+    spit(dir / "a", "A");
+    EXPECT_FALSE(ioFile::writeToZipFile((dir / "x.zip").string(), {"a", "b"}, {(dir / "a").string()}));
+    EXPECT_FALSE(fs::exists(dir / "x.zip"));
+    EXPECT_FALSE(ioFile::writeToZipFile((dir / "y.zip").string(), {"a"}, {(dir / "missing").string()}));
+    EXPECT_FALSE(ioFile::writeToZipFile((dir / "z.zip").string(), {std::string(520, 'n')}, {(dir / "a").string()}));
+    ASSERT_TRUE(ioFile::writeToZipFile((dir / "empty.zip").string(), {}, {}));
+    EXPECT_EQ(fs::file_size(dir / "empty.zip"), 22u); // the end record alone
+}
+
+// Hostile archives: each is refused with false and one console line, writes
+// nothing outside the target and allocates nothing near its lies.
+struct hostileCase {
+    const char* what;
+    zipFixture::entry entry;
+    const char* reason; // part of the console line
+};
+
+class hostileZipTest : public ioFileTest, public ::testing::WithParamInterface<hostileCase> {};
+
+TEST_P(hostileZipTest, readIsRefusedWithOneLine)
+{
+    const auto& c = GetParam();
+    ioFile::setMaxEntrySize(1 << 20);
+    const std::string bytes = zipFixture::build({c.entry});
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    consoleCapture console;
+    EXPECT_FALSE(ioFile::readFromMemoryZipFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), c.entry.name,
+                                               data, length))
+        << c.what;
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(console.lines.size(), 1u) << c.what;
+    EXPECT_NE(console.lines[0].find(c.reason), std::string::npos) << console.lines[0];
+}
+
+const std::string payload(4000, 'z');
+
+INSTANTIATE_TEST_SUITE_P(
+    archives, hostileZipTest,
+    ::testing::Values(
+        hostileCase{"declared size above the cap", {"big.bin", "tiny", false, 2 << 20}, "above the cap"},
+        hostileCase{"declared size of 4 GiB", {"big.bin", "tiny", true, 0xFFFFFFF0ll}, "above the cap"},
+        hostileCase{"CRC mismatch", {"a.txt", "hello", false, -1, 0x12345678}, "CRC"},
+        hostileCase{"CRC mismatch, deflated", {"a.txt", payload, true, -1, 0x12345678}, "CRC"},
+        hostileCase{"declared smaller than it inflates", {"bomb.bin", payload, true, 100}, "CRC"},
+        hostileCase{"declared larger than it inflates", {"short.bin", payload, true, 8000}, "truncated"},
+        hostileCase{"payload cut short, stored", {"cut.bin", payload, false, -1, -1, 1000}, "truncated"},
+        hostileCase{"payload cut short, deflated", {"cut.bin", payload, true, -1, -1, 10}, "truncated"}),
+    [](const ::testing::TestParamInfo<hostileCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(ioFileTest, exportAllRefusesNamesThatLeaveTheTarget)
+{
+    const fs::path out = dir / "deep" / "out";
+    fs::create_directories(out);
+    const char* names[] = {"../evil.txt", "/tmp/evil.txt", "\\evil.txt", "C:evil.txt", "a/../../evil.txt",
+                           "..\\evil.txt", "ok\x01.txt"};
+    for (const char* bad : names) {
+        const std::string archive = (dir / "slip.zip").string();
+        spit(archive, zipFixture::build({{"fine.txt", "fine"}, {bad, "evil"}}));
+        std::vector<std::string> listed;
+        consoleCapture console;
+        EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), listed)) << bad;
+        EXPECT_EQ(console.lines.size(), 1u) << bad;
+    }
+    std::vector<std::string> everything;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename() == "evil.txt" || e.path().filename() == "ok\x01.txt")
+            everything.push_back(e.path().string());
+    EXPECT_TRUE(everything.empty());
+    EXPECT_FALSE(fs::exists("/tmp/evil.txt") && slurp("/tmp/evil.txt") == "evil");
+}
+
+TEST_F(ioFileTest, exportAllRefusesLinkEntriesAndNeverFollowsALinkInTheTarget)
+{
+    const fs::path out = dir / "out", outside = dir / "outside";
+    fs::create_directories(out);
+    fs::create_directories(outside);
+    const std::string archive = (dir / "link.zip").string();
+
+    zipFixture::entry link{"link", "/etc"};
+    link.madeBy = 0x0314;
+    link.externalAttributes = 0120777u << 16;
+    spit(archive, zipFixture::build({link}));
+    std::vector<std::string> names;
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_FALSE(fs::exists(out / "link"));
+
+    // A link already in the target folder is not followed.
+    fs::create_directory_symlink(outside, out / "sub");
+    spit(archive, zipFixture::build({{"sub/x.txt", "x"}}));
+    names.clear();
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    fs::create_symlink(outside / "y.txt", out / "y.txt");
+    spit(archive, zipFixture::build({{"y.txt", "y"}}));
+    names.clear();
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_FALSE(fs::exists(outside / "y.txt"));
+}
+
+} // namespace

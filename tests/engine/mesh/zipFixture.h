@@ -1,0 +1,114 @@
+// Builds ZIP archives byte by byte for the tests, so that every header field
+// (declared sizes, CRC, name, attributes) can be set to a lie.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zipFixture {
+
+struct entry {
+    std::string name;
+    std::string data;              // the bytes as they should inflate
+    bool deflate = false;
+    // Overrides of what the headers declare; -1 keeps the truth.
+    std::int64_t declaredSize = -1;
+    std::int64_t declaredCrc = -1;
+    std::int64_t cutPayloadTo = -1; // store only this many payload bytes
+    std::uint32_t externalAttributes = 0;
+    std::uint16_t madeBy = 20;      // high byte 3: made on Unix
+};
+
+inline void put16(std::string& out, std::uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+inline void put32(std::string& out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+inline std::string rawDeflate(const std::string& data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+inline std::string build(const std::vector<entry>& entries)
+{
+    std::string out, central;
+    for (const auto& e : entries) {
+        std::string payload = e.deflate ? rawDeflate(e.data) : e.data;
+        const auto crc = e.declaredCrc >= 0 ? static_cast<std::uint32_t>(e.declaredCrc)
+                                            : static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                                                               static_cast<uInt>(e.data.size())));
+        const auto size = e.declaredSize >= 0 ? static_cast<std::uint32_t>(e.declaredSize)
+                                              : static_cast<std::uint32_t>(e.data.size());
+        const auto compressed = static_cast<std::uint32_t>(payload.size());
+        if (e.cutPayloadTo >= 0)
+            payload.resize(static_cast<std::size_t>(e.cutPayloadTo));
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint16_t method = e.deflate ? 8 : 0;
+
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, method);
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, crc);
+        put32(out, compressed);
+        put32(out, size);
+        put16(out, static_cast<std::uint32_t>(e.name.size()));
+        put16(out, 0);
+        out += e.name;
+        out += payload;
+
+        put32(central, 0x02014b50);
+        put16(central, e.madeBy);
+        put16(central, 20);
+        put16(central, 0);
+        put16(central, method);
+        put16(central, 0);
+        put16(central, 0x21);
+        put32(central, crc);
+        put32(central, compressed);
+        put32(central, size);
+        put16(central, static_cast<std::uint32_t>(e.name.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, e.externalAttributes);
+        put32(central, offset);
+        central += e.name;
+    }
+    const auto centralOffset = static_cast<std::uint32_t>(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(entries.size()));
+    put16(out, static_cast<std::uint32_t>(entries.size()));
+    put32(out, static_cast<std::uint32_t>(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
+    return out;
+}
+
+} // namespace zipFixture
