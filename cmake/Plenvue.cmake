@@ -60,7 +60,7 @@ function(plenvue_tests_for target rel glob)
   endif()
   if(display_tests AND NOT PLENVUE_FUZZ)
     add_executable(displaytest_${name} ${display_tests})
-    target_link_libraries(displaytest_${name} PRIVATE ${target} plenvue_test_main)
+    target_link_libraries(displaytest_${name} PRIVATE ${target} plenvue_test_main plenvue_display_support)
     plenvue_add_display_test(displaytest_${name})
   endif()
   file(${glob} fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
@@ -93,7 +93,8 @@ function(plenvue_add_display_test target)
   endif()
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
     ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS display RUN_SERIAL TRUE)
 endfunction()

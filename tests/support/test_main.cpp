@@ -1,6 +1,12 @@
 // Shared main of the test executables. Every test runs with HOME, the XDG
 // folders and TMPDIR pointed at a fresh folder of its own, so no test reads
-// or writes the user's files and no two tests see each other's.
+// or writes the user's files and no two tests see each other's. Every test
+// also gets a fresh ScriptedProvider for message boxes and dialogs (a real
+// box would wait forever), and windows stay headless records unless a
+// display test asks for video.
+#include "platform/dialog/scriptedProvider.h"
+#include "platform/window/window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +21,9 @@ class privateHome : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        auto boxes = std::make_shared<plat::dialog::ScriptedProvider>();
+        boxes->onUnexpected = [](const std::string& what) { ADD_FAILURE() << what; };
+        plat::dialog::setProvider(boxes);
         char pattern[] = "/tmp/plenvue-test-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
         if (!dir)
@@ -55,6 +64,7 @@ private:
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    plat::window::useHeadlessVideo(true);
     ::testing::UnitTest::GetInstance()->listeners().Append(new privateHome);
     return RUN_ALL_TESTS();
 }

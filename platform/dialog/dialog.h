@@ -1,0 +1,85 @@
+// Message boxes and the open, save, colour and folder dialogs.
+//
+// Every request goes through the installed Provider, on the main thread;
+// the calling thread waits for the answer, as in a modal loop, and the
+// owner window takes no input meanwhile. Texts are Windows-1252. The
+// system provider shows SDL message boxes and zenity dialogs; the shared
+// test main installs a ScriptedProvider, because a real box would block a
+// test forever.
+#pragma once
+
+#include "platform/win/types.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat::dialog {
+
+struct FileRequest {
+    win::HWND owner = 0;
+    std::string title;
+    // (shown name, patterns "*.a;*.b") pairs, in order.
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string initialName;
+    std::string defaultExtension; // without dot
+    bool mustExist = false;
+    bool confirmOverwrite = false;
+};
+
+struct ColorRequest {
+    win::HWND owner = 0;
+    std::uint32_t color = 0; // 0x00BBGGRR, as COLORREF
+    std::array<std::uint32_t, 16> custom{};
+};
+
+class Provider {
+public:
+    virtual ~Provider() = default;
+    // Returns IDOK, IDCANCEL, IDYES or IDNO.
+    virtual int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags) = 0;
+    // True with the chosen path; false when cancelled or impossible.
+    virtual bool openFile(const FileRequest& request, std::string& path) = 0;
+    virtual bool saveFile(const FileRequest& request, std::string& path) = 0;
+    // True with request.color replaced by the chosen colour.
+    virtual bool chooseColor(ColorRequest& request) = 0;
+    virtual bool browseFolder(win::HWND owner, const std::string& title, std::string& folder) = 0;
+};
+
+// The provider in use; a SystemProvider until another is installed.
+Provider& provider();
+void setProvider(std::shared_ptr<Provider> provider);
+
+// The answer a box gives when nobody can answer it: its default button
+// (MB_DEFBUTTON2 picks the second).
+int defaultAnswer(win::UINT flags);
+
+// The calls the system makes: marshalled to the main thread, owner disabled.
+int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags);
+bool openFile(const FileRequest& request, std::string& path);
+bool saveFile(const FileRequest& request, std::string& path);
+bool chooseColor(ColorRequest& request);
+bool browseFolder(win::HWND owner, const std::string& title, std::string& folder);
+
+// SDL message boxes (stderr and the default answer without video) and
+// zenity dialogs (false and one console line without zenity).
+class SystemProvider : public Provider {
+public:
+    int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags) override;
+    bool openFile(const FileRequest& request, std::string& path) override;
+    bool saveFile(const FileRequest& request, std::string& path) override;
+    bool chooseColor(ColorRequest& request) override;
+    bool browseFolder(win::HWND owner, const std::string& title, std::string& folder) override;
+
+    // The zenity arguments of a file request (tested without zenity).
+    static std::vector<std::string> fileArguments(const FileRequest& request, bool save);
+    // A saved name without extension gets the default one.
+    static std::string withDefaultExtension(const std::string& path, const std::string& extension);
+    // Parses zenity's "rgb(r,g,b)" or "#rrggbb" into 0x00BBGGRR.
+    static bool parseColor(const std::string& text, std::uint32_t& color);
+};
+
+} // namespace plat::dialog

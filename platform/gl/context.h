@@ -1,0 +1,45 @@
+// OpenGL contexts for windows of platform/window: RGBA 8888, depth 24,
+// stencil 8, double buffered, compatibility profile, no version asked for.
+// The attributes are fixed before a window is created, so a window never has
+// to be built again for its pixel format. Main thread only.
+#pragma once
+
+#include "platform/win/types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::gl {
+
+using Context = void*;
+
+// Caps the sample counts probed and used (tests set 0).
+void setMaxSamples(int samples);
+// The largest of 16, 8, 4, 2 a window can have, else 0; probed once per
+// process with a hidden 1x1 window.
+int maxSamples();
+// Samples per pixel of the windows created from now on (0 by default),
+// lowered to maxSamples().
+void setWindowSamples(int samples);
+int windowSamples();
+// Sets SDL's GL attributes; the window layer calls it before each window.
+void applyWindowAttributes();
+
+// A context for a window of platform/window, made current, with swap
+// interval 0. Null when the window has no native surface or GL fails.
+Context createContext(win::HWND hwnd);
+bool makeCurrent(win::HWND hwnd, Context context);
+bool deleteContext(Context context);
+bool swapBuffers(win::HWND hwnd);
+
+// GLEW's entry points for the current context (glewExperimental on,
+// glewInit, then glxewInit); false when either fails.
+bool initExtensions();
+bool isExtensionSupported(const char* name);
+
+// Reads the current context's back buffer as a 24-bit DIB would hold it:
+// rows bottom-up, blue-green-red, each row padded to 4 bytes. Rectangle in
+// GL window coordinates (origin bottom-left). False for an empty rectangle.
+bool readBackBuffer(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels);
+
+} // namespace plat::gl

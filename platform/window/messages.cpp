@@ -1,0 +1,454 @@
+// The message queue and the pump: posted messages, SDL events translated to
+// window messages, and the main-thread calls that wake the pump.
+#include "platform/win/codepage.h"
+#include "platform/win/errors.h"
+#include "platform/win/messages.h"
+#include "platform/win/styles.h"
+#include "platform/win/virtualKeys.h"
+#include "platform/window/mainThread.h"
+#include "platform/window/registry.h"
+#include "platform/window/sdlEvents.h"
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace plat::window {
+
+namespace {
+
+std::mutex queueMutex;
+std::condition_variable queueWake;
+std::deque<MSG> queue;
+bool wakeRequested = false;
+std::atomic<Uint32> wakeEventType{0};
+
+std::mutex dropMutex;
+std::map<WPARAM, std::vector<std::string>> drops;
+WPARAM nextDrop = 1;
+
+WPARAM modifierFlags()
+{
+    const SDL_Keymod mod = SDL_GetModState();
+    WPARAM flags = 0;
+    if (mod & KMOD_SHIFT)
+        flags |= win::MK_SHIFT;
+    if (mod & KMOD_CTRL)
+        flags |= win::MK_CONTROL;
+    return flags;
+}
+
+LPARAM clampedClientPosition(const detail::WindowRecord& r, int x, int y)
+{
+    x = std::clamp(x, 0, std::max(0, r.clientWidth - 1));
+    y = std::clamp(y, 0, std::max(0, r.clientHeight - 1));
+    return win::makeLParam(x, y);
+}
+
+WPARAM buttonBit(Uint8 button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return win::MK_LBUTTON;
+    case SDL_BUTTON_RIGHT: return win::MK_RBUTTON;
+    case SDL_BUTTON_MIDDLE: return win::MK_MBUTTON;
+    default: return 0;
+    }
+}
+
+UINT buttonMessage(Uint8 button, bool down, bool doubleClick)
+{
+    UINT base = 0;
+    switch (button) {
+    case SDL_BUTTON_LEFT: base = win::WM_LBUTTONDOWN; break;
+    case SDL_BUTTON_RIGHT: base = win::WM_RBUTTONDOWN; break;
+    case SDL_BUTTON_MIDDLE: base = win::WM_MBUTTONDOWN; break;
+    default: return 0;
+    }
+    if (!down)
+        return base + 1;
+    return doubleClick ? base + 2 : base;
+}
+
+int controlCharacter(int vk)
+{
+    switch (vk) {
+    case win::VK_BACK: return 0x08;
+    case win::VK_TAB: return 0x09;
+    case win::VK_RETURN: return 0x0D;
+    case win::VK_ESCAPE: return 0x1B;
+    default: return 0;
+    }
+}
+
+void handleEvent(const SDL_Event& event)
+{
+    if (event.type == wakeEventType.load() && event.type != 0)
+        return;
+    std::vector<MSG> out;
+    detail::translateEvent(event, out);
+    if (out.empty())
+        return;
+    std::lock_guard lock(queueMutex);
+    queue.insert(queue.end(), out.begin(), out.end());
+}
+
+void pumpSdl()
+{
+    if (!videoActive())
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handleEvent(event);
+}
+
+// SIGINT and SIGTERM: the handler writes one byte, a watcher thread posts.
+int signalPipe[2] = {-1, -1};
+std::atomic<HWND> signalTarget{0};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+namespace detail {
+
+void startEventTranslation()
+{
+    if (wakeEventType.load() == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type != static_cast<Uint32>(-1))
+            wakeEventType = type;
+    }
+}
+
+void wake()
+{
+    {
+        std::lock_guard lock(queueMutex);
+        wakeRequested = true;
+    }
+    queueWake.notify_all();
+    const Uint32 type = wakeEventType.load();
+    if (type != 0 && videoActive()) {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
+}
+
+void enqueue(const MSG& msg)
+{
+    {
+        std::lock_guard lock(queueMutex);
+        queue.push_back(msg);
+    }
+    wake();
+}
+
+void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
+{
+    std::lock_guard lock(tableMutex());
+    auto target = [&](Uint32 windowId) -> WindowRecord* { return findByNativeId(windowId); };
+    switch (event.type) {
+    case SDL_WINDOWEVENT: {
+        WindowRecord* r = target(event.window.windowID);
+        if (!r)
+            return;
+        const HWND h = r->hwnd;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.push_back({h, win::WM_PAINT, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+            out.push_back({h, win::WM_SHOWWINDOW, 1, 0});
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            out.push_back({h, win::WM_SHOWWINDOW, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A size the layer already announced (setWindowPos) is not repeated.
+            if (event.window.data1 == r->clientWidth && event.window.data2 == r->clientHeight)
+                break;
+            r->clientWidth = event.window.data1;
+            r->clientHeight = event.window.data2;
+            out.push_back({h, win::WM_SIZE, r->state.maximized ? win::SIZE_MAXIMIZED : win::SIZE_RESTORED,
+                           win::makeLParam(r->clientWidth, r->clientHeight)});
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            r->state.maximized = true;
+            r->state.minimized = false;
+            out.push_back({h, win::WM_SIZE, win::SIZE_MAXIMIZED, win::makeLParam(r->clientWidth, r->clientHeight)});
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            r->state.maximized = false;
+            r->state.minimized = false;
+            out.push_back({h, win::WM_SIZE, win::SIZE_RESTORED, win::makeLParam(r->clientWidth, r->clientHeight)});
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            r->state.minimized = true;
+            out.push_back({h, win::WM_SIZE, win::SIZE_MINIMIZED, win::makeLParam(r->clientWidth, r->clientHeight)});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.push_back({h, win::WM_ACTIVATE, win::WA_ACTIVE, 0});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // No key may stay down once the window cannot see its release.
+            for (const int vk : r->keysDown)
+                out.push_back({h, win::WM_KEYUP, static_cast<WPARAM>(vk), win::KEY_RELEASE_BIT | win::KEY_REPEAT_BIT | 1});
+            r->keysDown.clear();
+            out.push_back({h, win::WM_ACTIVATE, win::WA_INACTIVE, 0});
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.push_back({h, win::WM_CLOSE, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            out.push_back({h, win::WM_MOUSELEAVE, 0, 0});
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    case SDL_MOUSEMOTION: {
+        WindowRecord* r = target(event.motion.windowID);
+        if (!r || !r->state.enabled)
+            return;
+        out.push_back({r->hwnd, win::WM_MOUSEMOVE, r->buttons | modifierFlags(),
+                       clampedClientPosition(*r, event.motion.x, event.motion.y)});
+        return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        WindowRecord* r = target(event.button.windowID);
+        if (!r || !r->state.enabled)
+            return;
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        const WPARAM bit = buttonBit(event.button.button);
+        if (bit == 0)
+            return;
+        const ClassRecord* c = findClass(r->className);
+        const bool dblclks = c && (c->wc.style & win::CS_DBLCLKS);
+        const bool doubleClick = down && dblclks && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
+        if (down)
+            r->buttons |= bit;
+        else
+            r->buttons &= ~bit;
+        out.push_back({r->hwnd, buttonMessage(event.button.button, down, doubleClick), r->buttons | modifierFlags(),
+                       clampedClientPosition(*r, event.button.x, event.button.y)});
+        return;
+    }
+    case SDL_MOUSEWHEEL: {
+        WindowRecord* r = target(event.wheel.windowID);
+        if (!r || !r->state.enabled || event.wheel.y == 0)
+            return;
+        int steps = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            steps = -steps;
+        int sx = 0, sy = 0;
+        if (videoActive())
+            SDL_GetGlobalMouseState(&sx, &sy);
+        out.push_back({r->hwnd, win::WM_MOUSEWHEEL, win::makeWParam(static_cast<int>(r->buttons | modifierFlags()), steps * win::WHEEL_DELTA),
+                       win::makeLParam(sx, sy)});
+        return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        WindowRecord* r = target(event.key.windowID);
+        if (!r || !r->state.enabled)
+            return;
+        const int vk = virtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym);
+        if (vk <= 0 || vk >= win::VK_COUNT)
+            return;
+        if (event.type == SDL_KEYDOWN) {
+            const LPARAM repeat = (event.key.repeat || r->keysDown.count(vk)) ? win::KEY_REPEAT_BIT : 0;
+            r->keysDown.insert(vk);
+            out.push_back({r->hwnd, win::WM_KEYDOWN, static_cast<WPARAM>(vk), repeat | 1});
+            if (const int ch = controlCharacter(vk))
+                out.push_back({r->hwnd, win::WM_CHAR, static_cast<WPARAM>(ch), repeat | 1});
+        } else {
+            r->keysDown.erase(vk);
+            out.push_back({r->hwnd, win::WM_KEYUP, static_cast<WPARAM>(vk), win::KEY_RELEASE_BIT | win::KEY_REPEAT_BIT | 1});
+        }
+        return;
+    }
+    case SDL_TEXTINPUT: {
+        WindowRecord* r = target(event.text.windowID);
+        if (!r || !r->state.enabled)
+            return;
+        const std::string bytes = win::cp1252FromUtf8(event.text.text, 0);
+        for (const char b : bytes) {
+            const auto ch = static_cast<unsigned char>(b);
+            // Control characters come with their keys (see SDL_KEYDOWN).
+            if (ch < 0x20 || ch == 0x7F)
+                continue;
+            out.push_back({r->hwnd, win::WM_CHAR, ch, 1});
+        }
+        return;
+    }
+    case SDL_DROPBEGIN: {
+        if (WindowRecord* r = target(event.drop.windowID)) {
+            r->pendingDrop.clear();
+            r->dropOpen = true;
+        }
+        return;
+    }
+    case SDL_DROPFILE: {
+        WindowRecord* r = target(event.drop.windowID);
+        if (event.drop.file) {
+            if (r && r->state.acceptsFiles && r->state.enabled) {
+                r->pendingDrop.emplace_back(event.drop.file);
+                if (!r->dropOpen) {
+                    out.push_back({r->hwnd, win::WM_DROPFILES, makeDrop(r->pendingDrop), 0});
+                    r->pendingDrop.clear();
+                }
+            }
+            SDL_free(event.drop.file);
+        }
+        return;
+    }
+    case SDL_DROPCOMPLETE: {
+        WindowRecord* r = target(event.drop.windowID);
+        if (!r)
+            return;
+        r->dropOpen = false;
+        if (!r->pendingDrop.empty())
+            out.push_back({r->hwnd, win::WM_DROPFILES, makeDrop(r->pendingDrop), 0});
+        r->pendingDrop.clear();
+        return;
+    }
+    case SDL_DROPTEXT:
+        if (event.drop.file)
+            SDL_free(event.drop.file);
+        return;
+    default:
+        // SDL_QUIT among them: only the window's own close ends anything.
+        return;
+    }
+}
+
+} // namespace detail
+
+// ---- messages -------------------------------------------------------------------
+
+bool postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd != 0 && !isWindow(hwnd)) {
+        win::setLastError(win::ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    detail::enqueue(MSG{hwnd, message, wParam, lParam});
+    return true;
+}
+
+LRESULT dispatchMessage(const MSG& msg)
+{
+    if (msg.hwnd == 0)
+        return 0;
+    WNDPROC procedure = nullptr;
+    {
+        std::lock_guard lock(detail::tableMutex());
+        const detail::WindowRecord* r = detail::find(msg.hwnd);
+        if (!r)
+            return 0;
+        const detail::ClassRecord* c = detail::findClass(r->className);
+        procedure = c ? c->wc.procedure : nullptr;
+    }
+    return procedure ? procedure(msg.hwnd, msg.message, msg.wParam, msg.lParam) : 0;
+}
+
+LRESULT sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return runOnMainThread([&] { return dispatchMessage(MSG{hwnd, message, wParam, lParam}); });
+}
+
+bool peekMessage(MSG& msg)
+{
+    drainMainThreadCalls();
+    pumpSdl();
+    std::lock_guard lock(queueMutex);
+    if (queue.empty())
+        return false;
+    msg = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void getMessage(MSG& msg)
+{
+    for (;;) {
+        if (peekMessage(msg))
+            return;
+        if (videoActive()) {
+            SDL_Event event;
+            if (SDL_WaitEvent(&event))
+                handleEvent(event);
+            std::lock_guard lock(queueMutex);
+            wakeRequested = false;
+        } else {
+            std::unique_lock lock(queueMutex);
+            queueWake.wait(lock, [] { return !queue.empty() || wakeRequested; });
+            wakeRequested = false;
+        }
+    }
+}
+
+// ---- drops ------------------------------------------------------------------------
+
+WPARAM makeDrop(const std::vector<std::string>& files)
+{
+    std::lock_guard lock(dropMutex);
+    const WPARAM handle = nextDrop++;
+    drops[handle] = files;
+    return handle;
+}
+
+std::vector<std::string> dragQueryFiles(WPARAM drop)
+{
+    std::lock_guard lock(dropMutex);
+    auto it = drops.find(drop);
+    return it == drops.end() ? std::vector<std::string>{} : it->second;
+}
+
+void dragFinish(WPARAM drop)
+{
+    std::lock_guard lock(dropMutex);
+    drops.erase(drop);
+}
+
+// ---- termination signals -------------------------------------------------------------
+
+void closeOnTerminationSignal(HWND hwnd)
+{
+    signalTarget = hwnd;
+    static const bool installed = [] {
+        if (::pipe2(signalPipe, O_CLOEXEC) != 0)
+            return false;
+        std::thread([] {
+            char byte = 0;
+            while (::read(signalPipe[0], &byte, 1) == 1)
+                if (const HWND target = signalTarget.load())
+                    postMessage(target, win::WM_CLOSE, 0, 0);
+        }).detach();
+        struct sigaction action {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace plat::window

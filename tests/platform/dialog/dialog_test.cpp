@@ -1,0 +1,93 @@
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/scriptedProvider.h"
+#include "platform/win/messageBox.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/window/mainThread.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace plat::win;
+namespace pd = plat::dialog;
+
+TEST(Dialog, unansweredBoxesGetTheirDefaultButton)
+{
+    struct Case {
+        UINT flags;
+        int answer;
+    } cases[] = {{MB_OK, IDOK},           {MB_OKCANCEL, IDOK},   {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                 {MB_YESNO, IDYES},       {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
+                 {MB_YESNOCANCEL, IDYES}, {MB_ICONWARNING, IDOK}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pd::defaultAnswer(c.flags), c.answer) << c.flags;
+}
+
+TEST(Dialog, theScriptAnswersInOrderAndRecordsEveryRequest)
+{
+    auto* script = pd::scriptedProvider();
+    ASSERT_NE(script, nullptr);
+    script->expectMessageBox("Delete", IDYES);
+    script->expect(pd::ScriptedProvider::Kind::SaveFile, "Save", {0, true, "/tmp/x/snap", 0});
+    EXPECT_EQ(pd::messageBox(0, "Delete the patient?", "Plenvue", MB_YESNO | MB_DEFBUTTON2), IDYES);
+    pd::FileRequest save;
+    save.title = "Save snapshot";
+    save.defaultExtension = "png";
+    std::string path;
+    EXPECT_TRUE(pd::saveFile(save, path));
+    EXPECT_EQ(path, "/tmp/x/snap.png");
+    EXPECT_EQ(script->pendingExpectations(), 0u);
+    const auto requests = script->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].caption, "Plenvue");
+    EXPECT_EQ(requests[0].flags, MB_YESNO | MB_DEFBUTTON2);
+}
+
+TEST(Dialog, anUnexpectedRequestIsReportedAndGetsTheDefault)
+{
+    auto* script = pd::scriptedProvider();
+    std::vector<std::string> reports;
+    script->onUnexpected = [&](const std::string& what) { reports.push_back(what); };
+    EXPECT_EQ(pd::messageBox(0, "Quit?", "Plenvue", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    std::string folder;
+    EXPECT_FALSE(pd::browseFolder(0, "Choose", folder));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("Quit?"), std::string::npos);
+}
+
+TEST(Dialog, aWorkersBoxIsShownOnTheMainThread)
+{
+    auto* script = pd::scriptedProvider();
+    script->expectMessageBox("from a worker", IDOK);
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = pd::messageBox(0, "from a worker", "VYR", MB_OK); });
+    while (answer == 0)
+        plat::drainMainThreadCalls();
+    worker.join();
+    EXPECT_EQ(answer.load(), IDOK);
+}
+
+TEST(Dialog, zenityArgumentsCarryFiltersAndSaveFlags)
+{
+    pd::FileRequest r;
+    r.title = "Apri";
+    r.filters = {{"All Plenvue Files (*.ortho;*.orthoipad)", "*.ortho;*.orthoipad"}, {"All files", "*.*"}};
+    r.initialName = "case.ortho";
+    r.confirmOverwrite = true;
+    const auto open = pd::SystemProvider::fileArguments(r, false);
+    EXPECT_EQ(open, (std::vector<std::string>{"--file-selection", "--title=Apri", "--filename=case.ortho",
+                                               "--file-filter=All Plenvue Files (*.ortho;*.orthoipad) | *.ortho *.orthoipad",
+                                               "--file-filter=All files | *.*"}));
+    const auto save = pd::SystemProvider::fileArguments(r, true);
+    EXPECT_EQ(save[2], "--save");
+    EXPECT_EQ(save[3], "--confirm-overwrite");
+    EXPECT_EQ(pd::SystemProvider::withDefaultExtension("/a/b", "png"), "/a/b.png");
+    EXPECT_EQ(pd::SystemProvider::withDefaultExtension("/a/b.jpg", "png"), "/a/b.jpg");
+    std::uint32_t c = 0;
+    EXPECT_TRUE(pd::SystemProvider::parseColor("rgb(255,128,1)", c));
+    EXPECT_EQ(c, 0x0180FFu);
+    EXPECT_TRUE(pd::SystemProvider::parseColor("#0a0b0c", c));
+    EXPECT_EQ(c, 0x0C0B0Au);
+    EXPECT_FALSE(pd::SystemProvider::parseColor("blue", c));
+}

@@ -1,0 +1,105 @@
+// A real window under Xvfb: GL draws into it, and input sent through XTest
+// comes back as window messages.
+#include "platform/gl/context.h"
+#include "platform/win/messages.h"
+#include "platform/win/virtualKeys.h"
+#include "platform/window/window.h"
+#include "tests/support/displayFixture.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+using namespace plat::win;
+namespace pw = plat::window;
+using plat::testing::DisplayFixture;
+
+namespace {
+
+class WindowDisplay : public DisplayFixture {
+protected:
+    bool received(UINT message)
+    {
+        return pumpUntil([&](const MSG& m) { return m.message == message; });
+    }
+};
+
+TEST_F(WindowDisplay, aClearedFrameReadsBackInItsColour)
+{
+    glViewport(0, 0, clientWidth, clientHeight);
+    glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 10, 10);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "platform_window", "clearedFrame");
+    const auto centre = capture.rgb(160, 120);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_NEAR(centre[1], 128, 1);
+    EXPECT_EQ(centre[2], 255);
+    EXPECT_EQ(capture.rgb(0, 0)[0], 255); // bottom-left corner
+    EXPECT_EQ(capture.rgb(0, clientHeight - 1)[0], 0);
+    EXPECT_TRUE(plat::gl::swapBuffers(hwnd_));
+}
+
+TEST_F(WindowDisplay, xtestInputArrivesAsWindowMessages)
+{
+    ASSERT_EQ(xdotool({"mousemove", "--window", "40", "50"}), 0);
+    ASSERT_TRUE(pumpUntil([](const MSG& m) {
+        return m.message == WM_MOUSEMOVE && loWord(m.lParam) == 40 && hiWord(m.lParam) == 50;
+    }));
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(received(WM_LBUTTONUP));
+    ASSERT_EQ(xdotool({"click", "4"}), 0); // wheel up
+    ASSERT_TRUE(pumpUntil([](const MSG& m) {
+        return m.message == WM_MOUSEWHEEL && static_cast<std::int16_t>(hiWord(m.wParam)) == 120;
+    }));
+    ASSERT_EQ(xdotool({"key", "--window", "a"}), 0);
+    ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_CHAR && m.wParam == 'a'; }));
+    ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_KEYUP && m.wParam == 'A'; }));
+    ASSERT_EQ(xdotool({"key", "--window", "Return"}), 0);
+    ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_CHAR && m.wParam == 13; }));
+}
+
+TEST_F(WindowDisplay, aDoubleClickComesAsDownUpDoubleClickUp)
+{
+    ASSERT_EQ(xdotool({"mousemove", "--window", "20", "20"}), 0);
+    ASSERT_TRUE(received(WM_MOUSEMOVE));
+    messages_.clear();
+    ASSERT_EQ(xdotool({"click", "--repeat", "2", "--delay", "50", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&](const MSG& m) { return m.message == WM_LBUTTONDBLCLK; }));
+    ASSERT_TRUE(received(WM_LBUTTONUP));
+    std::vector<UINT> buttons;
+    for (const auto& m : messages_)
+        if (m.message >= WM_LBUTTONDOWN && m.message <= WM_LBUTTONDBLCLK)
+            buttons.push_back(m.message);
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+}
+
+TEST_F(WindowDisplay, aDragOutsideTheWindowEndsWithItsButtonUpClamped)
+{
+    ASSERT_EQ(xdotool({"mousemove", "--window", "100", "100"}), 0);
+    ASSERT_TRUE(received(WM_MOUSEMOVE));
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(received(WM_LBUTTONDOWN));
+    ASSERT_EQ(xdotool({"mousemove", "600", "500"}), 0); // screen coordinates, outside
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([](const MSG& m) {
+        return m.message == WM_LBUTTONUP && loWord(m.lParam) == clientWidth - 1 && hiWord(m.lParam) == clientHeight - 1;
+    }));
+}
+
+TEST_F(WindowDisplay, pushedSdlEventsAreTranslatedByThePump)
+{
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = pw::nativeWindowId(hwnd_);
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    EXPECT_TRUE(received(WM_CLOSE));
+}
+
+} // namespace

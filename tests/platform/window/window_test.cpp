@@ -1,0 +1,170 @@
+// Window records, classes and the message queue, without a display.
+#include "platform/win/errors.h"
+#include "platform/win/messages.h"
+#include "platform/win/styles.h"
+#include "platform/window/mainThread.h"
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace plat::win;
+namespace pw = plat::window;
+
+namespace {
+
+std::vector<MSG> seen;
+LRESULT recordProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    seen.push_back({h, m, w, l});
+    return 7;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seen.clear();
+        if (!pw::isClassRegistered("WINDOW_TEST")) {
+            ASSERT_TRUE(pw::registerClass({"WINDOW_TEST", CS_DBLCLKS, recordProc, 0, IDC_ARROW}));
+        }
+        MSG m;
+        while (pw::peekMessage(m)) {
+        }
+    }
+};
+
+TEST_F(WindowTest, aTakenClassNameFailsWith1410AndAnUnknownOneWith1411)
+{
+    EXPECT_FALSE(pw::registerClass({"WINDOW_TEST", 0, recordProc, 0, 0}));
+    EXPECT_EQ(getLastError(), ERROR_CLASS_ALREADY_EXISTS);
+    EXPECT_EQ(pw::createWindow(0, "NO_SUCH_CLASS", "x", 0, 0, 0, 10, 10), 0u);
+    EXPECT_EQ(getLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+    EXPECT_FALSE(pw::unregisterClass("NO_SUCH_CLASS"));
+    ASSERT_TRUE(pw::registerClass({"WINDOW_TEST_2", 0, recordProc, 0, 0}));
+    EXPECT_TRUE(pw::unregisterClass("WINDOW_TEST_2"));
+    EXPECT_TRUE(pw::registerClass({"WINDOW_TEST_2", 0, recordProc, 0, 0}));
+    pw::unregisterClass("WINDOW_TEST_2");
+}
+
+TEST_F(WindowTest, handlesAscendAndAreNeverReused)
+{
+    const HWND a = pw::createWindow(0, "WINDOW_TEST", "a", 0, 0, 0, 10, 10);
+    const HWND b = pw::createWindow(0, "WINDOW_TEST", "b", 0, 0, 0, 10, 10);
+    EXPECT_LT(a, b);
+    EXPECT_TRUE(pw::destroyWindow(a));
+    EXPECT_FALSE(pw::isWindow(a));
+    EXPECT_FALSE(pw::destroyWindow(a));
+    const HWND c = pw::createWindow(0, "WINDOW_TEST", "c", 0, 0, 0, 10, 10);
+    EXPECT_GT(c, b);
+    pw::destroyWindow(b);
+    pw::destroyWindow(c);
+}
+
+TEST_F(WindowTest, rectanglesStylesAndShowStateAreKept)
+{
+    const HWND h = pw::createWindow(WS_EX_APPWINDOW, "WINDOW_TEST", "t", WS_CAPTION, 10, 20, 300, 200);
+    RECT r;
+    ASSERT_TRUE(pw::getWindowRect(h, r));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom, 220);
+    ASSERT_TRUE(pw::setWindowPos(h, 5, 6, 400, 300, SWP_FRAMECHANGED));
+    // The new client size reached the procedure before setWindowPos returned.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, WM_SIZE);
+    EXPECT_EQ(loWord(seen[0].lParam), 400);
+    EXPECT_EQ(hiWord(seen[0].lParam), 300);
+    ASSERT_TRUE(pw::setWindowPos(h, 50, 60, 0, 0, SWP_NOSIZE));
+    pw::getWindowRect(h, r);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.right, 450);
+    EXPECT_EQ(seen.size(), 1u);
+    POINT p{60, 70};
+    pw::screenToClient(h, p);
+    EXPECT_EQ(p.x, 10);
+    EXPECT_EQ(p.y, 10);
+
+    pw::setStyle(h, 0x10CC0000);
+    EXPECT_EQ(pw::getStyle(h), 0x10CC0000u);
+    pw::setClassStyle(h, 0x22B);
+    EXPECT_EQ(pw::getClassStyle(h), 0x22Bu);
+    pw::setClassStyle(h, CS_DBLCLKS);
+    pw::showWindow(h, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(pw::windowState(h).visible);
+    EXPECT_TRUE(pw::windowState(h).maximized);
+    pw::showWindow(h, SW_HIDE);
+    EXPECT_FALSE(pw::windowState(h).visible);
+    pw::setFullScreen(h, true);
+    EXPECT_TRUE(pw::windowState(h).fullScreen);
+    pw::setWindowText(h, "caf\xE9");
+    EXPECT_EQ(pw::getWindowText(h), "caf\xE9");
+    int value = 3;
+    pw::setUserData(h, &value);
+    EXPECT_EQ(pw::getUserData(h), &value);
+    pw::setProp(h, "skin", &value);
+    EXPECT_EQ(pw::removeProp(h, "skin"), &value);
+    EXPECT_EQ(pw::getProp(h, "skin"), nullptr);
+    pw::destroyWindow(h);
+}
+
+TEST_F(WindowTest, postedMessagesArriveInOrderAndDispatchToTheClassProcedure)
+{
+    const HWND h = pw::createWindow(0, "WINDOW_TEST", "t", 0, 0, 0, 10, 10);
+    EXPECT_TRUE(pw::postMessage(h, WM_VYR_UPDATE_TICK, 0, 0));
+    EXPECT_TRUE(pw::postMessage(h, WM_VYR_RENDER_TICK, 1, 2));
+    EXPECT_FALSE(pw::postMessage(h + 1000, WM_CLOSE, 0, 0));
+    MSG m;
+    ASSERT_TRUE(pw::peekMessage(m));
+    EXPECT_EQ(m.message, WM_VYR_UPDATE_TICK);
+    EXPECT_EQ(pw::dispatchMessage(m), 7);
+    ASSERT_TRUE(pw::peekMessage(m));
+    EXPECT_EQ(m.message, WM_VYR_RENDER_TICK);
+    EXPECT_FALSE(pw::peekMessage(m));
+    EXPECT_EQ(pw::sendMessage(h, WM_CLOSE, 0, 0), 7);
+    EXPECT_EQ(seen.back().message, WM_CLOSE);
+    pw::destroyWindow(h);
+}
+
+TEST_F(WindowTest, getMessageSleepsUntilAWorkerPosts)
+{
+    const HWND h = pw::createWindow(0, "WINDOW_TEST", "t", 0, 0, 0, 10, 10);
+    std::thread worker([h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pw::postMessage(h, WM_VYR_RENDER_TICK, 0, 0);
+    });
+    MSG m;
+    pw::getMessage(m);
+    EXPECT_EQ(m.message, WM_VYR_RENDER_TICK);
+    worker.join();
+    pw::destroyWindow(h);
+}
+
+TEST_F(WindowTest, workersRunOnTheMainThreadThroughThePump)
+{
+    const HWND h = pw::createWindow(0, "WINDOW_TEST", "t", 0, 0, 0, 10, 10);
+    std::atomic<bool> ranOnMain{false};
+    std::thread worker([&] {
+        const int result = plat::runOnMainThread([&] {
+            ranOnMain = plat::isMainThread();
+            return 42;
+        });
+        EXPECT_EQ(result, 42);
+        // A worker's sendMessage is marshalled the same way.
+        EXPECT_EQ(pw::sendMessage(h, WM_USER, 0, 0), 7);
+        pw::postMessage(h, WM_CLOSE, 0, 0);
+    });
+    for (;;) {
+        MSG m;
+        pw::getMessage(m);
+        if (m.message == WM_CLOSE)
+            break;
+    }
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_EQ(seen.back().message, WM_USER);
+    pw::destroyWindow(h);
+}
+
+} // namespace

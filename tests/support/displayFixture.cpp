@@ -1,0 +1,241 @@
+#include "tests/support/displayFixture.h"
+
+#include "platform/gl/context.h"
+#include "platform/win/styles.h"
+#include "platform/window/window.h"
+
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace plat::testing {
+
+namespace {
+
+std::vector<win::MSG>* recording = nullptr;
+
+win::LRESULT recordingProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    if (recording)
+        recording->push_back(win::MSG{hwnd, message, wParam, lParam});
+    return 0;
+}
+
+const char* className = "PLENVUE_DISPLAY_TEST";
+
+struct Rgb {
+    std::vector<std::uint8_t> rows; // top-down RGB
+    int width = 0;
+    int height = 0;
+};
+
+Rgb toTopDown(const Capture& c)
+{
+    Rgb out{std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height * 3), c.width, c.height};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const auto p = c.rgb(x, c.height - 1 - y);
+            std::uint8_t* d = &out.rows[(static_cast<std::size_t>(y) * c.width + x) * 3];
+            d[0] = static_cast<std::uint8_t>(p[0]);
+            d[1] = static_cast<std::uint8_t>(p[1]);
+            d[2] = static_cast<std::uint8_t>(p[2]);
+        }
+    return out;
+}
+
+bool writePng(const std::filesystem::path& file, const Rgb& image)
+{
+    std::filesystem::create_directories(file.parent_path());
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&image.rows[static_cast<std::size_t>(y) * image.width * 3]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
+
+bool readPng(const std::filesystem::path& file, Rgb& image)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, file.c_str()))
+        return false;
+    img.format = PNG_FORMAT_RGB;
+    image.width = static_cast<int>(img.width);
+    image.height = static_cast<int>(img.height);
+    image.rows.assign(PNG_IMAGE_SIZE(img), 0);
+    return png_image_finish_read(&img, nullptr, image.rows.data(), 0, nullptr) != 0;
+}
+
+std::filesystem::path artifactPath(const std::string& suite, const std::string& name, const char* suffix)
+{
+    return std::filesystem::path(PLENVUE_ARTIFACT_DIR) / suite / (name + suffix);
+}
+
+} // namespace
+
+std::array<int, 3> Capture::rgb(int x, int y) const
+{
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);
+    const std::uint8_t* p = &pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3];
+    return {p[2], p[1], p[0]};
+}
+
+bool captureBackBuffer(int x, int y, int width, int height, Capture& capture)
+{
+    capture.width = width;
+    capture.height = height;
+    return gl::readBackBuffer(x, y, width, height, capture.pixels);
+}
+
+bool writeArtifact(const Capture& capture, const std::string& suite, const std::string& name)
+{
+    return writePng(artifactPath(suite, name, ".png"), toTopDown(capture));
+}
+
+::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name)
+{
+    const Rgb actual = toTopDown(capture);
+    writePng(artifactPath(suite, name, ".png"), actual);
+    const auto reference = std::filesystem::path(PLENVUE_REFERENCE_DIR) / suite / (name + ".png");
+    const char* update = std::getenv("PLENVUE_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        writePng(reference, actual);
+        return ::testing::AssertionSuccess() << "reference written";
+    }
+    Rgb expected;
+    if (!readPng(reference, expected))
+        return ::testing::AssertionFailure() << "no reference " << reference;
+    if (expected.width != actual.width || expected.height != actual.height)
+        return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << ", reference "
+                                             << expected.width << "x" << expected.height;
+    Rgb diff = actual;
+    std::size_t bad = 0;
+    const std::size_t count = static_cast<std::size_t>(actual.width) * actual.height;
+    for (std::size_t i = 0; i < count; ++i) {
+        bool same = true;
+        for (int c = 0; c < 3; ++c)
+            same = same && std::abs(int(actual.rows[i * 3 + c]) - int(expected.rows[i * 3 + c])) <= 4;
+        for (int c = 0; c < 3; ++c)
+            diff.rows[i * 3 + c] = same ? static_cast<std::uint8_t>(actual.rows[i * 3 + c] / 3) : (c == 0 ? 255 : 0);
+        bad += same ? 0 : 1;
+    }
+    if (bad * 1000 <= count * 2)
+        return ::testing::AssertionSuccess();
+    writePng(artifactPath(suite, name, ".expected.png"), expected);
+    writePng(artifactPath(suite, name, ".diff.png"), diff);
+    return ::testing::AssertionFailure() << bad << " of " << count << " pixels differ from " << reference;
+}
+
+int runProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void DisplayFixture::SetUp()
+{
+    window::useHeadlessVideo(false);
+    if (!window::startVideo())
+        GTEST_SKIP() << "no display";
+    gl::setMaxSamples(0);
+    if (!window::isClassRegistered(className))
+        window::registerClass(window::WindowClass{className, win::CS_OWNDC | win::CS_DBLCLKS, recordingProc, 0, win::IDC_ARROW});
+    recording = &messages_;
+    hwnd_ = window::createWindow(0, className, "display test", win::WS_POPUP, 0, 0, clientWidth, clientHeight);
+    ASSERT_NE(hwnd_, 0u);
+    window::dragAcceptFiles(hwnd_, true);
+    window::showWindow(hwnd_, win::SW_SHOW);
+    context_ = gl::createContext(hwnd_);
+    ASSERT_NE(context_, nullptr);
+    ASSERT_TRUE(gl::makeCurrent(hwnd_, context_));
+    ASSERT_TRUE(gl::initExtensions());
+    pumpIdle(50);
+}
+
+void DisplayFixture::TearDown()
+{
+    if (context_)
+        gl::deleteContext(context_);
+    if (hwnd_)
+        window::destroyWindow(hwnd_);
+    pumpIdle(20);
+    recording = nullptr;
+}
+
+bool DisplayFixture::makeCurrent() { return gl::makeCurrent(hwnd_, context_); }
+
+bool DisplayFixture::pumpUntil(const std::function<bool(const win::MSG&)>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        win::MSG msg;
+        while (window::peekMessage(msg)) {
+            window::dispatchMessage(msg);
+            if (msg.hwnd == hwnd_ && done(msg))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void DisplayFixture::pumpIdle(int quietMs)
+{
+    auto last = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(quietMs)) {
+        win::MSG msg;
+        bool any = false;
+        while (window::peekMessage(msg)) {
+            window::dispatchMessage(msg);
+            any = true;
+        }
+        if (any)
+            last = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string DisplayFixture::windowIdText() const { return std::to_string(window::x11WindowId(hwnd_)); }
+
+int DisplayFixture::xdotool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--window")
+            args.insert(args.begin() + static_cast<long>(i) + 1, windowIdText());
+    return runProgram(args);
+}
+
+} // namespace plat::testing

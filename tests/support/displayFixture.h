@@ -1,0 +1,69 @@
+// Support for display tests (files *_display_test.cpp, run under Xvfb with
+// Mesa's software OpenGL): a shown window with a GL context, a pump that
+// waits for expected messages, xdotool input, and captures compared with
+// reference pictures, written where a person can look at them.
+#pragma once
+
+#include "platform/win/types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat::testing {
+
+// A frame read back from GL: rows bottom-up, BGR, rows padded to 4 bytes.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    // Red, green, blue of the pixel at (x, y), y upwards from the bottom row.
+    std::array<int, 3> rgb(int x, int y) const;
+};
+
+// Reads the current context's back buffer (x, y from the bottom left).
+bool captureBackBuffer(int x, int y, int width, int height, Capture& capture);
+
+// Writes <build>/test-artifacts/<suite>/<name>.png.
+bool writeArtifact(const Capture& capture, const std::string& suite, const std::string& name);
+
+// Compares with tests/reference/<suite>/<name>.png: a pixel matches when each
+// channel is within 4, the image when at most 0.2 % of pixels do not. Writes
+// the capture as an artifact, and on a mismatch also .expected.png and
+// .diff.png. With PLENVUE_UPDATE_REFERENCES=1 it writes the reference.
+::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name);
+
+// Runs a program with argv (no shell) and waits; its exit status or -1.
+int runProgram(const std::vector<std::string>& argv);
+
+// One shown 320x240 window at (0, 0) with its own GL context, current, no
+// multisampling, swap interval 0. Skips the test when there is no display.
+class DisplayFixture : public ::testing::Test {
+public:
+    static constexpr int clientWidth = 320;
+    static constexpr int clientHeight = 240;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Pumps and dispatches until `done` holds for a message sent to the
+    // window, or 5 s pass (then false). Every message is kept in messages_.
+    bool pumpUntil(const std::function<bool(const win::MSG&)>& done, int timeoutMs = 5000);
+    // Pumps until no message has come for `quietMs`.
+    void pumpIdle(int quietMs = 100);
+    // xdotool with the window's X id placed after "--window".
+    int xdotool(std::vector<std::string> args);
+    std::string windowIdText() const;
+    bool makeCurrent();
+
+    win::HWND hwnd_ = 0;
+    void* context_ = nullptr;
+    std::vector<win::MSG> messages_;
+};
+
+} // namespace plat::testing
