@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/core/xmlElement.h"
+#include "engine/math/point3.h"
+#include "engine/math/point4.h"
 
 namespace VYR::CORE {
 
@@ -146,6 +148,18 @@ color& color::lerp(const color& a, const color& b, float t, color& out)
     for (unsigned i = 0; i < 4; ++i)
         out[i] = lowByte(t * static_cast<float>(b[i]) + (1.0f - t) * static_cast<float>(a[i]));
     return out;
+}
+
+VYR::MATH::point4<float> color::toPoint4f() const
+{
+    const float k = 1.0f / 255.0f;
+    return VYR::MATH::point4<float>(r * k, g * k, b * k, a * k);
+}
+
+VYR::MATH::point3<float> color::toPoint3f() const
+{
+    const float k = 1.0f / 255.0f;
+    return VYR::MATH::point3<float>(r * k, g * k, b * k);
 }
 
 int color::compareArrays(const color& o) const

@@ -1,5 +1,7 @@
 #include "engine/core/color.h"
 #include "engine/core/xml.h"
+#include "engine/math/point3.h"
+#include "engine/math/point4.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +204,18 @@ TEST(color, xmlFormUsesTheCallersNamesAndLowBytes)
     EXPECT_FALSE(d.openFromXML(odd, "r", "g", "b", "a")) << "alpha does not read as an integer";
     EXPECT_EQ(d, color(44, 255, 7, 9)) << "low 8 bits; the failed channel keeps its value";
     EXPECT_FALSE(d.openFromXML(odd, "r", "g", "b", "missing"));
+}
+
+TEST(color, toPointsScaleByOne255th)
+{
+    const color c(255, 0, 51, 102);
+    const auto p = c.toPoint4f();
+    const float k = 1.0f / 255.0f;
+    EXPECT_EQ(p.x, 255 * k);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, 51 * k);
+    EXPECT_EQ(p.w, 102 * k);
+    const auto q = c.toPoint3f();
+    EXPECT_EQ(q.x, p.x);
+    EXPECT_EQ(q.z, p.z);
 }
