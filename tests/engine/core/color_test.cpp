@@ -1,4 +1,5 @@
 #include "engine/core/color.h"
+#include "engine/core/colorField.h"
 #include "engine/core/xml.h"
 #include "engine/math/point3.h"
 #include "engine/math/point4.h"
@@ -218,4 +219,15 @@ TEST(color, toPointsScaleByOne255th)
     const auto q = c.toPoint3f();
     EXPECT_EQ(q.x, p.x);
     EXPECT_EQ(q.z, p.z);
+}
+
+TEST(color, aColourFieldNotifiesItsFollowers)
+{
+    VYR::SYSTEM::field<color> master;
+    VYR::SYSTEM::field<color> follower;
+    EXPECT_EQ(master.cV(), color()) << "a new colour field holds transparent black";
+    ASSERT_NE(follower.connect(&master, true), nullptr);
+    master = color(1, 2, 3, 4);
+    EXPECT_EQ(follower.cV(), color(1, 2, 3, 4));
+    EXPECT_EQ(static_cast<color>(follower), color(1, 2, 3, 4));
 }
