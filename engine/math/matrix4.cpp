@@ -4,7 +4,35 @@
 
 #include <cstring>
 
+#include "engine/math/quaternion.h"
+
 namespace VYR::MATH {
+
+template <class T>
+matrix4<T>::matrix4(const quaternion<T>& q)
+  requires realNumber<T>
+{
+  const T n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+  // Scaling by 2 / |q|^2 makes any non-zero quaternion a rotation; a zero one gives the identity.
+  const T s = n > T(0) ? T(2) / n : T(0);
+  const T xx = s * q.x * q.x, yy = s * q.y * q.y, zz = s * q.z * q.z;
+  const T xy = s * q.x * q.y, xz = s * q.x * q.z, yz = s * q.y * q.z;
+  const T wx = s * q.w * q.x, wy = s * q.w * q.y, wz = s * q.w * q.z;
+  m[0] = T(1) - (yy + zz);
+  m[1] = xy + wz;
+  m[2] = xz - wy;
+  m[3] = 0;
+  m[4] = xy - wz;
+  m[5] = T(1) - (xx + zz);
+  m[6] = yz + wx;
+  m[7] = 0;
+  m[8] = xz + wy;
+  m[9] = yz - wx;
+  m[10] = T(1) - (xx + yy);
+  m[11] = 0;
+  m[12] = m[13] = m[14] = 0;
+  m[15] = 1;
+}
 
 template <class T>
 const matrix4<T>& matrix4<T>::ZERO()
