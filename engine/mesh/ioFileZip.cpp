@@ -8,10 +8,7 @@
 
 #include "engine/system/console.h"
 
-#if __has_include("engine/system/callBack.h")
 #include "engine/system/callBack.h"
-#define IOFILE_HAS_CALLBACK 1
-#endif
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -388,13 +385,8 @@ bool writeBelow(const std::string& folder, const std::string& name, const void* 
 
 void report(VYR::SYSTEM::callBack* progress, float percent)
 {
-#ifdef IOFILE_HAS_CALLBACK
     if (progress)
         progress->setValue(percent);
-#else
-    (void)progress;
-    (void)percent;
-#endif
 }
 
 // Adds one file from disk under `name`, streamed in chunks.

@@ -1,5 +1,6 @@
 #include "engine/mesh/ioFile.h"
 
+#include "engine/system/callBack.h"
 #include "engine/system/console.h"
 #include "tests/engine/mesh/zipFixture.h"
 
@@ -247,6 +248,34 @@ TEST_F(ioFileTest, exportAllOfAFolderEntryFails)
     std::vector<std::string> names;
     EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
     EXPECT_EQ(slurp(out / "a.txt"), "A");
+}
+
+// Records every percentage reported.
+struct progressLog : VYR::SYSTEM::callBack {
+    bool setValue(float percentage) override
+    {
+        values.push_back(percentage);
+        return callBack::setValue(percentage);
+    }
+    std::vector<float> values;
+};
+
+TEST_F(ioFileTest, writeToZipFileReportsProgressPerEntry)
+{
+    std::vector<std::string> names, sources;
+    for (const char* n : {"a", "b", "c"}) {
+        spit(dir / n, n);
+        names.push_back(n);
+        sources.push_back((dir / n).string());
+    }
+    progressLog progress;
+    ASSERT_TRUE(ioFile::writeToZipFile((dir / "x.zip").string(), names, sources, &progress));
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 33, 66, 99, 100}));
+
+    progressLog mismatch;
+    EXPECT_FALSE(ioFile::writeToZipFile((dir / "y.zip").string(), names, {}, &mismatch));
+    EXPECT_EQ(mismatch.values, (std::vector<float>{1, 100}));
+    EXPECT_FALSE(fs::exists(dir / "y.zip"));
 }
 
 TEST_F(ioFileTest, writeToZipFileWithListsOfDifferentLengthsCreatesNothing)
