@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include "engine/math/matrix3.h"
+#include "engine/math/matrix4.h"
 #include "engine/math/quaternion.h"
 
 using namespace VYR::MATH;
@@ -87,6 +89,34 @@ TEST(quaternion, axisAngleAndRotateAgree) {
   EXPECT_EQ(axis, p3f(1, 0, 0));
   qf(1.5f, 0.1f, 0, 0).toAxisAngle(axis, angle);  // w above 1 clamps
   EXPECT_EQ(angle, 0.0f);
+}
+
+TEST(quaternion, matrixFormsAgreeWithRotate) {
+  const qf q = qf().fromAxisAngle(p3f(0, 0, 1), 1.57079637f);
+  matrix4<float> row(true);
+  row(3, 0) = 9;
+  q.ToMatrix(row);
+  expectNear(p3f(1, 0, 0) * row, p3f(0, 1, 0));
+  EXPECT_EQ(row.getTranslateVector(), p3f(0, 0, 0));
+  EXPECT_EQ(row(3, 3), 1.0f);
+  EXPECT_EQ(row(0, 3), 0.0f);
+
+  std::mt19937 rng(13);
+  for (int i = 0; i < 100; ++i) {
+    const qd r = randomRotation(rng);
+    matrix3<double> column, rowForm;
+    r.toRotationMatrix(column);
+    r.ToMatrix(rowForm);
+    const p3d v(0.3, -1.2, 2.0);
+    const p3d expected = r.rotate(v);
+    EXPECT_NEAR(((column * v) - expected).length(), 0, 1e-12);
+    EXPECT_NEAR(((v * rowForm) - expected).length(), 0, 1e-12);
+    const qd back(column);
+    expectNear(back * (back.dot(r) < 0 ? -1.0 : 1.0), r, 1e-12);
+  }
+  // The int conversion's half factors are 0: always the zero quaternion.
+  const quaternion<int> zi(matrix3<int>(1, 0, 0, 0, 1, 0, 0, 0, 1));
+  EXPECT_EQ(zi, quaternion<int>(0, 0, 0, 0));
 }
 
 TEST(quaternion, axesRoundTripUpToSign) {
