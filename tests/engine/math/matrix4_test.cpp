@@ -1,5 +1,7 @@
 #include "engine/math/matrix4.h"
 
+#include "engine/math/quaternion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +99,22 @@ TEST(matrix4, rotationNormalisesItsAxis) {
   // The 3x3 block is the transpose of the column-form matrix3 rotation.
   const p3 axis = p3(1, 2, 3).normalize();
   expectNear(matrix3<float>(0.9f, axis).toMatrix4(), m4::getRotateRad(0.9f, axis).getTranspose(), 1e-6f);
+}
+
+TEST(matrix4, quaternionConstructorGivesTheRowFormRotation) {
+  EXPECT_EQ(m4(quaternion<float>(0, 0, 0, 0)), m4::IDENTITY());
+  EXPECT_EQ(m4(quaternion<float>(1, 0, 0, 0)), m4::IDENTITY());
+  const double a = 0.8;
+  const matrix4<double> fromQ(quaternion<double>(std::cos(a / 2), 0, 0, std::sin(a / 2)));
+  const matrix4<double> direct = matrix4<double>::getRotateRad(a, 0, 0, 1);
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(fromQ.m[k], direct.m[k], 1e-15) << k;
+  // A non-unit quaternion gives the same rotation.
+  const point3<double> u = point3<double>(1, -2, 2).normalize();
+  const double h = 1.3 / 2;
+  const matrix4<double> scaled(quaternion<double>(3 * std::cos(h), 3 * std::sin(h) * u.x, 3 * std::sin(h) * u.y,
+                                                  3 * std::sin(h) * u.z));
+  const matrix4<double> axisAngle = matrix4<double>::getRotateRad(1.3, u);
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(scaled.m[k], axisAngle.m[k], 1e-15) << k;
 }
 
 TEST(matrix4, inverseIsExactAboutSingularity) {
