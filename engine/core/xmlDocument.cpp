@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -20,11 +18,6 @@ namespace VYR::IO::XML {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // TinyXML's test for the first character of an element name.
 bool isNameStart(char c)
 {
@@ -32,19 +25,23 @@ bool isNameStart(char c)
     return u >= 127 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
 }
 
-// The deepest element nesting TinyXML can reach on text, stopping early once
-// it passes limit. Follows TinyXML's own tokens: comments, CDATA sections,
-// declarations and other "<!" / "<?" constructs, start tags, end tags. With
-// quotedValues a '>' inside a quoted attribute value does not end a tag (the
-// parser's view); without, it does (the stream reader's view, which
-// readFrom's text passes through first). Where the two tokenisers could
-// disagree, the scan errs towards a deeper count: a comment ends at the
-// first "-->" even when it overlaps its "<!--".
-int elementDepth(std::string_view s, int limit, bool quotedValues)
+// What TinyXML's parser will meet in a text, found without parsing it.
+struct textShape {
+    int deepest = 0;                             // element nesting, root = 1
+    std::size_t rootEnd = std::string_view::npos; // just past the first root element
+};
+
+// Follows TinyXML's own tokens: comments, CDATA sections, declarations and
+// other "<!" / "<?" constructs, start tags (a quoted attribute value may hold
+// '>'), end tags. Stops early once nesting passes limit. Where the parser
+// could see a construct end later than the scan, the scan errs towards the
+// deeper count: a comment ends at the first "-->" even when it overlaps its
+// "<!--", a declaration at its first '>' even inside quotes.
+textShape measure(std::string_view s, int limit)
 {
     const std::size_t npos = std::string_view::npos;
+    textShape shape;
     int depth = 0;
-    int deepest = 0;
     std::size_t i = 0;
     while (i < s.size()) {
         const std::size_t lt = s.find('<', i);
@@ -52,6 +49,7 @@ int elementDepth(std::string_view s, int limit, bool quotedValues)
             break;
         const std::string_view rest = s.substr(lt);
         std::size_t end = npos;
+        bool closesRoot = false;
         if (rest.starts_with("<!--")) {
             end = s.find("-->", lt + 2);
             end = end == npos ? npos : end + 3;
@@ -61,39 +59,39 @@ int elementDepth(std::string_view s, int limit, bool quotedValues)
         } else if (rest.size() > 1 && isNameStart(rest[1])) {
             // A start tag: find its '>' and whether it closes itself.
             std::size_t j = lt + 1;
-            for (; j < s.size(); ++j) {
-                const char c = s[j];
-                if (quotedValues && (c == '"' || c == '\'')) {
-                    j = s.find(c, j + 1);
+            while (j < s.size() && s[j] != '>') {
+                if (s[j] == '"' || s[j] == '\'') {
+                    j = s.find(s[j], j + 1);
                     if (j == npos)
                         break;
-                } else if (c == '>') {
-                    break;
                 }
+                ++j;
             }
+            const bool terminated = j != npos && j < s.size();
             // Even an unterminated tag counts: the parser has entered it.
-            if (j == npos || j >= s.size() || s[j - 1] != '/') {
-                deepest = std::max(deepest, ++depth);
-                if (deepest > limit)
-                    return deepest;
+            if (!terminated || s[j - 1] != '/') {
+                shape.deepest = std::max(shape.deepest, ++depth);
+                if (shape.deepest > limit)
+                    return shape;
+            } else {
+                closesRoot = depth == 0;
             }
-            end = (j == npos || j >= s.size()) ? npos : j + 1;
+            end = terminated ? j + 1 : npos;
         } else {
-            // An end tag ("</a>"; the stream reader also takes "< /a>"), a
-            // declaration or another construct: up to the first '>'.
-            std::size_t k = lt + 1;
-            while (!quotedValues && k < s.size() && isBlank(s[k]))
-                ++k;
-            if (k < s.size() && s[k] == '/' && depth > 0)
-                --depth;
+            // An end tag, a declaration or another construct: up to the
+            // first '>'.
+            if (rest.size() > 1 && rest[1] == '/' && depth > 0)
+                closesRoot = --depth == 0;
             end = s.find('>', lt + 1);
             end = end == npos ? npos : end + 1;
         }
         if (end == npos)
             break;
+        if (closesRoot && shape.rootEnd == npos)
+            shape.rootEnd = end;
         i = end;
     }
-    return deepest;
+    return shape;
 }
 
 // --- TinyXML to our tree --------------------------------------------------
@@ -194,12 +192,26 @@ void logParseError(const std::string& source, const TiXmlDocument& doc)
     VYR::SYSTEM::consoleLine(line.str());
 }
 
-bool tooDeep(const std::string& source, std::string_view text, bool streamed)
+bool tooDeep(const std::string& source, const textShape& shape)
 {
     const int limit = xmlDocument::MAX_DEPTH;
-    if (elementDepth(text, limit, true) <= limit && (!streamed || elementDepth(text, limit, false) <= limit))
+    if (shape.deepest <= limit)
         return false;
     VYR::SYSTEM::consoleLine("XML " + source + ": elements nest deeper than " + std::to_string(limit) + " levels");
+    return true;
+}
+
+// Parses text into a fresh TinyXML document and converts it; false, with
+// one console line, when TinyXML reports an error.
+bool parse(const std::string& source, const std::string& text, xmlDocument& into)
+{
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (doc.Error()) {
+        logParseError(source, doc);
+        return false;
+    }
+    convert(doc, &into, 0);
     return true;
 }
 
@@ -216,30 +228,36 @@ bool xmlDocument::adopt(xmlDocument& parsed)
 
 bool xmlDocument::readFrom(std::string_view text)
 {
-    if (tooDeep("text", text, true))
+    // The prologue and the first root element are read, nothing after the
+    // root's end. TinyXML's stream reader would do the cutting, but it spins
+    // for ever on some malformed input (a NUL byte inside an element), so the
+    // text is cut here and handed to the parser, which stops at a NUL.
+    text = text.substr(0, text.find('\0'));
+    const textShape shape = measure(text, MAX_DEPTH);
+    if (tooDeep("text", shape))
         return false;
-    TiXmlDocument doc;
-    std::istringstream in{std::string(text)};
-    in >> doc;
-    if (doc.Error()) {
-        logParseError("text", doc);
-        return false;
-    }
     xmlDocument parsed;
-    convert(doc, &parsed, 0);
+    if (!parse("text", std::string(text.substr(0, shape.rootEnd)), parsed))
+        return false;
     return adopt(parsed);
 }
 
 bool xmlDocument::readFromFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char block[65536];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+            text.append(block, n);
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) {
+            VYR::SYSTEM::consoleLine("XML file \"" + path + "\": cannot be read");
+            return false;
+        }
+    } else {
         VYR::SYSTEM::consoleLine("XML file \"" + path + "\": cannot be opened");
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        VYR::SYSTEM::consoleLine("XML file \"" + path + "\": cannot be read");
         return false;
     }
     // As TinyXML's own file loading: the text ends at the first NUL byte,
@@ -258,16 +276,11 @@ bool xmlDocument::readFromFile(const std::string& path)
     text.resize(w);
 
     const std::string source = "file \"" + path + "\"";
-    if (tooDeep(source, text, false))
+    if (tooDeep(source, measure(text, MAX_DEPTH)))
         return false;
-    TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (doc.Error()) {
-        logParseError(source, doc);
-        return false;
-    }
     xmlDocument parsed;
-    convert(doc, &parsed, 0);
+    if (!parse(source, text, parsed))
+        return false;
     return adopt(parsed);
 }
 

@@ -282,11 +282,11 @@ TEST(xmlDocument, nestingIsLimitedBeforeTinyXmlSeesTheText)
         ASSERT_TRUE(doc.readFromFile(path));
     }
 
-    // One level too deep, also hidden behind the ways the two TinyXML
-    // readers find tag ends: comments, quoted values, self-closing tags.
+    // One level too deep, also behind comments, quoted values and
+    // self-closing tags.
     const std::string tooDeep[] = {
         nested(limit + 1),
-        nested(limit + 1, "<e a='1' b=\"x\">"),
+        nested(limit + 1, "<e a='1>' b=\"x>\">"),
         "<!--x-->" + nested(limit + 1, "<e><f/><!-- <g/> -->"),
         nested(200000),
     };
@@ -307,16 +307,23 @@ TEST(xmlDocument, nestingIsLimitedBeforeTinyXmlSeesTheText)
         }
     }
 
-    // The stream reader ends a tag at any '>', quoted or not: markup inside
-    // an attribute value nests for it, so readFrom refuses what the file
-    // reader takes as one element with a long attribute.
+    // Markup inside a quoted attribute value does not nest.
     const std::string quoted = "<a v=\"" + nested(limit + 1) + "\"/>";
     xmlDocument doc;
-    consoleCapture console;
-    EXPECT_FALSE(doc.readFrom(quoted));
+    EXPECT_TRUE(doc.readFrom(quoted));
     writeBytes(path, quoted);
     EXPECT_TRUE(doc.readFromFile(path));
     EXPECT_EQ(depthOf(doc), 1);
+    EXPECT_EQ(static_cast<const xmlElement*>(doc.findNode("a"))->getAttributeValue("v"), nested(limit + 1));
+}
+
+TEST(xmlDocument, textEndsAtANulByte)
+{
+    consoleCapture console;
+    xmlDocument doc;
+    EXPECT_FALSE(doc.readFrom(std::string_view("<A>\0</A>", 8))) << "and does not hang";
+    EXPECT_TRUE(doc.readFrom(std::string_view("<A/>\0<B/>", 9)));
+    EXPECT_EQ(shape(doc), "E:A");
 }
 
 TEST(xmlDocument, aTreeTooDeepIsNotWritten)
