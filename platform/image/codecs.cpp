@@ -1,0 +1,68 @@
+#include "platform/image/codecs.h"
+
+#include "platform/image/codecsInternal.h"
+
+namespace plat::image {
+
+const char* codecName(codec c)
+{
+    switch (c) {
+    case codec::jpeg:
+        return "JPEG";
+    case codec::gif:
+        return "GIF";
+    case codec::png:
+        return "PNG";
+    case codec::tiff:
+        return "TIFF";
+    }
+    return "image";
+}
+
+bool decode(codec c, const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
+            std::string& reason)
+{
+    properties.clear();
+    if (!data || size == 0) {
+        reason = "no data";
+        return false;
+    }
+    switch (c) {
+    case codec::jpeg:
+        return detail::decodeJpeg(data, size, sink, properties, reason);
+    case codec::gif:
+        return detail::decodeGif(data, size, sink, properties, reason);
+    case codec::png:
+        return detail::decodePng(data, size, sink, reason);
+    case codec::tiff:
+        if (!detail::decodeTiff(data, size, sink, reason))
+            return false;
+        detail::readTiffTags(data, size, properties);
+        return true;
+    }
+    return false;
+}
+
+bool encode(codec c, const pictureView& picture, const std::string& path, int quality, std::string& reason)
+{
+    const int bits = picture.bitsPerPixel;
+    if (!picture.bits || picture.width <= 0 || picture.height <= 0 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) ||
+        (bits <= 8 && (!picture.palette || picture.paletteCount <= 0))) {
+        reason = "unsupported picture";
+        return false;
+    }
+    switch (c) {
+    case codec::jpeg:
+        return detail::encodeJpeg(picture, path, quality, reason);
+    case codec::gif:
+        return detail::encodeGif(picture, path, reason);
+    case codec::png:
+        return detail::encodePng(picture, path, reason);
+    case codec::tiff:
+        return detail::encodeTiff(picture, path, reason);
+    }
+    return false;
+}
+
+} // namespace plat::image

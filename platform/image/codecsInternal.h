@@ -1,0 +1,31 @@
+// Shared by the codec sources of platform/image; not for use outside it.
+#pragma once
+
+#include "platform/image/codecs.h"
+
+namespace plat::image::detail {
+
+bool decodeJpeg(const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
+                std::string& reason);
+bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
+               std::string& reason);
+bool decodePng(const uint8_t* data, size_t size, frameSink& sink, std::string& reason);
+bool decodeTiff(const uint8_t* data, size_t size, frameSink& sink, std::string& reason);
+
+bool encodeJpeg(const pictureView& picture, const std::string& path, int quality, std::string& reason);
+bool encodeGif(const pictureView& picture, const std::string& path, std::string& reason);
+bool encodePng(const pictureView& picture, const std::string& path, std::string& reason);
+bool encodeTiff(const pictureView& picture, const std::string& path, std::string& reason);
+
+// Tags of the first directory of a TIFF structure (a TIFF file, or the body
+// of a JPEG's EXIF segment) and of its EXIF directory, every read checked
+// against size. Values are converted to little-endian.
+void readTiffTags(const uint8_t* data, size_t size, std::vector<propertyItem>& properties);
+
+// Row y (0 = top) of a bottom-up picture.
+inline const uint8_t* rowOf(const pictureView& p, int y)
+{
+    return p.bits + size_t(p.height - 1 - y) * p.stride;
+}
+
+} // namespace plat::image::detail
