@@ -44,7 +44,15 @@ inline ::testing::AssertionResult samePixels(const FCObjImage& a, const FCObjIma
     if (a.width() != b.width() || a.height() != b.height() || a.colorBits() != b.colorBits())
         return ::testing::AssertionFailure() << a.width() << "x" << a.height() << "@" << a.colorBits() << " vs "
                                              << b.width() << "x" << b.height() << "@" << b.colorBits();
-    const size_t bytes = (size_t(a.width()) * size_t(a.colorBits()) + 7) / 8;
+    if (a.colorBits() < 8) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.readPixelValue(x, y) != b.readPixelValue(x, y))
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": " << a.readPixelValue(x, y)
+                                                         << " vs " << b.readPixelValue(x, y);
+        return ::testing::AssertionSuccess();
+    }
+    const size_t bytes = size_t(a.width()) * size_t(a.colorBits()) / 8;
     for (int y = 0; y < a.height(); ++y)
         for (size_t i = 0; i < bytes; ++i)
             if (a.pixelAddress(0, y)[i] != b.pixelAddress(0, y)[i])
