@@ -4,6 +4,9 @@
 // picture with that frame's colour table; the transparent index gets alpha 0.
 #include <gif_lib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -280,9 +283,14 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
         tableSize = 256;
     }
 
+    // Created like the other formats' files (0666 less the umask), which
+    // giflib's own open (0600) would not do.
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
     if (!gif) {
+        if (fd >= 0)
+            ::close(fd);
         reason = "cannot create " + path;
         return false;
     }
