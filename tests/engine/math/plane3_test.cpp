@@ -92,3 +92,50 @@ TEST(plane3, planePlaneIntersectionLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(plane3, fittingPlaneFromPoints) {
+  struct fitCase {
+    std::vector<point3<float>> points;
+    p3 normal;
+    float d;
+  };
+  const float s = 0.40824829f;
+  const fitCase cases[] = {
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 0, 1}, 0},
+      {{{0, 0, 0}, {1, 1, 1}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {-s, -s, 2 * s}, 0},
+      {{{0, 0, 5}, {3, 0, 5}, {0, 2, 5}, {7, 1, 5}, {-2, -2, 5}}, {0, 0, 1}, 5},
+  };
+  for (const auto& c : cases) {
+    plane3<float> out;
+    ASSERT_TRUE(plane3<float>::fittingPlaneFromPoints(c.points, out));
+    // The sign is the eigen solver's: compare up to it.
+    const float sign = out.normal.dot(c.normal) < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR((out.normal * sign - c.normal).length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(out.d * sign, c.d, 1e-5f);
+  }
+
+  // No points: false, the output untouched.
+  plane3<float> kept(p3(0, 1, 0), 4.0f);
+  EXPECT_FALSE(plane3<float>::fittingPlaneFromPoints({}, kept));
+  EXPECT_EQ(kept.normal, p3(0, 1, 0));
+  EXPECT_EQ(kept.d, 4.0f);
+
+  // Noisy samples of a tilted plane are recovered.
+  const point3<double> n = point3<double>(0.3, -0.5, 0.8).normalize();
+  point3<double> u, v, w = n;
+  point3<double>::generateOrthonormalBasis(u, v, w, true);
+  std::vector<point3<double>> pts;
+  for (int i = 0; i < 400; ++i) {
+    const double a = mathBase<double>::symmetricRandom(i + 1) * 10, b = mathBase<double>::symmetricRandom() * 10;
+    const double noise = mathBase<double>::symmetricRandom() * 1e-3;
+    pts.push_back(u * a + v * b + n * (2.5 + noise));
+  }
+  plane3<double> fit;
+  ASSERT_TRUE(plane3<double>::fittingPlaneFromPoints(pts, fit));
+  EXPECT_NEAR(std::fabs(fit.normal.dot(n)), 1.0, 1e-7);
+  EXPECT_NEAR(std::fabs(fit.d), 2.5, 1e-3);
+}
+
+}  // namespace
