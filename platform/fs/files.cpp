@@ -1,0 +1,81 @@
+#include "platform/fs/files.h"
+
+#include "platform/fs/find.h"
+#include "platform/win/errors.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat::fs {
+
+createResult createExclusiveFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return createResult::created;
+    }
+    if (errno == EEXIST || errno == ELOOP)
+        return createResult::exists;
+    win::setLastError(errno == EACCES ? win::ERROR_ACCESS_DENIED : uint32_t(errno));
+    return createResult::failed;
+}
+
+createResult createExclusiveFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return createResult::created;
+    if (errno == EEXIST)
+        return createResult::exists;
+    win::setLastError(errno == EACCES ? win::ERROR_ACCESS_DENIED : uint32_t(errno));
+    return createResult::failed;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool statExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool removeTree(const std::string& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    for (const FindData& e : list(folder, "*")) {
+        const std::string child = folder + "/" + e.fileName;
+        if (!e.isLink && (e.attributes & FILE_ATTRIBUTE_DIRECTORY))
+            removeTree(child);
+        else
+            ::unlink(child.c_str()); // a link goes, its target stays
+    }
+    return ::rmdir(folder.c_str()) == 0;
+}
+
+TempDir::TempDir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plenvue-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()))
+        path_ = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    if (!path_.empty())
+        removeTree(path_);
+}
+
+} // namespace plat::fs

@@ -1,0 +1,51 @@
+#include "platform/shell/desktop.h"
+
+#include "platform/shell/spawn.h"
+
+namespace plat::shell {
+
+namespace {
+
+// The desktop helpers return once the job is handed over; a minute bounds a
+// stuck one, which is then reaped in the background.
+constexpr uint32_t helperWaitMs = 60000;
+
+bool runToSuccess(const std::vector<std::string>& argv)
+{
+    Child child = spawn(argv);
+    return child.started() && child.wait(helperWaitMs) && child.exitCode() == 0;
+}
+
+} // namespace
+
+bool sendMail(const std::string& attachment, const std::string& subject, const std::string& body,
+              const std::string& address)
+{
+    if (!address.empty() && address[0] == '-')
+        return false;
+    std::vector<std::string> argv{"xdg-email", "--subject", subject, "--body", body};
+    if (!attachment.empty()) {
+        argv.push_back("--attach");
+        argv.push_back(absoluteFile(attachment));
+    }
+    if (!address.empty())
+        argv.push_back(address);
+    return runToSuccess(argv);
+}
+
+bool printFile(const std::string& file)
+{
+    if (file.empty())
+        return false;
+    return runToSuccess({"lp", "--", absoluteFile(file)});
+}
+
+bool openUrl(const std::string& url)
+{
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return false;
+    Child child = spawn({"xdg-open", url});
+    return child.started(); // reaped in the background
+}
+
+} // namespace plat::shell

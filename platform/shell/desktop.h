@@ -1,0 +1,21 @@
+// The desktop's mail, print and browser programs, started from argument
+// vectors (xdg-email, lp, xdg-open); file arguments are made absolute so
+// none reads as an option.
+#pragma once
+
+#include <string>
+
+namespace plat::shell {
+
+// xdg-email --subject S --body B --attach FILE [address]. True when it
+// exited with 0. An address starting with '-' is refused.
+bool sendMail(const std::string& attachment, const std::string& subject, const std::string& body,
+              const std::string& address);
+
+// lp -- FILE; true when lp accepted the job (exit 0).
+bool printFile(const std::string& file);
+
+// xdg-open for http and https addresses only.
+bool openUrl(const std::string& url);
+
+} // namespace plat::shell
