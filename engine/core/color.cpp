@@ -50,38 +50,22 @@ color& color::from(const void* memory, COLOR_TYPE type)
 
 color& color::fromRGB(const unsigned char* p)
 {
-    r = p[0];
-    g = p[1];
-    b = p[2];
-    a = 0;
-    return *this;
+    return *this = color(p[0], p[1], p[2], 0);
 }
 
 color& color::fromBGR(const unsigned char* p)
 {
-    b = p[0];
-    g = p[1];
-    r = p[2];
-    a = 0;
-    return *this;
+    return *this = color(p[2], p[1], p[0], 0);
 }
 
 color& color::fromBGRA(const unsigned char* p)
 {
-    b = p[0];
-    g = p[1];
-    r = p[2];
-    a = p[3];
-    return *this;
+    return *this = color(p[2], p[1], p[0], p[3]);
 }
 
 color& color::fromRGBA(const unsigned char* p)
 {
-    r = p[0];
-    g = p[1];
-    b = p[2];
-    a = p[3];
-    return *this;
+    return *this = color(p[0], p[1], p[2], p[3]);
 }
 
 unsigned char& color::operator[](unsigned i)
