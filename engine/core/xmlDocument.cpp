@@ -203,8 +203,13 @@ bool tooDeep(const std::string& source, const textShape& shape)
 
 // Parses text into a fresh TinyXML document and converts it; false, with
 // one console line, when TinyXML reports an error.
-bool parse(const std::string& source, const std::string& text, xmlDocument& into)
+bool parse(const std::string& source, std::string text, xmlDocument& into)
 {
+    // In UTF-8 mode TinyXML steps over a whole multi-byte sequence at once,
+    // so a sequence cut short by the end of the text makes it step past the
+    // terminating NUL (by up to three bytes). Padding keeps those reads
+    // inside the buffer and on NUL bytes, where every loop of its parser stops.
+    text.append(16, '\0');
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (doc.Error()) {
@@ -279,7 +284,7 @@ bool xmlDocument::readFromFile(const std::string& path)
     if (tooDeep(source, measure(text, MAX_DEPTH)))
         return false;
     xmlDocument parsed;
-    if (!parse(source, text, parsed))
+    if (!parse(source, std::move(text), parsed))
         return false;
     return adopt(parsed);
 }

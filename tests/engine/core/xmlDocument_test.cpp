@@ -367,3 +367,25 @@ TEST(xmlDocument, wideNodesStayLinear)
     ASSERT_TRUE(back.readFrom(text));
     EXPECT_EQ(back.findNode("ROOT")->getSlavesCount(), 100000);
 }
+
+TEST(xmlDocument, utf8CutShortAtTheEndIsRefusedWithoutReadingPastIt)
+{
+    // TinyXML steps over a whole UTF-8 sequence at once, also one the text
+    // cuts short.
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string texts[] = {
+        bom + "<R t=\"\xC3\xA0\">\xE0",
+        bom + "<\xE0",
+        bom + "<R \xF0",
+        bom + "<R t=\"\xF0",
+    };
+    consoleCapture console;
+    for (const auto& text : texts) {
+        xmlDocument doc;
+        EXPECT_FALSE(doc.readFrom(text));
+        const std::string path = tempPath("cut.xml");
+        writeBytes(path, text);
+        EXPECT_FALSE(doc.readFromFile(path));
+        EXPECT_EQ(doc.getSlavesCount(), 0);
+    }
+}
