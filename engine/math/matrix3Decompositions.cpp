@@ -62,6 +62,26 @@ void solveBlock(matrix3<T>& m, int c0, int c1, T& d0, T s, T& d1) {
   d1 = e1;
 }
 
+// Diagonalises the 2x2 upper bidiagonal block (p, q; 0, r) at rows and
+// columns k, k + 1 in closed form: columns k, k + 1 of l and rows k, k + 1
+// of rt take the two rotations, d0 and d1 the diagonal. tan0 solves
+// q·r·t² + (r² - p² - q²)·t - q·r = 0, which zeroes both off-diagonal
+// elements; the same quadratic serves the upper and the lower block.
+template <class T>
+void diagonaliseSplitBlock(T p, T q, T r, int k, matrix3<T>& l, matrix3<T>& rt, T& d0, T& d1) {
+  const T tmp = (p * p + q * q - r * r) / (q * r);
+  const T tan0 = T(0.5) * (tmp + mathBase<T>::sqrt(tmp * tmp + T(4)));
+  const T cos0 = T(1) / mathBase<T>::sqrt(T(1) + tan0 * tan0);
+  const T sin0 = tan0 * cos0;
+  rotateColumns(l, k, k + 1, cos0, sin0);
+  const T tan1 = (q - r * tan0) / p;
+  const T cos1 = T(1) / mathBase<T>::sqrt(T(1) + tan1 * tan1);
+  const T sin1 = -tan1 * cos1;
+  rotateRows(rt, k, k + 1, cos1, sin1);
+  d0 = cos0 * cos1 * p - sin1 * (cos0 * q - sin0 * r);
+  d1 = sin0 * sin1 * p + cos1 * (sin0 * q + cos0 * r);
+}
+
 // (cos, sin) of the Givens rotation that zeroes z against y.
 template <class T>
 void givens(T y, T z, T& cos, T& sin) {
@@ -355,34 +375,14 @@ void matrix3<T>::singularValueDecomposition(matrix3& l, matrix3& d, matrix3& rt)
       d.setDiagonal(a(0, 0), a(1, 1), a(2, 2));
       split = true;
     } else if (test1) {
-      // The lower 2x2 block in closed form.
-      const T tmp = (a(1, 1) * a(1, 1) - a(2, 2) * a(2, 2) + a(1, 2) * a(1, 2)) / (a(1, 2) * a(2, 2));
-      const T tan0 = T(0.5) * (tmp + mathBase<T>::sqrt(tmp * tmp + T(4)));
-      const T cos0 = T(1) / mathBase<T>::sqrt(T(1) + tan0 * tan0);
-      const T sin0 = tan0 * cos0;
-      rotateColumns(l, 1, 2, cos0, sin0);
-      const T tan1 = (a(1, 2) - a(2, 2) * tan0) / a(1, 1);
-      const T cos1 = T(1) / mathBase<T>::sqrt(T(1) + tan1 * tan1);
-      const T sin1 = -tan1 * cos1;
-      rotateRows(rt, 1, 2, cos1, sin1);
-      d.setDiagonal(a(0, 0), cos0 * cos1 * a(1, 1) - sin1 * (cos0 * a(1, 2) - sin0 * a(2, 2)),
-                    sin0 * sin1 * a(1, 1) + cos1 * (sin0 * a(1, 2) + cos0 * a(2, 2)));
+      T d1, d2;
+      diagonaliseSplitBlock(a(1, 1), a(1, 2), a(2, 2), 1, l, rt, d1, d2);
+      d.setDiagonal(a(0, 0), d1, d2);
       split = true;
     } else if (test2) {
-      // The upper 2x2 block in closed form, with the same rotations as the
-      // lower one: tan0 solves b·c·t² + (c² - a² - b²)·t - b·c = 0 for the
-      // block (a, b; 0, c), which zeroes both off-diagonal elements.
-      const T tmp = (a(0, 0) * a(0, 0) + a(0, 1) * a(0, 1) - a(1, 1) * a(1, 1)) / (a(0, 1) * a(1, 1));
-      const T tan0 = T(0.5) * (tmp + mathBase<T>::sqrt(tmp * tmp + T(4)));
-      const T cos0 = T(1) / mathBase<T>::sqrt(T(1) + tan0 * tan0);
-      const T sin0 = tan0 * cos0;
-      rotateColumns(l, 0, 1, cos0, sin0);
-      const T tan1 = (a(0, 1) - a(1, 1) * tan0) / a(0, 0);
-      const T cos1 = T(1) / mathBase<T>::sqrt(T(1) + tan1 * tan1);
-      const T sin1 = -tan1 * cos1;
-      rotateRows(rt, 0, 1, cos1, sin1);
-      d.setDiagonal(cos0 * cos1 * a(0, 0) - sin1 * (cos0 * a(0, 1) - sin0 * a(1, 1)),
-                    sin0 * sin1 * a(0, 0) + cos1 * (sin0 * a(0, 1) + cos0 * a(1, 1)), a(2, 2));
+      T d0, d1;
+      diagonaliseSplitBlock(a(0, 0), a(0, 1), a(1, 1), 0, l, rt, d0, d1);
+      d.setDiagonal(d0, d1, a(2, 2));
       split = true;
     } else {
       golubKahanStep(a, l, rt);

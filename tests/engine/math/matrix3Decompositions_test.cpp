@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include <eigen3/Eigen/Dense>
@@ -123,6 +124,16 @@ TEST(singularValueDecomposition, splitUpperBlockIsDiagonalised) {
   double ours[3] = {d(0, 0), d(1, 1), d(2, 2)};
   std::sort(ours, ours + 3, std::greater<double>());
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], theirs[k], 1e-12);
+}
+
+TEST(singularValueDecomposition, withoutASplitKeepsTheDiagonalReached) {
+  // NaN never passes the split tests: after 32 steps the diagonal reached
+  // is reported, not a zero matrix that would pass for a real result.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  m3d l, d, rt;
+  m3d(nan, 1, 0, 0, 2, 1, 0, 0, 3).singularValueDecomposition(l, d, rt);
+  EXPECT_TRUE(std::isnan(d(0, 0)));
+  EXPECT_EQ(d(0, 1), 0.0);
 }
 
 TEST(singularValueDecomposition, floatInstanceReconstructs) {
