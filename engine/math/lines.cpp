@@ -1,6 +1,7 @@
 // Transforms of lines and rays, the segment between two points, and the
 // ray-line and line-sphere functions of the section tools and the trackball.
 #include "engine/math/capsule3.h"
+#include "engine/math/denseSolvers.h"
 #include "engine/math/line3.h"
 #include "engine/math/matrix4.h"
 #include "engine/math/ray3.h"
@@ -59,22 +60,14 @@ segment3<T>::segment3(const point3<T>& p0, const point3<T>& p1)
 }
 
 bool rayLineClosestPoint(const ray3<float>& ray, const line3<float>& line, point3<float>& out) {
-  const point3<float>& d = ray.direction;
-  const point3<float>& v = line.direction;
-  const point3<float> w = ray.origin - line.origin;
-  const float vv = v.dot(v);
-  const float dd = d.dot(d);
-  const float vd = v.dot(d);
-  const float det = vv * dd - vd * vd;
-  // Parallel within rounding, relative to the squared lengths: an absolute
-  // threshold would call every pair of short lines parallel.
-  if (!(det > mathBase<float>::EPSILON() * vv * dd)) return false;
-  const float g = v.dot(w);
-  const float h = d.dot(w);
-  const float s = (dd * g - vd * h) / det;
-  const float t = (vd * g - vv * h) / det;
+  // The ray as the line through its origin and origin + direction, the
+  // second line through a and a + v; s on the second line, t on the ray.
+  const point3<float> rayEnd = ray.origin + ray.direction;
+  const point3<float> lineEnd = line.origin + line.direction;
+  float s, t;
+  if (!lineLineClosestParameters(ray.origin, rayEnd, line.origin, lineEnd, s, t)) return false;
   if (!(t > 0.0f && s > 0.0f)) return false;
-  out = ray.origin + d * t;
+  out = ray.origin + ray.direction * t;
   return true;
 }
 
