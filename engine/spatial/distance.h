@@ -39,6 +39,7 @@ template <class T> class sphere3;
 template <class T> class axisAlignedBox3;
 template <class T> class orientedBox3;
 template <class T> class intersection;
+template <class T> struct distanceDetail;
 
 template <class T>
 class distance {
@@ -106,6 +107,8 @@ class distance {
 
  private:
   friend class intersection<T>;
+  // The tests' hook onto the detailed forms.
+  friend struct distanceDetail<T>;
 
   // Detailed forms: every out-argument is written. Parameters as above.
   static T squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg, point3<T>& closestOnLine,
