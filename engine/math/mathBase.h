@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -18,6 +20,14 @@ namespace VYR::MATH {
 // reduced int instances lack are constrained on this.
 template <class T>
 concept realNumber = std::is_floating_point_v<T>;
+
+// -1, 0 or 1 by the first differing byte of two stored values, read as
+// unsigned bytes in memory order: the comparison of every math value type
+// (bit identity for ==, a total order for container keys, not a numeric one).
+inline int compareBytes(const void* a, const void* b, std::size_t size) {
+  const int c = std::memcmp(a, b, size);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
 // The engine's pseudo-random generator: draws in 0 ... 32767, one sequence
 // per thread, starting as if seeded with 1. Random values of the math types

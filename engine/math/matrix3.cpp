@@ -4,8 +4,8 @@
 #include "engine/math/matrix3.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "engine/math/elementwise.h"
 #include "engine/math/matrix4.h"
 
 namespace VYR::MATH {
@@ -84,8 +84,7 @@ matrix4<T> matrix3<T>::toMatrix4() const
 
 template <class T>
 int matrix3<T>::compareArrays(const matrix3& b) const {
-  const int c = std::memcmp(m, b.m, sizeof(m));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return compareBytes(m, b.m, sizeof(m));
 }
 
 template <class T>
@@ -105,21 +104,21 @@ matrix3<T> matrix3<T>::operator-() const
   requires realNumber<T>
 {
   matrix3 r;
-  for (int k = 0; k < 9; ++k) r.m[k] = -m[k];
+  elementwise::negate(m, r.m);
   return r;
 }
 template <class T>
 matrix3<T>& matrix3<T>::operator+=(const matrix3& b)
   requires realNumber<T>
 {
-  for (int k = 0; k < 9; ++k) m[k] += b.m[k];
+  elementwise::add(m, b.m);
   return *this;
 }
 template <class T>
 matrix3<T>& matrix3<T>::operator-=(const matrix3& b)
   requires realNumber<T>
 {
-  for (int k = 0; k < 9; ++k) m[k] -= b.m[k];
+  elementwise::subtract(m, b.m);
   return *this;
 }
 template <class T>
@@ -132,7 +131,7 @@ template <class T>
 matrix3<T>& matrix3<T>::operator*=(T s)
   requires realNumber<T>
 {
-  for (T& v : m) v *= s;
+  elementwise::scale(m, s);
   return *this;
 }
 template <class T>
@@ -145,12 +144,7 @@ template <class T>
 matrix3<T>& matrix3<T>::operator/=(T s)
   requires realNumber<T>
 {
-  if (s == T(0)) {
-    for (T& v : m) v = mathBase<T>::MAX_T();
-    return *this;
-  }
-  const T r = T(1) / s;
-  for (T& v : m) v *= r;
+  elementwise::divide(m, s);
   return *this;
 }
 template <class T>

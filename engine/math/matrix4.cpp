@@ -2,8 +2,7 @@
 // and projections.
 #include "engine/math/matrix4.h"
 
-#include <cstring>
-
+#include "engine/math/elementwise.h"
 #include "engine/math/quaternion.h"
 
 namespace VYR::MATH {
@@ -67,8 +66,7 @@ matrix3<T> matrix4<T>::toMatrix3() const
 
 template <class T>
 int matrix4<T>::compareArrays(const matrix4& b) const {
-  const int c = std::memcmp(m, b.m, sizeof(m));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return compareBytes(m, b.m, sizeof(m));
 }
 
 template <class T>
@@ -88,21 +86,21 @@ matrix4<T> matrix4<T>::operator-() const
   requires realNumber<T>
 {
   matrix4 r;
-  for (int k = 0; k < 16; ++k) r.m[k] = -m[k];
+  elementwise::negate(m, r.m);
   return r;
 }
 template <class T>
 matrix4<T>& matrix4<T>::operator+=(const matrix4& b)
   requires realNumber<T>
 {
-  for (int k = 0; k < 16; ++k) m[k] += b.m[k];
+  elementwise::add(m, b.m);
   return *this;
 }
 template <class T>
 matrix4<T>& matrix4<T>::operator-=(const matrix4& b)
   requires realNumber<T>
 {
-  for (int k = 0; k < 16; ++k) m[k] -= b.m[k];
+  elementwise::subtract(m, b.m);
   return *this;
 }
 template <class T>
@@ -115,7 +113,7 @@ template <class T>
 matrix4<T>& matrix4<T>::operator*=(T s)
   requires realNumber<T>
 {
-  for (T& v : m) v *= s;
+  elementwise::scale(m, s);
   return *this;
 }
 template <class T>
@@ -128,12 +126,7 @@ template <class T>
 matrix4<T>& matrix4<T>::operator/=(T s)
   requires realNumber<T>
 {
-  if (s == T(0)) {
-    for (T& v : m) v = mathBase<T>::MAX_T();
-    return *this;
-  }
-  const T r = T(1) / s;
-  for (T& v : m) v *= r;
+  elementwise::divide(m, s);
   return *this;
 }
 

@@ -124,10 +124,7 @@ class point2 {
   bool openFromXML(IO::XML::xmlElement& element, const std::string& nameX, const std::string& nameY);
 
  private:
-  int compareArrays(const point2& b) const {
-    const int c = std::memcmp(this, &b, sizeof(point2));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
+  int compareArrays(const point2& b) const { return compareBytes(this, &b, sizeof(point2)); }
 };
 
 template <class T>

@@ -167,10 +167,7 @@ class point3 {
                    const std::string& nameZ);
 
  private:
-  int compareArrays(const point3& b) const {
-    const int c = std::memcmp(this, &b, sizeof(point3));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
+  int compareArrays(const point3& b) const { return compareBytes(this, &b, sizeof(point3)); }
 };
 
 template <class T>

@@ -116,10 +116,7 @@ class point4 {
                    const std::string& nameZ, const std::string& nameW);
 
  private:
-  int compareArrays(const point4& b) const {
-    const int c = std::memcmp(this, &b, sizeof(point4));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
+  int compareArrays(const point4& b) const { return compareBytes(this, &b, sizeof(point4)); }
 };
 
 template <class T>
