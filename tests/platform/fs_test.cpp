@@ -1,0 +1,81 @@
+#include "platform/fs/files.h"
+#include "platform/fs/find.h"
+#include "platform/fs/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+TEST(PlatFs, tempDirIsPrivateAndRemovedWithItsContents)
+{
+    std::string kept;
+    {
+        plat::fs::TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        kept = dir.path();
+        EXPECT_EQ(fs::path(kept).parent_path(), fs::path(std::getenv("TMPDIR")));
+        EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_all);
+        fs::create_directories(kept + "/a/b");
+        std::ofstream(kept + "/a/b/c") << "x";
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(PlatFs, exclusiveCreationRefusesAnyExistingName)
+{
+    plat::fs::TempDir dir;
+    const std::string f = dir.path() + "/f";
+    EXPECT_EQ(plat::fs::createExclusiveFile(f), plat::fs::createResult::created);
+    EXPECT_EQ(plat::fs::createExclusiveFile(f), plat::fs::createResult::exists);
+    fs::create_symlink(dir.path() + "/nowhere", dir.path() + "/dangling");
+    EXPECT_EQ(plat::fs::createExclusiveFile(dir.path() + "/dangling"), plat::fs::createResult::exists);
+    EXPECT_FALSE(fs::exists(dir.path() + "/nowhere"));
+    EXPECT_EQ(plat::fs::createExclusiveFolder(f), plat::fs::createResult::exists);
+    EXPECT_EQ(plat::fs::createExclusiveFile(dir.path() + "/no/such"), plat::fs::createResult::failed);
+}
+
+TEST(PlatFs, wildcardsAndListing)
+{
+    struct row {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const row rows[] = {{"*.stl", "A.STL", true}, {"*.stl", "a.stlx", false}, {"a?c", "abc", true},
+                        {"a?c", "ac", false},     {"*", "", true},            {"*a*b", "xxaxxb", true},
+                        {"*a*b", "xxaxxbx", false}};
+    for (const row& r : rows)
+        EXPECT_EQ(plat::fs::wildcardMatch(r.pattern, r.name), r.match) << r.pattern << " " << r.name;
+
+    plat::fs::TempDir dir;
+    std::ofstream(dir.path() + "/b.txt") << "12";
+    std::ofstream(dir.path() + "/.a") << "";
+    std::ofstream(dir.path() + "/noext") << "";
+    fs::create_directory(dir.path() + "/c");
+    const auto all = plat::fs::list(dir.path(), "*.*"); // every entry, as on Windows
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].fileName, ".a");
+    EXPECT_EQ(all[0].attributes, plat::fs::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(all[1].fileName, "b.txt");
+    EXPECT_EQ(all[1].attributes, plat::fs::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(all[1].size, 2u);
+    EXPECT_EQ(all[2].attributes, plat::fs::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(plat::fs::list(dir.path(), "*.TXT").size(), 1u);
+    EXPECT_TRUE(plat::fs::list(dir.path() + "/missing").empty());
+}
+
+TEST(PlatFs, splitPathLikeTheRuntimeLibrary)
+{
+    const auto p = plat::fs::splitPath("C:\\data\\cases\\u.model.stl");
+    EXPECT_EQ(p.drive, "C:");
+    EXPECT_EQ(p.directory, "\\data\\cases\\");
+    EXPECT_EQ(p.name, "u.model");
+    EXPECT_EQ(p.extension, ".stl");
+    const auto q = plat::fs::splitPath("/home/u/.config");
+    EXPECT_EQ(q.directory, "/home/u/");
+    EXPECT_EQ(q.name, "");
+    EXPECT_EQ(q.extension, ".config");
+}
