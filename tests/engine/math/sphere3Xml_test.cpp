@@ -56,7 +56,9 @@ TEST(sphereXml, readsWhatIsThereAndReportsWhatIsMissing) {
     sphere3<float> s(point3<float>(0, 0, 0), 7);
     EXPECT_EQ(s.openFromXML(*elementOf(doc, "B"), "C", "R"), c.ok) << c.what;
     EXPECT_EQ(s.radius, c.radius) << c.what;
-    if (c.ok) EXPECT_EQ(s.center, c.center) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(s.center, c.center) << c.what;
+    }
   }
 
   // The int instance truncates the radius.
