@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace plat::window {
@@ -705,6 +706,105 @@ bool isKeyToggled(int virtualKey)
     case 0x91: return (mod & KMOD_SCROLL) != 0;
     default: return false;
     }
+}
+
+} // namespace plat::window
+
+// ---- shaped windows -------------------------------------------------------------------
+
+#include "platform/window/splash.h"
+
+#include <SDL_shape.h>
+
+namespace plat::window {
+
+bool decodeBmp(const std::uint8_t* data, std::size_t size, int& width, int& height, std::vector<std::uint8_t>& bgr)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_Surface* loaded = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
+    if (!loaded) {
+        std::printf("splash: not a readable bitmap (%s)\n", SDL_GetError());
+        std::fflush(stdout);
+        return false;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgb)
+        return false;
+    width = rgb->w;
+    height = rgb->h;
+    bgr.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    // SDL_PIXELFORMAT_BGR24 stores bytes B, G, R in memory order.
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&bgr[static_cast<std::size_t>(y) * width * 3], static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch,
+                    static_cast<std::size_t>(width) * 3);
+    SDL_FreeSurface(rgb);
+    return true;
+}
+
+namespace {
+
+SDL_HitTestResult dragAnywhere(SDL_Window*, const SDL_Point*, void*) { return SDL_HITTEST_DRAGGABLE; }
+
+} // namespace
+
+win::HWND createShapedWindow(const std::string& title, int x, int y, int width, int height,
+                             const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& mask)
+{
+    std::lock_guard lock(detail::tableMutex());
+    auto r = std::make_unique<WindowRecord>();
+    r->title = title;
+    r->style = win::WS_POPUP;
+    r->exStyle = win::WS_EX_TOPMOST;
+    r->outer = RECT{x, y, x + width, y + height};
+    r->clientWidth = width;
+    r->clientHeight = height;
+    r->state.visible = true;
+    r->state.topmost = true;
+    if (width > 0 && height > 0 && startVideo()) {
+        r->sdl = SDL_CreateShapedWindow(win::utf8FromCp1252(title).c_str(), static_cast<unsigned>(x), static_cast<unsigned>(y),
+                                        static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+        if (r->sdl) {
+            SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+            SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(bgr.data()), width, height, 24,
+                                                                      width * 3, SDL_PIXELFORMAT_BGR24);
+            if (shape && picture) {
+                for (int row = 0; row < height; ++row) {
+                    auto* out = static_cast<std::uint8_t*>(shape->pixels) + row * shape->pitch;
+                    for (int col = 0; col < width; ++col) {
+                        const std::size_t i = static_cast<std::size_t>(row) * width + col;
+                        out[col * 4 + 0] = bgr[i * 3 + 2];
+                        out[col * 4 + 1] = bgr[i * 3 + 1];
+                        out[col * 4 + 2] = bgr[i * 3 + 0];
+                        out[col * 4 + 3] = mask[i] ? 255 : 0;
+                    }
+                }
+                SDL_WindowShapeMode mode;
+                mode.mode = ShapeModeBinarizeAlpha;
+                mode.parameters.binarizationCutoff = 128;
+                SDL_SetWindowShape(r->sdl, shape, &mode);
+                SDL_SetWindowHitTest(r->sdl, dragAnywhere, nullptr);
+                SDL_ShowWindow(r->sdl);
+                SDL_SetWindowPosition(r->sdl, x, y);
+                if (SDL_Surface* surface = SDL_GetWindowSurface(r->sdl)) {
+                    SDL_BlitSurface(picture, nullptr, surface, nullptr);
+                    SDL_UpdateWindowSurface(r->sdl);
+                }
+            }
+            if (shape)
+                SDL_FreeSurface(shape);
+            if (picture)
+                SDL_FreeSurface(picture);
+            r->sdlId = SDL_GetWindowID(r->sdl);
+        }
+    }
+    r->hwnd = nextHwnd++;
+    if (!r->sdl)
+        r->sdlId = headlessIdBase + static_cast<std::uint32_t>(r->hwnd);
+    const HWND hwnd = r->hwnd;
+    windows().emplace(hwnd, std::move(r));
+    return hwnd;
 }
 
 } // namespace plat::window

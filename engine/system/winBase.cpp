@@ -1,0 +1,101 @@
+#include "engine/system/winBase.h"
+
+#include "engine/rendering/renderingContext.h"
+#include "engine/system/updateContext.h"
+#include "platform/gl/context.h"
+#include "platform/win/styles.h"
+#include "platform/window/window.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace VYR::SYSTEM {
+
+namespace {
+
+std::uint32_t tinyrndSeed = 0;
+
+int showCommand(winBase::WINDOW_SHOW_MODE mode)
+{
+    switch (mode) {
+    case winBase::WINDOW_SHOW_MAXIMIZED: return plat::win::SW_SHOWMAXIMIZED;
+    case winBase::WINDOW_SHOW_MINIMIZED: return plat::win::SW_SHOWMINIMIZED;
+    case winBase::WINDOW_SHOW_HIDDEN: return plat::win::SW_HIDE;
+    default: return plat::win::SW_SHOW;
+    }
+}
+
+} // namespace
+
+winBase::winBase(RENDERING::renderer*, RENDERING::audioRenderer*)
+{
+    frameTiming = new updateContext;
+    frameTiming->totalTime = 0u;
+    frameTiming->updateElapsedTime = 0u;
+    frameTiming->renderElapsedTime = 0u;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        applicationPathFilenameExt = exe.string();
+        applicationPath = exe.parent_path().string() + "/";
+        applicationPathFilename = (exe.parent_path() / exe.stem()).string();
+    }
+}
+
+winBase::~winBase() { delete frameTiming; }
+
+void winBase::closeWindow()
+{
+    closing = true;
+    windowIsClosing(closing);
+}
+
+void winBase::setWindowShowMode(WINDOW_SHOW_MODE mode)
+{
+    windowShowMode = mode;
+    if (hwnd && static_cast<int>(mode) >= 0 && static_cast<int>(mode) <= 3)
+        plat::window::showWindow(hwnd, showCommand(mode));
+}
+
+void winBase::refresh()
+{
+    dirtyUpdate = true;
+    dirtyRender = true;
+}
+
+bool winBase::captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    return plat::gl::readBackBuffer(x, y, width, height, pixels);
+}
+
+bool winBase::captureFrame(std::vector<std::uint8_t>& pixels) const
+{
+    if (!renderContext)
+        return false;
+    return captureFrame(renderContext->x, renderContext->y, renderContext->width, renderContext->height, pixels);
+}
+
+std::string& winBase::stringReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+float winBase::tinyrnd()
+{
+    tinyrndSeed = tinyrndSeed * 1664525u + 1013904223u;
+    const float value = static_cast<float>(static_cast<double>(tinyrndSeed) * (1.0 / 4294967296.0));
+    // Seeds just below 2^32 round up to 1; keep the draw inside [0, 1).
+    return value < 1.0f ? value : std::nextafter(1.0f, 0.0f);
+}
+
+} // namespace VYR::SYSTEM

@@ -1,0 +1,144 @@
+// The common base of the engine's windows: operating-system windows
+// (winMain) and the GUI toolkit's windows drawn inside them. It holds the
+// window handles (none for a GUI window), the frame timing, the rendering
+// and input contexts and the GUI controller (owned by the derived class),
+// the dirty flags that ask for an update and a render, the close flag and
+// the show mode; its virtual operations are the window's life cycle.
+#pragma once
+
+#include "engine/math/point2.h"
+#include "engine/system/delegate.h"
+#include "engine/system/inputEvent.h"
+#include "platform/win/types.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VYR::RENDERING {
+class renderer;
+class audioRenderer;
+class renderingContext;
+}
+
+namespace VYR::SYSTEM {
+
+class application;
+class updateContext;
+class windowGui;
+namespace INPUT {
+class inputContext;
+}
+
+class winBase {
+public:
+    using HDC = plat::win::HDC;
+    using HWND = plat::win::HWND;
+    using HINSTANCE = plat::win::HINSTANCE;
+    using HICON = plat::win::HICON;
+
+    enum WINDOW_SHOW_MODE {
+        WINDOW_SHOW_NORMAL = 0,
+        WINDOW_SHOW_MAXIMIZED = 1,
+        WINDOW_SHOW_MINIMIZED = 2,
+        WINDOW_SHOW_HIDDEN = 3,
+    };
+
+    // The renderers are used by the derived window, not stored here.
+    winBase(RENDERING::renderer* renderer, RENDERING::audioRenderer* audioRenderer);
+    virtual ~winBase();
+    winBase(const winBase&) = delete;
+    winBase& operator=(const winBase&) = delete;
+
+    // Sets the close flag, then lets windowIsClosing clear it to refuse.
+    virtual void closeWindow();
+    virtual void showButtonClose(bool show) = 0;
+    virtual bool isButtonClose() const = 0;
+    virtual void showButtonRestore(bool show) = 0;
+    virtual bool isButtonRestore() const = 0;
+    virtual void showButtonMinimized(bool show) = 0;
+    virtual bool isButtonMinimized() const = 0;
+    // Stores the mode and shows the window accordingly once it exists; a
+    // value above 3 is stored and shows nothing.
+    virtual void setWindowShowMode(WINDOW_SHOW_MODE mode);
+    virtual void setResizable(bool resizable) = 0;
+    virtual bool isResizable() const { return resizable; }
+    virtual MATH::point2<float> getAbsoluteBaricenter() = 0;
+    virtual void setMousePosition(const MATH::point2<float>& position) = 0;
+    virtual void setMousePosition(float x, float y) = 0;
+    virtual void registerAbsoluteInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) = 0;
+    virtual void unRegisterAbsoluteInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) = 0;
+    virtual void registerInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) = 0;
+    virtual void unRegisterInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) = 0;
+    virtual void registerDropFileEventCallBack(INPUT::dropFileEventDelegate& d) = 0;
+    virtual void unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d) = 0;
+    // Asks for an update and a render; any thread.
+    virtual void refresh();
+    virtual void resize(int width, int height) {}
+    virtual void minimized() {}
+    virtual void maximized() {}
+    virtual void restored() {}
+    virtual bool init() { return true; }
+    virtual bool update() { return true; }
+    virtual void draw() {}
+    virtual void windowIsClosing(bool& closing) {}
+    virtual void setMouseCursor(HICON cursor) = 0;
+    virtual void setPreviousMouseCursor() = 0;
+    virtual const HICON& getMouseCursor() const = 0;
+    virtual const HICON& getPreviousMouseCursor() const = 0;
+
+    application* getApplication() { return app; }
+    const application* getApplication() const { return app; }
+    void setApplication(application* a) { app = a; }
+    WINDOW_SHOW_MODE getWindowShowMode() const { return windowShowMode; }
+    HWND getHWnd() const { return hwnd; }
+    HDC getHDC() const { return hdc; }
+    bool isClosing() const { return closing; }
+    updateContext* getUpdateContext() const { return frameTiming; }
+    RENDERING::renderingContext* getRenderingContext() const { return renderContext; }
+    INPUT::inputContext* getInputContext() const { return input; }
+    windowGui* getGuiController() const { return gui; }
+
+    // Folder of the executable with a trailing '/'; the same with the file
+    // name without extension; the executable's full path.
+    const std::string& getApplicationPath() const { return applicationPath; }
+    const std::string& getApplicationPathFilename() const { return applicationPathFilename; }
+    const std::string& getApplicationPathFilenameExt() const { return applicationPathFilenameExt; }
+
+    // Reads a rectangle of the last drawn frame (GUI coordinates: origin
+    // bottom-left, y up) as a 24-bit DIB: rows bottom-up, BGR, padded to 4
+    // bytes. The window's context must be current. False when empty.
+    bool captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const;
+    bool captureFrame(std::vector<std::uint8_t>& pixels) const;
+
+    // Replaces every occurrence of from by to, never searching replaced text.
+    static std::string& stringReplace(std::string& text, const std::string& from, const std::string& to);
+    // A process-wide linear congruential draw in [0, 1).
+    static float tinyrnd();
+
+    // Set by the window procedure and refresh (any thread), cleared by the
+    // main loop; read by the tick threads.
+    std::atomic<bool> dirtyUpdate{true};
+    std::atomic<bool> dirtyRender{true};
+
+protected:
+    HDC hdc = 0;
+    HWND hwnd = 0;
+    HINSTANCE hinstance = 0;
+    updateContext* frameTiming = nullptr;
+    RENDERING::renderingContext* renderContext = nullptr;
+    INPUT::inputContext* input = nullptr;
+    windowGui* gui = nullptr;
+    bool closing = false;
+    std::string applicationPath;
+    std::string applicationPathFilename;
+    std::string applicationPathFilenameExt;
+    application* app = nullptr;
+    WINDOW_SHOW_MODE windowShowMode = WINDOW_SHOW_NORMAL;
+    bool resizable = true;
+
+    friend class application;
+};
+
+} // namespace VYR::SYSTEM

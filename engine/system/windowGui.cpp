@@ -1,0 +1,43 @@
+#include "engine/system/windowGui.h"
+
+#include "engine/system/inputContext.h"
+#include "engine/system/winMain.h"
+#include "platform/win/waits.h"
+
+namespace VYR::SYSTEM {
+
+namespace {
+windowGui::factory installedFactory = nullptr;
+}
+
+void windowGui::setFactory(factory f) { installedFactory = f; }
+
+windowGui* windowGui::create(winMain* window)
+{
+    return installedFactory ? installedFactory(window) : new windowGui(window);
+}
+
+windowGui::windowGui(winMain* window)
+    : window(window)
+{
+}
+
+bool windowGui::lockGuiMutex() { return guiMutex.wait(plat::win::INFINITE) == plat::win::WAIT_OBJECT_0; }
+
+bool windowGui::releaseGuiMutex() { return guiMutex.release(); }
+
+void windowGui::update()
+{
+    INPUT::inputContext* input = window ? window->getInputContext() : nullptr;
+    if (!input)
+        return;
+    std::list<INPUT::inputContext::queuedEvent> events;
+    {
+        guiLock lock(this);
+        events.swap(input->eventQueue);
+    }
+    for (auto& [type, event] : events)
+        window->invokeAbsoluteInputDelegates(type, event);
+}
+
+} // namespace VYR::SYSTEM
