@@ -103,7 +103,9 @@ void convert(const TiXmlNode& from, xmlNode* to, int depth)
         case TiXmlNode::TINYXML_ELEMENT: {
             if (depth >= xmlDocument::MAX_DEPTH)
                 break;  // unreachable: the text was measured before parsing
-            xmlElement* e = xmlElement(n->ValueStr()).connect(to, true);
+            // Linked as connect would link its copy, without the copy.
+            auto* e = new xmlElement(n->ValueStr());
+            e->VYR::SYSTEM::linker::connect(to, true);
             for (const TiXmlAttribute* a = n->ToElement()->FirstAttribute(); a; a = a->Next())
                 e->setAttribute(a->NameTStr(), a->ValueStr());
             convert(*n, e, depth + 1);

@@ -52,42 +52,47 @@ void xmlElement::setAttribute(const xmlAttribute& attribute)
 {
     auto copy = std::make_unique<xmlAttribute>();
     attribute.cloneTo(copy.get());
-    const auto at = lowerBound(copy->getName());
-    if (at != attributes.end() && (*at)->getName() == copy->getName()) {
-        attributes[static_cast<std::size_t>(at - attributes.begin())] = std::move(copy);
+    store(std::move(copy));
+}
+
+void xmlElement::store(std::unique_ptr<xmlAttribute> attribute)
+{
+    const auto at = lowerBound(attribute->getName());
+    if (at != attributes.end() && (*at)->getName() == attribute->getName()) {
+        attributes[static_cast<std::size_t>(at - attributes.begin())] = std::move(attribute);
         return;
     }
-    attributes.insert(at, std::move(copy));
+    attributes.insert(at, std::move(attribute));
 }
 
 void xmlElement::setAttribute(const std::string& name, const std::string& value)
 {
-    setAttribute(xmlAttribute(name, value));
+    store(std::make_unique<xmlAttribute>(name, value));
 }
 
 void xmlElement::setAttribute(const std::string& name, const char* value)
 {
-    setAttribute(xmlAttribute(name, value));
+    store(std::make_unique<xmlAttribute>(name, value));
 }
 
 void xmlElement::setAttribute(const std::string& name, int value)
 {
-    setAttribute(xmlAttribute(name, value));
+    store(std::make_unique<xmlAttribute>(name, value));
 }
 
 void xmlElement::setAttribute(const std::string& name, unsigned int value)
 {
-    setAttribute(xmlAttribute(name, value));
+    store(std::make_unique<xmlAttribute>(name, value));
 }
 
 void xmlElement::setAttribute(const std::string& name, float value)
 {
-    setAttribute(xmlAttribute(name, value));
+    store(std::make_unique<xmlAttribute>(name, value));
 }
 
 void xmlElement::setAttribute(const std::string& name, double value)
 {
-    setAttribute(xmlAttribute(name, value));
+    store(std::make_unique<xmlAttribute>(name, value));
 }
 
 bool xmlElement::isAttribute(const std::string& name) const

@@ -62,6 +62,8 @@ public:
 private:
     xmlElement() : xmlNode(XML_ELEMENT) {}
 
+    // Stores attribute under its name, replacing one of that name.
+    void store(std::unique_ptr<xmlAttribute> attribute);
     // Position of name in attributes, or where it would go.
     std::vector<std::unique_ptr<xmlAttribute>>::const_iterator lowerBound(const std::string& name) const;
 
