@@ -118,6 +118,18 @@ WindowRecord* findLocked(HWND hwnd)
     return it == table.end() ? nullptr : it->second.get();
 }
 
+// Gives a new record its handle (and a native id when headless) and keeps
+// it; the table lock is held.
+HWND addRecord(std::unique_ptr<WindowRecord> r)
+{
+    r->hwnd = nextHwnd++;
+    if (!r->sdl)
+        r->sdlId = headlessIdBase + static_cast<std::uint32_t>(r->hwnd);
+    const HWND hwnd = r->hwnd;
+    windows().emplace(hwnd, std::move(r));
+    return hwnd;
+}
+
 WindowRecord* findOrFail(HWND hwnd)
 {
     WindowRecord* r = findLocked(hwnd);
@@ -312,12 +324,7 @@ HWND createWindow(DWORD exStyle, const std::string& className, const std::string
         r->sdlId = SDL_GetWindowID(r->sdl);
         refreshRect(*r);
     }
-    r->hwnd = nextHwnd++;
-    if (!r->sdl)
-        r->sdlId = headlessIdBase + static_cast<std::uint32_t>(r->hwnd);
-    const HWND hwnd = r->hwnd;
-    windows().emplace(hwnd, std::move(r));
-    return hwnd;
+    return addRecord(std::move(r));
 }
 
 bool destroyWindow(HWND hwnd)
@@ -799,12 +806,7 @@ win::HWND createShapedWindow(const std::string& title, int x, int y, int width, 
             r->sdlId = SDL_GetWindowID(r->sdl);
         }
     }
-    r->hwnd = nextHwnd++;
-    if (!r->sdl)
-        r->sdlId = headlessIdBase + static_cast<std::uint32_t>(r->hwnd);
-    const HWND hwnd = r->hwnd;
-    windows().emplace(hwnd, std::move(r));
-    return hwnd;
+    return addRecord(std::move(r));
 }
 
 } // namespace plat::window
