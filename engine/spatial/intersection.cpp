@@ -7,6 +7,9 @@
 // test ("A Fast Triangle-Triangle Intersection Test", 1997).
 #include "engine/spatial/intersection.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/capsule3.h"
 #include "engine/math/line3.h"

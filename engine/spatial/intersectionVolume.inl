@@ -29,6 +29,23 @@ inline void inverseAndSigns(const point3<T>& direction, point3<T>& inverse, unsi
   }
 }
 
+// o + u·t. In the int instance an unlimited interval (t = MAX_T, from a
+// zero direction or a flat box) would overflow: the sum saturates instead.
+template <class T>
+inline point3<T> pointAlong(const point3<T>& o, const point3<T>& u, T t) {
+  if constexpr (std::is_same_v<T, int>) {
+    point3<int> out;
+    for (int k = 0; k < 3; ++k) {
+      const long long v = static_cast<long long>(o[k]) + static_cast<long long>(u[k]) * t;
+      out[k] = static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+    }
+    return out;
+  } else {
+    return o + u * t;
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ boxes
@@ -124,8 +141,8 @@ char intersection<T>::ray3OrientedBox3(const ray3<T>& ray, const orientedBox3<T>
   if (code == 0) return 0;
   point3<T> unit = ray.direction;
   unit.normalize();
-  nearPoint = ray.origin + unit * tNear;
-  farPoint = ray.origin + unit * tFar;
+  nearPoint = pointAlong(ray.origin, unit, tNear);
+  farPoint = pointAlong(ray.origin, unit, tFar);
   return code;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/math/ray3.h"
 #include "engine/math/segment3.h"
 #include "engine/math/sphere3.h"
+#include "engine/spatial/distance.h"
 
 using namespace VYR::MATH;
 
@@ -654,6 +655,121 @@ TYPED_TEST(intersectionTest, closestPoints) {
   I::triangle3Point3Distance(v0, v0, v0, P<T>(0, 3, 4), d, closest);
   EXPECT_NEAR(d, T(5), tolerance<T>());
   EXPECT_EQ(closest, v0);
+}
+
+}  // namespace
+
+namespace {
+
+// Nothing calls the int instances, but every function runs under the
+// sanitizers without a division by zero or an overflow, on zero directions,
+// zero extents and coinciding points.
+TEST(intersectionInt, everyFunctionRunsOnDegenerateInput) {
+  using I = intersection<int>;
+  using D = distance<int>;
+  const point3<int> o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), z(0, 0, 1), p(2, 3, 1);
+  const line3<int> line(o, o), lineX(p, x);
+  const ray3<int> ray(o, o), rayZ(p, z);
+  segment3<int> seg;
+  seg.origin = p;
+  seg.direction = o;
+  seg.extent = 0;
+  segment3<int> segX = seg;
+  segX.direction = x;
+  segX.extent = 2;
+  const plane3<int> plane(z, 1);
+  const sphere3<int> sphere(o, 2), point(p, 0);
+  const axisAlignedBox3<int> box(o, x + y + z), flat(o, o);
+  const orientedBox3<int> obox(o, p, x, y, z), zeroBox(p, o, o, o, o);
+  const capsule3<int> capsule(seg, 1);
+  for (const auto& l : {line, lineX}) {
+    D::squaredPoint3Line3(p, l);
+    D::squaredLine3Line3(l, lineX);
+    D::line3Segment3(l, seg);
+    D::line3Triangle3(l, o, x, y);
+    D::line3Triangle3(l, o, o, o);
+    D::line3OrientedBox3(l, obox);
+    D::line3OrientedBox3(l, zeroBox);
+    point3<int> hit, q;
+    I::line3Plane3(plane, l, hit);
+    I::line3Sphere3(sphere, l, hit, q);
+  }
+  for (const auto& r : {ray, rayZ}) {
+    D::point3Ray3(p, r);
+    D::ray3Ray3(r, rayZ);
+    D::line3Ray3(lineX, r);
+    D::ray3Segment3(r, segX);
+    D::ray3Triangle3(r, o, x, y);
+    point3<int> hit, q;
+    int u, v, t, t2;
+    I::ray3Triangle(r, o, x, y, u, v);
+    I::ray3Triangle(r, o, x, y, hit);
+    I::ray3Plane3(plane, r, hit);
+    I::ray3Ray3(r, rayZ, hit);
+    I::ray3AxisAlignedBox3(r, box, t);
+    I::ray3AxisAlignedBox3(r, flat, 1, t);
+    I::ray3AxisAlignedBox3(r, box);
+    I::ray3OrientedBox3(r, obox, t, t2);
+    I::ray3OrientedBox3(r, zeroBox, hit, q);
+    I::ray3OrientedBox3(r, obox);
+    I::ray3Sphere3(sphere, r, hit, q);
+    I::ray3Sphere3(r, point);
+  }
+  for (const auto& s : {seg, segX}) {
+    D::point3Segment3(p, s);
+    D::segment3Triangle3(s, o, x, y);
+    D::segment3Triangle3(s, p, p, p);
+    D::segment3OrientedBox3(s, obox);
+    D::segment3AxisAlignedBox3(s, flat);
+    I::segment3Sphere3(s, sphere);
+    I::capsule3AxisAlignedBox3(capsule3<int>(s, 1), flat);
+    I::capsule3Triangle3(capsule3<int>(s, 1), o, o, x);
+  }
+  D::point3Point3(o, p);
+  D::signedPoint3Point3(p, z, o);
+  D::point2Point2(point2<int>(0, 0), point2<int>(3, 4));
+  D::plane3Point3(plane, p);
+  D::sphere3Point3(point, o);
+  D::sphere3Sphere3(point, sphere);
+  D::point3Triangle3(p, o, o, o);
+  D::point3OrientedBox3(p, zeroBox);
+
+  point3<int> hit;
+  I::plane3Segment3(plane, o, o, hit);
+  const int a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0}, n[3] = {0, 0, 0};
+  I::triangleTriangle(a, b, c, a, c, b);
+  I::coplanarTriangleTriangle(n, a, b, c, a, a, a);
+  planeTriangleIntersectionDescription<int> description;
+  I::planeTriangle(plane, o, x, z, description);
+  int count;
+  int t[2];
+  point2<int> points[2];
+  I::line2Circle2(point2<int>(0, 0), point2<int>(0, 0), point2<int>(0, 0), 1, count, t);
+  I::segment2Circle2(point2<int>(1, 1), point2<int>(1, 1), point2<int>(0, 0), 1, count, points);
+  I::segment2Circle2(point2<int>(-5, 0), point2<int>(5, 0), point2<int>(0, 0), 2, count, points);
+  I::plane3axisAlignedBox3(plane, flat);
+  I::orientedBox3OrientedBox3(obox, zeroBox);
+  I::orientedBox3Sphere3(zeroBox, sphere);
+  axisAlignedBox3<int> overlap;
+  I::axisAlignedBox3AxisAlignedBox3(box, flat, overlap);
+  I::axisAlignedBox3AxisAlignedBox3(box, flat);
+  I::axisAlignedBox3Sphere3(flat, sphere);
+  sphere3<int> lens;
+  // 0.5 is 0 in int: every pair of spheres overlaps, concentric ones too.
+  EXPECT_TRUE(I::sphere3Sphere3(sphere, sphere, lens));
+  EXPECT_TRUE(I::sphere3Sphere3(sphere, sphere3<int>(point3<int>(9, 0, 0), 1), lens));
+  EXPECT_TRUE(I::sphere3Sphere3(sphere, point));
+  I::triangle3Sphere3(o, o, o, sphere);
+  I::point3Triangle(o, o, o, o, 0);
+  I::isPoint3InSphere3(p, sphere);
+  I::isPoint3InCylinder3(p, o, o, 1);
+  I::isPoint3InAxisAlignedBox3(p, box);
+  I::isExPoint3InAxisAlignedBox3(p, box);
+  I::closestPoint3OnLine3(o, o, p);
+  I::closestPointOnSegment(o, o, p);
+  I::closestPoint3OnTriangle(p, o, o, o);
+  int d;
+  I::triangle3Point3Distance(o, o, o, p, d, hit);
 }
 
 }  // namespace

@@ -326,3 +326,75 @@ TYPED_TEST(queryProperty, rayTriangleMatchesCgalOnFrontFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reference separating-axis test: the eight corners of each box projected
+// on each of the fifteen axes. Returns the index of the first separating
+// axis (A's three, B's three, then A_i × B_j), -1 when none separates, and
+// the smallest gap between the projections over the axes that separate.
+int referenceSeparatingAxis(const orientedBox3<double>& a, const orientedBox3<double>& b, double& smallestGap) {
+  point3<double> axes[15];
+  for (int i = 0; i < 3; ++i) {
+    axes[i] = a.axes[i];
+    axes[3 + i] = b.axes[i];
+    for (int j = 0; j < 3; ++j) axes[6 + 3 * i + j] = a.axes[i].cross(b.axes[j]);
+  }
+  int first = -1;
+  smallestGap = INFINITY;
+  for (int k = 0; k < 15; ++k) {
+    const double length = axes[k].length();
+    if (length < 1e-6) continue;
+    const point3<double> n = axes[k] * (1 / length);
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    const orientedBox3<double>* boxes[2] = {&a, &b};
+    for (int m = 0; m < 2; ++m)
+      for (int c = 0; c < 8; ++c) {
+        const double v = boxes[m]->getVertice(c).dot(n);
+        lo[m] = std::min(lo[m], v);
+        hi[m] = std::max(hi[m], v);
+      }
+    const double gap = std::max(lo[1] - hi[0], lo[0] - hi[1]);
+    if (gap > 0) {
+      if (first < 0) first = k;
+      smallestGap = std::min(smallestGap, gap);
+    } else {
+      smallestGap = std::min(smallestGap, -gap);
+    }
+  }
+  return first;
+}
+
+TYPED_TEST(queryProperty, orientedBoxOverlapMatchesCornerProjections) {
+  using T = TypeParam;
+  int separatedByCross = 0, overlapping = 0;
+  for (unsigned seed : seeds) {
+    generator g(seed);
+    for (int k = 0; k < 3000; ++k) {
+      orientedBox3<T> box[2];
+      orientedBox3<double> reference[2];
+      for (int m = 0; m < 2; ++m) {
+        point3<T> w = g.direction<T>(), u, v;
+        point3<T>::generateOrthonormalBasis(u, v, w, true);
+        // Long thin boxes make the edge-edge axes matter.
+        box[m] = orientedBox3<T>(g.point<T>(-0.8, 0.8),
+                                 point3<T>(T(g.uniform(0.05, 1)), T(g.uniform(0.02, 0.2)), T(g.uniform(0.02, 0.2))),
+                                 u, v, w);
+        auto d = [](const point3<T>& p) { return point3<double>(p.x, p.y, p.z); };
+        reference[m] = orientedBox3<double>(d(box[m].center), d(box[m].extents), d(box[m].axes[0]),
+                                            d(box[m].axes[1]), d(box[m].axes[2]));
+      }
+      double margin;
+      const int axis = referenceSeparatingAxis(reference[0], reference[1], margin);
+      if (margin < 1e-4) continue;  // touching within round-off
+      separatedByCross += axis >= 6;
+      overlapping += axis < 0;
+      EXPECT_EQ(intersection<T>::orientedBox3OrientedBox3(box[0], box[1]), axis < 0)
+          << "seed " << seed << " case " << k << " axis " << axis;
+    }
+  }
+  EXPECT_GT(separatedByCross, 20);
+  EXPECT_GT(overlapping, 500);
+}
+
+}  // namespace
