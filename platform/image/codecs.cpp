@@ -65,4 +65,27 @@ bool encode(codec c, const pictureView& picture, const std::string& path, int qu
     return false;
 }
 
+namespace detail {
+
+std::FILE* createFile(const std::string& path, std::string& reason)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        reason = "cannot create " + path;
+    return file;
+}
+
+bool finishFile(std::FILE* file, bool written, const std::string& path, std::string& reason)
+{
+    const bool ok = (std::fclose(file) == 0) && written;
+    if (!ok) {
+        if (reason.empty())
+            reason = "cannot write " + path;
+        std::remove(path.c_str());
+    }
+    return ok;
+}
+
+} // namespace detail
+
 } // namespace plat::image

@@ -1,6 +1,8 @@
 // Shared by the codec sources of platform/image; not for use outside it.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/image/codecs.h"
 
 namespace plat::image::detail {
@@ -21,6 +23,12 @@ bool encodeTiff(const pictureView& picture, const std::string& path, std::string
 // of a JPEG's EXIF segment) and of its EXIF directory, every read checked
 // against size. Values are converted to little-endian.
 void readTiffTags(const uint8_t* data, size_t size, std::vector<propertyItem>& properties);
+
+// Opens path for writing; null with the reason set when it cannot.
+std::FILE* createFile(const std::string& path, std::string& reason);
+// Closes a file written by an encoder; a failed write or close removes it.
+// Returns whether both succeeded.
+bool finishFile(std::FILE* file, bool written, const std::string& path, std::string& reason);
 
 // Row y (0 = top) of a bottom-up picture.
 inline const uint8_t* rowOf(const pictureView& p, int y)

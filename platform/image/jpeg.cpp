@@ -199,22 +199,14 @@ bool encodeJpeg(const pictureView& picture, const std::string& path, int quality
         reason = "JPEG takes 24- and 32-bit pictures";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        reason = "cannot create " + path;
+    std::FILE* file = createFile(path, reason);
+    if (!file)
         return false;
-    }
     encodeState state{};
     installErrors(state.errors, reinterpret_cast<j_common_ptr>(&state.info));
-    bool ok = writeImage(state, file, picture, std::clamp(quality, 1, 100), reason);
+    const bool ok = writeImage(state, file, picture, std::clamp(quality, 1, 100), reason);
     jpeg_destroy_compress(&state.info);
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) {
-        if (reason.empty())
-            reason = "cannot write " + path;
-        std::remove(path.c_str());
-    }
-    return ok;
+    return finishFile(file, ok, path, reason);
 }
 
 } // namespace plat::image::detail

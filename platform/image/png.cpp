@@ -168,22 +168,14 @@ bool decodePng(const uint8_t* data, size_t size, frameSink& sink, std::string& r
 
 bool encodePng(const pictureView& picture, const std::string& path, std::string& reason)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        reason = "cannot create " + path;
+    std::FILE* file = createFile(path, reason);
+    if (!file)
         return false;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info && writeImage(png, info, file, picture);
+    const bool ok = info && writeImage(png, info, file, picture);
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) {
-        if (reason.empty())
-            reason = "cannot write " + path;
-        std::remove(path.c_str());
-    }
-    return ok;
+    return finishFile(file, ok, path, reason);
 }
 
 } // namespace plat::image::detail
