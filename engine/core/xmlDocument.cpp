@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/system/console.h"
+#include "platform/fs/files.h"
 
 namespace VYR::IO::XML {
 
@@ -336,14 +337,9 @@ bool xmlDocument::writeToFile(const std::string& path) const
     if (!printed)
         return false;
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        VYR::SYSTEM::consoleLine("XML file \"" + path + "\": cannot be created");
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
+    // Written beside the old file and renamed over it, so a failed save
+    // never leaves a settings or case file cut short.
+    if (!plat::fs::replaceFileContents(path, text.data(), text.size())) {
         VYR::SYSTEM::consoleLine("XML file \"" + path + "\": write failed");
         return false;
     }

@@ -78,4 +78,50 @@ TempDir::~TempDir()
         removeTree(path_);
 }
 
+bool replaceFileContents(const std::string& path, const void* data, std::size_t size)
+{
+    if (path.empty())
+        return false;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string name = (slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+    std::vector<char> buffer(temp.begin(), temp.end());
+    buffer.push_back('\0');
+    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    temp.assign(buffer.data());
+
+    // Permission bits: those of the file being replaced, else what a plain
+    // creation would give (mkostemp makes it 0600).
+    struct stat old {};
+    mode_t mode;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (ok && done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
 } // namespace plat::fs

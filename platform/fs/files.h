@@ -3,6 +3,7 @@
 // tree removal that removes links instead of following them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace plat::fs {
@@ -24,6 +25,13 @@ bool statExists(const std::string& path);
 // a folder that is itself a link is left alone. Entries that cannot be
 // removed stay; returns whether the folder is gone.
 bool removeTree(const std::string& folder);
+
+// Replaces the contents of a file as one step: the bytes go to a new file
+// beside it, which is flushed and then renamed over the old one, so a failed
+// or interrupted write leaves the old file as it was. A file that existed
+// keeps its permission bits; a new one gets 0666 less the umask. False (and
+// nothing changed) when any step fails.
+bool replaceFileContents(const std::string& path, const void* data, std::size_t size);
 
 // A private temporary folder: mkdtemp("$TMPDIR/plenvue-XXXXXX"), 0700,
 // removed with its contents by the destructor.

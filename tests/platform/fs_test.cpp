@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -78,4 +80,33 @@ TEST(PlatFs, splitPathLikeTheRuntimeLibrary)
     EXPECT_EQ(q.directory, "/home/u/");
     EXPECT_EQ(q.name, "");
     EXPECT_EQ(q.extension, ".config");
+}
+
+TEST(ReplaceFileContents, replacesInOneStepAndKeepsThePermissionBits)
+{
+    plat::fs::TempDir dir;
+    const std::string path = dir.path() + "/settings.xml";
+    ASSERT_TRUE(plat::fs::replaceFileContents(path, "first", 5));
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(plat::fs::replaceFileContents(path, "second", 6));
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(ReplaceFileContents, aFailedReplacementLeavesNoTemporaryFileBehind)
+{
+    plat::fs::TempDir dir;
+    const std::string target = dir.path() + "/taken";
+    std::filesystem::create_directory(target);
+    EXPECT_FALSE(plat::fs::replaceFileContents(target, "x", 1));
+    EXPECT_FALSE(plat::fs::replaceFileContents(dir.path() + "/missing/file", "x", 1));
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
