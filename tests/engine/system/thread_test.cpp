@@ -127,6 +127,8 @@ TEST(ThreadTimer, firstStartTicksAtOnceAndStopEndsTicks)
     ASSERT_TRUE(eventually([&] { return c.runs.load() >= 3; }));
     t.stopTicking();
     t.stopTicking(); // already stopped: nothing
+    // A tick that had begun before the stop may still finish; none may start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int frozen = c.runs.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(c.runs.load(), frozen);
