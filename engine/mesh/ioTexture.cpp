@@ -1,0 +1,98 @@
+#include "engine/mesh/ioTexture.h"
+
+#include "engine/core/texture.h"
+#include "engine/mesh/ioFile.h"
+
+#include <cstdlib>
+
+namespace VYR::IO {
+
+namespace {
+
+// Frees a block of ioFile when it goes out of scope.
+struct block {
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ~block() { std::free(data); }
+};
+
+} // namespace
+
+ioTexture::FORMAT_TYPE ioTexture::getFormatFromFileExtension(const std::string& e)
+{
+    if (e == "bmp" || e == "BMP")
+        return BMP;
+    if (e == "jpg" || e == "JPG" || e == "jpeg" || e == "JPEG")
+        return JPEG;
+    if (e == "gif" || e == "GIF")
+        return GIF;
+    if (e == "tga" || e == "TGA")
+        return TGA;
+    if (e == "tif" || e == "TIF" || e == "tiff" || e == "TIFF")
+        return TIFF;
+    if (e == "png" || e == "PNG")
+        return PNG;
+    return UNKNOWN;
+}
+
+std::string ioTexture::getExtension(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+bool ioTexture::loadTextureFromFileInMemory(const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture,
+                                            int format, bool /*powerOfTwo*/)
+{
+    if (!data || length == 0 || !texture || format == UNKNOWN)
+        return false;
+    texture->clear();
+    return texture->loadFromFileInMemory(data, length, format);
+}
+
+bool ioTexture::loadTextureFromFile(const std::string& path, VYR::TEXTURE::texture* texture, bool powerOfTwo)
+{
+    block file;
+    if (!ioFile::readFromFile(path, file.data, file.length, true))
+        return false;
+    return loadTextureFromFileInMemory(file.data, file.length, texture,
+                                       getFormatFromFileExtension(getExtension(path)), powerOfTwo);
+}
+
+bool ioTexture::loadTextureFromZipFile(const std::string& archive, const std::string& entry,
+                                       VYR::TEXTURE::texture* texture, bool powerOfTwo)
+{
+    block bytes;
+    if (!ioFile::readFromZipFile(archive, entry, bytes.data, bytes.length))
+        return false;
+    return loadTextureFromFileInMemory(bytes.data, bytes.length, texture,
+                                       getFormatFromFileExtension(getExtension(entry)), powerOfTwo);
+}
+
+bool ioTexture::loadTextureFromZipFileInMemory(const void* archive, std::uint32_t length, const std::string& entry,
+                                               VYR::TEXTURE::texture* texture, bool powerOfTwo)
+{
+    block bytes;
+    if (!ioFile::readFromMemoryZipFile(archive, length, entry, bytes.data, bytes.length))
+        return false;
+    return loadTextureFromFileInMemory(bytes.data, bytes.length, texture,
+                                       getFormatFromFileExtension(getExtension(entry)), powerOfTwo);
+}
+
+bool ioTexture::loadTextureFromResource(plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture,
+                                        int format, bool powerOfTwo)
+{
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    if (!ioFile::readFromResource(resource, module, data, length))
+        return false;
+    return loadTextureFromFileInMemory(data, length, texture, format, powerOfTwo);
+}
+
+bool ioTexture::loadTextureFromResource(const std::string& name, const std::string& type,
+                                        VYR::TEXTURE::texture* texture, int format, bool powerOfTwo)
+{
+    return loadTextureFromResource(plat::res::find(name, type), nullptr, texture, format, powerOfTwo);
+}
+
+} // namespace VYR::IO
