@@ -2,7 +2,9 @@
 
 #include "engine/core/texture.h"
 #include "engine/mesh/ioFile.h"
+#include "engine/rendering/renderer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace VYR::IO {
@@ -41,13 +43,38 @@ std::string ioTexture::getExtension(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+int ioTexture::roundedExponent(int side)
+{
+    // Single precision on purpose: 300 gives 8.2288, 384 gives 8.5850.
+    const float e = std::log(static_cast<float>(side)) / std::log(2.0f);
+    float rounded = std::ceil(e);
+    if (rounded - e > 0.5f)
+        rounded = std::floor(e);
+    return static_cast<int>(rounded);
+}
+
 bool ioTexture::loadTextureFromFileInMemory(const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture,
-                                            int format, bool /*powerOfTwo*/)
+                                            int format, bool powerOfTwo)
 {
     if (!data || length == 0 || !texture || format == UNKNOWN)
         return false;
     texture->clear();
-    return texture->loadFromFileInMemory(data, length, format);
+    if (!texture->loadFromFileInMemory(data, length, format))
+        return false;
+
+    const VYR::RENDERING::renderer* render = texture->getRender();
+    if (powerOfTwo && render && !render->getTextureNonPowerOfTwo()) {
+        const int width = 1 << roundedExponent(texture->getWidth());
+        const int height = 1 << roundedExponent(texture->getHeight());
+        if (width != texture->getWidth() || height != texture->getHeight()) {
+            if (texture->getColorBits() < 24)
+                texture->convertTo24Bit();
+            texture->getPicture().stretchBilinear(width, height);
+        }
+    }
+    if (texture->getColorBits() != 24 && texture->getColorBits() != 32)
+        texture->convertTo24Bit();
+    return true;
 }
 
 bool ioTexture::loadTextureFromFile(const std::string& path, VYR::TEXTURE::texture* texture, bool powerOfTwo)
@@ -82,6 +109,7 @@ bool ioTexture::loadTextureFromZipFileInMemory(const void* archive, std::uint32_
 bool ioTexture::loadTextureFromResource(plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture,
                                         int format, bool powerOfTwo)
 {
+    // Resource bytes are static: never freed.
     void* data = nullptr;
     std::uint32_t length = 0;
     if (!ioFile::readFromResource(resource, module, data, length))
@@ -93,6 +121,11 @@ bool ioTexture::loadTextureFromResource(const std::string& name, const std::stri
                                         VYR::TEXTURE::texture* texture, int format, bool powerOfTwo)
 {
     return loadTextureFromResource(plat::res::find(name, type), nullptr, texture, format, powerOfTwo);
+}
+
+bool ioTexture::saveTextureToFile(const std::string& path, const VYR::TEXTURE::texture* texture)
+{
+    return texture && texture->saveToFile(path);
 }
 
 } // namespace VYR::IO

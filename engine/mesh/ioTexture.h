@@ -1,11 +1,10 @@
 // Image files into textures, wherever the bytes lie: a file, a memory block,
 // an entry of a ZIP archive on disk or in memory, a resource of the
-// executable. The format comes from the file extension.
-//
-// This is the part the texture storages need: decoding, and the conversion
-// of images below 24 bits per pixel. Scaling to powers of two for renderers
-// without non-power-of-two textures is not done yet (every renderer we run on
-// has them); the flag is accepted and ignored.
+// executable. The codec comes from the file extension; a loaded texture
+// always holds 24 or 32 bits per pixel, and is stretched to power-of-two
+// sides when asked and its renderer cannot take other sizes. Static
+// operations without state; each returns true on success and reports
+// failure only by its result.
 #pragma once
 
 #include "platform/res/res.h"
@@ -28,9 +27,10 @@ public:
     // The extension of a name: the text after its last ".", else empty.
     static std::string getExtension(const std::string& name);
 
-    // False for no block, a length of 0, no texture or UNKNOWN; otherwise the
-    // texture is cleared and the block decoded into it. The caller keeps the
-    // block.
+    // The core every loader ends in. False for no block, a length of 0, no
+    // texture or UNKNOWN (the texture untouched); otherwise the texture is
+    // cleared (GPU copy and picture) and the block decoded into it, so a
+    // refused block leaves it empty. The caller keeps the block.
     static bool loadTextureFromFileInMemory(const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture,
                                             int format, bool powerOfTwo);
     static bool loadTextureFromFile(const std::string& path, VYR::TEXTURE::texture* texture, bool powerOfTwo);
@@ -38,10 +38,19 @@ public:
                                        VYR::TEXTURE::texture* texture, bool powerOfTwo);
     static bool loadTextureFromZipFileInMemory(const void* archive, std::uint32_t length, const std::string& entry,
                                                VYR::TEXTURE::texture* texture, bool powerOfTwo);
+    // A resource found with plat::res::find (the module is not used), or by
+    // name and type.
     static bool loadTextureFromResource(plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture,
                                         int format, bool powerOfTwo);
     static bool loadTextureFromResource(const std::string& name, const std::string& type,
                                         VYR::TEXTURE::texture* texture, int format, bool powerOfTwo);
+
+    // The picture in the format of the path's extension (any letter case).
+    static bool saveTextureToFile(const std::string& path, const VYR::TEXTURE::texture* texture);
+
+    // The power-of-two exponent a side is stretched to: log2(side) in single
+    // precision, rounded to nearest with halves going up.
+    static int roundedExponent(int side);
 };
 
 } // namespace VYR::IO

@@ -180,7 +180,7 @@ TEST_F(textureStorageTest, zipPackReadsDefaultsSkipsFailuresAndUsesBareNames)
 
 TEST_F(textureStorageTest, packWithoutAnExactRootOrDescriptorFails)
 {
-    for (const std::string& root : {"vyr_rcc", "VYR_RCC2", "GUI"}) {
+    for (const char* root : {"vyr_rcc", "VYR_RCC2", "GUI"}) {
         const std::string archive =
             zipFixture::build({{"res.arc", arc("<RESOURCE_TEXTURE FILE=\"a.png\" ID=\"A\" />\n", root)}, {"a.png", png}});
         EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(archive.data(),
