@@ -1,0 +1,187 @@
+// The exact per-element tests of the spatial indexes, one pair (face,
+// vertex) per query family, and the screen projection of the screen-space
+// queries. A tree first filters leaves with cheap conservative box tests;
+// these decide for each element of the leaves that pass.
+//
+// "Face" means each fan triangle of the face (a triangle mesh face is its
+// own single triangle); a face passes when one of its triangles does, and a
+// face with fewer than three corners never passes. Corner tests (sphere,
+// box, screen rectangle and circle) look at the corners only: a large face
+// that covers the region without a corner in it is not selected.
+//
+// Each functor is parameterised by <FaceWrap, VertWrap> and is called with
+// the adaptor it is for and an element index.
+#pragma once
+
+#include <cmath>
+
+#include "engine/math/axisAlignedBox3.h"
+#include "engine/math/plane3.h"
+#include "engine/math/ray3.h"
+#include "engine/math/segment3.h"
+#include "engine/math/sphere3.h"
+#include "engine/spatial/distance.h"
+#include "engine/spatial/elementWraps.h"
+#include "engine/spatial/intersection.h"
+#include "engine/spatial/screenProjection.h"
+
+namespace VYR::MATH::SPATIAL {
+
+// ---------------------------------------------------------------- faces
+
+template <class FaceWrap, class VertWrap>
+struct faceRayIntersectionFunctor {
+  const ray3<float>& ray;
+  // Either winding; a face behind the origin is hit too (the whole line).
+  bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit) const {
+    return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+      return intersection<float>::ray3Triangle(ray, a, b, c, hit) || intersection<float>::ray3Triangle(ray, c, b, a, hit);
+    });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct faceCapsuleIntersectionFunctor {
+  const segment3<float>& segment;
+  float radius;
+  bool operator()(const FaceWrap& w, unsigned e) const {
+    return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+      return std::sqrt(distance<float>::squaredSegment3Triangle3(segment, a, b, c)) <= radius;
+    });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct faceSphereIntersectionFunctor {
+  const sphere3<float>& sphere;
+  bool operator()(const FaceWrap& w, unsigned e) const {
+    return anyFaceCorner(w, e, [&](const point3<float>& p) { return sphere.contains(p); });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct facePlaneIntersectionFunctor {
+  const plane3<float>& plane;
+  bool operator()(const FaceWrap& w, unsigned e) const {
+    return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+      planeTriangleIntersectionDescription<float> description;
+      return intersection<float>::planeTriangle(plane, a, b, c, description);
+    });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct faceBoxIntersectionFunctor {
+  const axisAlignedBox3<float>& box;
+  bool operator()(const FaceWrap& w, unsigned e) const {
+    return anyFaceCorner(w, e, [&](const point3<float>& p) { return box.contains(p); });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct faceRectIntersectionFunctor {
+  const screenProjection& projection;
+  screenRect rect;
+  bool operator()(const FaceWrap& w, unsigned e) const {
+    return anyFaceCorner(w, e, [&](const point3<float>& p) { return projectsInto(projection, rect, p); });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct faceCircleIntersectionFunctor {
+  const screenProjection& projection;
+  screenCircle circle;
+  bool operator()(const FaceWrap& w, unsigned e) const {
+    return anyFaceCorner(w, e, [&](const point3<float>& p) { return projectsInto(projection, circle, p); });
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct faceMinDistanceFunctor {
+  const point3<float>& p;
+  // Distance from p to the face and the nearest point; a later fan triangle
+  // replaces the answer only when strictly nearer. A face without triangles
+  // is infinitely far.
+  void operator()(const FaceWrap& w, unsigned e, float& d, point3<float>& closest) const {
+    d = INFINITY;
+    anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+      float dt;
+      point3<float> ct;
+      intersection<float>::triangle3Point3Distance(a, b, c, p, dt, ct);
+      if (dt < d) {
+        d = dt;
+        closest = ct;
+      }
+      return false;
+    });
+  }
+};
+
+// ---------------------------------------------------------------- vertices
+
+template <class FaceWrap, class VertWrap>
+struct vertRayIntersectionFunctor {
+  const ray3<float>& ray;
+  // Only a vertex exactly on the ray (distance 0) is hit.
+  bool operator()(const VertWrap& w, unsigned e, point3<float>& hit) const {
+    const point3<float>& v = w.position(e);
+    if (distance<float>::squaredPoint3Ray3(v, ray) != 0.0f) return false;
+    hit = v;
+    return true;
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertCapsuleIntersectionFunctor {
+  const segment3<float>& segment;
+  float radius;
+  bool operator()(const VertWrap& w, unsigned e) const {
+    return intersection<float>::segment3Sphere3(segment, sphere3<float>(w.position(e), radius));
+  }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertSphereIntersectionFunctor {
+  const sphere3<float>& sphere;
+  bool operator()(const VertWrap& w, unsigned e) const { return sphere.contains(w.position(e)); }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertPlaneIntersectionFunctor {
+  const plane3<float>& plane;
+  // Exactly on the plane.
+  bool operator()(const VertWrap& w, unsigned e) const { return plane.normal.dot(w.position(e)) - plane.d == 0.0f; }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertBoxIntersectionFunctor {
+  const axisAlignedBox3<float>& box;
+  bool operator()(const VertWrap& w, unsigned e) const { return box.contains(w.position(e)); }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertRectIntersectionFunctor {
+  const screenProjection& projection;
+  screenRect rect;
+  bool operator()(const VertWrap& w, unsigned e) const { return projectsInto(projection, rect, w.position(e)); }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertCircleIntersectionFunctor {
+  const screenProjection& projection;
+  screenCircle circle;
+  bool operator()(const VertWrap& w, unsigned e) const { return projectsInto(projection, circle, w.position(e)); }
+};
+
+template <class FaceWrap, class VertWrap>
+struct vertMinDistanceFunctor {
+  const point3<float>& p;
+  void operator()(const VertWrap& w, unsigned e, float& d, point3<float>& closest) const {
+    const point3<float>& v = w.position(e);
+    const float dx = v.x - p.x, dy = v.y - p.y, dz = v.z - p.z;
+    d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    closest = v;
+  }
+};
+
+}  // namespace VYR::MATH::SPATIAL
