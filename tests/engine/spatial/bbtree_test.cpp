@@ -276,4 +276,24 @@ TEST(bbtreeBuild, vertexLeafBoxesHoldTheirPositionsDespiteHalvingRoundOff) {
   bbtree<triangleArrayVertWrap> tree;
   tree.build(&m.verts, 4000, 4000, 1);
   checkInvariants(tree, m.verts, 4000, 1);
+
+  // A cell [lo, hi] whose halves do not meet in float: lo + h rounds above
+  // hi - h, and a key between them goes right, outside the right cell.
+  std::mt19937 pick(8);
+  std::uniform_real_distribution<float> v(-1000.0f, 1000.0f), e(-20.0f, 20.0f);
+  int found = 0;
+  for (int attempt = 0; attempt < 100000 && found < 5; ++attempt) {
+    const float lo = v(pick), hi = lo + std::ldexp(1.0f, int(e(pick)));
+    const float h = (hi - lo) * 0.5f;
+    const float split = hi - h, rightMin = lo + h;
+    const float between = std::nextafter(split, INFINITY);
+    if (!(between < rightMin)) continue;
+    ++found;
+    meshFixture gap;
+    gap.positions = {P(lo, 0, 0), P(hi, 0, 0), P(between, 0, 0)};
+    gap.bind();
+    tree.build(&gap.verts, 3, 3, 1);
+    checkInvariants(tree, gap.verts, 3, 1);
+  }
+  EXPECT_EQ(found, 5);
 }
