@@ -34,15 +34,15 @@ inline archMesh makeArchMesh(unsigned faces, std::uint32_t seed, bool upper = fa
   m.positions.reserve(std::size_t(along) * across);
   const float pi = 3.14159265f;
   for (unsigned i = 0; i < along; ++i) {
-    const float u = float(i) / float(along - 1);          // 0 .. 1 along the arch
-    const float a = (u - 0.5f) * 0.95f * pi;                // angle around the arch
+    const float u = float(i) / float(along - 1);  // 0 .. 1 along the arch
+    const float a = (u - 0.5f) * 0.95f * pi;      // angle around the arch
     const float cx = 25.0f * std::sin(a);
     const float cy = 30.0f * std::cos(a) - 10.0f;
-    const float nx = std::sin(a), ny = std::cos(a);         // outward in the plane
+    const float nx = std::sin(a), ny = std::cos(a);  // outward in the plane
     const float tooth = 1.0f + 0.35f * std::fabs(std::sin(u * 14.0f * pi));
     for (unsigned j = 0; j < across; ++j) {
-      const float v = float(j) / float(across - 1);         // 0 .. 1 across the band
-      const float b = (v - 0.5f) * pi;                      // across the ridge
+      const float v = float(j) / float(across - 1);  // 0 .. 1 across the band
+      const float b = (v - 0.5f) * pi;               // across the ridge
       const float r = 5.0f * std::cos(b) * tooth;
       const float h = r + noise(rng);
       const float w = 5.0f * std::sin(b);

@@ -27,9 +27,9 @@
 namespace VYR::MATH::SPATIAL {
 
 template <class T, class VertWrap, class FaceWrap, class ElemWrap, template <class, class> class Ray,
-          template <class, class> class Capsule, template <class, class> class Box, template <class, class> class Sphere,
-          template <class, class> class Plane, template <class, class> class Rect, template <class, class> class Circle,
-          template <class, class> class MinDistance>
+          template <class, class> class Capsule, template <class, class> class Box,
+          template <class, class> class Sphere, template <class, class> class Plane, template <class, class> class Rect,
+          template <class, class> class Circle, template <class, class> class MinDistance>
 class aabbtreeElemWrap : public spatialIndexingInterface<float> {
   static_assert(std::is_same_v<T, float>, "the spatial indexes work in float");
   static_assert(std::is_same_v<ElemWrap, VertWrap> || std::is_same_v<ElemWrap, FaceWrap>);
@@ -121,8 +121,8 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
     tree.collectLeavesInScreenRect(screenRect(x, y, width, height), proj, leaves);
     return unsigned(leaves.size());
   }
-  unsigned getElementsInBox2D(const float& x0, const float& y0, const float& x1, const float& y1,
-                              const M4& projection, const M4& view, const M4& world, const P4& viewport,
+  unsigned getElementsInBox2D(const float& x0, const float& y0, const float& x1, const float& y1, const M4& projection,
+                              const M4& view, const M4& world, const P4& viewport,
                               std::vector<unsigned>& elements) override {
     return getElementsInRect(x0, y0, x1 - x0, y1 - y0, projection, view, world, viewport, elements);
   }
@@ -133,9 +133,8 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
     elements.clear();
     return rectElements(proj, screenRect(x, y, width, height), &elements);
   }
-  unsigned getLeavesInCircle(const float& x, const float& y, const float& radius, const M4& projection,
-                             const M4& view, const M4& world, const P4& viewport,
-                             std::vector<unsigned>& leaves) override {
+  unsigned getLeavesInCircle(const float& x, const float& y, const float& radius, const M4& projection, const M4& view,
+                             const M4& world, const P4& viewport, std::vector<unsigned>& leaves) override {
     const screenProjection proj(projection, view, world, viewport);
     leaves.clear();
     tree.collectLeavesInScreenCircle(screenCircle{x, y, radius}, proj, leaves);
@@ -196,8 +195,8 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
   unsigned getNumLeavesIntersectedFromRayWithTickness(const ray3<float>& ray, const float& thickness) override {
     return tree.countLeavesOnThickRay(ray.origin, ray.direction, thickness);
   }
-  unsigned getNumLeavesInBox2D(const float& x0, const float& y0, const float& x1, const float& y1,
-                               const M4& projection, const M4& view, const M4& world, const P4& viewport) override {
+  unsigned getNumLeavesInBox2D(const float& x0, const float& y0, const float& x1, const float& y1, const M4& projection,
+                               const M4& view, const M4& world, const P4& viewport) override {
     return getNumLeavesInRect(x0, y0, x1 - x0, y1 - y0, projection, view, world, viewport);
   }
   unsigned getNumLeavesInRect(const float& x, const float& y, const float& width, const float& height,
@@ -229,8 +228,7 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
   }
   unsigned getNumElementsInRect(const float& x, const float& y, const float& width, const float& height,
                                 const M4& projection, const M4& view, const M4& world, const P4& viewport) override {
-    return rectElements(screenProjection(projection, view, world, viewport), screenRect(x, y, width, height),
-                        nullptr);
+    return rectElements(screenProjection(projection, view, world, viewport), screenRect(x, y, width, height), nullptr);
   }
   unsigned getNumElementsInCircle(const float& x, const float& y, const float& radius, const M4& projection,
                                   const M4& view, const M4& world, const P4& viewport) override {
@@ -268,8 +266,10 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
 
  protected:
   const ElemWrap* elements() const {
-    if constexpr (std::is_same_v<ElemWrap, FaceWrap>) return &face;
-    else return &vert;
+    if constexpr (std::is_same_v<ElemWrap, FaceWrap>)
+      return &face;
+    else
+      return &vert;
   }
 
  private:
@@ -326,8 +326,10 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
         [&](const ElemWrap& w, unsigned e) {
           if (!test(w, e)) return false;
           if (points) {
-            if constexpr (ElemWrap::isFace) points->push_back(P);
-            else points->push_back(w.position(e));
+            if constexpr (ElemWrap::isFace)
+              points->push_back(P);
+            else
+              points->push_back(w.position(e));
           }
           return true;
         },
@@ -340,8 +342,8 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
   }
   unsigned circleElements(const screenProjection& proj, const screenCircle& circle, std::vector<unsigned>* out) {
     const Circle<FaceWrap, VertWrap> test{proj, circle};
-    return filtered(typename tree_t::screenTest(proj, circle.cx - circle.r, circle.cx + circle.r,
-                                                circle.cy - circle.r, circle.cy + circle.r),
+    return filtered(typename tree_t::screenTest(proj, circle.cx - circle.r, circle.cx + circle.r, circle.cy - circle.r,
+                                                circle.cy + circle.r),
                     test, out, true);
   }
   unsigned sphereElements(const sphere3<float>& sphere, std::vector<unsigned>* out) {
@@ -389,8 +391,7 @@ class aabbtreeTriMeshVertWrapOf : public vertexIndexBase<triMeshVertWrapOf<Mesh>
 
 // Face (polygon) and vertex indexes over the record arrays of an edit mesh.
 template <class T, class EditMesh>
-class aabbtreeEditMeshFaceWrapOf
-    : public faceIndexBase<editMeshVertWrapOf<EditMesh>, editMeshFaceWrapOf<EditMesh>> {
+class aabbtreeEditMeshFaceWrapOf : public faceIndexBase<editMeshVertWrapOf<EditMesh>, editMeshFaceWrapOf<EditMesh>> {
  public:
   using base = faceIndexBase<editMeshVertWrapOf<EditMesh>, editMeshFaceWrapOf<EditMesh>>;
   using base::base;
@@ -398,8 +399,7 @@ class aabbtreeEditMeshFaceWrapOf
   void constructUsingBBox(unsigned leafSize) { this->buildTree(leafSize); }
 };
 template <class T, class EditMesh>
-class aabbtreeEditMeshVertWrapOf
-    : public vertexIndexBase<editMeshVertWrapOf<EditMesh>, editMeshFaceWrapOf<EditMesh>> {
+class aabbtreeEditMeshVertWrapOf : public vertexIndexBase<editMeshVertWrapOf<EditMesh>, editMeshFaceWrapOf<EditMesh>> {
  public:
   using base = vertexIndexBase<editMeshVertWrapOf<EditMesh>, editMeshFaceWrapOf<EditMesh>>;
   using base::base;

@@ -14,8 +14,10 @@ void axisAlignedBox3Tree<T>::subdivision(const axisAlignedBox3<T>& box, axisAlig
   const T dy = box.maximum.y - box.minimum.y;
   const T dz = box.maximum.z - box.minimum.z;
   int axis;
-  if (dx >= dy) axis = dz > dx ? 2 : 0;
-  else axis = dz > dy ? 2 : 1;
+  if (dx >= dy)
+    axis = dz > dx ? 2 : 0;
+  else
+    axis = dz > dy ? 2 : 1;
   const T mid = (box.minimum[axis] + box.maximum[axis]) * T(0.5);
   left.minimum = box.minimum;
   left.maximum = box.maximum;
@@ -100,8 +102,7 @@ void axisAlignedBox3Tree<T>::set(const axisAlignedBox3<T>& box, unsigned depth) 
 }
 
 template <class T>
-const axisAlignedBox3TreeNode<T>* axisAlignedBox3Tree<T>::ray3Intersect(const ray3<T>& ray, T range,
-                                                                        T& limit) const {
+const axisAlignedBox3TreeNode<T>* axisAlignedBox3Tree<T>::ray3Intersect(const ray3<T>& ray, T range, T& limit) const {
   if (nodes.empty()) return nullptr;
   limit = range / ray.direction.length();
   point3<T> inverse;

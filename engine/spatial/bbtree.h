@@ -139,8 +139,7 @@ class bbtree {
   // whose ancestors' boxes pass the test, depth first, left before right.
 
   // The whole line through origin (boxes behind it pass); touching counts.
-  void collectLeavesOnRay(const point3<float>& origin, const point3<float>& direction,
-                          std::vector<unsigned>& leaves);
+  void collectLeavesOnRay(const point3<float>& origin, const point3<float>& direction, std::vector<unsigned>& leaves);
   // As above with every box grown by thickness on each side.
   void collectLeavesOnThickRay(const point3<float>& origin, const point3<float>& direction, float thickness,
                                std::vector<unsigned>& leaves);
@@ -287,12 +286,14 @@ class bbtree {
  private:
   template <class NodeTest>
   void collect(NodeTest&& test, std::vector<unsigned>& leaves, bool markVisits) {
-    traverse(test, [&](unsigned id) { leaves.push_back(id); }, markVisits);
+    traverse(
+        test, [&](unsigned id) { leaves.push_back(id); }, markVisits);
   }
   template <class NodeTest>
   unsigned count(NodeTest&& test, bool markVisits) {
     unsigned c = 0;
-    traverse(test, [&](unsigned) { ++c; }, markVisits);
+    traverse(
+        test, [&](unsigned) { ++c; }, markVisits);
     return c;
   }
   void split(unsigned leafSize);

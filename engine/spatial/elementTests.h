@@ -35,7 +35,8 @@ struct faceRayIntersectionFunctor {
   // Either winding; a face behind the origin is hit too (the whole line).
   bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit) const {
     return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      return intersection<float>::ray3Triangle(ray, a, b, c, hit) || intersection<float>::ray3Triangle(ray, c, b, a, hit);
+      return intersection<float>::ray3Triangle(ray, a, b, c, hit) ||
+             intersection<float>::ray3Triangle(ray, c, b, a, hit);
     });
   }
 };

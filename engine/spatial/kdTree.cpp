@@ -60,8 +60,10 @@ void kdTree::build(const float** points, unsigned n) {
     const float radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
     node.inner.radius = radius + 4.0f * FLT_EPSILON * (radius + scale);
     int axis = 2;
-    if (dx > dy && dx > dz) axis = 0;
-    else if (dx <= dy && dy > dz) axis = 1;
+    if (dx > dy && dx > dz)
+      axis = 0;
+    else if (dx <= dy && dy > dz)
+      axis = 1;
     node.inner.axis = axis;
     float split = node.inner.center[axis];
 

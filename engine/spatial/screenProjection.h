@@ -42,7 +42,9 @@ struct screenProjection {
 struct screenRect {
   float x0, x1, y0, y1;
   screenRect(float x, float y, float width, float height)
-      : x0(width < 0 ? x + width : x), x1(width < 0 ? x : x + width), y0(height < 0 ? y + height : y),
+      : x0(width < 0 ? x + width : x),
+        x1(width < 0 ? x : x + width),
+        y0(height < 0 ? y + height : y),
         y1(height < 0 ? y : y + height) {}
   bool contains(float sx, float sy) const { return sx >= x0 && sx <= x1 && sy >= y0 && sy <= y1; }
 };

@@ -299,12 +299,11 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye) {
       f.faces->getElementsInRect(rect.x1, rect.y1, -w, -h, cam.projection, cam.view, world, viewport, other);
       EXPECT_EQ(other, fr);
       // A box by two corners equals the rectangle.
-      f.faces->getElementsInBox2D(rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport,
-                                  other);
+      f.faces->getElementsInBox2D(rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport, other);
       EXPECT_EQ(other, fr);
-      EXPECT_EQ(f.faces->getNumElementsInBox2D(rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world,
-                                               viewport),
-                fr.size());
+      EXPECT_EQ(
+          f.faces->getNumElementsInBox2D(rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport),
+          fr.size());
       // The viewport's position changes nothing.
       f.faces->getElementsInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world,
                                  point4<float>(37, -12, 800, 600), other);
@@ -321,7 +320,7 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye) {
     const screenCircle circle{400, 300, 120};
     const auto fc = bruteForce(*f.faces, [&](unsigned e) {
       return faceCircleIntersectionFunctor<triangleArrayFaceWrap, triangleArrayVertWrap>{proj, circle}(f.faces->face,
-                                                                                                      e);
+                                                                                                       e);
     });
     std::vector<unsigned> out;
     EXPECT_EQ(f.faces->getElementsInCircle(400, 300, 120, cam.projection, cam.view, world, viewport, out), fc.size());

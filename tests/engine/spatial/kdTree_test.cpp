@@ -57,8 +57,8 @@ TEST(kdTree, nearestEqualsBruteForceWithAndWithoutLimitAndFilter) {
     const float limit = q % 3 == 0 ? INFINITY : 0.5f + float(q % 7);
     const float* filtered = c.xyz.data() + 3 * (q % 5000);
     const rejectOne filter(filtered);
-    for (const kdTreeCompatFunc* f : {static_cast<const kdTreeCompatFunc*>(nullptr),
-                                      static_cast<const kdTreeCompatFunc*>(&filter)}) {
+    for (const kdTreeCompatFunc* f :
+         {static_cast<const kdTreeCompatFunc*>(nullptr), static_cast<const kdTreeCompatFunc*>(&filter)}) {
       float best = limit * limit;
       const float* expected = nullptr;
       for (std::size_t i = 0; i < c.xyz.size(); i += 3) {
