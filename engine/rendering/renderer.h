@@ -193,6 +193,26 @@ public:
     virtual point3f& unproject(const point3f& in, point3f& out) const;
     virtual void pickRay(int x, int y, point3f& origin, point3f& direction);
 
+    // World point to window coordinates relative to the viewport's lower
+    // left corner (its own x and y are not added), y up, depth 0 at the near
+    // plane and 1 at the far one. A clip w of exactly 0 is not divided by.
+    // Only the viewport's computed width and height are read.
+    static point3f& project(const matrix4f& world, const matrix4f& view, const matrix4f& projection,
+                            const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+    // The inverse: window x, y and depth z to world; z 0 maps to NDC -1.
+    static point3f& unproject(const matrix4f& world, const matrix4f& view, const matrix4f& projection,
+                              const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+    // origin = unproject(x, y, 0), direction = unit (unproject(x, y, 1) -
+    // origin). Window y is measured from the bottom of the viewport.
+    static void pickRay(int x, int y, const matrix4f& world, const matrix4f& view, const matrix4f& projection,
+                        const RENDERSTATE::viewportstate& viewport, point3f& origin, point3f& direction);
+    static point3f& project(const transformState& transform, const cameraState& camera,
+                            const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+    static point3f& unproject(const transformState& transform, const cameraState& camera,
+                              const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+    static void pickRay(int x, int y, const RENDERSTATE::viewportstate& viewport, const cameraState& camera,
+                        const transformState& transform, point3f& origin, point3f& direction);
+
     // ---- buffers ----
     virtual bool cacheVertexDeclaration(vertexDeclaration* declaration) = 0;
     virtual bool cacheIndexBuffer(indexBuffer* buffer, unsigned short* indices, unsigned count) = 0;

@@ -1,33 +1,52 @@
-// The per-window drawing context: the renderer, the audio renderer and the
-// drawing area's x, y, width and height in pixels. The engine window builds
-// one and deletes it; the window procedure and full screen set the size, and
-// window creation and snapshots read it. The camera, transform and
-// render-state stacks and the window's resource storages join it with the
-// rendering-context and storage classes.
+// What every render and update operation receives: the window's renderer,
+// the camera, transform and render-state stacks that nested scene nodes push
+// onto, and the drawing area's x, y, width and height in pixels. The engine
+// window builds one and deletes it; the window procedure and full screen
+// set the size.
+//
+// The stacks are held by shared ownership: a copy shares them (and the
+// renderers) and copies the four field values, and each stack is freed when
+// the last context holding it goes. A context that works inside a host
+// window's (a GUI window) takes over the host's with shareFrom.
 #pragma once
 
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/renderer.h"
 #include "engine/system/field.h"
 
+#include <memory>
+
 namespace VYR::RENDERING {
+
+class cameraStack;
+class transformStack;
+namespace RENDERSTATE {
+class renderStateStack;
+}
 
 class renderingContext {
 public:
-    renderingContext(renderer* r, audioRenderer* a)
-        : render(r)
-        , audio(a)
-    {
-    }
-    virtual ~renderingContext() = default;
-    renderingContext(const renderingContext&) = delete;
-    renderingContext& operator=(const renderingContext&) = delete;
+    // Creates the transform, camera and render-state stacks for r; x and y
+    // are set to 0 with notification.
+    renderingContext(renderer* r, audioRenderer* a);
+    renderingContext(const renderingContext& other);
+    renderingContext& operator=(const renderingContext& other);
+    virtual ~renderingContext();
 
     renderer* getRenderer() const { return render; }
     audioRenderer* getAudioRenderer() const { return audio; }
+    cameraStack* getCameraStack() const { return cameras.get(); }
+    transformStack* getTransformStack() const { return transforms.get(); }
+    RENDERSTATE::renderStateStack* getRenderStateStack() const { return renderStates.get(); }
 
-    // Releases the context's GPU objects when its window is erased.
-    virtual bool discard() { return true; }
+    // Drops this context's own stacks and shares host's instead, with its
+    // renderers.
+    void shareFrom(const renderingContext& host);
+
+    // Clears the render-state, transform and camera stacks to their bottom
+    // entries (nothing reaches the renderer) and sets x and y to 0. The
+    // window calls it when it is de-initialised; width and height stay.
+    virtual bool discard();
 
     SYSTEM::field<int> x;
     SYSTEM::field<int> y;
@@ -35,6 +54,9 @@ public:
     SYSTEM::field<int> height;
 
 private:
+    std::shared_ptr<transformStack> transforms;
+    std::shared_ptr<cameraStack> cameras;
+    std::shared_ptr<RENDERSTATE::renderStateStack> renderStates;
     renderer* render;
     audioRenderer* audio;
 };

@@ -1,12 +1,25 @@
-// The OpenGL 1.x back end of the renderer: its device side (context
-// creation through platform/gl, GLEW, the default state init sets, the
-// capability queries and the swap). Caches, buffers, render targets,
-// matrices and render states are filled in by their own classes.
+// The OpenGL 1.x back end of the renderer: context creation through
+// platform/gl and GLEW, the capability queries and the swap (renderGL.cpp);
+// the GPU caches of textures, fonts, vertex and index buffers and render
+// targets, drawing and the discard lists (renderGLCaches.cpp); the camera and
+// world matrices, the frustum and the application of every render state
+// (renderGLStates.cpp).
+//
+// Every operation that touches OpenGL first makes the context current; only
+// the add*ToDiscardList operations may be called from other threads.
 #pragma once
 
+#include "engine/rendering/cameraState.h"
+#include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderer.h"
+#include "engine/rendering/simpleStates.h"
+#include "engine/rendering/textureInstance.h"
+#include "engine/rendering/transformState.h"
+#include "engine/rendering/viewportStates.h"
+#include "engine/scene/frustumPlane.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -141,16 +154,31 @@ public:
     bool hasContext() const { return context != nullptr; }
 
 protected:
-    // A name list of the discard lists, guarded by its own mutex.
+    // A name list of the discard lists, guarded by its own mutex. The
+    // vertex-buffer list also takes the system-memory arrays handed over in
+    // system-memory mode, freed on the drawing thread with the names.
     struct nameList {
         std::mutex lock;
         std::vector<std::uint32_t> names;
+        std::vector<std::vector<std::uint8_t>> arrays;
     };
-    // A bitmap-font display-list range (first list, count).
-    struct listRange {
-        std::uint32_t first;
-        std::int32_t count;
-    };
+
+    // Applies the camera and world matrices in force to GL.
+    void loadMatrices();
+    // The default state init applies last.
+    void applyDefaultState();
+    // Texture helpers of the texture state: bind the GL name, whether a
+    // render target draws into it, and its filter (with mipmaps regenerated
+    // when level 0 changed since they were last made).
+    void bindTexture(TEXTURE::texture* t);
+    bool isRenderTargetTexture(const TEXTURE::texture* t) const;
+    void applyTextureFilter(TEXTURE::texture* t);
+    // Caches the texture when needed and attaches it to a new framebuffer.
+    bool cacheFramebuffer(renderTargetOnTexture* rt, TEXTURE::texture* t);
+    // A framebuffer with textureName as colour attachment 0 and a 24-bit
+    // depth renderbuffer of the given size. An incomplete framebuffer is
+    // deleted again and gives false.
+    bool attachFramebuffer(renderTargetOnTexture* rt, std::uint32_t textureName, int width, int height);
 
     void* context = nullptr; // platform GL context
     HDC dc = 0;
@@ -166,8 +194,32 @@ protected:
     nameList discardTextures;
     nameList discardVertexBuffers;
     nameList discardIndexBuffers;
-    std::mutex discardFontsLock;
-    std::vector<listRange> discardFonts;
+    nameList discardFonts; // the first list of each font's 256
+
+    // What was applied last.
+    transformState currentTransform;
+    cameraState currentCamera;
+    CAM::frustumPlane frustum[6];
+    RENDERSTATE::alphastate currentAlpha;
+    RENDERSTATE::clipPlanestate currentClipPlane;
+    RENDERSTATE::blendstate currentBlend;
+    RENDERSTATE::cullstate currentCull;
+    RENDERSTATE::lightingstate currentLighting;
+    RENDERSTATE::colorMaterialstate currentColorMaterial;
+    RENDERSTATE::materialstate currentMaterial;
+    RENDERSTATE::zbufferstate currentZbuffer;
+    RENDERSTATE::colorbufferstate currentColorBuffer;
+    RENDERSTATE::viewportstate currentViewport;
+    RENDERSTATE::scissorstate currentScissor;
+    RENDERSTATE::wireframestate currentWireFrame;
+    RENDERSTATE::pointSizestate currentPointSize;
+    RENDERSTATE::fogState currentFog;
+    INSTANCING::renderTargetInstance currentRenderTarget;
+    // 32 lights; max(16, texture units) texture units. Both empty until init.
+    std::vector<RENDERSTATE::lightstate> lightTable;
+    std::vector<std::unique_ptr<textureInstance>> textureTable;
+    RENDERSTATE::lightstate defaultLight;
+    textureInstance defaultTexture{nullptr};
 };
 
 } // namespace VYR::RENDERING

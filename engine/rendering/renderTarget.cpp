@@ -1,0 +1,41 @@
+#include "engine/rendering/renderTarget.h"
+
+#include "engine/rendering/renderer.h"
+
+namespace VYR::RENDERING {
+
+renderTargetOnTexture::renderTargetOnTexture(renderer* r, CORE::textureStorage* storage)
+    : renderTarget(r)
+    , textureBinding(storage)
+{
+}
+
+renderTargetOnTexture::renderTargetOnTexture(const renderTargetOnTexture& other) = default;
+
+renderTargetOnTexture& renderTargetOnTexture::operator=(const renderTargetOnTexture& other)
+{
+    if (this != &other) {
+        renderTarget::operator=(other);
+        framebuffer = other.framebuffer;
+        depthBuffer = other.depthBuffer;
+        textureBinding = other.textureBinding;
+    }
+    return *this;
+}
+
+renderTargetOnTexture::~renderTargetOnTexture()
+{
+    if (render)
+        render->discardRenderTargetOnTexture(this);
+}
+
+bool renderTargetOnTexture::cache() { return render && render->cacheRenderTargetOnTexture(this); }
+bool renderTargetOnTexture::isCached() const { return render && render->isCachedRenderTargetOnTexture(this); }
+bool renderTargetOnTexture::discard() { return render && render->discardRenderTargetOnTexture(this); }
+
+bool renderTargetOnTexture::clear()
+{
+    return render && render->discardRenderTargetOnTexture(this);
+}
+
+} // namespace VYR::RENDERING

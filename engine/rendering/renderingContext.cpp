@@ -1,0 +1,65 @@
+#include "engine/rendering/renderingContext.h"
+
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderStateStack.h"
+
+namespace VYR::RENDERING {
+
+renderingContext::renderingContext(renderer* r, audioRenderer* a)
+    : transforms(std::make_shared<transformStack>(r))
+    , cameras(std::make_shared<cameraStack>(r))
+    , renderStates(std::make_shared<RENDERSTATE::renderStateStack>(r))
+    , render(r)
+    , audio(a)
+{
+    x = 0;
+    y = 0;
+}
+
+renderingContext::renderingContext(const renderingContext& other)
+    : x(static_cast<int>(other.x))
+    , y(static_cast<int>(other.y))
+    , width(static_cast<int>(other.width))
+    , height(static_cast<int>(other.height))
+    , transforms(other.transforms)
+    , cameras(other.cameras)
+    , renderStates(other.renderStates)
+    , render(other.render)
+    , audio(other.audio)
+{
+}
+
+renderingContext& renderingContext::operator=(const renderingContext& other)
+{
+    if (this != &other) {
+        shareFrom(other);
+        x = static_cast<int>(other.x);
+        y = static_cast<int>(other.y);
+        width = static_cast<int>(other.width);
+        height = static_cast<int>(other.height);
+    }
+    return *this;
+}
+
+renderingContext::~renderingContext() = default;
+
+void renderingContext::shareFrom(const renderingContext& host)
+{
+    transforms = host.transforms;
+    cameras = host.cameras;
+    renderStates = host.renderStates;
+    render = host.render;
+    audio = host.audio;
+}
+
+bool renderingContext::discard()
+{
+    renderStates->clear();
+    transforms->clear();
+    cameras->clear();
+    x = 0;
+    y = 0;
+    return true;
+}
+
+} // namespace VYR::RENDERING
