@@ -1,0 +1,145 @@
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderingContext.h"
+#include "tests/engine/rendering/recordingRenderer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace VYR::RENDERING;
+using matrix4f = VYR::MATH::matrix4<float>;
+using point3f = VYR::MATH::point3<float>;
+using testing_support::recordingRenderer;
+
+void expectNear(const matrix4f& a, const matrix4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], b.m[i], 1e-5f) << i;
+}
+
+TEST(renderStacks, productsAbsoluteNodesAndBottomEntries)
+{
+    recordingRenderer r;
+    cameraStack cameras(&r);
+    const matrix4f V = matrix4f::getTranslate(1, 2, 3);
+    const matrix4f P = matrix4f::getProjectionMatrix(true, 60.0f, 1.0f, 0.5f, 50.0f);
+    cameraState outer;
+    outer.initViewMatrix(V);
+    cameraState inner;
+    inner.initProjectionMatrix(P); // its view stays relative
+    cameras.pushCameraState(&outer, false);
+    cameras.pushCameraState(&inner, true);
+    matrix4f proj, view;
+    cameras.getCurrentCameraState(proj, view);
+    EXPECT_EQ(proj, P);
+    EXPECT_EQ(view, V);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"camera"}));
+    EXPECT_EQ(cameras.getCurrentCameraState(), &inner);
+
+    transformStack transforms(&r);
+    const matrix4f A = matrix4f::getTranslate(5, 0, 0);
+    const matrix4f B = matrix4f::getRotateDeg(90.0f, 0, 0, 1);
+    transformState a, b;
+    a.world() = A;
+    b.world() = B;
+    transforms.pushTransformState(a, false);
+    transforms.pushTransformState(b, false);
+    matrix4f world;
+    transforms.getCurrentTransformState(world);
+    expectNear(world, A * B);
+    transforms.getTopTransformState(world);
+    EXPECT_EQ(world, B);
+    transforms.popTransformState(false);
+    b.initWorldMatrix(B);
+    transforms.pushTransformState(b, false);
+    transforms.getCurrentTransformState(world);
+    EXPECT_EQ(world, B);
+
+    // Five entries cleared to the bottom ones, silently.
+    for (int i = 0; i < 3; ++i)
+        transforms.pushTransformState(a, false);
+    r.calls.clear();
+    transforms.clear();
+    cameras.clear();
+    EXPECT_TRUE(r.calls.empty());
+    EXPECT_EQ(transforms.size(), 1u);
+    EXPECT_EQ(cameras.size(), 1u);
+    transforms.getCurrentTransformState(world);
+    EXPECT_EQ(world, matrix4f::IDENTITY());
+    EXPECT_TRUE(transforms.getCurrentTransformState().isInitWorld());
+    EXPECT_TRUE(cameras.getCurrentCameraState()->isInitView());
+
+    // A pop at the bottom does nothing.
+    EXPECT_DEBUG_DEATH(transforms.popTransformState(true), "without a matching push");
+    EXPECT_DEBUG_DEATH(cameras.popCameraState(true), "without a matching push");
+    EXPECT_EQ(transforms.size(), 1u);
+}
+
+TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
+{
+    recordingRenderer r;
+    renderingContext context(&r, nullptr);
+    cameraState camera;
+    transformState transform;
+    transform.connect(&camera, true);
+    camera.update(&context, nullptr);
+    EXPECT_TRUE(r.calls.empty());
+    camera.render(&context);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"camera", "transform", "transform", "camera"}));
+    EXPECT_EQ(context.getCameraStack()->size(), 1u);
+
+    // A copy shares the stacks; discard clears them and x, y but not the size.
+    renderingContext shared(context);
+    EXPECT_EQ(shared.getRenderStateStack(), context.getRenderStateStack());
+    context.x = 5;
+    context.width = 640;
+    context.getTransformStack()->pushTransformState(transform, false);
+    EXPECT_TRUE(context.discard());
+    EXPECT_EQ(context.x, 0);
+    EXPECT_EQ(context.width, 640);
+    EXPECT_EQ(shared.getTransformStack()->size(), 1u);
+}
+
+TEST(renderStacks, projectionsRoundTripAndIgnoreTheViewportOffset)
+{
+    RENDERSTATE::viewportstate viewport(100, 50, 400, 300, false, RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    const matrix4f world = matrix4f::getTranslate(0.5f, 0, 0);
+    const matrix4f view = matrix4f::getLookAtLH(point3f(0, 0, -5), point3f(0, 0, 0), point3f(0, 1, 0));
+    const matrix4f proj = matrix4f::getProjectionMatrix(true, 60.0f, 4.0f / 3.0f, 1.0f, 100.0f);
+
+    const point3f in(0.25f, -0.5f, 1.0f);
+    point3f window, back;
+    renderer::project(world, view, proj, viewport, in, window);
+    renderer::unproject(world, view, proj, viewport, window, back);
+    EXPECT_NEAR(back.x, in.x, 1e-4f);
+    EXPECT_NEAR(back.y, in.y, 1e-4f);
+    EXPECT_NEAR(back.z, in.z, 1e-4f);
+
+    // The viewport's left edge is window x 0, not 100; the origin projects to
+    // the centre.
+    point3f centre;
+    renderer::project(matrix4f::IDENTITY(), view, proj, viewport, point3f(0, 0, 0), centre);
+    EXPECT_NEAR(centre.x, 200.0f, 1e-3f);
+    EXPECT_NEAR(centre.y, 150.0f, 1e-3f);
+
+    // A clip w of exactly 0 is not divided by: identity matrices, w = 1
+    // always, so build a matrix whose fourth column is zero.
+    matrix4f flat = matrix4f::IDENTITY();
+    flat.m[15] = 0.0f;
+    point3f unscaled;
+    renderer::project(matrix4f::IDENTITY(), matrix4f::IDENTITY(), flat, viewport, point3f(0.5f, 0.5f, 0.5f), unscaled);
+    EXPECT_FLOAT_EQ(unscaled.x, 400.0f * 1.5f * 0.5f);
+    EXPECT_FLOAT_EQ(unscaled.z, 0.75f);
+
+    // The pick ray through the centre runs along the view axis, starting on it
+    // at NDC depth -1.
+    point3f origin, direction;
+    renderer::pickRay(200, 150, matrix4f::IDENTITY(), view, proj, viewport, origin, direction);
+    EXPECT_NEAR(direction.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(direction.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(origin.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(origin.y, 0.0f, 1e-4f);
+}
+
+} // namespace

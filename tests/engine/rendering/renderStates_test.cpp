@@ -1,0 +1,313 @@
+#include "engine/core/xmlDocument.h"
+#include "engine/core/xmlElement.h"
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/renderStateStack.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/simpleStates.h"
+#include "engine/rendering/textureInstance.h"
+#include "engine/rendering/viewportStates.h"
+#include "tests/engine/rendering/recordingRenderer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace VYR::RENDERING;
+using namespace VYR::RENDERING::RENDERSTATE;
+using VYR::CORE::color;
+using VYR::IO::XML::xmlDocument;
+using VYR::IO::XML::xmlElement;
+using testing_support::recordingRenderer;
+
+// Counts the notifications of one field.
+struct counter {
+    int count = 0;
+    void touched() { ++count; }
+    template <class F>
+    void watch(F& f)
+    {
+        f.registerEventOnChangeValue(
+            VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(VYR::SYSTEM::delegate::fromMethod<&counter::touched>(this)));
+    }
+};
+
+TEST(simpleStates, defaultsAndValueConstructors)
+{
+    const alphastate alpha;
+    EXPECT_FALSE(alpha.enabled);
+    EXPECT_EQ(alpha.alphaFunc, 7);
+    const blendstate blend;
+    EXPECT_EQ(blend.srcBlend, 4);
+    EXPECT_EQ(blend.dstBlend, 5);
+    const cullstate cull;
+    EXPECT_FALSE(cull.enabled);
+    EXPECT_EQ(cull.frontFace, 0);
+    EXPECT_TRUE(colorbufferstate().colorWrite);
+    EXPECT_EQ(pointSizestate().pointSize, 1.0f);
+    EXPECT_EQ(pointSizestate(4.5f).pointSize, 4.5f);
+    EXPECT_EQ(wireframestate().fillMode, 0);
+
+    // ALPHA_FUNC 2 is equal while DEPTH_FUNC 2 is less or equal.
+    EXPECT_EQ(alphastate::EQUAL, 2);
+    EXPECT_EQ(alphastate::LEQUAL, 3);
+    EXPECT_EQ(zbufferstate::LEQUAL, 2);
+    EXPECT_EQ(zbufferstate::EQUAL, 3);
+
+    const zbufferstate depth;
+    EXPECT_TRUE(depth.enabled);
+    EXPECT_EQ(depth.depthFunc, zbufferstate::LEQUAL);
+    EXPECT_TRUE(depth.depthWrite);
+    EXPECT_FALSE(depth.clearOnApply);
+    EXPECT_EQ(depth.depthNear, 0.0f);
+    EXPECT_EQ(depth.depthFar, 1.0f);
+    const zbufferstate built(true, zbufferstate::LEQUAL, false, false);
+    EXPECT_FALSE(built.depthWrite);
+    EXPECT_EQ(built.depthNear, 0.0f);
+    EXPECT_EQ(built.depthFar, 1.0f);
+
+    const fogState fog;
+    EXPECT_FALSE(fog.enabled);
+    EXPECT_EQ(fog.fogMode, fogState::LINEAR);
+    EXPECT_EQ(fog.fogColor, color(100, 100, 100, 255));
+    EXPECT_EQ(fog.fogStart, 0.0f);
+    EXPECT_EQ(fog.fogEnd, 1.0f);
+    EXPECT_FLOAT_EQ(fog.fogDensity, 0.35f);
+
+    const clipPlanestate plane;
+    EXPECT_FALSE(plane.enabled);
+    EXPECT_EQ(plane.plane, 0);
+    EXPECT_EQ(plane.d, 0.0f);
+}
+
+TEST(simpleStates, cloneCopiesEverySettingAndSetNotifiesEvenWithoutChange)
+{
+    const fogState source(true, fogState::NICEST, fogState::EXP2, color(1, 2, 3, 4), 0.5f, 2.0f, 9.0f);
+    fogState target;
+    source.clone(&target);
+    EXPECT_TRUE(target.enabled);
+    EXPECT_EQ(target.fogType, fogState::NICEST);
+    EXPECT_EQ(target.fogMode, fogState::EXP2);
+    EXPECT_EQ(target.fogColor, color(1, 2, 3, 4));
+    EXPECT_EQ(target.fogDensity, 0.5f);
+    EXPECT_EQ(target.fogStart, 2.0f);
+    EXPECT_EQ(target.fogEnd, 9.0f);
+
+    zbufferstate ranged;
+    ranged.depthNear = 0.25f;
+    zbufferstate copy;
+    ranged.clone(&copy);
+    EXPECT_EQ(copy.depthNear, 0.25f);
+    copy.set(true, zbufferstate::LESS, true, false);
+    EXPECT_EQ(copy.depthNear, 0.25f); // set leaves the range alone
+
+    cullstate cull;
+    counter heard;
+    heard.watch(cull.enabled);
+    cull.set(false, cullstate::CCW);
+    cull.set(false, cullstate::CCW);
+    EXPECT_EQ(heard.count, 2);
+}
+
+TEST(materialstate, defaultsAndPresets)
+{
+    materialstate m;
+    EXPECT_EQ(m.frontEmissive.cV(), color(10, 10, 10, 10));
+    EXPECT_EQ(m.frontAmbient.cV(), color(50, 50, 50, 50));
+    EXPECT_EQ(m.backDiffuse.cV(), color(150, 150, 150, 255));
+    EXPECT_EQ(m.backSpecular.cV(), color(255, 255, 255, 255));
+
+    m.setFrontMaterialType(materialstate::EMERALD);
+    EXPECT_EQ(m.frontEmissive.cV(), color(0, 0, 0, 0));
+    EXPECT_EQ(m.frontAmbient.cV(), color(5, 44, 5, 255));
+    EXPECT_EQ(m.frontDiffuse.cV(), color(19, 156, 19, 255));
+    EXPECT_EQ(m.frontSpecular.cV(), color(161, 185, 161, 255));
+    EXPECT_FLOAT_EQ(m.frontShininess, 76.8f);
+    EXPECT_EQ(m.backAmbient.cV(), color(50, 50, 50, 50)); // the back stays
+
+    materialstate silver;
+    silver.setFrontAndBackMaterialType(materialstate::SILVER);
+    for (auto* side : {&silver.frontAmbient, &silver.backAmbient})
+        EXPECT_EQ(side->cV(), color(49, 49, 49, 255));
+    for (auto* side : {&silver.frontDiffuse, &silver.backDiffuse, &silver.frontSpecular, &silver.backSpecular})
+        EXPECT_EQ(side->cV(), color(129, 129, 129, 255));
+    EXPECT_EQ(silver.backEmissive.cV(), color(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(silver.backShininess, 51.2f);
+
+    materialstate plastic;
+    plastic.setFrontMaterialType(materialstate::RED_PLASTIC);
+    EXPECT_EQ(plastic.frontDiffuse.cV().r, 127); // 0.5 × 255 truncated
+
+    // A preset outside the table changes nothing.
+    materialstate untouched;
+    untouched.setFrontAndBackMaterialType(static_cast<materialstate::MATERIAL_TYPE>(24));
+    untouched.setFrontMaterialType(static_cast<materialstate::MATERIAL_TYPE>(-1));
+    EXPECT_EQ(untouched.frontAmbient.cV(), color(50, 50, 50, 50));
+}
+
+TEST(materialstate, writesTheGoldenElementAndReadsOnlyWhatIsThere)
+{
+    xmlDocument doc;
+    const materialstate m;
+    ASSERT_TRUE(m.saveToXML(&doc, "MATERIAL"));
+    EXPECT_EQ(doc.writeTo(),
+              "<MATERIAL BackShininess=\"0\" FrontShininess=\"0\">"
+              "<FrontEmissive Alpha=\"10\" Blue=\"10\" Green=\"10\" Red=\"10\" />"
+              "<FrontAmbient Alpha=\"50\" Blue=\"50\" Green=\"50\" Red=\"50\" />"
+              "<FrontDiffuse Alpha=\"255\" Blue=\"150\" Green=\"150\" Red=\"150\" />"
+              "<FrontSpecular Alpha=\"255\" Blue=\"255\" Green=\"255\" Red=\"255\" />"
+              "<BackEmissive Alpha=\"10\" Blue=\"10\" Green=\"10\" Red=\"10\" />"
+              "<BackAmbient Alpha=\"50\" Blue=\"50\" Green=\"50\" Red=\"50\" />"
+              "<BackDiffuse Alpha=\"255\" Blue=\"150\" Green=\"150\" Red=\"150\" />"
+              "<BackSpecular Alpha=\"255\" Blue=\"255\" Green=\"255\" Red=\"255\" />"
+              "</MATERIAL>");
+
+    xmlDocument in;
+    ASSERT_TRUE(in.readFrom("<M><BackSpecular Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"4\"/>"
+                            "<frontambient Red=\"9\" Green=\"9\" Blue=\"9\" Alpha=\"9\"/>"
+                            "<FrontAmbientX Red=\"9\" Green=\"9\" Blue=\"9\" Alpha=\"9\"/></M>"));
+    auto* element = dynamic_cast<xmlElement*>(in.getFrontSlave());
+    ASSERT_NE(element, nullptr);
+    materialstate read;
+    read.frontShininess = 12.0f;
+    counter heard;
+    heard.watch(read.backSpecular);
+    EXPECT_TRUE(read.openFromXML(*element));
+    EXPECT_EQ(read.backSpecular.cV(), color(1, 2, 3, 4));
+    EXPECT_EQ(heard.count, 0); // colours read from XML do not notify
+    EXPECT_EQ(read.frontAmbient.cV(), color(50, 50, 50, 50));
+    EXPECT_EQ(read.frontShininess, 12.0f);
+}
+
+TEST(lightstate, defaultsAndChannel)
+{
+    const lightstate light;
+    EXPECT_FALSE(light.enabled);
+    EXPECT_EQ(light.lightType, lightstate::DIRECTIONAL);
+    EXPECT_EQ(light.direction, VYR::MATH::point3<float>(0, 0, 1));
+    EXPECT_EQ(light.ambient, color(150, 150, 150, 255));
+    EXPECT_EQ(light.diffuse, color(200, 200, 200, 255));
+    EXPECT_EQ(light.specular, color(0, 0, 0, 255));
+    EXPECT_EQ(light.spotCutoff, 180.0f);
+    EXPECT_EQ(light.constantAttenuation, 1.0f);
+    EXPECT_EQ(light.positionMatrix.cV(), VYR::MATH::matrix4<float>::IDENTITY());
+
+    const colorMaterialstate material;
+    EXPECT_EQ(material.colorMaterial, colorMaterialstate::AMBIENT_AND_DIFFUSE);
+    EXPECT_EQ(material.faceMaterial, colorMaterialstate::FRONT_AND_BACK);
+    EXPECT_TRUE(lightingstate().enabled);
+    EXPECT_FALSE(lightingstate().twoSided);
+}
+
+TEST(viewportstate, bandsClippingAndClamps)
+{
+    recordingRenderer r;
+    renderingContext context(&r, nullptr);
+    auto push = [&](auto& state, int channel) {
+        const bool sent = context.getRenderStateStack()->pushState(channel, &state, true);
+        context.getRenderStateStack()->popState(channel, false);
+        return sent;
+    };
+
+    viewportstate band(0, 0, 1280, 1024, false, viewportstate::VIEWPORT_16_9);
+    EXPECT_TRUE(push(band, renderstate::RS_VIEWPORT));
+    EXPECT_EQ(r.calls.back(), "viewport 0 152 1280 720");
+    viewportstate narrow(0, 0, 1000, 564, false, viewportstate::VIEWPORT_16_9);
+    push(narrow, renderstate::RS_VIEWPORT);
+    EXPECT_EQ(narrow.computedHeight, 563);
+    EXPECT_EQ(narrow.computedY, 0);
+
+    struct clipCase {
+        int x, y;
+        bool sent;
+        const char* expected;
+    };
+    const clipCase cases[] = {
+        {50, 150, true, "viewport 100 150 150 150"},
+        {301, 150, false, nullptr},
+        {300, 150, true, "viewport 300 150 0 150"},
+        {-300, 150, true, "viewport 100 150 0 150"}, // wholly left: width clamped to 0
+    };
+    for (const auto& c : cases) {
+        r.viewport.set(100, 100, 200, 200, false, viewportstate::VIEWPORT_FREE);
+        r.calls.clear();
+        viewportstate clipping(c.x, c.y, 200, 200, true, viewportstate::VIEWPORT_FREE);
+        EXPECT_EQ(push(clipping, renderstate::RS_VIEWPORT), c.sent) << c.x;
+        if (c.sent)
+            EXPECT_EQ(r.calls.back(), c.expected);
+        else
+            EXPECT_TRUE(r.calls.empty());
+    }
+
+    scissorstate negative(-10, -10, 100, 100, true, false);
+    EXPECT_TRUE(push(negative, renderstate::RS_SCISSOR));
+    EXPECT_EQ(r.calls.back(), "scissor 0 0 100 100");
+    scissorstate thin(0, 0, -1, 10, true, false);
+    r.calls.clear();
+    EXPECT_FALSE(push(thin, renderstate::RS_SCISSOR));
+    EXPECT_EQ(thin.computedWidth, 0);
+    EXPECT_TRUE(r.calls.empty());
+
+    EXPECT_FLOAT_EQ(viewportstate().getAspectRatio(), 1.3333334f);
+    viewportstate indexed(1, 2, 3, 4, false, viewportstate::VIEWPORT_FREE);
+    indexed.computedY = 7;
+    EXPECT_EQ(&indexed[5], &indexed.computedY);
+    EXPECT_EQ(indexed[5], 7);
+    VYR::MATH::point4<int> requested;
+    negative.toPoint4i(requested);
+    EXPECT_EQ(requested, VYR::MATH::point4<int>(-10, -10, 100, 100));
+}
+
+TEST(renderTargetInstance, setTakesXWidthYHeightAndTheLinkedStatesFollow)
+{
+    INSTANCING::renderTargetInstance target;
+    EXPECT_FALSE(target.clearColorBuffer);
+    EXPECT_FALSE(target.clearDepthBuffer);
+    EXPECT_FALSE(target.clearStencilBuffer);
+    EXPECT_EQ(target.width, 320);
+    EXPECT_EQ(target.height, 300);
+    EXPECT_EQ(target.clearColor.cV(), color(150, 150, 150, 0));
+    EXPECT_TRUE(target.scissor.enabled);
+
+    target.set(0, "", 10, 200, 20, 100, color(1, 2, 3, 4), 1.0f, 0, true, true, false, true, true);
+    EXPECT_EQ(target.x, 10);
+    EXPECT_EQ(target.y, 20);
+    EXPECT_EQ(target.width, 200);
+    EXPECT_EQ(target.height, 100);
+    for (auto* requested : {&target.viewport[0], &target.scissor[0]})
+        EXPECT_EQ(*requested, 10);
+    EXPECT_EQ(target.viewport.y, 20);
+    EXPECT_EQ(target.viewport.width, 200);
+    EXPECT_EQ(target.scissor.height, 100);
+
+    INSTANCING::renderTargetInstance copy(target);
+    EXPECT_EQ(copy.viewport.width, 200);
+    copy.width = 50;
+    EXPECT_EQ(copy.viewport.width, 50);
+    EXPECT_EQ(target.viewport.width, 200);
+}
+
+TEST(textureInstance, aUnitOneInstanceUsesChannel41AndRestoresTheUnit)
+{
+    recordingRenderer r;
+    renderingContext context(&r, nullptr);
+    INSTANCING::textureInstance t(nullptr);
+    t.set(true, 1, "", INSTANCING::textureInstance::MODULATE, INSTANCING::textureInstance::REPEAT,
+          INSTANCING::textureInstance::REPEAT, color(), INSTANCING::textureInstance::CF_REPLACE,
+          INSTANCING::textureInstance::CF_REPLACE, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    struct probe : VYR::SG::node {
+        std::size_t depth = 0;
+        renderingContext* c = nullptr;
+        void render(renderingContext*) override
+        {
+            depth = c->getRenderStateStack()->getDepth(41);
+        }
+    } leaf;
+    leaf.c = &context;
+    leaf.connect(&t, true);
+    t.render(&context);
+    EXPECT_EQ(leaf.depth, 2u);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"texture 1 on", "texture 1 off"}));
+    EXPECT_FALSE(r.lastTexture.enabled);
+}
+
+} // namespace
