@@ -41,7 +41,7 @@ public:
 class lightstate : public renderstate {
 public:
     using LIGHT_SOURCE = unsigned int;
-    enum LIGHT_TYPE { DIRECTIONAL = 0, POSITIONAL = 1, ATTENUATION_ONLY = 2 };
+    enum LIGHT_TYPE : int { DIRECTIONAL = 0, POSITIONAL = 1, ATTENUATION_ONLY = 2 };
     using color = CORE::color;
     using point3f = MATH::point3<float>;
     using matrix4f = MATH::matrix4<float>;
@@ -91,8 +91,8 @@ public:
 // Which material colours follow the vertex colour, channel 34.
 class colorMaterialstate : public renderstate {
 public:
-    enum COLOR_MATERIAL { EMISSION = 0, AMBIENT = 1, DIFFUSE = 2, SPECULAR = 3, AMBIENT_AND_DIFFUSE = 4, OFF = 5 };
-    enum FACE_MATERIAL { FRONT = 0, BACK = 1, FRONT_AND_BACK = 2 };
+    enum COLOR_MATERIAL : int { EMISSION = 0, AMBIENT = 1, DIFFUSE = 2, SPECULAR = 3, AMBIENT_AND_DIFFUSE = 4, OFF = 5 };
+    enum FACE_MATERIAL : int { FRONT = 0, BACK = 1, FRONT_AND_BACK = 2 };
 
     colorMaterialstate() = default;
     colorMaterialstate(COLOR_MATERIAL colorMaterial, FACE_MATERIAL faceMaterial);
@@ -109,7 +109,7 @@ class materialstate : public renderstate {
 public:
     using color = CORE::color;
     // The 24 presets of the widely published table of OpenGL materials.
-    enum MATERIAL_TYPE {
+    enum MATERIAL_TYPE : int {
         EMERALD = 0, JADE, OBSIDIAN, PEARL, RUBY, TURQUOISE, BRASS, BRONZE, CHROME, COPPER, GOLD, SILVER,
         BLACK_PLASTIC, CYAN_PLASTIC, GREEN_PLASTIC, RED_PLASTIC, WHITE_PLASTIC, YELLOW_PLASTIC, BLACK_RUBBER,
         CYAN_RUBBER, GREEN_RUBBER, RED_RUBBER, WHITE_RUBBER, YELLOW_RUBBER, MATERIAL_TYPE_COUNT

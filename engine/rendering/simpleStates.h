@@ -14,7 +14,7 @@ namespace VYR::RENDERING::RENDERSTATE {
 // Alpha test, channel 0.
 class alphastate : public renderstate {
 public:
-    enum ALPHA_FUNC { NEVER = 0, LESS = 1, EQUAL = 2, LEQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7 };
+    enum ALPHA_FUNC : int { NEVER = 0, LESS = 1, EQUAL = 2, LEQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7 };
 
     alphastate() = default;
     alphastate(bool enabled, ALPHA_FUNC alphaFunc, float alphaRef);
@@ -30,11 +30,11 @@ public:
 // Blending, channel 1.
 class blendstate : public renderstate {
 public:
-    enum SRC_BLEND {
+    enum SRC_BLEND : int {
         SRC_ZERO = 0, SRC_ONE, SRC_DST_COLOR, SRC_ONE_MINUS_DST_COLOR, SRC_SRC_ALPHA, SRC_ONE_MINUS_SRC_ALPHA,
         SRC_DST_ALPHA, SRC_ONE_MINUS_DST_ALPHA, SRC_SRC_ALPHA_SATURATE
     };
-    enum DST_BLEND {
+    enum DST_BLEND : int {
         DST_ZERO = 0, DST_ONE, DST_SRC_COLOR, DST_ONE_MINUS_SRC_COLOR, DST_SRC_ALPHA, DST_ONE_MINUS_SRC_ALPHA,
         DST_DST_ALPHA, DST_ONE_MINUS_DST_ALPHA
     };
@@ -53,7 +53,7 @@ public:
 // Face culling, channel 2. The culled faces are always the back faces.
 class cullstate : public renderstate {
 public:
-    enum FRONT_FACE_MODE { CCW = 0, CW = 1 };
+    enum FRONT_FACE_MODE : int { CCW = 0, CW = 1 };
 
     cullstate();
     cullstate(bool enabled, FRONT_FACE_MODE frontFace);
@@ -81,7 +81,7 @@ public:
 // application first clears the depth buffer to 1.
 class zbufferstate : public renderstate {
 public:
-    enum DEPTH_FUNC { NEVER = 0, LESS = 1, LEQUAL = 2, EQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7 };
+    enum DEPTH_FUNC : int { NEVER = 0, LESS = 1, LEQUAL = 2, EQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7 };
 
     zbufferstate();
     // Keeps the range 0 to 1.
@@ -103,7 +103,7 @@ public:
 // for lines and points, so outlines pass the depth test over their faces.
 class wireframestate : public renderstate {
 public:
-    enum FILL_MODE { FILLED = 0, LINES = 1, POINTS = 2 };
+    enum FILL_MODE : int { FILLED = 0, LINES = 1, POINTS = 2 };
 
     wireframestate() = default;
     explicit wireframestate(FILL_MODE fillMode);
@@ -129,8 +129,8 @@ public:
 // Fog, channel 4.
 class fogState : public renderstate {
 public:
-    enum FOG_TYPE { FASTEST = 0, NICEST = 1 };
-    enum FOG_MODE { LINEAR = 0, EXP = 1, EXP2 = 2 };
+    enum FOG_TYPE : int { FASTEST = 0, NICEST = 1 };
+    enum FOG_MODE : int { LINEAR = 0, EXP = 1, EXP2 = 2 };
 
     fogState();
     // Density comes before start and end; fields passed here give their
@@ -155,7 +155,7 @@ public:
 // is negative are clipped.
 class clipPlanestate : public renderstate {
 public:
-    enum CLIP_PLANE { PLANE0 = 0, PLANE1, PLANE2, PLANE3, PLANE4, PLANE5 };
+    enum CLIP_PLANE : int { PLANE0 = 0, PLANE1, PLANE2, PLANE3, PLANE4, PLANE5 };
 
     clipPlanestate();
     clipPlanestate(bool enabled, CLIP_PLANE plane, float a, float b, float c, float d);

@@ -36,14 +36,14 @@ namespace VYR::RENDERING::INSTANCING {
 class textureInstance : public RENDERSTATE::renderstate {
 public:
     using TEXTURE_ACTIVE = int; // the unit, 0 to 32
-    enum APPLY_MODE { REPLACE = 0, DECAL = 1, MODULATE = 2, BLEND = 3, ADD = 4, COMBINE = 5 };
-    enum WRAP_MODE { CLAMP = 0, REPEAT = 1, CLAMP_TO_BORDER = 2, CLAMP_TO_EDGE = 3 };
-    enum COMBINE_FUNC {
+    enum APPLY_MODE : int { REPLACE = 0, DECAL = 1, MODULATE = 2, BLEND = 3, ADD = 4, COMBINE = 5 };
+    enum WRAP_MODE : int { CLAMP = 0, REPEAT = 1, CLAMP_TO_BORDER = 2, CLAMP_TO_EDGE = 3 };
+    enum COMBINE_FUNC : int {
         CF_REPLACE = 0, CF_MODULATE, CF_ADD, CF_ADD_SIGNED, CF_SUBTRACT, CF_INTERPOLATE, CF_DOT3_RGB, CF_DOT3_RGBA
     };
-    enum COMBINE_SRC { SRC_TEXTURE = 0, SRC_PRIMARY_COLOR = 1, SRC_CONSTANT = 2, SRC_PREVIOUS = 3 };
-    enum COMBINE_OP { OP_SRC_COLOR = 0, OP_ONE_MINUS_SRC_COLOR, OP_SRC_ALPHA, OP_ONE_MINUS_SRC_ALPHA };
-    enum COMBINE_SCALE { SCALE_1 = 0, SCALE_2 = 1, SCALE_4 = 2 };
+    enum COMBINE_SRC : int { SRC_TEXTURE = 0, SRC_PRIMARY_COLOR = 1, SRC_CONSTANT = 2, SRC_PREVIOUS = 3 };
+    enum COMBINE_OP : int { OP_SRC_COLOR = 0, OP_ONE_MINUS_SRC_COLOR, OP_SRC_ALPHA, OP_ONE_MINUS_SRC_ALPHA };
+    enum COMBINE_SCALE : int { SCALE_1 = 0, SCALE_2 = 1, SCALE_4 = 2 };
 
     // storage: the one whose ids it binds (borrowed, may be null).
     explicit textureInstance(CORE::textureStorage* storage);

@@ -22,7 +22,7 @@ class viewportstate : public renderstate {
 public:
     // 0: the effective rectangle is the requested one; any other value: the
     // requested width and a height of width·9/16, centred vertically.
-    enum VIEWPORT_TYPE { VIEWPORT_FREE = 0, VIEWPORT_16_9 = 1 };
+    enum VIEWPORT_TYPE : int { VIEWPORT_FREE = 0, VIEWPORT_16_9 = 1 };
 
     viewportstate();
     viewportstate(int x, int y, int width, int height, bool clipToCurrent, VIEWPORT_TYPE viewportType);

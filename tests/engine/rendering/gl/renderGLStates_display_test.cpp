@@ -1,0 +1,363 @@
+// The OpenGL state application, buffers, drawing and discard lists of
+// renderGL, read back from GL on a real window under Xvfb with llvmpipe.
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/rendering/indexBuffer.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderStateStack.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/vertexBuffer.h"
+#include "tests/support/displayFixture.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <thread>
+
+namespace {
+
+using namespace VYR::RENDERING;
+using namespace VYR::RENDERING::RENDERSTATE;
+using VD = vertexDeclaration;
+using matrix4f = VYR::MATH::matrix4<float>;
+
+class RenderGLStates : public plat::testing::DisplayFixture {
+protected:
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        bool recreate = false;
+        ASSERT_TRUE(gl.createContext(hwnd_, hwnd_, recreate));
+        ASSERT_TRUE(gl.init());
+    }
+    void TearDown() override
+    {
+        if (gl.hasContext())
+            gl.deleteContext();
+        DisplayFixture::TearDown();
+    }
+
+    static std::array<float, 16> matrixOf(GLenum which)
+    {
+        std::array<float, 16> m{};
+        glGetFloatv(which, m.data());
+        return m;
+    }
+
+    renderGL gl;
+};
+
+TEST_F(RenderGLStates, matricesAreWrappedInFlipZ)
+{
+    gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+    const std::array<float, 16> flip{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(matrixOf(GL_PROJECTION_MATRIX), flip);
+    EXPECT_EQ(matrixOf(GL_MODELVIEW_MATRIX), flip);
+
+    const matrix4f P = matrix4f::getProjectionMatrix(true, 60.0f, 1.0f, 1.0f, 10.0f);
+    const matrix4f V = matrix4f::getTranslate(0, 0, 4);
+    const matrix4f W = matrix4f::getRotateDeg(30.0f, 0, 1, 0);
+    gl.setCameraState(P, V);
+    gl.setTransformState(W);
+    matrix4f flipZ = matrix4f::IDENTITY();
+    flipZ.m[10] = -1;
+    const matrix4f modelView = (W * V) * flipZ;
+    const matrix4f projection = flipZ * P;
+    const auto mv = matrixOf(GL_MODELVIEW_MATRIX);
+    const auto pr = matrixOf(GL_PROJECTION_MATRIX);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(mv[static_cast<std::size_t>(i)], modelView.m[i], 1e-6f) << i;
+        EXPECT_NEAR(pr[static_cast<std::size_t>(i)], projection.m[i], 1e-6f) << i;
+    }
+
+    // The frustum of an identity camera is the clip cube: left plane x >= -1,
+    // near z >= 0 (depth in [0, 1]), normalised, in world space.
+    gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+    gl.updateFrustum();
+    const VYR::CAM::frustumPlane* planes = gl.getFrustumPlane();
+    const float expected[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_FLOAT_EQ(planes[j].a, expected[j][0]) << j;
+        EXPECT_FLOAT_EQ(planes[j].b, expected[j][1]) << j;
+        EXPECT_FLOAT_EQ(planes[j].c, expected[j][2]) << j;
+        EXPECT_FLOAT_EQ(planes[j].d, expected[j][3]) << j;
+    }
+}
+
+TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
+{
+    alphastate alpha(true, alphastate::EQUAL, 0.5f);
+    gl.setAlphaState(alpha);
+    zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
+    gl.setZbufferState(depth);
+    GLint func = 0;
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+    EXPECT_EQ(func, GL_EQUAL);
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LEQUAL);
+
+    // The fill mode overrides the depth state's range, and the depth state
+    // sets its own again.
+    GLfloat range[2];
+    wireframestate lines(wireframestate::LINES);
+    gl.setWireFrameState(lines);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    EXPECT_FLOAT_EQ(range[0], 0.0001f);
+    EXPECT_FLOAT_EQ(range[1], 0.9999f);
+    gl.setZbufferState(depth);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    EXPECT_EQ(range[0], 0.0f);
+    EXPECT_EQ(range[1], 1.0f);
+
+    // Out-of-range values are stored and skip their GL call.
+    alphastate odd(true, static_cast<alphastate::ALPHA_FUNC>(42), 0.0f);
+    gl.setAlphaState(odd);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+    EXPECT_EQ(func, GL_EQUAL);
+    EXPECT_EQ(gl.getCurrentAlphaState().alphaFunc, 42);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+    lightstate light(2, lightstate::POSITIONAL, true, {}, {}, {}, {0.25f, 0.5f, 0.75f}, {1, 2, 3}, 0, 45, 1, 0, 0,
+                     matrix4f::IDENTITY(), matrix4f::IDENTITY(), false);
+    gl.setLightState(light);
+    GLfloat position[4], spot[3];
+    glGetLightfv(GL_LIGHT2, GL_POSITION, position);
+    glGetLightfv(GL_LIGHT2, GL_SPOT_DIRECTION, spot);
+    // GL stores them in eye space with the identity model-view in force.
+    EXPECT_FLOAT_EQ(position[0], 1);
+    EXPECT_FLOAT_EQ(position[1], 2);
+    EXPECT_FLOAT_EQ(position[2], -3);
+    EXPECT_FLOAT_EQ(position[3], 1);
+    EXPECT_FLOAT_EQ(spot[0], -0.25f);
+    EXPECT_FLOAT_EQ(spot[1], -0.5f);
+    EXPECT_FLOAT_EQ(spot[2], 0.75f);
+    EXPECT_EQ(gl.getCurrentLightState(2).getCameraSpacePosition(), VYR::MATH::point3<float>(1, 2, -3));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+
+    // A light beyond GL's eight is stored where the table has room only.
+    lightstate far;
+    far.lightSource = 12;
+    far.enabled = true;
+    gl.setLightState(far);
+    EXPECT_TRUE(gl.getCurrentLightState(12).enabled);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderGLStates, clearWithoutFlagsClearsNothingAndTextureTargetsLeaveTheViewport)
+{
+    gl.clearFrame(0.0f, 1.0f, 0.0f);
+    INSTANCING::renderTargetInstance none;
+    none.set(0, "", 0, 320, 0, 240, VYR::CORE::color(255, 0, 0, 255), 1.0f, 0, false, false, false, false, true);
+    gl.clear(none);
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    EXPECT_EQ(capture.rgb(10, 10), (std::array<int, 3>{0, 255, 0}));
+    GLboolean depthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_FALSE);
+
+    viewportstate small(5, 6, 7, 8, false, viewportstate::VIEWPORT_FREE);
+    gl.setViewportState(small);
+    INSTANCING::renderTargetInstance texture;
+    texture.set(1, "RT", 0, 64, 0, 64, {}, 1.0f, 0, true, true, false, true, true);
+    gl.beginScene(texture);
+    gl.clear(texture); // bound to no render target: no clear
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 5);
+    EXPECT_EQ(viewport[2], 7);
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    EXPECT_EQ(capture.rgb(10, 10), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
+{
+    const unsigned units = gl.getMaxTextureUnits();
+    const std::size_t entries = units > 16 ? units : 16;
+    for (unsigned i = 0; i < entries; ++i)
+        EXPECT_EQ(gl.getCurrentTextureState(static_cast<int>(i)).unit, static_cast<int>(i));
+    EXPECT_EQ(gl.getCurrentLightState(7).lightSource, 7u);
+    EXPECT_FALSE(gl.getCurrentTextureState(0).enabled);
+}
+
+// ---- buffers -------------------------------------------------------------------------
+
+TEST_F(RenderGLStates, geometryCountersFollowTheCurrentBuffers)
+{
+    vertexBuffer vb(VD::VC_POS3F | VD::VC_NOR3F);
+    std::vector<float> data(3 * 100, 0.5f);
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, data.data(), 100));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 1200u);
+    // Re-caching with another count keeps the sum of the current buffers.
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, data.data(), 50));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 600u);
+    EXPECT_TRUE(gl.isCachedVertexBufferElement(&vb, VD::VC_POS3F));
+    EXPECT_FALSE(gl.isCachedVertexBuffer(&vb)); // normals not cached yet
+    EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, data.data(), 10));
+    EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, nullptr, 10));
+    EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, data.data(), 0));
+    ASSERT_TRUE(gl.discardVertexBuffer(&vb));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 0u);
+
+    vertexBuffer empty(0);
+    EXPECT_FALSE(gl.cacheVertexBufferElement(&empty, VD::VC_POS3F, data.data(), 10));
+    EXPECT_FALSE(gl.isCachedVertexBuffer(&empty));
+    void* mapped = nullptr;
+    EXPECT_FALSE(gl.lockVertexBufferElement(&empty, VD::VC_POS3F, mapped));
+
+    indexBuffer ib;
+    unsigned short shorts[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, shorts, 6));
+    EXPECT_EQ(ib.getType(), indexBuffer::IB_16BIT);
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 12u);
+    ASSERT_TRUE(gl.discardIndexBuffer(&ib));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 0u);
+    EXPECT_EQ(ib.getGlName(), 0u);
+}
+
+TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
+{
+    RENDERSTATE::lightingstate unlit(false, false);
+    gl.setLightingState(unlit);
+    gl.clearFrame(0, 0, 0);
+    // Two triangles covering the left half of clip space, in red.
+    vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
+    vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
+    const float positions[12] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, 1, 0.5f};
+    const unsigned char black[16] = {};
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 4));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(black), 4));
+    void* mapped = nullptr;
+    ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_COL4B, mapped));
+    auto* colours = static_cast<unsigned char*>(mapped);
+    for (int v = 0; v < 4; ++v) {
+        colours[4 * v] = 255;
+        colours[4 * v + 3] = 255;
+    }
+    ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_COL4B));
+    indexBuffer ib;
+    unsigned short indices[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, indices, 6));
+    gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+    ASSERT_TRUE(gl.renderIndexedGeometry(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 6));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "indexed16");
+    EXPECT_EQ(capture.rgb(40, 120), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(capture.rgb(280, 120), (std::array<int, 3>{0, 0, 0}));
+
+    // Leaving the colours off disables the colour array; adding normals
+    // enables nothing until a buffer is set.
+    vertexDeclaration positionsOnly(VD::VC_POS3F);
+    ASSERT_TRUE(gl.setVertexDeclaration(&positionsOnly));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    vertexDeclaration withNormals(VD::VC_POS3F | VD::VC_NOR3F);
+    ASSERT_TRUE(gl.setVertexDeclaration(&withNormals));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    ASSERT_TRUE(gl.setVertexDeclaration(&positionsOnly));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    gl.discardVertexBuffer(&vb);
+    gl.discardIndexBuffer(&ib);
+}
+
+TEST_F(RenderGLStates, discardListsTakeNamesFromAnyThreadAndFreeThemOnTheDrawingThread)
+{
+    vertexBuffer vb(VD::VC_POS3F);
+    float data[9] = {};
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, data, 3));
+    indexBuffer ib;
+    unsigned int indices[3] = {0, 1, 2};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, indices, 3));
+    const GLuint vertexName = vb.getComponentId(0);
+    const GLuint indexName = ib.getGlName();
+    const unsigned counted = gl.getGeometryMemoryUsed();
+
+    std::thread worker([&] {
+        gl.addVertexBufferToDiscardList(&vb);
+        gl.addIndexBufferToDiscardList(&ib);
+        indexBuffer never; // a name of 0 is not queued
+        gl.addIndexBufferToDiscardList(&never);
+    });
+    worker.join();
+    EXPECT_EQ(vb.getComponentId(0), 0u);
+    EXPECT_EQ(ib.getGlName(), 0u);
+    EXPECT_TRUE(glIsBufferARB(vertexName));
+    gl.emptyDiscardList();
+    EXPECT_FALSE(glIsBufferARB(vertexName));
+    EXPECT_FALSE(glIsBufferARB(indexName));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), counted); // the lists leave the counters alone
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- a scene through the stacks -------------------------------------------------------
+
+TEST_F(RenderGLStates, aLitQuadThroughCameraTransformAndStateNodes)
+{
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+
+    INSTANCING::renderTargetInstance target;
+    target.set(0, "", 0, clientWidth, 0, clientHeight, VYR::CORE::color(0, 0, 64, 255), 1.0f, 0, true, true, false,
+               true, true);
+    cameraState camera;
+    camera.initProjectionMatrix(true, 60.0f, static_cast<float>(clientWidth) / clientHeight, 0.5f, 20.0f);
+    camera.initViewMatrix(matrix4f::getLookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
+    transformState place;
+    place.world() = matrix4f::getTranslate(-1.0f, 0, 0);
+    lightingstate lighting(true, false);
+    lightstate light(0, lightstate::DIRECTIONAL, true, VYR::CORE::color(0, 0, 0, 255),
+                     VYR::CORE::color(255, 255, 255, 255), VYR::CORE::color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0,
+                     180, 1, 0, 0, matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
+    materialstate material;
+    material.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255}, {0, 0, 0, 255},
+                 {255, 0, 0, 255}, {0, 0, 0, 255}, 0);
+    colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
+
+    // A unit quad facing the camera (normal towards -z, the eye side).
+    struct quad : VYR::SG::node {
+        vertexDeclaration decl{VD::VC_POS3F | VD::VC_NOR3F};
+        vertexBuffer vb{VD::VC_POS3F | VD::VC_NOR3F};
+        renderGL* gl = nullptr;
+        void render(renderingContext*) override
+        {
+            float positions[12] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+            float normals[12] = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
+            gl->cacheVertexBufferElement(&vb, VD::VC_POS3F, positions, 4);
+            gl->cacheVertexBufferElement(&vb, VD::VC_NOR3F, normals, 4);
+            gl->renderGeometry(&decl, &vb, renderer::DRAW_TRIANGLE_STRIP, 0, 4);
+            gl->discardVertexBuffer(&vb);
+        }
+    } shape;
+    shape.gl = &gl;
+
+    camera.connect(&target, true);
+    lighting.connect(&camera, true);
+    light.connect(&lighting, true);
+    // Colour material goes off before the material, which it would otherwise
+    // override with the current colour.
+    noColourMaterial.connect(&light, true);
+    material.connect(&noColourMaterial, true);
+    place.connect(&material, true);
+    shape.connect(&place, true);
+
+    target.render(&context);
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "litQuad");
+    // The quad sits left of centre, lit full red; the rest is the clear colour.
+    const auto lit = capture.rgb(clientWidth / 2 - 60, clientHeight / 2);
+    EXPECT_GT(lit[0], 200);
+    EXPECT_LT(lit[1], 10);
+    EXPECT_EQ(capture.rgb(clientWidth - 20, 20), (std::array<int, 3>{0, 0, 64}));
+    // Every stack is back at its bottom entry.
+    EXPECT_EQ(context.getRenderStateStack()->getDepth(renderstate::RS_LIGHT0), 1u);
+    EXPECT_EQ(context.getCameraStack()->size(), 1u);
+    EXPECT_EQ(context.getTransformStack()->size(), 1u);
+}
+
+} // namespace
