@@ -1,0 +1,72 @@
+#include "platform/font/font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using plat::font::face;
+
+// Pins fontconfig to DejaVu from fonts-dejavu-core, whatever the machine has.
+class fontFace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+        const std::string conf = dir + "/plenvue-fonts.conf";
+        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                               "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                               "<cachedir>" << dir << "/fc-cache</cachedir></fontconfig>\n";
+        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    }
+};
+
+TEST_F(fontFace, pixelHeightIsMulDivOfThePointSize)
+{
+    struct row {
+        int points, pixels;
+    };
+    for (const row r : {row{8, 11}, row{9, 12}, row{10, 13}, row{12, 16}, row{-8, -11}})
+        EXPECT_EQ(face::pixelHeightOf(r.points), r.pixels) << r.points;
+}
+
+TEST_F(fontFace, windows1252BytesMapToUnicodeAndUnusedCodesToNothing)
+{
+    EXPECT_EQ(face::toUnicode('A'), 0x41u);
+    EXPECT_EQ(face::toUnicode(0x80), 0x20ACu); // euro
+    EXPECT_EQ(face::toUnicode(0xE0), 0xE0u);   // a grave
+    for (unsigned char unused : {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x0A, 0x00})
+        EXPECT_EQ(face::toUnicode(unused), 0u) << int(unused);
+}
+
+TEST_F(fontFace, glyphsAreMonoBitmapsWithWholePixelAdvances)
+{
+    auto f = face::open("Tahoma", 8, false, false);
+    ASSERT_TRUE(f);
+    EXPECT_NE(f->getFile().find("DejaVuSans"), std::string::npos) << f->getFile();
+    EXPECT_EQ(f->getPixelHeight(), 11);
+    const auto& h = f->getGlyph('H');
+    EXPECT_GT(h.width, 0);
+    EXPECT_GT(h.height, 0);
+    EXPECT_GT(h.advance, 0);
+    EXPECT_EQ(h.bits.size(), static_cast<std::size_t>(h.bytesPerRow() * h.height));
+    EXPECT_EQ(h.originY, 0.0f); // 'H' sits on the baseline
+    // The bottom row of 'H' has ink at both stems.
+    int ink = 0;
+    for (int x = 0; x < h.width; ++x)
+        ink += (h.bits[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
+    EXPECT_GE(ink, 2);
+    EXPECT_EQ(f->getGlyph(0x81).advance, 0);
+    EXPECT_TRUE(f->getGlyph('\n').bits.empty());
+    EXPECT_EQ(f->textWidth("HH"), 2 * h.advance);
+
+    auto bold = face::open("Tahoma", 8, true, true);
+    ASSERT_TRUE(bold);
+    EXPECT_GE(bold->getGlyph('H').advance, h.advance);
+    EXPECT_FALSE(face::open("Tahoma", 0, false, false));
+}
+
+} // namespace
