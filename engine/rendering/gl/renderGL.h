@@ -23,6 +23,10 @@
 #include <mutex>
 #include <vector>
 
+namespace plat::font {
+class face;
+}
+
 namespace VYR::RENDERING {
 
 class renderGL : public renderer {
@@ -145,6 +149,19 @@ public:
     void addIndexBufferToDiscardList(indexBuffer* buffer) override;
     void addFontToDiscardList(font* f) override;
     void emptyDiscardList() override;
+
+    // Bitmap-font display lists, as cacheFont, renderText and the font
+    // discard list use them: 256 lists from listBase, one glBitmap each with
+    // the raster position at the left end of the baseline; glyphs for codes
+    // 0 to 254, list 255 empty. False without a context.
+    bool cacheGlyphLists(const plat::font::face& face, std::uint32_t& listBase);
+    // Draws text through the lists at raster position x, y (transformed by
+    // the matrices in force) in the colour, leaving the enables as they were.
+    void renderGlyphLists(std::uint32_t listBase, const std::string& text, int x, int y, int red, int green, int blue,
+                          int alpha) const;
+    // Queues the 256 lists for deletion at the next emptyDiscardList (any
+    // thread); a base of 0 is not queued. listBase becomes 0.
+    void addGlyphListsToDiscardList(std::uint32_t& listBase);
 
     // Clears the whole frame to a colour (components 0..1).
     void clearFrame(float red, float green, float blue);

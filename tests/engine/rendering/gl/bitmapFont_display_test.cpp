@@ -1,0 +1,151 @@
+// Bitmap-font display lists read back from GL under Xvfb with llvmpipe.
+#include "engine/rendering/gl/renderGL.h"
+#include "platform/font/font.h"
+#include "tests/support/displayFixture.h"
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using VYR::RENDERING::renderGL;
+using matrix4f = VYR::MATH::matrix4<float>;
+
+class BitmapFont : public plat::testing::DisplayFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+        const std::string conf = dir + "/plenvue-fonts.conf";
+        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                               "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                               "<cachedir>" << dir << "/fc-cache</cachedir></fontconfig>\n";
+        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    }
+    void SetUp() override
+    {
+        DisplayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        bool recreate = false;
+        ASSERT_TRUE(gl.createContext(hwnd_, hwnd_, recreate));
+        ASSERT_TRUE(gl.init());
+        face = plat::font::face::open("Tahoma", 12, false, false);
+        ASSERT_TRUE(face);
+        // A pixel projection: window x, y map to raster x, y.
+        VYR::MATH::matrix4<float> ortho = matrix4f::IDENTITY();
+        ortho.m[0] = 2.0f / clientWidth;
+        ortho.m[5] = 2.0f / clientHeight;
+        ortho.m[12] = -1.0f;
+        ortho.m[13] = -1.0f;
+        gl.setCameraState(ortho, matrix4f::IDENTITY());
+        VYR::RENDERING::RENDERSTATE::viewportstate window(0, 0, clientWidth, clientHeight, false,
+                                                           VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+        gl.setViewportState(window);
+        VYR::RENDERING::RENDERSTATE::scissorstate all(0, 0, clientWidth, clientHeight, false, false);
+        gl.setScissorState(all);
+    }
+    void TearDown() override
+    {
+        if (gl.hasContext())
+            gl.deleteContext();
+        DisplayFixture::TearDown();
+    }
+    float rasterX()
+    {
+        GLfloat position[4];
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+        return position[0];
+    }
+
+    renderGL gl;
+    std::unique_ptr<plat::font::face> face;
+};
+
+TEST_F(BitmapFont, listsForCodes0To254AndAnEmptyList255)
+{
+    std::uint32_t base = 0;
+    ASSERT_TRUE(gl.cacheGlyphLists(*face, base));
+    ASSERT_NE(base, 0u);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_TRUE(glIsList(base + i)) << i;
+
+    glRasterPos2i(10, 10);
+    glCallList(base + 'W');
+    EXPECT_FLOAT_EQ(rasterX(), 10.0f + static_cast<float>(face->getGlyph('W').advance));
+    glRasterPos2i(10, 10);
+    glCallList(base + 255); // draws nothing, moves nothing
+    EXPECT_FLOAT_EQ(rasterX(), 10.0f);
+    // The measured width of a text equals the advance its lists draw.
+    const std::string text = "Plenvue \xE0 3D";
+    glRasterPos2i(10, 10);
+    glListBase(base);
+    glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
+    EXPECT_FLOAT_EQ(rasterX(), 10.0f + static_cast<float>(face->textWidth(text)));
+    glListBase(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);
+    gl.addGlyphListsToDiscardList(base);
+    gl.emptyDiscardList();
+}
+
+TEST_F(BitmapFont, textLandsInsideItsMeasuredBoxAndLeavesTheEnablesAlone)
+{
+    std::uint32_t base = 0;
+    ASSERT_TRUE(gl.cacheGlyphLists(*face, base));
+    gl.clearFrame(0, 0, 0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    const std::string text = "Plenvue 3D";
+    const int x = 40, y = 100;
+    gl.renderGlyphLists(base, text, x, y, 255, 255, 255, 255);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "bitmapText");
+    const int width = face->textWidth(text);
+    const int descent = 4; // below the baseline, within the pixel height
+    int inside = 0, outside = 0;
+    for (int py = 0; py < clientHeight; ++py) {
+        for (int px = 0; px < clientWidth; ++px) {
+            if (capture.rgb(px, py)[0] < 128)
+                continue;
+            const bool inBox = px >= x && px < x + width && py >= y - descent && py < y - descent + face->getPixelHeight();
+            (inBox ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    gl.addGlyphListsToDiscardList(base);
+    gl.emptyDiscardList();
+}
+
+TEST_F(BitmapFont, aSecondThreadHandsOverTheListsAndTheDrawingThreadDeletesThem)
+{
+    std::uint32_t base = 0;
+    ASSERT_TRUE(gl.cacheGlyphLists(*face, base));
+    const std::uint32_t lists = base;
+    std::thread worker([&] { gl.addGlyphListsToDiscardList(base); });
+    worker.join();
+    EXPECT_EQ(base, 0u);
+    EXPECT_TRUE(glIsList(lists));
+    gl.emptyDiscardList();
+    EXPECT_FALSE(glIsList(lists));
+    EXPECT_FALSE(glIsList(lists + 255));
+    std::uint32_t none = 0;
+    gl.addGlyphListsToDiscardList(none); // nothing queued
+    gl.emptyDiscardList();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace
