@@ -292,8 +292,8 @@ void trackballNode::render(RENDERING::renderingContext* ctx)
 
     // The rays of the next drag step: local ones inside the zoom and pan
     // (the rotated scene's coordinates), world ones outside everything.
-    const RENDERING::RENDERSTATE::viewportstate viewport(
-        ctx->getRenderStateStack() ? ctx->getRenderStateStack()->getCurrentViewportState() : r->getCurrentViewportState());
+    // The viewport in force: the renderer's copy of the one last applied.
+    const RENDERING::RENDERSTATE::viewportstate viewport(r->getCurrentViewportState());
     RENDERING::transformState local;
     local.world() = scaleTranslateMatrix;
     const int mx = static_cast<int>(lastMouseX), my = static_cast<int>(lastMouseY);

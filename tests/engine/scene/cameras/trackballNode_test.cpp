@@ -1,0 +1,287 @@
+#include "engine/scene/cameras/trackballNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "../sceneFixture.h"
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/renderStateStack.h"
+
+using namespace VYR;
+using CAM::trackballNode;
+using sceneTesting::fakeWindow;
+using p3 = MATH::point3<float>;
+using m4 = MATH::matrix4<float>;
+using quatf = MATH::quaternion<float>;
+namespace IN = SYSTEM::INPUT;
+
+namespace {
+
+// A trackball node whose protected handlers and state the tests reach.
+struct probe : trackballNode {
+    using trackballNode::trackballNode;
+    using trackballNode::lastMouseX;
+    using trackballNode::panInputEvent;
+    using trackballNode::rotateInputEvent;
+    using trackballNode::scaleTranslateMatrix;
+};
+
+void expectNear(const m4& a, const m4& b, float tol = 1e-5f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
+}
+
+} // namespace
+
+TEST(trackballNode, constructionDefaultsAndRegistrations)
+{
+    fakeWindow w;
+    probe tb(&w, w.getInputContext(), w.getRenderingContext());
+    EXPECT_FLOAT_EQ(static_cast<float>(tb.trackballRadius), 0.2f);
+    EXPECT_EQ(static_cast<float>(tb.minScaleFactor), FLT_MIN);
+    EXPECT_EQ(static_cast<float>(tb.maxScaleFactor), FLT_MAX);
+    EXPECT_FALSE(static_cast<bool>(tb.manipulatorVisible));
+    EXPECT_EQ(tb.manipulatorColor.cV(), CORE::color(0, 255, 0, 255));
+    EXPECT_TRUE(static_cast<bool>(tb.inputEnabled));
+    EXPECT_EQ(tb.rotateInputEvent, 0);
+    EXPECT_EQ(tb.panInputEvent, 6);
+    EXPECT_EQ(tb.getRotationType(), 0);
+    EXPECT_FLOAT_EQ(tb.lastMouseX, 0.0f);
+    for (IN::EVENT_TYPE t : {IN::MOUSE_WHEEL, IN::MOUSE_MOVE, IN::MOUSE_LEFT_DRAG_ENTER, IN::MOUSE_LEFT_DRAG,
+                             IN::MOUSE_MIDDLE_DRAG_ENTER, IN::MOUSE_MIDDLE_DRAG, IN::MOUSE_RIGHT_DRAG_ENTER,
+                             IN::MOUSE_RIGHT_DRAG})
+        EXPECT_EQ(w.desktop[t].size(), 1u) << t;
+    EXPECT_EQ(w.registrations(), 8u);
+}
+
+TEST(trackballNode, dragEnterChoosesTheOperationByGestureAndModifiers)
+{
+    struct row {
+        int rotateWith, panWith;
+        IN::EVENT_TYPE drag;
+        int key; // 0 none, else the virtual key held
+        int operation;
+    };
+    const row rows[] = {
+        {0, 6, IN::MOUSE_LEFT_DRAG_ENTER, 0, 0},     // defaults: left rotates
+        {0, 6, IN::MOUSE_LEFT_DRAG_ENTER, 16, 2},    // Shift + left pans
+        {0, 6, IN::MOUSE_MIDDLE_DRAG_ENTER, 0, 3},   // middle does nothing
+        {0, 6, IN::MOUSE_RIGHT_DRAG_ENTER, 0, 3},    // right does nothing
+        {0, 2, IN::MOUSE_RIGHT_DRAG_ENTER, 0, 2},    // panWith(2): right pans
+        {0, 9, IN::MOUSE_LEFT_DRAG_ENTER, 17, 2},    // Ctrl + left pans for 9
+        {9, 6, IN::MOUSE_LEFT_DRAG_ENTER, 17, 0},    // ... rotates for 9
+        {9, 9, IN::MOUSE_LEFT_DRAG_ENTER, 17, 0},    // both 9: the rotate rules come last
+        {0, 9, IN::MOUSE_LEFT_DRAG_ENTER, 18, 2},    // Alt + left tests 9 like Ctrl
+        {3, 3, IN::MOUSE_LEFT_DRAG_ENTER, 0, 3},     // no rule tests 3
+        {0, 4, IN::MOUSE_MIDDLE_DRAG_ENTER, 18, 2},  // Alt + middle pans for 4
+        {10, 6, IN::MOUSE_MIDDLE_DRAG_ENTER, 18, 0}, // Alt + middle rotates for 10
+        {0, 5, IN::MOUSE_RIGHT_DRAG_ENTER, 18, 2},   // Alt + right pans for 5
+        {8, 6, IN::MOUSE_RIGHT_DRAG_ENTER, 16, 0},   // Shift + right rotates for 8
+        {0, 1, IN::MOUSE_MIDDLE_DRAG_ENTER, 16, 3},  // plain rules need no modifier
+    };
+    for (const row& r : rows) {
+        fakeWindow w;
+        probe tb(&w, w.getInputContext(), w.getRenderingContext());
+        tb.rotateWith(r.rotateWith);
+        tb.panWith(r.panWith);
+        if (r.key)
+            w.getInputContext()->keys[r.key] = true;
+        w.fire(r.drag, 12.7f, 34.2f);
+        EXPECT_EQ(tb.getTrackball()->dragOperation, r.operation)
+            << "rotate " << r.rotateWith << " pan " << r.panWith << " event " << r.drag << " key " << r.key;
+        EXPECT_EQ(static_cast<int>(tb.getTrackball()->dragStartX), 12);
+        EXPECT_FLOAT_EQ(tb.lastMouseX, 12.7f);
+    }
+}
+
+TEST(trackballNode, wheelScalesByPowersOfOnePointTwoClampedAndNotWhileAKeyIsDown)
+{
+    fakeWindow w;
+    probe tb(&w, w.getInputContext(), w.getRenderingContext());
+    w.fire(IN::MOUSE_WHEEL, 0, 0, 1);
+    EXPECT_EQ(tb.getScaleFactor().x, std::pow(1.2f, -1.0f));
+    EXPECT_EQ(static_cast<float>(tb.getTrackball()->scale), tb.getScaleFactor().x);
+    tb.setScaleFactor(1);
+    tb.magnify(3);
+    EXPECT_EQ(tb.getScaleFactor().y, std::pow(1.2f, -3.0f));
+
+    // Any key down: no zoom, also through magnify.
+    tb.setScaleFactor(1);
+    w.getInputContext()->keys[65] = true;
+    w.fire(IN::MOUSE_WHEEL, 0, 0, 1);
+    tb.magnify(2);
+    EXPECT_EQ(tb.getScaleFactor().x, 1.0f);
+    w.getInputContext()->keys[65] = false;
+
+    tb.inputEnabled = false;
+    w.fire(IN::MOUSE_WHEEL, 0, 0, 1);
+    w.fire(IN::MOUSE_MOVE, 50, 60);
+    EXPECT_EQ(tb.getScaleFactor().x, 1.0f);
+    EXPECT_EQ(tb.lastMouseX, 0.0f);
+    tb.inputEnabled = true;
+
+    // Clamp: the minimum first, then the maximum.
+    tb.minScaleFactor = 0.5f;
+    tb.maxScaleFactor = 2.0f;
+    tb.magnify(10);
+    EXPECT_EQ(tb.getScaleFactor(), p3(0.5f, 0.5f, 0.5f));
+    tb.magnify(-20);
+    EXPECT_EQ(tb.getScaleFactor(), p3(2, 2, 2));
+    tb.minScaleFactor = 3.0f; // inconsistent limits: the maximum wins
+    tb.setScaleFactor(1);
+    EXPECT_EQ(tb.getScaleFactor().x, 2.0f);
+
+    probe fresh(&w, w.getInputContext(), w.getRenderingContext());
+    fresh.setScaleFactor(0);
+    EXPECT_EQ(fresh.getScaleFactor().x, 1.17549435e-38f);
+    EXPECT_EQ(static_cast<float>(fresh.getTrackball()->scale), 1.17549435e-38f);
+}
+
+TEST(trackballNode, updateComposesTheWorldTransformAboutThePivot)
+{
+    fakeWindow w(0, 300);
+    probe tb(&w, w.getInputContext(), w.getRenderingContext());
+    const glm::vec3 c(0.5f, -1, 2), t(0.3f, 0.2f, -0.4f);
+    const glm::quat q = glm::angleAxis(0.9f, glm::normalize(glm::vec3(1, -2, 0.5f)));
+    tb.rotationCenter = p3(c.x, c.y, c.z);
+    tb.setScaleFactor(1.7f);
+    tb.getTrackball()->translation = p3(t.x, t.y, t.z);
+    CAM::trackballQuaternionToMatrix(quatf(q.w, q.x, q.y, q.z), tb.getTrackball()->rotationMatrix);
+    tb.initViewMatrix(m4::getTranslate(0, 0, 5));
+    tb.update(w.getRenderingContext(), w.getUpdateContext());
+
+    EXPECT_EQ(static_cast<float>(tb.getTrackball()->viewportWidth), 1.0f); // zero width counts as 1
+    EXPECT_EQ(static_cast<float>(tb.getTrackball()->viewportHeight), 300.0f);
+    // Column-vector form: W = T(t)·T(c)·S·R·T(-c), transposed into our rows.
+    const glm::mat4 expected = glm::translate(glm::mat4(1), t) * glm::translate(glm::mat4(1), c) *
+                               glm::scale(glm::mat4(1), glm::vec3(1.7f)) * glm::transpose(glm::mat4_cast(q)) *
+                               glm::translate(glm::mat4(1), -c);
+    // Our 16 floats load into glm unchanged; the rotation matrix is the
+    // transpose of mat4_cast, so p·W turns by the inverse of q.
+    expectNear(tb.transform.world().cV(), m4(glm::value_ptr(expected)));
+    expectNear(tb.getTrackballCamera().view().cV(), tb.transform.world().cV() * m4::getTranslate(0, 0, 5));
+    EXPECT_TRUE(tb.getTrackballCamera().isInitView());
+    EXPECT_EQ(tb.scaleMatrix.cV(), m4::getScale(1.7f, 1.7f, 1.7f));
+    EXPECT_EQ(tb.translationMatrix.cV(), m4::getTranslate(t.x, t.y, t.z));
+    EXPECT_EQ(tb.getTrackball()->sphere.center, p3(c.x, c.y, c.z));
+
+    tb.reset();
+    tb.update(w.getRenderingContext(), w.getUpdateContext());
+    EXPECT_EQ(tb.transform.world().cV(), m4());
+    EXPECT_EQ(tb.getScaleFactor(), p3(1, 1, 1));
+    EXPECT_EQ(tb.rotationCenter.cV(), p3(c.x, c.y, c.z)); // the pivot stays
+}
+
+TEST(trackballNode, cloneCopiesTheInteractiveStateButNotTheCamera)
+{
+    fakeWindow w;
+    probe a(&w, w.getInputContext(), w.getRenderingContext());
+    probe b(&w, w.getInputContext(), w.getRenderingContext());
+    a.value0 = 4.0f;
+    a.setScaleFactor(2.5f);
+    a.minScaleFactor = 0.1f;
+    a.maxScaleFactor = 560.0f;
+    a.manipulatorVisible = true;
+    a.manipulatorColor = CORE::color(1, 2, 3, 4);
+    a.trackballRadius = 0.8f;
+    a.rotationCenter = p3(1, 2, 3);
+    a.rotateWith(2);
+    a.panWith(0);
+    a.setRotationType(1, p3(0, 3, 0));
+    a.getTrackball()->rotation = quatf(0, 0, 1, 0);
+    a.getTrackball()->translation = p3(7, 8, 9);
+    a.initViewMatrix(m4::getTranslate(1, 1, 1));
+    b.initViewMatrix(m4::getTranslate(5, 5, 5));
+    a.clone(b);
+    EXPECT_EQ(static_cast<float>(b.value0), 4.0f);
+    EXPECT_EQ(b.getScaleFactor(), p3(2.5f, 2.5f, 2.5f));
+    EXPECT_EQ(static_cast<float>(b.getTrackball()->scale), 2.5f);
+    EXPECT_EQ(static_cast<float>(b.maxScaleFactor), 560.0f);
+    EXPECT_TRUE(static_cast<bool>(b.manipulatorVisible));
+    EXPECT_EQ(b.manipulatorColor.cV(), CORE::color(1, 2, 3, 4));
+    EXPECT_EQ(static_cast<float>(b.trackballRadius), 0.8f);
+    EXPECT_EQ(b.rotationCenter.cV(), p3(1, 2, 3));
+    EXPECT_EQ(b.rotateInputEvent, 2);
+    EXPECT_EQ(b.panInputEvent, 0);
+    EXPECT_EQ(b.getRotationType(), 1);
+    EXPECT_EQ(b.getTrackball()->getRotation(), quatf(0, 0, 1, 0));
+    EXPECT_EQ(b.getTrackball()->translation, p3(7, 8, 9));
+    EXPECT_EQ(b.view().cV(), m4::getTranslate(5, 5, 5));
+    EXPECT_EQ(a.getRotationAxis(), p3(0, 1, 0));
+}
+
+TEST(trackballNode, leftDragTurnsTheSurfacePointUnderTheCursorAlong)
+{
+    fakeWindow w(400, 400);
+    probe tb(&w, w.getInputContext(), w.getRenderingContext());
+    tb.trackballRadius = 0.8f;
+    tb.initViewMatrix(m4::getLookAtLH(p3(0, 0, -5), p3(0, 0, 0), p3(0, 1, 0)));
+    tb.initProjectionMatrix(m4::getPerspectiveLHDeg(45, 1, 0.1f, 100));
+    RENDERING::renderingContext* ctx = w.getRenderingContext();
+    auto tick = [&] {
+        tb.update(ctx, w.getUpdateContext());
+        tb.render(ctx);
+    };
+    // Move the mouse over the centre, render so the rays are current, drag right.
+    w.fire(IN::MOUSE_MOVE, 200, 200);
+    tick();
+    w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
+    const p3 anchor = tb.getTrackball()->anchorPoint;
+    for (float x = 205; x <= 260; x += 5) {
+        w.fire(IN::MOUSE_LEFT_DRAG, x, 200);
+        tick();
+    }
+    w.fire(IN::MOUSE_LEFT_DRAG, 260, 200);
+    // The anchored model point, carried by the accumulated rotation, lies
+    // under the cursor: on the current local ray.
+    const p3 carried = anchor * tb.getTrackball()->rotationMatrix;
+    const p3 o = tb.getTrackball()->localRayOrigin, d = tb.getTrackball()->localRayDirection;
+    EXPECT_LT((carried - o).cross(d).length(), 1e-3f);
+    EXPECT_GT(carried.x, 0.1f); // moved to the right
+    EXPECT_EQ(w.render.frustumUpdates, 13);
+}
+
+TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
+{
+    fakeWindow w;
+    probe tb(&w, w.getInputContext(), w.getRenderingContext());
+    RENDERING::renderingContext* ctx = w.getRenderingContext();
+    tb.render(ctx);
+    EXPECT_TRUE(w.render.draws.empty());
+    EXPECT_EQ(w.render.bufferElementsCached, 0);
+
+    tb.manipulatorVisible = true;
+    tb.trackballRadius = 0.5f;
+    tb.rotationCenter = p3(1, 0, 0);
+    tb.setScaleFactor(4);
+    tb.update(ctx, w.getUpdateContext());
+    tb.render(ctx);
+    tb.render(ctx);
+    EXPECT_EQ(w.render.bufferElementsCached, 2); // positions and normals, once
+    ASSERT_EQ(w.render.draws.size(), 6u);
+    const m4 G = m4::getScale(0.5f, 0.5f, 0.5f) * m4::getScale(0.25f, 0.25f, 0.25f) * m4::getTranslate(1, 0, 0);
+    const m4 expected[3] = {G, m4::getRotateDeg(90, 1, 0, 0) * G, m4::getRotateDeg(90, 0, 1, 0) * G};
+    for (int i = 0; i < 3; ++i) {
+        expectNear(w.render.draws[i].world, expected[i]);
+        EXPECT_EQ(w.render.draws[i].mode, RENDERING::renderer::DRAW_LINE_STRIP);
+        EXPECT_EQ(w.render.draws[i].count, 129u);
+    }
+    // Through the camera's W the ring's point (1, 0, 0) lands at radius r
+    // from the pivot: the zoom is undone.
+    const p3 onRing = p3(1, 0, 0) * (w.render.draws[0].world * tb.transform.world().cV());
+    EXPECT_NEAR((onRing - p3(1, 0, 0)).length(), 0.5f, 1e-5f);
+
+    // Material and colour material were pushed and popped around the rings.
+    const auto& calls = w.render.calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "colorMaterial"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "material"), calls.end());
+    EXPECT_EQ(ctx->getRenderStateStack()->getDepth(RENDERING::RENDERSTATE::renderstate::RS_MATERIAL), 1u);
+}
