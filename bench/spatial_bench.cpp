@@ -9,14 +9,14 @@
 // as glibc reports it, 0 where the allocator is replaced, as under ASan).
 // Query benchmarks run one query per iteration over a fixed set of 256
 // queries; the kd benchmarks run one query per vertex of the other arch.
-#include <benchmark/benchmark.h>
-#include <embree3/rtcore.h>
-#include <malloc.h>
-
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+#include <malloc.h>
+
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -200,6 +200,9 @@ void BM_rayPick(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(picked);
   }
+  double leaves = 0;
+  for (const ray3<float>& ray : a.rays) leaves += index.getNumLeavesIntersectedFromRay(ray);
+  state.counters["leaves/query"] = leaves / double(a.rays.size());
 }
 
 void BM_cgalRayPick(benchmark::State& state) {
