@@ -155,6 +155,7 @@ void application::updateAndRender()
             window->draw();
             if (window->guiRenderEnabled)
                 window->gui->render();
+            window->frameDrawn();
             if (r)
                 r->swapBuffers();
         }

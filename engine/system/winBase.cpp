@@ -78,6 +78,25 @@ bool winBase::captureFrame(std::vector<std::uint8_t>& pixels) const
     return captureFrame(renderContext->x, renderContext->y, renderContext->width, renderContext->height, pixels);
 }
 
+void winBase::addFrameDrawnHook(const void* owner, std::function<void()> hook)
+{
+    removeFrameDrawnHook(owner);
+    frameDrawnHooks.emplace_back(owner, std::move(hook));
+}
+
+void winBase::removeFrameDrawnHook(const void* owner)
+{
+    std::erase_if(frameDrawnHooks, [owner](const auto& h) { return h.first == owner; });
+}
+
+void winBase::frameDrawn()
+{
+    // A copy: a hook may remove itself.
+    const auto hooks = frameDrawnHooks;
+    for (const auto& h : hooks)
+        h.second();
+}
+
 std::string& winBase::stringReplace(std::string& text, const std::string& from, const std::string& to)
 {
     if (from.empty())

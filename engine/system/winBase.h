@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,13 @@ public:
     bool captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const;
     bool captureFrame(std::vector<std::uint8_t>& pixels) const;
 
+    // Hooks the main loop runs after the window's draw and GUI, before the
+    // swap, with the context current (frame capture: the AVI recorder). One
+    // hook per owner; main thread only.
+    void addFrameDrawnHook(const void* owner, std::function<void()> hook);
+    void removeFrameDrawnHook(const void* owner);
+    void frameDrawn();
+
     // Replaces every occurrence of from by to, never searching replaced text.
     static std::string& stringReplace(std::string& text, const std::string& from, const std::string& to);
     // A process-wide linear congruential draw in [0, 1).
@@ -123,6 +131,7 @@ public:
     std::atomic<bool> dirtyRender{true};
 
 protected:
+    std::vector<std::pair<const void*, std::function<void()>>> frameDrawnHooks;
     HDC hdc = 0;
     HWND hwnd = 0;
     HINSTANCE hinstance = 0;

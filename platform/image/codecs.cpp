@@ -65,6 +65,15 @@ bool encode(codec c, const pictureView& picture, const std::string& path, int qu
     return false;
 }
 
+bool encodeJpeg(const pictureView& picture, int quality, std::vector<uint8_t>& out, std::string& reason)
+{
+    if (!picture.bits || picture.width <= 0 || picture.height <= 0) {
+        reason = "unsupported picture";
+        return false;
+    }
+    return detail::encodeJpegToMemory(picture, quality, out, reason);
+}
+
 namespace detail {
 
 std::FILE* createFile(const std::string& path, std::string& reason)

@@ -73,4 +73,8 @@ struct pictureView {
 bool encode(codec c, const pictureView& picture, const std::string& path, int quality,
             std::string& reason);
 
+// A 24- or 32-bit picture as the bytes of a baseline JPEG file (quality
+// 1..100), for the frames of Motion-JPEG video.
+bool encodeJpeg(const pictureView& picture, int quality, std::vector<uint8_t>& out, std::string& reason);
+
 } // namespace plat::image

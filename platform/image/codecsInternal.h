@@ -15,6 +15,7 @@ bool decodePng(const uint8_t* data, size_t size, frameSink& sink, std::string& r
 bool decodeTiff(const uint8_t* data, size_t size, frameSink& sink, std::string& reason);
 
 bool encodeJpeg(const pictureView& picture, const std::string& path, int quality, std::string& reason);
+bool encodeJpegToMemory(const pictureView& picture, int quality, std::vector<uint8_t>& out, std::string& reason);
 bool encodeGif(const pictureView& picture, const std::string& path, std::string& reason);
 bool encodePng(const pictureView& picture, const std::string& path, std::string& reason);
 bool encodeTiff(const pictureView& picture, const std::string& path, std::string& reason);

@@ -3,6 +3,7 @@
 // across it. A premature end of data, which libjpeg only warns about, fails.
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -154,8 +155,12 @@ bool readImage(decodeState& s, const uint8_t* data, size_t size, frameSink& sink
 struct encodeState {
     jpeg_compress_struct info;
     errorManager errors;
+    // The memory destination's block (malloc'd by the library) and size.
+    unsigned char* memory;
+    unsigned long memorySize;
 };
 
+// Into the file, or into s.memory when file is null.
 bool writeImage(encodeState& s, std::FILE* file, const pictureView& picture, int quality, std::string& reason)
 {
     jpeg_compress_struct& info = s.info;
@@ -164,7 +169,10 @@ bool writeImage(encodeState& s, std::FILE* file, const pictureView& picture, int
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    if (file)
+        jpeg_stdio_dest(&info, file);
+    else
+        jpeg_mem_dest(&info, &s.memory, &s.memorySize);
     info.image_width = JDIMENSION(picture.width);
     info.image_height = JDIMENSION(picture.height);
     info.input_components = picture.bitsPerPixel == 32 ? 4 : 3;
@@ -207,6 +215,22 @@ bool encodeJpeg(const pictureView& picture, const std::string& path, int quality
     const bool ok = writeImage(state, file, picture, std::clamp(quality, 1, 100), reason);
     jpeg_destroy_compress(&state.info);
     return finishFile(file, ok, path, reason);
+}
+
+bool encodeJpegToMemory(const pictureView& picture, int quality, std::vector<uint8_t>& out, std::string& reason)
+{
+    if (picture.bitsPerPixel != 24 && picture.bitsPerPixel != 32) {
+        reason = "JPEG takes 24- and 32-bit pictures";
+        return false;
+    }
+    encodeState state{};
+    installErrors(state.errors, reinterpret_cast<j_common_ptr>(&state.info));
+    const bool ok = writeImage(state, nullptr, picture, std::clamp(quality, 1, 100), reason);
+    jpeg_destroy_compress(&state.info);
+    if (ok)
+        out.assign(state.memory, state.memory + state.memorySize);
+    std::free(state.memory);
+    return ok;
 }
 
 } // namespace plat::image::detail

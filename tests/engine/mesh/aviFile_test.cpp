@@ -1,0 +1,315 @@
+#include "engine/mesh/aviFile.h"
+#include "engine/mesh/ioAvi.h"
+
+#include "tests/engine/mesh/aviFixture.h"
+#include "tests/engine/system/consoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using VYR::IO::Avi;
+using VYR::IO::ioAvi;
+using VYR::MEDIA::aviFile;
+using VYR::MEDIA::bitmapInfoHeader;
+using namespace aviFixture;
+
+namespace {
+
+std::size_t stride(int w) { return ((std::size_t(w) * 24 + 31) / 32) * 4; }
+
+// A frame whose pixels depend on k: smooth gradients, which Motion-JPEG
+// keeps within a few levels.
+std::vector<std::uint8_t> pattern(int w, int h, int k)
+{
+    std::vector<std::uint8_t> p(stride(w) * std::size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* q = &p[std::size_t(y) * stride(w) + std::size_t(x) * 3];
+            q[0] = std::uint8_t(x * 4 + k * 20);
+            q[1] = std::uint8_t(y * 5);
+            q[2] = std::uint8_t(x * 3 + y * 6 + k * 11);
+        }
+    return p;
+}
+
+// Mean channel difference between a frame and a picture of the same size,
+// times 10; -1 when any channel differs and exact is asked.
+int difference(const bitmapInfoHeader* frame, const std::vector<std::uint8_t>& want, int w, int h, bool exact)
+{
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(frame) + frame->size;
+    long sum = 0;
+    for (int y = 0; y < h; ++y)
+        for (std::size_t i = 0; i < std::size_t(w) * 3; ++i) {
+            const std::size_t at = std::size_t(y) * stride(w) + i;
+            const int d = std::abs(int(pixels[at]) - int(want[at]));
+            if (exact && d)
+                return -1;
+            sum += d;
+        }
+    return int(sum * 10 / (long(w) * h * 3));
+}
+
+class aviTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / "avi";
+        fs::create_directories(dir);
+    }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    }
+    // Records n pattern frames of w x h at fps through the recorder.
+    std::string record(const std::string& name, int w, int h, int fps, int n, Avi::CODEC codec)
+    {
+        ioAvi recorder(nullptr);
+        recorder.captureWidth = w;
+        recorder.captureHeight = h;
+        recorder.framesPerSecond = fps;
+        recorder.setCodec(codec, 95);
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(recorder.create(path));
+        recorder.start();
+        for (int k = 0; k < n; ++k)
+            EXPECT_TRUE(recorder.addFrame(pattern(w, h, k)));
+        EXPECT_TRUE(recorder.stop());
+        EXPECT_EQ(recorder.getFrameCaptured(), n);
+        EXPECT_EQ(recorder.getFrameWrite(), n);
+        return path;
+    }
+    fs::path dir;
+};
+
+TEST_F(aviTest, recordedFramesReadBackAfterABlackFrame)
+{
+    for (Avi::CODEC codec : {Avi::CODEC_DIB, Avi::CODEC_MJPEG}) {
+        const int w = 37, h = 21, n = 5;
+        const std::string path = record("r.avi", w, h, 25, n, codec);
+        aviFile avi;
+        ASSERT_TRUE(avi.openFromFile(path)) << codec;
+        ASSERT_EQ(avi.getVideoStreamCount(), 1u);
+        EXPECT_EQ(avi.getAudioStreamCount(), 0u);
+        EXPECT_EQ(avi.getTotalFrames(0), n + 1);
+        EXPECT_EQ(avi.getMillisecondsPerFrame(0), 40);
+        EXPECT_EQ(avi.getDuration(0), (n + 1) * 40);
+        EXPECT_EQ(avi.getWidth(0), w);
+        EXPECT_EQ(avi.getHeight(0), h);
+        EXPECT_EQ(avi.getStreamInfo(0).scale, 40u);
+        EXPECT_EQ(avi.getStreamInfo(0).rate, 1000u);
+        EXPECT_EQ(avi.getVideoFormat(1), nullptr);
+        // Motion-JPEG: a mean error under 2 levels.
+        const bool exact = codec == Avi::CODEC_DIB;
+        const int tolerance = exact ? 0 : 20;
+        const bitmapInfoHeader* frame = nullptr;
+        avi.getVideoFrame(0, 0, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(difference(frame, std::vector<std::uint8_t>(stride(w) * h, 0), w, h, true), 0);
+        for (int k = 0; k < n; ++k) {
+            avi.getVideoFrame(0, k + 1, frame);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->bitCount, 24);
+            const int d = difference(frame, pattern(w, h, k), w, h, exact);
+            EXPECT_GE(d, 0) << "frame " << k + 1;
+            EXPECT_LE(d, tolerance) << "frame " << k + 1;
+        }
+        avi.getVideoFrameAtTime(0, 85, frame); // frame 2
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(difference(frame, pattern(w, h, 1), w, h, exact) == 0, exact);
+        avi.getVideoFrameAtTime(0, 241, frame);
+        EXPECT_EQ(frame, nullptr);
+    }
+}
+
+TEST_F(aviTest, periodsScalesAndReplacedFiles)
+{
+    const std::string path = record("p.avi", 8, 8, 3, 1, Avi::CODEC_DIB);
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile(path));
+    EXPECT_EQ(avi.getStreamInfo(0).scale, 333u);
+    EXPECT_EQ(avi.getStreamInfo(0).rate, 1000u);
+    EXPECT_EQ(avi.getMillisecondsPerFrame(0), 333);
+    // A second create over the same path replaces the file.
+    record("p.avi", 8, 8, 10, 0, Avi::CODEC_DIB);
+    ASSERT_TRUE(avi.openFromFile(path));
+    EXPECT_EQ(avi.getTotalFrames(0), 1);
+    EXPECT_EQ(avi.getMillisecondsPerFrame(0), 100);
+}
+
+TEST_F(aviTest, destroyingARecorderMidRecordingLeavesAReadableFile)
+{
+    const std::string path = (dir / "d.avi").string();
+    {
+        ioAvi recorder(nullptr);
+        recorder.captureWidth = 16;
+        recorder.captureHeight = 16;
+        ASSERT_TRUE(recorder.create(path));
+        recorder.start();
+        for (int k = 0; k < 20; ++k)
+            recorder.addFrame(pattern(16, 16, k));
+        recorder.pause();
+        EXPECT_FALSE(recorder.addFrame(pattern(16, 16, 0)));
+        recorder.resume();
+        EXPECT_FALSE(recorder.addFrame(pattern(8, 8, 0))); // wrong size
+    }
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile(path));
+    EXPECT_EQ(avi.getTotalFrames(0), 21);
+}
+
+TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
+{
+    // 30 fps gives 33 ms; an 8-bit frame expands its grey palette; a file
+    // without index is scanned; an empty chunk repeats the frame before.
+    std::string frame8(4 * 2, '\0');
+    frame8[0] = 10, frame8[1] = 20, frame8[4] = 30;
+    for (bool index : {true, false}) {
+        const std::string bytes = file({videoList(3, 2, 8, 1, 30)},
+                                       {chunk("00dc", frame8), chunk("00dc", ""), chunk("00dc", frame8)}, index);
+        aviFile avi;
+        ASSERT_TRUE(avi.openFromFile(write("p8.avi", bytes))) << index;
+        EXPECT_EQ(avi.getTotalFrames(0), 3);
+        EXPECT_EQ(avi.getMillisecondsPerFrame(0), 33);
+        const bitmapInfoHeader* frame = nullptr;
+        avi.getVideoFrame(0, 1, frame);
+        ASSERT_NE(frame, nullptr);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
+        EXPECT_EQ(p[0], 10);
+        EXPECT_EQ(p[3], 20);
+        EXPECT_EQ(p[12], 30); // second row starts at 12
+    }
+    // 32-bit rows and a negative height (top-down).
+    std::string frame32(4 * 2 * 2, '\0');
+    frame32[0] = 1, frame32[8] = 2;
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile(write("p32.avi", file({list("strl", strh("vids", "DIB ", 1, 25, 1) +
+                                                                      chunk("strf", bitmapHeader(2, -2, 32)))},
+                                                      {chunk("00dc", frame32)}))));
+    const bitmapInfoHeader* frame = nullptr;
+    avi.getVideoFrame(0, 0, frame);
+    ASSERT_NE(frame, nullptr);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
+    EXPECT_EQ(p[0], 2); // the last stored row is the bottom row
+    EXPECT_EQ(p[8], 1);
+}
+
+TEST_F(aviTest, audioIsReadAsPcm)
+{
+    struct row {
+        std::uint16_t tag;
+        int bits;
+        unsigned audioStreams;
+        int pcmBits;
+    };
+    const std::array<row, 4> rows{{{1, 8, 1, 8}, {1, 12, 1, 16}, {1, 16, 1, 16}, {0x55, 16, 0, 0}}};
+    for (const row& r : rows) {
+        const int block = 2 * ((r.bits + 7) / 8);
+        std::string samples;
+        for (int i = 0; i < 10 * block; ++i)
+            samples.push_back(static_cast<char>(i));
+        const std::string bytes = file({videoList(2, 2, 24, 1, 25), audioList(r.tag, 2, 8000, r.bits)},
+                                       {chunk("00dc", std::string(16, '\0')), chunk("01wb", samples.substr(0, 4 * block)),
+                                        chunk("01wb", samples.substr(4 * block))});
+        aviFile avi;
+        VYR::TEST::consoleCapture console;
+        ASSERT_TRUE(avi.openFromFile(write("a.avi", bytes))) << r.bits;
+        EXPECT_EQ(avi.getVideoStreamCount(), 1u);
+        ASSERT_EQ(avi.getAudioStreamCount(), r.audioStreams) << r.tag;
+        if (!r.audioStreams)
+            continue;
+        EXPECT_EQ(avi.getAudioFormat(0)->bitsPerSample, r.pcmBits);
+        const auto* stream = avi.getAudioDecompressStreams(0);
+        EXPECT_EQ(stream->length(), 10);
+        std::int64_t bytesRead = 0, samplesRead = 0;
+        ASSERT_TRUE(stream->read(2, VYR::MEDIA::aviAudioStream::convenient, nullptr, 0, &bytesRead, &samplesRead));
+        EXPECT_EQ(samplesRead, 2); // the rest of the first chunk
+        std::vector<std::uint8_t> pcm(64);
+        ASSERT_TRUE(stream->read(3, 3, pcm.data(), 64, &bytesRead, &samplesRead));
+        EXPECT_EQ(samplesRead, 3);
+        EXPECT_EQ(pcm[0], static_cast<std::uint8_t>(3 * block)); // across the chunk border
+        std::vector<std::uint8_t> raw;
+        ASSERT_TRUE(avi.extractAudioStream(0, raw));
+        EXPECT_EQ(raw.size(), samples.size());
+    }
+}
+
+TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
+{
+    const std::string video = videoList(2, 2, 24, 1, 25);
+    const std::string cases[] = {
+        "",
+        "RIFF\x04\0\0\0AVI ",
+        chunk("RIFF", "AVI " + list("hdrl", chunk("avih", std::string(56, '\0'), 4000))),
+        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) +
+                                                             chunk("strf", bitmapHeader(0, 2, 24))))),
+        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) +
+                                                             chunk("strf", bitmapHeader(1 << 20, 2, 24))))),
+        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "XVID", 1, 25, 1) +
+                                                             chunk("strf", bitmapHeader(2, 2, 12, 0x44495658))))),
+        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) +
+                                                             chunk("strf", bitmapHeader(2, 2, 8, 0, 256))))),
+        chunk("RIFF", "AVI " + list("hdrl", video)), // no 'movi'
+    };
+    for (const std::string& bytes : cases) {
+        VYR::TEST::consoleCapture console;
+        aviFile avi;
+        EXPECT_FALSE(avi.openFromFile(write("h.avi", bytes))) << bytes.size();
+        EXPECT_EQ(avi.getVideoStreamCount(), 0u);
+        EXPECT_EQ(std::count(console.text.begin(), console.text.end(), '\n'), 1) << console.text;
+    }
+    // Frames shorter than their picture and an index past 'movi' (scanned instead).
+    std::string bad = file({video}, {chunk("00dc", "short")});
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile(write("s.avi", bad)));
+    const bitmapInfoHeader* frame = nullptr;
+    VYR::TEST::consoleCapture console;
+    avi.getVideoFrame(0, 0, frame);
+    EXPECT_EQ(frame, nullptr);
+    avi.getVideoFrame(0, 7, frame);
+    EXPECT_EQ(frame, nullptr);
+    // A zero rate leaves the stream out; the file still opens.
+    ASSERT_TRUE(avi.openFromFile(write("z.avi", file({videoList(2, 2, 24, 1, 0)}, {chunk("00dc", std::string(16, 0))}))));
+    EXPECT_EQ(avi.getVideoStreamCount(), 0u);
+    // Moves hand the file over.
+    ASSERT_TRUE(avi.openFromFile(write("m.avi", file({video}, {chunk("00dc", std::string(16, 0))}))));
+    aviFile moved(std::move(avi));
+    EXPECT_EQ(moved.getVideoStreamCount(), 1u);
+    EXPECT_EQ(avi.getVideoStreamCount(), 0u);
+    moved.getVideoFrame(0, 0, frame);
+    EXPECT_NE(frame, nullptr);
+}
+
+TEST_F(aviTest, theWriterStopsAtItsSizeLimit)
+{
+    // 256 x 256 x 3 = 192 KiB a frame: the 22nd frame would pass 4 MiB.
+    Avi::setMaxFileBytes(4 << 20);
+    Avi writer;
+    const int side = 256;
+    std::vector<std::uint8_t> frame(stride(side) * side, 7);
+    ASSERT_TRUE(writer.open((dir / "big.avi").string(), side, side, 40));
+    VYR::TEST::consoleCapture console;
+    int written = 0;
+    while (writer.writeFrame(frame.data()))
+        ++written;
+    EXPECT_EQ(written, 21);
+    EXPECT_TRUE(writer.hasFailed());
+    EXPECT_FALSE(writer.close());
+    EXPECT_LE(fs::file_size(dir / "big.avi"), Avi::getMaxFileBytes());
+    Avi::setMaxFileBytes(1ull << 40);
+    EXPECT_EQ(Avi::getMaxFileBytes(), 1ull << 30);
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile((dir / "big.avi").string()));
+    EXPECT_EQ(avi.getTotalFrames(0), 21);
+    fs::remove(dir / "big.avi");
+}
+
+} // namespace
