@@ -1,9 +1,9 @@
 #include "platform/font/font.h"
 
+#include "tests/support/pinnedFonts.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -13,15 +13,7 @@ using plat::font::face;
 // Pins fontconfig to DejaVu from fonts-dejavu-core, whatever the machine has.
 class fontFace : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        const std::string conf = dir + "/plenvue-fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                               "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
-                               "<cachedir>" << dir << "/fc-cache</cachedir></fontconfig>\n";
-        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-    }
+    static void SetUpTestSuite() { plat::testing::pinTestFonts(); }
 };
 
 TEST_F(fontFace, pixelHeightIsMulDivOfThePointSize)

@@ -1,12 +1,11 @@
 // Bitmap-font display lists read back from GL under Xvfb with llvmpipe.
 #include "engine/rendering/gl/renderGL.h"
 #include "platform/font/font.h"
-#include "tests/support/displayFixture.h"
+#include "tests/engine/rendering/gl/renderGLFixture.h"
+#include "tests/support/pinnedFonts.h"
 
 #include <GL/glew.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -14,25 +13,14 @@ namespace {
 using VYR::RENDERING::renderGL;
 using matrix4f = VYR::MATH::matrix4<float>;
 
-class BitmapFont : public plat::testing::DisplayFixture {
+class BitmapFont : public testing_support::renderGLFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-        const std::string conf = dir + "/plenvue-fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                               "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
-                               "<cachedir>" << dir << "/fc-cache</cachedir></fontconfig>\n";
-        setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-    }
+    static void SetUpTestSuite() { plat::testing::pinTestFonts(); }
     void SetUp() override
     {
-        DisplayFixture::SetUp();
-        if (IsSkipped())
+        renderGLFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        bool recreate = false;
-        ASSERT_TRUE(gl.createContext(hwnd_, hwnd_, recreate));
-        ASSERT_TRUE(gl.init());
         face = plat::font::face::open("Tahoma", 12, false, false);
         ASSERT_TRUE(face);
         // A pixel projection: window x, y map to raster x, y.
@@ -48,12 +36,6 @@ protected:
         VYR::RENDERING::RENDERSTATE::scissorstate all(0, 0, clientWidth, clientHeight, false, false);
         gl.setScissorState(all);
     }
-    void TearDown() override
-    {
-        if (gl.hasContext())
-            gl.deleteContext();
-        DisplayFixture::TearDown();
-    }
     float rasterX()
     {
         GLfloat position[4];
@@ -61,7 +43,6 @@ protected:
         return position[0];
     }
 
-    renderGL gl;
     std::unique_ptr<plat::font::face> face;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/vertexBuffer.h"
-#include "tests/support/displayFixture.h"
+#include "tests/engine/rendering/gl/renderGLFixture.h"
 
 #include <GL/glew.h>
 
@@ -20,32 +20,14 @@ using namespace VYR::RENDERING::RENDERSTATE;
 using VD = vertexDeclaration;
 using matrix4f = VYR::MATH::matrix4<float>;
 
-class RenderGLStates : public plat::testing::DisplayFixture {
+class RenderGLStates : public testing_support::renderGLFixture {
 protected:
-    void SetUp() override
-    {
-        DisplayFixture::SetUp();
-        if (IsSkipped())
-            return;
-        bool recreate = false;
-        ASSERT_TRUE(gl.createContext(hwnd_, hwnd_, recreate));
-        ASSERT_TRUE(gl.init());
-    }
-    void TearDown() override
-    {
-        if (gl.hasContext())
-            gl.deleteContext();
-        DisplayFixture::TearDown();
-    }
-
     static std::array<float, 16> matrixOf(GLenum which)
     {
         std::array<float, 16> m{};
         glGetFloatv(which, m.data());
         return m;
     }
-
-    renderGL gl;
 };
 
 TEST_F(RenderGLStates, matricesAreWrappedInFlipZ)

@@ -1,0 +1,22 @@
+// Pins fontconfig to DejaVu from fonts-dejavu-core for the tests of one
+// binary, whatever fonts the machine has: call before the first font is
+// opened (fontconfig reads FONTCONFIG_FILE once).
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace plat::testing {
+
+inline void pinTestFonts()
+{
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string conf = dir + "/plenvue-fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                           "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                           "<cachedir>" << dir << "/fc-cache</cachedir></fontconfig>\n";
+    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+}
+
+} // namespace plat::testing
