@@ -1,9 +1,10 @@
-// Texture and bitmap-font caches. The glyph lists are built from platform
-// fonts here; the texture and GUI font resource classes are not part of this
-// build yet: until they are, their operations report false and the texture
-// state finds no bound texture.
+// Texture and bitmap-font caches. A texture is uploaded with the format of
+// its depth and sampled by its filter; the glyph lists are built from
+// platform fonts. The GUI font resource class is not part of this build yet:
+// until it is, the font operations taking one report false.
 #include "engine/rendering/gl/renderGL.h"
 
+#include "engine/core/texture.h"
 #include "engine/rendering/renderTarget.h"
 #include "platform/font/font.h"
 
@@ -11,16 +12,136 @@
 
 namespace VYR::RENDERING {
 
-bool renderGL::cacheTexture(texture*) { return false; }
-bool renderGL::updateTexture(texture*, const void*) { return false; }
-bool renderGL::updateTexture(texture*) { return false; }
-bool renderGL::discardTexture(texture*) { return false; }
-void renderGL::addTextureToDiscardList(texture*) {}
+namespace {
 
-void renderGL::bindTexture(TEXTURE::texture*) {}
-bool renderGL::isRenderTargetTexture(const TEXTURE::texture*) const { return false; }
-void renderGL::applyTextureFilter(TEXTURE::texture*) {}
-bool renderGL::cacheFramebuffer(renderTargetOnTexture*, TEXTURE::texture*) { return false; }
+// Bytes counted for a texture: b for filter 0, b + b/3 with mipmaps.
+std::uint32_t countedBytes(const TEXTURE::texture& t)
+{
+    const std::uint32_t b = static_cast<std::uint32_t>(t.getColorBits() / 8) *
+                            static_cast<std::uint32_t>(t.getHeight()) * static_cast<std::uint32_t>(t.getWidth());
+    return t.getFilter() == TEXTURE::FILTER_NEAREST ? b : b + b / 3;
+}
+
+// Uploads level 0: 24 bits as BGR, 32 as BGRA, anything else as a 24-bit
+// converted copy (its own bytes would be read past their end as RGB).
+void uploadLevel0(const TEXTURE::texture& t, const void* pixels)
+{
+    const int bits = t.getColorBits();
+    if (bits == 24 || bits == 32) {
+        glTexImage2D(GL_TEXTURE_2D, 0, bits == 32 ? 4 : 3, t.getWidth(), t.getHeight(), 0,
+                     bits == 32 ? GL_BGRA_EXT : GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
+        return;
+    }
+    TEXTURE::img converted(t);
+    converted.convertTo24Bit();
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, converted.getWidth(), converted.getHeight(), 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
+                 converted.getMemStart());
+}
+
+// The sampling filters of the texture bound to GL_TEXTURE_2D, with mipmaps
+// made for filters 1 and 2; false for a filter outside the table.
+bool setFilters(TEXTURE::FILTER filter)
+{
+    switch (filter) {
+    case TEXTURE::FILTER_NEAREST:
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        return true;
+    case TEXTURE::FILTER_LINEAR_MIPMAP_NEAREST:
+    case TEXTURE::FILTER_LINEAR_MIPMAP_LINEAR:
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        filter == TEXTURE::FILTER_LINEAR_MIPMAP_NEAREST ? GL_LINEAR_MIPMAP_NEAREST
+                                                                        : GL_LINEAR_MIPMAP_LINEAR);
+        if (glGenerateMipmapEXT)
+            glGenerateMipmapEXT(GL_TEXTURE_2D);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool renderGL::cacheTexture(texture* t)
+{
+    if (!t || !makeCurrentContext())
+        return false;
+    discardTexture(t);
+    t->glName = 0;
+    t->secondName = 0;
+    // Without mipmap generation the texture samples nearest.
+    if (!glGenerateMipmapEXT && t->getFilter() != TEXTURE::FILTER_NEAREST)
+        t->setFilter(TEXTURE::FILTER_NEAREST);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const TEXTURE::FILTER filter = t->getFilter();
+    if (filter >= TEXTURE::FILTER_NEAREST && filter <= TEXTURE::FILTER_LINEAR_MIPMAP_LINEAR) {
+        uploadLevel0(*t, t->getMemStart());
+        setFilters(filter);
+    }
+    const GLfloat priority = t->getPriority();
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, &priority);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    t->glName = name;
+    textureMemoryUsed += countedBytes(*t);
+    return true;
+}
+
+bool renderGL::updateTexture(texture* t, const void* pixels)
+{
+    if (!t || !makeCurrentContext())
+        return false;
+    const int bits = t->getColorBits();
+    // Foreign pixels of another depth cannot be converted: their layout is the caller's.
+    if (bits != 24 && bits != 32 && pixels != t->getMemStart())
+        return false;
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    uploadLevel0(*t, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+bool renderGL::updateTexture(texture* t) { return t && updateTexture(t, t->getMemStart()); }
+
+bool renderGL::discardTexture(texture* t)
+{
+    if (!t || !makeCurrentContext())
+        return false;
+    if (!t->glName || !glIsTexture(t->glName)) {
+        t->glName = 0;
+        return false;
+    }
+    GLuint name = t->glName;
+    glDeleteTextures(1, &name);
+    t->glName = 0;
+    textureMemoryUsed -= countedBytes(*t);
+    return true;
+}
+
+void renderGL::addTextureToDiscardList(texture* t)
+{
+    if (!t)
+        return;
+    std::lock_guard lock(discardTextures.lock);
+    discardTextures.names.push_back(t->glName);
+    t->glName = 0;
+}
+
+void renderGL::bindTexture(TEXTURE::texture* t) { glBindTexture(GL_TEXTURE_2D, t ? t->glName : 0); }
+bool renderGL::isRenderTargetTexture(const TEXTURE::texture* t) const { return t && t->renderTargetTexture; }
+void renderGL::applyTextureFilter(TEXTURE::texture* t)
+{
+    if (t)
+        setFilters(t->getFilter());
+}
+
+bool renderGL::cacheFramebuffer(renderTargetOnTexture* rt, TEXTURE::texture* t)
+{
+    if (!t || (!t->isCached() && !t->cache()))
+        return false;
+    return attachFramebuffer(rt, t->glName, t->getWidth(), t->getHeight());
+}
 
 bool renderGL::createFont(font*) { return false; }
 bool renderGL::cacheFont(font*) { return false; }

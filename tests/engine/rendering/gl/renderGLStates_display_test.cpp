@@ -1,5 +1,6 @@
 // The OpenGL state application, buffers, drawing and discard lists of
 // renderGL, read back from GL on a real window under Xvfb with llvmpipe.
+#include "engine/core/texture.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/renderStacks.h"
@@ -272,6 +273,62 @@ TEST_F(RenderGLStates, discardListsTakeNamesFromAnyThreadAndFreeThemOnTheDrawing
     EXPECT_FALSE(glIsBufferARB(vertexName));
     EXPECT_FALSE(glIsBufferARB(indexName));
     EXPECT_EQ(gl.getGeometryMemoryUsed(), counted); // the lists leave the counters alone
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- textures -------------------------------------------------------------------------
+
+TEST_F(RenderGLStates, texturesUploadByDepthAndCountTheirMemoryByFilter)
+{
+    struct depthCase {
+        int bits;
+        GLint internalFormat;
+    };
+    // An 8-bit picture goes up as a 24-bit copy, never from its own bytes.
+    for (const depthCase c : {depthCase{24, 3}, depthCase{32, 4}, depthCase{8, 3}}) {
+        VYR::TEXTURE::texture t(&gl, 16, 8, c.bits);
+        ASSERT_TRUE(gl.cacheTexture(&t)) << c.bits;
+        EXPECT_TRUE(glIsTexture(t.glName));
+        glBindTexture(GL_TEXTURE_2D, t.glName);
+        GLint format = 0, width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(format, c.internalFormat) << c.bits;
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(gl.getTextureMemoryUsed(), static_cast<unsigned>(c.bits / 8 * 16 * 8));
+        EXPECT_TRUE(gl.discardTexture(&t));
+        EXPECT_EQ(gl.getTextureMemoryUsed(), 0u);
+    }
+
+    VYR::TEXTURE::texture mipmapped(&gl, 64, 64, 32);
+    mipmapped.setFilter(VYR::TEXTURE::FILTER_LINEAR_MIPMAP_LINEAR);
+    ASSERT_TRUE(gl.cacheTexture(&mipmapped));
+    const unsigned b = 4 * 64 * 64;
+    EXPECT_EQ(gl.getTextureMemoryUsed(), b + b / 3);
+    glBindTexture(GL_TEXTURE_2D, mipmapped.glName);
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+
+    // Discarding a texture that was never cached fails and counts nothing.
+    VYR::TEXTURE::texture never(&gl, 8, 8, 24);
+    EXPECT_FALSE(gl.discardTexture(&never));
+    EXPECT_EQ(gl.getTextureMemoryUsed(), b + b / 3);
+
+    // Handed over by another thread, deleted by the drawing thread; a name
+    // of 0 is skipped.
+    const GLuint name = mipmapped.glName;
+    std::thread worker([&] {
+        gl.addTextureToDiscardList(&mipmapped);
+        gl.addTextureToDiscardList(&never);
+    });
+    worker.join();
+    EXPECT_EQ(mipmapped.glName, 0u);
+    EXPECT_TRUE(glIsTexture(name));
+    gl.emptyDiscardList();
+    EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
