@@ -1,0 +1,464 @@
+// The editable polygon mesh every model of a case lives in. Flat,
+// index-addressed arrays of small fixed records (vertices, polygons of any
+// corner count, corners, undirected edges) plus two packed adjacency lists
+// (vertex -> edges, edge -> faces). Nothing is erased in place: an element is
+// removed by a flag bit and dedicated compaction operations squeeze the
+// arrays later. The flag byte arrays grow lazily (fitFlagArrays).
+//
+// Operations trust their index arguments (asserted in debug builds where it
+// is cheap); the file readers never trust a file: they validate the whole
+// image first and leave the mesh untouched when it is refused.
+//
+// The edit-mesh node's share of the class (selection of single elements,
+// adjacency rebuild, builders, picking, drawing, transforms) is declared here
+// and defined by the editing library.
+#pragma once
+
+#include "engine/core/color.h"
+#include "engine/math/axisAlignedBox3.h"
+#include "engine/math/matrix4.h"
+#include "engine/math/point2.h"
+#include "engine/math/point3.h"
+#include "engine/math/ray3.h"
+#include "engine/system/field.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VYR::SYSTEM {
+class callBack;
+}
+namespace VYR::RENDERING {
+class renderingContext;
+}
+namespace VYR::MATH::SPATIAL {
+template <class T> class aabbtreeEditMeshFaceWrap;
+template <class T> class aabbtreeEditMeshVertWrap;
+}
+namespace VYR::MESH::EDITING {
+class editMeshNode;
+}
+
+namespace VYR::MESH {
+
+// Which sections the em2 writer emits: 19 one-byte switches, of which the
+// writer reads indices 2, 4, 5, 6, 10, 11, 12, 15, 16 and 17.
+struct em2SaveOptions {
+    std::array<unsigned char, 19> switches{};
+
+    // Positions, vertex flags, polygons and every layer kind.
+    static em2SaveOptions defaultSet();
+    // The node's colour form: positions and polygons, vertex colours and
+    // face colours on request.
+    static em2SaveOptions colorSet(bool vertexColors, bool faceColors);
+    bool isSet(unsigned index) const { return index < switches.size() && switches[index] != 0; }
+};
+
+// Receives the GPU objects of render chunks that are released. The
+// renderer's discard lists implement it once the renderer lands; tests use a
+// recording fake.
+class renderChunkDiscarder {
+public:
+    virtual ~renderChunkDiscarder() = default;
+    virtual void discardIndexBuffer(void* indexBuffer) = 0;
+    virtual void discardVertexBuffer(void* vertexBuffer) = 0;
+    virtual void discardVertexDeclaration(void* vertexDeclaration) = 0;
+};
+
+class editMesh {
+public:
+    // --- flag bits --------------------------------------------------------
+    // Vertices use 2 for selected and 4 for deleted; polygons and edges the
+    // other way round.
+    static constexpr unsigned char VERTEX_SELECTED = 2;
+    static constexpr unsigned char VERTEX_DELETED = 4;
+    static constexpr unsigned char FACE_DELETED = 2;
+    static constexpr unsigned char FACE_SELECTED = 4;
+    static constexpr unsigned char FACE_VISITED = 16;
+    static constexpr unsigned char EDGE_DELETED = 2;
+    static constexpr unsigned char EDGE_SELECTED = 4;
+    static constexpr unsigned char EDGE_HARD = 8;
+
+    // Packing of edge words and ef entries: 26 bits of index, 6 of count.
+    static constexpr std::uint32_t INDEX_BITS = 26;
+    static constexpr std::uint32_t INDEX_MASK = (1u << INDEX_BITS) - 1;
+    static constexpr std::uint32_t MAX_EDGE_FACES = 63;
+
+    // --- records ------------------------------------------------------------
+    struct vertexRecord {
+        MATH::point3<float> normal{0, 0, 0};
+        MATH::point3<float> position{0, 0, 0};
+        CORE::color color;
+        std::uint32_t firstEdge = 0;
+        std::uint32_t edgeCount = 0;
+    };
+    struct polygonRecord {
+        MATH::point3<float> normal{0, 0, 0};
+        std::uint32_t firstCorner = 0;
+        std::uint32_t cornerCount = 0;
+        std::uint16_t chunkId = 0;
+    };
+    struct edgeRecord {
+        std::uint32_t v0 = 0;
+        std::uint32_t v1 = 0;
+        // Bits 0..25: start of the run in ef; bits 26..31: face count.
+        std::uint32_t faces = 0;
+
+        std::uint32_t faceStart() const { return faces & INDEX_MASK; }
+        std::uint32_t faceCount() const { return faces >> INDEX_BITS; }
+        void setFaces(std::uint32_t start, std::uint32_t count) {
+            faces = (start & INDEX_MASK) | (count << INDEX_BITS);
+        }
+    };
+    struct cornerRecord {
+        std::uint32_t polygon = 0;
+        std::uint32_t vertex = 0;
+        std::uint32_t third = 0;  // kept and copied, never read
+        std::uint16_t chunkIndex = 0;
+    };
+    // ef entry helpers: polygon in bits 0..25, corner position in 26..31.
+    static std::uint32_t packFaceEntry(std::uint32_t polygon, std::uint32_t position) {
+        return (polygon & INDEX_MASK) | (position << INDEX_BITS);
+    }
+    static std::uint32_t entryPolygon(std::uint32_t entry) { return entry & INDEX_MASK; }
+    static std::uint32_t entryPosition(std::uint32_t entry) { return entry >> INDEX_BITS; }
+
+    // A named per-element layer read from and written to em2 files.
+    template <class T>
+    class memAuxData {
+    public:
+        virtual ~memAuxData() = default;
+        std::vector<T> data;
+        std::string name;
+    };
+
+    // One piece of a drawn surface, edge set, overlay or point set: at most
+    // chunkVertexLimit vertices. The CPU side of the buffers lives here; the
+    // GPU objects are tagged by the renderer that uploads them (the handles
+    // below stay null until the renderer's buffers are wired in).
+    class renderChunk {
+    public:
+        renderChunk() = default;
+        virtual ~renderChunk() = default;
+        renderChunk(const renderChunk&) = delete;
+        renderChunk& operator=(const renderChunk&) = delete;
+
+        int vertexComponents = 0;              // VERTEX_COMPONENTS mask of the layout
+        std::vector<float> positions;          // 3 per chunk vertex
+        std::vector<float> normals;            // 3 per chunk vertex
+        std::vector<CORE::color> colors;       // 1 per chunk vertex
+        std::vector<std::uint32_t> indices;    // chunk-local triangle or line indices
+        void* vertexDeclarationHandle = nullptr;
+        void* vertexBufferHandle = nullptr;
+        void* indexBufferHandle = nullptr;
+
+        bool chunkCached = false;
+        // positions, (cleared only), normals, colours
+        std::array<bool, 4> chunkUpdateFlags{};
+        std::vector<std::uint32_t> chunkElementMap;
+        std::vector<unsigned char> chunkVertexStates;
+        std::uint32_t chunkFirstElement = 0;
+        std::uint32_t chunkElementCount = 0;
+    };
+
+    enum CHUNK_KIND : unsigned { CHUNK_SURFACE = 0, CHUNK_EDGES = 1, CHUNK_OVERLAY = 2, CHUNK_POINTS = 3 };
+    struct chunkLayout {
+        std::uint32_t count = 0;  // chunks
+        std::uint32_t last = 0;   // elements in the last chunk
+        std::uint32_t limit = 0;  // per-chunk limit
+    };
+    enum RENDER_CACHE : unsigned {
+        CACHE_POINTS = 0,
+        CACHE_EDGES = 1,
+        CACHE_SURFACE_SELECTION = 2,
+        CACHE_SURFACE = 3,
+        CACHE_OVERLAY = 4,
+    };
+
+    // --- construction --------------------------------------------------------
+    editMesh();
+    // Deep copy of geometry, flags, counters, colours, switches and layers;
+    // the copy starts without trees and chunks, its render caches stale.
+    editMesh(const editMesh& other);
+    editMesh& operator=(const editMesh& other);
+    virtual ~editMesh();
+
+    // Possibly null until a tree is built.
+    virtual MATH::SPATIAL::aabbtreeEditMeshFaceWrap<float>* getFaceTree() { return faceTree; }
+    virtual MATH::SPATIAL::aabbtreeEditMeshVertWrap<float>* getVertexTree() { return vertexTree; }
+
+    std::uint32_t vertexCount() const { return static_cast<std::uint32_t>(vert.size()); }
+    std::uint32_t polygonCount() const { return static_cast<std::uint32_t>(face.size()); }
+    std::uint32_t edgeCount() const { return static_cast<std::uint32_t>(edge.size()); }
+    std::uint32_t cornerCount() const { return static_cast<std::uint32_t>(fv.size()); }
+    bool isFaceLive(std::uint32_t p) const { return p >= fflag.size() || !(fflag[p] & FACE_DELETED); }
+    bool isEdgeLive(std::uint32_t e) const { return e >= eflag.size() || !(eflag[e] & EDGE_DELETED); }
+
+    // --- content and flags ----------------------------------------------------
+    // Empties the geometry and deletes every layer; counters, colours,
+    // switches, trees and chunks stay.
+    void clear();
+    void clearVertices();
+    void clearEdges();
+    void clearFaces();
+    // Replaces geometry, flags and selection counters by the source's;
+    // always true.
+    bool assignGeometry(const editMesh& source);
+    // Grow vflag, fflag, eflag with zero bytes to the element counts; never
+    // shrink.
+    void fitFlagArrays();
+    void fitVertexFlags();
+    void fitFaceFlags();
+    void fitEdgeFlags();
+    void clearFlagArrays();
+    void reserveVertexFlags(std::size_t n) { vflag.reserve(n); }
+    void reserveFaceFlags(std::size_t n) { fflag.reserve(n); }
+    void reserveEdgeFlags(std::size_t n) { eflag.reserve(n); }
+    void activateSelectionOverlay() { selectionOverlayActive = true; }
+    void invalidatePoints();
+
+    // --- appending (no flags, edges, ef or ve touched) -------------------------
+    vertexRecord& addVertexRecord(const vertexRecord& v);
+    vertexRecord& addVertex(float x, float y, float z);
+    vertexRecord& addVertex(const MATH::point3<float>& p);
+    vertexRecord& addVertex();
+    edgeRecord& addEdge(std::uint32_t v0, std::uint32_t v1);
+    edgeRecord& addEdge();
+    // An empty list adds nothing and returns the last polygon (the list must
+    // then not be empty of polygons); callers pass at least one index.
+    polygonRecord& addPolygon(const std::vector<std::uint32_t>& vertices, bool reserve);
+    polygonRecord& addPolygon(const std::uint32_t* vertices, std::uint32_t count, bool reserve);
+    polygonRecord& addTriangle(std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, bool reserve);
+    polygonRecord& addQuad(std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3, bool reserve);
+    polygonRecord& copyPolygonFrom(const editMesh& source, std::uint32_t polygon);
+    void addPolygonCorners(std::uint32_t p, const std::uint32_t* vertices, std::uint32_t count, bool reserve);
+    void addTriangleCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, bool reserve);
+    void addQuadCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3,
+                        bool reserve);
+    void copyPolygonCorners(std::uint32_t p, const cornerRecord* corners, std::uint32_t count);
+    std::uint32_t addEdgeColor(const CORE::color& c);
+
+    // --- edges --------------------------------------------------------------------
+    // Rebuilds edge and ef from the live polygons: edges numbered by first
+    // appearance (polygons ascending, corners in winding order), smaller
+    // vertex first; each ef entry holds the polygon and the position of the
+    // corner where the edge ends. Leaves ve alone.
+    void computeEdges();
+    void rebuildEdges(bool keepWireEdges);
+    std::uint32_t countWireEdges();
+    bool collectWireEdges(std::vector<std::uint32_t>& pairs);
+    void appendEdges(const std::vector<std::uint32_t>& pairs);
+    // Edge (v0, v1) with face count 2: A at v0's position in A, B at v1's in
+    // B (0 when the vertex is not a corner).
+    edgeRecord& addSharedEdge(std::uint32_t polygonA, std::uint32_t v0, std::uint32_t v1, std::uint32_t polygonB);
+
+    // --- changing polygons and edges -------------------------------------------------
+    std::uint32_t splitEdge(std::uint32_t e);
+    void insertVertexInPolygon(std::uint32_t p, std::uint32_t a, std::uint32_t m, std::uint32_t b);
+    void splitFace(std::uint32_t p, std::uint32_t va, std::uint32_t vb);
+    void bridgeRings(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
+    static void appendRingQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_t b,
+                                      std::uint32_t n);
+    static void appendTubeQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t n);
+    bool compactFaces();
+    std::uint32_t removeUnreferencedVertices(bool keepWireEdgeVertices);
+    // The map gets invalidIndex for every removed vertex.
+    std::uint32_t removeUnreferencedVerticesWithMap(std::vector<std::uint32_t>& map);
+    // Needs an up-to-date ve.
+    void markVertexDeleted(std::uint32_t v);
+    void deleteEdge(std::uint32_t e);
+
+    // --- queries ------------------------------------------------------------------------
+    // Needs an up-to-date ve.
+    void collectVertexFaces(std::uint32_t v, std::vector<std::uint32_t>& out);
+    void triangulateFace(std::vector<std::uint32_t>& out, std::uint32_t p) const;
+    std::uint32_t countTriangles();
+
+    // --- normals, selection and transforms ---------------------------------------------------
+    void computeFaceNormals();
+    void computeFaceAreaNormals();
+    void computeVertexNormals();
+    void accumulateVertexNormals();
+    void clearFaceSelection();
+    void clearVertexSelection();
+    void clearEdgeSelection();
+    void markAllFacesSelected();
+    void setFaceFlags(std::uint32_t n, const unsigned char* bytes);
+    void reverseFaceCorners();
+    // Rotates every position about the mean of all positions.
+    void rotate(float angle, const MATH::point3<float>& axis);
+    void centerOnOrigin();
+    void flipNormals();
+    // The AABB trees arrive with the spatial indexes: until then a rebuild
+    // only clears the dirty flag and the trees stay null.
+    void rebuildFaceTree(unsigned leafSize);
+    void rebuildVertexTree(unsigned leafSize);
+    // What a picking adaptor holds of its edit-mesh node: the node's mesh
+    // (null when the adaptor has no node).
+    struct nodeAdaptor {
+        const editMesh* mesh = nullptr;
+    };
+    static bool intersectRayOfNode(const nodeAdaptor& adaptor, const MATH::ray3<float>& ray,
+                                   MATH::point3<float>& hit);
+
+    // --- render chunk layouts -------------------------------------------------------------------
+    void layoutFaceChunks();
+    void layoutSharedVertexChunks();
+    void layoutUnselectedFaceChunks();
+    void layoutSelectedFaceChunks();
+    void layoutEdgeChunks();
+    void layoutSelectionChunks();
+    void layoutVertexChunks();
+    // Hands the overlay chunks' GPU objects to the discarder (when given)
+    // and deletes them; the overlay list is empty afterwards.
+    void releaseRenderChunks(renderChunkDiscarder* discarder);
+
+    // --- files ------------------------------------------------------------------------------------------
+    bool serializeEm2(const em2SaveOptions& options, std::vector<unsigned char>& bytes) const;
+    // Validates the whole image, then applies it; false (one console line)
+    // and the mesh untouched for anything malformed.
+    bool parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset);
+    bool saveEm2(const std::string& path) const;
+    bool saveEm2WithOptions(const std::string& path, const em2SaveOptions& options) const;
+    bool loadEm2(const std::string& path);
+    void serializeRaw(std::vector<unsigned char>& bytes) const;
+    // Replaces the mesh by the image (vertex and polygon lists from default
+    // records, flags, colours, layers and counters emptied), then rebuilds
+    // edges, adjacency and normals. False and untouched when malformed.
+    bool parseRaw(const unsigned char* image, std::size_t size, std::size_t& offset);
+    bool saveRaw(const std::string& path) const;
+    bool loadRaw(const std::string& path);
+    bool loadPly(const std::string& path, SYSTEM::callBack* progress);
+    bool writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const;
+    static bool isEm2Magic(const unsigned char* bytes);
+
+    // --- the edit-mesh node's share (defined with the editing library) -------------
+    void selectFace(std::uint32_t f);
+    void deselectFace(std::uint32_t f);
+    void selectEdge(std::uint32_t e);
+    void invertFaceSelection();
+    void resetSelectionSums();
+    void recomputeFaceNormal(std::uint32_t f);
+    void recomputeVertexNormal(std::uint32_t v);
+    void computeNormals();
+    MATH::point3<float> getFaceCenter(std::uint32_t f) const;
+    void deleteFace(std::uint32_t f);
+    void removeFaceFromEdge(std::uint32_t f, std::uint32_t e);
+    void releaseGpuBuffers();
+    void computeVertexEdgeAdjacency();
+    std::uint32_t findEdge(std::uint32_t a, std::uint32_t b);
+    std::uint32_t eraseSelectedFaces();
+    void buildFromTriangles(const std::vector<MATH::point3<float>>& points, const std::vector<std::uint32_t>& indices);
+    void buildFromColoredTriangles(const std::vector<MATH::point3<float>>& points,
+                                   const std::vector<CORE::color>& colors, const std::vector<std::uint32_t>& indices);
+    bool buildFromPolygons(const std::vector<MATH::point3<float>>& points,
+                           const std::vector<std::vector<std::uint32_t>>& polygons);
+    std::uint32_t removeDuplicateVertices();
+    void render(RENDERING::renderingContext* context);
+    void getCenter(MATH::point3<float>& center) const;
+    void translate(const MATH::point3<float>& offset);
+    void scale(const MATH::point3<float>& factors);
+    void transform(const MATH::matrix4<float>& m);
+    void setVertexColor(const CORE::color& c);
+    void updateBoundingBox();
+    bool intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, float& distance) const;
+    void flipFaceNormals();
+    void flipVertexNormals();
+
+    // --- members, in declaration order --------------------------------------------------------------
+    MATH::SPATIAL::aabbtreeEditMeshFaceWrap<float>* faceTree = nullptr;
+    MATH::SPATIAL::aabbtreeEditMeshVertWrap<float>* vertexTree = nullptr;
+    bool visible = true;
+    SYSTEM::field<bool> renderLocked;
+    SYSTEM::field<bool> keepRenderCaches;
+    MATH::axisAlignedBox3<float> boundingBox;
+    // surface, edges, selection overlay, points
+    std::array<std::vector<std::unique_ptr<renderChunk>>, 4> chunkLists;
+    bool edgeColorMode = false;
+
+    std::vector<polygonRecord> face;
+    std::vector<edgeRecord> edge;
+    std::vector<vertexRecord> vert;
+    std::vector<MATH::point2<float>> uv;
+
+    std::array<chunkLayout, 4> layoutCounters{};
+    std::array<bool, 5> renderCacheValid{};
+
+    // display switches
+    bool selectionShownOnSurface = true;
+    bool edgesDrawn = false;
+    bool surfaceDrawn = true;
+    bool onlySelectedDrawn = false;
+    bool onlyUnselectedDrawn = false;
+    bool selectionOverlayActive = false;
+    bool selectionOverlayDrawn = true;
+    bool vertexTreeDirty = true;
+    bool faceTreeDirty = true;
+    bool overlaySwitchA = false;
+    bool edgeColorsChanged = false;
+    bool pointColorsChanged = false;
+    bool overlaySwitchB = false;
+    // clearFaceSelection clears edges; clearVertexSelection clears faces and
+    // edges; clearEdgeSelection clears faces.
+    std::array<bool, 3> selectionCoupling{true, true, true};
+
+    bool vertexEdgeAdjacencyDirty = true;
+    bool faceAdjacencyDirty = true;
+    std::uint32_t invalidIndex = 16000000;
+
+    std::uint32_t selectedFaceCount = 0;
+    std::uint32_t selectedEdgeCount = 0;
+    std::uint32_t selectedVertexCount = 0;
+    std::uint32_t selectedCornerCount = 0;
+    MATH::point3<float> selectionPositionSum{0, 0, 0};
+    MATH::point3<float> selectionNormalSum{0, 0, 0};
+    std::uint32_t maxSelectedCorners = 0;
+
+    std::vector<unsigned char> vflag;
+    std::vector<unsigned char> fflag;
+    std::vector<unsigned char> eflag;
+    std::vector<std::uint32_t> ve;
+    std::vector<std::uint32_t> ef;
+    std::vector<cornerRecord> fv;
+    std::uint32_t deletedCornerCount = 0;
+
+    // Slots 1..12 of the drawing colours (index 0 is slot 1).
+    std::array<CORE::color, 12> displayColors;
+    void* vertexTreeRoot = nullptr;
+    void* faceTreeRoot = nullptr;
+    bool boundingBoxDirty = true;
+    std::vector<CORE::color> faceColors;
+    std::vector<CORE::color> edgeColors;
+    std::vector<std::uint32_t> vertexChunkLocal;
+    std::vector<std::uint16_t> vertexChunkId;
+    std::uint32_t deletedVertexCount = 0;
+    std::vector<std::uint32_t> edgeChunkLocal;
+    std::vector<std::uint16_t> edgeChunkId;
+    std::uint32_t deletedEdgeCount = 0;
+    std::uint32_t deletedFaceCount = 0;
+    std::uint32_t chunkVertexLimit = 20000;
+    bool discardRequested = false;
+    bool releaseRequested = false;
+    std::uint32_t colorMode = 0;
+    std::vector<std::unique_ptr<memAuxData<float>>> auxFloatLayers;
+    std::vector<std::unique_ptr<memAuxData<unsigned char>>> auxByteLayers;
+    std::vector<std::unique_ptr<memAuxData<std::uint32_t>>> auxUintLayers;
+    bool pointsDrawn = false;
+
+private:
+    void copyFrom(const editMesh& other);
+    template <class Pred> void layoutSharedVertexChunksWhere(Pred take);
+};
+
+// A mesh with eight more arrays for sculpting; nothing in this system
+// creates one.
+class sculptMesh : public editMesh {
+public:
+    std::array<std::vector<float>, 8> sculptArrays;
+};
+
+} // namespace VYR::MESH

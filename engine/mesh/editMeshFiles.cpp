@@ -1,0 +1,577 @@
+// The edit mesh's own files (tagged em2, header-less raw), filling it from
+// PLY and writing it as STL.
+//
+// Both readers validate the whole image before they change anything: every
+// count times its element size must fit the bytes left (in 64 bits), every
+// tag must be whole, and every corner must name a vertex of the final vertex
+// list. A refused image leaves the mesh as it was.
+#include "engine/mesh/editMesh.h"
+
+#include "engine/mesh/ioPly.h"
+#include "engine/mesh/ioStl.h"
+#include "engine/mesh/meshFileIo.h"
+#include "engine/system/console.h"
+#include "engine/system/timer.h"
+
+namespace VYR::MESH {
+
+using FILEIO::appendBytes;
+using FILEIO::appendF32;
+using FILEIO::appendU32;
+using FILEIO::loadU32;
+
+namespace {
+
+constexpr char MAGIC[] = "VYR_EM2_FF_V00";
+constexpr std::size_t MAGIC_SIZE = 14;
+
+enum EM2_TAG : std::uint32_t {
+    TAG_POSITIONS = 0,
+    TAG_VERTEX_COLORS = 1,
+    TAG_VERTEX_NORMALS = 2,
+    TAG_VERTEX_FLAGS = 3,
+    TAG_POLYGONS = 4,
+    TAG_FACE_NORMALS = 5,
+    TAG_FACE_COLORS = 6,
+    TAG_FACE_FLAGS = 7,
+    TAG_FLOAT_LAYER = 11,
+    TAG_BYTE_LAYER = 12,
+    TAG_UINT_LAYER = 13,
+};
+
+void logLine(const std::string& text) { SYSTEM::consoleLine(text); }
+
+// A bounded reader over one image.
+struct span {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos;
+
+    std::size_t left() const { return size - pos; }
+    bool u32(std::uint32_t& v)
+    {
+        if (left() < 4)
+            return false;
+        v = loadU32(data + pos);
+        pos += 4;
+        return true;
+    }
+    // n elements of `each` bytes fit.
+    bool fits(std::uint64_t n, std::uint64_t each) const { return n <= left() / each; }
+};
+
+// A polygon section seen by the validation pass.
+struct polygonSection {
+    std::size_t start = 0;  // offset of the first k
+    std::uint32_t count = 0;
+    std::uint64_t corners = 0;
+    std::uint32_t maxIndex = 0;
+    bool any = false;
+};
+
+// Walks a polygon section (n, then k and k indices per polygon) without
+// storing it. False when it does not fit the image.
+bool scanPolygons(span& s, polygonSection& out)
+{
+    std::uint32_t n = 0;
+    if (!s.u32(n))
+        return false;
+    out = polygonSection();
+    out.start = s.pos;
+    out.count = n;
+    // Each polygon takes at least its 4-byte corner count.
+    if (!s.fits(n, 4))
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t k = 0;
+        if (!s.u32(k) || !s.fits(k, 4))
+            return false;
+        for (std::uint32_t j = 0; j < k; ++j) {
+            const std::uint32_t v = loadU32(s.data + s.pos + 4 * std::size_t(j));
+            if (v > out.maxIndex)
+                out.maxIndex = v;
+            out.any = true;
+        }
+        s.pos += 4 * std::size_t(k);
+        out.corners += k;
+    }
+    return out.corners <= UINT32_MAX;
+}
+
+// Fills face and fv from a validated polygon section.
+void applyPolygons(editMesh& m, const unsigned char* data, const polygonSection& sec)
+{
+    m.face.resize(sec.count);
+    m.fv.clear();
+    m.fv.resize(static_cast<std::size_t>(sec.corners));
+    std::size_t pos = sec.start;
+    std::uint32_t total = 0;
+    for (std::uint32_t i = 0; i < sec.count; ++i) {
+        const std::uint32_t k = loadU32(data + pos);
+        pos += 4;
+        m.face[i].firstCorner = total;
+        m.face[i].cornerCount = k;
+        for (std::uint32_t j = 0; j < k; ++j, pos += 4)
+            m.fv[total + j].vertex = loadU32(data + pos);
+        total += k;
+    }
+}
+
+template <class T>
+void writeLayers(std::vector<unsigned char>& out, std::uint32_t tag,
+                 const std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers)
+{
+    for (const auto& layer : layers) {
+        if (!layer)
+            continue;
+        appendU32(out, tag);
+        appendU32(out, static_cast<std::uint32_t>(layer->name.size()));
+        appendBytes(out, layer->name.data(), layer->name.size());
+        appendU32(out, static_cast<std::uint32_t>(layer->data.size()));
+        appendBytes(out, layer->data.data(), layer->data.size() * sizeof(T));
+    }
+}
+
+template <class T>
+void readLayer(std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers, const unsigned char* data,
+               std::size_t namePos, std::uint32_t nameLength, std::size_t valuesPos, std::uint32_t n)
+{
+    auto layer = std::make_unique<editMesh::memAuxData<T>>();
+    layer->name.assign(reinterpret_cast<const char*>(data + namePos), nameLength);
+    layer->data.resize(n);
+    if (n > 0)
+        std::memcpy(layer->data.data(), data + valuesPos, std::size_t(n) * sizeof(T));
+    layers.push_back(std::move(layer));
+}
+
+bool saveImage(const std::string& path, const std::vector<unsigned char>& image, SYSTEM::timer& clock)
+{
+    std::string reason;
+    if (!FILEIO::writeFileAtomically(path, image, reason)) {
+        logLine("editMesh::save() " + path + "<<" + reason + ", elapsed " + std::to_string(clock.elapsed()) +
+                " msecs");
+        return false;
+    }
+    logLine("editMesh::save() file save done, elapsed " + std::to_string(clock.elapsed()) + " msecs");
+    return true;
+}
+
+} // namespace
+
+bool editMesh::isEm2Magic(const unsigned char* bytes) { return std::memcmp(bytes, MAGIC, MAGIC_SIZE) == 0; }
+
+bool editMesh::serializeEm2(const em2SaveOptions& o, std::vector<unsigned char>& out) const
+{
+    const std::uint32_t nv = vertexCount();
+    const std::uint32_t np = polygonCount();
+    std::size_t estimate = MAGIC_SIZE + 64 + std::size_t(nv) * 13 + std::size_t(np) * 4 + fv.size() * 4;
+    if (o.isSet(11))
+        estimate += std::size_t(nv) * 12;
+    if (o.isSet(12))
+        estimate += std::size_t(nv) * 4;
+    out.reserve(out.size() + estimate);
+    appendBytes(out, MAGIC, MAGIC_SIZE);
+    if (o.isSet(10)) {
+        appendU32(out, TAG_POSITIONS);
+        appendU32(out, nv);
+        for (const vertexRecord& v : vert)
+            appendBytes(out, &v.position, 12);
+    }
+    if (o.isSet(11)) {
+        appendU32(out, TAG_VERTEX_NORMALS);
+        appendU32(out, nv);
+        for (const vertexRecord& v : vert)
+            appendBytes(out, &v.normal, 12);
+    }
+    if (o.isSet(12)) {
+        appendU32(out, TAG_VERTEX_COLORS);
+        appendU32(out, nv);
+        for (const vertexRecord& v : vert)
+            appendBytes(out, &v.color, 4);
+    }
+    if (o.isSet(2) && vflag.size() == nv) {
+        appendU32(out, TAG_VERTEX_FLAGS);
+        appendU32(out, nv);
+        appendBytes(out, vflag.data(), vflag.size());
+    }
+    if (o.isSet(4)) {
+        appendU32(out, TAG_POLYGONS);
+        appendU32(out, np);
+        for (const polygonRecord& p : face) {
+            appendU32(out, p.cornerCount);
+            for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+                appendU32(out, fv[p.firstCorner + k].vertex);
+        }
+    }
+    if (o.isSet(5)) {
+        appendU32(out, TAG_FACE_NORMALS);
+        appendU32(out, np);
+        for (const polygonRecord& p : face)
+            appendBytes(out, &p.normal, 12);
+    }
+    if (o.isSet(6) && faceColors.size() == np) {
+        appendU32(out, TAG_FACE_COLORS);
+        appendU32(out, np);
+        appendBytes(out, faceColors.data(), faceColors.size() * 4);
+    }
+    // Deleted polygons must stay deleted when the file is read back: with
+    // the polygons written and any of them deleted, their deleted bits
+    // follow (and only those bits). Other images are unchanged.
+    if (o.isSet(4)) {
+        bool anyDeleted = false;
+        for (std::size_t p = 0; p < np && p < fflag.size() && !anyDeleted; ++p)
+            anyDeleted = (fflag[p] & FACE_DELETED) != 0;
+        if (anyDeleted) {
+            appendU32(out, TAG_FACE_FLAGS);
+            appendU32(out, np);
+            for (std::size_t p = 0; p < np; ++p)
+                out.push_back(p < fflag.size() ? static_cast<unsigned char>(fflag[p] & FACE_DELETED) : 0);
+        }
+    }
+    if (o.isSet(16))
+        writeLayers(out, TAG_BYTE_LAYER, auxByteLayers);
+    if (o.isSet(15))
+        writeLayers(out, TAG_UINT_LAYER, auxUintLayers);
+    if (o.isSet(17))
+        writeLayers(out, TAG_FLOAT_LAYER, auxFloatLayers);
+    return true;
+}
+
+bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset)
+{
+    auto refuse = [](const std::string& why) {
+        logLine("editMesh::parseEm2: " + why);
+        return false;
+    };
+    if (offset > size || size - offset < MAGIC_SIZE)
+        return refuse("image shorter than the magic");
+    if (!isEm2Magic(image + offset))
+        return refuse("wrong magic");
+
+    // Pass 1: validate everything and note what the final lists will hold.
+    span s{image, size, offset + MAGIC_SIZE};
+    std::uint64_t finalVertices = vert.size();
+    polygonSection lastPolygons;
+    bool polygonsSeen = false;
+    while (s.left() > 0) {
+        std::uint32_t tag = 0;
+        if (!s.u32(tag))
+            return refuse("a tag cut short at offset " + std::to_string(s.pos));
+        std::uint32_t n = 0;
+        switch (tag) {
+        case TAG_POSITIONS:
+        case TAG_VERTEX_NORMALS:
+        case TAG_VERTEX_COLORS: {
+            const std::uint64_t each = tag == TAG_VERTEX_COLORS ? 4 : 12;
+            if (!s.u32(n) || !s.fits(n, each))
+                return refuse("vertex section " + std::to_string(tag) + " does not fit the image");
+            s.pos += static_cast<std::size_t>(n * each);
+            finalVertices = n;
+            break;
+        }
+        case TAG_VERTEX_FLAGS:
+        case TAG_FACE_FLAGS:
+            if (!s.u32(n) || !s.fits(n, 1))
+                return refuse("flag section does not fit the image");
+            s.pos += n;
+            break;
+        case TAG_POLYGONS:
+            if (!scanPolygons(s, lastPolygons))
+                return refuse("polygon section does not fit the image");
+            polygonsSeen = true;
+            break;
+        case TAG_FACE_NORMALS:
+            if (!s.u32(n) || !s.fits(n, 12))
+                return refuse("face normal section does not fit the image");
+            s.pos += std::size_t(n) * 12;
+            break;
+        case TAG_FACE_COLORS:
+            if (!s.u32(n) || !s.fits(n, 4))
+                return refuse("face colour section does not fit the image");
+            s.pos += std::size_t(n) * 4;
+            break;
+        case TAG_FLOAT_LAYER:
+        case TAG_BYTE_LAYER:
+        case TAG_UINT_LAYER: {
+            const std::uint64_t each = tag == TAG_BYTE_LAYER ? 1 : 4;
+            std::uint32_t len = 0;
+            if (!s.u32(len) || !s.fits(len, 1))
+                return refuse("layer name does not fit the image");
+            s.pos += len;
+            if (!s.u32(n) || !s.fits(n, each))
+                return refuse("layer values do not fit the image");
+            s.pos += static_cast<std::size_t>(n * each);
+            break;
+        }
+        default:
+            // Undefined tags carry no body: the next four bytes are a tag.
+            break;
+        }
+    }
+    // Every corner in effect afterwards must name an existing vertex.
+    if (polygonsSeen) {
+        if (lastPolygons.any && lastPolygons.maxIndex >= finalVertices)
+            return refuse("a corner names vertex " + std::to_string(lastPolygons.maxIndex) + " of " +
+                          std::to_string(finalVertices));
+    } else {
+        for (const cornerRecord& c : fv)
+            if (c.vertex >= finalVertices)
+                return refuse("a vertex section leaves corners without their vertices");
+    }
+
+    // Pass 2: apply, now that nothing can fail.
+    s.pos = offset + MAGIC_SIZE;
+    bool faceFlagsRead = false;
+    while (s.left() > 0) {
+        std::uint32_t tag = 0, n = 0;
+        s.u32(tag);
+        switch (tag) {
+        case TAG_POSITIONS:
+        case TAG_VERTEX_NORMALS:
+        case TAG_VERTEX_COLORS: {
+            s.u32(n);
+            vert.resize(n);
+            const unsigned char* p = image + s.pos;
+            if (tag == TAG_VERTEX_COLORS) {
+                for (std::uint32_t i = 0; i < n; ++i, p += 4)
+                    std::memcpy(&vert[i].color, p, 4);
+            } else {
+                for (std::uint32_t i = 0; i < n; ++i, p += 12)
+                    std::memcpy(tag == TAG_POSITIONS ? &vert[i].position : &vert[i].normal, p, 12);
+            }
+            s.pos = static_cast<std::size_t>(p - image);
+            break;
+        }
+        case TAG_VERTEX_FLAGS:
+        case TAG_FACE_FLAGS: {
+            s.u32(n);
+            std::vector<unsigned char>& flags = tag == TAG_VERTEX_FLAGS ? vflag : fflag;
+            flags.assign(image + s.pos, image + s.pos + n);
+            s.pos += n;
+            faceFlagsRead = faceFlagsRead || tag == TAG_FACE_FLAGS;
+            break;
+        }
+        case TAG_POLYGONS: {
+            polygonSection sec;
+            scanPolygons(s, sec);
+            applyPolygons(*this, image, sec);
+            break;
+        }
+        case TAG_FACE_NORMALS: {
+            s.u32(n);
+            face.resize(n);
+            for (std::uint32_t i = 0; i < n; ++i, s.pos += 12)
+                std::memcpy(&face[i].normal, image + s.pos, 12);
+            break;
+        }
+        case TAG_FACE_COLORS:
+            s.u32(n);
+            faceColors.resize(n);
+            if (n > 0)
+                std::memcpy(faceColors.data(), image + s.pos, std::size_t(n) * 4);
+            s.pos += std::size_t(n) * 4;
+            break;
+        case TAG_FLOAT_LAYER:
+        case TAG_BYTE_LAYER:
+        case TAG_UINT_LAYER: {
+            std::uint32_t len = 0;
+            s.u32(len);
+            const std::size_t namePos = s.pos;
+            s.pos += len;
+            s.u32(n);
+            if (tag == TAG_FLOAT_LAYER)
+                readLayer(auxFloatLayers, image, namePos, len, s.pos, n);
+            else if (tag == TAG_BYTE_LAYER)
+                readLayer(auxByteLayers, image, namePos, len, s.pos, n);
+            else
+                readLayer(auxUintLayers, image, namePos, len, s.pos, n);
+            s.pos += std::size_t(n) * (tag == TAG_BYTE_LAYER ? 1 : 4);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (faceFlagsRead) {
+        deletedFaceCount = 0;
+        deletedCornerCount = 0;
+        for (std::size_t p = 0; p < face.size() && p < fflag.size(); ++p) {
+            if (fflag[p] & FACE_DELETED) {
+                ++deletedFaceCount;
+                deletedCornerCount += face[p].cornerCount;
+            }
+        }
+    }
+    offset = s.pos;
+    return true;
+}
+
+bool editMesh::saveEm2(const std::string& path) const { return saveEm2WithOptions(path, em2SaveOptions::defaultSet()); }
+
+bool editMesh::saveEm2WithOptions(const std::string& path, const em2SaveOptions& options) const
+{
+    SYSTEM::timer clock;
+    std::vector<unsigned char> image;
+    serializeEm2(options, image);
+    return saveImage(path, image, clock);
+}
+
+void editMesh::serializeRaw(std::vector<unsigned char>& out) const
+{
+    out.reserve(out.size() + 8 + vert.size() * 12 + face.size() * 4 + fv.size() * 4);
+    appendU32(out, vertexCount());
+    for (const vertexRecord& v : vert)
+        appendBytes(out, &v.position, 12);
+    appendU32(out, polygonCount());
+    for (const polygonRecord& p : face) {
+        appendU32(out, p.cornerCount);
+        for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+            appendU32(out, fv[p.firstCorner + k].vertex);
+    }
+}
+
+bool editMesh::parseRaw(const unsigned char* image, std::size_t size, std::size_t& offset)
+{
+    auto refuse = [](const std::string& why) {
+        logLine("editMesh::parseRaw: " + why);
+        return false;
+    };
+    if (offset > size)
+        return refuse("offset past the image");
+    span s{image, size, offset};
+    std::uint32_t nv = 0;
+    if (!s.u32(nv) || !s.fits(nv, 12))
+        return refuse("vertex count does not fit the image");
+    const std::size_t positions = s.pos;
+    s.pos += std::size_t(nv) * 12;
+    polygonSection sec;
+    if (!scanPolygons(s, sec))
+        return refuse("polygons do not fit the image");
+    if (sec.any && sec.maxIndex >= nv)
+        return refuse("a corner names vertex " + std::to_string(sec.maxIndex) + " of " + std::to_string(nv));
+
+    // The raw image is the whole mesh: nothing of the previous content
+    // (colours, flags, layers, counters) may survive it.
+    vert.assign(nv, vertexRecord());
+    for (std::uint32_t i = 0; i < nv; ++i)
+        std::memcpy(&vert[i].position, image + positions + 12 * std::size_t(i), 12);
+    face.assign(sec.count, polygonRecord());
+    applyPolygons(*this, image, sec);
+    clearEdges();
+    ve.clear();
+    vflag.clear();
+    fflag.clear();
+    faceColors.clear();
+    edgeColors.clear();
+    auxFloatLayers.clear();
+    auxByteLayers.clear();
+    auxUintLayers.clear();
+    deletedCornerCount = deletedVertexCount = deletedEdgeCount = deletedFaceCount = 0;
+    selectedFaceCount = selectedEdgeCount = selectedVertexCount = selectedCornerCount = 0;
+    maxSelectedCorners = 0;
+    selectionPositionSum = {0, 0, 0};
+    selectionNormalSum = {0, 0, 0};
+    offset = s.pos;
+
+    SYSTEM::timer clock;
+    computeEdges();
+    logLine(" editMesh::readMesh::computeEdges done in " + std::to_string(clock.elapsed()) + " msecs");
+    computeVertexEdgeAdjacency();
+    computeFaceNormals();
+    computeVertexNormals();
+    return true;
+}
+
+bool editMesh::saveRaw(const std::string& path) const
+{
+    SYSTEM::timer clock;
+    std::vector<unsigned char> image;
+    serializeRaw(image);
+    return saveImage(path, image, clock);
+}
+
+namespace {
+
+template <class Parse>
+bool loadImage(const std::string& path, Parse parse)
+{
+    SYSTEM::timer clock;
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!FILEIO::readWholeFile(path, bytes, reason)) {
+        logLine("editMesh::load() " + path + "<<" + (reason == "open error" ? std::string("open error") : reason) +
+                ", elapsed " + std::to_string(clock.elapsed()) + " msecs");
+        return false;
+    }
+    const std::int32_t readTime = clock.elapsed();
+    const bool ok = parse(bytes);
+    logLine("editMesh::load() file open done, elapsed " + std::to_string(clock.elapsed()) + " msecs, read time " +
+            std::to_string(readTime) + " msecs");
+    return ok;
+}
+
+} // namespace
+
+bool editMesh::loadEm2(const std::string& path)
+{
+    return loadImage(path, [this](const std::vector<unsigned char>& bytes) {
+        std::size_t offset = 0;
+        const bool ok = parseEm2(bytes.data(), bytes.size(), offset);
+        fitFlagArrays();
+        return ok;
+    });
+}
+
+bool editMesh::loadRaw(const std::string& path)
+{
+    return loadImage(path, [this](const std::vector<unsigned char>& bytes) {
+        std::size_t offset = 0;
+        const bool ok = parseRaw(bytes.data(), bytes.size(), offset);
+        fitFlagArrays();
+        return ok;
+    });
+}
+
+bool editMesh::loadPly(const std::string& path, SYSTEM::callBack* progress)
+{
+    std::vector<MATH::point3<float>> points, normals;
+    std::vector<CORE::color> colors;
+    std::vector<MATH::point2<float>> texCoords;
+    std::vector<std::uint32_t> indices;
+    std::string textureFile;
+    const bool ok =
+        IO::PLY::ioPly::readPlyFromFile(path, points, normals, colors, texCoords, indices, textureFile, progress);
+    if (ok) {
+        if (!colors.empty() && colors.size() == points.size())
+            buildFromColoredTriangles(points, colors, indices);
+        else
+            buildFromTriangles(points, indices);
+    }
+    fitFlagArrays();
+    return ok;
+}
+
+bool editMesh::writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const
+{
+    if (vert.empty())
+        return false;
+    std::vector<MATH::point3<float>> points;
+    points.reserve(vert.size());
+    for (const vertexRecord& v : vert)
+        points.push_back(v.position);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(fv.size() * 3 / 2 + 3);
+    for (std::uint32_t p = 0; p < polygonCount(); ++p)
+        if (p >= fflag.size() || !(fflag[p] & FACE_DELETED))
+            triangulateFace(indices, p);
+    std::vector<MATH::point3<float>> normals;
+    normals.reserve(indices.size() / 3);
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const MATH::point3<float>& a = points[indices[t]];
+        MATH::point3<float> n = (points[indices[t + 1]] - a).cross(points[indices[t + 2]] - a);
+        normals.push_back(n.normalize());
+    }
+    return IO::STL::ioStl::writeStlToFile(path, points, indices, normals, binary, progress);
+}
+
+} // namespace VYR::MESH

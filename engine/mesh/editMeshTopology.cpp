@@ -1,0 +1,635 @@
+// Connectivity of the edit mesh: appending records, the edge table and its
+// edge-to-face list, splits, ring bridges, compaction and triangulation.
+#include "engine/mesh/editMesh.h"
+
+#include <cassert>
+
+namespace VYR::MESH {
+
+// --- appending --------------------------------------------------------------------
+
+editMesh::vertexRecord& editMesh::addVertexRecord(const vertexRecord& v)
+{
+    vert.push_back(v);
+    return vert.back();
+}
+
+editMesh::vertexRecord& editMesh::addVertex(float x, float y, float z)
+{
+    vertexRecord v;
+    v.position = {x, y, z};
+    vert.push_back(v);
+    return vert.back();
+}
+
+editMesh::vertexRecord& editMesh::addVertex(const MATH::point3<float>& p) { return addVertex(p.x, p.y, p.z); }
+
+editMesh::vertexRecord& editMesh::addVertex()
+{
+    vert.emplace_back();
+    return vert.back();
+}
+
+editMesh::edgeRecord& editMesh::addEdge(std::uint32_t v0, std::uint32_t v1)
+{
+    edgeRecord e;
+    e.v0 = v0;
+    e.v1 = v1;
+    edge.push_back(e);
+    return edge.back();
+}
+
+editMesh::edgeRecord& editMesh::addEdge()
+{
+    edge.emplace_back();
+    return edge.back();
+}
+
+editMesh::polygonRecord& editMesh::addPolygon(const std::vector<std::uint32_t>& vertices, bool reserve)
+{
+    return addPolygon(vertices.data(), static_cast<std::uint32_t>(vertices.size()), reserve);
+}
+
+editMesh::polygonRecord& editMesh::addPolygon(const std::uint32_t* vertices, std::uint32_t count, bool reserve)
+{
+    assert(count > 0 || !face.empty());
+    if (count == 0)
+        return face.back();
+    face.emplace_back();
+    addPolygonCorners(polygonCount() - 1, vertices, count, reserve);
+    return face.back();
+}
+
+editMesh::polygonRecord& editMesh::addTriangle(std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, bool reserve)
+{
+    face.emplace_back();
+    addTriangleCorners(polygonCount() - 1, v0, v1, v2, reserve);
+    return face.back();
+}
+
+editMesh::polygonRecord& editMesh::addQuad(std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3,
+                                           bool reserve)
+{
+    face.emplace_back();
+    addQuadCorners(polygonCount() - 1, v0, v1, v2, v3, reserve);
+    return face.back();
+}
+
+editMesh::polygonRecord& editMesh::copyPolygonFrom(const editMesh& source, std::uint32_t polygon)
+{
+    const polygonRecord src = source.face[polygon];
+    face.push_back(src);
+    copyPolygonCorners(polygonCount() - 1, source.fv.data() + src.firstCorner, src.cornerCount);
+    return face.back();
+}
+
+void editMesh::addPolygonCorners(std::uint32_t p, const std::uint32_t* vertices, std::uint32_t count, bool reserve)
+{
+    polygonRecord& poly = face[p];
+    poly.firstCorner = cornerCount();
+    poly.cornerCount = count;
+    if (reserve)
+        fv.reserve(fv.size() + count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        cornerRecord c;
+        c.polygon = p;
+        c.vertex = vertices[i];
+        fv.push_back(c);
+    }
+}
+
+void editMesh::addTriangleCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, bool reserve)
+{
+    const std::uint32_t v[3] = {v0, v1, v2};
+    addPolygonCorners(p, v, 3, reserve);
+}
+
+void editMesh::addQuadCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3,
+                              bool reserve)
+{
+    const std::uint32_t v[4] = {v0, v1, v2, v3};
+    addPolygonCorners(p, v, 4, reserve);
+}
+
+void editMesh::copyPolygonCorners(std::uint32_t p, const cornerRecord* corners, std::uint32_t count)
+{
+    // The source may live in this very array: copy before growing it.
+    std::vector<cornerRecord> copy(corners, corners + count);
+    face[p].firstCorner = cornerCount();
+    face[p].cornerCount = count;
+    fv.insert(fv.end(), copy.begin(), copy.end());
+}
+
+std::uint32_t editMesh::addEdgeColor(const CORE::color& c)
+{
+    edgeColors.push_back(c);
+    return static_cast<std::uint32_t>(edgeColors.size() - 1);
+}
+
+// --- edges ----------------------------------------------------------------------------
+
+void editMesh::computeEdges()
+{
+    if (face.empty() || vert.empty())
+        return;
+    eflag.clear();
+    fitFlagArrays();
+
+    const std::size_t nv = vert.size();
+    // Valence per vertex over the corners of live polygons (32-bit: a vertex
+    // may carry any number of corners a file holds).
+    std::vector<std::uint32_t> valence(nv, 0);
+    std::size_t total = 0;
+    const std::size_t np = face.size();
+    for (std::size_t p = 0; p < np; ++p) {
+        if (fflag[p] & FACE_DELETED)
+            continue;
+        const polygonRecord& poly = face[p];
+        for (std::uint32_t k = 0; k < poly.cornerCount; ++k)
+            ++valence[fv[poly.firstCorner + k].vertex];
+        total += poly.cornerCount;
+    }
+
+    // Each vertex owns 2 x valence bucket slots; a slot holds the other end
+    // and the edge number of an edge whose smaller vertex is the owner.
+    std::vector<std::size_t> offset(nv + 1);
+    offset[0] = 0;
+    for (std::size_t i = 0; i < nv; ++i)
+        offset[i + 1] = offset[i] + 2 * std::size_t(valence[i]);
+    std::vector<std::uint32_t> bucketOther(2 * total);
+    std::vector<std::uint32_t> bucketEdge(2 * total);
+    std::vector<std::uint32_t> fill(nv, 0);
+    // The edge of every visit, so the second pass needs no search.
+    std::vector<std::uint32_t> visitEdge(total);
+    std::vector<edgeRecord> table;
+    table.reserve(total / 2 + 16);
+    std::vector<std::uint32_t> counts;
+    counts.reserve(total / 2 + 16);
+
+    std::size_t r = 0;
+    for (std::size_t p = 0; p < np; ++p) {
+        if (fflag[p] & FACE_DELETED)
+            continue;
+        const polygonRecord& poly = face[p];
+        const cornerRecord* c = fv.data() + poly.firstCorner;
+        const std::uint32_t n = poly.cornerCount;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t a = c[k].vertex;
+            const std::uint32_t b = c[k + 1 == n ? 0 : k + 1].vertex;
+            const std::uint32_t lo = a < b ? a : b;
+            const std::uint32_t hi = a < b ? b : a;
+            const std::size_t base = offset[lo];
+            const std::uint32_t filled = fill[lo];
+            std::uint32_t e = UINT32_MAX;
+            for (std::uint32_t s = 0; s < filled; ++s) {
+                if (bucketOther[base + s] == hi) {
+                    e = bucketEdge[base + s];
+                    break;
+                }
+            }
+            if (e == UINT32_MAX) {
+                e = static_cast<std::uint32_t>(table.size());
+                edgeRecord rec;
+                rec.v0 = lo;
+                rec.v1 = hi;
+                table.push_back(rec);
+                counts.push_back(1);
+                bucketOther[base + filled] = hi;
+                bucketEdge[base + filled] = e;
+                fill[lo] = filled + 1;
+            } else {
+                // Six bits of face count: it wraps after 63.
+                counts[e] = (counts[e] + 1) & MAX_EDGE_FACES;
+            }
+            visitEdge[r++] = e;
+        }
+    }
+
+    ef.assign(r, 0);
+    std::uint32_t start = 0;
+    for (std::size_t e = 0; e < table.size(); ++e) {
+        table[e].setFaces(start, counts[e]);
+        start += counts[e];
+    }
+    std::vector<std::uint32_t> edgeFill(table.size(), 0);
+    r = 0;
+    for (std::size_t p = 0; p < np; ++p) {
+        if (fflag[p] & FACE_DELETED)
+            continue;
+        const std::uint32_t n = face[p].cornerCount;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t e = visitEdge[r++];
+            const std::uint32_t f = edgeFill[e];
+            if (f < table[e].faceCount()) {
+                ef[table[e].faceStart() + f] =
+                    packFaceEntry(static_cast<std::uint32_t>(p), k + 1 == n ? 0 : k + 1);
+                edgeFill[e] = f + 1;
+            }
+        }
+    }
+    edge.swap(table);
+}
+
+void editMesh::rebuildEdges(bool keepWireEdges)
+{
+    std::vector<std::uint32_t> wires;
+    if (keepWireEdges)
+        collectWireEdges(wires);
+    computeEdges();
+    if (keepWireEdges)
+        appendEdges(wires);
+}
+
+std::uint32_t editMesh::countWireEdges()
+{
+    fitFlagArrays();
+    std::uint32_t n = 0;
+    for (std::size_t e = 0; e < edge.size(); ++e)
+        if (!(eflag[e] & EDGE_DELETED) && edge[e].faceCount() == 0)
+            ++n;
+    return n;
+}
+
+bool editMesh::collectWireEdges(std::vector<std::uint32_t>& pairs)
+{
+    fitFlagArrays();
+    for (std::size_t e = 0; e < edge.size(); ++e) {
+        if (!(eflag[e] & EDGE_DELETED) && edge[e].faceCount() == 0) {
+            pairs.push_back(edge[e].v0);
+            pairs.push_back(edge[e].v1);
+        }
+    }
+    return true;
+}
+
+void editMesh::appendEdges(const std::vector<std::uint32_t>& pairs)
+{
+    edge.reserve(edge.size() + pairs.size() / 2);
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        addEdge(pairs[i], pairs[i + 1]);
+    fitFlagArrays();
+}
+
+editMesh::edgeRecord& editMesh::addSharedEdge(std::uint32_t polygonA, std::uint32_t v0, std::uint32_t v1,
+                                              std::uint32_t polygonB)
+{
+    auto positionOf = [this](std::uint32_t p, std::uint32_t v) -> std::uint32_t {
+        const polygonRecord& poly = face[p];
+        for (std::uint32_t k = 0; k < poly.cornerCount; ++k)
+            if (fv[poly.firstCorner + k].vertex == v)
+                return k;
+        return 0;
+    };
+    edgeRecord rec;
+    rec.v0 = v0;
+    rec.v1 = v1;
+    rec.setFaces(static_cast<std::uint32_t>(ef.size()), 2);
+    ef.push_back(packFaceEntry(polygonA, positionOf(polygonA, v0)));
+    ef.push_back(packFaceEntry(polygonB, positionOf(polygonB, v1)));
+    edge.push_back(rec);
+    return edge.back();
+}
+
+// --- changing polygons and edges ---------------------------------------------------------
+
+std::uint32_t editMesh::splitEdge(std::uint32_t e)
+{
+    const std::uint32_t v0 = edge[e].v0;
+    const std::uint32_t v1 = edge[e].v1;
+    const std::uint32_t nv = vertexCount();
+    const std::uint32_t ne = edgeCount();
+
+    vertexRecord mid;
+    mid.position = (vert[v0].position + vert[v1].position) * 0.5f;
+    mid.normal = vert[v0].normal + vert[v1].normal;
+    mid.normal.normalize();
+    vert.push_back(mid);
+
+    const std::uint32_t count = edge[e].faceCount();
+    const std::uint32_t oldStart = edge[e].faceStart();
+    edgeRecord added;
+    added.v0 = nv;
+    added.v1 = v1;
+    added.setFaces(static_cast<std::uint32_t>(ef.size()), count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        ef.push_back(ef[oldStart + i]);
+    edge.push_back(added);
+    edge[e].v1 = nv;
+
+    vert[nv].firstEdge = static_cast<std::uint32_t>(ve.size());
+    vert[nv].edgeCount = 2;
+    ve.push_back(e);
+    ve.push_back(ne);
+    eflag.push_back(0);
+    vflag.push_back(0);
+
+    for (std::uint32_t i = 0; i < count; ++i)
+        insertVertexInPolygon(entryPolygon(ef[oldStart + i]), v0, nv, v1);
+    return ne;
+}
+
+void editMesh::insertVertexInPolygon(std::uint32_t p, std::uint32_t a, std::uint32_t m, std::uint32_t b)
+{
+    const std::uint32_t n = face[p].cornerCount;
+    const std::uint32_t first = face[p].firstCorner;
+    deletedCornerCount += n;
+    std::vector<std::uint32_t> list;
+    list.reserve(n + 2);
+    bool inserted = false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t vi = fv[first + i].vertex;
+        const std::uint32_t vn = fv[first + (i + 1 == n ? 0 : i + 1)].vertex;
+        list.push_back(vi);
+        if ((vi == a && vn == b && !inserted) || (vi == b && vn == a)) {
+            list.push_back(m);
+            inserted = true;
+        }
+    }
+    face[p].firstCorner = cornerCount();
+    face[p].cornerCount = static_cast<std::uint32_t>(list.size());
+    fv.reserve(fv.size() + list.size());
+    for (std::uint32_t v : list) {
+        cornerRecord c;
+        c.polygon = p;
+        c.vertex = v;
+        fv.push_back(c);
+    }
+}
+
+void editMesh::splitFace(std::uint32_t p, std::uint32_t va, std::uint32_t vb)
+{
+    const std::uint32_t n = face[p].cornerCount;
+    const std::uint32_t first = face[p].firstCorner;
+    std::uint32_t pa = n, pb = n;
+    for (std::uint32_t k = 0; k < n && (pa == n || pb == n); ++k) {
+        const std::uint32_t v = fv[first + k].vertex;
+        if (pa == n && v == va)
+            pa = k;
+        else if (pb == n && v == vb)
+            pb = k;
+    }
+    assert(pa < n && pb < n);
+    const std::uint32_t lo = pa < pb ? pa : pb;
+    const std::uint32_t hi = pa < pb ? pb : pa;
+    std::vector<std::uint32_t> listA, listB;
+    for (std::uint32_t k = lo; k <= hi; ++k)
+        listA.push_back(fv[first + k].vertex);
+    for (std::uint32_t k = hi; k <= lo + n; ++k)
+        listB.push_back(fv[first + k % n].vertex);
+    const bool keepA = listA.size() > listB.size();
+    const std::vector<std::uint32_t>& kept = keepA ? listA : listB;
+    const std::vector<std::uint32_t>& other = keepA ? listB : listA;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        fv[first + i].vertex = kept[i];
+    face[p].cornerCount = static_cast<std::uint32_t>(kept.size());
+    deletedCornerCount += n - static_cast<std::uint32_t>(kept.size());
+    addPolygon(other, true);
+}
+
+void editMesh::bridgeRings(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    const std::size_t n = a.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        addQuad(a[i], a[j], b[j], b[i], true);
+    }
+}
+
+void editMesh::appendRingQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_t b,
+                                     std::uint32_t n)
+{
+    if (n == 0)
+        return;
+    for (std::uint32_t g = 1; g < n; ++g)
+        out.insert(out.end(), {a + g - 1, a + g, b + g, b + g - 1});
+    out.insert(out.end(), {a + n - 1, a, b, b + n - 1});
+}
+
+void editMesh::appendTubeQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t n)
+{
+    out.reserve(out.size() + 128 * std::size_t(n));
+    for (std::uint32_t k = 0; k < 31; ++k)
+        appendRingQuadIndices(out, k * n, (k + 1) * n, n);
+    appendRingQuadIndices(out, 31 * n, 0, n);
+}
+
+bool editMesh::compactFaces()
+{
+    fitFlagArrays();
+    const std::size_t oldCount = face.size();
+    std::vector<std::uint32_t> map(oldCount, UINT32_MAX);
+    std::vector<polygonRecord> kept;
+    std::vector<unsigned char> keptFlags;
+    kept.reserve(oldCount);
+    keptFlags.reserve(oldCount);
+    for (std::size_t p = 0; p < oldCount; ++p) {
+        if (fflag[p] & FACE_DELETED)
+            continue;
+        map[p] = static_cast<std::uint32_t>(kept.size());
+        kept.push_back(face[p]);
+        keptFlags.push_back(fflag[p]);
+    }
+    face.swap(kept);
+    fflag.swap(keptFlags);
+    for (std::size_t e = 0; e < edge.size(); ++e) {
+        if (eflag[e] & EDGE_DELETED)
+            continue;
+        const std::uint32_t start = edge[e].faceStart();
+        const std::uint32_t count = edge[e].faceCount();
+        for (std::uint32_t i = 0; i < count && start + i < ef.size(); ++i) {
+            std::uint32_t& entry = ef[start + i];
+            const std::uint32_t old = entryPolygon(entry);
+            if (old < oldCount)
+                entry = packFaceEntry(map[old], entryPosition(entry));
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Steps 1 to 4 shared by both removals: marks the vertices in use, and when
+// some are unused compacts the vertex records and renumbers the live edges
+// and live corners (and, with mapDeletedEdges, deleted edges whose ends
+// survive). Returns the number removed; fills newIndex (invalid for removed).
+std::uint32_t compactVertices(editMesh& m, bool keepWireEdgeVertices, bool mapDeletedEdges,
+                              std::vector<std::uint32_t>& newIndex, std::vector<unsigned char>& marked)
+{
+    const std::size_t nv = m.vert.size();
+    marked.assign(nv, 0);
+    m.fitFlagArrays();
+    if (keepWireEdgeVertices) {
+        for (std::size_t e = 0; e < m.edge.size(); ++e) {
+            if (m.eflag[e] & editMesh::EDGE_DELETED)
+                continue;
+            marked[m.edge[e].v0] = 1;
+            marked[m.edge[e].v1] = 1;
+        }
+    } else {
+        for (std::uint32_t e = 0; e < m.edgeCount(); ++e)
+            if (m.edge[e].faceCount() == 0)
+                m.deleteEdge(e);
+    }
+    for (std::size_t p = 0; p < m.face.size(); ++p) {
+        if (m.fflag[p] & editMesh::FACE_DELETED)
+            continue;
+        const auto& poly = m.face[p];
+        for (std::uint32_t k = 0; k < poly.cornerCount; ++k)
+            marked[m.fv[poly.firstCorner + k].vertex] = 1;
+    }
+    std::size_t used = 0;
+    for (unsigned char b : marked)
+        used += b;
+    newIndex.assign(nv, m.invalidIndex);
+    if (used == nv) {
+        for (std::size_t i = 0; i < nv; ++i)
+            newIndex[i] = static_cast<std::uint32_t>(i);
+        return 0;
+    }
+    std::vector<editMesh::vertexRecord> keptVerts;
+    std::vector<unsigned char> keptFlags;
+    keptVerts.reserve(used);
+    keptFlags.reserve(used);
+    for (std::size_t i = 0; i < nv; ++i) {
+        if (!marked[i])
+            continue;
+        newIndex[i] = static_cast<std::uint32_t>(keptVerts.size());
+        keptVerts.push_back(m.vert[i]);
+        keptFlags.push_back(m.vflag[i]);
+    }
+    m.vert.swap(keptVerts);
+    m.vflag.swap(keptFlags);
+    for (std::size_t e = 0; e < m.edge.size(); ++e) {
+        auto& rec = m.edge[e];
+        if (!(m.eflag[e] & editMesh::EDGE_DELETED)) {
+            rec.v0 = newIndex[rec.v0];
+            rec.v1 = newIndex[rec.v1];
+        } else if (mapDeletedEdges && rec.v0 < nv && rec.v1 < nv && marked[rec.v0] && marked[rec.v1]) {
+            rec.v0 = newIndex[rec.v0];
+            rec.v1 = newIndex[rec.v1];
+        }
+    }
+    for (std::size_t p = 0; p < m.face.size(); ++p) {
+        if (m.fflag[p] & editMesh::FACE_DELETED)
+            continue;
+        const auto& poly = m.face[p];
+        for (std::uint32_t k = 0; k < poly.cornerCount; ++k) {
+            auto& c = m.fv[poly.firstCorner + k];
+            c.vertex = newIndex[c.vertex];
+        }
+    }
+    m.fitFlagArrays();
+    return static_cast<std::uint32_t>(nv - used);
+}
+
+} // namespace
+
+std::uint32_t editMesh::removeUnreferencedVertices(bool keepWireEdgeVertices)
+{
+    std::vector<std::uint32_t> map;
+    std::vector<unsigned char> marked;
+    const std::uint32_t removed = compactVertices(*this, keepWireEdgeVertices, false, map, marked);
+    vertexEdgeAdjacencyDirty = true;
+    faceAdjacencyDirty = true;
+    return removed;
+}
+
+std::uint32_t editMesh::removeUnreferencedVerticesWithMap(std::vector<std::uint32_t>& out)
+{
+    std::vector<std::uint32_t> map;
+    std::vector<unsigned char> marked;
+    const std::uint32_t removed = compactVertices(*this, false, true, map, marked);
+    if (removed > 0)
+        out.swap(map);
+    return removed;
+}
+
+void editMesh::markVertexDeleted(std::uint32_t v)
+{
+    fitFlagArrays();
+    if (vflag[v] & VERTEX_DELETED)
+        return;
+    ++deletedVertexCount;
+    vflag[v] = static_cast<unsigned char>((vflag[v] | VERTEX_DELETED) & ~VERTEX_SELECTED);
+    const std::uint32_t first = vert[v].firstEdge;
+    const std::uint32_t count = vert[v].edgeCount;
+    for (std::uint32_t i = 0; i < count; ++i)
+        deleteEdge(ve[first + i]);
+}
+
+void editMesh::deleteEdge(std::uint32_t e)
+{
+    fitEdgeFlags();
+    if (eflag[e] & EDGE_DELETED)
+        return;
+    eflag[e] |= EDGE_DELETED;
+    ++deletedEdgeCount;
+    fitFaceFlags();
+    // deleteFace unlinks the face from this edge's run as well, so walk a
+    // copy of the run.
+    const std::uint32_t start = edge[e].faceStart();
+    const std::uint32_t count = edge[e].faceCount();
+    std::vector<std::uint32_t> run(ef.begin() + start, ef.begin() + start + count);
+    for (std::uint32_t entry : run) {
+        const std::uint32_t p = entryPolygon(entry);
+        if (p < face.size() && !(fflag[p] & FACE_DELETED))
+            deleteFace(p);
+    }
+}
+
+// --- queries -----------------------------------------------------------------------------------
+
+void editMesh::collectVertexFaces(std::uint32_t v, std::vector<std::uint32_t>& out)
+{
+    const std::uint32_t first = vert[v].firstEdge;
+    const std::uint32_t count = vert[v].edgeCount;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const edgeRecord& e = edge[ve[first + i]];
+        const std::uint32_t start = e.faceStart();
+        for (std::uint32_t j = 0; j < e.faceCount(); ++j) {
+            const std::uint32_t p = entryPolygon(ef[start + j]);
+            if (!(fflag[p] & FACE_VISITED)) {
+                fflag[p] |= FACE_VISITED;
+                out.push_back(p);
+            }
+        }
+    }
+    for (std::uint32_t p : out)
+        fflag[p] &= static_cast<unsigned char>(~FACE_VISITED);
+}
+
+void editMesh::triangulateFace(std::vector<std::uint32_t>& out, std::uint32_t p) const
+{
+    const polygonRecord& poly = face[p];
+    const std::uint32_t n = poly.cornerCount;
+    const cornerRecord* c = fv.data() + poly.firstCorner;
+    if (n < 3)
+        return;
+    if (n == 3) {
+        out.insert(out.end(), {c[0].vertex, c[1].vertex, c[2].vertex});
+        return;
+    }
+    if (n == 4) {
+        const float d02 = (vert[c[0].vertex].position - vert[c[2].vertex].position).length();
+        const float d13 = (vert[c[1].vertex].position - vert[c[3].vertex].position).length();
+        if (d02 < d13)
+            out.insert(out.end(), {c[0].vertex, c[1].vertex, c[2].vertex, c[0].vertex, c[2].vertex, c[3].vertex});
+        else
+            out.insert(out.end(), {c[1].vertex, c[2].vertex, c[3].vertex, c[1].vertex, c[3].vertex, c[0].vertex});
+        return;
+    }
+    for (std::uint32_t i = 2; i < n; ++i)
+        out.insert(out.end(), {c[0].vertex, c[i - 1].vertex, c[i].vertex});
+}
+
+std::uint32_t editMesh::countTriangles()
+{
+    fitFlagArrays();
+    std::uint32_t n = 0;
+    for (std::size_t p = 0; p < face.size(); ++p)
+        if (!(fflag[p] & FACE_DELETED) && face[p].cornerCount >= 3)
+            n += face[p].cornerCount - 2;
+    return n;
+}
+
+} // namespace VYR::MESH

@@ -1,0 +1,575 @@
+// STL readers and writers; see ioStl.h for the rules every reader keeps.
+#include "engine/mesh/ioStl.h"
+
+#include "engine/mesh/meshFileIo.h"
+#include "engine/system/callBack.h"
+#include "engine/system/console.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+namespace VYR::IO::STL {
+
+using MESH::FILEIO::progressRule;
+
+class stlFileStream {
+public:
+    std::string path;
+    std::vector<unsigned char> bytes;
+};
+
+namespace {
+
+constexpr std::size_t HEADER = 84;
+constexpr std::size_t FACET = 50;
+
+void logRefusal(const std::string& source, const std::string& reason)
+{
+    SYSTEM::consoleLine("ioStl: " + source + ": " + reason);
+}
+
+bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// A cursor over ASCII STL text that tracks the line for messages.
+class textCursor {
+public:
+    textCursor(const unsigned char* d, std::size_t n) : p(d), end(d + n) {}
+
+    void skipSpace()
+    {
+        while (p < end && isSpace(*p)) {
+            if (*p == '\n')
+                ++line;
+            ++p;
+        }
+    }
+    void skipLine()
+    {
+        while (p < end && *p != '\n')
+            ++p;
+        if (p < end) {
+            ++p;
+            ++line;
+        }
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return p >= end;
+    }
+    // The next word compared without regard to ASCII case.
+    bool word(const char* expected)
+    {
+        skipSpace();
+        const unsigned char* q = p;
+        for (; *expected; ++expected, ++q)
+            if (q >= end || lower(*q) != static_cast<unsigned char>(*expected))
+                return false;
+        if (q < end && !isSpace(*q))
+            return false;
+        p = q;
+        return true;
+    }
+    // A number in C-locale form; a leading '+' and 2- or 3-digit exponents
+    // are accepted.
+    bool number(float& out)
+    {
+        skipSpace();
+        const unsigned char* q = p;
+        if (q < end && *q == '+')
+            ++q;
+        const char* b = reinterpret_cast<const char*>(q);
+        const char* e = reinterpret_cast<const char*>(end);
+        const auto r = std::from_chars(b, e, out);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Beyond float range: keep going with the parsed text; the value
+            // is whatever from_chars leaves, which is not used for indexing.
+            out = 0.0f;
+        } else if (r.ec != std::errc()) {
+            return false;
+        }
+        const auto* stop = reinterpret_cast<const unsigned char*>(r.ptr);
+        if (stop < end && !isSpace(*stop))
+            return false;
+        p = stop;
+        return true;
+    }
+
+    const unsigned char* p;
+    const unsigned char* end;
+    std::size_t line = 1;
+};
+
+bool parseFacetNormalLine(textCursor& c)
+{
+    float n[3];
+    return c.word("facet") && c.word("normal") && c.number(n[0]) && c.number(n[1]) && c.number(n[2]);
+}
+
+// Sink of read facets: twelve floats (normal, then three vertices).
+struct facetSink {
+    virtual ~facetSink() = default;
+    virtual void reserve(std::size_t facets) = 0;
+    virtual void add(const float* twelve) = 0;
+    virtual void rollback() = 0;
+};
+
+struct pointSink final : facetSink {
+    ioStl::points& v;
+    ioStl::points& n;
+    std::size_t v0, n0;
+    pointSink(ioStl::points& vv, ioStl::points& nn) : v(vv), n(nn), v0(vv.size()), n0(nn.size()) {}
+    void reserve(std::size_t facets) override
+    {
+        v.reserve(v0 + 3 * facets);
+        n.reserve(n0 + facets);
+    }
+    void add(const float* f) override
+    {
+        n.emplace_back(f[0], f[1], f[2]);
+        v.emplace_back(f[3], f[4], f[5]);
+        v.emplace_back(f[6], f[7], f[8]);
+        v.emplace_back(f[9], f[10], f[11]);
+    }
+    void rollback() override
+    {
+        v.resize(v0);
+        n.resize(n0);
+    }
+};
+
+struct flatSink final : facetSink {
+    std::vector<float>& v;
+    std::vector<float>& n;
+    std::size_t v0, n0;
+    flatSink(std::vector<float>& vv, std::vector<float>& nn) : v(vv), n(nn), v0(vv.size()), n0(nn.size()) {}
+    void reserve(std::size_t facets) override
+    {
+        v.reserve(v0 + 9 * facets);
+        n.reserve(n0 + 3 * facets);
+    }
+    void add(const float* f) override
+    {
+        n.insert(n.end(), f, f + 3);
+        v.insert(v.end(), f + 3, f + 12);
+    }
+    void rollback() override
+    {
+        v.resize(v0);
+        n.resize(n0);
+    }
+};
+
+struct countSink final : facetSink {
+    std::size_t count = 0;
+    void reserve(std::size_t) override {}
+    void add(const float*) override { ++count; }
+    void rollback() override { count = 0; }
+};
+
+bool readBinary(const unsigned char* data, std::size_t size, facetSink& sink, progressRule& progress,
+                std::string& reason)
+{
+    if (size < HEADER) {
+        reason = "binary file shorter than its 84-byte header";
+        return false;
+    }
+    const std::uint64_t n = MESH::FILEIO::loadU32(data + 80);
+    if (HEADER + FACET * n > size) {
+        reason = "binary facet count " + std::to_string(n) + " needs " + std::to_string(HEADER + FACET * n) +
+                 " bytes, the file has " + std::to_string(size);
+        return false;
+    }
+    sink.reserve(static_cast<std::size_t>(n));
+    const unsigned char* p = data + HEADER;
+    float f[12];
+    for (std::uint64_t i = 0; i < n; ++i, p += FACET) {
+        progress.step(i, n);
+        std::memcpy(f, p, sizeof f);
+        sink.add(f);
+    }
+    return true;
+}
+
+// Counts "endfacet" words, an upper bound of the facets the text holds, so
+// the output is reserved once and the progress has a denominator.
+std::size_t countFacetEnds(const unsigned char* data, std::size_t size)
+{
+    static const char key[] = "endfacet";
+    std::size_t count = 0;
+    const unsigned char* p = data;
+    const unsigned char* end = data + size;
+    while (p + 8 <= end) {
+        const void* hit = ::memmem(p, static_cast<std::size_t>(end - p), key, 8);
+        if (!hit)
+            break;
+        ++count;
+        p = static_cast<const unsigned char*>(hit) + 8;
+    }
+    return count;
+}
+
+bool readAscii(const unsigned char* data, std::size_t size, facetSink& sink, progressRule& progress,
+               std::string& reason)
+{
+    textCursor c(data, size);
+    c.skipLine();  // "solid name"
+    const std::size_t expected = countFacetEnds(data, size);
+    sink.reserve(expected);
+    std::size_t i = 0;
+    float f[12];
+    for (;;) {
+        if (c.atEnd())
+            return true;  // a file may end without "endsolid"
+        if (c.word("endsolid")) {
+            c.skipLine();
+            // Some writers put several solids in one file.
+            if (c.atEnd())
+                return true;
+            if (!c.word("solid")) {
+                reason = "line " + std::to_string(c.line) + ": text after endsolid";
+                return false;
+            }
+            c.skipLine();
+            continue;
+        }
+        progress.step(i, expected > i ? expected : i + 1);
+        const std::size_t line = c.line;
+        const bool ok = c.word("facet") && c.word("normal") && c.number(f[0]) && c.number(f[1]) &&
+                        c.number(f[2]) && c.word("outer") && c.word("loop") && c.word("vertex") && c.number(f[3]) &&
+                        c.number(f[4]) && c.number(f[5]) && c.word("vertex") && c.number(f[6]) && c.number(f[7]) &&
+                        c.number(f[8]) && c.word("vertex") && c.number(f[9]) && c.number(f[10]) &&
+                        c.number(f[11]) && c.word("endloop") && c.word("endfacet");
+        if (!ok) {
+            reason = c.p >= c.end ? "facet starting on line " + std::to_string(line) + " is cut short"
+                                  : "malformed facet on line " + std::to_string(c.line);
+            return false;
+        }
+        sink.add(f);
+        ++i;
+    }
+}
+
+bool readAny(const unsigned char* data, std::size_t size, facetSink& sink, SYSTEM::callBack* cb,
+             const std::string& source)
+{
+    progressRule progress(cb);
+    progress.set(1);
+    std::string reason;
+    const bool binary = ioStl::probe(data, size) == ioStl::STL_BINARY;
+    const bool ok = binary ? readBinary(data, size, sink, progress, reason) : readAscii(data, size, sink, progress, reason);
+    if (!ok) {
+        sink.rollback();
+        logRefusal(source, reason);
+    }
+    progress.set(100);
+    return ok;
+}
+
+bool readFile(const std::string& path, facetSink& sink, SYSTEM::callBack* cb)
+{
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!MESH::FILEIO::readWholeFile(path, bytes, reason)) {
+        logRefusal(path, reason);
+        return false;
+    }
+    return readAny(bytes.data(), bytes.size(), sink, cb, path);
+}
+
+// "%13e" of the float widened to double, in the C locale whatever the
+// process locale is.
+void appendE13(std::string& out, float value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific, 6);
+    const std::size_t len = static_cast<std::size_t>(r.ptr - buf);
+    if (len < 13)
+        out.append(13 - len, ' ');
+    out.append(buf, len);
+}
+
+struct facetSource {
+    // Normal and three vertices of facet f.
+    virtual void get(std::size_t f, float* twelve) const = 0;
+    virtual ~facetSource() = default;
+};
+
+void encodeFacets(std::string& out, std::size_t n, const facetSource& src, bool binary, progressRule& progress,
+                  bool header)
+{
+    float f[12];
+    if (binary) {
+        if (header) {
+            out.append(80, ' ');
+            const std::uint32_t count = static_cast<std::uint32_t>(n);
+            out.append(reinterpret_cast<const char*>(&count), 4);
+        }
+        out.reserve(out.size() + n * FACET);
+        for (std::size_t i = 0; i < n; ++i) {
+            progress.step(i, n);
+            src.get(i, f);
+            out.append(reinterpret_cast<const char*>(f), sizeof f);
+            out.append(2, '\0');
+        }
+        return;
+    }
+    out += "solid\n";
+    out.reserve(out.size() + n * 260);
+    for (std::size_t i = 0; i < n; ++i) {
+        progress.step(i, n);
+        src.get(i, f);
+        out += "  facet normal ";
+        appendE13(out, f[0]);
+        out += ' ';
+        appendE13(out, f[1]);
+        out += ' ';
+        appendE13(out, f[2]);
+        out += "\n    outer loop\n";
+        for (int v = 0; v < 3; ++v) {
+            out += "      vertex  ";
+            appendE13(out, f[3 + 3 * v]);
+            out += ' ';
+            appendE13(out, f[4 + 3 * v]);
+            out += ' ';
+            appendE13(out, f[5 + 3 * v]);
+            out += '\n';
+        }
+        out += "    endloop\n  endfacet\n";
+    }
+    out += "endsolid\n";
+}
+
+struct indexedSource final : facetSource {
+    const ioStl::points& v;
+    const std::vector<std::uint32_t>& idx;
+    const ioStl::points& n;
+    indexedSource(const ioStl::points& vv, const std::vector<std::uint32_t>& ii, const ioStl::points& nn)
+        : v(vv), idx(ii), n(nn) {}
+    void get(std::size_t f, float* o) const override
+    {
+        const auto put = [&](int at, const MATH::point3<float>& p) {
+            o[at] = p.x;
+            o[at + 1] = p.y;
+            o[at + 2] = p.z;
+        };
+        put(0, n[f]);
+        put(3, v[idx[3 * f]]);
+        put(6, v[idx[3 * f + 1]]);
+        put(9, v[idx[3 * f + 2]]);
+    }
+};
+
+struct flatSource final : facetSource {
+    const std::vector<float>& v;
+    const std::vector<float>& n;
+    flatSource(const std::vector<float>& vv, const std::vector<float>& nn) : v(vv), n(nn) {}
+    void get(std::size_t f, float* o) const override
+    {
+        std::memcpy(o, n.data() + 3 * f, 3 * sizeof(float));
+        std::memcpy(o + 3, v.data() + 9 * f, 9 * sizeof(float));
+    }
+};
+
+// Checks the indexed lists before anything is written.
+bool checkIndexed(const ioStl::points& vertices, const std::vector<std::uint32_t>& indices,
+                  const ioStl::points& normals, std::string& reason)
+{
+    const std::size_t n = indices.size() / 3;
+    if (normals.size() < n) {
+        reason = std::to_string(n) + " facets but " + std::to_string(normals.size()) + " normals";
+        return false;
+    }
+    for (std::size_t i = 0; i < 3 * n; ++i) {
+        if (indices[i] >= vertices.size()) {
+            reason = "index " + std::to_string(indices[i]) + " past " + std::to_string(vertices.size()) + " points";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool saveText(const std::string& path, const std::string& image, progressRule& progress)
+{
+    std::string reason;
+    const bool ok = MESH::FILEIO::writeFileAtomically(path, image, reason);
+    if (!ok)
+        logRefusal(path, reason);
+    progress.set(100);
+    return ok;
+}
+
+} // namespace
+
+ioStl::STL_KIND ioStl::probe(const unsigned char* data, std::size_t size)
+{
+    if (size >= HEADER) {
+        const std::uint64_t n = MESH::FILEIO::loadU32(data + 80);
+        if (HEADER + FACET * n == size)
+            return STL_BINARY;
+    }
+    textCursor c(data, size);
+    if (c.word("solid")) {
+        c.skipLine();
+        if (parseFacetNormalLine(c))
+            return STL_ASCII;
+    }
+    for (std::size_t i = HEADER; i < HEADER + 128 && i < size; ++i)
+        if (data[i] >= 128)
+            return STL_BINARY;
+    return STL_ASCII;
+}
+
+bool ioStl::readStlFromMemory(const unsigned char* data, std::size_t size, points& vertices, points& normals,
+                              SYSTEM::callBack* progress, const std::string& source)
+{
+    pointSink sink(vertices, normals);
+    return readAny(data, size, sink, progress, source);
+}
+
+bool ioStl::readStlFromFile(const std::string& path, points& vertices, points& normals, SYSTEM::callBack* progress)
+{
+    pointSink sink(vertices, normals);
+    return readFile(path, sink, progress);
+}
+
+bool ioStl::readStlFromFile(const std::string& path, std::vector<float>& vertices, std::vector<float>& normals,
+                            SYSTEM::callBack* progress)
+{
+    flatSink sink(vertices, normals);
+    return readFile(path, sink, progress);
+}
+
+bool ioStl::readStlInfoFromFile(const std::string& path, unsigned& vertexCount, unsigned& faceCount)
+{
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!MESH::FILEIO::readWholeFile(path, bytes, reason)) {
+        logRefusal(path, reason);
+        return false;
+    }
+    std::uint64_t n = 0;
+    if (probe(bytes.data(), bytes.size()) == STL_BINARY) {
+        if (bytes.size() < HEADER) {
+            logRefusal(path, "binary file shorter than its 84-byte header");
+            return false;
+        }
+        n = MESH::FILEIO::loadU32(bytes.data() + 80);
+        if (HEADER + FACET * n > bytes.size()) {
+            logRefusal(path, "binary facet count " + std::to_string(n) + " does not fit the file");
+            return false;
+        }
+    } else {
+        countSink sink;
+        progressRule none(nullptr);
+        if (!readAscii(bytes.data(), bytes.size(), sink, none, reason)) {
+            logRefusal(path, reason);
+            return false;
+        }
+        n = sink.count;
+    }
+    if (3 * n > UINT32_MAX) {
+        logRefusal(path, "too many facets");
+        return false;
+    }
+    faceCount = static_cast<unsigned>(n);
+    vertexCount = static_cast<unsigned>(3 * n);
+    return true;
+}
+
+bool ioStl::encodeStl(std::string& out, const points& vertices, const std::vector<std::uint32_t>& indices,
+                      const points& normals, bool binary, SYSTEM::callBack* cb)
+{
+    std::string reason;
+    if (!checkIndexed(vertices, indices, normals, reason))
+        return false;
+    progressRule progress(cb);
+    encodeFacets(out, indices.size() / 3, indexedSource(vertices, indices, normals), binary, progress, true);
+    return true;
+}
+
+bool ioStl::writeStlToFile(const std::string& path, const points& vertices, const std::vector<std::uint32_t>& indices,
+                           const points& normals, bool binary, SYSTEM::callBack* cb)
+{
+    progressRule progress(cb);
+    progress.set(1);
+    std::string reason;
+    if (!checkIndexed(vertices, indices, normals, reason)) {
+        logRefusal(path, reason);
+        progress.set(100);
+        return false;
+    }
+    std::string image;
+    encodeFacets(image, indices.size() / 3, indexedSource(vertices, indices, normals), binary, progress, true);
+    return saveText(path, image, progress);
+}
+
+bool ioStl::writeStlToFile(const std::string& path, const std::vector<float>& vertices,
+                           const std::vector<float>& normals, bool binary, SYSTEM::callBack* cb)
+{
+    progressRule progress(cb);
+    progress.set(1);
+    const std::size_t n = vertices.size() / 9;
+    if (normals.size() < 3 * n) {
+        logRefusal(path, std::to_string(n) + " facets but " + std::to_string(normals.size() / 3) + " normals");
+        progress.set(100);
+        return false;
+    }
+    std::string image;
+    encodeFacets(image, n, flatSource(vertices, normals), binary, progress, true);
+    return saveText(path, image, progress);
+}
+
+stlFileStream* ioStl::writeStlHeaderToFile(const std::string& path, unsigned count)
+{
+    auto stream = std::make_unique<stlFileStream>();
+    stream->path = path;
+    stream->bytes.assign(80, ' ');
+    MESH::FILEIO::appendU32(stream->bytes, count);
+    // Claim the name now so an unwritable folder fails here, as opening the
+    // file would.
+    std::string reason;
+    if (!MESH::FILEIO::writeFileAtomically(path + ".part", stream->bytes, reason)) {
+        logRefusal(path, reason);
+        return nullptr;
+    }
+    std::remove((path + ".part").c_str());
+    return stream.release();
+}
+
+bool ioStl::addDataToFile(stlFileStream* stream, const points& vertices, const std::vector<std::uint32_t>& indices,
+                          const points& normals, SYSTEM::callBack* cb)
+{
+    progressRule progress(cb);
+    progress.set(1);
+    std::string reason;
+    if (!stream || !checkIndexed(vertices, indices, normals, reason)) {
+        if (stream)
+            logRefusal(stream->path, reason);
+        progress.set(100);
+        return false;
+    }
+    std::string image;
+    encodeFacets(image, indices.size() / 3, indexedSource(vertices, indices, normals), true, progress, false);
+    MESH::FILEIO::appendBytes(stream->bytes, image.data(), image.size());
+    progress.set(100);
+    return true;
+}
+
+bool ioStl::closeFile(stlFileStream* stream)
+{
+    if (!stream)
+        return false;
+    std::unique_ptr<stlFileStream> owned(stream);
+    std::string reason;
+    if (!MESH::FILEIO::writeFileAtomically(owned->path, owned->bytes, reason)) {
+        logRefusal(owned->path, reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace VYR::IO::STL

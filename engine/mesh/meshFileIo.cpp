@@ -1,0 +1,97 @@
+#include "engine/mesh/meshFileIo.h"
+
+#include "engine/system/callBack.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VYR::MESH::FILEIO {
+
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = "open error";
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = "not a regular file";
+        return false;
+    }
+    std::vector<unsigned char> data(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got != data.size()) {
+        reason = "read error";
+        return false;
+    }
+    bytes.swap(data);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& reason)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        // 0666 less the umask, like any file the user creates.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        reason = "cannot create file";
+        return false;
+    }
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        reason = "write error";
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        reason = "rename error";
+        return false;
+    }
+    return true;
+}
+
+void progressRule::set(float v)
+{
+    if (cb_ && cb_->value.cV() != v)
+        cb_->setValue(v);
+}
+
+} // namespace VYR::MESH::FILEIO

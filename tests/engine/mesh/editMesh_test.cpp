@@ -1,0 +1,625 @@
+#include "engine/mesh/editMesh.h"
+
+#include "tests/engine/mesh/editMeshStandIn.inl"
+#include "tests/engine/mesh/meshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using VYR::MESH::editMesh;
+using namespace meshtest;
+
+namespace {
+
+using P = VYR::MATH::point3<float>;
+
+// Component-wise, so -0 equals 0.
+::testing::AssertionResult same(const P& a, const P& b)
+{
+    if (a.x == b.x && a.y == b.y && a.z == b.z)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> edgePairs(const editMesh& m)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const auto& e : m.edge)
+        out.emplace_back(e.v0, e.v1);
+    return out;
+}
+
+} // namespace
+
+// --- data model ------------------------------------------------------------------
+
+TEST(editMeshModel, freshMeshIsEmptyWithEmptyBoxAndDefaults)
+{
+    editMesh m;
+    EXPECT_EQ(m.getFaceTree(), nullptr);
+    EXPECT_EQ(m.getVertexTree(), nullptr);
+    EXPECT_EQ(m.vertexCount(), 0u);
+    EXPECT_EQ(m.polygonCount(), 0u);
+    EXPECT_TRUE(m.boundingBox.isNull());
+    EXPECT_EQ(m.invalidIndex, 16000000u);
+    EXPECT_EQ(m.chunkVertexLimit, 20000u);
+    EXPECT_TRUE(m.vertexEdgeAdjacencyDirty && m.faceAdjacencyDirty && m.boundingBoxDirty);
+    EXPECT_EQ(m.displayColors[9].g, 255);  // slot 10 copies slot 3
+    EXPECT_EQ(m.displayColors[1].a, 70);
+}
+
+TEST(editMeshModel, fitFlagArraysOnlyGrows)
+{
+    editMesh m;
+    for (int i = 0; i < 5; ++i)
+        m.addVertex(0, 0, 0);
+    m.vflag.assign(7, 9);
+    m.fitFlagArrays();
+    EXPECT_EQ(m.vflag.size(), 7u);
+    m.vflag = {1, 2, 3};
+    m.fitFlagArrays();
+    EXPECT_EQ(m.vflag, (std::vector<unsigned char>{1, 2, 3, 0, 0}));
+}
+
+TEST(editMeshModel, clearDeletesLayersOnce)
+{
+    editMesh m;
+    m.auxFloatLayers.push_back(std::make_unique<editMesh::memAuxData<float>>());
+    m.auxByteLayers.push_back(std::make_unique<editMesh::memAuxData<unsigned char>>());
+    m.auxUintLayers.push_back(std::make_unique<editMesh::memAuxData<std::uint32_t>>());
+    m.clear();
+    EXPECT_TRUE(m.auxFloatLayers.empty() && m.auxByteLayers.empty() && m.auxUintLayers.empty());
+    m.clear();
+    EXPECT_TRUE(m.auxFloatLayers.empty());
+}
+
+TEST(editMeshModel, assignGeometryCopiesFlagsWholeAndResetsChunkIndices)
+{
+    editMesh src;
+    twoTriangles(src);
+    src.fv[1].chunkIndex = 7;
+    src.fflag = {0, 2, 9, 9};  // longer than the polygon array
+    src.selectedFaceCount = 3;
+    for (bool keep : {false, true}) {
+        editMesh dst;
+        dst.renderCacheValid.fill(true);
+        dst.keepRenderCaches.setValue(keep);
+        EXPECT_TRUE(dst.assignGeometry(src));
+        EXPECT_EQ(dst.fv[1].chunkIndex, 0);
+        EXPECT_EQ(dst.fflag, src.fflag);
+        EXPECT_EQ(dst.selectedFaceCount, 3u);
+        for (bool valid : dst.renderCacheValid)
+            EXPECT_EQ(valid, keep);
+    }
+}
+
+TEST(editMeshModel, copyIsDeepAndStartsWithoutChunks)
+{
+    editMesh a;
+    twoTriangles(a);
+    a.auxByteLayers.push_back(std::make_unique<editMesh::memAuxData<unsigned char>>());
+    a.auxByteLayers[0]->name = "mask";
+    a.chunkLists[0].push_back(std::make_unique<editMesh::renderChunk>());
+    a.renderCacheValid.fill(true);
+    editMesh b(a);
+    EXPECT_EQ(b.vertexCount(), 4u);
+    ASSERT_EQ(b.auxByteLayers.size(), 1u);
+    EXPECT_NE(b.auxByteLayers[0].get(), a.auxByteLayers[0].get());
+    EXPECT_EQ(b.auxByteLayers[0]->name, "mask");
+    EXPECT_TRUE(b.chunkLists[0].empty());
+    EXPECT_FALSE(b.renderCacheValid[editMesh::CACHE_SURFACE]);
+}
+
+// --- topology ----------------------------------------------------------------------
+
+TEST(editMeshTopology, twoTrianglesGiveEdgesInFirstAppearanceOrder)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.computeEdges();
+    EXPECT_EQ(edgePairs(m), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}}));
+    const auto& shared = m.edge[1];
+    ASSERT_EQ(shared.faceCount(), 2u);
+    EXPECT_EQ(m.ef[shared.faceStart()], editMesh::packFaceEntry(0, 2));
+    EXPECT_EQ(m.ef[shared.faceStart() + 1], editMesh::packFaceEntry(1, 1));
+    for (std::uint32_t e : {0u, 2u, 3u, 4u})
+        EXPECT_EQ(m.edge[e].faceCount(), 1u);
+    EXPECT_EQ(m.ef.size(), 6u);
+}
+
+TEST(editMeshTopology, deletedOnlyPolygonEmptiesEdgesAndNoPolygonKeepsThem)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.face.resize(1);
+    m.fitFlagArrays();
+    m.fflag[0] = editMesh::FACE_DELETED;
+    m.addEdge(0, 1);
+    m.computeEdges();
+    EXPECT_TRUE(m.edge.empty() && m.ef.empty());
+
+    editMesh n;
+    n.addVertex(0, 0, 0);
+    n.addEdge(0, 0);
+    n.computeEdges();
+    EXPECT_EQ(n.edge.size(), 1u);
+}
+
+TEST(editMeshTopology, rebuildEdgesKeepsWireEdgesAfterTheTriangle)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.face.resize(1);
+    m.addEdge(1, 3);
+    m.rebuildEdges(true);
+    ASSERT_EQ(m.edge.size(), 4u);
+    EXPECT_EQ(m.edge[3].v0, 1u);
+    EXPECT_EQ(m.edge[3].v1, 3u);
+    EXPECT_EQ(m.edge[3].faceCount(), 0u);
+    EXPECT_EQ(m.countWireEdges(), 1u);
+}
+
+TEST(editMeshTopology, valenceBeyondSixteenBitsStaysConsistent)
+{
+    // A fan of 70000 triangles around vertex 0: the hub's corner count no
+    // longer fits 16 bits.
+    editMesh m;
+    const std::uint32_t n = 70000;
+    m.addVertex(0, 0, 0);
+    for (std::uint32_t i = 0; i <= n; ++i)
+        m.addVertex(static_cast<float>(i), 1, 0);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        m.addTriangle(0, i, i + 1, true);
+    m.computeEdges();
+    EXPECT_EQ(m.edge.size(), 3 * std::size_t(n) - (n - 1));
+    EXPECT_EQ(m.ef.size(), 3 * std::size_t(n));
+}
+
+struct triangulateCase {
+    const char* name;
+    std::vector<P> positions;
+    std::vector<std::uint32_t> expected;  // as corner positions
+};
+
+TEST(editMeshTopology, triangulateFaceTable)
+{
+    const triangulateCase cases[] = {
+        {"square splits along 1-3", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {1, 2, 3, 1, 3, 0}},
+        {"short 0-2 diagonal", {{0, 0, 0}, {2, -1, 0}, {0.5f, 0.5f, 0}, {-1, 2, 0}}, {0, 1, 2, 0, 2, 3}},
+        {"pentagon fans", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+        {"triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
+        {"two corners", {{0, 0, 0}, {1, 0, 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        editMesh m;
+        std::vector<std::uint32_t> ids;
+        // Vertex ids offset by 10 so corner positions and ids differ.
+        for (int k = 0; k < 10; ++k)
+            m.addVertex(99, 99, 99);
+        for (const auto& p : c.positions) {
+            ids.push_back(m.vertexCount());
+            m.addVertex(p);
+        }
+        m.addPolygon(ids, false);
+        std::vector<std::uint32_t> out;
+        m.triangulateFace(out, 0);
+        std::vector<std::uint32_t> expect;
+        for (std::uint32_t k : c.expected)
+            expect.push_back(k + 10);
+        EXPECT_EQ(out, expect) << c.name;
+    }
+}
+
+TEST(editMeshTopology, countTrianglesSkipsDeleted)
+{
+    editMesh m;
+    for (int i = 0; i < 5; ++i)
+        m.addVertex(0, 0, 0);
+    m.addTriangle(0, 1, 2, false);
+    m.addQuad(0, 1, 2, 3, false);
+    m.addPolygon(std::vector<std::uint32_t>{0, 1, 2, 3, 4}, false);
+    m.fitFlagArrays();
+    m.fflag[2] = editMesh::FACE_DELETED;
+    EXPECT_EQ(m.countTriangles(), 3u);
+}
+
+TEST(editMeshTopology, splitFaceTieKeepsSecondList)
+{
+    editMesh m;
+    for (int i = 0; i < 6; ++i)
+        m.addVertex(0, 0, 0);
+    m.addPolygon(std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}, false);
+    m.splitFace(0, 1, 4);
+    EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{4, 5, 0, 1}));
+    EXPECT_EQ(cornersOf(m, 1), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(m.deletedCornerCount, 2u);
+}
+
+TEST(editMeshTopology, splitEdgeInsertsMidpointInBothTriangles)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.computeEdges();
+    const std::uint32_t ne = m.splitEdge(1);  // edge (1, 2)
+    EXPECT_EQ(ne, 5u);
+    EXPECT_TRUE(same(m.vert[4].position, P(0.5f, 0.5f, 0)));
+    EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{0, 1, 4, 2}));
+    EXPECT_EQ(cornersOf(m, 1), (std::vector<std::uint32_t>{2, 4, 1, 3}));
+    EXPECT_EQ(m.edge[1].v1, 4u);
+    EXPECT_EQ(m.edge[5].v0, 4u);
+    EXPECT_EQ(m.edge[5].v1, 2u);
+}
+
+TEST(editMeshTopology, compactFacesRenumbersEfEntries)
+{
+    editMesh m;
+    for (int i = 0; i < 5; ++i)
+        m.addVertex(0, 0, 0);
+    m.addTriangle(0, 1, 2, false);
+    m.addTriangle(1, 2, 3, false);
+    m.addTriangle(2, 3, 4, false);
+    m.computeEdges();
+    m.fflag[1] = editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    m.fflag[2] = editMesh::FACE_SELECTED;
+    EXPECT_TRUE(m.compactFaces());
+    ASSERT_EQ(m.polygonCount(), 2u);
+    EXPECT_EQ(m.fflag, (std::vector<unsigned char>{0, editMesh::FACE_SELECTED}));
+    // Entries of live polygons are renumbered; those that named the deleted
+    // one get the all-ones polygon index.
+    int renamed = 0;
+    for (std::uint32_t entry : m.ef) {
+        const std::uint32_t p = editMesh::entryPolygon(entry);
+        EXPECT_TRUE(p < 2u || p == editMesh::INDEX_MASK);
+        renamed += p == 1u ? 1 : 0;
+    }
+    EXPECT_EQ(renamed, 3);
+}
+
+TEST(editMeshTopology, removeUnreferencedVerticesAndMap)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.face.resize(1);
+    m.fv.resize(3);
+    EXPECT_EQ(m.removeUnreferencedVertices(false), 1u);
+    EXPECT_EQ(m.vertexCount(), 3u);
+    m.vertexEdgeAdjacencyDirty = m.faceAdjacencyDirty = false;
+    EXPECT_EQ(m.removeUnreferencedVertices(false), 0u);
+    EXPECT_TRUE(m.vertexEdgeAdjacencyDirty && m.faceAdjacencyDirty);
+
+    editMesh w;
+    for (int i = 0; i < 4; ++i)
+        w.addVertex(static_cast<float>(i), 0, 0);
+    w.addTriangle(0, 2, 3, false);
+    std::vector<std::uint32_t> map{42};
+    EXPECT_EQ(w.removeUnreferencedVerticesWithMap(map), 1u);
+    EXPECT_EQ(map, (std::vector<std::uint32_t>{0, w.invalidIndex, 1, 2}));
+    EXPECT_EQ(cornersOf(w, 0), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST(editMeshTopology, collectVertexFacesListsEachOnceAndClearsMarks)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.computeEdges();
+    m.computeVertexEdgeAdjacency();
+    std::vector<std::uint32_t> out;
+    m.collectVertexFaces(1, out);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0, 1}));
+    for (unsigned char f : m.fflag)
+        EXPECT_FALSE(f & editMesh::FACE_VISITED);
+}
+
+TEST(editMeshTopology, markVertexDeletedDeletesItsFaces)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.computeEdges();
+    m.computeVertexEdgeAdjacency();
+    m.fitFlagArrays();
+    m.vflag[3] = editMesh::VERTEX_SELECTED;
+    m.markVertexDeleted(3);
+    EXPECT_EQ(m.vflag[3], editMesh::VERTEX_DELETED);
+    EXPECT_EQ(m.deletedVertexCount, 1u);
+    EXPECT_EQ(m.deletedEdgeCount, 2u);
+    EXPECT_TRUE(m.fflag[1] & editMesh::FACE_DELETED);
+    EXPECT_FALSE(m.fflag[0] & editMesh::FACE_DELETED);
+    m.markVertexDeleted(3);
+    EXPECT_EQ(m.deletedVertexCount, 1u);
+}
+
+TEST(editMeshTopology, ringAndTubeIndices)
+{
+    std::vector<std::uint32_t> out;
+    editMesh::appendRingQuadIndices(out, 0, 4, 4);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7}));
+    out.clear();
+    editMesh::appendTubeQuadIndices(out, 3);
+    EXPECT_EQ(out.size(), 32u * 3 * 4);
+    EXPECT_EQ(out[out.size() - 2], 0u);  // closing band reaches ring 0
+}
+
+TEST(editMeshTopology, addSharedEdgeStoresPositionsOfEachEnd)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.addSharedEdge(0, 2, 1, 1);
+    const auto& e = m.edge.back();
+    EXPECT_EQ(e.faceCount(), 2u);
+    EXPECT_EQ(m.ef[e.faceStart()], editMesh::packFaceEntry(0, 2));
+    EXPECT_EQ(m.ef[e.faceStart() + 1], editMesh::packFaceEntry(1, 1));
+    m.addSharedEdge(0, 3, 1, 1);  // 3 is not a corner of polygon 0
+    EXPECT_EQ(editMesh::entryPosition(m.ef[m.edge.back().faceStart()]), 0u);
+}
+
+// --- normals, selection, transforms ----------------------------------------------------
+
+TEST(editMeshNormals, faceNormalTable)
+{
+    struct c {
+        P a, b, cc;
+        P unit, area;
+    } cases[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}},
+        {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 1}, {0, 0, 4}},
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& k : cases) {
+        editMesh m;
+        m.addVertex(k.a);
+        m.addVertex(k.b);
+        m.addVertex(k.cc);
+        m.addTriangle(0, 1, 2, false);
+        m.computeFaceNormals();
+        EXPECT_TRUE(same(m.face[0].normal, k.unit));
+        m.computeFaceAreaNormals();
+        EXPECT_TRUE(same(m.face[0].normal, k.area));
+    }
+}
+
+TEST(editMeshNormals, vertexNormalsOfCoplanarPairAndIsolatedVertex)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.addVertex(5, 5, 5);
+    m.computeFaceNormals();
+    m.computeVertexNormals();
+    EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, 1)));
+    EXPECT_TRUE(same(m.vert[2].normal, P(0, 0, 1)));
+    EXPECT_TRUE(same(m.vert[4].normal, P(0, 0, 0)));
+    m.accumulateVertexNormals();
+    EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, 2)));
+    m.flipNormals();
+    EXPECT_TRUE(same(m.face[0].normal, P(0, 0, -1)));
+    EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -2)));
+}
+
+TEST(editMeshSelection, clearVertexSelectionFollowsCoupling)
+{
+    for (bool coupled : {true, false}) {
+        editMesh m;
+        twoTriangles(m);
+        m.computeEdges();
+        m.markAllFacesSelected();
+        m.fitFlagArrays();
+        m.eflag[0] |= editMesh::EDGE_SELECTED;
+        m.selectedEdgeCount = 1;
+        m.selectionCoupling[1] = coupled;
+        m.clearVertexSelection();
+        EXPECT_EQ(m.selectedVertexCount, 0u);
+        EXPECT_EQ(m.selectedFaceCount, coupled ? 0u : 2u);
+        EXPECT_EQ(m.selectedEdgeCount, coupled ? 0u : 1u);
+        EXPECT_EQ((m.fflag[0] & editMesh::FACE_SELECTED) != 0, !coupled);
+        EXPECT_EQ((m.eflag[0] & editMesh::EDGE_SELECTED) != 0, !coupled);
+        for (unsigned char v : m.vflag)
+            EXPECT_FALSE(v & editMesh::VERTEX_SELECTED);
+    }
+}
+
+TEST(editMeshSelection, markAllCountsRecordsButSelectsLiveOnly)
+{
+    editMesh m;
+    for (int i = 0; i < 3; ++i)
+        m.addVertex(0, 0, 0);
+    for (int i = 0; i < 10; ++i)
+        m.addTriangle(0, 1, 2, false);
+    m.fitFlagArrays();
+    m.fflag[3] = m.fflag[7] = editMesh::FACE_DELETED;
+    m.markAllFacesSelected();
+    int selected = 0;
+    for (unsigned char f : m.fflag)
+        selected += (f & editMesh::FACE_SELECTED) ? 1 : 0;
+    EXPECT_EQ(selected, 8);
+    EXPECT_EQ(m.selectedFaceCount, 10u);
+    EXPECT_EQ(m.selectedCornerCount, 24u);
+    EXPECT_TRUE(m.selectionOverlayActive);
+
+    m.clearFaceSelection();
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
+}
+
+TEST(editMeshSelection, setFaceFlagsWithNoBytesRefillsLater)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.fitFlagArrays();
+    m.setFaceFlags(0, nullptr);
+    EXPECT_TRUE(m.fflag.empty());
+    m.fitFlagArrays();
+    EXPECT_EQ(m.fflag, (std::vector<unsigned char>{0, 0}));
+}
+
+TEST(editMeshTransforms, rotateByZeroKeepsPositionsAndMarksBox)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.boundingBoxDirty = false;
+    m.rotate(0.0f, P(0, 0, 1));
+    EXPECT_TRUE(m.boundingBoxDirty);
+    EXPECT_NEAR(m.vert[3].position.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(m.vert[3].position.y, 1.0f, 1e-6f);
+    // The transposed rotation is applied: a positive quarter turn about z
+    // takes (1, 0) round the centre (0.5, 0.5) to (0, 0).
+    m.rotate(1.5707963f, P(0, 0, 1));
+    EXPECT_NEAR(m.vert[1].position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.vert[1].position.y, 0.0f, 1e-5f);
+}
+
+TEST(editMeshTransforms, centerOnOriginAndReverseCorners)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.centerOnOrigin();
+    EXPECT_TRUE(same(m.vert[0].position, P(-0.5f, -0.5f, 0)));
+    m.reverseFaceCorners();
+    EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{2, 1, 0}));
+}
+
+TEST(editMeshTransforms, treeRebuildClearsDirtyFlags)
+{
+    editMesh m;
+    m.rebuildVertexTree(40);
+    m.rebuildFaceTree(40);
+    EXPECT_FALSE(m.vertexTreeDirty);
+    EXPECT_FALSE(m.faceTreeDirty);
+}
+
+TEST(editMeshTransforms, intersectRayOfNodeNeedsAMesh)
+{
+    editMesh m;
+    twoTriangles(m);
+    P hit;
+    const VYR::MATH::ray3<float> ray(P(0.25f, 0.25f, 1), P(0, 0, -1));
+    EXPECT_FALSE(editMesh::intersectRayOfNode({}, ray, hit));
+    ASSERT_TRUE(editMesh::intersectRayOfNode({&m}, ray, hit));
+    EXPECT_TRUE(same(hit, P(0.25f, 0.25f, 0)));
+}
+
+// --- render chunks ------------------------------------------------------------------------
+
+TEST(editMeshChunks, faceChunksOfThirtyThousandTriangles)
+{
+    editMesh m;
+    const std::uint32_t n = 30000;
+    m.vert.resize(3 * n);
+    for (std::uint32_t t = 0; t < n; ++t)
+        m.addTriangle(3 * t, 3 * t + 1, 3 * t + 2, false);
+    m.layoutFaceChunks();
+    const auto& c = m.layoutCounters[editMesh::CHUNK_SURFACE];
+    EXPECT_EQ(c.count, 5u);
+    EXPECT_EQ(c.last, 10008u);
+    EXPECT_EQ(c.limit, 20000u);
+    EXPECT_EQ(m.face[6665].chunkId, 0);
+    EXPECT_EQ(m.face[6666].chunkId, 1);
+}
+
+TEST(editMeshChunks, layoutCounterTable)
+{
+    struct result {
+        std::uint32_t count, last, limit;
+    };
+    // Ten vertices: quad, triangle, quad -> chunk 0 holds 7 corners.
+    {
+        editMesh m;
+        m.vert.resize(10);
+        m.addQuad(0, 1, 2, 3, false);
+        m.addTriangle(4, 5, 6, false);
+        m.addQuad(6, 7, 8, 9, false);
+        m.layoutFaceChunks();
+        EXPECT_EQ(m.face[1].chunkId, 0);
+        EXPECT_EQ(m.face[2].chunkId, 1);
+    }
+    // Shared vertices inside one chunk.
+    {
+        editMesh m;
+        twoTriangles(m);
+        m.vert.resize(6);  // room for both triangles' six corners in one chunk
+        m.layoutSharedVertexChunks();
+        std::vector<std::uint16_t> idx;
+        for (const auto& c : m.fv)
+            idx.push_back(c.chunkIndex);
+        EXPECT_EQ(idx, (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3}));
+        const auto& s = m.layoutCounters[editMesh::CHUNK_SURFACE];
+        EXPECT_EQ((std::array<std::uint32_t, 3>{s.count, s.last, s.limit}), (std::array<std::uint32_t, 3>{1, 4, 6}));
+    }
+    // Edges with 7 vertices: L = 6, the fourth edge starts chunk 1.
+    {
+        editMesh m;
+        m.vert.resize(7);
+        for (int i = 0; i < 5; ++i)
+            m.addEdge(0, 1);
+        m.layoutEdgeChunks();
+        const auto& e = m.layoutCounters[editMesh::CHUNK_EDGES];
+        EXPECT_EQ(e.limit, 6u);
+        EXPECT_EQ(e.count, 2u);
+        EXPECT_EQ(e.last, 4u);
+    }
+    // Points: limit 4, 11 live vertices -> 4, 4, 3.
+    {
+        editMesh m;
+        m.vert.resize(12);
+        m.fitFlagArrays();
+        m.vflag[5] = editMesh::VERTEX_DELETED;
+        m.chunkVertexLimit = 4;
+        m.layoutVertexChunks();
+        const auto& p = m.layoutCounters[editMesh::CHUNK_POINTS];
+        EXPECT_EQ((std::array<std::uint32_t, 3>{p.count, p.last, p.limit}), (std::array<std::uint32_t, 3>{3, 3, 4}));
+    }
+    // Selection: limit 4, 9 corners, 6 vertices -> 4, 1, 3; none -> 0.
+    {
+        editMesh m;
+        m.chunkVertexLimit = 4;
+        m.selectedCornerCount = 9;
+        m.selectedVertexCount = 6;
+        m.layoutSelectionChunks();
+        const auto& s = m.layoutCounters[editMesh::CHUNK_OVERLAY];
+        EXPECT_EQ((std::array<std::uint32_t, 3>{s.count, s.last, s.limit}), (std::array<std::uint32_t, 3>{3, 1, 4}));
+        m.selectedCornerCount = m.selectedVertexCount = 0;
+        m.layoutSelectionChunks();
+        EXPECT_EQ(m.layoutCounters[editMesh::CHUNK_OVERLAY].limit, 0u);
+        EXPECT_EQ(m.layoutCounters[editMesh::CHUNK_OVERLAY].count, 0u);
+    }
+}
+
+TEST(editMeshChunks, selectedAndUnselectedLayoutsSkipDeleted)
+{
+    editMesh m;
+    m.vert.resize(9);
+    m.addTriangle(0, 1, 2, false);
+    m.addTriangle(3, 4, 5, false);
+    m.addTriangle(6, 7, 8, false);
+    m.fitFlagArrays();
+    m.fflag[0] = editMesh::FACE_SELECTED;
+    m.fflag[1] = editMesh::FACE_DELETED;
+    m.fflag[2] = editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    m.layoutUnselectedFaceChunks();
+    EXPECT_EQ(m.layoutCounters[editMesh::CHUNK_SURFACE].last, 0u);
+    m.layoutSelectedFaceChunks();
+    EXPECT_EQ(m.layoutCounters[editMesh::CHUNK_SURFACE].last, 3u);
+}
+
+namespace {
+
+struct recordingDiscarder : VYR::MESH::renderChunkDiscarder {
+    std::vector<std::string> calls;
+    void discardIndexBuffer(void*) override { calls.push_back("index"); }
+    void discardVertexBuffer(void*) override { calls.push_back("vertex"); }
+    void discardVertexDeclaration(void*) override { calls.push_back("declaration"); }
+};
+
+} // namespace
+
+TEST(editMeshChunks, releaseRenderChunksDiscardsOverlayOnly)
+{
+    editMesh m;
+    recordingDiscarder d;
+    m.releaseRenderChunks(&d);
+    EXPECT_TRUE(d.calls.empty());
+    m.chunkLists[editMesh::CHUNK_OVERLAY].push_back(std::make_unique<editMesh::renderChunk>());
+    m.chunkLists[editMesh::CHUNK_SURFACE].push_back(std::make_unique<editMesh::renderChunk>());
+    m.releaseRenderChunks(&d);
+    EXPECT_EQ(d.calls, (std::vector<std::string>{"index", "vertex", "declaration"}));
+    EXPECT_TRUE(m.chunkLists[editMesh::CHUNK_OVERLAY].empty());
+    EXPECT_EQ(m.chunkLists[editMesh::CHUNK_SURFACE].size(), 1u);
+}
