@@ -2,9 +2,25 @@
 // edge-to-face list, splits, ring bridges, compaction and triangulation.
 #include "engine/mesh/editMesh.h"
 
+#include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 namespace VYR::MESH {
+
+namespace {
+
+// Room for `more` elements, growing geometrically: reserving the exact size
+// on every append would copy the array each time.
+template <class T>
+void reserveMore(std::vector<T>& v, std::size_t more)
+{
+    const std::size_t need = v.size() + more;
+    if (v.capacity() < need)
+        v.reserve(std::max(need, 2 * v.capacity()));
+}
+
+} // namespace
 
 // --- appending --------------------------------------------------------------------
 
@@ -89,7 +105,7 @@ void editMesh::addPolygonCorners(std::uint32_t p, const std::uint32_t* vertices,
     poly.firstCorner = cornerCount();
     poly.cornerCount = count;
     if (reserve)
-        fv.reserve(fv.size() + count);
+        reserveMore(fv, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         cornerRecord c;
         c.polygon = p;
@@ -165,6 +181,11 @@ void editMesh::computeEdges()
     table.reserve(total / 2 + 16);
     std::vector<std::uint32_t> counts;
     counts.reserve(total / 2 + 16);
+    // Scan meshes have small valences and their buckets are searched
+    // linearly; a vertex with a huge fan (a hostile or degenerate file) is
+    // looked up by hash instead, so the pass stays linear overall.
+    constexpr std::uint32_t LINEAR_LIMIT = 64;
+    std::unordered_map<std::uint64_t, std::uint32_t> hubEdges;
 
     std::size_t r = 0;
     for (std::size_t p = 0; p < np; ++p) {
@@ -181,10 +202,18 @@ void editMesh::computeEdges()
             const std::size_t base = offset[lo];
             const std::uint32_t filled = fill[lo];
             std::uint32_t e = UINT32_MAX;
-            for (std::uint32_t s = 0; s < filled; ++s) {
-                if (bucketOther[base + s] == hi) {
-                    e = bucketEdge[base + s];
-                    break;
+            const bool hub = valence[lo] > LINEAR_LIMIT;
+            const std::uint64_t key = (std::uint64_t(lo) << 32) | hi;
+            if (hub) {
+                const auto it = hubEdges.find(key);
+                if (it != hubEdges.end())
+                    e = it->second;
+            } else {
+                for (std::uint32_t s = 0; s < filled; ++s) {
+                    if (bucketOther[base + s] == hi) {
+                        e = bucketEdge[base + s];
+                        break;
+                    }
                 }
             }
             if (e == UINT32_MAX) {
@@ -194,9 +223,13 @@ void editMesh::computeEdges()
                 rec.v1 = hi;
                 table.push_back(rec);
                 counts.push_back(1);
-                bucketOther[base + filled] = hi;
-                bucketEdge[base + filled] = e;
-                fill[lo] = filled + 1;
+                if (hub) {
+                    hubEdges.emplace(key, e);
+                } else {
+                    bucketOther[base + filled] = hi;
+                    bucketEdge[base + filled] = e;
+                    fill[lo] = filled + 1;
+                }
             } else {
                 // Six bits of face count: it wraps after 63.
                 counts[e] = (counts[e] + 1) & MAX_EDGE_FACES;
@@ -264,7 +297,7 @@ bool editMesh::collectWireEdges(std::vector<std::uint32_t>& pairs)
 
 void editMesh::appendEdges(const std::vector<std::uint32_t>& pairs)
 {
-    edge.reserve(edge.size() + pairs.size() / 2);
+    reserveMore(edge, pairs.size() / 2);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
         addEdge(pairs[i], pairs[i + 1]);
     fitFlagArrays();
@@ -347,7 +380,7 @@ void editMesh::insertVertexInPolygon(std::uint32_t p, std::uint32_t a, std::uint
     }
     face[p].firstCorner = cornerCount();
     face[p].cornerCount = static_cast<std::uint32_t>(list.size());
-    fv.reserve(fv.size() + list.size());
+    reserveMore(fv, list.size());
     for (std::uint32_t v : list) {
         cornerRecord c;
         c.polygon = p;

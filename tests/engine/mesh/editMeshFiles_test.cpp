@@ -1,0 +1,283 @@
+#include "engine/mesh/editMesh.h"
+#include "engine/mesh/ioStl.h"
+
+#include "tests/engine/mesh/meshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using VYR::MESH::editMesh;
+using VYR::MESH::em2SaveOptions;
+using namespace meshtest;
+
+namespace {
+
+const std::string kMagic = "VYR_EM2_FF_V00";
+
+// Two triangles with a uchar layer "mask" of four values.
+void meshWithLayer(editMesh& m)
+{
+    twoTriangles(m);
+    m.fitFlagArrays();
+    m.vflag[2] = editMesh::VERTEX_SELECTED;
+    auto layer = std::make_unique<editMesh::memAuxData<unsigned char>>();
+    layer->name = "mask";
+    layer->data = {1, 2, 3, 4};
+    m.auxByteLayers.push_back(std::move(layer));
+}
+
+bytes positionsSection()
+{
+    bytes b;
+    b.u32(0).u32(4);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f})
+        b.f32(v);
+    return b;
+}
+
+bytes polygonsSection()
+{
+    bytes b;
+    b.u32(4).u32(2).u32(3).u32(0).u32(1).u32(2).u32(3).u32(2).u32(1).u32(3);
+    return b;
+}
+
+bool parse(editMesh& m, const std::string& image)
+{
+    std::size_t offset = 0;
+    return m.parseEm2(reinterpret_cast<const unsigned char*>(image.data()), image.size(), offset);
+}
+
+std::string serialize(const editMesh& m, const em2SaveOptions& o)
+{
+    std::vector<unsigned char> out;
+    m.serializeEm2(o, out);
+    return std::string(out.begin(), out.end());
+}
+
+} // namespace
+
+TEST(em2, defaultSetIsByteExact)
+{
+    editMesh m;
+    meshWithLayer(m);
+    bytes expected;
+    expected.raw(kMagic).raw(positionsSection().s);
+    expected.u32(3).u32(4).u8(0).u8(0).u8(editMesh::VERTEX_SELECTED).u8(0);
+    expected.raw(polygonsSection().s);
+    expected.u32(12).u32(4).raw("mask").u32(4).u8(1).u8(2).u8(3).u8(4);
+    EXPECT_EQ(serialize(m, em2SaveOptions::defaultSet()), expected.s);
+
+    const auto path = tempFile("mesh.em2");
+    consoleCapture console;
+    ASSERT_TRUE(m.saveEm2(path));
+    EXPECT_EQ(slurp(path), expected.s);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].rfind("editMesh::save() file save done, elapsed ", 0), 0u);
+}
+
+TEST(em2, colourFormWritesSectionsZeroOneFourSix)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.vert[1].color = {1, 2, 3, 4};
+    m.faceColors = {{9, 9, 9, 9}, {8, 8, 8, 8}};
+    bytes expected;
+    expected.raw(kMagic).raw(positionsSection().s).u32(1).u32(4);
+    for (int v = 0; v < 4; ++v)
+        expected.u8(v == 1 ? 1 : 0).u8(v == 1 ? 2 : 0).u8(v == 1 ? 3 : 0).u8(v == 1 ? 4 : 0);
+    expected.raw(polygonsSection().s).u32(6).u32(2);
+    for (int k = 0; k < 4; ++k)
+        expected.u8(9);
+    for (int k = 0; k < 4; ++k)
+        expected.u8(8);
+    EXPECT_EQ(serialize(m, em2SaveOptions::colorSet(true, true)), expected.s);
+
+    editMesh back;
+    ASSERT_TRUE(parse(back, expected.s));
+    EXPECT_EQ(back.vert[1].color.b, 3);
+    EXPECT_EQ(back.faceColors.size(), 2u);
+}
+
+TEST(em2, deletedPolygonsStayDeleted)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.fitFlagArrays();
+    m.fflag[1] = editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    const std::string image = serialize(m, em2SaveOptions::defaultSet());
+    // Section 7 follows the polygons, holding only the deleted bits.
+    bytes tail;
+    tail.u32(7).u32(2).u8(0).u8(editMesh::FACE_DELETED);
+    EXPECT_NE(image.find(tail.s), std::string::npos);
+
+    editMesh back;
+    ASSERT_TRUE(parse(back, image));
+    back.fitFlagArrays();
+    EXPECT_EQ(back.fflag[1], editMesh::FACE_DELETED);
+    EXPECT_EQ(back.deletedFaceCount, 1u);
+    EXPECT_EQ(back.deletedCornerCount, 3u);
+}
+
+TEST(em2, parseTable)
+{
+    struct c {
+        const char* name;
+        std::string image;
+        bool ok;
+        std::size_t vertices;
+    };
+    const std::string good = kMagic + positionsSection().s + polygonsSection().s;
+    const c cases[] = {
+        {"magic only", kMagic, true, 1},
+        {"13 bytes", kMagic.substr(0, 13), false, 0},
+        {"wrong magic", "VYR_EM2_FF_V01", false, 0},
+        {"n = 0 empties the vertices", kMagic + positionsSection().s + bytes().u32(0).u32(0).s, true, 0},
+        {"undefined tag skips four bytes", kMagic + bytes().u32(8).s + positionsSection().s, true, 4},
+        {"tag cut short", kMagic + positionsSection().s + "\x01\x00", false, 0},
+        {"count 0xFFFFFFFF", kMagic + bytes().u32(0).u32(0xFFFFFFFFu).s, false, 0},
+        {"corner past the vertices", kMagic + positionsSection().s + bytes().u32(4).u32(1).u32(3).u32(0).u32(1).u32(4).s,
+         false, 0},
+        {"corner count past the image", kMagic + positionsSection().s + bytes().u32(4).u32(1).u32(0x40000000).s, false,
+         0},
+        {"later vertex section shrinks below corners", good + bytes().u32(0).u32(1).f32(0).f32(0).f32(0).s, false, 0},
+        {"layer name past the image", kMagic + bytes().u32(11).u32(100).raw("ab").s, false, 0},
+    };
+    for (const auto& k : cases) {
+        editMesh m;
+        m.addVertex(7, 7, 7);  // state a refused image must leave alone
+        consoleCapture console;
+        const bool ok = parse(m, k.image);
+        EXPECT_EQ(ok, k.ok) << k.name;
+        if (k.ok) {
+            EXPECT_EQ(m.vertexCount(), k.vertices) << k.name;
+        } else {
+            EXPECT_EQ(m.vertexCount(), 1u) << k.name;
+            EXPECT_EQ(m.vert[0].position.x, 7.0f) << k.name;
+            EXPECT_EQ(console.lines.size(), 1u) << k.name;
+        }
+    }
+}
+
+TEST(em2, layerWithExistingNameAddsASecondLayer)
+{
+    editMesh m;
+    meshWithLayer(m);
+    const std::string image = serialize(m, em2SaveOptions::defaultSet());
+    ASSERT_TRUE(parse(m, image));
+    ASSERT_EQ(m.auxByteLayers.size(), 2u);
+    EXPECT_EQ(m.auxByteLayers[1]->name, "mask");
+    EXPECT_EQ(m.auxByteLayers[1]->data, (std::vector<unsigned char>{1, 2, 3, 4}));
+}
+
+TEST(em2, loadLogsOpenErrorAndTimes)
+{
+    editMesh m;
+    consoleCapture console;
+    const std::string missing = tempFile("missing.em2").string();
+    EXPECT_FALSE(m.loadEm2(missing));
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].rfind("editMesh::load() " + missing + "<<open error, elapsed ", 0), 0u);
+
+    editMesh src;
+    meshWithLayer(src);
+    const auto path = tempFile("round.em2");
+    ASSERT_TRUE(src.saveEm2(path));
+    console.lines.clear();
+    ASSERT_TRUE(m.loadEm2(path));
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].rfind("editMesh::load() file open done, elapsed ", 0), 0u);
+    EXPECT_NE(console.lines[0].find(" msecs, read time "), std::string::npos);
+    EXPECT_EQ(m.vertexCount(), 4u);
+    EXPECT_EQ(m.vflag[2], editMesh::VERTEX_SELECTED);
+}
+
+TEST(raw, roundTripRecomputesEdgesAndNormalsAndLogs)
+{
+    editMesh src;
+    twoTriangles(src);
+    const auto path = tempFile("mesh.m");
+    consoleCapture console;
+    ASSERT_TRUE(src.saveRaw(path));
+    bytes expected;
+    expected.raw(positionsSection().s.substr(4)).raw(polygonsSection().s.substr(4));
+    EXPECT_EQ(slurp(path), expected.s);
+
+    editMesh m;
+    // Old content that must not survive the load.
+    for (int i = 0; i < 6; ++i)
+        m.addVertex(5, 5, 5).color = {1, 1, 1, 1};
+    m.fitFlagArrays();
+    m.vflag[0] = editMesh::VERTEX_DELETED;
+    m.faceColors.resize(3);
+    m.auxFloatLayers.push_back(std::make_unique<editMesh::memAuxData<float>>());
+    m.selectedFaceCount = 9;
+    m.deletedVertexCount = 1;
+    console.lines.clear();
+    ASSERT_TRUE(m.loadRaw(path));
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[0].rfind(" editMesh::readMesh::computeEdges done in ", 0), 0u);
+    EXPECT_EQ(console.lines[0].substr(console.lines[0].size() - 7), " msecs\n");
+    EXPECT_EQ(console.lines[1].rfind("editMesh::load() file open done, elapsed ", 0), 0u);
+    EXPECT_EQ(m.vertexCount(), 4u);
+    EXPECT_EQ(m.vert[0].color.a, 0);
+    EXPECT_EQ(m.vflag, (std::vector<unsigned char>(4, 0)));
+    EXPECT_TRUE(m.faceColors.empty() && m.auxFloatLayers.empty());
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.deletedVertexCount, 0u);
+    EXPECT_EQ(m.edge.size(), 5u);
+    EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
+    EXPECT_EQ(m.face[0].normal.z, 1.0f);
+    EXPECT_EQ(m.vert[1].normal.z, 1.0f);
+}
+
+TEST(raw, refusesWhatDoesNotFit)
+{
+    const std::string good = positionsSection().s.substr(4) + polygonsSection().s.substr(4);
+    const std::string cases[] = {
+        good.substr(0, good.size() - 1),
+        bytes().u32(0xFFFFFFFFu).s,
+        positionsSection().s.substr(4) + bytes().u32(1).u32(3).u32(0).u32(1).u32(9).s,
+        bytes().u32(0).u32(0xFFFFFFFFu).s,
+    };
+    for (const auto& image : cases) {
+        editMesh m;
+        m.addVertex(3, 3, 3);
+        consoleCapture console;
+        std::size_t offset = 0;
+        EXPECT_FALSE(m.parseRaw(reinterpret_cast<const unsigned char*>(image.data()), image.size(), offset));
+        EXPECT_EQ(m.vertexCount(), 1u);
+        EXPECT_EQ(console.lines.size(), 1u);
+    }
+}
+
+TEST(writeStl, quadSplitsAlongC1C3AndAllDeletedGivesZeroFacets)
+{
+    editMesh m;
+    m.addVertex(0, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(1, 1, 0);
+    m.addVertex(0, 1, 0);
+    m.addQuad(0, 1, 2, 3, false);
+    const auto path = tempFile("quad.stl");
+    ASSERT_TRUE(m.writeStl(path, true, nullptr));
+    const std::string data = slurp(path);
+    ASSERT_EQ(data.size(), 84u + 100u);
+    float first[12];
+    std::memcpy(first, data.data() + 84, sizeof first);
+    // (c1, c2, c3): (1,0,0), (1,1,0), (0,1,0)
+    EXPECT_EQ(first[3], 1.0f);
+    EXPECT_EQ(first[4], 0.0f);
+    EXPECT_EQ(first[9], 0.0f);
+    EXPECT_EQ(first[10], 1.0f);
+    EXPECT_EQ(first[2], 1.0f);  // unit normal +z
+
+    m.fitFlagArrays();
+    m.fflag[0] = editMesh::FACE_DELETED;
+    ASSERT_TRUE(m.writeStl(path, true, nullptr));
+    EXPECT_EQ(slurp(path), std::string(80, ' ') + std::string(4, '\0'));
+
+    editMesh empty;
+    const auto none = tempFile("none.stl");
+    EXPECT_FALSE(empty.writeStl(none, true, nullptr));
+    EXPECT_FALSE(fs::exists(none));
+}

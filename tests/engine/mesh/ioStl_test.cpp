@@ -1,0 +1,226 @@
+#include "engine/mesh/ioStl.h"
+
+#include "tests/engine/mesh/meshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using VYR::IO::STL::ioStl;
+using namespace meshtest;
+using P = VYR::MATH::point3<float>;
+
+namespace {
+
+// One facet: normal (0, 0, 1), vertices (0,0,0), (1,0,0), (0,1,0).
+const ioStl::points kPoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+const std::vector<std::uint32_t> kIndices = {0, 1, 2};
+const ioStl::points kNormals = {{0, 0, 1}};
+
+std::string binaryStl(std::uint32_t count, std::uint32_t facets)
+{
+    bytes b;
+    b.raw(std::string(80, ' ')).u32(count);
+    for (std::uint32_t i = 0; i < facets; ++i) {
+        b.f32(0).f32(0).f32(1);
+        for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+            b.f32(v + static_cast<float>(i));
+        b.u8(0).u8(0);
+    }
+    return b.s;
+}
+
+const char* const kAsciiFacet = "  facet normal  0.000000e+00  0.000000e+00  1.000000e+00\n"
+                                "    outer loop\n"
+                                "      vertex   0.000000e+00  0.000000e+00  0.000000e+00\n"
+                                "      vertex   1.000000e+00  0.000000e+00  0.000000e+00\n"
+                                "      vertex   0.000000e+00  1.000000e+00  0.000000e+00\n"
+                                "    endloop\n"
+                                "  endfacet\n";
+
+bool readMemory(const std::string& s, ioStl::points& v, ioStl::points& n)
+{
+    return ioStl::readStlFromMemory(reinterpret_cast<const unsigned char*>(s.data()), s.size(), v, n, nullptr);
+}
+
+} // namespace
+
+TEST(ioStl, binaryLayoutIsHeaderCountAndFiftyBytesPerFacet)
+{
+    const auto path = tempFile("one.stl");
+    ASSERT_TRUE(ioStl::writeStlToFile(path, kPoints, kIndices, kNormals, true, nullptr));
+    EXPECT_EQ(slurp(path), binaryStl(1, 1));
+}
+
+TEST(ioStl, asciiTextMatchesTheE13Layout)
+{
+    const auto path = tempFile("one.txt.stl");
+    ASSERT_TRUE(ioStl::writeStlToFile(path, kPoints, kIndices, kNormals, false, nullptr));
+    EXPECT_EQ(slurp(path), std::string("solid\n") + kAsciiFacet + "endsolid\n");
+    ioStl::points v, n;
+    ASSERT_TRUE(ioStl::readStlFromFile(path, v, n, nullptr));
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].x, 1.0f);
+    EXPECT_EQ(n[0].z, 1.0f);
+}
+
+TEST(ioStl, probeTable)
+{
+    std::string binaryWithSolidHeader = binaryStl(2, 2);
+    binaryWithSolidHeader.replace(0, 5, "solid");
+    // A long solid name with a byte >= 128 at offset 100: still ASCII.
+    std::string longName = "solid " + std::string(94, 'a') + "\xE9" + std::string(20, 'b') + "\n" + kAsciiFacet +
+                           "endsolid\n";
+    std::string asciiNoFacetWithHighByte = "solid x\n" + std::string(200, ' ');
+    asciiNoFacetWithHighByte[150] = static_cast<char>(0xC3);
+    struct c {
+        const char* name;
+        std::string data;
+        ioStl::STL_KIND kind;
+    } cases[] = {
+        {"exact size wins over a solid header", binaryWithSolidHeader, ioStl::STL_BINARY},
+        {"solid plus facet normal is ascii despite a high byte", longName, ioStl::STL_ASCII},
+        {"high byte without a facet line is binary", asciiNoFacetWithHighByte, ioStl::STL_BINARY},
+        {"plain ascii", std::string("solid\n") + kAsciiFacet + "endsolid\n", ioStl::STL_ASCII},
+        {"short file", "solid", ioStl::STL_ASCII},
+        {"count 0 binary", binaryStl(0, 0), ioStl::STL_BINARY},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(ioStl::probe(reinterpret_cast<const unsigned char*>(k.data.data()), k.data.size()), k.kind) << k.name;
+    ioStl::points v, n;
+    EXPECT_TRUE(readMemory(longName, v, n));
+    EXPECT_EQ(v.size(), 3u);
+}
+
+TEST(ioStl, asciiReadingTable)
+{
+    const std::string facet = kAsciiFacet;
+    std::string crlf;
+    for (char ch : facet) {
+        if (ch == '\n')
+            crlf += '\r';
+        crlf += ch;
+    }
+    std::string threeDigit = facet;
+    threeDigit.replace(threeDigit.find("1.000000e+00"), 12, "1.000000e+000");
+    struct c {
+        const char* name;
+        std::string text;
+        bool ok;
+        std::size_t facets;
+    } cases[] = {
+        {"endfacet at the very end keeps the facet", "solid a\n" + facet.substr(0, facet.size() - 1), true, 1},
+        {"endsolid", "solid a\n" + facet + facet + "endsolid a\n", true, 2},
+        {"CR LF and three-digit exponents", "solid a\r\n" + crlf + threeDigit, true, 2},
+        {"two solids", "solid a\n" + facet + "endsolid a\nsolid b\n" + facet + "endsolid b\n", true, 2},
+        {"wrong keyword", "solid a\n" + std::string(kAsciiFacet).replace(2, 5, "fecit"), false, 0},
+        {"number missing", "solid a\n  facet normal 0 0\n", false, 0},
+        {"cut inside a facet", "solid a\n" + facet.substr(0, 80), false, 0},
+        {"empty solid", "solid a\nendsolid a\n", true, 0},
+    };
+    for (const auto& k : cases) {
+        consoleCapture console;
+        ioStl::points v{{9, 9, 9}}, n;
+        EXPECT_EQ(readMemory(k.text, v, n), k.ok) << k.name;
+        if (k.ok) {
+            EXPECT_EQ(v.size(), 1 + 3 * k.facets) << k.name;
+            EXPECT_TRUE(console.lines.empty()) << k.name;
+        } else {
+            EXPECT_EQ(v.size(), 1u) << k.name << ": output must be left as it was";
+            EXPECT_EQ(console.lines.size(), 1u) << k.name;
+        }
+    }
+}
+
+TEST(ioStl, binaryCountMustFitTheFile)
+{
+    for (std::uint32_t count : {2u, 0xFFFFFFFFu}) {
+        consoleCapture console;
+        std::string data = binaryStl(count, 1);
+        data.push_back('x');  // not an exact size, so the probe uses the high-byte rule
+        data[100] = static_cast<char>(0x80);
+        ioStl::points v, n;
+        EXPECT_FALSE(readMemory(data, v, n));
+        EXPECT_TRUE(v.empty());
+        ASSERT_EQ(console.lines.size(), 1u);
+        EXPECT_NE(console.lines[0].find("facet count"), std::string::npos);
+    }
+    const auto path = tempFile("big.stl");
+    std::string data = binaryStl(0xFFFFFFFFu, 3);
+    data[90] = static_cast<char>(0x90);
+    spit(path, data);
+    unsigned nv = 7, nf = 7;
+    consoleCapture console;
+    EXPECT_FALSE(ioStl::readStlInfoFromFile(path, nv, nf));
+    EXPECT_EQ(nv, 7u);
+}
+
+TEST(ioStl, infoMatchesWhatTheBodyReads)
+{
+    const auto path = tempFile("info.stl");
+    spit(path, "solid\n" + std::string(kAsciiFacet) + kAsciiFacet);
+    unsigned nv = 0, nf = 0;
+    ASSERT_TRUE(ioStl::readStlInfoFromFile(path, nv, nf));
+    EXPECT_EQ(nf, 2u);
+    EXPECT_EQ(nv, 6u);
+    std::vector<float> v, n;
+    ASSERT_TRUE(ioStl::readStlFromFile(path, v, n, nullptr));
+    EXPECT_EQ(v.size(), 18u);
+    EXPECT_EQ(n.size(), 6u);
+}
+
+TEST(ioStl, progressOfTwelveThousandFacets)
+{
+    const auto path = tempFile("progress.stl");
+    spit(path, binaryStl(12000, 12000));
+    progressRecorder progress;
+    ioStl::points v, n;
+    ASSERT_TRUE(ioStl::readStlFromFile(path, v, n, &progress));
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 41, 83, 100}));
+    EXPECT_EQ(v.size(), 36000u);
+}
+
+TEST(ioStl, writersCheckBeforeCreatingAnything)
+{
+    const auto path = tempFile("short.stl");
+    consoleCapture console;
+    progressRecorder progress;
+    EXPECT_FALSE(ioStl::writeStlToFile(path, kPoints, kIndices, {}, true, &progress));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 100}));
+    EXPECT_FALSE(ioStl::writeStlToFile(path, kPoints, {0, 1, 7}, kNormals, true, nullptr));
+    EXPECT_FALSE(ioStl::writeStlToFile(path, std::vector<float>(9, 0.f), std::vector<float>(2, 0.f), false, nullptr));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(ioStl::writeStlToFile((fs::temp_directory_path() / "no/such/dir/x.stl").string(), kPoints, kIndices,
+                                       kNormals, true, nullptr));
+}
+
+TEST(ioStl, flatFormRoundTripAndWritingInPieces)
+{
+    const auto path = tempFile("flat.stl");
+    std::vector<float> v = {0, 0, 0, 1, 0, 0, 0, 1, 0}, n = {0, 0, 1};
+    ASSERT_TRUE(ioStl::writeStlToFile(path, v, n, true, nullptr));
+    EXPECT_EQ(slurp(path), binaryStl(1, 1));
+
+    const auto pieces = tempFile("pieces.stl");
+    auto* stream = ioStl::writeStlHeaderToFile(pieces, 2);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(ioStl::addDataToFile(stream, kPoints, kIndices, kNormals, nullptr));
+    const ioStl::points shifted = {{1, 1, 1}, {2, 1, 1}, {1, 2, 1}};
+    ASSERT_TRUE(ioStl::addDataToFile(stream, shifted, kIndices, kNormals, nullptr));
+    ASSERT_TRUE(ioStl::closeFile(stream));
+    EXPECT_EQ(slurp(pieces), binaryStl(2, 2));
+}
+
+TEST(ioStl, realScanReadsInPlace)
+{
+    // The shared scans sit beside the checkout (../shared) or beside the
+    // folder of worktrees (../../shared).
+    fs::path scan = fs::path(PLENVUE_SOURCE_DIR) / "../shared/data/scans/upper.stl";
+    if (!fs::exists(scan))
+        scan = fs::path(PLENVUE_SOURCE_DIR) / "../../shared/data/scans/upper.stl";
+    if (!fs::exists(scan))
+        GTEST_SKIP() << "no scan at " << scan;
+    ioStl::points v, n;
+    ASSERT_TRUE(ioStl::readStlFromFile(scan.string(), v, n, nullptr));
+    EXPECT_GT(n.size(), 1000u);
+    EXPECT_EQ(v.size(), 3 * n.size());
+}
