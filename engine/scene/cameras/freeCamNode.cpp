@@ -130,8 +130,18 @@ void freeCamNode::rotate(float pitch, float yaw)
     dir.y = (t * sx * sY + s * sz) * d.x + (c + t * sY * sY) * d.y + (t * sY * sz - s * sx) * d.z;
     dir.z = (t * sx * sz - s * sY) * d.x + (t * sY * sz + s * sx) * d.y + (c + t * sz * sz) * d.z;
 
-    // The view never turns over.
-    dir.y = std::clamp(dir.y, -maxDirY, maxDirY);
+    // The view never turns over. The limit holds for the unit direction: a
+    // clamp before normalising alone lets continued pitching creep up to the
+    // vertical, where side and up vanish.
+    dir.normalize();
+    if (std::fabs(dir.y) > maxDirY) {
+        point3f h(dir.x, 0, dir.z);
+        if (h.squaredLength() == 0) // straight up or down: keep the last heading
+            h = point3f(side.z, 0, -side.x);
+        h.normalize();
+        const float horizontal = std::sqrt(1 - maxDirY * maxDirY);
+        dir = point3f(h.x * horizontal, dir.y > 0 ? maxDirY : -maxDirY, h.z * horizontal);
+    }
     Adjust();
 }
 
