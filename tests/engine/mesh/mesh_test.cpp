@@ -1,0 +1,277 @@
+#include "engine/mesh/mesh.h"
+
+#include "tests/engine/mesh/geometryRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using VYR::MESH::faceContainer;
+using VYR::MESH::mesh;
+using VC = VYR::RENDERING::vertexDeclaration::VERTEX_COMPONENTS;
+using point2f = mesh::point2f;
+using point3f = mesh::point3f;
+using point4f = mesh::point4f;
+using testing_support::geometryRenderer;
+
+namespace {
+
+void expectNear(const point3f& a, const point3f& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+const point4f quadCorners[4] = {{-1, 1, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}};
+
+TEST(meshContainers, arraysFollowTheDeclaration)
+{
+    mesh m(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_COL4B);
+    auto& v = m.vertices();
+    EXPECT_FALSE(v.addPos2f(point2f(1, 2)));
+    EXPECT_EQ(v.getPos2fSize(), 0u);
+    EXPECT_TRUE(v.addPos(VC::VC_POS2F, point4f(1, 2, 3, 4)));
+    expectNear(v.getPos3f(0), point3f(1, 2, 3));
+    EXPECT_EQ(v.getVertexComponentsSize(VC::VC_POS3F), 1u);
+    EXPECT_EQ(v.getVertexComponentsSize(VC::VC_NONE), 0u);
+    EXPECT_EQ(v.getVertexComponentsSize(0x3), 0u);
+    EXPECT_FALSE(v.vertexComponentsReseve(VC::VC_NONE, 4));
+    EXPECT_FALSE(v.tc02fReserve(4));
+    EXPECT_TRUE(v.col4bReserve(4));
+    EXPECT_TRUE(v.addCol4b(1, 2, 3, 4));
+    EXPECT_FALSE(v.addTc(VC::VC_TC03F, point4f(1, 2, 3, 4)));
+
+    // Texture set 0 with 3 floats takes the 3-float bit only.
+    mesh t(nullptr, VC::VC_POS3F | VC::VC_TC03F);
+    EXPECT_TRUE(t.vertices().addTc(VC::VC_TC03F, point4f(5, 6, 7, 8)));
+    expectNear(t.vertices().getTc03f(0), point3f(5, 6, 7));
+    EXPECT_FALSE(t.vertices().addTc(VC::VC_TC02F, point4f(5, 6, 7, 8)));
+    EXPECT_FALSE(t.vertices().addTc2f(0, point2f(1, 1)));
+    EXPECT_TRUE(t.vertices().addTc3f(0, point3f(1, 1, 1)));
+    EXPECT_FALSE(t.vertices().addTc3f(5, point3f(1, 1, 1)));
+}
+
+TEST(meshContainers, facesHoldOneIndexPerSlotAndAFixedMaskOrder)
+{
+    mesh m(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_COL4B);
+    // Slots: colour 0, normal 1, position 2.
+    EXPECT_EQ(m.getVertexDeclaration().getVertexComponentPosition(VC::VC_COL4B), 0);
+    EXPECT_EQ(m.getVertexDeclaration().getVertexComponentPosition(VC::VC_POS3F), 2);
+    auto& f = m.faces();
+    f.addFace(2);
+    EXPECT_EQ(f.fn(), 2u);
+    EXPECT_EQ(f.get(1, 2, VC::VC_POS3F), 0u);
+    expectNear(f.getNormal(1), point3f(0, 0, 0));
+    f.set(1, VC::VC_POS3F, 7, 8, 9);
+    f.set(1, 2, VC::VC_NOR3F, 4);
+    f.set(1, VC::VC_TC02F, 1, 1, 1); // undeclared: nothing
+    EXPECT_EQ(f.get(1, 1, VC::VC_POS3F), 8u);
+    std::vector<int> mask;
+    f.getMaskIndex(1, 2, mask);
+    EXPECT_EQ(mask, (std::vector<int>{9, 4, -1, -1, -1, -1, -1, -1, -1, 0}));
+
+    mesh t(nullptr, VC::VC_POS3F | VC::VC_TC02F);
+    t.faces().addFace(1);
+    t.faces().set(0, VC::VC_POS3F, 5, 6, 7);
+    t.faces().set(0, VC::VC_TC02F, 1, 2, 3);
+    t.faces().getMaskIndex(0, 0, mask);
+    EXPECT_EQ(mask, (std::vector<int>{5, -1, -1, -1, 1, -1, -1, -1, -1, -1}));
+    t.vertices().addPos3f(point3f(1, 1, 1));
+    t.faces().clear();
+    t.vertices().clear();
+    EXPECT_EQ(t.faces().fn(), 0u);
+    EXPECT_EQ(t.vertices().getPos3fSize(), 0u);
+}
+
+TEST(meshResource, declarationsWithoutAPositionAreRefused)
+{
+    mesh m(nullptr, VC::VC_POS3F);
+    m.vertices().addPos3f(point3f(1, 2, 3));
+    EXPECT_FALSE(m.setVertexDeclarationMaskComponent(VC::VC_POS2F | VC::VC_POS3F));
+    EXPECT_FALSE(m.setVertexDeclarationMaskComponent(VC::VC_NOR3F));
+    EXPECT_EQ(m.vertices().getPos3fSize(), 1u);
+    EXPECT_TRUE(m.setVertexDeclarationMaskComponent(VC::VC_POS4F));
+    EXPECT_EQ(m.vertices().getPos3fSize(), 0u);
+    mesh empty(nullptr, VC::VC_NOR3F);
+    EXPECT_EQ(empty.getVertexDeclaration().getMaskComponent(), 0);
+    EXPECT_FALSE(empty.makeQuad(quadCorners, nullptr));
+    // No renderer: nothing caches or draws, nothing fails.
+    mesh quad(nullptr, VC::VC_POS3F);
+    ASSERT_TRUE(quad.makeQuad(quadCorners, nullptr));
+    EXPECT_FALSE(quad.cache());
+    EXPECT_FALSE(quad.discard());
+    quad.render();
+}
+
+TEST(meshResource, theQuadDeindexesToFourVerticesInUploadOrder)
+{
+    geometryRenderer r;
+    mesh m(&r, VC::VC_POS3F | VC::VC_TC02F | VC::VC_NOR3F | VC::VC_COL4B);
+    ASSERT_TRUE(m.makeQuad(quadCorners, nullptr));
+    EXPECT_EQ(m.vertices().getPos3fSize(), 4u);
+    m.render();
+    EXPECT_EQ(m.getGpuVertexCount(), 4u);
+    ASSERT_EQ(r.indexLists.size(), 1u);
+    EXPECT_EQ(r.indexLists[0], (std::vector<std::uint32_t>{0, 1, 2, 0, 3, 1}));
+    const auto first = std::find(r.log.begin(), r.log.end(), "declaration");
+    ASSERT_LE(first + 6, r.log.end());
+    const std::vector<std::string> uploads(first, first + 6);
+    EXPECT_EQ(uploads, (std::vector<std::string>{"declaration", "element 2048", "element 65536", "element 8192",
+                                                 "element 131072", "indices 6"}));
+    EXPECT_EQ(r.log.back(), "draw 3 6");
+    // GPU vertex 1 is corner 2: (1, -1, 0), texture (1, 0); all normals (0, 0, -1); white.
+    const auto positions = r.array<float>(0);
+    EXPECT_EQ(positions[3], 1.0f);
+    EXPECT_EQ(positions[4], -1.0f);
+    const auto colours = r.array<std::uint8_t>(1);
+    EXPECT_EQ(colours, std::vector<std::uint8_t>(16, 255));
+    const auto normals = r.array<float>(2);
+    for (int i = 0; i < 4; ++i)
+        expectNear(point3f(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]), point3f(0, 0, -1));
+    const auto uv = r.array<float>(3);
+    EXPECT_EQ(uv[2], 1.0f);
+    EXPECT_EQ(uv[3], 0.0f);
+
+    // A second draw finds it cached; after discard the next draw rebuilds level 0.
+    const std::size_t uploadsBefore = r.arrays.size();
+    m.render();
+    EXPECT_EQ(r.arrays.size(), uploadsBefore);
+    EXPECT_EQ(r.draws, 2u);
+    const auto* level = m.getLevels()[0].get();
+    EXPECT_TRUE(m.discard());
+    EXPECT_FALSE(m.isCached());
+    m.render();
+    EXPECT_EQ(r.arrays.size(), 2 * uploadsBefore);
+    EXPECT_EQ(m.getLevels().size(), 1u);
+    EXPECT_EQ(m.getLevels()[0].get(), level);
+}
+
+TEST(meshResource, aRefusedUploadLeavesNothingCached)
+{
+    for (unsigned refused : {unsigned(VC::VC_NOR3F), 0u}) {
+        geometryRenderer r;
+        r.refuseComponent = refused;
+        r.refuseIndices = refused == 0;
+        mesh m(&r, VC::VC_POS3F | VC::VC_NOR3F);
+        ASSERT_TRUE(m.makeQuad(quadCorners, nullptr));
+        EXPECT_FALSE(m.cache());
+        EXPECT_FALSE(m.isCached());
+        EXPECT_TRUE(r.cachedBuffers.empty()) << refused;
+        m.render();
+        EXPECT_EQ(r.draws, 0u);
+    }
+}
+
+TEST(meshResource, sharedPositionsWithOtherNormalsStayApart)
+{
+    geometryRenderer r;
+    mesh m(&r, VC::VC_POS3F | VC::VC_NOR3F);
+    for (int i = 0; i < 4; ++i)
+        m.vertices().addPos3f(point3f(float(i), float(i * i), 0));
+    m.vertices().addNor3f(point3f(0, 0, 1));
+    m.vertices().addNor3f(point3f(0, 1, 0));
+    m.faces().addFace(2);
+    m.faces().set(0, VC::VC_POS3F, 0, 1, 2);
+    m.faces().set(1, VC::VC_POS3F, 2, 1, 3);
+    m.faces().set(1, VC::VC_NOR3F, 1, 1, 1);
+    ASSERT_TRUE(m.cache());
+    EXPECT_EQ(m.getGpuVertexCount(), 6u);
+    EXPECT_EQ(r.indexLists[0], (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(meshNormals, faceNormalsAndTangentFrames)
+{
+    point3f n;
+    mesh::computeFaceNormal(point3f(0, 0, 0), point3f(1, 0, 0), point3f(0, 1, 0), n, true, false);
+    expectNear(n, point3f(0, 0, 1));
+    mesh::computeFaceNormal(point3f(0, 0, 0), point3f(2, 0, 0), point3f(0, 1, 0), n, false, true);
+    expectNear(n, point3f(0, 0, -2));
+    mesh::computeFaceNormal(point2f(0, 0), point2f(2, 0), point2f(0, 3), n, false, false);
+    expectNear(n, point3f(0, 0, 6));
+
+    point3f t, b, nn;
+    const point3f p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const point2f same[3] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+    mesh::computeTBNMatrix(p, same, t, b, nn);
+    expectNear(t, point3f(1, 0, 0));
+    expectNear(b, point3f(0, 1, 0));
+    expectNear(nn, point3f(0, 0, 1));
+    // Texture axes along the edges: the frame is the edge frame.
+    const point2f uv[3] = {{0, 0}, {1, 0}, {0, 1}};
+    mesh::computeTBNMatrix(p, uv, t, b, nn);
+    expectNear(t, point3f(1, 0, 0));
+    expectNear(b, point3f(0, 1, 0));
+    expectNear(nn, point3f(0, 0, 1));
+    // A scaled, sheared frame: the outputs are normalised.
+    const point3f q[3] = {{0, 0, 0}, {2, 0, 0}, {1, 3, 0}};
+    mesh::computeTBNMatrix(q, uv, t, b, nn);
+    EXPECT_NEAR(t.length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(b.length(), 1.0f, 1e-5f);
+    expectNear(nn, point3f(0, 0, 1));
+}
+
+TEST(meshPrimitives, cubeCornersNormalsAndCounts)
+{
+    geometryRenderer r;
+    mesh m(&r, VC::VC_POS3F | VC::VC_NOR3F);
+    ASSERT_TRUE(m.makeCube(point3f(0, 0, 0), point3f(1, 2, 3), VYR::CORE::color(1, 2, 3, 4)));
+    expectNear(m.vertices().getPos3f(5), point3f(1, 0, 3));
+    expectNear(m.bBox().minimum, point3f(0, 0, 0));
+    expectNear(m.bBox().maximum, point3f(1, 2, 3));
+    const std::array<point3f, 6> inward{{{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
+    for (unsigned f = 0; f < 12; ++f)
+        expectNear(m.vertices().getNor3f(f), inward[f / 2]);
+    ASSERT_TRUE(m.cache());
+    EXPECT_EQ(m.getGpuVertexCount(), 36u);
+    EXPECT_EQ(r.indexLists[0].size(), 36u);
+
+    mesh mapped(&r);
+    ASSERT_TRUE(mapped.makeNormalMappedCube(point3f(0, 0, 0), point3f(1, 1, 1)));
+    EXPECT_EQ(mapped.getVertexDeclaration().getMaskComponent(), 0x3820800);
+    EXPECT_EQ(mapped.vertices().getTc13fSize(), 12u);
+    EXPECT_EQ(mapped.vertices().getNor3fSize(), 0u);
+    EXPECT_EQ(mapped.faces().get(7, 2, VC::VC_TC33F), 7u);
+    // Face 0 lies on z = 1 with texture (1,0), (0,0), (0,1) on x, y: a unit frame.
+    EXPECT_NEAR(mapped.vertices().getTc33f(0).length(), 1.0f, 1e-5f);
+}
+
+TEST(meshPrimitives, quadColoursSkyPlaneAndSkyDome)
+{
+    mesh q(nullptr, VC::VC_POS3F | VC::VC_COL4B);
+    const VYR::CORE::color colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}};
+    ASSERT_TRUE(q.makeQuad(quadCorners, colours));
+    EXPECT_EQ(q.vertices().getCol4b(2).b, 255);
+    EXPECT_EQ(q.faces().get(1, 1, VC::VC_COL4B), 3u);
+
+    mesh plane(nullptr, VC::VC_POS3F | VC::VC_TC02F);
+    ASSERT_TRUE(plane.makeSkyPlane(1, 0, 2, 3, 5, VYR::CORE::color()));
+    ASSERT_EQ(plane.vertices().getPos3fSize(), 4u);
+    expectNear(plane.vertices().getPos3f(0), point3f(-2, -4, -2));
+    expectNear(plane.vertices().getPos3f(3), point3f(2, -4, 2));
+    EXPECT_EQ(plane.faces().fn(), 2u);
+    EXPECT_EQ(plane.faces().get(1, 0, VC::VC_POS3F), 1u);
+    EXPECT_EQ(plane.faces().get(1, 1, VC::VC_POS3F), 3u);
+    const std::array<point2f, 4> uv{{{3, 0}, {3, 5}, {0, 0}, {0, 5}}};
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(plane.vertices().getTc02f(i).x, uv[i].x);
+        EXPECT_FLOAT_EQ(plane.vertices().getTc02f(i).y, uv[i].y);
+    }
+    EXPECT_FALSE(plane.makeSkyPlane(0, 0, 2, 1, 1, VYR::CORE::color()));
+    EXPECT_EQ(plane.vertices().getPos3fSize(), 0u);
+
+    mesh dome(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_TC02F);
+    ASSERT_TRUE(dome.makeSkyDome(10, 90, 45, 1, 1, VYR::CORE::color()));
+    EXPECT_EQ(dome.vertices().getPos3fSize(), 32u);
+    EXPECT_EQ(dome.faces().fn(), 30u);
+    expectNear(dome.vertices().getPos3f(0), point3f(0, 10, 0));
+    // Steps below 1 would never end; other steps take N from what was made.
+    EXPECT_FALSE(dome.makeSkyDome(10, 0.5f, 45, 1, 1, VYR::CORE::color()));
+    EXPECT_EQ(dome.vertices().getPos3fSize(), 0u);
+    ASSERT_TRUE(dome.makeSkyDome(10, 100, 50, 1, 1, VYR::CORE::color()));
+    EXPECT_EQ(dome.faces().fn() + 2, dome.vertices().getPos3fSize());
+}
+
+} // namespace
