@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace VYR::SYSTEM;
 using namespace plat::win;
 namespace pw = plat::window;
@@ -119,6 +122,11 @@ TEST_F(Application, pendingTicksGiveOneUpdateAndCleanWindowsDropTheirTicks)
     testWindow one("one");
     app.addWin(&one);
     app.runPass();
+    // The window's own tick threads would add ticks between the pass and the
+    // checks; this test posts its ticks itself.
+    one.getUpdateTimer()->stopTicking();
+    one.getRenderTimer()->stopTicking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     journal.clear();
     one.updateTicksPosted += 5;
     one.dirtyUpdate = true;
