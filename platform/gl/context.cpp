@@ -111,6 +111,13 @@ bool makeCurrent(win::HWND hwnd, Context context)
     return true;
 }
 
+void windowResized(win::HWND hwnd)
+{
+    auto* window = static_cast<SDL_Window*>(window::nativeWindow(hwnd));
+    if (window && SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentWindow() == window)
+        SDL_GL_SwapWindow(window);
+}
+
 bool deleteContext(Context context)
 {
     if (!context)

@@ -30,6 +30,12 @@ void applyWindowAttributes();
 Context createContext(win::HWND hwnd);
 bool makeCurrent(win::HWND hwnd, Context context);
 bool deleteContext(Context context);
+// The window layer calls it when a window's client size changed. Mesa's
+// software rasteriser reads a window's size only when its drawable is
+// swapped, so a context current on that window swaps once (showing the last
+// frame again); otherwise the next frame would be drawn, and shown, at the
+// old size.
+void windowResized(win::HWND hwnd);
 bool swapBuffers(win::HWND hwnd);
 
 // GLEW's entry points for the current context (glewExperimental on,

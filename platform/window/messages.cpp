@@ -1,5 +1,6 @@
 // The message queue and the pump: posted messages, SDL events translated to
 // window messages, and the main-thread calls that wake the pump.
+#include "platform/gl/context.h"
 #include "platform/win/codepage.h"
 #include "platform/win/errors.h"
 #include "platform/win/messages.h"
@@ -182,6 +183,7 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
                 break;
             r->clientWidth = event.window.data1;
             r->clientHeight = event.window.data2;
+            gl::windowResized(h);
             out.push_back({h, win::WM_SIZE, r->state.maximized ? win::SIZE_MAXIMIZED : win::SIZE_RESTORED,
                            win::makeLParam(r->clientWidth, r->clientHeight)});
             break;

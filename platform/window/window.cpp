@@ -193,6 +193,10 @@ bool startVideo()
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The splash draws through its window surface: keep that a plain X
+    // image, since a GL-backed one makes SDL build the window again, which
+    // loses its shape and its place.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "window: no video (%s); windows are not shown\n", SDL_GetError());
         std::fflush(stderr);
@@ -436,10 +440,13 @@ bool setWindowPos(HWND hwnd, int x, int y, int width, int height, UINT flags)
         newHeight = r->clientHeight;
         maximized = r->state.maximized;
     }
-    // As on Windows, a new client size reaches the procedure before the call returns.
-    if (newWidth != oldWidth || newHeight != oldHeight)
+    // As on Windows, a new client size reaches the procedure before the call
+    // returns, and the next frame is drawn at that size.
+    if (newWidth != oldWidth || newHeight != oldHeight) {
+        gl::windowResized(hwnd);
         sendMessage(hwnd, win::WM_SIZE, maximized ? win::SIZE_MAXIMIZED : win::SIZE_RESTORED,
                     win::makeLParam(newWidth, newHeight));
+    }
     return true;
 }
 
