@@ -25,7 +25,15 @@ namespace win = plat::win;
 
 std::int32_t application::windowClassCounter = 0;
 
-application::application(const std::string& instanceName) {}
+application::application(const std::string& instanceName)
+{
+    if (instanceName.empty())
+        return;
+    singleInstance.setOn(instanceName);
+    // A second instance of a named program leaves silently.
+    if (singleInstance.isAnotherInstanceRunning())
+        std::exit(0);
+}
 
 application::~application()
 {
@@ -71,6 +79,8 @@ void application::addSplashScreen(const std::string& title, int bitmapResourceId
     splashScreen->loadFromResource(bitmapResourceId);
     splashScreen->createWindow(title);
 }
+
+application::HWND application::getSplashScreenHWnd() const { return splashScreen ? splashScreen->getHWnd() : 0; }
 
 void application::errorExit(const char* operation)
 {
@@ -147,16 +157,9 @@ void application::updateAndRender()
             window->dirtyRender = false;
             window->renderTicksDone = renderPosted;
             window->frameTiming->updateFPSTime();
-            RENDERING::renderer* r = window->render;
-            if (r) {
-                r->makeCurrentContext();
-                r->emptyDiscardList();
-            }
-            window->draw();
-            if (window->guiRenderEnabled)
-                window->gui->render();
+            window->drawFrame();
             window->frameDrawn();
-            if (r)
+            if (RENDERING::renderer* r = window->render)
                 r->swapBuffers();
         }
     }

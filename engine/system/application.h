@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/system/delegate.h"
+#include "engine/system/limitSingleInstance.h"
 #include "engine/system/mutex.h"
 #include "engine/system/sharedPointer.h"
 #include "platform/win/types.h"
@@ -34,7 +35,9 @@ public:
     using LPARAM = plat::win::LPARAM;
     using LRESULT = plat::win::LRESULT;
 
-    // instanceName: reserved for the single-instance guard.
+    // A non-empty instanceName names the single-instance guard: when another
+    // holder of that name runs (this process or another of the user's), the
+    // process ends at once with code 0, before any window or splash shows.
     explicit application(const std::string& instanceName = std::string());
     virtual ~application();
     application(const application&) = delete;
@@ -58,6 +61,14 @@ public:
     void addSplashScreen(const std::string& title, const std::string& bitmapFile);
     void addSplashScreen(const std::string& title, int bitmapResourceId);
     bool hasSplashScreen() const { return splashScreen != nullptr; }
+    // The splash window, 0 when none is shown.
+    HWND getSplashScreenHWnd() const;
+
+    // The single-instance guard, as limitSingleInstance: setLimitInstanceOn
+    // drops a held name and takes this one, recording whether it was held.
+    void setLimitInstanceOn(const std::string& name) { singleInstance.setOn(name); }
+    void setLimitInstanceOff() { singleInstance.setOff(); }
+    bool isAnotherInstanceRunning() const { return singleInstance.isAnotherInstanceRunning(); }
 
     // The window procedure: input into events, size, close and commands.
     LRESULT windowProc(winMain* window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -83,6 +94,7 @@ private:
     mutex windowQueueMutex{true};
     std::map<HWND, winMain*> windows;
     std::list<winMain*> createdWindows;
+    limitSingleInstance singleInstance;
 
     static std::int32_t windowClassCounter;
 };

@@ -234,6 +234,28 @@ TEST_F(Application, aFailingInitShowsInitializationFailed)
         ::testing::ExitedWithCode(1), "");
 }
 
+TEST_F(Application, aSecondInstanceOfANamedProgramLeavesSilentlyWithZero)
+{
+    // Getting past the application object is a failure (5).
+    EXPECT_EXIT(
+        {
+            limitSingleInstance running;
+            running.setOn("plenvue-instance-test");
+            application second("plenvue-instance-test");
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+    application first("plenvue-instance-test");
+    EXPECT_FALSE(first.isAnotherInstanceRunning());
+    application unnamed;
+    EXPECT_FALSE(unnamed.isAnotherInstanceRunning());
+    unnamed.setLimitInstanceOn("plenvue-instance-test");
+    EXPECT_TRUE(unnamed.isAnotherInstanceRunning());
+    first.setLimitInstanceOff();
+    unnamed.setLimitInstanceOn("plenvue-instance-test");
+    EXPECT_FALSE(unnamed.isAnotherInstanceRunning()); // the name is free again
+}
+
 TEST_F(Application, theSplashIsGoneAfterTheFirstPass)
 {
     application app;
