@@ -1,8 +1,9 @@
 #include "engine/system/winBase.h"
 
+#include "engine/core/FCBackBufferCapture.h"
+#include "engine/core/texture.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/updateContext.h"
-#include "platform/gl/context.h"
 #include "platform/win/styles.h"
 #include "platform/window/window.h"
 
@@ -64,18 +65,42 @@ void winBase::refresh()
     dirtyRender = true;
 }
 
-bool winBase::captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const
+bool winBase::drawFrame()
 {
-    if (width <= 0 || height <= 0)
+    RENDERING::renderer* r = renderContext ? renderContext->getRenderer() : nullptr;
+    if (!r || !r->makeCurrentContext())
         return false;
-    return plat::gl::readBackBuffer(x, y, width, height, pixels);
+    draw();
+    return true;
 }
 
-bool winBase::captureFrame(std::vector<std::uint8_t>& pixels) const
+bool winBase::takeSnapShot(TEXTURE::texture& target, int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0 || !drawFrame())
+        return false;
+    // GUI coordinates are GL window coordinates: both start at the bottom left.
+    FCBackBufferCapture backBuffer;
+    return target.takeSnapShot(backBuffer, x, y, width, height);
+}
+
+bool winBase::takeSnapShot(TEXTURE::texture& target)
 {
     if (!renderContext)
         return false;
-    return captureFrame(renderContext->x, renderContext->y, renderContext->width, renderContext->height, pixels);
+    return takeSnapShot(target, renderContext->x, renderContext->y, renderContext->width, renderContext->height);
+}
+
+bool winBase::takeSnapShot(const std::string& fileName, int x, int y, int width, int height)
+{
+    TEXTURE::texture shot(renderContext ? renderContext->getRenderer() : nullptr);
+    return takeSnapShot(shot, x, y, width, height) && shot.saveToFile(fileName);
+}
+
+bool winBase::takeSnapShot(const std::string& fileName)
+{
+    if (!renderContext)
+        return false;
+    return takeSnapShot(fileName, renderContext->x, renderContext->y, renderContext->width, renderContext->height);
 }
 
 void winBase::addFrameDrawnHook(const void* owner, std::function<void()> hook)

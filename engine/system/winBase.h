@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace VYR::TEXTURE {
+class texture;
+}
+
 namespace VYR::RENDERING {
 class renderer;
 class audioRenderer;
@@ -83,6 +87,9 @@ public:
     virtual bool init() { return true; }
     virtual bool update() { return true; }
     virtual void draw() {}
+    // Makes the window's context current and draws its frame, unswapped;
+    // false when the context cannot be made current. Here: the scene only.
+    virtual bool drawFrame();
     virtual void windowIsClosing(bool& closing) {}
     virtual void setMouseCursor(HICON cursor) = 0;
     virtual void setPreviousMouseCursor() = 0;
@@ -107,11 +114,17 @@ public:
     const std::string& getApplicationPathFilename() const { return applicationPathFilename; }
     const std::string& getApplicationPathFilenameExt() const { return applicationPathFilenameExt; }
 
-    // Reads a rectangle of the last drawn frame (GUI coordinates: origin
-    // bottom-left, y up) as a 24-bit DIB: rows bottom-up, BGR, padded to 4
-    // bytes. The window's context must be current. False when empty.
-    bool captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const;
-    bool captureFrame(std::vector<std::uint8_t>& pixels) const;
+    // Snapshots: the window draws its frame again without showing it
+    // (drawFrame) and a rectangle of it becomes a 24-bit picture. The
+    // rectangle is in GUI coordinates (origin at the client area's bottom
+    // left, y up); without one it is the rendering context's x, y, width and
+    // height. False for an empty rectangle or when nothing could be read;
+    // the file forms save by the file's extension and return the save's
+    // result. Main thread only.
+    bool takeSnapShot(TEXTURE::texture& target, int x, int y, int width, int height);
+    bool takeSnapShot(TEXTURE::texture& target);
+    bool takeSnapShot(const std::string& fileName, int x, int y, int width, int height);
+    bool takeSnapShot(const std::string& fileName);
 
     // Hooks the main loop runs after the window's draw and GUI, before the
     // swap, with the context current (frame capture: the AVI recorder). One

@@ -75,6 +75,17 @@ winMain::~winMain()
     input = nullptr;
 }
 
+bool winMain::drawFrame()
+{
+    const bool current = render && render->makeCurrentContext();
+    if (render)
+        render->emptyDiscardList();
+    draw();
+    if (guiRenderEnabled)
+        gui->render();
+    return current;
+}
+
 bool winMain::deInit()
 {
     renderContext->discard();

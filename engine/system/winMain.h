@@ -78,6 +78,10 @@ public:
     virtual void wndProcMsg(plat::win::UINT message, plat::win::WPARAM wParam, plat::win::LPARAM lParam) {}
     // Releases GPU objects and clears the input context when the window is erased.
     virtual bool deInit();
+    // The frame without the swap: makes the context current, empties the
+    // discard lists, draws the scene, then the GUI when its switch is on.
+    // The render pass swaps after it; snapshots read the back buffer.
+    bool drawFrame() override;
 
     // Full screen over the desktop; acts only when the flag changes and the
     // window exists.
