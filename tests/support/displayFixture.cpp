@@ -4,6 +4,8 @@
 #include "platform/win/styles.h"
 #include "platform/window/window.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <png.h>
 
 #include <chrono>
@@ -162,6 +164,63 @@ int runProgram(const std::vector<std::string>& argv)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// A connection of the test's own, next to SDL's, closed with its scope.
+struct XConnection {
+    Display* display = XOpenDisplay(nullptr);
+    ~XConnection()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
+} // namespace
+
+bool captureScreen(int x, int y, int width, int height, Capture& capture)
+{
+    XConnection x11;
+    if (!x11.display || width <= 0 || height <= 0)
+        return false;
+    XImage* image = XGetImage(x11.display, DefaultRootWindow(x11.display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    capture.width = width;
+    capture.height = height;
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);
+    capture.pixels.assign(stride * static_cast<std::size_t>(height), 0);
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* out = &capture.pixels[static_cast<std::size_t>(height - 1 - row) * stride];
+        for (int col = 0; col < width; ++col) {
+            const unsigned long pixel = XGetPixel(image, col, row);
+            out[col * 3 + 0] = static_cast<std::uint8_t>(pixel & image->blue_mask);
+            out[col * 3 + 1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
+            out[col * 3 + 2] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+bool requestClose(unsigned long xid)
+{
+    XConnection x11;
+    if (!x11.display || xid == 0)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(x11.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x11.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(x11.display, xid, False, NoEventMask, &event);
+    XSync(x11.display, False);
+    return sent != 0;
 }
 
 void DisplayFixture::SetUp()

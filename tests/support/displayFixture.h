@@ -40,6 +40,15 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
 // Runs a program with argv (no shell) and waits; its exit status or -1.
 int runProgram(const std::vector<std::string>& argv);
 
+// What the X screen shows in a rectangle (screen pixels, y downwards from
+// the top-left), read from the root window: the picture a person would see,
+// shaped windows and all. Rows bottom-up as the other captures.
+bool captureScreen(int x, int y, int width, int height, Capture& capture);
+
+// Asks X window `xid` to close as a window manager's close button does
+// (a WM_DELETE_WINDOW client message).
+bool requestClose(unsigned long xid);
+
 // One shown 320x240 window at (0, 0) with its own GL context, current, no
 // multisampling, swap interval 0. Skips the test when there is no display.
 class DisplayFixture : public ::testing::Test {
