@@ -16,6 +16,7 @@ constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr uint32_t ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr uint32_t ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // The calling thread's last error; 0 until a call sets it.
 uint32_t getLastError();

@@ -214,6 +214,9 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         case SDL_WINDOWEVENT_CLOSE:
             out.push_back({h, win::WM_CLOSE, 0, 0});
             break;
+        case SDL_WINDOWEVENT_ENTER:
+            showClassCursor(*r);
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             out.push_back({h, win::WM_MOUSELEAVE, 0, 0});
             break;

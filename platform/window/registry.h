@@ -56,4 +56,11 @@ void wake();
 // for letters and digits); 0 when the key has none.
 int virtualKeyFor(int scancode, int keycode);
 
+// Cursors and icons (cursors.cpp), main thread only. The SDL_Cursor* of a
+// cursor handle, made once; the class cursor of the window shown (on mouse
+// focus); a resource icon set on the window (the stock icon is SDL's).
+void* sdlCursor(HCURSOR cursor);
+void showClassCursor(const WindowRecord& r);
+void applyIcon(const WindowRecord& r, HICON icon);
+
 } // namespace plat::window::detail

@@ -86,31 +86,6 @@ void applyStyle(WindowRecord& r)
     SDL_SetWindowBordered(r.sdl, (!popup && (r.style & win::WS_CAPTION) == win::WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
 }
 
-SDL_Cursor* systemCursor(HCURSOR id)
-{
-    static std::map<HCURSOR, SDL_Cursor*> cache;
-    auto it = cache.find(id);
-    if (it != cache.end())
-        return it->second;
-    SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;
-    switch (id) {
-    case win::IDC_IBEAM: kind = SDL_SYSTEM_CURSOR_IBEAM; break;
-    case win::IDC_WAIT: kind = SDL_SYSTEM_CURSOR_WAIT; break;
-    case win::IDC_CROSS: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-    case win::IDC_SIZENWSE: kind = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-    case win::IDC_SIZENESW: kind = SDL_SYSTEM_CURSOR_SIZENESW; break;
-    case win::IDC_SIZEWE: kind = SDL_SYSTEM_CURSOR_SIZEWE; break;
-    case win::IDC_SIZENS: kind = SDL_SYSTEM_CURSOR_SIZENS; break;
-    case win::IDC_SIZEALL: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
-    case win::IDC_NO: kind = SDL_SYSTEM_CURSOR_NO; break;
-    case win::IDC_HAND: kind = SDL_SYSTEM_CURSOR_HAND; break;
-    default: break;
-    }
-    SDL_Cursor* cursor = SDL_CreateSystemCursor(kind);
-    cache[id] = cursor;
-    return cursor;
-}
-
 WindowRecord* findLocked(HWND hwnd)
 {
     auto& table = windows();
@@ -275,7 +250,7 @@ bool setClassCursor(HWND hwnd, HCURSOR cursor)
         return false;
     it->second.wc.cursor = cursor;
     if (r->sdl && SDL_GetMouseFocus() == r->sdl)
-        SDL_SetCursor(systemCursor(cursor));
+        SDL_SetCursor(static_cast<SDL_Cursor*>(detail::sdlCursor(cursor)));
     return true;
 }
 
@@ -327,6 +302,7 @@ HWND createWindow(DWORD exStyle, const std::string& className, const std::string
         }
         r->sdlId = SDL_GetWindowID(r->sdl);
         refreshRect(*r);
+        detail::applyIcon(*r, detail::findClass(className)->wc.icon);
     }
     return addRecord(std::move(r));
 }

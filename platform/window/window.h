@@ -112,6 +112,11 @@ bool getCursorPos(POINT& point);
 bool setCursorPos(int x, int y);
 // The system cursor of an IDC_ id (the id is the handle).
 HCURSOR loadCursor(HICON id);
+// The executable's CURSOR or ICON resource #id (a PNG picture; cursors with
+// their hot spot): the same handle for the same id, above every system id.
+// 0 with last error 1814 when there is no such resource.
+HCURSOR loadCursorResource(unsigned id);
+HICON loadIconResource(unsigned id);
 
 // ---- messages --------------------------------------------------------------
 

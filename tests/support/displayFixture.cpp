@@ -223,6 +223,29 @@ bool requestClose(unsigned long xid)
     return sent != 0;
 }
 
+bool windowIconSize(unsigned long xid, int& width, int& height)
+{
+    XConnection x11;
+    if (!x11.display || xid == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(x11.display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(x11.display, xid, icon, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+        return false;
+    const bool found = data && format == 32 && count == 2;
+    if (found) {
+        // Format 32 properties come as longs.
+        width = static_cast<int>(reinterpret_cast<long*>(data)[0]);
+        height = static_cast<int>(reinterpret_cast<long*>(data)[1]);
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
 void DisplayFixture::SetUp()
 {
     window::useHeadlessVideo(false);

@@ -49,6 +49,10 @@ bool captureScreen(int x, int y, int width, int height, Capture& capture);
 // (a WM_DELETE_WINDOW client message).
 bool requestClose(unsigned long xid);
 
+// The size of the first picture of X window `xid`'s icon (_NET_WM_ICON);
+// false when it has none.
+bool windowIconSize(unsigned long xid, int& width, int& height);
+
 // One shown 320x240 window at (0, 0) with its own GL context, current, no
 // multisampling, swap interval 0. Skips the test when there is no display.
 class DisplayFixture : public ::testing::Test {

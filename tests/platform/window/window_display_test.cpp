@@ -2,7 +2,9 @@
 // comes back as window messages.
 #include "platform/gl/context.h"
 #include "platform/win/messages.h"
+#include "platform/win/styles.h"
 #include "platform/win/virtualKeys.h"
+#include "platform/window/registry.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
 
@@ -100,6 +102,36 @@ TEST_F(WindowDisplay, pushedSdlEventsAreTranslatedByThePump)
     close.window.windowID = pw::nativeWindowId(hwnd_);
     ASSERT_EQ(SDL_PushEvent(&close), 1);
     EXPECT_TRUE(received(WM_CLOSE));
+}
+
+TEST_F(WindowDisplay, theClassCursorShowsWhenTheMouseComesIn)
+{
+    ASSERT_EQ(xdotool({"mousemove", "--window", "10", "10"}), 0);
+    ASSERT_TRUE(received(WM_MOUSEMOVE));
+    ASSERT_EQ(xdotool({"mousemove", "700", "700"}), 0); // out again
+    ASSERT_TRUE(received(WM_MOUSELEAVE));
+    const HCURSOR resize = pw::loadCursorResource(2002);
+    ASSERT_TRUE(pw::setClassCursor(hwnd_, resize));
+    ASSERT_EQ(xdotool({"mousemove", "--window", "30", "30"}), 0);
+    ASSERT_TRUE(received(WM_MOUSEMOVE));
+    EXPECT_EQ(SDL_GetCursor(), pw::detail::sdlCursor(resize));
+    ASSERT_TRUE(pw::setClassCursor(hwnd_, IDC_ARROW)); // under the mouse: at once
+    EXPECT_EQ(SDL_GetCursor(), pw::detail::sdlCursor(IDC_ARROW));
+    EXPECT_NE(pw::detail::sdlCursor(resize), pw::detail::sdlCursor(IDC_ARROW));
+}
+
+TEST_F(WindowDisplay, aClassWithTheIconResourceGivesItsWindowsThatIcon)
+{
+    if (!pw::isClassRegistered("ICON_TEST"))
+        ASSERT_TRUE(pw::registerClass({"ICON_TEST", 0, nullptr, pw::loadIconResource(1000), IDC_ARROW}));
+    const HWND withIcon = pw::createWindow(0, "ICON_TEST", "icon", WS_POPUP, 400, 0, 64, 64);
+    ASSERT_NE(withIcon, 0u);
+    int width = 0, height = 0;
+    EXPECT_TRUE(plat::testing::windowIconSize(pw::x11WindowId(withIcon), width, height));
+    EXPECT_EQ(width, 48);
+    EXPECT_EQ(height, 48);
+    EXPECT_FALSE(plat::testing::windowIconSize(pw::x11WindowId(hwnd_), width, height)); // the stock icon
+    pw::destroyWindow(withIcon);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // Window records, classes and the message queue, without a display.
+#include "platform/image/codecs.h"
+#include "platform/res/res.h"
 #include "platform/win/errors.h"
 #include "platform/win/messages.h"
 #include "platform/win/styles.h"
@@ -168,3 +170,74 @@ TEST_F(WindowTest, workersRunOnTheMainThreadThroughThePump)
 }
 
 } // namespace
+
+namespace {
+
+// Decodes a resource picture as the window layer does.
+struct pictureSize : plat::image::frameSink {
+    int width = 0, height = 0, bits = 0;
+    std::vector<std::uint8_t> rowBytes;
+    bool beginFrame(int w, int h, int b) override
+    {
+        width = w;
+        height = h;
+        bits = b;
+        rowBytes.assign(static_cast<std::size_t>(w) * 4, 0);
+        return true;
+    }
+    std::uint8_t* row(int) override { return rowBytes.data(); }
+    void setPalette(const std::uint8_t*, int) override {}
+    void endFrame() override {}
+};
+
+} // namespace
+
+TEST(WindowResources, cursorAndIconResourcesHaveStableHandlesOfTheirOwn)
+{
+    const HCURSOR resize = pw::loadCursorResource(2002);
+    const HCURSOR dragCase = pw::loadCursorResource(2003);
+    ASSERT_NE(resize, 0u);
+    ASSERT_NE(dragCase, 0u);
+    EXPECT_EQ(pw::loadCursorResource(2002), resize); // compared by handle, as the panel does
+    EXPECT_NE(resize, dragCase);
+    for (const HCURSOR system : {IDC_ARROW, IDC_SIZEWE, IDC_HAND})
+        EXPECT_NE(resize, system);
+    const HICON icon = pw::loadIconResource(1000);
+    ASSERT_NE(icon, 0u);
+    EXPECT_NE(icon, IDI_WINLOGO);
+
+    setLastError(0);
+    EXPECT_EQ(pw::loadCursorResource(1000), 0u); // an icon, not a cursor
+    EXPECT_EQ(getLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(pw::loadIconResource(2002), 0u);
+    EXPECT_EQ(pw::loadCursorResource(70000), 0u);
+}
+
+TEST(WindowResources, cursorPicturesAre32BitPngsWithTheirHotSpotInside)
+{
+    struct expected {
+        unsigned id;
+        const char* type;
+        int hotX, hotY;
+    };
+    for (const expected e : {expected{2002, "CURSOR", 15, 15}, expected{2003, "CURSOR", 0, 0}, expected{1000, "ICON", -1, -1}}) {
+        SCOPED_TRACE(e.id);
+        const plat::res::handle h = plat::res::find(e.id, e.type);
+        ASSERT_NE(h, 0u);
+        pictureSize picture;
+        std::vector<plat::image::propertyItem> properties;
+        std::string reason;
+        ASSERT_TRUE(plat::image::decode(plat::image::codec::png, plat::res::data(h), plat::res::size(h), picture, properties, reason))
+            << reason;
+        EXPECT_EQ(picture.bits, 32);
+        EXPECT_LE(picture.width, 256);
+        int x = -1, y = -1;
+        EXPECT_EQ(plat::res::hotSpot(h, x, y), e.hotX >= 0);
+        if (e.hotX >= 0) {
+            EXPECT_EQ(x, e.hotX);
+            EXPECT_EQ(y, e.hotY);
+            EXPECT_LT(x, picture.width);
+            EXPECT_LT(y, picture.height);
+        }
+    }
+}
