@@ -1,0 +1,84 @@
+// One smoke test of the real open dialog: zenity under Xvfb, driven with
+// xdotool as a person would (type the path, Return). Skipped without zenity.
+#include "platform/dialog/dialog.h"
+#include "tests/support/displayFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        if (std::filesystem::exists(std::filesystem::path(folders.substr(start, end - start)) / program))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
+{
+    if (!onPath("zenity") || !onPath("xdotool") || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no zenity, xdotool or display";
+    const auto file = std::filesystem::temp_directory_path() / "upper arch.stl";
+    std::ofstream(file) << "solid upper\nendsolid upper\n";
+
+    const std::string title = "Open a study model (smoke test)";
+    const std::string titlePattern = "^Open a study model \\(smoke test\\)$";
+    plat::dialog::FileRequest request;
+    request.title = title;
+    request.filters = {{"Models", "*.stl;*.ply"}};
+    request.mustExist = true;
+
+    // The person at the keyboard: waits for the dialog, focuses it, opens
+    // its location field (Ctrl+L), types the path over whatever is there and
+    // presses Return; tries again while the dialog stays up (GTK may still be
+    // busy and lose keys). After 25 s the window is closed, so that the test
+    // fails instead of hanging.
+    std::thread person([&] {
+        using clock = std::chrono::steady_clock;
+        const auto end = clock::now() + std::chrono::seconds(25);
+        const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        const auto dialogUp = [&] { return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0; };
+        bool seen = false;
+        while (clock::now() < end) {
+            if (!dialogUp()) {
+                if (seen)
+                    return; // answered
+                pause(100);
+                continue;
+            }
+            seen = true;
+            if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"}) != 0)
+                continue;
+            pause(500);
+            plat::testing::runProgram({"xdotool", "key", "ctrl+l"});
+            pause(300);
+            plat::testing::runProgram({"xdotool", "key", "ctrl+a"});
+            plat::testing::runProgram({"xdotool", "type", "--delay", "20", file.string()});
+            pause(300);
+            plat::testing::runProgram({"xdotool", "key", "Return"});
+            for (int i = 0; i < 30 && dialogUp(); ++i)
+                pause(100);
+        }
+        plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowkill", "%1"});
+    });
+
+    plat::dialog::SystemProvider zenity;
+    std::string chosen;
+    const bool ok = zenity.openFile(request, chosen);
+    person.join();
+    ASSERT_TRUE(ok) << "the dialog did not answer";
+    EXPECT_EQ(chosen, file.string());
+}
+
+} // namespace
