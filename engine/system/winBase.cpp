@@ -4,6 +4,7 @@
 #include "engine/core/texture.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/updateContext.h"
+#include "platform/gl/context.h"
 #include "platform/win/styles.h"
 #include "platform/window/window.h"
 
@@ -63,6 +64,13 @@ void winBase::refresh()
 {
     dirtyUpdate = true;
     dirtyRender = true;
+}
+
+bool winBase::captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    return plat::gl::readBackBuffer(x, y, width, height, pixels);
 }
 
 bool winBase::drawFrame()

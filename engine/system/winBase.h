@@ -114,6 +114,12 @@ public:
     const std::string& getApplicationPathFilename() const { return applicationPathFilename; }
     const std::string& getApplicationPathFilenameExt() const { return applicationPathFilenameExt; }
 
+    // Reads a rectangle of the frame just drawn, before its swap (GUI
+    // coordinates: origin bottom-left, y up) as a 24-bit DIB: rows bottom-up,
+    // BGR, padded to 4 bytes. The window's context must be current; the
+    // video recorder reads each frame so. False when empty.
+    bool captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const;
+
     // Snapshots: the window draws its frame again without showing it
     // (drawFrame) and a rectangle of it becomes a 24-bit picture. The
     // rectangle is in GUI coordinates (origin at the client area's bottom
