@@ -6,6 +6,7 @@
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/viewportStates.h"
 #include "engine/scene/cameras/freeCamNode.h"
+#include "engine/scene/terrain/terrain.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/scene/shellNode.h"
 #include "engine/system/winBase.h"
@@ -141,6 +142,15 @@ CAM::freeCamNode* sgController::addFreeCamNode(const std::string& name) { return
 CAM::firstPersonCamNode* sgController::addFirstPersonCamNode(const std::string& name)
 {
     return make<CAM::firstPersonCamNode>(name, window);
+}
+
+TERRAIN::terrain* sgController::addTerrainNode(const std::string& name) { return make<TERRAIN::terrain>(name, window); }
+
+TERRAIN::terrain* sgController::getTerrainNode(const std::string& name) { return getNodeAs<TERRAIN::terrain>(name); }
+
+const TERRAIN::terrain* sgController::getTerrainNode(const std::string& name) const
+{
+    return getNodeAs<TERRAIN::terrain>(name);
 }
 
 RENDERING::cameraState* sgController::addCameraStateNode(const std::string& name)

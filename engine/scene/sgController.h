@@ -40,6 +40,9 @@ class wireframestate;
 class zbufferstate;
 }
 }
+namespace VYR::TERRAIN {
+class terrain;
+}
 namespace VYR::CAM {
 class trackballNode;
 class freeCamNode;
@@ -127,6 +130,9 @@ public:
     VYR_SG_TYPED_GETTER(getWireFrameStateNode, RENDERING::RENDERSTATE::wireframestate)
     VYR_SG_TYPED_GETTER(getZbufferStateNode, RENDERING::RENDERSTATE::zbufferstate)
 #undef VYR_SG_TYPED_GETTER
+    // Out of line, so users need not see the terrain's class.
+    TERRAIN::terrain* getTerrainNode(const std::string& name);
+    const TERRAIN::terrain* getTerrainNode(const std::string& name) const;
 
     // --- factories: a new node stored under name, or null when the name is
     // refused (the node is destroyed) ------------------------------------------------
@@ -137,6 +143,8 @@ public:
     CAM::freeCamNode* addFreeCamNode(const std::string& name);
     // Registers its mouse look with the window.
     CAM::firstPersonCamNode* addFirstPersonCamNode(const std::string& name);
+    // Bound to the window; build its tree with createTerrain.
+    TERRAIN::terrain* addTerrainNode(const std::string& name);
     RENDERING::cameraState* addCameraStateNode(const std::string& name);
     RENDERING::transformState* addTransformStateNode(const std::string& name);
     RENDERING::RENDERSTATE::alphastate* addAlphaStateNode(const std::string& name);

@@ -41,6 +41,8 @@ public:
     unsigned textureStates = 0;
     unsigned lightingStates = 0;
     std::array<CAM::frustumPlane, 6> planes{};
+    // The bytes of the last texture upload with pixels.
+    std::vector<unsigned char> lastPixels;
 
     bufferRecordingRenderer()
     {
@@ -145,6 +147,12 @@ public:
     {
         draws.push_back({vb, ib, mode, count});
         return true;
+    }
+    bool updateTexture(texture* t, const void* pixels) override
+    {
+        const auto* p = static_cast<const unsigned char*>(pixels);
+        lastPixels.assign(p, p + std::size_t(t->getWidth()) * t->getHeight() * (t->getColorBits() / 8));
+        return textureRecordingRenderer::updateTexture(t, pixels);
     }
     void setTextureState(textureInstance&) override { ++textureStates; }
     void setLightingState(RENDERSTATE::lightingstate&) override { ++lightingStates; }

@@ -1,0 +1,276 @@
+#include "engine/scene/terrain/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "engine/core/textureStorage.h"
+#include "engine/rendering/cameraState.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/scene/cameras/frustum.h"
+#include "tests/engine/scene/terrain/terrainFixture.h"
+
+using namespace terrainTesting;
+using VYR::CORE::color;
+using VYR::TERRAIN::terrain;
+using VYR::TERRAIN::tNode;
+using VYR::TERRAIN::MAP::colorMap;
+using VYR::TERRAIN::MAP::heightMap;
+using p2 = VYR::MATH::point2<float>;
+using p3 = VYR::MATH::point3<float>;
+using VC = VYR::RENDERING::vertexDeclaration;
+
+namespace {
+
+float flat(unsigned, unsigned) { return 2.0f; }
+
+struct scene {
+    bufferWindow window;
+    VYR::CORE::textureStorage textures{&window.gl};
+    terrain t{&window, &textures};
+    heightMap h;
+    colorMap c;
+    scene(int level, int leafLevel, float (*height)(unsigned, unsigned) = flat)
+    {
+        makeMaps(level, height, h, c);
+        EXPECT_TRUE(t.createTerrain(h, c, leafLevel));
+    }
+    VYR::RENDERING::bufferRecordingRenderer& gl() { return window.gl; }
+};
+
+std::vector<float> uvsOf(const tNode& leaf)
+{
+    std::vector<float> out(2 * leaf.vertices.size());
+    leaf.updateUV(out.data());
+    return out;
+}
+
+} // namespace
+
+TEST(terrainDrawing, atlasTilesMapALeafInsideAnEightPixelBorder)
+{
+    scene s(6, 4);
+    tNode& leaf = *s.t.leaves[1][2];
+    std::vector<float> uv = uvsOf(leaf);
+    for (int z = 0; z < 17; ++z)
+        for (int x = 0; x < 17; ++x) {
+            ASSERT_EQ(uv[2 * (17 * z + x)], 0.0078125f + 0.0146484375f * float(x));
+            ASSERT_EQ(uv[2 * (17 * z + x) + 1], 0.0078125f + 0.0146484375f * float(z));
+        }
+    EXPECT_EQ(uv[2 * 16], 0.2421875f);
+    EXPECT_EQ(uv.back(), 0.2421875f);
+
+    leaf.tileIndex = 5u;
+    uv = uvsOf(leaf);
+    EXPECT_EQ(uv[0], 0.2578125f);
+    EXPECT_EQ(uv[1], 0.2578125f);
+}
+
+TEST(terrainDrawing, tileRotationTurnsTheCoordinatesAboutTheirCentre)
+{
+    scene s(5, 2);
+    tNode& leaf = *s.t.leaves[0][0];
+    leaf.tileIndex = 6u;
+    const std::vector<float> straight = uvsOf(leaf);
+    leaf.tileRotation = 90.0f;
+    const std::vector<float> turned = uvsOf(leaf);
+    const float cu = (straight[0] + straight[2 * 4]) * 0.5f, cv = (straight[1] + straight.back()) * 0.5f;
+    for (std::size_t i = 0; i < straight.size(); i += 2) {
+        // A quarter turn: (du, dv) about the centre becomes (dv, -du).
+        const float du = straight[i] - cu, dv = straight[i + 1] - cv;
+        EXPECT_NEAR(turned[i] - cu, dv, 1e-6f) << i;
+        EXPECT_NEAR(turned[i + 1] - cv, -du, 1e-6f) << i;
+    }
+    leaf.tileRotation = 0.0f;
+    EXPECT_EQ(uvsOf(leaf), straight);
+}
+
+TEST(terrainDrawing, firstRenderUploadsEachLeafOnceAndWritesItsAtlasCoordinates)
+{
+    scene s(5, 3);
+    s.t.render(s.window.ctx());
+    EXPECT_EQ(s.t.renderedLeaves, 16);
+    ASSERT_EQ(s.gl().draws.size(), 16u);
+    for (const auto& d : s.gl().draws) {
+        EXPECT_EQ(d.mode, VYR::RENDERING::renderer::DRAW_TRIANGLE_STRIP);
+        EXPECT_EQ(d.count, 9u * 17 - 2);
+        EXPECT_EQ(d.indices, &s.t.getIndexBuffer());
+    }
+    EXPECT_EQ(s.gl().indexLists[&s.t.getIndexBuffer()], s.t.getIndices());
+    EXPECT_EQ(s.gl().textureStates, 2u);  // pushed and popped
+    EXPECT_EQ(s.gl().lightingStates, 2u);
+    const tNode& leaf = *s.t.leaves[2][1];
+    const auto* vb = &leaf.getVertexBuffer();
+    EXPECT_TRUE(leaf.uvs.empty());
+    EXPECT_FALSE(leaf.state.isFlagSet(tNode::STATE_UPDATE_UV));
+    const auto uv = s.gl().component<float>(vb, VC::VC_TC02F);
+    EXPECT_EQ(uv, uvsOf(leaf));
+    EXPECT_EQ(s.gl().component<p3>(vb, VC::VC_POS3F).size(), 81u);
+    EXPECT_EQ(s.gl().component<color>(vb, VC::VC_COL4B)[10], color(17, 9, 7, 255));
+
+    const unsigned locks = s.gl().locks;
+    const std::size_t components = s.gl().components.size();
+    s.t.render(s.window.ctx());
+    EXPECT_EQ(s.gl().locks, locks);
+    EXPECT_EQ(s.gl().components.size(), components);
+
+    // A new tile is written at the next draw.
+    s.t.leaves[2][1]->tileIndex = 3u;
+    s.t.render(s.window.ctx());
+    EXPECT_EQ(s.gl().locks, locks + 1);
+    EXPECT_EQ(s.gl().component<float>(vb, VC::VC_TC02F), uvsOf(leaf));
+}
+
+TEST(terrainDrawing, discardQueuesEveryBufferAndTheNextDrawRebuildsTheCoordinates)
+{
+    {
+        bufferWindow window;
+        terrain empty(&window);
+        EXPECT_TRUE(empty.discard());
+        EXPECT_EQ(window.gl.discardedIndexBuffers.size(), 1u);
+        EXPECT_TRUE(window.gl.discardedVertexBuffers.empty());
+    }
+    scene s(4, 2);
+    s.t.render(s.window.ctx());
+    ASSERT_TRUE(s.t.discard());
+    EXPECT_EQ(s.gl().discardedIndexBuffers.size(), 1u);
+    EXPECT_EQ(s.gl().discardedVertexBuffers.size(), 16u);
+    EXPECT_TRUE(s.gl().components.empty());
+
+    s.t.render(s.window.ctx());
+    const tNode& leaf = *s.t.leaves[3][0];
+    const auto uv = s.gl().component<float>(&leaf.getVertexBuffer(), VC::VC_TC02F);
+    EXPECT_EQ(uv.size(), 50u);
+    EXPECT_EQ(uv, uvsOf(leaf));
+}
+
+TEST(terrainDrawing, viewDistanceDropsLeavesFartherThanItFromTheEye)
+{
+    scene s(4, 4); // one leaf over [0, 16]^2 at height 2
+    const auto& sphere = s.t.getRoot()->boundingSphere;
+    VYR::RENDERING::cameraState camera;
+    s.window.ctx()->getCameraStack()->pushCameraState(&camera, false);
+    s.t.viewDistance = 100.0f;
+    const struct { float gap; bool drawn; } cases[] = {{150, false}, {50, true}, {99.5f, true}, {100.5f, false}};
+    for (const auto& c : cases) {
+        camera.value0 = sphere.center.x + sphere.radius + c.gap;
+        camera.value1 = sphere.center.y;
+        camera.value2 = sphere.center.z;
+        s.gl().draws.clear();
+        s.t.render(s.window.ctx());
+        EXPECT_EQ(s.t.renderedLeaves, 1);
+        EXPECT_EQ(s.gl().draws.size(), c.drawn ? 1u : 0u) << c.gap;
+    }
+    s.t.viewDistance = FLT_MAX;
+    s.gl().draws.clear();
+    s.t.render(s.window.ctx());
+    EXPECT_EQ(s.gl().draws.size(), 1u);
+    s.window.ctx()->getCameraStack()->popCameraState(false);
+}
+
+TEST(terrainDrawing, renderedLeavesAreThoseTheFrustumPlanesKeep)
+{
+    scene s(6, 3, [](unsigned x, unsigned z) { return float((x * 3 + z) % 7); });
+    const auto view = VYR::MATH::matrix4<float>::getLookAtLH(p3(10, 30, -20), p3(40, 0, 40), p3(0, 1, 0));
+    const auto proj = VYR::MATH::matrix4<float>::getPerspectiveLHDeg(40, 1.0f, 1.0f, 200.0f);
+    VYR::CAM::frustum::planesFromMatrix(view * proj, s.gl().planes.data());
+    s.t.render(s.window.ctx());
+    int expected = 0;
+    for (const auto& column : s.t.leaves)
+        for (const tNode* leaf : column)
+            expected += VYR::CAM::frustum::AABBvsFrustumPN(leaf->box, s.gl().planes.data()) != VYR::CAM::frustum::FRUSTUM_OUTSIDE;
+    EXPECT_GT(expected, 0);
+    EXPECT_LT(expected, 64);
+    EXPECT_EQ(s.t.renderedLeaves, expected);
+    EXPECT_EQ(s.gl().draws.size(), std::size_t(expected));
+}
+
+TEST(terrainDrawing, splatWeightsBlendAdjacentBandsAndSumTo255)
+{
+    const unsigned char bands[8] = {0, 10, 20, 30, 40, 50, 60, 70};
+    const struct { float p; unsigned char b[4]; } cases[] = {
+        {15, {0, 128, 127, 0}}, {80, {0, 0, 0, 0}}, {5, {0, 0, 255, 0}},  {25, {0, 255, 0, 0}},
+        {35, {128, 127, 0, 0}}, {45, {255, 0, 0, 0}}, {55, {127, 0, 0, 128}}, {70, {0, 0, 0, 255}},
+        {-1, {0, 0, 0, 0}},     {10, {0, 0, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        unsigned char out[4];
+        terrain::splatWeights(c.p, bands, out);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(int(out[i]), int(c.b[i])) << "height " << c.p << " byte " << i;
+    }
+}
+
+TEST(terrainDrawing, splattingFillsANewOrResizedTextureFromTheHeights)
+{
+    scene s(3, 1, [](unsigned x, unsigned z) { return float(x * 10 + z); });
+    ASSERT_TRUE(s.t.setTextureSplatting("splat", VYR::TEXTURE::FILTER_NEAREST, 0, 10, 20, 30, 40, 50, 60, 70));
+    ASSERT_TRUE(s.textures.isValid("splat"));
+    const auto& tex = s.textures.getEntry("splat")->getSharedResource();
+    EXPECT_EQ(tex->getWidth(), 9);
+    EXPECT_EQ(tex->getColorBits(), 32);
+    ASSERT_EQ(s.gl().updatedPixels.size(), 1u);
+    EXPECT_EQ(s.t.splatTexture.getResourceId(), "splat");
+    EXPECT_TRUE(s.t.splatTexture.enabled);
+    // Texel j * 9 + k weighs grid point x = k, z = j: texel 2 * 9 + 1 has the
+    // height of x = 1, z = 2, which is 12.
+    const auto& texels = s.gl().lastPixels;
+    ASSERT_EQ(texels.size(), 9u * 9 * 4);
+    const unsigned char bands[8] = {0, 10, 20, 30, 40, 50, 60, 70};
+    for (unsigned j = 0; j < 9; ++j)
+        for (unsigned k = 0; k < 9; ++k) {
+            unsigned char expected[4];
+            terrain::splatWeights(float(k * 10 + j), bands, expected);
+            for (int b = 0; b < 4; ++b)
+                ASSERT_EQ(texels[(j * 9 + k) * 4 + b], expected[b]) << j << ", " << k;
+        }
+    EXPECT_EQ(int(texels[(2 * 9 + 1) * 4 + 1]), 51); // height 12: 255 * 2 / 10
+
+    // An existing texture of another size is rebuilt at the map's side.
+    ASSERT_TRUE(s.textures.loadEmptyTexture(4, 4, 24, "small", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
+                                            VYR::CORE::SRS_KEEP_CACHED));
+    ASSERT_TRUE(s.t.setTextureSplatting("small", VYR::TEXTURE::FILTER_NEAREST, 0, 10, 20, 30, 40, 50, 60, 70));
+    const auto& small = s.textures.getEntry("small")->getSharedResource();
+    EXPECT_EQ(small->getWidth(), 9);
+    EXPECT_EQ(small->getHeight(), 9);
+    EXPECT_EQ(small->getColorBits(), 32);
+
+    terrain bare(&s.window);
+    EXPECT_FALSE(bare.setTextureSplatting("x", VYR::TEXTURE::FILTER_NEAREST, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+TEST(terrainDrawing, textureIdBindsOnlyIdsTheStorageHolds)
+{
+    scene s(3, 1);
+    s.t.setTextureId("missing");
+    EXPECT_FALSE(s.t.texture.enabled);
+    ASSERT_TRUE(s.textures.loadEmptyTexture(8, 8, 32, "atlas", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
+                                            VYR::CORE::SRS_KEEP_CACHED));
+    s.t.setTextureId("atlas");
+    EXPECT_TRUE(s.t.texture.enabled);
+    EXPECT_EQ(s.t.texture.unit, 0);
+    EXPECT_EQ(s.t.texture.applyMode, VYR::RENDERING::INSTANCING::textureInstance::MODULATE);
+    EXPECT_EQ(s.t.texture.wrapS, VYR::RENDERING::INSTANCING::textureInstance::REPEAT);
+    EXPECT_EQ(s.t.texture.wrapT, VYR::RENDERING::INSTANCING::textureInstance::REPEAT);
+    EXPECT_EQ(s.t.texture.getResourceId(), "atlas");
+}
+
+TEST(terrainDrawing, leafColoursReloadFromAColourMap)
+{
+    scene s(4, 2);
+    s.t.render(s.window.ctx());
+    colorMap fresh;
+    fresh.set(4, color(1, 2, 3, 4));
+    tNode* leaf = s.t.leaves[1][1];
+    ASSERT_TRUE(s.t.updateNodeColor(leaf, fresh, 5));
+    const auto cols = s.gl().component<color>(&leaf->getVertexBuffer(), VC::VC_COL4B);
+    ASSERT_EQ(cols.size(), 25u);
+    EXPECT_EQ(cols[24], color(1, 2, 3, 4));
+    EXPECT_FALSE(s.t.updateNodeColor(s.t.getRoot(), fresh, 5));
+    colorMap other;
+    other.set(3, color());
+    EXPECT_FALSE(s.t.updateNodeColor(leaf, other, 5));
+    s.gl().failLock = true;
+    EXPECT_FALSE(s.t.updateNodeColor(leaf, fresh, 5));
+}
