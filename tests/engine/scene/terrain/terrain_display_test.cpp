@@ -2,7 +2,6 @@
 // Xvfb with llvmpipe: frustum culling as a brute-force plane test sees it,
 // the height-band colours where their points project, and a particle quad
 // at the projection of velocity x time.
-#include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderingContext.h"
@@ -12,7 +11,7 @@
 #include "engine/scene/effects/particleSystem.h"
 #include "engine/scene/terrain/terrain.h"
 #include "engine/system/updateContext.h"
-#include "tests/support/displayFixture.h"
+#include "tests/engine/rendering/gl/renderGLFixture.h"
 
 #include <array>
 #include <cstdlib>
@@ -24,16 +23,13 @@ using matrix4f = MATH::matrix4<float>;
 using p3 = MATH::point3<float>;
 using CORE::color;
 
-class TerrainDisplay : public plat::testing::DisplayFixture {
+class TerrainDisplay : public testing_support::renderGLFixture {
 protected:
     void SetUp() override
     {
-        DisplayFixture::SetUp();
-        if (IsSkipped())
+        renderGLFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        bool recreate = false;
-        ASSERT_TRUE(gl.createContext(hwnd_, hwnd_, recreate));
-        ASSERT_TRUE(gl.init());
         context = std::make_unique<RENDERING::renderingContext>(&gl, nullptr);
         context->width = clientWidth;
         context->height = clientHeight;
@@ -45,9 +41,7 @@ protected:
     void TearDown() override
     {
         context.reset();
-        if (gl.hasContext())
-            gl.deleteContext();
-        DisplayFixture::TearDown();
+        renderGLFixture::TearDown();
     }
     void look(const p3& eye, const p3& at) { camera.view() = matrix4f::getLookAtLH(eye, at, p3(0, 1, 0)); }
     // The window pixel (y up) where p lands under the camera.
@@ -64,7 +58,6 @@ protected:
         return capture;
     }
 
-    RENDERING::renderGL gl;
     std::unique_ptr<RENDERING::renderingContext> context;
     RENDERING::INSTANCING::renderTargetInstance target;
     CAM::freeCamNode camera{nullptr};
