@@ -30,6 +30,22 @@ void inputContext::clear()
         key = false;
 }
 
+void inputContext::forgetWidget(const GUI::widget* w)
+{
+    if (!w)
+        return;
+    eventQueue.remove_if([w](const queuedEvent& entry) { return entry.second && entry.second->widget == w; });
+    for (queuedEvent& entry : eventQueue)
+        if (entry.second && entry.second->sourceWidget == w)
+            entry.second->sourceWidget = nullptr;
+    if (widgetBelowMouse == w)
+        widgetBelowMouse = nullptr;
+    if (dragWidget == w)
+        dragWidget = nullptr;
+    if (pressedWidget == w)
+        pressedWidget = nullptr;
+}
+
 unsigned int inputContext::getKeyDownCount() const
 {
     unsigned int n = 0;

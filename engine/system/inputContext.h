@@ -41,6 +41,11 @@ public:
     bool isMouseRightButtonDrag() const { return mouseRightButtonDrag; }
     float getMouseX() const { return mouseX; }
     float getMouseY() const { return mouseY; }
+    // A widget is going away: queued events addressed to it are dropped,
+    // queued events it passed on lose their source, and the below-mouse,
+    // drag and pressed pointers that name it are cleared.
+    void forgetWidget(const GUI::widget* w);
+
     // How many key fields hold true.
     unsigned int getKeyDownCount() const;
     // The keyboard's toggle state, whether or not this window saw the key.

@@ -1,0 +1,180 @@
+#include "engine/gui/font.h"
+
+#include <atomic>
+
+namespace VYR::GUI {
+
+namespace {
+std::atomic<font::faceLoader> installedLoader{nullptr};
+}
+
+void font::setFaceLoader(faceLoader loader) { installedLoader = loader; }
+font::faceLoader font::getFaceLoader() { return installedLoader; }
+
+int font::pointsToPixels(int points)
+{
+    // MulDiv(points, 96, 72): the exact quotient rounded half away from zero.
+    const long long n = static_cast<long long>(points) * 96;
+    return static_cast<int>(n >= 0 ? (n + 36) / 72 : -((-n + 36) / 72));
+}
+
+font::font(RENDERING::renderer* render)
+    : resourceBase(render)
+{
+}
+
+font::~font() = default;
+
+bool font::createFont(const std::string& name, int size, bool isBold, bool isItalic)
+{
+    fontName = name;
+    fontSize = size;
+    bold = isBold;
+    italic = isItalic;
+    pixelHeight = pointsToPixels(size);
+    face.reset();
+    if (const faceLoader loader = installedLoader.load(); loader && !name.empty() && size > 0)
+        face = loader(name, pixelHeight, bold, italic);
+    return face != nullptr;
+}
+
+bool font::cache() { return face != nullptr; }
+
+bool font::clear()
+{
+    face.reset();
+    fontName.clear();
+    fontSize = 0;
+    pixelHeight = 0;
+    return true;
+}
+
+bool font::getTextWidthHeight(const std::string& text, int& width, int& height) const
+{
+    if (!face || !face->measure(text, width))
+        return false;
+    height = pixelHeight;
+    return true;
+}
+
+bool font::getTextWidth(const std::string& text, int& width) const
+{
+    int h = 0;
+    return getTextWidthHeight(text, width, h);
+}
+
+bool font::getTextHeight(const std::string& text, int& height) const
+{
+    int w = 0;
+    return getTextWidthHeight(text, w, height);
+}
+
+bool font::shorten(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const
+{
+    if (text.empty())
+        return true;
+    int width = 0;
+    if (maxWidth < 1 || !getTextWidth(text, width))
+        return false;
+    if (width <= maxWidth)
+        return true;
+    const bool atEnd = cut == CUT_END || cut == CUT_END_WORD;
+    const std::size_t n = text.size();
+    std::string kept = text;
+    for (std::size_t tries = 0; tries + 2 < n; ++tries) {
+        if (atEnd)
+            kept.pop_back();
+        else
+            kept.erase(0, 1);
+        const std::string candidate = atEnd ? kept + append : append + kept;
+        if (!getTextWidth(candidate, width))
+            return false;
+        if (width <= maxWidth) {
+            text = candidate;
+            return true;
+        }
+    }
+    text.clear();
+    return true;
+}
+
+bool font::computeWidth(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const
+{
+    std::string copy = text;
+    if (!shorten(copy, maxWidth, cut, append))
+        return false;
+    if (copy == text)
+        return true;
+    if (copy.empty()) {
+        text.clear();
+        return true;
+    }
+    if (cut == CUT_END_WORD) {
+        std::string kept = copy.substr(0, copy.size() - append.size());
+        if (kept.size() < text.size() && text[kept.size()] == ' ') {
+            text = kept + append;
+        } else if (const std::size_t space = kept.rfind(' '); space != std::string::npos) {
+            text = kept.substr(0, space + 1) + append;
+        } else {
+            text = kept + append;
+        }
+        return true;
+    }
+    if (cut == CUT_START_WORD) {
+        std::string kept = copy.substr(append.size());
+        if (!kept.empty() && kept[0] == ' ') {
+            text = append + kept;
+        } else if (const std::size_t space = kept.find(' '); space != std::string::npos) {
+            text = append + kept.substr(space);
+        } else {
+            text = append + kept;
+        }
+        return true;
+    }
+    text = copy;
+    return true;
+}
+
+const std::string& font::computeText(const std::string& text, int& width, int x, int y, int& offsetX, int& offsetY,
+                                     int w, int h, TEXT_ALIGNMENT_HORIZONTAL horizontal,
+                                     TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut, const std::string& append)
+{
+    if (text.empty() || h < pixelHeight)
+        return emptyText;
+    textBuffer = text;
+    if (!computeWidth(textBuffer, w, cut, append))
+        return emptyText;
+    int tw = 0, th = 0;
+    if (!getTextWidthHeight(textBuffer, tw, th))
+        return emptyText;
+    width = tw;
+    int bx = 0, by = 0;
+    switch (horizontal) {
+    case ALIGN_LEFT: bx = x; break;
+    case ALIGN_HCENTER: bx = w / 2 + x - tw / 2; break;
+    case ALIGN_RIGHT: bx = x + w - tw; break;
+    default: bx = 0; break;
+    }
+    switch (vertical) {
+    case ALIGN_TOP: by = y + h - th; break;
+    case ALIGN_VCENTER: by = h / 2 + y - th / 2; break;
+    case ALIGN_BOTTOM: by = y; break;
+    default: by = 0; break;
+    }
+    offsetX = bx - x;
+    offsetY = by - y;
+    return textBuffer;
+}
+
+const std::string& font::computeText(const std::string& text, int, int, int w, int h, TEXT_CUT_TYPE cut,
+                                     const std::string& append)
+{
+    if (h < pixelHeight)
+        return emptyText;
+    textBuffer = text;
+    if (!computeWidth(textBuffer, w, cut, append))
+        return emptyText;
+    return textBuffer;
+}
+
+} // namespace VYR::GUI

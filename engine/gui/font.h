@@ -1,0 +1,91 @@
+// The text resource of the GUI: a face at a pixel height, measured in whole
+// pixels, and the rule that shortens a caption which does not fit its box.
+// Faces come from the installed face loader (the renderer's font stand-in in
+// the application, a fixed-advance measurer in tests); drawing goes through
+// the controller's painter.
+#pragma once
+
+#include "engine/core/resourceBase.h"
+
+#include <memory>
+#include <string>
+
+namespace VYR::GUI {
+
+// One loaded face. Text is single-byte Windows-1252.
+class fontFace {
+public:
+    virtual ~fontFace() = default;
+    // Sum of the whole-pixel advances of text; false when it cannot measure.
+    virtual bool measure(const std::string& text, int& width) const = 0;
+};
+
+class font : public CORE::resourceBase {
+public:
+    enum TEXT_CUT_TYPE { CUT_START = 0, CUT_END = 1, CUT_START_WORD = 2, CUT_END_WORD = 3 };
+    enum TEXT_ALIGNMENT_HORIZONTAL { ALIGN_LEFT = 0, ALIGN_HCENTER = 1, ALIGN_RIGHT = 2 };
+    enum TEXT_ALIGNMENT_VERTICAL { ALIGN_TOP = 0, ALIGN_VCENTER = 1, ALIGN_BOTTOM = 2 };
+
+    // Makes a face; null when none loads. Installed once per process.
+    using faceLoader = std::unique_ptr<fontFace> (*)(const std::string& name, int pixelHeight, bool bold, bool italic);
+    static void setFaceLoader(faceLoader loader);
+    static faceLoader getFaceLoader();
+
+    // Pixel height of a point size at 96 DPI, rounded: 12 -> 16, 8 -> 11.
+    static int pointsToPixels(int points);
+
+    explicit font(RENDERING::renderer* render);
+    ~font() override;
+
+    // Stores the four values, computes the pixel height and loads the face;
+    // false, the face dropped, when none loads.
+    bool createFont(const std::string& face, int size, bool bold, bool italic);
+
+    // The face exists (and a non-empty name and non-zero size were given).
+    bool cache() override;
+    bool isCached() const override { return face != nullptr; }
+    bool discard() override { return true; }
+    // Drops the face and empties the description.
+    bool clear() override;
+
+    const std::string& getFontName() const { return fontName; }
+    int getFontSize() const { return fontSize; }
+    bool isBold() const { return bold; }
+    bool isItalic() const { return italic; }
+    int getPixelHeight() const { return pixelHeight; }
+    const fontFace* getFace() const { return face.get(); }
+
+    // width := measured width, height := the pixel height; false without a face.
+    bool getTextWidthHeight(const std::string& text, int& width, int& height) const;
+    bool getTextWidth(const std::string& text, int& width) const;
+    bool getTextHeight(const std::string& text, int& height) const;
+
+    // Shortens text in place to fit maxWidth pixels, cutting characters at
+    // the start or the end (on a word boundary for 2 and 3) and marking the
+    // cut with append. False, text unchanged, when maxWidth < 1 or measuring
+    // fails.
+    bool computeWidth(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const;
+
+    // The text as shown in the box (x, y, w, h): shortened, its width and
+    // its offset inside the box. Empty when nothing fits. The reference is
+    // valid until the next call on this font.
+    const std::string& computeText(const std::string& text, int& width, int x, int y, int& offsetX, int& offsetY, int w,
+                                   int h, TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical,
+                                   TEXT_CUT_TYPE cut, const std::string& append);
+    const std::string& computeText(const std::string& text, int x, int y, int w, int h, TEXT_CUT_TYPE cut,
+                                   const std::string& append);
+
+private:
+    bool shorten(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const;
+
+    std::string fontName = "Comic Sans MS";
+    int fontSize = 12;
+    bool bold = false;
+    bool italic = false;
+    int pixelHeight = 0;
+    std::unique_ptr<fontFace> face;
+    std::string textBuffer;
+    const std::string emptyText;
+};
+
+} // namespace VYR::GUI

@@ -1,0 +1,101 @@
+// What the GUI asks of the drawing back end: the skin, alpha test and
+// blending around a GUI pass, nested clip rectangles, the 16-vertex grids
+// of panel-like widgets and caption text. A controller holds one painter;
+// the engine window's renderer stands behind the production one, and tests
+// put a recording painter in its place.
+//
+// Coordinates are window pixels with the origin at the lower-left corner.
+#pragma once
+
+#include "engine/core/color.h"
+
+#include <cstdint>
+#include <string>
+
+namespace VYR::GUI {
+
+class font;
+class widget;
+
+// The geometry of one nine-slice quad: a 4 x 4 grid of vertices, vertex
+// 4r + c for row r (from the bottom) and column c (from the left), drawn as
+// 54 indices. Widgets write the three components; the painter uploads what
+// changed.
+struct gridGeometry {
+    enum COMPONENT : unsigned {
+        POSITION = 0x400,
+        COLOR = 0x10000,
+        TEXCOORD = 0x20000,
+        ALL = 0x30400,
+    };
+    static constexpr int VERTICES = 16;
+    static constexpr int INDICES = 54;
+    // (a + 5, a + 1, a), (a + 4, a + 5, a) for the 9 cells a = 4r + c.
+    static const std::uint16_t indices[INDICES];
+
+    float positions[VERTICES * 2] = {};
+    float texCoords[VERTICES * 2] = {};
+    std::uint8_t colors[VERTICES * 4] = {};
+    // Whether the painter accepted the grid; nothing draws before that.
+    bool cached = false;
+    // Components written since the painter last saw them.
+    unsigned dirty = ALL;
+    // The painter's own handle.
+    void* handle = nullptr;
+};
+
+// Axis-aligned clip rectangle.
+struct clipRect {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+class guiPainter {
+public:
+    // Render-state channels as the rendering context's stack numbers them.
+    enum CHANNEL : int { CHANNEL_ALPHA = 0, CHANNEL_BLEND = 1, CHANNEL_TEXTURE0 = 40, CHANNEL_SCISSOR = 76 };
+
+    virtual ~guiPainter() = default;
+
+    // The skin on the first texture unit, modulated by vertex colours and
+    // repeated; an empty id or enabled false draws with vertex colours only.
+    virtual void pushSkin(const std::string& textureId, bool enabled) = 0;
+    // Alpha test off (function greater-or-equal, reference 0.2).
+    virtual void pushAlpha() = 0;
+    // Blending on: source alpha, one minus source alpha.
+    virtual void pushBlend() = 0;
+    virtual void popState(int channel) = 0;
+
+    // Pushes a clip rectangle, intersected with the one in force; false when
+    // nothing of it is left (the caller still pops).
+    virtual bool pushScissor(const clipRect& rect) = 0;
+    virtual void popScissor() = 0;
+
+    // Accepts a grid (sets cached); false when the back end cannot hold it.
+    virtual bool cacheGrid(gridGeometry& grid) = 0;
+    // Draws a cached grid; nothing for one that is not cached. The widget is
+    // only for painters that record what they draw.
+    virtual void drawGrid(gridGeometry& grid, const widget* owner) = 0;
+    // Frees the back end's copy; the grid is no longer cached.
+    virtual void discardGrid(gridGeometry& grid) = 0;
+
+    // Text with the lower-left corner of its line box at (x, y).
+    virtual void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) = 0;
+};
+
+// Draws nothing and accepts no geometry: the painter of a controller whose
+// window has no drawing back end.
+class nullPainter : public guiPainter {
+public:
+    void pushSkin(const std::string&, bool) override {}
+    void pushAlpha() override {}
+    void pushBlend() override {}
+    void popState(int) override {}
+    bool pushScissor(const clipRect&) override { return false; }
+    void popScissor() override {}
+    bool cacheGrid(gridGeometry&) override { return false; }
+    void drawGrid(gridGeometry&, const widget*) override {}
+    void discardGrid(gridGeometry& grid) override { grid.cached = false; }
+    void drawText(const font&, const std::string&, int, int, const CORE::color&) override {}
+};
+
+} // namespace VYR::GUI

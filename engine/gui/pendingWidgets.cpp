@@ -1,0 +1,74 @@
+// Factories and look-ups of the widget classes that are not part of the
+// toolkit yet: each creates nothing and finds nothing. A class's own source
+// file takes over its pair (addX, getX) when the class is added, using
+// guiController::create<X>; GUI windows take over windowOf and parentOf.
+#include "engine/gui/guiController.h"
+
+#include "engine/gui/canvas.h"
+#include "engine/system/winMain.h"
+
+namespace VYR::GUI {
+
+button* guiController::addButton(const std::string&, GUI::window*) { return nullptr; }
+button* guiController::addButton(GUI::window*) { return nullptr; }
+button* guiController::getButton(const std::string&) { return nullptr; }
+checkbox* guiController::addCheckbox(const std::string&, GUI::window*) { return nullptr; }
+checkbox* guiController::addCheckbox(GUI::window*) { return nullptr; }
+checkbox* guiController::getCheckbox(const std::string&) { return nullptr; }
+menu* guiController::addMenu(const std::string&, GUI::window*) { return nullptr; }
+menu* guiController::addMenu(GUI::window*) { return nullptr; }
+menu* guiController::getMenu(const std::string&) { return nullptr; }
+picturebox* guiController::addPicturebox(const std::string&, GUI::window*) { return nullptr; }
+picturebox* guiController::addPicturebox(GUI::window*) { return nullptr; }
+picturebox* guiController::getPicturebox(const std::string&) { return nullptr; }
+progressbar* guiController::addProgressbar(const std::string&, GUI::window*) { return nullptr; }
+progressbar* guiController::addProgressbar(GUI::window*) { return nullptr; }
+progressbar* guiController::getProgressbar(const std::string&) { return nullptr; }
+radiobutton* guiController::addRadiobutton(const std::string&, GUI::window*) { return nullptr; }
+radiobutton* guiController::addRadiobutton(GUI::window*) { return nullptr; }
+radiobutton* guiController::getRadiobutton(const std::string&) { return nullptr; }
+scrollbar* guiController::addScrollbar(const std::string&, GUI::window*) { return nullptr; }
+scrollbar* guiController::addScrollbar(GUI::window*) { return nullptr; }
+scrollbar* guiController::getScrollbar(const std::string&) { return nullptr; }
+slider* guiController::addSlider(const std::string&, GUI::window*) { return nullptr; }
+slider* guiController::addSlider(GUI::window*) { return nullptr; }
+slider* guiController::getSlider(const std::string&) { return nullptr; }
+textedit* guiController::addTextedit(const std::string&, GUI::window*) { return nullptr; }
+textedit* guiController::addTextedit(GUI::window*) { return nullptr; }
+textedit* guiController::getTextedit(const std::string&) { return nullptr; }
+combobox* guiController::addCombobox(const std::string&, GUI::window*) { return nullptr; }
+combobox* guiController::addCombobox(GUI::window*) { return nullptr; }
+combobox* guiController::getCombobox(const std::string&) { return nullptr; }
+toolbox* guiController::addToolbox(const std::string&, GUI::window*) { return nullptr; }
+toolbox* guiController::addToolbox(GUI::window*) { return nullptr; }
+toolbox* guiController::getToolbox(const std::string&) { return nullptr; }
+widgetgroup* guiController::addWidgetgroup(const std::string&, GUI::window*) { return nullptr; }
+widgetgroup* guiController::addWidgetgroup(GUI::window*) { return nullptr; }
+widgetgroup* guiController::getWidgetgroup(const std::string&) { return nullptr; }
+richtextbox* guiController::addRichtextbox(const std::string&, GUI::window*) { return nullptr; }
+richtextbox* guiController::addRichtextbox(GUI::window*) { return nullptr; }
+richtextbox* guiController::getRichtextbox(const std::string&) { return nullptr; }
+videobox* guiController::addVideobox(const std::string&, GUI::window*) { return nullptr; }
+videobox* guiController::addVideobox(GUI::window*) { return nullptr; }
+videobox* guiController::getVideobox(const std::string&) { return nullptr; }
+treeview* guiController::addTreeview(const std::string&, GUI::window*) { return nullptr; }
+treeview* guiController::addTreeview(GUI::window*) { return nullptr; }
+treeview* guiController::getTreeview(const std::string&) { return nullptr; }
+buttongroup* guiController::addButtongroup(const std::string&, GUI::window*) { return nullptr; }
+buttongroup* guiController::addButtongroup(GUI::window*) { return nullptr; }
+buttongroup* guiController::getButtongroup(const std::string&) { return nullptr; }
+item* guiController::addItem(const std::string&, GUI::window*) { return nullptr; }
+item* guiController::addItem(GUI::window*) { return nullptr; }
+item* guiController::getItem(const std::string&) { return nullptr; }
+tab* guiController::addTab(const std::string&, GUI::window*) { return nullptr; }
+tab* guiController::addTab(GUI::window*) { return nullptr; }
+tab* guiController::getTab(const std::string&) { return nullptr; }
+GUI::window* guiController::addWindow(const std::string&, GUI::window*) { return nullptr; }
+GUI::window* guiController::addWindow(GUI::window*) { return nullptr; }
+GUI::window* guiController::getWindow(const std::string&) { return nullptr; }
+
+// Without GUI windows every widget lives in the engine window, on the desktop.
+SYSTEM::winBase* guiController::windowOf(GUI::window*) const { return engineWindow; }
+widget* guiController::parentOf(GUI::window*) const { return desktop; }
+
+} // namespace VYR::GUI
