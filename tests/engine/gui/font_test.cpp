@@ -1,0 +1,100 @@
+#include "guiTestSupport.h"
+
+namespace gui_testing {
+namespace {
+
+class fontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        font::setFaceLoader(&loadFixedFace);
+        faceAdvance() = 10;
+        ASSERT_TRUE(f.createFont("Arial", 12, false, false));
+    }
+    void TearDown() override
+    {
+        font::setFaceLoader(nullptr);
+        faceAdvance() = 7;
+    }
+    font f{nullptr};
+};
+
+TEST_F(fontTest, PixelHeightsAt96Dpi)
+{
+    EXPECT_EQ(font::pointsToPixels(12), 16);
+    EXPECT_EQ(font::pointsToPixels(8), 11);
+    EXPECT_EQ(font::pointsToPixels(9), 12);
+    EXPECT_EQ(f.getPixelHeight(), 16);
+}
+
+TEST_F(fontTest, CutsAtTheEndAndTheStartByCharacterAndByWord)
+{
+    // "Hello world" is 110 px; "Hello w..." is 100 px.
+    struct row {
+        font::TEXT_CUT_TYPE cut;
+        int width;
+        const char* expected;
+    } rows[] = {
+        {font::CUT_END, 100, "Hello w..."},
+        {font::CUT_END_WORD, 100, "Hello ..."},
+        {font::CUT_START, 100, "...o world"},
+        {font::CUT_START_WORD, 100, "... world"},
+        {font::CUT_START, 70, "...orld"},
+        {font::CUT_START_WORD, 70, "...orld"},
+        {font::CUT_END, 200, "Hello world"},
+    };
+    for (const row& r : rows) {
+        std::string text = "Hello world";
+        EXPECT_TRUE(f.computeWidth(text, r.width, r.cut, "...")) << r.expected;
+        EXPECT_EQ(text, r.expected);
+    }
+}
+
+TEST_F(fontTest, TextThatCannotFitAndZeroWidths)
+{
+    std::string two = "ab";
+    EXPECT_TRUE(f.computeWidth(two, 5, font::CUT_END, "..."));
+    EXPECT_EQ(two, "");
+    int width = 0, ox = 0, oy = 0;
+    EXPECT_EQ(f.computeText("ab", width, 0, 0, ox, oy, 5, 20, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END, "..."),
+              "");
+    std::string text = "Hello";
+    EXPECT_FALSE(f.computeWidth(text, 0, font::CUT_END, "..."));
+    EXPECT_EQ(text, "Hello");
+    // A box lower than the pixel height shows nothing.
+    EXPECT_EQ(f.computeText("Hello", width, 0, 0, ox, oy, 100, 15, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END,
+                            "..."),
+              "");
+}
+
+TEST_F(fontTest, PlacementUsesIntegerHalves)
+{
+    faceAdvance() = 7;
+    font g(nullptr);
+    ASSERT_TRUE(g.createFont("Arial", 12, false, false));
+    int width = 0, ox = 0, oy = 0;
+    EXPECT_EQ(g.computeText("x", width, 0, 0, ox, oy, 10, 16, font::ALIGN_HCENTER, font::ALIGN_BOTTOM, font::CUT_END,
+                            "..."),
+              "x");
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(ox, 2);
+    EXPECT_EQ(oy, 0);
+    g.computeText("x", width, 5, 10, ox, oy, 20, 40, font::ALIGN_RIGHT, font::ALIGN_TOP, font::CUT_END, "...");
+    EXPECT_EQ(ox, 13);
+    EXPECT_EQ(oy, 24);
+}
+
+TEST_F(fontTest, NoFaceMeansNoFont)
+{
+    font::setFaceLoader(nullptr);
+    font g(nullptr);
+    EXPECT_FALSE(g.createFont("Arial", 8, false, false));
+    EXPECT_EQ(g.getPixelHeight(), 11);
+    int w = 0;
+    EXPECT_FALSE(g.getTextWidth("x", w));
+    font::setFaceLoader(&loadFixedFace);
+    EXPECT_FALSE(g.createFont("Arial", 0, false, false));
+}
+
+} // namespace
+} // namespace gui_testing

@@ -1,0 +1,175 @@
+#include "guiTestSupport.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace gui_testing {
+namespace {
+
+using guiControllerTest = guiFixture;
+
+std::vector<std::string> withoutText(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& s : log)
+        if (s.rfind("text ", 0) != 0)
+            out.push_back(s);
+    return out;
+}
+
+TEST_F(guiControllerTest, RenderBindsSkinAlphaBlendAroundRootsAndThenErases)
+{
+    panel* a = gui->addPanel("a", nullptr);
+    panel* b = gui->addPanel("b", nullptr);
+    ASSERT_TRUE(a && b);
+    a->getFlags().setFlag(widget::DETACHED);
+    a->gotoInFirstPlaneNextRender();
+    gui->eraseAfter("b");
+    painter->log.clear();
+    gui->render();
+    // The front queue ran before drawing: a is drawn after b; b is erased after.
+    EXPECT_EQ(withoutText(painter->log),
+              (std::vector<std::string>{"push 40 GUI_XP_SKIN", "push 0", "push 1", "draw b", "draw a", "pop 40",
+                                        "pop 0", "pop 1"}));
+    EXPECT_FALSE(gui->isValid("b"));
+    painter->log.clear();
+    gui->render();
+    EXPECT_EQ(std::count(painter->log.begin(), painter->log.end(), "draw b"), 0);
+}
+
+struct selfEraser {
+    guiController* gui;
+    void onClick(const IN::inputEvent* e) { gui->eraseAfter(e->widget->getId()); }
+};
+
+TEST_F(guiControllerTest, WidgetErasedFromItsOwnClickHandlerIsDrawnOnceMore)
+{
+    panel* p = gui->addPanel("victim", nullptr);
+    selfEraser eraser{gui};
+    auto d = IN::inputEventDelegate::fromMethod<&selfEraser::onClick>(&eraser);
+    p->registerInputEventCallBack(IN::MOUSE_LEFT_CLICK, d);
+    queue(IN::MOUSE_LEFT_CLICK, p);
+    queue(IN::MOUSE_LEFT_CLICK, p);
+    tick();
+    ASSERT_TRUE(gui->isValid("victim"));
+    painter->log.clear();
+    gui->render();
+    EXPECT_EQ(std::count(painter->log.begin(), painter->log.end(), "draw victim"), 1);
+    EXPECT_FALSE(gui->isValid("victim"));
+    painter->log.clear();
+    gui->render();
+    EXPECT_EQ(std::count(painter->log.begin(), painter->log.end(), "draw victim"), 0);
+}
+
+TEST_F(guiControllerTest, FactoriesRefuseTakenAndEmptyIdsAndLookUpsTestTheExactClass)
+{
+    label* l = gui->addLabel("x", nullptr);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(gui->addPanel("x", nullptr), nullptr);
+    EXPECT_EQ(gui->getLabel("x"), l);
+    EXPECT_EQ(gui->addLabel("", nullptr), nullptr);
+    EXPECT_EQ(gui->getPanel("x"), nullptr);
+    EXPECT_EQ(gui->getWidget("x"), static_cast<widget*>(l));
+    panel* g1 = gui->addPanel(nullptr);
+    panel* g2 = gui->addPanel(nullptr);
+    ASSERT_TRUE(g1 && g2);
+    EXPECT_NE(g1->getId(), g2->getId());
+    EXPECT_EQ(g1->getParent(), gui->getDesktop());
+    EXPECT_EQ(gui->add(24, "y", nullptr), nullptr);
+    EXPECT_EQ(gui->add(-1, "y", nullptr), nullptr);
+    EXPECT_NE(gui->add(WC_SEPARATOR, "sep", nullptr), nullptr);
+}
+
+class failingWidget : public widget {
+public:
+    using widget::widget;
+    bool config() override { return false; }
+};
+
+TEST_F(guiControllerTest, AddWidgetOwnsTheWidgetAlsoWhenItIsRefused)
+{
+    const int before = gui->getWidgetsCount();
+    EXPECT_EQ(gui->addWidget("bad", std::make_unique<failingWidget>(win.get()), nullptr), nullptr);
+    EXPECT_FALSE(gui->isValid("bad"));
+    gui->addPanel("taken", nullptr);
+    EXPECT_EQ(gui->addWidget("taken", std::make_unique<widget>(win.get()), nullptr), nullptr);
+    EXPECT_EQ(gui->getWidgetsCount(), before + 1);
+    widget* ok = gui->addWidget("mine", std::make_unique<widget>(win.get()), nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->getParent(), gui->getDesktop());
+}
+
+TEST_F(guiControllerTest, SkinsAndColourTable)
+{
+    EXPECT_EQ(gui->getSkin(), 1);
+    gui->setSkin(4);
+    EXPECT_EQ(gui->getSkin(), 4);
+    gui->setSkin(3);
+    EXPECT_EQ(gui->getSkin(), 3);
+    gui->setSkin(7);
+    EXPECT_EQ(gui->getSkin(), 0);
+    painter->log.clear();
+    gui->render();
+    EXPECT_EQ(painter->log.front(), "push 40 -");
+
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(gui->getColor(WCC_TOOLTIP, s), VYR::CORE::color(0xFF, 0xFF, 0xE1, 0xFF));
+    EXPECT_EQ(gui->getColor(WCC_ITEM, 0), VYR::CORE::color(0xFF, 0xFF, 0xFF, 0x00));
+    EXPECT_EQ(gui->getColor(WCC_ICON, 2), VYR::CORE::color(0, 0, 0, 0x4B));
+    gui->setColorSchema(1);
+    EXPECT_EQ(gui->getColorSchema(), 1);
+    EXPECT_EQ(gui->getColor(WCC_PANEL, 0), VYR::CORE::color(0xD2, 0xD2, 0xD2, 0xFF));
+
+    panel* schema = gui->addPanel("schema", nullptr);
+    panel* own = gui->addPanel("own", nullptr);
+    own->setUseSchemaColor(false);
+    const VYR::CORE::color red(255, 0, 0, 255);
+    gui->setColor(WCC_PANEL, red, 1);
+    EXPECT_EQ(schema->getColorHighlighted(), red);
+    EXPECT_NE(own->getColorHighlighted(), red);
+}
+
+TEST_F(guiControllerTest, DisablingTheDesktopDisablesEveryWidgetButNotTheirFields)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    gui->setEnable(false);
+    EXPECT_FALSE(gui->getEnable());
+    EXPECT_FALSE(p->isEnabled());
+    EXPECT_TRUE(p->enabled.cV());
+}
+
+TEST_F(guiControllerTest, RenameAndDiscard)
+{
+    gui->addPanel("one", nullptr);
+    gui->addPanel("two", nullptr);
+    EXPECT_FALSE(gui->renameWidget("one", "two"));
+    EXPECT_TRUE(gui->getWidget("one") && gui->getWidget("two"));
+    EXPECT_TRUE(gui->renameWidget("one", "three"));
+    EXPECT_EQ(gui->getWidget("three")->getId(), "three");
+    EXPECT_TRUE(gui->discard());
+    EXPECT_EQ(gui->getWidgetsCount(), 0);
+    EXPECT_EQ(gui->getDesktop(), nullptr);
+    EXPECT_TRUE(gui->discard());
+}
+
+TEST_F(guiControllerTest, HiddenRootIsNeitherUpdatedNorDrawn)
+{
+    gui->addPanel("p", nullptr);
+    gui->getDesktop()->visible = false;
+    painter->log.clear();
+    gui->render();
+    EXPECT_EQ(std::count(painter->log.begin(), painter->log.end(), "draw p"), 0);
+}
+
+TEST_F(guiControllerTest, WorkPostedFromAnotherThreadRunsAtTheNextUpdate)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    std::thread worker([&] { gui->post([p] { p->setCaption(std::string("done"), false); }); });
+    worker.join();
+    EXPECT_EQ(p->getCaption(), "");
+    tick();
+    EXPECT_EQ(p->getCaption(), "done");
+}
+
+} // namespace
+} // namespace gui_testing

@@ -1,0 +1,91 @@
+#include "guiTestSupport.h"
+
+namespace gui_testing {
+namespace {
+
+class tooltipTest : public guiFixture {
+protected:
+    void enter(widget* w, float x, float y)
+    {
+        input->mouseX = x;
+        input->mouseY = y;
+        queue(IN::MOUSE_MOVE_ENTER, w, x, y);
+    }
+};
+
+TEST_F(tooltipTest, ShownAfterTheDelayFromTheFirstArmingBesideTheMouse)
+{
+    panel* a = gui->addPanel("a", nullptr);
+    panel* b = gui->addPanel("b", nullptr);
+    a->setToolTip("first");
+    b->setToolTip("second");
+    eventLog log;
+    log.listen(b, {46});
+    widget* box = gui->getToolTipWidget();
+    ASSERT_NE(box, nullptr);
+    enter(a, 100, 300);
+    tick(0);
+    tick(500);
+    EXPECT_FALSE(box->visible.cV());
+    // Arming again while pending keeps the first deadline.
+    enter(b, 120, 300);
+    tick(300);
+    EXPECT_FALSE(box->visible.cV());
+    tick(100);
+    ASSERT_TRUE(box->visible.cV());
+    EXPECT_EQ(box->getCaption(), "second");
+    EXPECT_EQ(log.types, (std::vector<int>{46}));
+    EXPECT_FLOAT_EQ(box->getPositionMember().x, 136);
+    EXPECT_FLOAT_EQ(box->getPositionMember().y, 300 - 16 - box->getSizeMember().y);
+    EXPECT_EQ(gui->getToolTipOwner(), nullptr);
+}
+
+TEST_F(tooltipTest, LeavingBeforeTheDelayShowsNothingAndEdgesFlipTheBox)
+{
+    panel* a = gui->addPanel("a", nullptr);
+    a->setToolTip("tip text");
+    widget* box = gui->getToolTipWidget();
+    enter(a, 10, 10);
+    tick(0);
+    queue(IN::MOUSE_MOVE_LEAVE, a, 10, 10);
+    tick(950);
+    EXPECT_FALSE(box->visible.cV());
+
+    // Low: raised to y 0. Right edge: flipped to the left of the mouse.
+    enter(a, 795, 5);
+    tick(0);
+    tick(900);
+    ASSERT_TRUE(box->visible.cV());
+    const float w = box->getSizeMember().x, h = box->getSizeMember().y;
+    EXPECT_FLOAT_EQ(box->getPositionMember().x, 795 + 16 - w);
+    EXPECT_FLOAT_EQ(box->getPositionMember().y, 0);
+
+    // Top edge: y + h beyond the canvas moves the box down by h.
+    enter(gui->getDesktop(), 0, 0); // hides it
+    EXPECT_TRUE(box->visible.cV());
+    tick(0);
+    EXPECT_FALSE(box->visible.cV());
+    enter(a, 10, 598);
+    tick(0);
+    tick(900);
+    EXPECT_FLOAT_EQ(box->getPositionMember().y, 598 - 16 - h);
+    (void)w;
+}
+
+TEST_F(tooltipTest, RedirectWidgetLendsItsTooltip)
+{
+    panel* inner = gui->addPanel("inner", nullptr);
+    panel* outer = gui->addPanel("outer", nullptr);
+    outer->setToolTip("outer tip");
+    inner->setRedirect(outer);
+    eventLog log;
+    log.listen(outer, {46});
+    enter(inner, 50, 400);
+    tick(0);
+    tick(901);
+    EXPECT_EQ(gui->getToolTipWidget()->getCaption(), "outer tip");
+    EXPECT_EQ(log.types, (std::vector<int>{46}));
+}
+
+} // namespace
+} // namespace gui_testing
