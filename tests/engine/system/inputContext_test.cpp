@@ -84,3 +84,21 @@ TEST(InputContext, togglesComeFromTheKeyboardNotTheKeyFields)
     EXPECT_FALSE(context.isNumLockOn());
     inputContext::setToggleReader(nullptr);
 }
+
+TEST(inputContextForget, DroppingAWidgetClearsItsQueuedEventsAndPointers)
+{
+    using namespace VYR::SYSTEM::INPUT;
+    inputContext input;
+    auto* dead = reinterpret_cast<VYR::GUI::widget*>(0x10);
+    auto* alive = reinterpret_cast<VYR::GUI::widget*>(0x20);
+    input.eventQueue.emplace_back(MOUSE_MOVE, VYR::SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_MOVE, dead, nullptr)));
+    input.eventQueue.emplace_back(MOUSE_MOVE, VYR::SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_MOVE, alive, dead)));
+    input.widgetBelowMouse = input.dragWidget = input.pressedWidget = dead;
+    input.forgetWidget(dead);
+    ASSERT_EQ(input.eventQueue.size(), 1u);
+    EXPECT_EQ(input.eventQueue.front().second->widget, alive);
+    EXPECT_EQ(input.eventQueue.front().second->sourceWidget, nullptr);
+    EXPECT_EQ(input.widgetBelowMouse, nullptr);
+    EXPECT_EQ(input.dragWidget, nullptr);
+    EXPECT_EQ(input.pressedWidget, nullptr);
+}

@@ -1,0 +1,182 @@
+#include "guiTestSupport.h"
+
+#include "engine/core/xmlDocument.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace gui_testing {
+namespace {
+
+std::string dataPath(const std::string& name)
+{
+    return std::string(PLENVUE_SOURCE_DIR) + "/tests/engine/gui/data/" + name;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tempPath(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/" + name;
+}
+
+using descriptorTest = guiFixture;
+
+TEST_F(descriptorTest, CanonicalDescriptorReadsAndSavesByteForByte)
+{
+    const std::string fixture = readAll(dataPath("canonical.aui"));
+    ASSERT_FALSE(fixture.empty());
+    ASSERT_TRUE(gui->openFromFile(dataPath("canonical.aui"), nullptr, "", false));
+    const std::string out = tempPath("canonical_out.aui");
+    ASSERT_TRUE(gui->saveToFile(out));
+    EXPECT_EQ(readAll(out), fixture);
+    // The document shape the writer keeps.
+    EXPECT_EQ(fixture.find("<?xml version=\"1.0\" ?>\r\n"), fixture.find("<?xml"));
+    EXPECT_NE(fixture.find("<VYR_GUI_PROJECT>"), std::string::npos);
+    EXPECT_NE(fixture.find("<WCC_BUTTON_0 Alpha=\"255\" Blue=\"192\" Green=\"192\" Red=\"192\" />"), std::string::npos);
+    EXPECT_NE(fixture.find("WCC_CUSTOM_WIDGET_3"), std::string::npos);
+    EXPECT_NE(fixture.find("X=\"704.000000\""), std::string::npos);
+}
+
+TEST_F(descriptorTest, ReadingWithAPrefixUnderAParentAndTwice)
+{
+    panel* host = gui->addPanel("host", nullptr);
+    ASSERT_TRUE(gui->openFromFile(dataPath("canonical.aui"), host, "winInfo_", true));
+    widget* top = gui->getWidget("winInfo_gPanel");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->getParent(), host);
+    widget* nested = gui->getWidget("winInfo_gLabel");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->getParent(), top);
+    EXPECT_EQ(nested->getCaption(), "Hello");
+    EXPECT_EQ(gui->getSeparator("winInfo_gSeparator")->getParent(), top);
+    const int count = gui->getWidgetsCount();
+    ASSERT_TRUE(gui->openFromFile(dataPath("canonical.aui"), host, "winInfo_", true));
+    EXPECT_EQ(gui->getWidgetsCount(), count);
+}
+
+TEST_F(descriptorTest, ElementsThatCannotBeUsedAreSkippedWithTheirSubtree)
+{
+    const std::string text =
+        "<!-- c --><?xml version=\"1.0\" ?>"
+        "<VYR_GUI_PROJECT>"
+        "<MAIN_WINDOW CAPTION=\"x\" />"
+        "<WIDGET WIDGET_CLASS=\"24\" WIDGET_ID=\"bad\"><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"under\" /></WIDGET>"
+        "<WIDGET WIDGET_CLASS=\"4\"><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"under2\" /></WIDGET>"
+        "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"ok\" WIDGET_ENABLED=\"0\" WIDGET_TOOLTIP=\"tip\" "
+        "WIDGET_VALUE_MAX=\"-2147483648\" WIDGET_USE_SCHEMA_COLOR=\"0\"><WIDGET_POSITION X=\"5\" /><WIDGET_COLOR_NORMAL Red=\"10\" /></WIDGET>"
+        "<COLOR_CLASS><WCC_PANEL_3 Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"4\" />"
+        "<WCC_PANEL_4 Red=\"9\" Green=\"9\" Blue=\"9\" Alpha=\"9\" /></COLOR_CLASS>"
+        "</VYR_GUI_PROJECT>";
+    ASSERT_TRUE(gui->openFromString(text, nullptr, "", false));
+    EXPECT_FALSE(gui->isValid("bad"));
+    EXPECT_FALSE(gui->isValid("under"));
+    EXPECT_FALSE(gui->isValid("under2"));
+    widget* ok = gui->getWidget("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->enabled.cV());
+    EXPECT_EQ(ok->getToolTip(), "tip");
+    EXPECT_FLOAT_EQ(ok->valueMax.cV(), -2147483648.0f);
+    EXPECT_FLOAT_EQ(ok->getPositionMember().x, 5);
+    EXPECT_FLOAT_EQ(ok->getPositionMember().y, 0);
+    EXPECT_EQ(ok->getColorNormal(), VYR::CORE::color(10, 0, 0, 0));
+    EXPECT_EQ(gui->getColor(WCC_PANEL, 3), VYR::CORE::color(1, 2, 3, 4));
+
+    // skipColorTable keeps the table; a wrong root reads nothing.
+    ASSERT_TRUE(gui->openFromString("<VYR_GUI_PROJECT><COLOR_CLASS><WCC_PANEL_3 Red=\"7\" Green=\"7\" Blue=\"7\" "
+                                    "Alpha=\"7\" /></COLOR_CLASS></VYR_GUI_PROJECT>",
+                                    nullptr, "", true));
+    EXPECT_EQ(gui->getColor(WCC_PANEL, 3), VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_FALSE(gui->openFromString("<OTHER><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"z\" /></OTHER>", nullptr, "", false));
+    EXPECT_FALSE(gui->isValid("z"));
+    EXPECT_FALSE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET", nullptr, "", false));
+}
+
+TEST_F(descriptorTest, NestingAndSizeLimitsRefuseTheWholeDocument)
+{
+    std::string deep = "<VYR_GUI_PROJECT>";
+    for (int i = 0; i < 64; ++i)
+        deep += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"d" + std::to_string(i) + "\">";
+    for (int i = 0; i < 64; ++i)
+        deep += "</WIDGET>";
+    deep += "</VYR_GUI_PROJECT>";
+    const int before = gui->getWidgetsCount();
+    EXPECT_FALSE(gui->openFromString(deep, nullptr, "", false));
+    EXPECT_EQ(gui->getWidgetsCount(), before);
+    // 63 levels of widgets under the root fit.
+    std::string fits = "<VYR_GUI_PROJECT>";
+    for (int i = 0; i < 63; ++i)
+        fits += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"f" + std::to_string(i) + "\" a='>' >";
+    for (int i = 0; i < 63; ++i)
+        fits += "</WIDGET>";
+    fits += "<!-- <a><b><c> --></VYR_GUI_PROJECT>";
+    EXPECT_TRUE(gui->openFromString(fits, nullptr, "", false));
+    EXPECT_TRUE(gui->isValid("f62"));
+
+    const std::string big = tempPath("big.aui");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "<VYR_GUI_PROJECT>";
+        out << std::string(guiController::MAX_DESCRIPTOR_BYTES, ' ');
+        out << "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"huge\" /></VYR_GUI_PROJECT>";
+    }
+    EXPECT_FALSE(gui->openFromFile(big, nullptr, "", false));
+    EXPECT_FALSE(gui->isValid("huge"));
+    EXPECT_FALSE(gui->openFromFile(tempPath("missing.aui"), nullptr, "", false));
+}
+
+TEST_F(descriptorTest, WidgetValuesKeepTheirDigits)
+{
+    struct row {
+        float v;
+        const char* text;
+    } rows[] = {{0.5f, "0.5"}, {100.0f, "100"}, {-3.0f, "-3"}, {0.1f, "0.1"}, {-2147483648.0f, "-2147483648"},
+                {3e9f, "-2147483648"}, {1.25e-3f, "0.00125"}};
+    for (const row& r : rows)
+        EXPECT_EQ(widgetValueText(r.v), r.text) << r.v;
+    panel* p = gui->addPanel("p", nullptr);
+    p->setValues(static_cast<WIDGET_VALUE_TYPE>(0), 0.1f, 0, 1);
+    VYR::IO::XML::xmlDocument doc;
+    VYR::IO::XML::xmlElement* root = VYR::IO::XML::xmlElement("R").connect(&doc, true);
+    p->saveToXML(root);
+    gui->erase("p");
+    std::string text = "<VYR_GUI_PROJECT>" + std::string(doc.writeTo()) + "</VYR_GUI_PROJECT>";
+    text.replace(text.find("<R>"), 3, "");
+    text.replace(text.find("</R>"), 4, "");
+    ASSERT_TRUE(gui->openFromString(text, nullptr, "", true));
+    EXPECT_EQ(gui->getWidget("p")->value.cV(), 0.1f);
+}
+
+TEST_F(descriptorTest, ColourTableFilesAndPrivateWidgets)
+{
+    const std::string path = tempPath("colors.aui");
+    gui->setColor(WCC_TEXT, VYR::CORE::color(1, 2, 3, 4), 0);
+    ASSERT_TRUE(gui->saveColorTableToFile(path));
+    gui->setColorSchema(0);
+    panel* p = gui->addPanel("p", nullptr);
+    ASSERT_TRUE(gui->openColorTableFromFile(path));
+    EXPECT_EQ(gui->getColor(WCC_TEXT, 0), VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_EQ(p->getTextColorNormal(), VYR::CORE::color(1, 2, 3, 4));
+
+    panel* inner = gui->addPanel("inner", nullptr);
+    inner->connect(p, true);
+    inner->getFlags().setFlag(widget::PRIVATE);
+    const std::string out = tempPath("private.aui");
+    ASSERT_TRUE(gui->saveToFile(out));
+    const std::string text = readAll(out);
+    EXPECT_NE(text.find("WIDGET_ID=\"p\""), std::string::npos);
+    EXPECT_EQ(text.find("WIDGET_ID=\"inner\""), std::string::npos);
+    EXPECT_EQ(text.find("WIDGET_COLOR_NORMAL"), std::string::npos);
+}
+
+} // namespace
+} // namespace gui_testing
