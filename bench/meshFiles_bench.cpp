@@ -1,0 +1,283 @@
+// Mesh file loading: our STL and PLY readers plus a bit-exact weld to points
+// and triangle indices, against assimp and OpenMesh reading the same files,
+// and a plain whole-file read as the ceiling (bytes/s). Also computeEdges
+// and em2 save/load. Inputs are generated on the first run: a closed torus
+// of 100k or 1M triangles (half as many vertices) written by our writers.
+#include "engine/mesh/editMesh.h"
+#include "engine/mesh/ioPly.h"
+#include "engine/mesh/ioStl.h"
+#include "engine/mesh/meshFileIo.h"
+#include "engine/system/console.h"
+#include "tests/engine/mesh/editMeshStandIn.inl"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+
+#ifdef PLENVUE_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#endif
+#ifdef PLENVUE_HAVE_OPENMESH
+#include <OpenMesh/Core/IO/MeshIO.hh>
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#endif
+
+namespace fs = std::filesystem;
+using P = VYR::MATH::point3<float>;
+
+namespace {
+
+struct torus {
+    std::vector<P> points;
+    std::vector<std::uint32_t> indices;
+};
+
+// n x m grid on a torus: n * m vertices, 2 n m triangles, closed.
+torus makeTorus(std::uint32_t triangles)
+{
+    const std::uint32_t cells = triangles / 2;
+    const std::uint32_t n = static_cast<std::uint32_t>(std::sqrt(cells * 2.0));
+    const std::uint32_t m = cells / n;
+    torus t;
+    t.points.reserve(std::size_t(n) * m);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double u = 2 * M_PI * i / n;
+        for (std::uint32_t j = 0; j < m; ++j) {
+            const double v = 2 * M_PI * j / m;
+            t.points.emplace_back(static_cast<float>((30 + 10 * std::cos(v)) * std::cos(u)),
+                                  static_cast<float>((30 + 10 * std::cos(v)) * std::sin(u)),
+                                  static_cast<float>(10 * std::sin(v)));
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t j = 0; j < m; ++j) {
+            const std::uint32_t a = i * m + j, b = ((i + 1) % n) * m + j, c = ((i + 1) % n) * m + (j + 1) % m,
+                                d = i * m + (j + 1) % m;
+            t.indices.insert(t.indices.end(), {a, b, c, a, c, d});
+        }
+    }
+    return t;
+}
+
+std::vector<P> facetNormals(const torus& t)
+{
+    std::vector<P> n;
+    n.reserve(t.indices.size() / 3);
+    for (std::size_t k = 0; k < t.indices.size(); k += 3) {
+        const P& a = t.points[t.indices[k]];
+        P x = (t.points[t.indices[k + 1]] - a).cross(t.points[t.indices[k + 2]] - a);
+        n.push_back(x.normalize());
+    }
+    return n;
+}
+
+enum kind { BINARY_STL, ASCII_STL, PLY_LE, PLY_BE, PLY_ASCII };
+
+const char* extension(kind k)
+{
+    switch (k) {
+    case BINARY_STL: return ".bin.stl";
+    case ASCII_STL: return ".txt.stl";
+    case PLY_LE: return ".le.ply";
+    case PLY_BE: return ".be.ply";
+    default: return ".txt.ply";
+    }
+}
+
+// The file of the given kind and size, written once per machine.
+std::string input(kind k, std::uint32_t triangles)
+{
+    const fs::path dir = fs::temp_directory_path() / "plenvue-bench-mesh";
+    fs::create_directories(dir);
+    const fs::path path = dir / ("torus" + std::to_string(triangles) + extension(k));
+    if (fs::exists(path))
+        return path.string();
+    VYR::SYSTEM::setConsoleSink([](std::string_view) {});
+    const torus t = makeTorus(triangles);
+    const std::string tmp = path.string() + ".part";
+    if (k == BINARY_STL || k == ASCII_STL) {
+        VYR::IO::STL::ioStl::writeStlToFile(tmp, t.points, t.indices, facetNormals(t), k == BINARY_STL, nullptr);
+    } else if (k == PLY_LE) {
+        // We never write little-endian PLY: swap our big-endian body.
+        std::string be;
+        VYR::IO::PLY::ioPly::encodePly(be, t.points, {}, {}, {}, t.indices, true, nullptr);
+        const std::size_t body = be.find("end_header\n") + 11;
+        std::string le = be.substr(0, body);
+        le.replace(le.find("binary_big_endian"), 17, "binary_little_endian");
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(be.data()) + body;
+        le.reserve(be.size() + 3);
+        for (std::size_t v = 0; v < t.points.size(); ++v, p += 12)
+            for (int c = 0; c < 3; ++c)
+                le.append({static_cast<char>(p[4 * c + 3]), static_cast<char>(p[4 * c + 2]),
+                           static_cast<char>(p[4 * c + 1]), static_cast<char>(p[4 * c])});
+        for (std::size_t f = 0; f < t.indices.size() / 3; ++f, p += 13) {
+            le.push_back(static_cast<char>(p[0]));
+            for (int c = 0; c < 3; ++c)
+                le.append({static_cast<char>(p[1 + 4 * c + 3]), static_cast<char>(p[1 + 4 * c + 2]),
+                           static_cast<char>(p[1 + 4 * c + 1]), static_cast<char>(p[1 + 4 * c])});
+        }
+        std::string reason;
+        VYR::MESH::FILEIO::writeFileAtomically(tmp, le, reason);
+    } else {
+        VYR::IO::PLY::ioPly::writePlyToFile(tmp, t.points, {}, {}, {}, t.indices, k == PLY_BE, nullptr);
+    }
+    fs::rename(tmp, path);
+    return path.string();
+}
+
+// Bit-exact weld: sort references by the 12 position bytes, map equal runs to
+// their first member, renumber. No tolerance (0.0 and -0.0 differ).
+void weld(const std::vector<P>& soup, std::vector<P>& points, std::vector<std::uint32_t>& indices)
+{
+    const std::size_t n = soup.size();
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(&soup[a], &soup[b], sizeof(P)) < 0;
+    });
+    indices.assign(n, 0);
+    points.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 0 || std::memcmp(&soup[order[k]], &soup[order[k - 1]], sizeof(P)) != 0)
+            points.push_back(soup[order[k]]);
+        indices[order[k]] = static_cast<std::uint32_t>(points.size() - 1);
+    }
+}
+
+void setBytes(benchmark::State& state, const std::string& path)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+void BM_plainRead(benchmark::State& state, kind k)
+{
+    const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        benchmark::DoNotOptimize(VYR::MESH::FILEIO::readWholeFile(path, bytes, reason));
+    }
+    setBytes(state, path);
+}
+
+void BM_oursStl(benchmark::State& state, kind k)
+{
+    const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<P> soup, normals, points;
+        std::vector<std::uint32_t> indices;
+        if (!VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr))
+            state.SkipWithError("read failed");
+        weld(soup, points, indices);
+        benchmark::DoNotOptimize(points.data());
+    }
+    setBytes(state, path);
+}
+
+void BM_oursPly(benchmark::State& state, kind k)
+{
+    const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<P> points, normals;
+        std::vector<VYR::CORE::color> colors;
+        std::vector<VYR::MATH::point2<float>> tex;
+        std::vector<std::uint32_t> indices;
+        std::string texture;
+        if (!VYR::IO::PLY::ioPly::readPlyFromFile(path, points, normals, colors, tex, indices, texture, nullptr))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(points.data());
+    }
+    setBytes(state, path);
+}
+
+#ifdef PLENVUE_HAVE_ASSIMP
+void BM_assimp(benchmark::State& state, kind k)
+{
+    const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const unsigned flags = (k == BINARY_STL || k == ASCII_STL) ? aiProcess_JoinIdenticalVertices : 0;
+        const aiScene* scene = importer.ReadFile(path, flags);
+        if (!scene || scene->mNumMeshes == 0)
+            state.SkipWithError("assimp failed");
+        benchmark::DoNotOptimize(scene);
+    }
+    setBytes(state, path);
+}
+#endif
+
+#ifdef PLENVUE_HAVE_OPENMESH
+void BM_openMesh(benchmark::State& state, kind k)
+{
+    const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        OpenMesh::TriMesh_ArrayKernelT<> mesh;
+        if (!OpenMesh::IO::read_mesh(mesh, path))
+            state.SkipWithError("OpenMesh failed");
+        benchmark::DoNotOptimize(mesh.n_vertices());
+    }
+    setBytes(state, path);
+}
+#endif
+
+void BM_computeEdges(benchmark::State& state)
+{
+    const torus t = makeTorus(static_cast<std::uint32_t>(state.range(0)));
+    VYR::MESH::editMesh m;
+    m.buildFromTriangles(t.points, t.indices);
+    for (auto _ : state) {
+        m.computeEdges();
+        benchmark::DoNotOptimize(m.edge.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_em2SaveLoad(benchmark::State& state)
+{
+    VYR::SYSTEM::setConsoleSink([](std::string_view) {});
+    const torus t = makeTorus(static_cast<std::uint32_t>(state.range(0)));
+    VYR::MESH::editMesh m;
+    m.buildFromTriangles(t.points, t.indices);
+    m.fitFlagArrays();
+    const std::string path = (fs::temp_directory_path() / "plenvue-bench-mesh" / "save.em2").string();
+    fs::create_directories(fs::path(path).parent_path());
+    for (auto _ : state) {
+        m.saveEm2(path);
+        VYR::MESH::editMesh back;
+        back.loadEm2(path);
+        benchmark::DoNotOptimize(back.face.data());
+    }
+    fs::remove(path);
+}
+
+constexpr std::int64_t k100 = 100000, k1M = 1000000;
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_plainRead, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_oursStl, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_oursStl, asciiStl, ASCII_STL)->Arg(k100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_oursPly, plyLe, PLY_LE)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_oursPly, plyBe, PLY_BE)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_oursPly, plyAscii, PLY_ASCII)->Arg(k100)->Unit(benchmark::kMillisecond);
+#ifdef PLENVUE_HAVE_ASSIMP
+BENCHMARK_CAPTURE(BM_assimp, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_assimp, asciiStl, ASCII_STL)->Arg(k100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_assimp, plyLe, PLY_LE)->Arg(k100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_assimp, plyBe, PLY_BE)->Arg(k100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_assimp, plyAscii, PLY_ASCII)->Arg(k100)->Unit(benchmark::kMillisecond);
+#endif
+#ifdef PLENVUE_HAVE_OPENMESH
+BENCHMARK_CAPTURE(BM_openMesh, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_openMesh, plyBe, PLY_BE)->Arg(k100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_openMesh, plyAscii, PLY_ASCII)->Arg(k100)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_computeEdges)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_em2SaveLoad)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);

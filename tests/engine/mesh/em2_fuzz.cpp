@@ -1,0 +1,41 @@
+// Fuzz target of the em2 reader: the input is a whole image. A refused image
+// leaves the mesh exactly as it was; an accepted one gives a mesh whose
+// corners all name vertices, and whose edges can be computed.
+#include "engine/mesh/editMesh.h"
+#include "engine/system/console.h"
+#include "tests/engine/mesh/editMeshStandIn.inl"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = [] {
+        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
+        return true;
+    }();
+    (void)quiet;
+    VYR::MESH::editMesh m;
+    m.addVertex(1, 2, 3);
+    m.addVertex(4, 5, 6);
+    m.addTriangle(0, 1, 1, false);
+    std::size_t offset = 0;
+    const bool ok = m.parseEm2(data, size, offset);
+    if (!ok) {
+        if (m.vertexCount() != 2 || m.polygonCount() != 1 || m.cornerCount() != 3 || m.vert[1].position.y != 5 ||
+            !m.auxFloatLayers.empty() || !m.auxByteLayers.empty() || !m.auxUintLayers.empty())
+            std::abort();
+        return 0;
+    }
+    for (const auto& p : m.face)
+        if (std::uint64_t(p.firstCorner) + p.cornerCount > m.fv.size())
+            std::abort();
+    for (std::size_t p = 0; p < m.face.size(); ++p)
+        for (std::uint32_t k = 0; k < m.face[p].cornerCount; ++k)
+            if (m.fv[m.face[p].firstCorner + k].vertex >= m.vertexCount())
+                std::abort();
+    m.fitFlagArrays();
+    m.computeEdges();
+    m.computeFaceNormals();
+    return 0;
+}

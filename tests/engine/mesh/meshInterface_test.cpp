@@ -1,0 +1,282 @@
+#include "engine/mesh/meshInterface.h"
+
+#include <gtest/gtest.h>
+
+using VYR::MESH::meshInterface;
+using P = VYR::MATH::point3<float>;
+
+namespace {
+
+// A plain triangle-list implementer: the base bodies run over it.
+class listMesh : public meshInterface {
+public:
+    std::vector<P> pos, nor;
+    std::vector<VYR::CORE::color> col;
+    std::vector<std::vector<unsigned>> faces;
+    std::vector<bool> faceDeleted, vertDeleted, vertSelected;
+    int clears = 0;
+    int faceTreeBuilds = 0;
+    unsigned lastTreeArg = 0;
+    std::vector<std::string> calls;
+
+    unsigned fn() const override { return static_cast<unsigned>(faces.size()); }
+    unsigned vn() const override { return static_cast<unsigned>(pos.size()); }
+    bool hasVN() const override { return true; }
+    bool hasFN() const override { return false; }
+    bool hasVC() const override { return false; }
+    bool hasBBRef() const override { return false; }
+    bool hasBBVert() const override { return false; }
+    bool hasVertexSpatial() const override { return false; }
+    bool hasFaceSpatial() const override { return false; }
+    void computeVABBTree(unsigned) override {}
+    void computeFABBTree(unsigned n) override
+    {
+        ++faceTreeBuilds;
+        lastTreeArg = n;
+    }
+    void clearSpatialIndexing() override { calls.push_back("spatial"); }
+    spatial* getFaceSpatial() override { return nullptr; }
+    spatial* getVertexSpatial() override { return nullptr; }
+    bool hasFF() const override { return false; }
+    void computeFaceFaceTopology() override {}
+    void clearFaceFaceTopology() override {}
+    bool clear() override
+    {
+        ++clears;
+        pos.clear();
+        nor.clear();
+        faces.clear();
+        return true;
+    }
+    unsigned f2fNum(unsigned) const override { return 0; }
+    unsigned f2f(unsigned, unsigned) const override { return 0; }
+    void vertexReserve(unsigned n) override { pos.reserve(n); }
+    void vertexColorReserve(unsigned) override {}
+    void facesReserve(unsigned n) override { faces.reserve(n); }
+    void addTriFace(unsigned a, unsigned b, unsigned c) override { faces.push_back({a, b, c}); }
+    void addQuadFace(unsigned a, unsigned b, unsigned c, unsigned d) override { faces.push_back({a, b, c, d}); }
+    unsigned addVertex(const P& p) override
+    {
+        pos.push_back(p);
+        nor.push_back(P(0, 0, 0));
+        return vn() - 1;
+    }
+    unsigned addVertex(float x, float y, float z) override { return addVertex(P(x, y, z)); }
+    P& vPos(unsigned f, unsigned c) override { return pos[faces[f][c]]; }
+    const P& vPos(unsigned f, unsigned c) const override { return pos[faces[f][c]]; }
+    P& vPos(unsigned v) override { return pos[v]; }
+    const P& vPos(unsigned v) const override { return pos[v]; }
+    P& vNor(unsigned f, unsigned c) override { return nor[faces[f][c]]; }
+    const P& vNor(unsigned f, unsigned c) const override { return nor[faces[f][c]]; }
+    P& vNor(unsigned v) override { return nor[v]; }
+    const P& vNor(unsigned v) const override { return nor[v]; }
+    VYR::CORE::color& vCol(unsigned, unsigned) override { return dummyColor; }
+    const VYR::CORE::color& vCol(unsigned, unsigned) const override { return dummyColor; }
+    VYR::CORE::color& vCol(unsigned) override { return dummyColor; }
+    const VYR::CORE::color& vCol(unsigned) const override { return dummyColor; }
+    unsigned& fV0(unsigned f) override { return faces[f][0]; }
+    const unsigned& fV0(unsigned f) const override { return faces[f][0]; }
+    unsigned& fV1(unsigned f) override { return faces[f][1]; }
+    const unsigned& fV1(unsigned f) const override { return faces[f][1]; }
+    unsigned& fV2(unsigned f) override { return faces[f][2]; }
+    const unsigned& fV2(unsigned f) const override { return faces[f][2]; }
+    unsigned& fV(unsigned f, unsigned c) override { return faces[f][c]; }
+    const unsigned& fV(unsigned f, unsigned c) const override { return faces[f][c]; }
+    P& fNor(unsigned) override { return dummyNormal; }
+    const P& fNor(unsigned) const override { return dummyNormal; }
+    void laplacianSmoothing(unsigned) override {}
+    void hCLaplacianSmoothing(unsigned) override {}
+    void clearAxisAlignedBoundingBoxRef() override { calls.push_back("boxRef"); }
+    void clearAxisAlignedBoundingBoxVert() override { calls.push_back("boxVert"); }
+    void clearVertexNormal() override { calls.push_back("vertexNormal"); }
+    void clearFaceNormal() override { calls.push_back("faceNormal"); }
+    void computeVertexFaceNormalizedNormals(bool) override {}
+    void computeVertexFaceNormals(bool) override {}
+    void setVertexColor(const VYR::CORE::color&) override {}
+    unsigned removeUnReferenceVertex() override { return 0; }
+    unsigned removeIsolatePieces(unsigned) override { return 0; }
+    unsigned removeDegenerateFace() override { return 0; }
+    unsigned removeZeroAreaFace() override { return 0; }
+    unsigned removeFaceOutOfRangeArea(float, float) override { return 0; }
+    box& computedBoundingBoxRef(bool) override { return dummyBox; }
+    box& computedBoundingBoxVert(bool) override { return dummyBox; }
+    bool decimate(unsigned, VYR::SYSTEM::callBack*) override { return false; }
+    void reverseFaceOrder(bool) override {}
+    bool readPlyFromFile(const std::string&, VYR::SYSTEM::callBack*) override { return false; }
+    bool writePlyToFile(const std::string&, bool, bool, VYR::SYSTEM::callBack*) const override { return false; }
+    bool readStlFromFile(const std::string&, bool, VYR::SYSTEM::callBack*) override { return false; }
+    bool writeStlToFile(const std::string&, bool, VYR::SYSTEM::callBack*) const override { return false; }
+    unsigned removeDuplicateVertices() override { return 0; }
+    void makeQuad(const VYR::MATH::plane3<float>&, float) override {}
+    void makeQuad(const P&, const P&, const P&, const P&) override {}
+    void makeCube() override {}
+    void makeSphere(unsigned, unsigned) override {}
+    void makeCone(unsigned, float, float, float) override {}
+    void makeCylinder(unsigned, unsigned, float, float, float) override {}
+    bool isFaceDeleted(unsigned f) const override { return f < faceDeleted.size() && faceDeleted[f]; }
+    bool isVertexDeleted(unsigned v) const override { return v < vertDeleted.size() && vertDeleted[v]; }
+    bool isVertexSelected(unsigned v) const override { return v < vertSelected.size() && vertSelected[v]; }
+    void selectVert(unsigned v) override
+    {
+        vertSelected.resize(vn());
+        vertSelected[v] = true;
+    }
+    void selectAllFaces() override {}
+    void deselectAllFaces() override {}
+    void invertSelectedFaces() override {}
+    unsigned eraseSelectedFaces() override { return 0; }
+    unsigned selectFacesWithRect(float, float, float, float, bool) override { return 0; }
+    unsigned selectFacesWithSphere(const VYR::MATH::sphere3<float>&, bool) override { return 0; }
+    void pickRay(int, int, P&, P&) override {}
+    bool getRayIntersect(int, int, P&) override { return false; }
+    bool getRayIntersect(const VYR::MATH::ray3<float>&, P&, unsigned&) override { return false; }
+    bool getRayIntersect(const VYR::MATH::ray3<float>&, P&) override { return false; }
+    bool getPlaneIntersect(const VYR::MATH::plane3<float>&, std::vector<std::pair<P, P>>&) override { return false; }
+    bool isABackFace(unsigned, const VYR::RENDERING::RENDERSTATE::viewportstate&, const VYR::RENDERING::cameraState&,
+                     const VYR::RENDERING::transformState&) override
+    {
+        return false;
+    }
+    void draw(VYR::RENDERING::renderingContext*) override {}
+    bool discard() override { return true; }
+    unsigned f2vNum(unsigned f) const override { return static_cast<unsigned>(faces[f].size()); }
+    unsigned removeDuplicateFaces() override { return 0; }
+    unsigned removeNotManifoldFlagFaces() override { return 0; }
+    unsigned removeNotManifoldVertices() override { return 0; }
+    bool hasFaceFlags() const override { return false; }
+    void computeFaceFlags() override {}
+    void updateRenderMatrix(VYR::RENDERING::renderingContext*) override {}
+
+    VYR::CORE::color dummyColor;
+    P dummyNormal{0, 0, 0};
+    box dummyBox;
+};
+
+// An open square of two triangles plus one far vertex.
+void openSquare(listMesh& m)
+{
+    for (const P& p : {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0), P(5, 5, 5)})
+        m.addVertex(p);
+    m.addTriFace(0, 1, 2);
+    m.addTriFace(2, 1, 3);
+}
+
+} // namespace
+
+TEST(meshInterface, defaultsOfTheDrawingFields)
+{
+    listMesh m;
+    EXPECT_EQ(m.surfaceDisplayMode.cV(), 1ul);
+    EXPECT_EQ(m.renderFlags.cV().getMask(), 1);
+    EXPECT_EQ(m.edgeColor.cV().r, 100);
+    EXPECT_EQ(m.pointColor.cV().g, 255);
+    EXPECT_TRUE(m.boundingBoxRef.cV().isNull());
+    EXPECT_EQ(m.getRender(), nullptr);
+    EXPECT_FALSE(m.writeObjToFile("x.obj", false, nullptr));
+}
+
+TEST(meshInterface, borderMarksAndSelection)
+{
+    listMesh m;
+    openSquare(m);
+    std::vector<bool> marks;
+    m.markBorderVertex(marks);
+    EXPECT_EQ(marks, (std::vector<bool>{true, true, true, true, false}));
+    std::vector<unsigned char> bytes;
+    m.markBoundaryVertex(bytes);
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 1, 1, 1, 0}));
+    m.vertDeleted = {false, false, false, true, false};
+    m.selectBorderVerdex();
+    EXPECT_EQ(m.vertSelected, (std::vector<bool>{true, true, true, false, false}));
+
+    // A closed tetrahedron has no border.
+    listMesh t;
+    for (const P& p : {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 1)})
+        t.addVertex(p);
+    t.addTriFace(0, 2, 1);
+    t.addTriFace(0, 1, 3);
+    t.addTriFace(1, 2, 3);
+    t.addTriFace(2, 0, 3);
+    t.markBorderVertex(marks);
+    EXPECT_EQ(marks, (std::vector<bool>(4, false)));
+}
+
+TEST(meshInterface, averageEdgeLengthAndImport)
+{
+    listMesh tri;
+    tri.addVertex(0, 0, 0);
+    tri.addVertex(3, 0, 0);
+    tri.addVertex(3, 4, 0);
+    tri.addTriFace(0, 1, 2);
+    EXPECT_FLOAT_EQ(tri.computeAverageLengthEdge(), 4.0f);
+    listMesh none;
+    EXPECT_EQ(none.computeAverageLengthEdge(), 0.0f);
+
+    listMesh quad;
+    for (int i = 0; i < 4; ++i)
+        quad.addVertex(static_cast<float>(i), 0, 0);
+    quad.addQuadFace(0, 1, 2, 3);
+    quad.faceDeleted = {true};
+    listMesh copy;
+    copy.importFromMeshInterface(&quad);
+    EXPECT_EQ(copy.clears, 1);
+    EXPECT_EQ(copy.vn(), 4u);
+    ASSERT_EQ(copy.faces.size(), 1u);
+    EXPECT_EQ(copy.faces[0], (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_FALSE(copy.isFaceDeleted(0));
+}
+
+TEST(meshInterface, inflateMovesAlongNormalsAndMarksStale)
+{
+    listMesh m;
+    openSquare(m);
+    for (auto& n : m.nor)
+        n = P(0, 0, 1);
+    m.vertDeleted = {false, true, false, false, false};
+    m.vertSelected = {true, true, false, false, false};
+    m.inflate(-0.5f, false);
+    EXPECT_EQ(m.pos[0].z, -0.5f);
+    EXPECT_EQ(m.pos[1].z, 0.0f);
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"boxRef", "boxVert", "faceNormal", "vertexNormal", "spatial"}));
+    m.inflate(1.0f, true);
+    EXPECT_EQ(m.pos[0].z, 0.5f);
+    EXPECT_EQ(m.pos[2].z, -0.5f);
+}
+
+TEST(meshInterface, closestPointBuildsTheFaceTreeOnDemand)
+{
+    struct c {
+        unsigned faces;
+        int builds;
+        unsigned arg;
+    } cases[] = {{0, 0, 0}, {10, 1, 1}, {40, 1, 2}};
+    for (const auto& k : cases) {
+        listMesh m;
+        m.addVertex(0, 0, 0);
+        for (unsigned f = 0; f < k.faces; ++f)
+            m.addTriFace(0, 0, 0);
+        float d = 0;
+        P q;
+        unsigned face = 0;
+        EXPECT_FALSE(m.getClosestPoint(P(0, 0, 0), 1.0f, d, q, face));
+        EXPECT_EQ(m.faceTreeBuilds, k.builds);
+        EXPECT_EQ(m.lastTreeArg, k.arg);
+    }
+}
+
+TEST(meshInterface, taubinSmoothingGoesThroughTheInstalledSmoother)
+{
+    static int calls = 0;
+    static bool selectedOnly = true;
+    meshInterface::setTaubinSmoother([](meshInterface*, unsigned it, float, float, bool sel, VYR::SYSTEM::callBack*) {
+        calls += static_cast<int>(it);
+        selectedOnly = sel;
+    });
+    listMesh m;
+    m.taubinSmoothing(3, 0.5f, -0.53f);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(selectedOnly);
+    meshInterface::setTaubinSmoother(nullptr);
+    m.taubinSmoothing(3, 0.5f, -0.53f);
+    EXPECT_EQ(calls, 3);
+}
