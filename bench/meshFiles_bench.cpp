@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
 
 #ifdef PLENVUE_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -131,22 +130,30 @@ std::string input(kind k, std::uint32_t triangles)
     return path.string();
 }
 
-// Bit-exact weld: sort references by the 12 position bytes, map equal runs to
-// their first member, renumber. No tolerance (0.0 and -0.0 differ).
+// Bit-exact weld: sort references by the position bits, map equal runs to
+// one vertex, renumber. No tolerance (0.0 and -0.0 differ). The order of the
+// sort does not change which positions merge.
+struct bitsKey {
+    std::uint32_t x, y, z;
+    bool operator<(const bitsKey& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z; }
+    bool operator==(const bitsKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
 void weld(const std::vector<P>& soup, std::vector<P>& points, std::vector<std::uint32_t>& indices)
 {
     const std::size_t n = soup.size();
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::memcmp(&soup[a], &soup[b], sizeof(P)) < 0;
-    });
+    std::vector<std::pair<bitsKey, std::uint32_t>> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(&keys[i].first, &soup[i], sizeof(bitsKey));
+        keys[i].second = static_cast<std::uint32_t>(i);
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     indices.assign(n, 0);
     points.clear();
     for (std::size_t k = 0; k < n; ++k) {
-        if (k == 0 || std::memcmp(&soup[order[k]], &soup[order[k - 1]], sizeof(P)) != 0)
-            points.push_back(soup[order[k]]);
-        indices[order[k]] = static_cast<std::uint32_t>(points.size() - 1);
+        if (k == 0 || !(keys[k].first == keys[k - 1].first))
+            points.push_back(soup[keys[k].second]);
+        indices[keys[k].second] = static_cast<std::uint32_t>(points.size() - 1);
     }
 }
 

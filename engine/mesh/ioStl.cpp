@@ -82,7 +82,9 @@ public:
         if (q < end && *q == '+')
             ++q;
         const char* b = reinterpret_cast<const char*>(q);
-        const char* e = reinterpret_cast<const char*>(end);
+        // A number is a short word: bound the range handed to from_chars,
+        // whose cost may grow with the range it is given.
+        const char* e = reinterpret_cast<const char*>(end - q > 128 ? q + 128 : end);
         const auto r = std::from_chars(b, e, out);
         if (r.ec == std::errc::result_out_of_range) {
             // Beyond float range: keep going with the parsed text; the value
@@ -200,15 +202,13 @@ std::size_t countFacetEnds(const unsigned char* data, std::size_t size)
 {
     static const char key[] = "endfacet";
     std::size_t count = 0;
-    const unsigned char* p = data;
-    const unsigned char* end = data + size;
-    while (p + 8 <= end) {
-        const void* hit = ::memmem(p, static_cast<std::size_t>(end - p), key, 8);
-        if (!hit)
-            break;
-        ++count;
-        p = static_cast<const unsigned char*>(hit) + 8;
-    }
+    // A plain scan: memmem would be checked over the whole rest of the file
+    // on every call by the sanitizers' interceptors.
+    for (std::size_t i = 0; i + 8 <= size; ++i)
+        if (data[i] == 'e' && std::memcmp(data + i, key, 8) == 0) {
+            ++count;
+            i += 7;
+        }
     return count;
 }
 
