@@ -2,7 +2,7 @@
 // leaves the mesh exactly as it was; an accepted one gives a mesh whose
 // corners all name vertices, and whose edges can be computed.
 #include "engine/mesh/editMesh.h"
-#include "engine/system/console.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 #include "tests/engine/mesh/editMeshStandIn.inl"
 
 #include <cstdint>
@@ -10,11 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    meshfuzz::silenceConsole();
     VYR::MESH::editMesh m;
     m.addVertex(1, 2, 3);
     m.addVertex(4, 5, 6);

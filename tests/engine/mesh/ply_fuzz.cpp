@@ -1,18 +1,14 @@
 // Fuzz target of the PLY reader: the input is a whole file. Refused input
 // gives false and empty lists; accepted input only names existing vertices.
 #include "engine/mesh/ioPly.h"
-#include "engine/system/console.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    meshfuzz::silenceConsole();
     std::vector<VYR::MATH::point3<float>> points, normals;
     std::vector<VYR::CORE::color> colors;
     std::vector<VYR::MATH::point2<float>> tex;

@@ -2,7 +2,7 @@
 // refused image leaves the mesh as it was; an accepted one is rebuilt with
 // edges, adjacency and normals.
 #include "engine/mesh/editMesh.h"
-#include "engine/system/console.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 #include "tests/engine/mesh/editMeshStandIn.inl"
 
 #include <cstdint>
@@ -10,11 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    meshfuzz::silenceConsole();
     VYR::MESH::editMesh m;
     m.addVertex(1, 2, 3);
     std::size_t offset = 0;

@@ -2,18 +2,14 @@
 // must give false and leave the lists as they were; accepted input gives
 // three points per normal.
 #include "engine/mesh/ioStl.h"
-#include "engine/system/console.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    meshfuzz::silenceConsole();
     VYR::IO::STL::ioStl::points v{{7, 7, 7}}, n;
     const bool ok = VYR::IO::STL::ioStl::readStlFromMemory(data, size, v, n, nullptr, "fuzz");
     if (!ok && (v.size() != 1 || !n.empty()))
