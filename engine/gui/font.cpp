@@ -1,11 +1,34 @@
 #include "engine/gui/font.h"
 
+#include "platform/font/font.h"
+
 #include <atomic>
 
 namespace VYR::GUI {
 
 namespace {
-std::atomic<font::faceLoader> installedLoader{nullptr};
+std::atomic<font::faceLoader> installedLoader{&font::platformFaceLoader};
+}
+
+platformFace::platformFace(std::unique_ptr<plat::font::face> f)
+    : face(std::move(f))
+{
+}
+
+platformFace::~platformFace() = default;
+
+bool platformFace::measure(const std::string& text, int& width) const
+{
+    width = face->textWidth(text);
+    return true;
+}
+
+std::unique_ptr<fontFace> font::platformFaceLoader(const std::string& name, int pointSize, bool bold, bool italic)
+{
+    std::unique_ptr<plat::font::face> f = plat::font::face::open(name, pointSize, bold, italic);
+    if (!f)
+        return nullptr;
+    return std::make_unique<platformFace>(std::move(f));
 }
 
 void font::setFaceLoader(faceLoader loader) { installedLoader = loader; }
@@ -34,7 +57,7 @@ bool font::createFont(const std::string& name, int size, bool isBold, bool isIta
     pixelHeight = pointsToPixels(size);
     face.reset();
     if (const faceLoader loader = installedLoader.load(); loader && !name.empty() && size > 0)
-        face = loader(name, pixelHeight, bold, italic);
+        face = loader(name, size, bold, italic);
     return face != nullptr;
 }
 

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace plat::font {
+class face;
+}
+
 namespace VYR::GUI {
 
 // One loaded face. Text is single-byte Windows-1252.
@@ -20,16 +24,31 @@ public:
     virtual bool measure(const std::string& text, int& width) const = 0;
 };
 
+// A face of the platform's font service, with its 1-bit glyphs for drawing.
+class platformFace : public fontFace {
+public:
+    explicit platformFace(std::unique_ptr<plat::font::face> f);
+    ~platformFace() override;
+    bool measure(const std::string& text, int& width) const override;
+    const plat::font::face& get() const { return *face; }
+
+private:
+    std::unique_ptr<plat::font::face> face;
+};
+
 class font : public CORE::resourceBase {
 public:
     enum TEXT_CUT_TYPE { CUT_START = 0, CUT_END = 1, CUT_START_WORD = 2, CUT_END_WORD = 3 };
     enum TEXT_ALIGNMENT_HORIZONTAL { ALIGN_LEFT = 0, ALIGN_HCENTER = 1, ALIGN_RIGHT = 2 };
     enum TEXT_ALIGNMENT_VERTICAL { ALIGN_TOP = 0, ALIGN_VCENTER = 1, ALIGN_BOTTOM = 2 };
 
-    // Makes a face; null when none loads. Installed once per process.
-    using faceLoader = std::unique_ptr<fontFace> (*)(const std::string& name, int pixelHeight, bool bold, bool italic);
+    // Makes a face of a point size; null when none loads. The platform's
+    // fonts (fontconfig and FreeType) until another loader is installed.
+    using faceLoader = std::unique_ptr<fontFace> (*)(const std::string& name, int pointSize, bool bold, bool italic);
     static void setFaceLoader(faceLoader loader);
     static faceLoader getFaceLoader();
+    static std::unique_ptr<fontFace> platformFaceLoader(const std::string& name, int pointSize, bool bold,
+                                                        bool italic);
 
     // Pixel height of a point size at 96 DPI, rounded: 12 -> 16, 8 -> 11.
     static int pointsToPixels(int points);

@@ -1,5 +1,7 @@
 #include "guiTestSupport.h"
 
+#include "tests/support/pinnedFonts.h"
+
 namespace gui_testing {
 namespace {
 
@@ -94,6 +96,31 @@ TEST_F(fontTest, NoFaceMeansNoFont)
     EXPECT_FALSE(g.getTextWidth("x", w));
     font::setFaceLoader(&loadFixedFace);
     EXPECT_FALSE(g.createFont("Arial", 0, false, false));
+}
+
+} // namespace
+} // namespace gui_testing
+
+namespace gui_testing {
+namespace {
+
+TEST(platformFontTest, PlatformFacesMeasureWholePixelAdvances)
+{
+    // fontconfig pinned to the DejaVu test fonts, whatever the machine has.
+    plat::testing::pinTestFonts();
+    font::setFaceLoader(&font::platformFaceLoader);
+    font f(nullptr);
+    ASSERT_TRUE(f.createFont("Arial", 8, false, false));
+    EXPECT_EQ(f.getPixelHeight(), 11);
+    int w1 = 0, w2 = 0;
+    ASSERT_TRUE(f.getTextWidth("Hello", w1));
+    ASSERT_TRUE(f.getTextWidth("Hello world", w2));
+    EXPECT_GT(w1, 10);
+    EXPECT_GT(w2, w1);
+    // The default face is missing everywhere and falls back, still measuring.
+    font g(nullptr);
+    EXPECT_TRUE(g.createFont("Comic Sans MS", 12, false, false));
+    EXPECT_EQ(g.getPixelHeight(), 16);
 }
 
 } // namespace
