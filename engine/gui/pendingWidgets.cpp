@@ -33,9 +33,6 @@ scrollbar* guiController::getScrollbar(const std::string&) { return nullptr; }
 slider* guiController::addSlider(const std::string&, GUI::window*) { return nullptr; }
 slider* guiController::addSlider(GUI::window*) { return nullptr; }
 slider* guiController::getSlider(const std::string&) { return nullptr; }
-textedit* guiController::addTextedit(const std::string&, GUI::window*) { return nullptr; }
-textedit* guiController::addTextedit(GUI::window*) { return nullptr; }
-textedit* guiController::getTextedit(const std::string&) { return nullptr; }
 combobox* guiController::addCombobox(const std::string&, GUI::window*) { return nullptr; }
 combobox* guiController::addCombobox(GUI::window*) { return nullptr; }
 combobox* guiController::getCombobox(const std::string&) { return nullptr; }
