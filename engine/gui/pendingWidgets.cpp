@@ -42,9 +42,6 @@ toolbox* guiController::getToolbox(const std::string&) { return nullptr; }
 widgetgroup* guiController::addWidgetgroup(const std::string&, GUI::window*) { return nullptr; }
 widgetgroup* guiController::addWidgetgroup(GUI::window*) { return nullptr; }
 widgetgroup* guiController::getWidgetgroup(const std::string&) { return nullptr; }
-richtextbox* guiController::addRichtextbox(const std::string&, GUI::window*) { return nullptr; }
-richtextbox* guiController::addRichtextbox(GUI::window*) { return nullptr; }
-richtextbox* guiController::getRichtextbox(const std::string&) { return nullptr; }
 videobox* guiController::addVideobox(const std::string&, GUI::window*) { return nullptr; }
 videobox* guiController::addVideobox(GUI::window*) { return nullptr; }
 videobox* guiController::getVideobox(const std::string&) { return nullptr; }

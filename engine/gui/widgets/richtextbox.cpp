@@ -1,0 +1,350 @@
+#include "engine/gui/widgets/richtextbox.h"
+
+#include "engine/gui/guiController.h"
+
+#include <algorithm>
+
+namespace VYR::GUI {
+
+// --- richtextLine ---------------------------------------------------------------
+
+int richtextLine::getHeight(const std::list<captionInstance>& runs)
+{
+    int h = 0;
+    for (const captionInstance& r : runs)
+        if (const font* f = r.getFont())
+            h = std::max(h, f->getPixelHeight());
+    return h;
+}
+
+int richtextLine::getMaxWidth(const std::list<captionInstance>& runs)
+{
+    int sum = 0;
+    for (const captionInstance& r : runs) {
+        int w = 0;
+        if (const font* f = r.getFont(); f && f->getTextWidth(r.getCaption(), w))
+            sum += w;
+    }
+    return sum;
+}
+
+// --- richtextbox ------------------------------------------------------------------
+
+richtextbox::richtextbox(SYSTEM::winBase* window)
+    : widget(window)
+{
+    widgetClass = WC_RICHTEXTBOX;
+    margin = point4f(0, 0, 0, 0);
+    captionText.cutType = font::CUT_END_WORD;
+    captionText.horizontal = font::ALIGN_LEFT;
+    captionText.vertical = font::ALIGN_TOP;
+    captionText.append.clear();
+    captionText.connectToResourceStorage("ID_FONT1");
+    widget::setCaption(std::string("richtextbox"), true);
+    widget::setRect2D(0, 0, 100, 24);
+    setjustColor(WCC_CUSTOM_WIDGET);
+    maxLinesHandler = SYSTEM::sharedPointer<SYSTEM::delegate>(
+        SYSTEM::delegate::fromMethod<&richtextbox::verifyLineNumber>(this));
+    maxLines.registerEventOnChangeValue(maxLinesHandler);
+}
+
+richtextbox::~richtextbox() = default;
+
+bool richtextbox::config()
+{
+    setCaptionAutosize(std::string(getCaption()), true);
+    invalidate();
+    return true;
+}
+
+void richtextbox::changed()
+{
+    layoutDirty = true;
+    verifyLineNumber();
+    refreshWindow();
+}
+
+void richtextbox::computeSizePositionChanged()
+{
+    widget::computeSizePositionChanged();
+    layoutDirty = true;
+}
+
+void richtextbox::verifyLineNumber()
+{
+    const std::size_t keep = static_cast<std::size_t>(std::max(0, maxLines.cV()));
+    while (lines.size() > keep)
+        lines.pop_front();
+    layoutDirty = true;
+}
+
+bool richtextbox::appendLine(font::TEXT_ALIGNMENT_HORIZONTAL a)
+{
+    lines.emplace_back(a);
+    changed();
+    return true;
+}
+
+bool richtextbox::addRun(captionInstance&& run)
+{
+    run.cutType = font::CUT_END_WORD;
+    run.append.clear();
+    if (lines.empty() || lines.back().closed)
+        lines.emplace_back(font::ALIGN_LEFT);
+    lines.back().runs.push_back(std::move(run));
+    changed();
+    return true;
+}
+
+bool richtextbox::append(const std::string& text, const CORE::color& c, const std::string& fontId)
+{
+    fontStorage* storage = fonts();
+    if (!storage || !storage->isValid(fontId))
+        return false;
+    const font* f = storage->getEntry(fontId).get();
+    return append(text, c, fontId, f->getFontName(), f->getFontSize(), f->isBold(), f->isItalic());
+}
+
+bool richtextbox::append(const std::string& text, const CORE::color& c, const std::string& fontId,
+                         const std::string& fontName, int fontSize, bool bold, bool italic)
+{
+    if (text.empty())
+        return false;
+    captionInstance run(fonts());
+    if (!run.setCaption(text, fontId, fontName, fontSize, bold, italic))
+        return false;
+    run.textColor = c;
+    return addRun(std::move(run));
+}
+
+bool richtextbox::append(const std::string& text, const CORE::color& c, const std::string& fontName, int fontSize,
+                         bool bold, bool italic)
+{
+    if (text.empty())
+        return false;
+    captionInstance run(fonts());
+    if (!run.setCaption(text, fontName, fontSize, bold, italic))
+        return false;
+    run.textColor = c;
+    return addRun(std::move(run));
+}
+
+bool richtextbox::appendBreakLine(const std::string& fontId)
+{
+    fontStorage* storage = fonts();
+    if (!storage || !storage->isValid(fontId))
+        return false;
+    const font* f = storage->getEntry(fontId).get();
+    return appendBreakLine(fontId, f->getFontName(), f->getFontSize(), f->isBold(), f->isItalic());
+}
+
+bool richtextbox::appendBreakLine(const std::string& fontId, const std::string& fontName, int fontSize, bool bold,
+                                  bool italic)
+{
+    captionInstance run(fonts());
+    if (!run.setCaption(std::string(), fontId, fontName, fontSize, bold, italic))
+        return false;
+    run.cutType = font::CUT_END_WORD;
+    run.append.clear();
+    lines.emplace_back(font::ALIGN_LEFT);
+    lines.back().runs.push_back(std::move(run));
+    lines.back().closed = true;
+    changed();
+    return true;
+}
+
+bool richtextbox::appendBreakLine(const std::string& fontName, int fontSize, bool bold, bool italic)
+{
+    captionInstance run(fonts());
+    if (!run.setCaption(std::string(), fontName, fontSize, bold, italic))
+        return false;
+    lines.emplace_back(font::ALIGN_LEFT);
+    lines.back().runs.push_back(std::move(run));
+    lines.back().closed = true;
+    changed();
+    return true;
+}
+
+void richtextbox::setInterline(float pixels)
+{
+    interline = pixels;
+    changed();
+}
+
+void richtextbox::clearCaption()
+{
+    lines.clear();
+    renderRuns.clear();
+    setCaption(std::string(), true);
+    changed();
+}
+
+void richtextbox::getVirtualSize(float& w, float& h) const
+{
+    w = h = 0;
+    for (const richtextLine& l : lines) {
+        h += static_cast<float>(l.getHeight()) + interline;
+        w = std::max(w, static_cast<float>(l.getMaxWidth()));
+    }
+}
+
+// --- layout -----------------------------------------------------------------------
+
+namespace {
+
+// The longest front part of t that fits width w, cut after a word when the
+// text goes on; the characters-only cut when wordsOnly is false.
+std::string fittingPart(const font& f, const std::string& t, int w, bool wordsOnly)
+{
+    if (w < 1)
+        return std::string();
+    int full = 0;
+    if (!f.getTextWidth(t, full))
+        return std::string();
+    if (full <= w)
+        return t;
+    // Longest prefix by characters, then back to the last word boundary.
+    std::size_t n = 0;
+    for (std::size_t i = 1; i <= t.size(); ++i) {
+        int pw = 0;
+        if (!f.getTextWidth(t.substr(0, i), pw) || pw > w)
+            break;
+        n = i;
+    }
+    if (!wordsOnly || n == 0)
+        return t.substr(0, n);
+    if (t[n] == ' ')
+        return t.substr(0, n + 1);
+    const std::size_t space = t.rfind(' ', n - 1);
+    if (space == std::string::npos)
+        return std::string();
+    return t.substr(0, space + 1);
+}
+
+} // namespace
+
+void richtextbox::computeSingleLine(int& y, font::TEXT_ALIGNMENT_HORIZONTAL a, std::vector<placedRun>& row,
+                                    std::vector<int>& heights, int rowIndex)
+{
+    if (row.empty())
+        return;
+    const int W = textW();
+    int r = 0, h = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        r += row[i].width;
+        h = std::max(h, heights[i]);
+    }
+    const int b = a == font::ALIGN_RIGHT ? W - r : a == font::ALIGN_HCENTER ? (W - r) / 2 : 0;
+    // The runs of a row share its bottom edge, one row height below the
+    // running y.
+    int s = 0;
+    for (placedRun& p : row) {
+        p.x = s + b;
+        p.y = y - h;
+        p.row = rowIndex;
+        s += p.width;
+        renderRuns.push_back(std::move(p));
+    }
+    y -= static_cast<int>(interline) + h;
+    row.clear();
+    heights.clear();
+}
+
+void richtextbox::line2lineToRender()
+{
+    layoutDirty = false;
+    renderRuns.clear();
+    const int W = textW();
+    int y = textH();
+    int rowIndex = 0;
+    std::vector<placedRun> row;
+    std::vector<int> heights;
+    for (const richtextLine& line : lines) {
+        int w = W;
+        for (const captionInstance& run : line.runs) {
+            const font* f = run.getFont();
+            if (!f)
+                continue;
+            std::string t = run.getCaption();
+            auto place = [&](const std::string& text) {
+                placedRun p;
+                p.text = text;
+                p.fontId = run.getResourceId();
+                p.color = run.textColor;
+                f->getTextWidth(text, p.width);
+                row.push_back(std::move(p));
+                heights.push_back(f->getPixelHeight());
+            };
+            if (t.empty()) {
+                place(t);
+                continue;
+            }
+            for (;;) {
+                std::string part = fittingPart(*f, t, w, true);
+                if (part.size() == t.size()) {
+                    place(t);
+                    int pw = 0;
+                    f->getTextWidth(t, pw);
+                    w -= pw;
+                    break;
+                }
+                if (part.empty()) {
+                    if (!row.empty()) {
+                        // The run continues on a new row rather than being
+                        // dropped from the end of this one.
+                        computeSingleLine(y, line.alignment, row, heights, rowIndex++);
+                        w = W;
+                        continue;
+                    }
+                    // Not even a word fits an empty row: cut by characters.
+                    part = fittingPart(*f, t, w, false);
+                    if (part.empty()) {
+                        place(std::string());
+                        break;
+                    }
+                }
+                place(part);
+                computeSingleLine(y, line.alignment, row, heights, rowIndex++);
+                w = W;
+                t = t.substr(part.size());
+                if (t.empty())
+                    break;
+            }
+        }
+        computeSingleLine(y, line.alignment, row, heights, rowIndex++);
+    }
+}
+
+void richtextbox::render(RENDERING::renderingContext* rc)
+{
+    widget::render(rc);
+    if (layoutDirty)
+        line2lineToRender();
+    fontStorage* storage = fonts();
+    if (!storage)
+        return;
+    const int x0 = static_cast<int>(absolutePosition.x + margin.x + contentOffset.x);
+    const int y0 = static_cast<int>(absolutePosition.y + margin.w + contentOffset.y);
+    for (const placedRun& p : renderRuns) {
+        if (p.text.empty() || !storage->isValid(p.fontId))
+            continue;
+        const font* f = storage->getEntry(p.fontId).get();
+        if (!f || !f->isCached() || p.y + f->getPixelHeight() < 0)
+            continue;
+        painter().drawText(*f, p.text, x0 + p.x, y0 + p.y, p.color);
+    }
+}
+
+// --- factories --------------------------------------------------------------------
+
+richtextbox* guiController::addRichtextbox(const std::string& id, GUI::window* win)
+{
+    return create<richtextbox>(id, win);
+}
+richtextbox* guiController::addRichtextbox(GUI::window* win) { return addRichtextbox(getUniqueId(), win); }
+richtextbox* guiController::getRichtextbox(const std::string& id)
+{
+    return static_cast<richtextbox*>(getWidgetOfClass(id, WC_RICHTEXTBOX));
+}
+
+} // namespace VYR::GUI
