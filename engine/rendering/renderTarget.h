@@ -35,6 +35,8 @@ class renderTargetOnTexture : public renderTarget {
 public:
     // Unconnected, names 0; textures are bound through storage.
     renderTargetOnTexture(renderer* render, CORE::textureStorage* storage);
+    // Connected to the texture of that id in the storage.
+    renderTargetOnTexture(renderer* render, CORE::textureStorage* storage, const std::string& textureId);
     renderTargetOnTexture(const renderTargetOnTexture& other);
     renderTargetOnTexture& operator=(const renderTargetOnTexture& other);
     // Deletes the framebuffer at once: run it on the drawing thread.
@@ -49,6 +51,7 @@ public:
 
     // The texture drawn into, null when none is connected.
     TEXTURE::texture* getTexture() const { return textureBinding.getTexture(); }
+    const std::string& getTextureId() const { return textureBinding.getResourceId(); }
     std::uint32_t getFramebuffer() const { return framebuffer; }
     std::uint32_t getDepthBuffer() const { return depthBuffer; }
 
