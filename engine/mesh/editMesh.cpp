@@ -1,6 +1,8 @@
 // Construction, copying, clearing and flag-array fitting of the edit mesh.
 #include "engine/mesh/editMesh.h"
 
+#include "engine/spatial/aabbtreeElemWrap.h"
+
 namespace VYR::MESH {
 
 namespace {
@@ -84,12 +86,18 @@ editMesh& editMesh::operator=(const editMesh& other)
     return *this;
 }
 
-editMesh::~editMesh() = default;
+editMesh::~editMesh()
+{
+    delete faceTree;
+    delete vertexTree;
+}
 
 void editMesh::copyFrom(const editMesh& o)
 {
     // The trees are owned by their mesh and built on demand: a copy starts
     // without them and without chunks, with every render cache stale.
+    delete faceTree;
+    delete vertexTree;
     faceTree = nullptr;
     vertexTree = nullptr;
     faceTreeRoot = nullptr;

@@ -2,6 +2,8 @@
 // of the edit mesh.
 #include "engine/mesh/editMesh.h"
 
+#include "engine/spatial/aabbtreeElemWrap.h"
+
 #include "engine/math/matrix3.h"
 #include "engine/math/point4.h"
 
@@ -193,18 +195,26 @@ void editMesh::flipNormals()
 
 void editMesh::rebuildFaceTree(unsigned leafSize)
 {
-    // The face tree comes with the spatial indexes; until then the mesh
-    // answers every tree query as having no tree.
-    (void)leafSize;
+    // A rebuilt tree replaces the old one at once; a mesh without polygons
+    // gets an empty tree rather than none.
+    delete faceTree;
+    faceTree = nullptr;
+    faceTree = new MATH::SPATIAL::aabbtreeEditMeshFaceWrap<float>(this);
+    if (!face.empty())
+        faceTree->constructUsingBBox(leafSize);
     faceTreeDirty = false;
-    faceTreeRoot = nullptr;
+    faceTreeRoot = &faceTree->tree;
 }
 
 void editMesh::rebuildVertexTree(unsigned leafSize)
 {
-    (void)leafSize;
+    delete vertexTree;
+    vertexTree = nullptr;
+    vertexTree = new MATH::SPATIAL::aabbtreeEditMeshVertWrap<float>(this);
+    if (!vert.empty())
+        vertexTree->construct(leafSize);
     vertexTreeDirty = false;
-    vertexTreeRoot = nullptr;
+    vertexTreeRoot = &vertexTree->tree;
 }
 
 } // namespace VYR::MESH

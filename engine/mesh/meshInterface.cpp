@@ -1,6 +1,7 @@
 // Base bodies of the mesh element interface.
 #include "engine/mesh/meshInterface.h"
 
+#include "engine/spatial/spatialIndexingInterface.h"
 #include "engine/system/console.h"
 #include "engine/system/field_impl.h"
 
@@ -208,14 +209,10 @@ bool meshInterface::getClosestPoint(const point& p, float maxDistance, float& di
         return false;
     if (!hasFaceSpatial())
         computeFABBTree(std::max(1u, fn() / 16));
-    // The query goes through the face tree of the spatial indexes; until
-    // they land no implementer hands one out.
-    (void)p;
-    (void)maxDistance;
-    (void)distance;
-    (void)closest;
-    (void)face;
-    return getFaceSpatial() != nullptr && false;
+    spatial* index = getFaceSpatial();
+    if (!index)
+        return false;
+    return index->getClosestPoint(p, maxDistance, distance, closest, face);
 }
 
 } // namespace VYR::MESH

@@ -215,7 +215,9 @@ public:
     virtual void updateRenderMatrix(RENDERING::renderingContext* context) = 0;
 
     // --- non-virtual -----------------------------------------------------------------------------------------
-    // Builds the face tree on demand (max(1, fn / 16)) and asks it.
+    // Builds the face tree on demand (max(1, fn / 16)) and asks it for the
+    // face nearest to p strictly within maxDistance; false without faces or
+    // without a face index. The outputs are written only when one is found.
     bool getClosestPoint(const point& p, float maxDistance, float& distance, point& closest, unsigned& face);
     RENDERING::renderer* getRender() { return renderer_; }
     const RENDERING::renderer* getRender() const { return renderer_; }

@@ -1,6 +1,11 @@
 #include "engine/mesh/meshInterface.h"
 
+#include "engine/spatial/aabbtreeElemWrap.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using VYR::MESH::meshInterface;
 using P = VYR::MATH::point3<float>;
@@ -26,17 +31,31 @@ public:
     bool hasVC() const override { return false; }
     bool hasBBRef() const override { return false; }
     bool hasBBVert() const override { return false; }
-    bool hasVertexSpatial() const override { return false; }
-    bool hasFaceSpatial() const override { return false; }
-    void computeVABBTree(unsigned) override {}
+    // The indexes a triangle-mesh implementer builds over itself.
+    std::unique_ptr<VYR::MATH::SPATIAL::aabbtreeTriMeshFaceWrap<float>> faceIndex;
+    std::unique_ptr<VYR::MATH::SPATIAL::aabbtreeTriMeshVertWrap<float>> vertexIndex;
+    bool hasVertexSpatial() const override { return vertexIndex != nullptr; }
+    bool hasFaceSpatial() const override { return faceIndex != nullptr; }
+    void computeVABBTree(unsigned n) override
+    {
+        vertexIndex = std::make_unique<VYR::MATH::SPATIAL::aabbtreeTriMeshVertWrap<float>>(this);
+        vertexIndex->construct(n);
+    }
     void computeFABBTree(unsigned n) override
     {
         ++faceTreeBuilds;
         lastTreeArg = n;
+        faceIndex = std::make_unique<VYR::MATH::SPATIAL::aabbtreeTriMeshFaceWrap<float>>(this);
+        faceIndex->constructUsingBBox(n);
     }
-    void clearSpatialIndexing() override { calls.push_back("spatial"); }
-    spatial* getFaceSpatial() override { return nullptr; }
-    spatial* getVertexSpatial() override { return nullptr; }
+    void clearSpatialIndexing() override
+    {
+        calls.push_back("spatial");
+        faceIndex.reset();
+        vertexIndex.reset();
+    }
+    spatial* getFaceSpatial() override { return faceIndex.get(); }
+    spatial* getVertexSpatial() override { return vertexIndex.get(); }
     bool hasFF() const override { return false; }
     void computeFaceFaceTopology() override {}
     void clearFaceFaceTopology() override {}
@@ -255,13 +274,87 @@ TEST(meshInterface, closestPointBuildsTheFaceTreeOnDemand)
         m.addVertex(0, 0, 0);
         for (unsigned f = 0; f < k.faces; ++f)
             m.addTriFace(0, 0, 0);
-        float d = 0;
+        float d = -1;
         P q;
-        unsigned face = 0;
-        EXPECT_FALSE(m.getClosestPoint(P(0, 0, 0), 1.0f, d, q, face));
+        unsigned face = 99;
+        EXPECT_EQ(m.getClosestPoint(P(0, 0.5f, 0), 1.0f, d, q, face), k.faces != 0);
         EXPECT_EQ(m.faceTreeBuilds, k.builds);
         EXPECT_EQ(m.lastTreeArg, k.arg);
+        // A built tree is asked again, not rebuilt.
+        m.getClosestPoint(P(0, 0.5f, 0), 1.0f, d, q, face);
+        EXPECT_EQ(m.faceTreeBuilds, k.builds);
+        if (k.faces != 0) {
+            EXPECT_FLOAT_EQ(d, 0.5f);
+            EXPECT_EQ(q, P(0, 0, 0));
+            EXPECT_LT(face, k.faces);
+        } else {
+            EXPECT_EQ(face, 99u);
+        }
     }
+}
+
+TEST(meshInterface, closestPointAnswersThroughTheFaceIndex)
+{
+    listMesh m;
+    openSquare(m);
+    struct c {
+        P query;
+        float maxDistance;
+        bool found;
+        unsigned face;
+        P closest;
+        float distance;
+    } cases[] = {
+        {P(0.2f, 0.2f, 2), 5, true, 0, P(0.2f, 0.2f, 0), 2},
+        {P(0.9f, 0.9f, -1), 5, true, 1, P(0.9f, 0.9f, 0), 1},
+        {P(3, 1, 0), 5, true, 1, P(1, 1, 0), 2},
+        // Strictly closer than the limit: a point exactly at it is not found.
+        {P(0.2f, 0.2f, 2), 2, false, 0, P(0, 0, 0), 0},
+        {P(0.2f, 0.2f, 50), 5, false, 0, P(0, 0, 0), 0},
+    };
+    for (const auto& k : cases) {
+        float d = -1;
+        P q(-9, -9, -9);
+        unsigned face = 99;
+        ASSERT_EQ(m.getClosestPoint(k.query, k.maxDistance, d, q, face), k.found);
+        if (!k.found) {
+            EXPECT_EQ(face, 99u);
+            continue;
+        }
+        EXPECT_EQ(face, k.face);
+        EXPECT_NEAR(d, k.distance, 1e-5f);
+        EXPECT_NEAR((q - k.closest).length(), 0.0f, 1e-5f);
+    }
+    // Inflating moves the vertices and drops the stale index; the next query
+    // builds a new one over the moved positions.
+    EXPECT_EQ(m.faceTreeBuilds, 1);
+    for (auto& n : m.nor)
+        n = P(0, 0, 1);
+    m.inflate(1.0f, false);
+    EXPECT_FALSE(m.hasFaceSpatial());
+    float d = 0;
+    P q;
+    unsigned face = 0;
+    ASSERT_TRUE(m.getClosestPoint(P(0.2f, 0.2f, 3), 5, d, q, face));
+    EXPECT_EQ(m.faceTreeBuilds, 2);
+    EXPECT_NEAR(d, 2.0f, 1e-5f);
+}
+
+TEST(meshInterface, vertexIndexOverTheInterface)
+{
+    listMesh m;
+    openSquare(m);
+    m.computeVABBTree(2);
+    ASSERT_TRUE(m.hasVertexSpatial());
+    std::vector<unsigned> inside;
+    m.getVertexSpatial()->getElementsInSphere(VYR::MATH::sphere3<float>(P(1, 1, 0), 1.01f), inside);
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<unsigned>{1, 2, 3}));
+    float d = 0;
+    P q;
+    unsigned v = 0;
+    ASSERT_TRUE(m.getVertexSpatial()->getClosestPoint(P(4, 4, 4), 10, d, q, v));
+    EXPECT_EQ(v, 4u);
 }
 
 TEST(meshInterface, taubinSmoothingGoesThroughTheInstalledSmoother)
