@@ -20,6 +20,9 @@
 #include "engine/math/point2.h"
 #include "engine/math/point3.h"
 #include "engine/math/ray3.h"
+#include "engine/rendering/indexBuffer.h"
+#include "engine/rendering/vertexBuffer.h"
+#include "engine/rendering/vertexDeclaration.h"
 #include "engine/system/field.h"
 
 #include <array>
@@ -56,17 +59,6 @@ struct em2SaveOptions {
     // face colours on request.
     static em2SaveOptions colorSet(bool vertexColors, bool faceColors);
     bool isSet(unsigned index) const { return index < switches.size() && switches[index] != 0; }
-};
-
-// Receives the GPU objects of render chunks that are released. The
-// renderer's discard lists implement it once the renderer lands; tests use a
-// recording fake.
-class renderChunkDiscarder {
-public:
-    virtual ~renderChunkDiscarder() = default;
-    virtual void discardIndexBuffer(void* indexBuffer) = 0;
-    virtual void discardVertexBuffer(void* vertexBuffer) = 0;
-    virtual void discardVertexDeclaration(void* vertexDeclaration) = 0;
 };
 
 class editMesh {
@@ -137,9 +129,10 @@ public:
     };
 
     // One piece of a drawn surface, edge set, overlay or point set: at most
-    // chunkVertexLimit vertices. The CPU side of the buffers lives here; the
-    // GPU objects are tagged by the renderer that uploads them (the handles
-    // below stay null until the renderer's buffers are wired in).
+    // chunkVertexLimit vertices, with its own vertex layout, vertex buffer
+    // and index buffer. The renderer fills and frees the buffers; GPU copies
+    // are released through the renderer before the chunk is deleted (the
+    // destructor frees only the CPU side).
     class renderChunk {
     public:
         renderChunk() = default;
@@ -147,15 +140,9 @@ public:
         renderChunk(const renderChunk&) = delete;
         renderChunk& operator=(const renderChunk&) = delete;
 
-        int vertexComponents = 0;              // VERTEX_COMPONENTS mask of the layout
-        std::vector<float> positions;          // 3 per chunk vertex
-        std::vector<float> normals;            // 3 per chunk vertex
-        std::vector<CORE::color> colors;       // 1 per chunk vertex
-        std::vector<std::uint32_t> indices;    // chunk-local triangle or line indices
-        void* vertexDeclarationHandle = nullptr;
-        void* vertexBufferHandle = nullptr;
-        void* indexBufferHandle = nullptr;
-
+        RENDERING::vertexDeclaration declaration;  // VERTEX_COMPONENTS mask set by the builder
+        RENDERING::vertexBuffer vertices;          // positions, normals, colours
+        RENDERING::indexBuffer indices;            // chunk-local triangle or line indices
         bool chunkCached = false;
         // positions, (cleared only), normals, colours
         std::array<bool, 4> chunkUpdateFlags{};
@@ -293,8 +280,9 @@ public:
     void rotate(float angle, const MATH::point3<float>& axis);
     void centerOnOrigin();
     void flipNormals();
-    // The AABB trees arrive with the spatial indexes: until then a rebuild
-    // only clears the dirty flag and the trees stay null.
+    // Replace the tree by a new one over the current polygon (vertex)
+    // records, empty when there are none, and clear the dirty flag. Every
+    // pointer to the old tree is invalid afterwards.
     void rebuildFaceTree(unsigned leafSize);
     void rebuildVertexTree(unsigned leafSize);
     // What a picking adaptor holds of its edit-mesh node: the node's mesh
@@ -313,9 +301,10 @@ public:
     void layoutEdgeChunks();
     void layoutSelectionChunks();
     void layoutVertexChunks();
-    // Hands the overlay chunks' GPU objects to the discarder (when given)
-    // and deletes them; the overlay list is empty afterwards.
-    void releaseRenderChunks(renderChunkDiscarder* discarder);
+    // Discards the overlay chunks' index buffer, vertex buffer and vertex
+    // declaration on the context's renderer (when there is one), in that
+    // order, and deletes the chunks; the overlay list is empty afterwards.
+    void releaseRenderChunks(RENDERING::renderingContext* context);
 
     // --- files ------------------------------------------------------------------------------------------
     bool serializeEm2(const em2SaveOptions& options, std::vector<unsigned char>& bytes) const;

@@ -3,6 +3,8 @@
 // builders of the edit-mesh node fill the chunks from exactly these numbers.
 #include "engine/mesh/editMesh.h"
 
+#include "engine/rendering/renderingContext.h"
+
 #include <algorithm>
 
 namespace VYR::MESH {
@@ -144,16 +146,17 @@ void editMesh::layoutVertexChunks()
     layoutCounters[CHUNK_POINTS] = {chunk + 1, used, limit};
 }
 
-void editMesh::releaseRenderChunks(renderChunkDiscarder* discarder)
+void editMesh::releaseRenderChunks(RENDERING::renderingContext* context)
 {
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
     auto& overlay = chunkLists[CHUNK_OVERLAY];
     for (auto& chunk : overlay) {
         if (!chunk)
             continue;
-        if (discarder) {
-            discarder->discardIndexBuffer(chunk->indexBufferHandle);
-            discarder->discardVertexBuffer(chunk->vertexBufferHandle);
-            discarder->discardVertexDeclaration(chunk->vertexDeclarationHandle);
+        if (r) {
+            r->discardIndexBuffer(&chunk->indices);
+            r->discardVertexBuffer(&chunk->vertices);
+            r->discardVertexDeclaration(&chunk->declaration);
         }
         chunk.reset();
     }

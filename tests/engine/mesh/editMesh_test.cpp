@@ -2,8 +2,18 @@
 
 #include "tests/engine/mesh/editMeshStandIn.inl"
 #include "tests/engine/mesh/meshTestSupport.h"
+#include "tests/engine/mesh/geometryRenderer.h"
+
+#include "engine/math/meshBoxes.h"
+#include "engine/mesh/ioStl.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/spatial/aabbtreeElemWrap.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 using VYR::MESH::editMesh;
 using namespace meshtest;
@@ -478,11 +488,140 @@ TEST(editMeshTransforms, centerOnOriginAndReverseCorners)
 
 TEST(editMeshTransforms, treeRebuildClearsDirtyFlags)
 {
+    // An empty mesh gets empty trees rather than none.
     editMesh m;
     m.rebuildVertexTree(40);
     m.rebuildFaceTree(40);
     EXPECT_FALSE(m.vertexTreeDirty);
     EXPECT_FALSE(m.faceTreeDirty);
+    ASSERT_NE(m.getVertexTree(), nullptr);
+    ASSERT_NE(m.getFaceTree(), nullptr);
+    EXPECT_FALSE(m.getFaceTree()->tree.hasRoot());
+    EXPECT_FALSE(m.getVertexTree()->tree.hasRoot());
+    EXPECT_EQ(m.faceTreeRoot, &m.faceTree->tree);
+    EXPECT_EQ(m.vertexTreeRoot, &m.vertexTree->tree);
+    float d = 0;
+    P q;
+    unsigned e = 0;
+    EXPECT_FALSE(m.getFaceTree()->getClosestPoint(P(0, 0, 0), 10, d, q, e));
+}
+
+TEST(editMeshTransforms, treesIndexPolygonsAndVertices)
+{
+    // A quad (a polygon of four corners) beside a triangle, one deleted
+    // vertex far off: the trees index every record, deleted ones included.
+    editMesh m;
+    for (const P& p : {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0), P(3, 0, 0), P(3, 1, 0), P(9, 9, 9)})
+        m.addVertex(p);
+    m.addQuad(0, 1, 2, 3, false);
+    m.addTriangle(1, 4, 5, false);
+    m.fitFlagArrays();
+    m.vflag[6] = editMesh::VERTEX_DELETED;
+    m.rebuildFaceTree(1);
+    m.rebuildVertexTree(1);
+    auto* faces = m.getFaceTree();
+    auto* verts = m.getVertexTree();
+    ASSERT_NE(faces, nullptr);
+    ASSERT_NE(verts, nullptr);
+
+    float d = 0;
+    P q;
+    unsigned e = 99;
+    // Above the second fan triangle of the quad.
+    ASSERT_TRUE(faces->getClosestPoint(P(0.2f, 0.9f, 2), 10, d, q, e));
+    EXPECT_EQ(e, 0u);
+    EXPECT_FLOAT_EQ(d, 2.0f);
+    ASSERT_TRUE(faces->getClosestPoint(P(2.9f, 0.5f, -1), 10, d, q, e));
+    EXPECT_EQ(e, 1u);
+    ASSERT_TRUE(verts->getClosestPoint(P(8, 8, 8), 10, d, q, e));
+    EXPECT_EQ(e, 6u);
+
+    // A ray straight down through the quad, and a box around the triangle.
+    std::vector<P> hits;
+    std::vector<unsigned> found;
+    faces->getElementsIntersectedFromRay(VYR::MATH::ray3<float>(P(0.5f, 0.5f, 5), P(0, 0, -1)), hits, found);
+    EXPECT_EQ(found, (std::vector<unsigned>{0}));
+    verts->getElementsInBox(VYR::MATH::axisAlignedBox3<float>(2.5f, -1, -1, 3.5f, 2, 1), found);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<unsigned>{4, 5}));
+
+    // Leaves are node indices naming runs of the index list.
+    std::vector<unsigned> leaves;
+    faces->getLeaves(leaves);
+    unsigned listed = 0;
+    for (unsigned id : leaves) {
+        const auto& node = faces->tree.nodes[id];
+        ASSERT_TRUE(node.isLeaf());
+        listed += node.elementCount();
+        for (std::int32_t i = node.first; i <= node.last; ++i)
+            EXPECT_LT(faces->tree.indices[i], m.polygonCount());
+    }
+    EXPECT_EQ(listed, m.polygonCount());
+
+    // A rebuild replaces the trees and sees moved positions.
+    const auto* old = m.getFaceTree();
+    m.vert[4].position = P(30, 0, 0);
+    m.vert[5].position = P(30, 1, 0);
+    m.faceTreeDirty = true;
+    m.rebuildFaceTree(40);
+    EXPECT_NE(m.getFaceTree(), old);
+    ASSERT_TRUE(m.getFaceTree()->getClosestPoint(P(30, 0.5f, 1), 2, d, q, e));
+    EXPECT_EQ(e, 1u);
+}
+
+TEST(editMeshTransforms, copiesAndAssignmentsOwnTheirTrees)
+{
+    // Under ASan a double delete or a leaked tree fails here.
+    editMesh a;
+    twoTriangles(a);
+    a.rebuildFaceTree(40);
+    a.rebuildVertexTree(40);
+    editMesh b(a);
+    EXPECT_EQ(b.getFaceTree(), nullptr);
+    EXPECT_TRUE(b.faceTreeDirty);
+    b.rebuildFaceTree(40);
+    b = a;
+    EXPECT_EQ(b.getFaceTree(), nullptr);
+    EXPECT_NE(a.getFaceTree(), nullptr);
+    a.rebuildFaceTree(40);
+}
+
+TEST(editMeshTransforms, scanFaceTreeMatchesBruteForce)
+{
+    fs::path scan = fs::path(PLENVUE_SOURCE_DIR) / "../shared/data/scans/upper.stl";
+    if (!fs::exists(scan))
+        scan = fs::path(PLENVUE_SOURCE_DIR) / "../../shared/data/scans/upper.stl";
+    if (!fs::exists(scan))
+        GTEST_SKIP() << "no scan at " << scan;
+    VYR::IO::STL::ioStl::points v, n;
+    ASSERT_TRUE(VYR::IO::STL::ioStl::readStlFromFile(scan.string(), v, n, nullptr));
+    editMesh m;
+    for (const auto& p : v)
+        m.addVertex(p);
+    for (std::uint32_t f = 0; 3 * f + 2 < m.vertexCount(); ++f)
+        m.addTriangle(3 * f, 3 * f + 1, 3 * f + 2, false);
+    m.rebuildFaceTree(40);
+    const auto box = m.getFaceTree()->tree.getRootBBox();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> t(-0.2f, 1.2f);
+    for (int k = 0; k < 20; ++k) {
+        const P query(box.minimum.x + t(rng) * (box.maximum.x - box.minimum.x),
+                      box.minimum.y + t(rng) * (box.maximum.y - box.minimum.y),
+                      box.minimum.z + t(rng) * (box.maximum.z - box.minimum.z));
+        float best = INFINITY;
+        for (std::uint32_t f = 0; f < m.polygonCount(); ++f) {
+            float d;
+            P c;
+            VYR::MATH::intersection<float>::triangle3Point3Distance(
+                m.vert[3 * f].position, m.vert[3 * f + 1].position, m.vert[3 * f + 2].position, query, d, c);
+            best = std::min(best, d);
+        }
+        float d = 0;
+        P q;
+        unsigned face = 0;
+        ASSERT_TRUE(m.getFaceTree()->getClosestPoint(query, 1e9f, d, q, face));
+        EXPECT_EQ(d, best) << "query " << k;
+    }
 }
 
 TEST(editMeshTransforms, intersectRayOfNodeNeedsAMesh)
@@ -601,11 +740,28 @@ TEST(editMeshChunks, selectedAndUnselectedLayoutsSkipDeleted)
 
 namespace {
 
-struct recordingDiscarder : VYR::MESH::renderChunkDiscarder {
-    std::vector<std::string> calls;
-    void discardIndexBuffer(void*) override { calls.push_back("index"); }
-    void discardVertexBuffer(void*) override { calls.push_back("vertex"); }
-    void discardVertexDeclaration(void*) override { calls.push_back("declaration"); }
+// Records the renderer's buffer discards with the object each names.
+struct discardRecorder : testing_support::geometryRenderer {
+    std::vector<std::string> discards;
+    std::vector<const void*> objects;
+    bool discardIndexBuffer(VYR::RENDERING::indexBuffer* b) override
+    {
+        discards.push_back("index");
+        objects.push_back(b);
+        return true;
+    }
+    bool discardVertexBuffer(VYR::RENDERING::vertexBuffer* b) override
+    {
+        discards.push_back("vertex");
+        objects.push_back(b);
+        return true;
+    }
+    bool discardVertexDeclaration(VYR::RENDERING::vertexDeclaration* d) override
+    {
+        discards.push_back("declaration");
+        objects.push_back(d);
+        return true;
+    }
 };
 
 } // namespace
@@ -613,13 +769,61 @@ struct recordingDiscarder : VYR::MESH::renderChunkDiscarder {
 TEST(editMeshChunks, releaseRenderChunksDiscardsOverlayOnly)
 {
     editMesh m;
-    recordingDiscarder d;
-    m.releaseRenderChunks(&d);
-    EXPECT_TRUE(d.calls.empty());
-    m.chunkLists[editMesh::CHUNK_OVERLAY].push_back(std::make_unique<editMesh::renderChunk>());
+    discardRecorder r;
+    VYR::RENDERING::renderingContext context(&r, nullptr);
+    m.releaseRenderChunks(&context);
+    EXPECT_TRUE(r.discards.empty());
+
+    // An overlay chunk the way a builder fills it: its declaration, vertex
+    // components and indices cached through the renderer.
+    auto chunk = std::make_unique<editMesh::renderChunk>();
+    const int mask = VYR::RENDERING::vertexDeclaration::VC_POS3F | VYR::RENDERING::vertexDeclaration::VC_COL4B;
+    ASSERT_TRUE(chunk->declaration.setMaskComponent(mask));
+    ASSERT_TRUE(chunk->vertices.setMaskComponent(mask));
+    float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    unsigned indices[3] = {0, 1, 2};
+    EXPECT_TRUE(r.cacheVertexDeclaration(&chunk->declaration));
+    EXPECT_TRUE(r.cacheVertexBufferElement(&chunk->vertices, VYR::RENDERING::vertexDeclaration::VC_POS3F, positions, 3));
+    EXPECT_TRUE(r.cacheIndexBuffer(&chunk->indices, indices, 3));
+    const std::vector<const void*> expected = {&chunk->indices, &chunk->vertices, &chunk->declaration};
+    m.chunkLists[editMesh::CHUNK_OVERLAY].push_back(std::move(chunk));
+    m.chunkLists[editMesh::CHUNK_OVERLAY].push_back(nullptr);
     m.chunkLists[editMesh::CHUNK_SURFACE].push_back(std::make_unique<editMesh::renderChunk>());
-    m.releaseRenderChunks(&d);
-    EXPECT_EQ(d.calls, (std::vector<std::string>{"index", "vertex", "declaration"}));
+
+    m.releaseRenderChunks(&context);
+    EXPECT_EQ(r.discards, (std::vector<std::string>{"index", "vertex", "declaration"}));
+    EXPECT_EQ(r.objects, expected);
     EXPECT_TRUE(m.chunkLists[editMesh::CHUNK_OVERLAY].empty());
     EXPECT_EQ(m.chunkLists[editMesh::CHUNK_SURFACE].size(), 1u);
+
+    // Without a context the chunks are still deleted.
+    m.chunkLists[editMesh::CHUNK_OVERLAY].push_back(std::make_unique<editMesh::renderChunk>());
+    m.releaseRenderChunks(nullptr);
+    EXPECT_TRUE(m.chunkLists[editMesh::CHUNK_OVERLAY].empty());
+    EXPECT_EQ(r.discards.size(), 3u);
+}
+
+TEST(editMeshChunks, newChunkHoldsEmptyBuffers)
+{
+    const editMesh::renderChunk c;
+    EXPECT_TRUE(c.declaration.isNull());
+    EXPECT_EQ(c.vertices.getSlotCount(), 0u);
+    EXPECT_EQ(c.indices.getIndexNumber(), 0u);
+    EXPECT_FALSE(c.chunkCached);
+    EXPECT_TRUE(c.chunkElementMap.empty());
+    EXPECT_TRUE(c.chunkVertexStates.empty());
+}
+
+TEST(editMeshTransforms, mathBoxBuildersReadTheRecords)
+{
+    editMesh m;
+    for (const P& p : {P(0, 0, 0), P(2, 0, 1), P(2, 3, 1), P(0, 3, -1), P(7, 7, 7)})
+        m.addVertex(p);
+    m.addQuad(0, 1, 2, 3, false);
+    VYR::MATH::axisAlignedBox3<float> box;
+    VYR::MATH::editMeshPolygonBox(m, 0, box);
+    EXPECT_EQ(box.minimum, P(0, 0, -1));
+    EXPECT_EQ(box.maximum, P(2, 3, 1));
+    VYR::MATH::addEditMeshPolygonToBox(&m, 0, box);
+    EXPECT_EQ(box.maximum, P(2, 3, 1));
 }
