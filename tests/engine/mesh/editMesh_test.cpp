@@ -588,11 +588,9 @@ TEST(editMeshTransforms, copiesAndAssignmentsOwnTheirTrees)
 
 TEST(editMeshTransforms, scanFaceTreeMatchesBruteForce)
 {
-    fs::path scan = fs::path(PLENVUE_SOURCE_DIR) / "../shared/data/scans/upper.stl";
-    if (!fs::exists(scan))
-        scan = fs::path(PLENVUE_SOURCE_DIR) / "../../shared/data/scans/upper.stl";
-    if (!fs::exists(scan))
-        GTEST_SKIP() << "no scan at " << scan;
+    const fs::path scan = sharedScan("upper.stl");
+    if (scan.empty())
+        GTEST_SKIP() << "no shared upper scan";
     VYR::IO::STL::ioStl::points v, n;
     ASSERT_TRUE(VYR::IO::STL::ioStl::readStlFromFile(scan.string(), v, n, nullptr));
     editMesh m;

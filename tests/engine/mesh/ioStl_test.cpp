@@ -212,13 +212,9 @@ TEST(ioStl, flatFormRoundTripAndWritingInPieces)
 
 TEST(ioStl, realScanReadsInPlace)
 {
-    // The shared scans sit beside the checkout (../shared) or beside the
-    // folder of worktrees (../../shared).
-    fs::path scan = fs::path(PLENVUE_SOURCE_DIR) / "../shared/data/scans/upper.stl";
-    if (!fs::exists(scan))
-        scan = fs::path(PLENVUE_SOURCE_DIR) / "../../shared/data/scans/upper.stl";
-    if (!fs::exists(scan))
-        GTEST_SKIP() << "no scan at " << scan;
+    const fs::path scan = sharedScan("upper.stl");
+    if (scan.empty())
+        GTEST_SKIP() << "no shared upper scan";
     ioStl::points v, n;
     ASSERT_TRUE(ioStl::readStlFromFile(scan.string(), v, n, nullptr));
     EXPECT_GT(n.size(), 1000u);

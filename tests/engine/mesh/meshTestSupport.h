@@ -35,6 +35,20 @@ inline fs::path tempFile(const std::string& name)
     return dir / name;
 }
 
+#ifdef PLENVUE_SOURCE_DIR
+// A shared sample scan ("upper.stl", ...) beside the checkout (../shared)
+// or beside the folder of worktrees (../../shared); empty when absent.
+inline fs::path sharedScan(const std::string& name)
+{
+    for (const char* up : {"../shared/data/scans/", "../../shared/data/scans/"}) {
+        const fs::path p = fs::path(PLENVUE_SOURCE_DIR) / up / name;
+        if (fs::exists(p))
+            return p;
+    }
+    return {};
+}
+#endif
+
 // Collects console lines for the life of the object.
 struct consoleCapture {
     consoleCapture()
