@@ -42,9 +42,6 @@ toolbox* guiController::getToolbox(const std::string&) { return nullptr; }
 widgetgroup* guiController::addWidgetgroup(const std::string&, GUI::window*) { return nullptr; }
 widgetgroup* guiController::addWidgetgroup(GUI::window*) { return nullptr; }
 widgetgroup* guiController::getWidgetgroup(const std::string&) { return nullptr; }
-videobox* guiController::addVideobox(const std::string&, GUI::window*) { return nullptr; }
-videobox* guiController::addVideobox(GUI::window*) { return nullptr; }
-videobox* guiController::getVideobox(const std::string&) { return nullptr; }
 treeview* guiController::addTreeview(const std::string&, GUI::window*) { return nullptr; }
 treeview* guiController::addTreeview(GUI::window*) { return nullptr; }
 treeview* guiController::getTreeview(const std::string&) { return nullptr; }
