@@ -2,6 +2,7 @@
 
 #include "engine/gui/canvas.h"
 #include "engine/gui/panel.h"
+#include "engine/gui/rendererPainter.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/dropFileEvent.h"
 #include "engine/system/inputContext.h"
@@ -101,6 +102,7 @@ guiController::~guiController()
 void guiController::setPainter(std::unique_ptr<guiPainter> p)
 {
     painter = p ? std::move(p) : std::make_unique<nullPainter>();
+    painterChosen = true;
 }
 
 // --- life cycle ---------------------------------------------------------------
@@ -108,6 +110,10 @@ void guiController::setPainter(std::unique_ptr<guiPainter> p)
 bool guiController::init()
 {
     SYSTEM::guiLock lock(this);
+    if (!painterChosen && renderingContext && renderingContext->getRenderer()) {
+        painter = std::make_unique<rendererPainter>(renderingContext);
+        painterChosen = true;
+    }
     if (!fonts.isValid("ID_FONT1")) {
         SYSTEM::sharedPointer<font> f(new font(nullptr));
         f->createFont("Arial", 8, false, false);

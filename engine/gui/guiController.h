@@ -132,7 +132,9 @@ public:
     const std::list<widget*>& getRoots() const { return roots; }
     void addRoot(widget* w);
 
-    // The drawing back end; a null painter until one is set.
+    // The drawing back end: the one set here, else from init on one that
+    // draws through the window's renderer (when it has one), else a null
+    // painter.
     guiPainter& getPainter() { return *painter; }
     void setPainter(std::unique_ptr<guiPainter> p);
     // The window's fonts by id; "ID_FONT1" (Arial 8) after init.
@@ -310,6 +312,7 @@ private:
     eventSchedule schedule;
     CORE::color colorTable[static_cast<int>(WCC_COUNT) * static_cast<int>(WCS_COUNT)];
     std::unique_ptr<guiPainter> painter;
+    bool painterChosen = false;
     fontStorage fonts;
     std::list<widget*> deathWatchers;
     std::mutex postedMutex;

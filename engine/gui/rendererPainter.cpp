@@ -1,0 +1,310 @@
+#include "engine/gui/rendererPainter.h"
+
+#include "engine/core/textureStorage.h"
+#include "engine/gui/font.h"
+#include "engine/math/matrix4.h"
+#include "engine/rendering/cameraState.h"
+#include "engine/rendering/indexBuffer.h"
+#include "engine/rendering/renderStateStack.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/transformState.h"
+#include "engine/rendering/vertexBuffer.h"
+#include "engine/rendering/vertexDeclaration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace VYR::GUI {
+
+namespace RS = RENDERING::RENDERSTATE;
+using RENDERING::vertexDeclaration;
+using matrix4f = MATH::matrix4<float>;
+
+namespace {
+
+constexpr int gridMask = vertexDeclaration::VC_POS2F | vertexDeclaration::VC_COL4B | vertexDeclaration::VC_TC02F;
+
+// The skin on unit 0: modulated by the vertex colours, repeated. Its
+// texture is looked up by id in the painter's storage and cached on first
+// use.
+class skinInstance : public RENDERING::INSTANCING::textureInstance {
+public:
+    explicit skinInstance(CORE::textureStorage* storage)
+        : textureInstance(storage)
+    {
+    }
+    TEXTURE::texture* getTexture() const override
+    {
+        if (TEXTURE::texture* bound = textureInstance::getTexture())
+            return bound;
+        CORE::textureStorage* storage = getResourceStorage();
+        if (!storage || getResourceId().empty() || !storage->isValid(getResourceId()))
+            return nullptr;
+        auto& server = storage->getEntry(getResourceId());
+        TEXTURE::texture* t = server.get() ? server->getSharedResource().get() : nullptr;
+        if (t && !t->isCached() && !t->cache())
+            return nullptr;
+        return t;
+    }
+};
+
+} // namespace
+
+struct rendererPainter::states {
+    explicit states(CORE::textureStorage* storage)
+        : skin(storage)
+    {
+    }
+    skinInstance skin;
+    RS::alphastate alpha{false, RS::alphastate::GEQUAL, 0.2f};
+    RS::blendstate blend{true, RS::blendstate::SRC_SRC_ALPHA, RS::blendstate::DST_ONE_MINUS_SRC_ALPHA};
+    RS::zbufferstate noDepth{false, RS::zbufferstate::LEQUAL, false, false};
+    RS::lightingstate unlit{false, false};
+    RS::cullstate noCull{false, RS::cullstate::CCW};
+    RS::viewportstate viewport;
+    // What each open pass pushed, so that its end pops exactly that.
+    std::vector<bool> passPushed;
+    matrix4f savedProjection, savedView, savedWorld;
+    // The clip rectangles in force, each already cut to the one below, and
+    // their states (the stack borrows them).
+    std::vector<clipRect> clips;
+    std::vector<std::unique_ptr<RS::scissorstate>> scissors;
+    std::vector<bool> scissorPushed;
+    vertexDeclaration declaration{gridMask};
+    RENDERING::indexBuffer indices;
+    bool indicesCached = false;
+};
+
+struct rendererPainter::gridBuffers {
+    RENDERING::vertexBuffer vertices{gridMask};
+};
+
+rendererPainter::rendererPainter(RENDERING::renderingContext* context)
+    : context(context)
+    , textures(std::make_unique<CORE::textureStorage>(context ? context->getRenderer() : nullptr))
+{
+    s = std::make_unique<states>(textures.get());
+}
+
+rendererPainter::~rendererPainter()
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    if (!r)
+        return;
+    // The names go on the renderer's discard lists: the context need not be
+    // current (or exist any more) here.
+    for (const font* f : fonts)
+        r->addFontToDiscardList(const_cast<font*>(f));
+    if (s->indicesCached)
+        r->addIndexBufferToDiscardList(&s->indices);
+}
+
+CORE::textureStorage& rendererPainter::getTextures()
+{
+    if (!builtInsTried) {
+        builtInsTried = true;
+        textures->loadDefaultTexture();
+    }
+    return *textures;
+}
+
+// ---- the pass ---------------------------------------------------------------------
+
+void rendererPainter::pushSkin(const std::string& textureId, bool enabled)
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
+    if (!r || !stack) {
+        s->passPushed.push_back(false);
+        return;
+    }
+    getTextures();
+    using TI = RENDERING::INSTANCING::textureInstance;
+    s->skin.set(enabled && !textureId.empty(), 0, textureId, TI::MODULATE, TI::REPEAT, TI::REPEAT,
+                CORE::color(0, 0, 0, 0), TI::CF_MODULATE, TI::CF_MODULATE, TI::SRC_TEXTURE, TI::SRC_PREVIOUS,
+                TI::SRC_CONSTANT, TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::OP_SRC_COLOR,
+                TI::OP_SRC_COLOR, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1,
+                TI::SCALE_1);
+
+    // Window pixels, origin at the lower left of the drawing area.
+    const int width = std::max(1, context->width.cV()), height = std::max(1, context->height.cV());
+    s->savedProjection = r->getCurrentCameraState().proj().cV();
+    s->savedView = r->getCurrentCameraState().view().cV();
+    s->savedWorld = r->getCurrentTransformState().world().cV();
+    matrix4f pixels = matrix4f::IDENTITY();
+    pixels.m[0] = 2.0f / static_cast<float>(width);
+    pixels.m[5] = 2.0f / static_cast<float>(height);
+    pixels.m[12] = -1.0f;
+    pixels.m[13] = -1.0f;
+    r->setCameraState(pixels, matrix4f::IDENTITY());
+    r->setTransformState(matrix4f::IDENTITY());
+    s->viewport.set(context->x.cV(), context->y.cV(), width, height, false, RS::viewportstate::VIEWPORT_FREE);
+
+    stack->pushState(RS::renderstate::RS_VIEWPORT, &s->viewport, true);
+    stack->pushState(RS::renderstate::RS_ZBUFFER, &s->noDepth, true);
+    stack->pushState(RS::renderstate::RS_LIGHTING, &s->unlit, true);
+    stack->pushState(RS::renderstate::RS_CULL, &s->noCull, true);
+    stack->pushState(CHANNEL_TEXTURE0, &s->skin, true);
+    s->passPushed.push_back(true);
+}
+
+void rendererPainter::pushAlpha()
+{
+    if (RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr)
+        stack->pushState(CHANNEL_ALPHA, &s->alpha, true);
+}
+
+void rendererPainter::pushBlend()
+{
+    if (RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr)
+        stack->pushState(CHANNEL_BLEND, &s->blend, true);
+}
+
+void rendererPainter::popState(int channel)
+{
+    RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
+    if (!stack)
+        return;
+    stack->popState(channel, true);
+    if (channel != CHANNEL_TEXTURE0 || s->passPushed.empty())
+        return;
+    const bool pushed = s->passPushed.back();
+    s->passPushed.pop_back();
+    if (!pushed)
+        return;
+    stack->popState(RS::renderstate::RS_CULL, true);
+    stack->popState(RS::renderstate::RS_LIGHTING, true);
+    stack->popState(RS::renderstate::RS_ZBUFFER, true);
+    stack->popState(RS::renderstate::RS_VIEWPORT, true);
+    RENDERING::renderer* r = context->getRenderer();
+    r->setCameraState(s->savedProjection, s->savedView);
+    r->setTransformState(s->savedWorld);
+}
+
+// ---- clipping --------------------------------------------------------------------
+
+bool rendererPainter::pushScissor(const clipRect& rect)
+{
+    clipRect cut = rect;
+    if (!s->clips.empty()) {
+        const clipRect& o = s->clips.back();
+        const float x0 = std::max(o.x, rect.x), y0 = std::max(o.y, rect.y);
+        const float x1 = std::min(o.x + o.width, rect.x + rect.width);
+        const float y1 = std::min(o.y + o.height, rect.y + rect.height);
+        cut = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    s->clips.push_back(cut);
+    // Whole pixels: the edges round to the nearest pixel boundary.
+    const int x0 = static_cast<int>(std::lround(cut.x)), y0 = static_cast<int>(std::lround(cut.y));
+    const int x1 = static_cast<int>(std::lround(cut.x + cut.width)), y1 = static_cast<int>(std::lround(cut.y + cut.height));
+    const int offsetX = context ? context->x.cV() : 0, offsetY = context ? context->y.cV() : 0;
+    auto state = std::make_unique<RS::scissorstate>(offsetX + x0, offsetY + y0, std::max(0, x1 - x0),
+                                                    std::max(0, y1 - y0), true, false);
+    RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
+    const bool pushed = stack && stack->pushState(CHANNEL_SCISSOR, state.get(), true);
+    s->scissors.push_back(std::move(state));
+    s->scissorPushed.push_back(pushed);
+    return cut.width > 0 && cut.height > 0;
+}
+
+void rendererPainter::popScissor()
+{
+    if (s->clips.empty())
+        return;
+    if (s->scissorPushed.back())
+        context->getRenderStateStack()->popState(CHANNEL_SCISSOR, true);
+    s->clips.pop_back();
+    s->scissors.pop_back();
+    s->scissorPushed.pop_back();
+}
+
+// ---- grids -----------------------------------------------------------------------
+
+bool rendererPainter::cacheGrid(gridGeometry& grid)
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    if (!r)
+        return false;
+    if (grid.cached && grid.handle)
+        return true;
+    auto buffers = std::make_unique<gridBuffers>();
+    auto* vb = &buffers->vertices;
+    if (!r->cacheVertexBufferElement(vb, vertexDeclaration::VC_POS2F, grid.positions, gridGeometry::VERTICES) ||
+        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_COL4B, grid.colors, gridGeometry::VERTICES) ||
+        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_TC02F, grid.texCoords, gridGeometry::VERTICES)) {
+        r->addVertexBufferToDiscardList(vb);
+        return false;
+    }
+    grid.handle = buffers.release();
+    grid.cached = true;
+    grid.dirty = 0;
+    return true;
+}
+
+void rendererPainter::drawGrid(gridGeometry& grid, const widget*)
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    if (!r || !grid.cached || !grid.handle)
+        return;
+    if (!s->indicesCached) {
+        std::uint16_t copy[gridGeometry::INDICES];
+        std::memcpy(copy, gridGeometry::indices, sizeof copy);
+        s->indicesCached = r->cacheIndexBuffer(&s->indices, copy, gridGeometry::INDICES);
+        if (!s->indicesCached)
+            return;
+    }
+    auto* vb = &static_cast<gridBuffers*>(grid.handle)->vertices;
+    const struct {
+        unsigned bit;
+        vertexDeclaration::VERTEX_COMPONENTS component;
+        const void* data;
+        std::size_t bytes;
+    } parts[] = {
+        {gridGeometry::POSITION, vertexDeclaration::VC_POS2F, grid.positions, sizeof grid.positions},
+        {gridGeometry::COLOR, vertexDeclaration::VC_COL4B, grid.colors, sizeof grid.colors},
+        {gridGeometry::TEXCOORD, vertexDeclaration::VC_TC02F, grid.texCoords, sizeof grid.texCoords},
+    };
+    for (const auto& part : parts) {
+        if (!(grid.dirty & part.bit))
+            continue;
+        void* mapped = nullptr;
+        if (!r->lockVertexBufferElement(vb, part.component, mapped) || !mapped)
+            return; // drawn once the upload succeeds
+        std::memcpy(mapped, part.data, part.bytes);
+        r->unlockVertexBufferElement(vb, part.component);
+        grid.dirty &= ~part.bit;
+    }
+    r->renderIndexedGeometry(&s->declaration, vb, &s->indices, RENDERING::renderer::DRAW_TRIANGLES,
+                             gridGeometry::INDICES);
+}
+
+void rendererPainter::discardGrid(gridGeometry& grid)
+{
+    auto* buffers = static_cast<gridBuffers*>(grid.handle);
+    if (buffers) {
+        if (RENDERING::renderer* r = context ? context->getRenderer() : nullptr)
+            r->addVertexBufferToDiscardList(&buffers->vertices);
+        delete buffers;
+    }
+    grid.handle = nullptr;
+    grid.cached = false;
+    grid.dirty = gridGeometry::ALL;
+}
+
+// ---- text ------------------------------------------------------------------------
+
+void rendererPainter::drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c)
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    if (!r || text.empty())
+        return;
+    if (!r->isCachedFont(&f)) {
+        if (!r->cacheFont(const_cast<font*>(&f)))
+            return;
+        fonts.insert(&f);
+    }
+    r->renderText(&f, text, x, y, c.r, c.g, c.b, c.a);
+}
+
+} // namespace VYR::GUI

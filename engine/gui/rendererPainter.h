@@ -1,0 +1,61 @@
+// The painter of engine windows: draws the GUI through the window's renderer
+// and the render-state stack of its rendering context. A pass (pushSkin to
+// the pop of the texture channel) draws in window pixels under a pixel
+// projection, over the scene: the depth test, lighting and face culling are
+// off and the viewport covers the drawing area; the scene's camera and
+// world matrix come back at the end. Grids live in renderer vertex buffers
+// that share one index buffer; text goes through the renderer's bitmap
+// fonts.
+//
+// The skins come from the built-in archive: the painter holds a texture
+// storage of its own and loads the built-in textures into it on first use.
+#pragma once
+
+#include "engine/gui/guiPainter.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace VYR::CORE {
+class textureStorage;
+}
+namespace VYR::RENDERING {
+class renderingContext;
+}
+
+namespace VYR::GUI {
+
+class rendererPainter : public guiPainter {
+public:
+    // context: the window's (borrowed; its renderer draws).
+    explicit rendererPainter(RENDERING::renderingContext* context);
+    ~rendererPainter() override;
+
+    void pushSkin(const std::string& textureId, bool enabled) override;
+    void pushAlpha() override;
+    void pushBlend() override;
+    void popState(int channel) override;
+    bool pushScissor(const clipRect& rect) override;
+    void popScissor() override;
+    bool cacheGrid(gridGeometry& grid) override;
+    void drawGrid(gridGeometry& grid, const widget* owner) override;
+    void discardGrid(gridGeometry& grid) override;
+    void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) override;
+
+    // The textures the skins are found in, built-ins loaded.
+    CORE::textureStorage& getTextures();
+
+private:
+    struct states;
+    struct gridBuffers;
+
+    RENDERING::renderingContext* context;
+    std::unique_ptr<states> s;
+    std::unique_ptr<CORE::textureStorage> textures;
+    bool builtInsTried = false;
+    // Fonts whose glyphs the renderer holds for this painter.
+    std::set<const font*> fonts;
+};
+
+} // namespace VYR::GUI

@@ -1,0 +1,272 @@
+// The GUI in a real engine window under Xvfb: a compiled-in descriptor of a
+// panel, a label and a separator, drawn over the scene through the OpenGL
+// renderer with the built-in skin, checked on the screen pixel by pixel;
+// clicks sent through XTest reach the panel's delegates.
+#include "engine/core/img.h"
+#include "engine/core/texture.h"
+#include "engine/core/textureStorage.h"
+#include "engine/gui/guiController.h"
+#include "engine/gui/panel.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/system/application.h"
+#include "engine/system/winMain.h"
+#include "platform/gl/context.h"
+#include "platform/res/res.h"
+#include "platform/window/window.h"
+#include "tests/support/displayFixture.h"
+#include "tests/support/pinnedFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace VYR::GUI;
+namespace IN = VYR::SYSTEM::INPUT;
+namespace pw = plat::window;
+namespace pt = plat::testing;
+
+namespace {
+
+constexpr int clientWidth = 320;
+constexpr int clientHeight = 240;
+constexpr int screenLeft = 100;
+constexpr int screenTop = 100;
+// The scene: every frame is cleared to 0.2, 0.4, 0.8.
+constexpr std::array<int, 3> cleared{51, 102, 204};
+
+// The panel (40, 40) 160 x 100 holds the label at (8, 60) and the separator
+// at (4, 30); GUI coordinates, origin at the lower left.
+const char* const descriptor = R"(<?xml version="1.0" ?>
+<VYR_GUI_PROJECT>
+    <WIDGET WIDGET_CLASS="4" WIDGET_ID="panel" WIDGET_VISIBLE="1" WIDGET_ENABLED="1" WIDGET_USE_SCHEMA_COLOR="1">
+        <WIDGET_POSITION X="40" Y="40" Z="0" />
+        <WIDGET_SIZE X="160" Y="100" Z="1" />
+        <WIDGET WIDGET_CLASS="2" WIDGET_ID="label" WIDGET_VISIBLE="1" WIDGET_ENABLED="1" WIDGET_USE_SCHEMA_COLOR="1">
+            <WIDGET_POSITION X="8" Y="60" Z="0" />
+            <WIDGET_SIZE X="100" Y="20" Z="1" />
+            <FONT_ISTANCE APPEND="..." CAPTION="Hello GUI" CUT_TYPE="1" FONT_BOLD="0" FONT_ITALIC="0" FONT_NAME="Arial" FONT_SIZE="8" HORIZONTAL_ALIGNMENT="0" RESOURCE_ID="ID_FONT1" VERTICAL_ALIGNMENT="0">
+                <COLOR Alpha="255" Blue="6" Green="6" Red="6" />
+            </FONT_ISTANCE>
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="9" WIDGET_ID="separator" WIDGET_VISIBLE="1" WIDGET_ENABLED="1" WIDGET_USE_SCHEMA_COLOR="1">
+            <WIDGET_POSITION X="4" Y="30" Z="0" />
+            <WIDGET_SIZE X="120" Y="16" Z="1" />
+        </WIDGET>
+    </WIDGET>
+</VYR_GUI_PROJECT>
+)";
+
+struct rendererHolder {
+    VYR::RENDERING::renderGL renderer;
+};
+
+class guiWindow : public rendererHolder, public VYR::SYSTEM::winMain {
+public:
+    guiWindow()
+        : winMain(&renderer, nullptr, false, false, "")
+    {
+        setCaption("gui window");
+        const plat::win::POINT screen = pw::screenSize();
+        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - clientHeight), clientWidth, clientHeight);
+    }
+    void draw() override
+    {
+        renderer.clearFrame(0.2f, 0.4f, 0.8f);
+        ++frames;
+    }
+    int frames = 0;
+};
+
+struct eventLog {
+    void onEvent(const IN::inputEvent* e) { types.push_back(e->type); }
+    std::vector<int> types;
+};
+
+class GuiDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pw::useHeadlessVideo(false);
+        if (!pw::startVideo())
+            GTEST_SKIP() << "no display";
+        plat::gl::setMaxSamples(0);
+        plat::testing::pinTestFonts();
+        guiController::install();
+        window = std::make_unique<guiWindow>();
+        gui = dynamic_cast<guiController*>(window->getGuiController());
+        ASSERT_NE(gui, nullptr);
+        app.addWin(window.get());
+        ASSERT_TRUE(pumpUntil([&] { return window->frames > 0; })) << "no first frame";
+        xid = std::to_string(pw::x11WindowId(window->getHWnd()));
+        ASSERT_TRUE(gui->openFromResource("GUI_DISPLAY_TEST", "AUI", nullptr, "", true));
+        ASSERT_NE(gui->getPanel("panel"), nullptr);
+        ASSERT_NE(gui->getLabel("label"), nullptr);
+        ASSERT_NE(gui->getSeparator("separator"), nullptr);
+    }
+    void TearDown() override
+    {
+        if (window && window->getHWnd()) {
+            window->closeWindow();
+            app.runPass();
+        }
+    }
+
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            window->refresh();
+            app.runPass();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    void pumpFor(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            app.runPass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // What the screen shows of the client area; rgb(x, y) in GUI coordinates.
+    pt::Capture screen()
+    {
+        pt::Capture c;
+        EXPECT_TRUE(pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c));
+        return c;
+    }
+
+    bool panelShown()
+    {
+        const pt::Capture c = screen();
+        return !c.pixels.empty() && c.rgb(120, 41) != cleared;
+    }
+
+    int xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        for (std::size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--window")
+                args.insert(args.begin() + static_cast<long>(i) + 1, xid);
+        return pt::runProgram(args);
+    }
+
+    const std::string text = descriptor;
+    plat::res::overlay compiledIn{"GUI_DISPLAY_TEST", "AUI", text.data(), static_cast<std::uint32_t>(text.size())};
+    VYR::SYSTEM::application app;
+    std::unique_ptr<guiWindow> window;
+    guiController* gui = nullptr;
+    std::string xid;
+};
+
+// The skin's texel at (s, t) of the 256 x 256 picture, t counted from the
+// picture's bottom row (the first row uploaded).
+std::array<int, 4> skinTexel(VYR::TEXTURE::texture& skin, int s, int t)
+{
+    const std::uint8_t* p = skin.getPixelMemStart(s, t);
+    return {p[2], p[1], p[0], p[3]};
+}
+
+// A texel modulated by a colour and blended over the cleared scene.
+std::array<int, 3> drawnOver(const std::array<int, 4>& texel, int modulate)
+{
+    std::array<int, 3> out{};
+    const double a = texel[3] / 255.0;
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<int>(std::lround(texel[i] * modulate / 255.0 * a + cleared[i] * (1 - a)));
+    return out;
+}
+
+bool near(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > 3)
+            return false;
+    return true;
+}
+
+TEST_F(GuiDisplay, thePanelShowsItsSkinCellModulatedByThePanelColour)
+{
+    ASSERT_TRUE(pumpUntil([&] { return panelShown(); })) << "the panel never showed";
+    const pt::Capture shown = screen();
+    pt::writeArtifact(shown, "engine_gui", "panelLabelSeparator");
+
+    panel* p = gui->getPanel("panel");
+    EXPECT_EQ(p->getSkinCell().x, 16);
+    EXPECT_EQ(p->getSkinCell().y, 0);
+    EXPECT_EQ(gui->getColor(WCC_PANEL, 0), VYR::CORE::color(0xD2, 0xD2, 0xD2, 0xFF));
+    EXPECT_EQ(gui->getSkinTextureId(), "GUI_XP_SKIN");
+
+    // The built-in skin as the painter loaded it.
+    VYR::CORE::textureStorage skins(nullptr);
+    ASSERT_TRUE(skins.loadDefaultTexture());
+    VYR::TEXTURE::texture* skin = skins.getEntry("GUI_XP_SKIN")->getSharedResource().get();
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(skin->getWidth(), 256);
+
+    // The panel's bottom frame keeps the skin's pixels one to one: screen
+    // pixel (40 + i, 40 + j) shows texel (16 + i, j) of the cell for the
+    // 4 x 4 corner, and the vertex colour there is exactly D2D2D2FF.
+    int checked = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const auto expected = drawnOver(skinTexel(*skin, 16 + i, j), 0xD2);
+            EXPECT_PRED2(near, shown.rgb(40 + i, 40 + j), expected) << "corner pixel " << i << ", " << j;
+            ++checked;
+        }
+    // Along the bottom edge the cell's middle columns stretch over the width.
+    for (int j = 0; j < 4; ++j) {
+        const auto expected = drawnOver(skinTexel(*skin, 16 + 8, j), 0xD2);
+        EXPECT_PRED2(near, shown.rgb(120, 40 + j), expected) << "bottom edge row " << j;
+    }
+    // Read as the picture's rows from the top, the same cell would hold
+    // other pixels: the check above tells the two conventions apart.
+    int differ = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            differ += skinTexel(*skin, 16 + i, j) != skinTexel(*skin, 16 + i, 255 - j);
+    EXPECT_GT(differ, 0);
+    // Outside the panel the scene shows.
+    EXPECT_EQ(shown.rgb(39, 39), cleared);
+    EXPECT_EQ(shown.rgb(200, 140), cleared);
+    EXPECT_EQ(checked, 16);
+}
+
+TEST_F(GuiDisplay, clicksReachThePanelsDelegates)
+{
+    ASSERT_TRUE(pumpUntil([&] { return panelShown(); }));
+    panel* p = gui->getPanel("panel");
+    eventLog log;
+    for (int code : {IN::MOUSE_LEFT_DOWN, IN::MOUSE_LEFT_UP, IN::MOUSE_LEFT_CLICK, IN::MOUSE_LEFT_DOUBLE_CLICK}) {
+        auto d = IN::inputEventDelegate::fromMethod<&eventLog::onEvent>(&log);
+        p->registerInputEventCallBack(static_cast<IN::EVENT_TYPE>(code), d);
+    }
+    // GUI (150, 50) is client (150, 189): inside the panel, off the label
+    // and the separator.
+    ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", "150", "189"}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 3; })) << log.types.size();
+    EXPECT_EQ(log.types, (std::vector<int>{15, 16, 17}));
+
+    // A second press at once is the double click; its release is no event
+    // of the panel's.
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 4; })) << log.types.size();
+    pumpFor(100);
+    EXPECT_EQ(log.types, (std::vector<int>{15, 16, 17, 18}));
+}
+
+} // namespace
