@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -267,6 +268,32 @@ TEST_F(GuiDisplay, clicksReachThePanelsDelegates)
     ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 4; })) << log.types.size();
     pumpFor(100);
     EXPECT_EQ(log.types, (std::vector<int>{15, 16, 17, 18}));
+}
+
+TEST_F(GuiDisplay, aPanelFocusedByAPressGetsTheKeysWithTheMouseElsewhere)
+{
+    ASSERT_TRUE(pumpUntil([&] { return panelShown(); }));
+    panel* p = gui->getPanel("panel");
+    p->setOnFocusOnClick();
+    eventLog log;
+    for (int code : {IN::MOUSE_LEFT_DOWN, IN::FOCUS_ENTER, IN::KEY_DOWN, IN::KEY_CHAR, IN::KEY_UP}) {
+        auto d = IN::inputEventDelegate::fromMethod<&eventLog::onEvent>(&log);
+        p->registerInputEventCallBack(static_cast<IN::EVENT_TYPE>(code), d);
+    }
+    ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", "150", "189"}), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 2; })) << log.types.size();
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    EXPECT_NE(std::find(log.types.begin(), log.types.end(), int(IN::FOCUS_ENTER)), log.types.end());
+    EXPECT_EQ(gui->getFocusWidget(), p);
+
+    // The mouse over the bare scene: the keys still go to the panel.
+    ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", "300", "20"}), 0);
+    pumpFor(50);
+    log.types.clear();
+    ASSERT_EQ(xdotool({"key", "--window", "a"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 3; })) << log.types.size();
+    EXPECT_EQ(log.types, (std::vector<int>{30, 31, 32}));
 }
 
 } // namespace
