@@ -37,6 +37,28 @@ meshInterface::meshInterface()
       edgeColor(CORE::color(100, 100, 100, 255)),
       pointColor(CORE::color(255, 255, 0, 255))
 {
+    using CORE::color;
+    using namespace RENDERING::RENDERSTATE;
+    const color emissive(0, 0, 0, 0), ambient(50, 50, 50, 50), specular(32, 32, 32, 255);
+    meshMaterial.set(emissive, ambient, color(86, 220, 255, 255), specular, 1.0f, emissive, ambient,
+                     color(255, 255, 175, 255), specular, 1.0f);
+    colorMaterialState.set(colorMaterialstate::AMBIENT, colorMaterialstate::FRONT_AND_BACK);
+    alphaState.set(false, alphastate::ALWAYS, 0.0f);
+    blendState.set(false, blendstate::SRC_SRC_ALPHA, blendstate::DST_ONE_MINUS_SRC_ALPHA);
+    pointSizeState.set(1.0f);
+}
+
+void meshInterface::copyStates(const meshInterface& o)
+{
+    o.meshMaterial.clone(&meshMaterial);
+    o.colorMaterialState.clone(&colorMaterialState);
+    o.alphaState.clone(&alphaState);
+    o.blendState.clone(&blendState);
+    o.cullState.clone(&cullState);
+    o.pointSizeState.clone(&pointSizeState);
+    o.viewport.clone(&viewport);
+    camera = o.camera;
+    transform = o.transform;
 }
 
 meshInterface::meshInterface(RENDERING::renderer* renderer) : meshInterface() { renderer_ = renderer; }
@@ -51,6 +73,7 @@ meshInterface::meshInterface(const meshInterface& o)
       pointColor(o.pointColor.cV()),
       renderer_(o.renderer_)
 {
+    copyStates(o);
 }
 
 meshInterface& meshInterface::operator=(const meshInterface& o)
@@ -64,6 +87,7 @@ meshInterface& meshInterface::operator=(const meshInterface& o)
     renderFlags.setValue(o.renderFlags.cV());
     edgeColor.setValue(o.edgeColor.cV());
     pointColor.setValue(o.pointColor.cV());
+    copyStates(o);
     renderer_ = o.renderer_;
     return *this;
 }

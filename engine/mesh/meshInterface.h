@@ -19,6 +19,11 @@
 #include "engine/math/point3.h"
 #include "engine/math/ray3.h"
 #include "engine/math/sphere3.h"
+#include "engine/rendering/cameraState.h"
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/simpleStates.h"
+#include "engine/rendering/transformState.h"
+#include "engine/rendering/viewportStates.h"
 #include "engine/system/field.h"
 #include "engine/system/flags.h"
 
@@ -33,11 +38,6 @@ class callBack;
 namespace VYR::RENDERING {
 class renderer;
 class renderingContext;
-namespace RENDERSTATE {
-class viewportstate;
-}
-class cameraState;
-class transformState;
 }
 namespace VYR::MATH::SPATIAL {
 template <class T> class spatialIndexingInterface;
@@ -219,6 +219,11 @@ public:
     // face nearest to p strictly within maxDistance; false without faces or
     // without a face index. The outputs are written only when one is found.
     bool getClosestPoint(const point& p, float maxDistance, float& distance, point& closest, unsigned& face);
+    // The view of the last draw, as the implementer's updateRenderMatrix
+    // captured it.
+    const RENDERING::transformState& getTransformState() const { return transform; }
+    const RENDERING::cameraState& getCameraState() const { return camera; }
+    const RENDERING::RENDERSTATE::viewportstate& getViewportState() const { return viewport; }
     RENDERING::renderer* getRender() { return renderer_; }
     const RENDERING::renderer* getRender() const { return renderer_; }
     void setRender(RENDERING::renderer* r) { renderer_ = r; }
@@ -231,8 +236,25 @@ public:
     SYSTEM::field<SYSTEM::flags<int>> renderFlags;
     SYSTEM::field<CORE::color> edgeColor;
     SYSTEM::field<CORE::color> pointColor;
+    // Front: emissive 0, ambient 50 grey (alpha 50), diffuse (86, 220, 255),
+    // specular 32 grey, shininess 1; the back differs by diffuse
+    // (255, 255, 175).
+    RENDERING::RENDERSTATE::materialstate meshMaterial;
+    RENDERING::RENDERSTATE::colorMaterialstate colorMaterialState;  // ambient, front and back
+    RENDERING::RENDERSTATE::alphastate alphaState;                  // off, always, 0
+    RENDERING::RENDERSTATE::blendstate blendState;                  // off, source alpha, 1 - source alpha
+    RENDERING::RENDERSTATE::cullstate cullState;
+    RENDERING::RENDERSTATE::pointSizestate pointSizeState;          // 1
+
+protected:
+    // Filled by the implementers' updateRenderMatrix during a draw.
+    RENDERING::RENDERSTATE::viewportstate viewport;
+    RENDERING::cameraState camera;
+    RENDERING::transformState transform;
 
 private:
+    void copyStates(const meshInterface& other);
+
     // Counts each undirected side of the live faces.
     void countSides(std::vector<std::pair<std::uint64_t, unsigned>>& sides) const;
 

@@ -15,6 +15,9 @@ namespace {
 // A plain triangle-list implementer: the base bodies run over it.
 class listMesh : public meshInterface {
 public:
+    listMesh() = default;
+    // Copies the interface's part only.
+    listMesh(const listMesh& o) : meshInterface(o) {}
     std::vector<P> pos, nor;
     std::vector<VYR::CORE::color> col;
     std::vector<std::vector<unsigned>> faces;
@@ -372,4 +375,43 @@ TEST(meshInterface, taubinSmoothingGoesThroughTheInstalledSmoother)
     meshInterface::setTaubinSmoother(nullptr);
     m.taubinSmoothing(3, 0.5f, -0.53f);
     EXPECT_EQ(calls, 3);
+}
+
+TEST(meshInterface, drawingStatesStartAsSetAndCopyWhole)
+{
+    using VYR::CORE::color;
+    using namespace VYR::RENDERING::RENDERSTATE;
+    listMesh m;
+    EXPECT_EQ(m.meshMaterial.frontEmissive.cV(), color(0, 0, 0, 0));
+    EXPECT_EQ(m.meshMaterial.frontAmbient.cV(), color(50, 50, 50, 50));
+    EXPECT_EQ(m.meshMaterial.frontDiffuse.cV(), color(86, 220, 255, 255));
+    EXPECT_EQ(m.meshMaterial.frontSpecular.cV(), color(32, 32, 32, 255));
+    EXPECT_EQ(m.meshMaterial.frontShininess.cV(), 1.0f);
+    EXPECT_EQ(m.meshMaterial.backDiffuse.cV(), color(255, 255, 175, 255));
+    EXPECT_EQ(m.meshMaterial.backAmbient.cV(), color(50, 50, 50, 50));
+    EXPECT_EQ(m.colorMaterialState.colorMaterial, colorMaterialstate::AMBIENT);
+    EXPECT_EQ(m.colorMaterialState.faceMaterial, colorMaterialstate::FRONT_AND_BACK);
+    EXPECT_FALSE(m.alphaState.enabled);
+    EXPECT_EQ(m.alphaState.alphaFunc, alphastate::ALWAYS);
+    EXPECT_FALSE(m.blendState.enabled);
+    EXPECT_EQ(int(m.blendState.srcBlend), 4);
+    EXPECT_EQ(int(m.blendState.dstBlend), 5);
+    EXPECT_EQ(m.pointSizeState.pointSize.cV(), 1.0f);
+
+    m.meshMaterial.frontDiffuse = color(1, 2, 3, 4);
+    m.blendState.set(true, blendstate::SRC_ONE, blendstate::DST_ZERO);
+    m.cullState.set(true, cullstate::CW);
+    m.pointSizeState.set(5.0f);
+    listMesh copy(m);
+    EXPECT_EQ(copy.meshMaterial.frontDiffuse.cV(), color(1, 2, 3, 4));
+    EXPECT_TRUE(copy.blendState.enabled);
+    EXPECT_TRUE(copy.cullState.enabled.cV());
+    EXPECT_EQ(copy.cullState.frontFace, cullstate::CW);
+    listMesh assigned;
+    static_cast<meshInterface&>(assigned) = m;
+    EXPECT_EQ(assigned.pointSizeState.pointSize.cV(), 5.0f);
+    EXPECT_EQ(assigned.meshMaterial.frontDiffuse.cV(), color(1, 2, 3, 4));
+    // The copy has states of its own.
+    copy.meshMaterial.frontDiffuse = color(9, 9, 9, 9);
+    EXPECT_EQ(m.meshMaterial.frontDiffuse.cV(), color(1, 2, 3, 4));
 }
