@@ -43,8 +43,9 @@ constexpr int screenTop = 100;
 // The scene: every frame is cleared to 0.2, 0.4, 0.8.
 constexpr std::array<int, 3> cleared{51, 102, 204};
 
-// The panel (40, 40) 160 x 100 holds the label at (8, 60) and the separator
-// at (4, 30); GUI coordinates, origin at the lower left.
+// The panel (40, 40) 160 x 100 holds the label at (8, 60), the separator
+// at (4, 30) and a panel reaching 60 pixels past its right edge at
+// (120, 5); GUI coordinates, origin at the lower left.
 const char* const descriptor = R"(<?xml version="1.0" ?>
 <VYR_GUI_PROJECT>
     <WIDGET WIDGET_CLASS="4" WIDGET_ID="panel" WIDGET_VISIBLE="1" WIDGET_ENABLED="1" WIDGET_USE_SCHEMA_COLOR="1">
@@ -60,6 +61,10 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
         <WIDGET WIDGET_CLASS="9" WIDGET_ID="separator" WIDGET_VISIBLE="1" WIDGET_ENABLED="1" WIDGET_USE_SCHEMA_COLOR="1">
             <WIDGET_POSITION X="4" Y="30" Z="0" />
             <WIDGET_SIZE X="120" Y="16" Z="1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="4" WIDGET_ID="overhang" WIDGET_VISIBLE="1" WIDGET_ENABLED="1" WIDGET_USE_SCHEMA_COLOR="1">
+            <WIDGET_POSITION X="120" Y="5" Z="0" />
+            <WIDGET_SIZE X="100" Y="20" Z="1" />
         </WIDGET>
     </WIDGET>
 </VYR_GUI_PROJECT>
@@ -240,6 +245,11 @@ TEST_F(GuiDisplay, thePanelShowsItsSkinCellModulatedByThePanelColour)
         for (int i = 0; i < 4; ++i)
             differ += skinTexel(*skin, 16 + i, j) != skinTexel(*skin, 16 + i, 255 - j);
     EXPECT_GT(differ, 0);
+    // The overhanging child is cut at its parent's edge.
+    EXPECT_NE(shown.rgb(190, 55), cleared);
+    EXPECT_NE(shown.rgb(199, 55), cleared);
+    for (int x = 200; x < 262; x += 3)
+        EXPECT_EQ(shown.rgb(x, 55), cleared) << x;
     // Outside the panel the scene shows.
     EXPECT_EQ(shown.rgb(39, 39), cleared);
     EXPECT_EQ(shown.rgb(200, 140), cleared);
@@ -258,13 +268,10 @@ TEST_F(GuiDisplay, clicksReachThePanelsDelegates)
     // GUI (150, 50) is client (150, 189): inside the panel, off the label
     // and the separator.
     ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", "150", "189"}), 0);
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
-    ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 3; })) << log.types.size();
-    EXPECT_EQ(log.types, (std::vector<int>{15, 16, 17}));
-
-    // A second press at once is the double click; its release is no event
-    // of the panel's.
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    // One press and release is a click; a second press at once is the
+    // double click, whose release is no event of the panel's. Both clicks
+    // go in one XTest run, so the double-click time cannot pass between.
+    ASSERT_EQ(xdotool({"click", "--repeat", "2", "--delay", "40", "1"}), 0);
     ASSERT_TRUE(pumpUntil([&] { return log.types.size() >= 4; })) << log.types.size();
     pumpFor(100);
     EXPECT_EQ(log.types, (std::vector<int>{15, 16, 17, 18}));
