@@ -18,4 +18,6 @@ const std::uint16_t gridGeometry::indices[INDICES] = {
 #undef VYR_CELL
 };
 
+const std::uint16_t quadGeometry::indices[INDICES] = {3, 1, 0, 2, 3, 0};
+
 } // namespace VYR::GUI

@@ -44,6 +44,22 @@ struct gridGeometry {
     void* handle = nullptr;
 };
 
+// One textured quad (the picture box's): vertices 0 lower-left, 1 lower-right,
+// 2 upper-left, 3 upper-right, drawn as the triangles of `indices`.
+struct quadGeometry {
+    static constexpr int VERTICES = 4;
+    static constexpr int INDICES = 6;
+    // 3, 1, 0, 2, 3, 0.
+    static const std::uint16_t indices[INDICES];
+
+    float positions[VERTICES * 2] = {};
+    float texCoords[VERTICES * 2] = {};
+    std::uint8_t colors[VERTICES * 4] = {};
+    bool cached = false;
+    unsigned dirty = gridGeometry::ALL;
+    void* handle = nullptr;
+};
+
 // Axis-aligned clip rectangle.
 struct clipRect {
     float x = 0, y = 0, width = 0, height = 0;
@@ -80,6 +96,21 @@ public:
 
     // Text with the lower-left corner of its line box at (x, y).
     virtual void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) = 0;
+
+    // Quads of picture boxes, as grids: accepted once, drawn, discarded.
+    virtual bool cacheQuad(quadGeometry&) { return false; }
+    virtual void drawQuad(quadGeometry&, const widget*) {}
+    virtual void discardQuad(quadGeometry& quad) { quad.cached = false; }
+    // A texture of the window's texture storage on the first unit (popped
+    // with popState(CHANNEL_TEXTURE0)); apply mode 2 modulates it by the
+    // vertex colours.
+    virtual void pushTexture(const std::string&, int) {}
+    // Whether the window's texture storage holds the id, and its image size.
+    virtual bool hasTexture(const std::string&) const { return false; }
+    virtual bool getTextureSize(const std::string&, int&, int&) const { return false; }
+    // The renderer's type: 0 for OpenGL; 1 for back ends with blue-green-red
+    // vertex colours and pixel centres half a pixel off.
+    virtual int getRenderType() const { return 0; }
 };
 
 // Draws nothing and accepts no geometry: the painter of a controller whose

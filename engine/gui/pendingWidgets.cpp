@@ -9,27 +9,18 @@
 
 namespace VYR::GUI {
 
-button* guiController::addButton(const std::string&, GUI::window*) { return nullptr; }
-button* guiController::addButton(GUI::window*) { return nullptr; }
-button* guiController::getButton(const std::string&) { return nullptr; }
 checkbox* guiController::addCheckbox(const std::string&, GUI::window*) { return nullptr; }
 checkbox* guiController::addCheckbox(GUI::window*) { return nullptr; }
 checkbox* guiController::getCheckbox(const std::string&) { return nullptr; }
 menu* guiController::addMenu(const std::string&, GUI::window*) { return nullptr; }
 menu* guiController::addMenu(GUI::window*) { return nullptr; }
 menu* guiController::getMenu(const std::string&) { return nullptr; }
-picturebox* guiController::addPicturebox(const std::string&, GUI::window*) { return nullptr; }
-picturebox* guiController::addPicturebox(GUI::window*) { return nullptr; }
-picturebox* guiController::getPicturebox(const std::string&) { return nullptr; }
 progressbar* guiController::addProgressbar(const std::string&, GUI::window*) { return nullptr; }
 progressbar* guiController::addProgressbar(GUI::window*) { return nullptr; }
 progressbar* guiController::getProgressbar(const std::string&) { return nullptr; }
 radiobutton* guiController::addRadiobutton(const std::string&, GUI::window*) { return nullptr; }
 radiobutton* guiController::addRadiobutton(GUI::window*) { return nullptr; }
 radiobutton* guiController::getRadiobutton(const std::string&) { return nullptr; }
-scrollbar* guiController::addScrollbar(const std::string&, GUI::window*) { return nullptr; }
-scrollbar* guiController::addScrollbar(GUI::window*) { return nullptr; }
-scrollbar* guiController::getScrollbar(const std::string&) { return nullptr; }
 slider* guiController::addSlider(const std::string&, GUI::window*) { return nullptr; }
 slider* guiController::addSlider(GUI::window*) { return nullptr; }
 slider* guiController::getSlider(const std::string&) { return nullptr; }

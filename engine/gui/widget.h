@@ -152,6 +152,14 @@ public:
     const point3f& getSkinCell() const { return skinCell; }
     const CORE::color& getCurrentColor() const { return currentColor; }
     const point3f& getContentOffset() const { return contentOffset; }
+    // Shifts what the widget draws (a pressed button's content) without
+    // moving the widget.
+    void setContentOffset(const point3f& offset)
+    {
+        contentOffset = offset;
+        flags.setFlag(VERTEX_DIRTY);
+        refreshWindow();
+    }
     const captionInstance& getCaptionText() const { return captionText; }
     const gridGeometry& getGrid() const { return grid; }
 
