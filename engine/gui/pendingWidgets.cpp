@@ -39,9 +39,6 @@ treeview* guiController::getTreeview(const std::string&) { return nullptr; }
 buttongroup* guiController::addButtongroup(const std::string&, GUI::window*) { return nullptr; }
 buttongroup* guiController::addButtongroup(GUI::window*) { return nullptr; }
 buttongroup* guiController::getButtongroup(const std::string&) { return nullptr; }
-item* guiController::addItem(const std::string&, GUI::window*) { return nullptr; }
-item* guiController::addItem(GUI::window*) { return nullptr; }
-item* guiController::getItem(const std::string&) { return nullptr; }
 tab* guiController::addTab(const std::string&, GUI::window*) { return nullptr; }
 tab* guiController::addTab(GUI::window*) { return nullptr; }
 tab* guiController::getTab(const std::string&) { return nullptr; }
