@@ -9,21 +9,9 @@
 
 namespace VYR::GUI {
 
-checkbox* guiController::addCheckbox(const std::string&, GUI::window*) { return nullptr; }
-checkbox* guiController::addCheckbox(GUI::window*) { return nullptr; }
-checkbox* guiController::getCheckbox(const std::string&) { return nullptr; }
 menu* guiController::addMenu(const std::string&, GUI::window*) { return nullptr; }
 menu* guiController::addMenu(GUI::window*) { return nullptr; }
 menu* guiController::getMenu(const std::string&) { return nullptr; }
-progressbar* guiController::addProgressbar(const std::string&, GUI::window*) { return nullptr; }
-progressbar* guiController::addProgressbar(GUI::window*) { return nullptr; }
-progressbar* guiController::getProgressbar(const std::string&) { return nullptr; }
-radiobutton* guiController::addRadiobutton(const std::string&, GUI::window*) { return nullptr; }
-radiobutton* guiController::addRadiobutton(GUI::window*) { return nullptr; }
-radiobutton* guiController::getRadiobutton(const std::string&) { return nullptr; }
-slider* guiController::addSlider(const std::string&, GUI::window*) { return nullptr; }
-slider* guiController::addSlider(GUI::window*) { return nullptr; }
-slider* guiController::getSlider(const std::string&) { return nullptr; }
 combobox* guiController::addCombobox(const std::string&, GUI::window*) { return nullptr; }
 combobox* guiController::addCombobox(GUI::window*) { return nullptr; }
 combobox* guiController::getCombobox(const std::string&) { return nullptr; }

@@ -1,0 +1,141 @@
+#include "widgetsTestSupport.h"
+
+#include "engine/gui/widgets/checkbox.h"
+
+namespace gui_testing {
+namespace {
+
+using checkboxTest = widgetFixture;
+
+float cell(const checkbox* c) { return c->getIndicator()->getSkinCell().x; }
+
+TEST_F(checkboxTest, NewControlsShowTheirDefaultsAndCells)
+{
+    checkbox* c = gui->addCheckbox("c", nullptr);
+    radiobutton* r = gui->addRadiobutton("r", nullptr);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(c->getClass(), WC_CHECKBOX);
+    EXPECT_EQ(r->getClass(), WC_RADIOBUTTON);
+    EXPECT_FLOAT_EQ(c->getWidth(), 100);
+    EXPECT_FLOAT_EQ(c->getHeight(), 20);
+    EXPECT_FALSE(c->checked.cV());
+    EXPECT_EQ(c->getCaption(), "checkbox");
+    EXPECT_EQ(r->getCaption(), "radiobutton");
+    EXPECT_EQ(c->getCaptionLabel()->getCaption(), "checkbox");
+    gui->render();
+    EXPECT_FLOAT_EQ(cell(c), 0);
+    EXPECT_FLOAT_EQ(c->getIndicator()->getSkinCell().y, 16);
+    EXPECT_FLOAT_EQ(cell(r), 64);
+    // Indicator at the left, caption right of it over the rest.
+    EXPECT_FLOAT_EQ(c->getIndicator()->getPositionX(), 0);
+    EXPECT_FLOAT_EQ(c->getCaptionLabel()->getWidth(), 100 - 21);
+    EXPECT_FLOAT_EQ(c->getCaptionLabel()->getPositionX(), 21);
+
+    // Orientation 1: the indicator at the right, the caption right-aligned left of it.
+    c->setOrientation(WO_VERTICAL);
+    gui->render();
+    EXPECT_FLOAT_EQ(c->getIndicator()->getPositionX(), 100 - 16);
+    EXPECT_FLOAT_EQ(c->getCaptionLabel()->getPositionX(), 0);
+    EXPECT_EQ(c->getCaptionLabel()->getTextHorizontalAlign(), font::ALIGN_RIGHT);
+}
+
+TEST_F(checkboxTest, PressesToggleACheckBoxThroughItsFourCells)
+{
+    checkbox* c = gui->addCheckbox("c", nullptr);
+    eventLog events;
+    events.listen(c, {IN::CHECKED, IN::UNCHECKED});
+    struct step {
+        IN::EVENT_TYPE type;
+        bool checked;
+        float cell;
+    } steps[] = {{IN::MOUSE_MOVE_ENTER, false, 16}, {IN::MOUSE_LEFT_DOWN, true, 48}, {IN::MOUSE_MOVE_LEAVE, true, 32},
+                 {IN::MOUSE_LEFT_DOWN, false, 16}, {IN::MOUSE_MOVE_LEAVE, false, 0}};
+    for (const step& s : steps) {
+        queue(s.type, c);
+        tick();
+        EXPECT_EQ(c->checked.cV(), s.checked) << s.type;
+        EXPECT_FLOAT_EQ(cell(c), s.cell) << s.type;
+    }
+    EXPECT_EQ(events.types, (std::vector<int>{IN::CHECKED, IN::UNCHECKED}));
+    // A press on the caption reaches the check box too.
+    queue(IN::MOUSE_LEFT_DOWN, c->getCaptionLabel());
+    tick();
+    EXPECT_TRUE(c->checked.cV());
+}
+
+TEST_F(checkboxTest, RadioGroupIsTheSiblingsAndLeavesCheckBoxesAlone)
+{
+    panel* group = gui->addPanel("g", nullptr);
+    radiobutton* r[3];
+    for (int i = 0; i < 3; ++i) {
+        r[i] = gui->addRadiobutton("r" + std::to_string(i), nullptr);
+        r[i]->connect(group, true);
+    }
+    checkbox* box = gui->addCheckbox("box", nullptr);
+    box->connect(group, true);
+    box->checked = true;
+    radiobutton* elsewhere = gui->addRadiobutton("other", nullptr);
+    elsewhere->checked = true;
+
+    queue(IN::MOUSE_LEFT_DOWN, r[0]);
+    tick();
+    EXPECT_TRUE(r[0]->checked.cV());
+    EXPECT_FLOAT_EQ(cell(r[0]), 112);
+    queue(IN::MOUSE_LEFT_DOWN, r[0]); // pressing a checked one keeps it
+    tick();
+    EXPECT_TRUE(r[0]->checked.cV());
+    queue(IN::MOUSE_LEFT_DOWN, r[2]);
+    tick();
+    EXPECT_FALSE(r[0]->checked.cV());
+    EXPECT_TRUE(r[2]->checked.cV());
+    EXPECT_FLOAT_EQ(cell(r[0]), 64);
+    EXPECT_FLOAT_EQ(cell(r[1]), 64);
+    EXPECT_TRUE(box->checked.cV());
+    EXPECT_TRUE(elsewhere->checked.cV());
+    // The application may uncheck through the field.
+    r[2]->checked = false;
+    EXPECT_FLOAT_EQ(cell(r[2]), 64);
+}
+
+TEST_F(checkboxTest, NestedRadioButtonsFromADescriptorKeepTheLastChecked)
+{
+    // A checked radio button directly on the desktop: another window's group.
+    radiobutton* outside = gui->addRadiobutton("outside", nullptr);
+    outside->checked = true;
+    std::string text = "<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"p\">";
+    for (int i = 0; i < 3; ++i)
+        text += "<WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"n" + std::to_string(i) + "\" WIDGET_CHECKED=\"" +
+                (i == 1 ? "0" : "1") + "\" />";
+    text += "</WIDGET></VYR_GUI_PROJECT>";
+    ASSERT_TRUE(gui->openFromString(text, nullptr, "", true));
+    EXPECT_TRUE(outside->checked.cV());
+    EXPECT_FALSE(gui->getRadiobutton("n0")->checked.cV());
+    EXPECT_FALSE(gui->getRadiobutton("n1")->checked.cV());
+    EXPECT_TRUE(gui->getRadiobutton("n2")->checked.cV());
+    EXPECT_EQ(gui->getRadiobutton("n2")->getParent(), gui->getWidget("p"));
+    // The group works as usual afterwards.
+    queue(IN::MOUSE_LEFT_DOWN, gui->getRadiobutton("n0"));
+    tick();
+    EXPECT_FALSE(gui->getRadiobutton("n2")->checked.cV());
+}
+
+TEST_F(checkboxTest, CaptionAutosizeAddsTheIndicatorAndGap)
+{
+    faceAdvance() = 6;
+    VYR::SYSTEM::sharedPointer<font> f(new font(nullptr));
+    f->createFont("Arial", 10, false, false); // 13 pixels high
+    gui->getFonts().addEntry("F13", f);
+    checkbox* c = gui->addCheckbox("c", nullptr);
+    c->setIdFont("F13", true);
+    c->setCaptionAutosize(std::string("Metric"), true); // 36 x 13
+    EXPECT_FLOAT_EQ(c->getWidth(), 36 + 5 + 16);
+    EXPECT_FLOAT_EQ(c->getHeight(), 16); // the widget minimum
+    c->getMargin() = widget::point4f(2, 3, 4, 5);
+    c->setCaptionAutosize(std::string("Metric"), true);
+    EXPECT_FLOAT_EQ(c->getWidth(), 2 + 36 + 3 + 5 + 16);
+    EXPECT_FLOAT_EQ(c->getHeight(), 4 + 13 + 5);
+}
+
+} // namespace
+} // namespace gui_testing

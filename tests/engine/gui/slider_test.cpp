@@ -1,0 +1,110 @@
+#include "widgetsTestSupport.h"
+
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/slider.h"
+
+namespace gui_testing {
+namespace {
+
+class sliderTest : public widgetFixture {
+protected:
+    void SetUp() override
+    {
+        widgetFixture::SetUp();
+        s = gui->addSlider("s", nullptr);
+        ASSERT_NE(s, nullptr);
+        s->setPosition(100, 100);
+        gui->render();
+        events.listen(s, {IN::VALUE_CHANGE});
+    }
+    // A click at a share of the track's length.
+    void clickAt(float share)
+    {
+        const widget::point3f t = s->getTrack()->getAbsolutePos();
+        click(s->getTrack(), t.x + share * s->getTrack()->getWidth(), t.y + 8);
+    }
+    slider* s = nullptr;
+    eventLog events;
+};
+
+TEST_F(sliderTest, NewSliderPutsTheCursorAtTheLeftEnd)
+{
+    EXPECT_EQ(s->getClass(), WC_SLIDER);
+    EXPECT_FLOAT_EQ(s->getWidth(), 200);
+    EXPECT_FLOAT_EQ(s->getHeight(), 16);
+    EXPECT_FLOAT_EQ(s->getTrack()->getWidth(), 184);
+    EXPECT_FLOAT_EQ(s->getTrack()->getHeight(), 16);
+    EXPECT_FLOAT_EQ(s->getCursor()->getWidth(), 16);
+    EXPECT_FLOAT_EQ(s->getCursor()->getHeight(), 16);
+    EXPECT_FLOAT_EQ(offsetH(s->getCursor()), -92);
+    EXPECT_FLOAT_EQ(s->getCursor()->getPositionX(), 100 - 8 - 92);
+    EXPECT_FLOAT_EQ(s->getTrack()->getSkinCell().x, 32);
+    EXPECT_FLOAT_EQ(s->getCursor()->getSkinCell().x, 0);
+}
+
+TEST_F(sliderTest, ClicksPickTheValueAlongTheTrack)
+{
+    s->valueMax = 10;
+    events.types.clear();
+    clickAt(0.5f);
+    EXPECT_FLOAT_EQ(s->value.cV(), 5);
+    EXPECT_EQ(events.types.size(), 1u);
+    gui->render();
+    EXPECT_FLOAT_EQ(offsetH(s->getCursor()), 0);
+    clickAt(-0.2f);
+    EXPECT_FLOAT_EQ(s->value.cV(), 0);
+    clickAt(1.3f);
+    EXPECT_FLOAT_EQ(s->value.cV(), 10);
+    // A drag on the cursor picks the same way.
+    const widget::point3f t = s->getTrack()->getAbsolutePos();
+    drag(s->getCursor(), t.x + 0.25f * 184, t.y, 3, 0);
+    EXPECT_FLOAT_EQ(s->value.cV(), 2.5f);
+
+    s->setValues(static_cast<WIDGET_VALUE_TYPE>(1), 0, 0, 10);
+    clickAt(0.37f);
+    EXPECT_FLOAT_EQ(s->value.cV(), 4);
+    clickAt(0.32f);
+    EXPECT_FLOAT_EQ(s->value.cV(), 3);
+}
+
+TEST_F(sliderTest, WheelAndArrowKeysStepATenthOfTheRange)
+{
+    wheel(s, 1);
+    EXPECT_FLOAT_EQ(s->value.cV(), 10);
+    s->value = 95;
+    wheel(s, 1);
+    EXPECT_FLOAT_EQ(s->value.cV(), 100);
+    key(s, 37);
+    EXPECT_FLOAT_EQ(s->value.cV(), 90);
+    key(s, 39);
+    EXPECT_FLOAT_EQ(s->value.cV(), 100);
+    key(s, 38); // up does nothing on a horizontal slider
+    key(s, 40);
+    EXPECT_FLOAT_EQ(s->value.cV(), 100);
+
+    s->setOrientation(WO_VERTICAL);
+    s->setSize(16, 200);
+    gui->render();
+    key(s, 40);
+    EXPECT_FLOAT_EQ(s->value.cV(), 90);
+    key(s, 37);
+    EXPECT_FLOAT_EQ(s->value.cV(), 90);
+    gui->render();
+    EXPECT_FLOAT_EQ(s->getTrack()->getHeight(), 184);
+    EXPECT_FLOAT_EQ(offsetV(s->getCursor()), 184 * 0.4f);
+}
+
+TEST_F(sliderTest, LoweringTheMaximumBelowTheValueCorrectsItSilently)
+{
+    s->value = 80;
+    events.types.clear();
+    s->valueMax = 50;
+    EXPECT_FLOAT_EQ(s->value.cV(), 50);
+    EXPECT_TRUE(events.types.empty());
+    gui->render();
+    EXPECT_FLOAT_EQ(offsetH(s->getCursor()), 92);
+}
+
+} // namespace
+} // namespace gui_testing
