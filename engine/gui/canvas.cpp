@@ -26,26 +26,36 @@ void canvas::followViewport(SYSTEM::field<int>& x, SYSTEM::field<int>& y, SYSTEM
     onTargetChange();
 }
 
+void canvas::setTarget(int type, const std::string& id)
+{
+    targetType = type;
+    targetId = id;
+    refreshWindow();
+}
+
 void canvas::onTargetChange()
 {
-    position.x = static_cast<float>(targetX.operator int());
-    position.y = static_cast<float>(targetY.operator int());
-    size.x = static_cast<float>(targetWidth.operator int());
-    size.y = static_cast<float>(targetHeight.operator int());
-    sizePositionChanged();
+    setRect2D(static_cast<float>(targetX.operator int()), static_cast<float>(targetY.operator int()),
+              static_cast<float>(targetWidth.operator int()), static_cast<float>(targetHeight.operator int()));
     refreshWindow();
 }
 
 void canvas::insertTopMost(widget* w)
 {
     pendingRemovals.remove(w);
-    if (std::find(topMost.begin(), topMost.end(), w) == topMost.end())
-        topMost.push_back(w);
+    if (std::find(topMost.begin(), topMost.end(), w) != topMost.end())
+        return;
+    // Creation order, whatever the insertion order or the addresses.
+    const auto at = std::find_if(topMost.begin(), topMost.end(), [w](const widget* t) {
+        return t->getCreationNumber() > w->getCreationNumber();
+    });
+    topMost.insert(at, w);
 }
 
 void canvas::eraseTopMost(widget* w)
 {
-    if (std::find(topMost.begin(), topMost.end(), w) != topMost.end())
+    if (std::find(topMost.begin(), topMost.end(), w) != topMost.end() &&
+        std::find(pendingRemovals.begin(), pendingRemovals.end(), w) == pendingRemovals.end())
         pendingRemovals.push_back(w);
 }
 
@@ -56,31 +66,46 @@ void canvas::forget(widget* dead)
     pendingRemovals.remove(dead);
 }
 
+canvasSpace canvas::getSpace() const
+{
+    canvasSpace s;
+    s.targetType = targetType;
+    s.targetId = targetId;
+    s.x = targetX.operator int();
+    s.y = targetY.operator int();
+    s.width = targetWidth.operator int();
+    s.height = targetHeight.operator int();
+    s.projection = MATH::matrix4<float>::getOrthoLH(0, static_cast<float>(s.width), 0, static_cast<float>(s.height),
+                                                    0, 1);
+    return s;
+}
+
 void canvas::postRender(RENDERING::renderingContext* rc)
 {
-    // The children draw in order, skipping the top-most ones, which follow.
-    if (!slaves.empty()) {
-        const point3f a = getAbsolutePos();
-        const clipRect r{a.x, a.y, std::max(size.x, 0.0f), std::max(size.y, 0.0f)};
-        guiPainter& p = painter();
-        if (p.pushScissor(r)) {
-            for (widget* child : getChildren()) {
-                if (child->isTopMost() && std::find(topMost.begin(), topMost.end(), child) != topMost.end())
-                    continue;
-                if (child->preRender(rc)) {
-                    child->render(rc);
-                    child->postRender(rc);
-                }
-            }
-            for (widget* w : std::list<widget*>(topMost)) {
-                if (w->isVisible() && w->preRender(rc)) {
-                    w->render(rc);
-                    w->postRender(rc);
-                }
+    // Nothing at all without children; pending removals wait.
+    if (slaves.empty())
+        return;
+    guiPainter& p = painter();
+    if (p.pushCanvas(getSpace())) {
+        widget::render(rc);
+        // Snapshots: widgets attached while these draw appear from the next
+        // frame, and the live lists stay attached meanwhile.
+        for (widget* child : getChildren()) {
+            if (child->isTopMost() && std::find(topMost.begin(), topMost.end(), child) != topMost.end())
+                continue;
+            if (child->preRender(rc)) {
+                child->render(rc);
+                child->postRender(rc);
             }
         }
-        p.popScissor();
+        for (widget* w : std::vector<widget*>(topMost.begin(), topMost.end())) {
+            if (w->isVisible() && w->preRender(rc)) {
+                w->render(rc);
+                w->postRender(rc);
+            }
+        }
     }
+    p.popCanvas();
     for (widget* w : pendingRemovals)
         topMost.remove(w);
     pendingRemovals.clear();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/core/color.h"
+#include "engine/math/matrix4.h"
 
 #include <cstdint>
 #include <string>
@@ -65,6 +66,18 @@ struct clipRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+// The 2D drawing space a canvas sets up for its widgets: its render target
+// (type 0 the window's frame buffer; any other type an off-screen target on
+// a texture), viewport and scissor on its rectangle, identity world and
+// view matrices, the orthographic projection of the rectangle, lighting
+// and the depth test off, the default material.
+struct canvasSpace {
+    int targetType = 0;
+    std::string targetId;
+    int x = 0, y = 0, width = 0, height = 0;
+    MATH::matrix4<float> projection;
+};
+
 class guiPainter {
 public:
     // Render-state channels as the rendering context's stack numbers them.
@@ -96,6 +109,18 @@ public:
 
     // Text with the lower-left corner of its line box at (x, y).
     virtual void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) = 0;
+
+    // Pushes a canvas's space, in the order render target (79), scissor (76),
+    // viewport (75), depth (74), transform, camera, lighting (3), material
+    // (35); the scissor starts a new clip. False when nothing of the
+    // rectangle can be drawn (the caller still pops).
+    virtual bool pushCanvas(const canvasSpace& space)
+    {
+        return pushScissor(clipRect{static_cast<float>(space.x), static_cast<float>(space.y),
+                                    static_cast<float>(space.width), static_cast<float>(space.height)});
+    }
+    // Pops 79, 76, 75, the camera, the transform, 74, 3 and 35.
+    virtual void popCanvas() { popScissor(); }
 
     // Quads of picture boxes, as grids: accepted once, drawn, discarded.
     virtual bool cacheQuad(quadGeometry&) { return false; }

@@ -9,6 +9,7 @@
 #include "platform/crt/format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 
@@ -47,6 +48,8 @@ widget::widget(SYSTEM::winBase* w)
     , controller(controllerOf(w))
     , captionText(controller ? &controller->getFonts() : nullptr)
 {
+    static std::atomic<std::uint64_t> constructed{0};
+    creationNumber = ++constructed;
     fadeFromColor = fadeToColor = colorNormal;
     fadeFromTextColor = fadeToTextColor = textColorNormal;
     captionText.textColor = textColorNormal;

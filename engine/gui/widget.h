@@ -110,6 +110,9 @@ public:
     const std::string& getId() const { return id; }
     void setId(const std::string& newId) { id = newId; }
     WIDGET_CLASS getClass() const { return widgetClass; }
+    // Unique per process and increasing with construction: a stable order
+    // for widgets that pointers would order differently from run to run.
+    std::uint64_t getCreationNumber() const { return creationNumber; }
     WIDGET_CLASS_COLOR getClassColor() const { return colorClass; }
     SYSTEM::flags<int>& getFlags() { return flags; }
     const SYSTEM::flags<int>& getFlags() const { return flags; }
@@ -445,6 +448,7 @@ protected:
     std::vector<widget*> referrers;
 
 private:
+    std::uint64_t creationNumber;
     std::vector<SYSTEM::sharedPointer<SYSTEM::delegate>> fieldHandlers;
     static std::string emptyString;
 };

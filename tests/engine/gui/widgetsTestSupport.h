@@ -37,9 +37,24 @@ public:
         return true;
     }
     int getRenderType() const override { return renderType; }
+    bool pushCanvas(const canvasSpace& space) override
+    {
+        for (const char* state : {"79", "76", "75", "74", "transform", "camera", "3", "35"})
+            log.push_back(std::string("push ") + state);
+        spaces.push_back(space);
+        return pushScissor(clipRect{static_cast<float>(space.x), static_cast<float>(space.y),
+                                    static_cast<float>(space.width), static_cast<float>(space.height)});
+    }
+    void popCanvas() override
+    {
+        for (const char* state : {"79", "76", "75", "camera", "transform", "74", "3", "35"})
+            log.push_back(std::string("pop ") + state);
+        popScissor();
+    }
 
     std::map<std::string, std::pair<int, int>> textures{{"GUI_NULL_ICON", {16, 16}}};
     std::map<std::string, quadGeometry> quads;
+    std::vector<canvasSpace> spaces;
     int renderType = 0;
 };
 
