@@ -21,9 +21,6 @@ toolbox* guiController::getToolbox(const std::string&) { return nullptr; }
 widgetgroup* guiController::addWidgetgroup(const std::string&, GUI::window*) { return nullptr; }
 widgetgroup* guiController::addWidgetgroup(GUI::window*) { return nullptr; }
 widgetgroup* guiController::getWidgetgroup(const std::string&) { return nullptr; }
-treeview* guiController::addTreeview(const std::string&, GUI::window*) { return nullptr; }
-treeview* guiController::addTreeview(GUI::window*) { return nullptr; }
-treeview* guiController::getTreeview(const std::string&) { return nullptr; }
 buttongroup* guiController::addButtongroup(const std::string&, GUI::window*) { return nullptr; }
 buttongroup* guiController::addButtongroup(GUI::window*) { return nullptr; }
 buttongroup* guiController::getButtongroup(const std::string&) { return nullptr; }

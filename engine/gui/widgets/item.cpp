@@ -24,8 +24,11 @@ item::item(SYSTEM::winBase* window)
 
 item::~item()
 {
-    if (itemTreeHost* host = treeHost(); host && controller && controller->getDesktop())
-        host->forgetItem(this);
+    // While the controller is discarded its widgets go in any order: the
+    // container may be gone already.
+    if (controller && controller->getDesktop())
+        if (itemTreeHost* host = treeHost())
+            host->forgetItem(this);
     // No tree link may outlive the item.
     if (parentItem)
         parentItem->childItems.remove(this);
@@ -637,6 +640,11 @@ bool item::openAttrib(const IO::XML::xmlElement& e)
         setItemSizeIcon(v);
     if (e.queryIntValue("WFLAGS_TREEVIEWITEM_OPEN", v))
         flags.setFlag(TREE_OPEN, v != 0);
+    // The parent's id takes the prefix this item's id was read with.
+    const std::string& parentId = e.getAttributeValue("TREE_PARENT");
+    const std::string& rawId = e.getAttributeValue("WIDGET_ID");
+    if (!parentId.empty() && id.size() >= rawId.size() && id.compare(id.size() - rawId.size(), rawId.size(), rawId) == 0)
+        pendingTreeParent = id.substr(0, id.size() - rawId.size()) + parentId;
     return true;
 }
 

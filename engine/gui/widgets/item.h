@@ -117,6 +117,11 @@ public:
     void setItemForceHighlighted(bool on);
     bool isForcedHighlight() const { return forcedHighlight; }
 
+    // The parent named by a descriptor's "TREE_PARENT", with the id prefix
+    // of the reading, until the tree view links it.
+    const std::string& getPendingTreeParent() const { return pendingTreeParent; }
+    void clearPendingTreeParent() { pendingTreeParent.clear(); }
+
     picturebox* getIconBox() const { return iconBox; }
     widget* getCaptionLabel() const { return captionLabel; }
     panel* getCheckBox() const { return checkBox; }
@@ -148,6 +153,7 @@ protected:
     std::list<item*> childItems;
     item* parentItem = nullptr;
     widget* itemOf = nullptr;
+    std::string pendingTreeParent;
 };
 
 } // namespace VYR::GUI

@@ -1,0 +1,364 @@
+#include "widgetsTestSupport.h"
+
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/scrollbar.h"
+#include "engine/gui/widgets/treeview.h"
+
+#include <algorithm>
+
+namespace gui_testing {
+namespace {
+
+// Stands in for a menu: a panel of the menu class.
+struct menuDouble : panel {
+    explicit menuDouble(VYR::SYSTEM::winBase* w)
+        : panel(w)
+    {
+        widgetClass = WC_MENU;
+        visible = false;
+    }
+};
+
+class treeviewTest : public widgetFixture {
+protected:
+    void SetUp() override
+    {
+        widgetFixture::SetUp();
+        tree = gui->addTreeview("tree", nullptr);
+        ASSERT_NE(tree, nullptr);
+        edit = gui->addLabel("edit", nullptr);
+        edit->setIdFont("F12", false);
+        tree->setRenameEdit(edit);
+        events.listen(tree, {IN::ITEM_SELECT});
+    }
+    item* add(const std::string& caption, item* parent = nullptr)
+    {
+        const int at = tree->attachItem(parent, caption);
+        EXPECT_GE(at, 0);
+        item* it = static_cast<item*>(tree->getWidget(at));
+        it->setIdFont("F12", true);
+        return it;
+    }
+    void setKeys(bool ctrl, bool shift)
+    {
+        input->keys[treeview::VK_CONTROL] = ctrl;
+        input->keys[treeview::VK_SHIFT] = shift;
+    }
+    // Captions of the selection, sorted.
+    std::vector<std::string> selection() const
+    {
+        std::vector<std::string> out;
+        for (const item* it : tree->getSelectedItems())
+            out.push_back(it->getCaption());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static int itemCount(const listwidget* l)
+    {
+        int n = 0;
+        for (int i = 0; i < l->getWidgetsCount(); ++i)
+            n += l->getWidget(i)->getClass() == WC_ITEM;
+        return n;
+    }
+    treeview* tree = nullptr;
+    widget* edit = nullptr;
+    eventLog events;
+};
+
+TEST_F(treeviewTest, EmptyTreeShowsNoBarsAndFillsTheView)
+{
+    EXPECT_EQ(tree->getClass(), WC_TREEVIEW);
+    EXPECT_FLOAT_EQ(tree->getWidth(), 200);
+    EXPECT_FLOAT_EQ(tree->getHeight(), 100);
+    gui->render();
+    EXPECT_FALSE(tree->getHScrollBar()->visible.cV());
+    EXPECT_FALSE(tree->getVScrollBar()->visible.cV());
+    EXPECT_FLOAT_EQ(tree->getViewPanel()->getWidth(), 190);
+    EXPECT_FLOAT_EQ(tree->getViewPanel()->getHeight(), 90);
+}
+
+TEST_F(treeviewTest, ScrollBarsFollowTheContent)
+{
+    // 5 rows of 16: fits in 100.
+    std::vector<item*> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(add("row" + std::to_string(i)));
+    gui->render();
+    EXPECT_FALSE(tree->getVScrollBar()->visible.cV());
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getHeight(), 80);
+    EXPECT_FLOAT_EQ(rows[1]->getPositionY(), tree->getContentPanel()->getHeight() - 32);
+
+    for (int i = 5; i < 10; ++i)
+        rows.push_back(add("row" + std::to_string(i)));
+    gui->render();
+    scrollbar* v = tree->getVScrollBar();
+    EXPECT_TRUE(v->visible.cV());
+    EXPECT_FLOAT_EQ(v->value.cV(), 1);
+    EXPECT_FALSE(tree->getHScrollBar()->visible.cV());
+    EXPECT_FLOAT_EQ(tree->getViewPanel()->getWidth(), 170);
+    // The top shows at value 1; scrolling to 0 shows the bottom.
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getPositionY() + 160, tree->getViewPanel()->getHeight());
+    v->value = 0;
+    gui->render();
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getPositionY(), 0);
+    // A bar that stays visible keeps its value across layouts; the wheel moves it.
+    add("more");
+    gui->render();
+    EXPECT_FLOAT_EQ(v->value.cV(), 0);
+    wheel(tree, 1);
+    EXPECT_GT(v->value.cV(), 0);
+
+    // Content as wide as the view shows no horizontal bar; wider does.
+    item* wide = add(std::string(30, 'w')); // 300 + icon
+    gui->render();
+    EXPECT_TRUE(tree->getHScrollBar()->visible.cV());
+    EXPECT_FLOAT_EQ(tree->getHScrollBar()->value.cV(), 0);
+    EXPECT_FLOAT_EQ(tree->getViewPanel()->getHeight(), 70);
+    EXPECT_FLOAT_EQ(tree->getHScrollBar()->getWidth(), 190 - 16);
+    tree->removeAndDeleteWidget(wide);
+    gui->render();
+    EXPECT_FALSE(tree->getHScrollBar()->visible.cV());
+}
+
+TEST_F(treeviewTest, ChildrenAreIndentedPerLevelAndHiddenWhileClosed)
+{
+    item* a = add("a");
+    item* b = add("b", a);
+    item* c = add("c", b);
+    item* d = add("d");
+    EXPECT_EQ(b->getParentItem(), a);
+    EXPECT_EQ(a->getItemCount(), 1u);
+    gui->render();
+    EXPECT_FALSE(b->visible.cV());
+    EXPECT_TRUE(a->getTreeExpander()->visible.cV());
+    EXPECT_FALSE(d->getTreeExpander()->visible.cV());
+    EXPECT_FLOAT_EQ(a->getTreeExpander()->getSkinCell().x, 0);
+    click(a->getTreeExpander());
+    click(b->getTreeExpander());
+    gui->render();
+    EXPECT_TRUE(c->visible.cV());
+    EXPECT_FLOAT_EQ(a->getTreeExpander()->getSkinCell().x, 16);
+    EXPECT_FLOAT_EQ(b->getPositionX() - a->getPositionX(), 10);
+    EXPECT_FLOAT_EQ(c->getPositionX() - a->getPositionX(), 20);
+    // Rows follow in tree order: a, b, c, then d.
+    EXPECT_FLOAT_EQ(a->getPositionY() - d->getPositionY(), 3 * 16);
+    // The expander makes the row 21 wider.
+    EXPECT_FLOAT_EQ(d->getWidth(), 21 + 16 + 5 + 10);
+
+    // Attaching an item below its own descendant changes nothing.
+    EXPECT_EQ(tree->attachItem(c, a), -1);
+    EXPECT_EQ(tree->attachItem(a, a), -1);
+    EXPECT_EQ(tree->attachItem(a, nullptr), -1);
+    EXPECT_EQ(a->getParentItem(), nullptr);
+    EXPECT_EQ(c->getParentItem(), b);
+    // Moving a subtree under another item.
+    EXPECT_GE(tree->attachItem(d, b), 0);
+    EXPECT_EQ(a->getItemCount(), 0u);
+    EXPECT_EQ(d->getChildItemAtIndex(0), b);
+    item* e = add("e", d);
+    EXPECT_GE(tree->attachItemBefore(b, e), 0);
+    EXPECT_EQ(d->getChildItemAtIndex(0), e);
+}
+
+TEST_F(treeviewTest, SingleModesSelectOneItem)
+{
+    item* a = add("a");
+    item* b = add("b", a);
+    item* c = add("c");
+    click(c);
+    EXPECT_EQ(selection(), std::vector<std::string>{"c"});
+    EXPECT_EQ(events.types.size(), 1u);
+    click(a);
+    EXPECT_EQ(selection(), std::vector<std::string>{"a"});
+    EXPECT_FALSE(c->isSelected());
+    click(a); // no new selection, no event
+    EXPECT_EQ(events.types.size(), 2u);
+
+    tree->setSelectionMode(treeview::SINGLE_LEAF);
+    click(c);
+    click(a); // has children: ignored
+    EXPECT_EQ(selection(), std::vector<std::string>{"c"});
+    EXPECT_EQ(events.types.size(), 3u);
+    click(b);
+    EXPECT_EQ(selection(), std::vector<std::string>{"b"});
+}
+
+TEST_F(treeviewTest, MultipleModesWithCtrlAndShift)
+{
+    item* p = add("p");
+    std::vector<item*> kids;
+    for (const char* name : {"k0", "k1", "k2", "k3", "k4"})
+        kids.push_back(add(name, p));
+    item* g = add("g", kids[2]);
+
+    tree->setSelectionMode(treeview::MULTIPLE);
+    setKeys(true, false);
+    click(kids[1]);
+    click(kids[1]); // the only selected item stays selected
+    EXPECT_EQ(selection(), std::vector<std::string>{"k1"});
+    click(kids[3]);
+    EXPECT_EQ(selection(), (std::vector<std::string>{"k1", "k3"}));
+    click(kids[1]); // one of two: deselected
+    EXPECT_EQ(selection(), std::vector<std::string>{"k3"});
+    // Shift selects the run of siblings from the last selected.
+    setKeys(false, true);
+    click(kids[0]);
+    EXPECT_EQ(selection(), (std::vector<std::string>{"k0", "k1", "k2", "k3"}));
+    // A plain click keeps only the clicked item.
+    setKeys(false, false);
+    click(kids[4]);
+    EXPECT_EQ(selection(), std::vector<std::string>{"k4"});
+    // Shift to an item of another parent only notifies.
+    setKeys(false, true);
+    const std::size_t before = events.types.size();
+    click(g);
+    EXPECT_EQ(selection(), std::vector<std::string>{"k4"});
+    EXPECT_EQ(events.types.size(), before + 1);
+
+    // Mode 2 takes subtrees along.
+    tree->setSelectionMode(treeview::MULTIPLE_SUBTREE);
+    setKeys(false, false);
+    click(kids[2]);
+    EXPECT_EQ(selection(), (std::vector<std::string>{"g", "k2"}));
+    click(p);
+    EXPECT_EQ(selection().size(), 7u);
+    // Ctrl on a selected item with other selected items deselects it, its
+    // ancestors and its subtree.
+    setKeys(true, false);
+    click(kids[2]);
+    EXPECT_EQ(selection(), (std::vector<std::string>{"k0", "k1", "k3", "k4"}));
+}
+
+TEST_F(treeviewTest, RightClickOnAMultipleSelectionOpensTheMenu)
+{
+    auto* m = static_cast<menuDouble*>(gui->addWidget("menu", std::make_unique<menuDouble>(win.get()), nullptr));
+    ASSERT_TRUE(tree->setPopUpMenuMultipleSelection("menu", false));
+    EXPECT_EQ(tree->getPopUpMenuMultipleSelection(), "menu");
+    EXPECT_FALSE(tree->setPopUpMenuMultipleSelection("tree", false));
+    item* a = add("a");
+    item* b = add("b");
+    item* c = add("c");
+    tree->setSelectionMode(treeview::MULTIPLE);
+    // On an unselected item: it becomes the selection.
+    queue(IN::MOUSE_RIGHT_CLICK, c, 30, 40);
+    tick();
+    EXPECT_EQ(selection(), std::vector<std::string>{"c"});
+    EXPECT_FALSE(m->visible.cV());
+    setKeys(true, false);
+    click(a);
+    click(b);
+    setKeys(false, false);
+    IN::inputEvent e(IN::MOUSE_RIGHT_CLICK, a, nullptr, 30, 40, 0, 0, 0);
+    tree->onMouseRightClickItem(&e);
+    EXPECT_TRUE(a->getFlags().isFlagSet(widget::POPUP_HANDLED));
+    EXPECT_TRUE(m->visible.cV());
+    EXPECT_FLOAT_EQ(m->getPositionX(), 30);
+    EXPECT_EQ(gui->getSchedule().getPopUp(), m);
+    EXPECT_EQ(selection().size(), 3u);
+    tree->closePopUpMenuMultipleSelection();
+    EXPECT_FALSE(m->visible.cV());
+    // Through the dispatch the flag is consumed again.
+    queue(IN::MOUSE_RIGHT_CLICK, b, 50, 60);
+    tick();
+    EXPECT_TRUE(m->visible.cV());
+    EXPECT_FALSE(b->getFlags().isFlagSet(widget::POPUP_HANDLED));
+    // In the single modes a right click is a left click.
+    tree->setSelectionMode(treeview::SINGLE);
+    queue(IN::MOUSE_RIGHT_CLICK, c, 0, 0);
+    tick();
+    EXPECT_EQ(selection(), std::vector<std::string>{"c"});
+}
+
+TEST_F(treeviewTest, RenamingInPlaceRaisesStartAndEnd)
+{
+    item* top = add("top");
+    item* child = add("child", top);
+    top->getFlags().setFlag(widget::TREE_OPEN);
+    eventLog itemEvents;
+    itemEvents.listen(child, {IN::TREE_ITEM_CLICK, IN::TREE_ITEM_RENAME});
+    gui->render();
+    const float x = child->getPositionX(), y = child->getPositionY();
+    ASSERT_TRUE(tree->openCaptionChangeWindows(child));
+    EXPECT_EQ(itemEvents.types, std::vector<int>{IN::TREE_ITEM_CLICK});
+    gui->render();
+    EXPECT_TRUE(tree->isVisibleTextEditRename());
+    EXPECT_FALSE(child->visible.cV());
+    EXPECT_EQ(edit->getCaption(), "child");
+    EXPECT_GE(edit->getWidth(), 150);
+    EXPECT_FLOAT_EQ(edit->getPositionX(), x);
+    EXPECT_FLOAT_EQ(edit->getPositionY() + edit->getHeight(), y + child->getHeight());
+    edit->setCaption(std::string("renamed"), true);
+    EXPECT_EQ(itemEvents.types, (std::vector<int>{IN::TREE_ITEM_CLICK, IN::TREE_ITEM_RENAME}));
+    EXPECT_EQ(child->getCaption(), "renamed");
+    EXPECT_FALSE(tree->isVisibleTextEditRename());
+    gui->render();
+    EXPECT_TRUE(child->visible.cV());
+
+    // A top-level item gets its edit box as well.
+    ASSERT_TRUE(tree->openCaptionChangeWindows(top));
+    gui->render();
+    EXPECT_TRUE(tree->isVisibleTextEditRename());
+    EXPECT_FALSE(top->visible.cV());
+    edit->setCaption(std::string("top2"), true);
+    EXPECT_EQ(top->getCaption(), "top2");
+    gui->render();
+    EXPECT_TRUE(top->visible.cV());
+}
+
+TEST_F(treeviewTest, RemovingItemsKeepsSelectionAndLinksConsistent)
+{
+    item* a = add("a");
+    item* b = add("b", a);
+    item* c = add("c", b);
+    item* d = add("d");
+    tree->setSelectionMode(treeview::MULTIPLE_SUBTREE);
+    click(a);
+    EXPECT_EQ(selection().size(), 3u);
+    const std::string cId = c->getId();
+    EXPECT_TRUE(tree->removeAndDeleteWidget(b));
+    EXPECT_EQ(selection(), std::vector<std::string>{"a"});
+    EXPECT_EQ(a->getItemCount(), 0u);
+    gui->render();
+    gui->render();
+    EXPECT_FALSE(gui->isValid(cId));
+
+    // An item destroyed outright leaves its children at the top level.
+    item* e = add("e", d);
+    gui->erase(d->getId());
+    EXPECT_EQ(e->getParentItem(), nullptr);
+    gui->render();
+    EXPECT_TRUE(e->visible.cV());
+
+    // A tree view that goes leaves its items as free widgets.
+    const std::string aId = a->getId();
+    gui->erase("tree");
+    ASSERT_TRUE(gui->isValid(aId));
+    EXPECT_EQ(a->getItemOf(), nullptr);
+    click(a);
+}
+
+TEST_F(treeviewTest, DescriptorKeepsTheHierarchy)
+{
+    item* a = add("a");
+    item* b = add("b", a);
+    add("c", b);
+    item* d = add("d");
+    // A child before its parent in entry order.
+    tree->attachItem(d, a);
+    const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/tree.aui";
+    ASSERT_TRUE(tree->saveToXML(path));
+    ASSERT_TRUE(gui->openFromFile(path, nullptr, "x_", true));
+    treeview* copy = gui->getTreeview("x_tree");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(itemCount(copy), 4);
+    item* ca = gui->getItem("x_" + a->getId());
+    ASSERT_NE(ca, nullptr);
+    EXPECT_EQ(ca->getItemOf(), copy);
+    ASSERT_NE(ca->getParentItem(), nullptr);
+    EXPECT_EQ(ca->getParentItem()->getCaption(), "d");
+    EXPECT_EQ(ca->getChildItemAtIndex(0)->getCaption(), "b");
+    EXPECT_EQ(ca->getChildItemAtIndex(0)->getChildItemAtIndex(0)->getCaption(), "c");
+}
+
+} // namespace
+} // namespace gui_testing
