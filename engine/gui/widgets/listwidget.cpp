@@ -235,10 +235,7 @@ const std::string& listwidget::getWidgetIdFont(int index) const
     return w ? w->getIdFont() : emptyString;
 }
 
-int listwidget::getWidgetsCount() const
-{
-    return ownerWidget ? static_cast<int>(ownerWidget->getChildren().size()) : 0;
-}
+int listwidget::getWidgetsCount() const { return ownerWidget ? ownerWidget->getSlavesCount() : 0; }
 
 bool listwidget::isWidgetEnabled(int index) const
 {
@@ -324,8 +321,8 @@ int listwidget::getWidgetIndex(const std::string& caption) const
     if (!ownerWidget)
         return -1;
     int i = 0;
-    for (const widget* w : ownerWidget->getChildren()) {
-        if (w->getCaption() == caption)
+    for (const SYSTEM::linker* l : ownerWidget->getSlaves()) {
+        if (static_cast<const widget*>(l)->getCaption() == caption)
             return i;
         ++i;
     }
@@ -336,13 +333,10 @@ int listwidget::getWidgetIndex(const widget* entry) const
 {
     if (!ownerWidget || !entry)
         return -1;
-    int i = 0;
-    for (const widget* w : ownerWidget->getChildren()) {
-        if (w == entry)
-            return i;
-        ++i;
-    }
-    return -1;
+    // Entries are mostly asked for right after being appended.
+    if (ownerWidget->getBackSlave() == entry)
+        return ownerWidget->getSlavesCount() - 1;
+    return ownerWidget->getIndexOfSlave(entry);
 }
 
 bool listwidget::setWidgetUserPointer(int index, void* p)
@@ -411,10 +405,9 @@ void listwidget::hideAll()
 
 widget* listwidget::getWidget(int index)
 {
-    if (!ownerWidget || index < 0)
+    if (!ownerWidget || index < 0 || index >= ownerWidget->getSlavesCount())
         return nullptr;
-    const std::vector<widget*> children = ownerWidget->getChildren();
-    return index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)] : nullptr;
+    return static_cast<widget*>(ownerWidget->getSlaveAtIndex(index));
 }
 
 const widget* listwidget::getWidget(int index) const { return const_cast<listwidget*>(this)->getWidget(index); }

@@ -64,6 +64,8 @@ bool treeview::config()
     }
     viewPanel->connect(this, true);
     contentPanel->connect(viewPanel, true);
+    // Long trees are taller than the widget limit of 65,536 pixels.
+    contentPanel->getMaxSize() = point3f(1e9f, 1e9f, 0);
     ownerWidget = contentPanel;
 
     hScrollBar = controller->addScrollbar(controller->getUniqueId(), nullptr);
