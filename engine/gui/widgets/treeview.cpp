@@ -820,6 +820,22 @@ void treeview::onTextEditRenameCaptionChange(const inputEvent*)
 
 bool treeview::saveChilds(IO::XML::xmlNode* node) { return listwidget::saveChilds(node); }
 
+bool treeview::openAttrib(const IO::XML::xmlElement& e)
+{
+    panel::openAttrib(e);
+    int v = 0;
+    if (e.queryIntValue("SELECTION_MODE", v) && v >= SINGLE && v <= MULTIPLE)
+        setSelectionMode(static_cast<SELECTION_MODE>(v));
+    return true;
+}
+
+bool treeview::saveAttrib(IO::XML::xmlElement* e)
+{
+    panel::saveAttrib(e);
+    e->setAttribute("SELECTION_MODE", static_cast<int>(selectionMode));
+    return true;
+}
+
 void treeview::attachReadChild(widget* child, pendingList&)
 {
     item* it = asItem(child);

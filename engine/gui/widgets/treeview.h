@@ -33,6 +33,8 @@ public:
     void sizePositionChanged() override;
     void forget(widget* dead) override;
     bool saveChilds(IO::XML::xmlNode* node) override;
+    bool openAttrib(const IO::XML::xmlElement& element) override;
+    bool saveAttrib(IO::XML::xmlElement* element) override;
     void attachReadChild(widget* child, pendingList& pending) override;
     void adoptWidget(widget* child) override;
 

@@ -345,12 +345,14 @@ TEST_F(treeviewTest, DescriptorKeepsTheHierarchy)
     item* d = add("d");
     // A child before its parent in entry order.
     tree->attachItem(d, a);
+    tree->setSelectionMode(treeview::MULTIPLE_SUBTREE);
     const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/tree.aui";
     ASSERT_TRUE(tree->saveToXML(path));
     ASSERT_TRUE(gui->openFromFile(path, nullptr, "x_", true));
     treeview* copy = gui->getTreeview("x_tree");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(itemCount(copy), 4);
+    EXPECT_EQ(copy->getSelectionMode(), treeview::MULTIPLE_SUBTREE);
     item* ca = gui->getItem("x_" + a->getId());
     ASSERT_NE(ca, nullptr);
     EXPECT_EQ(ca->getItemOf(), copy);
