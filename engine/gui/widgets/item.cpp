@@ -395,38 +395,33 @@ void item::adopt(item* child)
     child->parentItem = this;
 }
 
-void item::sortChildsByCaptionAscending(bool recursive)
+template <class Less>
+void item::sortChilds(bool recursive, Less less)
 {
     if (childItems.empty())
         return;
-    // std::list::sort is a stable merge sort; string comparison is bytewise.
-    childItems.sort([](const item* a, const item* b) { return captionOf(a).compare(captionOf(b)) < 0; });
+    // std::list::sort is a stable merge sort.
+    childItems.sort(less);
     if (recursive)
         for (item* child : childItems)
-            child->sortChildsByCaptionAscending(true);
+            child->sortChilds(true, less);
     refresh();
+}
+
+void item::sortChildsByCaptionAscending(bool recursive)
+{
+    // Bytewise, case-sensitive, shorter first on a common prefix.
+    sortChilds(recursive, [](const item* a, const item* b) { return captionOf(a).compare(captionOf(b)) < 0; });
 }
 
 void item::sortChildsByCaptionDescending(bool recursive)
 {
-    if (childItems.empty())
-        return;
-    childItems.sort([](const item* a, const item* b) { return captionOf(a).compare(captionOf(b)) > 0; });
-    if (recursive)
-        for (item* child : childItems)
-            child->sortChildsByCaptionDescending(true);
-    refresh();
+    sortChilds(recursive, [](const item* a, const item* b) { return captionOf(a).compare(captionOf(b)) > 0; });
 }
 
 void item::sortChildsByUserDoubleAscending(bool recursive)
 {
-    if (childItems.empty())
-        return;
-    childItems.sort([](const item* a, const item* b) { return a->userDouble < b->userDouble; });
-    if (recursive)
-        for (item* child : childItems)
-            child->sortChildsByUserDoubleAscending(true);
-    refresh();
+    sortChilds(recursive, [](const item* a, const item* b) { return a->userDouble < b->userDouble; });
 }
 
 void item::setChildVisible(bool on)

@@ -145,56 +145,43 @@ bool listwidget::disconnectAllChild()
 
 // --- per entry ------------------------------------------------------------------------
 
-bool listwidget::setWidgetCaption(int index, const std::string& caption, const std::string& fontName, int size,
-                                  bool bold, bool italic)
+template <class Change>
+bool listwidget::changeEntry(int index, Change change)
 {
     widget* w = getWidget(index);
     if (!w)
         return false;
-    w->setCaptionAutosize(caption, fontName, size, bold, italic, true);
+    change(w);
     entryChanged(w);
     return true;
+}
+
+bool listwidget::setWidgetCaption(int index, const std::string& caption, const std::string& fontName, int size,
+                                  bool bold, bool italic)
+{
+    return changeEntry(index, [&](widget* w) { w->setCaptionAutosize(caption, fontName, size, bold, italic, true); });
 }
 
 bool listwidget::setWidgetCaption(int index, const std::string& caption, const std::string& fontId,
                                   const std::string& fontName, int size, bool bold, bool italic)
 {
-    widget* w = getWidget(index);
-    if (!w)
-        return false;
-    w->setCaptionAutosize(caption, fontId, fontName, size, bold, italic, true);
-    entryChanged(w);
-    return true;
+    return changeEntry(index,
+                       [&](widget* w) { w->setCaptionAutosize(caption, fontId, fontName, size, bold, italic, true); });
 }
 
 bool listwidget::setWidgetCaption(int index, int v)
 {
-    widget* w = getWidget(index);
-    if (!w)
-        return false;
-    w->setCaptionAutosize(v, true);
-    entryChanged(w);
-    return true;
+    return changeEntry(index, [v](widget* w) { w->setCaptionAutosize(v, true); });
 }
 
 bool listwidget::setWidgetCaption(int index, float v)
 {
-    widget* w = getWidget(index);
-    if (!w)
-        return false;
-    w->setCaptionAutosize(v, true);
-    entryChanged(w);
-    return true;
+    return changeEntry(index, [v](widget* w) { w->setCaptionAutosize(v, true); });
 }
 
 bool listwidget::setWidgetCaption(int index, const std::string& caption)
 {
-    widget* w = getWidget(index);
-    if (!w)
-        return false;
-    w->setCaptionAutosize(caption, true);
-    entryChanged(w);
-    return true;
+    return changeEntry(index, [&](widget* w) { w->setCaptionAutosize(caption, true); });
 }
 
 const std::string& listwidget::getWidgetCaption(int index) const
@@ -222,11 +209,7 @@ const std::string& listwidget::getWidgetToolTip(int index) const
 
 void listwidget::setWidgetIdFont(int index, const std::string& fontId)
 {
-    widget* w = getWidget(index);
-    if (!w)
-        return;
-    w->setIdFont(fontId, true);
-    entryChanged(w);
+    changeEntry(index, [&](widget* w) { w->setIdFont(fontId, true); });
 }
 
 const std::string& listwidget::getWidgetIdFont(int index) const

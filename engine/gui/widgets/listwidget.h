@@ -120,6 +120,9 @@ protected:
     // Runs after a per-entry change: item refresh, hook, auto size, window refresh.
     void entryChanged(widget* entry);
     void refreshOwnerWindow() const;
+    // Applies change to the entry at index, then entryChanged; false without one.
+    template <class Change>
+    bool changeEntry(int index, Change change);
 
     SYSTEM::flags<int> emptyFlags;
     std::string emptyString;

@@ -243,7 +243,7 @@ int treeview::attachItem(item* parent, const std::string& caption)
     return attachItem(parent, GUI_NULL_ICON, caption, 16, true);
 }
 
-int treeview::attachItemAfter(item* anchor, item* it)
+int treeview::attachBeside(item* anchor, item* it, bool after)
 {
     if (!it || it == anchor)
         return -1;
@@ -254,36 +254,19 @@ int treeview::attachItemAfter(item* anchor, item* it)
         return -1;
     if (item* old = it->getParentItem())
         old->childList().remove(it);
+    // Among top-level items the order stays the entry order.
     item* parent = anchor ? anchor->getParentItem() : nullptr;
     it->setParentItem(parent);
     if (parent) {
         parent->childList().push_back(it);
-        parent->moveChildItemAfter(it, anchor);
+        after ? parent->moveChildItemAfter(it, anchor) : parent->moveChildItemBefore(it, anchor);
     }
     treeLayoutDirty();
     return getWidgetIndex(it);
 }
 
-int treeview::attachItemBefore(item* anchor, item* it)
-{
-    if (!it || it == anchor)
-        return -1;
-    if (!it->getTreeExpander() || it->getItemOf() != this)
-        if (addItem(it) < 0)
-            return -1;
-    if (anchor && it->isMyItemChild(anchor))
-        return -1;
-    if (item* old = it->getParentItem())
-        old->childList().remove(it);
-    item* parent = anchor ? anchor->getParentItem() : nullptr;
-    it->setParentItem(parent);
-    if (parent) {
-        parent->childList().push_back(it);
-        parent->moveChildItemBefore(it, anchor);
-    }
-    treeLayoutDirty();
-    return getWidgetIndex(it);
-}
+int treeview::attachItemAfter(item* anchor, item* it) { return attachBeside(anchor, it, true); }
+int treeview::attachItemBefore(item* anchor, item* it) { return attachBeside(anchor, it, false); }
 
 bool treeview::clear()
 {

@@ -124,6 +124,7 @@ protected:
     // included; empty when either is not a child of parent.
     std::vector<item*> getSubListItem(item* parent, item* a, item* b) const;
     void selectWithSubtree(item* it);
+    int attachBeside(item* anchor, item* it, bool after);
     // Deselects every selected item for which keep is false.
     template <class Keep>
     void deselectUnless(Keep keep);
