@@ -3,6 +3,7 @@
 #include "engine/core/xmlElement.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/scrollbar.h"
+#include "engine/gui/widgets/textedit.h"
 #include "engine/gui/widgets/widgetParts.h"
 #include "engine/system/inputContext.h"
 
@@ -87,18 +88,24 @@ bool treeview::config()
     listen<&treeview::onVScrollChange>(vScrollBar, VALUE_CHANGE, this);
     listen<&treeview::onWheel>(this, MOUSE_WHEEL, this);
 
-    // Without text edits in the toolkit the tree works without renaming.
-    if (widget* edit = controller->add(WC_TEXTEDIT, controller->getUniqueId(), nullptr))
-        setRenameEdit(edit);
+    textedit* edit = controller->addTextedit(controller->getUniqueId(), nullptr);
+    if (!edit)
+        return false;
+    setRenameEdit(edit);
+    ownRenameEdit = true;
     return true;
 }
 
 void treeview::setRenameEdit(widget* edit)
 {
-    if (renameEdit && contentPanel) {
+    if (renameEdit) {
         unlisten<&treeview::onTextEditRenameCaptionChange>(renameEdit, CAPTION_CHANGE, this);
-        renameEdit->disconnect(contentPanel);
+        if (ownRenameEdit && controller)
+            controller->eraseAfter(renameEdit->getId());
+        else if (contentPanel)
+            renameEdit->disconnect(contentPanel);
     }
+    ownRenameEdit = false;
     renameEdit = edit;
     if (!edit)
         return;
@@ -383,6 +390,9 @@ void treeview::placeRenameEdit(item* it, float x, float y, float& width, float& 
     renameEdit->setWidth(width);
     width = renameEdit->getSizeMember().x;
     height = renameEdit->getSizeMember().y;
+    if (renameEdit->getClass() == WC_TEXTEDIT)
+        if (auto* te = static_cast<textedit*>(renameEdit); !te->isInEditMode())
+            te->showInEditMode();
 }
 
 void treeview::showBar(scrollbar* bar, bool on, float startValue)

@@ -80,8 +80,8 @@ public:
     void closePopUpMenuMultipleSelection();
 
     // --- renaming -----------------------------------------------------------------
-    // Shows the rename edit in the item's place (event 43 on the item); the
-    // edit's caption change renames the item (event 44). False without an edit.
+    // Shows the rename edit (a text edit) in the item's place (event 43 on
+    // the item); the edit's caption change renames the item (event 44).
     bool openCaptionChangeWindows(item* it);
     virtual bool isVisibleTextEditRename() const;
     widget* getRenameEdit() const { return renameEdit; }
@@ -144,6 +144,7 @@ protected:
     scrollbar* vScrollBar = nullptr;
     scrollbar* hScrollBar = nullptr;
     widget* renameEdit = nullptr;
+    bool ownRenameEdit = false;
     std::vector<item*> selectedItems;
     std::unordered_set<const item*> selectedSet;
     widget* multiSelectionMenu = nullptr;

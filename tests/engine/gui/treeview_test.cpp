@@ -2,6 +2,7 @@
 
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/scrollbar.h"
+#include "engine/gui/widgets/textedit.h"
 #include "engine/gui/widgets/treeview.h"
 
 #include <algorithm>
@@ -303,6 +304,29 @@ TEST_F(treeviewTest, RenamingInPlaceRaisesStartAndEnd)
     EXPECT_EQ(top->getCaption(), "top2");
     gui->render();
     EXPECT_TRUE(top->visible.cV());
+}
+
+TEST_F(treeviewTest, TheOwnRenameEditIsATextEditInEditMode)
+{
+    treeview* t = gui->addTreeview("t2", nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->getRenameEdit(), nullptr);
+    EXPECT_EQ(t->getRenameEdit()->getClass(), WC_TEXTEDIT);
+    EXPECT_EQ(t->getRenameEdit()->getParent(), t->getContentPanel());
+    auto* it = static_cast<item*>(t->getWidget(t->attachItem(nullptr, "name")));
+    ASSERT_TRUE(t->openCaptionChangeWindows(it));
+    gui->render();
+    tick(); // the edit takes the simulated click
+    auto* te = static_cast<textedit*>(t->getRenameEdit());
+    EXPECT_TRUE(te->isInEditMode());
+    EXPECT_EQ(te->getCaption(), "name");
+    te->setCaption(std::string("new name"), true);
+    EXPECT_EQ(it->getCaption(), "new name");
+    // Replacing the edit erases the tree view's own after the next render.
+    const std::string ownId = te->getId();
+    t->setRenameEdit(gui->addLabel(nullptr));
+    gui->render();
+    EXPECT_FALSE(gui->isValid(ownId));
 }
 
 TEST_F(treeviewTest, RemovingItemsKeepsSelectionAndLinksConsistent)
