@@ -64,7 +64,10 @@ struct rendererPainter::states {
     RS::cullstate noCull{false, RS::cullstate::CCW};
     RS::viewportstate viewport;
     // What each open pass pushed, so that its end pops exactly that.
+    // A pushed picture texture has an entry false here, so that popping the
+    // texture channel ends no pass.
     std::vector<bool> passPushed;
+    std::vector<std::unique_ptr<skinInstance>> pictures;
     matrix4f savedProjection, savedView, savedWorld;
     // The clip rectangles in force, each already cut to the one below, and
     // their states (the stack borrows them).
@@ -74,6 +77,12 @@ struct rendererPainter::states {
     vertexDeclaration declaration{gridMask};
     RENDERING::indexBuffer indices;
     bool indicesCached = false;
+    RENDERING::indexBuffer quadIndices;
+    bool quadIndicesCached = false;
+};
+
+struct rendererPainter::quadBuffers {
+    RENDERING::vertexBuffer vertices{gridMask};
 };
 
 struct rendererPainter::gridBuffers {
@@ -98,6 +107,8 @@ rendererPainter::~rendererPainter()
         r->addFontToDiscardList(const_cast<font*>(f));
     if (s->indicesCached)
         r->addIndexBufferToDiscardList(&s->indices);
+    if (s->quadIndicesCached)
+        r->addIndexBufferToDiscardList(&s->quadIndices);
 }
 
 CORE::textureStorage& rendererPainter::getTextures()
@@ -171,8 +182,11 @@ void rendererPainter::popState(int channel)
         return;
     const bool pushed = s->passPushed.back();
     s->passPushed.pop_back();
-    if (!pushed)
+    if (!pushed) {
+        if (!s->pictures.empty())
+            s->pictures.pop_back();
         return;
+    }
     stack->popState(RS::renderstate::RS_CULL, true);
     stack->popState(RS::renderstate::RS_LIGHTING, true);
     stack->popState(RS::renderstate::RS_ZBUFFER, true);
@@ -254,29 +268,39 @@ void rendererPainter::drawGrid(gridGeometry& grid, const widget*)
         if (!s->indicesCached)
             return;
     }
-    auto* vb = &static_cast<gridBuffers*>(grid.handle)->vertices;
+    drawBuffers(&static_cast<gridBuffers*>(grid.handle)->vertices, grid.positions, grid.colors, grid.texCoords,
+                gridGeometry::VERTICES, grid.dirty, &s->indices, gridGeometry::INDICES);
+}
+
+void rendererPainter::drawBuffers(void* vertices, const float* positions, const std::uint8_t* colors,
+                                  const float* texCoords, int vertexCount, unsigned& dirty, void* indices,
+                                  int indexCount)
+{
+    RENDERING::renderer* r = context->getRenderer();
+    auto* vb = static_cast<RENDERING::vertexBuffer*>(vertices);
+    const std::size_t n = static_cast<std::size_t>(vertexCount);
     const struct {
         unsigned bit;
         vertexDeclaration::VERTEX_COMPONENTS component;
         const void* data;
         std::size_t bytes;
     } parts[] = {
-        {gridGeometry::POSITION, vertexDeclaration::VC_POS2F, grid.positions, sizeof grid.positions},
-        {gridGeometry::COLOR, vertexDeclaration::VC_COL4B, grid.colors, sizeof grid.colors},
-        {gridGeometry::TEXCOORD, vertexDeclaration::VC_TC02F, grid.texCoords, sizeof grid.texCoords},
+        {gridGeometry::POSITION, vertexDeclaration::VC_POS2F, positions, n * 2 * sizeof(float)},
+        {gridGeometry::COLOR, vertexDeclaration::VC_COL4B, colors, n * 4},
+        {gridGeometry::TEXCOORD, vertexDeclaration::VC_TC02F, texCoords, n * 2 * sizeof(float)},
     };
     for (const auto& part : parts) {
-        if (!(grid.dirty & part.bit))
+        if (!(dirty & part.bit))
             continue;
         void* mapped = nullptr;
         if (!r->lockVertexBufferElement(vb, part.component, mapped) || !mapped)
             return; // drawn once the upload succeeds
         std::memcpy(mapped, part.data, part.bytes);
         r->unlockVertexBufferElement(vb, part.component);
-        grid.dirty &= ~part.bit;
+        dirty &= ~part.bit;
     }
-    r->renderIndexedGeometry(&s->declaration, vb, &s->indices, RENDERING::renderer::DRAW_TRIANGLES,
-                             gridGeometry::INDICES);
+    r->renderIndexedGeometry(&s->declaration, vb, static_cast<RENDERING::indexBuffer*>(indices),
+                             RENDERING::renderer::DRAW_TRIANGLES, static_cast<unsigned>(indexCount));
 }
 
 void rendererPainter::discardGrid(gridGeometry& grid)
@@ -290,6 +314,101 @@ void rendererPainter::discardGrid(gridGeometry& grid)
     grid.handle = nullptr;
     grid.cached = false;
     grid.dirty = gridGeometry::ALL;
+}
+
+// ---- picture boxes ----------------------------------------------------------------
+
+bool rendererPainter::cacheQuad(quadGeometry& quad)
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    if (!r)
+        return false;
+    if (quad.cached && quad.handle)
+        return true;
+    auto buffers = std::make_unique<quadBuffers>();
+    auto* vb = &buffers->vertices;
+    if (!r->cacheVertexBufferElement(vb, vertexDeclaration::VC_POS2F, quad.positions, quadGeometry::VERTICES) ||
+        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_COL4B, quad.colors, quadGeometry::VERTICES) ||
+        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_TC02F, quad.texCoords, quadGeometry::VERTICES)) {
+        r->addVertexBufferToDiscardList(vb);
+        return false;
+    }
+    quad.handle = buffers.release();
+    quad.cached = true;
+    quad.dirty = 0;
+    return true;
+}
+
+void rendererPainter::drawQuad(quadGeometry& quad, const widget*)
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    if (!r || !quad.cached || !quad.handle)
+        return;
+    if (!s->quadIndicesCached) {
+        std::uint16_t copy[quadGeometry::INDICES];
+        std::memcpy(copy, quadGeometry::indices, sizeof copy);
+        s->quadIndicesCached = r->cacheIndexBuffer(&s->quadIndices, copy, quadGeometry::INDICES);
+        if (!s->quadIndicesCached)
+            return;
+    }
+    drawBuffers(&static_cast<quadBuffers*>(quad.handle)->vertices, quad.positions, quad.colors, quad.texCoords,
+                quadGeometry::VERTICES, quad.dirty, &s->quadIndices, quadGeometry::INDICES);
+}
+
+void rendererPainter::discardQuad(quadGeometry& quad)
+{
+    auto* buffers = static_cast<quadBuffers*>(quad.handle);
+    if (buffers) {
+        if (RENDERING::renderer* r = context ? context->getRenderer() : nullptr)
+            r->addVertexBufferToDiscardList(&buffers->vertices);
+        delete buffers;
+    }
+    quad.handle = nullptr;
+    quad.cached = false;
+    quad.dirty = gridGeometry::ALL;
+}
+
+void rendererPainter::pushTexture(const std::string& textureId, int applyMode)
+{
+    // Popped through popState(CHANNEL_TEXTURE0) like the skin, ending no pass.
+    s->passPushed.push_back(false);
+    RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
+    auto picture = std::make_unique<skinInstance>(&getTextures());
+    using TI = RENDERING::INSTANCING::textureInstance;
+    // Apply mode 2 modulates the texture by the vertex colours.
+    const auto mode = applyMode >= TI::REPLACE && applyMode <= TI::COMBINE ? static_cast<TI::APPLY_MODE>(applyMode)
+                                                                          : TI::MODULATE;
+    picture->set(!textureId.empty(), 0, textureId, mode, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, CORE::color(0, 0, 0, 0),
+                 TI::CF_MODULATE, TI::CF_MODULATE, TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT,
+                 TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+                 TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1, TI::SCALE_1);
+    if (stack)
+        stack->pushState(CHANNEL_TEXTURE0, picture.get(), true);
+    s->pictures.push_back(std::move(picture));
+}
+
+bool rendererPainter::hasTexture(const std::string& textureId) const
+{
+    return !textureId.empty() && const_cast<rendererPainter*>(this)->getTextures().isValid(textureId);
+}
+
+bool rendererPainter::getTextureSize(const std::string& textureId, int& width, int& height) const
+{
+    if (!hasTexture(textureId))
+        return false;
+    auto& server = const_cast<rendererPainter*>(this)->getTextures().getEntry(textureId);
+    const TEXTURE::texture* t = server.get() ? server->getSharedResource().get() : nullptr;
+    if (!t)
+        return false;
+    width = t->getWidth();
+    height = t->getHeight();
+    return true;
+}
+
+int rendererPainter::getRenderType() const
+{
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    return r ? static_cast<int>(r->getRenderType()) : 0;
 }
 
 // ---- text ------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "engine/gui/guiPainter.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     void drawGrid(gridGeometry& grid, const widget* owner) override;
     void discardGrid(gridGeometry& grid) override;
     void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) override;
+    bool cacheQuad(quadGeometry& quad) override;
+    void drawQuad(quadGeometry& quad, const widget* owner) override;
+    void discardQuad(quadGeometry& quad) override;
+    void pushTexture(const std::string& textureId, int applyMode) override;
+    bool hasTexture(const std::string& textureId) const override;
+    bool getTextureSize(const std::string& textureId, int& width, int& height) const override;
+    int getRenderType() const override;
 
     // The textures the skins are found in, built-ins loaded.
     CORE::textureStorage& getTextures();
@@ -49,6 +57,10 @@ public:
 private:
     struct states;
     struct gridBuffers;
+    struct quadBuffers;
+    // Uploads the dirty components of a vertex buffer and draws it.
+    void drawBuffers(void* vertices, const float* positions, const std::uint8_t* colors, const float* texCoords,
+                     int vertexCount, unsigned& dirty, void* indices, int indexCount);
 
     RENDERING::renderingContext* context;
     std::unique_ptr<states> s;
