@@ -14,6 +14,7 @@
 #include "platform/res/res.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
+#include "tests/support/engineLoop.h"
 #include "tests/support/pinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -125,27 +126,15 @@ protected:
         }
     }
 
+    // Passes of the loop, each frame drawn again.
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
+        return pt::runPassesUntil(app, [&] {
             window->refresh();
-            app.runPass();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+            return done();
+        });
     }
-
-    void pumpFor(int milliseconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < end) {
-            app.runPass();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    void pumpFor(int milliseconds) { pt::runPassesFor(app, milliseconds); }
 
     // What the screen shows of the client area; rgb(x, y) in GUI coordinates.
     pt::Capture screen()
@@ -161,14 +150,7 @@ protected:
         return !c.pixels.empty() && c.rgb(120, 41) != cleared;
     }
 
-    int xdotool(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "xdotool");
-        for (std::size_t i = 0; i + 1 < args.size(); ++i)
-            if (args[i] == "--window")
-                args.insert(args.begin() + static_cast<long>(i) + 1, xid);
-        return pt::runProgram(args);
-    }
+    int xdotool(std::vector<std::string> args) { return pt::xdotoolOn(xid, std::move(args)); }
 
     const std::string text = descriptor;
     plat::res::overlay compiledIn{"GUI_DISPLAY_TEST", "AUI", text.data(), static_cast<std::uint32_t>(text.size())};

@@ -12,6 +12,7 @@
 #include "platform/win/messages.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
+#include "tests/support/engineLoop.h"
 #include "windowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,28 +111,8 @@ protected:
         }
     }
 
-    // Runs passes of the loop until done() holds; false after 5 s.
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            app.runPass();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
-    // Runs xdotool (argv, no shell), "--window" followed by the window's id.
-    int xdotool(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "xdotool");
-        for (std::size_t i = 0; i + 1 < args.size(); ++i)
-            if (args[i] == "--window")
-                args.insert(args.begin() + static_cast<long>(i) + 1, xid);
-        return pt::runProgram(args);
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pt::runPassesUntil(app, done); }
+    int xdotool(std::vector<std::string> args) { return pt::xdotoolOn(xid, std::move(args)); }
 
     struct seen {
         int type;
