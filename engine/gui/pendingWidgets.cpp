@@ -24,9 +24,6 @@ widgetgroup* guiController::getWidgetgroup(const std::string&) { return nullptr;
 buttongroup* guiController::addButtongroup(const std::string&, GUI::window*) { return nullptr; }
 buttongroup* guiController::addButtongroup(GUI::window*) { return nullptr; }
 buttongroup* guiController::getButtongroup(const std::string&) { return nullptr; }
-tab* guiController::addTab(const std::string&, GUI::window*) { return nullptr; }
-tab* guiController::addTab(GUI::window*) { return nullptr; }
-tab* guiController::getTab(const std::string&) { return nullptr; }
 GUI::window* guiController::addWindow(const std::string&, GUI::window*) { return nullptr; }
 GUI::window* guiController::addWindow(GUI::window*) { return nullptr; }
 GUI::window* guiController::getWindow(const std::string&) { return nullptr; }
