@@ -127,6 +127,8 @@ bool guiController::init()
             desktop->followViewport(renderingContext->x, renderingContext->y, renderingContext->width,
                                     renderingContext->height);
     }
+    if (!fullScreenTitleBar)
+        fullScreenTitleBar = makeFullScreenTitleBar();
     if (!tooltipWidget) {
         tooltipWidget = create<tooltipBox>("GUICONTROLLER_WIDGET_TOOLTIPS", nullptr);
         if (tooltipWidget) {
@@ -285,12 +287,6 @@ bool guiController::refreshWidget(const std::string& id)
         return false;
     w->refresh();
     return true;
-}
-
-void guiController::showFullScreenTitleBar(bool on)
-{
-    if (fullScreenTitleBar)
-        fullScreenTitleBar->visible = on;
 }
 
 void guiController::deliverDrop(widget* target, SYSTEM::sharedPointer<dropFileEvent>& event)

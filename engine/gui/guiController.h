@@ -286,6 +286,8 @@ public:
 private:
     friend class eventSchedule;
     void showToolTip();
+    // The full-screen title bar of the desktop; defined with its class.
+    widget* makeFullScreenTitleBar();
     widget* store(const std::string& id, widget* w, GUI::window* win);
     // A GUI window's engine-window part and client area; the engine window
     // and the desktop for null. Defined with the GUI window class.
