@@ -6,14 +6,13 @@ namespace VYR::RENDERING::INSTANCING {
 textureInstance::textureInstance() = default;
 
 textureInstance::textureInstance(CORE::textureStorage* s)
-    : storage(s)
+    : textureResourceInstance(s)
 {
 }
 
 textureInstance::textureInstance(const textureInstance& other)
     : renderstate(other)
-    , storage(other.storage)
-    , resourceId(other.resourceId)
+    , textureResourceInstance(other)
 {
     other.clone(this);
 }
@@ -22,8 +21,7 @@ textureInstance& textureInstance::operator=(const textureInstance& other)
 {
     if (this != &other) {
         renderstate::operator=(other);
-        storage = other.storage;
-        resourceId = other.resourceId;
+        textureResourceInstance::operator=(other);
         other.clone(this);
     }
     return *this;
@@ -60,7 +58,7 @@ void textureInstance::set(bool e, int u, const std::string& id, APPLY_MODE mode,
     operandAlpha[2] = opAlpha2;
     scaleRgb = sRgb;
     scaleAlpha = sAlpha;
-    resourceId = id;
+    connectToResourceStorage(id);
 }
 
 void textureInstance::clone(textureInstance* t) const
@@ -91,9 +89,14 @@ void textureInstance::render(renderingContext* context)
     renderOnChannel(context, unit >= 0 && unit <= 32 ? RS_TEXTURE0 + unit : -1);
 }
 
-TEXTURE::texture* textureInstance::getTexture() const { return nullptr; }
+TEXTURE::texture* textureInstance::getTexture() const { return getSharedResource().get(); }
 
-void textureInstance::cacheResource() {}
+void textureInstance::cacheResource()
+{
+    TEXTURE::texture* texture = getTexture();
+    if (texture && !texture->isCached())
+        texture->cache();
+}
 
 // ---- renderTargetInstance -----------------------------------------------------------
 renderTargetInstance::renderTargetInstance()

@@ -5,13 +5,17 @@
 // how that target is cleared first, and carries the viewport and scissor
 // states that travel with it (channel 79).
 //
-// Both bind their resource by id in the window's storages; until that
-// binding is attached, an instance is unbound: a texture instance then
-// switches texturing off on its unit, and a render-target instance with a
-// non-zero target neither begins nor clears anything.
+// Both bind their resource by id in the window's storages. An unbound
+// texture instance (no storage, an id the storage does not hold, or an entry
+// since erased) switches texturing off on its unit; a render-target instance
+// with a non-zero target and no render target neither begins nor clears
+// anything.
 #pragma once
 
 #include "engine/core/colorField.h"
+#include "engine/core/resourceInstance.h"
+#include "engine/core/texture.h"
+#include "engine/core/textureStorage.h"
 #include "engine/rendering/renderstate.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/viewportStates.h"
@@ -19,11 +23,7 @@
 
 #include <string>
 
-namespace VYR::TEXTURE {
-class texture;
-}
 namespace VYR::CORE {
-class textureStorage;
 class renderTargetStorage;
 }
 
@@ -33,7 +33,11 @@ class renderTargetOnTexture;
 
 namespace VYR::RENDERING::INSTANCING {
 
-class textureInstance : public RENDERSTATE::renderstate {
+using textureResourceInstance =
+    CORE::resourceInstance<CORE::textureStorage, CORE::sharedResourceClient<SYSTEM::sharedPointer<TEXTURE::texture>>,
+                           SYSTEM::sharedPointer<TEXTURE::texture>>;
+
+class textureInstance : public RENDERSTATE::renderstate, public textureResourceInstance {
 public:
     using TEXTURE_ACTIVE = int; // the unit, 0 to 32
     enum APPLY_MODE : int { REPLACE = 0, DECAL = 1, MODULATE = 2, BLEND = 3, ADD = 4, COMBINE = 5 };
@@ -47,11 +51,14 @@ public:
 
     // storage: the one whose ids it binds (borrowed, may be null).
     explicit textureInstance(CORE::textureStorage* storage);
+    // The copy has the same settings and id and is not connected until it
+    // connects itself (as every resource instance).
     textureInstance(const textureInstance& other);
     textureInstance& operator=(const textureInstance& other);
     ~textureInstance() override;
 
-    // Stores every value and binds to the texture id.
+    // Stores every value and binds to the texture id (an id the storage does
+    // not hold leaves the instance unbound; not reported).
     void set(bool enabled, int unit, const std::string& id, APPLY_MODE applyMode, WRAP_MODE wrapS, WRAP_MODE wrapT,
              const CORE::color& envColor, COMBINE_FUNC combineRgb, COMBINE_FUNC combineAlpha, COMBINE_SRC rgb0,
              COMBINE_SRC rgb1, COMBINE_SRC rgb2, COMBINE_SRC alpha0, COMBINE_SRC alpha1, COMBINE_SRC alpha2,
@@ -66,8 +73,6 @@ public:
     virtual TEXTURE::texture* getTexture() const;
     // Builds the bound texture's GPU copy when it has none.
     void cacheResource();
-    const std::string& getResourceId() const { return resourceId; }
-    CORE::textureStorage* getResourceStorage() const { return storage; }
 
     transformState textureTransform;
     bool enabled = false;
@@ -88,9 +93,6 @@ public:
 private:
     friend class RENDERSTATE::renderStateStack;
     textureInstance();
-
-    CORE::textureStorage* storage = nullptr;
-    std::string resourceId;
 };
 
 class renderTargetInstance : public RENDERSTATE::renderstate {
