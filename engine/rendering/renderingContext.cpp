@@ -1,5 +1,6 @@
 #include "engine/rendering/renderingContext.h"
 
+#include "engine/core/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"
 
@@ -8,6 +9,7 @@ namespace VYR::RENDERING {
 renderingContext::renderingContext(renderer* r, audioRenderer* a)
     : transforms(std::make_shared<transformStack>(r))
     , cameras(std::make_shared<cameraStack>(r))
+    , textures(std::make_shared<CORE::textureStorage>(r))
     , renderStates(std::make_shared<RENDERSTATE::renderStateStack>(r))
     , render(r)
     , audio(a)
@@ -23,6 +25,7 @@ renderingContext::renderingContext(const renderingContext& other)
     , height(static_cast<int>(other.height))
     , transforms(other.transforms)
     , cameras(other.cameras)
+    , textures(other.textures)
     , renderStates(other.renderStates)
     , render(other.render)
     , audio(other.audio)
@@ -47,6 +50,7 @@ void renderingContext::shareFrom(const renderingContext& host)
 {
     transforms = host.transforms;
     cameras = host.cameras;
+    textures = host.textures;
     renderStates = host.renderStates;
     render = host.render;
     audio = host.audio;
@@ -57,6 +61,7 @@ bool renderingContext::discard()
     renderStates->clear();
     transforms->clear();
     cameras->clear();
+    textures->clear();
     x = 0;
     y = 0;
     return true;

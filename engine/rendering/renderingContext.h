@@ -1,12 +1,13 @@
 // What every render and update operation receives: the window's renderer,
 // the camera, transform and render-state stacks that nested scene nodes push
-// onto, and the drawing area's x, y, width and height in pixels. The engine
+// onto, the window's resource storages, and the drawing area's x, y, width
+// and height in pixels. The engine
 // window builds one and deletes it; the window procedure and full screen
 // set the size.
 //
-// The stacks are held by shared ownership: a copy shares them (and the
-// renderers) and copies the four field values, and each stack is freed when
-// the last context holding it goes. A context that works inside a host
+// The stacks and storages are held by shared ownership: a copy shares them
+// (and the renderers) and copies the four field values, and each is freed
+// when the last context holding it goes. A context that works inside a host
 // window's (a GUI window) takes over the host's with shareFrom.
 #pragma once
 
@@ -15,6 +16,10 @@
 #include "engine/system/field.h"
 
 #include <memory>
+
+namespace VYR::CORE {
+class textureStorage;
+}
 
 namespace VYR::RENDERING {
 
@@ -26,8 +31,8 @@ class renderStateStack;
 
 class renderingContext {
 public:
-    // Creates the transform, camera and render-state stacks for r; x and y
-    // are set to 0 with notification.
+    // Creates the transform and camera stacks, the storages and the
+    // render-state stack for r; x and y are set to 0 with notification.
     renderingContext(renderer* r, audioRenderer* a);
     renderingContext(const renderingContext& other);
     renderingContext& operator=(const renderingContext& other);
@@ -38,14 +43,18 @@ public:
     cameraStack* getCameraStack() const { return cameras.get(); }
     transformStack* getTransformStack() const { return transforms.get(); }
     RENDERSTATE::renderStateStack* getRenderStateStack() const { return renderStates.get(); }
+    // The window's textures: texture nodes, skins and render targets find
+    // their textures here.
+    CORE::textureStorage* getTextureStorage() const { return textures.get(); }
 
-    // Drops this context's own stacks and shares host's instead, with its
-    // renderers.
+    // Drops this context's own stacks and storages and shares host's
+    // instead, with its renderers.
     void shareFrom(const renderingContext& host);
 
     // Clears the render-state, transform and camera stacks to their bottom
-    // entries (nothing reaches the renderer) and sets x and y to 0. The
-    // window calls it when it is de-initialised; width and height stay.
+    // entries (nothing reaches the renderer), empties the storages and sets
+    // x and y to 0. The window calls it when it is de-initialised, while its
+    // renderer still exists; width and height stay.
     virtual bool discard();
 
     SYSTEM::field<int> x;
@@ -56,6 +65,7 @@ public:
 private:
     std::shared_ptr<transformStack> transforms;
     std::shared_ptr<cameraStack> cameras;
+    std::shared_ptr<CORE::textureStorage> textures;
     std::shared_ptr<RENDERSTATE::renderStateStack> renderStates;
     renderer* render;
     audioRenderer* audio;

@@ -2,7 +2,9 @@
 
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/lightingStates.h"
+#include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
+#include "engine/rendering/textureInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/viewportStates.h"
 #include "engine/scene/cameras/freeCamNode.h"
@@ -180,5 +182,16 @@ RS::scissorstate* sgController::addScissorStateNode(const std::string& name) { r
 RS::viewportstate* sgController::addViewportStateNode(const std::string& name) { return make<RS::viewportstate>(name); }
 RS::wireframestate* sgController::addWireFrameStateNode(const std::string& name) { return make<RS::wireframestate>(name); }
 RS::zbufferstate* sgController::addZbufferStateNode(const std::string& name) { return make<RS::zbufferstate>(name); }
+
+RENDERING::INSTANCING::renderTargetInstance* sgController::addRenderTargetStateNode(const std::string& name)
+{
+    return make<RENDERING::INSTANCING::renderTargetInstance>(name);
+}
+
+RENDERING::INSTANCING::textureInstance* sgController::addTextureStateNode(const std::string& name)
+{
+    RENDERING::renderingContext* context = window ? window->getRenderingContext() : nullptr;
+    return make<RENDERING::INSTANCING::textureInstance>(name, context ? context->getTextureStorage() : nullptr);
+}
 
 } // namespace VYR::SG

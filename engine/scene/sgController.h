@@ -22,6 +22,10 @@ class winBase;
 namespace VYR::RENDERING {
 class cameraState;
 class transformState;
+namespace INSTANCING {
+class renderTargetInstance;
+class textureInstance;
+}
 namespace RENDERSTATE {
 class alphastate;
 class blendstate;
@@ -129,6 +133,8 @@ public:
     VYR_SG_TYPED_GETTER(getViewportStateNode, RENDERING::RENDERSTATE::viewportstate)
     VYR_SG_TYPED_GETTER(getWireFrameStateNode, RENDERING::RENDERSTATE::wireframestate)
     VYR_SG_TYPED_GETTER(getZbufferStateNode, RENDERING::RENDERSTATE::zbufferstate)
+    VYR_SG_TYPED_GETTER(getRenderTargetStateNode, RENDERING::INSTANCING::renderTargetInstance)
+    VYR_SG_TYPED_GETTER(getTextureStateNode, RENDERING::INSTANCING::textureInstance)
 #undef VYR_SG_TYPED_GETTER
     // Out of line, so users need not see the terrain's class.
     TERRAIN::terrain* getTerrainNode(const std::string& name);
@@ -162,6 +168,11 @@ public:
     RENDERING::RENDERSTATE::viewportstate* addViewportStateNode(const std::string& name);
     RENDERING::RENDERSTATE::wireframestate* addWireFrameStateNode(const std::string& name);
     RENDERING::RENDERSTATE::zbufferstate* addZbufferStateNode(const std::string& name);
+    // Binds its ids in the window's render-target storage once the
+    // rendering context holds one; until then it draws into the window.
+    RENDERING::INSTANCING::renderTargetInstance* addRenderTargetStateNode(const std::string& name);
+    // Binds its ids in the window's texture storage.
+    RENDERING::INSTANCING::textureInstance* addTextureStateNode(const std::string& name);
 
     SYSTEM::winBase* getWindow() const { return window; }
     int getNodeCount() const { return nodes.getEntryCount(); }

@@ -1,5 +1,6 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/core/textureStorage.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,15 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     EXPECT_EQ(r.calls, (std::vector<std::string>{"camera", "transform", "transform", "camera"}));
     EXPECT_EQ(context.getCameraStack()->size(), 1u);
 
-    // A copy shares the stacks; discard clears them and x, y but not the size.
+    // A copy shares the stacks and storages; discard clears them and x, y
+    // but not the size.
     renderingContext shared(context);
     EXPECT_EQ(shared.getRenderStateStack(), context.getRenderStateStack());
+    ASSERT_NE(context.getTextureStorage(), nullptr);
+    EXPECT_EQ(shared.getTextureStorage(), context.getTextureStorage());
+    EXPECT_EQ(context.getTextureStorage()->getRender(), &r);
+    ASSERT_TRUE(context.getTextureStorage()->loadEmptyTexture(4, 4, 24, "t", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
+                                                              VYR::CORE::SRS_KEEP_CACHED));
     context.x = 5;
     context.width = 640;
     context.getTransformStack()->pushTransformState(transform, false);
@@ -98,6 +105,18 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     EXPECT_EQ(context.x, 0);
     EXPECT_EQ(context.width, 640);
     EXPECT_EQ(shared.getTransformStack()->size(), 1u);
+    EXPECT_EQ(shared.getTextureStorage()->getEntryCount(), 0);
+
+    // A context inside a host window drops its own and takes the host's;
+    // the host's storage outlives the host while the guest holds it.
+    auto host = std::make_unique<renderingContext>(&r, nullptr);
+    VYR::CORE::textureStorage* hostTextures = host->getTextureStorage();
+    ASSERT_TRUE(hostTextures->loadEmptyTexture(2, 2, 24, "skin", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
+                                               VYR::CORE::SRS_KEEP_CACHED));
+    shared.shareFrom(*host);
+    host.reset();
+    EXPECT_EQ(shared.getTextureStorage(), hostTextures);
+    EXPECT_TRUE(shared.getTextureStorage()->isValid("skin"));
 }
 
 TEST(renderStacks, projectionsRoundTripAndIgnoreTheViewportOffset)

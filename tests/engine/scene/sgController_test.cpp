@@ -10,6 +10,9 @@
 
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/simpleStates.h"
+#include "engine/rendering/textureInstance.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/core/textureStorage.h"
 #include "engine/rendering/transformState.h"
 #include "engine/scene/cameras/freeCamNode.h"
 #include "engine/scene/cameras/trackballNode.h"
@@ -79,6 +82,10 @@ TEST(sgController, factoriesStoreByNameAndRefuseEmptyOrTakenNames)
     EXPECT_NE(sg.addViewportStateNode("v"), nullptr);
     EXPECT_NE(sg.addWireFrameStateNode("wf"), nullptr);
     EXPECT_NE(sg.addZbufferStateNode("z"), nullptr);
+    EXPECT_NE(sg.addRenderTargetStateNode("rt"), nullptr);
+    EXPECT_NE(sg.addTextureStateNode("tex"), nullptr);
+    EXPECT_NE(sg.getRenderTargetStateNode("rt"), nullptr);
+    EXPECT_EQ(sg.getTextureStateNode("rt"), nullptr);
     EXPECT_NE(sg.getTrackballNode("cam"), nullptr);
     EXPECT_NE(sg.getFirstPersonCamNode("fp"), nullptr);
     EXPECT_NE(sg.getFreeCamNode("fp"), nullptr); // a first-person camera is a free camera
@@ -89,6 +96,29 @@ TEST(sgController, factoriesStoreByNameAndRefuseEmptyOrTakenNames)
     EXPECT_EQ(sg.getFreeCamNode("cam"), nullptr);
     EXPECT_EQ(sg.getShellNode("nothing"), nullptr);
     EXPECT_EQ(sg.getNode(""), nullptr);
+}
+
+TEST(sgController, textureNodesBindInTheWindowsTextureStorage)
+{
+    fakeWindow w;
+    sgController sg(&w);
+    CORE::textureStorage* textures = w.getRenderingContext()->getTextureStorage();
+    ASSERT_TRUE(textures->loadEmptyTexture(2, 2, 24, "skin", TEXTURE::FILTER_NEAREST, 1.0f, CORE::SRS_KEEP_CACHED));
+    RENDERING::INSTANCING::textureInstance* t = sg.addTextureStateNode("tex");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getResourceStorage(), textures);
+    using TI = RENDERING::INSTANCING::textureInstance;
+    t->set(true, 0, "skin", TI::MODULATE, TI::REPEAT, TI::REPEAT, CORE::color(0, 0, 0, 0), TI::CF_REPLACE,
+           TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+           TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+           TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
+    EXPECT_EQ(t->getTexture(), textures->getEntry("skin")->getSharedResource().get());
+
+    // A render-target node draws into the window with the default rectangle.
+    RENDERING::INSTANCING::renderTargetInstance* rt = sg.addRenderTargetStateNode("rt");
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->getTarget(), 0);
+    EXPECT_EQ(static_cast<int>(rt->width), 320);
 }
 
 TEST(sgController, refusedAdoptedNodeIsDestroyedOnceAndTheStoredOneStays)
