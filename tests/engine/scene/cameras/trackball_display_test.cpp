@@ -1,0 +1,279 @@
+// The trackball on a real engine window under Xvfb: the application's loop,
+// the GUI's dispatch and the trackball node's handlers receive real pointer
+// input sent through XTest (xdotool); the frames are read back before the
+// swap and checked by their pixels.
+#include "engine/gui/guiController.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/simpleStates.h"
+#include "engine/rendering/textureInstance.h"
+#include "engine/rendering/transformState.h"
+#include "engine/rendering/vertexBuffer.h"
+#include "engine/rendering/cameraState.h"
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/viewportStates.h"
+#include "engine/scene/cameras/freeCamNode.h"
+#include "engine/scene/cameras/trackballNode.h"
+#include "engine/scene/shellNode.h"
+#include "engine/scene/sgController.h"
+#include "engine/system/application.h"
+#include "engine/system/winMain.h"
+#include "platform/gl/context.h"
+#include "platform/window/window.h"
+#include "tests/support/displayFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace VYR;
+using VD = RENDERING::vertexDeclaration;
+using matrix4f = MATH::matrix4<float>;
+namespace pw = plat::window;
+namespace pt = plat::testing;
+
+constexpr int clientWidth = 320;
+constexpr int clientHeight = 240;
+constexpr int screenLeft = 100;
+constexpr int screenTop = 100;
+
+using rgb = std::array<int, 3>;
+const rgb front{255, 0, 0};   // -z, towards the eye
+const rgb right{0, 255, 0};   // +x
+const rgb left{0, 0, 255};    // -x
+const rgb back{255, 255, 0};  // +z
+const rgb top{0, 255, 255};   // +y
+const rgb bottom{255, 0, 255}; // -y
+const rgb background{32, 32, 32};
+
+// A cube of half-size 0.5 whose faces have one colour each, unlit.
+struct colouredCube : SG::node {
+    void render(RENDERING::renderingContext* ctx) override
+    {
+        struct face {
+            float c[4][3];
+            rgb colour;
+        };
+        const face faces[6] = {
+            {{{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}}, front},
+            {{{.5f, -.5f, .5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {.5f, .5f, .5f}}, back},
+            {{{.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}}, right},
+            {{{-.5f, -.5f, .5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {-.5f, .5f, .5f}}, left},
+            {{{-.5f, .5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}}, top},
+            {{{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}}, bottom},
+        };
+        std::vector<float> positions;
+        std::vector<unsigned char> colours;
+        for (const face& f : faces) {
+            for (int i : {0, 1, 2, 0, 2, 3}) {
+                positions.insert(positions.end(), {f.c[i][0], f.c[i][1], f.c[i][2]});
+                colours.insert(colours.end(), {static_cast<unsigned char>(f.colour[0]),
+                                               static_cast<unsigned char>(f.colour[1]),
+                                               static_cast<unsigned char>(f.colour[2]), 255});
+            }
+        }
+        auto* r = ctx->getRenderer();
+        r->cacheVertexBufferElement(&vb, VD::VC_POS3F, positions.data(), 36);
+        r->cacheVertexBufferElement(&vb, VD::VC_COL4B, colours.data(), 36);
+        r->renderGeometry(&decl, &vb, RENDERING::renderer::DRAW_TRIANGLES, 0, 36);
+        node::render(ctx);
+    }
+    VD decl{VD::VC_POS3F | VD::VC_COL4B};
+    RENDERING::vertexBuffer vb{VD::VC_POS3F | VD::VC_COL4B};
+};
+
+struct rendererHolder {
+    RENDERING::renderGL renderer;
+};
+
+// An engine window whose frame is the scene controller's root; each frame
+// is read back before its swap.
+class sceneWindow : public rendererHolder, public SYSTEM::winMain {
+public:
+    sceneWindow() : winMain(&renderer, nullptr, false, false, "")
+    {
+        setCaption("trackball");
+        const plat::win::POINT screen = pw::screenSize();
+        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - clientHeight), clientWidth, clientHeight);
+    }
+    bool update() override
+    {
+        winMain::update();
+        if (scene)
+            scene->update();
+        return true;
+    }
+    void draw() override
+    {
+        if (scene)
+            scene->render();
+        pt::captureBackBuffer(0, 0, clientWidth, clientHeight, frame);
+        ++frames;
+    }
+
+    SG::sgController* scene = nullptr;
+    pt::Capture frame;
+    int frames = 0;
+};
+
+class TrackballDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pw::useHeadlessVideo(false);
+        if (!pw::startVideo())
+            GTEST_SKIP() << "no display";
+        plat::gl::setMaxSamples(0);
+        GUI::guiController::install();
+        window = std::make_unique<sceneWindow>();
+        app.addWin(window.get());
+        ASSERT_TRUE(pumpUntil([&] { return window->frames > 0; })) << "no first frame";
+        xid = std::to_string(pw::x11WindowId(window->getHWnd()));
+
+        scene = std::make_unique<SG::sgController>(window.get());
+        auto* target = scene->addRenderTargetStateNode("target");
+        target->set(0, "", 0, clientWidth, 0, clientHeight, CORE::color(32, 32, 32, 255), 1.0f, 0, true, true, false,
+                    true, true);
+        auto* unlit = scene->addLightingStateNode("unlit");
+        unlit->set(false, false);
+        auto* depth = scene->addZbufferStateNode("depth");
+        depth->set(true, RENDERING::RENDERSTATE::zbufferstate::LEQUAL, true, false);
+        cam = scene->addTrackballNode("cam");
+        ASSERT_NE(cam, nullptr);
+        cam->initProjectionMatrix(true, 60.0f, static_cast<float>(clientWidth) / clientHeight, 0.5f, 20.0f);
+        cam->initViewMatrix(matrix4f::getLookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
+        place = scene->addTransformStateNode("place");
+        auto cube = std::make_unique<colouredCube>();
+        SG::node* cubeNode = scene->addNode(std::move(cube), "cube");
+        unlit->connect(target, true);
+        depth->connect(unlit, true);
+        cam->connect(depth, true);
+        place->connect(cam, true);
+        cubeNode->connect(place, true);
+        scene->setRoot(target);
+        window->scene = scene.get();
+        nextFrame();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->scene = nullptr;
+            scene.reset();
+            if (window->getHWnd()) {
+                window->closeWindow();
+                app.runPass();
+            }
+        }
+    }
+
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            app.runPass();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Waits for two more frames, so the last one shows what came before.
+    void nextFrame()
+    {
+        const int target = window->frames + 2;
+        ASSERT_TRUE(pumpUntil([&] {
+            window->refresh();
+            return window->frames >= target;
+        }));
+    }
+    int xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        for (std::size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--window")
+                args.insert(args.begin() + static_cast<long>(i) + 1, xid);
+        return pt::runProgram(args);
+    }
+    rgb centre() const { return window->frame.rgb(clientWidth / 2, clientHeight / 2); }
+    // Width in pixels of the non-background run through the centre row.
+    // Mean x of the pixels of one colour; -1 when there are none.
+    double meanX(const rgb& colour) const
+    {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < clientHeight; ++y)
+            for (int x = 0; x < clientWidth; ++x)
+                if (window->frame.rgb(x, y) == colour) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : -1;
+    }
+    int cubeWidth() const
+    {
+        int n = 0;
+        for (int x = 0; x < clientWidth; ++x)
+            if (window->frame.rgb(x, clientHeight / 2) != background)
+                ++n;
+        return n;
+    }
+
+    SYSTEM::application app;
+    std::unique_ptr<sceneWindow> window;
+    std::unique_ptr<SG::sgController> scene;
+    CAM::trackballNode* cam = nullptr;
+    RENDERING::transformState* place = nullptr;
+    std::string xid;
+};
+
+TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWheelZooms)
+{
+    EXPECT_EQ(centre(), front);
+    const double frontBefore = meanX(front);
+    const int before = cubeWidth();
+    EXPECT_GT(before, 20);
+
+    // A left drag from the centre to the right, in steps.
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2), std::to_string(clientHeight / 2)}), 0);
+    nextFrame();
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    nextFrame();
+    for (int step = 1; step <= 6; ++step) {
+        ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2 + step * 15),
+                           std::to_string(clientHeight / 2)}),
+                  0);
+        nextFrame();
+    }
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    nextFrame();
+    pt::writeArtifact(window->frame, "engine_scene", "trackballDragged");
+    // The drag turns the cube: the front face's pixels move sideways.
+    EXPECT_GT(std::fabs(meanX(front) - frontBefore), 5.0);
+    const rgb turnedCentre = centre();
+
+    // Disabling the transform hides the cube at the next frame.
+    place->disabled = true;
+    nextFrame();
+    EXPECT_EQ(centre(), background);
+    place->disabled = false;
+    nextFrame();
+    EXPECT_EQ(centre(), turnedCentre);
+
+    // One wheel notch scales by 1.2 one way; the other notch undoes it.
+    const int turned = cubeWidth();
+    ASSERT_EQ(xdotool({"click", "5"}), 0);
+    nextFrame();
+    nextFrame();
+    const int zoomed = cubeWidth();
+    pt::writeArtifact(window->frame, "engine_scene", "trackballZoomed");
+    EXPECT_NEAR(static_cast<double>(std::max(zoomed, turned)) / std::min(zoomed, turned), 1.2, 0.06)
+        << turned << " " << zoomed;
+}
+
+} // namespace
