@@ -1,5 +1,8 @@
 #include "engine/rendering/textureInstance.h"
 
+#include "engine/core/renderTargetStorage.h"
+#include "engine/rendering/renderTarget.h"
+
 namespace VYR::RENDERING::INSTANCING {
 
 // ---- textureInstance ----------------------------------------------------------------
@@ -106,7 +109,7 @@ renderTargetInstance::renderTargetInstance()
 }
 
 renderTargetInstance::renderTargetInstance(CORE::renderTargetStorage* s)
-    : storage(s)
+    : renderTargetResourceInstance(s)
 {
     setDefaults();
     linkRectangle();
@@ -114,8 +117,7 @@ renderTargetInstance::renderTargetInstance(CORE::renderTargetStorage* s)
 
 renderTargetInstance::renderTargetInstance(const renderTargetInstance& other)
     : renderstate(other)
-    , storage(other.storage)
-    , resourceId(other.resourceId)
+    , renderTargetResourceInstance(other)
 {
     setDefaults();
     linkRectangle();
@@ -128,8 +130,7 @@ renderTargetInstance& renderTargetInstance::operator=(const renderTargetInstance
 {
     if (this != &other) {
         renderstate::operator=(other);
-        storage = other.storage;
-        resourceId = other.resourceId;
+        renderTargetResourceInstance::operator=(other);
         other.clone(this);
         other.viewport.clone(&viewport);
         other.scissor.clone(&scissor);
@@ -185,7 +186,7 @@ void renderTargetInstance::set(RENDER_TARGET_TYPE type, const std::string& id, i
     clearStencilBuffer = clearStencilBuf;
     depthWrite = writeDepth;
     colorWrite = writeColour;
-    resourceId = id;
+    connectToResourceStorage(id);
 }
 
 void renderTargetInstance::clone(renderTargetInstance* t) const
@@ -207,13 +208,21 @@ void renderTargetInstance::clone(renderTargetInstance* t) const
 
 void renderTargetInstance::render(renderingContext* context) { renderOnChannel(context, RS_RENDER_TARGET); }
 
-renderTargetOnTexture* renderTargetInstance::getRenderTarget() const { return nullptr; }
+renderTargetOnTexture* renderTargetInstance::getRenderTarget() const
+{
+    return dynamic_cast<renderTargetOnTexture*>(getSharedResource().get());
+}
 
 bool renderTargetInstance::prepareTarget()
 {
     if (target == 0)
         return true;
-    return getRenderTarget() != nullptr;
+    renderTargetOnTexture* bound = getRenderTarget();
+    if (!bound)
+        return false;
+    if (!bound->isCached())
+        bound->cache();
+    return bound->isCached();
 }
 
 } // namespace VYR::RENDERING::INSTANCING

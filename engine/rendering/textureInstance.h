@@ -28,6 +28,7 @@ class renderTargetStorage;
 }
 
 namespace VYR::RENDERING {
+class renderTarget;
 class renderTargetOnTexture;
 }
 
@@ -95,19 +96,29 @@ private:
     textureInstance();
 };
 
-class renderTargetInstance : public RENDERSTATE::renderstate {
+using renderTargetResourceInstance =
+    CORE::resourceInstance<CORE::renderTargetStorage,
+                           CORE::sharedResourceClient<SYSTEM::sharedPointer<renderTarget>>,
+                           SYSTEM::sharedPointer<renderTarget>>;
+
+class renderTargetInstance : public RENDERSTATE::renderstate, public renderTargetResourceInstance {
 public:
     // 0: the window's frame buffer; any other value: the bound render target.
     using RENDER_TARGET_TYPE = int;
 
+    // Bound to no storage: it can only draw into the window.
     renderTargetInstance();
     explicit renderTargetInstance(CORE::renderTargetStorage* storage);
+    // The copy has the same values and id and is not connected until it
+    // connects itself (as every resource instance).
     renderTargetInstance(const renderTargetInstance& other);
     renderTargetInstance& operator=(const renderTargetInstance& other);
     ~renderTargetInstance() override;
 
     // The rectangle comes as x, width, y, height. Every value goes through
-    // its field, so the linked viewport and scissor follow at once.
+    // its field, so the linked viewport and scissor follow at once. Binds to
+    // the render-target id (an id the storage does not hold leaves the
+    // instance unbound; not reported).
     void set(RENDER_TARGET_TYPE type, const std::string& id, int x, int width, int y, int height,
              const CORE::color& clearColor, float clearDepth, int clearStencil, bool clearColorBuffer,
              bool clearDepthBuffer, bool clearStencilBuffer, bool depthWrite, bool colorWrite);
@@ -123,8 +134,6 @@ public:
     // none, and tells whether there is a target to draw into (always true for
     // the window).
     bool prepareTarget();
-    const std::string& getResourceId() const { return resourceId; }
-    CORE::renderTargetStorage* getResourceStorage() const { return storage; }
 
     SYSTEM::field<CORE::color> clearColor;
     SYSTEM::field<float> clearDepth;
@@ -145,9 +154,6 @@ public:
 private:
     void setDefaults();
     void linkRectangle();
-
-    CORE::renderTargetStorage* storage = nullptr;
-    std::string resourceId;
 };
 
 } // namespace VYR::RENDERING::INSTANCING

@@ -8,6 +8,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "platform/font/font.h"
+#include "tests/engine/rendering/gl/cubeNode.h"
 #include "tests/engine/rendering/gl/renderGLFixture.h"
 #include "tests/support/pinnedFonts.h"
 
@@ -26,55 +27,6 @@ using matrix4f = VYR::MATH::matrix4<float>;
 using point3f = VYR::MATH::point3<float>;
 using color = VYR::CORE::color;
 using TI = INSTANCING::textureInstance;
-
-// A unit cube centred at the origin: 36 vertices with normals and texture
-// coordinates, each face showing the whole texture with (0, 0) at its lower
-// left corner as seen from outside.
-struct cubeNode : VYR::SG::node {
-    explicit cubeNode(renderGL* r) : gl(r)
-    {
-        // Corners of each face seen from outside: lower left, lower right,
-        // upper right, upper left; then the normal.
-        struct face {
-            point3f c[4];
-            point3f n;
-        };
-        const face faces[6] = {
-            {{{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}}, {0, 0, -1}},
-            {{{.5f, -.5f, .5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {.5f, .5f, .5f}}, {0, 0, 1}},
-            {{{.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}}, {1, 0, 0}},
-            {{{-.5f, -.5f, .5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {-.5f, .5f, .5f}}, {-1, 0, 0}},
-            {{{-.5f, .5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}}, {0, 1, 0}},
-            {{{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}}, {0, -1, 0}},
-        };
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        const int corners[6] = {0, 1, 2, 0, 2, 3};
-        for (const face& f : faces) {
-            for (int i : corners) {
-                positions.insert(positions.end(), {f.c[i].x, f.c[i].y, f.c[i].z});
-                normals.insert(normals.end(), {f.n.x, f.n.y, f.n.z});
-                coordinates.insert(coordinates.end(), {uv[i][0], uv[i][1]});
-            }
-        }
-    }
-    void render(renderingContext* context) override
-    {
-        gl->cacheVertexBufferElement(&vb, VD::VC_POS3F, positions.data(), 36);
-        gl->cacheVertexBufferElement(&vb, VD::VC_NOR3F, normals.data(), 36);
-        gl->cacheVertexBufferElement(&vb, VD::VC_TC02F, coordinates.data(), 36);
-        drawn = gl->renderGeometry(&decl, &vb, renderer::DRAW_TRIANGLES, 0, 36);
-        textured = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
-        gl->discardVertexBuffer(&vb);
-        node::render(context);
-    }
-
-    renderGL* gl;
-    vertexDeclaration decl{VD::VC_POS3F | VD::VC_NOR3F | VD::VC_TC02F};
-    vertexBuffer vb{VD::VC_POS3F | VD::VC_NOR3F | VD::VC_TC02F};
-    std::vector<float> positions, normals, coordinates;
-    bool drawn = false;
-    bool textured = false;
-};
 
 // Lists glyphs and draws one line of text in window pixels after the scene.
 struct textNode : VYR::SG::node {
@@ -151,7 +103,7 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
     TI texture(&textures);
     modulate(texture, "quadrants");
     ASSERT_FALSE(texture.isNull());
-    cubeNode cube(&gl);
+    testing_support::cubeNode cube(&gl);
 
     // Text drawn after the cube, on top of it, in window pixels.
     std::unique_ptr<plat::font::face> face = plat::font::face::open("Tahoma", 12, false, false);
@@ -241,7 +193,7 @@ TEST_F(TexturedScene, theBindingFollowsTheStorage)
     renderingContext context(&gl, nullptr);
     context.width = clientWidth;
     context.height = clientHeight;
-    cubeNode cube(&gl);
+    testing_support::cubeNode cube(&gl);
 
     // An id the storage does not hold leaves the node unbound: unit 1 is
     // switched off while the children draw, on channel 41.

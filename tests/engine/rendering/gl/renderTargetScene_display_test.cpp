@@ -1,0 +1,186 @@
+// A render-target node bound to the window's render-target storage: its
+// subtree (camera, viewport, light, material and texture nodes over a cube)
+// is drawn into a texture, which a texture node then shows in the window.
+// Read back from GL under Xvfb with llvmpipe.
+#include "engine/core/renderTargetStorage.h"
+#include "engine/core/textureStorage.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderStateStack.h"
+#include "engine/rendering/renderTarget.h"
+#include "engine/rendering/renderingContext.h"
+#include "tests/engine/rendering/gl/cubeNode.h"
+#include "tests/engine/rendering/gl/renderGLFixture.h"
+
+#include <GL/glew.h>
+
+#include <array>
+
+namespace {
+
+using namespace VYR::RENDERING;
+using namespace VYR::RENDERING::RENDERSTATE;
+using VD = vertexDeclaration;
+using matrix4f = VYR::MATH::matrix4<float>;
+using color = VYR::CORE::color;
+using TI = INSTANCING::textureInstance;
+
+void bindTexture(TI& node, const std::string& id, TI::APPLY_MODE mode)
+{
+    node.set(true, 0, id, mode, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 0), TI::CF_REPLACE, TI::CF_REPLACE,
+             TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+             TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+             TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
+}
+
+// A quad over the left half of the window in clip coordinates, showing the
+// whole texture.
+struct leftHalf : VYR::SG::node {
+    void render(renderingContext*) override
+    {
+        float positions[12] = {-1, -1, 0, 0, -1, 0, -1, 1, 0, 0, 1, 0};
+        float coordinates[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+        gl->cacheVertexBufferElement(&vb, VD::VC_POS3F, positions, 4);
+        gl->cacheVertexBufferElement(&vb, VD::VC_TC02F, coordinates, 4);
+        gl->renderGeometry(&decl, &vb, renderer::DRAW_TRIANGLE_STRIP, 0, 4);
+        gl->discardVertexBuffer(&vb);
+    }
+    renderGL* gl = nullptr;
+    vertexDeclaration decl{VD::VC_POS3F | VD::VC_TC02F};
+    vertexBuffer vb{VD::VC_POS3F | VD::VC_TC02F};
+};
+
+class RenderTargetScene : public testing_support::renderGLFixture {};
+
+TEST_F(RenderTargetScene, aTargetNodeDrawsItsSubtreeIntoATextureTheWindowThenShows)
+{
+    if (!gl.isSupportRenderTargetOnTexture())
+        GTEST_SKIP() << "no framebuffer objects";
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+    VYR::CORE::textureStorage& textures = *context.getTextureStorage();
+    VYR::CORE::renderTargetStorage targets(&textures);
+    ASSERT_TRUE(textures.loadEmptyTexture(2, 2, 24, "quadrants", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
+                                          VYR::CORE::SRS_DISCARD_UNUSED));
+    VYR::TEXTURE::texture* quadrants = textures.getEntry("quadrants")->getSharedResource().get();
+    const color texel[4] = {color(255, 0, 0, 255), color(0, 255, 0, 255), color(0, 0, 255, 255),
+                            color(255, 255, 255, 255)};
+    for (int i = 0; i < 4; ++i)
+        quadrants->setPixel(texel[i], i % 2, i / 2);
+    ASSERT_TRUE(targets.addRenderTargetOnTexture("offscreen", 256, 256, "offscreenColour",
+                                                 VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+
+    // The window: cleared blue; the target node first, then the left half
+    // showing what it drew.
+    INSTANCING::renderTargetInstance window;
+    const color windowColour(0, 0, 128, 255);
+    window.set(0, "", 0, clientWidth, 0, clientHeight, windowColour, 1.0f, 0, true, true, false, true, true);
+
+    // The target: cleared dark green, a square camera over the lit cube.
+    INSTANCING::renderTargetInstance offscreen(&targets);
+    const color targetColour(0, 64, 0, 255);
+    offscreen.set(1, "offscreen", 0, 256, 0, 256, targetColour, 1.0f, 0, true, true, false, true, true);
+    ASSERT_FALSE(offscreen.isNull());
+    EXPECT_FALSE(targets.isCached("offscreen"));
+    viewportstate square(0, 0, 256, 256, false, viewportstate::VIEWPORT_FREE);
+    cameraState camera;
+    camera.initProjectionMatrix(true, 60.0f, 1.0f, 0.5f, 20.0f);
+    camera.initViewMatrix(matrix4f::getLookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
+    zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
+    lightingstate lighting(true, false);
+    lightstate light(0, lightstate::DIRECTIONAL, true, color(0, 0, 0, 255), color(255, 255, 255, 255),
+                     color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0, matrix4f::IDENTITY(),
+                     matrix4f::IDENTITY(), true);
+    colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
+    materialstate white;
+    white.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255},
+              {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0);
+    TI cubeTexture(&textures);
+    bindTexture(cubeTexture, "quadrants", TI::MODULATE);
+    testing_support::cubeNode cube(&gl);
+
+    square.connect(&offscreen, true);
+    camera.connect(&square, true);
+    depth.connect(&camera, true);
+    lighting.connect(&depth, true);
+    light.connect(&lighting, true);
+    noColourMaterial.connect(&light, true);
+    white.connect(&noColourMaterial, true);
+    cubeTexture.connect(&white, true);
+    cube.connect(&cubeTexture, true);
+
+    TI shown(&textures);
+    bindTexture(shown, "offscreenColour", TI::REPLACE);
+    leftHalf quad;
+    quad.gl = &gl;
+    offscreen.connect(&window, true);
+    shown.connect(&window, true);
+    quad.connect(&shown, true);
+
+    window.render(&context);
+    ASSERT_TRUE(cube.drawn);
+    EXPECT_TRUE(targets.isCached("offscreen"));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "renderTargetNode");
+    // Texture point (u, v) of the target, as the left half shows it.
+    const auto at = [&](float u, float v) {
+        return capture.rgb(static_cast<int>(u * static_cast<float>(clientWidth / 2)),
+                           static_cast<int>(v * static_cast<float>(clientHeight)));
+    };
+    // The cube's front face spans the middle quarter of the target; each of
+    // its quadrants shows its texel, fully lit.
+    const float uv[4][2] = {{0.45f, 0.45f}, {0.55f, 0.45f}, {0.45f, 0.55f}, {0.55f, 0.55f}};
+    for (int i = 0; i < 4; ++i) {
+        const auto p = at(uv[i][0], uv[i][1]);
+        EXPECT_NEAR(p[0], texel[i].r, 6) << i;
+        EXPECT_NEAR(p[1], texel[i].g, 6) << i;
+        EXPECT_NEAR(p[2], texel[i].b, 6) << i;
+    }
+    // Round the cube, the target's clear colour; the window's right half was
+    // cleared once and not wiped by the target.
+    const std::array<int, 3> targetClear{targetColour.r, targetColour.g, targetColour.b};
+    const std::array<int, 3> windowClear{windowColour.r, windowColour.g, windowColour.b};
+    EXPECT_EQ(at(0.1f, 0.1f), targetClear);
+    EXPECT_EQ(at(0.9f, 0.8f), targetClear);
+    EXPECT_EQ(capture.rgb(clientWidth * 3 / 4, clientHeight / 2), windowClear);
+    // Every channel is back at its bottom entry and the window is the target.
+    EXPECT_EQ(context.getRenderStateStack()->getDepth(renderstate::RS_RENDER_TARGET), 1u);
+    EXPECT_EQ(context.getRenderStateStack()->getDepth(renderstate::RS_VIEWPORT), 1u);
+    EXPECT_EQ(gl.getCurrentRenderTargetState().getTarget(), 0);
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+}
+
+TEST_F(RenderTargetScene, anUnboundTextureTargetNeitherBeginsNorClears)
+{
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+    VYR::CORE::renderTargetStorage targets(context.getTextureStorage());
+    INSTANCING::renderTargetInstance window;
+    window.set(0, "", 0, clientWidth, 0, clientHeight, color(0, 0, 128, 255), 1.0f, 0, true, true, false, true, true);
+    INSTANCING::renderTargetInstance missing(&targets);
+    missing.set(1, "absent", 0, 64, 0, 64, color(255, 0, 0, 255), 1.0f, 0, true, true, false, true, true);
+    EXPECT_TRUE(missing.isNull());
+    EXPECT_EQ(missing.getRenderTarget(), nullptr);
+    // Its children draw into the window below, which is not wiped red.
+    struct probe : VYR::SG::node {
+        void render(renderingContext*) override { ++calls; }
+        int calls = 0;
+    } child;
+    child.connect(&missing, true);
+    missing.connect(&window, true);
+    window.render(&context);
+    EXPECT_EQ(child.calls, 1);
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    EXPECT_EQ(capture.rgb(10, 10), (std::array<int, 3>{0, 0, 128}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace
