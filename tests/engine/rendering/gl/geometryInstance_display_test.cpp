@@ -1,0 +1,99 @@
+// Geometry instances bound to the window's mesh storage, drawn through the
+// stacks under Xvfb with llvmpipe: two nodes show one shared box, each at
+// its own place; an unbound node draws only its children.
+#include "engine/core/meshStorage.h"
+#include "engine/rendering/geometryInstance.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderStateStack.h"
+#include "engine/rendering/renderingContext.h"
+#include "tests/engine/rendering/gl/renderGLFixture.h"
+
+#include <GL/glew.h>
+
+#include <array>
+
+namespace {
+
+using namespace VYR::RENDERING;
+using namespace VYR::RENDERING::RENDERSTATE;
+using VD = vertexDeclaration;
+using matrix4f = VYR::MATH::matrix4<float>;
+using color = VYR::CORE::color;
+
+class GeometryInstance : public testing_support::renderGLFixture {};
+
+TEST_F(GeometryInstance, twoNodesShowOneSharedMeshAndAnUnboundNodeOnlyItsChildren)
+{
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+    VYR::CORE::meshStorage meshes(&gl);
+    const color boxColour(255, 128, 0, 255);
+    ASSERT_TRUE(meshes.loadBox3(VD::VC_POS3F | VD::VC_COL4B, "box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f},
+                                boxColour));
+
+    INSTANCING::renderTargetInstance window;
+    const color background(0, 0, 64, 255);
+    window.set(0, "", 0, clientWidth, 0, clientHeight, background, 1.0f, 0, true, true, false, true, true);
+    lightingstate unlit(false, false);
+    cameraState camera;
+    camera.initProjectionMatrix(true, 60.0f, static_cast<float>(clientWidth) / clientHeight, 0.5f, 20.0f);
+    camera.initViewMatrix(matrix4f::getLookAtLH({0, 0, -5}, {0, 0, 0}, {0, 1, 0}));
+    transformState leftPlace, rightPlace;
+    leftPlace.world() = matrix4f::getTranslate(-1.2f, 0, 0);
+    rightPlace.world() = matrix4f::getTranslate(1.2f, 0, 0);
+    INSTANCING::geometryInstance leftBox(&meshes), rightBox(&meshes), unbound(&meshes);
+    ASSERT_TRUE(leftBox.connectToResourceStorage("box"));
+    ASSERT_TRUE(rightBox.connectToResourceStorage("box"));
+    EXPECT_EQ(leftBox.getMesh(), rightBox.getMesh());
+    EXPECT_FALSE(unbound.connectToResourceStorage("absent"));
+    EXPECT_EQ(unbound.getMesh(), nullptr);
+    struct probe : VYR::SG::node {
+        void render(renderingContext*) override { ++calls; }
+        int calls = 0;
+    } child;
+
+    unlit.connect(&window, true);
+    camera.connect(&unlit, true);
+    leftPlace.connect(&camera, true);
+    rightPlace.connect(&camera, true);
+    leftBox.connect(&leftPlace, true);
+    rightBox.connect(&rightPlace, true);
+    unbound.connect(&camera, true);
+    child.connect(&unbound, true);
+
+    window.render(&context);
+    EXPECT_EQ(child.calls, 1);
+    EXPECT_TRUE(meshes.isCached("box"));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "geometryInstances");
+
+    // The box at each place, the clear colour between them (where the
+    // unbound node would have drawn).
+    const std::array<int, 3> box{boxColour.r, boxColour.g, boxColour.b};
+    const std::array<int, 3> clear{background.r, background.g, background.b};
+    const viewportstate viewport(0, 0, clientWidth, clientHeight, false, viewportstate::VIEWPORT_FREE);
+    for (const float x : {-1.2f, 1.2f}) {
+        VYR::MATH::point3<float> at;
+        renderer::project(matrix4f::IDENTITY(), camera.view().cV(), camera.proj().cV(), viewport, {x, 0, -0.5f}, at);
+        EXPECT_EQ(capture.rgb(static_cast<int>(at.x), static_cast<int>(at.y)), box) << x;
+    }
+    EXPECT_EQ(capture.rgb(clientWidth / 2, clientHeight / 2), clear);
+
+    // Erasing the mesh unbinds both nodes: the next frame shows no box.
+    ASSERT_TRUE(meshes.erase("box"));
+    EXPECT_EQ(leftBox.getMesh(), nullptr);
+    window.render(&context);
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    int boxPixels = 0;
+    for (int y = 0; y < clientHeight; ++y)
+        for (int x = 0; x < clientWidth; ++x)
+            boxPixels += capture.rgb(x, y) == box;
+    EXPECT_EQ(boxPixels, 0);
+}
+
+} // namespace
