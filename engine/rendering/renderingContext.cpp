@@ -1,5 +1,7 @@
 #include "engine/rendering/renderingContext.h"
 
+#include "engine/core/meshStorage.h"
+#include "engine/core/renderTargetStorage.h"
 #include "engine/core/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"
@@ -9,7 +11,9 @@ namespace VYR::RENDERING {
 renderingContext::renderingContext(renderer* r, audioRenderer* a)
     : transforms(std::make_shared<transformStack>(r))
     , cameras(std::make_shared<cameraStack>(r))
+    , meshes(std::make_shared<CORE::meshStorage>(r))
     , textures(std::make_shared<CORE::textureStorage>(r))
+    , renderTargets(std::make_shared<CORE::renderTargetStorage>(textures.get()))
     , renderStates(std::make_shared<RENDERSTATE::renderStateStack>(r))
     , render(r)
     , audio(a)
@@ -25,7 +29,9 @@ renderingContext::renderingContext(const renderingContext& other)
     , height(static_cast<int>(other.height))
     , transforms(other.transforms)
     , cameras(other.cameras)
+    , meshes(other.meshes)
     , textures(other.textures)
+    , renderTargets(other.renderTargets)
     , renderStates(other.renderStates)
     , render(other.render)
     , audio(other.audio)
@@ -50,7 +56,9 @@ void renderingContext::shareFrom(const renderingContext& host)
 {
     transforms = host.transforms;
     cameras = host.cameras;
+    meshes = host.meshes;
     textures = host.textures;
+    renderTargets = host.renderTargets;
     renderStates = host.renderStates;
     render = host.render;
     audio = host.audio;
@@ -61,7 +69,9 @@ bool renderingContext::discard()
     renderStates->clear();
     transforms->clear();
     cameras->clear();
+    meshes->clear();
     textures->clear();
+    renderTargets->clear();
     x = 0;
     y = 0;
     return true;

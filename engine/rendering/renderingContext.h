@@ -18,6 +18,8 @@
 #include <memory>
 
 namespace VYR::CORE {
+class meshStorage;
+class renderTargetStorage;
 class textureStorage;
 }
 
@@ -46,6 +48,11 @@ public:
     // The window's textures: texture nodes, skins and render targets find
     // their textures here.
     CORE::textureStorage* getTextureStorage() const { return textures.get(); }
+    // The window's meshes, drawn by geometry nodes.
+    CORE::meshStorage* getMeshStorage() const { return meshes.get(); }
+    // The window's render targets, textures of the texture storage that
+    // render-target nodes draw into.
+    CORE::renderTargetStorage* getRenderTargetStorage() const { return renderTargets.get(); }
 
     // Drops this context's own stacks and storages and shares host's
     // instead, with its renderers.
@@ -65,7 +72,9 @@ public:
 private:
     std::shared_ptr<transformStack> transforms;
     std::shared_ptr<cameraStack> cameras;
+    std::shared_ptr<CORE::meshStorage> meshes;
     std::shared_ptr<CORE::textureStorage> textures;
+    std::shared_ptr<CORE::renderTargetStorage> renderTargets;
     std::shared_ptr<RENDERSTATE::renderStateStack> renderStates;
     renderer* render;
     audioRenderer* audio;

@@ -2,6 +2,7 @@
 
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/lightingStates.h"
+#include "engine/rendering/geometryInstance.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"
@@ -183,9 +184,27 @@ RS::viewportstate* sgController::addViewportStateNode(const std::string& name) {
 RS::wireframestate* sgController::addWireFrameStateNode(const std::string& name) { return make<RS::wireframestate>(name); }
 RS::zbufferstate* sgController::addZbufferStateNode(const std::string& name) { return make<RS::zbufferstate>(name); }
 
+RENDERING::INSTANCING::geometryInstance* sgController::addGeometryNode(const std::string& name)
+{
+    RENDERING::renderingContext* context = window ? window->getRenderingContext() : nullptr;
+    return make<RENDERING::INSTANCING::geometryInstance>(name, context ? context->getMeshStorage() : nullptr);
+}
+
+RENDERING::INSTANCING::geometryInstance* sgController::getGeometryNode(const std::string& name)
+{
+    return getNodeAs<RENDERING::INSTANCING::geometryInstance>(name);
+}
+
+const RENDERING::INSTANCING::geometryInstance* sgController::getGeometryNode(const std::string& name) const
+{
+    return getNodeAs<RENDERING::INSTANCING::geometryInstance>(name);
+}
+
 RENDERING::INSTANCING::renderTargetInstance* sgController::addRenderTargetStateNode(const std::string& name)
 {
-    return make<RENDERING::INSTANCING::renderTargetInstance>(name);
+    RENDERING::renderingContext* context = window ? window->getRenderingContext() : nullptr;
+    return make<RENDERING::INSTANCING::renderTargetInstance>(name,
+                                                             context ? context->getRenderTargetStorage() : nullptr);
 }
 
 RENDERING::INSTANCING::textureInstance* sgController::addTextureStateNode(const std::string& name)

@@ -23,6 +23,7 @@ namespace VYR::RENDERING {
 class cameraState;
 class transformState;
 namespace INSTANCING {
+class geometryInstance;
 class renderTargetInstance;
 class textureInstance;
 }
@@ -136,7 +137,10 @@ public:
     VYR_SG_TYPED_GETTER(getRenderTargetStateNode, RENDERING::INSTANCING::renderTargetInstance)
     VYR_SG_TYPED_GETTER(getTextureStateNode, RENDERING::INSTANCING::textureInstance)
 #undef VYR_SG_TYPED_GETTER
-    // Out of line, so users need not see the terrain's class.
+    // Out of line, so users need not see the geometry node's and the
+    // terrain's classes.
+    RENDERING::INSTANCING::geometryInstance* getGeometryNode(const std::string& name);
+    const RENDERING::INSTANCING::geometryInstance* getGeometryNode(const std::string& name) const;
     TERRAIN::terrain* getTerrainNode(const std::string& name);
     const TERRAIN::terrain* getTerrainNode(const std::string& name) const;
 
@@ -168,8 +172,9 @@ public:
     RENDERING::RENDERSTATE::viewportstate* addViewportStateNode(const std::string& name);
     RENDERING::RENDERSTATE::wireframestate* addWireFrameStateNode(const std::string& name);
     RENDERING::RENDERSTATE::zbufferstate* addZbufferStateNode(const std::string& name);
-    // Binds its ids in the window's render-target storage once the
-    // rendering context holds one; until then it draws into the window.
+    // Binds its ids in the window's mesh storage.
+    RENDERING::INSTANCING::geometryInstance* addGeometryNode(const std::string& name);
+    // Binds its ids in the window's render-target storage.
     RENDERING::INSTANCING::renderTargetInstance* addRenderTargetStateNode(const std::string& name);
     // Binds its ids in the window's texture storage.
     RENDERING::INSTANCING::textureInstance* addTextureStateNode(const std::string& name);

@@ -12,7 +12,10 @@
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/core/meshStorage.h"
+#include "engine/core/renderTargetStorage.h"
 #include "engine/core/textureStorage.h"
+#include "engine/rendering/geometryInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/scene/cameras/freeCamNode.h"
 #include "engine/scene/cameras/trackballNode.h"
@@ -83,6 +86,8 @@ TEST(sgController, factoriesStoreByNameAndRefuseEmptyOrTakenNames)
     EXPECT_NE(sg.addWireFrameStateNode("wf"), nullptr);
     EXPECT_NE(sg.addZbufferStateNode("z"), nullptr);
     EXPECT_NE(sg.addRenderTargetStateNode("rt"), nullptr);
+    EXPECT_NE(sg.addGeometryNode("geo"), nullptr);
+    EXPECT_NE(sg.getGeometryNode("geo"), nullptr);
     EXPECT_NE(sg.addTextureStateNode("tex"), nullptr);
     EXPECT_NE(sg.getRenderTargetStateNode("rt"), nullptr);
     EXPECT_EQ(sg.getTextureStateNode("rt"), nullptr);
@@ -114,11 +119,19 @@ TEST(sgController, textureNodesBindInTheWindowsTextureStorage)
            TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
     EXPECT_EQ(t->getTexture(), textures->getEntry("skin")->getSharedResource().get());
 
-    // A render-target node draws into the window with the default rectangle.
+    // Render-target and geometry nodes bind in the window's storages.
     RENDERING::INSTANCING::renderTargetInstance* rt = sg.addRenderTargetStateNode("rt");
     ASSERT_NE(rt, nullptr);
     EXPECT_EQ(rt->getTarget(), 0);
     EXPECT_EQ(static_cast<int>(rt->width), 320);
+    EXPECT_EQ(rt->getResourceStorage(), w.getRenderingContext()->getRenderTargetStorage());
+    RENDERING::INSTANCING::geometryInstance* geometry = sg.addGeometryNode("geo");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->getResourceStorage(), w.getRenderingContext()->getMeshStorage());
+    ASSERT_TRUE(w.getRenderingContext()->getMeshStorage()->loadBox3(RENDERING::vertexDeclaration::VC_POS3F, "box",
+                                                                    {0, 0, 0}, {1, 1, 1}, CORE::color(1, 2, 3, 4)));
+    EXPECT_TRUE(geometry->connectToResourceStorage("box"));
+    EXPECT_NE(geometry->getMesh(), nullptr);
 }
 
 TEST(sgController, refusedAdoptedNodeIsDestroyedOnceAndTheStoredOneStays)
