@@ -38,10 +38,10 @@ public:
     {
         if (TEXTURE::texture* bound = textureInstance::getTexture())
             return bound;
-        CORE::textureStorage* storage = getResourceStorage();
+        const CORE::textureStorage* storage = getResourceStorage();
         if (!storage || getResourceId().empty() || !storage->isValid(getResourceId()))
             return nullptr;
-        auto& server = storage->getEntry(getResourceId());
+        const auto& server = storage->getEntry(getResourceId());
         TEXTURE::texture* t = server.get() ? server->getSharedResource().get() : nullptr;
         if (t && !t->isCached() && !t->cache())
             return nullptr;
