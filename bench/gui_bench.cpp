@@ -2,11 +2,9 @@
 // (drawn by a painter that only counts, so the toolkit's own work is what is
 // measured), reading a 1,000-widget descriptor beside a bare TinyXML parse of
 // the same text, and shortening a 1,000-character caption into 100 pixels.
-#include "engine/gui/guiController.h"
+#include "bench/guiBenchSupport.h"
 #include "engine/gui/panel.h"
-#include "engine/rendering/renderingContext.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -17,58 +15,8 @@
 namespace {
 
 using namespace VYR::GUI;
-
-class countingPainter : public guiPainter {
-public:
-    void pushSkin(const std::string&, bool) override {}
-    void pushAlpha() override {}
-    void pushBlend() override {}
-    void popState(int) override {}
-    bool pushScissor(const clipRect& r) override { return r.width > 0 && r.height > 0; }
-    void popScissor() override {}
-    bool cacheGrid(gridGeometry& g) override { return g.cached = true; }
-    void drawGrid(gridGeometry& g, const widget*) override
-    {
-        ++grids;
-        g.dirty = 0;
-    }
-    void discardGrid(gridGeometry& g) override { g.cached = false; }
-    void drawText(const font&, const std::string& text, int, int, const VYR::CORE::color&) override
-    {
-        chars += text.size();
-    }
-    std::size_t grids = 0, chars = 0;
-};
-
-class fixedFace : public fontFace {
-public:
-    bool measure(const std::string& text, int& width) const override
-    {
-        width = static_cast<int>(text.size()) * 7;
-        return true;
-    }
-};
-
-std::unique_ptr<fontFace> loadFace(const std::string&, int, bool, bool) { return std::make_unique<fixedFace>(); }
-
-struct guiWindow {
-    guiWindow()
-    {
-        guiController::install();
-        font::setFaceLoader(&loadFace);
-        win = std::make_unique<VYR::SYSTEM::winMain>(nullptr, nullptr, false, false, "bench");
-        gui = static_cast<guiController*>(win->getGuiController());
-        auto p = std::make_unique<countingPainter>();
-        painter = p.get();
-        gui->setPainter(std::move(p));
-        win->getRenderingContext()->width = 1920;
-        win->getRenderingContext()->height = 1080;
-        gui->init();
-    }
-    std::unique_ptr<VYR::SYSTEM::winMain> win;
-    guiController* gui = nullptr;
-    countingPainter* painter = nullptr;
-};
+using gui_bench::guiWindow;
+using gui_bench::loadFace;
 
 void BM_UpdateAndRenderLabelledPanels(benchmark::State& state)
 {

@@ -4,12 +4,10 @@
 // where list look-ups would cost quadratic). The peer is a Dear ImGui frame
 // drawing the same tree with TreeNodeEx rows under ImGuiListClipper, and its
 // own range selection kept in a hash set.
-#include "engine/gui/guiController.h"
+#include "bench/guiBenchSupport.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/treeview.h"
-#include "engine/rendering/renderingContext.h"
 #include "engine/system/inputContext.h"
-#include "engine/system/winMain.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -29,27 +27,9 @@ constexpr int CHILDREN = 1000;
 constexpr int ITEMS = 10000;
 int childrenOf(int parent) { return parent == PARENTS - 1 ? ITEMS - PARENTS - (PARENTS - 1) * CHILDREN : CHILDREN; }
 
-class fixedFace : public fontFace {
-public:
-    bool measure(const std::string& text, int& width) const override
-    {
-        width = static_cast<int>(text.size()) * 7;
-        return true;
-    }
-};
-
-std::unique_ptr<fontFace> loadFace(const std::string&, int, bool, bool) { return std::make_unique<fixedFace>(); }
-
-struct treeWindow {
+struct treeWindow : gui_bench::guiWindow {
     treeWindow()
     {
-        guiController::install();
-        font::setFaceLoader(&loadFace);
-        win = std::make_unique<VYR::SYSTEM::winMain>(nullptr, nullptr, false, false, "bench");
-        gui = static_cast<guiController*>(win->getGuiController());
-        win->getRenderingContext()->width = 1920;
-        win->getRenderingContext()->height = 1080;
-        gui->init();
         tree = gui->addTreeview("tree", nullptr);
         tree->setSize(400, 800);
         for (int p = 0; p < PARENTS; ++p) {
@@ -72,8 +52,6 @@ struct treeWindow {
         VYR::SYSTEM::INPUT::inputEvent e(VYR::SYSTEM::INPUT::MOUSE_LEFT_CLICK, it, nullptr, 0, 0, 0, 0, 0);
         tree->onMouseLeftClickItem(&e);
     }
-    std::unique_ptr<VYR::SYSTEM::winMain> win;
-    guiController* gui = nullptr;
     treeview* tree = nullptr;
     std::vector<item*> parents;
 };
