@@ -100,18 +100,6 @@ void meshInterface::taubinSmoothing(unsigned iterations, float lambda, float mu)
         s(this, iterations, lambda, mu, false, nullptr);
 }
 
-bool meshInterface::writeObjToFile(const std::string& path, bool, SYSTEM::callBack*) const
-{
-    SYSTEM::consoleLine("meshInterface: " + path + ": OBJ export is not available");
-    return false;
-}
-
-bool meshInterface::writeBnptsToFile(const std::string& path, SYSTEM::callBack*) const
-{
-    SYSTEM::consoleLine("meshInterface: " + path + ": point export is not available");
-    return false;
-}
-
 void meshInterface::importFromMeshInterface(const meshInterface* source)
 {
     clear();

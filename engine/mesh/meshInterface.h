@@ -153,10 +153,25 @@ public:
     // --- files ----------------------------------------------------------------------------------------
     virtual bool readPlyFromFile(const std::string& path, SYSTEM::callBack* progress) = 0;
     virtual bool writePlyToFile(const std::string& path, bool a, bool b, SYSTEM::callBack* progress) const = 0;
-    // The text and point exporters belong to the exporter share; the base
-    // refuses until they land.
-    virtual bool writeObjToFile(const std::string& path, bool a, SYSTEM::callBack* progress) const;
+    // Wavefront OBJ text in the "C" locale, CR LF lines: a "v" line for
+    // every vertex (deleted ones too, so indices hold), "vn" lines when
+    // normals are asked for and the mesh has them, and an "f" line of
+    // 1-based vertex indices for every live face of 3 or more corners.
+    // False when the file cannot be written. No progress is reported.
+    virtual bool writeObjToFile(const std::string& path, bool normals, SYSTEM::callBack* progress) const;
+    // bnpts: per vertex, position and normal as six little-endian floats,
+    // no header. False when the file cannot be written.
     virtual bool writeBnptsToFile(const std::string& path, SYSTEM::callBack* progress) const;
+    // The vertices of several meshes (the triangle meshes of the processing
+    // library) one mesh after another in one bnpts file.
+    template <class MESH>
+    static bool writeRmToBnptsToFile(const std::vector<MESH*>& meshes, const std::string& path,
+                                     SYSTEM::callBack* progress)
+    {
+        return writeBnpts(std::vector<const meshInterface*>(meshes.begin(), meshes.end()), path, progress);
+    }
+    static bool writeBnpts(const std::vector<const meshInterface*>& meshes, const std::string& path,
+                           SYSTEM::callBack* progress);
     virtual bool readStlFromFile(const std::string& path, bool merge, SYSTEM::callBack* progress) = 0;
     virtual bool writeStlToFile(const std::string& path, bool binary, SYSTEM::callBack* progress) const = 0;
     virtual unsigned removeDuplicateVertices() = 0;

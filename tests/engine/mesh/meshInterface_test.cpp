@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <locale>
 #include <memory>
 
 using VYR::MESH::meshInterface;
@@ -29,7 +34,8 @@ public:
 
     unsigned fn() const override { return static_cast<unsigned>(faces.size()); }
     unsigned vn() const override { return static_cast<unsigned>(pos.size()); }
-    bool hasVN() const override { return true; }
+    bool hasVN() const override { return withNormals; }
+    bool withNormals = true;
     bool hasFN() const override { return false; }
     bool hasVC() const override { return false; }
     bool hasBBRef() const override { return false; }
@@ -183,6 +189,83 @@ void openSquare(listMesh& m)
     m.addTriFace(2, 1, 3);
 }
 
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Numbers as an Italian locale writes them: 0,5 and 1.000.
+struct italianNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Eight vertices: a triangle, a quad on 4..7, a two-corner face and a deleted one.
+listMesh exportFixture()
+{
+    listMesh m;
+    for (int i = 0; i < 8; ++i) {
+        m.pos.push_back(P(float(i) + 0.5f, -1.25f, 1e-7f * float(i)));
+        m.nor.push_back(P(0, 0, 1));
+    }
+    m.faces = {{0, 1, 2}, {4, 5, 6, 7}, {1, 2}, {0, 2, 3}};
+    m.faceDeleted = {false, false, false, true};
+    return m;
+}
+
+TEST(meshExport, objWritesEveryVertexAndLiveFacesOnly)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "m.obj").string();
+    listMesh m = exportFixture();
+    ASSERT_TRUE(m.writeObjToFile(path, false, nullptr));
+    const std::string text = slurp(path);
+    EXPECT_EQ(text.substr(0, 15), "v 0.5 -1.25 0\r\n");
+    EXPECT_NE(text.find("v 7.5 -1.25 7e-07\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("vn"), std::string::npos);
+    EXPECT_NE(text.find("\r\nf 1 2 3\r\nf 5 6 7 8\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'f'), 2);
+
+    ASSERT_TRUE(m.writeObjToFile(path, true, nullptr));
+    const std::string withNormals = slurp(path);
+    EXPECT_EQ(std::count(withNormals.begin(), withNormals.end(), 'n'), 8);
+    m.withNormals = false;
+    ASSERT_TRUE(m.writeObjToFile(path, true, nullptr));
+    EXPECT_EQ(slurp(path).find("vn"), std::string::npos);
+    // The user's locale does not reach the numbers.
+    const std::string before = slurp(path);
+    std::locale::global(std::locale(std::locale::classic(), new italianNumbers));
+    ASSERT_TRUE(m.writeObjToFile(path, true, nullptr));
+    std::locale::global(std::locale::classic());
+    EXPECT_EQ(slurp(path), before);
+    EXPECT_FALSE(m.writeObjToFile("/nonexistent/dir/m.obj", true, nullptr));
+}
+
+TEST(meshExport, bnptsRecordsArePositionThenNormal)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    listMesh m = exportFixture();
+    ASSERT_TRUE(m.writeBnptsToFile((dir / "m.bnpts").string(), nullptr));
+    const std::string bytes = slurp((dir / "m.bnpts").string());
+    ASSERT_EQ(bytes.size(), 8u * 24u);
+    float first[6];
+    std::memcpy(first, bytes.data() + 24, sizeof first);
+    EXPECT_EQ(first[0], 1.5f);
+    EXPECT_EQ(first[1], -1.25f);
+    EXPECT_EQ(first[5], 1.0f);
+
+    listMesh ten, twenty, none;
+    ten.pos.assign(10, P(1, 2, 3));
+    ten.nor.assign(10, P(0, 1, 0));
+    twenty.pos.assign(20, P(4, 5, 6));
+    twenty.nor.assign(20, P(1, 0, 0));
+    const std::vector<listMesh*> list{&ten, &none, &twenty};
+    ASSERT_TRUE(meshInterface::writeRmToBnptsToFile(list, (dir / "all.bnpts").string(), nullptr));
+    EXPECT_EQ(std::filesystem::file_size(dir / "all.bnpts"), 720u);
+    EXPECT_FALSE(m.writeBnptsToFile("/nonexistent/dir/m.bnpts", nullptr));
+}
+
 } // namespace
 
 TEST(meshInterface, defaultsOfTheDrawingFields)
@@ -194,7 +277,6 @@ TEST(meshInterface, defaultsOfTheDrawingFields)
     EXPECT_EQ(m.pointColor.cV().g, 255);
     EXPECT_TRUE(m.boundingBoxRef.cV().isNull());
     EXPECT_EQ(m.getRender(), nullptr);
-    EXPECT_FALSE(m.writeObjToFile("x.obj", false, nullptr));
 }
 
 TEST(meshInterface, borderMarksAndSelection)
