@@ -293,6 +293,17 @@ public:
     static bool intersectRayOfNode(const nodeAdaptor& adaptor, const MATH::ray3<float>& ray,
                                    MATH::point3<float>& hit);
 
+    // --- subdivision ---------------------------------------------------------
+    // Each live polygon of n >= 2 corners becomes n quads around its corners
+    // (those of c1 .. c(n-2) first, then c0, then c(n-1)); vertices keep their
+    // indices, one vertex per old edge follows (deleted edges too), then one
+    // per subdivided polygon. Deleted marks and the face selection carry over
+    // to the new quads; normals are recomputed. midpointSubdivide keeps the
+    // old vertices where they are; catmullClarkSubdivide smooths them
+    // (border and hard edges, flag EDGE_HARD, keep their curve).
+    void midpointSubdivide();
+    void catmullClarkSubdivide();
+
     // --- render chunk layouts -------------------------------------------------------------------
     void layoutFaceChunks();
     void layoutSharedVertexChunks();

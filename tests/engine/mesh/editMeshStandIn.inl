@@ -5,6 +5,7 @@
 // defines these members.
 #include "engine/mesh/editMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,42 @@ void editMesh::computeVertexEdgeAdjacency()
             ve[vert[v].firstEdge + fill[v]++] = static_cast<std::uint32_t>(e);
     }
     vertexEdgeAdjacencyDirty = false;
+}
+
+std::uint32_t editMesh::findEdge(std::uint32_t a, std::uint32_t b)
+{
+    if (vertexEdgeAdjacencyDirty)
+        computeVertexEdgeAdjacency();
+    if (a >= vert.size() || b >= vert.size())
+        return invalidIndex;
+    const vertexRecord& v = vert[a];
+    for (std::uint32_t i = 0; i < v.edgeCount; ++i) {
+        const std::uint32_t e = ve[v.firstEdge + i];
+        if ((edge[e].v0 == a && edge[e].v1 == b) || (edge[e].v0 == b && edge[e].v1 == a))
+            return e;
+    }
+    return invalidIndex;
+}
+
+void editMesh::selectFace(std::uint32_t f)
+{
+    fitFlagArrays();
+    if (fflag[f] & FACE_SELECTED)
+        return;
+    fflag[f] |= FACE_SELECTED;
+    ++selectedFaceCount;
+    const polygonRecord& p = face[f];
+    selectedCornerCount += p.cornerCount;
+    maxSelectedCorners = std::max(maxSelectedCorners, p.cornerCount);
+    for (std::uint32_t c = 0; c < p.cornerCount; ++c) {
+        const std::uint32_t v = fv[p.firstCorner + c].vertex;
+        if (vflag[v] & VERTEX_SELECTED)
+            continue;
+        vflag[v] |= VERTEX_SELECTED;
+        ++selectedVertexCount;
+        selectionPositionSum += vert[v].position;
+        selectionNormalSum += vert[v].normal;
+    }
 }
 
 void editMesh::deleteFace(std::uint32_t f)

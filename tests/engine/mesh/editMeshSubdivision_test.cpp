@@ -1,0 +1,160 @@
+#include "engine/mesh/editMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using VYR::MESH::editMesh;
+using P = VYR::MATH::point3<float>;
+
+namespace {
+
+// A mesh of the given points and polygons with its edges and adjacency.
+void build(editMesh& m, const std::vector<P>& points, const std::vector<std::vector<std::uint32_t>>& polygons)
+{
+    for (const P& p : points)
+        m.addVertex(p);
+    for (const auto& polygon : polygons)
+        m.addPolygon(polygon, false);
+    m.computeEdges();
+    m.fitFlagArrays();
+    m.computeVertexEdgeAdjacency();
+}
+
+std::vector<std::uint32_t> corners(const editMesh& m, std::uint32_t p)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t c = 0; c < m.face[p].cornerCount; ++c)
+        out.push_back(m.fv[m.face[p].firstCorner + c].vertex);
+    return out;
+}
+
+void expectNear(const P& a, const P& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST(editMeshSubdivision, aTriangleBecomesThreeQuadsAroundC1C0C2)
+{
+    editMesh m;
+    build(m, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    // Edges by first appearance: (0,1) 0, (1,2) 1, (0,2) 2 -> vertices 3, 4, 5; face vertex 6.
+    m.midpointSubdivide();
+    ASSERT_EQ(m.vertexCount(), 7u);
+    ASSERT_EQ(m.polygonCount(), 3u);
+    EXPECT_EQ(corners(m, 0), (std::vector<std::uint32_t>{3, 1, 4, 6}));
+    EXPECT_EQ(corners(m, 1), (std::vector<std::uint32_t>{5, 0, 3, 6}));
+    EXPECT_EQ(corners(m, 2), (std::vector<std::uint32_t>{4, 2, 5, 6}));
+    expectNear(m.vert[1].position, P(2, 0, 0));
+    expectNear(m.vert[4].position, P(1, 1, 0));
+    expectNear(m.vert[6].position, P(2.0f / 3, 2.0f / 3, 0));
+    EXPECT_EQ(m.vert[6].color.a, 0);
+    expectNear(m.vert[6].normal, P(0, 0, 1));
+}
+
+TEST(editMeshSubdivision, aQuadBecomesFourQuadsStartingAtC1)
+{
+    editMesh m;
+    build(m, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    m.midpointSubdivide();
+    EXPECT_EQ(m.vertexCount(), 9u);
+    ASSERT_EQ(m.polygonCount(), 4u);
+    EXPECT_EQ(corners(m, 0)[1], 1u);
+    EXPECT_EQ(corners(m, 1)[1], 2u);
+    EXPECT_EQ(corners(m, 2)[1], 0u);
+    EXPECT_EQ(corners(m, 3)[1], 3u);
+    expectNear(m.vert[8].position, P(0.5f, 0.5f, 0));
+}
+
+TEST(editMeshSubdivision, selectionAndDeletionCarryOver)
+{
+    editMesh m;
+    build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {5, 5, 5}}, {{0, 1, 2}, {1, 3, 2}});
+    m.selectFace(1);
+    m.fflag[0] |= editMesh::FACE_DELETED;
+    m.vflag[4] |= editMesh::VERTEX_DELETED;
+    const std::uint32_t edges = m.edgeCount();
+    m.midpointSubdivide();
+    // Every old edge gives a vertex, the deleted polygon no face vertex and no quads.
+    EXPECT_EQ(m.vertexCount(), 5u + edges + 1u);
+    ASSERT_EQ(m.polygonCount(), 3u);
+    EXPECT_EQ(m.selectedFaceCount, 3u);
+    for (std::uint32_t p = 0; p < 3; ++p)
+        EXPECT_TRUE(m.fflag[p] & editMesh::FACE_SELECTED);
+    EXPECT_TRUE(m.vflag[4] & editMesh::VERTEX_DELETED);
+    EXPECT_FALSE(m.vflag[4] & editMesh::VERTEX_SELECTED);
+    EXPECT_FALSE(m.vflag[0] & editMesh::VERTEX_SELECTED); // only on the deleted triangle
+    EXPECT_TRUE(m.vflag[3] & editMesh::VERTEX_SELECTED);
+}
+
+TEST(editMeshSubdivision, catmullClarkBordersFollowTheirCurve)
+{
+    // An open strip of two quads: every vertex is on the border.
+    editMesh m;
+    build(m, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
+    std::vector<P> before;
+    for (const auto& v : m.vert)
+        before.push_back(v.position);
+    m.catmullClarkSubdivide();
+    // Vertex 1 has border neighbours 0 and 2 (edge 1-4 is interior).
+    expectNear(m.vert[1].position, before[1] * 0.75f + before[0] * 0.125f + before[2] * 0.125f);
+    // Corner 0 has border neighbours 1 and 3.
+    expectNear(m.vert[0].position, before[0] * 0.75f + before[1] * 0.125f + before[3] * 0.125f);
+    EXPECT_EQ(m.polygonCount(), 8u);
+}
+
+// The eight corners of the cube [-1, 1]^3 and its six faces, outward.
+void cube(editMesh& m)
+{
+    build(m,
+          {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+          {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+}
+
+TEST(editMeshSubdivision, aClosedCubeGetsTheCatmullClarkPositions)
+{
+    editMesh m;
+    cube(m);
+    m.catmullClarkSubdivide();
+    ASSERT_EQ(m.polygonCount(), 24u);
+    ASSERT_EQ(m.vertexCount(), 8u + 12u + 6u);
+    // Corner: n = 3, Q = mean of the face points (±1/3), R = mean of the
+    // edge midpoints (±2/3): (Q + 2R) / 3 = 5/9.
+    expectNear(m.vert[6].position, P(5.0f / 9, 5.0f / 9, 5.0f / 9));
+    // Edge point: mean of its ends and the two face points: (1, 0.75, 0.75) style.
+    for (std::uint32_t v = 8; v < 20; ++v) {
+        const P& p = m.vert[v].position;
+        const float big = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        EXPECT_NEAR(big, 0.75f, 1e-5f);
+    }
+    // Face points stay at the face centres.
+    expectNear(m.vert[21].position, P(0, 0, 1));
+    // A hard edge inside the closed cube acts as a border.
+    editMesh hard;
+    cube(hard);
+    const std::uint32_t e = hard.findEdge(4, 5);
+    hard.eflag[e] |= editMesh::EDGE_HARD;
+    hard.catmullClarkSubdivide();
+    expectNear(hard.vert[8 + e].position, P(0, -1, 1));
+}
+
+TEST(editMeshSubdivision, quadsLeftOutDoNotShiftTheSelection)
+{
+    // Edge 0-1 deleted: the quads around c0 and c1 need it and are left out.
+    editMesh m;
+    build(m, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}}, {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    m.eflag[m.findEdge(0, 1)] |= editMesh::EDGE_DELETED;
+    m.computeVertexEdgeAdjacency();
+    m.selectFace(1);
+    m.midpointSubdivide();
+    ASSERT_EQ(m.polygonCount(), 2u + 4u);
+    EXPECT_EQ(m.deletedEdgeCount, 0u); // 0 and 1 are no longer joined
+    // Exactly the four quads of the selected polygon are selected.
+    EXPECT_EQ(m.selectedFaceCount, 4u);
+    for (std::uint32_t p = 0; p < 6; ++p)
+        EXPECT_EQ((m.fflag[p] & editMesh::FACE_SELECTED) != 0, p >= 2) << p;
+}
+
+} // namespace
