@@ -1,0 +1,68 @@
+#include "engine/mesh/patchMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using VYR::MESH::patchBorderIndexTable;
+using VYR::MESH::patchMesh;
+using V = std::vector<std::uint32_t>;
+
+namespace {
+
+TEST(patchBorderIndexTable, bordersOfTheFirstLevels)
+{
+    EXPECT_EQ(patchBorderIndexTable::list(2, 0), (V{0, 1}));
+    EXPECT_EQ(patchBorderIndexTable::list(4, 0), (V{2, 3}));
+    EXPECT_EQ(patchBorderIndexTable::list(5, 0), (V{0, 2}));
+    EXPECT_EQ(patchBorderIndexTable::list(3, 0), (V{1, 3}));
+    EXPECT_EQ(patchBorderIndexTable::list(0, 0), (V{3, 2}));
+    EXPECT_EQ(patchBorderIndexTable::list(7, 0), (V{3, 1}));
+    EXPECT_EQ(patchBorderIndexTable::list(8, 0), (V{0, 0}));
+    EXPECT_EQ(patchBorderIndexTable::list(9, 0), (V{0, 0}));
+    EXPECT_EQ(patchBorderIndexTable::list(0, 1), (V{8, 7, 6}));
+    EXPECT_EQ(patchBorderIndexTable::list(1, 1), (V{6, 3, 0}));
+    EXPECT_EQ(patchBorderIndexTable::list(8, 1), (V{1, 3, 1}));
+    EXPECT_EQ(patchBorderIndexTable::list(9, 1), (V{1, 3, 1}));
+    EXPECT_EQ(patchBorderIndexTable::list(8, 2), (V{2, 5, 8, 1, 2}));
+    EXPECT_EQ(patchBorderIndexTable::list(9, 2), (V{2, 1, 8, 5, 2}));
+    EXPECT_EQ(patchBorderIndexTable::list(6, 8).size(), 257u);
+    EXPECT_EQ(patchBorderIndexTable::get(6, 8, 0), 256u);
+}
+
+void addSubPatch(patchMesh& m, std::uint8_t level, std::uint16_t resolution)
+{
+    auto sub = std::make_unique<VYR::MESH::patchSubPatch>();
+    sub->level = level;
+    sub->grids.push_back({resolution});
+    m.subPatches.push_back(std::move(sub));
+}
+
+TEST(patchMesh, gridListsComeFromTheFirstSubPatchOfEachKind)
+{
+    patchMesh m;
+    addSubPatch(m, 2, 5);
+    addSubPatch(m, 1, 3);
+    addSubPatch(m, 1, 9);
+    m.indexLists[0] = {99};
+    VYR::MESH::buildPatchGridIndices(m);
+    ASSERT_EQ(m.indexLists[0].size(), 24u);
+    EXPECT_EQ(V(m.indexLists[0].begin(), m.indexLists[0].begin() + 6), (V{0, 1, 4, 3, 0, 4}));
+    EXPECT_EQ(m.indexLists[1], (V{0, 2, 8, 6, 0, 8}));
+    EXPECT_EQ(m.indexLists[2].size(), 16u * 6u);
+
+    patchMesh single;
+    addSubPatch(single, 1, 1);
+    VYR::MESH::buildPatchGridIndices(single);
+    EXPECT_TRUE(single.indexLists[0].empty());
+    EXPECT_TRUE(single.indexLists[1].empty());
+    EXPECT_TRUE(single.indexLists[2].empty());
+    // An even side never indexes past its grid.
+    patchMesh even;
+    addSubPatch(even, 1, 4);
+    VYR::MESH::buildPatchGridIndices(even);
+    for (std::uint32_t i : even.indexLists[1])
+        EXPECT_LT(i, 16u);
+}
+
+} // namespace
