@@ -232,28 +232,36 @@ struct stripBuilder {
         return written;
     }
 
+    // Scratch of one trial, sized once: n + 5 indices and n + 2 faces.
+    std::vector<std::uint32_t> stripBuffer, faceBuffer;
+
     void bestStrip(std::uint32_t start)
     {
         const std::size_t n = adjacency.faces.size();
+        stripBuffer.resize(n + 5);
+        faceBuffer.resize(n + 2);
         const auto& f = adjacency.faces[start];
         const std::uint32_t edges[3][2] = {{f.ref[0], f.ref[1]}, {f.ref[2], f.ref[0]}, {f.ref[1], f.ref[2]}};
         std::vector<std::uint32_t> best, bestFaces;
         std::size_t bestLength = 0, bestForward = 0;
         for (const auto& edge : edges) {
-            std::vector<std::uint8_t> flags = taken;
-            std::vector<std::uint32_t> strip(n + 5), faces(n + 2);
-            const std::size_t h = track(start, edge[0], edge[1], flags, strip.data(), faces.data());
-            std::reverse(strip.begin(), strip.begin() + std::ptrdiff_t(h));
-            std::reverse(faces.begin(), faces.begin() + std::ptrdiff_t(h - 2));
-            const std::size_t back =
-                track(start, strip[h - 3], strip[h - 2], flags, strip.data() + (h - 3), faces.data() + (h - 3));
+            // Each trial flags faces in the shared flags and clears exactly
+            // those afterwards, so trials never see each other's faces.
+            std::uint32_t* strip = stripBuffer.data();
+            std::uint32_t* faces = faceBuffer.data();
+            const std::size_t h = track(start, edge[0], edge[1], taken, strip, faces);
+            std::reverse(strip, strip + h);
+            std::reverse(faces, faces + (h - 2));
+            const std::size_t back = track(start, strip[h - 3], strip[h - 2], taken, strip + (h - 3), faces + (h - 3));
             const std::size_t length = back + h - 3;
             if (length > bestLength) {
                 bestLength = length;
                 bestForward = h;
-                best.assign(strip.begin(), strip.begin() + std::ptrdiff_t(length));
-                bestFaces.assign(faces.begin(), faces.begin() + std::ptrdiff_t(length - 2));
+                best.assign(strip, strip + length);
+                bestFaces.assign(faces, faces + (length - 2));
             }
+            for (std::size_t i = 0; i < length - 2; ++i)
+                taken[faces[i]] = 0;
         }
         for (std::uint32_t face : bestFaces)
             taken[face] = 1;
