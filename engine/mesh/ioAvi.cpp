@@ -13,9 +13,15 @@ std::size_t frameBytes(int width, int height) { return ((std::size_t(width) * 24
 
 ioAvi::ioAvi(VYR::SYSTEM::winBase* w) : window(w)
 {
-    if (window)
-        window->addFrameDrawnHook(this, [this] { frameDrawn(); });
+    if (!window)
+        return;
+    window->addFrameDrawnHook(this, [this] { frameDrawn(); });
+    source = [w](int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) {
+        return w->captureFrame(x, y, width, height, pixels);
+    };
 }
+
+ioAvi::ioAvi(captureSource s) : source(std::move(s)) {}
 
 ioAvi::~ioAvi()
 {
@@ -110,10 +116,10 @@ void ioAvi::frameDrawn()
 
 bool ioAvi::captureFrame()
 {
-    if (!capturing || !window)
+    if (!capturing || !source)
         return false;
     std::vector<std::uint8_t> pixels;
-    if (!window->captureFrame(x, y, width, height, pixels))
+    if (!source(x, y, width, height, pixels))
         return false;
     return addFrame(std::move(pixels));
 }

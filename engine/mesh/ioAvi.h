@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,8 +42,15 @@ public:
     VYR::SYSTEM::field<int> captureHeight{100};
     VYR::SYSTEM::field<int> framesPerSecond{10}; // at least 1
 
-    // The window may be null: frames then come only through addFrame.
+    // Reads a rectangle of the drawn frame (GL window coordinates) as a
+    // 24-bit DIB's pixels.
+    using captureSource = std::function<bool(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels)>;
+
+    // Captures the window after each of its frames. The window may be null:
+    // frames then come only through addFrame.
     explicit ioAvi(VYR::SYSTEM::winBase* window);
+    // Captures through source when captureFrame is called.
+    explicit ioAvi(captureSource source);
     ioAvi(const ioAvi&) = delete;
     ioAvi& operator=(const ioAvi&) = delete;
     virtual ~ioAvi();
@@ -78,7 +86,8 @@ private:
     void writerBody(std::stop_token stop);
     void endWriter();
 
-    VYR::SYSTEM::winBase* window;
+    VYR::SYSTEM::winBase* window = nullptr;
+    captureSource source;
     Avi file;
     Avi::CODEC codec = Avi::CODEC_DIB;
     int quality = 90;
