@@ -272,7 +272,7 @@ widget* widget::connect(const std::string& parentId, bool flag)
     return connect(controller ? controller->getWidget(parentId) : nullptr, flag);
 }
 
-widget* widget::connectBefore(widget* parent, widget* sibling, bool flag)
+widget* widget::connectBeside(widget* parent, widget* sibling, bool flag, bool after)
 {
     if (!controller || !controller->getDesktop())
         return nullptr;
@@ -284,12 +284,17 @@ widget* widget::connectBefore(widget* parent, widget* sibling, bool flag)
     }
     canvas* before = getCanvas();
     linker::disconnectFromAllMaster();
-    widget* result = linker::connectBefore(parent, sibling, flag) ? this : nullptr;
+    widget* result = (after ? linker::connectAfter(parent, sibling, flag) : linker::connectBefore(parent, sibling, flag)) ? this : nullptr;
     if (!getParent())
         linker::connect(controller->getDesktop(), true);
     topMostMoved(before);
     invalidate();
     return result;
+}
+
+widget* widget::connectBefore(widget* parent, widget* sibling, bool flag)
+{
+    return connectBeside(parent, sibling, flag, false);
 }
 
 widget* widget::connectBefore(const std::string& parentId, const std::string& siblingId, bool flag)
@@ -300,22 +305,7 @@ widget* widget::connectBefore(const std::string& parentId, const std::string& si
 
 widget* widget::connectAfter(widget* parent, widget* sibling, bool flag)
 {
-    if (!controller || !controller->getDesktop())
-        return nullptr;
-    invalidate();
-    refresh();
-    if (!parent || !sibling) {
-        connect(controller->getDesktop(), true);
-        return nullptr;
-    }
-    canvas* before = getCanvas();
-    linker::disconnectFromAllMaster();
-    widget* result = linker::connectAfter(parent, sibling, flag) ? this : nullptr;
-    if (!getParent())
-        linker::connect(controller->getDesktop(), true);
-    topMostMoved(before);
-    invalidate();
-    return result;
+    return connectBeside(parent, sibling, flag, true);
 }
 
 widget* widget::connectAfter(const std::string& parentId, const std::string& siblingId, bool flag)

@@ -448,6 +448,8 @@ protected:
     std::vector<widget*> referrers;
 
 private:
+    // connectBefore and connectAfter: the new place beside sibling under parent.
+    widget* connectBeside(widget* parent, widget* sibling, bool flag, bool after);
     std::uint64_t creationNumber;
     std::vector<SYSTEM::sharedPointer<SYSTEM::delegate>> fieldHandlers;
     static std::string emptyString;
