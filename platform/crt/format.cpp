@@ -11,7 +11,7 @@ namespace plat::crt {
 
 namespace {
 
-// Formats one conversion of a complete printf specification into out.
+// Formats one conversion of a complete printf conversion into out.
 template <typename T>
 void appendOne(std::string& out, const char* spec, T value)
 {
@@ -157,7 +157,7 @@ std::string vformat(const char* fmt, va_list args)
         }
         ++p;
 
-        // Rebuild the specification with width and precision resolved.
+        // Rebuild the conversion with width and precision resolved.
         std::string spec = "%" + flags;
         if (left && flags.find('-') == std::string::npos)
             spec += '-';
