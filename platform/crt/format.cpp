@@ -11,7 +11,7 @@ namespace plat::crt {
 
 namespace {
 
-// Formats one conversion of a complete printf conversion into out.
+// Formats one complete printf conversion into out.
 template <typename T>
 void appendOne(std::string& out, const char* spec, T value)
 {
