@@ -1,9 +1,10 @@
 // A window's GUI fonts by id. Asking for a face, size and style that is
 // already registered gives that font's id whatever id was asked for, so one
 // font serves every widget that names it; the window's default font is
-// "ID_FONT1". A template on the font class until the GUI's font joins the
-// core: FONT(renderer*), createFont(face, size, bold, italic) -> bool,
-// getFontName(), getFontSize(), isBold(), isItalic().
+// "ID_FONT1". A template on the font class, so that tests can store a fake:
+// FONT(renderer*), createFont(face, size, bold, italic) -> bool,
+// getFontName(), getFontSize(), isBold(), isItalic(). The window's storage
+// is fontStorage, of the GUI's fonts.
 #pragma once
 
 #include "engine/core/resourceStorage.h"
@@ -13,6 +14,10 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace VYR::GUI {
+class font;
+}
 
 namespace VYR::CORE {
 
@@ -76,5 +81,7 @@ private:
         return this->addEntry(id, VYR::SYSTEM::sharedPointer<fontServer>(new fontServer(made)));
     }
 };
+
+using fontStorage = fontStorageOf<VYR::GUI::font>;
 
 } // namespace VYR::CORE

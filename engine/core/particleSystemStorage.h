@@ -1,7 +1,8 @@
-// A window's particle systems by id. A template on the particle-system class
-// until the scene's effects join the core: SYSTEM(winBase* window) and
+// A window's particle systems by id. A template on the particle-system class,
+// so that tests can store a fake: SYSTEM(winBase* window) and
 // createParticleSystem(count, minVelocity, maxVelocity, minLife, maxLife,
-// minColour, maxColour, minScale, maxScale) -> bool.
+// minColour, maxColour, minScale, maxScale) -> bool. The window's storage is
+// particleSystemStorage, of the scene's particle systems.
 #pragma once
 
 #include "engine/core/color.h"
@@ -12,6 +13,10 @@
 #include "engine/system/sharedPointer.h"
 
 #include <string>
+
+namespace VYR::EFFECT {
+class particleSystem;
+}
 
 namespace VYR::CORE {
 
@@ -40,5 +45,7 @@ public:
         return this->addEntry(id, VYR::SYSTEM::sharedPointer<systemServer>(new systemServer(made)));
     }
 };
+
+using particleSystemStorage = particleSystemStorageOf<VYR::EFFECT::particleSystem>;
 
 } // namespace VYR::CORE

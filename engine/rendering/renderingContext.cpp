@@ -1,10 +1,14 @@
 #include "engine/rendering/renderingContext.h"
 
+#include "engine/core/fontStorage.h"
 #include "engine/core/meshStorage.h"
+#include "engine/core/particleSystemStorage.h"
 #include "engine/core/renderTargetStorage.h"
 #include "engine/core/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
+#include "engine/gui/font.h"
 #include "engine/rendering/renderStateStack.h"
+#include "engine/scene/effects/particleSystem.h"
 
 namespace VYR::RENDERING {
 
@@ -13,6 +17,8 @@ renderingContext::renderingContext(renderer* r, audioRenderer* a)
     , cameras(std::make_shared<cameraStack>(r))
     , meshes(std::make_shared<CORE::meshStorage>(r))
     , textures(std::make_shared<CORE::textureStorage>(r))
+    , particleSystems(std::make_shared<CORE::particleSystemStorage>(r))
+    , fonts(std::make_shared<CORE::fontStorage>(r))
     , renderTargets(std::make_shared<CORE::renderTargetStorage>(textures.get()))
     , renderStates(std::make_shared<RENDERSTATE::renderStateStack>(r))
     , render(r)
@@ -31,6 +37,8 @@ renderingContext::renderingContext(const renderingContext& other)
     , cameras(other.cameras)
     , meshes(other.meshes)
     , textures(other.textures)
+    , particleSystems(other.particleSystems)
+    , fonts(other.fonts)
     , renderTargets(other.renderTargets)
     , renderStates(other.renderStates)
     , render(other.render)
@@ -58,6 +66,8 @@ void renderingContext::shareFrom(const renderingContext& host)
     cameras = host.cameras;
     meshes = host.meshes;
     textures = host.textures;
+    particleSystems = host.particleSystems;
+    fonts = host.fonts;
     renderTargets = host.renderTargets;
     renderStates = host.renderStates;
     render = host.render;
@@ -71,7 +81,9 @@ bool renderingContext::discard()
     cameras->clear();
     meshes->clear();
     textures->clear();
+    particleSystems->clear();
     renderTargets->clear();
+    fonts->clear();
     x = 0;
     y = 0;
     return true;

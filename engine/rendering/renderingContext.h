@@ -18,9 +18,23 @@
 #include <memory>
 
 namespace VYR::CORE {
+template <class FONT>
+class fontStorageOf;
+template <class SYSTEM>
+class particleSystemStorageOf;
 class meshStorage;
 class renderTargetStorage;
 class textureStorage;
+}
+namespace VYR::GUI {
+class font;
+}
+namespace VYR::EFFECT {
+class particleSystem;
+}
+namespace VYR::CORE {
+using fontStorage = fontStorageOf<VYR::GUI::font>;
+using particleSystemStorage = particleSystemStorageOf<VYR::EFFECT::particleSystem>;
 }
 
 namespace VYR::RENDERING {
@@ -53,6 +67,10 @@ public:
     // The window's render targets, textures of the texture storage that
     // render-target nodes draw into.
     CORE::renderTargetStorage* getRenderTargetStorage() const { return renderTargets.get(); }
+    // The window's GUI fonts by id ("ID_FONT1" is the window's default).
+    CORE::fontStorage* getFontStorage() const { return fonts.get(); }
+    // The window's particle systems, drawn by particle-system nodes.
+    CORE::particleSystemStorage* getParticleSystemStorage() const { return particleSystems.get(); }
 
     // Drops this context's own stacks and storages and shares host's
     // instead, with its renderers.
@@ -74,6 +92,8 @@ private:
     std::shared_ptr<cameraStack> cameras;
     std::shared_ptr<CORE::meshStorage> meshes;
     std::shared_ptr<CORE::textureStorage> textures;
+    std::shared_ptr<CORE::particleSystemStorage> particleSystems;
+    std::shared_ptr<CORE::fontStorage> fonts;
     std::shared_ptr<CORE::renderTargetStorage> renderTargets;
     std::shared_ptr<RENDERSTATE::renderStateStack> renderStates;
     renderer* render;

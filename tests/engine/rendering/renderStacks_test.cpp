@@ -1,6 +1,9 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/core/fontStorage.h"
+#include "engine/core/particleSystemStorage.h"
 #include "engine/core/textureStorage.h"
+#include "engine/gui/font.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,19 @@ using namespace VYR::RENDERING;
 using matrix4f = VYR::MATH::matrix4<float>;
 using point3f = VYR::MATH::point3<float>;
 using testing_support::recordingRenderer;
+
+// A face of 6-pixel advances, so that no platform font is opened.
+struct fixedFace : VYR::GUI::fontFace {
+    bool measure(const std::string& text, int& width) const override
+    {
+        width = 6 * static_cast<int>(text.size());
+        return true;
+    }
+    static std::unique_ptr<VYR::GUI::fontFace> load(const std::string&, int, bool, bool)
+    {
+        return std::make_unique<fixedFace>();
+    }
+};
 
 void expectNear(const matrix4f& a, const matrix4f& b)
 {
@@ -96,6 +112,16 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     ASSERT_NE(context.getTextureStorage(), nullptr);
     EXPECT_EQ(shared.getTextureStorage(), context.getTextureStorage());
     EXPECT_EQ(context.getTextureStorage()->getRender(), &r);
+    ASSERT_NE(context.getFontStorage(), nullptr);
+    EXPECT_EQ(shared.getFontStorage(), context.getFontStorage());
+    EXPECT_EQ(context.getFontStorage()->getRender(), &r);
+    ASSERT_NE(context.getParticleSystemStorage(), nullptr);
+    EXPECT_EQ(shared.getParticleSystemStorage(), context.getParticleSystemStorage());
+    EXPECT_EQ(context.getParticleSystemStorage()->getRender(), &r);
+    const VYR::GUI::font::faceLoader installed = VYR::GUI::font::getFaceLoader();
+    VYR::GUI::font::setFaceLoader(&fixedFace::load);
+    EXPECT_EQ(context.getFontStorage()->addFont("ID_FONT1", "Arial", 8, false, false), "ID_FONT1");
+    VYR::GUI::font::setFaceLoader(installed);
     ASSERT_TRUE(context.getTextureStorage()->loadEmptyTexture(4, 4, 24, "t", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
                                                               VYR::CORE::SRS_KEEP_CACHED));
     context.x = 5;
@@ -106,6 +132,7 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     EXPECT_EQ(context.width, 640);
     EXPECT_EQ(shared.getTransformStack()->size(), 1u);
     EXPECT_EQ(shared.getTextureStorage()->getEntryCount(), 0);
+    EXPECT_EQ(shared.getFontStorage()->getEntryCount(), 0);
 
     // A context inside a host window drops its own and takes the host's;
     // the host's storage outlives the host while the guest holds it.
