@@ -212,9 +212,15 @@ void trackballNode::dragEnter(int button, const inputEvent* event)
     if (alt && rotateInputEvent == LEFT_CTRL + button)
         operation = trackballMath::ROTATE;
     trackball->dragOperation = operation;
-    trackball->beginDrag(static_cast<int>(event->x), static_cast<int>(event->y));
+    // The drag starts from the surface point under the event, not under the
+    // last position a move reported: a pointer that entered the window, or
+    // came from a child widget, without a move aimed at the desktop left
+    // that position stale, and the first step would jump the whole way.
     lastMouseX = event->x;
     lastMouseY = event->y;
+    if (renderer* r = rendererOf(context))
+        computeRays(*r);
+    trackball->beginDrag(static_cast<int>(event->x), static_cast<int>(event->y));
 }
 
 void trackballNode::onMouseLeftDragEnter(const inputEvent* event) { dragEnter(LEFT, event); }
@@ -290,10 +296,17 @@ void trackballNode::render(RENDERING::renderingContext* ctx)
     if (manipulatorVisible)
         renderManipulator(ctx);
 
-    // The rays of the next drag step: local ones inside the zoom and pan
-    // (the rotated scene's coordinates), world ones outside everything.
-    // The viewport in force: the renderer's copy of the one last applied.
-    const RENDERING::RENDERSTATE::viewportstate viewport(r->getCurrentViewportState());
+    computeRays(*r);
+    SG::node::render(ctx);
+    cameras->popCameraState(true);
+}
+
+void trackballNode::computeRays(const renderer& r)
+{
+    // Local rays inside the zoom and pan (the rotated scene's coordinates),
+    // world ones outside everything, through the viewport in force: the
+    // renderer's copy of the one last applied.
+    const RENDERING::RENDERSTATE::viewportstate viewport(r.getCurrentViewportState());
     RENDERING::transformState local;
     local.world() = scaleTranslateMatrix;
     const int mx = static_cast<int>(lastMouseX), my = static_cast<int>(lastMouseY);
@@ -308,9 +321,6 @@ void trackballNode::render(RENDERING::renderingContext* ctx)
     renderer::unproject(identity, *this, viewport, point3f(cx, cy, -1), nearPoint);
     renderer::unproject(identity, *this, viewport, point3f(cx, cy, 1), farPoint);
     trackball->viewDirection = (farPoint - nearPoint).normalize();
-
-    SG::node::render(ctx);
-    cameras->popCameraState(true);
 }
 
 void trackballNode::renderManipulator(RENDERING::renderingContext* ctx)

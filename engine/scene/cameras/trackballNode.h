@@ -32,6 +32,9 @@ class inputContext;
 class inputEvent;
 }
 }
+namespace VYR::RENDERING {
+class renderer;
+}
 
 namespace VYR::CAM {
 
@@ -135,6 +138,10 @@ protected:
 
 private:
     void dragEnter(int button, const SYSTEM::INPUT::inputEvent* event);
+    // The trackball's local and world rays under (lastMouseX, lastMouseY),
+    // its eye point and view direction, from this camera, the zoom and pan
+    // of the last update and the renderer's current viewport.
+    void computeRays(const RENDERING::renderer& r);
     void clampAndPublishScale();
     void registerOn(SYSTEM::winBase* window, bool on);
 

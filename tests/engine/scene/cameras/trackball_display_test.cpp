@@ -42,6 +42,10 @@ constexpr int clientWidth = 320;
 constexpr int clientHeight = 240;
 constexpr int screenLeft = 100;
 constexpr int screenTop = 100;
+// A drag of 14 steps of 6 pixels from the centre turns the cube by about
+// 100 degrees with the application's trackball radius.
+constexpr int dragSteps = 14;
+constexpr int dragStep = 6;
 
 using rgb = std::array<int, 3>;
 const rgb front{255, 0, 0};   // -z, towards the eye
@@ -235,17 +239,21 @@ protected:
 TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWheelZooms)
 {
     EXPECT_EQ(centre(), front);
-    const double frontBefore = meanX(front);
+    EXPECT_LT(meanX(left), 0.0); // the left face is edge-on
     const int before = cubeWidth();
     EXPECT_GT(before, 20);
 
-    // A left drag from the centre to the right, in steps.
+    // The application's trackball radius. The pointer jumps onto the window
+    // (the desktop only sees it enter) and drags to the right in steps: the
+    // surface point under it follows, so the face that was on the left
+    // turns to the front.
+    cam->trackballRadius = 0.8f;
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2), std::to_string(clientHeight / 2)}), 0);
     nextFrame();
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
     nextFrame();
-    for (int step = 1; step <= 6; ++step) {
-        ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2 + step * 15),
+    for (int step = 1; step <= dragSteps; ++step) {
+        ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2 + step * dragStep),
                            std::to_string(clientHeight / 2)}),
                   0);
         nextFrame();
@@ -253,8 +261,9 @@ TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWhe
     ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
     nextFrame();
     pt::writeArtifact(window->frame, "engine_scene", "trackballDragged");
-    // The drag turns the cube: the front face's pixels move sideways.
-    EXPECT_GT(std::fabs(meanX(front) - frontBefore), 5.0);
+    EXPECT_EQ(centre(), left);
+    const double frontX = meanX(front);
+    EXPECT_TRUE(frontX < 0 || frontX > clientWidth / 2) << "the front face went right or out of sight: " << frontX;
     const rgb turnedCentre = centre();
 
     // Disabling the transform hides the cube at the next frame.
@@ -265,15 +274,24 @@ TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWhe
     nextFrame();
     EXPECT_EQ(centre(), turnedCentre);
 
-    // One wheel notch scales by 1.2 one way; the other notch undoes it.
+    // A notch away from the user (button 4, delta +1) scales by 1 / 1.2.
     const int turned = cubeWidth();
-    ASSERT_EQ(xdotool({"click", "5"}), 0);
+    ASSERT_EQ(xdotool({"click", "4"}), 0);
     nextFrame();
     nextFrame();
     const int zoomed = cubeWidth();
     pt::writeArtifact(window->frame, "engine_scene", "trackballZoomed");
-    EXPECT_NEAR(static_cast<double>(std::max(zoomed, turned)) / std::min(zoomed, turned), 1.2, 0.06)
-        << turned << " " << zoomed;
+    EXPECT_NEAR(static_cast<double>(turned) / zoomed, 1.2, 0.06) << turned << " " << zoomed;
+
+    // Not while a key is held.
+    ASSERT_EQ(xdotool({"keydown", "--window", "shift"}), 0);
+    nextFrame();
+    ASSERT_EQ(xdotool({"click", "5"}), 0);
+    nextFrame();
+    nextFrame();
+    ASSERT_EQ(xdotool({"keyup", "--window", "shift"}), 0);
+    nextFrame();
+    EXPECT_EQ(cubeWidth(), zoomed);
 }
 
 } // namespace
