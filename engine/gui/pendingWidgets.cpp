@@ -18,9 +18,6 @@ combobox* guiController::getCombobox(const std::string&) { return nullptr; }
 toolbox* guiController::addToolbox(const std::string&, GUI::window*) { return nullptr; }
 toolbox* guiController::addToolbox(GUI::window*) { return nullptr; }
 toolbox* guiController::getToolbox(const std::string&) { return nullptr; }
-widgetgroup* guiController::addWidgetgroup(const std::string&, GUI::window*) { return nullptr; }
-widgetgroup* guiController::addWidgetgroup(GUI::window*) { return nullptr; }
-widgetgroup* guiController::getWidgetgroup(const std::string&) { return nullptr; }
 buttongroup* guiController::addButtongroup(const std::string&, GUI::window*) { return nullptr; }
 buttongroup* guiController::addButtongroup(GUI::window*) { return nullptr; }
 buttongroup* guiController::getButtongroup(const std::string&) { return nullptr; }

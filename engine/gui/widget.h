@@ -205,6 +205,9 @@ public:
     point3f& sizeMember() { return size; }
     // The width the layout places by (a checked button adds its extra width).
     virtual float layoutWidth() { return size.x; }
+    // The height a widget group stacks the widget by (a minimised toolbox
+    // counts its caption bar only).
+    virtual float stackHeight() { return getHeight(); }
     point3f& getMinSize() { return minSize; }
     point3f& getMaxSize() { return maxSize; }
     virtual point3f getAbsolutePos();
