@@ -59,6 +59,14 @@ struct quadGeometry {
     bool cached = false;
     unsigned dirty = gridGeometry::ALL;
     void* handle = nullptr;
+
+    // The rectangle at (x, y), w x h, moved down and left by shift (half a
+    // pixel on back ends whose pixel centres lie there).
+    void place(float x, float y, float w, float h, float shift);
+    // Texture coordinates from (u0, v0) at the lower-left corner to (u1, v1).
+    void map(float u0, float v0, float u1, float v1);
+    // One colour on the four corners, blue first when bgr.
+    void paint(const CORE::color& c, bool bgr);
 };
 
 // Axis-aligned clip rectangle.
@@ -133,6 +141,14 @@ public:
     // Whether the window's texture storage holds the id, and its image size.
     virtual bool hasTexture(const std::string&) const { return false; }
     virtual bool getTextureSize(const std::string&, int&, int&) const { return false; }
+    // Bits per pixel of a texture of the storage; 0 when it holds none.
+    virtual int getTextureBits(const std::string&) const { return 0; }
+    // Adds an empty width x height texture at 24 or 32 bits to the storage,
+    // sampled nearest; false when the id is taken or nothing can hold it.
+    virtual bool createTexture(const std::string&, int, int, int) { return false; }
+    // Uploads a whole picture into a texture of the storage: rows bottom-up,
+    // blue first, each padded to 4 bytes, in the texture's own depth.
+    virtual bool updateTexture(const std::string&, const void*) { return false; }
     // The renderer's type: 0 for OpenGL; 1 for back ends with blue-green-red
     // vertex colours and pixel centres half a pixel off.
     virtual int getRenderType() const { return 0; }

@@ -392,17 +392,44 @@ bool rendererPainter::hasTexture(const std::string& textureId) const
     return !textureId.empty() && const_cast<rendererPainter*>(this)->getTextures().isValid(textureId);
 }
 
-bool rendererPainter::getTextureSize(const std::string& textureId, int& width, int& height) const
+TEXTURE::texture* rendererPainter::findTexture(const std::string& textureId) const
 {
     if (!hasTexture(textureId))
-        return false;
+        return nullptr;
     auto& server = const_cast<rendererPainter*>(this)->getTextures().getEntry(textureId);
-    const TEXTURE::texture* t = server.get() ? server->getSharedResource().get() : nullptr;
+    return server.get() ? server->getSharedResource().get() : nullptr;
+}
+
+bool rendererPainter::getTextureSize(const std::string& textureId, int& width, int& height) const
+{
+    const TEXTURE::texture* t = findTexture(textureId);
     if (!t)
         return false;
     width = t->getWidth();
     height = t->getHeight();
     return true;
+}
+
+int rendererPainter::getTextureBits(const std::string& textureId) const
+{
+    const TEXTURE::texture* t = findTexture(textureId);
+    return t ? t->getColorBits() : 0;
+}
+
+bool rendererPainter::createTexture(const std::string& textureId, int width, int height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 32))
+        return false;
+    // Sampled nearest: a texture updated every frame keeps no mipmaps.
+    return getTextures().loadEmptyTexture(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                          static_cast<unsigned>(bitsPerPixel), textureId, TEXTURE::FILTER_NEAREST, 1.0f,
+                                          CORE::SRS_KEEP_CACHED);
+}
+
+bool rendererPainter::updateTexture(const std::string& textureId, const void* pixels)
+{
+    TEXTURE::texture* t = findTexture(textureId);
+    return t && pixels && t->updateTexture(pixels);
 }
 
 int rendererPainter::getRenderType() const

@@ -24,6 +24,9 @@ class textureStorage;
 namespace VYR::RENDERING {
 class renderingContext;
 }
+namespace VYR::TEXTURE {
+class texture;
+}
 
 namespace VYR::GUI {
 
@@ -49,6 +52,9 @@ public:
     void pushTexture(const std::string& textureId, int applyMode) override;
     bool hasTexture(const std::string& textureId) const override;
     bool getTextureSize(const std::string& textureId, int& width, int& height) const override;
+    int getTextureBits(const std::string& textureId) const override;
+    bool createTexture(const std::string& textureId, int width, int height, int bitsPerPixel) override;
+    bool updateTexture(const std::string& textureId, const void* pixels) override;
     int getRenderType() const override;
 
     // The textures the skins are found in, built-ins loaded.
@@ -58,6 +64,8 @@ private:
     struct states;
     struct gridBuffers;
     struct quadBuffers;
+    // The texture of the storage under that id; null when it holds none.
+    TEXTURE::texture* findTexture(const std::string& textureId) const;
     // Uploads the dirty components of a vertex buffer and draws it.
     void drawBuffers(void* vertices, const float* positions, const std::uint8_t* colors, const float* texCoords,
                      int vertexCount, unsigned& dirty, void* indices, int indexCount);

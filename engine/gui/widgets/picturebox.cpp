@@ -67,15 +67,9 @@ void picturebox::render(RENDERING::renderingContext* rc)
     if (needGeometry) {
         // One attempt: a back end that refuses the quad never draws it.
         needGeometry = false;
-        const float xy[8] = {0, 0, 4, 0, 0, 4, 4, 4};
-        const float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-        for (int i = 0; i < 8; ++i) {
-            quad.positions[i] = xy[i];
-            quad.texCoords[i] = uv[i];
-        }
-        for (std::uint8_t& byte : quad.colors)
-            byte = 255;
-        quad.dirty = gridGeometry::ALL;
+        quad.place(0, 0, 4, 4, 0);
+        quad.map(0, 0, 1, 1);
+        quad.paint(CORE::color(255, 255, 255, 255), false);
         if (!p.cacheQuad(quad))
             return;
         // The real positions, coordinates and colours come from the dirty steps.
@@ -97,30 +91,18 @@ void picturebox::render(RENDERING::renderingContext* rc)
 void picturebox::_adjustVertex()
 {
     flags.clearFlag(VERTEX_DIRTY);
-    const float x0 = absolutePosition.x + contentOffset.x, y0 = absolutePosition.y + contentOffset.y;
-    const float d = painter().getRenderType() == 1 ? 0.5f : 0.0f;
-    const float w = size.x, h = size.y;
-    const float xy[8] = {x0 - d, y0 - d, x0 + w - d, y0 - d, x0 - d, y0 + h - d, x0 + w - d, y0 + h - d};
-    for (int i = 0; i < 8; ++i)
-        quad.positions[i] = xy[i];
-    quad.dirty |= gridGeometry::POSITION;
+    quad.place(absolutePosition.x + contentOffset.x, absolutePosition.y + contentOffset.y, size.x, size.y,
+               painter().getRenderType() == 1 ? 0.5f : 0.0f);
     refreshWindow();
 }
 
 bool picturebox::_adjustUV()
 {
     flags.clearFlag(UV_DIRTY);
-    float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-    if (useSkinCell) {
-        const float u0 = skinCell.x / 256, v0 = skinCell.y / 256;
-        const float u1 = (skinCell.x + 16) / 256, v1 = (skinCell.y + 16) / 256;
-        const float cell[8] = {u0, v0, u1, v0, u0, v1, u1, v1};
-        for (int i = 0; i < 8; ++i)
-            uv[i] = cell[i];
-    }
-    for (int i = 0; i < 8; ++i)
-        quad.texCoords[i] = uv[i];
-    quad.dirty |= gridGeometry::TEXCOORD;
+    if (useSkinCell)
+        quad.map(skinCell.x / 256, skinCell.y / 256, (skinCell.x + 16) / 256, (skinCell.y + 16) / 256);
+    else
+        quad.map(0, 0, 1, 1);
     refreshWindow();
     return quad.cached;
 }
@@ -130,14 +112,7 @@ bool picturebox::adjustColor(const CORE::color& c)
     if (!quad.cached)
         return false;
     flags.clearFlag(COLOR_DIRTY);
-    const bool bgr = painter().getRenderType() != 0;
-    for (int i = 0; i < quadGeometry::VERTICES; ++i) {
-        quad.colors[i * 4] = bgr ? c.b : c.r;
-        quad.colors[i * 4 + 1] = c.g;
-        quad.colors[i * 4 + 2] = bgr ? c.r : c.b;
-        quad.colors[i * 4 + 3] = c.a;
-    }
-    quad.dirty |= gridGeometry::COLOR;
+    quad.paint(c, painter().getRenderType() != 0);
     refreshWindow();
     return true;
 }

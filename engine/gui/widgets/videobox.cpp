@@ -17,7 +17,11 @@ videobox::videobox(SYSTEM::winBase* window)
     minSize = point3f(2, 2, 0);
 }
 
-videobox::~videobox() { release(); }
+videobox::~videobox()
+{
+    release();
+    painter().discardQuad(quad);
+}
 
 bool videobox::config()
 {
@@ -46,8 +50,11 @@ bool videobox::openFromFile(const std::string& path, const std::string& id, unsi
     release();
     // The texture's side limit; a larger request is the caller's mistake,
     // not something to allocate.
-    constexpr unsigned maxSide = 16384;
-    if (width == 0 || height == 0 || width > maxSide || height > maxSide || (bits != 24 && bits != 32)) {
+    constexpr int maxSide = 16384;
+    auto refused = [&](int w, int h, int b) {
+        return w <= 0 || h <= 0 || w > maxSide || h > maxSide || (b != 24 && b != 32);
+    };
+    if (refused(static_cast<int>(std::min(width, 65536u)), static_cast<int>(std::min(height, 65536u)), bits)) {
         std::printf("videobox: %s: picture %ux%u at %d bits refused\n", path.c_str(), width, height, bits);
         return false;
     }
@@ -56,15 +63,29 @@ bool videobox::openFromFile(const std::string& path, const std::string& id, unsi
         std::printf("videobox: %s: no playable video\n", path.c_str());
         return false;
     }
+    // A texture the storage already holds is filled in its own size and depth.
+    guiPainter& p = painter();
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (p.hasTexture(id)) {
+        bits = p.getTextureBits(id);
+        if (!p.getTextureSize(id, w, h) || refused(w, h, bits)) {
+            std::printf("videobox: %s: texture %s cannot take frames\n", path.c_str(), id.c_str());
+            return false;
+        }
+    } else if (!p.createTexture(id, w, h, bits)) {
+        std::printf("videobox: %s: no texture %s\n", path.c_str(), id.c_str());
+        return false;
+    }
     avi = std::move(reader);
     textureId = id;
     openFileName = path;
-    pictureWidth = static_cast<int>(width);
-    pictureHeight = static_cast<int>(height);
+    pictureWidth = w;
+    pictureHeight = h;
     bitsPerPixel = bits;
     rowBytes = (pictureWidth * (bits / 8) + 3) & ~3;
     picture.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(pictureHeight), 0);
     frameDirty = true;
+    refreshWindow();
     return true;
 }
 
@@ -167,6 +188,60 @@ void videobox::updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*
         break;
     default: break;
     }
+}
+
+void videobox::render(RENDERING::renderingContext* rc)
+{
+    guiPainter& p = painter();
+    if (needGeometry) {
+        // One attempt: a back end that refuses the quad never draws it.
+        needGeometry = false;
+        quad.place(0, 0, 4, 4, 0);
+        quad.map(0, 0, 1, 1);
+        quad.paint(CORE::color(255, 255, 255, 255), false);
+        if (!p.cacheQuad(quad))
+            return;
+        flags.setFlag(VERTEX_DIRTY | UV_DIRTY | COLOR_DIRTY);
+    }
+    widget::render(rc);
+    if (!quad.cached)
+        return;
+    // Kept dirty while the upload fails, so that a later render retries it.
+    if (frameDirty && !textureId.empty() && !picture.empty() && p.updateTexture(textureId, picture.data()))
+        frameDirty = false;
+    const bool textured = !textureId.empty();
+    if (textured)
+        p.pushTexture(textureId, 2);
+    p.drawQuad(quad, this);
+    if (textured)
+        p.popState(guiPainter::CHANNEL_TEXTURE0);
+}
+
+void videobox::_adjustVertex()
+{
+    flags.clearFlag(VERTEX_DIRTY);
+    quad.place(absolutePosition.x + contentOffset.x, absolutePosition.y + contentOffset.y, size.x, size.y,
+               painter().getRenderType() == 1 ? 0.5f : 0.0f);
+    refreshWindow();
+}
+
+bool videobox::_adjustUV()
+{
+    flags.clearFlag(UV_DIRTY);
+    // The whole picture, whatever skin cell the widget holds.
+    quad.map(0, 0, 1, 1);
+    refreshWindow();
+    return quad.cached;
+}
+
+bool videobox::adjustColor(const CORE::color& c)
+{
+    if (!quad.cached)
+        return false;
+    flags.clearFlag(COLOR_DIRTY);
+    quad.paint(c, painter().getRenderType() != 0);
+    refreshWindow();
+    return true;
 }
 
 // --- factories --------------------------------------------------------------------

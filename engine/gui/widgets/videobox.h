@@ -2,8 +2,10 @@
 // comes from the window's update passes; a frame is decoded only when the
 // frame index changes, scaled (nearest pixel) into a picture laid out as the
 // texture upload takes it (bottom-up BGR or BGRA rows padded to 4 bytes)
-// and handed to the texture once per change. Audio is not played (the audio
-// renderer is a stub), so nothing runs off the main thread.
+// and uploaded into a texture of the window's texture storage at the next
+// render; one quad, tinted by the widget's colour, shows the whole texture
+// over the widget's rectangle. Audio is not played (the audio renderer is a
+// stub), so nothing runs off the main thread.
 //
 // States: 0 idle, 1 start requested, 2 playing, 3 paused, 4 stop requested
 // (the picture turns black at the next update).
@@ -33,9 +35,13 @@ public:
 
     bool config() override;
     void updateWidget(RENDERING::renderingContext* rc, SYSTEM::updateContext* uc) override;
+    void render(RENDERING::renderingContext* rc) override;
 
-    // Opens the file and sizes the picture width x height (bits 24 or 32);
-    // false, the box released, when the file cannot be read or has no video.
+    // Opens the file and shows it in the texture textureId: the storage's
+    // texture under that id, its size and depth taken, or a new one of
+    // width x height at bitsPerPixel (24 or 32). False, the box released,
+    // when the file cannot be read or has no video, the size or depth is
+    // refused, or no texture can be made.
     bool openFromFile(const std::string& path, const std::string& textureId, unsigned width, unsigned height,
                       int bitsPerPixel = 24);
     bool play();
@@ -67,12 +73,19 @@ public:
     // Frames decoded since the file was opened.
     int getDecodeCount() const { return decodes; }
 
+protected:
+    void _adjustVertex() override;
+    bool _adjustUV() override;
+    bool adjustColor(const CORE::color& c) override;
+
 private:
     void release();
     bool drawFrame(int n);
     void clearPicture();
 
     std::unique_ptr<MEDIA::aviFile> avi;
+    quadGeometry quad;
+    bool needGeometry = true;
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0, bitsPerPixel = 24, rowBytes = 0;
     bool frameDirty = false;

@@ -68,6 +68,35 @@ public:
         texts.push_back({text, x, y, c});
     }
 
+    // Textures made through the painter: size, depth and uploads.
+    struct textureRecord {
+        int width = 0, height = 0, bits = 0, uploads = 0;
+    };
+    bool hasTexture(const std::string& id) const override { return textures.count(id) != 0; }
+    bool getTextureSize(const std::string& id, int& w, int& h) const override
+    {
+        auto it = textures.find(id);
+        if (it == textures.end())
+            return false;
+        w = it->second.width, h = it->second.height;
+        return true;
+    }
+    int getTextureBits(const std::string& id) const override
+    {
+        auto it = textures.find(id);
+        return it == textures.end() ? 0 : it->second.bits;
+    }
+    bool createTexture(const std::string& id, int w, int h, int bits) override
+    {
+        return textures.emplace(id, textureRecord{w, h, bits, 0}).second;
+    }
+    bool updateTexture(const std::string& id, const void*) override
+    {
+        auto it = textures.find(id);
+        return it != textures.end() && ++it->second.uploads > 0;
+    }
+    std::map<std::string, textureRecord> textures;
+
     struct textCall {
         std::string text;
         int x, y;

@@ -94,7 +94,7 @@ TEST_F(videoboxTest, everyFrameLandsInUnskewedPaddedRows)
 {
     for (int bits : {24, 32}) {
         SCOPED_TRACE(bits);
-        ASSERT_TRUE(box->openFromFile(path, "VIDEO_TEX", W, H, bits));
+        ASSERT_TRUE(box->openFromFile(path, "VIDEO_TEX_" + std::to_string(bits), W, H, bits));
         EXPECT_EQ(box->getRowBytes(), bits == 24 ? 92 : 120);
         box->play();
         for (int k = 0; k < FRAMES; ++k) {
@@ -168,6 +168,31 @@ TEST_F(videoboxTest, withoutLoopTheVideoStopsAtItsEnd)
     EXPECT_TRUE(box->isStop());
 }
 
+TEST_F(videoboxTest, aTextureTheStorageHoldsKeepsItsSizeAndDepth)
+{
+    ASSERT_TRUE(painter->createTexture("SHARED", 16, 4, 32));
+    ASSERT_TRUE(box->openFromFile(path, "SHARED", W, H, 24));
+    EXPECT_EQ(box->getPictureWidth(), 16);
+    EXPECT_EQ(box->getPictureHeight(), 4);
+    EXPECT_EQ(box->getBitsPerPixel(), 32);
+    EXPECT_EQ(box->getRowBytes(), 64);
+    box->play();
+    tick(0);
+    const std::uint8_t* p = box->getPicture().data() + 3 * 64 + 8 * 4; // x 8, y 3 of the source 30 x 8
+    EXPECT_EQ(p[0], blueOf(0));
+    EXPECT_EQ(p[1], greenOf(6));
+    EXPECT_EQ(p[2], redOf(15));
+    EXPECT_EQ(p[3], 255);
+    // A new texture has the size asked for.
+    ASSERT_TRUE(box->openFromFile(path, "OWN", 40, 6, 24));
+    EXPECT_EQ(painter->textures["OWN"].width, 40);
+    EXPECT_EQ(painter->textures["OWN"].bits, 24);
+    // A texture of another depth cannot take frames.
+    ASSERT_TRUE(painter->createTexture("GREY", 16, 4, 8));
+    EXPECT_FALSE(box->openFromFile(path, "GREY", W, H));
+    EXPECT_TRUE(box->getPicture().empty());
+}
+
 TEST_F(videoboxTest, refusedFilesAndSizesLeaveTheBoxIdle)
 {
     const std::string bad = path + ".txt";
@@ -177,6 +202,7 @@ TEST_F(videoboxTest, refusedFilesAndSizesLeaveTheBoxIdle)
     EXPECT_FALSE(box->openFromFile(path, "T", 0, H));
     EXPECT_FALSE(box->openFromFile(path, "T", 100000, 100000));
     EXPECT_FALSE(box->openFromFile(path, "T", W, H, 16));
+    EXPECT_TRUE(painter->textures.empty());
     EXPECT_FALSE(box->play());
     EXPECT_FALSE(box->pause());
     EXPECT_TRUE(box->isStop());
