@@ -1,5 +1,6 @@
 #include "engine/gui/rendererPainter.h"
 
+#include "engine/core/renderTargetStorage.h"
 #include "engine/core/textureStorage.h"
 #include "engine/gui/font.h"
 #include "engine/math/matrix4.h"
@@ -7,6 +8,7 @@
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/rendering/textureInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
@@ -74,11 +76,28 @@ struct rendererPainter::states {
     std::vector<clipRect> clips;
     std::vector<std::unique_ptr<RS::scissorstate>> scissors;
     std::vector<bool> scissorPushed;
+    // GUI pixels minus this are pixels of the target drawn into; the window's
+    // offset for the frame buffer.
+    bool inTarget = false;
+    int originX = 0, originY = 0;
     vertexDeclaration declaration{gridMask};
     RENDERING::indexBuffer indices;
     bool indicesCached = false;
     RENDERING::indexBuffer quadIndices;
     bool quadIndicesCached = false;
+};
+
+// What a canvas pushed, and what a transformed one put aside until its pop:
+// the clip stack, the clip origin and the matrices of the target below.
+struct rendererPainter::canvasFrame {
+    enum KIND { SCREEN, TARGET, NOTHING } kind = SCREEN;
+    std::unique_ptr<RENDERING::INSTANCING::renderTargetInstance> target;
+    std::vector<clipRect> clips;
+    std::vector<std::unique_ptr<RS::scissorstate>> scissors;
+    std::vector<bool> scissorPushed;
+    bool inTarget = false;
+    int originX = 0, originY = 0;
+    matrix4f projection, view, world;
 };
 
 struct rendererPainter::quadBuffers {
@@ -212,7 +231,8 @@ bool rendererPainter::pushScissor(const clipRect& rect)
     // Whole pixels: the edges round to the nearest pixel boundary.
     const int x0 = static_cast<int>(std::lround(cut.x)), y0 = static_cast<int>(std::lround(cut.y));
     const int x1 = static_cast<int>(std::lround(cut.x + cut.width)), y1 = static_cast<int>(std::lround(cut.y + cut.height));
-    const int offsetX = context ? context->x.cV() : 0, offsetY = context ? context->y.cV() : 0;
+    const int offsetX = s->inTarget ? -s->originX : context ? context->x.cV() : 0;
+    const int offsetY = s->inTarget ? -s->originY : context ? context->y.cV() : 0;
     auto state = std::make_unique<RS::scissorstate>(offsetX + x0, offsetY + y0, std::max(0, x1 - x0),
                                                     std::max(0, y1 - y0), true, false);
     RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
@@ -231,6 +251,99 @@ void rendererPainter::popScissor()
     s->clips.pop_back();
     s->scissors.pop_back();
     s->scissorPushed.pop_back();
+}
+
+// ---- canvases --------------------------------------------------------------------
+
+namespace {
+
+// Window pixels: x from left to left + width, y from bottom to bottom + height.
+matrix4f pixelProjection(int left, int bottom, int width, int height)
+{
+    matrix4f m = matrix4f::IDENTITY();
+    m.m[0] = 2.0f / static_cast<float>(std::max(1, width));
+    m.m[5] = 2.0f / static_cast<float>(std::max(1, height));
+    m.m[12] = -1.0f - static_cast<float>(left) * m.m[0];
+    m.m[13] = -1.0f - static_cast<float>(bottom) * m.m[5];
+    return m;
+}
+
+} // namespace
+
+bool rendererPainter::pushCanvas(const canvasSpace& space)
+{
+    auto frame = std::make_unique<canvasFrame>();
+    RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
+    RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
+    const clipRect rect{static_cast<float>(space.x), static_cast<float>(space.y), static_cast<float>(space.width),
+                        static_cast<float>(space.height)};
+    if (space.targetType == 0) {
+        canvases.push_back(std::move(frame));
+        return pushScissor(rect);
+    }
+    frame->kind = canvasFrame::NOTHING;
+    CORE::renderTargetStorage* targets = context ? context->getRenderTargetStorage() : nullptr;
+    if (!r || !stack || !targets || space.width <= 0 || space.height <= 0) {
+        canvases.push_back(std::move(frame));
+        return false;
+    }
+    frame->target = std::make_unique<RENDERING::INSTANCING::renderTargetInstance>(targets);
+    frame->target->set(space.targetType, space.targetId, 0, space.width, 0, space.height, CORE::color(0, 0, 0, 0), 1.0f,
+                       0, true, false, false, false, true);
+    if (!frame->target->getRenderTarget() || !frame->target->prepareTarget()) {
+        canvases.push_back(std::move(frame));
+        return false;
+    }
+    frame->kind = canvasFrame::TARGET;
+    // Binds the framebuffer, clears it and sets its own viewport and scissor.
+    stack->pushState(RS::renderstate::RS_RENDER_TARGET, frame->target.get(), true);
+    frame->projection = r->getCurrentCameraState().proj().cV();
+    frame->view = r->getCurrentCameraState().view().cV();
+    frame->world = r->getCurrentTransformState().world().cV();
+    r->setCameraState(pixelProjection(space.x, space.y, space.width, space.height), matrix4f::IDENTITY());
+    r->setTransformState(matrix4f::IDENTITY());
+    // A clip stack of its own, in the target's pixels.
+    frame->clips.swap(s->clips);
+    frame->scissors.swap(s->scissors);
+    frame->scissorPushed.swap(s->scissorPushed);
+    frame->inTarget = s->inTarget;
+    frame->originX = s->originX;
+    frame->originY = s->originY;
+    s->inTarget = true;
+    s->originX = space.x;
+    s->originY = space.y;
+    canvases.push_back(std::move(frame));
+    return pushScissor(rect);
+}
+
+void rendererPainter::popCanvas()
+{
+    if (canvases.empty())
+        return;
+    std::unique_ptr<canvasFrame> frame = std::move(canvases.back());
+    canvases.pop_back();
+    if (frame->kind == canvasFrame::SCREEN)
+        popScissor();
+    if (frame->kind != canvasFrame::TARGET)
+        return;
+    popScissor();
+    RENDERING::renderer* r = context->getRenderer();
+    RS::renderStateStack* stack = context->getRenderStateStack();
+    // Rebinds the target below; the window's frame buffer comes back with
+    // its whole rectangle and no scissor, so the pass's own come back after.
+    stack->popState(RS::renderstate::RS_RENDER_TARGET, true);
+    r->setCameraState(frame->projection, frame->view);
+    r->setTransformState(frame->world);
+    s->clips.swap(frame->clips);
+    s->scissors.swap(frame->scissors);
+    s->scissorPushed.swap(frame->scissorPushed);
+    s->inTarget = frame->inTarget;
+    s->originX = frame->originX;
+    s->originY = frame->originY;
+    if (!s->inTarget)
+        r->setViewportState(s->viewport);
+    if (!s->scissors.empty() && s->scissorPushed.back())
+        r->setScissorState(*s->scissors.back());
 }
 
 // ---- grids -----------------------------------------------------------------------

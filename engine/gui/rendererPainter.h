@@ -46,6 +46,13 @@ public:
     void drawGrid(gridGeometry& grid, const widget* owner) override;
     void discardGrid(gridGeometry& grid) override;
     void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) override;
+    // A canvas of the window's frame buffer clips to its rectangle; any other
+    // canvas draws into its render target of the rendering context's
+    // render-target storage (a framebuffer on a texture), cleared to
+    // transparent black, its rectangle's lower-left corner at the target's
+    // origin. A target the storage does not hold draws nothing.
+    bool pushCanvas(const canvasSpace& space) override;
+    void popCanvas() override;
     bool cacheQuad(quadGeometry& quad) override;
     void drawQuad(quadGeometry& quad, const widget* owner) override;
     void discardQuad(quadGeometry& quad) override;
@@ -64,6 +71,7 @@ private:
     struct states;
     struct gridBuffers;
     struct quadBuffers;
+    struct canvasFrame;
     // The texture of the storage under that id; null when it holds none.
     TEXTURE::texture* findTexture(const std::string& textureId) const;
     // Uploads the dirty components of a vertex buffer and draws it.
@@ -72,6 +80,7 @@ private:
 
     RENDERING::renderingContext* context;
     std::unique_ptr<states> s;
+    std::vector<std::unique_ptr<canvasFrame>> canvases;
     std::unique_ptr<CORE::textureStorage> textures;
     bool builtInsTried = false;
     // Fonts whose glyphs the renderer holds for this painter.
