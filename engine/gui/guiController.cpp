@@ -587,7 +587,7 @@ widget* guiController::addWidget(const std::string& id, std::unique_ptr<widget> 
     if (!w)
         return nullptr;
     if (w->getClass() == WC_WINDOW)
-        return nullptr; // GUI windows come through addWindow.
+        return storeWindow(id, w.release(), win);
     return store(id, w.release(), win);
 }
 

@@ -293,6 +293,9 @@ private:
     // and the desktop for null. Defined with the GUI window class.
     SYSTEM::winBase* windowOf(GUI::window* win) const;
     widget* parentOf(GUI::window* win) const;
+    // The factory steps for a GUI window (class code 16): store, prepare,
+    // attach, config.
+    widget* storeWindow(const std::string& id, widget* w, GUI::window* parent);
 
     GUI_COLOR_SCHEMA colorSchema = 0;
     CORE::storage<SYSTEM::sharedPointer<widget>> widgets;
