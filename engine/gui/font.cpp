@@ -1,5 +1,6 @@
 #include "engine/gui/font.h"
 
+#include "engine/rendering/renderer.h"
 #include "platform/font/font.h"
 
 #include <atomic>
@@ -46,30 +47,56 @@ font::font(RENDERING::renderer* render)
 {
 }
 
-font::~font() = default;
+font::~font()
+{
+    // The lists outlive the font on the discard list; the renderer that
+    // made them outlives the window's fonts.
+    discard();
+}
 
 bool font::createFont(const std::string& name, int size, bool isBold, bool isItalic)
 {
+    discard();
     fontName = name;
     fontSize = size;
     bold = isBold;
     italic = isItalic;
     pixelHeight = pointsToPixels(size);
+    glyphFace = nullptr;
     face.reset();
     if (const faceLoader loader = installedLoader.load(); loader && !name.empty() && size > 0)
         face = loader(name, size, bold, italic);
+    if (const auto* platform = dynamic_cast<const platformFace*>(face.get()))
+        glyphFace = &platform->get();
     return face != nullptr;
 }
 
-bool font::cache() { return face != nullptr; }
+bool font::cache() { return render && render->createFont(this) && render->cacheFont(this); }
+
+bool font::discard()
+{
+    if (cached && listOwner)
+        listOwner->addFontToDiscardList(this);
+    return true;
+}
 
 bool font::clear()
 {
+    if (cached && listOwner)
+        listOwner->discardFont(this);
+    glyphFace = nullptr;
     face.reset();
     fontName.clear();
     fontSize = 0;
     pixelHeight = 0;
     return true;
+}
+
+void font::fastRenderText(const std::string& text, int x, int y, int red, int green, int blue, int alpha)
+{
+    if (text.empty() || !render || (!cached && !cache()))
+        return;
+    render->renderText(this, text, x, y, red, green, blue, alpha);
 }
 
 bool font::getTextWidthHeight(const std::string& text, int& width, int& height) const

@@ -1,11 +1,13 @@
 // The text resource of the GUI: a face at a pixel height, measured in whole
 // pixels, and the rule that shortens a caption which does not fit its box.
 // Faces come from the installed face loader (the renderer's font stand-in in
-// the application, a fixed-advance measurer in tests); drawing goes through
-// the controller's painter.
+// the application, a fixed-advance measurer in tests). The renderer keeps its
+// glyph lists in the font's bitmapFont part: cache builds them through the
+// renderer the font was made with, discard hands them to its discard list.
 #pragma once
 
 #include "engine/core/resourceBase.h"
+#include "engine/rendering/bitmapFont.h"
 
 #include <memory>
 #include <string>
@@ -36,7 +38,7 @@ private:
     std::unique_ptr<plat::font::face> face;
 };
 
-class font : public CORE::resourceBase {
+class font : public CORE::resourceBase, public RENDERING::bitmapFont {
 public:
     enum TEXT_CUT_TYPE { CUT_START = 0, CUT_END = 1, CUT_START_WORD = 2, CUT_END_WORD = 3 };
     enum TEXT_ALIGNMENT_HORIZONTAL { ALIGN_LEFT = 0, ALIGN_HCENTER = 1, ALIGN_RIGHT = 2 };
@@ -57,20 +59,26 @@ public:
     ~font() override;
 
     // Stores the four values, computes the pixel height and loads the face;
-    // false, the face dropped, when none loads.
+    // false, the face dropped, when none loads. Glyph lists of the former
+    // description go to the discard list.
     bool createFont(const std::string& face, int size, bool bold, bool italic);
 
-    // The face exists (and a non-empty name and non-zero size were given).
+    // The renderer's createFont and cacheFont; false without a renderer.
     bool cache() override;
-    bool isCached() const override { return face != nullptr; }
-    bool discard() override { return true; }
-    // Drops the face and empties the description.
+    // The renderer holds the glyph lists.
+    bool isCached() const override { return cached; }
+    // Hands the glyph lists to the renderer's discard list; true.
+    bool discard() override;
+    // Deletes the glyph lists at once, drops the face and empties the
+    // description.
     bool clear() override;
 
-    const std::string& getFontName() const { return fontName; }
-    int getFontSize() const { return fontSize; }
-    bool isBold() const { return bold; }
-    bool isItalic() const { return italic; }
+    // Caches the font when needed and draws a non-empty text with its
+    // lower-left corner at window pixel (x, y), through the renderer the
+    // font was made with; painters drawing with another renderer use its
+    // cacheFont and renderText.
+    void fastRenderText(const std::string& text, int x, int y, int red, int green, int blue, int alpha);
+
     int getPixelHeight() const { return pixelHeight; }
     const fontFace* getFace() const { return face.get(); }
 
@@ -97,10 +105,6 @@ public:
 private:
     bool shorten(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const;
 
-    std::string fontName = "Comic Sans MS";
-    int fontSize = 12;
-    bool bold = false;
-    bool italic = false;
     int pixelHeight = 0;
     std::unique_ptr<fontFace> face;
     std::string textBuffer;

@@ -121,9 +121,7 @@ rendererPainter::~rendererPainter()
     if (!r)
         return;
     // The names go on the renderer's discard lists: the context need not be
-    // current (or exist any more) here.
-    for (const font* f : fonts)
-        r->addFontToDiscardList(const_cast<font*>(f));
+    // current (or exist any more) here. Fonts hand over their own lists.
     if (s->indicesCached)
         r->addIndexBufferToDiscardList(&s->indices);
     if (s->quadIndicesCached)
@@ -558,11 +556,10 @@ void rendererPainter::drawText(const font& f, const std::string& text, int x, in
     RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
     if (!r || text.empty())
         return;
-    if (!r->isCachedFont(&f)) {
-        if (!r->cacheFont(const_cast<font*>(&f)))
-            return;
-        fonts.insert(&f);
-    }
+    // Lists are per GL context: a font last drawn by another window's
+    // renderer gets lists of this one.
+    if ((!r->isCachedFont(&f) || f.listOwner != r) && !r->cacheFont(const_cast<font*>(&f)))
+        return;
     r->renderText(&f, text, x, y, c.r, c.g, c.b, c.a);
 }
 

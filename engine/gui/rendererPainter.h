@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace VYR::CORE {
@@ -83,8 +82,6 @@ private:
     std::vector<std::unique_ptr<canvasFrame>> canvases;
     std::unique_ptr<CORE::textureStorage> textures;
     bool builtInsTried = false;
-    // Fonts whose glyphs the renderer holds for this painter.
-    std::set<const font*> fonts;
 };
 
 } // namespace VYR::GUI

@@ -329,7 +329,7 @@ void richtextbox::render(RENDERING::renderingContext* rc)
         if (p.text.empty() || !storage->isValid(p.fontId))
             continue;
         const font* f = storage->getEntry(p.fontId).get();
-        if (!f || !f->isCached() || p.y + f->getPixelHeight() < 0)
+        if (!f || !f->getFace() || p.y + f->getPixelHeight() < 0)
             continue;
         painter().drawText(*f, p.text, x0 + p.x, y0 + p.y, p.color);
     }

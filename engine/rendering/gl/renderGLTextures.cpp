@@ -1,10 +1,12 @@
 // Texture and bitmap-font caches. A texture is uploaded with the format of
 // its depth and sampled by its filter; the glyph lists are built from
-// platform fonts. The GUI font resource class is not part of this build yet:
-// until it is, the font operations taking one report false.
+// platform fonts. Fonts are used through their bitmapFont part (the GUI's
+// font header is included for that conversion; nothing of the GUI library is
+// called).
 #include "engine/rendering/gl/renderGL.h"
 
 #include "engine/core/texture.h"
+#include "engine/gui/font.h"
 #include "engine/rendering/renderTarget.h"
 #include "platform/font/font.h"
 
@@ -143,12 +145,74 @@ bool renderGL::cacheFramebuffer(renderTargetOnTexture* rt, TEXTURE::texture* t)
     return attachFramebuffer(rt, t->glName, t->getWidth(), t->getHeight());
 }
 
-bool renderGL::createFont(font*) { return false; }
-bool renderGL::cacheFont(font*) { return false; }
-bool renderGL::isCachedFont(const font*) const { return false; }
-bool renderGL::discardFont(font*) { return false; }
-void renderGL::renderText(const font*, const std::string&, int, int, int, int, int, int) const {}
-void renderGL::addFontToDiscardList(font*) {}
+// Fonts reach the back end through their bitmapFont part only.
+bool renderGL::createFont(font* f)
+{
+    const bitmapFont* b = f;
+    return b && !b->getFontName().empty() && b->getFontSize() != 0;
+}
+
+bool renderGL::cacheFont(font* f)
+{
+    bitmapFont* b = f;
+    if (!b || !makeCurrentContext())
+        return false;
+    // Lists made before (by this renderer or another) are not leaked.
+    if (b->cached && b->listOwner)
+        b->listOwner->addFontToDiscardList(f);
+    std::unique_ptr<plat::font::face> opened;
+    const plat::font::face* glyphs = b->getGlyphFace();
+    if (!glyphs) {
+        opened = plat::font::face::open(b->getFontName(), b->getFontSize(), b->isBold(), b->isItalic());
+        glyphs = opened.get();
+    }
+    std::uint32_t base = 0;
+    if (!glyphs || !cacheGlyphLists(*glyphs, base))
+        return false;
+    b->listBase = base;
+    b->cached = true;
+    b->listOwner = this;
+    return true;
+}
+
+bool renderGL::isCachedFont(const font* f) const
+{
+    const bitmapFont* b = f;
+    return b && b->cached;
+}
+
+bool renderGL::discardFont(font* f)
+{
+    bitmapFont* b = f;
+    if (!b)
+        return false;
+    if (b->cached && b->listBase && makeCurrentContext())
+        glDeleteLists(b->listBase, 256);
+    b->listBase = 0;
+    b->cached = false;
+    b->listOwner = nullptr;
+    return true;
+}
+
+void renderGL::renderText(const font* f, const std::string& text, int x, int y, int red, int green, int blue,
+                          int alpha) const
+{
+    const bitmapFont* b = f;
+    if (b && b->cached)
+        renderGlyphLists(b->listBase, text, x, y, red, green, blue, alpha);
+}
+
+void renderGL::addFontToDiscardList(font* f)
+{
+    bitmapFont* b = f;
+    if (!b)
+        return;
+    if (b->cached)
+        addGlyphListsToDiscardList(b->listBase);
+    b->listBase = 0;
+    b->cached = false;
+    b->listOwner = nullptr;
+}
 
 bool renderGL::cacheGlyphLists(const plat::font::face& face, std::uint32_t& listBase)
 {

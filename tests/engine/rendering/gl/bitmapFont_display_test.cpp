@@ -1,4 +1,5 @@
 // Bitmap-font display lists read back from GL under Xvfb with llvmpipe.
+#include "engine/gui/font.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "platform/font/font.h"
 #include "tests/engine/rendering/gl/renderGLFixture.h"
@@ -6,7 +7,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,24 @@ protected:
         GLfloat position[4];
         glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
         return position[0];
+    }
+
+    // Pixels brighter than the black clear colour inside and outside the
+    // box [x, x + width) x [bottom, bottom + height).
+    static std::pair<int, int> litPixels(const plat::testing::Capture& capture, int x, int bottom, int width,
+                                         int height)
+    {
+        int inside = 0, outside = 0;
+        for (int py = 0; py < clientHeight; ++py) {
+            for (int px = 0; px < clientWidth; ++px) {
+                const auto rgb = capture.rgb(px, py);
+                if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0)
+                    continue;
+                const bool inBox = px >= x && px < x + width && py >= bottom && py < bottom + height;
+                (inBox ? inside : outside) += 1;
+            }
+        }
+        return {inside, outside};
     }
 
     std::unique_ptr<plat::font::face> face;
@@ -127,6 +148,109 @@ TEST_F(BitmapFont, aSecondThreadHandsOverTheListsAndTheDrawingThreadDeletesThem)
     gl.addGlyphListsToDiscardList(none); // nothing queued
     gl.emptyDiscardList();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(BitmapFont, aGuiFontCachesThroughTheRendererAndDrawsInsideItsMeasuredBox)
+{
+    VYR::GUI::font::setFaceLoader(&VYR::GUI::font::platformFaceLoader);
+    VYR::GUI::font f(&gl);
+    ASSERT_TRUE(f.createFont("Tahoma", 12, false, false));
+    EXPECT_EQ(f.getPixelHeight(), 16);
+    EXPECT_TRUE(gl.createFont(&f));
+    EXPECT_FALSE(gl.isCachedFont(&f));
+    ASSERT_TRUE(f.cache());
+    ASSERT_TRUE(gl.isCachedFont(&f));
+    ASSERT_TRUE(f.isCached());
+    const std::uint32_t lists = f.listBase;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_TRUE(glIsList(lists + i)) << i;
+
+    gl.clearFrame(0, 0, 0);
+    const std::string text = "Plenvue 3D";
+    const int x = 40, y = 100;
+    f.fastRenderText(text, x, y, 255, 255, 255, 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "guiFontText");
+    int width = 0, height = 0;
+    ASSERT_TRUE(f.getTextWidthHeight(text, width, height));
+    EXPECT_EQ(height, 16);
+    // The raster position is the left end of the baseline; descenders (the
+    // "p") reach below it, inside the pixel height.
+    const int descent = 4;
+    const auto [inside, outside] = litPixels(capture, x, y - descent, width, height);
+    EXPECT_GT(inside, 80);
+    EXPECT_EQ(outside, 0);
+    // The rightmost lit column is within a glyph of the measured advance.
+    int rightmost = -1;
+    for (int py = 0; py < clientHeight; ++py)
+        for (int px = 0; px < clientWidth; ++px)
+            if (capture.rgb(px, py)[0] > 0)
+                rightmost = std::max(rightmost, px);
+    EXPECT_GT(rightmost, x + width - f.getPixelHeight());
+
+    // Discarding hands the lists over; the drawing thread deletes them.
+    EXPECT_TRUE(f.discard());
+    EXPECT_FALSE(f.isCached());
+    EXPECT_EQ(f.listBase, 0u);
+    EXPECT_TRUE(glIsList(lists));
+    gl.emptyDiscardList();
+    EXPECT_FALSE(glIsList(lists));
+    // Drawing an uncached font caches it again; clear deletes at once.
+    gl.clearFrame(0, 0, 0);
+    f.fastRenderText(text, x, y, 255, 255, 255, 255);
+    ASSERT_TRUE(f.isCached());
+    const std::uint32_t again = f.listBase;
+    EXPECT_TRUE(f.clear());
+    EXPECT_FALSE(glIsList(again));
+    EXPECT_FALSE(f.isCached());
+    EXPECT_TRUE(f.getFontName().empty());
+    EXPECT_FALSE(gl.createFont(&f));
+    EXPECT_FALSE(f.cache());
+}
+
+TEST_F(BitmapFont, fontEntryPointsRefuseWhatTheyCannotDraw)
+{
+    EXPECT_FALSE(gl.createFont(nullptr));
+    EXPECT_FALSE(gl.cacheFont(nullptr));
+    EXPECT_FALSE(gl.isCachedFont(nullptr));
+    EXPECT_FALSE(gl.discardFont(nullptr));
+    gl.addFontToDiscardList(nullptr);
+    gl.renderText(nullptr, "x", 0, 0, 255, 255, 255, 255);
+
+    VYR::GUI::font::setFaceLoader(&VYR::GUI::font::platformFaceLoader);
+    VYR::GUI::font sizeless(&gl);
+    EXPECT_FALSE(sizeless.createFont("Tahoma", 0, false, false));
+    EXPECT_FALSE(gl.createFont(&sizeless));
+    EXPECT_FALSE(sizeless.cache());
+    // An uncached font draws nothing and discards as a no-op.
+    VYR::GUI::font f(&gl);
+    ASSERT_TRUE(f.createFont("Tahoma", 12, true, false));
+    gl.clearFrame(0, 0, 0);
+    gl.renderText(&f, "Plenvue", 40, 100, 255, 255, 255, 255);
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    EXPECT_EQ(litPixels(capture, 0, 0, 0, 0).second, 0);
+    EXPECT_TRUE(gl.discardFont(&f));
+    gl.addFontToDiscardList(&f);
+    gl.emptyDiscardList();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(BitmapFont, aFontDestroyedOnAnotherThreadLeavesItsListsToTheDrawingThread)
+{
+    VYR::GUI::font::setFaceLoader(&VYR::GUI::font::platformFaceLoader);
+    auto f = std::make_unique<VYR::GUI::font>(&gl);
+    ASSERT_TRUE(f->createFont("Tahoma", 12, false, true));
+    ASSERT_TRUE(f->cache());
+    const std::uint32_t lists = f->listBase;
+    std::thread worker([&] { f.reset(); });
+    worker.join();
+    EXPECT_TRUE(glIsList(lists));
+    gl.emptyDiscardList();
+    EXPECT_FALSE(glIsList(lists));
+    EXPECT_FALSE(glIsList(lists + 255));
 }
 
 } // namespace
