@@ -3,6 +3,7 @@
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/geometryInstance.h"
+#include "engine/rendering/particleSystemInstance.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"
@@ -198,6 +199,23 @@ RENDERING::INSTANCING::geometryInstance* sgController::getGeometryNode(const std
 const RENDERING::INSTANCING::geometryInstance* sgController::getGeometryNode(const std::string& name) const
 {
     return getNodeAs<RENDERING::INSTANCING::geometryInstance>(name);
+}
+
+RENDERING::INSTANCING::particleSystemInstance* sgController::addParticleSystemNode(const std::string& name)
+{
+    RENDERING::renderingContext* context = window ? window->getRenderingContext() : nullptr;
+    return make<RENDERING::INSTANCING::particleSystemInstance>(name,
+                                                               context ? context->getParticleSystemStorage() : nullptr);
+}
+
+RENDERING::INSTANCING::particleSystemInstance* sgController::getParticleSystemNode(const std::string& name)
+{
+    return getNodeAs<RENDERING::INSTANCING::particleSystemInstance>(name);
+}
+
+const RENDERING::INSTANCING::particleSystemInstance* sgController::getParticleSystemNode(const std::string& name) const
+{
+    return getNodeAs<RENDERING::INSTANCING::particleSystemInstance>(name);
 }
 
 RENDERING::INSTANCING::renderTargetInstance* sgController::addRenderTargetStateNode(const std::string& name)

@@ -24,6 +24,7 @@ class cameraState;
 class transformState;
 namespace INSTANCING {
 class geometryInstance;
+class particleSystemInstance;
 class renderTargetInstance;
 class textureInstance;
 }
@@ -137,10 +138,12 @@ public:
     VYR_SG_TYPED_GETTER(getRenderTargetStateNode, RENDERING::INSTANCING::renderTargetInstance)
     VYR_SG_TYPED_GETTER(getTextureStateNode, RENDERING::INSTANCING::textureInstance)
 #undef VYR_SG_TYPED_GETTER
-    // Out of line, so users need not see the geometry node's and the
-    // terrain's classes.
+    // Out of line, so users need not see the geometry, particle-system and
+    // terrain classes.
     RENDERING::INSTANCING::geometryInstance* getGeometryNode(const std::string& name);
     const RENDERING::INSTANCING::geometryInstance* getGeometryNode(const std::string& name) const;
+    RENDERING::INSTANCING::particleSystemInstance* getParticleSystemNode(const std::string& name);
+    const RENDERING::INSTANCING::particleSystemInstance* getParticleSystemNode(const std::string& name) const;
     TERRAIN::terrain* getTerrainNode(const std::string& name);
     const TERRAIN::terrain* getTerrainNode(const std::string& name) const;
 
@@ -174,6 +177,8 @@ public:
     RENDERING::RENDERSTATE::zbufferstate* addZbufferStateNode(const std::string& name);
     // Binds its ids in the window's mesh storage.
     RENDERING::INSTANCING::geometryInstance* addGeometryNode(const std::string& name);
+    // Binds its ids in the window's particle-system storage.
+    RENDERING::INSTANCING::particleSystemInstance* addParticleSystemNode(const std::string& name);
     // Binds its ids in the window's render-target storage.
     RENDERING::INSTANCING::renderTargetInstance* addRenderTargetStateNode(const std::string& name);
     // Binds its ids in the window's texture storage.

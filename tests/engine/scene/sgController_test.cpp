@@ -11,11 +11,13 @@
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"
+#include "engine/rendering/particleSystemInstance.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/core/meshStorage.h"
 #include "engine/core/renderTargetStorage.h"
 #include "engine/core/textureStorage.h"
 #include "engine/rendering/geometryInstance.h"
+#include "engine/rendering/particleSystemInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/scene/cameras/freeCamNode.h"
 #include "engine/scene/cameras/trackballNode.h"
@@ -88,6 +90,9 @@ TEST(sgController, factoriesStoreByNameAndRefuseEmptyOrTakenNames)
     EXPECT_NE(sg.addRenderTargetStateNode("rt"), nullptr);
     EXPECT_NE(sg.addGeometryNode("geo"), nullptr);
     EXPECT_NE(sg.getGeometryNode("geo"), nullptr);
+    EXPECT_NE(sg.addParticleSystemNode("smoke"), nullptr);
+    EXPECT_NE(sg.getParticleSystemNode("smoke"), nullptr);
+    EXPECT_EQ(sg.getParticleSystemNode("geo"), nullptr);
     EXPECT_NE(sg.addTextureStateNode("tex"), nullptr);
     EXPECT_NE(sg.getRenderTargetStateNode("rt"), nullptr);
     EXPECT_EQ(sg.getTextureStateNode("rt"), nullptr);
@@ -132,6 +137,9 @@ TEST(sgController, textureNodesBindInTheWindowsTextureStorage)
                                                                     {0, 0, 0}, {1, 1, 1}, CORE::color(1, 2, 3, 4)));
     EXPECT_TRUE(geometry->connectToResourceStorage("box"));
     EXPECT_NE(geometry->getMesh(), nullptr);
+    RENDERING::INSTANCING::particleSystemInstance* smoke = sg.addParticleSystemNode("smoke");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->getResourceStorage(), w.getRenderingContext()->getParticleSystemStorage());
 }
 
 TEST(sgController, refusedAdoptedNodeIsDestroyedOnceAndTheStoredOneStays)
