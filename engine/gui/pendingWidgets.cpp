@@ -9,9 +9,6 @@
 
 namespace VYR::GUI {
 
-menu* guiController::addMenu(const std::string&, GUI::window*) { return nullptr; }
-menu* guiController::addMenu(GUI::window*) { return nullptr; }
-menu* guiController::getMenu(const std::string&) { return nullptr; }
 combobox* guiController::addCombobox(const std::string&, GUI::window*) { return nullptr; }
 combobox* guiController::addCombobox(GUI::window*) { return nullptr; }
 combobox* guiController::getCombobox(const std::string&) { return nullptr; }

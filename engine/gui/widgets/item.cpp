@@ -2,6 +2,7 @@
 
 #include "engine/core/xmlElement.h"
 #include "engine/gui/guiController.h"
+#include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/widgetParts.h"
 
@@ -638,8 +639,13 @@ bool item::openAttrib(const IO::XML::xmlElement& e)
     // The parent's id takes the prefix this item's id was read with.
     const std::string& parentId = e.getAttributeValue("TREE_PARENT");
     const std::string& rawId = e.getAttributeValue("WIDGET_ID");
-    if (!parentId.empty() && id.size() >= rawId.size() && id.compare(id.size() - rawId.size(), rawId.size(), rawId) == 0)
-        pendingTreeParent = id.substr(0, id.size() - rawId.size()) + parentId;
+    const bool prefixed = id.size() >= rawId.size() && id.compare(id.size() - rawId.size(), rawId.size(), rawId) == 0;
+    const std::string prefix = prefixed ? id.substr(0, id.size() - rawId.size()) : std::string();
+    if (!parentId.empty() && prefixed)
+        pendingTreeParent = prefix + parentId;
+    const std::string& subMenuId = e.getAttributeValue("SUB_MENU");
+    if (!subMenuId.empty() && prefixed)
+        pendingSubMenu = prefix + subMenuId;
     return true;
 }
 
@@ -654,6 +660,13 @@ bool item::saveAttrib(IO::XML::xmlElement* e)
         e->setAttribute("TREE_PARENT", parentItem->getId());
     e->setAttribute("WFLAGS_TREEVIEWITEM_OPEN", flags.isFlagSet(TREE_OPEN) ? 1 : 0);
     return true;
+}
+
+void item::linkPendingSubMenu(const std::string& menuId)
+{
+    pendingSubMenu.clear();
+    if (itemOf && itemOf->getClass() == WC_MENU)
+        static_cast<menu*>(itemOf)->convertItemToSubmenu(this, menuId);
 }
 
 // --- factories --------------------------------------------------------------------------

@@ -121,6 +121,11 @@ public:
     // of the reading, until the tree view links it.
     const std::string& getPendingTreeParent() const { return pendingTreeParent; }
     void clearPendingTreeParent() { pendingTreeParent.clear(); }
+    // The sub-menu named by a descriptor's "SUB_MENU", with the id prefix of
+    // the reading, until the menu holding the item links it.
+    const std::string& getPendingSubMenu() const { return pendingSubMenu; }
+    void clearPendingSubMenu() { pendingSubMenu.clear(); }
+    void linkPendingSubMenu(const std::string& menuId) override;
 
     picturebox* getIconBox() const { return iconBox; }
     widget* getCaptionLabel() const { return captionLabel; }
@@ -156,6 +161,7 @@ protected:
     item* parentItem = nullptr;
     widget* itemOf = nullptr;
     std::string pendingTreeParent;
+    std::string pendingSubMenu;
 };
 
 } // namespace VYR::GUI

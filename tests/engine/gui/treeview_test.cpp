@@ -1,6 +1,7 @@
 #include "widgetsTestSupport.h"
 
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/scrollbar.h"
 #include "engine/gui/widgets/textedit.h"
 #include "engine/gui/widgets/treeview.h"
@@ -9,16 +10,6 @@
 
 namespace gui_testing {
 namespace {
-
-// Stands in for a menu: a panel of the menu class.
-struct menuDouble : panel {
-    explicit menuDouble(VYR::SYSTEM::winBase* w)
-        : panel(w)
-    {
-        widgetClass = WC_MENU;
-        visible = false;
-    }
-};
 
 class treeviewTest : public widgetFixture {
 protected:
@@ -232,7 +223,10 @@ TEST_F(treeviewTest, MultipleModesWithCtrlAndShift)
 
 TEST_F(treeviewTest, RightClickOnAMultipleSelectionOpensTheMenu)
 {
-    auto* m = static_cast<menuDouble*>(gui->addWidget("menu", std::make_unique<menuDouble>(win.get()), nullptr));
+    menu* m = gui->addMenu("menu", nullptr);
+    ASSERT_NE(m, nullptr);
+    m->addItem("one");
+    m->close();
     ASSERT_TRUE(tree->setPopUpMenuMultipleSelection("menu", false));
     EXPECT_EQ(tree->getPopUpMenuMultipleSelection(), "menu");
     EXPECT_FALSE(tree->setPopUpMenuMultipleSelection("tree", false));
