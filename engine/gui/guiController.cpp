@@ -3,6 +3,7 @@
 #include "engine/gui/canvas.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/rendererPainter.h"
+#include "engine/gui/widgets/button.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/dropFileEvent.h"
 #include "engine/system/inputContext.h"
@@ -39,25 +40,6 @@ const std::uint32_t defaultColors[WCC_COUNT][WCS_COUNT] = {
 
 const char* const skinIds[5] = {"GUI_DEFAULT_SKIN", "GUI_XP_SKIN", "GUI_PLASTIQUE_SKIN", "GUI_RAG_SKIN",
                                  "GUI_IBRID_SKIN"};
-
-// The tooltip box: a panel in the tooltip colours that shows its caption.
-class tooltipBox : public panel {
-public:
-    explicit tooltipBox(SYSTEM::winBase* window)
-        : panel(window)
-    {
-        setjustColor(WCC_TOOLTIP);
-        margin = point4f(4, 4, 2, 2);
-        captionText.connectToResourceStorage("ID_FONT1");
-        captionText.vertical = font::ALIGN_VCENTER;
-        flags.clearFlag(PICKABLE);
-    }
-    void render(RENDERING::renderingContext* rc) override
-    {
-        panel::render(rc);
-        renderText();
-    }
-};
 
 guiController* controllerOf(SYSTEM::winMain* w) { return new guiController(w); }
 
@@ -130,11 +112,13 @@ bool guiController::init()
     if (!fullScreenTitleBar)
         fullScreenTitleBar = makeFullScreenTitleBar();
     if (!tooltipWidget) {
-        tooltipWidget = create<tooltipBox>("GUICONTROLLER_WIDGET_TOOLTIPS", nullptr);
-        if (tooltipWidget) {
-            tooltipWidget->setTopMost(true);
-            tooltipWidget->visible = false;
+        button* tip = addButton("GUICONTROLLER_WIDGET_TOOLTIPS", nullptr);
+        if (tip) {
+            tip->setTopMost(true);
+            tip->visible = false;
+            tip->setSkinAsToolTip();
         }
+        tooltipWidget = tip;
     }
     roots.clear();
     roots.push_back(desktop);

@@ -1,3 +1,4 @@
+#include "engine/gui/widgets/button.h"
 #include "guiTestSupport.h"
 
 namespace gui_testing {
@@ -23,6 +24,11 @@ TEST_F(tooltipTest, ShownAfterTheDelayFromTheFirstArmingBesideTheMouse)
     log.listen(b, {46});
     widget* box = gui->getToolTipWidget();
     ASSERT_NE(box, nullptr);
+    // A button in the tooltip look: one skin cell, the tooltip colours.
+    ASSERT_EQ(box->getClass(), WC_BUTTON);
+    EXPECT_EQ(static_cast<button*>(box)->getNormalCell().x, 32);
+    EXPECT_EQ(static_cast<button*>(box)->getDownCell().x, 32);
+    EXPECT_EQ(box->getColorNormal(), gui->getColor(WCC_TOOLTIP, WCS_NORMAL));
     enter(a, 100, 300);
     tick(0);
     tick(500);
