@@ -10,27 +10,12 @@
 namespace VYR::GUI {
 
 videobox::videobox(SYSTEM::winBase* window)
-    : widget(window)
+    : picturebox(window)
 {
     widgetClass = WC_VIDEOBOX;
-    margin = point4f(0, 0, 0, 0);
-    minSize = point3f(2, 2, 0);
 }
 
-videobox::~videobox()
-{
-    release();
-    painter().discardQuad(quad);
-}
-
-bool videobox::config()
-{
-    setColorNormal(colorNormal);
-    setColorHighlighted(colorHighlighted);
-    setColorDisabled(colorDisabled);
-    setColorDown(colorDown);
-    return true;
-}
+videobox::~videobox() { release(); }
 
 void videobox::release()
 {
@@ -85,7 +70,7 @@ bool videobox::openFromFile(const std::string& path, const std::string& id, unsi
     rowBytes = (pictureWidth * (bits / 8) + 3) & ~3;
     picture.assign(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(pictureHeight), 0);
     frameDirty = true;
-    refreshWindow();
+    showTexture(id);
     return true;
 }
 
@@ -115,7 +100,7 @@ bool videobox::stop()
     return true;
 }
 
-void videobox::clearPicture()
+void videobox::blackPicture()
 {
     std::fill(picture.begin(), picture.end(), std::uint8_t{0});
     frameDirty = true;
@@ -182,7 +167,7 @@ void videobox::updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*
     }
     case STOP:
         state = IDLE;
-        clearPicture();
+        blackPicture();
         frameIndex = lastFrame = -1;
         elapsedMs = 0;
         break;
@@ -192,57 +177,14 @@ void videobox::updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*
 
 void videobox::render(RENDERING::renderingContext* rc)
 {
-    guiPainter& p = painter();
-    if (needGeometry) {
-        // One attempt: a back end that refuses the quad never draws it.
-        needGeometry = false;
-        quad.place(0, 0, 4, 4, 0);
-        quad.map(0, 0, 1, 1);
-        quad.paint(CORE::color(255, 255, 255, 255), false);
-        if (!p.cacheQuad(quad))
-            return;
-        flags.setFlag(VERTEX_DIRTY | UV_DIRTY | COLOR_DIRTY);
-    }
-    widget::render(rc);
-    if (!quad.cached)
-        return;
     // Kept dirty while the upload fails, so that a later render retries it.
-    if (frameDirty && !textureId.empty() && !picture.empty() && p.updateTexture(textureId, picture.data()))
+    if (frameDirty && !textureId.empty() && !picture.empty() && painter().updateTexture(textureId, picture.data()))
         frameDirty = false;
-    const bool textured = !textureId.empty();
-    if (textured)
-        p.pushTexture(textureId, 2);
-    p.drawQuad(quad, this);
-    if (textured)
-        p.popState(guiPainter::CHANNEL_TEXTURE0);
+    picturebox::render(rc);
 }
 
-void videobox::_adjustVertex()
-{
-    flags.clearFlag(VERTEX_DIRTY);
-    quad.place(absolutePosition.x + contentOffset.x, absolutePosition.y + contentOffset.y, size.x, size.y,
-               painter().getRenderType() == 1 ? 0.5f : 0.0f);
-    refreshWindow();
-}
-
-bool videobox::_adjustUV()
-{
-    flags.clearFlag(UV_DIRTY);
-    // The whole picture, whatever skin cell the widget holds.
-    quad.map(0, 0, 1, 1);
-    refreshWindow();
-    return quad.cached;
-}
-
-bool videobox::adjustColor(const CORE::color& c)
-{
-    if (!quad.cached)
-        return false;
-    flags.clearFlag(COLOR_DIRTY);
-    quad.paint(c, painter().getRenderType() != 0);
-    refreshWindow();
-    return true;
-}
+bool videobox::openAttrib(const IO::XML::xmlElement& e) { return widget::openAttrib(e); }
+bool videobox::saveAttrib(IO::XML::xmlElement* e) { return widget::saveAttrib(e); }
 
 // --- factories --------------------------------------------------------------------
 

@@ -3,15 +3,15 @@
 // frame index changes, scaled (nearest pixel) into a picture laid out as the
 // texture upload takes it (bottom-up BGR or BGRA rows padded to 4 bytes)
 // and uploaded into a texture of the window's texture storage at the next
-// render; one quad, tinted by the widget's colour, shows the whole texture
-// over the widget's rectangle. Audio is not played (the audio renderer is a
+// render; it draws as a picture box showing that whole texture, tinted by
+// the widget's colour. Audio is not played (the audio renderer is a
 // stub), so nothing runs off the main thread.
 //
 // States: 0 idle, 1 start requested, 2 playing, 3 paused, 4 stop requested
 // (the picture turns black at the next update).
 #pragma once
 
-#include "engine/gui/widget.h"
+#include "engine/gui/widgets/picturebox.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,7 @@ class aviFile;
 
 namespace VYR::GUI {
 
-class videobox : public widget {
+class videobox : public picturebox {
 public:
     enum STATE : int { IDLE = 0, START = 1, PLAYING = 2, PAUSED = 3, STOP = 4 };
 
@@ -33,9 +33,11 @@ public:
     videobox(const videobox&) = delete;
     videobox& operator=(const videobox&) = delete;
 
-    bool config() override;
     void updateWidget(RENDERING::renderingContext* rc, SYSTEM::updateContext* uc) override;
     void render(RENDERING::renderingContext* rc) override;
+    // The common widget attributes only.
+    bool openAttrib(const IO::XML::xmlElement& element) override;
+    bool saveAttrib(IO::XML::xmlElement* element) override;
 
     // Opens the file and shows it in the texture textureId: the storage's
     // texture under that id, its size and depth taken, or a new one of
@@ -73,19 +75,12 @@ public:
     // Frames decoded since the file was opened.
     int getDecodeCount() const { return decodes; }
 
-protected:
-    void _adjustVertex() override;
-    bool _adjustUV() override;
-    bool adjustColor(const CORE::color& c) override;
-
 private:
     void release();
     bool drawFrame(int n);
-    void clearPicture();
+    void blackPicture();
 
     std::unique_ptr<MEDIA::aviFile> avi;
-    quadGeometry quad;
-    bool needGeometry = true;
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0, bitsPerPixel = 24, rowBytes = 0;
     bool frameDirty = false;
