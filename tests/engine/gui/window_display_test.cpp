@@ -1,0 +1,167 @@
+// A GUI window in a real engine window under Xvfb: its client area shows
+// the scene its draw hook draws (a red clear) and nothing of it leaks onto
+// the decoration or the engine window's own scene; XTest drags on the
+// caption bar and on the right border move and resize it, and the red
+// follows.
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/window.h"
+#include "platform/win/styles.h"
+#include "tests/engine/gui/guiDisplaySupport.h"
+
+using namespace VYR::GUI;
+using namespace gui_display;
+
+namespace {
+
+const char* const descriptor = R"(<?xml version="1.0" ?>
+<VYR_GUI_PROJECT>
+</VYR_GUI_PROJECT>
+)";
+
+constexpr std::array<int, 3> red{255, 0, 0};
+
+// An application window whose scene is a red clear of its client area.
+class sceneWindow : public VYR::GUI::window {
+public:
+    sceneWindow(VYR::SYSTEM::winBase* owner, VYR::RENDERING::renderGL* gl)
+        : window(owner)
+        , gl(gl)
+    {
+    }
+    void draw() override
+    {
+        gl->clearFrame(1, 0, 0);
+        ++draws;
+    }
+    VYR::RENDERING::renderGL* gl;
+    int draws = 0;
+};
+
+class WindowDisplay : public guiDisplayFixture {
+protected:
+    WindowDisplay()
+        : guiDisplayFixture("WINDOW_DISPLAY_TEST", descriptor)
+    {
+    }
+    void SetUp() override
+    {
+        guiDisplayFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        widget* made = gui->addWidget("scene", std::make_unique<sceneWindow>(window.get(), &window->renderer), nullptr);
+        ASSERT_NE(made, nullptr);
+        view = static_cast<sceneWindow*>(static_cast<VYR::GUI::window*>(made));
+        view->setRect2D(40, 30, 200, 150);
+        ASSERT_TRUE(pumpUntil([&] { return view->draws > 0 && screen().rgb(140, 100) == red; }))
+            << "the client area never showed the scene";
+    }
+    // The client area's rectangle on the screen, after the last render.
+    struct rect {
+        int x, y, w, h;
+    };
+    rect clientArea()
+    {
+        const auto a = view->getDesktop()->getAbsolutePos();
+        return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(view->getDesktop()->getWidth()),
+                static_cast<int>(view->getDesktop()->getHeight())};
+    }
+    // Red exactly inside r: probes one pixel in and one pixel out of each edge.
+    void expectSceneExactlyIn(const pt::Capture& c, const rect& r)
+    {
+        const int midX = r.x + r.w / 2, midY = r.y + r.h / 2;
+        EXPECT_EQ(c.rgb(midX, midY), red);
+        EXPECT_EQ(c.rgb(r.x, midY), red);
+        EXPECT_EQ(c.rgb(r.x + r.w - 1, midY), red);
+        EXPECT_EQ(c.rgb(midX, r.y), red);
+        EXPECT_EQ(c.rgb(midX, r.y + r.h - 1), red);
+        EXPECT_NE(c.rgb(r.x - 1, midY), red);
+        EXPECT_NE(c.rgb(r.x + r.w, midY), red);
+        EXPECT_NE(c.rgb(midX, r.y - 1), red);
+        EXPECT_NE(c.rgb(midX, r.y + r.h), red);
+    }
+    // Waits for the pointer to arrive: never the place it is already at.
+    void pointerTo(int x, int y)
+    {
+        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}),
+                  0);
+    }
+    // A left-button drag by (dx, dy) in GUI coordinates. The first motion
+    // after the press starts the drag on the widget then under the pointer
+    // and carries no movement: one pixel, still on the piece pressed.
+    void dragFrom(int x, int y, int dx, int dy)
+    {
+        pointerTo(x, y);
+        pumpFor(50);
+        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+        pumpFor(50);
+        pointerTo(x + 1, y);
+        pumpFor(50);
+        pointerTo(x + 1 + dx / 2, y + dy / 2);
+        pumpFor(50);
+        pointerTo(x + 1 + dx, y + dy);
+        pumpFor(50);
+        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    }
+
+    sceneWindow* view = nullptr;
+};
+
+TEST_F(WindowDisplay, theSceneShowsInTheClientAreaOnly)
+{
+    pointerTo(300, 230);
+    pumpFor(100);
+    const pt::Capture c = screen();
+    pt::writeArtifact(c, "engine_gui_window", "scene");
+    const rect r = clientArea();
+    EXPECT_EQ(r.x, 44);
+    EXPECT_EQ(r.y, 34);
+    EXPECT_EQ(r.w, 191);
+    expectSceneExactlyIn(c, r);
+    // The caption bar and the border show the skin, not the scene; beside
+    // the window the engine window's own scene shows.
+    const float b = view->getCaptionBar()->getHeight();
+    EXPECT_NE(c.rgb(100, static_cast<int>(180 - 4 - b / 2)), red);
+    EXPECT_NE(c.rgb(41, 100), red);
+    EXPECT_NE(c.rgb(41, 100), cleared);
+    EXPECT_EQ(c.rgb(20, 100), cleared);
+    EXPECT_EQ(c.rgb(300, 100), cleared);
+    EXPECT_EQ(c.rgb(140, 210), cleared);
+}
+
+TEST_F(WindowDisplay, draggingTheCaptionBarMovesTheWindowAndItsScene)
+{
+    const float b = view->getCaptionBar()->getHeight();
+    const int captionY = static_cast<int>(180 - 4 - b / 2);
+    dragFrom(100, captionY, 50, -20);
+    ASSERT_TRUE(pumpUntil([&] { return view->getPositionX() == 90 && view->getPositionY() == 10; }))
+        << view->getPositionX() << ", " << view->getPositionY();
+    pointerTo(10, 230);
+    pumpFor(100);
+    const pt::Capture c = screen();
+    pt::writeArtifact(c, "engine_gui_window", "moved");
+    EXPECT_FLOAT_EQ(view->getWidth(), 200);
+    expectSceneExactlyIn(c, {94, 14, 191, clientArea().h});
+    EXPECT_EQ(c.rgb(60, 100), cleared);
+}
+
+TEST_F(WindowDisplay, draggingTheRightBorderResizesTheWindowWithTheSizingCursor)
+{
+    // The right border's inner strip: x from 235 to 240 in the window's row.
+    pointerTo(236, 100);
+    ASSERT_TRUE(pumpUntil([&] { return window->getMouseCursor() == plat::win::IDC_SIZEWE; }))
+        << window->getMouseCursor();
+    dragFrom(237, 100, 30, 0);
+    ASSERT_TRUE(pumpUntil([&] { return view->getWidth() == 230; })) << view->getWidth();
+    pointerTo(300, 230);
+    ASSERT_TRUE(pumpUntil([&] { return window->getMouseCursor() == plat::win::IDC_ARROW; }))
+        << window->getMouseCursor();
+    pumpFor(100);
+    const pt::Capture c = screen();
+    pt::writeArtifact(c, "engine_gui_window", "resized");
+    EXPECT_FLOAT_EQ(view->getPositionX(), 40);
+    expectSceneExactlyIn(c, {44, 34, 221, clientArea().h});
+    EXPECT_EQ(c.rgb(280, 100), cleared);
+}
+
+} // namespace
