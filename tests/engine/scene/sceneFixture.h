@@ -6,12 +6,15 @@
 
 #include <array>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/renderStacks.h"
+#include "engine/rendering/vertexDeclaration.h"
 #include "engine/scene/cameras/frustum.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/updateContext.h"
@@ -35,6 +38,28 @@ public:
     };
     std::vector<drawCall> draws;
     std::vector<MATH::matrix4<float>> views; // every camera application
+    // The last three-float position and normal elements cached, by component.
+    std::map<int, std::vector<float>> elementFloats;
+    // Every colour-material application (colour material, face) and every
+    // material: front emissive, ambient, diffuse, specular, then the back
+    // ones, and the front and back shininess.
+    std::vector<std::array<int, 2>> colorMaterials;
+    std::vector<std::array<CORE::color, 8>> materialColors;
+    std::vector<std::array<float, 2>> materialShininess;
+
+    void setColorMaterialState(RENDERING::RENDERSTATE::colorMaterialstate& s) override
+    {
+        recordingRenderer::setColorMaterialState(s);
+        colorMaterials.push_back({s.colorMaterial, s.faceMaterial});
+    }
+    void setMaterialState(RENDERING::RENDERSTATE::materialstate& s) override
+    {
+        recordingRenderer::setMaterialState(s);
+        materialColors.push_back({s.frontEmissive.cV(), s.frontAmbient.cV(), s.frontDiffuse.cV(),
+                                  s.frontSpecular.cV(), s.backEmissive.cV(), s.backAmbient.cV(),
+                                  s.backDiffuse.cV(), s.backSpecular.cV()});
+        materialShininess.push_back({s.frontShininess, s.backShininess});
+    }
 
     void setCameraState(const matrix4f& projection, const matrix4f& view) override
     {
@@ -51,9 +76,15 @@ public:
     {
         return std::find(cachedBuffers.begin(), cachedBuffers.end(), b) != cachedBuffers.end();
     }
-    bool cacheVertexBufferElement(RENDERING::vertexBuffer* b, RENDERING::vertexComponents, void*, unsigned count) override
+    bool cacheVertexBufferElement(RENDERING::vertexBuffer* b, RENDERING::vertexComponents c, void* data,
+                                  unsigned count) override
     {
         ++bufferElementsCached;
+        using VD = RENDERING::vertexDeclaration;
+        if ((c == VD::VC_POS3F || c == VD::VC_NOR3F) && data) {
+            const float* f = static_cast<const float*>(data);
+            elementFloats[static_cast<int>(c)].assign(f, f + 3 * count);
+        }
         if (!isCachedVertexBuffer(b))
             cachedBuffers.push_back(b);
         return count > 0;

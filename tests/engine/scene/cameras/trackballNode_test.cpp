@@ -308,9 +308,41 @@ TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
     const p3 onRing = p3(1, 0, 0) * (w.render.draws[0].world * tb.transform.world().cV());
     EXPECT_NEAR((onRing - p3(1, 0, 0)).length(), 0.5f, 1e-5f);
 
-    // Material and colour material were pushed and popped around the rings.
-    const auto& calls = w.render.calls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "colorMaterial"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "material"), calls.end());
+    // The ring: 128 points of the unit circle in the xy plane with radial
+    // normals, and a 129th equal to the first, closing the strip.
+    using VD = RENDERING::vertexDeclaration;
+    const std::vector<float>& positions = w.render.elementFloats[VD::VC_POS3F];
+    const std::vector<float>& normals = w.render.elementFloats[VD::VC_NOR3F];
+    ASSERT_EQ(positions.size(), 129u * 3);
+    ASSERT_EQ(normals.size(), 129u * 3);
+    for (unsigned i = 0; i < 128; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 128;
+        EXPECT_NEAR(positions[3 * i], std::cos(a), 1e-6) << i;
+        EXPECT_NEAR(positions[3 * i + 1], std::sin(a), 1e-6) << i;
+        EXPECT_EQ(positions[3 * i + 2], 0.0f);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(normals[3 * i + k], positions[3 * i + k], 1e-6);
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(positions[128 * 3 + k], positions[k]);
+        EXPECT_EQ(normals[128 * 3 + k], normals[k]);
+    }
+
+    // Per frame the colour material (off, both faces) and the material (both
+    // faces: no emission, ambient 50s, the gizmo colour, specular 200s,
+    // shininess 1) go on, then the ones below come back.
+    using CM = RENDERING::RENDERSTATE::colorMaterialstate;
+    ASSERT_GE(w.render.colorMaterials.size(), 1u);
+    EXPECT_EQ(w.render.colorMaterials.front(), (std::array<int, 2>{CM::OFF, CM::FRONT_AND_BACK}));
+    EXPECT_EQ(static_cast<int>(CM::OFF), 5);
+    EXPECT_EQ(static_cast<int>(CM::FRONT_AND_BACK), 2);
+    ASSERT_GE(w.render.materialColors.size(), 1u);
+    const CORE::color none(0, 0, 0, 0), ambient(50, 50, 50, 50), green(0, 255, 0, 255), specular(200, 200, 200, 255);
+    EXPECT_EQ(w.render.materialColors.front(),
+              (std::array<CORE::color, 8>{none, ambient, green, specular, none, ambient, green, specular}));
+    EXPECT_EQ(w.render.materialShininess.front(), (std::array<float, 2>{1.0f, 1.0f}));
+    // Two frames: each pushes both and pops both.
+    EXPECT_EQ(w.render.colorMaterials.size(), 4u);
+    EXPECT_EQ(w.render.materialColors.size(), 4u);
     EXPECT_EQ(ctx->getRenderStateStack()->getDepth(RENDERING::RENDERSTATE::renderstate::RS_MATERIAL), 1u);
 }

@@ -144,9 +144,9 @@ protected:
         auto* target = scene->addRenderTargetStateNode("target");
         target->set(0, "", 0, clientWidth, 0, clientHeight, CORE::color(32, 32, 32, 255), 1.0f, 0, true, true, false,
                     true, true);
-        auto* unlit = scene->addLightingStateNode("unlit");
+        unlit = scene->addLightingStateNode("unlit");
         unlit->set(false, false);
-        auto* depth = scene->addZbufferStateNode("depth");
+        depth = scene->addZbufferStateNode("depth");
         depth->set(true, RENDERING::RENDERSTATE::zbufferstate::LEQUAL, true, false);
         cam = scene->addTrackballNode("cam");
         ASSERT_NE(cam, nullptr);
@@ -233,6 +233,8 @@ protected:
     std::unique_ptr<SG::sgController> scene;
     CAM::trackballNode* cam = nullptr;
     RENDERING::transformState* place = nullptr;
+    RENDERING::RENDERSTATE::lightingstate* unlit = nullptr;
+    RENDERING::RENDERSTATE::zbufferstate* depth = nullptr;
     std::string xid;
 };
 
@@ -292,6 +294,74 @@ TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWhe
     ASSERT_EQ(xdotool({"keyup", "--window", "shift"}), 0);
     nextFrame();
     EXPECT_EQ(cubeWidth(), zoomed);
+}
+
+// Pixels whose green stands out: lit ring pixels (the gizmo's diffuse
+// colour is green; its ambient is a dim grey).
+bool isGreen(const rgb& c) { return c[1] > 80 && c[1] > 2 * c[0] + 20 && c[1] > 2 * c[2] + 20; }
+
+TEST_F(TrackballDisplay, litGizmoRingsAreGreenAtTheTrackballRadiusWhateverTheZoom)
+{
+    // Rings only: the cube is hidden, lighting on with a directional light
+    // shining up and to the right in eye space, above the trackball, so the
+    // lower left of the ring facing the eye is lit.
+    place->disabled = true;
+    unlit->set(true, false);
+    auto* light = scene->addLightStateNode("light");
+    light->set(0, RENDERING::RENDERSTATE::lightstate::DIRECTIONAL, true, CORE::color(0, 0, 0, 255),
+               CORE::color(255, 255, 255, 255), CORE::color(0, 0, 0, 255), {1, 1, -1}, {0, 0, 0}, 0, 180, 1, 0, 0,
+               matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
+    depth->disconnect(unlit);
+    light->connect(unlit, true);
+    depth->connect(light, true);
+    cam->trackballRadius = 0.8f;
+    cam->manipulatorVisible = true;
+    nextFrame();
+    pt::writeArtifact(window->frame, "engine_scene", "gizmo");
+
+    // The ring facing the eye has radius 0.8 at distance 4: 0.8 / (4 tan 30°)
+    // of half the height in pixels.
+    const double radius = 0.8 / (4.0 * std::tan(30.0 * 3.14159265358979 / 180.0)) * clientHeight / 2;
+    // Angles whose ray meets a green pixel in the ring's band, and green
+    // pixels well inside or outside it (off the two rings seen edge-on,
+    // which lie along the centre's row and column).
+    auto ringAngles = [&] {
+        int hits = 0;
+        for (int k = 0; k < 36; ++k) {
+            const double a = (k * 10 + 5) * 3.14159265358979 / 180.0;
+            bool hit = false;
+            for (double d = radius - 2.5; d <= radius + 2.5 && !hit; d += 0.5)
+                hit = isGreen(window->frame.rgb(clientWidth / 2 + static_cast<int>(std::lround(d * std::cos(a))),
+                                                clientHeight / 2 + static_cast<int>(std::lround(d * std::sin(a)))));
+            hits += hit;
+        }
+        return hits;
+    };
+    auto strayGreen = [&] {
+        int stray = 0;
+        for (int y = 0; y < clientHeight; ++y)
+            for (int x = 0; x < clientWidth; ++x) {
+                const double dx = x - clientWidth / 2, dy = y - clientHeight / 2;
+                const double d = std::hypot(dx, dy);
+                const bool onAxis = std::fabs(dx) < 3 || std::fabs(dy) < 3;
+                if (!onAxis && std::fabs(d - radius) > 4 && isGreen(window->frame.rgb(x, y)))
+                    ++stray;
+            }
+        return stray;
+    };
+    const int lit = ringAngles();
+    EXPECT_GE(lit, 9) << "a quarter of the ring or more faces the light";
+    EXPECT_EQ(strayGreen(), 0);
+
+    // Zooming scales the scene, not the rings.
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2), std::to_string(clientHeight / 2)}), 0);
+    ASSERT_EQ(xdotool({"click", "4"}), 0);
+    nextFrame();
+    nextFrame();
+    pt::writeArtifact(window->frame, "engine_scene", "gizmoZoomed");
+    EXPECT_FLOAT_EQ(cam->getScaleFactor().x, 1.0f / 1.2f);
+    EXPECT_EQ(ringAngles(), lit);
+    EXPECT_EQ(strayGreen(), 0);
 }
 
 } // namespace
