@@ -12,9 +12,6 @@ namespace VYR::GUI {
 combobox* guiController::addCombobox(const std::string&, GUI::window*) { return nullptr; }
 combobox* guiController::addCombobox(GUI::window*) { return nullptr; }
 combobox* guiController::getCombobox(const std::string&) { return nullptr; }
-toolbox* guiController::addToolbox(const std::string&, GUI::window*) { return nullptr; }
-toolbox* guiController::addToolbox(GUI::window*) { return nullptr; }
-toolbox* guiController::getToolbox(const std::string&) { return nullptr; }
 buttongroup* guiController::addButtongroup(const std::string&, GUI::window*) { return nullptr; }
 buttongroup* guiController::addButtongroup(GUI::window*) { return nullptr; }
 buttongroup* guiController::getButtongroup(const std::string&) { return nullptr; }
