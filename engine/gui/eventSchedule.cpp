@@ -154,6 +154,13 @@ void eventSchedule::closePopUpOnOutsideClick(eventPointer& e)
         return;
     if (target->isChildOfClassId(WC_MENU) || target->isChildOf(popUp) || target->isChildOfClassId(WC_SCROLLBAR))
         return;
+    // A press on the combo box or button group whose drop-down list is open
+    // leaves the list to its owner: the owner's click folds it away, where
+    // closing it here would let that click open it again at once.
+    if (widget* owner = controller->getWidget(popUp->getUserString());
+        owner && (owner->getClass() == WC_COMBOBOX || owner->getClass() == WC_BUTTONGROUP) &&
+        (target == owner || target->isChildOf(owner)))
+        return;
     // An entry of a drop-down list whose owner sits inside a menu or inside
     // the pop-up keeps it open.
     if (widget* entry = target->getClass() == WC_ITEM ? target : target->isChildOfClassId(WC_ITEM)) {

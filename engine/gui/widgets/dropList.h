@@ -1,0 +1,25 @@
+// The drop-down list shared by combo boxes and button groups: a widget
+// group that opens in the owner's canvas, above the other widgets, below
+// the owner (or above it near the bottom), and takes the controller's one
+// open pop-up slot while it is shown.
+#pragma once
+
+namespace VYR::GUI {
+class widget;
+class widgetgroup;
+}
+
+namespace VYR::GUI::PARTS {
+
+// Lists whose content is taller than twice this open at half height,
+// scrolled, and 21 pixels wider for the scroll bar.
+constexpr float HALF_LIST_THRESHOLD = 120;
+
+// Sizes, places and shows list for owner. Without a canvas ancestor the
+// controller's desktop holds the list. The open pop-up is closed unless
+// the owner lies inside it or inside a menu, which keep theirs.
+void openDropList(widget* owner, widgetgroup* list);
+// Hides list; the controller forgets it as the open pop-up.
+void closeDropList(widget* list);
+
+} // namespace VYR::GUI::PARTS

@@ -1,0 +1,146 @@
+#include "widgetsTestSupport.h"
+
+#include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/widgetgroup.h"
+
+#include <algorithm>
+
+namespace gui_testing {
+namespace {
+
+class comboboxTest : public widgetFixture {
+protected:
+    void SetUp() override
+    {
+        widgetFixture::SetUp();
+        combo = gui->addCombobox("combo", nullptr);
+        ASSERT_NE(combo, nullptr);
+        combo->setPosition(100, 300);
+        events.listen(combo, {IN::ITEM_SELECT});
+        // Content heights below count the entries alone.
+        combo->getDropList()->getMargin() = widget::point4f(0, 0, 0, 0);
+    }
+    // Entries of 20 pixels each (icon 20).
+    void fill(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            combo->addItem(GUI_NULL_ICON, "entry " + std::to_string(i), 20, true);
+    }
+    void open() { click(combo->getDropButton()); }
+    combobox* combo = nullptr;
+    eventLog events;
+};
+
+TEST_F(comboboxTest, TheFirstEntryIsSelectedAtOnce)
+{
+    EXPECT_EQ(combo->getClass(), WC_COMBOBOX);
+    EXPECT_FLOAT_EQ(combo->getWidth(), 100);
+    EXPECT_FLOAT_EQ(combo->getHeight(), 20);
+    EXPECT_EQ(combo->getItemSelect(), -1);
+    EXPECT_EQ(combo->getItemCaptionSelect(), "");
+    fill(3);
+    EXPECT_EQ(combo->getItemSelect(), 0);
+    EXPECT_EQ(combo->getItemCaptionSelect(), "entry 0");
+    EXPECT_EQ(combo->getSelectedLabel()->getCaption(), "entry 0");
+    // The convenience forms add with notification.
+    EXPECT_EQ(events.types, std::vector<int>{IN::ITEM_SELECT});
+}
+
+TEST_F(comboboxTest, SelectingByProgramAndByClick)
+{
+    fill(3);
+    events.types.clear();
+    eventLog itemEvents;
+    itemEvents.listen(combo->getWidget(0), {IN::ITEM_DESELECT});
+    itemEvents.listen(combo->getWidget(2), {IN::ITEM_SELECT});
+    EXPECT_TRUE(combo->setItemSelect(2, true));
+    EXPECT_EQ(events.types, std::vector<int>{IN::ITEM_SELECT});
+    EXPECT_EQ(itemEvents.types, (std::vector<int>{IN::ITEM_DESELECT, IN::ITEM_SELECT}));
+    // The same position refreshes the box and raises nothing.
+    EXPECT_TRUE(combo->setItemSelect(2, true));
+    EXPECT_EQ(events.types.size(), 1u);
+    // A click on an entry selects it and closes the list.
+    open();
+    ASSERT_TRUE(combo->getDropList()->visible.cV());
+    click(combo->getWidget(1));
+    EXPECT_EQ(combo->getItemSelect(), 1);
+    EXPECT_EQ(events.types.size(), 2u);
+    EXPECT_FALSE(combo->getDropList()->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
+    // A position that names nothing, without events, clears the box.
+    EXPECT_TRUE(combo->setItemSelect(7, false));
+    EXPECT_EQ(combo->getItemSelect(), -1);
+    EXPECT_EQ(combo->getSelectedLabel()->getCaption(), "");
+}
+
+TEST_F(comboboxTest, RemovingTheSelectedEntrySelectsTheFirst)
+{
+    fill(3);
+    combo->setItemSelect(1, false);
+    EXPECT_TRUE(combo->removeAndDeleteWidget(1));
+    EXPECT_EQ(combo->getItemSelect(), 0);
+    EXPECT_EQ(combo->getItemCaptionSelect(), "entry 0");
+    combo->removeAndDeleteWidget(0);
+    combo->removeAndDeleteWidget(0);
+    EXPECT_EQ(combo->getItemSelect(), -1);
+    EXPECT_EQ(combo->getSelectedLabel()->getCaption(), "");
+}
+
+TEST_F(comboboxTest, TheListOpensHalfHighAndWiderWhenLong)
+{
+    fill(15); // 300 pixels of entries
+    combo->setWidth(40);
+    open();
+    widgetgroup* list = combo->getDropList();
+    ASSERT_TRUE(list->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), list);
+    EXPECT_EQ(list->getParent(), gui->getDesktop());
+    EXPECT_FLOAT_EQ(list->getHeight(), 150);
+    // Room for the scroll bar beside the widest entry.
+    EXPECT_FLOAT_EQ(list->getWidth(), std::max(list->computeSlavesMaxWidth() + 21, 40.0f));
+    EXPECT_FLOAT_EQ(list->getPositionY(), 300 - 150);
+    // The list is above its siblings.
+    EXPECT_EQ(gui->getDesktop()->getChildren().back(), list);
+    // A click outside closes it through the dispatcher.
+    click(gui->getDesktop(), 5, 5);
+    EXPECT_FALSE(list->visible.cV());
+    // 240 pixels open in full.
+    combo->clear();
+    fill(12);
+    open();
+    EXPECT_FLOAT_EQ(list->getHeight(), 240);
+    EXPECT_FLOAT_EQ(list->getWidth(), std::max(list->computeSlavesMaxWidth(), 40.0f));
+    // A second click on the button closes it.
+    open();
+    EXPECT_FALSE(list->visible.cV());
+}
+
+TEST_F(comboboxTest, NearTheBottomTheListOpensUpwards)
+{
+    fill(5); // 100 pixels
+    combo->setPosition(100, 10);
+    open();
+    widgetgroup* list = combo->getDropList();
+    EXPECT_FLOAT_EQ(list->getPositionY(), 30);
+    EXPECT_FLOAT_EQ(list->getHeight(), 100);
+}
+
+TEST_F(comboboxTest, WithoutACanvasAncestorTheDesktopHoldsTheList)
+{
+    fill(3);
+    // A tree that no canvas holds (the widget base would re-attach it to
+    // the desktop, so the link is cut below it).
+    combo->VYR::SYSTEM::linker::disconnectFromAllMaster();
+    ASSERT_EQ(combo->getCanvas(), nullptr);
+    open();
+    widgetgroup* list = combo->getDropList();
+    EXPECT_TRUE(list->visible.cV());
+    EXPECT_EQ(list->getParent(), gui->getDesktop());
+    EXPECT_FLOAT_EQ(list->getPositionY(), 300 - 60);
+    combo->connect(gui->getDesktop(), true);
+}
+
+} // namespace
+} // namespace gui_testing
