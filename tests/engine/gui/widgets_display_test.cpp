@@ -1,11 +1,15 @@
 // Widgets in a real engine window under Xvfb: a compiled-in descriptor with
-// a check box and a slider, drawn through the OpenGL renderer with the
-// built-in skin; XTest clicks check the box and move the slider, and the
-// screen shows the checked indicator cell and the cursor at 75 %.
+// a check box, a slider and a combo box, drawn through the OpenGL renderer
+// with the built-in skin; XTest clicks check the box, move the slider and
+// drop the combo box's list, and the screen shows the checked indicator
+// cell, the cursor at 75 % and the list over the slider.
 #include "engine/core/textureStorage.h"
+#include "engine/gui/canvas.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/checkbox.h"
+#include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/slider.h"
+#include "engine/gui/widgets/widgetgroup.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
 
 using namespace VYR::GUI;
@@ -15,7 +19,8 @@ namespace {
 
 // GUI coordinates, origin at the lower left: the check box at (20, 180)
 // 120 x 20, its indicator at (20, 182); the slider at (20, 120) 200 x 16,
-// its track from x 28 to 212.
+// its track from x 28 to 212; the combo box at (190, 150) 100 x 20, its
+// arrow button from x 272 to 288.
 const char* const descriptor = R"(<?xml version="1.0" ?>
 <VYR_GUI_PROJECT>
     <WIDGET WIDGET_CLASS="1" WIDGET_ID="check">
@@ -25,6 +30,10 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
     <WIDGET WIDGET_CLASS="10" WIDGET_ID="slider" WIDGET_VALUE="0" WIDGET_VALUE_MIN="0" WIDGET_VALUE_MAX="100">
         <WIDGET_POSITION X="20" Y="120" Z="0" />
         <WIDGET_SIZE X="200" Y="16" Z="1" />
+    </WIDGET>
+    <WIDGET WIDGET_CLASS="12" WIDGET_ID="combo">
+        <WIDGET_POSITION X="190" Y="150" Z="0" />
+        <WIDGET_SIZE X="100" Y="20" Z="1" />
     </WIDGET>
 </VYR_GUI_PROJECT>
 )";
@@ -101,6 +110,59 @@ TEST_F(WidgetsDisplay, clicksCheckTheBoxAndMoveTheSliderCursor)
         }
     EXPECT_GT(moved, 16 * 14 / 2);
     EXPECT_GT(same, 16 * 14 * 8 / 10);
+}
+
+TEST_F(WidgetsDisplay, theComboListDropsOverItsSiblingsAndAClickChoosesAnEntry)
+{
+    combobox* combo = gui->getCombobox("combo");
+    slider* s = gui->getSlider("slider");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(s, nullptr);
+    for (const char* caption : {"Upper", "Lower", "Both"})
+        combo->addItem(caption);
+    ASSERT_TRUE(pumpUntil([&] { return screen().rgb(25, 190) != cleared; })) << "the widgets never showed";
+    pointerAwayAndSettle();
+    const pt::Capture closed = screen();
+
+    clickAt(280, 160);
+    widgetgroup* list = combo->getDropList();
+    ASSERT_TRUE(pumpUntil([&] { return list->visible.cV(); })) << "the list never opened";
+    pointerAwayAndSettle();
+    const pt::Capture open = screen();
+    pt::writeArtifact(open, "engine_gui_widgets", "combo_open");
+    EXPECT_EQ(gui->getDesktop()->getChildren().back(), list);
+    // The list hangs below the box, over the right end of the slider.
+    const int x0 = 195, x1 = 215, y0 = 122, y1 = 134;
+    const auto at = list->getAbsolutePos();
+    ASSERT_LE(at.x, x0);
+    ASSERT_LE(at.y, y0);
+    ASSERT_GE(at.y + list->getHeight(), y1 + 1);
+    ASSERT_FLOAT_EQ(at.y + list->getHeight(), 150);
+
+    // Over the slider the screen shows the list: it changed when the list
+    // opened, and hiding the slider below it changes nothing.
+    s->visible = false;
+    pumpFor(150);
+    const pt::Capture withoutSlider = screen();
+    s->visible = true;
+    int changed = 0, hidden = 0, n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            ++n;
+            changed += !near(closed.rgb(x, y), open.rgb(x, y));
+            hidden += near(open.rgb(x, y), withoutSlider.rgb(x, y));
+        }
+    EXPECT_GT(changed, n / 2);
+    EXPECT_EQ(hidden, n);
+
+    // A click on the second entry chooses it and folds the list away.
+    widget* second = combo->getWidget(1);
+    ASSERT_NE(second, nullptr);
+    const auto e = second->getAbsolutePos();
+    clickAt(static_cast<int>(e.x) + 10, static_cast<int>(e.y + second->getHeight() / 2));
+    ASSERT_TRUE(pumpUntil([&] { return combo->getItemSelect() == 1; }));
+    EXPECT_FALSE(list->visible.cV());
+    EXPECT_EQ(combo->getItemCaptionSelect(), "Lower");
 }
 
 } // namespace
