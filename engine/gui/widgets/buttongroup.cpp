@@ -341,17 +341,7 @@ bool buttongroup::saveAttrib(IO::XML::xmlElement* e)
 
 bool buttongroup::saveChilds(IO::XML::xmlNode* node) { return listwidget::saveChilds(node); }
 
-void buttongroup::attachReadChild(widget* child, pendingList&)
-{
-    if (item* it = asItem(child))
-        addItem(it, false);
-    else
-        child->connect(this, true);
-    if (pendingItemSelect >= 0 && pendingItemSelect < getWidgetsCount()) {
-        setItemSelect(pendingItemSelect, false);
-        pendingItemSelect = -1;
-    }
-}
+void buttongroup::attachReadChild(widget* child, pendingList&) { attachReadEntry(*this, child, pendingItemSelect); }
 
 void buttongroup::adoptWidget(widget* child)
 {

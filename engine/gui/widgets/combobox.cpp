@@ -360,17 +360,7 @@ bool combobox::saveAttrib(IO::XML::xmlElement* e)
 
 bool combobox::saveChilds(IO::XML::xmlNode* node) { return listwidget::saveChilds(node); }
 
-void combobox::attachReadChild(widget* child, pendingList&)
-{
-    if (item* it = asItem(child))
-        addItem(it, false);
-    else
-        child->connect(this, true);
-    if (pendingItemSelect >= 0 && pendingItemSelect < getWidgetsCount()) {
-        setItemSelect(pendingItemSelect, false);
-        pendingItemSelect = -1;
-    }
-}
+void combobox::attachReadChild(widget* child, pendingList&) { attachReadEntry(*this, child, pendingItemSelect); }
 
 void combobox::adoptWidget(widget* child)
 {

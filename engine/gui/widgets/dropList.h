@@ -4,8 +4,9 @@
 // open pop-up slot while it is shown.
 #pragma once
 
+#include "engine/gui/widgets/item.h"
+
 namespace VYR::GUI {
-class widget;
 class widgetgroup;
 }
 
@@ -21,5 +22,22 @@ constexpr float HALF_LIST_THRESHOLD = 120;
 void openDropList(widget* owner, widgetgroup* list);
 // Hides list; the controller forgets it as the open pop-up.
 void closeDropList(widget* list);
+
+// A child read from owner's descriptor element: an item becomes an entry
+// (added without notification), any other widget a plain child. The
+// descriptor's selected index, kept in pendingSelect, is applied as soon
+// as its entry exists.
+template <class Owner>
+void attachReadEntry(Owner& owner, widget* child, int& pendingSelect)
+{
+    if (child->getClass() == WC_ITEM)
+        owner.addItem(static_cast<item*>(child), false);
+    else
+        child->connect(&owner, true);
+    if (pendingSelect >= 0 && pendingSelect < owner.getWidgetsCount()) {
+        owner.setItemSelect(pendingSelect, false);
+        pendingSelect = -1;
+    }
+}
 
 } // namespace VYR::GUI::PARTS
