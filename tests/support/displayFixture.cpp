@@ -117,7 +117,8 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
     return writePng(artifactPath(suite, name, ".png"), toTopDown(capture));
 }
 
-::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name)
+::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name,
+                                            int channelTolerance, double mismatchFraction)
 {
     const Rgb actual = toTopDown(capture);
     writePng(artifactPath(suite, name, ".png"), actual);
@@ -139,12 +140,12 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
     for (std::size_t i = 0; i < count; ++i) {
         bool same = true;
         for (int c = 0; c < 3; ++c)
-            same = same && std::abs(int(actual.rows[i * 3 + c]) - int(expected.rows[i * 3 + c])) <= 4;
+            same = same && std::abs(int(actual.rows[i * 3 + c]) - int(expected.rows[i * 3 + c])) <= channelTolerance;
         for (int c = 0; c < 3; ++c)
             diff.rows[i * 3 + c] = same ? static_cast<std::uint8_t>(actual.rows[i * 3 + c] / 3) : (c == 0 ? 255 : 0);
         bad += same ? 0 : 1;
     }
-    if (bad * 1000 <= count * 2)
+    if (static_cast<double>(bad) <= mismatchFraction * static_cast<double>(count))
         return ::testing::AssertionSuccess();
     writePng(artifactPath(suite, name, ".expected.png"), expected);
     writePng(artifactPath(suite, name, ".diff.png"), diff);

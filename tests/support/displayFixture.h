@@ -32,10 +32,12 @@ bool captureBackBuffer(int x, int y, int width, int height, Capture& capture);
 bool writeArtifact(const Capture& capture, const std::string& suite, const std::string& name);
 
 // Compares with tests/reference/<suite>/<name>.png: a pixel matches when each
-// channel is within 4, the image when at most 0.2 % of pixels do not. Writes
-// the capture as an artifact, and on a mismatch also .expected.png and
-// .diff.png. With PLENVUE_UPDATE_REFERENCES=1 it writes the reference.
-::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name);
+// channel is within channelTolerance (4), the image when at most
+// mismatchFraction (0.2 %) of its pixels do not. Writes the capture as an
+// artifact, and on a mismatch also .expected.png and .diff.png. With
+// PLENVUE_UPDATE_REFERENCES=1 it writes the reference.
+::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name,
+                                            int channelTolerance = 4, double mismatchFraction = 0.002);
 
 // Runs a program with argv (no shell) and waits; its exit status or -1.
 int runProgram(const std::vector<std::string>& argv);
