@@ -45,12 +45,14 @@ struct rendererHolder {
 
 class displayWindow : public rendererHolder, public VYR::SYSTEM::winMain {
 public:
-    displayWindow()
+    // The client area at (screenLeft, screenTop) on the screen.
+    explicit displayWindow(int width = clientWidth, int height = clientHeight)
         : winMain(&renderer, nullptr, false, false, "")
     {
         setCaption("gui window");
         const plat::win::POINT screen = pw::screenSize();
-        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - clientHeight), clientWidth, clientHeight);
+        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - height), static_cast<float>(width),
+                  static_cast<float>(height));
     }
     void draw() override
     {

@@ -7,15 +7,8 @@
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/videobox.h"
 #include "engine/mesh/aviWriter.h"
-#include "engine/rendering/gl/renderGL.h"
-#include "engine/system/application.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
-#include "platform/gl/context.h"
-#include "platform/res/res.h"
-#include "platform/window/window.h"
-#include "tests/support/engineLoop.h"
-#include "tests/support/pinnedFonts.h"
+#include "tests/engine/gui/guiDisplaySupport.h"
 
 #include <cstdlib>
 #include <memory>
@@ -29,7 +22,8 @@ namespace pt = plat::testing;
 using namespace VYR::GUI;
 
 constexpr int clientWidth = 800, clientHeight = 600;
-constexpr int screenLeft = 100, screenTop = 100;
+using gui_display::screenLeft;
+using gui_display::screenTop;
 
 // One widget of each class on a grid of 200 x 90 cells below a 40-pixel
 // strip left to the title bar; GUI coordinates, origin at the lower left.
@@ -142,27 +136,6 @@ const entry entries[] = {
     {WC_TREEVIEW, "treeview"},     {WC_ITEM, "item"},               {WC_TAB, "tab"},
 };
 
-struct rendererHolder {
-    VYR::RENDERING::renderGL renderer;
-};
-
-class galleryWindow : public rendererHolder, public VYR::SYSTEM::winMain {
-public:
-    galleryWindow()
-        : winMain(&renderer, nullptr, false, false, "")
-    {
-        setCaption("widget gallery");
-        const plat::win::POINT screen = pw::screenSize();
-        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - clientHeight), clientWidth, clientHeight);
-    }
-    void draw() override
-    {
-        renderer.clearFrame(0.2f, 0.4f, 0.8f);
-        ++frames;
-    }
-    int frames = 0;
-};
-
 // 10 frames of 64 x 32 at 40 ms: a red ramp across, a green ramp up, blue
 // growing with the frame.
 bool writeClip(const std::string& path)
@@ -227,7 +200,8 @@ bool captureGallery(std::vector<shot>& shots, std::string& why, pt::Capture* ove
     plat::res::overlay compiledIn{"GUI_GALLERY", "AUI", text.data(), static_cast<std::uint32_t>(text.size())};
 
     VYR::SYSTEM::application app;
-    auto window = std::make_unique<galleryWindow>();
+    auto window = std::make_unique<gui_display::displayWindow>(clientWidth, clientHeight);
+    window->setCaption("widget gallery");
     // A stopped clock: only the steps below move time, so every run draws
     // the same frame of the video, the same fades and the same caret.
     VYR::SYSTEM::updateContext* clock = window->getUpdateContext();
