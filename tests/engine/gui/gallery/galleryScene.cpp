@@ -82,6 +82,26 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
         <WIDGET_POSITION X="410" Y="210" Z="0" />
         <WIDGET_SIZE X="60" Y="40" Z="1" />
     </WIDGET>
+    <WIDGET WIDGET_CLASS="15" WIDGET_ID="widgetgroup" WIDGET_ORIENTATION="1">
+        <WIDGET_POSITION X="610" Y="210" Z="0" />
+        <WIDGET_SIZE X="160" Y="70" Z="1" />
+        <WIDGET WIDGET_CLASS="0" WIDGET_ID="group_first">
+            <WIDGET_SIZE X="100" Y="22" Z="1" />
+            <FONT_ISTANCE CAPTION="First" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="0" WIDGET_ID="group_second">
+            <WIDGET_SIZE X="100" Y="22" Z="1" />
+            <FONT_ISTANCE CAPTION="Second" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="0" WIDGET_ID="group_third">
+            <WIDGET_SIZE X="100" Y="22" Z="1" />
+            <FONT_ISTANCE CAPTION="Third" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="0" WIDGET_ID="group_fourth">
+            <WIDGET_SIZE X="100" Y="22" Z="1" />
+            <FONT_ISTANCE CAPTION="Fourth" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+    </WIDGET>
     <WIDGET WIDGET_CLASS="17" WIDGET_ID="canvas">
         <WIDGET_POSITION X="210" Y="120" Z="0" />
         <WIDGET_SIZE X="160" Y="60" Z="1" />
@@ -128,12 +148,25 @@ struct entry {
     const char* id;
 };
 const entry entries[] = {
-    {WC_BUTTON, "button"},         {WC_CHECKBOX, "checkbox"},       {WC_LABEL, "label"},
-    {WC_PANEL, "panel"},           {WC_PICTUREBOX, "picturebox"},   {WC_PROGRESSBAR, "progressbar"},
-    {WC_RADIOBUTTON, "radiobutton"}, {WC_SCROLLBAR, "scrollbar"},   {WC_SEPARATOR, "separator"},
-    {WC_SLIDER, "slider"},         {WC_TEXTEDIT, "textedit"},       {WC_WIDGET, "widget"},
-    {WC_CANVAS, "canvas"},         {WC_RICHTEXTBOX, "richtextbox"}, {WC_VIDEOBOX, "videobox"},
-    {WC_TREEVIEW, "treeview"},     {WC_ITEM, "item"},               {WC_TAB, "tab"},
+    {WC_BUTTON, "button"},
+    {WC_CHECKBOX, "checkbox"},
+    {WC_LABEL, "label"},
+    {WC_PANEL, "panel"},
+    {WC_PICTUREBOX, "picturebox"},
+    {WC_PROGRESSBAR, "progressbar"},
+    {WC_RADIOBUTTON, "radiobutton"},
+    {WC_SCROLLBAR, "scrollbar"},
+    {WC_SEPARATOR, "separator"},
+    {WC_SLIDER, "slider"},
+    {WC_TEXTEDIT, "textedit"},
+    {WC_WIDGET, "widget"},
+    {WC_WIDGETGROUP, "widgetgroup"},
+    {WC_CANVAS, "canvas"},
+    {WC_RICHTEXTBOX, "richtextbox"},
+    {WC_VIDEOBOX, "videobox"},
+    {WC_TREEVIEW, "treeview"},
+    {WC_ITEM, "item"},
+    {WC_TAB, "tab"},
 };
 
 // 10 frames of 64 x 32 at 40 ms: a red ramp across, a green ramp up, blue
