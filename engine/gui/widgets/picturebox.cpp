@@ -77,11 +77,12 @@ void picturebox::render(RENDERING::renderingContext* rc)
     }
     widget::render(rc);
     if (quad.cached) {
-        const bool textured = useTexture && pictureEnabled && !pictureId.empty();
-        if (textured)
-            p.pushTexture(pictureId, applyMode);
+        // Without a picture the texture state still goes on, switching the
+        // unit off: the quad shows its colour, not the skin below.
+        if (useTexture)
+            p.pushTexture(pictureEnabled ? pictureId : std::string(), applyMode);
         p.drawQuad(quad, this);
-        if (textured)
+        if (useTexture)
             p.popState(guiPainter::CHANNEL_TEXTURE0);
     }
     if (drawDelegate)
