@@ -21,69 +21,70 @@ namespace pw = plat::window;
 namespace pt = plat::testing;
 using namespace VYR::GUI;
 
-constexpr int clientWidth = 800, clientHeight = 600;
+constexpr int clientWidth = 1000, clientHeight = 600;
 using gui_display::screenLeft;
 using gui_display::screenTop;
 
-// One widget of each class on a grid of 200 x 90 cells below a 40-pixel
-// strip left to the title bar; GUI coordinates, origin at the lower left.
+// One widget of each class, class k in cell (k % 5, k / 5) of a grid of
+// 200 x 112 cells below a 40-pixel strip left to the title bar; GUI
+// coordinates, origin at the lower left.
 const char* const descriptor = R"(<?xml version="1.0" ?>
 <VYR_GUI_PROJECT>
     <WIDGET WIDGET_CLASS="0" WIDGET_ID="button">
-        <WIDGET_POSITION X="10" Y="480" Z="0" />
+        <WIDGET_POSITION X="10" Y="456" Z="0" />
         <WIDGET_SIZE X="120" Y="26" Z="1" />
         <FONT_ISTANCE CAPTION="Button" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="1" WIDGET_ID="checkbox" WIDGET_CHECKED="1">
-        <WIDGET_POSITION X="210" Y="480" Z="0" />
+        <WIDGET_POSITION X="210" Y="456" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
         <FONT_ISTANCE CAPTION="Check box" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="2" WIDGET_ID="label">
-        <WIDGET_POSITION X="410" Y="480" Z="0" />
+        <WIDGET_POSITION X="410" Y="456" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
         <FONT_ISTANCE CAPTION="Label" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="4" WIDGET_ID="panel">
-        <WIDGET_POSITION X="10" Y="390" Z="0" />
+        <WIDGET_POSITION X="810" Y="456" Z="0" />
         <WIDGET_SIZE X="160" Y="60" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="5" WIDGET_ID="picturebox" ICON_TEXTURE="GUI_BUNNY_ICON">
-        <WIDGET_POSITION X="210" Y="390" Z="0" />
+        <WIDGET_POSITION X="10" Y="344" Z="0" />
         <WIDGET_SIZE X="32" Y="32" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="6" WIDGET_ID="progressbar" WIDGET_VALUE="40" WIDGET_VALUE_MIN="0" WIDGET_VALUE_MAX="100">
-        <WIDGET_POSITION X="410" Y="390" Z="0" />
+        <WIDGET_POSITION X="210" Y="344" Z="0" />
         <WIDGET_SIZE X="160" Y="20" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="7" WIDGET_ID="radiobutton" WIDGET_CHECKED="1">
-        <WIDGET_POSITION X="610" Y="390" Z="0" />
+        <WIDGET_POSITION X="410" Y="344" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
         <FONT_ISTANCE CAPTION="Radio button" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="8" WIDGET_ID="scrollbar" WIDGET_VALUE="30" WIDGET_VALUE_MIN="0" WIDGET_VALUE_MAX="100">
-        <WIDGET_POSITION X="10" Y="300" Z="0" />
+        <WIDGET_POSITION X="610" Y="344" Z="0" />
         <WIDGET_SIZE X="160" Y="16" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="9" WIDGET_ID="separator">
-        <WIDGET_POSITION X="210" Y="300" Z="0" />
+        <WIDGET_POSITION X="810" Y="344" Z="0" />
         <WIDGET_SIZE X="160" Y="16" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="10" WIDGET_ID="slider" WIDGET_VALUE="75" WIDGET_VALUE_MIN="0" WIDGET_VALUE_MAX="100">
-        <WIDGET_POSITION X="410" Y="300" Z="0" />
+        <WIDGET_POSITION X="10" Y="232" Z="0" />
         <WIDGET_SIZE X="160" Y="16" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="11" WIDGET_ID="textedit">
-        <WIDGET_POSITION X="610" Y="300" Z="0" />
+        <WIDGET_POSITION X="210" Y="232" Z="0" />
         <WIDGET_SIZE X="160" Y="22" Z="1" />
         <FONT_ISTANCE CAPTION="Text edit" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="14" WIDGET_ID="widget">
-        <WIDGET_POSITION X="410" Y="210" Z="0" />
+        <WIDGET_POSITION X="810" Y="232" Z="0" />
         <WIDGET_SIZE X="60" Y="40" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="15" WIDGET_ID="widgetgroup" WIDGET_ORIENTATION="1">
-        <WIDGET_POSITION X="610" Y="210" Z="0" />
+        <WIDGET_POSITION X="10" Y="120" Z="0" />
         <WIDGET_SIZE X="160" Y="70" Z="1" />
         <WIDGET WIDGET_CLASS="0" WIDGET_ID="group_first">
             <WIDGET_SIZE X="100" Y="22" Z="1" />
@@ -102,8 +103,17 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
             <FONT_ISTANCE CAPTION="Fourth" RESOURCE_ID="ID_FONT1" />
         </WIDGET>
     </WIDGET>
-    <WIDGET WIDGET_CLASS="17" WIDGET_ID="canvas">
+    <WIDGET WIDGET_CLASS="16" WIDGET_ID="window">
         <WIDGET_POSITION X="210" Y="120" Z="0" />
+        <WIDGET_SIZE X="180" Y="100" Z="1" />
+        <FONT_ISTANCE CAPTION="Window" RESOURCE_ID="ID_FONT1" />
+        <WIDGET WIDGET_CLASS="4" WIDGET_ID="window_panel">
+            <WIDGET_POSITION X="8" Y="8" Z="0" />
+            <WIDGET_SIZE X="60" Y="30" Z="1" />
+        </WIDGET>
+    </WIDGET>
+    <WIDGET WIDGET_CLASS="17" WIDGET_ID="canvas">
+        <WIDGET_POSITION X="410" Y="120" Z="0" />
         <WIDGET_SIZE X="160" Y="60" Z="1" />
         <WIDGET WIDGET_CLASS="4" WIDGET_ID="canvas_panel">
             <WIDGET_POSITION X="10" Y="10" Z="0" />
@@ -111,15 +121,15 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
         </WIDGET>
     </WIDGET>
     <WIDGET WIDGET_CLASS="18" WIDGET_ID="richtextbox">
-        <WIDGET_POSITION X="410" Y="120" Z="0" />
+        <WIDGET_POSITION X="610" Y="120" Z="0" />
         <WIDGET_SIZE X="180" Y="60" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="19" WIDGET_ID="videobox">
-        <WIDGET_POSITION X="610" Y="120" Z="0" />
+        <WIDGET_POSITION X="810" Y="120" Z="0" />
         <WIDGET_SIZE X="128" Y="64" Z="1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="20" WIDGET_ID="treeview">
-        <WIDGET_POSITION X="10" Y="30" Z="0" />
+        <WIDGET_POSITION X="10" Y="8" Z="0" />
         <WIDGET_SIZE X="180" Y="70" Z="1" />
         <WIDGET WIDGET_CLASS="22" WIDGET_ID="tree_root" WFLAGS_TREEVIEWITEM_OPEN="1">
             <FONT_ISTANCE CAPTION="Root" RESOURCE_ID="ID_FONT1" />
@@ -132,12 +142,12 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
         </WIDGET>
     </WIDGET>
     <WIDGET WIDGET_CLASS="22" WIDGET_ID="item">
-        <WIDGET_POSITION X="410" Y="30" Z="0" />
+        <WIDGET_POSITION X="410" Y="8" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
         <FONT_ISTANCE CAPTION="Item" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
     <WIDGET WIDGET_CLASS="23" WIDGET_ID="tab">
-        <WIDGET_POSITION X="610" Y="30" Z="0" />
+        <WIDGET_POSITION X="610" Y="8" Z="0" />
         <WIDGET_SIZE X="180" Y="70" Z="1" />
     </WIDGET>
 </VYR_GUI_PROJECT>
@@ -161,6 +171,7 @@ const entry entries[] = {
     {WC_TEXTEDIT, "textedit"},
     {WC_WIDGET, "widget"},
     {WC_WIDGETGROUP, "widgetgroup"},
+    {WC_WINDOW, "window"},
     {WC_CANVAS, "canvas"},
     {WC_RICHTEXTBOX, "richtextbox"},
     {WC_VIDEOBOX, "videobox"},

@@ -1,5 +1,5 @@
 // The widget gallery: one compiled-in descriptor holding a widget of every
-// class, shown in an 800 x 600 engine window through the OpenGL renderer
+// class, shown in a 1000 x 600 engine window through the OpenGL renderer
 // with the full-screen title bar on and a clip playing in the video box, on
 // a stopped update clock so that every run draws the same pixels. Each
 // widget is cut out of the screen as one picture. The gallery program
