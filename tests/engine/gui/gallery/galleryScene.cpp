@@ -3,6 +3,7 @@
 #include "engine/gui/canvas.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/fullscreentitlebar.h"
+#include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/richtextbox.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/videobox.h"
@@ -44,6 +45,19 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
         <WIDGET_POSITION X="410" Y="456" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
         <FONT_ISTANCE CAPTION="Label" RESOURCE_ID="ID_FONT1" />
+    </WIDGET>
+    <WIDGET WIDGET_CLASS="3" WIDGET_ID="menu">
+        <WIDGET_POSITION X="610" Y="456" Z="0" />
+        <WIDGET_SIZE X="120" Y="60" Z="1" />
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="menu_open">
+            <FONT_ISTANCE CAPTION="Open" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="menu_save">
+            <FONT_ISTANCE CAPTION="Save" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="menu_quit">
+            <FONT_ISTANCE CAPTION="Quit" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
     </WIDGET>
     <WIDGET WIDGET_CLASS="4" WIDGET_ID="panel">
         <WIDGET_POSITION X="810" Y="456" Z="0" />
@@ -161,6 +175,7 @@ const entry entries[] = {
     {WC_BUTTON, "button"},
     {WC_CHECKBOX, "checkbox"},
     {WC_LABEL, "label"},
+    {WC_MENU, "menu"},
     {WC_PANEL, "panel"},
     {WC_PICTUREBOX, "picturebox"},
     {WC_PROGRESSBAR, "progressbar"},
@@ -268,8 +283,10 @@ bool captureGallery(std::vector<shot>& shots, std::string& why, pt::Capture* ove
         return false;
     }
 
-    // What a descriptor does not hold: the canvas's rectangle, rich text,
-    // tab heads, the clip and the title bar.
+    // What a descriptor does not hold: the open menu, the canvas's
+    // rectangle, rich text, tab heads, the clip and the title bar.
+    if (auto* m = dynamic_cast<menu*>(gui->getWidget("menu")))
+        m->show(610, 456);
     if (canvas* c = gui->getCanvas("canvas")) {
         const auto at = c->getPositionMember();
         const auto size = c->getSizeMember();
