@@ -120,6 +120,8 @@ public:
     bool isPrivate() const { return flags.isFlagSet(PRIVATE); }
     bool isTopMost() const { return flags.isFlagSet(TOPMOST); }
     SYSTEM::winBase* getWindow() { return window; }
+    // A GUI window that goes hands the widgets built with it to its owner.
+    void setWindow(SYSTEM::winBase* w) { window = w; }
     const SYSTEM::winBase* getWindow() const { return window; }
     guiController* getController() const { return controller; }
     point4f& getMargin() { return margin; }

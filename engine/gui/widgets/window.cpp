@@ -59,7 +59,17 @@ window::window(SYSTEM::winBase* owner)
     buttonCloseVisible = true;
 }
 
-window::~window() = default;
+window::~window()
+{
+    // Widgets built with this window (its content, nested windows) are
+    // erased after it: from now on they refresh through its owner.
+    if (!controller)
+        return;
+    SYSTEM::winBase* owner = getWindow();
+    for (int i = 0; i < controller->getWidgetsCount(); ++i)
+        if (widget* w = controller->getWidget(i); w && w->getWindow() == this)
+            w->setWindow(owner);
+}
 
 void window::prepare(guiController* g, SYSTEM::winBase* owner)
 {

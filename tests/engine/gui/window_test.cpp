@@ -5,6 +5,7 @@
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/rendering/renderStacks.h"
+#include "platform/win/styles.h"
 #include "widgetsTestSupport.h"
 
 namespace gui_testing {
@@ -332,6 +333,27 @@ TEST_F(windowTest, descriptorsCreateWindowsWithTheirAttributesAndContent)
         if (static_cast<const VYR::IO::XML::xmlElement*>(n)->getValue() == "WIDGET")
             ++children;
     EXPECT_EQ(children, 1);
+}
+
+TEST_F(windowTest, closingAWindowErasesItsContentAndNestedWindows)
+{
+    VYR::GUI::window* outer = make("OUTER");
+    ASSERT_NE(gui->addPanel("P", outer), nullptr);
+    VYR::GUI::window* inner = gui->addWindow("INNER", outer);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getParent(), outer->getDesktop());
+    EXPECT_EQ(inner->getWindow(), static_cast<VYR::SYSTEM::winBase*>(outer));
+    ASSERT_NE(gui->addPanel("Q", inner), nullptr);
+    // Cursors pass through the outer window to the engine window.
+    inner->setMouseCursor(plat::win::IDC_CROSS);
+    EXPECT_EQ(win->getMouseCursor(), plat::win::IDC_CROSS);
+    gui->render();
+
+    outer->closeWindow();
+    for (int i = 0; i < 6; ++i)
+        gui->render();
+    for (const char* id : {"OUTER", "P", "INNER", "Q"})
+        EXPECT_FALSE(gui->isValid(id)) << id;
 }
 
 } // namespace
