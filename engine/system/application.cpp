@@ -1,5 +1,8 @@
 #include "engine/system/application.h"
 
+#include "engine/core/fontStorage.h"
+#include "engine/core/textureStorage.h"
+#include "engine/gui/font.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/FPS.h"
 #include "engine/system/skin.h"
@@ -240,6 +243,8 @@ bool application::createVYRWindow(winMain* window, win::WNDPROC procedure)
     pw::dragAcceptFiles(window->hwnd, window->dropFiles);
     createdWindows.push_back(window);
     r->init();
+    // The window's default font, which GUI descriptors name.
+    window->renderContext->getFontStorage()->addFont("ID_FONT1", "Arial", 8, false, false);
     RENDERING::audioRenderer* audio = window->renderContext->getAudioRenderer();
     if (audio && !audio->createContext()) {
         createdWindows.remove(window);
@@ -247,6 +252,8 @@ bool application::createVYRWindow(winMain* window, win::WNDPROC procedure)
         errorExit("CreateVYRWindow");
         return false;
     }
+    // The skins, icons and logo of the built-in archive.
+    window->renderContext->getTextureStorage()->loadDefaultTexture();
     window->gui->init();
     if (!window->init()) {
         createdWindows.remove(window);

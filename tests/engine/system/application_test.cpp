@@ -1,6 +1,8 @@
 // The main loop and the engine window, headless: windows are records of the
 // window layer and the renderer records what the loop asks of it. Exits of
 // the process are checked in a child (death tests).
+#include "engine/core/fontStorage.h"
+#include "engine/core/textureStorage.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
 #include "engine/system/application.h"
@@ -74,7 +76,9 @@ protected:
         journal.clear();
         pw::setHeadlessScreenSize(1920, 1080);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        VYR::GUI::font::setFaceLoader(&testing_support::fixedFace::load);
     }
+    void TearDown() override { VYR::GUI::font::setFaceLoader(&VYR::GUI::font::platformFaceLoader); }
 };
 
 TEST_F(Application, windowsAreCreatedInQueueOrderAndFirstDrawnInTheNextPass)
@@ -100,6 +104,28 @@ TEST_F(Application, windowsAreCreatedInQueueOrderAndFirstDrawnInTheNextPass)
     one.closeWindow();
     two.closeWindow();
     EXPECT_FALSE(app.runPass());
+}
+
+TEST_F(Application, creationGivesTheWindowItsDefaultFontAndTheBuiltInTextures)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    ASSERT_TRUE(app.runPass());
+    VYR::RENDERING::renderingContext* context = one.getRenderingContext();
+    const VYR::CORE::fontStorage& fonts = *context->getFontStorage();
+    ASSERT_TRUE(fonts.isValid("ID_FONT1"));
+    const VYR::GUI::font* f = fonts.getEntry("ID_FONT1")->getSharedResource().get();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getFontName(), "Arial");
+    EXPECT_EQ(f->getFontSize(), 8);
+    EXPECT_FALSE(f->isBold() || f->isItalic());
+    EXPECT_EQ(f->getPixelHeight(), 11);
+    EXPECT_EQ(f->getRender(), &one.renderer);
+    EXPECT_EQ(context->getTextureStorage()->getEntryCount(), 32);
+    EXPECT_TRUE(context->getTextureStorage()->isValid("GUI_XP_SKIN"));
+    one.closeWindow();
+    app.runPass();
 }
 
 TEST_F(Application, renderCallsComeInFrameOrder)
