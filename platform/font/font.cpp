@@ -8,6 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+// fontconfig leaks a few hundred bytes, unreachable, the first time it
+// loads the system's default configuration; programs built with the leak
+// checker that open fonts are told it is not theirs.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace plat::font {
 
 namespace {
