@@ -1,5 +1,6 @@
 #include "engine/scene/cameras/trackballNode.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/viewportStates.h"
+#include "engine/gui/widget.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/inputEvent.h"
 #include "engine/system/winBase.h"
@@ -39,6 +41,8 @@ trackballNode::trackballNode(SYSTEM::winBase* window, SYSTEM::INPUT::inputContex
 trackballNode::~trackballNode()
 {
     for (SYSTEM::winBase* w : std::vector<SYSTEM::winBase*>(registeredWindows))
+        registerOn(w, false);
+    for (GUI::widget* w : std::vector<GUI::widget*>(registeredWidgets))
         registerOn(w, false);
     if (renderer* r = rendererOf(context)) {
         r->addVertexDeclarationToDiscardList(&manipulatorDeclaration);
@@ -69,7 +73,8 @@ void trackballNode::init(SYSTEM::winBase* window, SYSTEM::INPUT::inputContext* i
     registerEventToWinBase(window);
 }
 
-void trackballNode::registerOn(SYSTEM::winBase* window, bool on)
+template <class TARGET>
+void trackballNode::registerMouseHandlers(TARGET* target, bool on)
 {
     using D = inputEventDelegate;
     struct entry {
@@ -87,15 +92,47 @@ void trackballNode::registerOn(SYSTEM::winBase* window, bool on)
     };
     for (entry e : handlers) {
         if (on)
-            window->registerInputEventCallBack(e.type, e.handler);
+            target->registerInputEventCallBack(e.type, e.handler);
         else
-            window->unRegisterInputEventCallBack(e.type, e.handler);
+            target->unRegisterInputEventCallBack(e.type, e.handler);
     }
+}
+
+void trackballNode::registerOn(SYSTEM::winBase* window, bool on)
+{
+    registerMouseHandlers(window, on);
     if (on) {
         registeredWindows.push_back(window);
     } else {
         std::erase(registeredWindows, window);
     }
+}
+
+void trackballNode::registerOn(GUI::widget* w, bool on)
+{
+    auto destroyed = inputEventDelegate::fromMethod<&trackballNode::onWidgetDestroy>(this);
+    registerMouseHandlers(w, on);
+    if (on) {
+        w->registerInputEventCallBack(WIDGET_DESTROY, destroyed);
+        registeredWidgets.push_back(w);
+    } else {
+        w->unRegisterInputEventCallBack(WIDGET_DESTROY, destroyed);
+        std::erase(registeredWidgets, w);
+    }
+}
+
+void trackballNode::registerEventToWidget(GUI::widget* w)
+{
+    if (w && std::find(registeredWidgets.begin(), registeredWidgets.end(), w) == registeredWidgets.end())
+        registerOn(w, true);
+}
+
+void trackballNode::onWidgetDestroy(const inputEvent* event)
+{
+    // The widget itself reports with no source; widgets it redirects to get
+    // a copy naming it as the source and stay registered.
+    if (event && !event->sourceWidget)
+        std::erase(registeredWidgets, event->widget);
 }
 
 void trackballNode::registerEventToWinBase(SYSTEM::winBase* window)

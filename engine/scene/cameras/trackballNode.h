@@ -35,6 +35,9 @@ class inputEvent;
 namespace VYR::RENDERING {
 class renderer;
 }
+namespace VYR::GUI {
+class widget;
+}
 
 namespace VYR::CAM {
 
@@ -60,13 +63,17 @@ public:
     trackballNode(SYSTEM::winBase* window, SYSTEM::INPUT::inputContext* input, RENDERING::renderingContext* ctx);
     trackballNode(const trackballNode&) = delete;
     trackballNode& operator=(const trackballNode&) = delete;
-    // Withdraws the window registrations and hands the gizmo geometry to the
-    // renderer's discard lists.
+    // Withdraws the window registrations and those on widgets still alive,
+    // and hands the gizmo geometry to the renderer's discard lists.
     ~trackballNode() override;
 
     // --- configuration ----------------------------------------------------------------
     // Registers the eight mouse handlers on window's desktop (null: nothing).
     void registerEventToWinBase(SYSTEM::winBase* window);
+    // The same on a widget (a tool window), so drags that start there turn
+    // this view too; null or a widget already registered: nothing. A widget
+    // destroyed first reports it (event 40) and is forgotten.
+    void registerEventToWidget(GUI::widget* w);
     void rotateWith(int gesture) { rotateInputEvent = gesture; }
     void panWith(int gesture) { panInputEvent = gesture; }
     // 1: the trackball turns about axis (normalised) only; 0 freely; 2 not at
@@ -144,8 +151,13 @@ private:
     void computeRays(const RENDERING::renderer& r);
     void clampAndPublishScale();
     void registerOn(SYSTEM::winBase* window, bool on);
+    void registerOn(GUI::widget* w, bool on);
+    template <class TARGET>
+    void registerMouseHandlers(TARGET* target, bool on);
+    void onWidgetDestroy(const SYSTEM::INPUT::inputEvent* event);
 
     std::vector<SYSTEM::winBase*> registeredWindows;
+    std::vector<GUI::widget*> registeredWidgets;
 };
 
 } // namespace VYR::CAM

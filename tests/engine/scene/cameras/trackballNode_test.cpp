@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "../sceneFixture.h"
+#include "engine/gui/widget.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStateStack.h"
 
@@ -346,3 +347,44 @@ TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
     EXPECT_EQ(w.render.materialColors.size(), 4u);
     EXPECT_EQ(ctx->getRenderStateStack()->getDepth(RENDERING::RENDERSTATE::renderstate::RS_MATERIAL), 1u);
 }
+
+namespace {
+void fireOn(GUI::widget& w, IN::EVENT_TYPE type, float x, float y, float wheel = 0)
+{
+    GUI::widget::eventPointer e(new IN::inputEvent(type, &w, nullptr, x, y, 0, 0, wheel));
+    w.invokeDelegate(type, e);
+}
+} // namespace
+
+TEST(trackballNode, widgetRegistrationsAreWithdrawnWhicheverGoesFirst)
+{
+    fakeWindow w;
+    {
+        // Node first: the tool window's later events reach nothing.
+        GUI::widget tool(&w);
+        {
+            probe tb(&w, w.getInputContext(), w.getRenderingContext());
+            tb.registerEventToWidget(&tool);
+            tb.registerEventToWidget(&tool); // once only
+            tb.registerEventToWidget(nullptr);
+            fireOn(tool, IN::MOUSE_LEFT_DRAG_ENTER, 10, 20);
+            EXPECT_EQ(static_cast<int>(tb.getTrackball()->dragStartX), 10);
+            fireOn(tool, IN::MOUSE_WHEEL, 10, 20, 1);
+            EXPECT_FLOAT_EQ(tb.getScaleFactor().x, 1 / 1.2f); // one handler, not two
+        }
+        fireOn(tool, IN::MOUSE_LEFT_DRAG_ENTER, 30, 40);
+        fireOn(tool, IN::MOUSE_WHEEL, 30, 40, 1);
+    }
+    {
+        // Tool window first: it reports its destruction and the node's own
+        // destruction leaves it alone; the window's registrations still go.
+        const std::size_t before = w.registrations();
+        probe tb(&w, w.getInputContext(), w.getRenderingContext());
+        auto tool = std::make_unique<GUI::widget>(&w);
+        tb.registerEventToWidget(tool.get());
+        tool.reset();
+        EXPECT_EQ(w.registrations(), before + 8);
+    }
+    EXPECT_EQ(w.registrations(), 0u);
+}
+
