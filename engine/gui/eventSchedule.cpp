@@ -2,6 +2,7 @@
 
 #include "engine/gui/guiController.h"
 #include "engine/gui/widget.h"
+#include "engine/gui/widgets/item.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/winMain.h"
 
@@ -162,14 +163,14 @@ void eventSchedule::closePopUpOnOutsideClick(eventPointer& e)
         (target == owner || target->isChildOf(owner)))
         return;
     // An entry of a drop-down list whose owner sits inside a menu or inside
-    // the pop-up keeps it open.
-    if (widget* entry = target->getClass() == WC_ITEM ? target : target->isChildOfClassId(WC_ITEM)) {
-        for (widget* owner = entry->getParent(); owner; owner = owner->getParent()) {
-            if (owner->getClass() == WC_COMBOBOX) {
-                if (owner == popUp || owner->isChildOf(popUp) || owner->isChildOfClassId(WC_MENU))
-                    return;
-                break;
-            }
+    // the pop-up keeps it open. The list hangs in the canvas, not below its
+    // owner: the entry names its owner.
+    if (widget* w = target->getClass() == WC_ITEM ? target : target->isChildOfClassId(WC_ITEM)) {
+        item* entry = static_cast<item*>(w);
+        if (entry->isAComboboxItem() || entry->isAButtongroupItem()) {
+            widget* owner = entry->getItemOf();
+            if (owner == popUp || owner->isChildOf(popUp) || owner->isChildOfClassId(WC_MENU))
+                return;
         }
     }
     widget* open = popUp;

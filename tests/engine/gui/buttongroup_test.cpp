@@ -4,6 +4,7 @@
 #include "engine/core/xmlElement.h"
 #include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "widgetsTestSupport.h"
@@ -214,6 +215,24 @@ TEST_F(buttongroupTest, oneDropDownListIsOpenAtATime)
     click(gui->getDesktop(), 5, 5);
     EXPECT_FALSE(combo->getDropList()->visible.cV());
     EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
+}
+
+TEST_F(buttongroupTest, insideAnOpenMenuTheListLeavesTheMenuOpen)
+{
+    fill(3);
+    menu* m = gui->addMenu("menu", nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->addWidget(group));
+    m->show(100, 300);
+    gui->render();
+    ASSERT_EQ(gui->getSchedule().getPopUp(), m);
+    openList();
+    EXPECT_TRUE(list()->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), m);
+    click(group->getWidget(1));
+    EXPECT_EQ(group->getItemSelect(), 1);
+    EXPECT_FALSE(list()->visible.cV());
+    EXPECT_TRUE(m->visible.cV());
 }
 
 TEST_F(buttongroupTest, aDescriptorKeepsEntriesSelectionAndStyle)

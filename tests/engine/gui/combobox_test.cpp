@@ -3,6 +3,7 @@
 #include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/widgetgroup.h"
 
 #include <algorithm>
@@ -140,6 +141,27 @@ TEST_F(comboboxTest, WithoutACanvasAncestorTheDesktopHoldsTheList)
     EXPECT_EQ(list->getParent(), gui->getDesktop());
     EXPECT_FLOAT_EQ(list->getPositionY(), 300 - 60);
     combo->connect(gui->getDesktop(), true);
+}
+
+TEST_F(comboboxTest, InsideAnOpenMenuTheListLeavesTheMenuOpen)
+{
+    fill(3);
+    menu* m = gui->addMenu("menu", nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->addWidget(combo));
+    m->show(100, 300);
+    gui->render();
+    ASSERT_EQ(gui->getSchedule().getPopUp(), m);
+    open();
+    widgetgroup* list = combo->getDropList();
+    EXPECT_TRUE(list->visible.cV());
+    EXPECT_TRUE(m->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), m);
+    // Choosing an entry keeps the menu open as well.
+    click(combo->getWidget(2));
+    EXPECT_EQ(combo->getItemSelect(), 2);
+    EXPECT_FALSE(list->visible.cV());
+    EXPECT_TRUE(m->visible.cV());
 }
 
 } // namespace
