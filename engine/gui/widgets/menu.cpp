@@ -99,27 +99,18 @@ int menu::addItem(item* it, bool)
 
 bool menu::addWidget(widget* w)
 {
-    if (!w || !contentWidget)
+    if (!widgetgroup::addWidget(w))
         return false;
-    w->connect(contentWidget, true);
-    w->getFlags().clearFlag(DETACHED);
-    item* it = asItem(w);
-    if (it)
-        it->setItemOf(this);
-    computeAutoSize();
-    if (it)
+    if (item* it = asItem(w))
         makePlainEntry(it);
     return true;
 }
 
 bool menu::addWidget(const std::string& id)
 {
-    widget* w = controller->getWidget(id);
-    if (!w || !contentWidget)
+    if (!widgetgroup::addWidget(id))
         return false;
-    w->connect(contentWidget, true);
-    w->getFlags().clearFlag(DETACHED);
-    computeAutoSize();
+    widget* w = controller->getWidget(id);
     if (item* it = asItem(w))
         makePlainEntry(it);
     w->setRedirect(this);
