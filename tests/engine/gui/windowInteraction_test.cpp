@@ -2,6 +2,7 @@
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/window.h"
 #include "platform/win/styles.h"
+#include "platform/window/window.h"
 #include "widgetsTestSupport.h"
 
 namespace gui_testing {
@@ -238,6 +239,12 @@ TEST_F(windowInteractionTest, theCentreIsOnTheScreenAndTheCursorIsShared)
     const auto c = w_->getAbsoluteBaricenter();
     EXPECT_FLOAT_EQ(c.x, 10 + 50 + 70);
     EXPECT_FLOAT_EQ(c.y, 20 + 100 + 150);
+    // The mouse is placed relative to the GUI window, on the screen (y down).
+    w_->setMousePosition(5, 6);
+    plat::win::POINT p{};
+    ASSERT_TRUE(plat::window::getCursorPos(p));
+    EXPECT_EQ(p.x, 10 + 50 + 5);
+    EXPECT_EQ(p.y, plat::window::screenSize().y - (20 + 100 + 6));
     w_->setMouseCursor(win::IDC_CROSS);
     EXPECT_EQ(win->getMouseCursor(), win::IDC_CROSS);
     EXPECT_EQ(w_->getMouseCursor(), win::IDC_CROSS);

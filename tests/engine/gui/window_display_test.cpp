@@ -165,3 +165,20 @@ TEST_F(WindowDisplay, draggingTheRightBorderResizesTheWindowWithTheSizingCursor)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowDisplay, placingTheMouseWarpsThePointerIntoTheWindow)
+{
+    view->setMousePosition(20, 30);
+    ASSERT_TRUE(pumpUntil([&] {
+        plat::win::POINT p{};
+        return pw::getCursorPos(p) && p.x == screenLeft + 40 + 20;
+    }));
+    plat::win::POINT p{};
+    ASSERT_TRUE(pw::getCursorPos(p));
+    // GUI row 30 + 30 of the client area, counted from the screen's top.
+    EXPECT_NEAR(p.y, screenTop + clientHeight - 1 - (30 + 30), 1);
+}
+
+} // namespace
