@@ -163,6 +163,7 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
     <WIDGET WIDGET_CLASS="23" WIDGET_ID="tab">
         <WIDGET_POSITION X="610" Y="8" Z="0" />
         <WIDGET_SIZE X="180" Y="70" Z="1" />
+        <FONT_ISTANCE CAPTION="" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
 </VYR_GUI_PROJECT>
 )";
