@@ -2,6 +2,8 @@
 
 #include "engine/gui/canvas.h"
 #include "engine/gui/guiController.h"
+#include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/fullscreentitlebar.h"
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/richtextbox.h"
@@ -11,6 +13,7 @@
 #include "engine/system/updateContext.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -93,6 +96,32 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
         <WIDGET_SIZE X="160" Y="22" Z="1" />
         <FONT_ISTANCE CAPTION="Text edit" RESOURCE_ID="ID_FONT1" />
     </WIDGET>
+    <WIDGET WIDGET_CLASS="12" WIDGET_ID="combobox" ITEM_SELECT="1">
+        <WIDGET_POSITION X="410" Y="300" Z="0" />
+        <WIDGET_SIZE X="140" Y="20" Z="1" />
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="combo_red">
+            <FONT_ISTANCE CAPTION="Red" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="combo_green">
+            <FONT_ISTANCE CAPTION="Green" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="combo_blue">
+            <FONT_ISTANCE CAPTION="Blue" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+    </WIDGET>
+    <WIDGET WIDGET_CLASS="13" WIDGET_ID="toolbox">
+        <WIDGET_POSITION X="610" Y="232" Z="0" />
+        <WIDGET_SIZE X="150" Y="100" Z="1" />
+        <FONT_ISTANCE CAPTION="Toolbox" RESOURCE_ID="ID_FONT1" />
+        <WIDGET WIDGET_CLASS="0" WIDGET_ID="toolbox_move">
+            <WIDGET_SIZE X="100" Y="22" Z="1" />
+            <FONT_ISTANCE CAPTION="Move" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="0" WIDGET_ID="toolbox_turn">
+            <WIDGET_SIZE X="100" Y="22" Z="1" />
+            <FONT_ISTANCE CAPTION="Turn" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+    </WIDGET>
     <WIDGET WIDGET_CLASS="14" WIDGET_ID="widget">
         <WIDGET_POSITION X="810" Y="232" Z="0" />
         <WIDGET_SIZE X="60" Y="40" Z="1" />
@@ -155,6 +184,19 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
             <FONT_ISTANCE CAPTION="Sibling" RESOURCE_ID="ID_FONT1" />
         </WIDGET>
     </WIDGET>
+    <WIDGET WIDGET_CLASS="21" WIDGET_ID="buttongroup" ITEM_SELECT="0" BUTTON_STYLE="4">
+        <WIDGET_POSITION X="210" Y="80" Z="0" />
+        <WIDGET_SIZE X="120" Y="24" Z="1" />
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="group_zoom">
+            <FONT_ISTANCE CAPTION="Zoom" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="group_pan">
+            <FONT_ISTANCE CAPTION="Pan" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+        <WIDGET WIDGET_CLASS="22" WIDGET_ID="group_rotate">
+            <FONT_ISTANCE CAPTION="Rotate" RESOURCE_ID="ID_FONT1" />
+        </WIDGET>
+    </WIDGET>
     <WIDGET WIDGET_CLASS="22" WIDGET_ID="item">
         <WIDGET_POSITION X="410" Y="8" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
@@ -185,6 +227,8 @@ const entry entries[] = {
     {WC_SEPARATOR, "separator"},
     {WC_SLIDER, "slider"},
     {WC_TEXTEDIT, "textedit"},
+    {WC_COMBOBOX, "combobox"},
+    {WC_TOOLBOX, "toolbox"},
     {WC_WIDGET, "widget"},
     {WC_WIDGETGROUP, "widgetgroup"},
     {WC_WINDOW, "window"},
@@ -192,6 +236,7 @@ const entry entries[] = {
     {WC_RICHTEXTBOX, "richtextbox"},
     {WC_VIDEOBOX, "videobox"},
     {WC_TREEVIEW, "treeview"},
+    {WC_BUTTONGROUP, "buttongroup"},
     {WC_ITEM, "item"},
     {WC_TAB, "tab"},
 };
@@ -220,16 +265,50 @@ bool writeClip(const std::string& path)
     return out.close();
 }
 
-// The widget's rectangle as the screen shows it.
-bool grab(widget* w, pt::Capture& picture)
+// A rectangle in GUI pixels, origin at the lower left.
+struct box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+box boxOf(widget* w)
 {
     const auto at = w->getAbsolutePos();
-    const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
-    const int width = static_cast<int>(std::lround(w->getSizeMember().x));
-    const int height = static_cast<int>(std::lround(w->getSizeMember().y));
+    return {at.x, at.y, at.x + w->getSizeMember().x, at.y + w->getSizeMember().y};
+}
+
+box unite(const box& a, const box& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// What the screen shows of a rectangle, cut to the client area.
+bool grab(const box& b, pt::Capture& picture)
+{
+    const int x = std::max(0, static_cast<int>(std::lround(b.x0)));
+    const int y = std::max(0, static_cast<int>(std::lround(b.y0)));
+    const int width = std::min(clientWidth, static_cast<int>(std::lround(b.x1))) - x;
+    const int height = std::min(clientHeight, static_cast<int>(std::lround(b.y1))) - y;
     if (width <= 0 || height <= 0)
         return false;
     return pt::captureScreen(screenLeft + x, screenTop + clientHeight - (y + height), width, height, picture);
+}
+
+// Opens the drop-down list of a combo box or button group as a click on its
+// arrow does; the list, or null for other widgets.
+widget* openList(widget* w)
+{
+    namespace IN = VYR::SYSTEM::INPUT;
+    if (auto* c = dynamic_cast<combobox*>(w)) {
+        IN::inputEvent click(IN::MOUSE_LEFT_CLICK, c, c->getDropButton());
+        c->onMouseLeftButtonClick(&click);
+        return c->getDropList();
+    }
+    if (auto* g = dynamic_cast<buttongroup*>(w)) {
+        IN::inputEvent click(IN::MOUSE_LEFT_CLICK, g->getArrowButton(), g->getArrowButton());
+        g->onArrowMouseLeftButtonClick(&click);
+        return g->getDropGroup();
+    }
+    return nullptr;
 }
 
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -329,7 +408,21 @@ bool captureGallery(std::vector<shot>& shots, std::string& why, pt::Capture* ove
         s.widgetClass = e.widgetClass;
         s.name = twoDigits(e.widgetClass) + "_" + e.id;
         widget* w = gui->getWidget(e.id);
-        if (!w || !grab(w, s.picture)) {
+        if (!w) {
+            why = std::string("no widget ") + e.id;
+            return false;
+        }
+        // One pop-up per window: each list opens (closing the one before)
+        // just before its picture, which takes the list in.
+        box b = boxOf(w);
+        if (widget* list = openList(w)) {
+            if (!pump(2) || !list->visible.cV()) {
+                why = std::string("the list of ") + e.id + " did not open";
+                return false;
+            }
+            b = unite(b, boxOf(list));
+        }
+        if (!grab(b, s.picture)) {
             why = std::string("no picture of ") + e.id;
             return false;
         }
@@ -338,7 +431,7 @@ bool captureGallery(std::vector<shot>& shots, std::string& why, pt::Capture* ove
     if (titleBar) {
         shot s;
         s.name = "titlebar";
-        if (!grab(titleBar, s.picture)) {
+        if (!grab(boxOf(titleBar), s.picture)) {
             why = "no picture of the title bar";
             return false;
         }
