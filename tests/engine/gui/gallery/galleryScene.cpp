@@ -315,14 +315,6 @@ std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 } // namespace
 
-std::vector<int> galleryClasses()
-{
-    std::vector<int> out;
-    for (const entry& e : entries)
-        out.push_back(e.widgetClass);
-    return out;
-}
-
 bool captureGallery(std::vector<shot>& shots, std::string& why, pt::Capture* overview)
 {
     pw::useHeadlessVideo(false);

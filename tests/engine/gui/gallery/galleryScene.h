@@ -27,7 +27,4 @@ struct shot {
 // display or a step fails.
 bool captureGallery(std::vector<shot>& shots, std::string& why, plat::testing::Capture* overview = nullptr);
 
-// The widget classes the gallery shows, by number.
-std::vector<int> galleryClasses();
-
 } // namespace gui_gallery

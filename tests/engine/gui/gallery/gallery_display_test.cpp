@@ -3,6 +3,7 @@
 // tests/reference/engine_gui_gallery (2 per channel, 0.1 % of the pixels).
 // The pictures stay in <build>/test-artifacts/engine_gui_gallery for review;
 // PLENVUE_UPDATE_REFERENCES=1 writes new golden images.
+#include "engine/gui/guiTypes.h"
 #include "tests/engine/gui/gallery/galleryScene.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ TEST(GalleryDisplay, everyWidgetClassLooksAsItsGoldenImage)
             GTEST_SKIP() << why;
         FAIL() << why;
     }
-    // One picture for each class the gallery holds, the title bar besides.
-    for (int k : gui_gallery::galleryClasses())
+    // One picture for every widget class, the title bar besides.
+    for (int k = 0; k < VYR::GUI::WC_COUNT; ++k)
         EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [k](const auto& s) { return s.widgetClass == k; }))
             << "class " << k;
     for (const gui_gallery::shot& s : shots)
