@@ -42,6 +42,8 @@ private:
 int main(int argc, char** argv)
 {
     VYR::SYSTEM::application app;
+    // Shown until the first pass of the loop has created the window.
+    app.addSplashScreen("Plenvue", 102);
     VYR::RENDERING::renderGL renderer;
     VYR::RENDERING::audioRenderer audio;
     demoWindow window(&renderer, &audio);

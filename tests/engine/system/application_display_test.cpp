@@ -340,4 +340,31 @@ TEST_F(SplashDisplay, theShapedSplashShowsUntilTheFirstPassEnds)
     EXPECT_TRUE(pumpUntil(desktopAgain)) << "the splash stayed on the screen";
 }
 
+TEST_F(SplashDisplay, theProgramsSplashPictureIsCompiledIn)
+{
+    // Bitmap resource 102: a 420 x 220 rounded card on a magenta key.
+    const int w = 420, h = 220;
+    const plat::win::POINT size = pw::screenSize();
+    const int left = (size.x - w) / 2, top = (size.y - h) / 2;
+    pt::Capture before, shown;
+    ASSERT_TRUE(pt::captureScreen(left, top, w, h, before));
+    app.addSplashScreen("Plenvue", 102);
+    ASSERT_NE(app.getSplashScreenHWnd(), 0u);
+    // The card's plain gradient above the picture's marks, and the cut-away
+    // corner showing what was below.
+    const std::array<int, 3> card{20 + 30 * 20 / 219, 70 + 60 * 20 / 219, 140 + 80 * 20 / 219};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool sawSplash = false;
+    while (!sawSplash && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(pt::captureScreen(left, top, w, h, shown));
+        sawSplash = shown.rgb(w / 2, h - 1 - 20) == card && shown.rgb(0, h - 1) == before.rgb(0, h - 1) &&
+                    shown.rgb(w - 1, 0) == before.rgb(w - 1, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pt::writeArtifact(shown, "engine_system", "programSplash");
+    EXPECT_TRUE(sawSplash) << "the screen never showed the program's splash";
+    EXPECT_FALSE(app.runPass());
+    EXPECT_FALSE(app.hasSplashScreen());
+}
+
 } // namespace
