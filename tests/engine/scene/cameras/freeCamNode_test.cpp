@@ -197,3 +197,14 @@ TEST(firstPersonCamNode, mouseLookTurnsAndARecentringMoveTurnsNothing)
     w.fire(SYSTEM::INPUT::MOUSE_MOVE, 0, 0);
     EXPECT_EQ(cam.placed, placed);
 }
+
+TEST(firstPersonCamNode, aCameraDestroyedBeforeItsWindowIsNeverCalledAgain)
+{
+    fakeWindow w;
+    {
+        mouseCam cam(&w);
+        EXPECT_EQ(w.desktop[SYSTEM::INPUT::MOUSE_MOVE].size(), 1u);
+    }
+    EXPECT_EQ(w.registrations(), 0u);
+    w.fire(SYSTEM::INPUT::MOUSE_MOVE, 10, 10); // under ASan: nothing reaches the dead camera
+}

@@ -6,6 +6,7 @@
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
+#include "engine/rendering/particleSystemInstance.h"
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/vertexBuffer.h"
@@ -14,9 +15,11 @@
 #include "engine/rendering/viewportStates.h"
 #include "engine/scene/cameras/freeCamNode.h"
 #include "engine/scene/cameras/trackballNode.h"
+#include "engine/scene/effects/particleSystem.h"
 #include "engine/scene/shellNode.h"
 #include "engine/scene/sgController.h"
 #include "engine/system/application.h"
+#include "engine/system/updateContext.h"
 #include "engine/system/winMain.h"
 #include "platform/gl/context.h"
 #include "platform/window/window.h"
@@ -362,6 +365,29 @@ TEST_F(TrackballDisplay, litGizmoRingsAreGreenAtTheTrackballRadiusWhateverTheZoo
     EXPECT_FLOAT_EQ(cam->getScaleFactor().x, 1.0f / 1.2f);
     EXPECT_EQ(ringAngles(), lit);
     EXPECT_EQ(strayGreen(), 0);
+}
+
+// The controller's particle-system node, bound in this window's storage,
+// records the window's running time at each shot.
+TEST_F(TrackballDisplay, aParticleNodeRecordsItsWindowsTimeAtEachShot)
+{
+    CORE::particleSystemStorage* storage = window->getRenderingContext()->getParticleSystemStorage();
+    ASSERT_TRUE(storage->addParticleSystem("sparks", 4, {0, 0, 0}, {0, 1, 0}, 100, 200, CORE::color(255, 255, 255, 255),
+                                           CORE::color(255, 255, 255, 255), 0.1f, 0.1f));
+    RENDERING::INSTANCING::particleSystemInstance* sparks = scene->addParticleSystemNode("sparks");
+    ASSERT_NE(sparks, nullptr);
+    ASSERT_TRUE(sparks->connectToResourceStorage("sparks"));
+    const SYSTEM::updateContext* timing = window->getUpdateContext();
+    sparks->shot();
+    const unsigned first = sparks->getShotTime();
+    EXPECT_EQ(first, static_cast<unsigned>(timing->totalTime));
+    ASSERT_TRUE(pumpUntil([&] {
+        window->refresh();
+        return static_cast<unsigned>(timing->totalTime) > first + 20;
+    }));
+    sparks->shot();
+    EXPECT_EQ(sparks->getShotTime(), static_cast<unsigned>(timing->totalTime));
+    EXPECT_GT(sparks->getShotTime(), first);
 }
 
 } // namespace
