@@ -1,6 +1,8 @@
 #include "widgetsTestSupport.h"
 
 #include "engine/gui/widgets/combobox.h"
+#include "engine/core/xmlDocument.h"
+#include "engine/core/xmlElement.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/menu.h"
@@ -141,6 +143,24 @@ TEST_F(comboboxTest, WithoutACanvasAncestorTheDesktopHoldsTheList)
     EXPECT_EQ(list->getParent(), gui->getDesktop());
     EXPECT_FLOAT_EQ(list->getPositionY(), 300 - 60);
     combo->connect(gui->getDesktop(), true);
+}
+
+TEST_F(comboboxTest, ADescriptorKeepsEntriesAndTheSelection)
+{
+    fill(3);
+    combo->setItemSelect(2, false);
+    VYR::IO::XML::xmlDocument doc;
+    VYR::IO::XML::xmlElement* root = VYR::IO::XML::xmlElement("VYR_GUI_PROJECT").connect(&doc, true);
+    ASSERT_TRUE(combo->saveToXML(root));
+    const std::string text = doc.writeTo();
+    EXPECT_NE(text.find("ITEM_SELECT=\"2\""), std::string::npos);
+    ASSERT_TRUE(gui->openFromString(text, nullptr, "copy_", true));
+    combobox* copy = gui->getCombobox("copy_combo");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getWidgetsCount(), 3);
+    EXPECT_EQ(copy->getItemSelect(), 2);
+    EXPECT_EQ(copy->getItemCaptionSelect(), "entry 2");
+    EXPECT_EQ(copy->getSelectedLabel()->getCaption(), "entry 2");
 }
 
 TEST_F(comboboxTest, InsideAnOpenMenuTheListLeavesTheMenuOpen)

@@ -217,6 +217,20 @@ TEST_F(toolboxTest, entriesLiveInTheBodyAndSurviveADescriptor)
     EXPECT_EQ(copy->getWidget(0)->getId(), "copy_tools_b");
 }
 
+TEST_F(toolboxTest, autosizeFitsTheToolboxToItsEntries)
+{
+    layoutNow();
+    for (const char* id : {"first", "second"})
+        ASSERT_TRUE(box->addWidget(gui->addButton(id, nullptr))); // 24 pixels high
+    layoutNow();
+    const float c = box->getCaptionBar()->getHeight();
+    const widget::point4f& m = box->getBodyGroup()->getMargin();
+    // Caption, gap, and the body's column: 5 before each entry and after the last.
+    const float expected = c + 5 + (5 + 2 * (5 + 24) + m.z + m.w);
+    EXPECT_FLOAT_EQ(box->autosize(), expected);
+    EXPECT_FLOAT_EQ(box->getHeight(), expected);
+}
+
 TEST_F(toolboxTest, aMinimisedToolboxInAGroupTakesOnlyItsCaptionsHeight)
 {
     widgetgroup* column = gui->addWidgetgroup("column", nullptr);
