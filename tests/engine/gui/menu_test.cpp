@@ -192,6 +192,31 @@ TEST_F(menuTest, HoverOpensTheSubMenuAfterItsDelayOnly)
     EXPECT_FALSE(sub->visible.cV());
 }
 
+TEST_F(menuTest, MenuBarsDropTheirSubMenusBelowAndStay)
+{
+    menu* bar = makeMenu("bar");
+    sub = makeMenu("fileMenu");
+    sub->addItem("quit");
+    bar->setOrientation(WO_HORIZONTAL);
+    bar->notClosable = true;
+    ASSERT_EQ(bar->addSubMenu(GUI_NULL_ICON, "File", sub, 16, true), 0);
+    bar->addItem("Help");
+    bar->show(0, 560);
+    gui->render();
+    item* file = entry(bar, 0);
+    EXPECT_EQ(file->getSubMenuArrow()->getSkinCell().x, 48);
+    enter(file);
+    tick(749);
+    tick(1);
+    ASSERT_TRUE(sub->visible.cV());
+    EXPECT_FLOAT_EQ(sub->getPositionX(), file->getAbsolutePos().x);
+    EXPECT_FLOAT_EQ(sub->getPositionY(), bar->getAbsolutePos().y - sub->getHeight());
+    // A click on an entry of the drop-down closes it; the bar stays.
+    click(entry(sub, 0));
+    EXPECT_FALSE(sub->visible.cV());
+    EXPECT_TRUE(bar->visible.cV());
+}
+
 TEST_F(menuTest, StickyMenusCloseSevenHundredFiftyMillisecondsAfterThePointerLeft)
 {
     buildChain();
