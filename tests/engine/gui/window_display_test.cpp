@@ -182,3 +182,48 @@ TEST_F(WindowDisplay, placingTheMouseWarpsThePointerIntoTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowDisplay, captionButtonsMaximiseRestoreMinimiseAndClose)
+{
+    using mode = VYR::SYSTEM::winBase::WINDOW_SHOW_MODE;
+    // A click in the middle of a caption button, where it is now.
+    auto clickOn = [&](widget* b) {
+        const auto a = b->getAbsolutePos();
+        pointerTo(static_cast<int>(a.x) + 8, static_cast<int>(a.y) + 8);
+        ASSERT_EQ(xdotool({"click", "1"}), 0);
+    };
+    clickOn(view->getButtonRestore());
+    ASSERT_TRUE(pumpUntil([&] { return view->getWindowShowMode() == mode::WINDOW_SHOW_MAXIMIZED; }));
+    pumpFor(100);
+    pt::Capture c = screen();
+    pt::writeArtifact(c, "engine_gui_window", "maximised");
+    EXPECT_FLOAT_EQ(view->getWidth(), clientWidth);
+    EXPECT_FLOAT_EQ(view->getHeight(), clientHeight);
+    expectSceneExactlyIn(c, {4, 4, clientWidth - 9, clientArea().h});
+
+    clickOn(view->getButtonRestore());
+    ASSERT_TRUE(pumpUntil([&] { return view->getWindowShowMode() == mode::WINDOW_SHOW_NORMAL; }));
+    pumpFor(100);
+    c = screen();
+    expectSceneExactlyIn(c, {44, 34, 191, clientArea().h});
+    EXPECT_EQ(c.rgb(20, 100), cleared);
+
+    clickOn(view->getButtonMinimize());
+    ASSERT_TRUE(pumpUntil([&] { return view->getWindowShowMode() == mode::WINDOW_SHOW_MINIMIZED; }));
+    pumpFor(100);
+    c = screen();
+    pt::writeArtifact(c, "engine_gui_window", "minimised");
+    EXPECT_FLOAT_EQ(view->getPositionY() + view->getHeight(), 180);
+    EXPECT_EQ(c.rgb(140, 100), cleared);
+
+    clickOn(view->getButtonClose());
+    ASSERT_TRUE(pumpUntil([&] { return gui->getWindow("scene") == nullptr; }));
+    view = nullptr;
+    pumpFor(100);
+    c = screen();
+    EXPECT_EQ(c.rgb(140, 170), cleared);
+}
+
+} // namespace
