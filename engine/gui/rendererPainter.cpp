@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace VYR::GUI {
 
@@ -80,6 +81,8 @@ struct rendererPainter::states {
     // offset for the frame buffer.
     bool inTarget = false;
     int originX = 0, originY = 0;
+    // The render targets canvases draw into, by id.
+    std::map<std::string, std::unique_ptr<RENDERING::INSTANCING::renderTargetInstance>> targets;
     vertexDeclaration declaration{gridMask};
     RENDERING::indexBuffer indices;
     bool indicesCached = false;
@@ -91,7 +94,6 @@ struct rendererPainter::states {
 // the clip stack, the clip origin and the matrices of the target below.
 struct rendererPainter::canvasFrame {
     enum KIND { SCREEN, TARGET, NOTHING } kind = SCREEN;
-    std::unique_ptr<RENDERING::INSTANCING::renderTargetInstance> target;
     std::vector<clipRect> clips;
     std::vector<std::unique_ptr<RS::scissorstate>> scissors;
     std::vector<bool> scissorPushed;
@@ -285,16 +287,24 @@ bool rendererPainter::pushCanvas(const canvasSpace& space)
         canvases.push_back(std::move(frame));
         return false;
     }
-    frame->target = std::make_unique<RENDERING::INSTANCING::renderTargetInstance>(targets);
-    frame->target->set(space.targetType, space.targetId, 0, space.width, 0, space.height, CORE::color(0, 0, 0, 0), 1.0f,
-                       0, true, false, false, false, true);
-    if (!frame->target->getRenderTarget() || !frame->target->prepareTarget()) {
+    // One instance per target id for the painter's life: as the target's
+    // only client it keeps the framebuffer from being released between frames.
+    auto& target = s->targets[space.targetId];
+    if (!target)
+        target = std::make_unique<RENDERING::INSTANCING::renderTargetInstance>(targets);
+    if (!target->getRenderTarget())
+        target->set(space.targetType, space.targetId, 0, space.width, 0, space.height, CORE::color(0, 0, 0, 0), 1.0f, 0,
+                    true, false, false, false, true);
+    target->target = space.targetType;
+    target->width = space.width;
+    target->height = space.height;
+    if (!target->getRenderTarget() || !target->prepareTarget()) {
         canvases.push_back(std::move(frame));
         return false;
     }
     frame->kind = canvasFrame::TARGET;
     // Binds the framebuffer, clears it and sets its own viewport and scissor.
-    stack->pushState(RS::renderstate::RS_RENDER_TARGET, frame->target.get(), true);
+    stack->pushState(RS::renderstate::RS_RENDER_TARGET, target.get(), true);
     frame->projection = r->getCurrentCameraState().proj().cV();
     frame->view = r->getCurrentCameraState().view().cV();
     frame->world = r->getCurrentTransformState().world().cV();
