@@ -285,4 +285,27 @@ TEST_F(GuiDisplay, aPanelFocusedByAPressGetsTheKeysWithTheMouseElsewhere)
     EXPECT_EQ(log.types, (std::vector<int>{30, 31, 32}));
 }
 
+TEST_F(GuiDisplay, theLabelDrawsItsCaptionInTheLabelTextColour)
+{
+    ASSERT_TRUE(pumpUntil([&] { return panelShown(); }));
+    // The label's box: (48, 100) to (148, 120) in the window.
+    const auto textPixels = [&] {
+        const pt::Capture c = screen();
+        int n = 0;
+        for (int y = 100; y < 120; ++y)
+            for (int x = 48; x < 148; ++x)
+                n += c.rgb(x, y) == std::array<int, 3>{6, 6, 6};
+        return n;
+    };
+    int drawn = 0;
+    EXPECT_TRUE(pumpUntil([&] { return (drawn = textPixels()) > 20; })) << drawn << " text pixels";
+    const pt::Capture shown = screen();
+    pt::writeArtifact(shown, "engine_gui", "labelText");
+    // Nothing of the text leaves the box, and no pixel between is the text's.
+    for (int y = 0; y < clientHeight; ++y)
+        for (int x = 0; x < clientWidth; ++x)
+            if (x < 48 || x >= 148 || y < 100 || y >= 120)
+                ASSERT_NE(shown.rgb(x, y), (std::array<int, 3>{6, 6, 6})) << x << ", " << y;
+}
+
 } // namespace
