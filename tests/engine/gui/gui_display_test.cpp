@@ -2,47 +2,23 @@
 // panel, a label and a separator, drawn over the scene through the OpenGL
 // renderer with the built-in skin, checked on the screen pixel by pixel;
 // clicks sent through XTest reach the panel's delegates.
-#include "engine/core/img.h"
 #include "engine/core/texture.h"
 #include "engine/core/textureStorage.h"
-#include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
-#include "engine/rendering/gl/renderGL.h"
-#include "engine/system/application.h"
-#include "engine/system/winMain.h"
-#include "platform/gl/context.h"
-#include "platform/res/res.h"
-#include "platform/window/window.h"
-#include "tests/support/displayFixture.h"
-#include "tests/support/engineLoop.h"
-#include "tests/support/pinnedFonts.h"
+#include "tests/engine/gui/guiDisplaySupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace VYR::GUI;
+using namespace gui_display;
 namespace IN = VYR::SYSTEM::INPUT;
-namespace pw = plat::window;
-namespace pt = plat::testing;
 
 namespace {
-
-constexpr int clientWidth = 320;
-constexpr int clientHeight = 240;
-constexpr int screenLeft = 100;
-constexpr int screenTop = 100;
-// The scene: every frame is cleared to 0.2, 0.4, 0.8.
-constexpr std::array<int, 3> cleared{51, 102, 204};
 
 // The panel (40, 40) 160 x 100 holds the label at (8, 60), the separator
 // at (4, 30) and a panel reaching 60 pixels past its right edge at
@@ -71,77 +47,25 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
 </VYR_GUI_PROJECT>
 )";
 
-struct rendererHolder {
-    VYR::RENDERING::renderGL renderer;
-};
-
-class guiWindow : public rendererHolder, public VYR::SYSTEM::winMain {
-public:
-    guiWindow()
-        : winMain(&renderer, nullptr, false, false, "")
-    {
-        setCaption("gui window");
-        const plat::win::POINT screen = pw::screenSize();
-        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - clientHeight), clientWidth, clientHeight);
-    }
-    void draw() override
-    {
-        renderer.clearFrame(0.2f, 0.4f, 0.8f);
-        ++frames;
-    }
-    int frames = 0;
-};
-
 struct eventLog {
     void onEvent(const IN::inputEvent* e) { types.push_back(e->type); }
     std::vector<int> types;
 };
 
-class GuiDisplay : public ::testing::Test {
+class GuiDisplay : public guiDisplayFixture {
 protected:
+    GuiDisplay()
+        : guiDisplayFixture("GUI_DISPLAY_TEST", descriptor)
+    {
+    }
     void SetUp() override
     {
-        pw::useHeadlessVideo(false);
-        if (!pw::startVideo())
-            GTEST_SKIP() << "no display";
-        plat::gl::setMaxSamples(0);
-        plat::testing::pinTestFonts();
-        guiController::install();
-        window = std::make_unique<guiWindow>();
-        gui = dynamic_cast<guiController*>(window->getGuiController());
-        ASSERT_NE(gui, nullptr);
-        app.addWin(window.get());
-        ASSERT_TRUE(pumpUntil([&] { return window->frames > 0; })) << "no first frame";
-        xid = std::to_string(pw::x11WindowId(window->getHWnd()));
-        ASSERT_TRUE(gui->openFromResource("GUI_DISPLAY_TEST", "AUI", nullptr, "", true));
+        guiDisplayFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NE(gui->getPanel("panel"), nullptr);
         ASSERT_NE(gui->getLabel("label"), nullptr);
         ASSERT_NE(gui->getSeparator("separator"), nullptr);
-    }
-    void TearDown() override
-    {
-        if (window && window->getHWnd()) {
-            window->closeWindow();
-            app.runPass();
-        }
-    }
-
-    // Passes of the loop, each frame drawn again.
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        return pt::runPassesUntil(app, [&] {
-            window->refresh();
-            return done();
-        });
-    }
-    void pumpFor(int milliseconds) { pt::runPassesFor(app, milliseconds); }
-
-    // What the screen shows of the client area; rgb(x, y) in GUI coordinates.
-    pt::Capture screen()
-    {
-        pt::Capture c;
-        EXPECT_TRUE(pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c));
-        return c;
     }
 
     bool panelShown()
@@ -149,42 +73,7 @@ protected:
         const pt::Capture c = screen();
         return !c.pixels.empty() && c.rgb(120, 41) != cleared;
     }
-
-    int xdotool(std::vector<std::string> args) { return pt::xdotoolOn(xid, std::move(args)); }
-
-    const std::string text = descriptor;
-    plat::res::overlay compiledIn{"GUI_DISPLAY_TEST", "AUI", text.data(), static_cast<std::uint32_t>(text.size())};
-    VYR::SYSTEM::application app;
-    std::unique_ptr<guiWindow> window;
-    guiController* gui = nullptr;
-    std::string xid;
 };
-
-// The skin's texel at (s, t) of the 256 x 256 picture, t counted from the
-// picture's bottom row (the first row uploaded).
-std::array<int, 4> skinTexel(VYR::TEXTURE::texture& skin, int s, int t)
-{
-    const std::uint8_t* p = skin.getPixelMemStart(s, t);
-    return {p[2], p[1], p[0], p[3]};
-}
-
-// A texel modulated by a colour and blended over the cleared scene.
-std::array<int, 3> drawnOver(const std::array<int, 4>& texel, int modulate)
-{
-    std::array<int, 3> out{};
-    const double a = texel[3] / 255.0;
-    for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<int>(std::lround(texel[i] * modulate / 255.0 * a + cleared[i] * (1 - a)));
-    return out;
-}
-
-bool near(const std::array<int, 3>& a, const std::array<int, 3>& b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > 3)
-            return false;
-    return true;
-}
 
 TEST_F(GuiDisplay, thePanelShowsItsSkinCellModulatedByThePanelColour)
 {
