@@ -27,39 +27,19 @@ using matrix4f = MATH::matrix4<float>;
 namespace {
 
 constexpr int gridMask = vertexDeclaration::VC_POS2F | vertexDeclaration::VC_COL4B | vertexDeclaration::VC_TC02F;
-
-// The skin on unit 0: modulated by the vertex colours, repeated. Its
-// texture is looked up by id in the painter's storage and cached on first
-// use.
-class skinInstance : public RENDERING::INSTANCING::textureInstance {
-public:
-    explicit skinInstance(CORE::textureStorage* storage)
-        : textureInstance(storage)
-    {
-    }
-    TEXTURE::texture* getTexture() const override
-    {
-        if (TEXTURE::texture* bound = textureInstance::getTexture())
-            return bound;
-        const CORE::textureStorage* storage = getResourceStorage();
-        if (!storage || getResourceId().empty() || !storage->isValid(getResourceId()))
-            return nullptr;
-        const auto& server = storage->getEntry(getResourceId());
-        TEXTURE::texture* t = server.get() ? server->getSharedResource().get() : nullptr;
-        if (t && !t->isCached() && !t->cache())
-            return nullptr;
-        return t;
-    }
-};
+// A built-in texture: when the storage has it, the built-ins are loaded.
+constexpr const char* builtInProbe = "GUI_XP_SKIN";
 
 } // namespace
 
 struct rendererPainter::states {
+    // The skin on unit 0, modulated by the vertex colours and repeated; it
+    // binds by id again at every pass.
     explicit states(CORE::textureStorage* storage)
         : skin(storage)
     {
     }
-    skinInstance skin;
+    RENDERING::INSTANCING::textureInstance skin;
     RS::alphastate alpha{false, RS::alphastate::GEQUAL, 0.2f};
     RS::blendstate blend{true, RS::blendstate::SRC_SRC_ALPHA, RS::blendstate::DST_ONE_MINUS_SRC_ALPHA};
     RS::zbufferstate noDepth{false, RS::zbufferstate::LEQUAL, false, false};
@@ -70,7 +50,7 @@ struct rendererPainter::states {
     // A pushed picture texture has an entry false here, so that popping the
     // texture channel ends no pass.
     std::vector<bool> passPushed;
-    std::vector<std::unique_ptr<skinInstance>> pictures;
+    std::vector<std::unique_ptr<RENDERING::INSTANCING::textureInstance>> pictures;
     matrix4f savedProjection, savedView, savedWorld;
     // The clip rectangles in force, each already cut to the one below, and
     // their states (the stack borrows them).
@@ -112,9 +92,9 @@ struct rendererPainter::gridBuffers {
 
 rendererPainter::rendererPainter(RENDERING::renderingContext* context)
     : context(context)
-    , textures(std::make_unique<CORE::textureStorage>(context ? context->getRenderer() : nullptr))
+    , ownTextures(context && context->getTextureStorage() ? nullptr : std::make_unique<CORE::textureStorage>(nullptr))
 {
-    s = std::make_unique<states>(textures.get());
+    s = std::make_unique<states>(&getTextures());
 }
 
 rendererPainter::~rendererPainter()
@@ -132,11 +112,15 @@ rendererPainter::~rendererPainter()
 
 CORE::textureStorage& rendererPainter::getTextures()
 {
+    CORE::textureStorage& textures = ownTextures ? *ownTextures : *context->getTextureStorage();
+    // Windows get the built-ins when they are created; a context made
+    // otherwise gets them here.
     if (!builtInsTried) {
         builtInsTried = true;
-        textures->loadDefaultTexture();
+        if (!textures.isValid(builtInProbe))
+            textures.loadDefaultTexture();
     }
-    return *textures;
+    return textures;
 }
 
 // ---- the pass ---------------------------------------------------------------------
@@ -494,7 +478,7 @@ void rendererPainter::pushTexture(const std::string& textureId, int applyMode)
     // Popped through popState(CHANNEL_TEXTURE0) like the skin, ending no pass.
     s->passPushed.push_back(false);
     RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
-    auto picture = std::make_unique<skinInstance>(&getTextures());
+    auto picture = std::make_unique<RENDERING::INSTANCING::textureInstance>(&getTextures());
     using TI = RENDERING::INSTANCING::textureInstance;
     // Apply mode 2 modulates the texture by the vertex colours.
     const auto mode = applyMode >= TI::REPLACE && applyMode <= TI::COMBINE ? static_cast<TI::APPLY_MODE>(applyMode)

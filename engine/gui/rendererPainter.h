@@ -7,8 +7,8 @@
 // that share one index buffer; text goes through the renderer's bitmap
 // fonts.
 //
-// The skins come from the built-in archive: the painter holds a texture
-// storage of its own and loads the built-in textures into it on first use.
+// Skins and pictures are textures of the rendering context's texture storage,
+// which holds the built-in textures of every engine window.
 #pragma once
 
 #include "engine/gui/guiPainter.h"
@@ -80,7 +80,8 @@ private:
     RENDERING::renderingContext* context;
     std::unique_ptr<states> s;
     std::vector<std::unique_ptr<canvasFrame>> canvases;
-    std::unique_ptr<CORE::textureStorage> textures;
+    // Only for a painter without a rendering context.
+    std::unique_ptr<CORE::textureStorage> ownTextures;
     bool builtInsTried = false;
 };
 
