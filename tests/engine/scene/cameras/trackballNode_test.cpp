@@ -219,18 +219,32 @@ TEST(trackballNode, cloneCopiesTheInteractiveStateButNotTheCamera)
     EXPECT_EQ(a.getRotationAxis(), p3(0, 1, 0));
 }
 
+namespace {
+// A 400 x 400 window looking at the pivot from 5 units away, with the
+// application's trackball radius; tick updates and renders the node.
+struct dragView {
+    fakeWindow w{400, 400};
+    probe tb{&w, w.getInputContext(), w.getRenderingContext()};
+    dragView()
+    {
+        tb.trackballRadius = 0.8f;
+        tb.initViewMatrix(m4::getLookAtLH(p3(0, 0, -5), p3(0, 0, 0), p3(0, 1, 0)));
+        tb.initProjectionMatrix(m4::getPerspectiveLHDeg(45, 1, 0.1f, 100));
+    }
+    void tick()
+    {
+        tb.update(w.getRenderingContext(), w.getUpdateContext());
+        tb.render(w.getRenderingContext());
+    }
+};
+} // namespace
+
 TEST(trackballNode, leftDragTurnsTheSurfacePointUnderTheCursorAlong)
 {
-    fakeWindow w(400, 400);
-    probe tb(&w, w.getInputContext(), w.getRenderingContext());
-    tb.trackballRadius = 0.8f;
-    tb.initViewMatrix(m4::getLookAtLH(p3(0, 0, -5), p3(0, 0, 0), p3(0, 1, 0)));
-    tb.initProjectionMatrix(m4::getPerspectiveLHDeg(45, 1, 0.1f, 100));
-    RENDERING::renderingContext* ctx = w.getRenderingContext();
-    auto tick = [&] {
-        tb.update(ctx, w.getUpdateContext());
-        tb.render(ctx);
-    };
+    dragView view;
+    fakeWindow& w = view.w;
+    probe& tb = view.tb;
+    auto tick = [&] { view.tick(); };
     // Move the mouse over the centre, render so the rays are current, drag right.
     w.fire(IN::MOUSE_MOVE, 200, 200);
     tick();
@@ -254,25 +268,18 @@ TEST(trackballNode, dragEnterAnchorsUnderItsOwnPositionWithoutAPrecedingMove)
 {
     // The pointer entered the window and was pressed without a move aimed
     // at the desktop: the anchor is still the surface point under the drag.
-    fakeWindow w(400, 400);
-    probe tb(&w, w.getInputContext(), w.getRenderingContext());
-    tb.trackballRadius = 0.8f;
-    tb.initViewMatrix(m4::getLookAtLH(p3(0, 0, -5), p3(0, 0, 0), p3(0, 1, 0)));
-    tb.initProjectionMatrix(m4::getPerspectiveLHDeg(45, 1, 0.1f, 100));
-    RENDERING::renderingContext* ctx = w.getRenderingContext();
-    tb.update(ctx, w.getUpdateContext());
-    tb.render(ctx); // rays under (0, 0)
-    w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
-    const p3 anchor = tb.getTrackball()->anchorPoint;
+    dragView view;
+    view.tick(); // rays under (0, 0)
+    view.w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
+    const p3 anchor = view.tb.getTrackball()->anchorPoint;
     EXPECT_NEAR(anchor.x, 0.0f, 1e-4f);
     EXPECT_NEAR(anchor.y, 0.0f, 1e-4f);
     EXPECT_NEAR(anchor.z, -0.8f, 1e-4f);
     // A first step to the right turns about +y only, a small angle.
-    w.fire(IN::MOUSE_LEFT_DRAG, 210, 200);
-    tb.update(ctx, w.getUpdateContext());
-    tb.render(ctx);
-    w.fire(IN::MOUSE_LEFT_DRAG, 220, 200);
-    const MATH::quaternion<float> q = tb.getTrackball()->getRotation();
+    view.w.fire(IN::MOUSE_LEFT_DRAG, 210, 200);
+    view.tick();
+    view.w.fire(IN::MOUSE_LEFT_DRAG, 220, 200);
+    const MATH::quaternion<float> q = view.tb.getTrackball()->getRotation();
     EXPECT_GT(q.w, 0.99f);
     EXPECT_GT(q.y, 0.0f);
     EXPECT_NEAR(q.x, 0.0f, 1e-5f);
