@@ -15,7 +15,8 @@ font* captionInstance::getFont() const
 {
     if (!fonts || fontId.empty() || !fonts->isValid(fontId))
         return nullptr;
-    return fonts->getEntry(fontId).get();
+    const auto& server = fonts->getEntry(fontId);
+    return server.get() ? server->getSharedResource().get() : nullptr;
 }
 
 void captionInstance::setCaption(const std::string& text)
@@ -24,14 +25,12 @@ void captionInstance::setCaption(const std::string& text)
     dirty = true;
 }
 
-bool captionInstance::addFont(const std::string& id, const std::string& fontName, int size, bool bold, bool italic)
+std::string captionInstance::addFont(const std::string& id, const std::string& fontName, int size, bool bold,
+                                     bool italic)
 {
-    if (!fonts)
-        return false;
-    SYSTEM::sharedPointer<font> f(new font(nullptr));
-    if (!f->createFont(fontName, size, bold, italic))
-        return false;
-    return fonts->addEntry(id, f);
+    if (!fonts || id.empty())
+        return {};
+    return fonts->addFont(id, fontName, size, bold, italic);
 }
 
 bool captionInstance::setCaption(const std::string& text, const std::string& fontName, int size, bool bold,
@@ -39,8 +38,8 @@ bool captionInstance::setCaption(const std::string& text, const std::string& fon
 {
     if (!fonts)
         return false;
-    const std::string id = fonts->getUniqueId();
-    if (!addFont(id, fontName, size, bold, italic))
+    const std::string id = fonts->addFont(fontName, size, bold, italic);
+    if (id.empty())
         return false;
     connectToResourceStorage(id);
     setCaption(text);
@@ -52,9 +51,10 @@ bool captionInstance::setCaption(const std::string& text, const std::string& id,
 {
     if (!fonts)
         return false;
-    if (!fonts->isValid(id) && !addFont(id, fontName, size, bold, italic))
+    std::string bound = id;
+    if (!fonts->isValid(id) && (bound = addFont(id, fontName, size, bold, italic)).empty())
         return false;
-    connectToResourceStorage(id);
+    connectToResourceStorage(bound);
     setCaption(text);
     return true;
 }
@@ -87,12 +87,17 @@ bool captionInstance::openFromXML(const IO::XML::xmlElement& element)
     if (element.isAttribute("RESOURCE_ID"))
         connectToResourceStorage(element.getAttributeValue("RESOURCE_ID"));
     const std::string fontName = element.getAttributeValue("FONT_NAME");
+    // A missing or non-integer size registers no font; style flags default
+    // to plain.
     int size = 0, isBold = 0, isItalic = 0;
     if (!fontId.empty() && fonts && !fonts->isValid(fontId) && !fontName.empty() &&
-        element.queryIntValue("FONT_SIZE", size)) {
-        element.queryIntValue("FONT_BOLD", isBold);
-        element.queryIntValue("FONT_ITALIC", isItalic);
-        addFont(fontId, fontName, size, isBold != 0, isItalic != 0);
+        element.queryIntValue("FONT_SIZE", size) && size != 0) {
+        if (!element.queryIntValue("FONT_BOLD", isBold))
+            isBold = 0;
+        if (!element.queryIntValue("FONT_ITALIC", isItalic))
+            isItalic = 0;
+        if (const std::string bound = addFont(fontId, fontName, size, isBold != 0, isItalic != 0); !bound.empty())
+            connectToResourceStorage(bound);
     }
     caption = element.getAttributeValue("CAPTION");
     int v = 0;

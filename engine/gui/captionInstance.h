@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/core/color.h"
-#include "engine/core/storage.h"
+#include "engine/core/fontStorage.h"
 #include "engine/gui/font.h"
 #include "engine/system/sharedPointer.h"
 
@@ -20,7 +20,8 @@ namespace VYR::GUI {
 
 class guiPainter;
 
-using fontStorage = CORE::storage<SYSTEM::sharedPointer<font>>;
+// The window's fonts: the rendering context's font storage.
+using fontStorage = CORE::fontStorage;
 
 class captionInstance {
 public:
@@ -36,7 +37,8 @@ public:
     const std::string& getCaption() const { return caption; }
     // Adds a font of a generated id (or of fontId when the storage lacks it),
     // binds it and sets the caption; false, nothing changed, when the font
-    // cannot be made.
+    // cannot be made. A font of that face, size and style already stored
+    // under another id is reused, and the caption binds to that id.
     bool setCaption(const std::string& text, const std::string& fontName, int size, bool bold, bool italic);
     bool setCaption(const std::string& text, const std::string& fontId, const std::string& fontName, int size, bool bold,
                     bool italic);
@@ -62,7 +64,9 @@ public:
     bool saveToXML(IO::XML::xmlNode* parent) const;
 
 private:
-    bool addFont(const std::string& id, const std::string& fontName, int size, bool bold, bool italic);
+    // The id of the font to use for fontId (another when an equal font is
+    // stored already); empty when none can be made.
+    std::string addFont(const std::string& id, const std::string& fontName, int size, bool bold, bool italic);
     void layout();
 
     fontStorage* fonts;

@@ -72,6 +72,11 @@ guiController::guiController(SYSTEM::winMain* w)
         updateContext = w->getUpdateContext();
         inputContext = w->getInputContext();
     }
+    fonts = renderingContext ? renderingContext->getFontStorage() : nullptr;
+    if (!fonts) {
+        ownFonts = std::make_unique<fontStorage>(nullptr);
+        fonts = ownFonts.get();
+    }
     setColorSchema(0);
     setSkin(GUI_XP_SKIN);
 }
@@ -96,11 +101,7 @@ bool guiController::init()
         painter = std::make_unique<rendererPainter>(renderingContext);
         painterChosen = true;
     }
-    if (!fonts.isValid("ID_FONT1")) {
-        SYSTEM::sharedPointer<font> f(new font(nullptr));
-        f->createFont("Arial", 8, false, false);
-        fonts.addEntry("ID_FONT1", f);
-    }
+    fonts->addFont("ID_FONT1", "Arial", 8, false, false);
     if (!desktop) {
         desktop = addCanvas("GUICONTROLLER_WIDGET_DESKTOP", nullptr);
         if (!desktop)

@@ -138,7 +138,8 @@ public:
     guiPainter& getPainter() { return *painter; }
     void setPainter(std::unique_ptr<guiPainter> p);
     // The window's fonts by id; "ID_FONT1" (Arial 8) after init.
-    fontStorage& getFonts() { return fonts; }
+    // The rendering context's when the window has one.
+    fontStorage& getFonts() { return *fonts; }
 
     // --- skins and colours ------------------------------------------------
     void setSkin(int skin) override;
@@ -318,7 +319,8 @@ private:
     CORE::color colorTable[static_cast<int>(WCC_COUNT) * static_cast<int>(WCS_COUNT)];
     std::unique_ptr<guiPainter> painter;
     bool painterChosen = false;
-    fontStorage fonts;
+    std::unique_ptr<fontStorage> ownFonts;
+    fontStorage* fonts = nullptr;
     std::list<widget*> deathWatchers;
     std::mutex postedMutex;
     std::list<std::function<void()>> posted;

@@ -101,7 +101,9 @@ bool richtextbox::append(const std::string& text, const CORE::color& c, const st
     fontStorage* storage = fonts();
     if (!storage || !storage->isValid(fontId))
         return false;
-    const font* f = storage->getEntry(fontId).get();
+    const font* f = storage->getEntry(fontId)->getSharedResource().get();
+    if (!f)
+        return false;
     return append(text, c, fontId, f->getFontName(), f->getFontSize(), f->isBold(), f->isItalic());
 }
 
@@ -134,7 +136,9 @@ bool richtextbox::appendBreakLine(const std::string& fontId)
     fontStorage* storage = fonts();
     if (!storage || !storage->isValid(fontId))
         return false;
-    const font* f = storage->getEntry(fontId).get();
+    const font* f = storage->getEntry(fontId)->getSharedResource().get();
+    if (!f)
+        return false;
     return appendBreakLine(fontId, f->getFontName(), f->getFontSize(), f->isBold(), f->isItalic());
 }
 
@@ -328,7 +332,8 @@ void richtextbox::render(RENDERING::renderingContext* rc)
     for (const placedRun& p : renderRuns) {
         if (p.text.empty() || !storage->isValid(p.fontId))
             continue;
-        const font* f = storage->getEntry(p.fontId).get();
+        const auto& server = storage->getEntry(p.fontId);
+        const font* f = server.get() ? server->getSharedResource().get() : nullptr;
         if (!f || !f->getFace() || p.y + f->getPixelHeight() < 0)
             continue;
         painter().drawText(*f, p.text, x0 + p.x, y0 + p.y, p.color);

@@ -123,9 +123,8 @@ TEST_F(checkboxTest, NestedRadioButtonsFromADescriptorKeepTheLastChecked)
 TEST_F(checkboxTest, CaptionAutosizeAddsTheIndicatorAndGap)
 {
     faceAdvance() = 6;
-    VYR::SYSTEM::sharedPointer<font> f(new font(nullptr));
-    f->createFont("Arial", 10, false, false); // 13 pixels high
-    gui->getFonts().addEntry("F13", f);
+    // 13 pixels high
+    ASSERT_EQ(gui->getFonts().addFont("F13", "Arial", 10, false, false), "F13");
     checkbox* c = gui->addCheckbox("c", nullptr);
     c->setIdFont("F13", true);
     c->setCaptionAutosize(std::string("Metric"), true); // 36 x 13

@@ -69,9 +69,7 @@ protected:
         gui->setPainter(std::move(p));
         // Text 12 pixels high (9 points), 10 pixels a character.
         faceAdvance() = 10;
-        VYR::SYSTEM::sharedPointer<font> f(new font(nullptr));
-        f->createFont("Arial", 9, false, false);
-        gui->getFonts().addEntry("F12", f);
+        ASSERT_EQ(gui->getFonts().addFont("F12", "Arial", 9, false, false), "F12");
     }
     void TearDown() override
     {
