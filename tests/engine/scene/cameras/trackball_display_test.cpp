@@ -207,17 +207,41 @@ protected:
                 args.insert(args.begin() + static_cast<long>(i) + 1, xid);
         return pt::runProgram(args);
     }
+    // A left drag from the window's centre in steps of (dx, dy) pixels, y
+    // downwards as X counts it, with a key held when one is named. The
+    // pointer jumps to the centre first.
+    void drag(int dx, int dy, int steps, const std::string& key = "")
+    {
+        const int x = clientWidth / 2, y = clientHeight / 2;
+        ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(x), std::to_string(y)}), 0);
+        nextFrame();
+        if (!key.empty())
+            ASSERT_EQ(xdotool({"keydown", "--window", key}), 0);
+        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+        nextFrame();
+        for (int step = 1; step <= steps; ++step) {
+            ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(x + step * dx), std::to_string(y + step * dy)}),
+                      0);
+            nextFrame();
+        }
+        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+        if (!key.empty())
+            ASSERT_EQ(xdotool({"keyup", "--window", key}), 0);
+        nextFrame();
+    }
     rgb centre() const { return window->frame.rgb(clientWidth / 2, clientHeight / 2); }
     // Width in pixels of the non-background run through the centre row.
     // Mean x of the pixels of one colour; -1 when there are none.
-    double meanX(const rgb& colour) const
+    double meanX(const rgb& colour) const { return mean(colour, true); }
+    double meanY(const rgb& colour) const { return mean(colour, false); }
+    double mean(const rgb& colour, bool alongX) const
     {
         double sum = 0;
         int n = 0;
         for (int y = 0; y < clientHeight; ++y)
             for (int x = 0; x < clientWidth; ++x)
                 if (window->frame.rgb(x, y) == colour) {
-                    sum += x;
+                    sum += alongX ? x : y;
                     ++n;
                 }
         return n ? sum / n : -1;
@@ -253,18 +277,7 @@ TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWhe
     // surface point under it follows, so the face that was on the left
     // turns to the front.
     cam->trackballRadius = 0.8f;
-    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2), std::to_string(clientHeight / 2)}), 0);
-    nextFrame();
-    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-    nextFrame();
-    for (int step = 1; step <= dragSteps; ++step) {
-        ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2 + step * dragStep),
-                           std::to_string(clientHeight / 2)}),
-                  0);
-        nextFrame();
-    }
-    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
-    nextFrame();
+    drag(dragStep, 0, dragSteps);
     pt::writeArtifact(window->frame, "engine_scene", "trackballDragged");
     EXPECT_EQ(centre(), left);
     const double frontX = meanX(front);
@@ -297,6 +310,27 @@ TEST_F(TrackballDisplay, aLeftDragTurnsTheCubeADisabledTransformHidesItAndTheWhe
     ASSERT_EQ(xdotool({"keyup", "--window", "shift"}), 0);
     nextFrame();
     EXPECT_EQ(cubeWidth(), zoomed);
+}
+
+TEST_F(TrackballDisplay, aDragUpBringsTheBottomFaceToTheFront)
+{
+    cam->trackballRadius = 0.8f;
+    drag(0, -dragStep, dragSteps);
+    pt::writeArtifact(window->frame, "engine_scene", "trackballDraggedUp");
+    EXPECT_EQ(centre(), bottom);
+}
+
+TEST_F(TrackballDisplay, aShiftDragPansTheCubeWithThePointer)
+{
+    const double x0 = meanX(front), y0 = meanY(front);
+    drag(10, 0, 6, "shift");
+    // The drag starts at the first step; each later step pans by the move
+    // before it (40 pixels in all) on the plane through the pivot, and the
+    // front face, 0.5 nearer the eye, moves by 4 / 3.5 of that.
+    const double dx = meanX(front) - x0;
+    EXPECT_NEAR(dx, 40 * 4 / 3.5, 3) << dx;
+    EXPECT_NEAR(meanY(front), y0, 1);
+    EXPECT_EQ(cam->getTrackball()->getRotation(), MATH::quaternion<float>(1, 0, 0, 0));
 }
 
 // Pixels whose green stands out: lit ring pixels (the gizmo's diffuse
