@@ -714,7 +714,7 @@ void widget::setIdFont(const std::string& fontId, bool notify)
 
 void widget::setTextHorizontalAlign(font::TEXT_ALIGNMENT_HORIZONTAL a)
 {
-    captionText.horizontal = a;
+    captionText.setHorizontalAlign(a);
     captionText.markDirty();
     if (captionWidget)
         captionWidget->setTextHorizontalAlign(a);
@@ -722,7 +722,7 @@ void widget::setTextHorizontalAlign(font::TEXT_ALIGNMENT_HORIZONTAL a)
 
 void widget::setTextVerticalAlign(font::TEXT_ALIGNMENT_VERTICAL a)
 {
-    captionText.vertical = a;
+    captionText.setVerticalAlign(a);
     captionText.markDirty();
     if (captionWidget)
         captionWidget->setTextVerticalAlign(a);
@@ -1206,10 +1206,10 @@ void widget::computeSizePositionChanged()
     widgetLayout.update();
     absolutePosition = getAbsolutePos();
     adjustVertex();
-    captionText.rectX = static_cast<int>(absolutePosition.x) + static_cast<int>(margin.x);
-    captionText.rectY = static_cast<int>(absolutePosition.y) + static_cast<int>(margin.w);
-    captionText.rectW = static_cast<int>(size.x) - static_cast<int>(margin.y + margin.x);
-    captionText.rectH = static_cast<int>(size.y) - static_cast<int>(margin.z) - static_cast<int>(margin.w);
+    captionText.setTextRect(static_cast<int>(absolutePosition.x) + static_cast<int>(margin.x),
+                            static_cast<int>(absolutePosition.y) + static_cast<int>(margin.w),
+                            static_cast<int>(size.x) - static_cast<int>(margin.y + margin.x),
+                            static_cast<int>(size.y) - static_cast<int>(margin.z) - static_cast<int>(margin.w));
     captionText.markDirty();
 }
 

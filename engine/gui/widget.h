@@ -252,9 +252,9 @@ public:
     virtual void setIdFont(const std::string& fontId, bool notify);
     virtual const std::string& getIdFont() const { return captionText.getResourceId(); }
     virtual void setTextHorizontalAlign(font::TEXT_ALIGNMENT_HORIZONTAL a);
-    virtual font::TEXT_ALIGNMENT_HORIZONTAL getTextHorizontalAlign() const { return captionText.horizontal; }
+    virtual font::TEXT_ALIGNMENT_HORIZONTAL getTextHorizontalAlign() const { return captionText.getHorizontalAlign(); }
     virtual void setTextVerticalAlign(font::TEXT_ALIGNMENT_VERTICAL a);
-    virtual font::TEXT_ALIGNMENT_VERTICAL getTextVerticalAlign() const { return captionText.vertical; }
+    virtual font::TEXT_ALIGNMENT_VERTICAL getTextVerticalAlign() const { return captionText.getVerticalAlign(); }
     virtual void setColorNormal(const CORE::color& c);
     virtual void setColorHighlighted(const CORE::color& c);
     virtual void setColorDisabled(const CORE::color& c);

@@ -450,8 +450,8 @@ bool widget::openFromXML(const xmlElement& element, pendingList& pending, const 
                 setCaptionAutosize(caption, true);
             else
                 setCaption(caption, true);
-            setTextHorizontalAlign(captionText.horizontal);
-            setTextVerticalAlign(captionText.vertical);
+            setTextHorizontalAlign(captionText.getHorizontalAlign());
+            setTextVerticalAlign(captionText.getVerticalAlign());
         } else if (name == "WIDGET") {
             int childClass = 0;
             if (!e->queryIntValue("WIDGET_CLASS", childClass))

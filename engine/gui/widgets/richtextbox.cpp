@@ -35,10 +35,10 @@ richtextbox::richtextbox(SYSTEM::winBase* window)
 {
     widgetClass = WC_RICHTEXTBOX;
     margin = point4f(0, 0, 0, 0);
-    captionText.cutType = font::CUT_END_WORD;
-    captionText.horizontal = font::ALIGN_LEFT;
-    captionText.vertical = font::ALIGN_TOP;
-    captionText.append.clear();
+    captionText.setCutTextType(font::CUT_END_WORD);
+    captionText.setHorizontalAlign(font::ALIGN_LEFT);
+    captionText.setVerticalAlign(font::ALIGN_TOP);
+    captionText.setAppendString("");
     captionText.connectToResourceStorage("ID_FONT1");
     widget::setCaption(std::string("richtextbox"), true);
     widget::setRect2D(0, 0, 100, 24);
@@ -87,8 +87,8 @@ bool richtextbox::appendLine(font::TEXT_ALIGNMENT_HORIZONTAL a)
 
 bool richtextbox::addRun(captionInstance&& run)
 {
-    run.cutType = font::CUT_END_WORD;
-    run.append.clear();
+    run.setCutTextType(font::CUT_END_WORD);
+    run.setAppendString("");
     if (lines.empty() || lines.back().closed)
         lines.emplace_back(font::ALIGN_LEFT);
     lines.back().runs.push_back(std::move(run));
@@ -148,8 +148,8 @@ bool richtextbox::appendBreakLine(const std::string& fontId, const std::string& 
     captionInstance run(fonts());
     if (!run.setCaption(std::string(), fontId, fontName, fontSize, bold, italic))
         return false;
-    run.cutType = font::CUT_END_WORD;
-    run.append.clear();
+    run.setCutTextType(font::CUT_END_WORD);
+    run.setAppendString("");
     lines.emplace_back(font::ALIGN_LEFT);
     lines.back().runs.push_back(std::move(run));
     lines.back().closed = true;

@@ -37,8 +37,8 @@ textedit::textedit(SYSTEM::winBase* window)
     flags.setFlag(HIGHLIGHTABLE);
     flags.clearFlag(SHADOW_ALLOWED);
     captionText.connectToResourceStorage("ID_FONT1");
-    captionText.horizontal = font::ALIGN_LEFT;
-    captionText.vertical = font::ALIGN_VCENTER;
+    captionText.setHorizontalAlign(font::ALIGN_LEFT);
+    captionText.setVerticalAlign(font::ALIGN_VCENTER);
     size = point3f(200, 22, 1);
     widget::setCaption(std::string("textedit"), true);
     pendingChars.reserve(256);

@@ -4,6 +4,7 @@
 #include "engine/core/particleSystemStorage.h"
 #include "engine/core/textureStorage.h"
 #include "engine/gui/font.h"
+#include "tests/engine/rendering/fixedFace.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,7 @@ using matrix4f = VYR::MATH::matrix4<float>;
 using point3f = VYR::MATH::point3<float>;
 using testing_support::recordingRenderer;
 
-// A face of 6-pixel advances, so that no platform font is opened.
-struct fixedFace : VYR::GUI::fontFace {
-    bool measure(const std::string& text, int& width) const override
-    {
-        width = 6 * static_cast<int>(text.size());
-        return true;
-    }
-    static std::unique_ptr<VYR::GUI::fontFace> load(const std::string&, int, bool, bool)
-    {
-        return std::make_unique<fixedFace>();
-    }
-};
+using testing_support::fixedFace;
 
 void expectNear(const matrix4f& a, const matrix4f& b)
 {

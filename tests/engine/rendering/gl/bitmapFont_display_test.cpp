@@ -1,5 +1,7 @@
 // Bitmap-font display lists read back from GL under Xvfb with llvmpipe.
+#include "engine/core/fontStorage.h"
 #include "engine/gui/font.h"
+#include "engine/rendering/fontInstance.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "platform/font/font.h"
 #include "tests/engine/rendering/gl/renderGLFixture.h"
@@ -251,6 +253,35 @@ TEST_F(BitmapFont, aFontDestroyedOnAnotherThreadLeavesItsListsToTheDrawingThread
     gl.emptyDiscardList();
     EXPECT_FALSE(glIsList(lists));
     EXPECT_FALSE(glIsList(lists + 255));
+}
+
+TEST_F(BitmapFont, aFontInstanceDrawsItsFittedCaptionInsideItsRectangle)
+{
+    VYR::GUI::font::setFaceLoader(&VYR::GUI::font::platformFaceLoader);
+    VYR::CORE::fontStorage fonts(&gl);
+    VYR::RENDERING::INSTANCING::fontInstance caption(&fonts);
+    ASSERT_TRUE(caption.setCaption("Plenvue draws its captions", "CAPTION", "Tahoma", 12, false, false));
+    // Left, bottom: the baseline on the rectangle's bottom edge.
+    const int x = 30, y = 120, width = 100, height = 20;
+    caption.setTextRect(x, y, width, height);
+    caption.setHorizontalAlign(VYR::GUI::font::ALIGN_LEFT);
+    caption.setVerticalAlign(VYR::GUI::font::ALIGN_BOTTOM);
+    caption.textColor = VYR::CORE::color(255, 255, 0, 255);
+    gl.clearFrame(0, 0, 0);
+    caption.render(nullptr);
+    ASSERT_FALSE(caption.getRenderCaption().empty());
+    EXPECT_NE(caption.getRenderCaption(), caption.getCaption());
+    EXPECT_FALSE(caption.getCutCaption().empty());
+    EXPECT_LE(caption.getTextWidth(), width);
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "fontInstance");
+    const int descent = 4;
+    const auto [inside, outside] = litPixels(capture, x, y - descent, width, height + descent);
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    fonts.clear();
+    gl.emptyDiscardList();
 }
 
 } // namespace
