@@ -3,7 +3,6 @@
 // that records what it drains.
 #pragma once
 
-#include "engine/gui/font.h"
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderingContext.h"
@@ -11,6 +10,7 @@
 #include "engine/system/inputContext.h"
 #include "engine/system/winMain.h"
 #include "engine/system/windowGui.h"
+#include "tests/engine/rendering/fixedFace.h"
 
 #include <memory>
 #include <string>
@@ -75,20 +75,6 @@ public:
     fakeWidget desktop{0, 0, 0, 0};
     VYR::GUI::widget* focus = nullptr;
     std::vector<std::string> drops;
-};
-
-// Window creation adds the default font: measured with 6-pixel advances, so
-// that headless tests open no platform font.
-struct fixedFace : VYR::GUI::fontFace {
-    bool measure(const std::string& text, int& width) const override
-    {
-        width = 6 * static_cast<int>(text.size());
-        return true;
-    }
-    static std::unique_ptr<VYR::GUI::fontFace> load(const std::string&, int, bool, bool)
-    {
-        return std::make_unique<fixedFace>();
-    }
 };
 
 inline VYR::SYSTEM::windowGui* makeFakeGui(VYR::SYSTEM::winMain* w) { return new fakeGui(w); }
