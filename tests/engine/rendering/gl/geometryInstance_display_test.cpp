@@ -125,13 +125,11 @@ TEST_F(GeometryInstance, aLitTexturedBoxSeenFromInsideFillsOnlyItsViewportWithTh
     // A half-grey light along the view, a white diffuse material without
     // ambient: the far face is lit to one half, and so is the texture.
     lightingstate lighting(true, false);
-    lightstate light(0, lightstate::DIRECTIONAL, true, color(0, 0, 0, 255), color(128, 128, 128, 255),
-                     color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0, matrix4f::IDENTITY(),
-                     matrix4f::IDENTITY(), true);
+    lightstate light;
+    testing_support::setLightAlongView(light, 128);
     colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
     materialstate white;
-    white.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255},
-              {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0);
+    testing_support::setWhiteDiffuse(white);
     zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
     cameraState camera;
     camera.initProjectionMatrix(true, 60.0f, static_cast<float>(clientWidth / 2) / clientHeight, 0.1f, 20.0f);

@@ -89,13 +89,11 @@ TEST_F(RenderTargetScene, aTargetNodeDrawsItsSubtreeIntoATextureTheWindowThenSho
     camera.initViewMatrix(matrix4f::getLookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
     zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
     lightingstate lighting(true, false);
-    lightstate light(0, lightstate::DIRECTIONAL, true, color(0, 0, 0, 255), color(255, 255, 255, 255),
-                     color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0, matrix4f::IDENTITY(),
-                     matrix4f::IDENTITY(), true);
+    lightstate light;
+    testing_support::setLightAlongView(light, 255);
     colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
     materialstate white;
-    white.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255},
-              {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0);
+    testing_support::setWhiteDiffuse(white);
     TI cubeTexture(&textures);
     bindTexture(cubeTexture, "quadrants", TI::MODULATE);
     testing_support::cubeNode cube(&gl);

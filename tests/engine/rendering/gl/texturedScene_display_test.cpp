@@ -92,13 +92,11 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
     const matrix4f world = matrix4f::getRotateDeg(25.0f, 0, 1, 0);
     place.world() = world;
     lightingstate lighting(true, false);
-    lightstate light(0, lightstate::DIRECTIONAL, true, color(0, 0, 0, 255), color(255, 255, 255, 255),
-                     color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0, matrix4f::IDENTITY(),
-                     matrix4f::IDENTITY(), true);
+    lightstate light;
+    testing_support::setLightAlongView(light, 255);
     colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
     materialstate white;
-    white.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255},
-              {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0);
+    testing_support::setWhiteDiffuse(white);
     zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
     TI texture(&textures);
     modulate(texture, "quadrants");
