@@ -2,9 +2,7 @@
 // into the texture of its render target through a framebuffer object, not
 // into the window, and a picture box on the desktop shows that texture.
 #include "engine/core/renderTargetStorage.h"
-#include "engine/core/textureStorage.h"
 #include "engine/gui/canvas.h"
-#include "engine/gui/rendererPainter.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/rendering/renderingContext.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
@@ -67,10 +65,7 @@ TEST_F(CanvasDisplay, aTransformedCanvasDrawsIntoItsTargetTexture)
     ASSERT_TRUE(rc->getRenderTargetStorage()->addRenderTargetOnTexture("CANVAS_RT", 64, 64, "CANVAS_TEX",
                                                                        VYR::TEXTURE::FILTER_NEAREST, 1.0f));
     // The painter finds the target's texture where the window keeps it.
-    if (!gui->getPainter().hasTexture("CANVAS_TEX")) {
-        auto& painterTextures = dynamic_cast<rendererPainter&>(gui->getPainter()).getTextures();
-        ASSERT_TRUE(painterTextures.addEntry("CANVAS_TEX", rc->getTextureStorage()->getEntry("CANVAS_TEX")));
-    }
+    ASSERT_TRUE(gui->getPainter().hasTexture("CANVAS_TEX"));
     solidTexture("RED", red);
     offscreenCanvas("offscreen", "CANVAS_RT", "RED");
     // A canvas whose target does not exist draws nothing anywhere.
