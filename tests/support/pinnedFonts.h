@@ -2,7 +2,8 @@
 // binary, whatever fonts the machine has: call before the first font is
 // opened (fontconfig reads FONTCONFIG_FILE once). The file is the process's
 // own: test processes running side by side would otherwise rewrite one file
-// while another reads it.
+// while another reads it. The file is removed when the process exits;
+// fontconfig has read it by then.
 #pragma once
 
 #include <cstdlib>
@@ -20,6 +21,10 @@ inline void pinTestFonts()
                            "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
                            "<cachedir>" << dir << "/fc-cache</cachedir></fontconfig>\n";
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    static const struct remover {
+        std::string path;
+        ~remover() { ::unlink(path.c_str()); }
+    } removeAtExit{conf};
 }
 
 } // namespace plat::testing
