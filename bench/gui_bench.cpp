@@ -2,15 +2,35 @@
 // (drawn by a painter that only counts, so the toolkit's own work is what is
 // measured), reading a 1,000-widget descriptor beside a bare TinyXML parse of
 // the same text, and shortening a 1,000-character caption into 100 pixels.
+//
+// With a display (Xvfb under ctest), the same pass also runs for real: a shown
+// engine window drawing its panels through the OpenGL renderer, each frame
+// finished with glFinish so the GPU's work is counted. The peer is Dear ImGui
+// drawing as many labelled buttons at the same places in one frame, rendered
+// by its OpenGL2 backend in the same kind of window and context.
 #include "bench/guiBenchSupport.h"
 #include "engine/gui/panel.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/system/application.h"
 #include "engine/system/updateContext.h"
+#include "platform/gl/context.h"
+#include "platform/window/window.h"
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 #include <tinyxml.h>
 
+#ifdef PLENVUE_HAVE_IMGUI_OPENGL2
+#include <backends/imgui_impl_opengl2.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -99,4 +119,192 @@ void BM_ComputeWidthLongCaption(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeWidthLongCaption)->Unit(benchmark::kMicrosecond);
 
+// --- the same pass for real, under a display -------------------------------------
+
+namespace pw = plat::window;
+
+// The shown window's drawing area, and where panel (or button) i lies in it,
+// y up from the bottom edge.
+constexpr int AREA_WIDTH = 1200;
+constexpr int AREA_HEIGHT = 900;
+constexpr int ITEM_WIDTH = 100;
+constexpr int ITEM_HEIGHT = 40;
+float itemX(int i) { return static_cast<float>((i * 37) % (AREA_WIDTH - ITEM_WIDTH)); }
+float itemY(int i) { return static_cast<float>((i * 13) % (AREA_HEIGHT - ITEM_HEIGHT)); }
+std::string itemCaption(int i) { return "Panel " + std::to_string(i); }
+
+struct rendererHolder {
+    VYR::RENDERING::renderGL renderer;
+};
+
+// A shown engine window whose scene is cleared every frame and whose
+// controller draws through the OpenGL renderer.
+class shownWindow : public rendererHolder, public VYR::SYSTEM::winMain {
+public:
+    shownWindow()
+        : winMain(&renderer, nullptr, false, false, "")
+    {
+        setCaption("gui bench");
+        const plat::win::POINT screen = pw::screenSize();
+        setRect2D(20, static_cast<float>(screen.y - 40 - AREA_HEIGHT), AREA_WIDTH, AREA_HEIGHT);
+    }
+    void draw() override
+    {
+        renderer.clearFrame(0.2f, 0.4f, 0.8f);
+        ++frames;
+    }
+    int frames = 0;
+};
+
+// The window added to a loop and run until its first frame is drawn; null
+// when no frame comes.
+struct shownWindowLoop {
+    shownWindowLoop()
+    {
+        VYR::GUI::guiController::install();
+        font::setFaceLoader(&font::platformFaceLoader);
+        window = std::make_unique<shownWindow>();
+        app.addWin(window.get());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (window->frames == 0 && std::chrono::steady_clock::now() < end) {
+            app.runPass();
+            window->refresh();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        gui = static_cast<guiController*>(window->getGuiController());
+    }
+    ~shownWindowLoop()
+    {
+        if (window && window->getHWnd()) {
+            window->closeWindow();
+            app.runPass();
+        }
+    }
+    bool shown() const { return window->frames > 0; }
+    // The scene and the GUI drawn once, without the swap.
+    void frame()
+    {
+        window->drawFrame();
+        glFinish();
+    }
+    VYR::SYSTEM::application app;
+    std::unique_ptr<shownWindow> window;
+    guiController* gui = nullptr;
+};
+
+void BM_UpdateAndRenderLabelledPanelsGL(benchmark::State& state)
+{
+    shownWindowLoop w;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        panel* p = w.gui->addPanel("p" + std::to_string(i), nullptr);
+        p->setRect2D(itemX(i), itemY(i), ITEM_WIDTH, ITEM_HEIGHT);
+        label* l = w.gui->addLabel("l" + std::to_string(i), nullptr);
+        l->connect(p, true);
+        l->setRect2D(0, 0, ITEM_WIDTH, ITEM_HEIGHT);
+        l->setCaption(itemCaption(i), false);
+    }
+    w.gui->update();
+    w.frame();
+    for (auto _ : state) {
+        w.window->getUpdateContext()->updateElapsedTime = 40;
+        w.gui->update();
+        w.frame();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+#ifdef PLENVUE_HAVE_IMGUI_OPENGL2
+// One ImGui frame of n labelled buttons at the panels' places, drawn by the
+// OpenGL2 backend over the same cleared scene. The buttons are spread over
+// windows of 1,000 (each window's draw list holds 16-bit indices).
+void BM_ImGuiButtonsGL(benchmark::State& state)
+{
+    shownWindowLoop w;
+    w.window->guiRenderEnabled = false;
+    w.window->getRenderer()->makeCurrentContext();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(AREA_WIDTH, AREA_HEIGHT);
+    io.IniFilename = nullptr;
+    ImGui_ImplOpenGL2_Init();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::string> captions;
+    for (int i = 0; i < n; ++i)
+        captions.push_back(itemCaption(i));
+    constexpr int PER_WINDOW = 1000;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+    auto frame = [&] {
+        ImGui_ImplOpenGL2_NewFrame();
+        io.DeltaTime = 0.04f;
+        ImGui::NewFrame();
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        for (int first = 0; first < n; first += PER_WINDOW) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(io.DisplaySize);
+            char name[32];
+            std::snprintf(name, sizeof name, "buttons %d", first / PER_WINDOW);
+            ImGui::Begin(name, nullptr, flags);
+            for (int i = first; i < n && i < first + PER_WINDOW; ++i) {
+                // ImGui's y runs down from the top edge.
+                ImGui::SetCursorPos(ImVec2(itemX(i), AREA_HEIGHT - itemY(i) - ITEM_HEIGHT));
+                ImGui::Button(captions[static_cast<std::size_t>(i)].c_str(), ImVec2(ITEM_WIDTH, ITEM_HEIGHT));
+            }
+            ImGui::End();
+        }
+        ImGui::PopStyleVar();
+        ImGui::Render();
+        w.window->drawFrame();
+        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        glFinish();
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["vertices"] = ImGui::GetDrawData()->TotalVtxCount;
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui::DestroyContext();
+}
+#endif
+
+// The display benchmarks, registered only when a window opens and draws.
+void registerDisplayBenchmarks()
+{
+    if (!std::getenv("DISPLAY"))
+        return;
+    pw::useHeadlessVideo(false);
+    if (!pw::startVideo())
+        return;
+    plat::gl::setMaxSamples(0);
+    {
+        shownWindowLoop probe;
+        if (!probe.shown())
+            return;
+    }
+    benchmark::RegisterBenchmark("BM_UpdateAndRenderLabelledPanelsGL", BM_UpdateAndRenderLabelledPanelsGL)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond);
+#ifdef PLENVUE_HAVE_IMGUI_OPENGL2
+    benchmark::RegisterBenchmark("BM_ImGuiButtonsGL", BM_ImGuiButtonsGL)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond);
+#endif
+}
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerDisplayBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -82,19 +82,30 @@ function(plenvue_tests_for target rel glob)
   endforeach()
 endfunction()
 
-# A test binary that needs a real display: discovered and run under Xvfb
-# with Mesa's software rasteriser, one test at a time.
-function(plenvue_add_display_test target)
+# Runs the target's tests (and benchmarks) under Xvfb with Mesa's software
+# rasteriser; found_var tells whether xvfb-run is there.
+function(plenvue_run_under_xvfb target found_var)
   find_program(XVFB_RUN xvfb-run)
   if(NOT XVFB_RUN)
-    add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES DISABLED TRUE LABELS display)
+    set(${found_var} FALSE PARENT_SCOPE)
     return()
   endif()
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
     ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+  set(${found_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# A test binary that needs a real display: discovered and run under Xvfb
+# with Mesa's software rasteriser, one test at a time.
+function(plenvue_add_display_test target)
+  plenvue_run_under_xvfb(${target} found)
+  if(NOT found)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES DISABLED TRUE LABELS display)
+    return()
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS display RUN_SERIAL TRUE)
 endfunction()
