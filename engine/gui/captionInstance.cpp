@@ -7,8 +7,6 @@ namespace VYR::GUI {
 captionInstance::captionInstance(fontStorage* fonts)
     : fontInstance(fonts)
 {
-    horizontalAlign = font::ALIGN_LEFT;
-    verticalAlign = font::ALIGN_TOP;
     textRect = MATH::point4<int>(0, 0, 0, 0);
 }
 

@@ -1,6 +1,7 @@
 // A widget's caption: a font instance of the window's font storage, drawn
-// through the GUI painter inside the widget's text box. It starts aligned
-// to the top left of an empty box, as widgets lay their text out.
+// through the GUI painter inside the widget's text box. It starts centred
+// both ways, as every font instance, in an empty box until the widget lays
+// its text out; widgets that want another placement set their own.
 #pragma once
 
 #include "engine/gui/font.h"

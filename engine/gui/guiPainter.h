@@ -115,7 +115,7 @@ public:
     // Frees the back end's copy; the grid is no longer cached.
     virtual void discardGrid(gridGeometry& grid) = 0;
 
-    // Text with the lower-left corner of its line box at (x, y).
+    // Text whose first glyph's pen position on the baseline is (x, y).
     virtual void drawText(const font& f, const std::string& text, int x, int y, const CORE::color& c) = 0;
 
     // Pushes a canvas's space, in the order render target (79), scissor (76),
