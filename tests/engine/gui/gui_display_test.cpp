@@ -193,8 +193,9 @@ TEST_F(GuiDisplay, theLabelDrawsItsCaptionInTheLabelTextColour)
     // Nothing of the text leaves the box, and no pixel between is the text's.
     for (int y = 0; y < clientHeight; ++y)
         for (int x = 0; x < clientWidth; ++x)
-            if (x < 48 || x >= 148 || y < 100 || y >= 120)
+            if (x < 48 || x >= 148 || y < 100 || y >= 120) {
                 ASSERT_NE(shown.rgb(x, y), (std::array<int, 3>{6, 6, 6})) << x << ", " << y;
+            }
 }
 
 } // namespace

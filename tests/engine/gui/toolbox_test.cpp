@@ -74,8 +74,9 @@ TEST_F(toolboxTest, captionButtonsShareTheTopRightCorner)
         EXPECT_EQ(box->isButtonMinimized(), r.minimize);
         EXPECT_FLOAT_EQ(box->getCaptionBar()->getPositionX(), 5);
         EXPECT_FLOAT_EQ(box->getCaptionBar()->getWidth(), r.captionWidth) << r.close << r.minimize;
-        if (r.minimize)
+        if (r.minimize) {
             EXPECT_FLOAT_EQ(box->getButtonMinimize()->getPositionX(), r.minimizeX) << r.close;
+        }
     }
 }
 

@@ -215,8 +215,9 @@ protected:
         const int x = clientWidth / 2, y = clientHeight / 2;
         ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(x), std::to_string(y)}), 0);
         nextFrame();
-        if (!key.empty())
+        if (!key.empty()) {
             ASSERT_EQ(xdotool({"keydown", "--window", key}), 0);
+        }
         ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
         nextFrame();
         for (int step = 1; step <= steps; ++step) {
@@ -225,8 +226,9 @@ protected:
             nextFrame();
         }
         ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
-        if (!key.empty())
+        if (!key.empty()) {
             ASSERT_EQ(xdotool({"keyup", "--window", key}), 0);
+        }
         nextFrame();
     }
     rgb centre() const { return window->frame.rgb(clientWidth / 2, clientHeight / 2); }
