@@ -70,8 +70,7 @@ bool storage<T>::addEntry(const std::string& name, const T& entry)
         return false;
     if (!entries.emplace(name, entry).second)
         return false;
-    if (std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
+    names.push_back(name);
     return true;
 }
 
@@ -136,12 +135,13 @@ bool storage<T>::renameEntry(const std::string& oldName, const std::string& newN
         return false;
     if (newName.empty() || newName == oldName || storage::isValid(newName))
         return false;
+    // The entry itself moves to its new key, so a shared entry keeps its
+    // one reference.
+    auto node = entries.extract(oldName);
+    node.key() = newName;
+    entries.insert(std::move(node));
     *std::find(names.begin(), names.end(), oldName) = newName;
-    T& old = storage::getEntry(oldName);
-    if (!storage::addEntry(newName, old))
-        return false;
-    old = T{};
-    return storage::erase(oldName);
+    return true;
 }
 
 template <class T>
