@@ -1,5 +1,6 @@
 #include "engine/rendering/renderTarget.h"
 
+#include "engine/core/texture.h"
 #include "engine/rendering/renderer.h"
 
 namespace VYR::RENDERING {
@@ -18,6 +19,10 @@ renderTargetOnTexture::renderTargetOnTexture(renderer* r, CORE::textureStorage* 
                        T::CF_REPLACE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE,
                        T::SRC_TEXTURE, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR,
                        T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::SCALE_1, T::SCALE_1);
+    // Mark the texture as drawn into through a render target: the renderer
+    // adjusts its texture matrix when it binds it.
+    if (TEXTURE::texture* t = textureBinding.getTexture())
+        t->renderTargetTexture = true;
 }
 
 renderTargetOnTexture::renderTargetOnTexture(const renderTargetOnTexture& other) = default;

@@ -118,6 +118,9 @@ TEST(renderTargetStorage, createsItsTextureOrNothing)
     EXPECT_EQ(texture->getColorBits(), 32);
     EXPECT_EQ(texture->getWidth(), 64);
     EXPECT_EQ(textures.getEntry("RT_TEX")->getMemoryManagement(), SRS_DISCARD_UNUSED);
+    // Its texture is marked as drawn into, so the renderer adjusts its
+    // texture matrix when binding it.
+    EXPECT_TRUE(texture->renderTargetTexture);
     auto* target = dynamic_cast<VYR::RENDERING::renderTargetOnTexture*>(
         targets.getEntry("RT")->getSharedResource().get());
     ASSERT_NE(target, nullptr);
