@@ -11,7 +11,6 @@
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"
-#include "engine/rendering/particleSystemInstance.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/core/meshStorage.h"
 #include "engine/core/renderTargetStorage.h"
