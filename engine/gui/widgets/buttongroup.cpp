@@ -150,14 +150,8 @@ int buttongroup::addItem(item* e, bool notify)
 {
     if (!e || !ownerWidget || !dropGroup)
         return -1;
-    e->setItemOf(this);
     // Wheel steps over an entry scroll the list.
-    e->setRedirect(dropGroup->getScrollBar());
-    listenOnce<&buttongroup::onGroupMouseLeftButtonClick>(e, MOUSE_LEFT_CLICK, this);
-    e->setCaptionAutosize(std::string(e->getCaption()), true);
-    e->refresh();
-    e->connect(ownerWidget, true);
-    e->getFlags().clearFlag(DETACHED);
+    attachDropEntry<&buttongroup::onGroupMouseLeftButtonClick>(*this, e, ownerWidget, dropGroup->getScrollBar());
     if (getWidgetsCount() == 1)
         setItemSelect(0, notify);
     computeAutoSize();
@@ -167,20 +161,11 @@ int buttongroup::addItem(item* e, bool notify)
 
 void buttongroup::computeAutoSize() { refreshWindow(); }
 
-void buttongroup::unlistenEntry(widget* w)
-{
-    if (item* it = asItem(w))
-        it->setItemOf(nullptr);
-    w->setRedirect(nullptr);
-    unlisten<&buttongroup::onGroupMouseLeftButtonClick>(w, MOUSE_LEFT_CLICK, this);
-    w->refresh();
-}
-
 void buttongroup::onRemove(widget* w, bool notify)
 {
     if (!w)
         return;
-    unlistenEntry(w);
+    detachDropEntry<&buttongroup::onGroupMouseLeftButtonClick>(*this, w);
     setItemSelect(0, notify);
 }
 
@@ -188,7 +173,7 @@ void buttongroup::onRemoveAndDelete(widget* w)
 {
     if (!w)
         return;
-    unlistenEntry(w);
+    detachDropEntry<&buttongroup::onGroupMouseLeftButtonClick>(*this, w);
     setItemSelect(0, true);
 }
 

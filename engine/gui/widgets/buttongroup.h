@@ -71,8 +71,6 @@ protected:
     virtual void select(int index);
 
 private:
-    void unlistenEntry(widget* w);
-
     button* headButton = nullptr;
     button* arrowButton = nullptr;
     item* headItem = nullptr;

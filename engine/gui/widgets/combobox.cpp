@@ -141,14 +141,8 @@ int combobox::addItem(item* it, bool notify)
     if (!it || !ownerWidget)
         return -1;
     it->visible = true;
-    it->setItemOf(this);
     // Wheel steps over an entry scroll the list.
-    it->setRedirect(dropList ? dropList->getScrollBar() : nullptr);
-    listenOnce<&combobox::onItemClick>(it, MOUSE_LEFT_CLICK, this);
-    it->setCaptionAutosize(std::string(it->getCaption()), true);
-    it->refresh();
-    it->connect(ownerWidget, true);
-    it->getFlags().clearFlag(DETACHED);
+    attachDropEntry<&combobox::onItemClick>(*this, it, ownerWidget, dropList ? dropList->getScrollBar() : nullptr);
     if (getWidgetsCount() == 1)
         setItemSelect(0, notify);
     computeAutoSize();
@@ -226,11 +220,7 @@ void combobox::onRemove(widget* w, bool) { onRemove(w); }
 
 void combobox::onRemove(widget* w)
 {
-    if (item* it = asItem(w))
-        it->setItemOf(nullptr);
-    w->setRedirect(nullptr);
-    unlisten<&combobox::onItemClick>(w, MOUSE_LEFT_CLICK, this);
-    w->refresh();
+    detachDropEntry<&combobox::onItemClick>(*this, w);
     reselectAfterRemoval();
 }
 

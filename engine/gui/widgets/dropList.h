@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/widgetParts.h"
 
 namespace VYR::GUI {
 class widgetgroup;
@@ -22,6 +23,32 @@ constexpr float HALF_LIST_THRESHOLD = 120;
 void openDropList(widget* owner, widgetgroup* list);
 // Hides list; the controller forgets it as the open pop-up.
 void closeDropList(widget* list);
+
+// Makes e an entry of owner, a child of content (the list's content
+// widget): wheel steps over it go to wheelTarget (the list's scroll bar)
+// and a click on it reaches OnClick of owner.
+template <auto OnClick, class Owner>
+void attachDropEntry(Owner& owner, item* e, widget* content, widget* wheelTarget)
+{
+    e->setItemOf(&owner);
+    e->setRedirect(wheelTarget);
+    listenOnce<OnClick>(e, SYSTEM::INPUT::MOUSE_LEFT_CLICK, &owner);
+    e->setCaptionAutosize(std::string(e->getCaption()), true);
+    e->refresh();
+    e->connect(content, true);
+    e->getFlags().clearFlag(widget::DETACHED);
+}
+
+// Undoes attachDropEntry for w, which leaves owner's list.
+template <auto OnClick, class Owner>
+void detachDropEntry(Owner& owner, widget* w)
+{
+    if (w->getClass() == WC_ITEM)
+        static_cast<item*>(w)->setItemOf(nullptr);
+    w->setRedirect(nullptr);
+    unlisten<OnClick>(w, SYSTEM::INPUT::MOUSE_LEFT_CLICK, &owner);
+    w->refresh();
+}
 
 // A child read from owner's descriptor element: an item becomes an entry
 // (added without notification), any other widget a plain child. The
