@@ -140,7 +140,7 @@ protected:
     {
         guiController::install();
         font::setFaceLoader(&loadFixedFace);
-        win = std::make_unique<VYR::SYSTEM::winMain>(nullptr, nullptr, false, false, "guiTest");
+        win = makeWindow();
         gui = dynamic_cast<guiController*>(win->getGuiController());
         ASSERT_NE(gui, nullptr);
         auto p = std::make_unique<recordingPainter>();
@@ -156,6 +156,11 @@ protected:
     {
         win.reset();
         font::setFaceLoader(nullptr);
+    }
+    // The engine window the controller lives in; a fixture may hand back one that records more.
+    virtual std::unique_ptr<VYR::SYSTEM::winMain> makeWindow()
+    {
+        return std::make_unique<VYR::SYSTEM::winMain>(nullptr, nullptr, false, false, "guiTest");
     }
 
     // Queues an event as the window procedure does.

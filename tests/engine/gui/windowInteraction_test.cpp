@@ -31,22 +31,6 @@ protected:
     void SetUp() override
     {
         widgetFixture::SetUp();
-        // The same engine window, but one that records cursors.
-        win.reset();
-        auto w = std::make_unique<cursorWindow>();
-        host = w.get();
-        win = std::move(w);
-        gui = dynamic_cast<guiController*>(win->getGuiController());
-        ASSERT_NE(gui, nullptr);
-        auto p = std::make_unique<widgetPainter>();
-        wp = p.get();
-        painter = wp;
-        gui->setPainter(std::move(p));
-        win->getRenderingContext()->width = 800;
-        win->getRenderingContext()->height = 600;
-        ASSERT_TRUE(gui->init());
-        input = win->getInputContext();
-        clock = win->getUpdateContext();
         w_ = gui->addWindow("W", nullptr);
         ASSERT_NE(w_, nullptr);
         gui->render();
@@ -54,6 +38,13 @@ protected:
         w_->getCaptionBar()->setHeight(20);
         w_->setRect2D(50, 100, 140, 300);
         gui->render();
+    }
+    // The engine window records every cursor it is given.
+    std::unique_ptr<VYR::SYSTEM::winMain> makeWindow() override
+    {
+        auto w = std::make_unique<cursorWindow>();
+        host = w.get();
+        return w;
     }
     void dragBy(widget* piece, float dx, float dy) { drag(piece, 0, 0, dx, dy); }
     void expectRect(float x, float y, float w, float h)
