@@ -157,13 +157,13 @@ bool window::config()
     captionBar->setCaptionAutosize(getCaption(), false);
     captionBar->setTextHorizontalAlign(font::ALIGN_LEFT);
     captionBar->setTextVerticalAlign(font::ALIGN_VCENTER);
-    sizeW(captionBar, layout::W_FILL, -65);
     sizeH(captionBar, layout::HT_FREE, 0);
     alignH(captionBar, layout::H_LEFT, 5);
     alignV(captionBar, layout::V_TOP, -4);
 
-    // The caption buttons: member, colour class, right offset, icon cell.
-    auto makeCaptionButton = [&](button*& member, WIDGET_CLASS_COLOR k, float right, float u, float v) {
+    // The caption buttons: member, colour class, icon cell. arrangeStyle
+    // places them, the caption bar's width and the client area.
+    auto makeCaptionButton = [&](button*& member, WIDGET_CLASS_COLOR k, float u, float v) {
         member = g->addButton(g->getUniqueId(), nullptr);
         if (!member)
             return false;
@@ -172,30 +172,22 @@ bool window::config()
         member->setCaptionAutosize(std::string(), false);
         member->getFlags().setFlag(FIXED_WIDTH | FIXED_HEIGHT);
         member->setSize(16, 16);
-        const float b = captionBar->getHeight();
-        alignH(member, layout::H_RIGHT, right);
-        alignV(member, layout::V_TOP, -4 - (b - 16) * 0.5f);
         member->setCells(0, 48, 0, 64, 0, 80);
         member->adjustUV(0, 48);
         return member->addLayer(u, v, WCC_CUSTOM_WIDGET);
     };
-    if (!makeCaptionButton(buttonClose, WCC_BUTTON_CLOSE, -7, 64, 64))
+    if (!makeCaptionButton(buttonClose, WCC_BUTTON_CLOSE, 64, 64))
         return false;
     buttonCloseVisible = true;
     closeVisibleHandler = SYSTEM::sharedPointer<SYSTEM::delegate>(
         SYSTEM::delegate::fromMethod<&window::visibleButtonCloseChange>(this));
     buttonCloseVisible.registerEventOnChangeValue(closeVisibleHandler);
-    if (!makeCaptionButton(buttonRestore, WCC_BUTTON_RESTORE, -25, 48, 64))
+    if (!makeCaptionButton(buttonRestore, WCC_BUTTON_RESTORE, 48, 64))
         return false;
-    if (!makeCaptionButton(buttonMinimize, WCC_BUTTON_ARROW, -43, 64, 80))
+    if (!makeCaptionButton(buttonMinimize, WCC_BUTTON_ARROW, 64, 80))
         return false;
 
     desktop->setjustColor(WCC_WINDOW_CLIENT_AREA);
-    const float b = captionBar->getHeight();
-    sizeW(desktop, layout::W_FILL, -9);
-    sizeH(desktop, layout::HT_FILL, 1 - (b + 5 + 4));
-    alignH(desktop, layout::H_LEFT, 4);
-    alignV(desktop, layout::V_BOTTOM, 4);
     desktop->connect(this, true);
     desktop->drawDelegate =
         SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&window::windowDraw>(this));
