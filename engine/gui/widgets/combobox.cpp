@@ -150,16 +150,6 @@ int combobox::addItem(item* it, bool notify)
     return getWidgetIndex(it);
 }
 
-int combobox::addItem(GUI_ICON icon, const std::string& caption, int iconSize, bool enabled)
-{
-    return listwidget::addItem(icon, caption, iconSize, enabled);
-}
-
-int combobox::addItem(const std::string& iconTexture, const std::string& caption, int iconSize, bool enabled)
-{
-    return listwidget::addItem(iconTexture, caption, iconSize, enabled);
-}
-
 void combobox::computeAutoSize() { refreshWindow(); }
 
 void combobox::onWidgetChange(widget* w)

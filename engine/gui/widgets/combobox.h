@@ -35,8 +35,6 @@ public:
     using listwidget::addItem;
     // The first entry added is selected at once (with events when notify).
     int addItem(item* it, bool notify) override;
-    int addItem(GUI_ICON icon, const std::string& caption, int iconSize, bool enabled) override;
-    int addItem(const std::string& iconTexture, const std::string& caption, int iconSize, bool enabled) override;
     bool clear() override;
     bool disconnectAllChild() override;
     void computeAutoSize() override;
