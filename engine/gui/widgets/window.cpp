@@ -93,8 +93,10 @@ void window::prepare(guiController* g, SYSTEM::winBase* owner)
 
 bool window::decorated() const
 {
-    return borderLeft && borderRight && cornerBottomRight && cornerBottomLeft && borderBottom && cornerTopRight &&
-           cornerTopLeft && borderTop && captionBar && buttonClose && buttonMinimize && buttonRestore && desktop;
+    for (const widget* w : frameParts())
+        if (!w)
+            return false;
+    return desktop != nullptr;
 }
 
 // --- construction of the decoration ---------------------------------------------------
@@ -282,23 +284,24 @@ void window::adoptWidget(widget* child) { addWidget(child->getId()); }
 
 // --- decoration ---------------------------------------------------------------------------
 
+std::array<widget*, 12> window::frameParts() const
+{
+    return {borderLeft,    borderRight, cornerBottomRight, cornerBottomLeft, borderBottom,   cornerTopRight,
+            cornerTopLeft, borderTop,   captionBar,        buttonClose,      buttonMinimize, buttonRestore};
+}
+
 void window::showOnlyClientArea(bool on)
 {
     if (!decorated())
         return;
-    for (widget* w : std::initializer_list<widget*>{borderLeft, borderRight, cornerBottomRight, cornerBottomLeft,
-                                                    borderBottom, cornerTopRight, cornerTopLeft, borderTop, captionBar,
-                                                    buttonClose, buttonMinimize, buttonRestore})
+    for (widget* w : frameParts())
         w->visible = !on;
     arrangeStyle();
 }
 
 bool window::isOnlyClientArea() const
 {
-    for (const widget* w : std::initializer_list<const widget*>{borderLeft, borderRight, cornerBottomRight,
-                                                                cornerBottomLeft, borderBottom, cornerTopRight,
-                                                                cornerTopLeft, borderTop, captionBar, buttonClose,
-                                                                buttonMinimize, buttonRestore})
+    for (const widget* w : frameParts())
         if (w && w->visible.cV())
             return false;
     return true;

@@ -25,6 +25,7 @@
 #include "engine/system/field.h"
 #include "engine/system/winBase.h"
 
+#include <array>
 #include <memory>
 
 namespace VYR::GUI {
@@ -173,6 +174,8 @@ protected:
 
 private:
     bool decorated() const;
+    // The border pieces, the caption bar and its buttons: all but the client area.
+    std::array<widget*, 12> frameParts() const;
     void arrangeStyle();
     void setFocusBorder(bool on);
     // The canvas a maximised window fills and a moved one stays inside.
