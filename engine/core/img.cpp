@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/FCImageHandleBase.h"
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "engine/system/console.h"
 
 namespace VYR::TEXTURE {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/core/sharedResource.h"
-#include "engine/core/storage.h"
+#include "engine/system/storage.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 // its text out; widgets that want another placement set their own.
 #pragma once
 
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 #include "engine/rendering/fontInstance.h"
 
 #include <string>

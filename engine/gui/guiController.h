@@ -12,9 +12,9 @@
 #pragma once
 
 #include "engine/core/color.h"
-#include "engine/core/storage.h"
+#include "engine/system/storage.h"
 #include "engine/gui/eventSchedule.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 #include "engine/gui/guiPainter.h"
 #include "engine/gui/guiTypes.h"
 #include "engine/gui/widget.h"

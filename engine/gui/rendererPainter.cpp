@@ -1,8 +1,8 @@
 #include "engine/gui/rendererPainter.h"
 
-#include "engine/core/renderTargetStorage.h"
-#include "engine/core/textureStorage.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/renderTargetStorage.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/rendering/font.h"
 #include "engine/math/matrix4.h"
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/indexBuffer.h"

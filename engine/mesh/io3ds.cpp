@@ -1,6 +1,6 @@
 #include "engine/mesh/io3ds.h"
 
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "engine/system/console.h"
 
 #include <bit>

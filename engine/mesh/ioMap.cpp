@@ -1,6 +1,6 @@
 #include "engine/mesh/ioMap.h"
 
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "engine/system/console.h"
 
 #include <bit>

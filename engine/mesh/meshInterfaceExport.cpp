@@ -2,7 +2,7 @@
 // implementer through the virtual accessors.
 #include "engine/mesh/meshInterface.h"
 
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "engine/system/console.h"
 
 #include <bit>

@@ -9,7 +9,7 @@
 #include "engine/core/color.h"
 #include "engine/core/fontStorage.h"
 #include "engine/core/resourceInstance.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 #include "engine/math/point4.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/rendering/renderTarget.h"
 
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/renderer.h"
 
 namespace VYR::RENDERING {

@@ -3,10 +3,10 @@
 #include "engine/core/fontStorage.h"
 #include "engine/core/meshStorage.h"
 #include "engine/core/particleSystemStorage.h"
-#include "engine/core/renderTargetStorage.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 #include "engine/rendering/renderStateStack.h"
 #include "engine/scene/effects/particleSystem.h"
 

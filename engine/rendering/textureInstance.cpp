@@ -1,6 +1,6 @@
 #include "engine/rendering/textureInstance.h"
 
-#include "engine/core/renderTargetStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
 #include "engine/rendering/renderTarget.h"
 
 namespace VYR::RENDERING::INSTANCING {

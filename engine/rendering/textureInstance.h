@@ -14,8 +14,8 @@
 
 #include "engine/core/colorField.h"
 #include "engine/core/resourceInstance.h"
-#include "engine/core/texture.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/texture.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/renderstate.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/viewportStates.h"

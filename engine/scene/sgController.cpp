@@ -2,8 +2,8 @@
 
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/lightingStates.h"
-#include "engine/rendering/geometryInstance.h"
-#include "engine/rendering/particleSystemInstance.h"
+#include "engine/scene/geometryInstance.h"
+#include "engine/scene/particleSystemInstance.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/storage.h"
+#include "engine/system/storage.h"
 #include "engine/scene/node.h"
 #include "engine/system/sharedPointer.h"
 

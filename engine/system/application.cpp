@@ -1,8 +1,8 @@
 #include "engine/system/application.h"
 
 #include "engine/core/fontStorage.h"
-#include "engine/core/textureStorage.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/rendering/font.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/FPS.h"
 #include "engine/system/skin.h"

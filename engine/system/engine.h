@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "engine/core/storage.h"
+#include "engine/system/storage.h"
 #include "engine/system/field.h"
 
 namespace VYR::SYSTEM {

@@ -1,7 +1,7 @@
 #include "engine/system/winBase.h"
 
 #include "engine/core/FCBackBufferCapture.h"
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/updateContext.h"
 #include "platform/gl/context.h"

@@ -5,8 +5,8 @@
 // called).
 #include "engine/rendering/gl/renderGL.h"
 
-#include "engine/core/texture.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/texture.h"
+#include "engine/rendering/font.h"
 #include "engine/rendering/renderTarget.h"
 #include "platform/font/font.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/sharedResource.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/ray3.h"
 #include "engine/rendering/indexBuffer.h"

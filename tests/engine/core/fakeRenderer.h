@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/renderer.h"
 
 // Inside the renderer's namespace so the overrides spell their types as the

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "tests/engine/core/imageTestSupport.h"
 
 using VYR::TEXTURE::img;

@@ -1,8 +1,8 @@
 #include "engine/core/fontStorage.h"
 #include "engine/core/meshStorage.h"
 #include "engine/core/particleSystemStorage.h"
-#include "engine/core/renderTargetStorage.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/system/winMain.h"
 #include "tests/engine/system/consoleCapture.h"
 

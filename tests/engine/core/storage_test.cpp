@@ -1,4 +1,4 @@
-#include "engine/core/storage.h"
+#include "engine/system/storage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "platform/res/res.h"
 #include "tests/engine/mesh/zipFixture.h"
 

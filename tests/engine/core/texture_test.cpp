@@ -1,4 +1,4 @@
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A transformed canvas in a real engine window under Xvfb: its widgets draw
 // into the texture of its render target through a framebuffer object, not
 // into the window, and a picture box on the desktop shows that texture.
-#include "engine/core/renderTargetStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
 #include "engine/gui/canvas.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/rendering/renderingContext.h"

@@ -5,7 +5,7 @@
 // sends XTest input; and the expected look of skin texels over the scene.
 #pragma once
 
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/gui/guiController.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/system/application.h"

@@ -2,8 +2,8 @@
 // panel, a label and a separator, drawn over the scene through the OpenGL
 // renderer with the built-in skin, checked on the screen pixel by pixel;
 // clicks sent through XTest reach the panel's delegates.
-#include "engine/core/texture.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/texture.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/gui/panel.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
 

@@ -3,7 +3,7 @@
 // window's own is paused, the test moves it) the tooltip button appears
 // 900 ms later beside the pointer, drawn above the panel in its skin cell
 // and the tooltip colours.
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/system/updateContext.h"
 #include "tests/engine/gui/guiDisplaySupport.h"

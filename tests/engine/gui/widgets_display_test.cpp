@@ -3,7 +3,7 @@
 // with the built-in skin; XTest clicks check the box, move the slider and
 // drop the combo box's list, and the screen shows the checked indicator
 // cell, the cursor at 75 % and the list over the slider.
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/gui/canvas.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/checkbox.h"

@@ -1,4 +1,4 @@
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"

@@ -1,6 +1,6 @@
-#include "engine/mesh/ioTexture.h"
+#include "engine/rendering/ioTexture.h"
 
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "tests/engine/core/fakeRenderer.h"
 #include "tests/engine/core/imageTestSupport.h"
 #include "tests/engine/mesh/zipFixture.h"

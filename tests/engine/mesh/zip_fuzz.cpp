@@ -2,7 +2,7 @@
 // memory under a few names and exported from disk into a private folder; the
 // only acceptable outcomes are true or false, with no overflow, no huge
 // allocation and no file outside the folder.
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 
 #include <cstdint>
 #include <cstdlib>

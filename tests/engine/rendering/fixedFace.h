@@ -2,7 +2,7 @@
 // opening a platform font.
 #pragma once
 
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 
 #include <memory>
 #include <string>

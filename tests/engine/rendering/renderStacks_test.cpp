@@ -2,8 +2,8 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/core/fontStorage.h"
 #include "engine/core/particleSystemStorage.h"
-#include "engine/core/textureStorage.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/rendering/font.h"
 #include "tests/engine/rendering/fixedFace.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 

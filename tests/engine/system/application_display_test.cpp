@@ -5,7 +5,7 @@
 // request from outside ends the loop. Also the shaped splash screen, as the
 // screen shows it, until the loop's first pass ends.
 #include "engine/core/img.h"
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/system/application.h"
 #include "platform/gl/context.h"

@@ -2,7 +2,7 @@
 // window layer and the renderer records what the loop asks of it. Exits of
 // the process are checked in a child (death tests).
 #include "engine/core/fontStorage.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
 #include "engine/system/application.h"

@@ -1,6 +1,6 @@
 // Bitmap-font display lists read back from GL under Xvfb with llvmpipe.
 #include "engine/core/fontStorage.h"
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 #include "engine/rendering/fontInstance.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "platform/font/font.h"

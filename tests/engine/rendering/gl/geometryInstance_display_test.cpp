@@ -3,8 +3,8 @@
 // its own place; an unbound node draws only its children; and a box under a
 // viewport, light, material and texture nodes shows all of them.
 #include "engine/core/meshStorage.h"
-#include "engine/core/textureStorage.h"
-#include "engine/rendering/geometryInstance.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/scene/geometryInstance.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStacks.h"

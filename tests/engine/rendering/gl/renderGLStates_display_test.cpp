@@ -1,6 +1,6 @@
 // The OpenGL state application, buffers, drawing and discard lists of
 // renderGL, read back from GL on a real window under Xvfb with llvmpipe.
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/renderStacks.h"

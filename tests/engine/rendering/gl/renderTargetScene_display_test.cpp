@@ -2,8 +2,8 @@
 // subtree (camera, viewport, light, material and texture nodes over a cube)
 // is drawn into a texture, which a texture node then shows in the window.
 // Read back from GL under Xvfb with llvmpipe.
-#include "engine/core/renderTargetStorage.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"

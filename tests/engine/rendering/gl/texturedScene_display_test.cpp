@@ -1,7 +1,7 @@
 // Texture instances bound to the window's texture storage, drawn through the
 // stacks: a lit, textured cube with a line of bitmap text on top, read back
 // from GL under Xvfb with llvmpipe.
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"

@@ -6,7 +6,7 @@
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
-#include "engine/rendering/particleSystemInstance.h"
+#include "engine/scene/particleSystemInstance.h"
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/vertexBuffer.h"

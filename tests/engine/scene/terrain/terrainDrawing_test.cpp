@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/scene/cameras/frustum.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/resourceStorage.h"
 #include "engine/core/sharedResource.h"
-#include "engine/core/texture.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/renderTarget.h"
 #include "engine/system/sharedPointer.h"
 

@@ -1,5 +1,5 @@
 // Whole files in and out of memory; the ZIP operations are in ioFileZip.cpp.
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 
 #include "engine/system/console.h"
 

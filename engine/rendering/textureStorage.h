@@ -11,8 +11,8 @@
 
 #include "engine/core/resourceStorage.h"
 #include "engine/core/sharedResource.h"
-#include "engine/core/texture.h"
-#include "engine/mesh/ioTexture.h"
+#include "engine/rendering/texture.h"
+#include "engine/rendering/ioTexture.h"
 #include "engine/system/sharedPointer.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/rendering/geometryInstance.h"
+#include "engine/scene/geometryInstance.h"
 
 namespace VYR::RENDERING::INSTANCING {
 

@@ -4,7 +4,7 @@
 // central directory (ASCII case-insensitive, bounded by the entry cap), and
 // every extraction is checked: declared size under the cap, exactly that
 // many bytes inflated, CRC equal.
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 
 #include "engine/system/console.h"
 

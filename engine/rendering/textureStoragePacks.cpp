@@ -1,11 +1,11 @@
 // Texture packs: an ".arc" descriptor (root "VYR_RCC", one "RESOURCE_TEXTURE"
 // element per texture with "FILE", "ID", "FILTER" and "PRIORITY") and its
 // images, from a ZIP archive, loose files or resources of the executable.
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "platform/res/res.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "engine/rendering/particleSystemInstance.h"
+#include "engine/scene/particleSystemInstance.h"
 
 #include "engine/rendering/renderer.h"
 #include "engine/scene/effects/particleSystem.h"

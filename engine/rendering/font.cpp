@@ -1,4 +1,4 @@
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 
 #include "engine/rendering/renderer.h"
 #include "platform/font/font.h"

@@ -1,4 +1,4 @@
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 
 #include "platform/res/res.h"
 

@@ -1,6 +1,6 @@
-#include "engine/core/renderTargetStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
 
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/textureStorage.h"
 
 namespace VYR::CORE {
 

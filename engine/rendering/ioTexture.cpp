@@ -1,7 +1,7 @@
-#include "engine/mesh/ioTexture.h"
+#include "engine/rendering/ioTexture.h"
 
-#include "engine/core/texture.h"
-#include "engine/mesh/ioFile.h"
+#include "engine/rendering/texture.h"
+#include "engine/core/ioFile.h"
 #include "engine/rendering/renderer.h"
 
 #include <cmath>
