@@ -1,6 +1,6 @@
 #include "engine/mesh/ioMap.h"
 
-#include "tests/engine/mesh/zipFixture.h"
+#include "tests/engine/core/zipFixture.h"
 #include "tests/engine/system/consoleCapture.h"
 
 #include <gtest/gtest.h>

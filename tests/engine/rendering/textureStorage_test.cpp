@@ -2,7 +2,7 @@
 
 #include "engine/core/ioFile.h"
 #include "platform/res/res.h"
-#include "tests/engine/mesh/zipFixture.h"
+#include "tests/engine/core/zipFixture.h"
 
 #include <gtest/gtest.h>
 

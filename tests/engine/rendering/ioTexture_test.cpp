@@ -3,7 +3,7 @@
 #include "engine/rendering/texture.h"
 #include "tests/engine/core/fakeRenderer.h"
 #include "tests/engine/core/imageTestSupport.h"
-#include "tests/engine/mesh/zipFixture.h"
+#include "tests/engine/core/zipFixture.h"
 
 #include <gtest/gtest.h>
 

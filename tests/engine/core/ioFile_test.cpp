@@ -2,7 +2,7 @@
 
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
-#include "tests/engine/mesh/zipFixture.h"
+#include "tests/engine/core/zipFixture.h"
 
 #include <gtest/gtest.h>
 
