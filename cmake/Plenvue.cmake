@@ -1,75 +1,133 @@
 # Helpers shared by every folder of the tree.
 #
-# plenvue_library(<target> [RECURSE] [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
+# plenvue_library(<target> [RECURSE] [FILES <files>...] [TESTS <files>...]
+#                 [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
 #   Builds the static library of the current folder from its *.cpp files
 #   (main.cpp excluded); with RECURSE, also from those of its subfolders
 #   (platform/crt, platform/window, ...), whose tests sit in the matching
 #   subfolders of tests/<folder>. A folder without sources yet gives an INTERFACE
 #   library so that dependants can already name it. Every library sees the
 #   repository root as its include root: #include "engine/system/linker.h".
-#   Its tests are tests/<same folder>/*_test.cpp, one GoogleTest executable;
-#   fuzz targets are tests/<same folder>/*_fuzz.cpp with a seed corpus in
+#   Its tests are tests/<same folder>/*_test.cpp, one GoogleTest executable
+#   (test_<folder>, e.g. test_engine_math); fuzz targets are
+#   tests/<same folder>/*_fuzz.cpp with a seed corpus in
 #   tests/<same folder>/corpus/<name>/.
+#   A folder can hold more than one library: a library declared with FILES
+#   (paths relative to the folder, headers included) takes those files, and
+#   with TESTS (relative to tests/<folder>) those tests, fuzz targets and
+#   display tests; its test executable is test_<folder>_<name without the
+#   vyr_ or plenvue_ prefix>. Declare such libraries before the folder's
+#   main library, which takes every file they left.
+#   Every library and every DEPS entry must be on the ladder of
+#   cmake/Layers.cmake, each dependency below the library.
 
 set(PLENVUE_PCH_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
   <functional> <map> <memory> <string> <string_view> <utility> <vector>)
 
 function(plenvue_library target)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PUBLIC_DEPS;FILES;TESTS" ${ARGN})
+  plenvue_check_rung(${target} ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
   if(ARG_RECURSE)
     set(glob GLOB_RECURSE)
   else()
     set(glob GLOB)
   endif()
-  file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  get_directory_property(claimed PLENVUE_CLAIMED_FILES)
+  if(ARG_FILES)
+    set(sources)
+    set(headers)
+    foreach(f ${ARG_FILES})
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      if(NOT EXISTS ${path})
+        message(FATAL_ERROR "${target}: ${f} does not exist")
+      endif()
+      if(f MATCHES "\\.cpp$")
+        list(APPEND sources ${path})
+      else()
+        list(APPEND headers ${path})
+      endif()
+      list(APPEND claimed ${path})
+    endforeach()
+    set_directory_properties(PROPERTIES PLENVUE_CLAIMED_FILES "${claimed}")
+  else()
+    file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(claimed)
+      list(REMOVE_ITEM sources ${claimed})
+      list(REMOVE_ITEM headers ${claimed})
+    endif()
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
     target_precompile_headers(${target} PRIVATE ${PLENVUE_PCH_HEADERS})
   else()
-    add_library(${target} INTERFACE)
+    add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
   endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY PLENVUE_LIBRARIES ${target})
   if(PLENVUE_TESTS)
-    plenvue_tests_for(${target} ${rel} ${glob})
+    string(REPLACE "/" "_" name ${rel})
+    set(dir ${PROJECT_SOURCE_DIR}/tests/${rel})
+    get_directory_property(claimed_tests PLENVUE_CLAIMED_TESTS)
+    if(ARG_FILES)
+      string(REGEX REPLACE "^(vyr|plenvue)_" "" short ${target})
+      set(name ${name}_${short})
+      set(tests)
+      foreach(f ${ARG_TESTS})
+        if(NOT EXISTS ${dir}/${f})
+          message(FATAL_ERROR "${target}: tests/${rel}/${f} does not exist")
+        endif()
+        list(APPEND tests ${dir}/${f})
+      endforeach()
+      list(APPEND claimed_tests ${tests})
+      set_directory_properties(PROPERTIES PLENVUE_CLAIMED_TESTS "${claimed_tests}")
+    else()
+      file(${glob} tests CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_fuzz.cpp)
+      if(claimed_tests)
+        list(REMOVE_ITEM tests ${claimed_tests})
+      endif()
+    endif()
+    plenvue_tests_for(${target} ${name} "${tests}")
   endif()
 endfunction()
 
-# Test executable and fuzz targets of one library.
-function(plenvue_tests_for target rel glob)
-  set(dir ${PROJECT_SOURCE_DIR}/tests/${rel})
-  file(${glob} tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  file(${glob} display_tests CONFIGURE_DEPENDS ${dir}/*_display_test.cpp)
-  if(display_tests)
-    list(REMOVE_ITEM tests ${display_tests})
-  endif()
-  string(REPLACE "/" "_" name ${rel})
+# Test executable, display-test executable and fuzz targets of one library
+# from its test sources (*_test.cpp, *_display_test.cpp, *_fuzz.cpp).
+function(plenvue_tests_for target name sources)
+  set(tests ${sources})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  set(display_tests ${tests})
+  list(FILTER display_tests INCLUDE REGEX "_display_test\\.cpp$")
+  list(FILTER tests EXCLUDE REGEX "_display_test\\.cpp$")
+  set(fuzzers ${sources})
+  list(FILTER fuzzers INCLUDE REGEX "_fuzz\\.cpp$")
   if(tests AND NOT PLENVUE_FUZZ)
     add_executable(test_${name} ${tests})
     target_link_libraries(test_${name} PRIVATE ${target} plenvue_test_main)
     target_precompile_headers(test_${name} PRIVATE ${PLENVUE_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT 300 LABELS "${name}")
+    plenvue_test_program(test_${name} ${target})
   endif()
   if(display_tests AND NOT PLENVUE_FUZZ)
     add_executable(displaytest_${name} ${display_tests})
     target_link_libraries(displaytest_${name} PRIVATE ${target} plenvue_test_main plenvue_display_support)
     plenvue_add_display_test(displaytest_${name})
+    plenvue_test_program(displaytest_${name} ${target})
   endif()
-  file(${glob} fuzzers CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
   foreach(src ${fuzzers})
     get_filename_component(fname ${src} NAME_WE)
     get_filename_component(fdir ${src} DIRECTORY)
     set(exe ${name}_${fname})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${target})
+    plenvue_test_program(${exe} ${target})
     if(PLENVUE_FUZZ)
       target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     else()
@@ -80,6 +138,13 @@ function(plenvue_tests_for target rel glob)
       set_tests_properties(fuzz.${exe} PROPERTIES TIMEOUT 300 LABELS "fuzz;${name}")
     endif()
   endforeach()
+endfunction()
+
+# Records a test program of library target for the layer check, which lets
+# it link only target, libraries below target and test support.
+function(plenvue_test_program program target)
+  set_property(TARGET ${program} PROPERTY PLENVUE_TESTED_LIBRARY ${target})
+  set_property(GLOBAL APPEND PROPERTY PLENVUE_TEST_PROGRAMS ${program})
 endfunction()
 
 # Runs the target's tests (and benchmarks) under Xvfb with Mesa's software

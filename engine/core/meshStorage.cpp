@@ -1,11 +1,22 @@
 #include "engine/core/meshStorage.h"
 
 #include "engine/mesh/ioMesh.h"
+#include "engine/rendering/renderingContext.h"
 #include "engine/system/console.h"
 
 namespace VYR::CORE {
 
 using VYR::MESH::mesh;
+
+namespace {
+// Every rendering context of a program that uses mesh storages holds one.
+const bool madeByContexts = [] {
+    VYR::RENDERING::renderingContext::meshStorageMaker = {
+        [](VYR::RENDERING::renderer* r) { return std::make_shared<meshStorage>(r); },
+        [](meshStorage& storage) { storage.clear(); }};
+    return true;
+}();
+}
 
 meshStorage::meshStorage() = default;
 

@@ -1,23 +1,20 @@
 #include "engine/rendering/renderingContext.h"
 
 #include "engine/core/fontStorage.h"
-#include "engine/core/meshStorage.h"
-#include "engine/core/particleSystemStorage.h"
 #include "engine/rendering/renderTargetStorage.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/font.h"
 #include "engine/rendering/renderStateStack.h"
-#include "engine/scene/effects/particleSystem.h"
 
 namespace VYR::RENDERING {
 
 renderingContext::renderingContext(renderer* r, audioRenderer* a)
     : transforms(std::make_shared<transformStack>(r))
     , cameras(std::make_shared<cameraStack>(r))
-    , meshes(std::make_shared<CORE::meshStorage>(r))
+    , meshes(meshStorageMaker.make ? meshStorageMaker.make(r) : nullptr)
     , textures(std::make_shared<CORE::textureStorage>(r))
-    , particleSystems(std::make_shared<CORE::particleSystemStorage>(r))
+    , particleSystems(particleSystemStorageMaker.make ? particleSystemStorageMaker.make(r) : nullptr)
     , fonts(std::make_shared<CORE::fontStorage>(r))
     , renderTargets(std::make_shared<CORE::renderTargetStorage>(textures.get()))
     , renderStates(std::make_shared<RENDERSTATE::renderStateStack>(r))
@@ -79,9 +76,11 @@ bool renderingContext::discard()
     renderStates->clear();
     transforms->clear();
     cameras->clear();
-    meshes->clear();
+    if (meshes && meshStorageMaker.clear)
+        meshStorageMaker.clear(*meshes);
     textures->clear();
-    particleSystems->clear();
+    if (particleSystems && particleSystemStorageMaker.clear)
+        particleSystemStorageMaker.clear(*particleSystems);
     renderTargets->clear();
     fonts->clear();
     x = 0;

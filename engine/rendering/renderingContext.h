@@ -45,6 +45,13 @@ namespace RENDERSTATE {
 class renderStateStack;
 }
 
+// How a rendering context makes and empties a storage of a library above it.
+template <class STORAGE>
+struct storageMaker {
+    std::shared_ptr<STORAGE> (*make)(renderer* r) = nullptr;
+    void (*clear)(STORAGE& storage) = nullptr;
+};
+
 class renderingContext {
 public:
     // Creates the transform and camera stacks, the storages and the
@@ -81,6 +88,13 @@ public:
     // x and y to 0. The window calls it when it is de-initialised, while its
     // renderer still exists; width and height stay.
     virtual bool discard();
+
+    // The mesh and particle-system storages belong to libraries above the
+    // renderer: each of them installs here how a context makes and empties
+    // its storage (meshStorage.cpp, particleSystem.cpp), once the program
+    // links it. A context made without the maker holds no such storage.
+    static inline storageMaker<CORE::meshStorage> meshStorageMaker;
+    static inline storageMaker<CORE::particleSystemStorage> particleSystemStorageMaker;
 
     SYSTEM::field<int> x;
     SYSTEM::field<int> y;

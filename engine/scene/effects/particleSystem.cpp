@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "engine/core/particleSystemStorage.h"
 #include "engine/math/matrix4.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderer.h"
@@ -27,6 +28,15 @@ RENDERING::renderer* rendererOf(SYSTEM::winBase* window)
 {
     return window && window->getRenderingContext() ? window->getRenderingContext()->getRenderer() : nullptr;
 }
+
+// Every rendering context of a program that uses particle systems holds a
+// storage of them.
+const bool storedByContexts = [] {
+    RENDERING::renderingContext::particleSystemStorageMaker = {
+        [](RENDERING::renderer* r) { return std::make_shared<CORE::particleSystemStorage>(r); },
+        [](CORE::particleSystemStorage& storage) { storage.clear(); }};
+    return true;
+}();
 
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/core/fontStorage.h"
-#include "engine/core/particleSystemStorage.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/rendering/font.h"
 #include "tests/engine/rendering/fixedFace.h"
@@ -105,9 +104,6 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     ASSERT_NE(context.getFontStorage(), nullptr);
     EXPECT_EQ(shared.getFontStorage(), context.getFontStorage());
     EXPECT_EQ(context.getFontStorage()->getRender(), &r);
-    ASSERT_NE(context.getParticleSystemStorage(), nullptr);
-    EXPECT_EQ(shared.getParticleSystemStorage(), context.getParticleSystemStorage());
-    EXPECT_EQ(context.getParticleSystemStorage()->getRender(), &r);
     const VYR::GUI::font::faceLoader installed = VYR::GUI::font::getFaceLoader();
     VYR::GUI::font::setFaceLoader(&fixedFace::load);
     EXPECT_EQ(context.getFontStorage()->addFont("ID_FONT1", "Arial", 8, false, false), "ID_FONT1");

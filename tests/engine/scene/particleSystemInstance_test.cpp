@@ -1,5 +1,6 @@
 #include "engine/scene/particleSystemInstance.h"
 
+#include "engine/core/meshStorage.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/scene/effects/particleSystem.h"
 #include "engine/system/winMain.h"
@@ -36,6 +37,28 @@ bool addSmoke(CORE::particleSystemStorage& storage, const std::string& id)
 {
     return storage.addParticleSystem(id, 8, p3(-1, 0, 0), p3(1, 2, 0), 100, 200, CORE::color(255, 0, 0, 255),
                                      CORE::color(0, 0, 255, 255), 0.5f, 1.0f);
+}
+
+// The mesh and particle-system storages come from the libraries above the
+// renderer; a context of a program that links them holds both, shares them
+// with its copies and empties them on discard.
+TEST(particleSystemInstance, contextsHoldMeshAndParticleStoragesSharedByTheirCopies)
+{
+    testing_support::recordingRenderer r;
+    RENDERING::renderingContext context(&r, nullptr);
+    RENDERING::renderingContext shared(context);
+    ASSERT_NE(context.getParticleSystemStorage(), nullptr);
+    EXPECT_EQ(shared.getParticleSystemStorage(), context.getParticleSystemStorage());
+    EXPECT_EQ(context.getParticleSystemStorage()->getRender(), &r);
+    ASSERT_NE(context.getMeshStorage(), nullptr);
+    EXPECT_EQ(shared.getMeshStorage(), context.getMeshStorage());
+    EXPECT_EQ(context.getMeshStorage()->getRender(), &r);
+    ASSERT_TRUE(addSmoke(*context.getParticleSystemStorage(), "smoke"));
+    ASSERT_TRUE(context.getMeshStorage()->loadBox3(RENDERING::vertexDeclaration::VC_POS3F, "box", p3(0, 0, 0),
+                                                   p3(1, 1, 1), CORE::color(255, 255, 255, 255)));
+    EXPECT_TRUE(context.discard());
+    EXPECT_EQ(shared.getParticleSystemStorage()->getEntryCount(), 0);
+    EXPECT_EQ(shared.getMeshStorage()->getEntryCount(), 0);
 }
 
 TEST(particleSystemInstance, aNewInstanceHasWhiteStillParticlesANullBoxAndRendersOnlyItsChildren)
