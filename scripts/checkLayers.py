@@ -163,7 +163,10 @@ def check(manifest, root=None):
     def library_of(name):
         return targets[name].tests or name
 
-    # 4. Includes.
+    # 4. Includes; a library's direct links to libraries with headers must
+    # each be used by one include at least.
+    used = {name: set() for name in targets}
+    has_headers = {name for rel, names in owner.items() if rel.endswith(('.h', '.hpp', '.inl')) for name in names}
     for top in SCANNED:
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs[:] = sorted(d for d in dirs if d not in ('corpus', 'data', 'reference'))
@@ -198,12 +201,20 @@ def check(manifest, root=None):
                         if not dsts:
                             continue
                         libs = {library_of(d) for d in dsts}
+                        for name in srcs:
+                            used[name] |= libs
                         if libs & allowed:
                             continue
                         dst = min(libs, key=lambda n: rung[n])
                         where = 'above it' if rung[dst] > rung[own] else 'not among its dependencies'
                         faults.append(f'{rel}:{number}: includes {header} of {dst}, which {own} does not '
                                       f'link ({where})')
+    for t in targets.values():
+        if t.kind != 'library' or not any(rel.endswith('.cpp') for rel in owner if t.name in owner[rel]):
+            continue
+        for dep in graph[t.name]:
+            if dep in has_headers and dep not in used[t.name]:
+                faults.append(f'{t.folder}/CMakeLists.txt: {t.name} links {dep} but includes none of its headers')
     return faults
 
 
@@ -215,6 +226,7 @@ def main():
     faults = check(args.manifest, args.root)
     for fault in faults:
         print(fault)
+    sys.stdout.flush()
     if faults:
         print(f'{len(faults)} layer fault(s); the ladder is in cmake/Layers.cmake', file=sys.stderr)
         return 1

@@ -90,16 +90,24 @@ class layerCheck(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn('tests/engine/math/point_test.cpp:1: includes engine/core/xmlDocument.h of vyr_core', out)
 
-    def test_aLinkAboveItselfAndTheCycleItMakesFail(self):
+    def linking(self, library, extra):
+        """A copy of the manifest in which library links extra too."""
         manifest = os.path.join(self.scratch, 'layers.txt')
         with open(MANIFEST) as f:
             lines = f.read().split('\n')
-        at = lines.index('library vyr_math')
+        at = lines.index('library ' + library)
         links = next(i for i in range(at, len(lines)) if lines[i].startswith('links'))
-        lines[links] += ' vyr_gui'
-        with open(manifest, 'w') as f:
-            f.write('\n'.join(lines))
-        code, out = run(manifest, self.scratch)
+        lines[links] += ' ' + extra
+        write(manifest, '\n'.join(lines))
+        return manifest
+
+    def test_aLinkToALibraryItDoesNotUseFails(self):
+        code, out = run(self.linking('vyr_scenegraph', 'vyr_spatial'), self.scratch)
+        self.assertEqual(code, 1)
+        self.assertIn('vyr_scenegraph links vyr_spatial but includes none of its headers', out)
+
+    def test_aLinkAboveItselfAndTheCycleItMakesFail(self):
+        code, out = run(self.linking('vyr_math', 'vyr_gui'), self.scratch)
         self.assertEqual(code, 1)
         self.assertIn('vyr_math links vyr_gui, which is not below it', out)
         self.assertIn('link cycle:', out)
