@@ -388,6 +388,10 @@ public:
     // and the mesh untouched, when an index is out of range.
     bool buildFromPolygons(const std::vector<MATH::point3<float>>& points,
                            const std::vector<std::vector<std::uint32_t>>& polygons);
+    // Exchanges the geometry (records, flags, adjacency, counters, colours
+    // and layers) with other's. Trees, chunks, drawing switches and colours
+    // stay; both meshes' trees are marked stale and the caches invalid.
+    void swapGeometry(editMesh& other);
     // Merges bit-identical positions; returns the number of records merged.
     std::uint32_t removeDuplicateVertices();
     // Draws the surface, the selection overlay, the points and the edges

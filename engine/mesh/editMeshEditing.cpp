@@ -417,6 +417,45 @@ std::uint32_t editMesh::removeDuplicateVertices()
     return merged;
 }
 
+void editMesh::swapGeometry(editMesh& o)
+{
+    face.swap(o.face);
+    edge.swap(o.edge);
+    vert.swap(o.vert);
+    uv.swap(o.uv);
+    vflag.swap(o.vflag);
+    fflag.swap(o.fflag);
+    eflag.swap(o.eflag);
+    ve.swap(o.ve);
+    ef.swap(o.ef);
+    fv.swap(o.fv);
+    faceColors.swap(o.faceColors);
+    edgeColors.swap(o.edgeColors);
+    auxFloatLayers.swap(o.auxFloatLayers);
+    auxByteLayers.swap(o.auxByteLayers);
+    auxUintLayers.swap(o.auxUintLayers);
+    std::swap(vertexEdgeAdjacencyDirty, o.vertexEdgeAdjacencyDirty);
+    std::swap(faceAdjacencyDirty, o.faceAdjacencyDirty);
+    std::swap(selectedFaceCount, o.selectedFaceCount);
+    std::swap(selectedEdgeCount, o.selectedEdgeCount);
+    std::swap(selectedVertexCount, o.selectedVertexCount);
+    std::swap(selectedCornerCount, o.selectedCornerCount);
+    std::swap(selectionPositionSum, o.selectionPositionSum);
+    std::swap(selectionNormalSum, o.selectionNormalSum);
+    std::swap(maxSelectedCorners, o.maxSelectedCorners);
+    std::swap(deletedCornerCount, o.deletedCornerCount);
+    std::swap(deletedVertexCount, o.deletedVertexCount);
+    std::swap(deletedEdgeCount, o.deletedEdgeCount);
+    std::swap(deletedFaceCount, o.deletedFaceCount);
+    std::swap(boundingBox, o.boundingBox);
+    std::swap(boundingBoxDirty, o.boundingBoxDirty);
+    for (editMesh* m : {this, &o}) {
+        m->faceTreeDirty = true;
+        m->vertexTreeDirty = true;
+        m->invalidateRenderCaches(true);
+    }
+}
+
 // --- normals and centres ---------------------------------------------------------------------
 
 void editMesh::recomputeFaceNormal(std::uint32_t f)
