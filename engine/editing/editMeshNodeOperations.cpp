@@ -582,48 +582,75 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
     // edge-face entry.
     const std::uint32_t limit = std::min<std::uint32_t>(maxCorners, editMesh::MAX_EDGE_FACES);
     const std::size_t edges = fresh.edge.size();
-    // Border sides, each directed as the one face that owns it runs it
-    // backwards: from v1 to v0 of that face's winding, so a loop traced
-    // along them winds like the surface around the hole.
-    std::vector<std::uint32_t> next(fresh.vert.size(), fresh.invalidIndex);
-    std::vector<unsigned char> branching(fresh.vert.size(), 0);
+    // Border sides directed against the winding of the one face that owns
+    // each, so that a loop traced along them winds like the surface around
+    // the hole.
+    const std::size_t nv = fresh.vert.size();
+    std::vector<std::uint32_t> firstOut(nv + 1, 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
     for (std::uint32_t e = 0; e < edges; ++e) {
         if (!fresh.isEdgeLive(e) || fresh.edge[e].faceCount() != 1)
             continue;
         const std::uint32_t entry = fresh.ef[fresh.edge[e].faceStart()];
-        const std::uint32_t f = editMesh::entryPolygon(entry);
-        const editMesh::polygonRecord& p = fresh.face[f];
+        const editMesh::polygonRecord& p = fresh.face[editMesh::entryPolygon(entry)];
         const std::uint32_t endPos = editMesh::entryPosition(entry);
         const std::uint32_t to = fresh.fv[p.firstCorner + endPos].vertex;
         const std::uint32_t from = fresh.fv[p.firstCorner + (endPos + p.cornerCount - 1) % p.cornerCount].vertex;
-        // The hole runs the other way: to -> from.
-        if (next[to] != fresh.invalidIndex)
-            branching[to] = 1;
-        next[to] = from;
+        sides.emplace_back(to, from);
+        ++firstOut[to + 1];
     }
+    for (std::size_t v = 0; v < nv; ++v)
+        firstOut[v + 1] += firstOut[v];
+    std::vector<std::uint32_t> targets(sides.size());
+    std::vector<std::uint32_t> cursor(firstOut.begin(), firstOut.end() - 1);
+    for (const auto& [from, to] : sides)
+        targets[cursor[from]++] = to;
+    std::copy(firstOut.begin(), firstOut.end() - 1, cursor.begin());
+
+    // Walk the unused sides; a vertex met again on the current path closes
+    // the loop from its first visit (two holes touching at a corner give two
+    // loops). Every step uses one side, so the work is bounded by the sides.
     unsigned filled = 0;
-    std::vector<unsigned char> used(fresh.vert.size(), 0);
-    std::vector<std::uint32_t> loop;
-    for (std::uint32_t start = 0; start < fresh.vert.size(); ++start) {
-        if (next[start] == fresh.invalidIndex || used[start])
-            continue;
-        loop.clear();
-        bool broken = false;
-        std::uint32_t v = start;
-        // Each step marks a vertex, so a trace ends within the vertex count.
-        while (!used[v]) {
-            used[v] = 1;
-            loop.push_back(v);
-            if (branching[v] || next[v] == fresh.invalidIndex) {
-                broken = true;
-                break;
+    std::vector<std::uint32_t> onPath(nv, 0);  // position + 1 on the path
+    std::vector<std::uint32_t> path;
+    auto takeOut = [&](std::uint32_t v) {
+        return cursor[v] < firstOut[v + 1] ? targets[cursor[v]++] : fresh.invalidIndex;
+    };
+    auto clearPath = [&]() {
+        for (std::uint32_t v : path)
+            onPath[v] = 0;
+        path.clear();
+    };
+    for (std::uint32_t start = 0; start < nv; ++start) {
+        while (cursor[start] < firstOut[start + 1]) {
+            path.assign(1, start);
+            onPath[start] = 1;
+            std::uint32_t v = start;
+            while (!path.empty()) {
+                const std::uint32_t w = takeOut(v);
+                if (w == fresh.invalidIndex)
+                    break;  // an open chain: no hole to close
+                if (!onPath[w]) {
+                    path.push_back(w);
+                    onPath[w] = static_cast<std::uint32_t>(path.size());
+                    v = w;
+                    continue;
+                }
+                const std::size_t first = onPath[w] - 1;
+                const std::size_t corners = path.size() - first;
+                if (corners >= 3 && corners <= limit) {
+                    fresh.addPolygon(path.data() + first, static_cast<std::uint32_t>(corners), true);
+                    ++filled;
+                }
+                for (std::size_t i = first + 1; i < path.size(); ++i)
+                    onPath[path[i]] = 0;
+                path.resize(first + 1);
+                v = w;
+                if (path.size() == 1 && cursor[w] == firstOut[w + 1])
+                    break;
             }
-            v = next[v];
+            clearPath();
         }
-        if (broken || v != start || loop.size() < 3 || loop.size() > limit)
-            continue;
-        fresh.addPolygon(loop, true);
-        ++filled;
     }
     if (filled == 0)
         return 0;

@@ -533,30 +533,54 @@ TEST(editMeshNode, stlReadMergeAndFileOutputs)
     EXPECT_EQ(lines[4].rfind("uv number   0", 0), 0u);
 }
 
-TEST(editMeshNode, holeFillingClosesSmallLoopsOnce)
+namespace {
+
+bool watertight(const editMesh& m)
 {
-    // The cube without its top (two triangles) and without one side
-    // triangle: one hole of 4 corners... joined to the side hole through
-    // vertex 6, which makes the border branch; a cube without only its top
-    // has one clean square hole.
+    for (std::uint32_t e = 0; e < m.edgeCount(); ++e)
+        if (m.isEdgeLive(e) && m.edge[e].faceCount() != 2)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(editMeshNode, holeFillingTable)
+{
+    struct row {
+        std::vector<unsigned> removed;  // cube triangles taken out
+        unsigned maxCorners;
+        unsigned filled;
+        bool closed;
+    };
+    const row rows[] = {
+        {{2, 3}, 3, 0, false},    // the square top is above 3 corners
+        {{2, 3}, 64, 1, true},
+        {{2, 4}, 64, 2, true},    // two triangles touching at vertex 5
+        {{2, 3, 0, 1}, 4, 2, true},  // top and bottom
+        {{}, 64, 0, true},
+    };
+    for (const row& r : rows) {
+        editMeshNode node;
+        cube(node);
+        for (unsigned f : r.removed)
+            node.getEditMesh()->deleteFace(f);
+        EXPECT_EQ(node.holeFilling(r.maxCorners), r.filled) << r.removed.size() << " " << r.maxCorners;
+        const editMesh& m = *node.getEditMesh();
+        if (r.filled) {
+            EXPECT_EQ(watertight(m), r.closed);
+            EXPECT_EQ(node.holeFilling(r.maxCorners), 0u);  // nothing left
+        }
+    }
+    // The new top winds like its neighbours: its normal points up.
     editMeshNode node;
     cube(node);
     node.getEditMesh()->deleteFace(2);
     node.getEditMesh()->deleteFace(3);
-    EXPECT_EQ(node.holeFilling(3), 0u);  // a square loop is above 3 corners
-    EXPECT_EQ(node.holeFilling(64), 1u);
-    EXPECT_EQ(node.holeFilling(64), 0u);  // closed now
-    const editMesh& m = *node.getEditMesh();
-    unsigned live = 0;
-    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
-        live += m.isFaceLive(f);
-    EXPECT_EQ(live, 11u);
-    // Every edge has two faces: watertight and consistently wound.
-    for (std::uint32_t e = 0; e < m.edgeCount(); ++e)
-        EXPECT_EQ(m.edge[e].faceCount(), 2u);
-    node.computeFaceFaceTopology();
+    ASSERT_EQ(node.holeFilling(64), 1u);
     node.computeVertexFaceNormalizedNormals(true);
-    EXPECT_GT(m.face[m.polygonCount() - 1].normal.z, 0.9f);  // the new top faces up
+    const editMesh& m = *node.getEditMesh();
+    EXPECT_GT(m.face[m.polygonCount() - 1].normal.z, 0.9f);
 }
 
 TEST(editMeshNode, decimateUsesTheInstalledDecimator)
