@@ -152,6 +152,13 @@ public:
         std::uint32_t chunkFirstElement = 0;
         std::uint32_t chunkElementCount = 0;
         std::uint32_t chunkIndexCount = 0;  // indices drawn
+
+        // Not built, or vertices flagged for a refresh.
+        bool needsRefresh() const
+        {
+            return !chunkCached || chunkUpdateFlags[0] || chunkUpdateFlags[1] || chunkUpdateFlags[2] ||
+                   chunkUpdateFlags[3];
+        }
     };
 
     enum CHUNK_KIND : unsigned { CHUNK_SURFACE = 0, CHUNK_EDGES = 1, CHUNK_OVERLAY = 2, CHUNK_POINTS = 3 };
@@ -436,6 +443,31 @@ public:
                                 const MATH::point3<float>& b, const MATH::point3<float>& c, MATH::point3<float>& hit);
     void flipFaceNormals();
     void flipVertexNormals();
+    // Scales every position about c, component-wise by f.
+    void scaleAbout(const MATH::point3<float>& c, const MATH::point3<float>& f);
+    // The other end of edge e, invalidIndex when v is not an end.
+    std::uint32_t getOtherEdgeVertex(std::uint32_t e, std::uint32_t v) const;
+    bool isFaceIndexValid(std::uint32_t f) const { return f < face.size(); }
+    bool isVertexIndexValid(std::uint32_t v) const { return v < vert.size(); }
+    bool isEdgeIndexValid(std::uint32_t e) const { return e < edge.size(); }
+    bool faceFlagsMatch() const { return !fflag.empty() && fflag.size() == face.size(); }
+    bool vertexFlagsMatch() const { return !vflag.empty() && vflag.size() == vert.size(); }
+    bool edgeFlagsMatch() const { return !eflag.empty() && eflag.size() == edge.size(); }
+    // Edges rebuilt at the next draw unless keepRenderCaches is set.
+    void invalidateEdgeCache();
+    // Keeps, in order, the live faces with corners of which some corner is
+    // not on vertex 0.
+    void filterFaces(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out) const;
+    // As markFaceListDirty, also marking colours, for every face whose byte
+    // is set.
+    void markChangedFacesDirty(const std::vector<unsigned char>& changed);
+    // Flags the two chunk vertices of edge e for a refresh and records
+    // whether it is selected.
+    void refreshEdgeChunkSelection(std::uint32_t e);
+    // The wire colour last written to the edges becomes the mesh's (or the
+    // face-mode) wire colour, marking the edges for recolouring on a change.
+    void applyWireColor();
+    void applyFaceModeWireColor();
 
     // --- members, in declaration order --------------------------------------------------------------
     MATH::SPATIAL::aabbtreeEditMeshFaceWrap<float>* faceTree = nullptr;

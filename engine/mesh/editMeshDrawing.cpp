@@ -44,11 +44,7 @@ enum CHUNK_UPDATE : unsigned { UPDATE_POSITIONS = 0, UPDATE_NORMALS = 2, UPDATE_
 constexpr unsigned char STATE_REFRESH = 1;
 constexpr unsigned char STATE_SELECTED = 2;
 
-bool isDirty(const editMesh::renderChunk& c)
-{
-    return !c.chunkCached || c.chunkUpdateFlags[0] || c.chunkUpdateFlags[1] || c.chunkUpdateFlags[2] ||
-           c.chunkUpdateFlags[3];
-}
+bool isDirty(const editMesh::renderChunk& c) { return c.needsRefresh(); }
 
 void clearRefresh(editMesh::renderChunk& c)
 {
@@ -351,6 +347,8 @@ bool editMesh::cachePoints(RENDERING::renderingContext* ctx)
         return true;
     }
     const bool mapped = deletedVertexCount != 0;
+    vertexChunkLocal.clear();
+    vertexChunkId.clear();
     if (mapped) {
         vertexChunkLocal.assign(vert.size(), 0xFFFFFFFFu);
         vertexChunkId.assign(vert.size(), 0xFFFF);
@@ -418,6 +416,8 @@ bool editMesh::cacheEdges(RENDERING::renderingContext* ctx)
         return true;
     }
     const bool mapped = deletedEdgeCount != 0;
+    edgeChunkLocal.clear();
+    edgeChunkId.clear();
     if (mapped) {
         edgeChunkLocal.assign(edge.size(), 0xFFFFFFFFu);
         edgeChunkId.assign(edge.size(), 0xFFFF);
@@ -523,6 +523,70 @@ void editMesh::markVertexDirty(std::uint32_t v)
     points[chunk]->chunkUpdateFlags[UPDATE_POSITIONS] = true;
     points[chunk]->chunkVertexStates[localIndex] |= STATE_REFRESH;
     pointColorsChanged = true;
+}
+
+void editMesh::markChangedFacesDirty(const std::vector<unsigned char>& changed)
+{
+    std::vector<std::uint32_t> faces;
+    for (std::uint32_t f = 0; f < changed.size() && f < face.size(); ++f)
+        if (changed[f])
+            faces.push_back(f);
+    markFaceListDirty(faces);
+    for (std::uint32_t f : faces) {
+        const polygonRecord& p = face[f];
+        if (p.chunkId < chunkLists[CHUNK_SURFACE].size() && chunkLists[CHUNK_SURFACE][p.chunkId])
+            chunkLists[CHUNK_SURFACE][p.chunkId]->chunkUpdateFlags[UPDATE_COLORS] = true;
+    }
+}
+
+void editMesh::refreshEdgeChunkSelection(std::uint32_t e)
+{
+    chunkList& edges = chunkLists[CHUNK_EDGES];
+    if (renderLocked.cV() || edges.empty() || e >= edge.size() || !isEdgeLive(e))
+        return;
+    edgeColorsChanged = true;
+    std::uint32_t chunk = 0, position = 0;
+    if (!edgeChunkLocal.empty()) {
+        if (e >= edgeChunkLocal.size() || edgeChunkLocal[e] == 0xFFFFFFFFu)
+            return;
+        chunk = edgeChunkId[e];
+        position = edgeChunkLocal[e];
+    } else {
+        const std::uint32_t perChunk = layoutCounters[CHUNK_EDGES].limit & ~1u;
+        if (perChunk == 0)
+            return;
+        chunk = 2 * e / perChunk;
+        position = 2 * e % perChunk;
+    }
+    if (chunk >= edges.size() || !edges[chunk] || position + 1 >= edges[chunk]->chunkVertexStates.size() + 0u)
+        return;
+    renderChunk& c = *edges[chunk];
+    c.chunkUpdateFlags[UPDATE_POSITIONS] = true;
+    c.chunkUpdateFlags[UPDATE_COLORS] = false;
+    const bool selected = e < eflag.size() && (eflag[e] & EDGE_SELECTED);
+    for (std::uint32_t k : {position, position + 1}) {
+        c.chunkVertexStates[k] |= STATE_REFRESH;
+        if (selected)
+            c.chunkVertexStates[k] |= STATE_SELECTED;
+        else
+            c.chunkVertexStates[k] &= static_cast<unsigned char>(~STATE_SELECTED);
+    }
+}
+
+void editMesh::applyWireColor()
+{
+    if (!(displayColors[9] == displayColors[2])) {
+        displayColors[9] = displayColors[2];
+        edgeColorsChanged = true;
+    }
+}
+
+void editMesh::applyFaceModeWireColor()
+{
+    if (!(displayColors[9] == displayColors[6])) {
+        displayColors[9] = displayColors[6];
+        edgeColorsChanged = true;
+    }
 }
 
 void editMesh::refreshEdgeColors(RENDERING::renderingContext* ctx)

@@ -629,6 +629,50 @@ void editMesh::translateSelectedVertices(const MATH::point3<float>& offset)
     }
 }
 
+void editMesh::scaleAbout(const MATH::point3<float>& c, const MATH::point3<float>& f)
+{
+    if (f.x == 1.0f && f.y == 1.0f && f.z == 1.0f)
+        return;
+    boundingBoxDirty = true;
+    for (vertexRecord& v : vert) {
+        point p = v.position - c;
+        p = {p.x * f.x, p.y * f.y, p.z * f.z};
+        v.position = p + c;
+    }
+}
+
+std::uint32_t editMesh::getOtherEdgeVertex(std::uint32_t e, std::uint32_t v) const
+{
+    if (edge[e].v0 == v)
+        return edge[e].v1;
+    if (edge[e].v1 == v)
+        return edge[e].v0;
+    return invalidIndex;
+}
+
+void editMesh::invalidateEdgeCache()
+{
+    if (keepRenderCaches.cV())
+        return;
+    renderCacheValid[CACHE_EDGES] = false;
+    edgeColorsChanged = true;
+}
+
+void editMesh::filterFaces(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out) const
+{
+    out.clear();
+    for (std::uint32_t f : in) {
+        if (f >= face.size() || !isFaceLive(f) || face[f].cornerCount == 0)
+            continue;
+        const polygonRecord& p = face[f];
+        for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+            if (fv[p.firstCorner + k].vertex != 0) {
+                out.push_back(f);
+                break;
+            }
+    }
+}
+
 bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c,
                                point& hit)
 {

@@ -699,3 +699,53 @@ TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
     EXPECT_GT(frames, 0u);
     EXPECT_EQ(node.fn(), 12u * 12u * 2u);
 }
+
+TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    node.renderFlags.V().setMask(0x3);
+    node.render(&d.context);
+    editMesh& m = *node.getEditMesh();
+    const std::uint32_t e = 5;
+    m.selectEdge(e);
+    m.refreshEdgeChunkSelection(e);
+    unsigned selectedStates = 0;
+    for (const auto& c : m.chunkLists[editMesh::CHUNK_EDGES])
+        for (unsigned char s : c->chunkVertexStates)
+            selectedStates += (s & 2) != 0;
+    EXPECT_EQ(selectedStates, 2u);
+    node.render(&d.context);  // recoloured in place: selected edge colour (255, 127, 255)
+    const std::uint32_t perChunk = m.layoutCounters[editMesh::CHUNK_EDGES].limit;
+    const auto& chunk = *m.chunkLists[editMesh::CHUNK_EDGES][2 * e / perChunk];
+    const auto& colors = d.renderer.components[{&chunk.vertices, 0x10000}];
+    const std::size_t k = 2 * e % perChunk;
+    EXPECT_EQ(colors[4 * k + 1], 127);
+    m.deselectEdge(e);
+    m.refreshEdgeChunkSelection(e);
+    for (unsigned char s : chunk.chunkVertexStates)
+        EXPECT_EQ(s & 2, 0);
+    m.deleteEdge(e);
+    m.refreshEdgeChunkSelection(e);  // a deleted edge changes nothing
+    EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
+}
+
+TEST(editMeshNode, meshQueriesOfFacesAndEdges)
+{
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.addVertex(0, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(0, 1, 0);
+    m.addTriangle(0, 0, 0, false);
+    m.addTriangle(0, 1, 2, false);
+    std::vector<std::uint32_t> kept;
+    m.filterFaces({0, 1, 7}, kept);
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{1}));
+    m.computeEdges();
+    EXPECT_EQ(m.getOtherEdgeVertex(m.findEdge(1, 2), 1), 2u);
+    EXPECT_EQ(m.getOtherEdgeVertex(m.findEdge(1, 2), 0), m.invalidIndex);
+    m.scaleAbout({1, 1, 1}, {2, 2, 2});
+    EXPECT_FLOAT_EQ(m.vert[0].position.x, -1.0f);
+}
