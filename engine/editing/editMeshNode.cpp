@@ -379,10 +379,6 @@ void editMeshNode::render(RENDERING::renderingContext* ctx)
         SG::node::render(ctx);
         return;
     }
-    // A node drawn without a renderer of its own hands its GPU data back
-    // to the one that drew it.
-    if (!getRender())
-        setRender(r);
     updateRenderMatrix(ctx);
     RENDERING::transformStack* transforms = ctx->getTransformStack();
     transforms->pushTransformState(meshInterface::transform, true);
@@ -404,6 +400,10 @@ void editMeshNode::render(RENDERING::renderingContext* ctx)
         // A worker holding the mesh keeps it from this frame; the main loop
         // never waits for it.
         if (mutex_->wait(0) == 0) {
+            // A node drawn without a renderer of its own hands its GPU data
+            // back to the one that drew it.
+            if (!getRender())
+                setRender(r);
             if (!mesh.renderLocked.cV() && !mesh.keepRenderCaches.cV()) {
                 checkDisplayMode();
                 checkRenderFlags();
@@ -498,9 +498,11 @@ void editMeshNode::releaseGpuUnlocked()
 
 bool editMeshNode::discard()
 {
-    if (!getRender() || !drawn)
+    if (!drawn)
         return false;
     editLock guard(*this);
+    if (!getRender())
+        return false;
     releaseGpuUnlocked();
     resetCaches(true);
     return true;
@@ -512,11 +514,11 @@ void editMeshNode::replaceMesh(editMesh& fresh)
     releaseGpuUnlocked();
     mesh.swapGeometry(fresh);
     resetCaches(true);
-    ffList.clear();
-    ffStart.clear();
-    ffCount.clear();
-    boundingBoxRef.V().setNull();
-    boundingBoxVert.V().setNull();
+    clearFaceFaceTopology();
+    clearAxisAlignedBoundingBoxRef();
+    clearAxisAlignedBoundingBoxVert();
+    clearSpatialIndexing();
+    faceNormalsPresent = vertexNormalsPresent = false;
 }
 
 // --- building ----------------------------------------------------------------------------------------
@@ -550,19 +552,11 @@ void editMeshNode::addQuadFace(unsigned a, unsigned b, unsigned c, unsigned d)
 
 bool editMeshNode::clear()
 {
-    {
-        editLock guard(*this);
-        releaseGpuUnlocked();
-        editMesh empty;
-        mesh.swapGeometry(empty);
-        resetCaches(true);
-    }
-    clearFaceFaceTopology();
-    clearAxisAlignedBoundingBoxRef();
-    clearAxisAlignedBoundingBoxVert();
-    clearSpatialIndexing();
+    editLock guard(*this);
+    editMesh empty;
+    replaceMesh(empty);
     meshMatrix.V() = MATH::matrix4<float>();
-    faceNormalsPresent = vertexColorsPresent = vertexNormalsPresent = false;
+    vertexColorsPresent = false;
     return true;
 }
 
@@ -701,6 +695,7 @@ void editMeshNode::makeQuad(const point& a, const point& b, const point& c, cons
     editMesh fresh;
     fresh.buildFromPolygons(points, {{0, 1, 2, 3}});
     fresh.computeNormals();
+    editLock guard(*this);
     replaceMesh(fresh);
     faceNormalsPresent = vertexNormalsPresent = true;
 }

@@ -214,6 +214,7 @@ bool editMeshNode::clone(const editMeshNode* source)
         editLock guard(*source);
         fresh.assignGeometry(source->mesh);
     }
+    editLock guard(*this);
     setTransformMatrix(source->getTransformMatrix());
     replaceMesh(fresh);
     return true;
@@ -221,12 +222,10 @@ bool editMeshNode::clone(const editMeshNode* source)
 
 void editMeshNode::transform(const MATH::matrix4<float>& m)
 {
-    {
-        editLock guard(*this);
-        mesh.transform(m);
-        releaseGpuUnlocked();
-        resetCaches(true);
-    }
+    editLock guard(*this);
+    mesh.transform(m);
+    releaseGpuUnlocked();
+    resetCaches(true);
     clearAxisAlignedBoundingBoxRef();
     clearAxisAlignedBoundingBoxVert();
     faceNormalsPresent = vertexNormalsPresent = false;
@@ -351,6 +350,7 @@ unsigned editMeshNode::removeDuplicateFaces()
 
 unsigned editMeshNode::getIsolatePieces(unsigned largest, std::vector<bool>& marks, unsigned& marked)
 {
+    editLock guard(*this);
     marks.assign(mesh.face.size(), false);
     marked = 0;
     if (mesh.face.empty())
@@ -392,6 +392,7 @@ unsigned editMeshNode::getIsolatePieces(unsigned largest, std::vector<bool>& mar
 
 unsigned editMeshNode::countIsolatePieces(std::vector<unsigned>& sizes)
 {
+    editLock guard(*this);
     if (mesh.face.empty())
         return 0;
     computeFaceFaceTopology();
@@ -424,6 +425,7 @@ unsigned editMeshNode::countIsolatePieces(std::vector<unsigned>& sizes)
 
 unsigned editMeshNode::removeIsolatePieces(unsigned largest)
 {
+    editLock guard(*this);
     std::vector<bool> marks;
     unsigned marked = 0;
     const unsigned pieces = getIsolatePieces(largest, marks, marked);
@@ -658,8 +660,6 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
     fresh.computeEdges();
     fresh.computeVertexEdgeAdjacency();
     replaceMesh(fresh);
-    clearSpatialIndexing();
-    faceNormalsPresent = vertexNormalsPresent = false;
     return filled;
 }
 
@@ -702,8 +702,6 @@ bool editMeshNode::decimate(unsigned targetFaces, SYSTEM::callBack* progress)
     fresh.computeEdges();
     fresh.computeVertexEdgeAdjacency();
     replaceMesh(fresh);
-    clearSpatialIndexing();
-    faceNormalsPresent = vertexNormalsPresent = false;
     return true;
 }
 
@@ -716,7 +714,6 @@ void editMeshNode::catmullClarkSubdivide()
     }
     fresh.catmullClarkSubdivide();
     replaceMesh(fresh);
-    clearSpatialIndexing();
 }
 
 // --- smoothing ---------------------------------------------------------------------------------------------------
@@ -739,8 +736,8 @@ void forEachSide(const editMesh& m, Side side)
 
 void editMeshNode::laplacianSmoothing(unsigned iterations)
 {
+    editLock guard(*this);
     {
-        editLock guard(*this);
         mesh.fitFlagArrays();
         for (unsigned it = 0; it < iterations; ++it) {
             std::vector<point> sum(mesh.vert.size());
@@ -769,8 +766,8 @@ void editMeshNode::laplacianSmoothing(unsigned iterations)
 
 void editMeshNode::hCLaplacianSmoothing(unsigned iterations)
 {
+    editLock guard(*this);
     {
-        editLock guard(*this);
         mesh.fitFlagArrays();
         std::vector<unsigned char> boundary;
         markBoundaryVertex(boundary);

@@ -674,8 +674,18 @@ TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
     grid(node, 4);
     node.renderFlags.V().setMask(0x27);
     std::atomic<bool> stop{false};
+    // A decimator that keeps every other triangle.
+    VYR::MESH::EDITING::setDecimator([](const VYR::MESH::EDITING::triangleSoup& in, unsigned,
+                                        VYR::MESH::EDITING::triangleSoup& out, VYR::SYSTEM::callBack*) {
+        out.points = in.points;
+        for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 6)
+            out.triangles.insert(out.triangles.end(), in.triangles.begin() + t, in.triangles.begin() + t + 3);
+        return true;
+    });
     std::thread worker([&] {
         for (int i = 0; i < 40; ++i) {
+            node.readEm2FromFile((dir / "grid.em2").string(), nullptr);
+            node.decimate(100, nullptr);
             node.readEm2FromFile((dir / "grid.em2").string(), nullptr);
             node.removeDuplicateFaces();
             node.holeFilling(8);
@@ -695,6 +705,7 @@ TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
         ++frames;
     }
     worker.join();
+    VYR::MESH::EDITING::setDecimator(nullptr);
     node.render(&d.context);
     EXPECT_GT(frames, 0u);
     EXPECT_EQ(node.fn(), 12u * 12u * 2u);
