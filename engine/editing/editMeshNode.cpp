@@ -151,45 +151,20 @@ void editMeshNode::rearm(bool& meshSwitch, bool on, unsigned cache)
 
 void editMeshNode::resetCaches(bool overlayToo) { mesh.invalidateRenderCaches(overlayToo); }
 
-void editMeshNode::enableObjectModeDisplay()
+void editMeshNode::applyMode(EDIT_MESH_DISPLAY_MODE mode, bool points, bool wireframe)
 {
-    displayMode = DISPLAY_OBJECT;
+    displayMode = mode;
     SYSTEM::flags<int>& f = renderFlags.V();
-    f.setFlag(RENDER_POINTS, objectPoints);
-    rearm(mesh.pointsDrawn, objectPoints, editMesh::CACHE_POINTS);
-    f.setFlag(RENDER_EDGES, objectWireframe);
-    rearm(mesh.edgesDrawn, objectWireframe, editMesh::CACHE_EDGES);
+    f.setFlag(RENDER_POINTS, points);
+    rearm(mesh.pointsDrawn, points, editMesh::CACHE_POINTS);
+    f.setFlag(RENDER_EDGES, wireframe);
+    rearm(mesh.edgesDrawn, wireframe, editMesh::CACHE_EDGES);
 }
 
-void editMeshNode::enableFaceModeDisplay()
-{
-    displayMode = DISPLAY_FACE;
-    SYSTEM::flags<int>& f = renderFlags.V();
-    f.setFlag(RENDER_POINTS, facePoints);
-    rearm(mesh.pointsDrawn, facePoints, editMesh::CACHE_POINTS);
-    f.setFlag(RENDER_EDGES, faceWireframe);
-    rearm(mesh.edgesDrawn, faceWireframe, editMesh::CACHE_EDGES);
-}
-
-void editMeshNode::enableVertexModeDisplay()
-{
-    displayMode = DISPLAY_VERTEX;
-    SYSTEM::flags<int>& f = renderFlags.V();
-    f.setFlag(RENDER_POINTS);
-    rearm(mesh.pointsDrawn, true, editMesh::CACHE_POINTS);
-    f.setFlag(RENDER_EDGES, vertexWireframe);
-    rearm(mesh.edgesDrawn, vertexWireframe, editMesh::CACHE_EDGES);
-}
-
-void editMeshNode::enableEdgeModeDisplay()
-{
-    displayMode = DISPLAY_EDGE;
-    SYSTEM::flags<int>& f = renderFlags.V();
-    f.setFlag(RENDER_EDGES);
-    rearm(mesh.edgesDrawn, true, editMesh::CACHE_EDGES);
-    f.setFlag(RENDER_POINTS, edgePoints);
-    rearm(mesh.pointsDrawn, edgePoints, editMesh::CACHE_POINTS);
-}
+void editMeshNode::enableObjectModeDisplay() { applyMode(DISPLAY_OBJECT, objectPoints, objectWireframe); }
+void editMeshNode::enableFaceModeDisplay() { applyMode(DISPLAY_FACE, facePoints, faceWireframe); }
+void editMeshNode::enableVertexModeDisplay() { applyMode(DISPLAY_VERTEX, true, vertexWireframe); }
+void editMeshNode::enableEdgeModeDisplay() { applyMode(DISPLAY_EDGE, edgePoints, true); }
 
 void editMeshNode::setDisplayMode(EDIT_MESH_DISPLAY_MODE mode)
 {
@@ -533,6 +508,7 @@ unsigned editMeshNode::addVertex(const point& p)
 {
     editLock guard(*this);
     mesh.addVertex(p);
+    mesh.vertexTreeDirty = mesh.faceTreeDirty = true;
     faceNormalsPresent = vertexNormalsPresent = false;
     return mesh.vertexCount() - 1;
 }
@@ -541,6 +517,7 @@ void editMeshNode::addTriFace(unsigned a, unsigned b, unsigned c)
 {
     editLock guard(*this);
     mesh.addTriangle(a, b, c, true);
+    mesh.faceTreeDirty = true;
     faceNormalsPresent = vertexNormalsPresent = false;
 }
 
@@ -548,6 +525,7 @@ void editMeshNode::addQuadFace(unsigned a, unsigned b, unsigned c, unsigned d)
 {
     editLock guard(*this);
     mesh.addQuad(a, b, c, d, true);
+    mesh.faceTreeDirty = true;
 }
 
 bool editMeshNode::clear()

@@ -237,6 +237,15 @@ public:
     void invertVertexSelection() override;
     unsigned eraseSelectedFaces() override;
     std::vector<unsigned>& getSelectedFaces() { return selectedFaces; }
+    // Appends the faces around v, each once.
+    void getFaceStar(unsigned v, std::vector<unsigned>& faces);
+    // A face index and its centre, for ordering by distance.
+    struct faceRecord {
+        unsigned face;
+        point centre;
+    };
+    // Whether a's centre is strictly nearer to the eye than b's.
+    static bool nearerToEye(const point& eye, const faceRecord& a, const faceRecord& b);
 
     // --- picking and queries -----------------------------------------------------------------------------
     void pickRay(int x, int y, point& origin, point& direction) override;
@@ -325,6 +334,10 @@ protected:
     void checkMeshShading();
     // Copies the live faces, farthest from the eye first, into out.
     void meshDepthOrdering(RENDERING::renderingContext* ctx, editMeshNode& out);
+    // The boxes of every node of the face or vertex tree as blue lines,
+    // unlit; nothing without the tree.
+    void drawFABBtree(RENDERING::renderingContext* ctx);
+    void drawVABBtree(RENDERING::renderingContext* ctx);
 
 private:
     void checkDisplayMode();
@@ -340,6 +353,20 @@ private:
     void rearm(bool& meshSwitch, bool on, unsigned cache);
     void resetCaches(bool overlayToo);
     void releaseGpuUnlocked();
+    // Calls piece with the faces of every connected piece, in face order of
+    // their first face; returns the number of pieces.
+    template <class Piece> unsigned forEachPiece(Piece piece);
+    // Selects or deselects the edges (or vertices) around the vertices in
+    // the rectangle.
+    void edgesInRect(bool select, float x, float y, float w, float h, const viewportstate& viewport,
+                     const cameraState& camera, const transformState& transform, std::vector<unsigned>& edges,
+                     bool frontOnly);
+    void verticesInRect(bool select, float x, float y, float w, float h, const viewportstate& viewport,
+                        const cameraState& camera, const transformState& transform, std::vector<unsigned>& vertices,
+                        bool frontOnly);
+    void applyMode(EDIT_MESH_DISPLAY_MODE mode, bool points, bool wireframe);
+    template <class Tree>
+    void drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree);
     template <class Visit>
     bool visitVerticesInRegion(const projectorFunctor& projector, const MATH::SPATIAL::screenRect* rect,
                                const MATH::SPATIAL::screenCircle* circle, Visit visit, unsigned* leafCount = nullptr);

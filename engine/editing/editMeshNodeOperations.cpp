@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <deque>
 #include <limits>
 
 namespace VYR::MESH::EDITING {
@@ -348,77 +347,62 @@ unsigned editMeshNode::removeDuplicateFaces()
     return duplicates;
 }
 
+template <class Piece>
+unsigned editMeshNode::forEachPiece(Piece piece)
+{
+    if (mesh.face.empty())
+        return 0;
+    computeFaceFaceTopology();
+    std::vector<unsigned char> seen(mesh.face.size(), 0);
+    std::vector<unsigned> members;
+    unsigned pieces = 0;
+    for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
+        if (seen[f])
+            continue;
+        ++pieces;
+        members.clear();
+        // Breadth first over the face-face neighbours.
+        seen[f] = 1;
+        members.push_back(f);
+        for (std::size_t next = 0; next < members.size(); ++next) {
+            const unsigned g = members[next];
+            for (unsigned k = 0; k < ffCount[g]; ++k) {
+                const unsigned h = ffList[ffStart[g] + k];
+                if (!seen[h]) {
+                    seen[h] = 1;
+                    members.push_back(h);
+                }
+            }
+        }
+        piece(members);
+    }
+    return pieces;
+}
+
 unsigned editMeshNode::getIsolatePieces(unsigned largest, std::vector<bool>& marks, unsigned& marked)
 {
     editLock guard(*this);
     marks.assign(mesh.face.size(), false);
     marked = 0;
-    if (mesh.face.empty())
-        return 0;
-    computeFaceFaceTopology();
-    std::vector<unsigned> piece(mesh.face.size(), 0);
-    std::vector<unsigned> members;
-    unsigned pieces = 0, counted = 0;
-    for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
-        if (piece[f])
-            continue;
-        ++pieces;
-        members.clear();
-        std::deque<unsigned> queue{f};
-        piece[f] = pieces;
-        while (!queue.empty()) {
-            const unsigned g = queue.front();
-            queue.pop_front();
-            members.push_back(g);
-            for (unsigned k = 0; k < ffCount[g]; ++k) {
-                const unsigned h = ffList[ffStart[g] + k];
-                if (!piece[h]) {
-                    piece[h] = pieces;
-                    queue.push_back(h);
-                }
-            }
-        }
+    unsigned counted = 0;
+    forEachPiece([&](const std::vector<unsigned>& members) {
         if (members.size() > largest)
-            continue;
+            return;
         ++counted;
         for (unsigned g : members)
             if (!marks[g]) {
                 marks[g] = true;
                 ++marked;
             }
-    }
+    });
     return counted;
 }
 
 unsigned editMeshNode::countIsolatePieces(std::vector<unsigned>& sizes)
 {
     editLock guard(*this);
-    if (mesh.face.empty())
-        return 0;
-    computeFaceFaceTopology();
-    std::vector<unsigned char> seen(mesh.face.size(), 0);
-    unsigned pieces = 0;
-    for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
-        if (seen[f])
-            continue;
-        ++pieces;
-        unsigned size = 0;
-        std::deque<unsigned> queue{f};
-        seen[f] = 1;
-        while (!queue.empty()) {
-            const unsigned g = queue.front();
-            queue.pop_front();
-            ++size;
-            for (unsigned k = 0; k < ffCount[g]; ++k) {
-                const unsigned h = ffList[ffStart[g] + k];
-                if (!seen[h]) {
-                    seen[h] = 1;
-                    queue.push_back(h);
-                }
-            }
-        }
-        sizes.push_back(size);
-    }
+    const unsigned pieces =
+        forEachPiece([&](const std::vector<unsigned>& members) { sizes.push_back(unsigned(members.size())); });
     std::sort(sizes.begin(), sizes.end(), std::greater<unsigned>());
     return pieces;
 }

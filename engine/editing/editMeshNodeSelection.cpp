@@ -2,7 +2,10 @@
 // topology of the edit-mesh node.
 #include "engine/editing/editMeshNode.h"
 
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderer.h"
+#include "engine/rendering/renderingContext.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/spatial/intersection.h"
 #include "engine/system/console.h"
@@ -73,9 +76,10 @@ void editMeshNode::ensureTopology()
 
 bool editMeshNode::hasFF() const
 {
-    // Present only when built for the current faces.
-    return !ffCount.empty() && ffCount.size() == mesh.face.size() && ffStart.size() == mesh.face.size() &&
-           !mesh.faceAdjacencyDirty;
+    // Deleting a face changes no list length, so lengths cannot tell a
+    // current topology from a stale one: it counts as present only for a
+    // single face, and every user rebuilds it.
+    return !ffCount.empty() && ffCount.size() == (ffStart.size() == mesh.face.size() ? 1u : 0u);
 }
 
 void editMeshNode::clearFaceFaceTopology()
@@ -314,9 +318,9 @@ void editMeshNode::deselectFaceWithCircle(float x, float y, float radius, const 
         mesh.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
 }
 
-void editMeshNode::selectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                        const cameraState& cam, const transformState& tr,
-                                        std::vector<unsigned>& edges, bool frontOnly)
+void editMeshNode::edgesInRect(bool select, float x, float y, float w, float h, const viewportstate& vp,
+                               const cameraState& cam, const transformState& tr, std::vector<unsigned>& edges,
+                               bool frontOnly)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -330,7 +334,7 @@ void editMeshNode::selectEdgeWithRect2D(float x, float y, float w, float h, cons
         const editMesh::vertexRecord& r = mesh.vert[v];
         for (std::uint32_t i = 0; i < r.edgeCount; ++i) {
             const std::uint32_t e = mesh.ve[r.firstEdge + i];
-            mesh.selectEdge(e);
+            select ? mesh.selectEdge(e) : mesh.deselectEdge(e);
             edges.push_back(e);
         }
         return true;
@@ -339,28 +343,38 @@ void editMeshNode::selectEdgeWithRect2D(float x, float y, float w, float h, cons
     resetCaches(true);
 }
 
+void editMeshNode::selectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
+                                        const cameraState& cam, const transformState& tr,
+                                        std::vector<unsigned>& edges, bool frontOnly)
+{
+    edgesInRect(true, x, y, w, h, vp, cam, tr, edges, frontOnly);
+}
+
 void editMeshNode::deselectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
                                           const cameraState& cam, const transformState& tr,
                                           std::vector<unsigned>& edges, bool frontOnly)
+{
+    edgesInRect(false, x, y, w, h, vp, cam, tr, edges, frontOnly);
+}
+
+void editMeshNode::verticesInRect(bool select, float x, float y, float w, float h, const viewportstate& vp,
+                                  const cameraState& cam, const transformState& tr, std::vector<unsigned>& vertices,
+                                  bool frontOnly)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
     const screenRect rect(x, y, w, h);
     visitVerticesInRegion(projector, &rect, nullptr, [&](unsigned v) {
-        bool front = !frontOnly;
-        if (frontOnly)
-            forFacesOfVertex(v, [&](unsigned f, unsigned) { front = front || !isABackFace(f, projector); });
-        if (!front)
-            return true;
-        const editMesh::vertexRecord& r = mesh.vert[v];
-        for (std::uint32_t i = 0; i < r.edgeCount; ++i) {
-            const std::uint32_t e = mesh.ve[r.firstEdge + i];
-            mesh.deselectEdge(e);
-            edges.push_back(e);
-        }
+        forFacesOfVertex(v, [&](unsigned f, unsigned) {
+            if (frontOnly && isABackFace(f, projector))
+                return;
+            select ? selectVert(v) : deselectVert(v);
+            vertices.push_back(v);
+        });
         return true;
     });
-    mesh.edgeColorsChanged = true;
+    mesh.pointColorsChanged = true;
+    mesh.fitFlagArrays();
     resetCaches(true);
 }
 
@@ -368,49 +382,14 @@ void editMeshNode::selectVertWithRect2D(float x, float y, float w, float h, cons
                                         const cameraState& cam, const transformState& tr,
                                         std::vector<unsigned>& vertices, bool frontOnly)
 {
-    editLock guard(*this);
-    const projectorFunctor projector(vp, cam, tr);
-    const screenRect rect(x, y, w, h);
-    visitVerticesInRegion(projector, &rect, nullptr, [&](unsigned v) {
-        forFacesOfVertex(v, [&](unsigned f, unsigned) {
-            if (frontOnly && isABackFace(f, projector))
-                return;
-            if (!(mesh.vflag[v] & editMesh::VERTEX_SELECTED)) {
-                mesh.vflag[v] |= editMesh::VERTEX_SELECTED;
-                ++mesh.selectedVertexCount;
-            }
-            vertices.push_back(v);
-        });
-        return true;
-    });
-    mesh.pointColorsChanged = true;
-    mesh.fitFlagArrays();
-    resetCaches(true);
+    verticesInRect(true, x, y, w, h, vp, cam, tr, vertices, frontOnly);
 }
 
 void editMeshNode::deselectVertWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
                                           const cameraState& cam, const transformState& tr,
                                           std::vector<unsigned>& vertices, bool frontOnly)
 {
-    editLock guard(*this);
-    const projectorFunctor projector(vp, cam, tr);
-    const screenRect rect(x, y, w, h);
-    visitVerticesInRegion(projector, &rect, nullptr, [&](unsigned v) {
-        forFacesOfVertex(v, [&](unsigned f, unsigned) {
-            if (frontOnly && isABackFace(f, projector))
-                return;
-            if (mesh.vflag[v] & editMesh::VERTEX_SELECTED) {
-                mesh.vflag[v] &= static_cast<unsigned char>(~editMesh::VERTEX_SELECTED);
-                if (mesh.selectedVertexCount > 0)
-                    --mesh.selectedVertexCount;
-            }
-            vertices.push_back(v);
-        });
-        return true;
-    });
-    mesh.pointColorsChanged = true;
-    mesh.fitFlagArrays();
-    resetCaches(true);
+    verticesInRect(false, x, y, w, h, vp, cam, tr, vertices, frontOnly);
 }
 
 void editMeshNode::selectObjectWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
@@ -654,6 +633,83 @@ bool editMeshNode::getPlaneIntersect(const MATH::plane3<float>& plane, std::vect
         }
     }
     return !segments.empty();
+}
+
+void editMeshNode::getFaceStar(unsigned v, std::vector<unsigned>& faces)
+{
+    editLock guard(*this);
+    ensureTopology();
+    std::vector<std::uint32_t> around;
+    mesh.collectVertexFaces(v, around);
+    faces.insert(faces.end(), around.begin(), around.end());
+}
+
+bool editMeshNode::nearerToEye(const point& eye, const faceRecord& a, const faceRecord& b)
+{
+    const point da = a.centre - eye, db = b.centre - eye;
+    return da.dot(da) < db.dot(db);
+}
+
+template <class Tree>
+void editMeshNode::drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree)
+{
+    RENDERING::renderer* r = ctx ? ctx->getRenderer() : nullptr;
+    if (!r || !tree || tree->tree.nodes.empty())
+        return;
+    // Twelve edges a box, corners by the bits of their index (x, y, z).
+    static constexpr int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                         {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    std::vector<point> positions;
+    for (const auto& n : tree->tree.nodes) {
+        if (n.boxIsEmpty())
+            continue;
+        for (const auto& e : edges)
+            for (int c : e)
+                positions.push_back({(c & 1) ? n.max[0] : n.min[0], (c & 2) ? n.max[1] : n.min[1],
+                                     (c & 4) ? n.max[2] : n.min[2]});
+    }
+    const CORE::color blue(0, 0, 255, 255);
+    using VD = RENDERING::vertexDeclaration;
+    const int mask = VD::VC_POS3F | VD::VC_COL4B;
+    RENDERING::RENDERSTATE::lightingstate unlit(false, false);
+    auto* states = ctx->getRenderStateStack();
+    const bool pushed = states && states->pushState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
+    // One draw of at most 20000 vertices at a time keeps 16-bit indices.
+    constexpr std::size_t batch = 19992;
+    for (std::size_t first = 0; first < positions.size(); first += batch) {
+        const std::size_t count = std::min(batch, positions.size() - first);
+        RENDERING::vertexDeclaration declaration;
+        RENDERING::vertexBuffer vertices;
+        RENDERING::indexBuffer indices;
+        std::vector<CORE::color> colors(count, blue);
+        std::vector<std::uint16_t> order(count);
+        for (std::size_t k = 0; k < count; ++k)
+            order[k] = static_cast<std::uint16_t>(k);
+        const unsigned n = static_cast<unsigned>(count);
+        if (declaration.setMaskComponent(mask) && vertices.setMaskComponent(mask) &&
+            r->cacheVertexDeclaration(&declaration) &&
+            r->cacheVertexBufferElement(&vertices, VD::VC_POS3F, positions.data() + first, n) &&
+            r->cacheVertexBufferElement(&vertices, VD::VC_COL4B, colors.data(), n) &&
+            r->cacheIndexBuffer(&indices, order.data(), n))
+            r->renderIndexedGeometry(&declaration, &vertices, &indices, RENDERING::renderer::DRAW_LINES, n);
+        r->discardIndexBuffer(&indices);
+        r->discardVertexBuffer(&vertices);
+        r->discardVertexDeclaration(&declaration);
+    }
+    if (pushed)
+        states->popState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
+}
+
+void editMeshNode::drawFABBtree(RENDERING::renderingContext* ctx)
+{
+    if (hasFaceSpatial())
+        drawTreeBoxes(ctx, mesh.faceTree);
+}
+
+void editMeshNode::drawVABBtree(RENDERING::renderingContext* ctx)
+{
+    if (hasVertexSpatial())
+        drawTreeBoxes(ctx, mesh.vertexTree);
 }
 
 void editMeshNode::updateFaces(const std::vector<unsigned>& faces)

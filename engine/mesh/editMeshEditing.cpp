@@ -337,6 +337,7 @@ bool editMesh::buildFromTriangles(const std::vector<point>& points, const std::v
     vertexEdgeAdjacencyDirty = true;
     faceAdjacencyDirty = true;
     boundingBoxDirty = true;
+    faceTreeDirty = vertexTreeDirty = true;
     return true;
 }
 

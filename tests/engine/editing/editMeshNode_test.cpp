@@ -760,3 +760,26 @@ TEST(editMeshNode, meshQueriesOfFacesAndEdges)
     m.scaleAbout({1, 1, 1}, {2, 2, 2});
     EXPECT_FLOAT_EQ(m.vert[0].position.x, -1.0f);
 }
+
+TEST(editMeshNode, treeBoxesAndEm2ColourOptions)
+{
+    struct boxDrawingNode : editMeshNode {
+        using editMeshNode::drawFABBtree;
+    };
+    drawing d;
+    boxDrawingNode node;
+    node.drawFABBtree(&d.context);  // no tree: nothing
+    EXPECT_TRUE(d.renderer.draws.empty());
+    grid(node, 4);
+    node.computeFABBTree(8);
+    node.drawFABBtree(&d.context);
+    ASSERT_EQ(d.renderer.draws.size(), 1u);
+    EXPECT_EQ(d.renderer.draws[0].mode, VYR::RENDERING::renderer::DRAW_LINES);
+    EXPECT_EQ(d.renderer.draws[0].count % 24, 0u);
+
+    // The node's colour form of em2: positions and polygons, colours on
+    // request.
+    const auto options = VYR::MESH::em2SaveOptions::colorSet(true, false).switches;
+    const std::array<unsigned char, 19> expected{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(options, expected);
+}

@@ -1,6 +1,7 @@
 // Selection counters, adjacency, deletion, builders, duplicate merging and
 // the whole-mesh transforms and ray query of the edit mesh.
 #include "engine/mesh/editMesh.h"
+#include "tests/engine/mesh/meshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,10 @@ namespace {
 
 using P = VYR::MATH::point3<float>;
 
-// Two triangles sharing the edge 1-2 (a unit square in z = 0).
+// Two triangles sharing the edge 1-2 (a unit square in z = 0), with edges.
 void square(editMesh& m)
 {
-    m.addVertex(0, 0, 0);
-    m.addVertex(1, 0, 0);
-    m.addVertex(0, 1, 0);
-    m.addVertex(1, 1, 0);
-    m.addTriangle(0, 1, 2, false);
-    m.addTriangle(2, 1, 3, false);
+    meshtest::twoTriangles(m);
     m.computeEdges();
 }
 
@@ -78,12 +74,7 @@ TEST(editMeshEditing, selectAndDeselectFaceKeepCountersAndSums)
 TEST(editMeshEditing, deselectFaceBeforeAnyEdgesKeepsSharedVertices)
 {
     editMesh m;
-    m.addVertex(0, 0, 0);
-    m.addVertex(1, 0, 0);
-    m.addVertex(0, 1, 0);
-    m.addVertex(1, 1, 0);
-    m.addTriangle(0, 1, 2, false);
-    m.addTriangle(2, 1, 3, false);
+    meshtest::twoTriangles(m);
     m.selectFace(0);
     m.selectFace(1);
     m.deselectFace(1);
@@ -233,6 +224,15 @@ TEST(editMeshEditing, faceCenterAndFastNormals)
     EXPECT_NEAR(m.face[0].normal.z, 1.0f, 1e-5f);  // two Newton steps
     m.recomputeFaceNormal(1);  // degenerate: stays zero
     EXPECT_EQ(m.face[1].normal.z, 0.0f);
+    // The fast inverse square root with its own constant: for the squared
+    // length 25 it gives 0.999996424 (0x5F3759DF would give 0.999996364).
+    editMesh t;
+    t.addVertex(0, 0, 0);
+    t.addVertex(1, 0, 0);
+    t.addVertex(1, 5, 0);
+    t.addTriangle(0, 1, 2, false);
+    t.recomputeFaceNormal(0);
+    EXPECT_EQ(t.face[0].normal.z, 0.999996424f);
 
     m.computeEdges();
     m.vert[0].normal = {9, 9, 9};
