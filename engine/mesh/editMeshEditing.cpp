@@ -386,29 +386,38 @@ std::uint32_t editMesh::removeDuplicateVertices()
 {
     if (vert.empty())
         return 0;
-    std::vector<std::uint32_t> order(vert.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // Bitwise order of the twelve position bytes: only identical bits merge
-    // (0.0 and -0.0 stay apart, NaNs of one pattern meet).
-    auto less = [this](std::uint32_t a, std::uint32_t b) {
-        const int c = std::memcmp(&vert[a].position, &vert[b].position, sizeof(point));
-        return c < 0 || (c == 0 && a < b);
-    };
-    std::sort(order.begin(), order.end(), less);
-    std::vector<std::uint32_t> map(vert.size());
-    for (std::uint32_t i = 0; i < map.size(); ++i)
-        map[i] = i;
+    // Positions compared by their twelve bytes: only identical bits merge
+    // (0.0 and -0.0 stay apart, NaNs of one pattern meet). Each vertex maps
+    // to the first vertex with its bytes, found in an open-addressing table.
+    const std::size_t n = vert.size();
+    std::size_t size = 1;
+    while (size < 2 * n)
+        size <<= 1;
+    const std::uint32_t empty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> table(size, empty);
+    std::vector<std::uint32_t> map(n);
+    auto bitsOf = [this](std::uint32_t v, std::uint32_t (&b)[3]) { std::memcpy(b, &vert[v].position, sizeof b); };
     std::uint32_t merged = 0;
-    std::uint32_t rep = order[0];
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const std::uint32_t v = order[i];
-        if (sameBytes(&vert[v].position, &vert[rep].position, sizeof(point))) {
-            map[v] = rep;
-            ++merged;
-        } else {
-            rep = v;
+    for (std::uint32_t v = 0; v < n; ++v) {
+        std::uint32_t b[3];
+        bitsOf(v, b);
+        std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                          (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        std::size_t slot = static_cast<std::size_t>(h) & (size - 1);
+        map[v] = v;
+        while (table[slot] != empty) {
+            std::uint32_t c[3];
+            bitsOf(table[slot], c);
+            if (b[0] == c[0] && b[1] == c[1] && b[2] == c[2]) {
+                map[v] = table[slot];
+                ++merged;
+                break;
+            }
+            slot = (slot + 1) & (size - 1);
         }
+        if (map[v] == v)
+            table[slot] = v;
     }
     if (merged == 0)
         return 0;
