@@ -393,7 +393,8 @@ void BM_nodeRectSelect(benchmark::State& state) {
   const bool whole = state.range(1) != 0;
   std::vector<unsigned> faces;
   unsigned selected = 0;
-  n.node.computeVABBTree(editMeshNode::TREE_LEAF_SIZE);
+  // Trees, edges and adjacency are built by a first selection.
+  n.node.selectFaceWithRect2D(0, 0, 1, 1, n.viewport, n.camera, n.transform, faces, false, false);
   for (auto _ : state) {
     state.PauseTiming();
     n.node.deselectAllFaces();

@@ -268,6 +268,10 @@ public:
     spatial* getFaceSpatial() override;
     spatial* getVertexSpatial() override;
     void updateVABBTree();
+    // Centre and size of the vertex tree's root box (built when missing);
+    // zero for a mesh without vertices.
+    point getMeshBBoxCenter();
+    point getMeshBBoxSize();
     bool hasFF() const override;
     void computeFaceFaceTopology() override;
     void clearFaceFaceTopology() override;

@@ -54,6 +54,26 @@ void editMeshNode::updateVABBTree()
     indexLists[1].clear();
 }
 
+point editMeshNode::getMeshBBoxCenter()
+{
+    ensureVertexTree();
+    const auto& nodes = mesh.vertexTree->tree.nodes;
+    if (nodes.empty() || nodes[0].boxIsEmpty())
+        return {0, 0, 0};
+    const auto& r = nodes[0];
+    return {(r.min[0] + r.max[0]) * 0.5f, (r.min[1] + r.max[1]) * 0.5f, (r.min[2] + r.max[2]) * 0.5f};
+}
+
+point editMeshNode::getMeshBBoxSize()
+{
+    ensureVertexTree();
+    const auto& nodes = mesh.vertexTree->tree.nodes;
+    if (nodes.empty() || nodes[0].boxIsEmpty())
+        return {0, 0, 0};
+    const auto& r = nodes[0];
+    return {r.max[0] - r.min[0], r.max[1] - r.min[1], r.max[2] - r.min[2]};
+}
+
 void editMeshNode::ensureFaceTree()
 {
     if (!hasFaceSpatial())
@@ -242,18 +262,48 @@ unsigned editMeshNode::selectFaceWithRect2D(float x, float y, float w, float h, 
     const projectorFunctor projector(vp, cam, tr);
     const screenRect rect(x, y, w, h);
     const std::uint32_t before = mesh.selectedFaceCount;
-    const bool found = visitVerticesInRegion(projector, &rect, nullptr, [&](unsigned v) {
-        forFacesOfVertex(v, [&](unsigned f, unsigned) {
-            if (mesh.fflag[f] & editMesh::FACE_DELETED)
-                return;
-            if (frontOnly && isABackFace(f, projector))
-                return;
-            mesh.selectFace(f);
-            if (collect)
-                faces.push_back(f);
+    auto take = [&](unsigned f) {
+        if ((mesh.fflag[f] & editMesh::FACE_SELECTED) && !collect)
+            return;
+        if ((mesh.fflag[f] & editMesh::FACE_DELETED) || (frontOnly && isABackFace(f, projector)))
+            return;
+        mesh.selectFace(f);
+        if (collect)
+            faces.push_back(f);
+    };
+    bool found = false;
+    if (collect) {
+        // Each face as often as an edge of an inside vertex leads to it.
+        found = visitVerticesInRegion(projector, &rect, nullptr, [&](unsigned v) {
+            forFacesOfVertex(v, [&](unsigned f, unsigned) { take(f); });
+            return true;
         });
-        return true;
-    });
+    } else {
+        // The same faces, each once: through the edges of the inside
+        // vertices when they are few, else by one pass over the faces for
+        // those with a corner inside.
+        std::vector<unsigned> insideVertices;
+        found = visitVerticesInRegion(projector, &rect, nullptr, [&](unsigned v) {
+            insideVertices.push_back(v);
+            return true;
+        });
+        if (insideVertices.size() * 16 < mesh.vert.size()) {
+            for (unsigned v : insideVertices)
+                forFacesOfVertex(v, [&](unsigned f, unsigned) { take(f); });
+        } else {
+            std::vector<unsigned char> inside(mesh.vert.size(), 0);
+            for (unsigned v : insideVertices)
+                inside[v] = 1;
+            for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
+                const editMesh::polygonRecord& p = mesh.face[f];
+                for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+                    if (inside[mesh.fv[p.firstCorner + k].vertex]) {
+                        take(f);
+                        break;
+                    }
+            }
+        }
+    }
     if (found)
         resetCaches(true);
     return mesh.selectedFaceCount - before;

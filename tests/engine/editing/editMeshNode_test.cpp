@@ -783,3 +783,28 @@ TEST(editMeshNode, treeBoxesAndEm2ColourOptions)
     const std::array<unsigned char, 19> expected{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(options, expected);
 }
+
+TEST(editMeshNode, copiesDrawWithTheirOwnMutex)
+{
+    drawing d;
+    auto source = std::make_unique<editMeshNode>(&d.renderer);
+    grid(*source, 2);
+    source->render(&d.context);
+    {
+        editMeshNode copy(*source);
+        EXPECT_FALSE(copy.discard());  // a copy starts undrawn
+        copy.render(&d.context);
+        EXPECT_TRUE(copy.discard());
+        EXPECT_EQ(copy.fn(), source->fn());
+    }
+    EXPECT_TRUE(source->discard());
+    editMeshNode assigned;
+    assigned = *source;
+    source.reset();
+    assigned.render(&d.context);
+    EXPECT_TRUE(assigned.discard());
+
+    const P centre = assigned.getMeshBBoxCenter(), size = assigned.getMeshBBoxSize();
+    EXPECT_FLOAT_EQ(centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(size.x, 2.0f);
+}
