@@ -1,16 +1,18 @@
-// Mesh file loading: our STL and PLY readers plus a bit-exact weld to points
-// and triangle indices, against assimp and OpenMesh reading the same files,
-// and a plain whole-file read as the ceiling (bytes/s). Also computeEdges
+// Mesh file loading: our STL reader with the edit-mesh node's bit-exact weld
+// (against meshoptimizer's vertex remap) and our PLY reader, against assimp
+// and OpenMesh reading the same files, and a plain whole-file read as the
+// ceiling (bytes/s). Also computeEdges
 // and em2 save/load. Inputs are generated on the first run: a closed torus
 // of 100k or 1M triangles (half as many vertices) written by our writers.
+#include "engine/editing/editMeshNode.h"
 #include "engine/mesh/editMesh.h"
 #include "engine/mesh/ioPly.h"
 #include "engine/mesh/ioStl.h"
 #include "engine/mesh/meshFileIo.h"
 #include "engine/system/console.h"
-#include "tests/engine/mesh/editMeshStandIn.inl"
 
 #include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,33 +132,6 @@ std::string input(kind k, std::uint32_t triangles)
     return path.string();
 }
 
-// Bit-exact weld: sort references by the position bits, map equal runs to
-// one vertex, renumber. No tolerance (0.0 and -0.0 differ). The order of the
-// sort does not change which positions merge.
-struct bitsKey {
-    std::uint32_t x, y, z;
-    bool operator<(const bitsKey& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z; }
-    bool operator==(const bitsKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-
-void weld(const std::vector<P>& soup, std::vector<P>& points, std::vector<std::uint32_t>& indices)
-{
-    const std::size_t n = soup.size();
-    std::vector<std::pair<bitsKey, std::uint32_t>> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::memcpy(&keys[i].first, &soup[i], sizeof(bitsKey));
-        keys[i].second = static_cast<std::uint32_t>(i);
-    }
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    indices.assign(n, 0);
-    points.clear();
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k == 0 || !(keys[k].first == keys[k - 1].first))
-            points.push_back(soup[keys[k].second]);
-        indices[keys[k].second] = static_cast<std::uint32_t>(points.size() - 1);
-    }
-}
-
 void setBytes(benchmark::State& state, const std::string& path)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -174,15 +149,34 @@ void BM_plainRead(benchmark::State& state, kind k)
     setBytes(state, path);
 }
 
+// The edit-mesh node's STL load with its bit-exact weld (0.0 and -0.0
+// differ), as the model loader runs it.
 void BM_oursStl(benchmark::State& state, kind k)
 {
     const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
     for (auto _ : state) {
-        std::vector<P> soup, normals, points;
-        std::vector<std::uint32_t> indices;
+        VYR::MESH::EDITING::editMeshNode node;
+        if (!node.readStlFromFile(path, true, nullptr))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(node.vn());
+    }
+    setBytes(state, path);
+}
+
+// The same facets read by our reader and welded by meshoptimizer's
+// generateVertexRemap (exact byte comparison as well) and remap.
+void BM_meshoptWeldStl(benchmark::State& state, kind k)
+{
+    const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<P> soup, normals;
         if (!VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr))
             state.SkipWithError("read failed");
-        weld(soup, points, indices);
+        std::vector<unsigned> remap(soup.size());
+        const std::size_t unique =
+            meshopt_generateVertexRemap(remap.data(), nullptr, soup.size(), soup.data(), soup.size(), sizeof(P));
+        std::vector<P> points(unique);
+        meshopt_remapVertexBuffer(points.data(), soup.data(), soup.size(), sizeof(P), remap.data());
         benchmark::DoNotOptimize(points.data());
     }
     setBytes(state, path);
@@ -270,6 +264,7 @@ constexpr std::int64_t k100 = 100000, k1M = 1000000;
 
 BENCHMARK_CAPTURE(BM_plainRead, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_oursStl, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_meshoptWeldStl, binaryStl, BINARY_STL)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_oursStl, asciiStl, ASCII_STL)->Arg(k100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_oursPly, plyLe, PLY_LE)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_oursPly, plyBe, PLY_BE)->Arg(k100)->Arg(k1M)->Unit(benchmark::kMillisecond);

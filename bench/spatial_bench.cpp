@@ -13,6 +13,7 @@
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
+#include <Eigen/Dense>
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 #include <malloc.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "bench/archMesh.h"
+#include "engine/editing/editMeshNode.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/spatial/kdTree.h"
 
@@ -347,6 +349,96 @@ void BM_screenRectBruteForce(benchmark::State& state) {
   state.counters["found/query"] = double(out.size());
 }
 
+// ---------------------------------------------------------------- the edit-mesh node's forms
+
+using VYR::MESH::EDITING::editMeshNode;
+
+// The lower arch in an edit-mesh node, its view as screenSetup's.
+struct nodeSetup {
+  editMeshNode node;
+  VYR::RENDERING::RENDERSTATE::viewportstate viewport;
+  VYR::RENDERING::cameraState camera;
+  VYR::RENDERING::transformState transform;
+  explicit nodeSetup(const arches& a) {
+    node.getEditMesh()->buildFromTriangles(a.lower.positions, a.lower.triangles);
+    const screenSetup s(a);
+    viewport.set(0, 0, 1280, 1024, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    camera.initProjectionMatrix(s.projection);
+    camera.initViewMatrix(s.view);
+    transform.initWorldMatrix(s.world);
+  }
+};
+
+// Picks through the node (face-tree candidates, nearest fan hit in front of
+// the origin), pick mode in range(1); the trees are built before timing.
+void BM_nodeRayPick(benchmark::State& state) {
+  arches& a = meshes(unsigned(state.range(0)));
+  nodeSetup n(a);
+  n.node.pickMode = unsigned(state.range(1));
+  P hit;
+  unsigned face = 0;
+  n.node.getRayIntersect(a.rays[0], hit, face);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(n.node.getRayIntersect(a.rays[i++ & 255], hit, face));
+    benchmark::DoNotOptimize(face);
+  }
+}
+
+// Rectangle selection of faces through the node: the rectangle of
+// BM_screenRect and the whole viewport (range(1) = 1).
+void BM_nodeRectSelect(benchmark::State& state) {
+  arches& a = meshes(unsigned(state.range(0)));
+  nodeSetup n(a);
+  const bool whole = state.range(1) != 0;
+  std::vector<unsigned> faces;
+  unsigned selected = 0;
+  // Trees, edges and adjacency are built by a first selection.
+  n.node.selectFaceWithRect2D(0, 0, 1, 1, n.viewport, n.camera, n.transform, faces, false, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    n.node.deselectAllFaces();
+    state.ResumeTiming();
+    selected = whole ? n.node.selectFaceWithRect2D(0, 0, 1280, 1024, n.viewport, n.camera, n.transform, faces, false,
+                                                   false)
+                     : n.node.selectFaceWithRect2D(500, 400, 200, 150, n.viewport, n.camera, n.transform, faces,
+                                                   false, false);
+  }
+  state.counters["selected"] = double(selected);
+}
+
+// The whole-viewport selection without an index: every vertex projected by
+// an Eigen matrix product, then the faces with a corner inside.
+void BM_eigenRectSelect(benchmark::State& state) {
+  arches& a = meshes(unsigned(state.range(0)));
+  const screenSetup s(a);
+  const matrix4<float> m = (s.world * s.view * s.projection).getTranspose();
+  Eigen::Matrix4f M;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) M(r, c) = m.m[r * 4 + c];
+  const std::size_t nv = a.lower.positions.size();
+  Eigen::Matrix<float, 4, Eigen::Dynamic> points(4, nv);
+  for (std::size_t v = 0; v < nv; ++v)
+    points.col(Eigen::Index(v)) << a.lower.positions[v].x, a.lower.positions[v].y, a.lower.positions[v].z, 1.0f;
+  std::vector<unsigned char> inside(nv);
+  std::vector<unsigned> out;
+  for (auto _ : state) {
+    const Eigen::Matrix<float, 4, Eigen::Dynamic> q = M * points;
+    for (std::size_t v = 0; v < nv; ++v) {
+      const float w = q(3, Eigen::Index(v));
+      const float x = (q(0, Eigen::Index(v)) / w + 1) * 640, y = (q(1, Eigen::Index(v)) / w + 1) * 512;
+      inside[v] = w > 0 && x >= 0 && x <= 1280 && y >= 0 && y <= 1024;
+    }
+    out.clear();
+    for (unsigned f = 0; f < a.lower.faceCount(); ++f)
+      if (inside[a.lower.triangles[3 * f]] || inside[a.lower.triangles[3 * f + 1]] ||
+          inside[a.lower.triangles[3 * f + 2]])
+        out.push_back(f);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["selected"] = double(out.size());
+}
+
 // ---------------------------------------------------------------- kd-tree
 
 std::vector<const float*> positionRefs(const VYR::BENCH::archMesh& m) {
@@ -467,6 +559,9 @@ BENCHMARK(BM_cgalClosestPoint)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_volumeQuery)->Apply(volumes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_screenRect)->Apply(sizesAndLeaves)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_screenRectBruteForce)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nodeRayPick)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_nodeRectSelect)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigenRectSelect)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kdBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nanoflannBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_kdQuery)->Apply(sizes)->Unit(benchmark::kMillisecond);

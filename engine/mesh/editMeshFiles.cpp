@@ -539,14 +539,12 @@ bool editMesh::loadPly(const std::string& path, SYSTEM::callBack* progress)
     std::vector<MATH::point2<float>> texCoords;
     std::vector<std::uint32_t> indices;
     std::string textureFile;
-    const bool ok =
+    bool ok =
         IO::PLY::ioPly::readPlyFromFile(path, points, normals, colors, texCoords, indices, textureFile, progress);
-    if (ok) {
-        if (!colors.empty() && colors.size() == points.size())
-            buildFromColoredTriangles(points, colors, indices);
-        else
-            buildFromTriangles(points, indices);
-    }
+    // The builders refuse an index past the points and append nothing.
+    if (ok)
+        ok = !colors.empty() && colors.size() == points.size() ? buildFromColoredTriangles(points, colors, indices)
+                                                                : buildFromTriangles(points, indices);
     fitFlagArrays();
     return ok;
 }

@@ -57,9 +57,13 @@ public:
     void draw() override
     {
         renderer.clearFrame(0.2f, 0.4f, 0.8f);
+        if (scene)
+            scene();
         ++frames;
     }
     int frames = 0;
+    // Drawn after the clear, under the GUI, when set.
+    std::function<void()> scene;
 };
 
 // The window shown and the descriptor `text` read from the compiled-in

@@ -1,0 +1,205 @@
+// Edit-mesh nodes drawn by the OpenGL renderer under Xvfb and checked by
+// pixels: the surface alone by default, edges in face mode, yellow points in
+// vertex mode, the tinted overlay of a rectangle selection, picking through
+// the view of the last draw, and a scanned arch.
+#include "engine/editing/editMeshNode.h"
+#include "engine/rendering/lightingStates.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderStateStack.h"
+#include "engine/rendering/renderingContext.h"
+#include "tests/engine/gui/guiDisplaySupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+using VYR::MESH::editMesh;
+using VYR::MESH::EDITING::editMeshNode;
+using namespace gui_display;
+using P = VYR::MATH::point3<float>;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const descriptor = R"(<?xml version="1.0" ?>
+<VYR_GUI_PROJECT>
+</VYR_GUI_PROJECT>
+)";
+
+constexpr std::array<int, 3> surface{100, 100, 100};
+constexpr std::array<int, 3> yellow{255, 255, 0};
+constexpr std::array<int, 3> faceWire{200, 127, 200};
+
+// A 4 x 4 grid of quad pairs over [-0.5, 0.5]^2 at z = 0.6: with identity
+// matrices it covers pixels 80..240 x 60..180, a vertex every 40 x 30, at
+// depth 0.8, where the narrowed depth ranges of lines and points lie in
+// front of the surface.
+void grid(editMeshNode& node)
+{
+    constexpr unsigned n = 4;
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+    for (unsigned j = 0; j <= n; ++j)
+        for (unsigned i = 0; i <= n; ++i)
+            points.push_back({-0.5f + float(i) / n, -0.5f + float(j) / n, 0.6f});
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i) {
+            const std::uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            tris.insert(tris.end(), {a, b, d, a, d, c});
+        }
+    node.getEditMesh()->buildFromTriangles(points, tris);
+    node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));
+}
+
+class EditMeshNodeDisplay : public guiDisplayFixture {
+protected:
+    EditMeshNodeDisplay() : guiDisplayFixture("EDIT_MESH_NODE_DISPLAY_TEST", descriptor) {}
+    void SetUp() override
+    {
+        guiDisplayFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        camera.initProjectionMatrix(VYR::MATH::matrix4<float>());
+        camera.initViewMatrix(VYR::MATH::matrix4<float>());
+        // Unlit, so the surface shows its vertex colour as it is.
+        window->scene = [this] {
+            VYR::RENDERING::renderingContext* rc = window->getRenderingContext();
+            VYR::RENDERING::RENDERSTATE::lightingstate unlit(false, false);
+            rc->getCameraStack()->pushCameraState(&camera, true);
+            const bool pushed =
+                rc->getRenderStateStack()->pushState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
+            node.render(rc);
+            if (pushed)
+                rc->getRenderStateStack()->popState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
+            rc->getCameraStack()->popCameraState(true);
+            ++drawn;
+        };
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->scene = nullptr;
+        guiDisplayFixture::TearDown();
+    }
+    // Two more frames, then what the screen shows.
+    pt::Capture frame()
+    {
+        const int target = drawn + 2;
+        EXPECT_TRUE(pumpUntil([&] { return drawn >= target; }));
+        return screen();
+    }
+    static int countOf(const pt::Capture& c, const std::array<int, 3>& rgb)
+    {
+        int n = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                n += c.rgb(x, y) == rgb;
+        return n;
+    }
+
+    VYR::RENDERING::cameraState camera;
+    editMeshNode node;
+    int drawn = 0;
+};
+
+} // namespace
+
+TEST_F(EditMeshNodeDisplay, displayModesShowSurfaceEdgesAndPoints)
+{
+    grid(node);
+    pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "object_mode");
+    EXPECT_EQ(c.rgb(130, 95), surface);
+    EXPECT_EQ(c.rgb(20, 20), cleared);
+    EXPECT_EQ(countOf(c, yellow), 0);
+    EXPECT_EQ(countOf(c, faceWire), 0);
+
+    node.setDisplayMode(editMeshNode::DISPLAY_FACE);
+    c = frame();
+    pt::writeArtifact(c, "engine_editing", "face_mode");
+    // A vertical edge wins the depth test over the surface it lies on.
+    EXPECT_EQ(c.rgb(120, 105), faceWire);
+    EXPECT_EQ(c.rgb(130, 95), surface);
+    EXPECT_EQ(countOf(c, yellow), 0);
+
+    // Vertex mode draws the points; with its wireframe they lie under the
+    // edges, so it is switched off here.
+    node.setDisplayMode(editMeshNode::DISPLAY_VERTEX);
+    EXPECT_EQ(node.renderFlags.cV().getMask(), 0x7);
+    node.enableWireframeDisplay(false);
+    c = frame();
+    pt::writeArtifact(c, "engine_editing", "vertex_mode");
+    EXPECT_EQ(c.rgb(160, 120), yellow);
+    EXPECT_EQ(c.rgb(120, 90), yellow);
+    EXPECT_EQ(countOf(c, faceWire), 0);
+    EXPECT_GE(countOf(c, yellow), 16);
+}
+
+TEST_F(EditMeshNodeDisplay, rectangleSelectionTintsTheFacesAndAClickPicks)
+{
+    grid(node);
+    node.renderFlags.V().setFlag(editMeshNode::RENDER_SELECTION_OVERLAY);
+    frame();  // the view the selection projects with
+    // Around the centre vertex: its six faces.
+    EXPECT_EQ(node.selectFacesWithRect(155, 115, 165, 125, false), 6u);
+    const pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "selection");
+    // (228, 172, 121) at alpha 70 over the grey surface.
+    auto tinted = [](int over, int base) { return static_cast<int>(std::lround(over * 70 / 255.0 + base * 185 / 255.0)); };
+    const std::array<int, 3> expected{tinted(228, 100), tinted(172, 100), tinted(121, 100)};
+    EXPECT_TRUE(near(c.rgb(150, 117), expected)) << c.rgb(150, 117)[0] << " " << c.rgb(150, 117)[1];
+    EXPECT_EQ(c.rgb(100, 70), surface);
+
+    P hit;
+    unsigned face = 99;
+    // Pixel (130, 70) is (-0.1875, -0.4167): cell (1, 0), its upper-left
+    // triangle.
+    ASSERT_TRUE(node.getRayIntersect(130, 70, hit, face));
+    EXPECT_EQ(face, 3u);
+    EXPECT_NEAR(hit.x, -0.1875f, 0.01f);
+    EXPECT_NEAR(hit.z, 0.6f, 1e-4f);
+    EXPECT_FALSE(node.getRayIntersect(20, 20, hit, face));
+}
+
+TEST_F(EditMeshNodeDisplay, aScannedArchLoadsAndDraws)
+{
+    fs::path scan;
+    for (const char* up : {"../shared/data/scans/upper.stl", "../../shared/data/scans/upper.stl"})
+        if (fs::exists(fs::path(PLENVUE_SOURCE_DIR) / up))
+            scan = fs::path(PLENVUE_SOURCE_DIR) / up;
+    if (scan.empty())
+        GTEST_SKIP() << "no sample scan";
+    ASSERT_TRUE(node.readStlFromFile(scan.string(), true, nullptr));
+    ASSERT_GT(node.fn(), 1000u);
+    node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));
+    // Fit its box into the view, at depths 0.55 to 0.95.
+    const auto& box = node.computedBoundingBoxVert(true);
+    const P centre = (box.minimum + box.maximum) * 0.5f;
+    const P size = box.maximum - box.minimum;
+    const float s = 0.8f / std::max({size.x, size.y, size.z});
+    // Looking along its thinnest extent (the occlusal view): the longest
+    // axis goes to x, the thinnest to z.
+    const float extent[3] = {size.x, size.y, size.z};
+    const float middle[3] = {centre.x, centre.y, centre.z};
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int l, int r) { return extent[l] > extent[r]; });
+    VYR::MATH::matrix4<float> fit(true);
+    for (int target = 0; target < 3; ++target) {
+        fit.m[order[target] * 4 + target] = s;
+        fit.m[12 + target] = -middle[order[target]] * s;
+    }
+    fit.m[14] += 0.5f;
+    fit.m[15] = 1;
+    node.setTransformMatrix(fit);
+    pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "arch");
+    const int covered = c.width * c.height - countOf(c, cleared);
+    EXPECT_GT(covered, c.width * c.height / 40);
+    EXPECT_EQ(countOf(c, yellow), 0);
+
+    node.setDisplayMode(editMeshNode::DISPLAY_VERTEX);
+    node.enableWireframeDisplay(false);
+    c = frame();
+    pt::writeArtifact(c, "engine_editing", "arch_vertices");
+    EXPECT_GT(countOf(c, yellow), 1000);
+}

@@ -1,0 +1,810 @@
+// The edit-mesh node without a display: display modes, the render pass and
+// its chunks (through a renderer that keeps its buffers in memory),
+// selection, picking, cleaning, files, hole filling, decimation and a
+// worker changing a node while it is drawn.
+#include "engine/editing/editMeshNode.h"
+
+#include "engine/mesh/ioStl.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/system/console.h"
+#include "tests/engine/editing/nodeRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+using VYR::MESH::editMesh;
+using VYR::MESH::EDITING::editMeshNode;
+using P = VYR::MATH::point3<float>;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A renderer and a context; the view maps [-1, 1]^2 onto a 100 x 100
+// viewport (identity matrices).
+struct drawing {
+    testing_support::nodeRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+    drawing() { renderer.viewport.set(0, 0, 100, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE); }
+};
+
+// A grid of n x n quads over [-1, 1]^2 at z = 0, facing +z, as triangles.
+void grid(editMeshNode& node, unsigned n)
+{
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+    for (unsigned j = 0; j <= n; ++j)
+        for (unsigned i = 0; i <= n; ++i)
+            points.push_back({-1 + 2.0f * i / n, -1 + 2.0f * j / n, 0});
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i) {
+            const std::uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            tris.insert(tris.end(), {a, b, d, a, d, c});
+        }
+    node.getEditMesh()->buildFromTriangles(points, tris);
+    node.getEditMesh()->computeEdges();
+}
+
+// A closed cube of 12 triangles, outward.
+void cube(editMeshNode& node)
+{
+    const std::vector<P> p{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                           {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    node.getEditMesh()->buildFromTriangles(p, {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                              2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 3, 0, 4, 3, 4, 7});
+}
+
+std::vector<std::string> statesOnly(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c == "colorMaterial" || c == "material" || c == "alpha" || c == "cull" || c == "pointSize")
+            out.push_back(c);
+        else if (c.rfind("blend", 0) == 0)
+            out.push_back("blend");
+        else if (c.rfind("draw", 0) == 0 && (out.empty() || out.back() != c))
+            out.push_back(c);  // one entry per run of draws
+    return out;
+}
+
+} // namespace
+
+TEST(editMeshNode, displayModeTable)
+{
+    editMeshNode node;
+    EXPECT_EQ(node.getDisplayMode(), editMeshNode::DISPLAY_OBJECT);
+    EXPECT_EQ(node.getSurfaceDisplayMode(), editMeshNode::MESH_SHADING_SMOOTH);
+    EXPECT_EQ(node.renderFlags.cV().getMask(), 1);
+    EXPECT_FALSE(node.isPointDisplayEnabled());
+    EXPECT_TRUE(node.isWireframeDisplayEnabled());  // face and vertex modes' switches are on
+    struct row {
+        editMeshNode::EDIT_MESH_DISPLAY_MODE mode;
+        int flags;
+    };
+    for (const row& r : {row{editMeshNode::DISPLAY_FACE, 0x3}, row{editMeshNode::DISPLAY_VERTEX, 0x7},
+                         row{editMeshNode::DISPLAY_EDGE, 0x3}, row{editMeshNode::DISPLAY_OBJECT, 0x1}}) {
+        node.setDisplayMode(r.mode);
+        EXPECT_EQ(node.getDisplayMode(), r.mode);
+        EXPECT_EQ(node.renderFlags.cV().getMask(), r.flags) << r.mode;
+    }
+    node.setDisplayMode(static_cast<editMeshNode::EDIT_MESH_DISPLAY_MODE>(9));
+    EXPECT_EQ(node.getDisplayMode(), editMeshNode::DISPLAY_OBJECT);
+
+    // Per-mode switches persist; vertex mode ignores the point switch and
+    // edge mode the wireframe switch.
+    node.setDisplayMode(editMeshNode::DISPLAY_FACE);
+    node.enablePointDisplay(true);
+    EXPECT_EQ(node.renderFlags.cV().getMask(), 0x7);
+    node.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    EXPECT_TRUE(node.isPointDisplayEnabled());
+    EXPECT_EQ(node.renderFlags.cV().getMask(), 0x1);
+    node.setDisplayMode(editMeshNode::DISPLAY_VERTEX);
+    node.enablePointDisplay(false);
+    EXPECT_EQ(node.renderFlags.cV().getMask(), 0x7);
+    node.setDisplayMode(editMeshNode::DISPLAY_EDGE);
+    node.enableWireframeDisplay(false);
+    EXPECT_EQ(node.renderFlags.cV().getMask(), 0x3);
+}
+
+TEST(editMeshNode, shadingCacheLockAndMaterial)
+{
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.renderCacheValid.fill(true);
+    node.enableSmoothSurfaceDisplay();  // no change: nothing re-armed
+    EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_SURFACE]);
+    node.enableFlatSurfaceDisplay();
+    EXPECT_FALSE(m.renderCacheValid[editMesh::CACHE_SURFACE]);
+    m.renderCacheValid.fill(true);
+    m.keepRenderCaches.V() = true;
+    EXPECT_TRUE(node.invalidateRenderData());
+    EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_OVERLAY]);
+
+    node.setDefaultMaterial();
+    const auto& mat = node.getMaterial();
+    EXPECT_EQ(mat.frontDiffuse.cV().r, 150);
+    EXPECT_EQ(mat.frontDiffuse.cV().a, 155);
+    EXPECT_EQ(mat.backAmbient.cV().a, 50);
+    EXPECT_EQ(mat.frontEmissive.cV().a, 127);
+    EXPECT_EQ(mat.frontShininess.cV(), 0.0f);
+}
+
+TEST(editMeshNode, renderPassPushesAndPopsAroundTheMesh)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    EXPECT_FALSE(node.discard());  // never drawn
+    node.render(&d.context);
+    const std::vector<std::string> expected{"colorMaterial", "material", "alpha", "blend", "cull", "pointSize",
+                                            "draw 3",        "material", "colorMaterial", "alpha", "blend", "cull",
+                                            "pointSize"};
+    EXPECT_EQ(statesOnly(d.renderer.calls), expected);
+    unsigned indices = 0;
+    for (const auto& draw : d.renderer.draws)
+        indices += draw.count;
+    EXPECT_EQ(indices, 24u);  // 8 triangles
+    EXPECT_TRUE(node.discard());
+    EXPECT_EQ(d.renderer.discardedBuffers, node.getEditMesh()->chunkLists[editMesh::CHUNK_SURFACE].size());
+    EXPECT_TRUE(node.getEditMesh()->releaseRequested);
+}
+
+TEST(editMeshNode, disabledHiddenOrFlaglessNodesDrawNothingAndTakeNoMutex)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        drawing d;
+        editMeshNode node(&d.renderer);
+        grid(node, 1);
+        if (kind == 0)
+            node.disabled.V() = true;
+        if (kind == 1)
+            node.setVisible(false);
+        if (kind == 2)
+            node.renderFlags.V().setMask(0);
+        node.render(&d.context);
+        EXPECT_TRUE(statesOnly(d.renderer.calls).empty()) << kind;
+        EXPECT_FALSE(node.discard()) << kind;
+    }
+}
+
+TEST(editMeshNode, worldIsObjectTimesCurrent)
+{
+    drawing d;
+    VYR::MATH::matrix4<float> current, object;
+    current.m[12] = 5;   // the renderer's current world: x + 5
+    object.m[0] = 2;     // the object: x * 2
+    d.renderer.transform.world().V() = current;
+    editMeshNode node;
+    node.setTransformMatrix(object);
+    node.updateRenderMatrix(&d.context);
+    const auto& w = node.getTransformState().world().cV();
+    EXPECT_FLOAT_EQ(w.m[0], 2.0f);
+    EXPECT_FLOAT_EQ(w.m[12], 5.0f);  // (2x) + 5, not 2(x + 5)
+    EXPECT_TRUE(node.getTransformState().isInitWorld());
+}
+
+TEST(editMeshNode, transparentPathDrawsLiveFacesFarthestFirst)
+{
+    drawing d;
+    editMeshNode node;
+    // Three separate triangles at z = 0 (deleted), -3 and 4, seen from the
+    // pick ray's origin at (-1, -1, -1).
+    editMesh& m = *node.getEditMesh();
+    for (float z : {0.0f, -3.0f, 4.0f}) {
+        const std::uint32_t b = m.vertexCount();
+        m.addVertex(0, 0, z);
+        m.addVertex(0.1f, 0, z);
+        m.addVertex(0, 0.1f, z);
+        m.addTriangle(b, b + 1, b + 2, false);
+    }
+    m.deleteFace(0);
+    node.renderFlags.V().setMask(0x11);
+    node.render(&d.context);
+    ASSERT_EQ(d.renderer.draws.size(), 1u);
+    EXPECT_EQ(d.renderer.draws[0].count, 6u);
+    // The copy's first triangle is the farthest.
+    const auto positions = d.renderer.floats(d.renderer.draws[0].buffer, 0x800);
+    ASSERT_GE(positions.size(), 9u);
+    EXPECT_FLOAT_EQ(positions[2], 4.0f);
+    EXPECT_GE(d.renderer.discardedBuffers, 1u);
+}
+
+TEST(editMeshNode, overlayPointsAndEdgesPasses)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    node.getEditMesh()->selectFace(0);
+    node.renderFlags.V().setMask(0x1 | 0x2 | 0x4 | 0x20);
+    node.render(&d.context);
+    // Surface, overlay, points, edges, in this order.
+    std::vector<VYR::RENDERING::renderer::DRAW_MODE> modes;
+    std::map<int, unsigned> counts;
+    const testing_support::nodeRenderer::drawCall* overlay = nullptr;
+    const testing_support::nodeRenderer::drawCall* points = nullptr;
+    for (const auto& draw : d.renderer.draws) {
+        if (modes.empty() || modes.back() != draw.mode)
+            modes.push_back(draw.mode);
+        counts[draw.mode] += draw.count;
+        if (draw.mode == VYR::RENDERING::renderer::DRAW_TRIANGLES && draw.count == 3 && !overlay)
+            overlay = &draw;
+        if (draw.mode == VYR::RENDERING::renderer::DRAW_POINTS)
+            points = &draw;
+    }
+    using R = VYR::RENDERING::renderer;
+    EXPECT_EQ(modes, (std::vector<R::DRAW_MODE>{R::DRAW_TRIANGLES, R::DRAW_POINTS, R::DRAW_LINES}));
+    EXPECT_EQ(counts[R::DRAW_TRIANGLES], 24u + 3u);
+    EXPECT_EQ(counts[R::DRAW_POINTS], 9u);
+    EXPECT_EQ(counts[R::DRAW_LINES], 2u * node.getEditMesh()->edgeCount());
+    // The overlay colour (228, 172, 121, 70) and the point colour.
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(points, nullptr);
+    const auto& overlayColors = d.renderer.components[{overlay->buffer, 0x10000}];
+    ASSERT_GE(overlayColors.size(), 4u);
+    EXPECT_EQ(overlayColors[0], 228);
+    EXPECT_EQ(overlayColors[3], 70);
+    const auto& pointColors = d.renderer.components[{points->buffer, 0x10000}];
+    ASSERT_EQ(pointColors.size(), 36u);
+    EXPECT_EQ(pointColors[32], 255);  // vertex 8: not selected
+    EXPECT_EQ(pointColors[33], 255);
+    EXPECT_EQ(pointColors[34], 0);
+    EXPECT_EQ(pointColors[2], 127);  // vertex 0, selected
+    // Overlay state pushes, popped in reverse.
+    std::vector<std::string> after;
+    for (const auto& c : d.renderer.calls)
+        after.push_back(c.rfind("blend", 0) == 0 ? "blend" : c);
+    const std::vector<std::string> pops{"lighting", "blend", "alpha", "material", "colorMaterial"};
+    EXPECT_NE(std::search(after.begin(), after.end(), pops.begin(), pops.end()), after.end());
+}
+
+TEST(editMeshNode, chunksHoldAtMostTheLimitWith16BitIndices)
+{
+    drawing d;
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.chunkVertexLimit = 10;
+    grid(node, 4);  // 25 vertices, 32 triangles
+    node.renderFlags.V().setMask(0x5);
+    node.render(&d.context);
+    unsigned pointTotal = 0, surfaceChunks = 0;
+    for (const auto& c : m.chunkLists[editMesh::CHUNK_SURFACE]) {
+        ++surfaceChunks;
+        EXPECT_LE(c->chunkElementCount, 10u);
+        EXPECT_EQ(c->declaration.getMaskComponent(), 0x12800);
+    }
+    for (const auto& c : m.chunkLists[editMesh::CHUNK_POINTS]) {
+        EXPECT_LE(c->chunkElementCount, 10u);
+        EXPECT_EQ(c->declaration.getMaskComponent(), 0x10800);
+        pointTotal += c->chunkElementCount;
+    }
+    EXPECT_GT(surfaceChunks, 2u);
+    EXPECT_EQ(pointTotal, 25u);
+    EXPECT_EQ(m.chunkLists[editMesh::CHUNK_POINTS].size(), 3u);
+}
+
+TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    node.render(&d.context);
+    const unsigned built = d.renderer.cachedIndexLists;
+    editMesh& m = *node.getEditMesh();
+    m.vert[4].position.z = 0.5f;  // the centre vertex
+    node.updateFaces({0});
+    node.render(&d.context);
+    EXPECT_EQ(d.renderer.cachedIndexLists, built);  // no builder ran
+    const auto& chunk = *m.chunkLists[editMesh::CHUNK_SURFACE][0];
+    const auto pos = d.renderer.floats(&chunk.vertices, 0x800);
+    bool seen = false;
+    for (std::size_t k = 0; k < chunk.chunkElementMap.size(); ++k)
+        if (m.fv[chunk.chunkElementMap[k]].vertex == 4)
+            seen = pos[3 * k + 2] == 0.5f;
+    EXPECT_TRUE(seen);
+    for (unsigned char s : chunk.chunkVertexStates)
+        EXPECT_EQ(s & 1, 0);
+}
+
+TEST(editMeshNode, refusedUploadDrawsNothingAndRetries)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 1);
+    d.renderer.refuse = true;
+    node.render(&d.context);
+    EXPECT_TRUE(d.renderer.draws.empty());
+    d.renderer.refuse = false;
+    node.render(&d.context);
+    EXPECT_FALSE(d.renderer.draws.empty());
+}
+
+TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);  // vertices on pixels 0, 50, 100
+    node.updateRenderMatrix(&d.context);
+    struct row {
+        float x, y, w, h;
+        bool frontOnly;
+        unsigned faces;
+    };
+    // Vertex (50, 50) alone: its 6 faces; the same from the other corner;
+    // a border touch; and nothing.
+    const row rows[] = {{45, 45, 10, 10, false, 6}, {55, 55, -10, -10, false, 6}, {50, 50, 0, 0, false, 6},
+                        {60, 60, 10, 10, false, 0}, {45, 45, 10, 10, true, 6}};
+    for (const row& r : rows) {
+        node.deselectAllFaces();
+        EXPECT_EQ(node.selectFacesWithRect(r.x, r.y, r.x + r.w, r.y + r.h, r.frontOnly), r.faces) << r.x << r.w;
+    }
+    // Seen from behind (x mirrored), every face runs clockwise.
+    VYR::MATH::matrix4<float> mirror;
+    mirror.m[0] = -1;
+    d.renderer.transform.world().V() = mirror;
+    node.updateRenderMatrix(&d.context);
+    node.deselectAllFaces();
+    EXPECT_EQ(node.selectFacesWithRect(45, 45, 55, 55, true), 0u);
+    EXPECT_TRUE(node.isABackFace(0, node.getViewportState(), node.getCameraState(), node.getTransformState()));
+
+    // A repeat selects nothing new but collects again.
+    d.renderer.transform.world().V() = VYR::MATH::matrix4<float>();
+    node.updateRenderMatrix(&d.context);
+    std::vector<unsigned> faces;
+    node.selectFaceWithRect2D(45, 45, 10, 10, node.getViewportState(), node.getCameraState(),
+                              node.getTransformState(), faces, false, true);
+    EXPECT_EQ(node.selectFaceWithRect2D(45, 45, 10, 10, node.getViewportState(), node.getCameraState(),
+                                        node.getTransformState(), faces, false, true),
+              0u);
+    // Each of the 6 faces once per edge of the vertex that reaches it, on
+    // both passes.
+    EXPECT_EQ(faces.size(), 24u);
+}
+
+TEST(editMeshNode, circleSkipsDeletedFacesAndObjectRectangleLogs)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    node.updateRenderMatrix(&d.context);
+    node.getEditMesh()->deleteFace(0);
+    node.selectFaceWithCircle(50, 50, 1, node.getViewportState(), node.getCameraState(), node.getTransformState(),
+                              false);
+    EXPECT_EQ(node.getEditMesh()->selectedFaceCount, 5u);
+    EXPECT_FALSE(node.isFaceSelected(0));
+
+    std::vector<std::string> lines;
+    auto previous = VYR::SYSTEM::setConsoleSink([&](std::string_view l) {
+        lines.emplace_back(l.substr(0, l.find('\n')));
+    });
+    node.deselectObjectWithRect2D(0, 0, 10, 10, node.getViewportState(), node.getCameraState(),
+                                  node.getTransformState());
+    EXPECT_TRUE(lines.empty());  // not selected: nothing at all
+    node.select();
+    node.deselectObjectWithRect2D(-10, -10, 20, 20, node.getViewportState(), node.getCameraState(),
+                                  node.getTransformState());
+    VYR::SYSTEM::setConsoleSink(previous);
+    EXPECT_FALSE(node.isSelected());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "intersected 1 cells");
+}
+
+TEST(editMeshNode, pickingModesAgreeAndRaysAreNotLines)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 8);
+    node.updateRenderMatrix(&d.context);
+    for (std::uint32_t mode : {0u, 1u}) {
+        node.pickMode = mode;
+        node.clearSpatialIndexing();
+        P hit;
+        unsigned face = 99;
+        ASSERT_TRUE(node.getRayIntersect(VYR::MATH::ray3<float>({0.3f, 0.3f, 2}, {0, 0, -1}), hit, face)) << mode;
+        EXPECT_FLOAT_EQ(hit.x, 0.3f);
+        EXPECT_TRUE(node.getEditMesh()->isFaceLive(face));
+        // The surface lies behind this origin.
+        EXPECT_FALSE(node.getRayIntersect(VYR::MATH::ray3<float>({0.3f, 0.3f, -2}, {0, 0, -1}), hit, face));
+    }
+    // A click through the captured view: pixel (65, 65) is (0.3, 0.3).
+    P hit;
+    unsigned face = 0;
+    ASSERT_TRUE(node.getRayIntersect(65, 65, hit, face));
+    EXPECT_NEAR(hit.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(hit.y, 0.3f, 1e-5f);
+}
+
+TEST(editMeshNode, faceFaceTopologyOfClosedAndOpenMeshes)
+{
+    editMeshNode node;
+    cube(node);
+    node.computeFaceFaceTopology();
+    for (unsigned f = 0; f < node.fn(); ++f)
+        EXPECT_EQ(node.f2fNum(f), 3u);
+    editMeshNode open;
+    grid(open, 1);
+    open.computeFaceFaceTopology();
+    EXPECT_EQ(open.f2fNum(0), 1u);
+    EXPECT_EQ(open.f2f(0, 0), 1u);
+}
+
+TEST(editMeshNode, cleaningTable)
+{
+    // Three equal triangles, a reversed copy, a degenerate quad and a
+    // degenerate triangle: duplicates and degenerate faces.
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    for (int i = 0; i < 9; ++i)
+        m.addVertex(float(i), float(i * i % 5), 0);
+    for (int i = 0; i < 3; ++i)
+        m.addTriangle(1, 2, 3, false);
+    m.addTriangle(3, 2, 1, false);
+    m.addQuad(4, 5, 5, 6, false);
+    m.addTriangle(7, 8, 7, false);
+    EXPECT_EQ(node.removeDuplicateFaces(), 3u);
+    EXPECT_EQ(node.fn(), 6u);
+    EXPECT_EQ(node.removeDegenerateFace(), 2u);
+    EXPECT_EQ(node.fn(), 1u);  // compaction dropped the duplicates too
+
+    std::vector<bool> marks(0);
+    EXPECT_EQ(node.removeFace(marks, 0), 0u);
+
+    // Areas 0.5, 1 and 10 against bounds (0.5, 10), with two faces
+    // deleted before: 2 + 2 removed.
+    editMeshNode areas;
+    editMesh& a = *areas.getEditMesh();
+    for (float s : {1.0f, 1.41421356f, 4.47213595f}) {
+        const std::uint32_t b = a.vertexCount();
+        a.addVertex(0, 0, 0);
+        a.addVertex(s, 0, 0);
+        a.addVertex(0, s, 0);
+        a.addTriangle(b, b + 1, b + 2, false);
+    }
+    a.addTriangle(0, 1, 2, false);
+    a.addTriangle(0, 1, 2, false);
+    a.deleteFace(3);
+    a.deleteFace(4);
+    EXPECT_EQ(areas.removeFaceOutOfRangeArea(0.5f, 10.0f), 4u);
+    EXPECT_EQ(areas.fn(), 1u);
+
+    // Pieces of 8 and 2 faces.
+    editMeshNode pieces;
+    grid(pieces, 2);
+    editMesh& p = *pieces.getEditMesh();
+    const std::uint32_t b = p.vertexCount();
+    for (P q : {P{5, 5, 0}, P{6, 5, 0}, P{6, 6, 0}, P{5, 6, 0}})
+        p.addVertex(q);
+    p.addTriangle(b, b + 1, b + 2, false);
+    p.addTriangle(b, b + 2, b + 3, false);
+    std::vector<unsigned> sizes;
+    EXPECT_EQ(pieces.countIsolatePieces(sizes), 2u);
+    EXPECT_EQ(sizes, (std::vector<unsigned>{8, 2}));
+    EXPECT_EQ(pieces.removeIsolatePieces(2), 1u);
+    EXPECT_EQ(pieces.fn(), 8u);
+}
+
+TEST(editMeshNode, stlReadMergeAndFileOutputs)
+{
+    const fs::path dir = fs::temp_directory_path() / "editMeshNode";
+    fs::create_directories(dir);
+    editMeshNode source;
+    cube(source);
+    ASSERT_TRUE(source.writeStlToFile((dir / "cube.stl").string(), true, nullptr));
+    editMeshNode plain, merged;
+    ASSERT_TRUE(plain.readStlFromFile((dir / "cube.stl").string(), false, nullptr));
+    EXPECT_EQ(plain.vn(), 36u);
+    EXPECT_EQ(plain.fn(), 12u);
+    ASSERT_TRUE(merged.readStlFromFile((dir / "cube.stl").string(), true, nullptr));
+    EXPECT_EQ(merged.vn(), 8u);
+    EXPECT_FALSE(merged.readStlFromFile((dir / "missing.stl").string(), true, nullptr));
+    EXPECT_EQ(merged.vn(), 0u);
+
+    // PLY keeps every vertex and writes the live faces, triangulated.
+    source.getEditMesh()->deleteFace(0);
+    ASSERT_TRUE(source.writePlyToFile((dir / "cube.ply").string(), false, false, nullptr));
+    editMeshNode ply;
+    ASSERT_TRUE(ply.readPlyFromFile((dir / "cube.ply").string(), nullptr));
+    EXPECT_EQ(ply.vn(), 8u);
+    EXPECT_EQ(ply.fn(), 11u);
+
+    // em2 round trip of positions and polygons; raw round trip.
+    ASSERT_TRUE(ply.writeEm2ToFile((dir / "cube.em2").string(), true, false, nullptr));
+    editMeshNode em2;
+    ASSERT_TRUE(em2.readEm2FromFile((dir / "cube.em2").string(), nullptr));
+    EXPECT_EQ(em2.fn(), 11u);
+    ASSERT_TRUE(em2.save((dir / "cube.m").string()));
+    editMeshNode raw;
+    ASSERT_TRUE(raw.load((dir / "cube.m").string()));
+    EXPECT_EQ(raw.fn(), 11u);
+
+    std::vector<std::string> lines;
+    auto previous = VYR::SYSTEM::setConsoleSink([&](std::string_view l) {
+        lines.emplace_back(l.substr(0, l.find('\n')));
+    });
+    raw.printStats();
+    VYR::SYSTEM::setConsoleSink(previous);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "--------------------------------------------------//");
+    EXPECT_EQ(lines[1].rfind("face number 11, capacity ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("uv number   0", 0), 0u);
+}
+
+namespace {
+
+bool watertight(const editMesh& m)
+{
+    for (std::uint32_t e = 0; e < m.edgeCount(); ++e)
+        if (m.isEdgeLive(e) && m.edge[e].faceCount() != 2)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(editMeshNode, holeFillingTable)
+{
+    struct row {
+        std::vector<unsigned> removed;  // cube triangles taken out
+        unsigned maxCorners;
+        unsigned filled;
+        bool closed;
+    };
+    const row rows[] = {
+        {{2, 3}, 3, 0, false},    // the square top is above 3 corners
+        {{2, 3}, 64, 1, true},
+        {{2, 4}, 64, 2, true},    // two triangles touching at vertex 5
+        {{2, 3, 0, 1}, 4, 2, true},  // top and bottom
+        {{}, 64, 0, true},
+    };
+    for (const row& r : rows) {
+        editMeshNode node;
+        cube(node);
+        for (unsigned f : r.removed)
+            node.getEditMesh()->deleteFace(f);
+        EXPECT_EQ(node.holeFilling(r.maxCorners), r.filled) << r.removed.size() << " " << r.maxCorners;
+        const editMesh& m = *node.getEditMesh();
+        if (r.filled) {
+            EXPECT_EQ(watertight(m), r.closed);
+            EXPECT_EQ(node.holeFilling(r.maxCorners), 0u);  // nothing left
+        }
+    }
+    // The new top winds like its neighbours: its normal points up.
+    editMeshNode node;
+    cube(node);
+    node.getEditMesh()->deleteFace(2);
+    node.getEditMesh()->deleteFace(3);
+    ASSERT_EQ(node.holeFilling(64), 1u);
+    node.computeVertexFaceNormalizedNormals(true);
+    const editMesh& m = *node.getEditMesh();
+    EXPECT_GT(m.face[m.polygonCount() - 1].normal.z, 0.9f);
+}
+
+TEST(editMeshNode, decimateUsesTheInstalledDecimator)
+{
+    editMeshNode node;
+    grid(node, 2);
+    EXPECT_FALSE(node.decimate(2, nullptr));  // none installed
+    VYR::MESH::EDITING::setDecimator([](const auto&, unsigned, auto&, VYR::SYSTEM::callBack*) { return false; });
+    EXPECT_FALSE(node.decimate(2, nullptr));
+    EXPECT_EQ(node.fn(), 8u);
+    VYR::MESH::EDITING::setDecimator(
+        [](const VYR::MESH::EDITING::triangleSoup& in, unsigned, VYR::MESH::EDITING::triangleSoup& out,
+           VYR::SYSTEM::callBack*) {
+            out.points = {in.points[0], in.points[2], in.points[8]};
+            out.triangles = {0, 1, 2};
+            return true;
+        });
+    EXPECT_TRUE(node.decimate(1, nullptr));
+    VYR::MESH::EDITING::setDecimator(nullptr);
+    EXPECT_EQ(node.fn(), 1u);
+    EXPECT_EQ(node.vn(), 3u);
+    EXPECT_EQ(node.getEditMesh()->edgeCount(), 3u);
+}
+
+TEST(editMeshNode, buildingTransformsAndQuads)
+{
+    editMeshNode a, b;
+    a.getEditMesh()->buildFromTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    b.getEditMesh()->buildFromTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    VYR::MATH::matrix4<float> shift;
+    shift.m[12] = 10;
+    editMeshNode joined;
+    joined.buildFrom({&a, nullptr, &b}, {VYR::MATH::matrix4<float>(), shift, shift});
+    ASSERT_EQ(joined.fn(), 2u);
+    EXPECT_EQ(joined.fV0(1), 3u);
+    EXPECT_FLOAT_EQ(joined.vPos(3).x, 10.0f);
+    EXPECT_FALSE(joined.isFaceDeleted(1));
+    EXPECT_FALSE(joined.clone(nullptr));
+
+    joined.transform(shift);
+    EXPECT_FLOAT_EQ(joined.vPos(0).x, 10.0f);
+    EXPECT_FALSE(joined.hasFaceSpatial());
+    EXPECT_NEAR(joined.fNor(0).z, 1.0f, 1e-6f);
+
+    editMeshNode quad;
+    quad.makeQuad(VYR::MATH::plane3<float>({0, 0, 1}, 2.0f), 1.0f);
+    ASSERT_EQ(quad.vn(), 4u);
+    EXPECT_FLOAT_EQ(quad.vPos(0).x, -1.0f);
+    EXPECT_FLOAT_EQ(quad.vPos(0).y, -1.0f);
+    EXPECT_FLOAT_EQ(quad.vPos(2).z, 2.0f);
+    // A normal along -z still gets a square.
+    quad.makeQuad(VYR::MATH::plane3<float>({0, 0, -1}, 2.0f), 1.0f);
+    const P side = quad.vPos(1) - quad.vPos(0);
+    EXPECT_NEAR(side.dot(side), 4.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(quad.vPos(0).z, -2.0f);
+}
+
+TEST(editMeshNode, smoothingMovesCornersAndRefreshesNormals)
+{
+    editMeshNode tri;
+    tri.getEditMesh()->buildFromTriangles({{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {9, 9, 9}}, {0, 1, 2});
+    tri.laplacianSmoothing(1);
+    EXPECT_FLOAT_EQ(tri.vPos(0).x, 1.0f);  // (own + two others) / 3
+    EXPECT_FLOAT_EQ(tri.vPos(3).x, 9.0f);  // no face: stays
+
+    // Stale normals do not survive a smoothing, and the boxes come back.
+    editMeshNode flat;
+    grid(flat, 2);
+    flat.computeVertexFaceNormalizedNormals(true);
+    for (unsigned v = 0; v < flat.vn(); ++v)
+        flat.vNor(v) = {0, 0, -7};
+    flat.computeFABBTree(40);
+    flat.laplacianSmoothing(1);
+    EXPECT_FLOAT_EQ(flat.vPos(4).x, 0.0f);  // the interior vertex stays
+    EXPECT_NEAR(flat.vNor(4).z, 1.0f, 1e-6f);
+    EXPECT_TRUE(flat.hasBBVert());
+    EXPECT_FALSE(flat.hasFaceSpatial());
+}
+
+TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
+{
+    const fs::path dir = fs::temp_directory_path() / "editMeshNode";
+    fs::create_directories(dir);
+    {
+        editMeshNode source;
+        grid(source, 12);
+        ASSERT_TRUE(source.writeEm2ToFile((dir / "grid.em2").string(), nullptr));
+    }
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 4);
+    node.renderFlags.V().setMask(0x27);
+    std::atomic<bool> stop{false};
+    // A decimator that keeps every other triangle.
+    VYR::MESH::EDITING::setDecimator([](const VYR::MESH::EDITING::triangleSoup& in, unsigned,
+                                        VYR::MESH::EDITING::triangleSoup& out, VYR::SYSTEM::callBack*) {
+        out.points = in.points;
+        for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 6)
+            out.triangles.insert(out.triangles.end(), in.triangles.begin() + t, in.triangles.begin() + t + 3);
+        return true;
+    });
+    std::thread worker([&] {
+        for (int i = 0; i < 40; ++i) {
+            node.readEm2FromFile((dir / "grid.em2").string(), nullptr);
+            node.decimate(100, nullptr);
+            node.readEm2FromFile((dir / "grid.em2").string(), nullptr);
+            node.removeDuplicateFaces();
+            node.holeFilling(8);
+            node.setVertexColor(VYR::CORE::color(10, 20, 30, 255));
+            {
+                editMeshNode::editLock lock(node);
+                for (unsigned v = 0; v < node.vn(); ++v)
+                    node.vCol(v).r = static_cast<unsigned char>(v);
+            }
+            node.removeDegenerateFace();
+        }
+        stop = true;
+    });
+    unsigned frames = 0;
+    while (!stop) {
+        node.render(&d.context);
+        ++frames;
+    }
+    worker.join();
+    VYR::MESH::EDITING::setDecimator(nullptr);
+    node.render(&d.context);
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(node.fn(), 12u * 12u * 2u);
+}
+
+TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    node.renderFlags.V().setMask(0x3);
+    node.render(&d.context);
+    editMesh& m = *node.getEditMesh();
+    const std::uint32_t e = 5;
+    m.selectEdge(e);
+    m.refreshEdgeChunkSelection(e);
+    unsigned selectedStates = 0;
+    for (const auto& c : m.chunkLists[editMesh::CHUNK_EDGES])
+        for (unsigned char s : c->chunkVertexStates)
+            selectedStates += (s & 2) != 0;
+    EXPECT_EQ(selectedStates, 2u);
+    node.render(&d.context);  // recoloured in place: selected edge colour (255, 127, 255)
+    const std::uint32_t perChunk = m.layoutCounters[editMesh::CHUNK_EDGES].limit;
+    const auto& chunk = *m.chunkLists[editMesh::CHUNK_EDGES][2 * e / perChunk];
+    const auto& colors = d.renderer.components[{&chunk.vertices, 0x10000}];
+    const std::size_t k = 2 * e % perChunk;
+    EXPECT_EQ(colors[4 * k + 1], 127);
+    m.deselectEdge(e);
+    m.refreshEdgeChunkSelection(e);
+    for (unsigned char s : chunk.chunkVertexStates)
+        EXPECT_EQ(s & 2, 0);
+    m.deleteEdge(e);
+    m.refreshEdgeChunkSelection(e);  // a deleted edge changes nothing
+    EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
+}
+
+TEST(editMeshNode, meshQueriesOfFacesAndEdges)
+{
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.addVertex(0, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(0, 1, 0);
+    m.addTriangle(0, 0, 0, false);
+    m.addTriangle(0, 1, 2, false);
+    std::vector<std::uint32_t> kept;
+    m.filterFaces({0, 1, 7}, kept);
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{1}));
+    m.computeEdges();
+    EXPECT_EQ(m.getOtherEdgeVertex(m.findEdge(1, 2), 1), 2u);
+    EXPECT_EQ(m.getOtherEdgeVertex(m.findEdge(1, 2), 0), m.invalidIndex);
+    m.scaleAbout({1, 1, 1}, {2, 2, 2});
+    EXPECT_FLOAT_EQ(m.vert[0].position.x, -1.0f);
+}
+
+TEST(editMeshNode, treeBoxesAndEm2ColourOptions)
+{
+    struct boxDrawingNode : editMeshNode {
+        using editMeshNode::drawFABBtree;
+    };
+    drawing d;
+    boxDrawingNode node;
+    node.drawFABBtree(&d.context);  // no tree: nothing
+    EXPECT_TRUE(d.renderer.draws.empty());
+    grid(node, 4);
+    node.computeFABBTree(8);
+    node.drawFABBtree(&d.context);
+    ASSERT_EQ(d.renderer.draws.size(), 1u);
+    EXPECT_EQ(d.renderer.draws[0].mode, VYR::RENDERING::renderer::DRAW_LINES);
+    EXPECT_EQ(d.renderer.draws[0].count % 24, 0u);
+
+    // The node's colour form of em2: positions and polygons, colours on
+    // request.
+    const auto options = VYR::MESH::em2SaveOptions::colorSet(true, false).switches;
+    const std::array<unsigned char, 19> expected{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(options, expected);
+}
+
+TEST(editMeshNode, copiesDrawWithTheirOwnMutex)
+{
+    drawing d;
+    auto source = std::make_unique<editMeshNode>(&d.renderer);
+    grid(*source, 2);
+    source->render(&d.context);
+    {
+        editMeshNode copy(*source);
+        EXPECT_FALSE(copy.discard());  // a copy starts undrawn
+        copy.render(&d.context);
+        EXPECT_TRUE(copy.discard());
+        EXPECT_EQ(copy.fn(), source->fn());
+    }
+    EXPECT_TRUE(source->discard());
+    editMeshNode assigned;
+    assigned = *source;
+    source.reset();
+    assigned.render(&d.context);
+    EXPECT_TRUE(assigned.discard());
+
+    const P centre = assigned.getMeshBBoxCenter(), size = assigned.getMeshBBoxSize();
+    EXPECT_FLOAT_EQ(centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(size.x, 2.0f);
+}
