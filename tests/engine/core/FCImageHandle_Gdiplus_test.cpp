@@ -387,6 +387,16 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
             hugeJpg[i + 6] = hugeJpg[i + 8] = 0xDC;
             break;
         }
+    // 16384 x 16384 declared by a file of a few kilobytes.
+    std::vector<uint8_t> largeJpg = jpg;
+    for (size_t i = 2; i + 8 < largeJpg.size(); ++i)
+        if (largeJpg[i] == 0xFF && largeJpg[i + 1] == 0xC0) {
+            largeJpg[i + 5] = largeJpg[i + 7] = 0x40;
+            largeJpg[i + 6] = largeJpg[i + 8] = 0x00;
+            break;
+        }
+    std::vector<uint8_t> halfJpgWithEnd = half(jpg);
+    halfJpgWithEnd.insert(halfJpgWithEnd.end(), {0xFF, 0xD9});
     std::vector<uint8_t> hugeGif = gif;
     hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = 0xFF;
     std::vector<uint8_t> hugeTif(tif);
@@ -410,6 +420,8 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
         {"JPEG cut in half", half(jpg), IMG_JPG},
         {"JPEG 65500 x 65500", hugeJpg, IMG_JPG},
         {"JPEG noise", std::vector<uint8_t>(300, 0x5A), IMG_JPG},
+        {"JPEG 16384 x 16384 in a few kilobytes", largeJpg, IMG_JPG},
+        {"JPEG cut in half with an end marker", halfJpgWithEnd, IMG_JPG},
         {"GIF cut in half", half(gif), IMG_GIF},
         {"GIF 65535 x 65535 screen", hugeGif, IMG_GIF},
         {"GIF header only", std::vector<uint8_t>(gif.begin(), gif.begin() + 13), IMG_GIF},
