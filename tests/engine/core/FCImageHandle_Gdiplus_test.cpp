@@ -116,6 +116,25 @@ std::vector<uint8_t> libpngFile(int colorType, int depth, int width, int height)
     return readBytes(path);
 }
 
+// A GIF of `frames` 1 x 1 frames on a screen of that size.
+std::vector<uint8_t> dotFramesGif(int width, int height, int frames)
+{
+    const auto path = tempPath("dots.gif");
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colors);
+    EGifPutScreenDesc(gif, width, height, 1, 0, map);
+    for (int frame = 0; frame < frames; ++frame) {
+        EGifPutImageDesc(gif, frame, 0, 1, 1, false, nullptr);
+        GifPixelType pixel = 1;
+        EGifPutLine(gif, &pixel, 1);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return readBytes(path);
+}
+
 } // namespace
 
 TEST(FCImageHandle_Gdiplus, pngRoundTripsAreExact)
@@ -422,6 +441,8 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
         {"JPEG noise", std::vector<uint8_t>(300, 0x5A), IMG_JPG},
         {"JPEG 16384 x 16384 in a few kilobytes", largeJpg, IMG_JPG},
         {"JPEG cut in half with an end marker", halfJpgWithEnd, IMG_JPG},
+        {"GIF 8000 x 8000 screen of one dot", dotFramesGif(8000, 8000, 1), IMG_GIF},
+        {"GIF 4000 x 4000 screen of eight dots", dotFramesGif(4000, 4000, 8), IMG_GIF},
         {"GIF cut in half", half(gif), IMG_GIF},
         {"GIF 65535 x 65535 screen", hugeGif, IMG_GIF},
         {"GIF header only", std::vector<uint8_t>(gif.begin(), gif.begin() + 13), IMG_GIF},
