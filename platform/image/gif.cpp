@@ -83,7 +83,7 @@ bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<pr
 
     // LZW with a full dictionary of one colour's runs emits at most 4096
     // pixels per 12-bit code, some 2730 per byte; small pictures always load.
-    const uint64_t plausiblePixels = std::max(uint64_t(1) << 25, uint64_t(size) * 4096);
+    const uint64_t plausiblePixels = std::max(uint64_t(1) << 22, uint64_t(size) * 4096);
     uint64_t delivered = 0;
     int canvasWidth = gif->SWidth;
     int canvasHeight = gif->SHeight;
