@@ -38,17 +38,23 @@ using namespace VYR::GUI;
 using gui_bench::guiWindow;
 using gui_bench::loadFace;
 
+// n labelled panels, each a label's parent, as a form of many fields builds.
+void addLabelledPanels(guiController& gui, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        panel* p = gui.addPanel("p" + std::to_string(i), nullptr);
+        p->setRect2D(static_cast<float>((i * 37) % 1800), static_cast<float>((i * 13) % 1000), 100, 40);
+        label* l = gui.addLabel("l" + std::to_string(i), nullptr);
+        l->connect(p, true);
+        l->setCaption(std::string("Panel ") + std::to_string(i), false);
+    }
+}
+
 void BM_UpdateAndRenderLabelledPanels(benchmark::State& state)
 {
     guiWindow w;
     const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) {
-        panel* p = w.gui->addPanel("p" + std::to_string(i), nullptr);
-        p->setRect2D(static_cast<float>((i * 37) % 1800), static_cast<float>((i * 13) % 1000), 100, 40);
-        label* l = w.gui->addLabel("l" + std::to_string(i), nullptr);
-        l->connect(p, true);
-        l->setCaption(std::string("Panel ") + std::to_string(i), false);
-    }
+    addLabelledPanels(*w.gui, n);
     w.gui->update();
     w.gui->render();
     for (auto _ : state) {
@@ -60,6 +66,40 @@ void BM_UpdateAndRenderLabelledPanels(benchmark::State& state)
     state.counters["grids"] = static_cast<double>(w.painter->grids);
 }
 BENCHMARK(BM_UpdateAndRenderLabelledPanels)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Building and then discarding the widgets: closing a window of many widgets
+// must cost about what opening it did.
+void BM_BuildLabelledPanels(benchmark::State& state)
+{
+    guiWindow w;
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        addLabelledPanels(*w.gui, n);
+        state.PauseTiming();
+        w.gui->discard();
+        w.gui->init();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+BENCHMARK(BM_BuildLabelledPanels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_DiscardLabelledPanels(benchmark::State& state)
+{
+    guiWindow w;
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        addLabelledPanels(*w.gui, n);
+        state.ResumeTiming();
+        w.gui->discard();
+        state.PauseTiming();
+        w.gui->init();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+BENCHMARK(BM_DiscardLabelledPanels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 std::string descriptorText(int n)
 {

@@ -1,11 +1,17 @@
 #include "engine/core/FCImageHandle_Bmp.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr size_t fileHeaderSize = 14;
+// A file must hold at least a sixteenth of its pixel bytes; pictures up to
+// the floor load from any file.
+constexpr uint64_t maxDeclaredPerHeldByte = 16;
+constexpr uint64_t alwaysPlausibleBytes = uint64_t(1) << 20;
 
 uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 void writeU32(uint8_t* p, uint32_t v)
@@ -48,6 +54,18 @@ bool FCImageHandle_Bmp::readMemory(const uint8_t* data, size_t size, PCL_Interfa
         return fail("BMP", "top-down bitmaps are not supported");
     if (header.compression == 1 || header.compression == 2)
         return fail("BMP", "run-length compression is not supported");
+    // A cut-short file loads with its missing rows zero, but only while it
+    // plausibly holds the picture: its pixel bytes must be a fair share of
+    // what the header declares, so a few bytes never cost gigabytes.
+    const uint64_t available = size - size_t(offset);
+    if (header.width > 0 && header.height > 0 && header.bitCount > 0) {
+        const uint64_t declared =
+            (uint64_t(header.width) * header.bitCount + 31) / 32 * 4 * uint64_t(header.height);
+        if (declared > std::max(alwaysPlausibleBytes, available * maxDeclaredPerHeldByte))
+            return fail("BMP", std::to_string(header.width) + " x " + std::to_string(header.height) + " at " +
+                                   std::to_string(header.bitCount) + " bits declares " + std::to_string(declared) +
+                                   " pixel bytes, the file holds " + std::to_string(available));
+    }
     auto picture = std::make_unique<FCObjImage>();
     if (!picture->create(header, masks))
         return fail("BMP", "unsupported or too large: " + std::to_string(header.width) + " x " +
@@ -64,8 +82,7 @@ bool FCImageHandle_Bmp::readMemory(const uint8_t* data, size_t size, PCL_Interfa
         picture->writePalette(palette.data(), entries);
     }
 
-    const size_t available = size - size_t(offset);
-    std::memcpy(picture->memory(), data + offset, std::min(available, picture->imageBytes()));
+    std::memcpy(picture->memory(), data + offset, size_t(std::min<uint64_t>(available, picture->imageBytes())));
     frames.add(std::move(picture));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 namespace VYR::SYSTEM {
@@ -152,14 +153,28 @@ void map<T>::clear()
 }
 
 template <class T>
+bool map<T>::makeRoom(std::size_t count)
+{
+    if (array.capacity() >= count)
+        return true;
+    try {
+        std::vector<T> room;
+        room.reserve(count);
+        array.swap(room);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+template <class T>
 bool map<T>::set(const T* values, std::size_t valueCount, unsigned int w, unsigned int h)
 {
-    if (!sizeAllowed(w, h) || !values || valueCount < std::size_t(w) * h)
+    if (!sizeAllowed(w, h) || !values || valueCount < std::size_t(w) * h || !makeRoom(std::size_t(w) * h))
         return false;
     clear();
     width = w;
     height = h;
-    array.reserve(std::size_t(w) * h);
     array.assign(values, values + std::size_t(w) * h);
     return true;
 }
@@ -176,7 +191,7 @@ bool map<T>::set(MAP_LEVEL lvl, T value)
     if (lvl == LEVEL_NONE)
         return false;
     const unsigned int side = getSideDimension(lvl);
-    if (!sizeAllowed(side, side))
+    if (!sizeAllowed(side, side) || !makeRoom(std::size_t(side) * side))
         return false;
     clear();
     level = lvl;
@@ -188,7 +203,7 @@ bool map<T>::set(MAP_LEVEL lvl, T value)
 template <class T>
 bool map<T>::set(unsigned int w, unsigned int h, T value)
 {
-    if (!sizeAllowed(w, h))
+    if (!sizeAllowed(w, h) || !makeRoom(std::size_t(w) * h))
         return false;
     clear();
     width = w;

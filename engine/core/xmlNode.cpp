@@ -24,7 +24,7 @@ xmlNode::~xmlNode()
 
 bool xmlNode::addSlave(VYR::SYSTEM::linker* slave)
 {
-    slaves.push_back(slave);
+    appendSlave(slave);
     return true;
 }
 

@@ -1065,10 +1065,8 @@ void widget::gotoInFirstPlane()
         if (!p || p->slaves.empty())
             return;
         if (w->flags.isFlagSet(DETACHED) && p->widgetClass != WC_WIDGETGROUP && p->widgetClass != WC_MENU &&
-            p->slaves.back() != w) {
-            p->slaves.remove(w);
-            p->slaves.push_back(w);
-        }
+            p->slaves.back() != w)
+            p->moveSlaveToBack(w);
         w = p;
     }
 }

@@ -47,8 +47,15 @@ private:
     {
         switch (level) {
         case TOP:
-            if (id == io3ds::MAIN)
-                return walk(begin, end, TOP);
+            if (id == io3ds::MAIN) {
+                // A real file holds one main chunk; nested ones are followed only
+                // so deep, which bounds the walk's stack on a hostile file.
+                if (++mainDepth > MAX_MAIN_DEPTH)
+                    return fail(begin - 6, "main chunks nested too deeply");
+                const bool ok = walk(begin, end, TOP);
+                --mainDepth;
+                return ok;
+            }
             if (id == io3ds::EDITOR)
                 return walk(begin, end, EDITOR);
             return true;
@@ -157,6 +164,8 @@ private:
     const std::uint8_t* file;
     std::vector<mesh3ds>& meshes;
     std::string pendingName;
+    static constexpr int MAX_MAIN_DEPTH = 16;
+    int mainDepth = 0;
 };
 
 bool read(const void* data, std::size_t length, std::vector<mesh3ds>& meshes, const std::string& what)

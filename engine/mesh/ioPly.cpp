@@ -103,6 +103,21 @@ bool textureFileName(const PlyFile& ply, std::string& name)
     return found;
 }
 
+// Points, normals, colours and texture coordinates are indexed alike, by
+// vertex: a second "vertex" element would lengthen some of them and not the
+// others, so such a file is refused.
+bool singleVertexElement(const PlyFile& ply, std::string& reason)
+{
+    int vertexElements = 0;
+    for (const PlyElement& e : ply.elements)
+        vertexElements += e.name == "vertex";
+    if (vertexElements > 1) {
+        reason = std::to_string(vertexElements) + " \"vertex\" elements";
+        return false;
+    }
+    return true;
+}
+
 struct plyOutput {
     std::vector<MATH::point3<float>> points;
     std::vector<MATH::point3<float>> normals;
@@ -129,6 +144,8 @@ bool readCore(const unsigned char* data, std::size_t size, const std::string& fo
             out.textureFile.clear();
     }
 
+    if (!singleVertexElement(ply, reason))
+        return false;
     std::size_t lastNeeded = 0;
     bool anyNeeded = false;
     for (std::size_t k = 0; k < ply.elements.size(); ++k)
@@ -237,6 +254,7 @@ bool readPoint(const unsigned char* data, std::size_t size, const std::string& f
     if (!readCore(data, size, folder, out, strict, progress, reason)) {
         logRefusal(source, reason);
         out = plyOutput();
+        progress.set(100);
         return false;
     }
     progress.set(100);
@@ -350,22 +368,29 @@ bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCo
         logRefusal(path, reason);
         return false;
     }
+    if (!singleVertexElement(ply, reason)) {
+        logRefusal(path, reason);
+        return false;
+    }
     std::string texture;
-    if (textureFileName(ply, texture))
-        textureFileMissing = !textureExists(folderOf(path), texture);
+    const bool missing = textureFileName(ply, texture) && !textureExists(folderOf(path), texture);
     std::uint64_t values = 0, idx = 0;
+    bool normals = false, colors = false, texCoords = false;
+    // The elements share the bytes after the header: each one's records
+    // must fit in what the elements before it leave.
+    std::uint64_t left = ply.bytesLeft();
     for (const PlyElement& e : ply.elements) {
         const std::uint64_t minBytes = std::max<std::uint64_t>(1, ply.minimumRecordBytes(e));
-        if (e.count > ply.bytesLeft() / minBytes) {
+        if (e.count > left / minBytes) {
             logRefusal(path, "element \"" + e.name + "\" counts more records than the file holds");
             return false;
         }
+        left -= e.count * minBytes;
         if (e.name == "vertex") {
             values = 3 * e.count;
-            hasNormals = e.hasProperty("nx") && e.hasProperty("ny") && e.hasProperty("nz");
-            hasColors = e.hasProperty("red") && e.hasProperty("green") && e.hasProperty("blue") &&
-                        e.hasProperty("alpha");
-            hasTexCoords = e.hasProperty("texture_u") && e.hasProperty("texture_v");
+            normals = e.hasProperty("nx") && e.hasProperty("ny") && e.hasProperty("nz");
+            colors = e.hasProperty("red") && e.hasProperty("green") && e.hasProperty("blue") && e.hasProperty("alpha");
+            texCoords = e.hasProperty("texture_u") && e.hasProperty("texture_v");
         } else if (e.name == "face") {
             idx = 3 * e.count;
         }
@@ -376,6 +401,10 @@ bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCo
     }
     vertexValueCount = static_cast<unsigned>(values);
     indexCount = static_cast<unsigned>(idx);
+    hasNormals = normals;
+    hasColors = colors;
+    hasTexCoords = texCoords;
+    textureFileMissing = missing;
     return true;
 }
 

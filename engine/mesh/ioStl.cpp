@@ -220,11 +220,21 @@ bool readAscii(const unsigned char* data, std::size_t size, facetSink& sink, pro
     const std::size_t expected = countFacetEnds(data, size);
     sink.reserve(expected);
     std::size_t i = 0;
+    bool closed = false;  // an "endsolid" was read
     float f[12];
     for (;;) {
-        if (c.atEnd())
-            return true;  // a file may end without "endsolid"
+        if (c.atEnd()) {
+            // A file may end without "endsolid", but text with neither a
+            // facet nor an "endsolid" is no model: a header cut short, or not
+            // STL at all.
+            if (i == 0 && !closed) {
+                reason = "no facet and no endsolid: cut short or not an STL file";
+                return false;
+            }
+            return true;
+        }
         if (c.word("endsolid")) {
+            closed = true;
             c.skipLine();
             // Some writers put several solids in one file.
             if (c.atEnd())
@@ -258,9 +268,10 @@ bool readAny(const unsigned char* data, std::size_t size, facetSink& sink, SYSTE
 {
     progressRule progress(cb);
     progress.set(1);
-    std::string reason;
+    std::string reason = "empty file";
     const bool binary = ioStl::probe(data, size) == ioStl::STL_BINARY;
-    const bool ok = binary ? readBinary(data, size, sink, progress, reason) : readAscii(data, size, sink, progress, reason);
+    const bool ok = size != 0 && (binary ? readBinary(data, size, sink, progress, reason)
+                                         : readAscii(data, size, sink, progress, reason));
     if (!ok) {
         sink.rollback();
         logRefusal(source, reason);
@@ -452,6 +463,10 @@ bool ioStl::readStlInfoFromFile(const std::string& path, unsigned& vertexCount, 
         return false;
     }
     std::uint64_t n = 0;
+    if (bytes.empty()) {
+        logRefusal(path, "empty file");
+        return false;
+    }
     if (probe(bytes.data(), bytes.size()) == STL_BINARY) {
         if (bytes.size() < HEADER) {
             logRefusal(path, "binary file shorter than its 84-byte header");

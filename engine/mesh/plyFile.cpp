@@ -313,7 +313,7 @@ bool PlyFile::requestProperty(PlyElement& element, const PlyProperty& wanted)
 std::uint64_t PlyFile::minimumRecordBytes(const PlyElement& e) const
 {
     if (fileType == PLY_ASCII)
-        return 1;
+        return e.properties.empty() ? 1 : 2 * std::uint64_t(e.properties.size()) - 1;
     std::uint64_t n = 0;
     for (const PlyProperty& p : e.properties)
         n += static_cast<std::uint64_t>(plyTypeSize(p.isList ? p.countExternal : p.externalType));

@@ -90,7 +90,7 @@ public:
     // Bytes (or, for ASCII, lines) left after the read position.
     std::size_t bytesLeft() const { return size_ - pos_; }
     // The smallest number of bytes one record of the element takes in the
-    // file (ASCII: 1).
+    // file (ASCII: one digit per property and a space between them).
     std::uint64_t minimumRecordBytes(const PlyElement& e) const;
 
     // --- writing -------------------------------------------------------------

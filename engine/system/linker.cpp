@@ -109,6 +109,7 @@ void linker::disconnectSlaves()
     for (linker* slave : current)
         slave->disconnect(this, false);
     slaves.clear();
+    forgetSlaveIndex();
 }
 
 linker* linker::connect(linker* master, bool enable)
@@ -180,19 +181,62 @@ void linker::evictFirstSlave()
     linker* first = slaves.front();
     first->disconnect(this, false);
     // The evicted slave's override may already have changed our list.
-    if (!slaves.empty() && slaves.front() == first)
+    if (!slaves.empty() && slaves.front() == first) {
+        if (slavesByAddress)
+            slavesByAddress->erase(first);
         slaves.pop_front();
+    }
 }
 
 bool linker::addSlave(linker* slave)
 {
     evictFirstSlave();
-    if (std::find(slaves.begin(), slaves.end(), slave) != slaves.end()) {
+    if (findSlave(slave) != slaves.end()) {
         consoleLine("slave g\xE0 presente");
         return true;
     }
-    slaves.push_back(slave);
+    appendSlave(slave);
     return true;
+}
+
+void linker::appendSlave(linker* slave)
+{
+    slaves.push_back(slave);
+    indexSlave(std::prev(slaves.end()));
+}
+
+void linker::moveSlaveToBack(linker* slave)
+{
+    const auto it = findSlave(slave);
+    // A splice keeps the iterator, so the index stays right.
+    if (it != slaves.end())
+        slaves.splice(slaves.end(), slaves, it);
+}
+
+linker::linkerList::iterator linker::findSlave(const linker* slave)
+{
+    if (slavesByAddress) {
+        const auto hit = slavesByAddress->find(slave);
+        return hit == slavesByAddress->end() ? slaves.end() : hit->second;
+    }
+    return std::find(slaves.begin(), slaves.end(), slave);
+}
+
+void linker::indexSlave(linkerList::iterator at)
+{
+    if (slavesByAddress) {
+        if (!slavesByAddress->emplace(*at, at).second)
+            forgetSlaveIndex(); // a repeated address: back to searching
+        return;
+    }
+    if (slaves.size() < INDEXED_SLAVES)
+        return;
+    auto index = std::make_unique<slaveIndex>();
+    index->reserve(slaves.size() * 2);
+    for (auto it = slaves.begin(); it != slaves.end(); ++it)
+        if (!index->emplace(*it, it).second)
+            return;
+    slavesByAddress = std::move(index);
 }
 
 bool linker::addSlaveBefore(linker* slave, linker* sibling)
@@ -208,17 +252,26 @@ bool linker::addSlaveAfter(linker* slave, linker* sibling)
 bool linker::insertSlave(linker* slave, linker* sibling, placement where)
 {
     evictFirstSlave();
-    auto it = std::find(slaves.begin(), slaves.end(), sibling);
+    auto it = findSlave(sibling);
     if (it == slaves.end())
         return false;
     if (where == placement::after)
         ++it;
-    slaves.insert(it, slave);
+    indexSlave(slaves.insert(it, slave));
     return true;
 }
 
 void linker::removeSlave(linker* slave)
 {
+    if (slavesByAddress) {
+        // Indexed addresses are unique: one entry at most.
+        const auto hit = slavesByAddress->find(slave);
+        if (hit != slavesByAddress->end()) {
+            slaves.erase(hit->second);
+            slavesByAddress->erase(hit);
+        }
+        return;
+    }
     slaves.remove(slave);
 }
 
@@ -230,6 +283,7 @@ linker* linker::getMasterFrontFirst() const
 void linker::clearSlaves()
 {
     slaves.clear();
+    forgetSlaveIndex();
 }
 
 void linker::clearMasters()

@@ -9,9 +9,16 @@
 // The graph is kept acyclic: a link that would close a cycle, also a link of
 // an object to itself, is refused. Nothing here locks; the owner of a graph
 // serialises changes to it.
+//
+// A long slave list (a font or a desktop with thousands of clients) is also
+// indexed by address, so adding and removing a slave stays O(1) however
+// many there are. Derived classes therefore change the slave list only
+// through the operations below, never on the list itself.
 #pragma once
 
 #include <list>
+#include <memory>
+#include <unordered_map>
 
 namespace VYR::SYSTEM {
 
@@ -112,6 +119,10 @@ protected:
     virtual bool addSlaveAfter(linker* slave, linker* sibling);
     // Removes every entry equal to slave; the slave is not told.
     virtual void removeSlave(linker* slave);
+    // For addSlave overrides: slave at the back of the list, unchecked.
+    void appendSlave(linker* slave);
+    // Moves a listed slave to the back, keeping the link.
+    void moveSlaveToBack(linker* slave);
 
     bool isConnectTo(linker* master, linkerList::iterator& where);
 
@@ -127,6 +138,18 @@ protected:
     linkerList slaves;
 
 private:
+    // Lists shorter than this are searched; longer ones get the index.
+    static constexpr std::size_t INDEXED_SLAVES = 32;
+    using slaveIndex = std::unordered_map<const linker*, linkerList::iterator>;
+
+    linkerList::iterator findSlave(const linker* slave);
+    // Keeps the index in step with an entry just put into the list; builds
+    // it once the list is long, drops it should an address repeat.
+    void indexSlave(linkerList::iterator at);
+    void forgetSlaveIndex() { slavesByAddress.reset(); }
+
+    std::unique_ptr<slaveIndex> slavesByAddress;
+
     enum class placement { back, before, after };
     linker* connectWith(linker* master, linker* sibling, bool enable, placement where);
     bool insertSlave(linker* slave, linker* sibling, placement where);

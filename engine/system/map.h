@@ -6,8 +6,11 @@
 // double, and colours (see map.cpp).
 //
 // Element access is unchecked: callers keep x < width, y < height and
-// i < width * height. Sizes whose element count exceeds maxElements are
-// refused (set returns false), so the count never wraps.
+// i < width * height. Sizes whose element count exceeds maxElements or
+// whose elements take more than maxBytes are refused (set returns false), so
+// the count never wraps and a size read from a file cannot ask for more
+// memory than a map may hold; an allocation that still fails is refused the
+// same way.
 #pragma once
 
 #include <climits>
@@ -28,6 +31,9 @@ public:
 
     // Largest element count a map holds (indices stay within int).
     static constexpr std::size_t maxElements = std::size_t(INT_MAX);
+    // Largest array a map holds, in bytes: a level-15 map of bytes fits,
+    // one of wider elements does not.
+    static constexpr std::size_t maxBytes = std::size_t(1) << 31;
 
     map() = default;
     map(unsigned int width, unsigned int height, T value) { set(width, height, value); }
@@ -104,8 +110,12 @@ protected:
 private:
     static bool sizeAllowed(unsigned int w, unsigned int h)
     {
-        return w != 0 && h != 0 && std::size_t(w) * std::size_t(h) <= maxElements;
+        const std::size_t count = std::size_t(w) * std::size_t(h);
+        return w != 0 && h != 0 && count <= maxElements && count <= maxBytes / sizeof(T);
     }
+    // Room for count elements in array, its contents kept unless a new
+    // block is taken; false, array untouched, when memory is short.
+    bool makeRoom(std::size_t count);
 };
 
 } // namespace VYR::SYSTEM

@@ -55,8 +55,21 @@ public:
     virtual const std::string& getUniqueId();
 
 private:
-    std::map<std::string, T> entries;
-    std::vector<std::string> names;
+    struct stored {
+        T entry;
+        std::size_t slot; // index in order
+    };
+    // Adding order, with erased names left as empty slots (no name is
+    // empty), so an erase touches no other slot. live counts the names per
+    // slot range as a Fenwick tree, which finds the n-th name still present
+    // in O(log n). The slots are compacted once most of them are empty.
+    const std::string* nameAt(int index) const;
+    void pushSlot();
+    void compact();
+
+    std::map<std::string, stored> entries;
+    std::vector<std::string> order;
+    std::vector<int> live; // Fenwick tree over order, 1-based: live[0] unused
     T nullEntry{};
     std::string nullName;
     std::string lastId;
@@ -64,13 +77,64 @@ private:
 };
 
 template <class T>
+void storage<T>::pushSlot()
+{
+    // Fenwick node i covers slots (i - lowbit(i), i]: all present but the
+    // new one, so it is the sum of the nodes that cover that range below i.
+    if (live.empty())
+        live.push_back(0);
+    const std::size_t i = live.size();
+    int sum = 1;
+    for (std::size_t covered = i - 1, stop = i - (i & (~i + 1)); covered > stop; covered -= covered & (~covered + 1))
+        sum += live[covered];
+    live.push_back(sum);
+}
+
+template <class T>
+const std::string* storage<T>::nameAt(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(entries.size()))
+        return nullptr;
+    // Descend the Fenwick tree to the slot holding the (index + 1)-th name.
+    std::size_t at = 0;
+    int left = index + 1;
+    std::size_t step = 1;
+    while (step * 2 < live.size())
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (at + step < live.size() && live[at + step] < left) {
+            at += step;
+            left -= live[at];
+        }
+    }
+    return &order[at]; // slot at + 1, 1-based
+}
+
+template <class T>
+void storage<T>::compact()
+{
+    std::vector<std::string> kept;
+    kept.reserve(entries.size());
+    for (std::string& name : order)
+        if (!name.empty()) {
+            entries.find(name)->second.slot = kept.size();
+            kept.push_back(std::move(name));
+        }
+    order.swap(kept);
+    live.clear();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        pushSlot();
+}
+
+template <class T>
 bool storage<T>::addEntry(const std::string& name, const T& entry)
 {
     if (name.empty())
         return false;
-    if (!entries.emplace(name, entry).second)
+    if (!entries.emplace(name, stored{entry, order.size()}).second)
         return false;
-    names.push_back(name);
+    order.push_back(name);
+    pushSlot();
     return true;
 }
 
@@ -83,46 +147,43 @@ bool storage<T>::isValid(const std::string& name) const
 template <class T>
 const T& storage<T>::getEntry(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(names.size()))
-        return nullEntry;
-    return getEntry(names[static_cast<std::size_t>(index)]);
+    const std::string* name = nameAt(index);
+    return name ? getEntry(*name) : nullEntry;
 }
 
 template <class T>
 T& storage<T>::getEntry(int index)
 {
-    if (index < 0 || index >= static_cast<int>(names.size()))
-        return nullEntry;
-    return getEntry(names[static_cast<std::size_t>(index)]);
+    const std::string* name = nameAt(index);
+    return name ? getEntry(*name) : nullEntry;
 }
 
 template <class T>
 const T& storage<T>::getEntry(const std::string& name) const
 {
     const auto it = entries.find(name);
-    return it == entries.end() ? nullEntry : it->second;
+    return it == entries.end() ? nullEntry : it->second.entry;
 }
 
 template <class T>
 T& storage<T>::getEntry(const std::string& name)
 {
     const auto it = entries.find(name);
-    return it == entries.end() ? nullEntry : it->second;
+    return it == entries.end() ? nullEntry : it->second.entry;
 }
 
 template <class T>
 const std::string& storage<T>::getName(int index) const
 {
-    if (index < 0 || index >= static_cast<int>(names.size()))
-        return nullName;
-    return names[static_cast<std::size_t>(index)];
+    const std::string* name = nameAt(index);
+    return name ? *name : nullName;
 }
 
 template <class T>
 const std::string& storage<T>::getName(const T& entry) const
 {
-    for (const auto& [name, stored] : entries) {
-        if (stored == entry)
+    for (const auto& [name, kept] : entries) {
+        if (kept.entry == entry)
             return name;
     }
     return nullName;
@@ -139,8 +200,8 @@ bool storage<T>::renameEntry(const std::string& oldName, const std::string& newN
     // one reference.
     auto node = entries.extract(oldName);
     node.key() = newName;
+    order[node.mapped().slot] = newName;
     entries.insert(std::move(node));
-    *std::find(names.begin(), names.end(), oldName) = newName;
     return true;
 }
 
@@ -154,7 +215,8 @@ template <class T>
 void storage<T>::clear()
 {
     entries.clear();
-    names.clear();
+    order.clear();
+    live.clear();
 }
 
 template <class T>
@@ -163,10 +225,13 @@ bool storage<T>::erase(const std::string& name)
     const auto it = entries.find(name);
     if (name.empty() || it == entries.end())
         return false;
-    const auto at = std::find(names.begin(), names.end(), name);
-    if (at != names.end())
-        names.erase(at);
+    const std::size_t slot = it->second.slot;
+    order[slot].clear();
+    for (std::size_t i = slot + 1; i < live.size(); i += i & (~i + 1))
+        --live[i];
     entries.erase(it);
+    if (order.size() > 64 && entries.size() < order.size() / 4)
+        compact();
     return true;
 }
 

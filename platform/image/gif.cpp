@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -79,6 +81,10 @@ bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<pr
         return false;
     }
 
+    // LZW with a full dictionary of one colour's runs emits at most 4096
+    // pixels per 12-bit code, some 2730 per byte; small pictures always load.
+    const uint64_t plausiblePixels = std::max(uint64_t(1) << 22, uint64_t(size) * 4096);
+    uint64_t delivered = 0;
     int canvasWidth = gif->SWidth;
     int canvasHeight = gif->SHeight;
     std::vector<uint8_t> canvas;
@@ -141,11 +147,19 @@ bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<pr
             reason = "bad frame rectangle";
             return false;
         }
+        if (canvas.empty() && (canvasWidth <= 0 || canvasHeight <= 0)) {
+            canvasWidth = desc.Left + desc.Width;
+            canvasHeight = desc.Top + desc.Height;
+        }
+        // Every frame costs a whole screen: a small file of many frames on a
+        // large screen is refused before the frames add up.
+        delivered += uint64_t(std::max(canvasWidth, 0)) * uint64_t(std::max(canvasHeight, 0));
+        if (delivered > plausiblePixels) {
+            reason = std::to_string(delays.size() + 1) + " frames of " + std::to_string(canvasWidth) + " x " +
+                     std::to_string(canvasHeight) + " cannot come from " + std::to_string(size) + " bytes";
+            return false;
+        }
         if (canvas.empty()) {
-            if (canvasWidth <= 0 || canvasHeight <= 0) {
-                canvasWidth = desc.Left + desc.Width;
-                canvasHeight = desc.Top + desc.Height;
-            }
             // The first frame's picture proves the screen size acceptable
             // before the canvas is allocated.
             if (!sink.beginFrame(canvasWidth, canvasHeight, 8)) {

@@ -1,7 +1,10 @@
 // JPEG through libjpeg-turbo. The library reports errors by longjmp: every
 // function that calls setjmp keeps only trivially destructible objects alive
-// across it. A premature end of data, which libjpeg only warns about, fails.
+// across it. Lost picture data (a premature end, a corrupt scan), which
+// libjpeg only warns about, fail.
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,14 @@ namespace {
 
 constexpr long maxDecoderMemory = 512L << 20;
 constexpr int maxScans = 1000;
+// Huffman coding spends at least one bit on each 8 x 8 block of each colour
+// in some scan, so no file holds more than about 512 pixels per byte (a grey
+// picture); twice that is still a bound no real file nears. Arithmetic coding
+// can go far lower on blank areas and is given more room. Below the floor,
+// small pictures always load.
+constexpr uint64_t maxPixelsPerByte = 1024;
+constexpr uint64_t maxPixelsPerByteArithmetic = 16 * maxPixelsPerByte;
+constexpr uint64_t alwaysPlausiblePixels = uint64_t(1) << 22;
 
 struct errorManager {
     jpeg_error_mgr manager; // first, so the library's pointer is ours
@@ -33,9 +44,21 @@ struct errorManager {
 
 void onMessage(j_common_ptr info, int level)
 {
-    // Level -1 is a warning; running out of data means a truncated file.
-    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF)
+    // Level -1 is a warning. Those that mean picture data were lost (the file
+    // ends early, a marker cuts a scan short, the entropy-coded data are
+    // corrupt) fail; libjpeg would fill the rest with grey and carry on.
+    if (level != -1)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
         onError(info);
+    default:
+        break;
+    }
 }
 
 void silent(j_common_ptr) {}
@@ -118,6 +141,13 @@ bool readImage(decodeState& s, const uint8_t* data, size_t size, frameSink& sink
     }
     const int width = int(info.image_width);
     const int height = int(info.image_height);
+    const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
+    const uint64_t perByte = info.arith_code ? maxPixelsPerByteArithmetic : maxPixelsPerByte;
+    if (pixels > std::max(alwaysPlausiblePixels, uint64_t(size) * perByte)) {
+        std::snprintf(s.errors.message, sizeof s.errors.message, "%d x %d pixels cannot come from %zu bytes", width,
+                      height, size);
+        std::longjmp(s.errors.jump, 1);
+    }
     if (!sink.beginFrame(width, height, bits)) {
         std::snprintf(s.errors.message, sizeof s.errors.message, "picture too large (%d x %d)", width, height);
         std::longjmp(s.errors.jump, 1);

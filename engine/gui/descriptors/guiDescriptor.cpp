@@ -64,7 +64,10 @@ bool nestingWithin(std::string_view t, int maxDepth)
         } else if (i + 1 < n && (t[i + 1] == '?' || t[i + 1] == '!')) {
             skipTo(">");
         } else if (i + 1 < n && t[i + 1] == '/') {
-            --depth;
+            // Stray end tags close nothing: they must not buy room for
+            // deeper nesting further on.
+            if (depth > 0)
+                --depth;
             skipTo(">");
         } else {
             std::size_t j = i + 1;

@@ -234,6 +234,9 @@ void item::computeCaptionDirty()
 {
     if (flags.isNotFlagSet(CAPTION_DIRTY) || !captionLabel || !iconBox || !checkBox)
         return;
+    // Cleared before the size is applied: a child whose layout reads this
+    // item's width calls back in here, and must find the measure under way.
+    flags.clearFlag(CAPTION_DIRTY);
     captionLabel->setIdFont(getIdFont(), false);
     captionLabel->setTextHorizontalAlign(getTextHorizontalAlign());
     captionLabel->setTextVerticalAlign(getTextVerticalAlign());
@@ -245,15 +248,16 @@ void item::computeCaptionDirty()
         const float front = margin.x + (E ? 21.0f : 0.0f) + c + iw;
         if (!getCaption().empty()) {
             int w = 0, h = 0;
-            if (!f->getTextWidthHeight(getCaption(), w, h))
-                return; // tried again at the next call
+            if (!f->getTextWidthHeight(getCaption(), w, h)) {
+                flags.setFlag(CAPTION_DIRTY); // tried again at the next call
+                return;
+            }
             setSize(front + 5 + static_cast<float>(w) + (A ? 21.0f : 0.0f) + margin.y,
                     margin.w + std::max(ih, static_cast<float>(h)) + margin.z);
         } else {
             setSize(front + margin.y, margin.w + std::max(ih, 0.0f) + margin.z);
         }
     }
-    flags.clearFlag(CAPTION_DIRTY);
 }
 
 float item::getWidth()

@@ -4,6 +4,8 @@
 #include "engine/gui/widgets/widgetParts.h"
 #include "engine/system/updateContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -100,16 +102,22 @@ void progressbar::postRender(RENDERING::renderingContext* rc)
 
 void progressbar::vChange()
 {
-    const float range = valueMax.cV() - valueMin.cV();
-    percent = range > 0 ? (value.cV() - valueMin.cV()) * 100 / range : 0;
-    if (percent > 100) {
-        percent = 100;
-        value = valueMax.cV(); // runs vChange again
-        return;
-    }
-    if (percent < 0) {
+    // In double: limits near the ends of the float range would overflow the
+    // product to infinity, and an infinite share is never pulled back.
+    const double lo = valueMin.cV();
+    const double range = static_cast<double>(valueMax.cV()) - lo;
+    const double share = range > 0 ? (static_cast<double>(value.cV()) - lo) * 100 / range : 0;
+    percent = static_cast<float>(std::clamp(share, 0.0, 100.0));
+    if (std::isnan(share))
         percent = 0;
-        value = valueMin.cV();
+    // Pulling the value back onto a limit runs vChange again through the
+    // value's delegates; that inner run applies the corrected value. Should
+    // rounding still leave it outside, the inner run keeps the clamped share
+    // instead of writing the value a second time.
+    if ((share > 100 || share < 0) && !clampingValue) {
+        clampingValue = true;
+        value = share > 100 ? valueMax.cV() : valueMin.cV();
+        clampingValue = false;
         return;
     }
     // Default stream formatting: six significant digits, no trailing zeros.

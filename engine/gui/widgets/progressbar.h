@@ -65,6 +65,7 @@ protected:
     std::string suffixCaption;
     std::string prefixCaption;
     bool looping = false;
+    bool clampingValue = false; // vChange is writing a limit into the value
     unsigned long loopElapsed = 0;
     int loopIncrement = 1;
     int loopValue = 1;

@@ -92,6 +92,17 @@ TEST(FCImageHandle_Bmp, rowsPastTheEndOfATruncatedFileStayZero)
         ASSERT_EQ(back.memory()[i], 0) << i;
 }
 
+TEST(FCImageHandle_Bmp, aFileHoldingAFairShareOfALargePictureLoadsCutShort)
+{
+    const FCObjImage big = patternPicture(1024, 512, 24);
+    std::vector<uint8_t> file = saveBmp(big, "quarter.bmp");
+    file.resize(54 + big.imageBytes() / 4);
+    FCObjImage back;
+    ASSERT_TRUE(loadBmp(file, back));
+    EXPECT_EQ(back.height(), 512);
+    EXPECT_EQ(back.memory()[big.imageBytes() - 1], 0);
+}
+
 TEST(FCImageHandle_Bmp, refusesHeadersThatLieOrFallShort)
 {
     const std::vector<uint8_t> good = saveBmp(patternPicture(4, 4, 8), "good.bmp");
@@ -105,10 +116,22 @@ TEST(FCImageHandle_Bmp, refusesHeadersThatLieOrFallShort)
     putU32(huge, 22, 100000);
     huge[26] = 1;
     huge[28] = 24;
+    // 1 GiB of pixels declared by 60 bytes: within the picture limits, far
+    // beyond what the file can hold.
+    std::vector<uint8_t> large = huge;
+    putU32(large, 18, 16384);
+    putU32(large, 22, 16384);
+    large[28] = 32;
+    // A file that holds a thirty-second of 1.5 MiB of pixels.
+    const FCObjImage big = patternPicture(1024, 512, 24);
+    std::vector<uint8_t> bigFile = saveBmp(big, "big.bmp");
+    bigFile.resize(54 + big.imageBytes() / 32);
     struct {
         const char* name;
         std::vector<uint8_t> bytes;
     } cases[] = {
+        {"16384 x 16384 x 32 in 60 bytes", large},
+        {"a thirty-second of 1.5 MiB of pixels", bigFile},
         {"empty", {}},
         {"14 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 14)},
         {"no signature", [&] { auto b = good; b[0] = 'X'; return b; }()},

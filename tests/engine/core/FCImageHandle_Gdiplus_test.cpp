@@ -116,6 +116,25 @@ std::vector<uint8_t> libpngFile(int colorType, int depth, int width, int height)
     return readBytes(path);
 }
 
+// A GIF of `frames` 1 x 1 frames on a screen of that size.
+std::vector<uint8_t> dotFramesGif(int width, int height, int frames)
+{
+    const auto path = tempPath("dots.gif");
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colors);
+    EGifPutScreenDesc(gif, width, height, 1, 0, map);
+    for (int frame = 0; frame < frames; ++frame) {
+        EGifPutImageDesc(gif, frame, 0, 1, 1, false, nullptr);
+        GifPixelType pixel = 1;
+        EGifPutLine(gif, &pixel, 1);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return readBytes(path);
+}
+
 } // namespace
 
 TEST(FCImageHandle_Gdiplus, pngRoundTripsAreExact)
@@ -387,6 +406,16 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
             hugeJpg[i + 6] = hugeJpg[i + 8] = 0xDC;
             break;
         }
+    // 16384 x 16384 declared by a file of a few kilobytes.
+    std::vector<uint8_t> largeJpg = jpg;
+    for (size_t i = 2; i + 8 < largeJpg.size(); ++i)
+        if (largeJpg[i] == 0xFF && largeJpg[i + 1] == 0xC0) {
+            largeJpg[i + 5] = largeJpg[i + 7] = 0x40;
+            largeJpg[i + 6] = largeJpg[i + 8] = 0x00;
+            break;
+        }
+    std::vector<uint8_t> halfJpgWithEnd = half(jpg);
+    halfJpgWithEnd.insert(halfJpgWithEnd.end(), {0xFF, 0xD9});
     std::vector<uint8_t> hugeGif = gif;
     hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = 0xFF;
     std::vector<uint8_t> hugeTif(tif);
@@ -410,6 +439,10 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
         {"JPEG cut in half", half(jpg), IMG_JPG},
         {"JPEG 65500 x 65500", hugeJpg, IMG_JPG},
         {"JPEG noise", std::vector<uint8_t>(300, 0x5A), IMG_JPG},
+        {"JPEG 16384 x 16384 in a few kilobytes", largeJpg, IMG_JPG},
+        {"JPEG cut in half with an end marker", halfJpgWithEnd, IMG_JPG},
+        {"GIF 8000 x 8000 screen of one dot", dotFramesGif(8000, 8000, 1), IMG_GIF},
+        {"GIF 4000 x 4000 screen of eight dots", dotFramesGif(4000, 4000, 8), IMG_GIF},
         {"GIF cut in half", half(gif), IMG_GIF},
         {"GIF 65535 x 65535 screen", hugeGif, IMG_GIF},
         {"GIF header only", std::vector<uint8_t>(gif.begin(), gif.begin() + 13), IMG_GIF},

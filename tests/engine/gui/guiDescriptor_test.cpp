@@ -112,6 +112,19 @@ TEST_F(descriptorTest, NestingAndSizeLimitsRefuseTheWholeDocument)
     const int before = gui->getWidgetsCount();
     EXPECT_FALSE(gui->openFromString(deep, nullptr, "", false));
     EXPECT_EQ(gui->getWidgetsCount(), before);
+    // Stray end tags before the root used to lower the depth below zero and
+    // let that much deeper nesting through.
+    std::string stray;
+    for (int i = 0; i < 200; ++i)
+        stray += "</x>";
+    stray += "<VYR_GUI_PROJECT>";
+    for (int i = 0; i < 120; ++i)
+        stray += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"s" + std::to_string(i) + "\">";
+    for (int i = 0; i < 120; ++i)
+        stray += "</WIDGET>";
+    stray += "</VYR_GUI_PROJECT>";
+    EXPECT_FALSE(gui->openFromString(stray, nullptr, "", false));
+    EXPECT_EQ(gui->getWidgetsCount(), before);
     // 63 levels of widgets under the root fit.
     std::string fits = "<VYR_GUI_PROJECT>";
     for (int i = 0; i < 63; ++i)

@@ -176,5 +176,28 @@ TEST_F(itemTest, DescriptorAttributesRoundTrip)
     EXPECT_EQ(copy->getCaption(), "x");
 }
 
+// The item used to apply its measured size before clearing CAPTION_DIRTY, so a
+// child whose layout reads the item's size measured it again without end.
+TEST_F(itemTest, ChildLayoutThatReadsTheItemSizeLoads)
+{
+    const char* children[] = {
+        "<WIDGET WIDGET_CLASS=\"6\" WIDGET_ID=\"c\"><LAYOUT HEIGHT=\"0\" /></WIDGET>",
+        "<WIDGET WIDGET_CLASS=\"16\" WIDGET_ID=\"c\" />",
+    };
+    for (const char* child : children) {
+        const std::string text = std::string("<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"it\">"
+                                             "<FONT_ISTANCE CAPTION=\"row\" RESOURCE_ID=\"ID_FONT1\" />") +
+                                 child + "</WIDGET></VYR_GUI_PROJECT>";
+        ASSERT_TRUE(gui->openFromString(text, nullptr, "", true)) << child;
+        item* it = gui->getItem("it");
+        ASSERT_NE(it, nullptr);
+        ASSERT_TRUE(gui->isValid("c"));
+        gui->render();
+        EXPECT_GT(it->getWidth(), 0) << child;
+        gui->erase("c");
+        gui->erase("it");
+    }
+}
+
 } // namespace
 } // namespace gui_testing

@@ -2,6 +2,8 @@
 
 #include "engine/gui/widgets/progressbar.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace gui_testing {
@@ -58,6 +60,41 @@ TEST_F(progressbarTest, OutOfRangeValuesAreCorrectedAndAnEmptyBarHides)
     bar->valueMin = 100; // equal limits
     EXPECT_FLOAT_EQ(bar->getPercent(), 0);
     EXPECT_FALSE(bar->getBar()->visible.cV());
+}
+
+// Limits near the ends of the float range made the share infinite, and
+// pulling the value back onto the maximum re-ran the handler without end.
+TEST_F(progressbarTest, LimitsAtTheEndsOfTheFloatRangeGiveAFiniteShare)
+{
+    struct row {
+        float min, max, value, percent;
+    } rows[] = {
+        {-1e37f, 100, 50, 100},
+        {-3e38f, 3e38f, 0, 50},
+        {-3e38f, 3e38f, 3e38f, 100},
+        {0, 3e38f, -3e38f, 0},
+        {-std::numeric_limits<float>::infinity(), 100, 50, 0},
+        {0, 100, std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const row& r : rows) {
+        bar->setValues(static_cast<WIDGET_VALUE_TYPE>(0), r.value, r.min, r.max);
+        EXPECT_FLOAT_EQ(bar->getPercent(), r.percent) << r.min << " " << r.max << " " << r.value;
+        if (!std::isnan(r.value)) {
+            EXPECT_GE(bar->value.cV(), r.min);
+            EXPECT_LE(bar->value.cV(), r.max);
+        }
+        bar->setValues(static_cast<WIDGET_VALUE_TYPE>(0), 50, 0, 100);
+    }
+
+    ASSERT_TRUE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"6\" WIDGET_ID=\"p\" "
+                                    "WIDGET_VALUE_MIN=\"-1e37\" /></VYR_GUI_PROJECT>",
+                                    nullptr, "", true));
+    progressbar* loaded = gui->getProgressbar("p");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FLOAT_EQ(loaded->getPercent(), 100);
+    EXPECT_FLOAT_EQ(loaded->value.cV(), 50); // inside the limits, so kept
+    loaded->valueMin = -1e37f;
+    EXPECT_FLOAT_EQ(loaded->value.cV(), 50);
 }
 
 TEST_F(progressbarTest, VerticalBarGrowsUpFromTheBottomMargin)

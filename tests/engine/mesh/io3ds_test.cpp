@@ -57,8 +57,15 @@ TEST(io3ds, hostileFilesAreRefusedAndTheOutputKept)
     std::string hugeCount;
     put16(hugeCount, 0xFFFF);
     hugeCount += std::string(24, '\0');
+    // Main chunks nested 1 MiB deep overflowed the walker's stack.
+    std::string nested;
+    for (std::uint32_t length = (1u << 20) / 6 * 6; length >= 6; length -= 6) {
+        put16(nested, 0x4D4D);
+        put32(nested, length);
+    }
     const std::string cases[] = {
         "",
+        nested,
         std::string(5, '\0'),                                                   // header cut short
         chunk(0x4D4D, "", 3),                                                   // shorter than its header
         chunk(0x4D4D, "abc", 4000),                                             // past the file
@@ -75,6 +82,15 @@ TEST(io3ds, hostileFilesAreRefusedAndTheOutputKept)
         EXPECT_EQ(meshes.size(), 2u);
     }
     EXPECT_EQ(std::count(console.text.begin(), console.text.end(), '\n'), std::ssize(cases));
+}
+
+TEST(io3ds, aFewNestedMainChunksStillRead)
+{
+    const std::string bytes = chunk(0x4D4D, chunk(0x4D4D, tetrahedron()));
+    std::vector<mesh3ds> meshes;
+    ASSERT_TRUE(read(bytes, meshes));
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0].faceCount(), 4u);
 }
 
 TEST(ioMesh, modelOperationsRefuseWithoutTouchingTheMesh)

@@ -182,6 +182,20 @@ TEST(ioPly, readingCasesInEveryEncoding)
          false, 0, 0, 0, 0},
         {"unknown type", "element vertex 3\nproperty float x\nproperty float y\nproperty float16 z\n", v3, false, 0, 0,
          0, 0},
+        // Only the first vertex element had normals: 3 points and 2 normals
+        // were returned, and normals are indexed by vertex.
+        {"second vertex element",
+         "element vertex 2\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
+         "property float ny\nproperty float nz\nelement vertex 1\nproperty float x\nproperty float y\n"
+         "property float z\n",
+         [&] {
+             std::vector<std::vector<field>> d;
+             for (int i = 0; i < 2; ++i)
+                 d.push_back({{"float", 1}, {"float", 2}, {"float", 3}, {"float", 0}, {"float", 0}, {"float", 1}});
+             d.push_back(v3[0]);
+             return d;
+         }(),
+         false, 0, 0, 0, 0},
         {"list longer than the record", xyzHeader + kFaceList,
          [&] {
              auto d = v3;
@@ -321,6 +335,28 @@ TEST(ioPly, flatReaderKeepsFirstThreeIndicesOfAQuad)
     ASSERT_TRUE(ioPly::readPlyFromFile(path.string(), p, n, c, t, idx, tex, nullptr));
     EXPECT_EQ(idx, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(p.size(), 12u);
+}
+
+// The info reader checked each element against all the bytes after the
+// header, so faces with no bytes left for them passed; a refused read left
+// the progress short of 100.
+TEST(ioPly, infoAndReadersRefuseElementsTheFileCannotHoldTogether)
+{
+    for (const std::string enc : {"be", "le"}) {
+        const auto path = tempFile(std::string("nofaces.") + enc + ".ply");
+        spit(path, "ply\n" + formatLine(enc) + kVertexXyz + "element face 3\nproperty list uchar int vertex_indices\n" +
+                       "end_header\n" + encode(enc, triangleVertices()));
+        consoleCapture console;
+        unsigned values = 7, idx = 7;
+        bool n = true, c = true, t = true, missing = true;
+        EXPECT_FALSE(ioPly::readPlyInfoFromFile(path.string(), values, idx, n, c, t, missing)) << enc;
+        progressRecorder r;
+        plyData d;
+        EXPECT_FALSE(readFile(path, d, &r)) << enc;
+        ASSERT_FALSE(r.values.empty());
+        EXPECT_EQ(r.values.back(), 100) << enc;
+        EXPECT_EQ(console.lines.size(), 2u) << enc;
+    }
 }
 
 TEST(ioPly, progressRule)

@@ -130,6 +130,42 @@ TEST(ioStl, asciiReadingTable)
     }
 }
 
+// Empty, cut-short and junk files used to load as models of 0 facets with
+// nothing logged; only a binary count of 0 and an empty ASCII solid are
+// empty models.
+TEST(ioStl, emptyCutShortAndJunkFilesAreRefused)
+{
+    struct c {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    } cases[] = {
+        {"0 bytes", "", false},
+        {"80-byte header without its count", std::string(80, ' '), false},
+        {"one line of junk", "hello world\n", false},
+        {"a solid line and nothing else", "solid part\n", false},
+        {"binary count 0", binaryStl(0, 0), true},
+        {"empty ASCII solid", "solid a\nendsolid a\n", true},
+    };
+    const auto path = tempFile("short.stl");
+    for (const auto& k : cases) {
+        consoleCapture console;
+        ioStl::points v{{9, 9, 9}}, n;
+        EXPECT_EQ(readMemory(k.bytes, v, n), k.ok) << k.name;
+        EXPECT_EQ(v.size(), 1u) << k.name;
+        EXPECT_EQ(console.lines.size(), k.ok ? 0u : 1u) << k.name;
+
+        spit(path, k.bytes);
+        unsigned nv = 7, nf = 7;
+        EXPECT_EQ(ioStl::readStlInfoFromFile(path, nv, nf), k.ok) << k.name;
+        EXPECT_EQ(nf, k.ok ? 0u : 7u) << k.name;
+        progressRecorder progress;
+        std::vector<float> fv, fn;
+        EXPECT_EQ(ioStl::readStlFromFile(path, fv, fn, &progress), k.ok) << k.name;
+        EXPECT_EQ(progress.values.back(), 100) << k.name;
+    }
+}
+
 TEST(ioStl, binaryCountMustFitTheFile)
 {
     for (std::uint32_t count : {2u, 0xFFFFFFFFu}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     using linker::linker;
     using linker::clearMasters;
     using linker::clearSlaves;
+    using linker::moveSlaveToBack;
     void singleMaster() { multipleMastersAllowed = false; }
     void singleSlave() { multipleSlavesAllowed = false; }
 };
@@ -228,4 +230,59 @@ TEST(linker, masterThatLinksItselfGivesTheMastersLine)
     EXPECT_EQ(a.connect(&m, true), &a);
     EXPECT_EQ(capture.text, std::string("masters g\xE0 presente\n"));
     EXPECT_EQ(a.getMastersCount(), 1);
+}
+
+// Long slave lists are indexed by address; every edit must keep the list,
+// the index and the other side in step. Checked against a plain list.
+TEST(linker, longSlaveListsKeepTheirOrderThroughEdits)
+{
+    node m;
+    std::vector<std::unique_ptr<node>> pool;
+    std::vector<const linker*> expected;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint32_t op = next(8);
+        if (op < 3 || expected.size() < 2) {
+            pool.push_back(std::make_unique<node>());
+            ASSERT_EQ(pool.back()->connect(&m, true), pool.back().get());
+            expected.push_back(pool.back().get());
+        } else if (op < 5) {
+            pool.push_back(std::make_unique<node>());
+            const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));
+            linker* sibling = const_cast<linker*>(expected[at]);
+            const bool before = op == 3;
+            ASSERT_NE(before ? pool.back()->connectBefore(&m, sibling, true)
+                             : pool.back()->connectAfter(&m, sibling, true),
+                      nullptr);
+            expected.insert(expected.begin() + static_cast<long>(before ? at : at + 1), pool.back().get());
+        } else if (op < 7) {
+            const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));
+            const_cast<linker*>(expected[at])->disconnect(&m);
+            expected.erase(expected.begin() + static_cast<long>(at));
+        } else {
+            const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));
+            m.moveSlaveToBack(const_cast<linker*>(expected[at]));
+            const linker* moved = expected[at];
+            expected.erase(expected.begin() + static_cast<long>(at));
+            expected.push_back(moved);
+        }
+        if (step % 101 == 0) {
+            ASSERT_EQ(slavesOf(m), expected) << step;
+        }
+    }
+    ASSERT_EQ(slavesOf(m), expected);
+    // A slave that dies leaves the list; one already gone is not found.
+    const linker* first = expected.front();
+    for (auto& n : pool)
+        if (n.get() == first)
+            n.reset();
+    expected.erase(expected.begin());
+    EXPECT_EQ(slavesOf(m), expected);
+    EXPECT_EQ(m.getIndexOfSlave(first), -1);
+    m.clearSlaves();
+    EXPECT_TRUE(m.isLeaf());
 }

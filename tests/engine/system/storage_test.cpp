@@ -54,6 +54,56 @@ TEST(storage, positionsFollowAddingOrder)
     EXPECT_EQ(s.getName(&a), "");
 }
 
+// Erasing no longer shifts a list of names; positions must still follow the
+// adding order through erasures, renames, copies and the compaction of
+// erased slots. Checked against a plain list over random operations.
+TEST(storage, positionsMatchAPlainListThroughRandomEdits)
+{
+    storage<double> s; // not int, whose getName(const T&) would shadow getName(int)
+    std::vector<std::string> expected;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int counter = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint32_t op = next(10);
+        if (op < 5 || expected.empty()) {
+            const std::string name = "n" + std::to_string(counter++);
+            ASSERT_TRUE(s.addEntry(name, double(counter)));
+            expected.push_back(name);
+        } else if (op < 9) {
+            const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));
+            ASSERT_TRUE(s.erase(expected[at]));
+            expected.erase(expected.begin() + static_cast<long>(at));
+        } else {
+            const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));
+            const std::string name = "r" + std::to_string(counter++);
+            ASSERT_TRUE(s.renameEntry(expected[at], name));
+            expected[at] = name;
+        }
+        if (step % 97 == 0) {
+            const storage<double> copy = s;
+            ASSERT_EQ(copy.getEntryCount(), static_cast<int>(expected.size()));
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(copy.getName(static_cast<int>(i)), expected[i]) << step;
+        }
+    }
+    // Erasing almost everything leaves the survivors in order.
+    while (expected.size() > 3) {
+        ASSERT_TRUE(s.erase(expected.front()));
+        expected.erase(expected.begin());
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(s.getName(static_cast<int>(i)), expected[i]);
+    EXPECT_EQ(s.getName(3), "");
+    s.clear();
+    EXPECT_EQ(s.getName(0), "");
+    ASSERT_TRUE(s.addEntry("x", 1));
+    EXPECT_EQ(s.getName(0), "x");
+}
+
 TEST(storage, renameKeepsPositionAndReferences)
 {
     int alive = 0;
