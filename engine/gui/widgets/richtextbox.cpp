@@ -274,7 +274,7 @@ void richtextbox::line2lineToRender()
                 placedRun p;
                 p.text = text;
                 p.fontId = run.getResourceId();
-                p.color = run.textColor;
+                p.color = run.textColor.cV();
                 f->getTextWidth(text, p.width);
                 row.push_back(std::move(p));
                 heights.push_back(f->getPixelHeight());
