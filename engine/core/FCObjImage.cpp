@@ -195,6 +195,45 @@ void FCObjImage::assign(const FCObjImage& source)
     y = source.y;
 }
 
+size_t FCObjImage::transfer(bool store, uint8_t* block, size_t blockSize)
+{
+    constexpr size_t head = FCBitmapInfoHeader::byteSize;
+    if (!block)
+        return 0;
+    if (store) {
+        const size_t total = transferBytes();
+        if (total == 0 || blockSize < total)
+            return 0;
+        header_.write(block);
+        for (int i = 0; i < 3; ++i)
+            writeU32(block + head + 4 * i, masks_[i]);
+        std::memcpy(block + head + 12, pixels_.get(), imageBytes());
+        writeU32(block + total - 8, uint32_t(x));
+        writeU32(block + total - 4, uint32_t(y));
+        return total;
+    }
+    if (blockSize < transferOverhead)
+        return 0;
+    const FCBitmapInfoHeader header = FCBitmapInfoHeader::read(block);
+    if (header.width <= 0 || header.height <= 0 || !isSupportedDepth(header.bitCount))
+        return 0;
+    // The pixels the header declares must be in the block before anything
+    // is allocated for them.
+    const uint64_t pixelBytes = uint64_t(strideFor(header.width, header.bitCount)) * uint64_t(header.height);
+    if (pixelBytes > blockSize - transferOverhead)
+        return 0;
+    const uint32_t masks[3] = {readU32(block + head), readU32(block + head + 4), readU32(block + head + 8)};
+    FCObjImage loaded;
+    if (!loaded.create(header, masks) || loaded.imageBytes() != pixelBytes)
+        return 0;
+    std::memcpy(loaded.pixels_.get(), block + head + 12, size_t(pixelBytes));
+    const size_t total = size_t(pixelBytes) + transferOverhead;
+    loaded.x = int32_t(readU32(block + total - 8));
+    loaded.y = int32_t(readU32(block + total - 4));
+    *this = std::move(loaded);
+    return total;
+}
+
 uint8_t* FCObjImage::pixelAddress(int px, int py)
 {
     return const_cast<uint8_t*>(static_cast<const FCObjImage*>(this)->pixelAddress(px, py));

@@ -68,6 +68,15 @@ public:
 class FCObject {
 public:
     virtual ~FCObject() = default;
+    // Writes the object into a flat block (store) or reads it back, within
+    // blockSize bytes; the bytes used, 0 when nothing was done.
+    virtual size_t transfer(bool store, uint8_t* block, size_t blockSize)
+    {
+        (void)store;
+        (void)block;
+        (void)blockSize;
+        return 0;
+    }
 };
 
 class FCObjGraph : public FCObject {
@@ -102,6 +111,17 @@ public:
     // Copies source's header, masks, pixels, palette and position; nothing
     // happens for a source without pixels or for this picture itself.
     void assign(const FCObjImage& source);
+
+    // The flat form: the 40-byte header, the three masks, the pixel bytes,
+    // then x and y (little-endian), transferBytes() in all; the palette is
+    // not part of it. Storing needs a block that large and a picture.
+    // Loading checks the block holds all its header declares before it
+    // allocates, makes the picture from the header and masks (a fresh grey
+    // palette at 8 bits or fewer) and reads pixels and position; a block it
+    // cannot use leaves the picture as it was. Both give the bytes used or 0.
+    size_t transfer(bool store, uint8_t* block, size_t blockSize) override;
+    size_t transferBytes() const { return isValid() ? imageBytes() + transferOverhead : 0; }
+    static constexpr size_t transferOverhead = FCBitmapInfoHeader::byteSize + 12 + 8;
 
     // Queries.
     bool isValid() const { return pixels_ != nullptr; }

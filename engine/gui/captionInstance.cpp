@@ -17,7 +17,7 @@ void captionInstance::render(guiPainter& painter, int dx, int dy)
     if (renderCaption.empty())
         return;
     if (const font* f = getFont())
-        painter.drawText(*f, renderCaption, textRect.x + offsetX + dx, textRect.y + offsetY + dy, textColor);
+        painter.drawText(*f, renderCaption, textRect.x + offsetX + dx, textRect.y + offsetY + dy, textColor.cV());
 }
 
 } // namespace VYR::GUI

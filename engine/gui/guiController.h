@@ -117,6 +117,8 @@ public:
     // The GUI mutex, recursive, waited with a time-out (0xFFFFFFFF: none).
     std::uint32_t waitGuiMutex(std::uint32_t milliseconds);
     bool releaseGuiMutex();
+    // The GUI mutex itself, for code that takes the same lock.
+    plat::thread::Mutex* getGuiMutexHandle() const { return guiMutex.getMutexHandle(); }
     void addError(const std::string&) {}
     // Runs fn on the main thread at the start of the next update.
     void post(std::function<void()> fn);

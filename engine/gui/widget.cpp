@@ -780,7 +780,8 @@ void widget::setjustColor(WIDGET_CLASS_COLOR k)
         textColorDown = controller->getColor(WCC_TEXT, WCS_DOWN);
     }
     fadeFromColor = fadeToColor = currentColor = colorNormal;
-    fadeFromTextColor = fadeToTextColor = captionText.textColor = textColorNormal;
+    fadeFromTextColor = fadeToTextColor = textColorNormal;
+    captionText.textColor = textColorNormal;
     flags.setFlag(COLOR_FADING);
     flags.setFlag(COLOR_DIRTY);
     onEnabledChange();
@@ -934,7 +935,7 @@ void widget::startFade(const CORE::color& to, const CORE::color& toText)
     flags.setFlag(COLOR_FADING);
     fadeElapsed = 0;
     fadeFromColor = currentColor;
-    fadeFromTextColor = captionText.textColor;
+    fadeFromTextColor = captionText.textColor.cV();
     fadeToColor = to;
     fadeToTextColor = toText;
     refreshWindow();
@@ -1106,7 +1107,9 @@ bool widget::preUpdate(RENDERING::renderingContext*, SYSTEM::updateContext* uc)
         t = fadeElapsed / FADE_MS;
     }
     CORE::color::lerp(fadeFromColor, fadeToColor, t, currentColor);
-    CORE::color::lerp(fadeFromTextColor, fadeToTextColor, t, captionText.textColor);
+    CORE::color text;
+    CORE::color::lerp(fadeFromTextColor, fadeToTextColor, t, text);
+    captionText.textColor = text;
     flags.setFlag(COLOR_DIRTY);
     refreshWindow();
     return true;

@@ -1,19 +1,11 @@
 #include "engine/math/mathFields.h"
 
-#include "engine/system/field_impl.h"
+#include "engine/system/engine_impl.h"
 
 namespace VYR::SYSTEM {
-template class field<MATH::point2<int>>;
-template class field<MATH::point2<float>>;
-template class field<MATH::point2<double>>;
-template class field<MATH::point3<int>>;
-template class field<MATH::point3<float>>;
-template class field<MATH::point3<double>>;
-template class field<MATH::point4<int>>;
-template class field<MATH::point4<float>>;
-template class field<MATH::point4<double>>;
-template class field<MATH::matrix3<float>>;
-template class field<MATH::matrix3<double>>;
-template class field<MATH::matrix4<float>>;
-template class field<MATH::matrix4<double>>;
-}  // namespace VYR::SYSTEM
+#define VYR_MATH_FIELD_INSTANCE(T)                                                                                   \
+    template class field<T>;                                                                                         \
+    template class engine<T>;
+VYR_MATH_FIELD_TYPES(VYR_MATH_FIELD_INSTANCE)
+#undef VYR_MATH_FIELD_INSTANCE
+} // namespace VYR::SYSTEM

@@ -1,7 +1,8 @@
 // One step of polygon subdivision into quads: the midpoint scheme, and
 // Catmull-Clark after E. Catmull and J. Clark, "Recursively generated
 // B-spline surfaces on arbitrary topological meshes", Computer-Aided Design
-// 10(6), 1978, with the usual crease rule for border and hard edges.
+// 10(6), 1978, with the usual crease and corner rules for border and hard
+// edges.
 #include "engine/mesh/editMesh.h"
 
 #include <algorithm>
@@ -52,8 +53,7 @@ void appendVertex(editMesh& m, const point3f& position)
 // mesh before any vertex moves; edge vertices are appended here too.
 struct catmullClark {
     std::vector<point3f> facePoint, faceSum, borderSum, midpointSum;
-    std::vector<std::uint32_t> faceCount, innerEdgeCount;
-    std::vector<unsigned char> border;
+    std::vector<std::uint32_t> faceCount, edgeCount, borderEdgeCount;
 
     void prepare(const editMesh& m, const oldMesh& old)
     {
@@ -63,8 +63,8 @@ struct catmullClark {
         borderSum.assign(V, point3f(0, 0, 0));
         midpointSum.assign(V, point3f(0, 0, 0));
         faceCount.assign(V, 0);
-        innerEdgeCount.assign(V, 0);
-        border.assign(V, 0);
+        edgeCount.assign(V, 0);
+        borderEdgeCount.assign(V, 0);
         // Face points of live polygons only: a deleted polygon pulls nothing.
         for (std::uint32_t p = 0; p < old.polygons.size(); ++p) {
             if (old.polygonFlags[p] & editMesh::FACE_DELETED)
@@ -88,36 +88,44 @@ struct catmullClark {
         const std::uint32_t a = old.edges[e].v0, b = old.edges[e].v1;
         const point3f& pa = m.vert[a].position;
         const point3f& pb = m.vert[b].position;
-        if (isBorder(old, e)) {
-            borderSum[b] += pa * 0.125f;
-            borderSum[a] += pb * 0.125f;
-            border[a] = border[b] = 1;
-            return (pa + pb) * 0.5f;
-        }
         const point3f half = (pa + pb) * 0.5f;
-        midpointSum[a] += half;
-        midpointSum[b] += half;
-        ++innerEdgeCount[a];
-        ++innerEdgeCount[b];
+        const bool border = isBorder(old, e);
+        // A deleted edge is gone from the surface: it shapes no vertex.
+        if (!(old.edgeFlags[e] & editMesh::EDGE_DELETED)) {
+            midpointSum[a] += half;
+            midpointSum[b] += half;
+            ++edgeCount[a];
+            ++edgeCount[b];
+            if (border) {
+                borderSum[b] += pa * 0.125f;
+                borderSum[a] += pb * 0.125f;
+                ++borderEdgeCount[a];
+                ++borderEdgeCount[b];
+            }
+        }
+        if (border)
+            return half;
         const std::uint32_t start = old.edges[e].faceStart();
         const std::uint32_t f1 = editMesh::entryPolygon(old.edgeFaces[start]);
         const std::uint32_t f2 = editMesh::entryPolygon(old.edgeFaces[start + 1]);
         return (pa + pb + facePoint[f1] + facePoint[f2]) * 0.25f;
     }
 
-    // Border vertices follow their border curve; interior ones the rule
-    // (Q + 2R + (n - 3) P) / n, Q the mean face point, R the mean midpoint
-    // of the edges at the vertex; unused vertices stay.
+    // A vertex on exactly two border or hard edges follows that curve
+    // (3/4 of itself, 1/8 of each neighbour along it); one where more meet
+    // is a corner and stays; any other is smooth: (Q + 2R + (n - 3) P) / n,
+    // Q the mean face point, R the mean midpoint of the edges at the vertex.
+    // Every rule's weights sum to one, so the result moves with the mesh.
     void moveVertices(editMesh& m, const oldMesh& old) const
     {
         for (std::uint32_t v = 0; v < old.vertexCount; ++v) {
             point3f& p = m.vert[v].position;
-            if (border[v]) {
+            if (borderEdgeCount[v] == 2) {
                 p = p * 0.75f + borderSum[v];
-            } else if (faceCount[v] > 0 && innerEdgeCount[v] > 0) {
+            } else if (borderEdgeCount[v] < 2 && faceCount[v] > 0 && edgeCount[v] > 0) {
                 const float n = float(faceCount[v]);
                 const point3f Q = faceSum[v] * (1.0f / n);
-                const point3f R = midpointSum[v] * (1.0f / float(innerEdgeCount[v]));
+                const point3f R = midpointSum[v] * (1.0f / float(edgeCount[v]));
                 p = (Q + R * 2.0f + p * (n - 3.0f)) * (1.0f / n);
             }
         }

@@ -3,14 +3,9 @@
 
 #include "engine/spatial/spatialIndexingInterface.h"
 #include "engine/system/console.h"
-#include "engine/system/field_impl.h"
 
 #include <algorithm>
 #include <atomic>
-
-namespace VYR::SYSTEM {
-template class field<MATH::axisAlignedBox3<float>>;
-}
 
 namespace VYR::MESH {
 

@@ -43,10 +43,6 @@ namespace VYR::MATH::SPATIAL {
 template <class T> class spatialIndexingInterface;
 }
 
-namespace VYR::SYSTEM {
-extern template class field<MATH::axisAlignedBox3<float>>;
-}
-
 namespace VYR::MESH {
 
 class meshInterface {

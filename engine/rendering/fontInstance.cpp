@@ -169,8 +169,8 @@ void fontInstance::render(renderingContext*, int ox, int oy)
     GUI::font* f = getFont();
     if (!f || renderCaption.empty())
         return;
-    f->fastRenderText(renderCaption, offsetX + textRect.x + ox, offsetY + textRect.y + oy, textColor.r, textColor.g,
-                      textColor.b, textColor.a);
+    const CORE::color& c = textColor.cV();
+    f->fastRenderText(renderCaption, offsetX + textRect.x + ox, offsetY + textRect.y + oy, c.r, c.g, c.b, c.a);
 }
 
 bool fontInstance::openFromXML(const IO::XML::xmlElement& element)
@@ -220,7 +220,7 @@ bool fontInstance::openFromXML(const IO::XML::xmlElement& element)
             if (child.queryDoubleValue("W", d))
                 textRect.w = static_cast<int>(d);
         } else if (child.getValue() == "COLOR") {
-            textColor.openFromXML(child, "Red", "Green", "Blue", "Alpha");
+            textColor.V().openFromXML(child, "Red", "Green", "Blue", "Alpha"); // slaves not told
         }
     }
     dirty = true;
@@ -254,7 +254,7 @@ bool fontInstance::saveToXML(IO::XML::xmlNode* parent, const std::string& name) 
     rect.setAttribute("Z", textRect.z);
     rect.setAttribute("W", textRect.w);
     rect.connect(out, true);
-    textColor.saveToXML(out, "COLOR", "Red", "Green", "Blue", "Alpha");
+    textColor.cV().saveToXML(out, "COLOR", "Red", "Green", "Blue", "Alpha");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/color.h"
+#include "engine/core/colorField.h"
 #include "engine/core/fontStorage.h"
 #include "engine/core/resourceInstance.h"
 #include "engine/rendering/font.h"
@@ -94,7 +95,9 @@ public:
     bool openFromXML(const IO::XML::xmlElement& element);
     bool saveToXML(IO::XML::xmlNode* parent, const std::string& name) const;
 
-    CORE::color textColor{0, 0, 0, 255};
+    // The colour the caption is drawn in; observable, so a widget's text
+    // colour can follow or be followed.
+    SYSTEM::field<CORE::color> textColor{CORE::color(0, 0, 0, 255)};
 
 protected:
     fontInstance();

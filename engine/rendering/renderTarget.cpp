@@ -19,10 +19,22 @@ renderTargetOnTexture::renderTargetOnTexture(renderer* r, CORE::textureStorage* 
                        T::CF_REPLACE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE,
                        T::SRC_TEXTURE, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR,
                        T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::SCALE_1, T::SCALE_1);
-    // Mark the texture as drawn into through a render target: the renderer
-    // adjusts its texture matrix when it binds it.
+    markTexture();
+}
+
+// Marks the connected texture as drawn into through a render target: the
+// renderer adjusts its texture matrix when it binds it.
+void renderTargetOnTexture::markTexture()
+{
     if (TEXTURE::texture* t = textureBinding.getTexture())
         t->renderTargetTexture = true;
+}
+
+bool renderTargetOnTexture::set(const std::string& textureId)
+{
+    const bool connected = textureBinding.connectToResourceStorage(textureId);
+    markTexture();
+    return connected;
 }
 
 renderTargetOnTexture::renderTargetOnTexture(const renderTargetOnTexture& other) = default;
@@ -40,6 +52,7 @@ renderTargetOnTexture& renderTargetOnTexture::operator=(const renderTargetOnText
 
 renderTargetOnTexture::~renderTargetOnTexture()
 {
+    textureBinding.disconnectToResourceStorage();
     if (render)
         render->discardRenderTargetOnTexture(this);
 }
@@ -50,7 +63,9 @@ bool renderTargetOnTexture::discard() { return render && render->discardRenderTa
 
 bool renderTargetOnTexture::clear()
 {
-    return render && render->discardRenderTargetOnTexture(this);
+    const bool disconnected = textureBinding.disconnectToResourceStorage();
+    const bool discarded = render && render->discardRenderTargetOnTexture(this);
+    return disconnected && discarded;
 }
 
 } // namespace VYR::RENDERING

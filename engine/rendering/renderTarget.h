@@ -46,8 +46,16 @@ public:
     bool cache() override;
     bool isCached() const override;
     bool discard() override;
-    // Drops the texture connection, then discards.
+    // Drops the texture connection, then discards; true only when both
+    // succeed (without framebuffer objects the discard fails, but the
+    // connection is dropped all the same). set() connects it again.
     bool clear() override;
+
+    // Connects to the texture of that id in place of the earlier one and
+    // marks it as drawn into; false when the storage has no such texture.
+    // A cached framebuffer keeps the earlier texture until the target is
+    // discarded and cached again.
+    bool set(const std::string& textureId);
 
     // The texture drawn into, null when none is connected.
     TEXTURE::texture* getTexture() const { return textureBinding.getTexture(); }
@@ -57,6 +65,7 @@ public:
 
 protected:
     friend class renderGL;
+    void markTexture();
 
     std::uint32_t framebuffer = 0;
     std::uint32_t depthBuffer = 0;

@@ -1,5 +1,7 @@
 #include "engine/system/callBack.h"
 
+#include "platform/win/waits.h"
+
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -97,7 +99,7 @@ bool callBack::incrementOf(float percentage)
 
 bool callBack::syncSetValue(float percentage, long timeout)
 {
-    if (syncMutex.wait(timeout < 0 ? 0xFFFFFFFFu : uint32_t(timeout)) != 0)
+    if (!plat::win::acquired(syncMutex.wait(timeout < 0 ? 0xFFFFFFFFu : uint32_t(timeout))))
         return false;
     applySet(percentage);
     syncMutex.release();
@@ -106,7 +108,7 @@ bool callBack::syncSetValue(float percentage, long timeout)
 
 bool callBack::syncIncrementOf(float percentage, long timeout)
 {
-    if (syncMutex.wait(timeout < 0 ? 0xFFFFFFFFu : uint32_t(timeout)) != 0)
+    if (!plat::win::acquired(syncMutex.wait(timeout < 0 ? 0xFFFFFFFFu : uint32_t(timeout))))
         return false;
     applyIncrement(percentage);
     syncMutex.release();

@@ -1,7 +1,8 @@
 // The engine's mutex: unnamed or named, not initially owned, recursive per
 // thread, with waits that return the raw wait result. It guards the window
 // queue, widget trees, discard lists, edit-mesh nodes and the progress
-// callback. Named mutexes are private to the user (see plat::thread).
+// callback. A named mutex is shared by every process of the user that opens
+// the name (see plat::thread).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,9 @@ public:
     bool create();
     bool create(const std::string& name);
 
-    // 0 acquired, 0x102 time-out, 0xFFFFFFFF without a mutex. A time-out
-    // of 0xFFFFFFFF waits without limit.
+    // 0 acquired, 0x80 acquired after its owner ended without releasing it
+    // (the guarded data may be half changed), 0x102 time-out, 0xFFFFFFFF
+    // without a mutex. A time-out of 0xFFFFFFFF waits without limit.
     uint32_t wait(uint32_t milliseconds);
     // False without a mutex or when the caller does not own it.
     bool release();

@@ -90,13 +90,13 @@ bool thread::stopRequested()
 bool thread::wait(const mutex& m, long timeout)
 {
     plat::thread::Mutex* h = m.getMutexHandle();
-    return h && h->wait(waitTime(timeout)) == plat::win::WAIT_OBJECT_0;
+    return h && plat::win::acquired(h->wait(waitTime(timeout)));
 }
 
 bool thread::wait(const std::string& name, long timeout)
 {
     auto named = plat::thread::NamedMutex::open(name);
-    return named && named->mutex().wait(waitTime(timeout)) == plat::win::WAIT_OBJECT_0;
+    return named && plat::win::acquired(named->mutex().wait(waitTime(timeout)));
 }
 
 bool thread::release(const mutex& m)

@@ -67,10 +67,13 @@ public:
     // destroyed); long bodies check it between steps.
     static bool stopRequested();
 
-    // True only when the mutex was acquired within the time-out (-1 or
-    // 0xFFFFFFFF: no limit); false without a mutex, on a time-out or failure.
+    // True when the mutex was acquired within the time-out (-1 or
+    // 0xFFFFFFFF: no limit), also when its previous owner had ended holding
+    // it: the caller then owns it and must release it. False without a
+    // mutex, on a time-out or failure.
     static bool wait(const mutex& m, long timeout);
-    // The same on the named mutex, which must exist in this process.
+    // The same on the named mutex, which a handle in this or another process
+    // of this user must hold open.
     static bool wait(const std::string& name, long timeout);
     static bool release(const mutex& m);
     static bool release(const std::string& name);

@@ -22,7 +22,7 @@ windowGui::windowGui(winMain* window)
 {
 }
 
-bool windowGui::lockGuiMutex() { return guiMutex.wait(plat::win::INFINITE) == plat::win::WAIT_OBJECT_0; }
+bool windowGui::lockGuiMutex() { return plat::win::acquired(guiMutex.wait(plat::win::INFINITE)); }
 
 bool windowGui::releaseGuiMutex() { return guiMutex.release(); }
 

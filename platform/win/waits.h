@@ -11,6 +11,13 @@ constexpr uint32_t WAIT_ABANDONED = 0x80;
 constexpr uint32_t WAIT_TIMEOUT = 0x102;
 constexpr uint32_t WAIT_FAILED = 0xFFFFFFFF;
 
+// Whether a mutex wait left the caller owning the mutex: an abandoned one is
+// acquired too (its previous owner ended without releasing it).
+constexpr bool acquired(uint32_t waitResult)
+{
+    return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED;
+}
+
 // A time-out that waits without limit.
 constexpr uint32_t INFINITE = 0xFFFFFFFF;
 

@@ -3,6 +3,7 @@
 #include "platform/thread/thread.h"
 #include "platform/win/errors.h"
 #include "platform/win/waits.h"
+#include "tests/support/childProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,107 @@ TEST(PlatMutex, timedWaitSucceedsWhenReleasedInTime)
     m.release();
     waiter.join();
     EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+}
+
+// A mutex whose owner thread ended while holding it used to stay locked for
+// ever; the next waiter now gets it with WAIT_ABANDONED, once.
+TEST(PlatMutex, anOwnerThreadThatEndsHoldingItAbandonsItToTheNextWaiter)
+{
+    Mutex m;
+    std::thread([&] {
+        m.wait(0);
+        m.wait(0); // recursion ends with the thread too
+    }).join();
+    EXPECT_EQ(m.wait(0), WAIT_ABANDONED);
+    std::atomic<uint32_t> other{0};
+    std::thread([&] { other = m.wait(0); }).join();
+    EXPECT_EQ(other.load(), WAIT_TIMEOUT); // the new owner holds it
+    EXPECT_TRUE(m.release());
+    EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);
+    EXPECT_TRUE(m.release());
+
+    // A waiter blocked on it wakes when the owner ends.
+    std::atomic<bool> holding{false};
+    std::thread owner([&] {
+        m.wait(INFINITE);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    });
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
+    EXPECT_EQ(m.wait(5000), WAIT_ABANDONED);
+    owner.join();
+    EXPECT_TRUE(m.release());
+}
+
+// Named mutexes used to be private to each process (the lock file only
+// recorded the name): a child holding one did not stop its parent, and a
+// child that died holding one was never reported.
+TEST(PlatNamedMutex, aNameBlocksAcrossProcessesAndADeadOwnerAbandonsIt)
+{
+    testSupport::childProcess child([](testSupport::childProcess& parent) {
+        bool existed = true;
+        auto m = NamedMutex::create("plenvue shared", existed);
+        if (!m || existed || m->mutex().wait(INFINITE) != WAIT_OBJECT_0)
+            return 1;
+        parent.say('h');
+        if (parent.hear() != 'g' || !m->mutex().release())
+            return 2;
+        parent.say('r');
+        if (parent.hear() != 'g' || m->mutex().wait(INFINITE) != WAIT_OBJECT_0)
+            return 3;
+        parent.say('h');
+        parent.hear();
+        return 0; // ends holding it
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.hear(), 'h');
+    EXPECT_TRUE(NamedMutex::open("plenvue shared")); // the child's name
+    bool existed = false;
+    auto m = NamedMutex::create("plenvue shared", existed);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(getLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(m->mutex().wait(0), WAIT_TIMEOUT);
+    EXPECT_EQ(m->mutex().wait(20), WAIT_TIMEOUT);
+    child.say('g');
+    ASSERT_EQ(child.hear(), 'r');
+    EXPECT_EQ(m->mutex().wait(0), WAIT_OBJECT_0);
+    EXPECT_TRUE(m->mutex().release());
+    child.say('g');
+    ASSERT_EQ(child.hear(), 'h');
+    EXPECT_EQ(m->mutex().wait(0), WAIT_TIMEOUT);
+    child.say('g');
+    EXPECT_EQ(m->mutex().wait(INFINITE), WAIT_ABANDONED);
+    EXPECT_EQ(child.join(), 0);
+    EXPECT_TRUE(m->mutex().release());
+    EXPECT_EQ(m->mutex().wait(0), WAIT_OBJECT_0); // reported once
+    EXPECT_TRUE(m->mutex().release());
+}
+
+TEST(PlatNamedMutex, aNameLivesWhileAnyProcessHoldsAHandle)
+{
+    testSupport::childProcess child([](testSupport::childProcess& parent) {
+        bool existed = true;
+        auto theirs = NamedMutex::create("plenvue both", existed);
+        parent.say(theirs && !existed ? 'y' : 'n');
+        parent.hear();
+        return 0;
+    });
+    ASSERT_EQ(child.hear(), 'y');
+    // A second copy of the program sees the child's name, before and after
+    // its own handle closes.
+    for (int round = 0; round < 2; ++round) {
+        bool existed = false;
+        EXPECT_TRUE(NamedMutex::create("plenvue both", existed));
+        EXPECT_TRUE(existed);
+    }
+    child.say('g');
+    EXPECT_EQ(child.join(), 0);
+    EXPECT_FALSE(NamedMutex::open("plenvue both"));
+    EXPECT_EQ(getLastError(), ERROR_FILE_NOT_FOUND);
+    bool existed = true;
+    EXPECT_TRUE(NamedMutex::create("plenvue both", existed));
+    EXPECT_FALSE(existed);
 }
 
 TEST(PlatNamedMutex, handlesOfOneNameShareOneMutexUntilTheLastCloses)

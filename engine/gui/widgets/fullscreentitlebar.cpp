@@ -255,11 +255,7 @@ void fullscreentitlebar::doRefresh()
 
 widget* guiController::makeFullScreenTitleBar()
 {
-    // Made by the controller like the desktop: never written to descriptors.
-    auto* bar = create<fullscreentitlebar>(fullscreentitlebar::ID, nullptr);
-    if (bar)
-        bar->getFlags().setFlag(widget::PRIVATE);
-    return bar;
+    return create<fullscreentitlebar>(fullscreentitlebar::ID, nullptr);
 }
 
 void guiController::showFullScreenTitleBar(bool on)

@@ -30,6 +30,11 @@ public:
     bool config() override;
     void doRefresh() override;
     bool preUpdate(RENDERING::renderingContext* rc, SYSTEM::updateContext* uc) override;
+    // The bar is the controller's own: its descriptor element carries no
+    // attributes (so reading it back makes nothing, and the controller's bar
+    // is written again), and its parts are private.
+    bool openAttrib(const IO::XML::xmlElement&) override { return true; }
+    bool saveAttrib(IO::XML::xmlElement*) override { return true; }
     bool saveChilds(IO::XML::xmlNode*) override { return true; }
 
     // Full-screen mode started: the bar slides down (after sliding up first

@@ -26,14 +26,14 @@ bool picturebox::config()
 
 bool picturebox::setPicture(const std::string& textureId)
 {
-    pictureId = textureId;
+    picture.id = textureId;
     refreshWindow();
     return painter().hasTexture(textureId);
 }
 
 void picturebox::clearPicture()
 {
-    pictureId.clear();
+    picture.id.clear();
     refreshWindow();
 }
 
@@ -48,7 +48,7 @@ void picturebox::showTexture(const std::string& textureId)
 {
     useSkinCell = false;
     useTexture = true;
-    pictureEnabled = true;
+    picture.enabled = true;
     setPicture(textureId);
     // The whole texture again.
     flags.setFlag(UV_DIRTY);
@@ -57,7 +57,7 @@ void picturebox::showTexture(const std::string& textureId)
 void picturebox::autosize()
 {
     int w = 0, h = 0;
-    if (!pictureId.empty() && painter().getTextureSize(pictureId, w, h))
+    if (!picture.id.empty() && painter().getTextureSize(picture.id, w, h))
         setSize(static_cast<float>(w), static_cast<float>(h));
 }
 
@@ -80,7 +80,7 @@ void picturebox::render(RENDERING::renderingContext* rc)
         // Without a picture the texture state still goes on, switching the
         // unit off: the quad shows its colour, not the skin below.
         if (useTexture)
-            p.pushTexture(pictureEnabled ? pictureId : std::string(), applyMode);
+            p.pushTexture(picture.enabled ? picture.id : std::string(), picture.applyMode);
         p.drawQuad(quad, this);
         if (useTexture)
             p.popState(guiPainter::CHANNEL_TEXTURE0);
@@ -124,10 +124,10 @@ bool picturebox::openAttrib(const IO::XML::xmlElement& e)
     const std::string& textureId = e.getAttributeValue("ICON_TEXTURE");
     if (textureId.empty()) {
         clearPicture();
-        pictureEnabled = false;
+        picture.enabled = false;
     } else {
         setPicture(textureId);
-        pictureEnabled = true;
+        picture.enabled = true;
     }
     return true;
 }
@@ -135,7 +135,7 @@ bool picturebox::openAttrib(const IO::XML::xmlElement& e)
 bool picturebox::saveAttrib(IO::XML::xmlElement* e)
 {
     widget::saveAttrib(e);
-    e->setAttribute("ICON_TEXTURE", pictureId);
+    e->setAttribute("ICON_TEXTURE", picture.id);
     return true;
 }
 

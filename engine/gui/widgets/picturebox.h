@@ -11,6 +11,16 @@ namespace VYR::GUI {
 
 class picturebox : public widget {
 public:
+    // The texture binding the quad is drawn with: a texture id of the
+    // window's storage, whether the texture unit is on, and the apply mode
+    // (2 modulates the texture by the vertex colours). Changes show at the
+    // next drawing.
+    struct textureState {
+        std::string id;
+        bool enabled = false;
+        int applyMode = 2;
+    };
+
     explicit picturebox(SYSTEM::winBase* window);
     ~picturebox() override;
 
@@ -25,12 +35,14 @@ public:
     // is kept all the same and drawn once it appears).
     bool setPicture(const std::string& textureId);
     void clearPicture();
-    const std::string& getPictureId() const { return pictureId; }
-    void setPictureEnabled(bool on) { pictureEnabled = on; }
-    bool isPictureEnabled() const { return pictureEnabled; }
+    const std::string& getPictureId() const { return picture.id; }
+    void setPictureEnabled(bool on) { picture.enabled = on; }
+    bool isPictureEnabled() const { return picture.enabled; }
     // Texture apply mode; 2 modulates the texture by the vertex colours.
-    void setApplyMode(int mode) { applyMode = mode; }
-    int getApplyMode() const { return applyMode; }
+    void setApplyMode(int mode) { picture.applyMode = mode; }
+    int getApplyMode() const { return picture.applyMode; }
+    textureState& getTextureState() { return picture; }
+    const textureState& getTextureState() const { return picture; }
     // Skin-cell drawing (the texture coordinates come from skinCell) or the
     // whole picture.
     void showSkinCell(float u, float v);
@@ -56,9 +68,7 @@ protected:
 private:
     quadGeometry quad;
     bool needGeometry = true;
-    std::string pictureId;
-    bool pictureEnabled = false;
-    int applyMode = 2;
+    textureState picture;
 };
 
 } // namespace VYR::GUI

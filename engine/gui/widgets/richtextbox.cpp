@@ -3,6 +3,7 @@
 #include "engine/gui/guiController.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace VYR::GUI {
 
@@ -26,6 +27,22 @@ int richtextLine::getMaxWidth(const std::list<captionInstance>& runs)
             sum += w;
     }
     return sum;
+}
+
+int richtextLine::getWidth(const std::list<captionInstance>& runs)
+{
+    int sum = 0;
+    for (const captionInstance& r : runs)
+        sum += r.getTextWidth();
+    return sum;
+}
+
+float richtextLine::getMinYOffset(const std::list<captionInstance>& runs)
+{
+    float least = std::numeric_limits<float>::max();
+    for (const captionInstance& r : runs)
+        least = std::min(least, static_cast<float>(r.getOffsetY()));
+    return least;
 }
 
 // --- richtextbox ------------------------------------------------------------------
@@ -274,7 +291,7 @@ void richtextbox::line2lineToRender()
                 placedRun p;
                 p.text = text;
                 p.fontId = run.getResourceId();
-                p.color = run.textColor;
+                p.color = run.textColor.cV();
                 f->getTextWidth(text, p.width);
                 row.push_back(std::move(p));
                 heights.push_back(f->getPixelHeight());

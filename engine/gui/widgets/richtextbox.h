@@ -24,8 +24,15 @@ public:
     static int getHeight(const std::list<captionInstance>& runs);
     // The sum of the runs' full caption widths.
     static int getMaxWidth(const std::list<captionInstance>& runs);
+    // The sum of the runs' text widths as their last layout left them.
+    static int getWidth(const std::list<captionInstance>& runs);
+    // The smallest vertical text offset among the runs, as of their last
+    // layout; the largest float without runs.
+    static float getMinYOffset(const std::list<captionInstance>& runs);
     int getHeight() const { return getHeight(runs); }
     int getMaxWidth() const { return getMaxWidth(runs); }
+    int getWidth() const { return getWidth(runs); }
+    float getMinYOffset() const { return getMinYOffset(runs); }
 
     font::TEXT_ALIGNMENT_HORIZONTAL alignment = font::ALIGN_LEFT;
     std::list<captionInstance> runs;

@@ -565,7 +565,7 @@ void textedit::render(RENDERING::renderingContext* rc)
     const int rectX = static_cast<int>(absolutePosition.x + margin.x + contentOffset.x);
     const int rectY = static_cast<int>(absolutePosition.y + margin.w + contentOffset.y);
     const int y = textRectHeight() / 2 + rectY - f->getPixelHeight() / 2;
-    painter().drawText(*f, shown, rectX, y, captionText.textColor);
+    painter().drawText(*f, shown, rectX, y, captionText.textColor.cV());
 }
 
 // --- descriptors ------------------------------------------------------------------

@@ -320,6 +320,14 @@ void window::setDesktopColorNormal(const CORE::color& c)
     if (desktop)
         desktop->setColorNormal(c);
 }
+picturebox::textureState* window::getDesktopTextureState()
+{
+    return desktop ? &desktop->getTextureState() : nullptr;
+}
+const picturebox::textureState* window::getDesktopTextureState() const
+{
+    return desktop ? &desktop->getTextureState() : nullptr;
+}
 const CORE::color& window::getDesktopColorNormal() const { return desktop ? desktop->getColorNormal() : noColor(); }
 void window::setCaptionColorNormal(const CORE::color& c)
 {

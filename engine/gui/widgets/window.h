@@ -20,6 +20,7 @@
 #pragma once
 
 #include "engine/gui/widget.h"
+#include "engine/gui/widgets/picturebox.h"
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/transformState.h"
 #include "engine/system/field.h"
@@ -32,7 +33,6 @@ namespace VYR::GUI {
 
 class button;
 class panel;
-class picturebox;
 
 class window : public widget, public SYSTEM::winBase {
 public:
@@ -68,6 +68,10 @@ public:
     virtual void showOnlyClientArea(bool on);
     // True when none of the twelve decoration widgets is visible.
     virtual bool isOnlyClientArea() const;
+    // The client area's texture binding: bind a texture there to show it
+    // as the window's content. Null for a window without a client area.
+    virtual picturebox::textureState* getDesktopTextureState();
+    virtual const picturebox::textureState* getDesktopTextureState() const;
     virtual void setDesktopColorNormal(const CORE::color& c);
     virtual const CORE::color& getDesktopColorNormal() const;
     virtual void setCaptionColorNormal(const CORE::color& c);

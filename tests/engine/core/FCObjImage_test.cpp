@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/engine/core/imageTestSupport.h"
 
@@ -317,4 +318,83 @@ TEST(FCObjImage, captureMakesATwentyFourBitPictureOfTheFrame)
     // The source's first row is the bottom one.
     EXPECT_EQ(p.readPixelValue(2, 1), 0x1E140Cu);
     EXPECT_EQ(p.readPixelValue(2, 0), 0x1E150Cu);
+}
+
+TEST(FCObjImage, transferStoresAndLoadsTheFlatForm)
+{
+    for (int bits : {4, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        FCObjImage source = patternPicture(5, 3, bits, bits);
+        source.x = -7;
+        source.y = 9;
+        std::vector<uint8_t> block(source.transferBytes());
+        ASSERT_EQ(block.size(), source.imageBytes() + 60);
+        ASSERT_EQ(source.transfer(true, block.data(), block.size()), block.size());
+        EXPECT_EQ(block[0], 40); // the header comes first
+        EXPECT_EQ(source.transfer(true, block.data(), block.size() - 1), 0u); // too small to store
+
+        FCObjImage back;
+        ASSERT_EQ(back.transfer(false, block.data(), block.size()), block.size());
+        EXPECT_TRUE(samePixels(source, back));
+        EXPECT_EQ(std::memcmp(back.masks(), source.masks(), sizeof(uint32_t) * 3), 0);
+        EXPECT_EQ(back.x, -7);
+        EXPECT_EQ(back.y, 9);
+    }
+    // 16-bit bit fields keep their masks.
+    FCBitmapInfoHeader h;
+    h.width = 2;
+    h.height = 2;
+    h.bitCount = 16;
+    h.compression = 3;
+    const uint32_t masks565[3] = {0xF800, 0x7E0, 0x1F};
+    FCObjImage bitFields;
+    ASSERT_TRUE(bitFields.create(h, masks565));
+    std::vector<uint8_t> block(bitFields.transferBytes());
+    ASSERT_NE(bitFields.transfer(true, block.data(), block.size()), 0u);
+    FCObjImage back;
+    ASSERT_NE(back.transfer(false, block.data(), block.size()), 0u);
+    EXPECT_EQ(back.header().compression, 3u);
+    EXPECT_EQ(back.masks()[0], 0xF800u);
+    // An empty picture stores nothing; the base object transfers nothing.
+    FCObjImage empty;
+    EXPECT_EQ(empty.transfer(true, block.data(), block.size()), 0u);
+    FCObject plain;
+    EXPECT_EQ(plain.transfer(true, block.data(), block.size()), 0u);
+}
+
+// The block comes from outside: its header must not make the picture
+// allocate what the block does not hold, and a block that cannot be used
+// leaves the picture as it was.
+TEST(FCObjImage, transferRefusesBlocksShorterThanTheirHeader)
+{
+    FCObjImage small = patternPicture(4, 4, 24);
+    std::vector<uint8_t> block(small.transferBytes());
+    ASSERT_NE(small.transfer(true, block.data(), block.size()), 0u);
+    auto withHeader = [&](int32_t width, int32_t height, uint16_t bits) {
+        std::vector<uint8_t> b = block;
+        FCBitmapInfoHeader h = FCBitmapInfoHeader::read(b.data());
+        h.width = width;
+        h.height = height;
+        h.bitCount = bits;
+        h.write(b.data());
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut short", std::vector<uint8_t>(block.begin(), block.end() - 1)},
+        {"header only", std::vector<uint8_t>(block.begin(), block.begin() + 52)},
+        {"16384 x 16384 declared", withHeader(16384, 16384, 32)},
+        {"negative height", withHeader(4, -4, 24)},
+        {"2 bits per pixel", withHeader(4, 4, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FCObjImage target = patternPicture(2, 2, 8, 3);
+        const FCObjImage before = target;
+        std::vector<uint8_t> bytes = c.bytes;
+        EXPECT_EQ(target.transfer(false, bytes.data(), bytes.size()), 0u);
+        EXPECT_TRUE(samePixels(target, before));
+    }
 }

@@ -1,5 +1,7 @@
 #include "guiTestSupport.h"
 
+#include "platform/thread/mutex.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -169,6 +171,22 @@ TEST_F(guiControllerTest, WorkPostedFromAnotherThreadRunsAtTheNextUpdate)
     EXPECT_EQ(p->getCaption(), "");
     tick();
     EXPECT_EQ(p->getCaption(), "done");
+}
+
+TEST_F(guiControllerTest, TheGuiMutexHandleIsTheLockTheControllerTakes)
+{
+    plat::thread::Mutex* handle = gui->getGuiMutexHandle();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(gui->waitGuiMutex(0xFFFFFFFF), 0u);
+    uint32_t other = 0;
+    std::thread([&] { other = handle->wait(0); }).join();
+    EXPECT_EQ(other, 0x102u);
+    EXPECT_TRUE(gui->releaseGuiMutex());
+    std::thread([&] {
+        other = handle->wait(0);
+        handle->release();
+    }).join();
+    EXPECT_EQ(other, 0u);
 }
 
 } // namespace

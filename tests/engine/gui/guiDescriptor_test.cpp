@@ -45,6 +45,10 @@ TEST_F(descriptorTest, CanonicalDescriptorReadsAndSavesByteForByte)
     EXPECT_NE(fixture.find("<WCC_BUTTON_0 Alpha=\"255\" Blue=\"192\" Green=\"192\" Red=\"192\" />"), std::string::npos);
     EXPECT_NE(fixture.find("WCC_CUSTOM_WIDGET_3"), std::string::npos);
     EXPECT_NE(fixture.find("X=\"704.000000\""), std::string::npos);
+    // The full-screen title bar's element carries no attributes: reading it
+    // makes nothing, and the controller's own bar is written in its place.
+    // It used to be left out, so a descriptor holding it did not round-trip.
+    EXPECT_NE(fixture.find("    <WIDGET>\r\n        <WIDGET_POSITION"), std::string::npos);
 }
 
 TEST_F(descriptorTest, ReadingWithAPrefixUnderAParentAndTwice)

@@ -64,7 +64,7 @@ TEST_F(LabelDisplay, aCaptionThatFitsALabelCoveringAPanelShowsItsFirstGlyphAndTh
     l->setRect2D(0, 0, 100, 40);
     l->setCaption(caption, false);
 
-    const VYR::CORE::color c = l->getCaptionText().textColor;
+    const VYR::CORE::color c = l->getCaptionText().textColor.cV();
     const std::array<int, 3> ink{c.r, c.g, c.b};
     inkBox shown;
     ASSERT_TRUE(pumpUntil([&] { return !(shown = findInk(screen(), ink, 40, 100, 140, 140)).empty(); }))

@@ -2,6 +2,9 @@
 
 #include "guiTestSupport.h"
 
+#include <limits>
+#include <tuple>
+
 namespace gui_testing {
 namespace {
 
@@ -27,6 +30,32 @@ protected:
     const VYR::CORE::color red{255, 0, 0, 255};
     richtextbox* box = nullptr;
 };
+
+// A line's widths and offsets as its runs' last layout left them.
+TEST_F(richtextboxTest, lineMeasuresTheLaidOutRuns)
+{
+    EXPECT_EQ(richtextLine().getWidth(), 0);
+    EXPECT_EQ(richtextLine().getMinYOffset(), std::numeric_limits<float>::max());
+    richtextLine line;
+    for (const auto& [text, width, valign] :
+         {std::tuple{"abc", 100, font::ALIGN_TOP}, std::tuple{"abcdefgh", 30, font::ALIGN_VCENTER}}) {
+        captionInstance run(&gui->getFonts());
+        ASSERT_TRUE(run.setCaption(text, "ID_FONT1"));
+        run.setTextRect(0, 0, width, 40);
+        run.setHorizontalAlign(font::ALIGN_LEFT);
+        run.setVerticalAlign(valign);
+        run.render(gui->getPainter(), 0, 0);
+        line.runs.push_back(run);
+    }
+    const captionInstance& whole = line.runs.front();
+    const captionInstance& cut = line.runs.back();
+    EXPECT_EQ(whole.getTextWidth(), 21);
+    ASSERT_LT(cut.getTextWidth(), 56); // cut to its 30-pixel box
+    EXPECT_EQ(line.getWidth(), 21 + cut.getTextWidth());
+    EXPECT_EQ(line.getMaxWidth(), 21 + 56);
+    ASSERT_NE(whole.getOffsetY(), cut.getOffsetY());
+    EXPECT_EQ(line.getMinYOffset(), static_cast<float>(std::min(whole.getOffsetY(), cut.getOffsetY())));
+}
 
 TEST_F(richtextboxTest, oldestLineGoesWhenTheBoxIsFull)
 {

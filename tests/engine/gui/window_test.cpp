@@ -278,6 +278,22 @@ TEST_F(windowTest, theClientAreaDrawsTheSceneUnderTheWindowsCamera)
     EXPECT_EQ(a->draws, 1);
 }
 
+TEST_F(windowTest, theDesktopTextureStateBindsTheClientAreasPicture)
+{
+    VYR::GUI::window* w = make();
+    picturebox::textureState* state = w->getDesktopTextureState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state, &w->getDesktop()->getTextureState());
+    EXPECT_FALSE(state->enabled);
+    state->id = "GUI_NULL_ICON";
+    state->enabled = true;
+    state->applyMode = 0;
+    gui->render();
+    EXPECT_NE(std::find(wp->log.begin(), wp->log.end(), "push 40 GUI_NULL_ICON mode 0"), wp->log.end());
+    const VYR::GUI::window& constant = *w;
+    EXPECT_EQ(constant.getDesktopTextureState()->id, "GUI_NULL_ICON");
+}
+
 TEST_F(windowTest, absoluteCallbacksGoToTheEngineWindow)
 {
     VYR::GUI::window* w = make();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 using VYR::MESH::editMesh;
@@ -138,6 +140,63 @@ TEST(editMeshSubdivision, aClosedCubeGetsTheCatmullClarkPositions)
     hard.eflag[e] |= editMesh::EDGE_HARD;
     hard.catmullClarkSubdivide();
     expectNear(hard.vert[8 + e].position, P(0, -1, 1));
+}
+
+// Two triangles touching at one vertex, (10, 0, 0), where four border edges meet.
+void bowtie(editMesh& m)
+{
+    build(m, {{10, 0, 0}, {11, 1, 0}, {11, -1, 0}, {9, 1, 0}, {9, -1, 0}}, {{0, 2, 1}, {0, 3, 4}});
+}
+
+void hardCube(editMesh& m, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& hardEdges)
+{
+    cube(m);
+    for (const auto& [a, b] : hardEdges)
+        m.eflag[m.findEdge(a, b)] |= editMesh::EDGE_HARD;
+}
+
+TEST(editMeshSubdivision, catmullClarkVertexRulesByBorderEdgeCount)
+{
+    using builder = std::function<void(editMesh&)>;
+    struct rule {
+        const char* name;
+        builder make;
+        std::uint32_t vertex;
+        P expected;
+    };
+    // The smooth position of a cube corner, as in the closed cube.
+    const float s = 5.0f / 9;
+    const rule rules[] = {
+        // More than two border edges: a corner, which stays.
+        {"bowtie", bowtie, 0, P(10, 0, 0)},
+        {"three hard edges", [](editMesh& m) { hardCube(m, {{4, 5}, {4, 7}, {0, 4}}); }, 4, P(-1, -1, 1)},
+        // Exactly two: the crease rule along them.
+        {"two hard edges", [](editMesh& m) { hardCube(m, {{4, 5}, {4, 7}}); }, 4,
+         P(-1, -1, 1) * 0.75f + P(1, -1, 1) * 0.125f + P(-1, 1, 1) * 0.125f},
+        // One: smooth, as if the edge were soft.
+        {"one hard edge", [](editMesh& m) { hardCube(m, {{4, 5}}); }, 4, P(-s, -s, s)},
+        {"open strip", [](editMesh& m) {
+             build(m, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
+         }, 1, P(1, 0, 0)},
+    };
+    const P shift(100, -50, 100);
+    for (const rule& r : rules) {
+        SCOPED_TRACE(r.name);
+        editMesh m;
+        r.make(m);
+        m.catmullClarkSubdivide();
+        expectNear(m.vert[r.vertex].position, r.expected);
+        // Every rule keeps its weights summing to one: subdividing a moved
+        // mesh gives the moved result.
+        editMesh moved;
+        r.make(moved);
+        for (auto& v : moved.vert)
+            v.position += shift;
+        moved.catmullClarkSubdivide();
+        ASSERT_EQ(moved.vertexCount(), m.vertexCount());
+        for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+            expectNear(moved.vert[v].position, m.vert[v].position + shift, 1e-3f);
+    }
 }
 
 TEST(editMeshSubdivision, quadsLeftOutDoNotShiftTheSelection)

@@ -126,7 +126,22 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
                             R"(<TEXT_RECT X="1.9" Y="2" Z="300" W="40" /><COLOR Red="1" Green="2" Blue="3" Alpha="4" />)"
                             R"(</FONT_ISTANCE>)"));
     fontInstance back(&fonts);
+    // The colour is a field: a follower reads it, and reading the element
+    // stores it without telling anyone.
+    VYR::SYSTEM::field<VYR::CORE::color> follower(&back.textColor, true);
+    int heard = 0;
+    struct counter {
+        int* n;
+        void changed() { ++*n; }
+    } count{&heard};
+    follower.registerEventOnChangeValue(
+        VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(VYR::SYSTEM::delegate::fromMethod<&counter::changed>(&count)));
     ASSERT_TRUE(back.openFromXML(*static_cast<const VYR::IO::XML::xmlElement*>(in.findNode("FONT_ISTANCE"))));
+    EXPECT_EQ(follower.cV(), VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_EQ(heard, 0);
+    back.textColor = VYR::CORE::color(5, 6, 7, 8);
+    EXPECT_EQ(heard, 1);
+    back.textColor = VYR::CORE::color(1, 2, 3, 4);
     EXPECT_EQ(back.getResourceId(), "F");
     EXPECT_EQ(back.getCaption(), "Hi");
     EXPECT_EQ(back.getAppendString(), "");
@@ -134,7 +149,7 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
     EXPECT_EQ(back.getVerticalAlign(), font::ALIGN_VCENTER);
     EXPECT_EQ(back.getTextRect().x, 1);
     EXPECT_EQ(back.getTextRect().z, 300);
-    EXPECT_EQ(back.textColor, VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_EQ(back.textColor.cV(), VYR::CORE::color(1, 2, 3, 4));
 
     // Unbound: an empty id and no font attributes.
     fontInstance none(&fonts);

@@ -1,6 +1,7 @@
 #include "engine/system/mutex.h"
 #include "engine/system/thread.h"
 #include "engine/system/threadTimer.h"
+#include "tests/support/childProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,51 @@ TEST(Thread, waitAndReleaseOnMutexes)
     EXPECT_EQ(other.load(), 0); // held by this thread
     EXPECT_TRUE(thread::release(named));
     EXPECT_FALSE(thread::release(std::string("plenvue-thread-wait")));
+
+    // A mutex left by an ended owner is acquired: the caller must release it.
+    mutex left(true);
+    std::thread([&] { left.wait(0); }).join();
+    EXPECT_TRUE(thread::wait(left, 0));
+    EXPECT_TRUE(thread::release(left));
+    EXPECT_FALSE(thread::release(left));
+}
+
+// Named mutexes used to be private to each process: a child holding one did
+// not stop its parent, and the by-name forms found only names of their own
+// process.
+TEST(Thread, namedMutexesReachAcrossProcesses)
+{
+    testSupport::childProcess child([](testSupport::childProcess& parent) {
+        mutex held("plenvue-across");
+        mutex open("plenvue-across-free");
+        if (held.wait(0) != 0)
+            return 1;
+        parent.say('h');
+        // The parent now owns the free one by name.
+        if (parent.hear() != 'w')
+            return 2;
+        parent.say(open.wait(0) == 0x102 ? 'b' : 'x');
+        if (parent.hear() != 'r')
+            return 3;
+        const bool free = open.wait(0) == 0;
+        open.release();
+        held.release();
+        parent.say(free ? 'f' : 'x');
+        return 0;
+    });
+    ASSERT_EQ(child.hear(), 'h');
+    mutex shared("plenvue-across");
+    EXPECT_EQ(shared.wait(0), 0x102u);
+    EXPECT_FALSE(thread::wait(std::string("plenvue-across"), 10));
+    EXPECT_TRUE(thread::wait(std::string("plenvue-across-free"), 0)); // open only in the child
+    child.say('w');
+    EXPECT_EQ(child.hear(), 'b');
+    EXPECT_TRUE(thread::release(std::string("plenvue-across-free")));
+    child.say('r');
+    EXPECT_EQ(child.hear(), 'f');
+    EXPECT_EQ(child.join(), 0);
+    EXPECT_EQ(shared.wait(0), 0u);
+    EXPECT_TRUE(shared.release());
 }
 
 TEST(ThreadTimer, firstStartTicksAtOnceAndStopEndsTicks)

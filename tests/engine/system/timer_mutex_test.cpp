@@ -86,8 +86,15 @@ TEST(Mutex, createClosesTheHeldMutexFirst)
     EXPECT_TRUE(m.create());
     EXPECT_TRUE(m.getName().empty());
     EXPECT_NE(m.getMutexHandle(), first);
-    mutex again("plenvue-test-recreate"); // the name was freed with the old handle
-    std::atomic<uint32_t> other{1};
+    EXPECT_EQ(m.wait(0), 0u); // the new unnamed mutex is free
+    EXPECT_TRUE(m.release());
+    // Closing a handle does not give up what this thread owns: the name
+    // lives on, held, until its owner releases it through another handle.
+    mutex again("plenvue-test-recreate");
+    std::atomic<uint32_t> other{0};
+    std::thread([&] { other = again.wait(0); }).join();
+    EXPECT_EQ(other.load(), 0x102u);
+    EXPECT_TRUE(again.release());
     std::thread([&] {
         other = again.wait(0);
         again.release();
