@@ -593,9 +593,7 @@ TEST(editMeshTransforms, copiesAndAssignmentsOwnTheirTrees)
 
 TEST(editMeshTransforms, scanFaceTreeMatchesBruteForce)
 {
-    const fs::path scan = sharedScan("upper.stl");
-    if (scan.empty())
-        GTEST_SKIP() << "no shared upper scan";
+    const fs::path scan = sampleScan("upper.stl");
     VYR::IO::STL::ioStl::points v, n;
     ASSERT_TRUE(VYR::IO::STL::ioStl::readStlFromFile(scan.string(), v, n, nullptr));
     editMesh m;
