@@ -213,10 +213,28 @@ void releaseHeldInput()
 
 namespace {
 
+// Puts the pointer in the screen's bottom-right corner, away from every
+// test window.
+void parkPointer()
+{
+    XConnection x11;
+    if (!x11.display)
+        return;
+    const int screen = DefaultScreen(x11.display);
+    XWarpPointer(x11.display, None, DefaultRootWindow(x11.display), 0, 0, 0, 0,
+                 DisplayWidth(x11.display, screen) - 1, DisplayHeight(x11.display, screen) - 1);
+    XSync(x11.display, False);
+}
+
 // Every test of a display executable starts and ends with no button or key
-// held, even when a test stopped between a press and its release.
+// held, even when a test stopped between a press and its release, and starts
+// with the pointer where the test before cannot have left it over a window.
 struct releaseAroundEachTest : ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { releaseHeldInput(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        releaseHeldInput();
+        parkPointer();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override { releaseHeldInput(); }
 };
 

@@ -48,7 +48,8 @@ int runProgram(const std::vector<std::string>& argv);
 bool captureScreen(int x, int y, int width, int height, Capture& capture);
 
 // Releases every mouse button and key the X server holds down. Runs before
-// and after every test of an executable that links this support.
+// and after every test of an executable that links this support; before
+// each test the pointer also moves to the screen's bottom-right corner.
 void releaseHeldInput();
 
 // Asks X window `xid` to close as a window manager's close button does
