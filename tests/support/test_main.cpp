@@ -67,6 +67,11 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     plat::testing::pinTestFonts();
+    // A death test's child hears no test events, so the listener below never
+    // gives it a provider: it starts with this one.
+    auto boxes = std::make_shared<plat::dialog::ScriptedProvider>();
+    boxes->onUnexpected = [](const std::string& what) { ADD_FAILURE() << what; };
+    plat::dialog::setProvider(boxes);
     plat::window::useHeadlessVideo(true);
     ::testing::UnitTest::GetInstance()->listeners().Append(new privateHome);
     return RUN_ALL_TESTS();
