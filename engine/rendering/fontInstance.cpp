@@ -2,6 +2,8 @@
 
 #include "engine/core/xmlElement.h"
 
+#include <cstdio>
+
 namespace VYR::RENDERING::INSTANCING {
 
 fontInstance::fontInstance()
@@ -247,12 +249,17 @@ bool fontInstance::saveToXML(IO::XML::xmlNode* parent, const std::string& name) 
     IO::XML::xmlElement* out = e.connect(parent, true);
     if (!out)
         return false;
-    // Whole pixels, as the shipped descriptors have them.
+    // Reals with six decimals ("32.000000"), as descriptors write points.
+    const auto real = [](int v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", static_cast<double>(v));
+        return std::string(text);
+    };
     IO::XML::xmlElement rect("TEXT_RECT");
-    rect.setAttribute("X", textRect.x);
-    rect.setAttribute("Y", textRect.y);
-    rect.setAttribute("Z", textRect.z);
-    rect.setAttribute("W", textRect.w);
+    rect.setAttribute("X", real(textRect.x));
+    rect.setAttribute("Y", real(textRect.y));
+    rect.setAttribute("Z", real(textRect.z));
+    rect.setAttribute("W", real(textRect.w));
     rect.connect(out, true);
     textColor.cV().saveToXML(out, "COLOR", "Red", "Green", "Blue", "Alpha");
     return true;

@@ -111,10 +111,30 @@ public:
         return &c == &leftCodes ? input->mouseLeftButtonDrag : &c == &middleCodes ? input->mouseMiddleButtonDrag : input->mouseRightButtonDrag;
     }
 
+    // Widgets can change under a pointer standing still (a descriptor
+    // loaded, a widget shown or moved): a press goes to the widget under it
+    // now, entered as a move there would enter it.
+    void enterWidgetBelowMouse()
+    {
+        guiLock lock(gui);
+        if (input->mouseLeftButtonDown || input->mouseMiddleButtonDown || input->mouseRightButtonDown)
+            return;
+        GUI::widget* under = gui->getWidgetBelowMouse(input->mouseX, input->mouseY);
+        GUI::widget* below = input->widgetBelowMouse;
+        if (under == below)
+            return;
+        if (below)
+            queue(MOUSE_MOVE_LEAVE, below, input->mouseX, input->mouseY);
+        if (under)
+            queue(MOUSE_MOVE_ENTER, under, input->mouseX, input->mouseY);
+        input->widgetBelowMouse = under;
+    }
+
     void buttonDown(const buttonCodes& c)
     {
         bool& down = downFlag(c);
         if (!down) {
+            enterWidgetBelowMouse();
             down = true;
             if (&c == &leftCodes)
                 input->pressedWidget = input->widgetBelowMouse;

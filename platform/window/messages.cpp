@@ -218,6 +218,7 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
             showClassCursor(*r);
             break;
         case SDL_WINDOWEVENT_LEAVE:
+            r->pointerReported = false;
             out.push_back({h, win::WM_MOUSELEAVE, 0, 0});
             break;
         default:
@@ -229,8 +230,9 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         WindowRecord* r = target(event.motion.windowID);
         if (!r || !r->state.enabled)
             return;
-        out.push_back({r->hwnd, win::WM_MOUSEMOVE, r->buttons | modifierFlags(),
-                       clampedClientPosition(*r, event.motion.x, event.motion.y)});
+        r->pointerReported = true;
+        r->pointerPosition = clampedClientPosition(*r, event.motion.x, event.motion.y);
+        out.push_back({r->hwnd, win::WM_MOUSEMOVE, r->buttons | modifierFlags(), r->pointerPosition});
         return;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -245,12 +247,20 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         const ClassRecord* c = findClass(r->className);
         const bool dblclks = c && (c->wc.style & win::CS_DBLCLKS);
         const bool doubleClick = down && dblclks && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
+        // A press or release always follows a move to its place, as the
+        // engine takes the position from the moves. SDL reports no motion
+        // for a window that appears under a pointer standing still.
+        const LPARAM at = clampedClientPosition(*r, event.button.x, event.button.y);
+        if (!r->pointerReported || r->pointerPosition != at) {
+            r->pointerReported = true;
+            r->pointerPosition = at;
+            out.push_back({r->hwnd, win::WM_MOUSEMOVE, r->buttons | modifierFlags(), at});
+        }
         if (down)
             r->buttons |= bit;
         else
             r->buttons &= ~bit;
-        out.push_back({r->hwnd, buttonMessage(event.button.button, down, doubleClick), r->buttons | modifierFlags(),
-                       clampedClientPosition(*r, event.button.x, event.button.y)});
+        out.push_back({r->hwnd, buttonMessage(event.button.button, down, doubleClick), r->buttons | modifierFlags(), at});
         return;
     }
     case SDL_MOUSEWHEEL: {

@@ -37,6 +37,10 @@ struct WindowRecord {
     // Translation state: buttons held (MK_ bits), keys down (virtual keys).
     WPARAM buttons = 0;
     std::set<int> keysDown;
+    // The last pointer position reported in a WM_MOUSEMOVE, if any since
+    // the pointer came in.
+    bool pointerReported = false;
+    LPARAM pointerPosition = 0;
     std::vector<std::string> pendingDrop;
     bool dropOpen = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/win/styles.h"
 #include "platform/window/window.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
@@ -178,6 +179,69 @@ struct XConnection {
             XCloseDisplay(display);
     }
 };
+
+} // namespace
+
+void releaseHeldInput()
+{
+    std::vector<std::string> argv{"xdotool"};
+    {
+        XConnection x11;
+        if (!x11.display)
+            return;
+        Window root = DefaultRootWindow(x11.display), child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        XQueryPointer(x11.display, root, &root, &child, &rootX, &rootY, &x, &y, &mask);
+        const unsigned buttonMasks[5] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+        for (int b = 0; b < 5; ++b)
+            if (mask & buttonMasks[b])
+                argv.insert(argv.end(), {"mouseup", std::to_string(b + 1)});
+        char keys[32] = {};
+        XQueryKeymap(x11.display, keys);
+        for (int code = 8; code < 256; ++code) {
+            if (!(keys[code / 8] & (1 << (code % 8))))
+                continue;
+            const KeySym symbol = XkbKeycodeToKeysym(x11.display, static_cast<KeyCode>(code), 0, 0);
+            if (const char* name = symbol != NoSymbol ? XKeysymToString(symbol) : nullptr)
+                argv.insert(argv.end(), {"keyup", name});
+        }
+    }
+    if (argv.size() > 1)
+        runProgram(argv);
+}
+
+namespace {
+
+// Puts the pointer in the screen's bottom-right corner, away from every
+// test window.
+void parkPointer()
+{
+    XConnection x11;
+    if (!x11.display)
+        return;
+    const int screen = DefaultScreen(x11.display);
+    XWarpPointer(x11.display, None, DefaultRootWindow(x11.display), 0, 0, 0, 0,
+                 DisplayWidth(x11.display, screen) - 1, DisplayHeight(x11.display, screen) - 1);
+    XSync(x11.display, False);
+}
+
+// Every test of a display executable starts and ends with no button or key
+// held, even when a test stopped between a press and its release, and starts
+// with the pointer where the test before cannot have left it over a window.
+struct releaseAroundEachTest : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        releaseHeldInput();
+        parkPointer();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { releaseHeldInput(); }
+};
+
+[[maybe_unused]] const bool releaseListenerAppended = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new releaseAroundEachTest);
+    return true;
+}();
 
 } // namespace
 

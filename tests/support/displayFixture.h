@@ -47,6 +47,11 @@ int runProgram(const std::vector<std::string>& argv);
 // shaped windows and all. Rows bottom-up as the other captures.
 bool captureScreen(int x, int y, int width, int height, Capture& capture);
 
+// Releases every mouse button and key the X server holds down. Runs before
+// and after every test of an executable that links this support; before
+// each test the pointer also moves to the screen's bottom-right corner.
+void releaseHeldInput();
+
 // Asks X window `xid` to close as a window manager's close button does
 // (a WM_DELETE_WINDOW client message).
 bool requestClose(unsigned long xid);

@@ -3,9 +3,11 @@
 // or writes the user's files and no two tests see each other's. Every test
 // also gets a fresh ScriptedProvider for message boxes and dialogs (a real
 // box would wait forever), and windows stay headless records unless a
-// display test asks for video.
+// display test asks for video. Text is drawn with the program's own font
+// files only, whatever else the machine has.
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/window/window.h"
+#include "tests/support/pinnedFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,12 @@ private:
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    plat::testing::pinTestFonts();
+    // A death test's child hears no test events, so the listener below never
+    // gives it a provider: it starts with this one.
+    auto boxes = std::make_shared<plat::dialog::ScriptedProvider>();
+    boxes->onUnexpected = [](const std::string& what) { ADD_FAILURE() << what; };
+    plat::dialog::setProvider(boxes);
     plat::window::useHeadlessVideo(true);
     ::testing::UnitTest::GetInstance()->listeners().Append(new privateHome);
     return RUN_ALL_TESTS();

@@ -327,6 +327,10 @@ bool renderGL::setVertexBuffer(const vertexBuffer* vb)
     if (!vb || !makeCurrentContext())
         return false;
     const vertexDeclaration& d = vb->getDeclaration();
+    // A component that holds nothing would have GL read from address 0.
+    for (unsigned i = 0; i < vb->getSlotCount(); ++i)
+        if (vertexProcessing == VP_BUFFER_OBJECTS ? vb->componentIds[i] == 0 : vb->componentArrays[i].empty())
+            return false;
     for (unsigned i = 0; i < vb->getSlotCount(); ++i) {
         const VD::VERTEX_COMPONENTS c = d.getVertexComponent(i);
         selectClientUnit(c);
@@ -362,6 +366,10 @@ bool renderGL::setIndexBuffer(const indexBuffer* ib, DRAW_MODE mode, unsigned, u
 {
     GLenum primitive;
     if (!ib || !primitiveOf(mode, primitive) || !makeCurrentContext())
+        return false;
+    // Never more indices than the buffer holds, nor any from an empty one.
+    const bool held = vertexProcessing == VP_BUFFER_OBJECTS ? ib->glName != 0 : !ib->indexData.empty();
+    if (!held || indexCount > ib->indexCount)
         return false;
     const GLenum type = ib->indexType == indexBuffer::IB_16BIT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     if (vertexProcessing == VP_BUFFER_OBJECTS) {

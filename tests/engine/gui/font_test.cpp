@@ -106,7 +106,7 @@ namespace {
 
 TEST(platformFontTest, PlatformFacesMeasureWholePixelAdvances)
 {
-    // fontconfig pinned to the DejaVu test fonts, whatever the machine has.
+    // fontconfig pinned to the program's font files, whatever the machine has.
     plat::testing::pinTestFonts();
     font::setFaceLoader(&font::platformFaceLoader);
     font f(nullptr);

@@ -557,15 +557,20 @@ TEST(editMeshTransforms, treesIndexPolygonsAndVertices)
     }
     EXPECT_EQ(listed, m.polygonCount());
 
-    // A rebuild replaces the trees and sees moved positions.
-    const auto* old = m.getFaceTree();
+    EXPECT_EQ(leaves.size(), 2u);
+
+    // A rebuild replaces the tree: it sees moved positions and is cut to
+    // the new leaf size (both polygons in one leaf).
     m.vert[4].position = P(30, 0, 0);
     m.vert[5].position = P(30, 1, 0);
     m.faceTreeDirty = true;
     m.rebuildFaceTree(40);
-    EXPECT_NE(m.getFaceTree(), old);
+    EXPECT_FALSE(m.faceTreeDirty);
     ASSERT_TRUE(m.getFaceTree()->getClosestPoint(P(30, 0.5f, 1), 2, d, q, e));
     EXPECT_EQ(e, 1u);
+    leaves.clear();
+    m.getFaceTree()->getLeaves(leaves);
+    EXPECT_EQ(leaves.size(), 1u);
 }
 
 TEST(editMeshTransforms, copiesAndAssignmentsOwnTheirTrees)
@@ -587,9 +592,7 @@ TEST(editMeshTransforms, copiesAndAssignmentsOwnTheirTrees)
 
 TEST(editMeshTransforms, scanFaceTreeMatchesBruteForce)
 {
-    const fs::path scan = sharedScan("upper.stl");
-    if (scan.empty())
-        GTEST_SKIP() << "no shared upper scan";
+    const fs::path scan = sampleScan("upper.stl");
     VYR::IO::STL::ioStl::points v, n;
     ASSERT_TRUE(VYR::IO::STL::ioStl::readStlFromFile(scan.string(), v, n, nullptr));
     editMesh m;

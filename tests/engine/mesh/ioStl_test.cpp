@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 using VYR::IO::STL::ioStl;
 using namespace meshtest;
 using P = VYR::MATH::point3<float>;
@@ -246,13 +250,27 @@ TEST(ioStl, flatFormRoundTripAndWritingInPieces)
     EXPECT_EQ(slurp(pieces), binaryStl(2, 2));
 }
 
-TEST(ioStl, realScanReadsInPlace)
+TEST(ioStl, sampleScansHoldTheirTrianglesAndWeldedVertices)
 {
-    const fs::path scan = sharedScan("upper.stl");
-    if (scan.empty())
-        GTEST_SKIP() << "no shared upper scan";
-    ioStl::points v, n;
-    ASSERT_TRUE(ioStl::readStlFromFile(scan.string(), v, n, nullptr));
-    EXPECT_GT(n.size(), 1000u);
-    EXPECT_EQ(v.size(), 3 * n.size());
+    struct row {
+        const char* name;
+        std::size_t triangles, vertices;
+    };
+    for (const row r : {row{"upper.stl", 85232, 42644}, row{"lower.stl", 83262, 41659}}) {
+        ioStl::points v, n;
+        ASSERT_TRUE(ioStl::readStlFromFile(sampleScan(r.name).string(), v, n, nullptr)) << r.name;
+        EXPECT_EQ(n.size(), r.triangles) << r.name;
+        ASSERT_EQ(v.size(), 3 * n.size()) << r.name;
+        // Corners at identical positions are one vertex.
+        std::vector<std::array<float, 3>> corners;
+        corners.reserve(v.size());
+        for (const auto& p : v)
+            corners.push_back({p.x, p.y, p.z});
+        std::sort(corners.begin(), corners.end());
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+        EXPECT_EQ(corners.size(), r.vertices) << r.name;
+        // Unit facet normals, as the file stores them.
+        for (std::size_t i = 0; i < n.size(); i += 997)
+            EXPECT_NEAR(std::sqrt(n[i].x * n[i].x + n[i].y * n[i].y + n[i].z * n[i].z), 1.0f, 1e-3f) << r.name << " " << i;
+    }
 }

@@ -36,16 +36,10 @@ inline fs::path tempFile(const std::string& name)
 }
 
 #ifdef PLENVUE_SOURCE_DIR
-// A shared sample scan ("upper.stl", ...) beside the checkout (../shared)
-// or beside the folder of worktrees (../../shared); empty when absent.
-inline fs::path sharedScan(const std::string& name)
+// A sample scan of the repository's test data ("upper.stl", "lower.stl").
+inline fs::path sampleScan(const std::string& name)
 {
-    for (const char* up : {"../shared/data/scans/", "../../shared/data/scans/"}) {
-        const fs::path p = fs::path(PLENVUE_SOURCE_DIR) / up / name;
-        if (fs::exists(p))
-            return p;
-    }
-    return {};
+    return fs::path(PLENVUE_SOURCE_DIR) / "tests/data/scans" / name;
 }
 #endif
 

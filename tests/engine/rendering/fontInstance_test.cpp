@@ -113,12 +113,16 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
     VYR::IO::XML::xmlDocument doc;
     ASSERT_TRUE(i.saveToXML(&doc, "FONT_ISTANCE"));
     const std::string written = doc.writeTo();
+    // The whole element: attributes sorted by name, then the rectangle as
+    // reals with six decimals, then the colour.
     EXPECT_NE(written.find(R"(<FONT_ISTANCE APPEND="..." CAPTION="Hi" CUT_TYPE="1" FONT_BOLD="0" FONT_ITALIC="0" )"
                            R"(FONT_NAME="Arial" FONT_SIZE="12" HORIZONTAL_ALIGNMENT="1" RESOURCE_ID="F" )"
-                           R"(VERTICAL_ALIGNMENT="1">)"),
+                           R"(VERTICAL_ALIGNMENT="1">)"
+                           R"(<TEXT_RECT W="40.000000" X="1.000000" Y="2.000000" Z="300.000000" />)"
+                           R"(<COLOR Alpha="4" Blue="3" Green="2" Red="1" />)"
+                           R"(</FONT_ISTANCE>)"),
               std::string::npos)
         << written;
-    EXPECT_LT(written.find("<TEXT_RECT"), written.find("<COLOR"));
 
     // Read back: the same font, rectangle and colour; no "APPEND" is empty.
     VYR::IO::XML::xmlDocument in;

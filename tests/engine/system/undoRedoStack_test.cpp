@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,9 +48,14 @@ struct countWatcher {
 
 struct disposerLog {
     std::map<undoRedoRecordBase*, int> seen;
+    // What the int records handed over held, in order: a record's identity
+    // that outlives it (a freed record's address can be reused at once).
+    std::vector<int> values;
     void take(undoRedoRecordBase* r)
     {
         ++seen[r];
+        if (auto* i = dynamic_cast<undoRedoRecord<int>*>(r))
+            values.push_back(i->getRecord());
         delete r;
     }
 };
@@ -171,26 +177,25 @@ TEST(UndoRedoStack, disposerGetsEveryLeavingRecordExactlyOnce)
 {
     captureConsole quiet;
     disposerLog log;
-    std::vector<undoRedoRecordBase*> records;
     {
         undoRedoStack s;
         s.setDisposer(sharedPointer<delegate>(delegate1::fromMethod<&disposerLog::take>(&log)));
-        for (int i = 0; i < 5; ++i) {
-            records.push_back(new undoRedoRecord<int>(i));
-            s.push(records.back());
-        }
+        for (int i = 0; i < 5; ++i)
+            s.push(new undoRedoRecord<int>(i));
         s.undo();
         s.undo();
-        s.push(records.emplace_back(new undoRedoRecord<int>(9))); // drops two redo records
+        s.push(new undoRedoRecord<int>(9)); // drops the two redo records, 4 and 3
+        EXPECT_EQ(log.values.size(), 2u);
         s.clear();
         EXPECT_EQ(s.undoSize.cV(), 0u);
         EXPECT_EQ(s.getCurrSize(), 0u);
-        s.push(records.emplace_back(new undoRedoRecord<int>(10)));
+        EXPECT_EQ(log.values.size(), 6u);
+        s.push(new undoRedoRecord<int>(10));
         s.undo();
     } // the destructor disposes of the rest
-    EXPECT_EQ(log.seen.size(), records.size());
-    for (auto* r : records)
-        EXPECT_EQ(log.seen[r], 1);
+    std::vector<int> values = log.values;
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 9, 10}));
 }
 
 TEST(UndoRedoStack, recordsCountTheirTypesOwnSize)

@@ -129,6 +129,24 @@ TEST_F(WindowProc, clickAndDragSequences)
         EXPECT_NE(e.type, MOUSE_RIGHT_CLICK);
 }
 
+TEST_F(WindowProc, aPressGoesToTheWidgetNowUnderAPointerStandingStill)
+{
+    // The pointer came in over nothing; then a widget appears under it.
+    gui->widgets = {&b};
+    move(10, 90);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE, nullptr}}));
+    gui->widgets = {&a, &b};
+    send(WM_LBUTTONDOWN);
+    send(WM_LBUTTONUP);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_ENTER, &a}, {MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a},
+                                           {MOUSE_LEFT_CLICK, &a}}));
+    // Gone again: the next press leaves it and goes to nothing.
+    gui->widgets = {&b};
+    send(WM_RBUTTONDOWN);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &a}, {MOUSE_RIGHT_DOWN, nullptr}}));
+    send(WM_RBUTTONUP);
+}
+
 TEST_F(WindowProc, aLeftDoubleClickYields15To18AndTheLastUpQueuesNothing)
 {
     move(10, 90);

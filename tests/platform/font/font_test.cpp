@@ -10,7 +10,7 @@ namespace {
 
 using plat::font::face;
 
-// Pins fontconfig to DejaVu from fonts-dejavu-core, whatever the machine has.
+// Pins fontconfig to the program's font files, whatever the machine has.
 class fontFace : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { plat::testing::pinTestFonts(); }
@@ -59,6 +59,28 @@ TEST_F(fontFace, glyphsAreMonoBitmapsWithWholePixelAdvances)
     ASSERT_TRUE(bold);
     EXPECT_GE(bold->getGlyph('H').advance, h.advance);
     EXPECT_FALSE(face::open("Tahoma", 0, false, false));
+}
+
+TEST_F(fontFace, arialIsLiberationSansAndEveryOtherFaceDejaVuSans)
+{
+    struct row {
+        const char* name;
+        bool bold, italic;
+        const char* file;
+    };
+    for (const row r : {row{"Arial", false, false, "/LiberationSans-Regular.ttf"},
+                        row{"Arial", true, false, "/LiberationSans-Bold.ttf"},
+                        row{"Arial", false, true, "/LiberationSans-Italic.ttf"},
+                        row{"Arial", true, true, "/LiberationSans-BoldItalic.ttf"},
+                        row{"Tahoma", false, false, "/DejaVuSans.ttf"},
+                        row{"Comic Sans MS", true, false, "/DejaVuSans-Bold.ttf"},
+                        row{"Verdana", false, true, "/DejaVuSans-Oblique.ttf"}}) {
+        auto f = face::open(r.name, 8, r.bold, r.italic);
+        ASSERT_TRUE(f) << r.name;
+        const std::string file = f->getFile();
+        EXPECT_TRUE(file.size() > std::string(r.file).size() && file.ends_with(r.file))
+            << r.name << (r.bold ? " bold" : "") << (r.italic ? " italic" : "") << ": " << file;
+    }
 }
 
 } // namespace

@@ -95,6 +95,12 @@ TEST_F(SdlEventsTest, mousePositionsAreClampedToTheClientArea)
 
 TEST_F(SdlEventsTest, buttonsCarryTheirFlagsAndEvenClicksAreDoubleClicks)
 {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = 5;
+    move.motion.y = 6;
+    ASSERT_EQ(translate(move).size(), 1u);
     auto down = translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 1));
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].message, WM_LBUTTONDOWN);
@@ -111,12 +117,32 @@ TEST_F(SdlEventsTest, buttonsCarryTheirFlagsAndEvenClicksAreDoubleClicks)
     EXPECT_TRUE(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 5, 6)).empty());
 }
 
+TEST_F(SdlEventsTest, aPressWhereNoMoveWasReportedComesAfterAMoveThere)
+{
+    // A window shown under a pointer standing still: no motion, then a press.
+    const auto press = translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 40, 30));
+    ASSERT_EQ(press.size(), 2u);
+    EXPECT_EQ(press[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(press[0].wParam & MK_LBUTTON, 0u);
+    EXPECT_EQ(loWord(press[0].lParam), 40);
+    EXPECT_EQ(hiWord(press[0].lParam), 30);
+    EXPECT_EQ(press[1].message, WM_LBUTTONDOWN);
+    // The release in the same place needs no move; one elsewhere does.
+    EXPECT_EQ(translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 40, 30)).size(), 1u);
+    const auto moved = translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 41, 30));
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(loWord(moved[0].lParam), 41);
+    // After the pointer left, coming back to the same place is reported again.
+    translate(windowEvent(SDL_WINDOWEVENT_LEAVE));
+    EXPECT_EQ(translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 41, 30)).size(), 2u);
+}
+
 TEST_F(SdlEventsTest, aClassWithoutDoubleClicksGetsPlainDowns)
 {
     const HWND plain = pw::createWindow(0, "SDL_EVENTS_PLAIN", "p", 0, 0, 0, 50, 50);
     SDL_Event e = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1, 2);
     e.button.windowID = pw::nativeWindowId(plain);
-    EXPECT_EQ(translate(e)[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(translate(e).back().message, WM_LBUTTONDOWN);
     pw::destroyWindow(plain);
 }
 

@@ -11,7 +11,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <random>
 #include <thread>
 
 namespace {
@@ -155,14 +158,70 @@ TEST_F(RenderGLStates, clearWithoutFlagsClearsNothingAndTextureTargetsLeaveTheVi
     EXPECT_EQ(capture.rgb(10, 10), (std::array<int, 3>{0, 255, 0}));
 }
 
+TEST_F(RenderGLStates, theFrustumHoldsWhatTheCameraProjectsIntoTheClipVolume)
+{
+    // A turned, moved camera: a plane taken from a column where a row is due
+    // (or the view and projection in the other order) leaves points in or out.
+    const matrix4f view = matrix4f::getRotateDeg(35.0f, 0.3f, 1.0f, 0.2f) * matrix4f::getTranslate(2.0f, -1.0f, 6.0f);
+    const matrix4f projection = matrix4f::getProjectionMatrix(true, 50.0f, 1.5f, 1.0f, 20.0f);
+    gl.setCameraState(projection, view);
+    gl.updateFrustum();
+    const VYR::CAM::frustumPlane* planes = gl.getFrustumPlane();
+    for (int j = 0; j < 6; ++j)
+        EXPECT_NEAR(planes[j].a * planes[j].a + planes[j].b * planes[j].b + planes[j].c * planes[j].c, 1.0f, 1e-4f)
+            << "plane " << j << " is not normalised";
+
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-30.0f, 30.0f);
+    int inside = 0, outside = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const VYR::MATH::point4<float> world(coordinate(random), coordinate(random), coordinate(random), 1.0f);
+        // Clip space of a row vector: x and y within w, depth from 0 to w.
+        const VYR::MATH::point4<float> clip = world * view * projection;
+        if (clip.w <= 0)
+            continue;
+        const float slack[6] = {clip.x + clip.w, clip.w - clip.x, clip.w - clip.y,
+                                clip.y + clip.w, clip.z,          clip.w - clip.z};
+        const float least = *std::min_element(slack, slack + 6);
+        if (std::fabs(least) < 1e-3f * clip.w)
+            continue; // too close to a side to tell
+        const bool expected = least > 0;
+        bool onEverySide = true;
+        for (int j = 0; j < 6; ++j)
+            onEverySide = onEverySide &&
+                          planes[j].a * world.x + planes[j].b * world.y + planes[j].c * world.z + planes[j].d >= 0;
+        EXPECT_EQ(onEverySide, expected) << "world (" << world.x << ", " << world.y << ", " << world.z << ")";
+        ++(expected ? inside : outside);
+    }
+    // Both kinds of point were tried.
+    EXPECT_GT(inside, 50);
+    EXPECT_GT(outside, 50);
+}
+
 TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
 {
-    const unsigned units = gl.getMaxTextureUnits();
-    const std::size_t entries = units > 16 ? units : 16;
-    for (unsigned i = 0; i < entries; ++i)
-        EXPECT_EQ(gl.getCurrentTextureState(static_cast<int>(i)).unit, static_cast<int>(i));
+    GLint reported = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &reported);
+    ASSERT_GE(reported, 2);
+    ASSERT_EQ(gl.getMaxTextureUnits(), static_cast<unsigned>(reported));
+    // Every unit on, then the default state again: it switches off every
+    // unit but the last reported one, which it leaves as it was.
+    for (GLint i = 0; i < reported; ++i) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(i));
+        glEnable(GL_TEXTURE_2D);
+    }
+    ASSERT_TRUE(gl.init());
+    for (GLint i = 0; i < reported; ++i) {
+        glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(i));
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), i + 1 == reported ? GL_TRUE : GL_FALSE) << "unit " << i;
+    }
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    // The table holds at least 16 entries, each naming its unit, all off.
+    for (int i = 0; i < std::max(16, static_cast<int>(reported)); ++i) {
+        EXPECT_EQ(gl.getCurrentTextureState(i).unit, i);
+        EXPECT_FALSE(gl.getCurrentTextureState(i).enabled) << i;
+    }
     EXPECT_EQ(gl.getCurrentLightState(7).lightSource, 7u);
-    EXPECT_FALSE(gl.getCurrentTextureState(0).enabled);
 }
 
 // ---- buffers -------------------------------------------------------------------------
@@ -241,8 +300,18 @@ TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
     vertexDeclaration withNormals(VD::VC_POS3F | VD::VC_NOR3F);
     ASSERT_TRUE(gl.setVertexDeclaration(&withNormals));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+
+    // Geometry drawn with normals switches their array on; a declaration
+    // without them switches it off again.
+    vertexBuffer lit(VD::VC_POS3F | VD::VC_NOR3F);
+    const float normals[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&lit, VD::VC_POS3F, const_cast<float*>(positions), 4));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&lit, VD::VC_NOR3F, const_cast<float*>(normals), 4));
+    ASSERT_TRUE(gl.renderIndexedGeometry(&withNormals, &lit, &ib, renderer::DRAW_TRIANGLES, 6));
+    ASSERT_TRUE(glIsEnabled(GL_NORMAL_ARRAY));
     ASSERT_TRUE(gl.setVertexDeclaration(&positionsOnly));
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+    gl.discardVertexBuffer(&lit);
     gl.discardVertexBuffer(&vb);
     gl.discardIndexBuffer(&ib);
 }
