@@ -1,6 +1,7 @@
 #include "engine/postprocessing/holeFilling.h"
 
 #include "engine/postprocessing/meshCleanUp.h"
+#include "engine/postprocessing/meshRepair.h"
 
 #include <gtest/gtest.h>
 
@@ -327,3 +328,73 @@ TEST(holeFilling, loadTimeRuleClosesSmallAndFillsMediumHoles)
     EXPECT_EQ(holeSizes(small), (std::vector<unsigned>{90}));
     EXPECT_TRUE(allFinite(small));
 }
+
+#ifdef PLENVUE_SOURCE_DIR
+namespace {
+
+std::filesystem::path sampleScan(const std::string& name)
+{
+    for (const char* up : {"../shared/data/scans/", "../../shared/data/scans/"}) {
+        const auto p = std::filesystem::path(PLENVUE_SOURCE_DIR) / up / name;
+        if (std::filesystem::exists(p))
+            return p;
+    }
+    return {};
+}
+
+// Removes the faces within radius i of centre i: holes in a closed shell.
+void punch(triMesh& m, const std::vector<point>& centres, const std::vector<float>& radii)
+{
+    std::vector<bool> mask(m.fn(), false);
+    for (unsigned f = 0; f < m.fn(); ++f) {
+        const point c = (m.vPos(f, 0) + m.vPos(f, 1) + m.vPos(f, 2)) * (1.0f / 3.0f);
+        for (std::size_t i = 0; i < centres.size(); ++i)
+            if ((c - centres[i]).length() < radii[i])
+                mask[f] = true;
+    }
+    m.removeFace(mask, 0);
+}
+
+} // namespace
+
+// The real arches: welded, cleaned, holes punched into the crowns and the
+// load-time rule run; every hole up to 80 closes, the result is manifold
+// and the same on every run with the generators seeded.
+TEST(holeFilling, sampleArchesComeOutWeldedManifoldAndClosed)
+{
+    VYR::TEST::consoleCapture capture;
+    for (const char* name : {"upper.stl", "lower.stl"}) {
+        const auto path = sampleScan(name);
+        if (path.empty())
+            GTEST_SKIP() << "sample scans not found";
+        std::vector<triMesh> runs(2);
+        for (triMesh& m : runs) {
+            ASSERT_TRUE(m.readFromFile(path.string(), nullptr)) << name;
+            const unsigned soup = m.vn();
+            runCleanUpSequence(&m);
+            EXPECT_LT(m.vn(), soup / 3) << name; // welded
+            std::vector<point> centres;
+            for (unsigned k = 0; k < 6; ++k)
+                centres.push_back(m.vPos(k * (m.vn() / 6)));
+            punch(m, centres, {0.6f, 0.6f, 1.2f, 1.4f, 1.6f, 3.0f});
+            runCleanUpSequence(&m);
+            seedHoleFillingStates(1, 2);
+            std::vector<unsigned> before;
+            getHoleSizes(&m, before);
+            EXPECT_GT(runLoadTimeHoleRule(&m), 0u) << name;
+            std::vector<unsigned> sizes;
+            getHoleSizes(&m, sizes);
+            EXPECT_TRUE(sizes.empty() || sizes.front() > 80) << name;
+            // Holes above the limit stay as they were.
+            std::vector<unsigned> large;
+            std::copy_if(before.begin(), before.end(), std::back_inserter(large), [](unsigned s) { return s > 80; });
+            EXPECT_EQ(sizes, large) << name;
+            EXPECT_TRUE(allFinite(m)) << name;
+            triMesh copy = m;
+            EXPECT_EQ(repairMesh(&copy, &copy), 0) << name;
+            EXPECT_EQ(copy.removeNotManifoldVertices(), 0u) << name;
+        }
+        EXPECT_EQ(faces(runs[0]), faces(runs[1])) << name;
+    }
+}
+#endif
