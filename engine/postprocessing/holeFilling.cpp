@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace VYR::MESH::POSTPROCESSING {
 
@@ -66,16 +67,55 @@ boundaryEdgeSet::iterator edgeOutOf(boundaryEdgeSet& edges, int v)
 std::unique_ptr<boundaryEdgeSet> findBoundaryEdges(const processingMesh& mesh)
 {
     SYSTEM::consoleText("Finding boundary edges... ");
-    auto edges = std::make_unique<boundaryEdgeSet>();
+    // Adding a directed edge cancels its reverse when that is present and
+    // is kept otherwise, in face order. Each undirected edge therefore
+    // holds at most one direction at a time, and its fate depends only on
+    // its own uses in face order: fold those per edge, with the uses
+    // bucketed by their smaller vertex (a stable counting sort).
+    const std::size_t nv = mesh.vertices.size();
+    std::vector<unsigned> start(nv + 1, 0);
+    for (const auto& f : mesh.faces)
+        for (int j = 0; j < 3; ++j)
+            ++start[std::size_t(std::min(f[j], f[(j + 1) % 3])) + 1];
+    for (std::size_t v = 0; v < nv; ++v)
+        start[v + 1] += start[v];
+    struct use {
+        int hi;
+        bool forward;  // from the smaller vertex to the larger
+    };
+    std::vector<use> uses(start[nv]);
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
     for (const auto& f : mesh.faces)
         for (int j = 0; j < 3; ++j) {
             const int a = f[j], b = f[(j + 1) % 3];
-            const auto reversed = edges->find({b, a});
-            if (reversed != edges->end())
-                edges->erase(reversed);
-            else
-                edges->insert({a, b});
+            uses[fill[std::size_t(std::min(a, b))]++] = {std::max(a, b), a <= b};
         }
+    auto edges = std::make_unique<boundaryEdgeSet>();
+    // Per bucket: the larger vertex of each edge met and its state (0 none,
+    // 1 forward, 2 backward).
+    std::vector<std::pair<int, int>> state;
+    for (std::size_t lo = 0; lo < nv; ++lo) {
+        state.clear();
+        for (unsigned k = start[lo]; k < start[lo + 1]; ++k) {
+            const use& u = uses[k];
+            auto it = std::find_if(state.begin(), state.end(), [&](const auto& e) { return e.first == u.hi; });
+            if (it == state.end()) {
+                state.push_back({u.hi, 0});
+                it = state.end() - 1;
+            }
+            const int d = u.forward ? 1 : 2;
+            if (u.hi == int(lo))
+                it->second = it->second != 0 ? 0 : 1;
+            else
+                it->second = it->second == 3 - d ? 0 : d;
+        }
+        for (const auto& e : state) {
+            if (e.second == 1)
+                edges->insert({int(lo), e.first});
+            else if (e.second == 2)
+                edges->insert({e.first, int(lo)});
+        }
+    }
     SYSTEM::consoleText("Done.\n");
     return edges;
 }
@@ -378,16 +418,15 @@ void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<p
     if (k == 0)
         return;
     const int nv = int(mesh.vertices.size());
-    std::set<std::pair<int, int>> edges;
+    // Only membership is asked of the edge set: a hash set of packed pairs.
+    auto key = [](int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); };
+    std::unordered_set<std::uint64_t> edges;
+    edges.reserve(k * 8);
     std::set<int> rim;
     for (const patchFace& f : faces) {
         const int a = f.v[0], b = f.v[1], c = f.v[2];
-        edges.insert({a, b});
-        edges.insert({a, c});
-        edges.insert({b, c});
-        edges.insert({b, a});
-        edges.insert({c, a});
-        edges.insert({c, b});
+        for (const auto& e : {key(a, b), key(a, c), key(b, c), key(b, a), key(c, a), key(c, b)})
+            edges.insert(e);
         for (int v : f.v)
             if (v < nv)
                 rim.insert(v);
@@ -397,8 +436,8 @@ void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<p
         if (it == neighbours.end())
             continue;
         for (int u : it->second) {
-            edges.insert({w, u});
-            edges.insert({u, w});
+            edges.insert(key(w, u));
+            edges.insert(key(u, w));
         }
     }
     for (std::size_t trial = 0; trial < 2 * k; ++trial) {
@@ -416,12 +455,12 @@ void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<p
             if (pa < 0)
                 continue;
             const int w = faces[std::size_t(m)].v[(pa + 1) % 3];
-            if (!shouldSwapPatchEdge(patch, mesh, unit, a, w, c, d) || edges.count({d, w}))
+            if (!shouldSwapPatchEdge(patch, mesh, unit, a, w, c, d) || edges.count(key(d, w)))
                 continue;
-            edges.erase({a, c});
-            edges.erase({c, a});
-            edges.insert({d, w});
-            edges.insert({w, d});
+            edges.erase(key(a, c));
+            edges.erase(key(c, a));
+            edges.insert(key(d, w));
+            edges.insert(key(w, d));
             patchFace& F = faces[f];
             patchFace& M = faces[std::size_t(m)];
             const int x1 = F.n[(j + 1) % 3];  // across c-d from f
@@ -506,11 +545,24 @@ void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, floa
     const std::size_t count = patch.size() - first;
     std::vector<point> acc(count);
     std::vector<float> weight(count);
+    std::vector<point> faceNormal(faces.size());
+    // Corner v and the slot of its opposite edge: v2 - slot 0, v0 - slot 1, v1 - slot 2.
+    static const int opposite[3] = {1, 2, 0};
     for (int it = 0; it < iterations; ++it) {
         std::fill(acc.begin(), acc.end(), point(0, 0, 0));
         std::fill(weight.begin(), weight.end(), 0.0f);
         const idLookup id(mesh, patch);
-        for (const patchFace& f : faces) {
+        // Positions only change at the end of an iteration: each face's
+        // unit normal is worked out once per iteration.
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const patchFace& f = faces[i];
+            const point& p0 = id.pos(f.v[0]);
+            faceNormal[i] = unitOrX((id.pos(f.v[1]) - p0).cross(id.pos(f.v[2]) - p0));
+        }
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const patchFace& f = faces[i];
+            if (f.v[0] < e && f.v[1] < e && f.v[2] < e)
+                continue;
             const point& p0 = id.pos(f.v[0]);
             const point& p1 = id.pos(f.v[1]);
             const point& p2 = id.pos(f.v[2]);
@@ -521,9 +573,7 @@ void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, floa
                     acc[std::size_t(f.v[j] - e)] += umbrella[j];
                     weight[std::size_t(f.v[j] - e)] += 1.0f;
                 }
-            const point nf = unitOrX(e0.cross(p2 - p0));
-            // Corner v and the slot of its opposite edge: v2 - slot 0, v0 - slot 1, v1 - slot 2.
-            static const int opposite[3] = {1, 2, 0};
+            const point& nf = faceNormal[i];
             const point edgeVector[3] = {e0, e1, e2};
             for (int j = 0; j < 3; ++j) {
                 const int v = f.v[j];
@@ -537,14 +587,8 @@ void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, floa
                 const float len2 = dir.squaredLength();
                 if (!(len2 > 0.0f))
                     continue;
-                point m;
-                if (f.n[slot] != -1) {
-                    const patchFace& g = faces[std::size_t(f.n[slot])];
-                    const point& q0 = id.pos(g.v[0]);
-                    m = unitOrX((id.pos(g.v[1]) - q0).cross(id.pos(g.v[2]) - q0));
-                } else {
-                    m = unitOrX(id.nor(ea) + id.nor(eb));
-                }
+                const point m = f.n[slot] != -1 ? faceNormal[std::size_t(f.n[slot])]
+                                                : unitOrX(id.nor(ea) + id.nor(eb));
                 const point foot = pa + dir * ((pv - pa).dot(dir) / len2);
                 float s = kappa * (foot - pv).length();
                 const point nm = nf.cross(m);

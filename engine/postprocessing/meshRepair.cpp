@@ -44,19 +44,35 @@ void repairTriMesh::computeFaceFaceAdjacency()
         unsigned lo, hi, face;
         unsigned char z;
     };
-    std::vector<entry> e;
-    e.reserve(std::size_t(liveFaceCount) * 3);
-    for (unsigned f = 0; f < faces.size(); ++f) {
-        if (faces[f].flags & repairFace::DELETED)
-            continue;
-        for (unsigned char z = 0; z < 3; ++z) {
-            const unsigned a = faces[f].v[z], b = faces[f].v[(z + 1) % 3];
-            e.push_back({std::min(a, b), std::max(a, b), f, z});
+    // Entries in (smaller, larger, face, edge) order: bucketed by the
+    // smaller vertex (a counting sort), each small bucket sorted on its own.
+    const std::size_t nv = vertices.size();
+    std::vector<unsigned> bucket(nv + 1, 0);
+    for (const repairFace& f : faces)
+        if (!(f.flags & repairFace::DELETED))
+            for (unsigned z = 0; z < 3; ++z)
+                ++bucket[std::size_t(std::min(f.v[z], f.v[(z + 1) % 3])) + 1];
+    for (std::size_t v = 0; v < nv; ++v)
+        bucket[v + 1] += bucket[v];
+    std::vector<entry> e(bucket[nv]);
+    {
+        std::vector<unsigned> fill(bucket.begin(), bucket.end() - 1);
+        for (unsigned f = 0; f < faces.size(); ++f) {
+            if (faces[f].flags & repairFace::DELETED)
+                continue;
+            for (unsigned char z = 0; z < 3; ++z) {
+                const unsigned a = faces[f].v[z], b = faces[f].v[(z + 1) % 3];
+                const unsigned lo = std::min(a, b);
+                e[fill[lo]++] = {lo, std::max(a, b), f, z};
+            }
         }
     }
-    std::sort(e.begin(), e.end(), [](const entry& x, const entry& y) {
+    const auto before = [](const entry& x, const entry& y) {
         return std::tie(x.lo, x.hi, x.face, x.z) < std::tie(y.lo, y.hi, y.face, y.z);
-    });
+    };
+    for (std::size_t v = 0; v < nv; ++v)
+        if (bucket[v + 1] - bucket[v] > 1)
+            std::sort(e.begin() + bucket[v], e.begin() + bucket[v + 1], before);
     for (std::size_t i = 0; i < e.size();) {
         std::size_t j = i + 1;
         while (j < e.size() && e[j].lo == e[i].lo && e[j].hi == e[i].hi)
@@ -74,19 +90,13 @@ unsigned repairTriMesh::removeNonManifoldVertices()
 {
     const std::size_t nv = vertices.size();
     std::vector<unsigned> faceCount(nv, 0);
-    std::size_t liveCorners = 0;
     for (const repairFace& f : faces)
         if (!(f.flags & repairFace::DELETED))
-            for (unsigned k : f.v) {
+            for (unsigned k : f.v)
                 ++faceCount[k];
-                ++liveCorners;
-            }
     for (repairVertex& v : vertices)
         if (!(v.flags & repairVertex::DELETED))
             v.flags &= ~repairVertex::VISITED;
-    // Every walk is a cycle of (face, edge) states; the cap only guards
-    // faces that repeat a vertex.
-    const std::size_t cap = 2 * liveCorners + 8;
     for (unsigned f = 0; f < faces.size(); ++f) {
         if (faces[f].flags & repairFace::DELETED)
             continue;
@@ -95,6 +105,11 @@ unsigned repairTriMesh::removeNonManifoldVertices()
             if (vertices[v].flags & repairVertex::VISITED)
                 continue;
             vertices[v].flags |= repairVertex::VISITED;
+            // The walk steps through the (face, edge at v) states, at most
+            // three per face using v; a walk that has not come back after
+            // that many steps circles without its start (a face repeating
+            // v) and v counts as non-manifold.
+            const std::size_t cap = 3 * std::size_t(faceCount[v]) + 3;
             unsigned face = f, z = k;
             std::size_t steps = 0;
             bool border = false;

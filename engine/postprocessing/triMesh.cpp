@@ -615,14 +615,28 @@ bool triMesh::computeF2E2FAdj(std::vector<unsigned>& list, std::vector<unsigned>
                               std::vector<unsigned short>& count) const
 {
     const unsigned nf = fn();
-    std::vector<edgeRecord> e;
-    e.reserve(faceIndices.size());
+    // The records in their order: bucketed by the larger vertex (a counting
+    // sort), then each small bucket sorted on its own.
+    const unsigned nv = vn();
+    std::vector<unsigned> bucket(std::size_t(nv) + 1, 0);
     for (unsigned f = 0; f < nf; ++f)
-        for (unsigned j = 0; j < 3; ++j) {
-            const unsigned a = faceIndices[3 * f + j], b = faceIndices[3 * f + (j + 1) % 3];
-            e.push_back({std::max(a, b), std::min(a, b), f});
-        }
-    std::sort(e.begin(), e.end());
+        for (unsigned j = 0; j < 3; ++j)
+            ++bucket[std::size_t(std::max(faceIndices[3 * f + j], faceIndices[3 * f + (j + 1) % 3])) + 1];
+    for (unsigned v = 0; v < nv; ++v)
+        bucket[v + 1] += bucket[v];
+    std::vector<edgeRecord> e(faceIndices.size());
+    {
+        std::vector<unsigned> fill(bucket.begin(), bucket.end() - 1);
+        for (unsigned f = 0; f < nf; ++f)
+            for (unsigned j = 0; j < 3; ++j) {
+                const unsigned a = faceIndices[3 * f + j], b = faceIndices[3 * f + (j + 1) % 3];
+                const unsigned hi = std::max(a, b);
+                e[fill[hi]++] = {hi, std::min(a, b), f};
+            }
+    }
+    for (unsigned v = 0; v < nv; ++v)
+        if (bucket[v + 1] - bucket[v] > 1)
+            std::sort(e.begin() + bucket[v], e.begin() + bucket[v + 1]);
     e.erase(std::unique(e.begin(), e.end()), e.end());
     std::vector<unsigned> wide(nf, 0);
     walkEdges(e, [&](unsigned a, unsigned b) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "tests/engine/postprocessing/postTestSupport.h"
 #include "tests/engine/system/consoleCapture.h"
@@ -149,6 +150,31 @@ TEST(holeDetection, chainsFollowTheBoundary)
     const triMesh flipped = makeMesh(std::vector<point>(4, point(0, 0, 0)), {{0, 1, 2}, {1, 2, 3}});
     EXPECT_EQ(holesOf(flipped), (holeList{{0, 1, 2}, {2, 3, 1}}));
     EXPECT_EQ(capture.errors, "\nCouldn't find an edge out of vert 1\n");
+}
+
+// The boundary is what adding each face edge in face order leaves, an edge
+// cancelling its reverse: checked on random soups with repeated, reversed
+// and degenerate faces.
+TEST(holeDetection, boundaryEdgesMatchTheirDefinition)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> vertex(0, 6);
+    for (int round = 0; round < 300; ++round) {
+        processingMesh pm;
+        pm.vertices.assign(7, point(0, 0, 0));
+        const int nf = 1 + round % 12;
+        for (int f = 0; f < nf; ++f)
+            pm.faces.push_back({vertex(rng), vertex(rng), vertex(rng)});
+        boundaryEdgeSet expected;
+        for (const auto& f : pm.faces)
+            for (int j = 0; j < 3; ++j) {
+                const std::pair<int, int> e{f[j], f[(j + 1) % 3]};
+                if (!expected.erase({e.second, e.first}))
+                    expected.insert(e);
+            }
+        VYR::TEST::consoleCapture capture;
+        EXPECT_EQ(*findBoundaryEdges(pm), expected) << round;
+    }
 }
 
 TEST(holeDetection, sizesComeAscending)

@@ -84,6 +84,17 @@ TEST(meshRepair, nullInputsAndPinchedChains)
     EXPECT_EQ(chain.fn(), 2u);
 }
 
+// Faces that repeat a vertex make walks that never come back to their
+// start: such a vertex counts as non-manifold instead of hanging the repair.
+TEST(meshRepair, facesRepeatingAVertexEndTheirWalk)
+{
+    triMesh m = grid(2);
+    m.addTriFace(4, 5, 4);
+    m.addTriFace(0, 0, 0);
+    EXPECT_GE(repairMesh(&m, &m), 1);
+    EXPECT_LT(m.fn(), 10u);
+}
+
 TEST(meshRepair, userBitsStartAt0x400PerMesh)
 {
     repairTriMesh a, b;
