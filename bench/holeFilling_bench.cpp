@@ -8,7 +8,7 @@
 // - 200 holes of about 10 to 80 border vertices in an open band whose base
 //   border (thousands of vertices) stays open;
 // - the loader's whole clean-up and eight-pass hole rule on a 500k lab scan.
-#include "bench/archMesh.h"
+#include "bench/processingBench.h"
 
 #include "engine/postprocessing/holeFilling.h"
 #include "engine/postprocessing/meshCleanUp.h"
@@ -28,6 +28,7 @@
 namespace {
 
 using VYR::BENCH::archMesh;
+using VYR::BENCH::toTriMesh;
 using VYR::MESH::POSTPROCESSING::triMesh;
 using point = VYR::MATH::point3<float>;
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -43,18 +44,6 @@ struct quietConsole {
     }
 };
 const quietConsole quiet;
-
-triMesh toTriMesh(const archMesh& a)
-{
-    triMesh m;
-    m.vertexReserve(unsigned(a.positions.size()));
-    for (const point& p : a.positions)
-        m.addVertex(p);
-    m.facesReserve(a.faceCount());
-    for (unsigned f = 0; f < a.faceCount(); ++f)
-        m.addTriFace(a.triangles[3 * f], a.triangles[3 * f + 1], a.triangles[3 * f + 2]);
-    return m;
-}
 
 SurfaceMesh toSurfaceMesh(const archMesh& a)
 {

@@ -3,7 +3,7 @@
 // coinciding vertices, fins and bow ties), against the nearest operations
 // of CGAL's polygon mesh processing and, when installed, Open3D. Building
 // each library's mesh is left out of the timings.
-#include "bench/archMesh.h"
+#include "bench/processingBench.h"
 
 #include "engine/postprocessing/meshRepair.h"
 #include "engine/postprocessing/triMesh.h"
@@ -28,6 +28,7 @@
 namespace {
 
 using VYR::BENCH::archMesh;
+using VYR::BENCH::toTriMesh;
 using VYR::MESH::POSTPROCESSING::triMesh;
 using point = VYR::MATH::point3<float>;
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -44,16 +45,6 @@ const archMesh& labScan(unsigned faces)
         it = cache.emplace(faces, std::move(m)).first;
     }
     return it->second;
-}
-
-triMesh toTriMesh(const archMesh& a)
-{
-    triMesh m;
-    for (const point& p : a.positions)
-        m.addVertex(p);
-    for (unsigned f = 0; f < a.faceCount(); ++f)
-        m.addTriFace(a.triangles[3 * f], a.triangles[3 * f + 1], a.triangles[3 * f + 2]);
-    return m;
 }
 
 using soupPoints = std::vector<Kernel::Point_3>;

@@ -19,6 +19,7 @@
 #include "engine/mesh/meshInterface.h"
 #include "engine/system/flags.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -282,6 +283,12 @@ private:
 
     bool isABackFace(unsigned face, const projectorFunctor& projector) const;
     unsigned getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, unsigned& markedCount);
+    // Calls visit with the faces of each edge-connected piece, breadth
+    // first from its lowest face, pieces in the order of their lowest
+    // faces. Needs the face-face topology.
+    void forEachPiece(const std::function<void(std::vector<unsigned>& piece)>& visit) const;
+    // Face flags made, face tree built: false when there is nothing to select.
+    bool prepareSelection();
     void ensureFaceTree();
     void merge(const std::vector<const triMesh*>& sources, const std::vector<matrix>& matrices,
                SYSTEM::callBack* progress, bool keepOwn);

@@ -347,36 +347,21 @@ unsigned triMesh::removeMinorIsolatePieces()
         computeFaceFaceTopology();
     if (!hasFF())
         return 0;
-    std::vector<unsigned> label(nf, 0);
     std::vector<bool> mask(nf, false);
-    std::vector<unsigned> largest, current;
+    std::vector<unsigned> largest;
     unsigned pieces = 0;
-    for (unsigned i = 0; i < nf; ++i) {
-        if (label[i] != 0)
-            continue;
+    forEachPiece([&](std::vector<unsigned>& current) {
         ++pieces;
-        label[i] = pieces;
-        current.assign(1, i);
-        for (std::size_t head = 0; head < current.size(); ++head) {
-            const unsigned f = current[head];
-            const unsigned n = f2fNum(f);
-            for (unsigned k = 0; k < n; ++k) {
-                const unsigned g = f2f(f, k);
-                if (label[g] == 0) {
-                    label[g] = pieces;
-                    current.push_back(g);
-                }
-            }
-        }
         if (pieces == 1) {
             largest.swap(current);
-            continue;
+            return;
         }
+        // The smaller of the two goes; on a tie the one found first stays.
         if (current.size() > largest.size())
             largest.swap(current);
         for (unsigned f : current)
             mask[f] = true;
-    }
+    });
     removeFace(mask, 0);
     return pieces;
 }

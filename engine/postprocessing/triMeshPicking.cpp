@@ -169,41 +169,62 @@ unsigned selectCandidates(triMesh& mesh, const std::vector<unsigned>& candidates
 
 } // namespace
 
-unsigned triMesh::selectFacesWithRect(float x0, float y0, float x1, float y1, bool frontOnly)
+bool triMesh::prepareSelection()
 {
     if (!hasFaceFlags())
         computeFaceFlags();
     if (fn() == 0)
-        return 0;
+        return false;
     ensureFaceTree();
-    if (!faceTree)
+    return faceTree != nullptr;
+}
+
+unsigned triMesh::selectFacesWithRect(float x0, float y0, float x1, float y1, bool frontOnly)
+{
+    if (!prepareSelection())
         return 0;
     const MATH::point4<float> vp(float(viewport.computedX.cV()), float(viewport.computedY.cV()),
                                  float(viewport.width.cV()), float(viewport.height.cV()));
     std::vector<unsigned> candidates;
     faceTree->getElementsInRect(x0, y0, x1 - x0, y1 - y0, camera.proj().cV(), camera.view().cV(),
                                 meshInterface::transform.world().cV(), vp, candidates);
-    if (candidates.empty())
-        return 0;
     const projectorFunctor projector(viewport, camera, meshInterface::transform);
     return selectCandidates(*this, candidates, frontOnly, [&](unsigned f) { return isABackFace(f, projector); });
 }
 
 unsigned triMesh::selectFacesWithSphere(const MATH::sphere3<float>& sphere, bool frontOnly)
 {
-    if (!hasFaceFlags())
-        computeFaceFlags();
-    if (fn() == 0)
-        return 0;
-    ensureFaceTree();
-    if (!faceTree)
+    if (!prepareSelection())
         return 0;
     std::vector<unsigned> candidates;
     faceTree->getElementsInSphere(sphere, candidates);
-    if (candidates.empty())
-        return 0;
     const projectorFunctor projector(viewport, camera, meshInterface::transform);
     return selectCandidates(*this, candidates, frontOnly, [&](unsigned f) { return isABackFace(f, projector); });
+}
+
+void triMesh::forEachPiece(const std::function<void(std::vector<unsigned>& piece)>& visit) const
+{
+    const unsigned nf = fn();
+    std::vector<bool> labelled(nf, false);
+    std::vector<unsigned> piece;
+    for (unsigned i = 0; i < nf; ++i) {
+        if (labelled[i])
+            continue;
+        labelled[i] = true;
+        piece.assign(1, i);
+        for (std::size_t head = 0; head < piece.size(); ++head) {
+            const unsigned f = piece[head];
+            const unsigned n = f2fNum(f);
+            for (unsigned k = 0; k < n; ++k) {
+                const unsigned g = f2f(f, k);
+                if (!labelled[g]) {
+                    labelled[g] = true;
+                    piece.push_back(g);
+                }
+            }
+        }
+        visit(piece);
+    }
 }
 
 unsigned triMesh::getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, unsigned& markedCount)
@@ -212,42 +233,21 @@ unsigned triMesh::getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, 
     if (nf == 0)
         return 0;
     computeFaceFaceTopology();
-    std::vector<unsigned> label(nf, 0);
     marks.assign(nf, false);
     markedCount = 0;
     if (!hasFF())
         return 0;
-    unsigned next = 0, pieces = 0;
-    std::vector<unsigned> piece;
-    std::vector<unsigned> queue;
-    for (unsigned i = 0; i < nf; ++i) {
-        if (label[i] != 0)
-            continue;
-        ++next;
-        label[i] = next;
-        piece.assign(1, i);
-        queue.assign(1, i);
-        for (std::size_t head = 0; head < queue.size(); ++head) {
-            const unsigned f = queue[head];
-            const unsigned n = f2fNum(f);
-            for (unsigned k = 0; k < n; ++k) {
-                const unsigned g = f2f(f, k);
-                if (label[g] != 0)
-                    continue;
-                label[g] = next;
-                queue.push_back(g);
-                piece.push_back(g);
+    unsigned pieces = 0;
+    forEachPiece([&](std::vector<unsigned>& piece) {
+        if (piece.size() > maxFaces)
+            return;
+        ++pieces;
+        for (unsigned f : piece)
+            if (!marks[f]) {
+                marks[f] = true;
+                ++markedCount;
             }
-        }
-        if (piece.size() <= maxFaces) {
-            ++pieces;
-            for (unsigned f : piece)
-                if (!marks[f]) {
-                    marks[f] = true;
-                    ++markedCount;
-                }
-        }
-    }
+    });
     return pieces;
 }
 

@@ -358,16 +358,6 @@ TEST(holeFilling, loadTimeRuleClosesSmallAndFillsMediumHoles)
 #ifdef PLENVUE_SOURCE_DIR
 namespace {
 
-std::filesystem::path sampleScan(const std::string& name)
-{
-    for (const char* up : {"../shared/data/scans/", "../../shared/data/scans/"}) {
-        const auto p = std::filesystem::path(PLENVUE_SOURCE_DIR) / up / name;
-        if (std::filesystem::exists(p))
-            return p;
-    }
-    return {};
-}
-
 // Removes the faces within radius i of centre i: holes in a closed shell.
 void punch(triMesh& m, const std::vector<point>& centres, const std::vector<float>& radii)
 {
@@ -390,7 +380,7 @@ TEST(holeFilling, sampleArchesComeOutWeldedManifoldAndClosed)
 {
     VYR::TEST::consoleCapture capture;
     for (const char* name : {"upper.stl", "lower.stl"}) {
-        const auto path = sampleScan(name);
+        const auto path = meshtest::sharedScan(name);
         if (path.empty())
             GTEST_SKIP() << "sample scans not found";
         std::vector<triMesh> runs(2);

@@ -3,10 +3,9 @@
 
 #include "engine/postprocessing/triMesh.h"
 #include "engine/system/callBack.h"
+#include "tests/engine/mesh/meshTestSupport.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -18,36 +17,25 @@ namespace fs = std::filesystem;
 using VYR::MESH::POSTPROCESSING::triMesh;
 using point = VYR::MATH::point3<float>;
 
-inline std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using meshtest::progressRecorder;
+using meshtest::slurp;
+using meshtest::spit;
 
-inline void spit(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-// A file name in a folder of this process.
+// A file name in a folder of this process, removed when the process ends.
 inline fs::path tempFile(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("postprocessing-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
+    struct folder {
+        fs::path dir = fs::temp_directory_path() / ("postprocessing-" + std::to_string(::getpid()));
+        ~folder()
+        {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    };
+    static const folder f;
+    fs::create_directories(f.dir);
+    return f.dir / name;
 }
-
-// Records every value an operation sets.
-class progressRecorder : public VYR::SYSTEM::callBack {
-public:
-    bool setValue(float percentage) override
-    {
-        values.push_back(percentage);
-        return VYR::SYSTEM::callBack::setValue(percentage);
-    }
-    std::vector<float> values;
-};
 
 inline triMesh makeMesh(const std::vector<point>& vertices, const std::vector<std::vector<unsigned>>& faces)
 {
