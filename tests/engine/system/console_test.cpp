@@ -22,20 +22,47 @@ TEST(console, sinkGetsRawBytesWithNewlineAndIsRestored)
     EXPECT_FALSE(static_cast<bool>(setConsoleSink({})));
 }
 
-TEST(console, standardOutputGetsBytesUnchanged)
+TEST(console, textAndErrorsGoToTheirOwnSinksAsTheyStand)
 {
-    std::fflush(stdout);
+    {
+        VYR::TEST::consoleCapture capture;
+        consoleText("Finding holes... ");
+        consoleErrorText("\nbroken at 7\n");
+        consoleText("Done.\n");
+        EXPECT_EQ(capture.text, "Finding holes... Done.\n");
+        EXPECT_EQ(capture.errors, "\nbroken at 7\n");
+    }
+    EXPECT_FALSE(static_cast<bool>(setConsoleErrorSink({})));
+}
+
+namespace {
+
+// What one write through the default sink puts on the file descriptor.
+template <class Write>
+std::string written(int stream, Write write)
+{
+    std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
     char path[] = "/tmp/console-XXXXXX";
     const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(fd, STDOUT_FILENO);
-    consoleLine("a\xE0z");
-    ::dup2(saved, STDOUT_FILENO);
+    if (fd < 0)
+        return "mkstemp failed";
+    const int saved = ::dup(stream);
+    ::dup2(fd, stream);
+    write();
+    ::dup2(saved, stream);
     ::close(saved);
     char buf[16] = {};
     const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
     ::close(fd);
     ::unlink(path);
-    EXPECT_EQ(std::string(buf, n > 0 ? n : 0), std::string("a\xE0z\n"));
+    return std::string(buf, n > 0 ? n : 0);
+}
+
+} // namespace
+
+TEST(console, standardStreamsGetBytesUnchanged)
+{
+    EXPECT_EQ(written(STDOUT_FILENO, [] { consoleLine("a\xE0z"); }), std::string("a\xE0z\n"));
+    EXPECT_EQ(written(STDOUT_FILENO, [] { consoleText("a "); }), std::string("a "));
+    EXPECT_EQ(written(STDERR_FILENO, [] { consoleErrorText("\ne 3\n"); }), std::string("\ne 3\n"));
 }

@@ -1,0 +1,228 @@
+// Hole detection and filling against CGAL's extract_boundary_cycles with
+// triangulate_refine_and_fair_hole (full fill) or triangulate_hole
+// (triangulation only), one thread, on generated arches:
+// - the goal: 20 holes of about 30 to 114 border vertices punched in a
+//   closed 300k-triangle arch, every hole filled; counters give the border
+//   edges left and the patch's mean and largest distance from the removed
+//   surface;
+// - 200 holes of about 10 to 80 border vertices in an open band whose base
+//   border (thousands of vertices) stays open;
+// - the loader's whole clean-up and eight-pass hole rule on a 500k lab scan.
+#include "bench/processingBench.h"
+
+#include "engine/postprocessing/holeFilling.h"
+#include "engine/postprocessing/meshCleanUp.h"
+#include "engine/postprocessing/triMesh.h"
+#include "engine/system/console.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+using VYR::BENCH::archMesh;
+using VYR::BENCH::toTriMesh;
+using VYR::MESH::POSTPROCESSING::triMesh;
+using point = VYR::MATH::point3<float>;
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// The detection's console lines would flood the benchmark output.
+struct quietConsole {
+    quietConsole()
+    {
+        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
+        VYR::SYSTEM::setConsoleErrorSink([](std::string_view) {});
+    }
+};
+const quietConsole quiet;
+
+SurfaceMesh toSurfaceMesh(const archMesh& a)
+{
+    SurfaceMesh sm;
+    std::vector<SurfaceMesh::Vertex_index> v;
+    v.reserve(a.positions.size());
+    for (const point& p : a.positions)
+        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+    for (unsigned f = 0; f < a.faceCount(); ++f)
+        sm.add_face(v[a.triangles[3 * f]], v[a.triangles[3 * f + 1]], v[a.triangles[3 * f + 2]]);
+    return sm;
+}
+
+unsigned borderEdges(const triMesh& m)
+{
+    std::map<std::pair<unsigned, unsigned>, int> count;
+    for (unsigned f = 0; f < m.fn(); ++f)
+        for (unsigned j = 0; j < 3; ++j) {
+            const unsigned a = m.fV(f, j), b = m.fV(f, (j + 1) % 3);
+            ++count[{std::min(a, b), std::max(a, b)}];
+        }
+    unsigned border = 0;
+    for (const auto& e : count)
+        border += e.second == 1 ? 1 : 0;
+    return border;
+}
+
+// Mean and largest distance of the given points from the reference surface.
+void deviation(triMesh& reference, const std::vector<point>& points, benchmark::State& state)
+{
+    reference.computeFABBTree(8);
+    double sum = 0, largest = 0;
+    for (const point& p : points) {
+        float d = 0;
+        point closest;
+        unsigned face = 0;
+        if (reference.getClosestPoint(p, 50.0f, d, closest, face)) {
+            sum += d;
+            largest = std::max(largest, double(d));
+        }
+    }
+    state.counters["patch_vertices"] = double(points.size());
+    state.counters["deviation_mean_mm"] = points.empty() ? 0.0 : sum / double(points.size());
+    state.counters["deviation_max_mm"] = largest;
+}
+
+struct holeCase {
+    archMesh reference;  // the surface before punching (closed arch only)
+    archMesh punched;
+    unsigned maxBorder;  // holes above this size stay open (0: all)
+};
+
+const holeCase& goalCase()
+{
+    static const holeCase c{VYR::BENCH::makeArchSurface(300000, 7, true),
+                            VYR::BENCH::makeArchSurface(300000, 7, true, 20, 4, 15), 0};
+    return c;
+}
+
+const holeCase& manyHolesCase()
+{
+    static const holeCase c{VYR::BENCH::makeArchSurface(500000, 11, false),
+                            VYR::BENCH::makeArchSurface(500000, 11, false, 200, 1, 10), 80};
+    return c;
+}
+
+void runOurs(benchmark::State& state, const holeCase& c, bool triangulateOnly)
+{
+    const triMesh base = toTriMesh(c.punched);
+    triMesh result;
+    std::vector<unsigned> sizes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        result = base;
+        state.ResumeTiming();
+        VYR::MESH::POSTPROCESSING::getHoleSizes(&result, sizes);
+        VYR::MESH::POSTPROCESSING::fillHoles(&result, c.maxBorder, &result, triangulateOnly);
+        benchmark::DoNotOptimize(result.fn());
+    }
+    state.counters["faces_before"] = double(base.fn());
+    state.counters["holes"] = double(sizes.size());
+    state.counters["smallest_hole"] = sizes.empty() ? 0.0 : double(sizes.front());
+    state.counters["largest_hole"] = sizes.empty() ? 0.0 : double(sizes.back());
+    state.counters["border_edges_left"] = double(borderEdges(result));
+    std::vector<point> added(result.getVertexPositionVector().begin() + base.vn(),
+                             result.getVertexPositionVector().end());
+    triMesh reference = toTriMesh(c.reference);
+    deviation(reference, added, state);
+}
+
+void runCgal(benchmark::State& state, const holeCase& c, bool triangulateOnly)
+{
+    const SurfaceMesh base = toSurfaceMesh(c.punched);
+    SurfaceMesh sm;
+    std::vector<point> added;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sm = base;
+        added.clear();
+        state.ResumeTiming();
+        std::vector<SurfaceMesh::Halfedge_index> cycles;
+        PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
+        for (auto h : cycles) {
+            if (c.maxBorder != 0) {
+                unsigned n = 0;
+                for (auto hh : CGAL::halfedges_around_face(h, sm)) {
+                    (void)hh;
+                    ++n;
+                }
+                if (n > c.maxBorder)
+                    continue;
+            }
+            std::vector<SurfaceMesh::Face_index> faces;
+            std::vector<SurfaceMesh::Vertex_index> vertices;
+            if (triangulateOnly)
+                PMP::triangulate_hole(sm, h, std::back_inserter(faces));
+            else
+                PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
+            for (auto v : vertices) {
+                const auto& p = sm.point(v);
+                added.emplace_back(float(p.x()), float(p.y()), float(p.z()));
+            }
+        }
+        benchmark::DoNotOptimize(sm.number_of_faces());
+    }
+    unsigned border = 0;
+    for (auto h : sm.halfedges())
+        border += sm.is_border(h) ? 1 : 0;
+    state.counters["faces_before"] = double(base.number_of_faces());
+    state.counters["border_edges_left"] = double(border);
+    triMesh reference = toTriMesh(c.reference);
+    deviation(reference, added, state);
+}
+
+// The goal: our full fill no slower than CGAL's refine-and-fair on it.
+void BM_GoalFill20Holes_Ours(benchmark::State& state) { runOurs(state, goalCase(), false); }
+void BM_GoalFill20Holes_CGAL(benchmark::State& state) { runCgal(state, goalCase(), false); }
+BENCHMARK(BM_GoalFill20Holes_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoalFill20Holes_CGAL)->Unit(benchmark::kMillisecond);
+
+void BM_Fill200Holes_Ours(benchmark::State& state) { runOurs(state, manyHolesCase(), false); }
+void BM_Fill200Holes_CGAL(benchmark::State& state) { runCgal(state, manyHolesCase(), false); }
+void BM_Triangulate200Holes_Ours(benchmark::State& state) { runOurs(state, manyHolesCase(), true); }
+void BM_Triangulate200Holes_CGAL(benchmark::State& state) { runCgal(state, manyHolesCase(), true); }
+BENCHMARK(BM_Fill200Holes_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill200Holes_CGAL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triangulate200Holes_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Triangulate200Holes_CGAL)->Unit(benchmark::kMillisecond);
+
+// A lab scan of 500k triangles: punched holes, fins, bow ties, duplicate
+// and degenerate faces, coinciding vertices; the clean-up sequence, then
+// the eight-pass hole rule.
+void BM_LoadRule500k_Ours(benchmark::State& state)
+{
+    archMesh scan = VYR::BENCH::makeArchSurface(500000, 5, true, 40, 2, 12);
+    VYR::BENCH::addFinsAndBowTies(scan, 200, 5);
+    const archMesh defects = VYR::BENCH::makeArchMesh(5000, 5);  // duplicates and degenerates, apart
+    const std::uint32_t offset = std::uint32_t(scan.positions.size());
+    scan.positions.insert(scan.positions.end(), defects.positions.begin(), defects.positions.end());
+    for (std::uint32_t i : defects.triangles)
+        scan.triangles.push_back(i + offset);
+    const triMesh base = toTriMesh(scan);
+    triMesh m;
+    unsigned passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m = base;
+        state.ResumeTiming();
+        VYR::MESH::POSTPROCESSING::runCleanUpSequence(&m);
+        passes = VYR::MESH::POSTPROCESSING::runLoadTimeHoleRule(&m);
+        benchmark::DoNotOptimize(m.fn());
+    }
+    std::vector<unsigned> sizes;
+    VYR::MESH::POSTPROCESSING::getHoleSizes(&m, sizes);
+    state.counters["faces_before"] = double(base.fn());
+    state.counters["passes"] = double(passes);
+    state.counters["holes_left"] = double(sizes.size());
+    state.counters["smallest_hole_left"] = sizes.empty() ? 0.0 : double(sizes.front());
+}
+BENCHMARK(BM_LoadRule500k_Ours)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,416 @@
+#include "engine/postprocessing/holeFilling.h"
+
+#include "engine/postprocessing/meshCleanUp.h"
+#include "engine/postprocessing/meshRepair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "tests/engine/postprocessing/postTestSupport.h"
+#include "tests/engine/system/consoleCapture.h"
+
+using namespace posttest;
+using namespace VYR::MESH::POSTPROCESSING;
+
+namespace {
+
+// A closed sphere with its north cap (the fan of `slices` faces around the
+// pole) removed: one hole of `slices` boundary vertices.
+triMesh cappedSphere(unsigned slices, unsigned stacks = 8)
+{
+    triMesh m = sphere(slices, stacks);
+    std::vector<bool> mask(m.fn(), false);
+    for (unsigned f = 0; f < slices; ++f)
+        mask[f] = true;
+    m.removeFace(mask, 0);
+    m.removeUnReferenceVertex();
+    return m;
+}
+
+processingMesh load(const VYR::MESH::meshInterface& m)
+{
+    processingMesh pm;
+    pm.loadFromMeshInterface(&m);
+    return pm;
+}
+
+std::vector<unsigned> holeSizes(triMesh& m)
+{
+    std::vector<unsigned> sizes{999};
+    getHoleSizes(&m, sizes);
+    return sizes;
+}
+
+bool allFinite(const triMesh& m)
+{
+    for (unsigned v = 0; v < m.vn(); ++v)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(m.vPos(v)[k]))
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(processingMesh, loadsLiveFacesAndEveryVertex)
+{
+    flaggedMesh m;
+    for (unsigned i = 0; i < 12; ++i)
+        m.addVertex(float(i), float(i % 3), 0);
+    for (unsigned f = 0; f < 10; ++f)
+        m.addTriFace(f, f + 1, f + 2);
+    m.deleted = {0, 4, 9};
+    const processingMesh pm = load(m);
+    EXPECT_EQ(pm.vertices.size(), 12u);
+    ASSERT_EQ(pm.faces.size(), 7u);
+    EXPECT_EQ(pm.faces[0][0], 1);
+    EXPECT_EQ(pm.faces[3][0], 5);
+    EXPECT_TRUE(pm.normals.empty());
+
+    triMesh out = tetrahedron();
+    out.computeVertexFaceNormals(true);
+    ASSERT_TRUE(pm.writeToMeshInterface(&out));
+    EXPECT_EQ(out.vn(), 12u);
+    EXPECT_EQ(out.fn(), 7u);
+    EXPECT_FALSE(out.hasVN());
+    EXPECT_FALSE(pm.writeToMeshInterface(nullptr));
+    processingMesh empty;
+    EXPECT_FALSE(empty.loadFromMeshInterface(nullptr));
+}
+
+// The sample count is min(faces / 2, 333); the value is the median of the
+// sampled squared edge lengths, square-rooted.
+TEST(processingMesh, medianSamplesWithTheProcessGenerator)
+{
+    auto lcg = [](std::uint32_t s) { return s * 1664525u + 1013904223u; };
+    struct row {
+        unsigned faces;
+        unsigned samples;
+    };
+    for (const row& r : std::vector<row>{{700, 333}, {9, 4}}) {
+        triMesh m;
+        for (unsigned f = 0; f < r.faces; ++f) {
+            const float s = float(f + 1);
+            const unsigned a = m.addVertex(0, 0, float(f));
+            m.addVertex(s, 0, float(f));
+            m.addVertex(0, 2 * s, float(f));
+            m.addTriFace(a, a + 1, a + 2);
+        }
+        processingMesh pm = load(m);
+        seedHoleFillingStates(0, 0);
+        const float median = pm.medianEdgeLength();
+        std::uint32_t s = 0;
+        std::vector<float> values;
+        for (unsigned i = 0; i < r.samples; ++i) {
+            s = lcg(s);
+            const float e = float(s % r.faces + 1);
+            values.insert(values.end(), {e * e, 5 * e * e, 4 * e * e});
+        }
+        std::sort(values.begin(), values.end());
+        EXPECT_FLOAT_EQ(median, std::sqrt(values[values.size() / 2])) << r.faces;
+        EXPECT_EQ(nextSamplingState(), lcg(s)) << r.faces; // exactly r.samples steps
+    }
+    triMesh one = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    EXPECT_EQ(load(one).medianEdgeLength(), 0.0f);
+}
+
+TEST(holeDetection, consoleLinesAndClosedMeshes)
+{
+    VYR::TEST::consoleCapture capture;
+    triMesh closed = tetrahedron();
+    EXPECT_TRUE(holeSizes(closed).empty());
+    EXPECT_EQ(capture.text, "Finding boundary edges... Done.\nFinding holes... Done.\n");
+    EXPECT_TRUE(capture.errors.empty());
+    std::vector<unsigned> sizes{1};
+    getHoleSizes(nullptr, sizes);
+    EXPECT_TRUE(sizes.empty());
+}
+
+TEST(holeDetection, chainsFollowTheBoundary)
+{
+    VYR::TEST::consoleCapture capture;
+    auto holesOf = [](const triMesh& m) {
+        processingMesh pm = load(m);
+        auto edges = findBoundaryEdges(pm);
+        return *findHoles(*edges);
+    };
+    EXPECT_EQ(holesOf(makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}})), (holeList{{0, 1, 2}}));
+    EXPECT_EQ(holesOf(makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}})),
+              (holeList{{0, 1, 2, 3}}));
+    // A figure eight through vertex 5: the chain comes back to 5, hands the
+    // small loop back and both loops come out as holes.
+    const triMesh eight = makeMesh(std::vector<point>(7, point(0, 0, 0)), {{1, 5, 6}, {3, 5, 2}});
+    EXPECT_EQ(holesOf(eight), (holeList{{1, 5, 6}, {2, 3, 5}}));
+    EXPECT_TRUE(capture.errors.empty());
+
+    // Opposite orientations: the chain through the shared edge breaks.
+    const triMesh flipped = makeMesh(std::vector<point>(4, point(0, 0, 0)), {{0, 1, 2}, {1, 2, 3}});
+    EXPECT_EQ(holesOf(flipped), (holeList{{0, 1, 2}, {2, 3, 1}}));
+    EXPECT_EQ(capture.errors, "\nCouldn't find an edge out of vert 1\n");
+}
+
+// The boundary is what adding each face edge in face order leaves, an edge
+// cancelling its reverse: checked on random soups with repeated, reversed
+// and degenerate faces.
+TEST(holeDetection, boundaryEdgesMatchTheirDefinition)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> vertex(0, 6);
+    for (int round = 0; round < 300; ++round) {
+        processingMesh pm;
+        pm.vertices.assign(7, point(0, 0, 0));
+        const int nf = 1 + round % 12;
+        for (int f = 0; f < nf; ++f)
+            pm.faces.push_back({vertex(rng), vertex(rng), vertex(rng)});
+        boundaryEdgeSet expected;
+        for (const auto& f : pm.faces)
+            for (int j = 0; j < 3; ++j) {
+                const std::pair<int, int> e{f[j], f[(j + 1) % 3]};
+                if (!expected.erase({e.second, e.first}))
+                    expected.insert(e);
+            }
+        VYR::TEST::consoleCapture capture;
+        EXPECT_EQ(*findBoundaryEdges(pm), expected) << round;
+    }
+}
+
+TEST(holeDetection, sizesComeAscending)
+{
+    VYR::TEST::consoleCapture capture;
+    triMesh m = cappedSphere(40);
+    triMesh b = cappedSphere(12);
+    triMesh c = cappedSphere(5);
+    b.transform(VYR::MATH::matrix4<float>::getTranslate(5, 0, 0));
+    c.transform(VYR::MATH::matrix4<float>::getTranslate(10, 0, 0));
+    m.add(std::vector<triMesh*>{&b, &c}, {VYR::MATH::matrix4<float>(), VYR::MATH::matrix4<float>()});
+    EXPECT_EQ(holeSizes(m), (std::vector<unsigned>{5, 12, 40}));
+}
+
+TEST(holeTriangulation, scoreSentinels)
+{
+    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+    processingMesh pm = load(m);
+    const std::vector<patchVertex> none;
+    // The face made is (c, b, a), normal -z here.
+    pm.normals.assign(3, point(0, 0, 1));
+    EXPECT_EQ(holeTriangleScore(0, 1, 1, pm, 1, none, true), -1000.0f);
+    EXPECT_EQ(holeTriangleScore(0, 1, 2, pm, 1, none, true), -1000.0f);
+    const float x = std::sqrt(1.0f - 0.998f * 0.998f);
+    pm.normals.assign(3, point(x, 0, 0.998f)); // dot -0.998: just inside the limit
+    EXPECT_NE(holeTriangleScore(0, 1, 2, pm, 1, none, true), -1000.0f);
+    pm.normals.assign(3, point(0, 0, -1));
+    const float ear = holeTriangleScore(0, 1, 2, pm, 1, none, true);
+    const float quality = holeTriangleScore(0, 1, 2, pm, 1, none, false);
+    // S = 1.5, T = sqrt 2 + 1; ear X = 2 - cos 45 deg (the angle at b);
+    // quality X = 1 + 2 (1 - cos 45)^2.
+    const float t = std::sqrt(2.0f) + 1.0f;
+    EXPECT_NEAR(ear, 1.5f * std::sqrt(t) - (2.0f - std::sqrt(0.5f)) * t, 1e-5f);
+    const float c45 = 1.0f - std::sqrt(0.5f);
+    EXPECT_NEAR(quality, 1.5f * std::sqrt(t) - (1.0f + 2 * c45 * c45) * t, 1e-5f);
+}
+
+// A dart p, q, r, s (reflex at p): the diagonal p-r is inside, q-s outside.
+TEST(holeTriangulation, flipThresholds)
+{
+    const triMesh m = makeMesh({{1, 0.5f, 0}, {0, 0, 0}, {2, 0, 0}, {1, 2, 0}}, {});
+    processingMesh pm = load(m);
+    const std::vector<patchVertex> none;
+    EXPECT_FALSE(shouldSwapPatchEdge(none, pm, 1, 0, 1, 2, 1)); // b = d
+    EXPECT_TRUE(shouldSwapPatchEdge(none, pm, 1, 0, 1, 0, 3));  // a = c
+    EXPECT_FALSE(shouldSwapPatchEdge(none, pm, 1, 0, 1, 2, 3)); // flipping would fold: h > 1.5 g
+    EXPECT_TRUE(shouldSwapPatchEdge(none, pm, 1, 1, 2, 3, 0));  // flipping unfolds: h < 0.5 g
+}
+
+TEST(holeTriangulation, roundsGrowWithThePatch)
+{
+    const unsigned expected[16] = {0, 0, 1, 2, 2, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    for (unsigned n = 1; n <= 16; ++n)
+        EXPECT_EQ(refinementRounds(n), expected[n - 1]) << n;
+}
+
+TEST(holeTriangulation, earsCloseHolesWithMinusTwoFaces)
+{
+    const triMesh square = makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {});
+    processingMesh pm = load(square);
+    pm.normals.assign(4, point(0, 0, -1));
+    const std::vector<patchVertex> none;
+    std::vector<patchFace> faces;
+    triangulateHole(pm, 1, none, {}, {0, 1, 2}, faces);
+    ASSERT_EQ(faces.size(), 1u);
+    // (2, 1, 0) up to rotation: the ear with the sharpest tip goes first.
+    std::vector<int> face(faces[0].v, faces[0].v + 3);
+    std::rotate(face.begin(), std::find(face.begin(), face.end(), 2), face.end());
+    EXPECT_EQ(face, (std::vector<int>{2, 1, 0}));
+    faces.clear();
+    triangulateHole(pm, 1, none, {}, {0, 1, 2, 3}, faces);
+    ASSERT_EQ(faces.size(), 2u);
+    linkPatchFaces(faces);
+    int links = 0;
+    for (const auto& f : faces)
+        for (int n : f.n)
+            links += n >= 0 ? 1 : 0;
+    EXPECT_EQ(links, 2); // one shared diagonal
+}
+
+TEST(holeFilling, triangulateOnlyAddsNMinusTwoFacesAndNoVertex)
+{
+    VYR::TEST::consoleCapture capture;
+    triMesh m = cappedSphere(16);
+    const triMesh before = m;
+    fillHoles(&m, 0, &m, true);
+    EXPECT_EQ(m.vn(), before.vn());
+    EXPECT_EQ(m.fn(), before.fn() + 14);
+    for (unsigned f = 0; f < before.fn(); ++f)
+        EXPECT_EQ(faces(m)[f], faces(before)[f]);
+    EXPECT_EQ(borderEdges(m), 0u);
+}
+
+TEST(holeFilling, fullFillClosesWithOrientedFacesAndIsRepeatable)
+{
+    VYR::TEST::consoleCapture capture;
+    triMesh a = cappedSphere(16), b = cappedSphere(16);
+    const unsigned oldVertices = a.vn(), oldFaces = a.fn();
+    seedHoleFillingStates(7, 11);
+    fillHoles(&a, 0, &a, false);
+    seedHoleFillingStates(7, 11);
+    fillHoles(&b, 0, &b, false);
+    EXPECT_EQ(borderEdges(a), 0u); // closed, and oriented like its rim
+    EXPECT_GT(a.vn(), oldVertices);
+    EXPECT_GT(a.fn(), oldFaces + 14);
+    EXPECT_TRUE(allFinite(a));
+    EXPECT_EQ(faces(a), faces(b));
+    for (unsigned v = 0; v < a.vn(); ++v)
+        EXPECT_EQ(a.vPos(v).z, b.vPos(v).z);
+    // The patch stays near the removed cap (the pole was at z = 1).
+    for (unsigned v = oldVertices; v < a.vn(); ++v) {
+        EXPECT_GT(a.vPos(v).z, 0.8f);
+        EXPECT_LT(a.vPos(v).z, 1.1f);
+    }
+}
+
+TEST(holeFilling, limitsLeaveLargerHolesOpen)
+{
+    VYR::TEST::consoleCapture capture;
+    for (unsigned size : {40u, 41u}) {
+        triMesh m = cappedSphere(size);
+        fillHoles(&m, 40, &m, true);
+        EXPECT_EQ(holeSizes(m).size(), size == 40 ? 0u : 1u) << size;
+    }
+    triMesh six = cappedSphere(6, 4);
+    const unsigned before = six.fn();
+    fillHoles(&six, 0, &six, false);
+    EXPECT_GE(six.fn(), before + 4); // 4 faces, then refinement
+    EXPECT_EQ(borderEdges(six), 0u);
+}
+
+// Breakdowns: a two-vertex chain is left alone, coinciding vertices give no
+// NaN, a point set gets its normals from its neighbours.
+TEST(holeFilling, degenerateInputsStaySound)
+{
+    VYR::TEST::consoleCapture capture;
+    triMesh twoChain = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 1}});
+    fillHoles(&twoChain, 0, &twoChain, false);
+    for (const auto& f : faces(twoChain))
+        EXPECT_FALSE(f[0] == f[2] && f[0] != f[1]) << "(h0, h1, h0) added";
+
+    triMesh flat = makeMesh(std::vector<point>(4, point(1, 1, 1)), {{0, 1, 2}, {0, 2, 3}});
+    fillHoles(&flat, 0, &flat, false);
+    EXPECT_EQ(flat.fn(), 4u);
+    EXPECT_TRUE(allFinite(flat));
+
+    triMesh cloud;
+    for (unsigned i = 0; i < 30; ++i)
+        cloud.addVertex(float(i % 6), float(i / 6), 0.0f);
+    cloud.addVertex(100, 100, 100);
+    processingMesh pm = load(cloud);
+    capture.text.clear();
+    pm.needNormals();
+    EXPECT_NEAR(pm.normals[7].z, 1.0f, 1e-5f);
+    // The far point has no neighbour within the cloud's radius.
+    EXPECT_EQ(capture.text, "Warning: not enough points for vertex 30\n");
+    EXPECT_EQ(pm.normals[30].z, 1.0f);
+
+    triMesh out = tetrahedron();
+    fillHoles(nullptr, 0, &out, true);
+    EXPECT_EQ(out.vn(), 0u);
+}
+
+// The clean-up sequence and the loader's hole rule through meshInterface.
+TEST(holeFilling, loadTimeRuleClosesSmallAndFillsMediumHoles)
+{
+    VYR::TEST::consoleCapture capture;
+    triMesh small = cappedSphere(30, 12);
+    triMesh medium = cappedSphere(60, 12);
+    triMesh large = cappedSphere(90, 12);
+    medium.transform(VYR::MATH::matrix4<float>::getTranslate(5, 0, 0));
+    large.transform(VYR::MATH::matrix4<float>::getTranslate(10, 0, 0));
+    small.add(std::vector<triMesh*>{&medium, &large},
+              {VYR::MATH::matrix4<float>(), VYR::MATH::matrix4<float>()});
+    runCleanUpSequence(&small);
+    EXPECT_EQ(runLoadTimeHoleRule(&small), 2u);
+    EXPECT_EQ(holeSizes(small), (std::vector<unsigned>{90}));
+    EXPECT_TRUE(allFinite(small));
+}
+
+#ifdef PLENVUE_SOURCE_DIR
+namespace {
+
+// Removes the faces within radius i of centre i: holes in a closed shell.
+void punch(triMesh& m, const std::vector<point>& centres, const std::vector<float>& radii)
+{
+    std::vector<bool> mask(m.fn(), false);
+    for (unsigned f = 0; f < m.fn(); ++f) {
+        const point c = (m.vPos(f, 0) + m.vPos(f, 1) + m.vPos(f, 2)) * (1.0f / 3.0f);
+        for (std::size_t i = 0; i < centres.size(); ++i)
+            if ((c - centres[i]).length() < radii[i])
+                mask[f] = true;
+    }
+    m.removeFace(mask, 0);
+}
+
+} // namespace
+
+// The real arches: welded, cleaned, holes punched into the crowns and the
+// load-time rule run; every hole up to 80 closes, the result is manifold
+// and the same on every run with the generators seeded.
+TEST(holeFilling, sampleArchesComeOutWeldedManifoldAndClosed)
+{
+    VYR::TEST::consoleCapture capture;
+    for (const char* name : {"upper.stl", "lower.stl"}) {
+        const auto path = meshtest::sharedScan(name);
+        if (path.empty())
+            GTEST_SKIP() << "sample scans not found";
+        std::vector<triMesh> runs(2);
+        for (triMesh& m : runs) {
+            ASSERT_TRUE(m.readFromFile(path.string(), nullptr)) << name;
+            const unsigned soup = m.vn();
+            runCleanUpSequence(&m);
+            EXPECT_LT(m.vn(), soup / 3) << name; // welded
+            std::vector<point> centres;
+            for (unsigned k = 0; k < 6; ++k)
+                centres.push_back(m.vPos(k * (m.vn() / 6)));
+            punch(m, centres, {0.6f, 0.6f, 1.2f, 1.4f, 1.6f, 3.0f});
+            runCleanUpSequence(&m);
+            seedHoleFillingStates(1, 2);
+            std::vector<unsigned> before;
+            getHoleSizes(&m, before);
+            EXPECT_GT(runLoadTimeHoleRule(&m), 0u) << name;
+            std::vector<unsigned> sizes;
+            getHoleSizes(&m, sizes);
+            EXPECT_TRUE(sizes.empty() || sizes.front() > 80) << name;
+            // Holes above the limit stay as they were.
+            std::vector<unsigned> large;
+            std::copy_if(before.begin(), before.end(), std::back_inserter(large), [](unsigned s) { return s > 80; });
+            EXPECT_EQ(sizes, large) << name;
+            EXPECT_TRUE(allFinite(m)) << name;
+            triMesh copy = m;
+            EXPECT_EQ(repairMesh(&copy, &copy), 0) << name;
+            EXPECT_EQ(copy.removeNotManifoldVertices(), 0u) << name;
+        }
+        EXPECT_EQ(faces(runs[0]), faces(runs[1])) << name;
+    }
+}
+#endif

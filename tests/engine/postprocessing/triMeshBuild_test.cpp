@@ -1,0 +1,177 @@
+#include "engine/postprocessing/triMesh.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+using namespace posttest;
+using VYR::CORE::color;
+using matrix = VYR::MATH::matrix4<float>;
+
+namespace {
+
+triMesh quad4() { return makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}); }
+triMesh tri3() { return makeMesh({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {{0, 1, 2}}); }
+
+} // namespace
+
+TEST(triMeshBuild, mergeOffsetsIndicesAndTransformsBySourceMatrix)
+{
+    triMesh a = quad4(), b = tri3();
+    a.computeVertexFaceNormals(true);
+    b.computeVertexFaceNormals(true);
+    triMesh out;
+    out.world() = matrix::getTranslate(9, 9, 9);
+    out.buildFrom(std::vector<triMesh*>{&a, &b}, {matrix(), matrix::getTranslate(10, 0, 0)}, nullptr);
+    EXPECT_EQ(out.vn(), 7u);
+    EXPECT_EQ(faces(out).back(), (std::vector<unsigned>{4, 5, 6}));
+    EXPECT_EQ(out.vPos(4).x, 10.0f);
+    EXPECT_EQ(out.vNor(4).z, b.vNor(0).z); // directions ignore the translation
+    EXPECT_TRUE(out.hasVN() && out.hasFN());
+    EXPECT_TRUE(out.world().cV() == matrix());
+    // Boxes bound the transformed result.
+    EXPECT_EQ(out.getBoxVert().maximum.x, 11.0f);
+    EXPECT_EQ(out.getBoxRef().maximum.x, 11.0f);
+}
+
+TEST(triMeshBuild, attributesAreCarriedAllOrNothing)
+{
+    struct row {
+        bool aNormals, aColours;
+        bool vn, fn, vc;
+    };
+    for (const row& r : std::vector<row>{{true, true, false, false, false}, {false, false, false, false, false}}) {
+        triMesh a = quad4(), b = tri3();
+        b.computeVertexFaceNormals(true);
+        b.setVertexColor(color(1, 2, 3, 4));
+        if (r.aNormals)
+            a.computeVertexFaceNormals(true);
+        if (r.aColours)
+            a.setVertexColor(color(5, 6, 7, 8));
+        triMesh out;
+        out.buildFrom(std::vector<triMesh*>{&a, &b}, nullptr);
+        EXPECT_EQ(out.hasVN(), r.aNormals);
+        EXPECT_EQ(out.hasFN(), r.aNormals);
+        EXPECT_EQ(out.hasVC(), r.aColours);
+    }
+}
+
+TEST(triMeshBuild, progressRunsThroughBothPhases)
+{
+    triMesh a = quad4(), b = tri3();
+    progressRecorder p;
+    triMesh out;
+    out.buildFrom(std::vector<triMesh*>{&a, &b}, &p);
+    // step 25: vertices of a 0, 6, 12, 18; of b 25, 33, 41; faces of a
+    // 50, 62; of b 75; then 100. Only changes are sent.
+    const std::vector<float> expected = {1, 0, 6, 12, 18, 25, 33, 41, 50, 62, 75, 100};
+    EXPECT_EQ(p.values, expected);
+
+    progressRecorder empty;
+    out.buildFrom(std::vector<triMesh*>{}, &empty);
+    EXPECT_EQ(empty.values, (std::vector<float>{1, 100}));
+    EXPECT_EQ(out.vn(), 0u);
+}
+
+TEST(triMeshBuild, addKeepsOwnContentLastInItsWorld)
+{
+    triMesh own = tri3();
+    own.world() = matrix::getTranslate(0, 0, 5);
+    triMesh other = quad4();
+    other.world() = matrix::getTranslate(2, 0, 0);
+    own.add(&other);
+    ASSERT_EQ(own.vn(), 7u);
+    EXPECT_EQ(own.vPos(0).x, 2.0f);
+    EXPECT_EQ(own.vPos(4).z, 6.0f);
+    EXPECT_EQ(faces(own).back(), (std::vector<unsigned>{4, 5, 6}));
+    EXPECT_TRUE(own.world().cV() == matrix());
+    EXPECT_EQ(own.getBoxVert().maximum.z, 6.0f);
+}
+
+TEST(triMeshBuild, subsetNumbersVerticesByFirstUse)
+{
+    triMesh src = grid(2); // 9 vertices, 8 faces
+    src.setVertexColor(color(9, 9, 9, 9));
+    triMesh out = tri3();
+    triMesh::subset(src, {}, out, true);
+    EXPECT_EQ(out.vn(), 3u); // unchanged
+
+    triMesh::subset(src, {5, 2, 5}, out, true);
+    const auto f5 = faces(src)[5];
+    EXPECT_EQ(faces(out)[0], (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(out.vPos(0).x, src.vPos(f5[0]).x);
+    EXPECT_EQ(out.fn(), 3u); // listed twice, appended twice
+    EXPECT_TRUE(out.hasVC());
+
+    triMesh sel = tri3();
+    triMesh::subsetFromSelectedFace(src, sel, false); // no flags
+    EXPECT_EQ(sel.vn(), 3u);
+    src.computeFaceFlags();
+    triMesh::subsetFromSelectedFace(src, sel, false); // none selected
+    EXPECT_EQ(sel.vn(), 3u);
+    src.fFlags(7).setFlag(1);
+    triMesh::subsetFromSelectedFace(src, sel, false);
+    EXPECT_EQ(sel.fn(), 1u);
+}
+
+TEST(triMeshBuild, normalsAreAreaWeightedCrossProducts)
+{
+    triMesh big = makeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    big.computeVertexFaceNormals(false);
+    EXPECT_EQ(big.fNor(0).z, 4.0f);
+    EXPECT_EQ(big.vNor(0).z, 4.0f);
+    big.computeVertexFaceNormalizedNormals(false); // both present: nothing
+    EXPECT_EQ(big.fNor(0).z, 4.0f);
+    big.computeVertexFaceNormalizedNormals(true);
+    EXPECT_EQ(big.fNor(0).z, 1.0f);
+    EXPECT_EQ(big.vNor(2).z, 1.0f);
+
+    big.reverseFaceOrder(true);
+    EXPECT_EQ(faces(big)[0], (std::vector<unsigned>{2, 1, 0}));
+    EXPECT_EQ(big.fNor(0).z, -1.0f);
+    big.reverseFaceOrder(false);
+    EXPECT_FALSE(big.hasFN() || big.hasVN());
+}
+
+TEST(triMeshBuild, importFromCopiesRawArrays)
+{
+    const float pos[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const unsigned idx[] = {0, 1, 2};
+    const unsigned char col[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    triMesh m = grid(1);
+    m.importFrom(pos, 3, idx, 3, col, 3);
+    EXPECT_EQ(m.vn(), 3u);
+    EXPECT_EQ(m.fn(), 1u);
+    EXPECT_EQ(m.vCol(2).a, 12);
+    EXPECT_FALSE(m.hasBBRef());
+}
+
+TEST(triMeshBuild, buildFromFilesSkipsUnreadableFiles)
+{
+    const auto path = tempFile("one.ply");
+    ASSERT_TRUE(quad4().writeToFile(path.string(), false, nullptr));
+    triMesh m;
+    m.buildFromFiles({tempFile("missing.stl").string(), path.string()});
+    EXPECT_EQ(m.vn(), 4u);
+    EXPECT_EQ(faces(m), faces(quad4()));
+}
+
+TEST(triMeshBuild, decimateWithoutADecimatorLeavesTheMesh)
+{
+    triMesh m = grid(3);
+    m.world() = matrix::getTranslate(1, 0, 0);
+    EXPECT_FALSE(m.decimate(4, nullptr));
+    EXPECT_EQ(m.fn(), 18u);
+
+    triMesh::setDecimator([](const triMesh& src, unsigned target, triMesh& out, VYR::SYSTEM::callBack*) {
+        std::vector<unsigned> keep;
+        for (unsigned f = 0; f < target && f < src.fn(); ++f)
+            keep.push_back(f);
+        triMesh::subset(src, keep, out, false);
+        return true;
+    });
+    EXPECT_TRUE(m.decimate(4, nullptr));
+    triMesh::setDecimator(nullptr);
+    EXPECT_EQ(m.fn(), 4u);
+    EXPECT_TRUE(m.world().cV() == matrix());
+}

@@ -1,0 +1,133 @@
+#include "engine/postprocessing/triMesh.h"
+
+#include "engine/mesh/ioStl.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+using namespace posttest;
+using VYR::CORE::color;
+
+namespace {
+
+triMesh quad() { return makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}); }
+
+const char* const ptsHeader = "#Version 2.0\r\nShell Type : MEASURED\r\nImage File : (NONE)\r\nTransform Matrix\r\n\r\n"
+                              "1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n0 0 0 1\r\n\r\nProjection Matrix\r\n\r\n"
+                              "1 0 0 0\r\n0 1 0 0\r\n0 0 1 0\r\n0 0 0 1\r\n\r\n";
+
+} // namespace
+
+// The reader goes by the upper-cased extension; refused names keep the mesh.
+TEST(triMeshFiles, readerChoosesByExtension)
+{
+    const triMesh src = quad();
+    const auto stl = tempFile("src.stl");
+    const auto ply = tempFile("src.ply");
+    ASSERT_TRUE(src.writeStlToFile(stl.string(), true, nullptr));
+    ASSERT_TRUE(src.writePlyToFile(ply.string(), false, false, nullptr));
+    struct row {
+        const char* name;
+        const std::filesystem::path* from;
+        bool read;
+    };
+    const std::vector<row> rows = {{"scan.stl", &stl, true}, {"scan.Ply", &ply, true},  {"scan.tmp", &ply, true},
+                                   {"scan.M", &ply, true},   {"scan.OCD", &ply, true}, {"scan.obj", &ply, false},
+                                   {"scan.STL2", &stl, false}, {"noextension", &ply, false}};
+    for (const row& r : rows) {
+        const auto path = tempFile(r.name);
+        std::filesystem::copy_file(*r.from, path, std::filesystem::copy_options::overwrite_existing);
+        triMesh m = makeMesh({{7, 7, 7}}, {});
+        EXPECT_EQ(m.readFromFile(path.string(), nullptr), r.read) << r.name;
+        if (r.read) {
+            EXPECT_EQ(m.fn(), 2u) << r.name;
+        } else {
+            EXPECT_EQ(m.vn(), 1u) << r.name;
+            EXPECT_EQ(m.vPos(0).x, 7.0f) << r.name;
+        }
+    }
+    triMesh m = quad();
+    EXPECT_FALSE(m.readFromFile("", nullptr));
+    EXPECT_EQ(m.fn(), 2u);
+}
+
+TEST(triMeshFiles, stlGivesThreeVerticesPerFacetAndCanWeld)
+{
+    const auto path = tempFile("two.stl");
+    ASSERT_TRUE(quad().writeStlToFile(path.string(), false, nullptr));
+    triMesh m;
+    ASSERT_TRUE(m.readStlFromFile(path.string(), false, nullptr));
+    EXPECT_EQ(m.vn(), 6u);
+    EXPECT_EQ(faces(m), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {3, 4, 5}}));
+    ASSERT_TRUE(m.readStlFromFile(path.string(), true, nullptr));
+    EXPECT_EQ(m.vn(), 4u);
+    EXPECT_EQ(m.fn(), 2u);
+}
+
+// Rejected files leave an empty mesh.
+TEST(triMeshFiles, badFilesGiveFalseAndAnEmptyMesh)
+{
+    const auto badIndex = tempFile("badindex.ply");
+    spit(badIndex, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                   "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n");
+    const auto shortCount = tempFile("short.ply");
+    spit(shortCount, "ply\nformat binary_little_endian 1.0\nelement vertex 100000000\nproperty float x\n"
+                     "property float y\nproperty float z\nend_header\n");
+    const auto truncated = tempFile("truncated.stl");
+    spit(truncated, std::string(84, '\0').replace(80, 4, "\x10\x00\x00\x00", 4) + std::string(60, '\x81'));
+    for (const auto& path : {badIndex, shortCount, truncated, tempFile("missing.stl")}) {
+        triMesh m = quad();
+        EXPECT_FALSE(m.readFromFile(path.string(), nullptr)) << path;
+        EXPECT_EQ(m.vn(), 0u) << path;
+        EXPECT_EQ(m.fn(), 0u) << path;
+    }
+}
+
+TEST(triMeshFiles, writerGoesByTheLastThreeCharacters)
+{
+    const triMesh m = quad();
+    EXPECT_FALSE(m.writeToFile("abcd", false, nullptr));
+    EXPECT_FALSE(m.writeToFile(tempFile("x.obj").string(), false, nullptr));
+    EXPECT_FALSE(triMesh().writeToFile(tempFile("empty.stl").string(), false, nullptr));
+
+    const auto stl = tempFile("mesh.stl");
+    ASSERT_TRUE(m.writeToFile(stl.string(), false, nullptr));
+    EXPECT_EQ(std::filesystem::file_size(stl), 84u + 50u * 2u); // binary, zero normals
+    const std::string bytes = slurp(stl);
+    EXPECT_EQ(bytes.substr(84, 12), std::string(12, '\0'));
+
+    const auto ply = tempFile("x.PLY");
+    ASSERT_TRUE(m.writeToFile(ply.string(), false, nullptr));
+    EXPECT_NE(slurp(ply).find("format binary_big_endian"), std::string::npos);
+    // No dot is looked for: "meshpts" ends in PTS.
+    ASSERT_TRUE(m.writeToFile(tempFile("meshpts").string(), false, nullptr));
+}
+
+TEST(triMeshFiles, ptsGoldenFileByteForByte)
+{
+    triMesh m = makeMesh({{1.5f, -2, 0.000001f}, {1234567, 0.1f, 3}}, {});
+    const auto path = tempFile("a.pts");
+    progressRecorder p;
+    ASSERT_TRUE(m.writeToFile(path.string(), true, &p)); // no colours: W is false
+    const std::string expected = std::string(ptsHeader) +
+                                 "Number Of Vertices : 2\r\n\r\nHas Vertex Color : 0\r\n\r\n"
+                                 "1.5 -2 1e-006\r\n1.23457e+006 0.1 3\r\n";
+    EXPECT_EQ(slurp(path), expected);
+    EXPECT_EQ(p.values, (std::vector<float>{0, 50, 100}));
+
+    m.setVertexColor(color(10, 32, 255, 7));
+    ASSERT_TRUE(m.writePtsToFile(path.string(), true, nullptr));
+    const std::string text = slurp(path);
+    EXPECT_NE(text.find("Has Vertex Color : 1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("1.5 -2 1e-006 10 32 255\r\n"), std::string::npos);
+    ASSERT_TRUE(m.writePtsToFile(path.string(), false, nullptr));
+    EXPECT_NE(slurp(path).find("1.5 -2 1e-006\r\n"), std::string::npos);
+}
+
+TEST(triMeshFiles, ptsReportsAFileThatCannotBeCreated)
+{
+    const triMesh m = quad();
+    EXPECT_FALSE(m.writePtsToFile(tempFile("no-such-folder/a.pts").string(), false, nullptr));
+    EXPECT_FALSE(triMesh().writePtsToFile(tempFile("empty.pts").string(), false, nullptr));
+}

@@ -1,0 +1,119 @@
+#include "engine/postprocessing/triMesh.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+using namespace posttest;
+using VYR::MATH::plane3;
+using VYR::MATH::ray3;
+using VYR::MATH::sphere3;
+
+namespace {
+
+// Two unit squares facing each other at z = 0 and z = 1 (a slab's lid and
+// floor), the floor first.
+triMesh slab()
+{
+    triMesh m = grid(1, 0.0f);
+    triMesh lid = grid(1, 1.0f);
+    m.add(&lid);
+    return m;
+}
+
+} // namespace
+
+TEST(triMeshPicking, rayTakesTheHitNearestItsOrigin)
+{
+    triMesh m = slab(); // lid faces 0-1, floor faces 2-3 after add
+    point hit(9, 9, 9);
+    unsigned face = 99;
+    ASSERT_TRUE(m.getRayIntersect(ray3<float>({0.25f, 0.5f, 5}, {0, 0, -1}), hit, face));
+    EXPECT_FLOAT_EQ(hit.z, 1.0f);
+    EXPECT_LT(face, 2u);
+    ASSERT_TRUE(m.getRayIntersect(ray3<float>({0.25f, 0.5f, -5}, {0, 0, 1}), hit, face));
+    EXPECT_FLOAT_EQ(hit.z, 0.0f);
+    EXPECT_GE(face, 2u);
+
+    hit = point(9, 9, 9);
+    face = 99;
+    EXPECT_FALSE(m.getRayIntersect(ray3<float>({5, 5, 5}, {0, 0, -1}), hit, face));
+    EXPECT_EQ(face, 99u);
+    EXPECT_EQ(hit.x, 9.0f);
+
+    triMesh empty = makeMesh({{0, 0, 0}}, {});
+    EXPECT_FALSE(empty.getRayIntersect(ray3<float>({0, 0, 1}, {0, 0, -1}), hit));
+    EXPECT_FALSE(empty.hasFaceSpatial());
+}
+
+TEST(triMeshPicking, planeCutsAppendSegments)
+{
+    triMesh m = makeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {5, 0, 5}, {6, 0, 5}, {5, 1, 5}}, {{0, 1, 2}, {3, 4, 5}});
+    std::vector<std::pair<point, point>> segments;
+    EXPECT_FALSE(m.getPlaneIntersect(plane3<float>(point(1, 0, 0), 100.0f), segments));
+    segments.push_back({point(0, 0, 0), point(0, 0, 0)});
+    EXPECT_TRUE(m.getPlaneIntersect(plane3<float>(point(1, 0, 0), 100.0f), segments));
+    EXPECT_EQ(segments.size(), 1u);
+
+    // Through vertex 0 of the first triangle and across its opposite edge:
+    // one pair; the plane z = 5 holds the second triangle: no pair.
+    segments.clear();
+    EXPECT_TRUE(m.getPlaneIntersect(plane3<float>(point(1, -1, 0), 0.0f), segments));
+    EXPECT_EQ(segments.size(), 1u);
+    segments.clear();
+    EXPECT_FALSE(m.getPlaneIntersect(plane3<float>(point(0, 0, 1), 5.0f), segments));
+}
+
+TEST(triMeshPicking, backFacesRunClockwiseOnScreen)
+{
+    triMesh m = makeMesh({{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}}, {{0, 1, 2}, {0, 2, 1}, {0, 1, 1}});
+    VYR::RENDERING::RENDERSTATE::viewportstate viewport;
+    viewport.computedWidth = 200;
+    viewport.computedHeight = 100;
+    VYR::RENDERING::cameraState camera;
+    VYR::RENDERING::transformState transform;
+    EXPECT_FALSE(m.isABackFace(0, viewport, camera, transform));
+    EXPECT_TRUE(m.isABackFace(1, viewport, camera, transform));
+    EXPECT_FALSE(m.isABackFace(2, viewport, camera, transform)); // edge-on
+}
+
+TEST(triMeshPicking, selectionFlags)
+{
+    triMesh m = grid(2);
+    m.deselectAllFaces();
+    EXPECT_FALSE(m.hasFaceFlags());
+    m.invertSelectedFaces();
+    EXPECT_TRUE(m.hasFaceFlags());
+    for (unsigned f = 0; f < m.fn(); ++f)
+        EXPECT_TRUE(m.isFaceSelected(f));
+    m.invertSelectedFaces();
+    EXPECT_FALSE(m.isFaceSelected(3));
+
+    triMesh s = grid(4);
+    const sphere3<float> ball(point(0, 0, 0), 1.1f);
+    const unsigned first = s.selectFacesWithSphere(ball, false);
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(s.selectFacesWithSphere(ball, false), first);
+    EXPECT_TRUE(s.hasFaceFlags());
+    EXPECT_TRUE(s.isFaceSelected(0));
+    EXPECT_FALSE(s.isFaceSelected(s.fn() - 1));
+}
+
+// Pieces connect across shared edges only.
+TEST(triMeshPicking, isolatedPiecesAreEdgeConnected)
+{
+    triMesh m = grid(7); // 98 faces
+    triMesh extra = makeMesh({{20, 0, 0}, {21, 0, 0}, {20, 1, 0}, {30, 0, 0}, {31, 0, 0}, {30, 1, 0},
+                              {40, 0, 0}, {41, 0, 0}, {40, 1, 0}},
+                             {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
+    m.add(&extra);
+    EXPECT_EQ(m.selectIsolatePieces(10), 3u);
+    unsigned selected = 0;
+    for (unsigned f = 0; f < m.fn(); ++f)
+        selected += m.isFaceSelected(f) ? 1 : 0;
+    EXPECT_EQ(selected, 3u);
+    EXPECT_EQ(m.selectIsolatePieces(0), 0u);
+
+    triMesh bowTie = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{0, 1, 2}, {0, 3, 4}});
+    EXPECT_EQ(bowTie.selectIsolatePieces(1), 2u);
+}

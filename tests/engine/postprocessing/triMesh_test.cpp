@@ -1,0 +1,171 @@
+#include "engine/postprocessing/triMesh.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+using namespace posttest;
+using VYR::CORE::color;
+using matrix = VYR::MATH::matrix4<float>;
+
+TEST(triMesh, newMeshIsEmptyWithNullBoxesAndIdentity)
+{
+    triMesh m;
+    EXPECT_EQ(m.vn(), 0u);
+    EXPECT_EQ(m.fn(), 0u);
+    EXPECT_FALSE(m.hasVN() || m.hasFN() || m.hasVC() || m.hasFaceFlags() || m.hasFF());
+    EXPECT_FALSE(m.hasBBRef() || m.hasBBVert() || m.isCached());
+    EXPECT_TRUE(m.world().cV() == matrix());
+}
+
+// Optional arrays count by length only: each row adds one element to a mesh
+// whose arrays all fit, and names which presence tests still hold.
+TEST(triMesh, presenceFollowsLengths)
+{
+    auto full = [] {
+        triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        m.computeVertexFaceNormals(true);
+        m.setVertexColor(color(1, 2, 3, 4));
+        m.computeFaceFlags();
+        return m;
+    };
+    triMesh m = full();
+    EXPECT_TRUE(m.hasVN() && m.hasFN() && m.hasVC() && m.hasFaceFlags());
+
+    m.addVertex(5, 5, 5);
+    EXPECT_FALSE(m.hasVN());
+    EXPECT_FALSE(m.hasVC());
+    EXPECT_TRUE(m.hasFN() && m.hasFaceFlags());
+    m.getVertexNormalVector().push_back({0, 0, 1});
+    EXPECT_TRUE(m.hasVN());
+
+    triMesh n = full();
+    n.addTriFace(0, 2, 1);
+    EXPECT_FALSE(n.hasFN() || n.hasFaceFlags());
+    EXPECT_TRUE(n.hasVN() && n.hasVC());
+}
+
+TEST(triMesh, addOperationsNumberAndSplitQuads)
+{
+    triMesh m;
+    EXPECT_EQ(m.addVertex(0, 0, 0), 0u);
+    EXPECT_EQ(m.addVertex(point(1, 0, 0)), 1u);
+    EXPECT_EQ(m.addVertex(1, 1, 0), 2u);
+    m.addVertex(0, 1, 0);
+    m.addQuadFace(0, 1, 2, 3);
+    EXPECT_EQ(faces(m), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {0, 2, 3}}));
+}
+
+TEST(triMesh, boxesAreCachedUntilForced)
+{
+    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+    EXPECT_TRUE(m.computedBoundingBoxRef(false).isNull());
+    m.addTriFace(0, 1, 2);
+    m.addVertex(10, 10, 10); // unused: grows the Vert box only
+    EXPECT_EQ(m.computedBoundingBoxRef(true).maximum.x, 1.0f);
+    EXPECT_EQ(m.computedBoundingBoxVert(false).maximum.x, 10.0f);
+    m.addVertex(20, 0, 0);
+    EXPECT_EQ(m.computedBoundingBoxVert(false).maximum.x, 10.0f);
+    EXPECT_EQ(m.computedBoundingBoxVert(true).maximum.x, 20.0f);
+}
+
+// transform: positions by (p, 1) M / w, normals by (n, 0) M unnormalised.
+TEST(triMesh, transformMovesPositionsAndNormalsAsDirections)
+{
+    struct row {
+        const char* name;
+        matrix m;
+        point position;
+        point normal;
+    };
+    matrix projective;
+    projective.m[15] = 2.0f; // w = 2 for every point
+    const std::vector<row> rows = {
+        {"translation", matrix::getTranslate(5, 0, 0), {6, 2, 3}, {0, 0, 1}},
+        {"scale 2", matrix::getScale(2, 2, 2), {2, 4, 6}, {0, 0, 2}},
+        {"projective", projective, {0.5f, 1, 1.5f}, {0, 0, 1}},
+    };
+    for (const row& r : rows) {
+        triMesh m = makeMesh({{1, 2, 3}, {2, 2, 3}, {1, 3, 3}}, {{0, 1, 2}});
+        m.computeVertexFaceNormalizedNormals(true);
+        m.computeFABBTree(1);
+        m.transform(r.m);
+        EXPECT_EQ(m.vPos(0).x, r.position.x) << r.name;
+        EXPECT_EQ(m.vPos(0).y, r.position.y) << r.name;
+        EXPECT_EQ(m.vPos(0).z, r.position.z) << r.name;
+        EXPECT_EQ(m.vNor(0).z, r.normal.z) << r.name;
+        EXPECT_EQ(m.fNor(0).z, r.normal.z) << r.name;
+        EXPECT_FALSE(m.hasBBRef()) << r.name;
+        EXPECT_TRUE(m.hasBBVert()) << r.name;
+        EXPECT_FALSE(m.hasFaceSpatial()) << r.name;
+        EXPECT_TRUE(m.world().cV() == matrix()) << r.name;
+    }
+}
+
+TEST(triMesh, swapExchangesGeometryAndDropsTrees)
+{
+    triMesh a = tetrahedron();
+    triMesh b = grid(2);
+    a.world() = matrix::getTranslate(1, 2, 3);
+    a.computedBoundingBoxVert(true);
+    a.computeFABBTree(1);
+    b.computeVABBTree(1);
+    a.swap(b);
+    EXPECT_EQ(a.fn(), 8u);
+    EXPECT_EQ(b.fn(), 4u);
+    EXPECT_TRUE(b.world().cV() == matrix::getTranslate(1, 2, 3));
+    EXPECT_TRUE(b.hasBBVert());
+    EXPECT_FALSE(a.hasBBVert());
+    EXPECT_FALSE(a.hasFaceSpatial() || a.hasVertexSpatial() || b.hasFaceSpatial() || b.hasVertexSpatial());
+
+    // With itself: geometry kept, trees gone.
+    triMesh c = tetrahedron();
+    c.computeFABBTree(1);
+    c.swap(c);
+    EXPECT_EQ(faces(c), faces(tetrahedron()));
+    EXPECT_EQ(c.vn(), 4u);
+    EXPECT_FALSE(c.hasFaceSpatial());
+}
+
+TEST(triMesh, copiesNeverShareTrees)
+{
+    triMesh a = tetrahedron();
+    a.computeFABBTree(1);
+    triMesh b(a);
+    EXPECT_FALSE(b.hasFaceSpatial());
+    triMesh c;
+    c = a;
+    EXPECT_FALSE(c.hasFaceSpatial());
+    EXPECT_EQ(faces(c), faces(a));
+    EXPECT_TRUE(a.hasFaceSpatial());
+}
+
+TEST(triMesh, twoColourFormColoursSelectedCorners)
+{
+    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}});
+    const color base(10, 20, 30, 255), sel(200, 0, 0, 255);
+    m.setVertexColor(base, sel);
+    for (unsigned v = 0; v < 4; ++v)
+        EXPECT_EQ(m.vCol(v).r, 10);
+    m.computeFaceFlags();
+    m.fFlags(1).setFlag(1);
+    m.setVertexColor(10, 20, 30, 0x1FF, 200, 0, 0, 255);
+    EXPECT_EQ(m.vCol(0).r, 10);
+    EXPECT_EQ(m.vCol(0).a, 255); // the low byte of 0x1FF
+    EXPECT_EQ(m.vCol(1).r, 200); // shared by a selected and an unselected face
+    EXPECT_EQ(m.vCol(3).r, 200);
+}
+
+TEST(triMesh, clearReleasesEverythingAndResetsTheWorld)
+{
+    triMesh m = tetrahedron();
+    m.computeVertexFaceNormals(true);
+    m.computeFaceFaceTopology();
+    m.computeFABBTree(1);
+    m.world() = matrix::getTranslate(1, 0, 0);
+    EXPECT_TRUE(m.clear());
+    EXPECT_EQ(m.vn() + m.fn(), 0u);
+    EXPECT_FALSE(m.hasFF() || m.hasFaceSpatial() || m.hasBBRef() || m.hasBBVert());
+    EXPECT_TRUE(m.world().cV() == matrix());
+    EXPECT_EQ(m.getVertexPositionVector().capacity(), 0u);
+}
