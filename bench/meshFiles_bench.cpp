@@ -8,7 +8,6 @@
 #include "engine/mesh/ioStl.h"
 #include "engine/mesh/meshFileIo.h"
 #include "engine/system/console.h"
-#include "tests/engine/mesh/editMeshStandIn.inl"
 
 #include <benchmark/benchmark.h>
 

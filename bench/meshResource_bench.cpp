@@ -8,7 +8,6 @@
 #include "engine/mesh/editMesh.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/triStrip.h"
-#include "tests/engine/mesh/editMeshStandIn.inl"
 #include "tests/engine/rendering/recordingRenderer.h"
 
 #include <benchmark/benchmark.h>

@@ -165,6 +165,7 @@ void editMesh::copyFrom(const editMesh& o)
     copyLayers(auxByteLayers, o.auxByteLayers);
     copyLayers(auxUintLayers, o.auxUintLayers);
     pointsDrawn = o.pointsDrawn;
+    smoothShading = o.smoothShading;
 }
 
 void editMesh::clear()
@@ -189,6 +190,8 @@ void editMesh::clearEdges()
     edge.clear();
     ef.clear();
     eflag.clear();
+    vertexEdgeAdjacencyDirty = true;
+    faceAdjacencyDirty = true;
 }
 
 void editMesh::clearFaces()

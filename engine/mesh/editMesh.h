@@ -10,8 +10,8 @@
 // image first and leave the mesh untouched when it is refused.
 //
 // The edit-mesh node's share of the class (selection of single elements,
-// adjacency rebuild, builders, picking, drawing, transforms) is declared here
-// and defined by the editing library.
+// adjacency rebuild, builders, picking, drawing, transforms) lives in
+// editMeshEditing.cpp and editMeshDrawing.cpp.
 #pragma once
 
 #include "engine/core/color.h"
@@ -36,6 +36,7 @@ namespace VYR::SYSTEM {
 class callBack;
 }
 namespace VYR::RENDERING {
+class renderer;
 class renderingContext;
 }
 namespace VYR::MATH::SPATIAL {
@@ -150,6 +151,7 @@ public:
         std::vector<unsigned char> chunkVertexStates;
         std::uint32_t chunkFirstElement = 0;
         std::uint32_t chunkElementCount = 0;
+        std::uint32_t chunkIndexCount = 0;  // indices drawn
     };
 
     enum CHUNK_KIND : unsigned { CHUNK_SURFACE = 0, CHUNK_EDGES = 1, CHUNK_OVERLAY = 2, CHUNK_POINTS = 3 };
@@ -336,36 +338,98 @@ public:
     bool writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const;
     static bool isEm2Magic(const unsigned char* bytes);
 
-    // --- the edit-mesh node's share (defined with the editing library) -------------
+    // --- the edit-mesh node's share (selection, adjacency, builders, drawing,
+    // whole-mesh transforms) ------------------------------------------------
+    // Selecting keeps the four counters, the largest selected corner count
+    // and the position and normal sums of the selected vertices; a vertex
+    // stays selected while a selected face or edge still uses it.
     void selectFace(std::uint32_t f);
     void deselectFace(std::uint32_t f);
     void selectEdge(std::uint32_t e);
+    void deselectEdge(std::uint32_t e);
+    // Selected live faces become unselected and the others selected.
     void invertFaceSelection();
+    // Toggles every vertex (deleted ones too), clears face and edge
+    // selection; returns the selected-vertex count.
+    std::uint32_t invertVertexSelection();
     void resetSelectionSums();
+    // Unit normal of corners 0..2 (fast inverse square root).
     void recomputeFaceNormal(std::uint32_t f);
+    // Normalised sum of the live faces around v.
     void recomputeVertexNormal(std::uint32_t v);
     void computeNormals();
+    // Mean corner position; FLT_MAX in x, y, z without corners.
     MATH::point3<float> getFaceCenter(std::uint32_t f) const;
+    // Flags the face deleted, deselects it and takes it out of its edges.
     void deleteFace(std::uint32_t f);
     void removeFaceFromEdge(std::uint32_t f, std::uint32_t e);
-    void releaseGpuBuffers();
-    void computeVertexEdgeAdjacency();
-    std::uint32_t findEdge(std::uint32_t a, std::uint32_t b);
+    // Deletes every selected live face; returns the deleted-face count.
     std::uint32_t eraseSelectedFaces();
-    void buildFromTriangles(const std::vector<MATH::point3<float>>& points, const std::vector<std::uint32_t>& indices);
-    void buildFromColoredTriangles(const std::vector<MATH::point3<float>>& points,
+    // Hands every chunk's GPU objects to the renderer's discard lists (safe
+    // from any thread), asks the next draw to delete the chunks and marks
+    // the caches stale. Nothing while renderLocked is set.
+    void releaseGpuBuffers(RENDERING::renderer* renderer);
+    // Marks the four geometry caches (and the overlay) stale unless
+    // keepRenderCaches is set.
+    void invalidateRenderCaches(bool overlayToo);
+    // Rebuilds ve and the vertices' edge runs from the live edges (an empty
+    // mesh too) and clears vertexEdgeAdjacencyDirty.
+    void computeVertexEdgeAdjacency();
+    // Builds edges when there are none and the adjacency when it is stale.
+    void ensureVertexEdgeAdjacency();
+    // The live edge joining a and b, invalidIndex when none.
+    std::uint32_t findEdge(std::uint32_t a, std::uint32_t b);
+    // Append one vertex per point and one triangle per index triple. False,
+    // and nothing appended, when an index is not below the point count.
+    bool buildFromTriangles(const std::vector<MATH::point3<float>>& points, const std::vector<std::uint32_t>& indices);
+    bool buildFromColoredTriangles(const std::vector<MATH::point3<float>>& points,
                                    const std::vector<CORE::color>& colors, const std::vector<std::uint32_t>& indices);
+    // Replaces the mesh; edges, adjacency, vertex tree and box built. False,
+    // and the mesh untouched, when an index is out of range.
     bool buildFromPolygons(const std::vector<MATH::point3<float>>& points,
                            const std::vector<std::vector<std::uint32_t>>& polygons);
+    // Merges bit-identical positions; returns the number of records merged.
     std::uint32_t removeDuplicateVertices();
+    // Draws the surface, the selection overlay, the points and the edges
+    // from the render chunks, rebuilding a pass whose cache mark is clear and
+    // rewriting flagged chunk vertices in place.
     void render(RENDERING::renderingContext* context);
+    // The cache builders: nothing while their mark is set; false when the
+    // renderer refuses a declaration, component or index list.
+    bool cacheFlatSurface(RENDERING::renderingContext* context);
+    bool cacheSmoothSurface(RENDERING::renderingContext* context);
+    bool cacheSmoothSurfaceUnselected(RENDERING::renderingContext* context);
+    bool cacheSmoothSurfaceSelected(RENDERING::renderingContext* context);
+    bool cacheSelectionOverlay(RENDERING::renderingContext* context);
+    bool cachePoints(RENDERING::renderingContext* context);
+    bool cacheEdges(RENDERING::renderingContext* context);
+    // Flags the chunk vertices of the listed faces, and of every face around
+    // their vertices, so that the next draw rewrites their positions and
+    // normals in place.
+    void markFaceListDirty(const std::vector<std::uint32_t>& faces);
+    void markVertexDirty(std::uint32_t v);
+    // Rewrites the colours of all edge chunks when edgeColorsChanged is set.
+    void refreshEdgeColors(RENDERING::renderingContext* context);
+    // Mean of all vertex positions (summed in extended precision); FLT_MAX
+    // in x, y, z for an empty mesh.
+    MATH::point3<float> getCenter() const;
     void getCenter(MATH::point3<float>& center) const;
     void translate(const MATH::point3<float>& offset);
+    void scale(float s);
     void scale(const MATH::point3<float>& factors);
+    // Row-vector transform of every position; normals untouched.
     void transform(const MATH::matrix4<float>& m);
+    void translateSelectedVertices(const MATH::point3<float>& offset);
     void setVertexColor(const CORE::color& c);
     void updateBoundingBox();
-    bool intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, float& distance) const;
+    // Nearest hit on the fan triangles of the live faces, either winding, in
+    // front of the origin only; ties keep the lower face. Without a hit:
+    // false, FLT_MAX in x, y, z and face 0.
+    bool intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& face) const;
+    bool intersectRayWithFaces(const MATH::ray3<float>& ray, const std::vector<std::uint32_t>& faces,
+                               MATH::point3<float>& hit, std::uint32_t& face) const;
+    static bool rayHitsTriangle(const MATH::ray3<float>& ray, const MATH::point3<float>& a,
+                                const MATH::point3<float>& b, const MATH::point3<float>& c, MATH::point3<float>& hit);
     void flipFaceNormals();
     void flipVertexNormals();
 
@@ -448,9 +512,21 @@ public:
     std::vector<std::unique_ptr<memAuxData<unsigned char>>> auxByteLayers;
     std::vector<std::unique_ptr<memAuxData<std::uint32_t>>> auxUintLayers;
     bool pointsDrawn = false;
+    // Smooth (shared vertices, vertex normals) or flat (one vertex per
+    // corner, face normal) surface.
+    bool smoothShading = true;
 
 private:
     void copyFrom(const editMesh& other);
+    void selectVertexForSums(std::uint32_t v);
+    void deselectVertexForSums(std::uint32_t v);
+    bool vertexTouchesSelectedFace(std::uint32_t v) const;
+    template <class Take>
+    bool cacheSurface(RENDERING::renderingContext* context, bool flat, unsigned cache, Take take);
+    CORE::color edgeDrawColor(std::uint32_t e) const;
+    template <class Faces>
+    bool nearestRayHit(const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit,
+                       std::uint32_t& face) const;
     template <class Pred> void layoutSharedVertexChunksWhere(Pred take);
 };
 

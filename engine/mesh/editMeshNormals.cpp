@@ -225,8 +225,8 @@ bool editMesh::intersectRayOfNode(const nodeAdaptor& adaptor, const MATH::ray3<f
 {
     if (!adaptor.mesh)
         return false;
-    float distance = 0.0f;
-    return adaptor.mesh->intersectRay(ray, hit, distance);
+    std::uint32_t face = 0;
+    return adaptor.mesh->intersectRay(ray, hit, face);
 }
 
 } // namespace VYR::MESH

@@ -261,6 +261,9 @@ void editMesh::computeEdges()
         }
     }
     edge.swap(table);
+    // ve still lists the old edge numbers.
+    vertexEdgeAdjacencyDirty = true;
+    faceAdjacencyDirty = true;
 }
 
 void editMesh::rebuildEdges(bool keepWireEdges)

@@ -1,6 +1,5 @@
 #include "engine/mesh/editMesh.h"
 
-#include "tests/engine/mesh/editMeshStandIn.inl"
 #include "tests/engine/mesh/meshTestSupport.h"
 #include "tests/engine/mesh/geometryRenderer.h"
 

@@ -3,7 +3,6 @@
 // corners all name vertices, and whose edges can be computed.
 #include "engine/mesh/editMesh.h"
 #include "tests/engine/mesh/fuzzSupport.h"
-#include "tests/engine/mesh/editMeshStandIn.inl"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,6 @@
 // edges, adjacency and normals.
 #include "engine/mesh/editMesh.h"
 #include "tests/engine/mesh/fuzzSupport.h"
-#include "tests/engine/mesh/editMeshStandIn.inl"
 
 #include <cstdint>
 #include <cstdlib>

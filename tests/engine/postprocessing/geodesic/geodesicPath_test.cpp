@@ -6,7 +6,6 @@
 
 #include "engine/mesh/editMesh.h"
 #include "engine/postprocessing/geodesic/geodesicAlgorithmExact.h"
-#include "tests/engine/mesh/editMeshStandIn.inl"
 #include "tests/engine/postprocessing/geodesic/geodesicFixtures.h"
 
 using namespace VYR::MESH;

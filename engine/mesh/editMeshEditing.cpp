@@ -1,0 +1,660 @@
+// The edit-mesh node's share of the mesh: selection of single elements and
+// its counters, the vertex-edge adjacency and edge lookup, face deletion,
+// the builders from plain arrays, duplicate merging, single normals, and the
+// whole-mesh transforms and queries (box, centre, colour, ray).
+#include "engine/mesh/editMesh.h"
+
+#include "engine/spatial/intersection.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <limits>
+
+namespace VYR::MESH {
+
+namespace {
+
+using point = MATH::point3<float>;
+
+// Scales v to unit length with the fast inverse square root (magic 0x5F3759D5
+// and two Newton steps); a zero vector stays as it is.
+void fastNormalize(point& v)
+{
+    const float s = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (!(s > 0.0f))
+        return;
+    std::uint32_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    bits = 0x5F3759D5u - (bits >> 1);
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    y = y * (1.5f - 0.5f * s * y * y);
+    y = y * (1.5f - 0.5f * s * y * y);
+    v *= y;
+}
+
+bool sameBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+} // namespace
+
+// --- selection ----------------------------------------------------------------------
+
+void editMesh::selectVertexForSums(std::uint32_t v)
+{
+    if (vflag[v] & VERTEX_SELECTED)
+        return;
+    vflag[v] |= VERTEX_SELECTED;
+    ++selectedVertexCount;
+    selectionPositionSum += vert[v].position;
+    selectionNormalSum += vert[v].normal;
+}
+
+void editMesh::deselectVertexForSums(std::uint32_t v)
+{
+    vflag[v] &= static_cast<unsigned char>(~VERTEX_SELECTED);
+    if (selectedVertexCount > 0)
+        --selectedVertexCount;
+    selectionPositionSum -= vert[v].position;
+    selectionNormalSum -= vert[v].normal;
+}
+
+bool editMesh::vertexTouchesSelectedFace(std::uint32_t v) const
+{
+    const vertexRecord& r = vert[v];
+    if (vertexEdgeAdjacencyDirty || std::size_t(r.firstEdge) + r.edgeCount > ve.size())
+        return false;
+    for (std::uint32_t i = 0; i < r.edgeCount; ++i) {
+        const std::uint32_t e = ve[r.firstEdge + i];
+        if (e >= edge.size() || !isEdgeLive(e))
+            continue;
+        const std::uint32_t start = edge[e].faceStart(), count = edge[e].faceCount();
+        for (std::uint32_t k = 0; k < count && start + k < ef.size(); ++k) {
+            const std::uint32_t p = entryPolygon(ef[start + k]);
+            if (p < face.size() && p < fflag.size() && (fflag[p] & FACE_SELECTED))
+                return true;
+        }
+    }
+    return false;
+}
+
+void editMesh::ensureVertexEdgeAdjacency()
+{
+    if (!vertexEdgeAdjacencyDirty && !(ve.empty() && !edge.empty()))
+        return;
+    if (edge.empty())
+        computeEdges();
+    computeVertexEdgeAdjacency();
+}
+
+void editMesh::selectFace(std::uint32_t f)
+{
+    fitFlagArrays();
+    if (fflag[f] & FACE_SELECTED)
+        return;
+    fflag[f] |= FACE_SELECTED;
+    selectionOverlayActive = true;
+    ++selectedFaceCount;
+    const polygonRecord& p = face[f];
+    selectedCornerCount += p.cornerCount;
+    maxSelectedCorners = std::max(maxSelectedCorners, p.cornerCount);
+    for (std::uint32_t c = 0; c < p.cornerCount; ++c)
+        selectVertexForSums(fv[p.firstCorner + c].vertex);
+}
+
+void editMesh::deselectFace(std::uint32_t f)
+{
+    fitFlagArrays();
+    if (!(fflag[f] & FACE_SELECTED))
+        return;
+    fflag[f] &= static_cast<unsigned char>(~FACE_SELECTED);
+    const polygonRecord& p = face[f];
+    if (selectedFaceCount <= 1) {
+        selectedFaceCount = 0;
+        selectionOverlayActive = false;
+    } else {
+        --selectedFaceCount;
+    }
+    selectedCornerCount = selectedCornerCount >= p.cornerCount ? selectedCornerCount - p.cornerCount : 0;
+    // Whether a vertex still belongs to a selected face is read from the
+    // adjacency, which must match the polygons.
+    ensureVertexEdgeAdjacency();
+    for (std::uint32_t c = 0; c < p.cornerCount; ++c) {
+        const std::uint32_t v = fv[p.firstCorner + c].vertex;
+        if (!(vflag[v] & VERTEX_SELECTED) || vertexTouchesSelectedFace(v))
+            continue;
+        deselectVertexForSums(v);
+    }
+}
+
+void editMesh::selectEdge(std::uint32_t e)
+{
+    fitFlagArrays();
+    if (eflag[e] & EDGE_SELECTED)
+        return;
+    ++selectedEdgeCount;
+    eflag[e] |= EDGE_SELECTED;
+    selectVertexForSums(edge[e].v0);
+    selectVertexForSums(edge[e].v1);
+}
+
+void editMesh::deselectEdge(std::uint32_t e)
+{
+    fitFlagArrays();
+    if (!(eflag[e] & EDGE_SELECTED))
+        return;
+    eflag[e] &= static_cast<unsigned char>(~EDGE_SELECTED);
+    if (selectedEdgeCount > 0)
+        --selectedEdgeCount;
+    ensureVertexEdgeAdjacency();
+    for (std::uint32_t v : {edge[e].v0, edge[e].v1})
+        if ((vflag[v] & VERTEX_SELECTED) && !vertexTouchesSelectedFace(v))
+            deselectVertexForSums(v);
+}
+
+void editMesh::resetSelectionSums()
+{
+    selectedFaceCount = 0;
+    selectedEdgeCount = 0;
+    selectedVertexCount = 0;
+    selectedCornerCount = 0;
+    selectionPositionSum = {0, 0, 0};
+    selectionNormalSum = {0, 0, 0};
+}
+
+void editMesh::invertFaceSelection()
+{
+    fitFlagArrays();
+    resetSelectionSums();
+    selectionOverlayActive = false;
+    for (std::size_t v = 0; v < vert.size(); ++v)
+        vflag[v] &= static_cast<unsigned char>(~VERTEX_SELECTED);
+    for (std::size_t e = 0; e < edge.size(); ++e)
+        eflag[e] &= static_cast<unsigned char>(~EDGE_SELECTED);
+    for (std::uint32_t f = 0; f < face.size(); ++f) {
+        if (fflag[f] & FACE_DELETED)
+            continue;
+        if (fflag[f] & FACE_SELECTED)
+            fflag[f] &= static_cast<unsigned char>(~FACE_SELECTED);
+        else
+            selectFace(f);
+    }
+}
+
+std::uint32_t editMesh::invertVertexSelection()
+{
+    fitFlagArrays();
+    resetSelectionSums();
+    selectionOverlayActive = false;
+    for (std::size_t e = 0; e < edge.size(); ++e)
+        eflag[e] &= static_cast<unsigned char>(~EDGE_SELECTED);
+    for (std::size_t f = 0; f < face.size(); ++f)
+        fflag[f] &= static_cast<unsigned char>(~FACE_SELECTED);
+    std::uint32_t selected = 0;
+    for (std::size_t v = 0; v < vert.size(); ++v) {
+        vflag[v] ^= VERTEX_SELECTED;
+        if (vflag[v] & VERTEX_SELECTED)
+            ++selected;
+    }
+    selectedVertexCount = selected;
+    return selected;
+}
+
+std::uint32_t editMesh::eraseSelectedFaces()
+{
+    fitFlagArrays();
+    for (std::uint32_t f = 0; f < face.size(); ++f) {
+        if (!(fflag[f] & FACE_SELECTED) || (fflag[f] & FACE_DELETED))
+            continue;
+        deletedCornerCount += face[f].cornerCount;
+        ++deletedFaceCount;
+        fflag[f] |= FACE_DELETED;
+        deselectFace(f);
+    }
+    resetSelectionSums();
+    invalidateRenderCaches(true);
+    selectionOverlayActive = true;
+    return deletedFaceCount;
+}
+
+void editMesh::invalidateRenderCaches(bool overlayToo)
+{
+    if (keepRenderCaches.cV())
+        return;
+    renderCacheValid[CACHE_POINTS] = false;
+    renderCacheValid[CACHE_EDGES] = false;
+    renderCacheValid[CACHE_SURFACE_SELECTION] = false;
+    renderCacheValid[CACHE_SURFACE] = false;
+    if (overlayToo)
+        renderCacheValid[CACHE_OVERLAY] = false;
+}
+
+// --- adjacency and deletion ------------------------------------------------------------
+
+void editMesh::computeVertexEdgeAdjacency()
+{
+    // Even an empty mesh leaves with a valid (empty) adjacency.
+    fitFlagArrays();
+    for (vertexRecord& v : vert) {
+        v.firstEdge = 0;
+        v.edgeCount = 0;
+    }
+    std::size_t total = 0;
+    for (std::size_t e = 0; e < edge.size(); ++e) {
+        if (eflag[e] & EDGE_DELETED)
+            continue;
+        ++vert[edge[e].v0].edgeCount;
+        ++vert[edge[e].v1].edgeCount;
+        total += 2;
+    }
+    std::uint32_t sum = 0;
+    for (vertexRecord& v : vert) {
+        v.firstEdge = sum;
+        sum += v.edgeCount;
+    }
+    std::vector<std::uint32_t> list(total, 0);
+    std::vector<std::uint32_t> fill(vert.size(), 0);
+    for (std::size_t e = 0; e < edge.size(); ++e) {
+        if (eflag[e] & EDGE_DELETED)
+            continue;
+        for (std::uint32_t v : {edge[e].v0, edge[e].v1})
+            list[vert[v].firstEdge + fill[v]++] = static_cast<std::uint32_t>(e);
+    }
+    ve.swap(list);
+    vertexEdgeAdjacencyDirty = false;
+}
+
+std::uint32_t editMesh::findEdge(std::uint32_t a, std::uint32_t b)
+{
+    if (a >= vert.size() || b >= vert.size())
+        return invalidIndex;
+    if (vertexEdgeAdjacencyDirty || ve.empty())
+        computeVertexEdgeAdjacency();
+    const vertexRecord& v = vert[a];
+    for (std::uint32_t i = 0; i < v.edgeCount; ++i) {
+        const std::uint32_t e = ve[v.firstEdge + i];
+        if ((edge[e].v0 == a && edge[e].v1 == b) || (edge[e].v0 == b && edge[e].v1 == a))
+            return e;
+    }
+    return invalidIndex;
+}
+
+void editMesh::removeFaceFromEdge(std::uint32_t f, std::uint32_t e)
+{
+    if (!isEdgeLive(e))
+        return;
+    const std::uint32_t start = edge[e].faceStart();
+    const std::uint32_t count = edge[e].faceCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (entryPolygon(ef[start + i]) != f)
+            continue;
+        for (std::uint32_t j = i + 1; j < count; ++j)
+            ef[start + j - 1] = ef[start + j];
+        edge[e].setFaces(start, count - 1);
+        return;
+    }
+}
+
+void editMesh::deleteFace(std::uint32_t f)
+{
+    fitFlagArrays();
+    if (fflag[f] & FACE_DELETED)
+        return;
+    const polygonRecord p = face[f];
+    deletedCornerCount += p.cornerCount;
+    fflag[f] |= FACE_DELETED;
+    ++deletedFaceCount;
+    deselectFace(f);
+    if (p.cornerCount < 3 || edge.empty())
+        return;
+    for (std::uint32_t j = 0; j < p.cornerCount; ++j) {
+        const std::uint32_t a = fv[p.firstCorner + j].vertex;
+        const std::uint32_t b = fv[p.firstCorner + (j + 1) % p.cornerCount].vertex;
+        const std::uint32_t e = findEdge(a, b);
+        if (e < edge.size())
+            removeFaceFromEdge(f, e);
+    }
+}
+
+// --- builders -------------------------------------------------------------------------------
+
+bool editMesh::buildFromTriangles(const std::vector<point>& points, const std::vector<std::uint32_t>& indices)
+{
+    // A file's index list is checked whole before anything is appended.
+    const std::size_t n = indices.size() - indices.size() % 3;
+    for (std::size_t i = 0; i < n; ++i)
+        if (indices[i] >= points.size())
+            return false;
+    const std::uint32_t base = vertexCount();
+    vert.reserve(vert.size() + points.size());
+    for (const point& p : points)
+        addVertex(p);
+    face.reserve(face.size() + n / 3);
+    fv.reserve(fv.size() + n);
+    for (std::size_t i = 0; i < n; i += 3)
+        addTriangle(base + indices[i], base + indices[i + 1], base + indices[i + 2], false);
+    invalidateRenderCaches(false);
+    vertexEdgeAdjacencyDirty = true;
+    faceAdjacencyDirty = true;
+    boundingBoxDirty = true;
+    return true;
+}
+
+bool editMesh::buildFromColoredTriangles(const std::vector<point>& points, const std::vector<CORE::color>& colors,
+                                         const std::vector<std::uint32_t>& indices)
+{
+    const std::size_t first = vert.size();
+    if (!buildFromTriangles(points, indices))
+        return false;
+    for (std::size_t i = 0; i < colors.size() && first + i < vert.size(); ++i)
+        vert[first + i].color = colors[i];
+    return true;
+}
+
+bool editMesh::buildFromPolygons(const std::vector<point>& points,
+                                 const std::vector<std::vector<std::uint32_t>>& polygons)
+{
+    std::size_t corners = 0;
+    for (const auto& poly : polygons) {
+        for (std::uint32_t v : poly)
+            if (v >= points.size())
+                return false;
+        corners += poly.size();
+    }
+    clear();
+    vert.reserve(points.size());
+    face.reserve(polygons.size());
+    fv.reserve(corners);
+    for (const point& p : points)
+        addVertex(p);
+    for (const auto& poly : polygons)
+        if (!poly.empty())
+            addPolygon(poly, false);
+    fitFlagArrays();
+    computeEdges();
+    computeVertexEdgeAdjacency();
+    rebuildVertexTree(40);
+    boundingBoxDirty = true;
+    updateBoundingBox();
+    invalidateRenderCaches(true);
+    fitFlagArrays();
+    return true;
+}
+
+std::uint32_t editMesh::removeDuplicateVertices()
+{
+    if (vert.empty())
+        return 0;
+    std::vector<std::uint32_t> order(vert.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Bitwise order of the twelve position bytes: only identical bits merge
+    // (0.0 and -0.0 stay apart, NaNs of one pattern meet).
+    auto less = [this](std::uint32_t a, std::uint32_t b) {
+        const int c = std::memcmp(&vert[a].position, &vert[b].position, sizeof(point));
+        return c < 0 || (c == 0 && a < b);
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<std::uint32_t> map(vert.size());
+    for (std::uint32_t i = 0; i < map.size(); ++i)
+        map[i] = i;
+    std::uint32_t merged = 0;
+    std::uint32_t rep = order[0];
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::uint32_t v = order[i];
+        if (sameBytes(&vert[v].position, &vert[rep].position, sizeof(point))) {
+            map[v] = rep;
+            ++merged;
+        } else {
+            rep = v;
+        }
+    }
+    if (merged == 0)
+        return 0;
+    for (cornerRecord& c : fv)
+        c.vertex = map[c.vertex];
+    removeUnreferencedVertices(false);
+    return merged;
+}
+
+// --- normals and centres ---------------------------------------------------------------------
+
+void editMesh::recomputeFaceNormal(std::uint32_t f)
+{
+    polygonRecord& p = face[f];
+    if (p.cornerCount < 3)
+        return;
+    const cornerRecord* c = fv.data() + p.firstCorner;
+    const point& c0 = vert[c[0].vertex].position;
+    const point& c1 = vert[c[1].vertex].position;
+    const point& c2 = vert[c[2].vertex].position;
+    point n = (c1 - c0).cross(c2 - c1);
+    fastNormalize(n);
+    p.normal = n;
+}
+
+void editMesh::recomputeVertexNormal(std::uint32_t v)
+{
+    fitFlagArrays();
+    ensureVertexEdgeAdjacency();
+    constexpr unsigned char visit = 0x80;
+    point n{0, 0, 0};
+    std::vector<std::uint32_t> counted;
+    const vertexRecord& r = vert[v];
+    for (std::uint32_t i = 0; i < r.edgeCount; ++i) {
+        const std::uint32_t e = ve[r.firstEdge + i];
+        if (!isEdgeLive(e))
+            continue;
+        const std::uint32_t start = edge[e].faceStart(), count = edge[e].faceCount();
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t p = entryPolygon(ef[start + k]);
+            if (p >= face.size() || (fflag[p] & (FACE_DELETED | visit)))
+                continue;
+            fflag[p] |= visit;
+            counted.push_back(p);
+            n += face[p].normal;
+        }
+    }
+    for (std::uint32_t p : counted)
+        fflag[p] &= static_cast<unsigned char>(~visit);
+    fastNormalize(n);
+    vert[v].normal = n;
+}
+
+void editMesh::computeNormals()
+{
+    computeFaceNormals();
+    computeVertexNormals();
+}
+
+MATH::point3<float> editMesh::getFaceCenter(std::uint32_t f) const
+{
+    const polygonRecord& p = face[f];
+    if (p.cornerCount == 0)
+        return {FLT_MAX, FLT_MAX, FLT_MAX};
+    point s{0, 0, 0};
+    for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+        s += vert[fv[p.firstCorner + k].vertex].position;
+    return s / static_cast<float>(p.cornerCount);
+}
+
+void editMesh::flipFaceNormals()
+{
+    fitFlagArrays();
+    for (std::size_t p = 0; p < face.size(); ++p)
+        if (!(fflag[p] & FACE_DELETED))
+            face[p].normal = -face[p].normal;
+}
+
+void editMesh::flipVertexNormals()
+{
+    fitFlagArrays();
+    for (std::size_t v = 0; v < vert.size(); ++v)
+        if (!(vflag[v] & VERTEX_DELETED))
+            vert[v].normal = -vert[v].normal;
+}
+
+// --- whole-mesh transforms and queries ----------------------------------------------------------
+
+void editMesh::updateBoundingBox()
+{
+    if (!boundingBoxDirty)
+        return;
+    boundingBox.setNull();
+    for (std::size_t v = 0; v < vert.size(); ++v)
+        if (v >= vflag.size() || !(vflag[v] & VERTEX_DELETED))
+            boundingBox.add(vert[v].position);
+    boundingBoxDirty = false;
+}
+
+MATH::point3<float> editMesh::getCenter() const
+{
+    if (vert.empty())
+        return {FLT_MAX, FLT_MAX, FLT_MAX};
+    long double x = 0, y = 0, z = 0;
+    for (const vertexRecord& v : vert) {
+        x += v.position.x;
+        y += v.position.y;
+        z += v.position.z;
+    }
+    const float inv = 1.0f / static_cast<float>(vert.size());
+    return {static_cast<float>(x * inv), static_cast<float>(y * inv), static_cast<float>(z * inv)};
+}
+
+void editMesh::getCenter(MATH::point3<float>& center) const { center = getCenter(); }
+
+void editMesh::setVertexColor(const CORE::color& c)
+{
+    for (vertexRecord& v : vert)
+        v.color = c;
+    invalidateRenderCaches(false);
+}
+
+void editMesh::translate(const MATH::point3<float>& offset)
+{
+    const point zero{0, 0, 0};
+    if (sameBytes(&offset, &zero, sizeof(point)))
+        return;
+    boundingBoxDirty = true;
+    for (vertexRecord& v : vert)
+        v.position += offset;
+}
+
+void editMesh::transform(const MATH::matrix4<float>& m)
+{
+    const MATH::matrix4<float> identity = MATH::matrix4<float>::IDENTITY();
+    if (sameBytes(m.m, identity.m, sizeof(float) * 16))
+        return;
+    boundingBoxDirty = true;
+    const float* a = m.m;
+    for (vertexRecord& v : vert) {
+        const point p = v.position;
+        v.position = {p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12], p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13],
+                      p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]};
+    }
+}
+
+void editMesh::scale(float s)
+{
+    if (s == 1.0f)
+        return;
+    boundingBoxDirty = true;
+    for (vertexRecord& v : vert)
+        v.position *= s;
+}
+
+void editMesh::scale(const MATH::point3<float>& f)
+{
+    if (f.x == 1.0f && f.y == 1.0f && f.z == 1.0f)
+        return;
+    boundingBoxDirty = true;
+    for (vertexRecord& v : vert)
+        v.position = {v.position.x * f.x, v.position.y * f.y, v.position.z * f.z};
+}
+
+void editMesh::translateSelectedVertices(const MATH::point3<float>& offset)
+{
+    const point zero{0, 0, 0};
+    if (selectedVertexCount == 0 || sameBytes(&offset, &zero, sizeof(point)))
+        return;
+    fitFlagArrays();
+    boundingBoxDirty = true;
+    selectionPositionSum = {0, 0, 0};
+    selectionNormalSum = {0, 0, 0};
+    for (std::size_t v = 0; v < vert.size(); ++v) {
+        if (!(vflag[v] & VERTEX_SELECTED))
+            continue;
+        vert[v].position += offset;
+        selectionPositionSum += vert[v].position;
+        selectionNormalSum += vert[v].normal;
+    }
+}
+
+bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c,
+                               point& hit)
+{
+    // The triangle test meets the ray's whole line; a crossing behind the
+    // origin is no hit.
+    if (!MATH::intersection<float>::ray3Triangle(ray, a, b, c, hit) &&
+        !MATH::intersection<float>::ray3Triangle(ray, c, b, a, hit))
+        return false;
+    return (hit - ray.origin).dot(ray.direction) >= 0.0f;
+}
+
+template <class Faces>
+bool editMesh::nearestRayHit(const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit,
+                             std::uint32_t& hitFace) const
+{
+    point best{FLT_MAX, FLT_MAX, FLT_MAX};
+    float bestDistance = std::numeric_limits<float>::infinity();
+    bool found = false;
+    hitFace = 0;
+    faces([&](std::uint32_t f) {
+        if (f >= face.size() || !isFaceLive(f) || face[f].cornerCount < 3)
+            return;
+        const polygonRecord& p = face[f];
+        const cornerRecord* c = fv.data() + p.firstCorner;
+        const point& p0 = vert[c[0].vertex].position;
+        for (std::uint32_t k = 2; k < p.cornerCount; ++k) {
+            point h;
+            if (!rayHitsTriangle(ray, p0, vert[c[k - 1].vertex].position, vert[c[k].vertex].position, h))
+                continue;
+            found = true;
+            const point d = h - ray.origin;
+            const float d2 = d.dot(d);
+            // A later hit at the same distance keeps the earlier face.
+            if (d2 < bestDistance) {
+                bestDistance = d2;
+                best = h;
+                hitFace = f;
+            }
+        }
+    });
+    hit = best;
+    return found;
+}
+
+bool editMesh::intersectRayWithFaces(const MATH::ray3<float>& ray, const std::vector<std::uint32_t>& faces,
+                                     MATH::point3<float>& hit, std::uint32_t& hitFace) const
+{
+    return nearestRayHit(
+        ray,
+        [&](auto&& test) {
+            for (std::uint32_t f : faces)
+                test(f);
+        },
+        hit, hitFace);
+}
+
+bool editMesh::intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& hitFace) const
+{
+    return nearestRayHit(
+        ray,
+        [&](auto&& test) {
+            for (std::uint32_t f = 0; f < face.size(); ++f)
+                test(f);
+        },
+        hit, hitFace);
+}
+
+} // namespace VYR::MESH

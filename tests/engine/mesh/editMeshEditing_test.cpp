@@ -1,0 +1,323 @@
+// Selection counters, adjacency, deletion, builders, duplicate merging and
+// the whole-mesh transforms and ray query of the edit mesh.
+#include "engine/mesh/editMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+using VYR::MESH::editMesh;
+
+namespace {
+
+using P = VYR::MATH::point3<float>;
+
+// Two triangles sharing the edge 1-2 (a unit square in z = 0).
+void square(editMesh& m)
+{
+    m.addVertex(0, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(0, 1, 0);
+    m.addVertex(1, 1, 0);
+    m.addTriangle(0, 1, 2, false);
+    m.addTriangle(2, 1, 3, false);
+    m.computeEdges();
+}
+
+// A strip of n quads along x, split into triangles, with edges built.
+void strip(editMesh& m, unsigned n)
+{
+    for (unsigned i = 0; i <= n; ++i) {
+        m.addVertex(float(i), 0, 0);
+        m.addVertex(float(i), 1, 0);
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        m.addTriangle(2 * i, 2 * i + 2, 2 * i + 1, false);
+        m.addTriangle(2 * i + 1, 2 * i + 2, 2 * i + 3, false);
+    }
+    m.computeEdges();
+}
+
+} // namespace
+
+TEST(editMeshEditing, selectAndDeselectFaceKeepCountersAndSums)
+{
+    editMesh m;
+    square(m);
+    m.vert[1].normal = {0, 0, 1};
+    m.selectFace(0);
+    m.selectFace(0);  // counted once
+    m.selectFace(1);
+    EXPECT_EQ(m.selectedFaceCount, 2u);
+    EXPECT_EQ(m.selectedCornerCount, 6u);
+    EXPECT_EQ(m.selectedVertexCount, 4u);
+    EXPECT_EQ(m.maxSelectedCorners, 3u);
+    EXPECT_TRUE(m.selectionOverlayActive);
+    EXPECT_FLOAT_EQ(m.selectionPositionSum.x, 2.0f);
+    EXPECT_FLOAT_EQ(m.selectionNormalSum.z, 1.0f);
+
+    // Vertices 1 and 2 stay selected through face 1; vertex 0 goes.
+    m.deselectFace(0);
+    EXPECT_EQ(m.selectedFaceCount, 1u);
+    EXPECT_EQ(m.selectedCornerCount, 3u);
+    EXPECT_EQ(m.selectedVertexCount, 3u);
+    EXPECT_EQ(m.vflag[0] & editMesh::VERTEX_SELECTED, 0);
+    EXPECT_NE(m.vflag[1] & editMesh::VERTEX_SELECTED, 0);
+    EXPECT_FLOAT_EQ(m.selectionPositionSum.x, 2.0f);
+    EXPECT_FLOAT_EQ(m.selectionPositionSum.y, 2.0f);
+
+    m.deselectFace(1);
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
+    EXPECT_FALSE(m.selectionOverlayActive);
+    EXPECT_EQ(m.maxSelectedCorners, 3u);  // never lowered
+}
+
+TEST(editMeshEditing, deselectFaceBeforeAnyEdgesKeepsSharedVertices)
+{
+    editMesh m;
+    m.addVertex(0, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(0, 1, 0);
+    m.addVertex(1, 1, 0);
+    m.addTriangle(0, 1, 2, false);
+    m.addTriangle(2, 1, 3, false);
+    m.selectFace(0);
+    m.selectFace(1);
+    m.deselectFace(1);
+    EXPECT_EQ(m.selectedVertexCount, 3u);
+    EXPECT_EQ(m.vflag[3] & editMesh::VERTEX_SELECTED, 0);
+}
+
+TEST(editMeshEditing, selectEdgeAndInvertSelections)
+{
+    editMesh m;
+    square(m);
+    const std::uint32_t e = m.findEdge(1, 2);
+    ASSERT_LT(e, m.edgeCount());
+    EXPECT_EQ(m.findEdge(2, 1), e);
+    EXPECT_EQ(m.findEdge(0, 3), m.invalidIndex);
+    m.selectEdge(e);
+    m.selectEdge(e);
+    EXPECT_EQ(m.selectedEdgeCount, 1u);
+    EXPECT_EQ(m.selectedVertexCount, 2u);
+    m.deselectEdge(e);
+    EXPECT_EQ(m.selectedEdgeCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
+
+    m.selectFace(0);
+    m.deleteFace(1);
+    m.invertFaceSelection();  // deleted face 1 stays out
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.fflag[1] & editMesh::FACE_SELECTED, 0);
+}
+
+TEST(editMeshEditing, invertVertexSelectionOfTenWithThreeSelected)
+{
+    editMesh m;
+    for (int i = 0; i < 10; ++i)
+        m.addVertex(float(i), 0, 0);
+    m.fitFlagArrays();
+    for (int v : {1, 4, 7})
+        m.vflag[v] |= editMesh::VERTEX_SELECTED;
+    m.selectedFaceCount = 2;
+    EXPECT_EQ(m.invertVertexSelection(), 7u);
+    EXPECT_EQ(m.selectedVertexCount, 7u);
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.vflag[4] & editMesh::VERTEX_SELECTED, 0);
+}
+
+TEST(editMeshEditing, adjacencyOfEmptyMeshIsValid)
+{
+    editMesh m;
+    m.computeVertexEdgeAdjacency();
+    EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
+
+    square(m);
+    EXPECT_TRUE(m.vertexEdgeAdjacencyDirty);  // new edges
+    m.computeVertexEdgeAdjacency();
+    EXPECT_EQ(m.ve.size(), 2 * m.edgeCount());
+    EXPECT_EQ(m.vert[1].edgeCount, 3u);
+    EXPECT_EQ(m.vert[0].edgeCount, 2u);
+}
+
+TEST(editMeshEditing, deleteFaceCountsAndUnlinksFromEdges)
+{
+    editMesh m;
+    square(m);
+    m.selectFace(1);
+    m.deleteFace(1);
+    m.deleteFace(1);
+    EXPECT_EQ(m.deletedFaceCount, 1u);
+    EXPECT_EQ(m.deletedCornerCount, 3u);
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
+    const std::uint32_t shared = m.findEdge(1, 2);
+    ASSERT_LT(shared, m.edgeCount());
+    ASSERT_EQ(m.edge[shared].faceCount(), 1u);
+    EXPECT_EQ(editMesh::entryPolygon(m.ef[m.edge[shared].faceStart()]), 0u);
+    EXPECT_EQ(m.edge[m.findEdge(1, 3)].faceCount(), 0u);
+}
+
+TEST(editMeshEditing, eraseSelectedFacesDeletesOnlySelected)
+{
+    editMesh m;
+    strip(m, 3);
+    EXPECT_EQ(m.eraseSelectedFaces(), 0u);
+    m.selectFace(2);
+    m.selectFace(3);
+    EXPECT_EQ(m.eraseSelectedFaces(), 2u);
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
+    EXPECT_TRUE(m.selectionOverlayActive);
+    EXPECT_FALSE(m.isFaceLive(2));
+    EXPECT_TRUE(m.isFaceLive(4));
+}
+
+TEST(editMeshEditing, buildersAppendAndRefuseBadIndices)
+{
+    editMesh m;
+    const std::vector<P> points{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_FALSE(m.buildFromTriangles(points, {0, 1, 3}));
+    EXPECT_EQ(m.vertexCount(), 0u);
+    ASSERT_TRUE(m.buildFromTriangles(points, {0, 1, 2}));
+    ASSERT_TRUE(m.buildFromColoredTriangles(points, {VYR::CORE::color(1, 2, 3, 4)}, {2, 1, 0}));
+    EXPECT_EQ(m.vertexCount(), 6u);
+    ASSERT_EQ(m.polygonCount(), 2u);
+    EXPECT_EQ(m.fv[m.face[1].firstCorner].vertex, 5u);
+    EXPECT_EQ(m.vert[3].color.r, 1);
+    EXPECT_TRUE(m.edge.empty());
+
+    EXPECT_FALSE(m.buildFromPolygons(points, {{0, 1, 7}}));
+    EXPECT_EQ(m.polygonCount(), 2u);
+    ASSERT_TRUE(m.buildFromPolygons({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}, {}}));
+    EXPECT_EQ(m.polygonCount(), 1u);
+    EXPECT_EQ(m.edgeCount(), 4u);
+    EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
+    EXPECT_FALSE(m.boundingBoxDirty);
+    EXPECT_FLOAT_EQ(m.boundingBox.maximum.x, 1.0f);
+    EXPECT_NE(m.vertexTree, nullptr);
+}
+
+TEST(editMeshEditing, duplicateVerticesMergeBitwise)
+{
+    editMesh m;
+    // Two triangles as an STL holds them (3n corners), with one corner at
+    // -0 that must not merge with its +0 twin.
+    const std::vector<P> points{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {-0.0f, 1, 0}};
+    ASSERT_TRUE(m.buildFromTriangles(points, {0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(m.removeDuplicateVertices(), 1u);
+    EXPECT_EQ(m.vertexCount(), 5u);
+    EXPECT_EQ(m.fv[m.face[0].firstCorner + 1].vertex, m.fv[m.face[1].firstCorner].vertex);
+    EXPECT_EQ(m.removeDuplicateVertices(), 0u);
+    EXPECT_EQ(m.vertexCount(), 5u);
+}
+
+TEST(editMeshEditing, faceCenterAndFastNormals)
+{
+    editMesh m;
+    m.addVertex(0, 0, 0);
+    m.addVertex(3, 0, 0);
+    m.addVertex(0, 3, 0);
+    m.addVertex(7, 7, 7);
+    m.addTriangle(0, 1, 2, false);
+    m.addTriangle(3, 3, 3, false);
+    const P c = m.getFaceCenter(0);
+    EXPECT_FLOAT_EQ(c.x, 1.0f);
+    EXPECT_FLOAT_EQ(c.y, 1.0f);
+    EXPECT_FLOAT_EQ(c.z, 0.0f);
+
+    m.recomputeFaceNormal(0);
+    EXPECT_NEAR(m.face[0].normal.z, 1.0f, 1e-5f);  // two Newton steps
+    m.recomputeFaceNormal(1);  // degenerate: stays zero
+    EXPECT_EQ(m.face[1].normal.z, 0.0f);
+
+    m.computeEdges();
+    m.vert[0].normal = {9, 9, 9};
+    m.recomputeVertexNormal(0);
+    EXPECT_NEAR(m.vert[0].normal.z, 1.0f, 1e-5f);
+    EXPECT_EQ(m.fflag[0] & 0x80, 0);
+}
+
+TEST(editMeshEditing, transformsAreByteExactNoOps)
+{
+    editMesh m;
+    square(m);
+    m.updateBoundingBox();
+    m.translate({0, 0, 0});
+    m.transform(VYR::MATH::matrix4<float>::IDENTITY());
+    m.scale(1.0f);
+    m.scale(P{1, 1, 1});
+    EXPECT_FALSE(m.boundingBoxDirty);
+    m.translate({-0.0f, 0, 0});  // a negative zero is an offset
+    EXPECT_TRUE(m.boundingBoxDirty);
+
+    VYR::MATH::matrix4<float> t = VYR::MATH::matrix4<float>::IDENTITY();
+    t.m[12] = 2;  // row-vector translation
+    m.transform(t);
+    EXPECT_FLOAT_EQ(m.vert[3].position.x, 3.0f);
+    m.updateBoundingBox();
+    EXPECT_FLOAT_EQ(m.boundingBox.minimum.x, 2.0f);
+}
+
+TEST(editMeshEditing, boxOfDeletedVerticesIsEmptyAndCentreCountsAll)
+{
+    editMesh m;
+    EXPECT_EQ(m.getCenter().x, FLT_MAX);
+    m.addVertex(16777216.0f, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(1, 0, 0);
+    // In float the two ones would vanish into the first value.
+    EXPECT_FLOAT_EQ(m.getCenter().x, 5592406.0f);
+    m.fitFlagArrays();
+    for (auto& f : m.vflag)
+        f |= editMesh::VERTEX_DELETED;
+    m.updateBoundingBox();
+    EXPECT_FALSE(m.boundingBoxDirty);
+    EXPECT_GT(m.boundingBox.minimum.x, m.boundingBox.maximum.x);
+}
+
+TEST(editMeshEditing, intersectRayTable)
+{
+    // Two coincident squares (faces 0-1 and 2-3, the second pair wound the
+    // other way) at z = 0, and a far quad at z = -5.
+    editMesh m;
+    square(m);
+    m.addTriangle(2, 1, 0, false);
+    m.addTriangle(3, 1, 2, false);
+    for (P p : {P{0, 0, -5}, P{1, 0, -5}, P{1, 1, -5}, P{0, 1, -5}})
+        m.addVertex(p);
+    m.addQuad(4, 5, 6, 7, false);
+    struct row {
+        P origin, direction;
+        bool hit;
+        std::uint32_t face;
+        float z;
+    };
+    const row rows[] = {
+        {{0.25f, 0.25f, 3}, {0, 0, -1}, true, 0, 0},     // from above: the first face wins the tie
+        {{0.25f, 0.25f, -1}, {0, 0, 1}, true, 0, 0},     // from below, back side
+        {{0.75f, 0.75f, 1}, {0, 0, -1}, true, 1, 0},
+        {{0.25f, 0.25f, -3}, {0, 0, -1}, true, 4, -5},   // the squares lie behind the origin
+        {{0.25f, 0.25f, -6}, {0, 0, -1}, false, 0, 0},   // everything behind
+        {{5, 5, 1}, {0, 0, -1}, false, 0, 0},
+    };
+    for (const row& r : rows) {
+        P hit;
+        std::uint32_t f = 99;
+        const bool got = m.intersectRay({r.origin, r.direction}, hit, f);
+        EXPECT_EQ(got, r.hit) << r.origin.z;
+        EXPECT_EQ(f, r.face) << r.origin.z;
+        if (r.hit)
+            EXPECT_FLOAT_EQ(hit.z, r.z);
+        else
+            EXPECT_EQ(hit.x, FLT_MAX);
+    }
+    // The listed form keeps list order for ties.
+    P hit;
+    std::uint32_t f = 0;
+    ASSERT_TRUE(m.intersectRayWithFaces({{0.25f, 0.25f, 3}, {0, 0, -1}}, {2, 0}, hit, f));
+    EXPECT_EQ(f, 2u);
+}
