@@ -53,14 +53,18 @@ Window* WindowList::covering(double x) const
 
 void WindowPool::reset(std::size_t size, std::size_t reserve)
 {
-    blockSize = std::max<std::size_t>(size, 1);
+    size = std::max<std::size_t>(size, 1);
+    if (size != blockSize || blocks.empty()) {
+        blocks.clear();
+        blockSize = size;
+        blocks.push_back(std::make_unique<Window[]>(blockSize));
+    } else {
+        blocks.resize(1); // the first block is reused as it stands
+    }
     reserveCount = std::max<std::size_t>(reserve, 1);
-    blocks.clear();
     blocks.reserve(reserveCount);
-    blocks.push_back(std::make_unique<Window[]>(blockSize));
     position = 0;
     freeList.clear();
-    freeList.shrink_to_fit();
     freeList.reserve(2 * blockSize);
 }
 
@@ -128,10 +132,16 @@ GeodesicAlgorithmExact::~GeodesicAlgorithmExact() = default;
 std::size_t GeodesicAlgorithmExact::windowCount() const
 {
     std::size_t n = 0;
-    for (const WindowList& list : lists)
-        for (const Window* w = list.first; w; w = w->next)
+    for (unsigned e : usedLists)
+        for (const Window* w = lists[e].first; w; w = w->next)
             ++n;
     return n;
+}
+
+std::size_t GeodesicAlgorithmExact::memoryBytes() const
+{
+    // A set node holds the pointer and three links and a colour: about 40 bytes.
+    return pool.capacity() * sizeof(Window) + lists.capacity() * sizeof(WindowList) + std::size_t(maxQueueSize) * 40;
 }
 
 void GeodesicAlgorithmExact::printStatistics()
@@ -159,8 +169,9 @@ void GeodesicAlgorithmExact::clear()
 {
     pool.reset(pool.blockSizeValue(), pool.reserveValue());
     queue.clear();
-    for (WindowList& list : lists)
-        list.first = nullptr;
+    for (unsigned e : usedLists)
+        lists[e].first = nullptr;
+    usedLists.clear();
     propagationDistanceStopped = INFINITE_DISTANCE;
 }
 
@@ -587,6 +598,7 @@ void GeodesicAlgorithmExact::mergeCandidates(WindowList& list, CandidateWindow* 
         if (secondC->stopX < length)
             append(emptyWindow(secondC->stopX));
         tail->next = nullptr;
+        usedLists.push_back(edge->id);
         // Queue only once the chain is complete: min follows each window's stop.
         for (Window* w = list.first; w; w = w->next)
             enqueue(w);

@@ -54,7 +54,8 @@ struct WindowList {
 };
 
 // Blocks of windows that never move, and a free list of released windows of
-// fixed room (2 x block size); windows released beyond it wait for the reset.
+// fixed room (2 x block size); windows released beyond it wait for the reset,
+// which keeps the first block and the free list's room for the next round.
 class WindowPool {
 public:
     void reset(std::size_t blockSize, std::size_t reserve);
@@ -62,6 +63,8 @@ public:
     void release(Window* w);
     std::size_t blockSizeValue() const { return blockSize; }
     std::size_t reserveValue() const { return reserveCount; }
+    // Windows held by the blocks.
+    std::size_t capacity() const { return blocks.size() * blockSize; }
 
 private:
     std::vector<std::unique_ptr<Window[]>> blocks;
@@ -91,6 +94,8 @@ public:
 
     // Windows on all lists, empty ones included.
     std::size_t windowCount() const;
+    // Bytes held by the window pool, the lists and the queue's peak.
+    std::size_t memoryBytes() const;
     const WindowList& windowList(unsigned edgeId) const { return lists[edgeId]; }
     WindowList& windowList(unsigned edgeId) { return lists[edgeId]; }
     unsigned maxQueueSize = 0;
@@ -143,6 +148,9 @@ private:
     std::set<Window*, queueOrder> queue;
     WindowPool pool;
     std::vector<WindowList> lists;
+    // Edges whose list got windows in this propagation: only they are
+    // emptied again, so a propagation stopped early costs what it reached.
+    std::vector<unsigned> usedLists;
     std::vector<IndexedSource> sources;
     std::vector<const IndexedSource*> sortedSources;
 };

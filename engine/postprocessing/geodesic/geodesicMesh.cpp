@@ -29,6 +29,12 @@ MeshElement** PointerPool::take(std::size_t n)
     return slots;
 }
 
+std::size_t PointerPool::capacity() const
+{
+    // Every block has blockSize slots except an oversized request's own.
+    return blocks.size() * blockSize;
+}
+
 // --- elements ------------------------------------------------------------------
 
 MeshVertex* MeshEdge::oppositeVertex(const MeshVertex* v) const
@@ -119,6 +125,12 @@ double MeshPoint::distance(const MeshVertex* v) const
 
 Mesh::~Mesh() = default;
 
+std::size_t Mesh::memoryBytes() const
+{
+    return vertices.capacity() * sizeof(MeshVertex) + edges.capacity() * sizeof(MeshEdge) +
+           faces.capacity() * sizeof(MeshFace) + pointerPool.capacity() * sizeof(MeshElement*);
+}
+
 void Mesh::initialize(const std::vector<double>& coordinates, const std::vector<unsigned>& triangles)
 {
     initialize(static_cast<unsigned>(coordinates.size() / 3), coordinates.data(),
@@ -204,8 +216,23 @@ bool Mesh::buildAdjacency()
             const unsigned q = f.adjacentVertices[(j + 1) % 3]->id;
             records.push_back({f.id, std::min(p, q), std::max(p, q)});
         }
-    std::sort(records.begin(), records.end(),
-              [](const halfEdge& l, const halfEdge& r) { return l.a < r.a || (l.a == r.a && l.b < r.b); });
+    // Sorted by (a, b): bucketed by a, each bucket (a vertex's few
+    // neighbours) sorted by b; records of one pair keep no particular order.
+    {
+        std::vector<std::size_t> bucket(vertexCount + 1, 0);
+        for (const halfEdge& r : records)
+            ++bucket[r.a + 1];
+        for (std::size_t i = 0; i < vertexCount; ++i)
+            bucket[i + 1] += bucket[i];
+        std::vector<halfEdge> sorted(records.size());
+        std::vector<std::size_t> cursor(bucket.begin(), bucket.end() - 1);
+        for (const halfEdge& r : records)
+            sorted[cursor[r.a]++] = r;
+        for (std::size_t i = 0; i < vertexCount; ++i)
+            std::sort(sorted.begin() + std::ptrdiff_t(bucket[i]), sorted.begin() + std::ptrdiff_t(bucket[i + 1]),
+                      [](const halfEdge& l, const halfEdge& r) { return l.b < r.b; });
+        records.swap(sorted);
+    }
     const auto samePair = [&](std::size_t i, std::size_t j) {
         return records[i].a == records[j].a && records[i].b == records[j].b;
     };

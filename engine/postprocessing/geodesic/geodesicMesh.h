@@ -50,6 +50,7 @@ public:
     // n consecutive slots.
     MeshElement** take(std::size_t n);
     std::size_t blockCount() const { return blocks.size(); }
+    std::size_t capacity() const;
 
 private:
     std::vector<std::unique_ptr<MeshElement*[]>> blocks;
@@ -138,6 +139,8 @@ public:
     void initialize(const std::vector<double>& coordinates, const std::vector<unsigned>& triangles);
 
     bool isValid() const { return valid; }
+    // Bytes held by the element arrays and the pointer pool.
+    std::size_t memoryBytes() const;
 
     // Appends to list (when not null) the vertices that may be nearest to the
     // point: a vertex itself; a face's three corners; an edge's vertex 0,
