@@ -1,0 +1,419 @@
+// Geodesic paths as the polyline cut runs them: a closed loop of control
+// points around one crown, one exact propagation (stop at 0.2 mm once the
+// target is settled) and one trace-back per pair of neighbours. Ours beside
+// CGAL's Surface_mesh_shortest_path (Xin and Wang's exact algorithm) on the
+// same pairs of the same mesh, both on one thread; the counters give the
+// agreement of the path lengths, the peak window count and our memory.
+//
+// Inputs: the sample scan upper.stl (when present), Loop-subdivided once and
+// twice, and a generated closed, manifold arch of 300k and 1M triangles.
+#include <benchmark/benchmark.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh_shortest_path.h>
+#include <CGAL/subdivision_method_3.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mesh/editMesh.h"
+#include "engine/postprocessing/geodesic/geodesicAlgorithmExact.h"
+#include "engine/postprocessing/geodesic/geodesicPath.h"
+#include "tests/engine/postprocessing/geodesic/crownPatch.h"
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using surfaceMesh = CGAL::Surface_mesh<K::Point_3>;
+using shortestPath = CGAL::Surface_mesh_shortest_path<CGAL::Surface_mesh_shortest_path_traits<K, surfaceMesh>>;
+using geodesicTest::indexedMesh;
+using VYR::MESH::editMesh;
+namespace PP = VYR::MESH::POSTPROCESSING;
+
+constexpr double PI = 3.14159265358979323846;
+
+// A closed, manifold tube along a horseshoe arch (millimetres): an elliptic
+// cross-section whose top rises into one bump per tooth, the two ends capped
+// by fans. About `faces` triangles.
+indexedMesh closedArch(unsigned faces)
+{
+    const double ratio = 3.2; // arch length over cross-section perimeter
+    const unsigned across = unsigned(std::sqrt(faces / 2.0 / ratio));
+    const unsigned along = faces / (2 * across);
+    indexedMesh m;
+    const auto centre = [](double u, double& cx, double& cy, double& nx, double& ny) {
+        const double a = (u - 0.5) * 0.95 * PI;
+        cx = 25.0 * std::sin(a);
+        cy = 30.0 * std::cos(a) - 10.0;
+        nx = std::sin(a);
+        ny = std::cos(a);
+    };
+    for (unsigned i = 0; i < along; ++i) {
+        const double u = double(i) / (along - 1);
+        double cx, cy, nx, ny;
+        centre(u, cx, cy, nx, ny);
+        const double bump = std::fabs(std::sin(u * 14.0 * PI));
+        for (unsigned j = 0; j < across; ++j) {
+            const double b = 2 * PI * j / across; // 0 at the top
+            const double lift = 1.0 + 0.4 * bump * std::max(0.0, std::cos(b));
+            const double w = 4.0 * std::sin(b);
+            const double h = 5.0 * std::cos(b) * (std::cos(b) > 0 ? lift : 1.0);
+            m.coordinates.insert(m.coordinates.end(), {cx + nx * w, cy + ny * w, h});
+        }
+    }
+    const auto id = [across](unsigned i, unsigned j) { return i * across + j % across; };
+    for (unsigned i = 0; i + 1 < along; ++i)
+        for (unsigned j = 0; j < across; ++j) {
+            const unsigned a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+            m.triangles.insert(m.triangles.end(), {a, c, b, a, d, c});
+        }
+    for (unsigned end : {0u, along - 1}) {
+        double x = 0, y = 0, z = 0;
+        for (unsigned j = 0; j < across; ++j) {
+            x += m.coordinates[3 * id(end, j)] / across;
+            y += m.coordinates[3 * id(end, j) + 1] / across;
+            z += m.coordinates[3 * id(end, j) + 2] / across;
+        }
+        const unsigned hub = m.vertexCount();
+        m.coordinates.insert(m.coordinates.end(), {x, y, z});
+        for (unsigned j = 0; j < across; ++j) {
+            if (end == 0)
+                m.triangles.insert(m.triangles.end(), {hub, id(end, j), id(end, j + 1)});
+            else
+                m.triangles.insert(m.triangles.end(), {hub, id(end, j + 1), id(end, j)});
+        }
+    }
+    return m;
+}
+
+surfaceMesh toSurfaceMesh(const indexedMesh& m, unsigned& refused)
+{
+    surfaceMesh sm;
+    std::vector<surfaceMesh::Vertex_index> v;
+    for (unsigned i = 0; i < m.vertexCount(); ++i)
+        v.push_back(sm.add_vertex(K::Point_3(m.coordinates[3 * i], m.coordinates[3 * i + 1], m.coordinates[3 * i + 2])));
+    refused = 0;
+    for (unsigned f = 0; f < m.faceCount(); ++f)
+        if (sm.add_face(v[m.triangles[3 * f]], v[m.triangles[3 * f + 1]], v[m.triangles[3 * f + 2]]) ==
+            surfaceMesh::null_face())
+            ++refused;
+    return sm;
+}
+
+// The faces CGAL accepted, as an indexed mesh (vertex indices kept).
+indexedMesh fromSurfaceMesh(const surfaceMesh& sm)
+{
+    indexedMesh m;
+    for (auto v : sm.vertices()) {
+        const K::Point_3& p = sm.point(v);
+        m.coordinates.insert(m.coordinates.end(), {p.x(), p.y(), p.z()});
+    }
+    for (auto f : sm.faces())
+        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm))
+            m.triangles.push_back(unsigned(v));
+    return m;
+}
+
+// A closed loop of n vertices round a crown: for each direction in the plane
+// across `axis`, the candidate vertex farthest that way within `band` of the
+// height h0.
+std::vector<unsigned> crownLoop(const indexedMesh& m, const std::vector<unsigned>& candidates, const double centre[3],
+                                unsigned axis, double h0, double band, unsigned n)
+{
+    const unsigned p = (axis + 1) % 3, q = (axis + 2) % 3;
+    std::vector<unsigned> loop;
+    for (unsigned i = 0; i < n; ++i) {
+        const double a = 2 * PI * i / n;
+        double best = -1e300;
+        unsigned pick = candidates.front();
+        for (unsigned v : candidates) {
+            const double* c = &m.coordinates[3 * std::size_t(v)];
+            if (std::fabs(c[axis] - h0) > band)
+                continue;
+            const double s = (c[p] - centre[p]) * std::cos(a) + (c[q] - centre[q]) * std::sin(a);
+            if (s > best) {
+                best = s;
+                pick = v;
+            }
+        }
+        loop.push_back(pick);
+    }
+    return loop;
+}
+
+struct model {
+    std::string name;
+    indexedMesh mesh;
+    unsigned refusedByCgal = 0;
+    editMesh edit;
+    std::unique_ptr<PP::geodesicPathContext> context;
+    surfaceMesh sm;
+    std::unique_ptr<shortestPath> cgal;
+    std::map<unsigned, std::vector<unsigned>> loops; // by control-point count
+    double spacing[3] = {0, 0, 0};                   // mean neighbour distance
+};
+
+void finish(model& m, const std::vector<unsigned>& candidates, const double centre[3], unsigned axis, double h0)
+{
+    m.sm = toSurfaceMesh(m.mesh, m.refusedByCgal);
+    if (m.refusedByCgal)
+        m.mesh = fromSurfaceMesh(m.sm); // both sides run on the same faces
+    m.edit.vert.reserve(m.mesh.vertexCount());
+    for (unsigned v = 0; v < m.mesh.vertexCount(); ++v)
+        m.edit.addVertex(float(m.mesh.coordinates[3 * v]), float(m.mesh.coordinates[3 * v + 1]),
+                         float(m.mesh.coordinates[3 * v + 2]));
+    for (unsigned f = 0; f < m.mesh.faceCount(); ++f)
+        m.edit.addTriangle(m.mesh.triangles[3 * f], m.mesh.triangles[3 * f + 1], m.mesh.triangles[3 * f + 2], false);
+    m.edit.computeEdges();
+    m.context = PP::createGeodesicPathContext(m.edit);
+    m.cgal = std::make_unique<shortestPath>(m.sm);
+    for (unsigned n : {8u, 16u, 30u})
+        m.loops[n] = crownLoop(m.mesh, candidates, centre, axis, h0, 0.3, n);
+}
+
+std::vector<unsigned> allVertices(const indexedMesh& m)
+{
+    std::vector<unsigned> v(m.vertexCount());
+    for (unsigned i = 0; i < v.size(); ++i)
+        v[i] = i;
+    return v;
+}
+
+// The scan's first tooth: its vertices' centroid, crown axis y.
+model* scanModel(unsigned subdivisions)
+{
+    static std::map<unsigned, std::unique_ptr<model>> cache;
+    auto& slot = cache[subdivisions];
+    if (slot)
+        return slot.get();
+    const auto path = geodesicTest::sampleScan(PLENVUE_SOURCE_DIR, "upper.stl");
+    indexedMesh scan;
+    if (path.empty() || !geodesicTest::readWelded(path, scan))
+        return nullptr;
+    slot = std::make_unique<model>();
+    model& m = *slot;
+    m.name = "scan";
+    if (subdivisions == 0) {
+        m.mesh = scan;
+    } else {
+        unsigned refused = 0;
+        surfaceMesh sm = toSurfaceMesh(scan, refused);
+        CGAL::Subdivision_method_3::Loop_subdivision(sm, CGAL::parameters::number_of_iterations(subdivisions));
+        m.mesh = fromSurfaceMesh(sm);
+    }
+    // The tooth of face 0 of the scan, found again in the subdivided mesh by
+    // the vertices nearest to its centroid.
+    std::vector<unsigned> faces(scan.faceCount());
+    for (unsigned f = 0; f < faces.size(); ++f)
+        faces[f] = f;
+    const indexedMesh tooth = geodesicTest::subMesh(scan, geodesicTest::connectedFaces(scan, faces, 0));
+    double centre[3] = {0, 0, 0}, radius = 0;
+    for (unsigned v = 0; v < tooth.vertexCount(); ++v)
+        for (unsigned k = 0; k < 3; ++k)
+            centre[k] += tooth.coordinates[3 * v + k] / tooth.vertexCount();
+    for (unsigned v = 0; v < tooth.vertexCount(); ++v)
+        radius = std::max(radius, std::hypot(tooth.coordinates[3 * v] - centre[0],
+                                             tooth.coordinates[3 * v + 2] - centre[2]));
+    std::vector<unsigned> candidates;
+    unsigned nearest = 0;
+    double nearestDistance = 1e300;
+    for (unsigned v = 0; v < m.mesh.vertexCount(); ++v) {
+        const double* c = &m.mesh.coordinates[3 * std::size_t(v)];
+        const double d = std::hypot(c[0] - centre[0], c[1] - centre[1], c[2] - centre[2]);
+        if (d < nearestDistance) {
+            nearestDistance = d;
+            nearest = v;
+        }
+    }
+    // The component of the vertex nearest to the centroid.
+    std::vector<unsigned> all(m.mesh.faceCount());
+    unsigned seed = 0;
+    for (unsigned f = 0; f < all.size(); ++f) {
+        all[f] = f;
+        for (unsigned j = 0; j < 3; ++j)
+            if (m.mesh.triangles[3 * f + j] == nearest)
+                seed = f;
+    }
+    std::vector<char> inTooth(m.mesh.vertexCount(), 0);
+    for (unsigned f : geodesicTest::connectedFaces(m.mesh, all, seed))
+        for (unsigned j = 0; j < 3; ++j)
+            inTooth[m.mesh.triangles[3 * f + j]] = 1;
+    for (unsigned v = 0; v < inTooth.size(); ++v)
+        if (inTooth[v])
+            candidates.push_back(v);
+    finish(m, candidates, centre, 1, centre[1]);
+    return slot.get();
+}
+
+// The generated arch: the loop runs round the bump at the arch's middle,
+// 1.5 mm below its top.
+model* archModel(unsigned faces)
+{
+    static std::map<unsigned, std::unique_ptr<model>> cache;
+    auto& slot = cache[faces];
+    if (slot)
+        return slot.get();
+    slot = std::make_unique<model>();
+    model& m = *slot;
+    m.name = "arch";
+    m.mesh = closedArch(faces);
+    const double u = 7.5 / 14, a = (u - 0.5) * 0.95 * PI;
+    const double centre[3] = {25.0 * std::sin(a), 30.0 * std::cos(a) - 10.0, 0};
+    double top = 0;
+    for (unsigned v = 0; v < m.mesh.vertexCount(); ++v)
+        top = std::max(top, m.mesh.coordinates[3 * v + 2]);
+    std::vector<unsigned> candidates;
+    for (unsigned v : allVertices(m.mesh)) {
+        const double* c = &m.mesh.coordinates[3 * std::size_t(v)];
+        if (std::hypot(c[0] - centre[0], c[1] - centre[1]) < 4.0)
+            candidates.push_back(v);
+    }
+    finish(m, candidates, centre, 2, top - 1.5);
+    return slot.get();
+}
+
+model* modelOf(int input)
+{
+    switch (input) {
+    case 0: return scanModel(0);
+    case 1: return scanModel(1);
+    case 2: return scanModel(2);
+    case 3: return archModel(300000);
+    default: return archModel(1000000);
+    }
+}
+
+double pathLength(const std::vector<VYR::MESH::ALGO::PATH::geodesicVert>& path)
+{
+    double sum = 0;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        sum += std::hypot(double(path[i].x) - path[i - 1].x, double(path[i].y) - path[i - 1].y,
+                          double(path[i].z) - path[i - 1].z);
+    return sum;
+}
+
+double cgalPath(model& m, unsigned source, unsigned target, std::vector<K::Point_3>& points)
+{
+    m.cgal->remove_all_source_points();
+    m.cgal->add_source_point(surfaceMesh::Vertex_index(source));
+    m.cgal->build_sequence_tree();
+    points.clear();
+    m.cgal->shortest_path_points_to_source_points(surfaceMesh::Vertex_index(target), std::back_inserter(points));
+    double sum = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        sum += std::sqrt(CGAL::to_double(CGAL::squared_distance(points[i], points[i - 1])));
+    return sum;
+}
+
+void describe(benchmark::State& state, const model& m, unsigned n)
+{
+    const std::vector<unsigned>& loop = m.loops.at(n);
+    double spacing = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const double* a = &m.mesh.coordinates[3 * std::size_t(loop[i])];
+        const double* b = &m.mesh.coordinates[3 * std::size_t(loop[(i + 1) % n])];
+        spacing += std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) / n;
+    }
+    state.counters["faces"] = m.mesh.faceCount();
+    state.counters["spacing_mm"] = spacing;
+    state.SetLabel(m.name + (m.refusedByCgal ? " (" + std::to_string(m.refusedByCgal) + " non-manifold faces dropped)" : ""));
+}
+
+void BM_initGeodesicMesh(benchmark::State& state)
+{
+    model* m = modelOf(int(state.range(0)));
+    if (!m) {
+        state.SkipWithError("sample scan upper.stl not found");
+        return;
+    }
+    for (auto _ : state) {
+        PP::geodesicPathContext context;
+        PP::initGeodesicMeshFromEditMesh(m->edit, context);
+        benchmark::DoNotOptimize(context.mesh.edges.data());
+        state.counters["valid"] = context.mesh.isValid();
+        state.counters["meshMB"] = double(context.mesh.memoryBytes()) / 1e6;
+    }
+    state.counters["faces"] = m->mesh.faceCount();
+    state.SetLabel(m->name);
+}
+
+// Time per path; the counters: peak windows of a propagation, our memory
+// (mesh and windows, MB) and the largest relative difference from CGAL's
+// path length over the loop.
+void BM_geodesicLoop(benchmark::State& state)
+{
+    model* m = modelOf(int(state.range(0)));
+    if (!m) {
+        state.SkipWithError("sample scan upper.stl not found");
+        return;
+    }
+    const unsigned n = unsigned(state.range(1));
+    const std::vector<unsigned>& loop = m->loops.at(n);
+    auto* exact = static_cast<geodesic::GeodesicAlgorithmExact*>(m->context->algorithm.get());
+    std::vector<std::vector<VYR::MESH::ALGO::PATH::geodesicVert>> paths(n);
+    std::size_t peakWindows = 0, peakBytes = 0;
+    for (auto _ : state) {
+        for (unsigned i = 0; i < n; ++i) {
+            paths[i].clear();
+            PP::computeGeodesicPath(loop[(i + 1) % n], loop[i], *m->context, m->edit, paths[i]);
+            peakWindows = std::max(peakWindows, exact->windowCount());
+            peakBytes = std::max(peakBytes, exact->memoryBytes());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["s_per_path"] =
+        benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["peak_windows"] = double(peakWindows);
+    state.counters["memory_MB"] = double(m->context->mesh.memoryBytes() + peakBytes) / 1e6;
+    double worst = 0;
+    std::vector<K::Point_3> points;
+    for (unsigned i = 0; i < n; ++i) {
+        const double theirs = cgalPath(*m, loop[i], loop[(i + 1) % n], points);
+        worst = std::max(worst, std::fabs(pathLength(paths[i]) - theirs) / std::max(theirs, 1e-12));
+    }
+    state.counters["rel_diff_cgal"] = worst;
+    describe(state, *m, n);
+}
+
+void BM_cgalLoop(benchmark::State& state)
+{
+    model* m = modelOf(int(state.range(0)));
+    if (!m) {
+        state.SkipWithError("sample scan upper.stl not found");
+        return;
+    }
+    const unsigned n = unsigned(state.range(1));
+    const std::vector<unsigned>& loop = m->loops.at(n);
+    std::vector<K::Point_3> points;
+    for (auto _ : state)
+        for (unsigned i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(cgalPath(*m, loop[i], loop[(i + 1) % n], points));
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["s_per_path"] =
+        benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    describe(state, *m, n);
+}
+
+// Inputs: 0 scan, 1 scan Loop x1, 2 scan Loop x2, 3 arch 300k, 4 arch 1M.
+void inputs(benchmark::internal::Benchmark* b)
+{
+    for (long input = 0; input < 5; ++input)
+        b->Args({input});
+}
+
+void loops(benchmark::internal::Benchmark* b)
+{
+    for (long input = 0; input < 5; ++input)
+        for (long n : {8L, 16L, 30L})
+            b->Args({input, n});
+}
+
+} // namespace
+
+BENCHMARK(BM_initGeodesicMesh)->Apply(inputs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_geodesicLoop)->Apply(loops)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgalLoop)->Apply(loops)->Unit(benchmark::kMillisecond);
