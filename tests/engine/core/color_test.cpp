@@ -231,3 +231,25 @@ TEST(color, aColourFieldNotifiesItsFollowers)
     EXPECT_EQ(follower.cV(), color(1, 2, 3, 4));
     EXPECT_EQ(static_cast<color>(follower), color(1, 2, 3, 4));
 }
+
+// A computed colour: an engine whose computation copies its input "IN".
+struct colorEngineOwner
+{
+    void compute(VYR::SYSTEM::engine<color>* e)
+    {
+        e->V() = static_cast<VYR::SYSTEM::field<color>*>(e->getEntry("IN"))->cV();
+    }
+};
+
+TEST(color, aColourEngineComputesFromItsInput)
+{
+    colorEngineOwner owner;
+    VYR::SYSTEM::field<color> input;
+    VYR::SYSTEM::engine<color> e;
+    EXPECT_EQ(e.cV(), color());
+    e.computeDelegate = VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+        VYR::SYSTEM::delegate1::fromMethod<&colorEngineOwner::compute>(&owner, &e));
+    ASSERT_TRUE(e.addEntry("IN", &input));
+    input = color(5, 6, 7, 8);
+    EXPECT_EQ(e.cV(), color(5, 6, 7, 8));
+}

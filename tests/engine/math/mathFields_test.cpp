@@ -1,4 +1,3 @@
-#include "engine/core/colorField.h"
 #include "engine/math/mathFields.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +6,6 @@
 #include <type_traits>
 
 using namespace VYR::MATH;
-using VYR::CORE::color;
 using VYR::SYSTEM::delegate1;
 using VYR::SYSTEM::engine;
 using VYR::SYSTEM::field;
@@ -51,8 +49,6 @@ template <class T> T sample() {
     return T(1);
   else if constexpr (std::is_same_v<T, std::string>)
     return "text";
-  else if constexpr (std::is_same_v<T, color>)
-    return color(1, 2, 3, 4);
   else if constexpr (isMatrix3<T>)
     return T().setScale(2, 3);
   else if constexpr (isMatrix4<T>)
@@ -89,7 +85,7 @@ template <class T> class everyValueType : public ::testing::Test {
 
 using valueTypes = ::testing::Types<
     bool, char, unsigned char, short, unsigned short, int, unsigned int, unsigned long, float, double,
-    std::string, color, point2<int>, point2<float>, point2<double>, point3<int>, point3<float>,
+    std::string, point2<int>, point2<float>, point2<double>, point3<int>, point3<float>,
     point3<double>, point4<int>, point4<float>, point4<double>, matrix3<float>, matrix3<double>,
     matrix4<float>, matrix4<double>, axisAlignedBox3<float>, axisAlignedBox3<double>, orientedBox3<float>,
     orientedBox3<double>, sphere3<float>, sphere3<double>>;
