@@ -22,6 +22,20 @@ void setBgra(FCObjImage& p, int x, int y, uint8_t b, uint8_t g, uint8_t r, uint8
         px[3] = a;
 }
 
+// A 16-bit picture with 5-6-5 bit-field masks.
+FCObjImage bitFields565(int width, int height)
+{
+    FCBitmapInfoHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitCount = 16;
+    h.compression = 3;
+    const uint32_t masks565[3] = {0xF800, 0x7E0, 0x1F};
+    FCObjImage p;
+    EXPECT_TRUE(p.create(h, masks565));
+    return p;
+}
+
 class fakeCapture : public FCCaptureSource {
 public:
     int bits = 24;
@@ -142,14 +156,7 @@ TEST(FCObjImage, pixelValuesFollowTheDepth)
 
 TEST(FCObjImage, sixteenBitPixelsConvertThroughTheirMasks)
 {
-    FCBitmapInfoHeader h;
-    h.width = 1;
-    h.height = 1;
-    h.bitCount = 16;
-    h.compression = 3;
-    const uint32_t masks565[3] = {0xF800, 0x7E0, 0x1F};
-    FCObjImage p565;
-    ASSERT_TRUE(p565.create(h, masks565));
+    FCObjImage p565 = bitFields565(1, 1);
     p565.pixelAddress(0, 0)[0] = 0xFF;
     p565.pixelAddress(0, 0)[1] = 0xFF;
     p565.convertTo24Bit();
@@ -341,14 +348,7 @@ TEST(FCObjImage, transferStoresAndLoadsTheFlatForm)
         EXPECT_EQ(back.y, 9);
     }
     // 16-bit bit fields keep their masks.
-    FCBitmapInfoHeader h;
-    h.width = 2;
-    h.height = 2;
-    h.bitCount = 16;
-    h.compression = 3;
-    const uint32_t masks565[3] = {0xF800, 0x7E0, 0x1F};
-    FCObjImage bitFields;
-    ASSERT_TRUE(bitFields.create(h, masks565));
+    FCObjImage bitFields = bitFields565(2, 2);
     std::vector<uint8_t> block(bitFields.transferBytes());
     ASSERT_NE(bitFields.transfer(true, block.data(), block.size()), 0u);
     FCObjImage back;
