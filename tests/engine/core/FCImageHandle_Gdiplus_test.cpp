@@ -399,21 +399,20 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
     putBigU32(hugePng, 16, 100000);
     putBigU32(hugePng, 20, 100000);
     putBigU32(hugePng, 29, uint32_t(crc32(0, hugePng.data() + 12, 17)));
-    std::vector<uint8_t> hugeJpg = jpg;
-    for (size_t i = 2; i + 8 < hugeJpg.size(); ++i)
-        if (hugeJpg[i] == 0xFF && hugeJpg[i + 1] == 0xC0) {
-            hugeJpg[i + 5] = hugeJpg[i + 7] = 0xFF;
-            hugeJpg[i + 6] = hugeJpg[i + 8] = 0xDC;
-            break;
-        }
+    // The JPEG with both sides of its frame header set to side.
+    auto jpgOfSide = [&jpg](uint16_t side) {
+        std::vector<uint8_t> b = jpg;
+        for (size_t i = 2; i + 8 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+                b[i + 5] = b[i + 7] = uint8_t(side >> 8);
+                b[i + 6] = b[i + 8] = uint8_t(side);
+                break;
+            }
+        return b;
+    };
+    const std::vector<uint8_t> hugeJpg = jpgOfSide(0xFFDC);
     // 16384 x 16384 declared by a file of a few kilobytes.
-    std::vector<uint8_t> largeJpg = jpg;
-    for (size_t i = 2; i + 8 < largeJpg.size(); ++i)
-        if (largeJpg[i] == 0xFF && largeJpg[i + 1] == 0xC0) {
-            largeJpg[i + 5] = largeJpg[i + 7] = 0x40;
-            largeJpg[i + 6] = largeJpg[i + 8] = 0x00;
-            break;
-        }
+    const std::vector<uint8_t> largeJpg = jpgOfSide(16384);
     std::vector<uint8_t> halfJpgWithEnd = half(jpg);
     halfJpgWithEnd.insert(halfJpgWithEnd.end(), {0xFF, 0xD9});
     std::vector<uint8_t> hugeGif = gif;

@@ -31,6 +31,17 @@ std::string tempPath(const std::string& name)
 
 using descriptorTest = guiFixture;
 
+// n widgets each inside the one before, ids prefix0, prefix1, ...
+std::string nestedWidgets(const std::string& prefix, int n, const std::string& attributes = "")
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"" + prefix + std::to_string(i) + "\"" + attributes + ">";
+    for (int i = 0; i < n; ++i)
+        text += "</WIDGET>";
+    return text;
+}
+
 TEST_F(descriptorTest, CanonicalDescriptorReadsAndSavesByteForByte)
 {
     const std::string fixture = readAll(dataPath("canonical.aui"));
@@ -107,12 +118,7 @@ TEST_F(descriptorTest, ElementsThatCannotBeUsedAreSkippedWithTheirSubtree)
 
 TEST_F(descriptorTest, NestingAndSizeLimitsRefuseTheWholeDocument)
 {
-    std::string deep = "<VYR_GUI_PROJECT>";
-    for (int i = 0; i < 64; ++i)
-        deep += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"d" + std::to_string(i) + "\">";
-    for (int i = 0; i < 64; ++i)
-        deep += "</WIDGET>";
-    deep += "</VYR_GUI_PROJECT>";
+    const std::string deep = "<VYR_GUI_PROJECT>" + nestedWidgets("d", 64) + "</VYR_GUI_PROJECT>";
     const int before = gui->getWidgetsCount();
     EXPECT_FALSE(gui->openFromString(deep, nullptr, "", false));
     EXPECT_EQ(gui->getWidgetsCount(), before);
@@ -121,21 +127,12 @@ TEST_F(descriptorTest, NestingAndSizeLimitsRefuseTheWholeDocument)
     std::string stray;
     for (int i = 0; i < 200; ++i)
         stray += "</x>";
-    stray += "<VYR_GUI_PROJECT>";
-    for (int i = 0; i < 120; ++i)
-        stray += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"s" + std::to_string(i) + "\">";
-    for (int i = 0; i < 120; ++i)
-        stray += "</WIDGET>";
-    stray += "</VYR_GUI_PROJECT>";
+    stray += "<VYR_GUI_PROJECT>" + nestedWidgets("s", 120) + "</VYR_GUI_PROJECT>";
     EXPECT_FALSE(gui->openFromString(stray, nullptr, "", false));
     EXPECT_EQ(gui->getWidgetsCount(), before);
     // 63 levels of widgets under the root fit.
-    std::string fits = "<VYR_GUI_PROJECT>";
-    for (int i = 0; i < 63; ++i)
-        fits += "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"f" + std::to_string(i) + "\" a='>' >";
-    for (int i = 0; i < 63; ++i)
-        fits += "</WIDGET>";
-    fits += "<!-- <a><b><c> --></VYR_GUI_PROJECT>";
+    const std::string fits =
+        "<VYR_GUI_PROJECT>" + nestedWidgets("f", 63, " a='>' ") + "<!-- <a><b><c> --></VYR_GUI_PROJECT>";
     EXPECT_TRUE(gui->openFromString(fits, nullptr, "", false));
     EXPECT_TRUE(gui->isValid("f62"));
 
