@@ -560,9 +560,9 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
     editLock guard(*this);
     editMesh& m = mesh;
     m.fitFlagArrays();
-    // A new polygon's corner position must fit the 6-bit field of an
-    // edge-face entry.
-    const std::uint32_t limit = std::min<std::uint32_t>(maxCorners, editMesh::MAX_EDGE_FACES);
+    // A new polygon's corner positions (0 to 63) must fit the 6-bit field
+    // of an edge-face entry.
+    const std::uint32_t limit = std::min<std::uint32_t>(maxCorners, editMesh::MAX_EDGE_FACES + 1);
     const std::size_t nv = m.vert.size();
 
     // Border sides: sides of live faces whose undirected edge no other live
