@@ -293,7 +293,7 @@ public:
     unsigned removeUnReferenceVertex() override;
     unsigned removeNotManifoldFlagFaces() override;
     unsigned removeNotManifoldVertices() override;
-    // Fills every hole whose border loop has 3 to min(maxCorners, 63)
+    // Fills every hole whose border loop has 3 to min(maxCorners, 64)
     // corners with one polygon; returns the number filled.
     unsigned holeFilling(unsigned maxCorners);
     bool decimate(unsigned targetFaces, SYSTEM::callBack* progress) override;

@@ -556,35 +556,56 @@ unsigned editMeshNode::removeNotManifoldVertices()
 
 unsigned editMeshNode::holeFilling(unsigned maxCorners)
 {
-    editMesh fresh;
+    // The fills are appended in place: the mutex is held throughout.
+    editLock guard(*this);
+    editMesh& m = mesh;
+    m.fitFlagArrays();
+    // A new polygon's corner positions (0 to 63) must fit the 6-bit field
+    // of an edge-face entry.
+    const std::uint32_t limit = std::min<std::uint32_t>(maxCorners, editMesh::MAX_EDGE_FACES + 1);
+    const std::size_t nv = m.vert.size();
+
+    // Border sides: sides of live faces whose undirected edge no other live
+    // side shares. Sides are bucketed by their smaller vertex (a bucket
+    // holds the few sides around one vertex). Each border side is directed
+    // against its face's winding, so that a loop traced along them winds
+    // like the surface around the hole.
+    struct side {
+        std::uint32_t other, from, to;
+    };
+    std::vector<std::uint32_t> bucketStart(nv + 1, 0);
+    auto forEachSide = [&](auto visit) {
+        for (std::uint32_t f = 0; f < m.face.size(); ++f) {
+            if (m.fflag[f] & editMesh::FACE_DELETED)
+                continue;
+            const editMesh::polygonRecord& p = m.face[f];
+            for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+                visit(m.fv[p.firstCorner + k].vertex, m.fv[p.firstCorner + (k + 1) % p.cornerCount].vertex);
+        }
+    };
+    forEachSide([&](std::uint32_t a, std::uint32_t b) { ++bucketStart[std::min(a, b) + 1]; });
+    for (std::size_t v = 0; v < nv; ++v)
+        bucketStart[v + 1] += bucketStart[v];
+    std::vector<side> buckets(bucketStart[nv]);
     {
-        editLock guard(*this);
-        fresh.assignGeometry(mesh);
+        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        forEachSide([&](std::uint32_t a, std::uint32_t b) {
+            buckets[fill[std::min(a, b)]++] = {std::max(a, b), b, a};
+        });
     }
-    fresh.fitFlagArrays();
-    fresh.computeEdges();
-    fresh.computeVertexEdgeAdjacency();
-    // A new polygon's corner position must fit the 6-bit field of an
-    // edge-face entry.
-    const std::uint32_t limit = std::min<std::uint32_t>(maxCorners, editMesh::MAX_EDGE_FACES);
-    const std::size_t edges = fresh.edge.size();
-    // Border sides directed against the winding of the one face that owns
-    // each, so that a loop traced along them winds like the surface around
-    // the hole.
-    const std::size_t nv = fresh.vert.size();
     std::vector<std::uint32_t> firstOut(nv + 1, 0);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
-    for (std::uint32_t e = 0; e < edges; ++e) {
-        if (!fresh.isEdgeLive(e) || fresh.edge[e].faceCount() != 1)
-            continue;
-        const std::uint32_t entry = fresh.ef[fresh.edge[e].faceStart()];
-        const editMesh::polygonRecord& p = fresh.face[editMesh::entryPolygon(entry)];
-        const std::uint32_t endPos = editMesh::entryPosition(entry);
-        const std::uint32_t to = fresh.fv[p.firstCorner + endPos].vertex;
-        const std::uint32_t from = fresh.fv[p.firstCorner + (endPos + p.cornerCount - 1) % p.cornerCount].vertex;
-        sides.emplace_back(to, from);
-        ++firstOut[to + 1];
-    }
+    for (std::size_t v = 0; v < nv; ++v)
+        for (std::uint32_t i = bucketStart[v]; i < bucketStart[v + 1]; ++i) {
+            unsigned same = 0;
+            for (std::uint32_t j = bucketStart[v]; j < bucketStart[v + 1]; ++j)
+                same += buckets[j].other == buckets[i].other;
+            if (same == 1) {
+                sides.emplace_back(buckets[i].from, buckets[i].to);
+                ++firstOut[buckets[i].from + 1];
+            }
+        }
+    std::vector<side>().swap(buckets);
     for (std::size_t v = 0; v < nv; ++v)
         firstOut[v + 1] += firstOut[v];
     std::vector<std::uint32_t> targets(sides.size());
@@ -600,7 +621,7 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
     std::vector<std::uint32_t> onPath(nv, 0);  // position + 1 on the path
     std::vector<std::uint32_t> path;
     auto takeOut = [&](std::uint32_t v) {
-        return cursor[v] < firstOut[v + 1] ? targets[cursor[v]++] : fresh.invalidIndex;
+        return cursor[v] < firstOut[v + 1] ? targets[cursor[v]++] : m.invalidIndex;
     };
     auto clearPath = [&]() {
         for (std::uint32_t v : path)
@@ -614,7 +635,7 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
             std::uint32_t v = start;
             while (!path.empty()) {
                 const std::uint32_t w = takeOut(v);
-                if (w == fresh.invalidIndex)
+                if (w == m.invalidIndex)
                     break;  // an open chain: no hole to close
                 if (!onPath[w]) {
                     path.push_back(w);
@@ -625,7 +646,7 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
                 const std::size_t first = onPath[w] - 1;
                 const std::size_t corners = path.size() - first;
                 if (corners >= 3 && corners <= limit) {
-                    fresh.addPolygon(path.data() + first, static_cast<std::uint32_t>(corners), true);
+                    m.addPolygon(path.data() + first, static_cast<std::uint32_t>(corners), false);
                     ++filled;
                 }
                 for (std::size_t i = first + 1; i < path.size(); ++i)
@@ -640,10 +661,17 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
     }
     if (filled == 0)
         return 0;
-    fresh.fitFlagArrays();
-    fresh.computeEdges();
-    fresh.computeVertexEdgeAdjacency();
-    replaceMesh(fresh);
+    // Edges, when the mesh had them, are rebuilt once for all fills.
+    m.fitFlagArrays();
+    if (!m.edge.empty()) {
+        m.computeEdges();
+        m.computeVertexEdgeAdjacency();
+    }
+    resetCaches(true);
+    clearFaceFaceTopology();
+    clearAxisAlignedBoundingBoxRef();
+    m.faceTreeDirty = true;
+    faceNormalsPresent = vertexNormalsPresent = false;
     return filled;
 }
 

@@ -155,15 +155,6 @@ void editMeshNode::computeFaceFaceTopology()
                 run.push_back(f);
                 run.push_back(g);
                 i += 2;
-                // The next triple may still be on this edge: keep the run.
-                if (i < sides.size() &&
-                    key == std::make_pair(std::get<0>(sides[i]), std::get<1>(sides[i]))) {
-                    const unsigned h = std::get<2>(sides[i]);
-                    for (unsigned r : run)
-                        link(h, r);
-                    run.push_back(h);
-                    ++i;
-                }
             } else {
                 for (unsigned r : run)
                     link(f, r);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -430,6 +431,24 @@ TEST(editMeshNode, faceFaceTopologyOfClosedAndOpenMeshes)
     open.computeFaceFaceTopology();
     EXPECT_EQ(open.f2fNum(0), 1u);
     EXPECT_EQ(open.f2f(0, 0), 1u);
+
+    // Faces around one edge pair up in order; an odd last one meets all
+    // before it.
+    for (unsigned fins : {3u, 4u}) {
+        editMeshNode fan;
+        editMesh& m = *fan.getEditMesh();
+        m.addVertex(0, 0, 0);
+        m.addVertex(1, 0, 0);
+        for (unsigned k = 0; k < fins; ++k) {
+            m.addVertex(0.5f, std::cos(float(k)), std::sin(float(k)));
+            m.addTriangle(0, 1, 2 + k, false);
+        }
+        fan.computeFaceFaceTopology();
+        for (unsigned f = 0; f < fins; ++f)
+            EXPECT_EQ(fan.f2fNum(f), fins == 3 ? 2u : 1u) << fins << " " << f;
+        if (fins == 4)
+            EXPECT_EQ(fan.f2f(2, 0), 3u);
+    }
 }
 
 TEST(editMeshNode, cleaningTable)
@@ -807,4 +826,27 @@ TEST(editMeshNode, copiesDrawWithTheirOwnMutex)
     const P centre = assigned.getMeshBBoxCenter(), size = assigned.getMeshBBoxSize();
     EXPECT_FLOAT_EQ(centre.x, 0.0f);
     EXPECT_FLOAT_EQ(size.x, 2.0f);
+}
+
+TEST(editMeshNode, holeFillingStopsAtSixtyFourCorners)
+{
+    // An annulus of n quads: its inner and outer borders are loops of n.
+    for (unsigned n : {64u, 65u}) {
+        editMeshNode node;
+        editMesh& m = *node.getEditMesh();
+        for (unsigned i = 0; i < n; ++i) {
+            const float a = 6.2831853f * float(i) / float(n);
+            m.addVertex(std::cos(a), std::sin(a), 0);
+            m.addVertex(2 * std::cos(a), 2 * std::sin(a), 0);
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned j = (i + 1) % n;
+            m.addQuad(2 * i, 2 * i + 1, 2 * j + 1, 2 * j, false);
+        }
+        EXPECT_EQ(node.holeFilling(100), n == 64 ? 2u : 0u) << n;
+        if (n == 64) {
+            m.computeEdges();
+            EXPECT_TRUE(watertight(m));
+        }
+    }
 }

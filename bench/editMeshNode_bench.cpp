@@ -1,0 +1,180 @@
+// Mesh operations of the edit-mesh node against peers on the same generated
+// meshes: hole filling of 20 punched holes in a closed 284k-triangle surface
+// against CGAL's extract_boundary_cycles + triangulate_hole, and the
+// face-face topology of a generated arch against OpenMesh building its
+// half-edge connectivity.
+#include "bench/archMesh.h"
+#include "engine/editing/editMeshNode.h"
+
+#include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
+
+#ifdef PLENVUE_HAVE_OPENMESH
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#endif
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+using P = VYR::MATH::point3<float>;
+using VYR::MESH::EDITING::editMeshNode;
+
+struct soup {
+    std::vector<P> points;
+    std::vector<std::uint32_t> triangles;
+};
+
+// A closed torus of about `faces` triangles with `holes` holes punched by
+// removing the faces around well-separated vertices (two rings: 12 border
+// vertices a hole).
+soup punchedTorus(unsigned faces, unsigned holes)
+{
+    const unsigned nv = static_cast<unsigned>(std::sqrt(faces / 4.0)), nu = faces / (2 * nv);
+    soup s;
+    for (unsigned i = 0; i < nu; ++i)
+        for (unsigned j = 0; j < nv; ++j) {
+            const float a = 6.2831853f * i / nu, b = 6.2831853f * j / nv;
+            s.points.push_back({(30 + 8 * std::cos(b)) * std::cos(a), (30 + 8 * std::cos(b)) * std::sin(a),
+                                8 * std::sin(b)});
+        }
+    auto at = [&](unsigned i, unsigned j) { return (i % nu) * nv + (j % nv); };
+    std::set<std::uint32_t> removed;
+    for (unsigned h = 0; h < holes; ++h) {
+        // Hole centres spread along the tube; the faces of the 2 x 2 quads
+        // around each centre go.
+        const unsigned ci = (h * nu) / holes, cj = (h * 7) % nv;
+        for (unsigned di = 0; di < 2; ++di)
+            for (unsigned dj = 0; dj < 2; ++dj) {
+                const unsigned q = ((ci + di) % nu) * nv + (cj + dj) % nv;
+                removed.insert(2 * q);
+                removed.insert(2 * q + 1);
+            }
+    }
+    for (unsigned i = 0; i < nu; ++i)
+        for (unsigned j = 0; j < nv; ++j) {
+            const std::uint32_t q = i * nv + j;
+            const std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            if (!removed.count(2 * q))
+                s.triangles.insert(s.triangles.end(), {a, b, c});
+            if (!removed.count(2 * q + 1))
+                s.triangles.insert(s.triangles.end(), {a, c, d});
+        }
+    return s;
+}
+
+const soup& holed()
+{
+    static const soup s = punchedTorus(284000, 20);
+    return s;
+}
+
+void BM_nodeHoleFilling(benchmark::State& state)
+{
+    const soup& s = holed();
+    unsigned filled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto node = std::make_unique<editMeshNode>();
+        node->getEditMesh()->buildFromTriangles(s.points, s.triangles);
+        state.ResumeTiming();
+        filled = node->holeFilling(64);
+        state.PauseTiming();
+        node.reset();
+        state.ResumeTiming();
+    }
+    state.counters["filled"] = filled;
+}
+
+using K = CGAL::Simple_cartesian<double>;
+using surfaceMesh = CGAL::Surface_mesh<K::Point_3>;
+
+surfaceMesh cgalMesh(const soup& s)
+{
+    surfaceMesh mesh;
+    std::vector<surfaceMesh::Vertex_index> v;
+    for (const P& p : s.points)
+        v.push_back(mesh.add_vertex(K::Point_3(p.x, p.y, p.z)));
+    for (std::size_t t = 0; t + 2 < s.triangles.size(); t += 3)
+        mesh.add_face(v[s.triangles[t]], v[s.triangles[t + 1]], v[s.triangles[t + 2]]);
+    return mesh;
+}
+
+// CGAL's fill alone (its half-edge connectivity built before timing), or
+// with building that connectivity from the arrays (range(0) = 1), which our
+// node needs no equivalent of.
+void BM_cgalHoleFilling(benchmark::State& state)
+{
+    const soup& s = holed();
+    const surfaceMesh base = cgalMesh(s);
+    const bool withBuild = state.range(0) != 0;
+    std::size_t filled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        surfaceMesh mesh = withBuild ? surfaceMesh() : base;
+        state.ResumeTiming();
+        if (withBuild)
+            mesh = cgalMesh(s);
+        std::vector<surfaceMesh::Halfedge_index> cycles;
+        CGAL::Polygon_mesh_processing::extract_boundary_cycles(mesh, std::back_inserter(cycles));
+        filled = 0;
+        for (auto h : cycles) {
+            std::vector<surfaceMesh::Face_index> added;
+            CGAL::Polygon_mesh_processing::triangulate_hole(mesh, h, std::back_inserter(added));
+            filled += !added.empty();
+        }
+    }
+    state.counters["filled"] = double(filled);
+}
+
+const VYR::BENCH::archMesh& arch(unsigned faces)
+{
+    static std::map<unsigned, VYR::BENCH::archMesh> cache;
+    auto it = cache.find(faces);
+    if (it == cache.end())
+        it = cache.emplace(faces, VYR::BENCH::makeArchMesh(faces, 1)).first;
+    return it->second;
+}
+
+void BM_nodeFaceFaceTopology(benchmark::State& state)
+{
+    // From the arrays, as OpenMesh builds its connectivity from them.
+    const VYR::BENCH::archMesh& a = arch(unsigned(state.range(0)));
+    for (auto _ : state) {
+        editMeshNode node;
+        node.getEditMesh()->buildFromTriangles(a.positions, a.triangles);
+        node.computeFaceFaceTopology();
+        benchmark::DoNotOptimize(node.f2fNum(0));
+    }
+}
+
+#ifdef PLENVUE_HAVE_OPENMESH
+void BM_openMeshTopology(benchmark::State& state)
+{
+    const VYR::BENCH::archMesh& a = arch(unsigned(state.range(0)));
+    for (auto _ : state) {
+        OpenMesh::TriMesh_ArrayKernelT<> mesh;
+        std::vector<OpenMesh::VertexHandle> v;
+        v.reserve(a.positions.size());
+        for (const P& p : a.positions)
+            v.push_back(mesh.add_vertex({p.x, p.y, p.z}));
+        for (std::size_t t = 0; t + 2 < a.triangles.size(); t += 3)
+            mesh.add_face(v[a.triangles[t]], v[a.triangles[t + 1]], v[a.triangles[t + 2]]);
+        benchmark::DoNotOptimize(mesh.n_faces());
+    }
+}
+BENCHMARK(BM_openMeshTopology)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace
+
+BENCHMARK(BM_nodeHoleFilling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgalHoleFilling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_nodeFaceFaceTopology)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
