@@ -26,6 +26,19 @@ namespace VYR::SYSTEM {
 namespace pw = plat::window;
 namespace win = plat::win;
 
+namespace {
+
+// Stops a window's tick timers and waits for a tick in progress: their
+// threads read the window and post to its queue.
+void stopTicks(winMain* window)
+{
+    for (threadTimer* t : {window->getUpdateTimer(), window->getRenderTimer()})
+        if (t)
+            t->stopTickingAndWait();
+}
+
+} // namespace
+
 std::int32_t application::windowClassCounter = 0;
 
 application::application(const std::string& instanceName)
@@ -184,8 +197,12 @@ void application::eraseClosedWindows()
         for (auto& [hwnd, window] : windows) {
             if (!window->closing)
                 continue;
-            if (window->mainWindow)
+            if (window->mainWindow) {
+                // No timer thread may post into the queue the exit tears down.
+                for (auto& [otherHwnd, other] : windows)
+                    stopTicks(other);
                 std::exit(0);
+            }
             winMain* closed = window;
             eraseWin(closed);
             if (closed->onClose)
@@ -277,6 +294,8 @@ bool application::createVYRWindow(winMain* window, win::WNDPROC procedure)
 
 void application::eraseWin(winMain* window)
 {
+    // Stopped as creation started them, before the window they tick goes.
+    stopTicks(window);
     const HWND registered = window->hwnd;
     if (window->fullScreen && window->hwnd)
         pw::setFullScreen(window->hwnd, false);

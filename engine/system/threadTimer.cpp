@@ -48,6 +48,18 @@ void threadTimer::stopTicking()
     changed.notify_all();
 }
 
+void threadTimer::stopTickingAndWait()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (running) {
+        running = false;
+        pausedBefore = true;
+        changed.notify_all();
+    }
+    if (std::this_thread::get_id() != tickerId)
+        changed.wait(guard, [&] { return !invoking; });
+}
+
 bool threadTimer::isTicking() const
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -63,6 +75,7 @@ bool threadTimer::pause(std::unique_lock<std::mutex>& guard)
 void threadTimer::tick()
 {
     std::unique_lock<std::mutex> guard(lock);
+    tickerId = std::this_thread::get_id();
     for (;;) {
         changed.wait(guard, [&] { return running || exiting; });
         if (exiting)
@@ -75,10 +88,13 @@ void threadTimer::tick()
         }
         // running is true here and checked under the lock, so no tick starts
         // once stopTicking has returned.
+        invoking = true;
         guard.unlock();
         if (target)
             target->invoke();
         guard.lock();
+        invoking = false;
+        changed.notify_all();
         if (running)
             pause(guard);
     }

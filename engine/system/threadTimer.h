@@ -5,7 +5,9 @@
 // Starting and stopping are flags the loop checks between ticks, never in
 // the middle of the target: stopTicking only requests the pause and returns
 // at once (it may be called from the target itself), and no tick starts
-// after it until the next startTicking. The very first start ticks at once;
+// after it until the next startTicking; stopTickingAndWait also waits for a
+// tick in progress to end (from any thread but the timer's own, where it
+// cannot wait). The very first start ticks at once;
 // after a later start the loop first pauses for the time-out. The destructor
 // (never called on the timer's own thread) stops the loop and joins it.
 #pragma once
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace VYR::SYSTEM {
 
@@ -30,6 +33,7 @@ public:
 
     void startTicking();
     void stopTicking();
+    void stopTickingAndWait();
     bool isTicking() const;
 
     // The pause after each tick in milliseconds; applies from the next pause.
@@ -54,6 +58,8 @@ private:
     bool exiting = false;
     bool started = false;      // the thread has been resumed once
     bool pausedBefore = false; // a stop came since the last start
+    bool invoking = false;     // the target is being called
+    std::thread::id tickerId;  // the loop's thread
     // Last, so it is destroyed (joined) before the members the loop uses.
     thread tickThread;
 };

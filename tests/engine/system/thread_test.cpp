@@ -180,6 +180,34 @@ TEST(ThreadTimer, firstStartTicksAtOnceAndStopEndsTicks)
     EXPECT_EQ(c.runs.load(), frozen);
 }
 
+// A tick that takes a while and says whether it is still running.
+struct slowTick {
+    std::atomic<bool> inside{false};
+    std::atomic<int> runs{0};
+    void run()
+    {
+        inside = true;
+        ++runs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        inside = false;
+    }
+};
+
+TEST(ThreadTimer, stopAndWaitReturnsOnlyOnceATickInProgressHasEnded)
+{
+    slowTick s;
+    threadTimer t(sharedPointer<delegate>(delegate::fromMethod<&slowTick::run>(&s)));
+    t.setTimeout(1);
+    t.startTicking();
+    ASSERT_TRUE(eventually([&] { return s.inside.load(); }));
+    t.stopTickingAndWait();
+    EXPECT_FALSE(s.inside.load());
+    const int runs = s.runs.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(s.runs.load(), runs);
+    t.stopTickingAndWait(); // stopped, nothing in progress: returns at once
+}
+
 TEST(ThreadTimer, restartPausesForTheTimeoutBeforeTicking)
 {
     counter c;
