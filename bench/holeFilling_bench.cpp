@@ -98,15 +98,17 @@ struct holeCase {
 
 const holeCase& goalCase()
 {
-    static const holeCase c{VYR::BENCH::makeArchSurface(300000, 7, true),
-                            VYR::BENCH::makeArchSurface(300000, 7, true, 20, 4, 15), 0};
+    constexpr unsigned faces = 300000 / VYR::BENCH::sizeDivisor;
+    static const holeCase c{VYR::BENCH::makeArchSurface(faces, 7, true),
+                            VYR::BENCH::makeArchSurface(faces, 7, true, 20, 4, 15), 0};
     return c;
 }
 
 const holeCase& manyHolesCase()
 {
-    static const holeCase c{VYR::BENCH::makeArchSurface(500000, 11, false),
-                            VYR::BENCH::makeArchSurface(500000, 11, false, 200, 1, 10), 80};
+    constexpr unsigned faces = 500000 / VYR::BENCH::sizeDivisor;
+    static const holeCase c{VYR::BENCH::makeArchSurface(faces, 11, false),
+                            VYR::BENCH::makeArchSurface(faces, 11, false, 200, 1, 10), 80};
     return c;
 }
 
@@ -198,7 +200,7 @@ BENCHMARK(BM_Triangulate200Holes_CGAL)->Unit(benchmark::kMillisecond);
 // the eight-pass hole rule.
 void BM_LoadRule500k_Ours(benchmark::State& state)
 {
-    archMesh scan = VYR::BENCH::makeArchSurface(500000, 5, true, 40, 2, 12);
+    archMesh scan = VYR::BENCH::makeArchSurface(500000 / VYR::BENCH::sizeDivisor, 5, true, 40, 2, 12);
     VYR::BENCH::addFinsAndBowTies(scan, 200, 5);
     const archMesh defects = VYR::BENCH::makeArchMesh(5000, 5);  // duplicates and degenerates, apart
     const std::uint32_t offset = std::uint32_t(scan.positions.size());

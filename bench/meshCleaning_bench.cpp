@@ -48,7 +48,7 @@ const archMesh& labScan(unsigned faces)
 }
 
 using soupPoints = std::vector<Kernel::Point_3>;
-using soupFaces = std::vector<std::array<std::size_t, 3>>;
+using soupFaces = std::vector<std::vector<std::size_t>>;
 
 void toSoup(const archMesh& a, soupPoints& points, soupFaces& faces)
 {
@@ -60,13 +60,15 @@ void toSoup(const archMesh& a, soupPoints& points, soupFaces& faces)
         faces.push_back({a.triangles[3 * f], a.triangles[3 * f + 1], a.triangles[3 * f + 2]});
 }
 
-// A valid Surface_mesh of the scan: the soup oriented (non-manifold
-// vertices split) and turned into a mesh.
+// A valid Surface_mesh of the scan, which cannot hold its faults as they
+// are: the soup repaired (repeated corners, duplicate faces), oriented
+// (non-manifold vertices split) and turned into a mesh.
 SurfaceMesh toSurfaceMesh(const archMesh& a)
 {
     soupPoints points;
     soupFaces faces;
     toSoup(a, points, faces);
+    PMP::repair_polygon_soup(points, faces);
     PMP::orient_polygon_soup(points, faces);
     SurfaceMesh sm;
     PMP::polygon_soup_to_polygon_mesh(points, faces, sm);
@@ -219,7 +221,11 @@ void BM_Open3D_RemoveUnreferencedVertices(benchmark::State& s)
 }
 #endif
 
-#define CLEANING_BENCH(name) BENCHMARK(name)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+#define CLEANING_BENCH(name)                                                                          \
+    BENCHMARK(name)                                                                                     \
+        ->Arg(500000 / VYR::BENCH::sizeDivisor)                                                         \
+        ->Arg(1000000 / VYR::BENCH::sizeDivisor)                                                        \
+        ->Unit(benchmark::kMillisecond)
 CLEANING_BENCH(BM_Ours_RemoveDuplicateVertices);
 CLEANING_BENCH(BM_CGAL_MergeDuplicatePointsInSoup);
 CLEANING_BENCH(BM_Ours_RemoveDegenerateFace);

@@ -6,6 +6,14 @@
 
 namespace VYR::BENCH {
 
+// Mesh sizes are divided by this in a sanitizer build, where the
+// benchmarks only run once to show that they work.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned sizeDivisor = 20;
+#else
+constexpr unsigned sizeDivisor = 1;
+#endif
+
 inline MESH::POSTPROCESSING::triMesh toTriMesh(const archMesh& a) {
   MESH::POSTPROCESSING::triMesh m;
   m.vertexReserve(unsigned(a.positions.size()));
