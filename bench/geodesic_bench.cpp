@@ -82,9 +82,9 @@ indexedMesh closedArch(unsigned faces)
         m.coordinates.insert(m.coordinates.end(), {x, y, z});
         for (unsigned j = 0; j < across; ++j) {
             if (end == 0)
-                m.triangles.insert(m.triangles.end(), {hub, id(end, j), id(end, j + 1)});
-            else
                 m.triangles.insert(m.triangles.end(), {hub, id(end, j + 1), id(end, j)});
+            else
+                m.triangles.insert(m.triangles.end(), {hub, id(end, j), id(end, j + 1)});
         }
     }
     return m;
@@ -171,16 +171,9 @@ void finish(model& m, const std::vector<unsigned>& candidates, const double cent
     m.edit.computeEdges();
     m.context = PP::createGeodesicPathContext(m.edit);
     m.cgal = std::make_unique<shortestPath>(m.sm);
-    for (unsigned n : {8u, 16u, 30u})
-        m.loops[n] = crownLoop(m.mesh, candidates, centre, axis, h0, 0.3, n);
-}
-
-std::vector<unsigned> allVertices(const indexedMesh& m)
-{
-    std::vector<unsigned> v(m.vertexCount());
-    for (unsigned i = 0; i < v.size(); ++i)
-        v[i] = i;
-    return v;
+    if (!candidates.empty())
+        for (unsigned n : {8u, 16u, 30u})
+            m.loops[n] = crownLoop(m.mesh, candidates, centre, axis, h0, 0.3, n);
 }
 
 // The scan's first tooth: its vertices' centroid, crown axis y.
@@ -249,8 +242,8 @@ model* scanModel(unsigned subdivisions)
     return slot.get();
 }
 
-// The generated arch: the loop runs round the bump at the arch's middle,
-// 1.5 mm below its top.
+// The generated arch: the loop runs round the bump at the arch's middle, on
+// the sphere of 3.5 mm about its top, evenly in the horizontal angle.
 model* archModel(unsigned faces)
 {
     static std::map<unsigned, std::unique_ptr<model>> cache;
@@ -262,18 +255,50 @@ model* archModel(unsigned faces)
     m.name = "arch";
     m.mesh = closedArch(faces);
     const double u = 7.5 / 14, a = (u - 0.5) * 0.95 * PI;
-    const double centre[3] = {25.0 * std::sin(a), 30.0 * std::cos(a) - 10.0, 0};
-    double top = 0;
-    for (unsigned v = 0; v < m.mesh.vertexCount(); ++v)
-        top = std::max(top, m.mesh.coordinates[3 * v + 2]);
-    std::vector<unsigned> candidates;
-    for (unsigned v : allVertices(m.mesh)) {
+    const double cx = 25.0 * std::sin(a), cy = 30.0 * std::cos(a) - 10.0;
+    unsigned top = 0;
+    for (unsigned v = 0; v < m.mesh.vertexCount(); ++v) {
         const double* c = &m.mesh.coordinates[3 * std::size_t(v)];
-        if (std::hypot(c[0] - centre[0], c[1] - centre[1]) < 4.0)
-            candidates.push_back(v);
+        const double* t = &m.mesh.coordinates[3 * std::size_t(top)];
+        if (std::hypot(c[0] - cx, c[1] - cy) < 2.0 && c[2] > t[2])
+            top = v;
     }
-    finish(m, candidates, centre, 2, top - 1.5);
+    const double* t = &m.mesh.coordinates[3 * std::size_t(top)];
+    const double centre[3] = {t[0], t[1], t[2]};
+    finish(m, {}, centre, 2, 0);
+    for (unsigned n : {8u, 16u, 30u}) {
+        std::vector<unsigned>& loop = m.loops[n];
+        loop.clear();
+        for (unsigned i = 0; i < n; ++i) {
+            const double angle = -PI + 2 * PI * (i + 0.5) / n;
+            double best = 1e300;
+            unsigned pick = top;
+            for (unsigned v = 0; v < m.mesh.vertexCount(); ++v) {
+                const double* c = &m.mesh.coordinates[3 * std::size_t(v)];
+                if (std::fabs(std::hypot(c[0] - t[0], c[1] - t[1], c[2] - t[2]) - 3.5) > 0.2)
+                    continue;
+                const double miss = std::fabs(std::remainder(std::atan2(c[1] - t[1], c[0] - t[0]) - angle, 2 * PI));
+                if (miss < best) {
+                    best = miss;
+                    pick = v;
+                }
+            }
+            loop.push_back(pick);
+        }
+    }
     return slot.get();
+}
+
+model* modelOf(int input);
+
+// The model of the benchmark's first argument; null (and the benchmark
+// skipped) without the sample scan.
+model* modelFor(benchmark::State& state)
+{
+    model* m = modelOf(int(state.range(0)));
+    if (!m)
+        state.SkipWithError("sample scan upper.stl not found");
+    return m;
 }
 
 model* modelOf(int input)
@@ -285,15 +310,6 @@ model* modelOf(int input)
     case 3: return archModel(300000);
     default: return archModel(1000000);
     }
-}
-
-double pathLength(const std::vector<VYR::MESH::ALGO::PATH::geodesicVert>& path)
-{
-    double sum = 0;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        sum += std::hypot(double(path[i].x) - path[i - 1].x, double(path[i].y) - path[i - 1].y,
-                          double(path[i].z) - path[i - 1].z);
-    return sum;
 }
 
 double cgalPath(model& m, unsigned source, unsigned target, std::vector<K::Point_3>& points)
@@ -309,8 +325,13 @@ double cgalPath(model& m, unsigned source, unsigned target, std::vector<K::Point
     return sum;
 }
 
+// Paths per second and time per path, the input's size and the mean
+// distance between neighbouring control points.
 void describe(benchmark::State& state, const model& m, unsigned n)
 {
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["s_per_path"] =
+        benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     const std::vector<unsigned>& loop = m.loops.at(n);
     double spacing = 0;
     for (unsigned i = 0; i < n; ++i) {
@@ -325,11 +346,9 @@ void describe(benchmark::State& state, const model& m, unsigned n)
 
 void BM_initGeodesicMesh(benchmark::State& state)
 {
-    model* m = modelOf(int(state.range(0)));
-    if (!m) {
-        state.SkipWithError("sample scan upper.stl not found");
+    model* m = modelFor(state);
+    if (!m)
         return;
-    }
     for (auto _ : state) {
         PP::geodesicPathContext context;
         PP::initGeodesicMeshFromEditMesh(m->edit, context);
@@ -341,16 +360,13 @@ void BM_initGeodesicMesh(benchmark::State& state)
     state.SetLabel(m->name);
 }
 
-// Time per path; the counters: peak windows of a propagation, our memory
-// (mesh and windows, MB) and the largest relative difference from CGAL's
-// path length over the loop.
+// Time per path; the counters: peak windows of a propagation and our memory
+// (mesh and windows, MB).
 void BM_geodesicLoop(benchmark::State& state)
 {
-    model* m = modelOf(int(state.range(0)));
-    if (!m) {
-        state.SkipWithError("sample scan upper.stl not found");
+    model* m = modelFor(state);
+    if (!m)
         return;
-    }
     const unsigned n = unsigned(state.range(1));
     const std::vector<unsigned>& loop = m->loops.at(n);
     auto* exact = static_cast<geodesic::GeodesicAlgorithmExact*>(m->context->algorithm.get());
@@ -364,56 +380,76 @@ void BM_geodesicLoop(benchmark::State& state)
             peakBytes = std::max(peakBytes, exact->memoryBytes());
         }
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["s_per_path"] =
-        benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_windows"] = double(peakWindows);
     state.counters["memory_MB"] = double(m->context->mesh.memoryBytes() + peakBytes) / 1e6;
-    double worst = 0;
-    std::vector<K::Point_3> points;
-    for (unsigned i = 0; i < n; ++i) {
-        const double theirs = cgalPath(*m, loop[i], loop[(i + 1) % n], points);
-        worst = std::max(worst, std::fabs(pathLength(paths[i]) - theirs) / std::max(theirs, 1e-12));
-    }
-    state.counters["rel_diff_cgal"] = worst;
     describe(state, *m, n);
 }
 
+// Time per path, and the largest relative difference of our path lengths
+// from CGAL's over the loop.
 void BM_cgalLoop(benchmark::State& state)
 {
-    model* m = modelOf(int(state.range(0)));
-    if (!m) {
-        state.SkipWithError("sample scan upper.stl not found");
+    model* m = modelFor(state);
+    if (!m)
         return;
-    }
     const unsigned n = unsigned(state.range(1));
     const std::vector<unsigned>& loop = m->loops.at(n);
     std::vector<K::Point_3> points;
+    std::vector<double> lengths(n);
     for (auto _ : state)
         for (unsigned i = 0; i < n; ++i)
-            benchmark::DoNotOptimize(cgalPath(*m, loop[i], loop[(i + 1) % n], points));
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["s_per_path"] =
-        benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+            lengths[i] = cgalPath(*m, loop[i], loop[(i + 1) % n], points);
+    // Agreement: our path lengths (in double precision: the distance the
+    // trace-back follows; the records round positions to float) against these.
+    double worst = 0;
+    std::vector<VYR::MESH::ALGO::PATH::geodesicVert> ours;
+    for (unsigned i = 0; i < n; ++i) {
+        ours.clear();
+        const unsigned target = loop[(i + 1) % n];
+        PP::computeGeodesicPath(target, loop[i], *m->context, m->edit, ours);
+        geodesic::MeshPoint point(&m->context->mesh.vertices[target]);
+        double distance = 0;
+        m->context->algorithm->bestSource(point, distance);
+        worst = std::max(worst, std::fabs(distance - lengths[i]) / std::max(lengths[i], 1e-12));
+    }
+    state.counters["rel_diff_ours"] = worst;
     describe(state, *m, n);
 }
 
 // Inputs: 0 scan, 1 scan Loop x1, 2 scan Loop x2, 3 arch 300k, 4 arch 1M.
+// The sanitizer build (the test suite runs every benchmark once) keeps to
+// the scan and CGAL's 8-point loop; CGAL's propagation, which has no stop distance and covers the
+// whole connected piece, runs the 8-point loop on the larger inputs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+constexpr long inputCount = sanitized ? 1 : 5;
+
 void inputs(benchmark::internal::Benchmark* b)
 {
-    for (long input = 0; input < 5; ++input)
+    for (long input = 0; input < inputCount; ++input)
         b->Args({input});
 }
 
 void loops(benchmark::internal::Benchmark* b)
 {
-    for (long input = 0; input < 5; ++input)
+    for (long input = 0; input < inputCount; ++input)
         for (long n : {8L, 16L, 30L})
             b->Args({input, n});
+}
+
+void cgalLoops(benchmark::internal::Benchmark* b)
+{
+    for (long input = 0; input < inputCount; ++input)
+        for (long n : {8L, 16L, 30L})
+            if ((input == 0 && !sanitized) || n == 8)
+                b->Args({input, n});
 }
 
 } // namespace
 
 BENCHMARK(BM_initGeodesicMesh)->Apply(inputs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_geodesicLoop)->Apply(loops)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_cgalLoop)->Apply(loops)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgalLoop)->Apply(cgalLoops)->Unit(benchmark::kMillisecond);

@@ -151,3 +151,47 @@ TEST(geodesicTraceBack, unreachedDestinationGivesNoPath)
     run.algorithm->bestSource(p, distance);
     EXPECT_EQ(distance, INFINITE_DISTANCE);
 }
+
+// The walk back used to repeat without a bound while no source was in sight,
+// and to carry on when no candidate edge held a window. Either way a partial
+// path would cut the wrong region: the path is empty and one console line
+// says why.
+TEST(geodesicTraceBack, walkThatReachesNoSourceGivesNoPath)
+{
+    {
+        // No window to follow: the windows of the edge the walk must cross
+        // are gone.
+        traced run(geodesicTest::unitSquare(false), {0});
+        run.algorithm->windowList(3).first = nullptr; // edge 1-3
+        geodesicTest::consoleCapture capture;
+        EXPECT_TRUE(run.pathFrom(2).empty());
+        ASSERT_EQ(capture.lines.size(), 1u);
+        EXPECT_NE(capture.lines[0].find("no window"), std::string::npos);
+    }
+    {
+        // Windows that send the walk back and forth between edges 1-3 and
+        // 1-2 without ever seeing a source.
+        Mesh mesh;
+        const meshData d = geodesicTest::unitSquare(false);
+        mesh.initialize(d.coordinates, d.triangles);
+        GeodesicAlgorithmExact exact(&mesh);
+        for (unsigned e : {2u, 3u, 4u}) {
+            CandidateWindow c;
+            c.edge = &mesh.edges[e];
+            c.start = 0;
+            c.stopX = c.edge->length;
+            c.d = 0;
+            c.pseudoX = c.edge->length / 2;
+            c.pseudoY = 0;
+            c.direction = WindowDirection::VIA_FACE_0;
+            exact.mergeCandidates(exact.windowList(e), &c, 1);
+        }
+        MeshPoint middle(&mesh.edges[3], 0.5);
+        std::vector<MeshPoint> path{middle};
+        geodesicTest::consoleCapture capture;
+        exact.traceBack(middle, path);
+        EXPECT_TRUE(path.empty());
+        ASSERT_EQ(capture.lines.size(), 1u);
+        EXPECT_NE(capture.lines[0].find("did not reach a source"), std::string::npos);
+    }
+}
