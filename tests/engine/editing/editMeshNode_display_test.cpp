@@ -163,12 +163,7 @@ TEST_F(EditMeshNodeDisplay, rectangleSelectionTintsTheFacesAndAClickPicks)
 
 TEST_F(EditMeshNodeDisplay, aScannedArchLoadsAndDraws)
 {
-    fs::path scan;
-    for (const char* up : {"../shared/data/scans/upper.stl", "../../shared/data/scans/upper.stl"})
-        if (fs::exists(fs::path(PLENVUE_SOURCE_DIR) / up))
-            scan = fs::path(PLENVUE_SOURCE_DIR) / up;
-    if (scan.empty())
-        GTEST_SKIP() << "no sample scan";
+    const fs::path scan = fs::path(PLENVUE_SOURCE_DIR) / "tests/data/scans/upper.stl";
     ASSERT_TRUE(node.readStlFromFile(scan.string(), true, nullptr));
     ASSERT_GT(node.fn(), 1000u);
     node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));

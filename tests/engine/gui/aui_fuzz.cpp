@@ -3,7 +3,7 @@
 // then live through updates, hit tests and drawing, are saved, and the same
 // descriptor is read a second time over them. Nothing may crash, leak, loop
 // without bound or read out of bounds.
-#include "engine/gui/font.h"
+#include "engine/rendering/font.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/guiPainter.h"
 #include "engine/rendering/renderingContext.h"

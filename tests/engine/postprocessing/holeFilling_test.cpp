@@ -380,9 +380,7 @@ TEST(holeFilling, sampleArchesComeOutWeldedManifoldAndClosed)
 {
     VYR::TEST::consoleCapture capture;
     for (const char* name : {"upper.stl", "lower.stl"}) {
-        const auto path = meshtest::sharedScan(name);
-        if (path.empty())
-            GTEST_SKIP() << "sample scans not found";
+        const auto path = meshtest::sampleScan(name);
         std::vector<triMesh> runs(2);
         for (triMesh& m : runs) {
             ASSERT_TRUE(m.readFromFile(path.string(), nullptr)) << name;

@@ -1,5 +1,5 @@
-#include "engine/core/texture.h"
-#include "engine/core/textureStorage.h"
+#include "engine/rendering/texture.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/renderTarget.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 

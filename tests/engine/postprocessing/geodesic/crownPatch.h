@@ -18,17 +18,10 @@
 
 namespace geodesicTest {
 
-// The sample scan in the repository's test data or beside the checkout;
-// empty when it is nowhere.
+// The sample scan of the repository's test data.
 inline std::filesystem::path sampleScan(const std::string& sourceDir, const std::string& name)
 {
-    for (const char* folder : {"/tests/data/scans/", "/data/scans/", "/../shared/data/scans/",
-                               "/../../shared/data/scans/"}) {
-        const std::filesystem::path p = std::filesystem::path(sourceDir + folder + name);
-        if (std::filesystem::exists(p))
-            return p;
-    }
-    return {};
+    return std::filesystem::path(sourceDir + "/tests/data/scans/" + name);
 }
 
 struct indexedMesh {
