@@ -325,14 +325,14 @@ void triMesh::buildFrom(const std::vector<triMesh*>& meshes, const std::vector<m
                         SYSTEM::callBack* progress)
 {
     if (progress)
-        reportProgress(progress, 1);
+        progress->setValue(1);
     clear();
     std::vector<const triMesh*> sources(meshes.begin(), meshes.end());
     std::vector<matrix> m(matrices);
     m.resize(sources.size());
     merge(sources, m, progress, false);
     if (progress)
-        reportProgress(progress, 100);
+        progress->setValue(100);
 }
 
 void triMesh::buildFrom(const std::vector<triMesh*>& meshes, SYSTEM::callBack* progress)
