@@ -47,6 +47,17 @@ void seedHoleFillingStates(std::uint32_t sampling, std::uint32_t relaxation)
     relaxationState = relaxation;
 }
 
+unsigned liveFaceCount(const meshInterface& source)
+{
+    const unsigned nf = source.fn();
+    if (!source.hasFaceFlags())
+        return nf;
+    unsigned kept = 0;
+    for (unsigned f = 0; f < nf; ++f)
+        kept += source.isFaceDeleted(f) ? 0 : 1;
+    return kept;
+}
+
 bool processingMesh::loadFromMeshInterface(const meshInterface* source)
 {
     if (!source)
@@ -58,13 +69,7 @@ bool processingMesh::loadFromMeshInterface(const meshInterface* source)
         normals.resize(nv);
     const unsigned nf = source->fn();
     const bool flags = source->hasFaceFlags();
-    unsigned kept = nf;
-    if (flags) {
-        kept = 0;
-        for (unsigned f = 0; f < nf; ++f)
-            kept += source->isFaceDeleted(f) ? 0 : 1;
-    }
-    faces.resize(kept);
+    faces.resize(liveFaceCount(*source));
     for (unsigned i = 0; i < nv; ++i) {
         vertices[i] = source->vPos(i);
         if (withNormals)
