@@ -5,6 +5,7 @@
 #include "platform/crt/format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -16,13 +17,16 @@ namespace {
 
 using point = MATH::point3<float>;
 
-point unitOrX(const point& v)
+// v scaled to unit length, given that length; (1, 0, 0) for a zero or
+// unbounded vector.
+point unitOrX(const point& v, float len)
 {
-    const float len = v.length();
     if (!(len > 0.0f) || !std::isfinite(len))
         return {1.0f, 0.0f, 0.0f};
     return v * (1.0f / len);
 }
+
+point unitOrX(const point& v) { return unitOrX(v, v.length()); }
 
 bool finite(const point& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -230,9 +234,9 @@ float holeTriangleScore(int a, int b, int c, const processingMesh& mesh, float u
         return -1000.0f;
     const float lA = e0.length(), lB = e1.length(), lC = e2.length();
     const float lmax = std::max(lA, std::max(lB, lC));
-    e0 = unitOrX(e0);
-    e1 = unitOrX(e1);
-    e2 = unitOrX(e2);
+    e0 = unitOrX(e0, lA);
+    e1 = unitOrX(e1, lB);
+    e2 = unitOrX(e2, lC);
     const float s = dA / (dA + 1.0f) + dB / (dB + 1.0f) + dC / (dC + 1.0f);
     const float t = lmax / unit + 1.0f;
     float x;
@@ -548,24 +552,29 @@ void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, floa
     std::vector<point> faceNormal(faces.size());
     // Corner v and the slot of its opposite edge: v2 - slot 0, v0 - slot 1, v1 - slot 2.
     static const int opposite[3] = {1, 2, 0};
+    // Where each corner's position and normal live: the patch list does
+    // not grow here, so the addresses hold for every sweep.
+    const idLookup id(mesh, patch);
+    std::vector<std::array<const point*, 3>> corner(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        for (int j = 0; j < 3; ++j)
+            corner[i][j] = &id.pos(faces[i].v[j]);
     for (int it = 0; it < iterations; ++it) {
         std::fill(acc.begin(), acc.end(), point(0, 0, 0));
         std::fill(weight.begin(), weight.end(), 0.0f);
-        const idLookup id(mesh, patch);
-        // Positions only change at the end of an iteration: each face's
-        // unit normal is worked out once per iteration.
+        // Positions only change at the end of a sweep: each face's unit
+        // normal is worked out once per sweep.
         for (std::size_t i = 0; i < faces.size(); ++i) {
-            const patchFace& f = faces[i];
-            const point& p0 = id.pos(f.v[0]);
-            faceNormal[i] = unitOrX((id.pos(f.v[1]) - p0).cross(id.pos(f.v[2]) - p0));
+            const point& p0 = *corner[i][0];
+            faceNormal[i] = unitOrX((*corner[i][1] - p0).cross(*corner[i][2] - p0));
         }
         for (std::size_t i = 0; i < faces.size(); ++i) {
             const patchFace& f = faces[i];
             if (f.v[0] < e && f.v[1] < e && f.v[2] < e)
                 continue;
-            const point& p0 = id.pos(f.v[0]);
-            const point& p1 = id.pos(f.v[1]);
-            const point& p2 = id.pos(f.v[2]);
+            const point& p0 = *corner[i][0];
+            const point& p1 = *corner[i][1];
+            const point& p2 = *corner[i][2];
             const point e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
             const point umbrella[3] = {e0 - e2, e1 - e0, e2 - e1};
             for (int j = 0; j < 3; ++j)
@@ -580,15 +589,15 @@ void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, floa
                 if (v < e)
                     continue;
                 const int slot = opposite[j];
-                const int ea = f.v[slot], eb = f.v[(slot + 1) % 3];
-                const point& pv = id.pos(v);
-                const point& pa = id.pos(ea);
-                const point dir = id.pos(eb) - pa;
+                const point& pv = *corner[i][j];
+                const point& pa = *corner[i][slot];
+                const point dir = *corner[i][(slot + 1) % 3] - pa;
                 const float len2 = dir.squaredLength();
                 if (!(len2 > 0.0f))
                     continue;
-                const point m = f.n[slot] != -1 ? faceNormal[std::size_t(f.n[slot])]
-                                                : unitOrX(id.nor(ea) + id.nor(eb));
+                const point m = f.n[slot] != -1
+                                    ? faceNormal[std::size_t(f.n[slot])]
+                                    : unitOrX(id.nor(f.v[slot]) + id.nor(f.v[(slot + 1) % 3]));
                 const point foot = pa + dir * ((pv - pa).dot(dir) / len2);
                 float s = kappa * (foot - pv).length();
                 const point nm = nf.cross(m);

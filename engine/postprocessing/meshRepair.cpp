@@ -1,6 +1,7 @@
 #include "engine/postprocessing/meshRepair.h"
 
 #include "engine/mesh/meshInterface.h"
+#include "engine/postprocessing/processingMesh.h"
 
 #include <algorithm>
 #include <tuple>
@@ -160,12 +161,7 @@ bool loadRepairMesh(const meshInterface* in, repairTriMesh* mesh)
         return false;
     const unsigned nf = in->fn();
     const bool flags = in->hasFaceFlags();
-    unsigned kept = nf;
-    if (flags) {
-        kept = 0;
-        for (unsigned f = 0; f < nf; ++f)
-            kept += in->isFaceDeleted(f) ? 0 : 1;
-    }
+    const unsigned kept = liveFaceCount(*in);
     mesh->vertices.clear();
     mesh->faces.clear();
     mesh->liveVertexCount = mesh->liveFaceCount = 0;

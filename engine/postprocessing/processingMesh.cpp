@@ -2,6 +2,7 @@
 
 #include "engine/math/matrix3.h"
 #include "engine/mesh/meshInterface.h"
+#include "engine/postprocessing/triMesh.h"
 #include "engine/spatial/kdTree.h"
 #include "engine/system/console.h"
 #include "platform/crt/format.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <set>
+#include <typeinfo>
 
 namespace VYR::MESH::POSTPROCESSING {
 
@@ -47,10 +49,34 @@ void seedHoleFillingStates(std::uint32_t sampling, std::uint32_t relaxation)
     relaxationState = relaxation;
 }
 
+unsigned liveFaceCount(const meshInterface& source)
+{
+    const unsigned nf = source.fn();
+    if (!source.hasFaceFlags())
+        return nf;
+    unsigned kept = 0;
+    for (unsigned f = 0; f < nf; ++f)
+        kept += source.isFaceDeleted(f) ? 0 : 1;
+    return kept;
+}
+
 bool processingMesh::loadFromMeshInterface(const meshInterface* source)
 {
     if (!source)
         return false;
+    // A plain triangle mesh hands over its arrays directly; it reports no
+    // face deleted.
+    if (typeid(*source) == typeid(triMesh)) {
+        const triMesh& t = static_cast<const triMesh&>(*source);
+        vertices = t.getVertexPositionVector();
+        if (t.hasVN())
+            normals = t.getVertexNormalVector();
+        const std::vector<unsigned>& idx = t.getFaceIndexVector();
+        faces.resize(t.fn());
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            faces[f] = {int(idx[3 * f]), int(idx[3 * f + 1]), int(idx[3 * f + 2])};
+        return true;
+    }
     const unsigned nv = source->vn();
     vertices.resize(nv);
     const bool withNormals = source->hasVN();
@@ -58,13 +84,7 @@ bool processingMesh::loadFromMeshInterface(const meshInterface* source)
         normals.resize(nv);
     const unsigned nf = source->fn();
     const bool flags = source->hasFaceFlags();
-    unsigned kept = nf;
-    if (flags) {
-        kept = 0;
-        for (unsigned f = 0; f < nf; ++f)
-            kept += source->isFaceDeleted(f) ? 0 : 1;
-    }
-    faces.resize(kept);
+    faces.resize(liveFaceCount(*source));
     for (unsigned i = 0; i < nv; ++i) {
         vertices[i] = source->vPos(i);
         if (withNormals)
@@ -84,6 +104,16 @@ bool processingMesh::writeToMeshInterface(meshInterface* target) const
     if (!target)
         return false;
     target->clear();
+    if (typeid(*target) == typeid(triMesh)) {
+        triMesh& t = static_cast<triMesh&>(*target);
+        t.getVertexPositionVector().assign(vertices.begin(), vertices.end());
+        std::vector<unsigned>& idx = t.getFaceIndexVector();
+        idx.resize(faces.size() * 3);
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            for (int k = 0; k < 3; ++k)
+                idx[3 * f + k] = unsigned(faces[f][k]);
+        return true;
+    }
     target->vertexReserve(unsigned(vertices.size()));
     for (const point& p : vertices)
         target->addVertex(p.x, p.y, p.z);

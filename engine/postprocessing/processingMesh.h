@@ -25,6 +25,10 @@ std::uint32_t nextRelaxationState();
 // Sets both states (tests and reproducible runs).
 void seedHoleFillingStates(std::uint32_t sampling, std::uint32_t relaxation);
 
+// The faces of source that are not reported deleted (all of them when it
+// keeps no face flags).
+unsigned liveFaceCount(const meshInterface& source);
+
 class processingMesh {
 public:
     using point = MATH::point3<float>;

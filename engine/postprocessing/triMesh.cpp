@@ -1,5 +1,6 @@
 #include "engine/postprocessing/triMesh.h"
 
+#include "engine/postprocessing/boxGrowth.h"
 #include "engine/postprocessing/progressReport.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/system/console.h"
@@ -206,9 +207,10 @@ triMesh::box& triMesh::computedBoundingBoxVert(bool force)
     box& b = boundingBoxVert.V();
     if (!b.isNull() && !force)
         return b;
-    b.setNull();
+    boxGrowth g;
     for (const point& p : vertexPositions)
-        b.add(p);
+        g.add(p);
+    g.into(b);
     return b;
 }
 
@@ -217,9 +219,10 @@ triMesh::box& triMesh::computedBoundingBoxRef(bool force)
     box& b = boundingBoxRef.V();
     if (!b.isNull() && !force)
         return b;
-    b.setNull();
+    boxGrowth g;
     for (unsigned i : faceIndices)
-        b.add(vertexPositions[i]);
+        g.add(vertexPositions[i]);
+    g.into(b);
     return b;
 }
 
@@ -237,7 +240,7 @@ void triMesh::transform(const matrix& m)
     clearAxisAlignedBoundingBoxRef();
     clearAxisAlignedBoundingBoxVert();
     clearSpatialIndexing();
-    box& vb = boundingBoxVert.V();
+    boxGrowth vb;
     const bool normals = hasVN();
     const std::size_t nv = vertexPositions.size();
     for (std::size_t i = 0; i < nv; ++i) {
@@ -246,6 +249,7 @@ void triMesh::transform(const matrix& m)
         if (normals)
             vertexNormals[i] = direction(vertexNormals[i], m);
     }
+    vb.into(boundingBoxVert.V());
     if (hasFN())
         for (point& n : faceNormals)
             n = direction(n, m);
@@ -325,14 +329,14 @@ void triMesh::buildFrom(const std::vector<triMesh*>& meshes, const std::vector<m
                         SYSTEM::callBack* progress)
 {
     if (progress)
-        reportProgress(progress, 1);
+        progress->setValue(1);
     clear();
     std::vector<const triMesh*> sources(meshes.begin(), meshes.end());
     std::vector<matrix> m(matrices);
     m.resize(sources.size());
     merge(sources, m, progress, false);
     if (progress)
-        reportProgress(progress, 100);
+        progress->setValue(100);
 }
 
 void triMesh::buildFrom(const std::vector<triMesh*>& meshes, SYSTEM::callBack* progress)
@@ -486,9 +490,7 @@ void computeNormals(triMesh& mesh, bool force, bool normalised)
     std::vector<MATH::point3<float>> vnorm(nv, MATH::point3<float>(0, 0, 0));
     std::vector<MATH::point3<float>> fnorm;
     fnorm.reserve(nf);
-    mesh.clearAxisAlignedBoundingBoxRef();
-    mesh.clearAxisAlignedBoundingBoxVert();
-    auto& ref = mesh.boundingBoxRef.V();
+    POSTPROCESSING::boxGrowth ref, vb;
     const auto& pos = mesh.getVertexPositionVector();
     const auto& idx = mesh.getFaceIndexVector();
     for (unsigned f = 0; f < nf; ++f) {
@@ -504,12 +506,13 @@ void computeNormals(triMesh& mesh, bool force, bool normalised)
             n.normalize();
         fnorm.push_back(n);
     }
-    auto& vb = mesh.boundingBoxVert.V();
     for (unsigned v = 0; v < nv; ++v) {
         if (normalised)
             vnorm[v].normalize();
         vb.add(pos[v]);
     }
+    ref.into(mesh.boundingBoxRef.V());
+    vb.into(mesh.boundingBoxVert.V());
     mesh.getVertexNormalVector().swap(vnorm);
     mesh.getFaceNormalVector().swap(fnorm);
 }

@@ -5,6 +5,8 @@
 // and colours.
 #include "engine/postprocessing/triMesh.h"
 
+#include "engine/postprocessing/boxGrowth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -132,7 +134,7 @@ unsigned triMesh::removeFace(const std::vector<bool>& mask, unsigned count)
     std::vector<point> nor;
     std::vector<SYSTEM::flags<char>> fl;
     idx.reserve(std::size_t(nf - std::min(nf, count)) * 3);
-    box& ref = boundingBoxRef.V();
+    boxGrowth ref;
     for (unsigned f = 0; f < nf; ++f) {
         if (mask[f])
             continue;
@@ -145,6 +147,7 @@ unsigned triMesh::removeFace(const std::vector<bool>& mask, unsigned count)
         if (flagsOn)
             fl.push_back(faceFlags[f]);
     }
+    ref.into(boundingBoxRef.V());
     faceIndices.swap(idx);
     if (normals)
         faceNormals.swap(nor);
@@ -168,7 +171,7 @@ unsigned triMesh::removeUnReferenceVertex()
     std::vector<color> col;
     std::vector<unsigned> shift(nv);
     unsigned removed = 0;
-    box& vb = boundingBoxVert.V();
+    boxGrowth vb;
     for (unsigned v = 0; v < nv; ++v) {
         if (used[v]) {
             pos.push_back(vertexPositions[v]);
@@ -182,11 +185,13 @@ unsigned triMesh::removeUnReferenceVertex()
         }
         shift[v] = removed;
     }
-    box& ref = boundingBoxRef.V();
+    boxGrowth ref;
     for (unsigned& i : faceIndices) {
         i -= shift[i];
         ref.add(pos[i]);
     }
+    vb.into(boundingBoxVert.V());
+    ref.into(boundingBoxRef.V());
     vertexPositions.swap(pos);
     if (normals)
         vertexNormals.swap(nor);

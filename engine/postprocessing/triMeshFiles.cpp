@@ -114,10 +114,14 @@ bool triMesh::writePlyToFile(const std::string& path, bool withColors, bool bina
 {
     if (vn() == 0)
         return false;
+    // Normals and colours that no longer match the vertices (left behind by
+    // added vertices) are not written: the writer would refuse them.
+    static const std::vector<point> noNormals;
     static const std::vector<color> noColors;
     static const std::vector<MATH::point2<float>> noTex;
-    return IO::PLY::ioPly::writePlyToFile(path, vertexPositions, vertexNormals, withColors ? vertexColors : noColors,
-                                          noTex, faceIndices, binary, progress);
+    return IO::PLY::ioPly::writePlyToFile(path, vertexPositions, hasVN() ? vertexNormals : noNormals,
+                                          withColors && hasVC() ? vertexColors : noColors, noTex, faceIndices, binary,
+                                          progress);
 }
 
 std::string triMesh::ptsText(bool withColors, SYSTEM::callBack* progress) const

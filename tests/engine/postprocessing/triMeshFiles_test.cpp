@@ -100,6 +100,15 @@ TEST(triMeshFiles, writerGoesByTheLastThreeCharacters)
     const auto ply = tempFile("x.PLY");
     ASSERT_TRUE(m.writeToFile(ply.string(), false, nullptr));
     EXPECT_NE(slurp(ply).find("format binary_big_endian"), std::string::npos);
+    // Normals left behind by an added vertex are not written.
+    triMesh stale = quad();
+    stale.computeVertexFaceNormals(true);
+    stale.addVertex(5, 5, 5);
+    ASSERT_TRUE(stale.writeToFile(ply.string(), true, nullptr));
+    triMesh back;
+    ASSERT_TRUE(back.readFromFile(ply.string(), nullptr));
+    EXPECT_EQ(back.vn(), 5u);
+    EXPECT_FALSE(back.hasVN());
     // No dot is looked for: "meshpts" ends in PTS.
     ASSERT_TRUE(m.writeToFile(tempFile("meshpts").string(), false, nullptr));
 }
