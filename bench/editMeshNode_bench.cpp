@@ -3,8 +3,19 @@
 // against CGAL's extract_boundary_cycles + triangulate_hole, and the
 // face-face topology of a generated arch against OpenMesh building its
 // half-edge connectivity.
+//
+// With a display (Xvfb under ctest), the first frame of a generated arch:
+// the node's cache build (chunks of at most 20000 vertices, 16-bit indices)
+// and draw, flat and smooth, against one glBufferData per array and one
+// glDrawElements of the same data, each frame finished with glFinish.
+#include <GL/glew.h>
+
 #include "bench/archMesh.h"
+#include "bench/guiBenchSupport.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderingContext.h"
+#include "platform/gl/context.h"
 
 #include <CGAL/Polygon_mesh_processing/border.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
@@ -16,7 +27,9 @@
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -173,8 +186,146 @@ void BM_openMeshTopology(benchmark::State& state)
 BENCHMARK(BM_openMeshTopology)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
+// ---- first frame under a display
+
+constexpr int VIEW_SIZE = 800;
+using viewLoop = gui_bench::shownWindowLoopOf<VIEW_SIZE, VIEW_SIZE>;
+
+// The arch scaled into the unit cube (identity camera) at depth 0.5..0.9.
+VYR::MATH::matrix4<float> fitMatrix(const VYR::BENCH::archMesh& a)
+{
+    VYR::MATH::axisAlignedBox3<float> box;
+    for (const P& p : a.positions)
+        box.add(p);
+    const P c = (box.minimum + box.maximum) * 0.5f, d = box.maximum - box.minimum;
+    const float s = 0.8f / std::max({d.x, d.y, d.z});
+    VYR::MATH::matrix4<float> m;
+    m.m[0] = m.m[5] = m.m[10] = s;
+    m.m[12] = -c.x * s;
+    m.m[13] = -c.y * s;
+    m.m[14] = -c.z * s + 0.5f;
+    return m;
+}
+
+// Every iteration invalidates the node's caches: the frame rebuilds and
+// uploads every chunk, then draws. range(1): 0 flat, 1 smooth.
+void BM_nodeFirstFrameGL(benchmark::State& state)
+{
+    viewLoop w;
+    const VYR::BENCH::archMesh& a = arch(unsigned(state.range(0)));
+    editMeshNode node;
+    node.getEditMesh()->buildFromTriangles(a.positions, a.triangles);
+    node.setTransformMatrix(fitMatrix(a));
+    node.setSurfaceDisplayMode(state.range(1) ? editMeshNode::MESH_SHADING_SMOOTH : editMeshNode::MESH_SHADING_FLAT);
+    node.computeVertexFaceNormalizedNormals(true);
+    VYR::RENDERING::cameraState camera;
+    camera.initProjectionMatrix(VYR::MATH::matrix4<float>());
+    camera.initViewMatrix(VYR::MATH::matrix4<float>());
+    w.window->scene = [&] {
+        VYR::RENDERING::renderingContext* rc = w.window->getRenderingContext();
+        rc->getCameraStack()->pushCameraState(&camera, true);
+        node.render(rc);
+        rc->getCameraStack()->popCameraState(true);
+    };
+    w.frame();
+    for (auto _ : state) {
+        node.invalidateRenderData();
+        w.frame();
+    }
+    w.window->scene = nullptr;
+    node.discard();
+    state.counters["chunks"] = double(node.getEditMesh()->chunkLists[0].size());
+}
+
+// The same triangles uploaded in one buffer per array (positions, normals,
+// colours; one vertex per corner when flat, shared when smooth) and one
+// 32-bit index buffer, drawn by one glDrawElements.
+void BM_glBufferDataFirstFrame(benchmark::State& state)
+{
+    viewLoop w;
+    const VYR::BENCH::archMesh& a = arch(unsigned(state.range(0)));
+    const bool smooth = state.range(1) != 0;
+    std::vector<P> positions, normals;
+    std::vector<std::uint32_t> colors, indices;
+    if (smooth) {
+        positions = a.positions;
+        normals.assign(a.positions.size(), P{0, 0, 1});
+        indices = a.triangles;
+    } else {
+        for (std::size_t k = 0; k < a.triangles.size(); ++k) {
+            positions.push_back(a.positions[a.triangles[k]]);
+            indices.push_back(static_cast<std::uint32_t>(k));
+        }
+        normals.assign(positions.size(), P{0, 0, 1});
+    }
+    colors.assign(positions.size(), 0xFF646464u);
+    const VYR::MATH::matrix4<float> fit = fitMatrix(a);
+    GLuint buffers[4];
+    w.window->scene = [&] {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(fit.m);
+        glGenBuffers(4, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * sizeof(P)), positions.data(), GL_STATIC_DRAW);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(normals.size() * sizeof(P)), normals.data(), GL_STATIC_DRAW);
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colors.size() * 4), colors.data(), GL_STATIC_DRAW);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDeleteBuffers(4, buffers);
+    };
+    for (auto _ : state)
+        w.frame();
+    w.window->scene = nullptr;
+}
+
+// The display benchmarks, registered only when a window opens and draws.
+void registerDisplayBenchmarks()
+{
+    if (!std::getenv("DISPLAY"))
+        return;
+    plat::window::useHeadlessVideo(false);
+    if (!plat::window::startVideo())
+        return;
+    plat::gl::setMaxSamples(0);
+    {
+        viewLoop probe;
+        if (!probe.shown())
+            return;
+    }
+    for (auto* b : {benchmark::RegisterBenchmark("BM_nodeFirstFrameGL", BM_nodeFirstFrameGL),
+                    benchmark::RegisterBenchmark("BM_glBufferDataFirstFrame", BM_glBufferDataFirstFrame)})
+        b->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_nodeHoleFilling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cgalHoleFilling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nodeFaceFaceTopology)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerDisplayBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,14 @@
 #pragma once
 
 #include "engine/gui/guiController.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/system/application.h"
+#include "platform/window/window.h"
+
+#include <GL/gl.h>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/winMain.h"
 
@@ -67,6 +75,71 @@ struct guiWindow {
     std::unique_ptr<VYR::SYSTEM::winMain> win;
     guiController* gui = nullptr;
     countingPainter* painter = nullptr;
+};
+
+struct rendererHolder {
+    VYR::RENDERING::renderGL renderer;
+};
+
+// A shown engine window of width x height whose scene is cleared every
+// frame (then drawn by `scene` when set) and whose controller draws through
+// the OpenGL renderer.
+template <int WIDTH, int HEIGHT>
+class shownWindowOf : public rendererHolder, public VYR::SYSTEM::winMain {
+public:
+    shownWindowOf()
+        : winMain(&renderer, nullptr, false, false, "")
+    {
+        setCaption("bench window");
+        const plat::win::POINT screen = plat::window::screenSize();
+        setRect2D(20, static_cast<float>(screen.y - 40 - HEIGHT), WIDTH, HEIGHT);
+    }
+    void draw() override
+    {
+        renderer.clearFrame(0.2f, 0.4f, 0.8f);
+        if (scene)
+            scene();
+        ++frames;
+    }
+    int frames = 0;
+    std::function<void()> scene;
+};
+
+// The window added to a loop and run until its first frame is drawn; not
+// shown() when no frame comes.
+template <int WIDTH, int HEIGHT>
+struct shownWindowLoopOf {
+    shownWindowLoopOf()
+    {
+        guiController::install();
+        font::setFaceLoader(&font::platformFaceLoader);
+        window = std::make_unique<shownWindowOf<WIDTH, HEIGHT>>();
+        app.addWin(window.get());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (window->frames == 0 && std::chrono::steady_clock::now() < end) {
+            app.runPass();
+            window->refresh();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        gui = static_cast<guiController*>(window->getGuiController());
+    }
+    ~shownWindowLoopOf()
+    {
+        if (window && window->getHWnd()) {
+            window->closeWindow();
+            app.runPass();
+        }
+    }
+    bool shown() const { return window->frames > 0; }
+    // The scene and the GUI drawn once, without the swap.
+    void frame()
+    {
+        window->drawFrame();
+        glFinish();
+    }
+    VYR::SYSTEM::application app;
+    std::unique_ptr<shownWindowOf<WIDTH, HEIGHT>> window;
+    guiController* gui = nullptr;
 };
 
 } // namespace gui_bench

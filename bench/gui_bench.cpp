@@ -173,64 +173,7 @@ float itemX(int i) { return static_cast<float>((i * 37) % (AREA_WIDTH - ITEM_WID
 float itemY(int i) { return static_cast<float>((i * 13) % (AREA_HEIGHT - ITEM_HEIGHT)); }
 std::string itemCaption(int i) { return "Panel " + std::to_string(i); }
 
-struct rendererHolder {
-    VYR::RENDERING::renderGL renderer;
-};
-
-// A shown engine window whose scene is cleared every frame and whose
-// controller draws through the OpenGL renderer.
-class shownWindow : public rendererHolder, public VYR::SYSTEM::winMain {
-public:
-    shownWindow()
-        : winMain(&renderer, nullptr, false, false, "")
-    {
-        setCaption("gui bench");
-        const plat::win::POINT screen = pw::screenSize();
-        setRect2D(20, static_cast<float>(screen.y - 40 - AREA_HEIGHT), AREA_WIDTH, AREA_HEIGHT);
-    }
-    void draw() override
-    {
-        renderer.clearFrame(0.2f, 0.4f, 0.8f);
-        ++frames;
-    }
-    int frames = 0;
-};
-
-// The window added to a loop and run until its first frame is drawn; null
-// when no frame comes.
-struct shownWindowLoop {
-    shownWindowLoop()
-    {
-        VYR::GUI::guiController::install();
-        font::setFaceLoader(&font::platformFaceLoader);
-        window = std::make_unique<shownWindow>();
-        app.addWin(window.get());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (window->frames == 0 && std::chrono::steady_clock::now() < end) {
-            app.runPass();
-            window->refresh();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        gui = static_cast<guiController*>(window->getGuiController());
-    }
-    ~shownWindowLoop()
-    {
-        if (window && window->getHWnd()) {
-            window->closeWindow();
-            app.runPass();
-        }
-    }
-    bool shown() const { return window->frames > 0; }
-    // The scene and the GUI drawn once, without the swap.
-    void frame()
-    {
-        window->drawFrame();
-        glFinish();
-    }
-    VYR::SYSTEM::application app;
-    std::unique_ptr<shownWindow> window;
-    guiController* gui = nullptr;
-};
+using shownWindowLoop = gui_bench::shownWindowLoopOf<AREA_WIDTH, AREA_HEIGHT>;
 
 void BM_UpdateAndRenderLabelledPanelsGL(benchmark::State& state)
 {

@@ -365,6 +365,8 @@ private:
     void edgesInRect(bool select, float x, float y, float w, float h, const viewportstate& viewport,
                      const cameraState& camera, const transformState& transform, std::vector<unsigned>& edges,
                      bool frontOnly);
+    void facesInCircle(bool select, float x, float y, float radius, const viewportstate& viewport,
+                       const cameraState& camera, const transformState& transform, bool frontOnly);
     void verticesInRect(bool select, float x, float y, float w, float h, const viewportstate& viewport,
                         const cameraState& camera, const transformState& transform, std::vector<unsigned>& vertices,
                         bool frontOnly);

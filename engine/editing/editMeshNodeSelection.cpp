@@ -322,8 +322,8 @@ unsigned editMeshNode::deselectFaceWithRect2D(float x, float y, float w, float h
     return before - mesh.selectedFaceCount;
 }
 
-void editMeshNode::selectFaceWithCircle(float x, float y, float radius, const viewportstate& vp,
-                                        const cameraState& cam, const transformState& tr, bool frontOnly)
+void editMeshNode::facesInCircle(bool select, float x, float y, float radius, const viewportstate& vp,
+                                 const cameraState& cam, const transformState& tr, bool frontOnly)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -333,7 +333,7 @@ void editMeshNode::selectFaceWithCircle(float x, float y, float radius, const vi
             // Deleted faces stay out of the selection, as with rectangles.
             if ((mesh.fflag[f] & editMesh::FACE_DELETED) || (frontOnly && isABackFace(f, projector)))
                 return;
-            mesh.selectFace(f);
+            select ? mesh.selectFace(f) : mesh.deselectFace(f);
         });
         return true;
     });
@@ -341,22 +341,16 @@ void editMeshNode::selectFaceWithCircle(float x, float y, float radius, const vi
         mesh.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
 }
 
+void editMeshNode::selectFaceWithCircle(float x, float y, float radius, const viewportstate& vp,
+                                        const cameraState& cam, const transformState& tr, bool frontOnly)
+{
+    facesInCircle(true, x, y, radius, vp, cam, tr, frontOnly);
+}
+
 void editMeshNode::deselectFaceWithCircle(float x, float y, float radius, const viewportstate& vp,
                                           const cameraState& cam, const transformState& tr, bool frontOnly)
 {
-    editLock guard(*this);
-    const projectorFunctor projector(vp, cam, tr);
-    const screenCircle circle{x, y, radius};
-    visitVerticesInRegion(projector, nullptr, &circle, [&](unsigned v) {
-        forFacesOfVertex(v, [&](unsigned f, unsigned) {
-            if ((mesh.fflag[f] & editMesh::FACE_DELETED) || (frontOnly && isABackFace(f, projector)))
-                return;
-            mesh.deselectFace(f);
-        });
-        return true;
-    });
-    if (!mesh.keepRenderCaches.cV())
-        mesh.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
+    facesInCircle(false, x, y, radius, vp, cam, tr, frontOnly);
 }
 
 void editMeshNode::edgesInRect(bool select, float x, float y, float w, float h, const viewportstate& vp,

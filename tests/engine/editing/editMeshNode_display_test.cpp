@@ -2,6 +2,7 @@
 // pixels: the surface alone by default, edges in face mode, yellow points in
 // vertex mode, the tinted overlay of a rectangle selection, picking through
 // the view of the last draw, and a scanned arch.
+#include "bench/archMesh.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStacks.h"
@@ -88,6 +89,28 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return drawn >= target; }));
         return screen();
     }
+    // Scales and turns the node into the view, looking along its thinnest
+    // extent (the occlusal view): the longest axis goes to x, the thinnest
+    // to z, at depths 0.55 to 0.95.
+    void fitIntoView()
+    {
+        const auto& box = node.computedBoundingBoxVert(true);
+        const P centre = (box.minimum + box.maximum) * 0.5f;
+        const P size = box.maximum - box.minimum;
+        const float s = 0.8f / std::max({size.x, size.y, size.z});
+        const float extent[3] = {size.x, size.y, size.z};
+        const float middle[3] = {centre.x, centre.y, centre.z};
+        int order[3] = {0, 1, 2};
+        std::sort(order, order + 3, [&](int l, int r) { return extent[l] > extent[r]; });
+        VYR::MATH::matrix4<float> fit(true);
+        for (int target = 0; target < 3; ++target) {
+            fit.m[order[target] * 4 + target] = s;
+            fit.m[12 + target] = -middle[order[target]] * s;
+        }
+        fit.m[14] += 0.5f;
+        fit.m[15] = 1;
+        node.setTransformMatrix(fit);
+    }
     static int countOf(const pt::Capture& c, const std::array<int, 3>& rgb)
     {
         int n = 0;
@@ -167,25 +190,7 @@ TEST_F(EditMeshNodeDisplay, aScannedArchLoadsAndDraws)
     ASSERT_TRUE(node.readStlFromFile(scan.string(), true, nullptr));
     ASSERT_GT(node.fn(), 1000u);
     node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));
-    // Fit its box into the view, at depths 0.55 to 0.95.
-    const auto& box = node.computedBoundingBoxVert(true);
-    const P centre = (box.minimum + box.maximum) * 0.5f;
-    const P size = box.maximum - box.minimum;
-    const float s = 0.8f / std::max({size.x, size.y, size.z});
-    // Looking along its thinnest extent (the occlusal view): the longest
-    // axis goes to x, the thinnest to z.
-    const float extent[3] = {size.x, size.y, size.z};
-    const float middle[3] = {centre.x, centre.y, centre.z};
-    int order[3] = {0, 1, 2};
-    std::sort(order, order + 3, [&](int l, int r) { return extent[l] > extent[r]; });
-    VYR::MATH::matrix4<float> fit(true);
-    for (int target = 0; target < 3; ++target) {
-        fit.m[order[target] * 4 + target] = s;
-        fit.m[12 + target] = -middle[order[target]] * s;
-    }
-    fit.m[14] += 0.5f;
-    fit.m[15] = 1;
-    node.setTransformMatrix(fit);
+    fitIntoView();
     pt::Capture c = frame();
     pt::writeArtifact(c, "engine_editing", "arch");
     const int covered = c.width * c.height - countOf(c, cleared);
@@ -197,4 +202,20 @@ TEST_F(EditMeshNodeDisplay, aScannedArchLoadsAndDraws)
     c = frame();
     pt::writeArtifact(c, "engine_editing", "arch_vertices");
     EXPECT_GT(countOf(c, yellow), 1000);
+}
+
+TEST_F(EditMeshNodeDisplay, aGeneratedMillionTriangleArchDraws)
+{
+    const VYR::BENCH::archMesh arch = VYR::BENCH::makeArchMesh(1000000, 3);
+    ASSERT_TRUE(node.getEditMesh()->buildFromTriangles(arch.positions, arch.triangles));
+    node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));
+    fitIntoView();
+    const pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "generated_arch");
+    EXPECT_GT(c.width * c.height - countOf(c, cleared), c.width * c.height / 40);
+    // More than one surface chunk of at most 20000 vertices.
+    const auto& chunks = node.getEditMesh()->chunkLists[editMesh::CHUNK_SURFACE];
+    EXPECT_GT(chunks.size(), 25u);
+    for (const auto& chunk : chunks)
+        EXPECT_LE(chunk->chunkElementCount, 20000u);
 }
