@@ -3,23 +3,32 @@
 // boxes over a list of element indices that the build permutes so that every
 // leaf owns one contiguous run of it.
 //
-// Build: top-down spatial bisection. A node whose run is longer than the
-// leaf size is cut at the midpoint of its longest box extent (ties: x over
-// the others, y over z) and its run partitioned in place by the elements'
-// partition keys (face centroids, vertex positions); keys equal to the split
-// value go left, unordered (NaN) keys go right. An empty side gets no node.
-// A run that halving cannot separate (all keys equal, or a cell that no
-// longer shrinks in float) stays one oversized leaf, so the build ends on
-// duplicate faces and coincident vertices. Face trees widen the root cell by
-// 1e-6; every leaf box then grows to its elements' full bounds (all corners
-// of a face, the positions of a vertex run) and the growth is carried to
-// every ancestor, so a box always contains what lies below it.
+// Build. Face trees: top-down binned surface-area heuristic over the face
+// keys (centroids): every node longer than the leaf size is split where 16
+// bins per axis predict the cheapest traversal, or at the median when all
+// its keys coincide; every box is the exact bound of the faces below it,
+// and the root's also holds its keys widened by 1e-6. Vertex trees: top-down
+// spatial bisection: a node whose run is longer than the leaf size is cut
+// at the midpoint of its longest box extent (ties: x over the others, y over
+// z) and its run partitioned in place by the positions; keys equal to the
+// split value go left, unordered (NaN) keys go right; an empty side gets no
+// node; a run that halving cannot separate (all keys equal, or a cell that
+// no longer shrinks in float) stays one oversized leaf. Vertex leaf boxes
+// then grow to hold their positions and the growth is carried to every
+// ancestor, so a box always contains what lies below it.
 //
-// Storage: one flat node table (the root is node 0) and one index list.
-// Leaf identifiers are node indices, valid until the next build. Children
-// always come after their parent in the table. Traversals run over an
-// explicit stack and never recurse; they set bit 0 of the visit flags of the
-// nodes they enter, so one tree is queried by one thread at a time.
+// Storage: one flat node table in pre-order (the root is node 0, a node's
+// first child follows it) and one index list, plus a compact 32-byte copy
+// of every node's box and links that the traversals read. Leaf identifiers
+// are node indices, valid until the next build; comparing two of them
+// compares their places in pre-order. An owner that changes node boxes
+// calls refit() before querying again.
+//
+// Traversals run over an explicit stack and never recurse. The leaf
+// collectors set bit 0 of the visit flags of the nodes they enter (an
+// atomic store, so concurrent queries stay well defined); every other query
+// (the element queries of the indexes, the nearest searches) only reads the
+// tree, so any number of threads may run them on one tree at a time.
 //
 // The element adaptor W supplies (see elementWraps.h):
 //   static constexpr bool isFace;       face tree or vertex tree
@@ -29,6 +38,8 @@
 //                                       every point the element spans
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -80,6 +91,18 @@ struct bbnode {
   axisAlignedBox3<float> box() const { return {min[0], min[1], min[2], max[0], max[1], max[2]}; }
 };
 
+// The traversal copy of a node: its box, and either its run (a leaf: first
+// element position and count > 0) or its children (count 0: the first child
+// is the next node, the second one is `second`, -1 when there is one child).
+// A node with neither (the root of a tree over nothing) has count -1.
+struct packedNode {
+  float min[3];
+  std::int32_t second;
+  float max[3];
+  std::int32_t count;
+};
+static_assert(sizeof(packedNode) == 32);
+
 namespace DETAIL {
 
 // Per-axis bounds that ignore unordered (NaN) coordinates.
@@ -108,6 +131,8 @@ class bbtree {
   std::vector<std::uint32_t> indices;
   // The node table; empty when the tree is empty, else node 0 is the root.
   std::vector<bbnode> nodes;
+  // What the traversals read: nodes[i]'s box and links, compactly.
+  std::vector<packedNode> packed;
 
   bbtree() = default;
   virtual ~bbtree() = default;
@@ -124,6 +149,8 @@ class bbtree {
   void releaseNodes() {
     nodes.clear();
     nodes.shrink_to_fit();
+    packed.clear();
+    packed.shrink_to_fit();
   }
   bool hasRoot() const { return !nodes.empty(); }
   // The root's box; the tree must have a root.
@@ -131,8 +158,9 @@ class bbtree {
   // The node of a leaf identifier (or any node index).
   const bbnode& node(unsigned id) const { return nodes[id]; }
   bbnode& node(unsigned id) { return nodes[id]; }
-  // Grows every inner box to hold its children's boxes, bottom-up; for an
-  // owner that recomputed leaf boxes after moving elements.
+  // Grows every inner box to hold its children's boxes, bottom-up, and
+  // refreshes the traversal copy; for an owner that recomputed leaf boxes
+  // after moving elements.
   void refit();
 
   // ---- Leaf collectors: append the identifiers of the leaves whose box and
@@ -175,41 +203,64 @@ class bbtree {
 
   // ---- Generic traversal, for the queries built on the tree.
 
-  // Calls leaf(id) for every leaf whose box and ancestors pass test(node).
+  // Calls leaf(id) for every leaf whose box and ancestors pass test(node),
+  // in pre-order. Only with markVisits does it write to the tree.
   template <class NodeTest, class LeafFn>
   void traverse(NodeTest&& test, LeafFn&& leaf, bool markVisits);
-  // Branch and bound: calls element(index, bestSoFar) for the elements of the
-  // leaves in order of their box distance to p, skipping every box farther
-  // than the best distance so far (started at maxDistance). element returns
-  // the distance it found (or something not below the best).
-  template <class ElementDistance>
-  void nearest(const point3<float>& p, float maxDistance, ElementDistance&& element);
+  template <class NodeTest, class LeafFn>
+  void traverse(NodeTest&& test, LeafFn&& leaf) const;
+  // Branch and bound: calls element(index) for the elements of the leaves in
+  // order of their box distance to p, nearer child first, skipping every box
+  // farther than best, which element lowers as it finds nearer elements.
+  template <class ElementFn>
+  void nearest(const point3<float>& p, const float& best, ElementFn&& element) const;
+  // The same along the whole line through origin: calls leaf(id) for the
+  // leaves in order of the smallest |t| of their box's stretch of the line
+  // (origin + t·direction), skipping every box whose stretch lies farther
+  // than bestT, which leaf lowers as it finds hits.
+  template <class LeafFn>
+  void nearestOnLine(const point3<float>& origin, const point3<float>& direction, const float& bestT,
+                     LeafFn&& leaf) const;
 
   // Box tests, shared by collectors, counters and element queries.
+  // The slab test on the box as stored (grown by the thickness): touching
+  // counts and the whole line through the origin is followed, so boxes
+  // behind the origin pass. A ray lying in a slab's plane keeps that slab.
   struct rayTest {
-    ray3<float> ray;
-    point3<float> inverse;
-    unsigned char sign[3];
+    point3<float> origin, inverse;
     float grow;
-    rayTest(const point3<float>& origin, const point3<float>& direction, float thickness)
-        : ray(origin, direction), grow(thickness) {
-      for (int k = 0; k < 3; ++k) {
-        inverse[k] = 1.0f / direction[k];
-        sign[k] = inverse[k] < 0.0f ? 1 : 0;
-      }
+    rayTest(const point3<float>& o, const point3<float>& direction, float thickness) : origin(o), grow(thickness) {
+      for (int k = 0; k < 3; ++k) inverse[k] = 1.0f / direction[k];
     }
-    bool operator()(const bbnode& n) const {
-      const point3<float> mn(n.min), mx(n.max);
-      const point3<float> half = (mx - mn) * 0.5f + grow;
-      const point3<float> center = (mn + mx) * 0.5f;
-      float t;
-      return intersection<float>::ray3AxisAlignedBox3(center, half, ray, inverse, sign, t);
+    // The stretch [t0, t1] of the line inside the box; false when it misses.
+    template <class N>
+    bool interval(const N& n, float& t0, float& t1) const {
+      float lo = -INFINITY, hi = INFINITY;
+      for (int k = 0; k < 3; ++k) {
+        const float a = (n.min[k] - grow - origin[k]) * inverse[k];
+        const float b = (n.max[k] + grow - origin[k]) * inverse[k];
+        const float near = a < b ? a : b, far = a < b ? b : a;
+        // 0·inf (the origin on a slab plane of a parallel ray) is NaN and
+        // leaves the interval as it is.
+        if (near > lo) lo = near;
+        if (far < hi) hi = far;
+      }
+      t0 = lo;
+      t1 = hi;
+      // Rounding of the two plane crossings may not cut away a touching box.
+      return lo <= hi || lo - hi <= 4.8e-7f * (std::fabs(lo) + std::fabs(hi));
+    }
+    template <class N>
+    bool operator()(const N& n) const {
+      float t0, t1;
+      return interval(n, t0, t1);
     }
   };
   struct sphereTest {
     point3<float> c;
     float r2;
-    bool operator()(const bbnode& n) const {
+    template <class N>
+    bool operator()(const N& n) const {
       float d2 = 0;
       for (int k = 0; k < 3; ++k) {
         if (c[k] < n.min[k]) {
@@ -225,7 +276,8 @@ class bbtree {
   };
   struct pointTest {
     point3<float> p;
-    bool operator()(const bbnode& n) const {
+    template <class N>
+    bool operator()(const N& n) const {
       return n.min[0] <= p.x && p.x <= n.max[0] && n.min[1] <= p.y && p.y <= n.max[1] && n.min[2] <= p.z &&
              p.z <= n.max[2];
     }
@@ -233,7 +285,8 @@ class bbtree {
   struct planeTest {
     point3<float> n;
     float h;
-    bool operator()(const bbnode& b) const {
+    template <class N>
+    bool operator()(const N& b) const {
       // The extreme values of n·x over the box, with a margin for the
       // rounding of the element test's n·v - h and its EPSILON.
       float lo = 0, hi = 0, scale = std::fabs(h);
@@ -260,7 +313,8 @@ class bbtree {
       y0 -= margin;
       y1 += margin;
     }
-    bool operator()(const bbnode& n) const {
+    template <class N>
+    bool operator()(const N& n) const {
       float lx = INFINITY, hx = -INFINITY, ly = INFINITY, hy = -INFINITY;
       for (unsigned c = 0; c < 8; ++c) {
         const point3<float> corner((c & 1) ? n.max[0] : n.min[0], (c & 2) ? n.max[1] : n.min[1],
@@ -277,7 +331,8 @@ class bbtree {
   };
   struct boxTest {
     point3<float> mn, mx;
-    bool operator()(const bbnode& n) const {
+    template <class N>
+    bool operator()(const N& n) const {
       return mx.x >= n.min[0] && mn.x <= n.max[0] && mx.y >= n.min[1] && mn.y <= n.max[1] && mx.z >= n.min[2] &&
              mn.z <= n.max[2];
     }
@@ -296,9 +351,22 @@ class bbtree {
         test, [&](unsigned) { ++c; }, markVisits);
     return c;
   }
-  void split(unsigned leafSize);
+  // One face during the build: its bounds and its key.
+  struct faceRecord {
+    float lo[3], hi[3], key[3];
+    std::uint32_t index;
+  };
+  void splitFaces(unsigned leafSize);
+  std::uint32_t chooseFaceSplit(std::vector<faceRecord>& records, std::uint32_t begin, std::uint32_t end);
+  void splitVertices(unsigned leafSize);
   void growLeaf(bbnode& leaf);
   bool runIsInseparable(const bbnode& n) const;
+  void toPreOrder();
+  void syncPacked();
+  void mark(unsigned id) {
+    std::atomic_ref<std::uint32_t> flags(nodes[id].visitFlags);
+    if (!(flags.load(std::memory_order_relaxed) & 1u)) flags.fetch_or(1u, std::memory_order_relaxed);
+  }
 };
 
 // ---------------------------------------------------------------- build
@@ -311,28 +379,26 @@ void bbtree<W>::build(const W* adaptor, unsigned n, unsigned reserve, unsigned l
   indices.reserve(reserve > n ? reserve : n);
   nodes.reserve(2u * (n / (leafSize ? leafSize : 1u)) + 8u);
   nodes.emplace_back();
-  for (unsigned i = 0; i < n; ++i) indices.push_back(i);
   elem = adaptor;
 
   bbnode& root = nodes[0];
-  DETAIL::boundsAccumulator keys;
-  for (unsigned i = 0; i < n; ++i) keys.add(elem->key(i));
-  for (int k = 0; k < 3; ++k) {
-    if (keys.axisEmpty(k)) continue;  // no ordered key on this axis: stays empty
-    root.min[k] = keys.lo[k];
-    root.max[k] = keys.hi[k];
-  }
-  if constexpr (W::isFace) {
-    // The float 1e-6, widened in double and rounded back.
-    constexpr double widen = 9.999999974752427e-07;
-    for (int k = 0; k < 3; ++k) {
-      root.min[k] = float(double(root.min[k]) - widen);
-      root.max[k] = float(double(root.max[k]) + widen);
-    }
-  }
   root.first = 0;
   root.last = std::int32_t(n) - 1;
-  split(leafSize);
+  if constexpr (W::isFace) {
+    splitFaces(leafSize);
+  } else {
+    for (unsigned i = 0; i < n; ++i) indices.push_back(i);
+    DETAIL::boundsAccumulator keys;
+    for (unsigned i = 0; i < n; ++i) keys.add(elem->key(i));
+    for (int k = 0; k < 3; ++k) {
+      if (keys.axisEmpty(k)) continue;  // no ordered key on this axis: stays empty
+      root.min[k] = keys.lo[k];
+      root.max[k] = keys.hi[k];
+    }
+    splitVertices(leafSize);
+    toPreOrder();
+  }
+  refit();
 }
 
 template <class W>
@@ -368,10 +434,181 @@ void bbtree<W>::growLeaf(bbnode& leaf) {
 }
 
 template <class W>
-void bbtree<W>::split(unsigned leafSize) {
+std::uint32_t bbtree<W>::chooseFaceSplit(std::vector<faceRecord>& r, std::uint32_t begin, std::uint32_t end) {
+  constexpr int BINS = 16;
+  DETAIL::boundsAccumulator keys;
+  for (std::uint32_t i = begin; i < end; ++i) keys.add(point3<float>(r[i].key[0], r[i].key[1], r[i].key[2]));
+  struct bin {
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    std::uint32_t count = 0;
+  };
+  auto area = [](const float lo[3], const float hi[3]) {
+    const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+    return x * y + y * z + z * x;
+  };
+  float bestCost = INFINITY;
+  int bestAxis = -1, bestBin = 0;
+  float bestLo = 0, bestScale = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float extent = keys.hi[axis] - keys.lo[axis];
+    if (!(extent > 0.0f) || extent == INFINITY) continue;
+    const float lo = keys.lo[axis], scale = float(BINS) * 0.99999f / extent;
+    bin bins[BINS];
+    for (std::uint32_t i = begin; i < end; ++i) {
+      const float x = (r[i].key[axis] - lo) * scale;
+      // NaN and anything past the top go to the last bin.
+      const int b = x >= 0.0f ? (x < float(BINS - 1) ? int(x) : BINS - 1) : (x < 0.0f ? 0 : BINS - 1);
+      bin& t = bins[b];
+      ++t.count;
+      for (int k = 0; k < 3; ++k) {
+        if (r[i].lo[k] < t.lo[k]) t.lo[k] = r[i].lo[k];
+        if (r[i].hi[k] > t.hi[k]) t.hi[k] = r[i].hi[k];
+      }
+    }
+    // Costs of splitting after bin b, swept from the right, then the left.
+    float rightArea[BINS];
+    std::uint32_t rightCount[BINS];
+    bin acc;
+    for (int b = BINS - 1; b > 0; --b) {
+      acc.count += bins[b].count;
+      for (int k = 0; k < 3; ++k) {
+        acc.lo[k] = std::min(acc.lo[k], bins[b].lo[k]);
+        acc.hi[k] = std::max(acc.hi[k], bins[b].hi[k]);
+      }
+      rightArea[b] = acc.count ? area(acc.lo, acc.hi) : 0.0f;
+      rightCount[b] = acc.count;
+    }
+    acc = bin();
+    for (int b = 0; b + 1 < BINS; ++b) {
+      acc.count += bins[b].count;
+      for (int k = 0; k < 3; ++k) {
+        acc.lo[k] = std::min(acc.lo[k], bins[b].lo[k]);
+        acc.hi[k] = std::max(acc.hi[k], bins[b].hi[k]);
+      }
+      if (acc.count == 0 || rightCount[b + 1] == 0) continue;
+      const float cost = area(acc.lo, acc.hi) * float(acc.count) + rightArea[b + 1] * float(rightCount[b + 1]);
+      if (cost < bestCost) {
+        bestCost = cost;
+        bestAxis = axis;
+        bestBin = b;
+        bestLo = lo;
+        bestScale = scale;
+      }
+    }
+  }
+  if (bestAxis >= 0) {
+    auto left = [&](const faceRecord& f) {
+      const float x = (f.key[bestAxis] - bestLo) * bestScale;
+      const int b = x >= 0.0f ? (x < float(BINS - 1) ? int(x) : BINS - 1) : (x < 0.0f ? 0 : BINS - 1);
+      return b <= bestBin;
+    };
+    const auto mid = std::partition(r.begin() + begin, r.begin() + end, left);
+    const auto m = std::uint32_t(mid - r.begin());
+    if (m != begin && m != end) return m;
+  }
+  // Keys that bins cannot separate (all equal, or unordered): halves by
+  // place along the widest key extent.
+  int axis = 0;
+  float widest = -1;
+  for (int k = 0; k < 3; ++k) {
+    const float e = keys.axisEmpty(k) ? 0.0f : keys.hi[k] - keys.lo[k];
+    if (e > widest) widest = e, axis = k;
+  }
+  const std::uint32_t mid = begin + (end - begin) / 2;
+  std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end, [&](const faceRecord& a, const faceRecord& b) {
+    // NaN keys sort last.
+    const float x = a.key[axis], y = b.key[axis];
+    return x == x && (y != y || x < y);
+  });
+  return mid;
+}
+
+template <class W>
+void bbtree<W>::splitFaces(unsigned leafSize) {
+  if (leafSize == 0) leafSize = 1;
+  const std::uint32_t n = std::uint32_t(nodes[0].last + 1);
+  std::vector<faceRecord> records(n);
+  DETAIL::boundsAccumulator keys;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    faceRecord& f = records[i];
+    const point3<float> key = elem->key(i);
+    keys.add(key);
+    DETAIL::boundsAccumulator b;
+    elem->forEachBoundPoint(i, [&](const point3<float>& p) { b.add(p); });
+    for (int k = 0; k < 3; ++k) {
+      f.lo[k] = b.lo[k];
+      f.hi[k] = b.hi[k];
+      f.key[k] = key[k];
+    }
+    f.index = i;
+  }
+  // The root: its keys' bounds widened by the float 1e-6 (in double,
+  // rounded back), grown below by its faces.
+  bbnode& root = nodes[0];
+  for (int k = 0; k < 3; ++k) {
+    if (keys.axisEmpty(k)) continue;
+    root.min[k] = keys.lo[k];
+    root.max[k] = keys.hi[k];
+  }
+  constexpr double widen = 9.999999974752427e-07;
+  for (int k = 0; k < 3; ++k) {
+    root.min[k] = float(double(root.min[k]) - widen);
+    root.max[k] = float(double(root.max[k]) + widen);
+  }
+  struct task {
+    std::uint32_t begin, end;
+    std::int32_t parent;
+    std::uint16_t depth;
+  };
+  std::vector<task> stack;
+  stack.reserve(128);
+  stack.push_back({0, n, -1, 0});
+  while (!stack.empty()) {
+    const task t = stack.back();
+    stack.pop_back();
+    std::int32_t id = 0;
+    if (t.parent >= 0) {
+      // Pre-order: the left task is taken right after its parent.
+      id = std::int32_t(nodes.size());
+      nodes.emplace_back();
+      bbnode& p = nodes[t.parent];
+      (p.left == -1 ? p.left : p.right) = id;
+      nodes[id].parent = t.parent;
+      nodes[id].depth = t.depth;
+    }
+    if (t.end - t.begin <= leafSize) {
+      bbnode& leaf = nodes[id];
+      leaf.first = std::int32_t(t.begin);
+      leaf.last = std::int32_t(t.end) - 1;
+      DETAIL::boundsAccumulator b;
+      for (std::uint32_t i = t.begin; i < t.end; ++i) {
+        b.add(point3<float>(records[i].lo[0], records[i].lo[1], records[i].lo[2]));
+        b.add(point3<float>(records[i].hi[0], records[i].hi[1], records[i].hi[2]));
+      }
+      float lo[3], hi[3];
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = b.axisEmpty(k) ? 1.0f : b.lo[k];
+        hi[k] = b.axisEmpty(k) ? -1.0f : b.hi[k];
+      }
+      leaf.extendMaxMinBox(lo);
+      leaf.extendMaxMinBox(hi);
+      continue;
+    }
+    nodes[id].first = nodes[id].last = -1;
+    const std::uint32_t mid = chooseFaceSplit(records, t.begin, t.end);
+    const std::uint16_t depth = std::uint16_t(t.depth + 1);
+    stack.push_back({mid, t.end, id, depth});
+    stack.push_back({t.begin, mid, id, depth});
+  }
+  indices.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) indices[i] = records[i].index;
+}
+
+template <class W>
+void bbtree<W>::splitVertices(unsigned leafSize) {
   if (leafSize == 0) leafSize = 1;
   std::vector<std::int32_t> stack;
-  stack.reserve(1024);
+  stack.reserve(1000);
   stack.push_back(0);
   while (!stack.empty()) {
     const std::int32_t id = stack.back();
@@ -448,7 +685,32 @@ void bbtree<W>::split(unsigned leafSize) {
     if (L != -1) stack.push_back(L);
     if (R != -1) stack.push_back(R);
   }
-  refit();
+}
+
+template <class W>
+void bbtree<W>::toPreOrder() {
+  std::vector<std::int32_t> order;
+  order.reserve(nodes.size());
+  std::vector<std::int32_t> stack{0};
+  while (!stack.empty()) {
+    const std::int32_t id = stack.back();
+    stack.pop_back();
+    order.push_back(id);
+    if (nodes[id].right != -1) stack.push_back(nodes[id].right);
+    if (nodes[id].left != -1) stack.push_back(nodes[id].left);
+  }
+  std::vector<std::int32_t> place(nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) place[order[i]] = std::int32_t(i);
+  std::vector<bbnode> sorted;
+  sorted.reserve(nodes.size());
+  for (std::int32_t id : order) {
+    bbnode n = nodes[id];
+    if (n.left != -1) n.left = place[n.left];
+    if (n.right != -1) n.right = place[n.right];
+    if (n.parent != -1) n.parent = place[n.parent];
+    sorted.push_back(n);
+  }
+  nodes.swap(sorted);
 }
 
 template <class W>
@@ -461,6 +723,30 @@ void bbtree<W>::refit() {
     p.extendMaxMinBox(c.min);
     p.extendMaxMinBox(c.max);
   }
+  syncPacked();
+}
+
+template <class W>
+void bbtree<W>::syncPacked() {
+  packed.resize(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const bbnode& n = nodes[i];
+    packedNode& p = packed[i];
+    for (int k = 0; k < 3; ++k) {
+      p.min[k] = n.min[k];
+      p.max[k] = n.max[k];
+    }
+    if (n.isLeaf()) {
+      p.second = n.first;
+      p.count = std::int32_t(n.elementCount());
+    } else if (n.hasChildren()) {
+      p.count = 0;
+      p.second = n.left != -1 && n.right != -1 ? n.right : -1;
+    } else {
+      p.count = -1;
+      p.second = -1;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- traversal
@@ -468,44 +754,77 @@ void bbtree<W>::refit() {
 template <class W>
 template <class NodeTest, class LeafFn>
 void bbtree<W>::traverse(NodeTest&& test, LeafFn&& leaf, bool markVisits) {
-  if (nodes.empty() || !test(nodes[0])) return;
+  if (!markVisits) {
+    static_cast<const bbtree&>(*this).traverse(test, leaf);
+    return;
+  }
+  if (packed.empty() || !test(packed[0])) return;
   DETAIL::traversalStack<std::int32_t> stack;
   stack.push(0);
   while (!stack.empty()) {
     const std::int32_t id = stack.pop();
-    bbnode& n = nodes[id];
-    if (markVisits) n.visitFlags |= 1u;
-    if (n.isLeaf()) {
+    const packedNode& n = packed[id];
+    mark(unsigned(id));
+    if (n.count > 0) {
       leaf(unsigned(id));
       continue;
     }
+    if (n.count < 0) continue;
     // Both children are tested before either is entered.
-    const bool l = n.left != -1 && test(nodes[n.left]);
-    const bool r = n.right != -1 && test(nodes[n.right]);
-    if (r) stack.push(n.right);
-    if (l) stack.push(n.left);
+    const bool l = test(packed[id + 1]);
+    const bool r = n.second != -1 && test(packed[n.second]);
+    if (r) stack.push(n.second);
+    if (l) stack.push(id + 1);
   }
 }
 
 template <class W>
-template <class ElementDistance>
-void bbtree<W>::nearest(const point3<float>& p, float maxDistance, ElementDistance&& element) {
-  if (nodes.empty() || p.x != p.x || p.y != p.y || p.z != p.z) return;
+template <class NodeTest, class LeafFn>
+void bbtree<W>::traverse(NodeTest&& test, LeafFn&& leaf) const {
+  if (packed.empty() || !test(packed[0])) return;
+  DETAIL::traversalStack<std::int32_t> stack;
+  std::int32_t id = 0;
+  for (;;) {
+    const packedNode& n = packed[id];
+    if (n.count == 0) {
+      const bool l = test(packed[id + 1]);
+      const bool r = n.second != -1 && test(packed[n.second]);
+      if (l) {
+        if (r) stack.push(n.second);
+        id = id + 1;
+        continue;
+      }
+      if (r) {
+        id = n.second;
+        continue;
+      }
+    } else if (n.count > 0) {
+      leaf(unsigned(id));
+    }
+    if (stack.empty()) return;
+    id = stack.pop();
+  }
+}
+
+template <class W>
+template <class ElementFn>
+void bbtree<W>::nearest(const point3<float>& p, const float& best, ElementFn&& element) const {
+  if (packed.empty() || p.x != p.x || p.y != p.y || p.z != p.z) return;
   // Box distances and element distances are rounded differently; a box is
   // skipped only when it is farther than the best by more than the rounding
   // of coordinates of this size can explain.
   float scale = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
-  for (int k = 0; k < 3; ++k) scale += std::fabs(nodes[0].min[k]) + std::fabs(nodes[0].max[k]);
+  for (int k = 0; k < 3; ++k) scale += std::fabs(packed[0].min[k]) + std::fabs(packed[0].max[k]);
   const float slack = 16.0f * mathBase<float>::EPSILON() * scale;
-  auto boxDistance2 = [&](const bbnode& n) {
+  auto boxDistance2 = [&](const packedNode& n) {
     float d2 = 0;
     for (int k = 0; k < 3; ++k) {
-      const float d = p[k] < n.min[k] ? n.min[k] - p[k] : (p[k] > n.max[k] ? p[k] - n.max[k] : 0.0f);
+      const float a = n.min[k] - p[k], b = p[k] - n.max[k];
+      const float d = a > b ? (a > 0.0f ? a : 0.0f) : (b > 0.0f ? b : 0.0f);
       d2 += d * d;
     }
     return d2;
   };
-  float best = maxDistance;
   auto farther = [&](float d2) {
     const float bound = best + slack;
     return d2 > bound * bound;
@@ -515,26 +834,79 @@ void bbtree<W>::nearest(const point3<float>& p, float maxDistance, ElementDistan
     float d2;
   };
   DETAIL::traversalStack<entry> stack;
-  stack.push({0, boxDistance2(nodes[0])});
-  while (!stack.empty()) {
-    const entry e = stack.pop();
-    if (farther(e.d2)) continue;
-    bbnode& n = nodes[e.id];
-    n.visitFlags |= 1u;
-    if (n.isLeaf()) {
-      for (std::int32_t i = n.first; i <= n.last; ++i) {
-        const float d = element(indices[i], best);
-        if (d < best) best = d;
+  entry e{0, boxDistance2(packed[0])};
+  for (;;) {
+    if (!farther(e.d2)) {
+      const packedNode& n = packed[e.id];
+      if (n.count > 0) {
+        for (std::int32_t i = n.second, end = n.second + n.count; i < end; ++i) element(indices[i]);
+      } else if (n.count == 0) {
+        entry a{e.id + 1, boxDistance2(packed[e.id + 1])};
+        if (n.second != -1) {
+          entry b{n.second, boxDistance2(packed[n.second])};
+          // The nearer child is entered first; ties go to the first.
+          if (b.d2 < a.d2) std::swap(a, b);
+          if (!farther(b.d2)) stack.push(b);
+        }
+        e = a;
+        continue;
       }
-      continue;
     }
-    entry l{n.left, 0}, r{n.right, 0};
-    if (l.id != -1) l.d2 = boxDistance2(nodes[l.id]);
-    if (r.id != -1) r.d2 = boxDistance2(nodes[r.id]);
-    // The nearer child is entered first; ties go left.
-    if (l.id != -1 && r.id != -1 && r.d2 < l.d2) std::swap(l, r);
-    if (r.id != -1 && !farther(r.d2)) stack.push(r);
-    if (l.id != -1 && !farther(l.d2)) stack.push(l);
+    if (stack.empty()) return;
+    e = stack.pop();
+  }
+}
+
+template <class W>
+template <class LeafFn>
+void bbtree<W>::nearestOnLine(const point3<float>& origin, const point3<float>& direction, const float& bestT,
+                              LeafFn&& leaf) const {
+  if (packed.empty()) return;
+  const rayTest test(origin, direction, 0.0f);
+  // The box stretches and the hits are rounded differently; a box is skipped
+  // only when it lies farther than the best by more than that rounding.
+  float scale = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
+  for (int k = 0; k < 3; ++k) scale += std::fabs(packed[0].min[k]) + std::fabs(packed[0].max[k]);
+  const float dmax = std::max(std::fabs(direction.x), std::max(std::fabs(direction.y), std::fabs(direction.z)));
+  if (!(dmax > 0.0f)) return;
+  const float slack = 64.0f * mathBase<float>::EPSILON() * scale / dmax;
+  struct entry {
+    std::int32_t id;
+    float t;  // the least |t| of the box's stretch
+  };
+  auto enter = [&](std::int32_t id, entry& out) {
+    float t0, t1;
+    if (!test.interval(packed[id], t0, t1)) return false;
+    out = {id, t0 > 0.0f ? t0 : (t1 < 0.0f ? -t1 : 0.0f)};
+    return true;
+  };
+  auto farther = [&](float t) { return t > bestT + slack; };
+  DETAIL::traversalStack<entry> stack;
+  entry e;
+  if (!enter(0, e)) return;
+  for (;;) {
+    if (!farther(e.t)) {
+      const packedNode& n = packed[e.id];
+      if (n.count > 0) {
+        leaf(unsigned(e.id));
+      } else if (n.count == 0) {
+        entry a, b;
+        const bool ha = enter(e.id + 1, a);
+        const bool hb = n.second != -1 && enter(n.second, b);
+        if (ha && hb) {
+          if (b.t < a.t) std::swap(a, b);
+          if (!farther(b.t)) stack.push(b);
+          e = a;
+          continue;
+        }
+        if (ha || hb) {
+          e = ha ? a : b;
+          continue;
+        }
+      }
+    }
+    if (stack.empty()) return;
+    e = stack.pop();
   }
 }
 
@@ -603,20 +975,13 @@ unsigned bbtree<W>::countLeavesInScreenCircle(const screenCircle& c, const scree
 
 template <class W>
 unsigned bbtree<W>::getLeaves(std::vector<unsigned>& leaves) const {
-  if (nodes.empty()) return 0;
+  // The table is in pre-order.
   unsigned added = 0;
-  DETAIL::traversalStack<std::int32_t> stack;
-  stack.push(0);
-  while (!stack.empty()) {
-    const std::int32_t id = stack.pop();
-    const bbnode& n = nodes[id];
-    if (n.isLeaf()) {
+  for (std::size_t id = 0; id < nodes.size(); ++id)
+    if (nodes[id].isLeaf()) {
       leaves.push_back(unsigned(id));
       ++added;
     }
-    if (n.right != -1) stack.push(n.right);
-    if (n.left != -1) stack.push(n.left);
-  }
   return added;
 }
 
