@@ -3,11 +3,12 @@
 // boxes over a list of element indices that the build permutes so that every
 // leaf owns one contiguous run of it.
 //
-// Build. Face trees: top-down binned surface-area heuristic over the face
-// keys (centroids): every node longer than the leaf size is split where 16
-// bins per axis predict the cheapest traversal, or at the median when all
-// its keys coincide; every box is the exact bound of the faces below it,
-// and the root's also holds its keys widened by 1e-6. Vertex trees: top-down
+// Build. Face trees: top-down binned surface-area heuristic: every node
+// longer than the leaf size is split where 16 bins per axis (over the
+// centres of the faces' boxes) predict the cheapest traversal, or at the
+// median when all those centres coincide; every box is the exact bound of
+// the faces below it, and the root's also holds the face keys (centroids)
+// widened by 1e-6. Vertex trees: top-down
 // spatial bisection: a node whose run is longer than the leaf size is cut
 // at the midpoint of its longest box extent (ties: x over the others, y over
 // z) and its run partitioned in place by the positions; keys equal to the
@@ -42,8 +43,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/point3.h"
@@ -227,24 +231,38 @@ class bbtree {
   // counts and the whole line through the origin is followed, so boxes
   // behind the origin pass. A ray lying in a slab's plane keeps that slab.
   struct rayTest {
-    point3<float> origin, inverse;
-    float grow;
-    rayTest(const point3<float>& o, const point3<float>& direction, float thickness) : origin(o), grow(thickness) {
-      for (int k = 0; k < 3; ++k) inverse[k] = 1.0f / direction[k];
+    __m128 origin, inverse, grow;
+    rayTest(const point3<float>& o, const point3<float>& direction, float thickness) {
+      origin = _mm_setr_ps(o.x, o.y, o.z, 0.0f);
+      inverse = _mm_setr_ps(1.0f / direction.x, 1.0f / direction.y, 1.0f / direction.z, 0.0f);
+      grow = _mm_setr_ps(thickness, thickness, thickness, 0.0f);
     }
     // The stretch [t0, t1] of the line inside the box; false when it misses.
     template <class N>
     bool interval(const N& n, float& t0, float& t1) const {
-      float lo = -INFINITY, hi = INFINITY;
-      for (int k = 0; k < 3; ++k) {
-        const float a = (n.min[k] - grow - origin[k]) * inverse[k];
-        const float b = (n.max[k] + grow - origin[k]) * inverse[k];
-        const float near = a < b ? a : b, far = a < b ? b : a;
-        // 0·inf (the origin on a slab plane of a parallel ray) is NaN and
-        // leaves the interval as it is.
-        if (near > lo) lo = near;
-        if (far < hi) hi = far;
-      }
+      const __m128 mn = _mm_setr_ps(n.min[0], n.min[1], n.min[2], 0.0f);
+      const __m128 mx = _mm_setr_ps(n.max[0], n.max[1], n.max[2], 0.0f);
+      return slabs(mn, mx, t0, t1);
+    }
+    bool interval(const packedNode& n, float& t0, float& t1) const {
+      // Lanes 0 to 2 are the box; the fourth (the links) is masked below.
+      return slabs(_mm_loadu_ps(n.min), _mm_loadu_ps(n.max), t0, t1);
+    }
+    bool slabs(__m128 mn, __m128 mx, float& t0, float& t1) const {
+      const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(mn, grow), origin), inverse);
+      const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(mx, grow), origin), inverse);
+      // 0·inf (the origin on a slab plane of a parallel ray: the line lies
+      // in that plane) is NaN; such a slab, like the unused fourth lane,
+      // holds the whole line.
+      const __m128 keep = _mm_and_ps(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)), _mm_cmpord_ps(a, b));
+      const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
+      __m128 near = _mm_or_ps(_mm_and_ps(keep, _mm_min_ps(a, b)), _mm_andnot_ps(keep, ninf));
+      __m128 far = _mm_or_ps(_mm_and_ps(keep, _mm_max_ps(a, b)), _mm_andnot_ps(keep, inf));
+      near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(2, 3, 0, 1)));
+      near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 0, 3, 2)));
+      far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
+      far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 0, 3, 2)));
+      const float lo = _mm_cvtss_f32(near), hi = _mm_cvtss_f32(far);
       t0 = lo;
       t1 = hi;
       // Rounding of the two plane crossings may not cut away a touching box.
@@ -351,13 +369,17 @@ class bbtree {
         test, [&](unsigned) { ++c; }, markVisits);
     return c;
   }
-  // One face during the build: its bounds and its key.
-  struct faceRecord {
-    float lo[3], hi[3], key[3];
-    std::uint32_t index;
+  // One face during the build: its bounds (lanes x, y, z; the fourth lane
+  // of lo holds the face index).
+  struct alignas(16) faceRecord {
+    float lo[4], hi[4];
   };
   void splitFaces(unsigned leafSize);
-  std::uint32_t chooseFaceSplit(std::vector<faceRecord>& records, std::uint32_t begin, std::uint32_t end);
+  // Splits records[begin, end) in two and returns where the second part
+  // starts; centres holds the bounds of the run's doubled box centres on
+  // entry and those of the two parts on return.
+  std::uint32_t chooseFaceSplit(std::vector<faceRecord>& records, std::uint32_t begin, std::uint32_t end,
+                                __m128 (&centres)[2][2]);
   void splitVertices(unsigned leafSize);
   void growLeaf(bbnode& leaf);
   bool runIsInseparable(const bbnode& n) const;
@@ -434,92 +456,147 @@ void bbtree<W>::growLeaf(bbnode& leaf) {
 }
 
 template <class W>
-std::uint32_t bbtree<W>::chooseFaceSplit(std::vector<faceRecord>& r, std::uint32_t begin, std::uint32_t end) {
+std::uint32_t bbtree<W>::chooseFaceSplit(std::vector<faceRecord>& r, std::uint32_t begin, std::uint32_t end,
+                                         __m128 (&centres)[2][2]) {
   constexpr int BINS = 16;
-  DETAIL::boundsAccumulator keys;
-  for (std::uint32_t i = begin; i < end; ++i) keys.add(point3<float>(r[i].key[0], r[i].key[1], r[i].key[2]));
-  struct bin {
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    std::uint32_t count = 0;
-  };
-  auto area = [](const float lo[3], const float hi[3]) {
-    const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
-    return x * y + y * z + z * x;
-  };
-  float bestCost = INFINITY;
+  // Faces are binned by the centres of their boxes (twice the centre, to
+  // save a multiplication). minps/maxps keep the second operand when the
+  // first is NaN.
+  auto centre2 = [](const faceRecord& f) { return _mm_add_ps(_mm_load_ps(f.lo), _mm_load_ps(f.hi)); };
+  const __m128 cmin = centres[0][0], cmax = centres[0][1];
+  alignas(16) float lo[4], hi[4];
+  _mm_store_ps(lo, cmin);
+  _mm_store_ps(hi, cmax);
+  // Binned along the axis of the widest spread of centres only: nearly the
+  // quality of all three at a third of the work.
+  float scale[3] = {0, 0, 0};
+  int wide = -1;
+  float widestExtent = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float extent = hi[k] - lo[k];
+    if (extent > widestExtent && extent < INFINITY) widestExtent = extent, wide = k;
+  }
+  const bool any = wide >= 0;
+  if (any) scale[wide] = float(BINS) * 0.99999f / widestExtent;
+  // Bins of x (the centre's place times the scale): NaN goes to the first.
+  auto binOf = [&](float x) { return int(x > 0.0f ? (x < float(BINS - 1) ? x : float(BINS - 1)) : 0.0f); };
   int bestAxis = -1, bestBin = 0;
-  float bestLo = 0, bestScale = 0;
-  for (int axis = 0; axis < 3; ++axis) {
-    const float extent = keys.hi[axis] - keys.lo[axis];
-    if (!(extent > 0.0f) || extent == INFINITY) continue;
-    const float lo = keys.lo[axis], scale = float(BINS) * 0.99999f / extent;
-    bin bins[BINS];
-    for (std::uint32_t i = begin; i < end; ++i) {
-      const float x = (r[i].key[axis] - lo) * scale;
-      // NaN and anything past the top go to the last bin.
-      const int b = x >= 0.0f ? (x < float(BINS - 1) ? int(x) : BINS - 1) : (x < 0.0f ? 0 : BINS - 1);
-      bin& t = bins[b];
-      ++t.count;
-      for (int k = 0; k < 3; ++k) {
-        if (r[i].lo[k] < t.lo[k]) t.lo[k] = r[i].lo[k];
-        if (r[i].hi[k] > t.hi[k]) t.hi[k] = r[i].hi[k];
-      }
-    }
-    // Costs of splitting after bin b, swept from the right, then the left.
-    float rightArea[BINS];
-    std::uint32_t rightCount[BINS];
-    bin acc;
-    for (int b = BINS - 1; b > 0; --b) {
-      acc.count += bins[b].count;
-      for (int k = 0; k < 3; ++k) {
-        acc.lo[k] = std::min(acc.lo[k], bins[b].lo[k]);
-        acc.hi[k] = std::max(acc.hi[k], bins[b].hi[k]);
-      }
-      rightArea[b] = acc.count ? area(acc.lo, acc.hi) : 0.0f;
-      rightCount[b] = acc.count;
-    }
-    acc = bin();
-    for (int b = 0; b + 1 < BINS; ++b) {
-      acc.count += bins[b].count;
-      for (int k = 0; k < 3; ++k) {
-        acc.lo[k] = std::min(acc.lo[k], bins[b].lo[k]);
-        acc.hi[k] = std::max(acc.hi[k], bins[b].hi[k]);
-      }
-      if (acc.count == 0 || rightCount[b + 1] == 0) continue;
-      const float cost = area(acc.lo, acc.hi) * float(acc.count) + rightArea[b + 1] * float(rightCount[b + 1]);
-      if (cost < bestCost) {
-        bestCost = cost;
-        bestAxis = axis;
-        bestBin = b;
-        bestLo = lo;
-        bestScale = scale;
-      }
-    }
-  }
-  if (bestAxis >= 0) {
-    auto left = [&](const faceRecord& f) {
-      const float x = (f.key[bestAxis] - bestLo) * bestScale;
-      const int b = x >= 0.0f ? (x < float(BINS - 1) ? int(x) : BINS - 1) : (x < 0.0f ? 0 : BINS - 1);
-      return b <= bestBin;
+  if (any) {
+    struct bin {
+      __m128 lo, hi;
+      std::uint32_t count;
     };
-    const auto mid = std::partition(r.begin() + begin, r.begin() + end, left);
-    const auto m = std::uint32_t(mid - r.begin());
-    if (m != begin && m != end) return m;
+    // Two sets of bins, for even and odd faces: neighbouring faces often
+    // fall in one bin, and alternating sets keeps their updates apart.
+    bin bins[2][1][BINS];
+    for (int h = 0; h < 2; ++h)
+      for (int b = 0; b < BINS; ++b) bins[h][0][b] = {_mm_set1_ps(INFINITY), _mm_set1_ps(-INFINITY), 0};
+    const float base = lo[wide], sc = scale[wide];
+    auto add = [&](bin(&set)[1][BINS], const faceRecord& f) {
+      const __m128 flo = _mm_load_ps(f.lo), fhi = _mm_load_ps(f.hi);
+      bin& t = set[0][binOf((f.lo[wide] + f.hi[wide] - base) * sc)];
+      t.lo = _mm_min_ps(flo, t.lo);
+      t.hi = _mm_max_ps(fhi, t.hi);
+      ++t.count;
+    };
+    std::uint32_t i = begin;
+    for (; i + 1 < end; i += 2) {
+      add(bins[0], r[i]);
+      add(bins[1], r[i + 1]);
+    }
+    if (i < end) add(bins[0], r[i]);
+    for (int b = 0; b < BINS; ++b) {
+      bins[0][0][b].lo = _mm_min_ps(bins[0][0][b].lo, bins[1][0][b].lo);
+      bins[0][0][b].hi = _mm_max_ps(bins[0][0][b].hi, bins[1][0][b].hi);
+      bins[0][0][b].count += bins[1][0][b].count;
+    }
+    auto area = [](__m128 a, __m128 b) {
+      alignas(16) float e[4];
+      _mm_store_ps(e, _mm_sub_ps(b, a));
+      return e[0] * e[1] + e[1] * e[2] + e[2] * e[0];
+    };
+    float bestCost = INFINITY;
+    for (int k = wide; k == wide; ++k) {
+      // Costs of splitting after bin b: swept from the right, then the left.
+      float rightCost[BINS];
+      __m128 alo = _mm_set1_ps(INFINITY), ahi = _mm_set1_ps(-INFINITY);
+      std::uint32_t count = 0;
+      for (int b = BINS - 1; b > 0; --b) {
+        count += bins[0][0][b].count;
+        alo = _mm_min_ps(bins[0][0][b].lo, alo);
+        ahi = _mm_max_ps(bins[0][0][b].hi, ahi);
+        rightCost[b] = count ? area(alo, ahi) * float(count) : INFINITY;
+      }
+      alo = _mm_set1_ps(INFINITY);
+      ahi = _mm_set1_ps(-INFINITY);
+      count = 0;
+      for (int b = 0; b + 1 < BINS; ++b) {
+        count += bins[0][0][b].count;
+        alo = _mm_min_ps(bins[0][0][b].lo, alo);
+        ahi = _mm_max_ps(bins[0][0][b].hi, ahi);
+        if (count == 0) continue;
+        const float cost = area(alo, ahi) * float(count) + rightCost[b + 1];
+        if (cost < bestCost) {
+          bestCost = cost;
+          bestAxis = k;
+          bestBin = b;
+        }
+      }
+    }
   }
-  // Keys that bins cannot separate (all equal, or unordered): halves by
-  // place along the widest key extent.
+  const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY);
+  __m128 lmin = inf, lmax = ninf, rmin = inf, rmax = ninf;
+  auto toLeft = [&](__m128 c) {
+    lmin = _mm_min_ps(c, lmin);
+    lmax = _mm_max_ps(c, lmax);
+  };
+  auto toRight = [&](__m128 c) {
+    rmin = _mm_min_ps(c, rmin);
+    rmax = _mm_max_ps(c, rmax);
+  };
+  if (bestAxis >= 0) {
+    const float base = lo[bestAxis], sc = scale[bestAxis];
+    auto left = [&](const faceRecord& f) { return binOf((f.lo[bestAxis] + f.hi[bestAxis] - base) * sc) <= bestBin; };
+    // Partition in place, gathering the centre bounds of both sides.
+    std::uint32_t i = begin, j = end;
+    for (;;) {
+      while (i < j && left(r[i])) toLeft(centre2(r[i++]));
+      while (i < j && !left(r[j - 1])) toRight(centre2(r[--j]));
+      if (i >= j) break;
+      std::swap(r[i], r[j - 1]);
+      toLeft(centre2(r[i++]));
+      toRight(centre2(r[--j]));
+    }
+    if (i != begin && i != end) {
+      centres[0][0] = lmin;
+      centres[0][1] = lmax;
+      centres[1][0] = rmin;
+      centres[1][1] = rmax;
+      return i;
+    }
+    lmin = rmin = inf;
+    lmax = rmax = ninf;
+  }
+  // Centres that bins cannot separate (all equal, or unordered): halves by
+  // place along the widest extent.
   int axis = 0;
   float widest = -1;
   for (int k = 0; k < 3; ++k) {
-    const float e = keys.axisEmpty(k) ? 0.0f : keys.hi[k] - keys.lo[k];
+    const float e = hi[k] - lo[k];
     if (e > widest) widest = e, axis = k;
   }
   const std::uint32_t mid = begin + (end - begin) / 2;
   std::nth_element(r.begin() + begin, r.begin() + mid, r.begin() + end, [&](const faceRecord& a, const faceRecord& b) {
-    // NaN keys sort last.
-    const float x = a.key[axis], y = b.key[axis];
+    // NaN centres sort last.
+    const float x = a.lo[axis] + a.hi[axis], y = b.lo[axis] + b.hi[axis];
     return x == x && (y != y || x < y);
   });
+  for (std::uint32_t i = begin; i < mid; ++i) toLeft(centre2(r[i]));
+  for (std::uint32_t i = mid; i < end; ++i) toRight(centre2(r[i]));
+  centres[0][0] = lmin;
+  centres[0][1] = lmax;
+  centres[1][0] = rmin;
+  centres[1][1] = rmax;
   return mid;
 }
 
@@ -531,16 +608,15 @@ void bbtree<W>::splitFaces(unsigned leafSize) {
   DETAIL::boundsAccumulator keys;
   for (std::uint32_t i = 0; i < n; ++i) {
     faceRecord& f = records[i];
-    const point3<float> key = elem->key(i);
-    keys.add(key);
+    keys.add(elem->key(i));
     DETAIL::boundsAccumulator b;
     elem->forEachBoundPoint(i, [&](const point3<float>& p) { b.add(p); });
     for (int k = 0; k < 3; ++k) {
       f.lo[k] = b.lo[k];
       f.hi[k] = b.hi[k];
-      f.key[k] = key[k];
     }
-    f.index = i;
+    std::memcpy(&f.lo[3], &i, sizeof i);
+    f.hi[3] = 0.0f;
   }
   // The root: its keys' bounds widened by the float 1e-6 (in double,
   // rounded back), grown below by its faces.
@@ -556,13 +632,22 @@ void bbtree<W>::splitFaces(unsigned leafSize) {
     root.max[k] = float(double(root.max[k]) + widen);
   }
   struct task {
+    __m128 centres[2];
     std::uint32_t begin, end;
     std::int32_t parent;
     std::uint16_t depth;
   };
   std::vector<task> stack;
   stack.reserve(128);
-  stack.push_back({0, n, -1, 0});
+  {
+    __m128 cmin = _mm_set1_ps(INFINITY), cmax = _mm_set1_ps(-INFINITY);
+    for (const faceRecord& f : records) {
+      const __m128 c = _mm_add_ps(_mm_load_ps(f.lo), _mm_load_ps(f.hi));
+      cmin = _mm_min_ps(c, cmin);
+      cmax = _mm_max_ps(c, cmax);
+    }
+    stack.push_back({{cmin, cmax}, 0, n, -1, 0});
+  }
   while (!stack.empty()) {
     const task t = stack.back();
     stack.pop_back();
@@ -580,28 +665,34 @@ void bbtree<W>::splitFaces(unsigned leafSize) {
       bbnode& leaf = nodes[id];
       leaf.first = std::int32_t(t.begin);
       leaf.last = std::int32_t(t.end) - 1;
-      DETAIL::boundsAccumulator b;
+      __m128 blo = _mm_set1_ps(INFINITY), bhi = _mm_set1_ps(-INFINITY);
       for (std::uint32_t i = t.begin; i < t.end; ++i) {
-        b.add(point3<float>(records[i].lo[0], records[i].lo[1], records[i].lo[2]));
-        b.add(point3<float>(records[i].hi[0], records[i].hi[1], records[i].hi[2]));
+        blo = _mm_min_ps(_mm_load_ps(records[i].lo), blo);
+        bhi = _mm_max_ps(_mm_load_ps(records[i].hi), bhi);
       }
+      alignas(16) float bl[4], bh[4];
+      _mm_store_ps(bl, blo);
+      _mm_store_ps(bh, bhi);
       float lo[3], hi[3];
       for (int k = 0; k < 3; ++k) {
-        lo[k] = b.axisEmpty(k) ? 1.0f : b.lo[k];
-        hi[k] = b.axisEmpty(k) ? -1.0f : b.hi[k];
+        // An axis without ordered bounds reads as the empty box (1, -1).
+        const bool empty = !(bl[k] <= bh[k]);
+        lo[k] = empty ? 1.0f : bl[k];
+        hi[k] = empty ? -1.0f : bh[k];
       }
       leaf.extendMaxMinBox(lo);
       leaf.extendMaxMinBox(hi);
       continue;
     }
     nodes[id].first = nodes[id].last = -1;
-    const std::uint32_t mid = chooseFaceSplit(records, t.begin, t.end);
+    __m128 centres[2][2] = {{t.centres[0], t.centres[1]}, {}};
+    const std::uint32_t mid = chooseFaceSplit(records, t.begin, t.end, centres);
     const std::uint16_t depth = std::uint16_t(t.depth + 1);
-    stack.push_back({mid, t.end, id, depth});
-    stack.push_back({t.begin, mid, id, depth});
+    stack.push_back({{centres[1][0], centres[1][1]}, mid, t.end, id, depth});
+    stack.push_back({{centres[0][0], centres[0][1]}, t.begin, mid, id, depth});
   }
   indices.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) indices[i] = records[i].index;
+  for (std::uint32_t i = 0; i < n; ++i) std::memcpy(&indices[i], &records[i].lo[3], sizeof(std::uint32_t));
 }
 
 template <class W>
