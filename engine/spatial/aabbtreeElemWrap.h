@@ -117,9 +117,8 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
     const ElemWrap& w = *elements();
     float bestT = INFINITY;
     unsigned bestLeaf = ~0u;
-    tree.nearestOnLine(ray.origin, ray.direction, bestT, [&](unsigned leaf) {
-      const packedNode& n = tree.packed[leaf];
-      for (std::int32_t i = n.second, end = n.second + n.count; i < end; ++i) {
+    tree.nearestOnLine(ray.origin, ray.direction, bestT, [&](unsigned leaf, std::int32_t first, std::int32_t count) {
+      for (std::int32_t i = first, end = first + count; i < end; ++i) {
         point3<float> h;
         float t;
         const unsigned e = tree.indices[i];

@@ -107,6 +107,18 @@ struct packedNode {
 };
 static_assert(sizeof(packedNode) == 32);
 
+// Four children's boxes in lanes, for testing them at once. A child is a
+// wide node (>= 0), the leaf ~child of the node table (< 0), or EMPTY. For
+// a leaf, run holds its first index position (low 24 bits) and element
+// count (high 8 bits), or -1 when they do not fit.
+struct alignas(64) wideNode {
+  static constexpr std::int32_t EMPTY = std::numeric_limits<std::int32_t>::min();
+  float minX[4], minY[4], minZ[4], maxX[4], maxY[4], maxZ[4];
+  std::int32_t child[4];
+  std::int32_t run[4];
+};
+static_assert(sizeof(wideNode) == 128);
+
 namespace DETAIL {
 
 // Per-axis bounds that ignore unordered (NaN) coordinates.
@@ -137,6 +149,9 @@ class bbtree {
   std::vector<bbnode> nodes;
   // What the traversals read: nodes[i]'s box and links, compactly.
   std::vector<packedNode> packed;
+  // What the nearest searches read: the same tree with every node opened to
+  // up to four children, their boxes side by side.
+  std::vector<wideNode> wide;
 
   bbtree() = default;
   virtual ~bbtree() = default;
@@ -155,6 +170,8 @@ class bbtree {
     nodes.shrink_to_fit();
     packed.clear();
     packed.shrink_to_fit();
+    wide.clear();
+    wide.shrink_to_fit();
   }
   bool hasRoot() const { return !nodes.empty(); }
   // The root's box; the tree must have a root.
@@ -218,8 +235,8 @@ class bbtree {
   // farther than best, which element lowers as it finds nearer elements.
   template <class ElementFn>
   void nearest(const point3<float>& p, const float& best, ElementFn&& element) const;
-  // The same along the whole line through origin: calls leaf(id) for the
-  // leaves in order of the smallest |t| of their box's stretch of the line
+  // The same along the whole line through origin: calls leaf(id, first,
+  // count) (the leaf and its run of indices) for the leaves in order of the smallest |t| of their box's stretch of the line
   // (origin + t·direction), skipping every box whose stretch lies farther
   // than bestT, which leaf lowers as it finds hits.
   template <class LeafFn>
@@ -385,6 +402,7 @@ class bbtree {
   bool runIsInseparable(const bbnode& n) const;
   void toPreOrder();
   void syncPacked();
+  void buildWide();
   void mark(unsigned id) {
     std::atomic_ref<std::uint32_t> flags(nodes[id].visitFlags);
     if (!(flags.load(std::memory_order_relaxed) & 1u)) flags.fetch_or(1u, std::memory_order_relaxed);
@@ -838,6 +856,70 @@ void bbtree<W>::syncPacked() {
       p.second = -1;
     }
   }
+  buildWide();
+}
+
+template <class W>
+void bbtree<W>::buildWide() {
+  wide.clear();
+  if (packed.empty() || packed[0].count < 0) return;
+  wide.reserve(packed.size() / 3 + 1);
+  auto area = [&](std::int32_t id) {
+    const packedNode& n = packed[id];
+    const float x = n.max[0] - n.min[0], y = n.max[1] - n.min[1], z = n.max[2] - n.min[2];
+    return x * y + y * z + z * x;
+  };
+  struct job {
+    std::int32_t binary, parent, slot;
+  };
+  std::vector<job> jobs{{0, -1, 0}};
+  while (!jobs.empty()) {
+    const job j = jobs.back();
+    jobs.pop_back();
+    const auto w = std::int32_t(wide.size());
+    wide.emplace_back();
+    if (j.parent >= 0) wide[j.parent].child[j.slot] = w;
+    // The node's children, opened up to four by splitting the widest inner
+    // one again and again.
+    std::int32_t c[4];
+    int n = 0;
+    if (packed[j.binary].count > 0) {
+      c[n++] = j.binary;  // a root that is a leaf
+    } else {
+      c[n++] = j.binary + 1;
+      if (packed[j.binary].second != -1) c[n++] = packed[j.binary].second;
+      while (n < 4) {
+        int pick = -1;
+        float widest = -1;
+        for (int k = 0; k < n; ++k)
+          if (packed[c[k]].count == 0 && area(c[k]) > widest) widest = area(c[k]), pick = k;
+        if (pick < 0) break;
+        const std::int32_t id = c[pick];
+        c[pick] = id + 1;
+        if (packed[id].second != -1) c[n++] = packed[id].second;
+      }
+    }
+    wideNode& node = wide[w];
+    for (int k = 0; k < 4; ++k) {
+      const bool used = k < n;
+      const packedNode* b = used ? &packed[c[k]] : nullptr;
+      node.minX[k] = used ? b->min[0] : INFINITY;
+      node.minY[k] = used ? b->min[1] : INFINITY;
+      node.minZ[k] = used ? b->min[2] : INFINITY;
+      node.maxX[k] = used ? b->max[0] : -INFINITY;
+      node.maxY[k] = used ? b->max[1] : -INFINITY;
+      node.maxZ[k] = used ? b->max[2] : -INFINITY;
+      node.child[k] = wideNode::EMPTY;
+      node.run[k] = -1;
+      if (!used) continue;
+      if (b->count > 0) {
+        node.child[k] = -1 - c[k];
+        if (b->second < (1 << 24) && b->count < 128) node.run[k] = b->second | b->count << 24;
+      }
+      else if (b->count == 0)
+        jobs.push_back({c[k], w, k});
+    }
+  }
 }
 
 // ---------------------------------------------------------------- traversal
@@ -897,50 +979,73 @@ void bbtree<W>::traverse(NodeTest&& test, LeafFn&& leaf) const {
   }
 }
 
+namespace DETAIL {
+
+// Up to four child references with their sort keys: the nearest is taken
+// at once, the others wait on the stack, farther first.
+template <class Entry, class Stack>
+inline bool descendNearestFirst(Entry (&passed)[4], int count, Stack& stack, Entry& next) {
+  if (count == 0) return false;
+  for (int i = 1; i < count; ++i)
+    for (int k = i; k > 0 && passed[k].key < passed[k - 1].key; --k) std::swap(passed[k], passed[k - 1]);
+  for (int i = count - 1; i > 0; --i) stack.push(passed[i]);
+  next = passed[0];
+  return true;
+}
+
+}  // namespace DETAIL
+
 template <class W>
 template <class ElementFn>
 void bbtree<W>::nearest(const point3<float>& p, const float& best, ElementFn&& element) const {
-  if (packed.empty() || p.x != p.x || p.y != p.y || p.z != p.z) return;
+  if (wide.empty() || p.x != p.x || p.y != p.y || p.z != p.z) return;
   // Box distances and element distances are rounded differently; a box is
   // skipped only when it is farther than the best by more than the rounding
   // of coordinates of this size can explain.
   float scale = std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
   for (int k = 0; k < 3; ++k) scale += std::fabs(packed[0].min[k]) + std::fabs(packed[0].max[k]);
   const float slack = 16.0f * mathBase<float>::EPSILON() * scale;
-  auto boxDistance2 = [&](const packedNode& n) {
-    float d2 = 0;
-    for (int k = 0; k < 3; ++k) {
-      const float a = n.min[k] - p[k], b = p[k] - n.max[k];
-      const float d = a > b ? (a > 0.0f ? a : 0.0f) : (b > 0.0f ? b : 0.0f);
-      d2 += d * d;
-    }
-    return d2;
-  };
-  auto farther = [&](float d2) {
+  auto bound2 = [&] {
     const float bound = best + slack;
-    return d2 > bound * bound;
+    return bound * bound;
   };
   struct entry {
-    std::int32_t id;
-    float d2;
+    std::int32_t ref, run;
+    float key;  // squared box distance
+  };
+  const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z), zero = _mm_setzero_ps();
+  auto gap = [&](const float* mn, const float* mx, __m128 q) {
+    const __m128 d = _mm_max_ps(_mm_max_ps(_mm_sub_ps(_mm_load_ps(mn), q), _mm_sub_ps(q, _mm_load_ps(mx))), zero);
+    return _mm_mul_ps(d, d);
   };
   DETAIL::traversalStack<entry> stack;
-  entry e{0, boxDistance2(packed[0])};
+  entry e{0, -1, 0.0f};
   for (;;) {
-    if (!farther(e.d2)) {
-      const packedNode& n = packed[e.id];
-      if (n.count > 0) {
-        for (std::int32_t i = n.second, end = n.second + n.count; i < end; ++i) element(indices[i]);
-      } else if (n.count == 0) {
-        entry a{e.id + 1, boxDistance2(packed[e.id + 1])};
-        if (n.second != -1) {
-          entry b{n.second, boxDistance2(packed[n.second])};
-          // The nearer child is entered first; ties go to the first.
-          if (b.d2 < a.d2) std::swap(a, b);
-          if (!farther(b.d2)) stack.push(b);
+    if (e.key <= bound2()) {
+      if (e.ref >= 0) {
+        const wideNode& n = wide[e.ref];
+        alignas(16) float d2[4];
+        _mm_store_ps(d2, _mm_add_ps(_mm_add_ps(gap(n.minX, n.maxX, px), gap(n.minY, n.maxY, py)),
+                                    gap(n.minZ, n.maxZ, pz)));
+        entry passed[4];
+        int count = 0;
+        const float b2 = bound2();
+        for (int k = 0; k < 4; ++k)
+          if (d2[k] <= b2 && n.child[k] != wideNode::EMPTY) {
+            passed[count++] = {n.child[k], n.run[k], d2[k]};
+            if (n.child[k] >= 0) _mm_prefetch(reinterpret_cast<const char*>(&wide[n.child[k]]), _MM_HINT_T0);
+          }
+        if (DETAIL::descendNearestFirst(passed, count, stack, e)) continue;
+      } else {
+        std::int32_t first, count;
+        if (e.run != -1) {
+          first = e.run & 0xffffff;
+          count = e.run >> 24;
+        } else {
+          first = packed[-1 - e.ref].second;
+          count = packed[-1 - e.ref].count;
         }
-        e = a;
-        continue;
+        for (std::int32_t i = first, end = first + count; i < end; ++i) element(indices[i]);
       }
     }
     if (stack.empty()) return;
@@ -952,8 +1057,7 @@ template <class W>
 template <class LeafFn>
 void bbtree<W>::nearestOnLine(const point3<float>& origin, const point3<float>& direction, const float& bestT,
                               LeafFn&& leaf) const {
-  if (packed.empty()) return;
-  const rayTest test(origin, direction, 0.0f);
+  if (wide.empty()) return;
   // The box stretches and the hits are rounded differently; a box is skipped
   // only when it lies farther than the best by more than that rounding.
   float scale = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
@@ -962,38 +1066,53 @@ void bbtree<W>::nearestOnLine(const point3<float>& origin, const point3<float>& 
   if (!(dmax > 0.0f)) return;
   const float slack = 64.0f * mathBase<float>::EPSILON() * scale / dmax;
   struct entry {
-    std::int32_t id;
-    float t;  // the least |t| of the box's stretch
+    std::int32_t ref, run;
+    float key;  // the least |t| of the box's stretch of the line
   };
-  auto enter = [&](std::int32_t id, entry& out) {
-    float t0, t1;
-    if (!test.interval(packed[id], t0, t1)) return false;
-    out = {id, t0 > 0.0f ? t0 : (t1 < 0.0f ? -t1 : 0.0f)};
-    return true;
-  };
-  auto farther = [&](float t) { return t > bestT + slack; };
+  const __m128 o[3] = {_mm_set1_ps(origin.x), _mm_set1_ps(origin.y), _mm_set1_ps(origin.z)};
+  const __m128 inv[3] = {_mm_set1_ps(1.0f / direction.x), _mm_set1_ps(1.0f / direction.y),
+                         _mm_set1_ps(1.0f / direction.z)};
+  const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY), zero = _mm_setzero_ps();
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   DETAIL::traversalStack<entry> stack;
-  entry e;
-  if (!enter(0, e)) return;
+  entry e{0, -1, 0.0f};
   for (;;) {
-    if (!farther(e.t)) {
-      const packedNode& n = packed[e.id];
-      if (n.count > 0) {
-        leaf(unsigned(e.id));
-      } else if (n.count == 0) {
-        entry a, b;
-        const bool ha = enter(e.id + 1, a);
-        const bool hb = n.second != -1 && enter(n.second, b);
-        if (ha && hb) {
-          if (b.t < a.t) std::swap(a, b);
-          if (!farther(b.t)) stack.push(b);
-          e = a;
-          continue;
+    if (e.key <= bestT + slack) {
+      if (e.ref >= 0) {
+        const wideNode& n = wide[e.ref];
+        const float* mins[3] = {n.minX, n.minY, n.minZ};
+        const float* maxs[3] = {n.maxX, n.maxY, n.maxZ};
+        __m128 lo = ninf, hi = inf;
+        for (int k = 0; k < 3; ++k) {
+          const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(mins[k]), o[k]), inv[k]);
+          const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(maxs[k]), o[k]), inv[k]);
+          // A NaN crossing (the line in a slab plane) leaves the slab open.
+          const __m128 ordered = _mm_cmpord_ps(a, b);
+          lo = _mm_max_ps(lo, _mm_or_ps(_mm_and_ps(ordered, _mm_min_ps(a, b)), _mm_andnot_ps(ordered, ninf)));
+          hi = _mm_min_ps(hi, _mm_or_ps(_mm_and_ps(ordered, _mm_max_ps(a, b)), _mm_andnot_ps(ordered, inf)));
         }
-        if (ha || hb) {
-          e = ha ? a : b;
-          continue;
-        }
+        // Touching boxes are kept despite the rounding of the crossings.
+        const __m128 tolerance = _mm_mul_ps(_mm_set1_ps(4.8e-7f), _mm_add_ps(_mm_and_ps(lo, absMask), _mm_and_ps(hi, absMask)));
+        const __m128 hit = _mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance));
+        const __m128 least = _mm_max_ps(_mm_max_ps(lo, _mm_sub_ps(zero, hi)), zero);
+        alignas(16) float t[4];
+        _mm_store_ps(t, least);
+        const int mask = _mm_movemask_ps(hit);
+        entry passed[4];
+        int count = 0;
+        const float bound = bestT + slack;
+        for (int k = 0; k < 4; ++k)
+          if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY && t[k] <= bound) {
+            passed[count++] = {n.child[k], n.run[k], t[k]};
+            if (n.child[k] >= 0) _mm_prefetch(reinterpret_cast<const char*>(&wide[n.child[k]]), _MM_HINT_T0);
+          }
+        if (DETAIL::descendNearestFirst(passed, count, stack, e)) continue;
+      } else {
+        const auto id = unsigned(-1 - e.ref);
+        if (e.run != -1)
+          leaf(id, e.run & 0xffffff, e.run >> 24);
+        else
+          leaf(id, packed[id].second, packed[id].count);
       }
     }
     if (stack.empty()) return;

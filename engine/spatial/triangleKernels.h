@@ -105,18 +105,23 @@ inline float squaredDistanceToTriangle(const point3<float>& p, const point3<floa
 // by two triangles are never missed by both of them.
 struct watertightRay {
   point3<float> origin, direction;
-  int kx, ky, kz;
-  float sx, sy, sz;
+  // The shear as three rows: (x, y, z) of a point relative to the origin
+  // are its dot products with ux, uy and uz.
+  point3<float> ux, uy, uz;
+  float dz;  // the direction's component along the sheared z axis
 
   explicit watertightRay(const ray3<float>& ray) : origin(ray.origin), direction(ray.direction) {
     const float ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
-    kz = ax > ay ? (ax > az ? 0 : 2) : (ay > az ? 1 : 2);
-    kx = (kz + 1) % 3;
-    ky = (kx + 1) % 3;
+    const int kz = ax > ay ? (ax > az ? 0 : 2) : (ay > az ? 1 : 2);
+    int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
     if (direction[kz] < 0.0f) std::swap(kx, ky);
-    sx = direction[kx] / direction[kz];
-    sy = direction[ky] / direction[kz];
-    sz = 1.0f / direction[kz];
+    dz = direction[kz];
+    ux = uy = uz = point3<float>(0, 0, 0);
+    ux[kx] = 1.0f;
+    ux[kz] = -direction[kx] / dz;
+    uy[ky] = 1.0f;
+    uy[kz] = -direction[ky] / dz;
+    uz[kz] = 1.0f / dz;
   }
 
   // Either winding. On a hit: the ray parameter t (negative behind the
@@ -126,9 +131,9 @@ struct watertightRay {
   bool intersect(const point3<float>& a, const point3<float>& b, const point3<float>& c, float& t, float& u,
                  float& v) const {
     const point3<float> A = a - origin, B = b - origin, C = c - origin;
-    const float Ax = A[kx] - sx * A[kz], Ay = A[ky] - sy * A[kz];
-    const float Bx = B[kx] - sx * B[kz], By = B[ky] - sy * B[kz];
-    const float Cx = C[kx] - sx * C[kz], Cy = C[ky] - sy * C[kz];
+    const float Ax = A.dot(ux), Ay = A.dot(uy);
+    const float Bx = B.dot(ux), By = B.dot(uy);
+    const float Cx = C.dot(ux), Cy = C.dot(uy);
     float U = Cx * By - Cy * Bx;
     float V = Ax * Cy - Ay * Cx;
     float W = Bx * Ay - By * Ax;
@@ -140,11 +145,11 @@ struct watertightRay {
     }
     if ((U < 0.0f || V < 0.0f || W < 0.0f) && (U > 0.0f || V > 0.0f || W > 0.0f)) return false;
     const float det = U + V + W;
-    // Times direction[kz] this is the determinant of the one-sided test.
-    if (!(std::fabs(det * direction[kz]) >= 1e-8f)) return false;
-    const float Az = sz * A[kz], Bz = sz * B[kz], Cz = sz * C[kz];
+    // Times the direction's sheared z this is the determinant of the
+    // one-sided test.
+    if (!(std::fabs(det * dz) >= 1e-8f)) return false;
     const float inv = 1.0f / det;
-    t = (U * Az + V * Bz + W * Cz) * inv;
+    t = (U * A.dot(uz) + V * B.dot(uz) + W * C.dot(uz)) * inv;
     u = V * inv;
     v = W * inv;
     return true;
