@@ -93,12 +93,13 @@ inline archMesh makeArchMesh(unsigned faces, std::uint32_t seed, bool upper = fa
 // About `faces` triangles (at least 4 * 192); `upper` mirrors the solid to
 // face the other one from above, its lowest points about 1.2 mm above the
 // lower one's highest. Cross-sections of 192 vertices: a flattened base and
-// a crown that bulges per tooth, with a little radial noise.
+// a crown that bulges per tooth, with radial noise of 0.4% (about 0.02 mm,
+// a fraction of the vertex spacing, so the surface does not fold).
 inline archMesh makeClosedArchMesh(unsigned faces, std::uint32_t seed, bool upper = false) {
   using P = VYR::MATH::point3<float>;
   archMesh m;
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
+  std::uniform_real_distribution<float> noise(-0.004f, 0.004f);
   const unsigned around = 192;
   unsigned along = faces > 4 * around ? (faces - 2 * around) / (2 * around) + 1 : 2;
   if (along < 2) along = 2;
@@ -124,8 +125,8 @@ inline archMesh makeClosedArchMesh(unsigned faces, std::uint32_t seed, bool uppe
   }
   auto vid = [&](unsigned i, unsigned j) { return std::uint32_t(i * around + j % around); };
   auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    // The mirror image keeps its faces outward by reversing them.
-    if (upper) std::swap(b, c);
+    // Outward faces; the mirror image is outward as the sweep makes it.
+    if (!upper) std::swap(b, c);
     m.triangles.insert(m.triangles.end(), {a, b, c});
   };
   for (unsigned i = 0; i + 1 < along; ++i)
@@ -139,8 +140,8 @@ inline archMesh makeClosedArchMesh(unsigned faces, std::uint32_t seed, bool uppe
   const auto c1 = std::uint32_t(m.positions.size());
   m.positions.push_back(ends[1]);
   for (unsigned j = 0; j < around; ++j) {
-    add(c0, vid(0, j + 1), vid(0, j));
-    add(c1, vid(along - 1, j), vid(along - 1, j + 1));
+    add(c0, vid(0, j), vid(0, j + 1));
+    add(c1, vid(along - 1, j + 1), vid(along - 1, j));
   }
   return m;
 }

@@ -118,6 +118,7 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
     float bestT = INFINITY;
     unsigned bestLeaf = ~0u;
     tree.nearestOnLine(ray.origin, ray.direction, bestT, [&](unsigned leaf, std::int32_t first, std::int32_t count) {
+      prefetchElements(w, &tree.indices[first], unsigned(count));
       for (std::int32_t i = first, end = first + count; i < end; ++i) {
         point3<float> h;
         float t;

@@ -52,6 +52,7 @@
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/point3.h"
 #include "engine/math/ray3.h"
+#include "engine/spatial/elementWraps.h"
 #include "engine/spatial/intersection.h"
 #include "engine/spatial/screenProjection.h"
 #include "engine/spatial/traversalStack.h"
@@ -403,6 +404,12 @@ class bbtree {
   void toPreOrder();
   void syncPacked();
   void buildWide();
+  // Both cache lines of a wide node.
+  void prefetchWide(std::int32_t id) const {
+    const char* p = reinterpret_cast<const char*>(&wide[id]);
+    _mm_prefetch(p, _MM_HINT_T0);
+    _mm_prefetch(p + 64, _MM_HINT_T0);
+  }
   void mark(unsigned id) {
     std::atomic_ref<std::uint32_t> flags(nodes[id].visitFlags);
     if (!(flags.load(std::memory_order_relaxed) & 1u)) flags.fetch_or(1u, std::memory_order_relaxed);
@@ -1033,7 +1040,7 @@ void bbtree<W>::nearest(const point3<float>& p, const float& best, ElementFn&& e
         for (int k = 0; k < 4; ++k)
           if (d2[k] <= b2 && n.child[k] != wideNode::EMPTY) {
             passed[count++] = {n.child[k], n.run[k], d2[k]};
-            if (n.child[k] >= 0) _mm_prefetch(reinterpret_cast<const char*>(&wide[n.child[k]]), _MM_HINT_T0);
+            if (n.child[k] >= 0) prefetchWide(n.child[k]);
           }
         if (DETAIL::descendNearestFirst(passed, count, stack, e)) continue;
       } else {
@@ -1045,6 +1052,7 @@ void bbtree<W>::nearest(const point3<float>& p, const float& best, ElementFn&& e
           first = packed[-1 - e.ref].second;
           count = packed[-1 - e.ref].count;
         }
+        prefetchElements(*elem, &indices[first], unsigned(count));
         for (std::int32_t i = first, end = first + count; i < end; ++i) element(indices[i]);
       }
     }
@@ -1104,7 +1112,7 @@ void bbtree<W>::nearestOnLine(const point3<float>& origin, const point3<float>& 
         for (int k = 0; k < 4; ++k)
           if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY && t[k] <= bound) {
             passed[count++] = {n.child[k], n.run[k], t[k]};
-            if (n.child[k] >= 0) _mm_prefetch(reinterpret_cast<const char*>(&wide[n.child[k]]), _MM_HINT_T0);
+            if (n.child[k] >= 0) prefetchWide(n.child[k]);
           }
         if (DETAIL::descendNearestFirst(passed, count, stack, e)) continue;
       } else {
