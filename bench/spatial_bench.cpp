@@ -9,7 +9,8 @@
 // iteration answers the whole query set. Before a row is timed, its answers
 // are checked against the peer's: as many found on both sides, and every
 // distance (measured in double to the elements each side picked) within
-// 1e-5 mm; a row whose answers disagree fails instead of printing a time.
+// 1e-5 mm (ray parameters: see rayVerdict); a row whose answers disagree
+// fails instead of printing a time.
 // Run it pinned to one core (taskset -c N) to read ratios.
 //
 // Rows:
@@ -125,14 +126,6 @@ double exactDistance(const triangleArrays& m, unsigned f, const P& p) {
   D q;
   DETAIL::closestOnTriangle(wide(p), a, b, c, q);
   return (q - wide(p)).length();
-}
-
-// The line parameter where the ray crosses face f's plane, in double.
-double exactHit(const triangleArrays& m, unsigned f, const ray3<float>& r) {
-  const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
-          c = wide(m.positions[m.triangles[3 * f + 2]]);
-  const D n = (b - a).cross(c - a);
-  return n.dot(a - wide(r.origin)) / n.dot(wide(r.direction));
 }
 
 // The verdict of one comparison, printed once and kept for the rows.
@@ -275,75 +268,133 @@ cgalTriangles cgalTrianglesOf(const triangleArrays& m) {
 
 using faceIndex = aabbtreeTriangleArrayFaceWrap<float>;
 
+// Builds our index and Embree's scene over the lower arch, lets compare
+// feed the comparer, and prints the verdict.
+template <class Compare>
+verdict checkAgainstEmbree(const char* what, Compare compare) {
+  const scene& s = input();
+  faceIndex index(&s.arrays);
+  index.constructUsingBBox(LEAF);
+  const embreeScene e(s.arrays);
+  comparer c;
+  compare(s, index, e, c);
+  const verdict r = c.result();
+  report(what, r);
+  return r;
+}
+
 const verdict& closestPointVerdict() {
-  static const verdict v = [] {
-    const scene& s = input();
-    faceIndex index(&s.arrays);
-    index.constructUsingBBox(LEAF);
-    const embreeScene e(s.arrays);
-    comparer c;
-    for (const P& p : s.nearPoints) {
-      float d;
-      P closest;
-      unsigned face = ~0u;
-      const bool ours = index.getClosestPoint(p, FLT_MAX, d, closest, face);
-      const embreeClosest peer = embreePointQuery(e, s.arrays, p, INFINITY);
-      const bool found = peer.face != RTC_INVALID_GEOMETRY_ID;
-      c.add(ours, found, ours ? exactDistance(s.arrays, face, p) : 0, found ? exactDistance(s.arrays, peer.face, p) : 0);
-      // What we report matches what we picked.
-      if (ours && std::fabs(double(d) - exactDistance(s.arrays, face, p)) > TOLERANCE) ++c.far;
-    }
-    const verdict r = c.result();
-    report("closest point vs Embree", r);
-    return r;
-  }();
+  static const verdict v =
+      checkAgainstEmbree("closest point vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
+        for (const P& p : s.nearPoints) {
+          float d;
+          P closest;
+          unsigned face = ~0u;
+          const bool ours = index.getClosestPoint(p, FLT_MAX, d, closest, face);
+          const embreeClosest peer = embreePointQuery(e, s.arrays, p, INFINITY);
+          const bool found = peer.face != RTC_INVALID_GEOMETRY_ID;
+          c.add(ours, found, ours ? exactDistance(s.arrays, face, p) : 0,
+                found ? exactDistance(s.arrays, peer.face, p) : 0);
+          // What we report matches what we picked.
+          if (ours && std::fabs(double(d) - exactDistance(s.arrays, face, p)) > TOLERANCE) ++c.far;
+        }
+      });
   return v;
 }
 
+// The nearest crossing of the ray with any face ahead of its origin, in
+// double over all faces (t = INFINITY for none), faces taken to within
+// float precision of their edges: the arbiter where the two sides differ.
+double exactNearestHit(const triangleArrays& m, const ray3<float>& r) {
+  const D o = wide(r.origin), d = wide(r.direction);
+  double best = INFINITY;
+  for (unsigned f = 0; f < m.faceCount; ++f) {
+    const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+            c = wide(m.positions[m.triangles[3 * f + 2]]);
+    const D e1 = b - a, e2 = c - a, p = d.cross(e2);
+    const double det = e1.dot(p);
+    if (det == 0) continue;
+    const D s = o - a, q = s.cross(e1);
+    const double u = s.dot(p) / det, v = d.dot(q) / det, t = e2.dot(q) / det;
+    // Faces that the crossing misses by less than float precision count, so
+    // that a crossing on a shared edge is not lost between two faces.
+    constexpr double slack = 1e-6;
+    if (u >= -slack && v >= -slack && u + v <= 1 + slack && t >= 0 && t < best) best = t;
+  }
+  return best;
+}
+
+// Ray parameters are compared to float precision of the ray's position
+// (1e-5 of its length: 5e-4 mm at 50 mm) divided by the cosine of the
+// incidence angle on the face hit, since a grazing hit moves far along the
+// ray for a tiny sideways shift of it. Where the sides differ by more, the
+// exact search decides; a peer that misses a nearer face is counted and
+// named, not held against us.
 const verdict& rayVerdict() {
   static const verdict v = [] {
     const scene& s = input();
     faceIndex index(&s.arrays);
     index.constructUsingBBox(LEAF);
     const embreeScene e(s.arrays);
-    comparer c;
+    unsigned oursWrong = 0, peerWrong = 0;
+    auto tolerance = [&](unsigned f, const ray3<float>& r, double t) {
+      const triangleArrays& m = s.arrays;
+      if (f == ~0u) return 0.0;
+      const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+              c = wide(m.positions[m.triangles[3 * f + 2]]);
+      D n = (b - a).cross(c - a), d = wide(r.direction);
+      n.normalize();
+      d.normalize();
+      return 1e-5 * std::max(1.0, std::fabs(t)) / std::max(std::fabs(n.dot(d)), 1e-3);
+    };
+    auto near = [](double x, double y, double tol) {
+      return (std::isinf(x) && std::isinf(y)) || std::fabs(x - y) <= tol;
+    };
     for (const ray3<float>& r : s.rays) {
       P hit;
       unsigned face = ~0u;
-      const bool ours = index.getNearestElementIntersectedFromRay(r, hit, face);
+      const double ours = index.getNearestElementIntersectedFromRay(r, hit, face)
+                              ? double((hit - r.origin).dot(r.direction) / r.direction.dot(r.direction))
+                              : INFINITY;
       float t;
-      const unsigned peer = embreeRay(e, r, t);
-      c.add(ours, peer != ~0u, ours ? exactHit(s.arrays, face, r) : 0, peer != ~0u ? exactHit(s.arrays, peer, r) : 0);
+      const unsigned peerFace = embreeRay(e, r, t);
+      const double peer = peerFace != ~0u ? double(t) : INFINITY;
+      const double oursTolerance = tolerance(face, r, ours), peerTolerance = tolerance(peerFace, r, peer);
+      if (near(ours, peer, std::max(oursTolerance, peerTolerance))) continue;
+      const double exact = exactNearestHit(s.arrays, r);
+      const bool oursRight = near(ours, exact, oursTolerance), peerRight = near(peer, exact, peerTolerance);
+      oursWrong += !oursRight;
+      peerWrong += !peerRight;
+      std::fprintf(stderr, "  ray %zu: our t = %.7g, Embree's %.7g, exact %.7g\n", std::size_t(&r - s.rays.data()), ours,
+                   peer, exact);
     }
-    const verdict r = c.result();
-    report("nearest ray hit vs Embree", r);
+    verdict r;
+    r.ok = oursWrong == 0;
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: %u of our hits off the exact one; %u of Embree's",
+                  r.ok ? "answers agree" : "DISAGREE", oursWrong, peerWrong);
+    r.message = text;
+    std::fprintf(stderr, "check %-28s %s\n", "nearest ray hit vs Embree", text);
     return r;
   }();
   return v;
 }
 
 const verdict& occlusionVerdict() {
-  static const verdict v = [] {
-    const scene& s = input();
-    faceIndex index(&s.arrays);
-    index.constructUsingBBox(LEAF);
-    const embreeScene e(s.arrays);
-    const unsigned n = s.upperArrays.vertexCount;
-    std::vector<float> distances(n);
-    std::vector<unsigned> faces(n);
-    index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
-    comparer c;
-    for (unsigned i = 0; i < n; ++i) {
-      const P& p = s.upperArrays.positions[i];
-      const embreeClosest peer = embreePointQuery(e, s.arrays, p, CUTOFF);
-      const bool ours = faces[i] != ~0u, found = peer.face != RTC_INVALID_GEOMETRY_ID;
-      c.add(ours, found, ours ? exactDistance(s.arrays, faces[i], p) : 0,
-            found ? exactDistance(s.arrays, peer.face, p) : 0);
-    }
-    const verdict r = c.result();
-    report("occlusion (3 mm) vs Embree", r);
-    return r;
-  }();
+  static const verdict v =
+      checkAgainstEmbree("occlusion (3 mm) vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
+        const unsigned n = s.upperArrays.vertexCount;
+        std::vector<float> distances(n);
+        std::vector<unsigned> faces(n);
+        index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
+        for (unsigned i = 0; i < n; ++i) {
+          const P& p = s.upperArrays.positions[i];
+          const embreeClosest peer = embreePointQuery(e, s.arrays, p, CUTOFF);
+          const bool ours = faces[i] != ~0u, found = peer.face != RTC_INVALID_GEOMETRY_ID;
+          c.add(ours, found, ours ? exactDistance(s.arrays, faces[i], p) : 0,
+                found ? exactDistance(s.arrays, peer.face, p) : 0);
+        }
+      });
   return v;
 }
 

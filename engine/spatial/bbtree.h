@@ -19,8 +19,10 @@
 // ancestor, so a box always contains what lies below it.
 //
 // Storage: one flat node table in pre-order (the root is node 0, a node's
-// first child follows it) and one index list, plus a compact 32-byte copy
-// of every node's box and links that the traversals read. Leaf identifiers
+// first child follows it) and one index list, plus two copies the
+// traversals read: a compact 32-byte record per node (box and links), and
+// for the nearest searches the tree opened to four children a node, their
+// boxes side by side so that one node test checks four boxes. Leaf identifiers
 // are node indices, valid until the next build; comparing two of them
 // compares their places in pre-order. An owner that changes node boxes
 // calls refit() before querying again.
