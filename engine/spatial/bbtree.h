@@ -1084,35 +1084,59 @@ void bbtree<W>::nearestOnLine(const point3<float>& origin, const point3<float>& 
                          _mm_set1_ps(1.0f / direction.z)};
   const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY), zero = _mm_setzero_ps();
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const bool crossesEverySlab = direction.x != 0.0f && direction.y != 0.0f && direction.z != 0.0f;
+  // Index into (minX, minY, minZ, maxX, maxY, maxZ) of each slab's near and
+  // far plane.
+  int nearPlane[3], farPlane[3];
+  for (int k = 0; k < 3; ++k) {
+    nearPlane[k] = direction[k] >= 0.0f ? k : 3 + k;
+    farPlane[k] = direction[k] >= 0.0f ? 3 + k : k;
+  }
   DETAIL::traversalStack<entry> stack;
   entry e{0, -1, 0.0f};
   for (;;) {
     if (e.key <= bestT + slack) {
       if (e.ref >= 0) {
         const wideNode& n = wide[e.ref];
-        const float* mins[3] = {n.minX, n.minY, n.minZ};
-        const float* maxs[3] = {n.maxX, n.maxY, n.maxZ};
-        __m128 lo = ninf, hi = inf;
-        for (int k = 0; k < 3; ++k) {
-          const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(mins[k]), o[k]), inv[k]);
-          const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(maxs[k]), o[k]), inv[k]);
-          // A NaN crossing (the line in a slab plane) leaves the slab open.
-          const __m128 ordered = _mm_cmpord_ps(a, b);
-          lo = _mm_max_ps(lo, _mm_or_ps(_mm_and_ps(ordered, _mm_min_ps(a, b)), _mm_andnot_ps(ordered, ninf)));
-          hi = _mm_min_ps(hi, _mm_or_ps(_mm_and_ps(ordered, _mm_max_ps(a, b)), _mm_andnot_ps(ordered, inf)));
+        __m128 lo, hi;
+        if (crossesEverySlab) {
+          // No direction component is 0: the near plane of each slab is
+          // known from the direction's sign, and no crossing is NaN.
+          const float* planes[6] = {n.minX, n.minY, n.minZ, n.maxX, n.maxY, n.maxZ};
+          const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[nearPlane[0]]), o[0]), inv[0]);
+          const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[nearPlane[1]]), o[1]), inv[1]);
+          const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[nearPlane[2]]), o[2]), inv[2]);
+          const __m128 fy = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[farPlane[1]]), o[1]), inv[1]);
+          const __m128 fz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[farPlane[2]]), o[2]), inv[2]);
+          const __m128 fx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[farPlane[0]]), o[0]), inv[0]);
+          lo = _mm_max_ps(_mm_max_ps(nx, ny), nz);
+          hi = _mm_min_ps(_mm_min_ps(fx, fy), fz);
+        } else {
+          const float* mins[3] = {n.minX, n.minY, n.minZ};
+          const float* maxs[3] = {n.maxX, n.maxY, n.maxZ};
+          lo = ninf;
+          hi = inf;
+          for (int k = 0; k < 3; ++k) {
+            const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(mins[k]), o[k]), inv[k]);
+            const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(maxs[k]), o[k]), inv[k]);
+            // A NaN crossing (the line in a slab plane) leaves the slab open.
+            const __m128 ordered = _mm_cmpord_ps(a, b);
+            lo = _mm_max_ps(lo, _mm_or_ps(_mm_and_ps(ordered, _mm_min_ps(a, b)), _mm_andnot_ps(ordered, ninf)));
+            hi = _mm_min_ps(hi, _mm_or_ps(_mm_and_ps(ordered, _mm_max_ps(a, b)), _mm_andnot_ps(ordered, inf)));
+          }
         }
         // Touching boxes are kept despite the rounding of the crossings.
         const __m128 tolerance = _mm_mul_ps(_mm_set1_ps(4.8e-7f), _mm_add_ps(_mm_and_ps(lo, absMask), _mm_and_ps(hi, absMask)));
-        const __m128 hit = _mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance));
         const __m128 least = _mm_max_ps(_mm_max_ps(lo, _mm_sub_ps(zero, hi)), zero);
+        const __m128 hit = _mm_and_ps(_mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance)),
+                                      _mm_cmple_ps(least, _mm_set1_ps(bestT + slack)));
         alignas(16) float t[4];
         _mm_store_ps(t, least);
         const int mask = _mm_movemask_ps(hit);
         entry passed[4];
         int count = 0;
-        const float bound = bestT + slack;
         for (int k = 0; k < 4; ++k)
-          if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY && t[k] <= bound) {
+          if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY) {
             passed[count++] = {n.child[k], n.run[k], t[k]};
             if (n.child[k] >= 0) prefetchWide(n.child[k]);
           }

@@ -251,8 +251,12 @@ TEST(aabbtreeNearest, distancesUpToALimitEqualSingleQueries) {
         }
       }
       EXPECT_EQ(hits, expectedHits);
-      if (limit == 0.0f) EXPECT_EQ(hits, 0u);
-      if (limit == FLT_MAX) EXPECT_EQ(hits, n);
+      if (limit == 0.0f) {
+        EXPECT_EQ(hits, 0u);
+      }
+      if (limit == FLT_MAX) {
+        EXPECT_EQ(hits, n);
+      }
     }
   }
 }
