@@ -18,9 +18,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #ifdef PLENVUE_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #endif
@@ -199,13 +202,58 @@ void BM_oursPly(benchmark::State& state, kind k)
 }
 
 #ifdef PLENVUE_HAVE_ASSIMP
+// What our readers give for the file: vertices (welded for STL) and faces.
+std::pair<std::size_t, std::size_t> oursCounts(const std::string& path, kind k)
+{
+    if (k == BINARY_STL || k == ASCII_STL) {
+        std::vector<P> soup, normals, points;
+        std::vector<std::uint32_t> indices;
+        VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr);
+        weld(soup, points, indices);
+        return {points.size(), indices.size() / 3};
+    }
+    std::vector<P> points, normals;
+    std::vector<VYR::CORE::color> colors;
+    std::vector<VYR::MATH::point2<float>> tex;
+    std::vector<std::uint32_t> indices;
+    std::string texture;
+    VYR::IO::PLY::ioPly::readPlyFromFile(path, points, normals, colors, tex, indices, texture, nullptr);
+    return {points.size(), indices.size() / 3};
+}
+
+// assimp as a user who wants a welded mesh calls it: an STL file's
+// per-face normals are removed first, else no two corners are identical
+// and JoinIdenticalVertices welds nothing. The answer (vertex and face
+// counts) is checked against ours before timing.
+const aiScene* assimpRead(Assimp::Importer& importer, const std::string& path, kind k)
+{
+    unsigned flags = 0;
+    if (k == BINARY_STL || k == ASCII_STL) {
+        importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, aiComponent_NORMALS);
+        flags = aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices;
+    }
+    return importer.ReadFile(path, flags);
+}
+
 void BM_assimp(benchmark::State& state, kind k)
 {
     const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    {
+        Assimp::Importer importer;
+        const aiScene* scene = assimpRead(importer, path, k);
+        if (!scene || scene->mNumMeshes != 1)
+            return state.SkipWithError("assimp failed");
+        const auto [vertices, faces] = oursCounts(path, k);
+        if (scene->mMeshes[0]->mNumVertices != vertices || scene->mMeshes[0]->mNumFaces != faces) {
+            const std::string message = "DISAGREE: assimp " + std::to_string(scene->mMeshes[0]->mNumVertices) +
+                                        " vertices, " + std::to_string(scene->mMeshes[0]->mNumFaces) + " faces; ours " +
+                                        std::to_string(vertices) + ", " + std::to_string(faces);
+            return state.SkipWithError(message.c_str());
+        }
+    }
     for (auto _ : state) {
         Assimp::Importer importer;
-        const unsigned flags = (k == BINARY_STL || k == ASCII_STL) ? aiProcess_JoinIdenticalVertices : 0;
-        const aiScene* scene = importer.ReadFile(path, flags);
+        const aiScene* scene = assimpRead(importer, path, k);
         if (!scene || scene->mNumMeshes == 0)
             state.SkipWithError("assimp failed");
         benchmark::DoNotOptimize(scene);

@@ -1,33 +1,47 @@
-// The spatial indexes on generated dental arches of 100k and 1M triangles
-// (with duplicate and degenerate faces), against CGAL's AABB_tree, Embree's
-// rtcIntersect1 for rays and nanoflann's KDTreeSingleIndexAdaptor for the
-// point kd-tree. Leaf sizes: the owners' (faces / 16 for the triangle mesh's
-// face index, 40 for the edit mesh's vertex index) and a small one (8).
+// The spatial indexes against the peers a user would otherwise pick, on one
+// thread, equal work on both sides: Embree 3 (a device with "threads=1";
+// rtcIntersect1 for rays, rtcPointQuery with the standard closest-point
+// callback for distances), CGAL's AABB tree, and nanoflann for the point
+// kd-tree.
 //
-// Counters: "bytes/elem" is what the index itself holds per element (the
-// mesh not included; for the peers, the growth of the heap during the build
-// as glibc reports it, 0 where the allocator is replaced, as under ASan).
-// Query benchmarks run one query per iteration over a fixed set of 256
-// queries; the kd benchmarks run one query per vertex of the other arch.
+// Input: a generated closed, manifold 300k-triangle arch (bench/archMesh.h)
+// and its opposing arch, 100k queries of each kind. Every benchmark
+// iteration answers the whole query set. Before a row is timed, its answers
+// are checked against the peer's: as many found on both sides, and every
+// distance (measured in double to the elements each side picked) within
+// 1e-5 mm (ray parameters: see rayVerdict); a row whose answers disagree
+// fails instead of printing a time.
+// Run it pinned to one core (taskset -c N) to read ratios.
+//
+// Rows:
+// - build: our face tree (leaf size 4) vs the Embree scene commit (and
+//   CGAL's tree with its distance acceleration).
+// - closestPoint: the nearest face to 100k points near the surface.
+// - rayNearest: 100k picking rays, the nearest hit. rayList: the same rays
+//   listing every face the line crosses, as the index's list query does.
+// - occlusion: every vertex of the upper arch (150k) to the lower arch's
+//   faces, up to 3 mm, tree build included.
+// - kd: the nearest lower-arch vertex to every upper-arch vertex, up to
+//   3 mm and without a limit, build and queries.
+// - leafSize: the closest-point and ray queries over leaf sizes 1 to 32,
+//   from which the owners' default leaf size was chosen.
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
-#include <Eigen/Dense>
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
-#include <map>
+#include <cstdio>
 #include <memory>
 #include <nanoflann.hpp>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/archMesh.h"
-#include "engine/editing/editMeshNode.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/spatial/kdTree.h"
 
@@ -37,449 +51,526 @@ using namespace VYR::MATH::SPATIAL;
 namespace {
 
 using P = point3<float>;
+using D = point3<double>;
 
-struct arches {
+constexpr unsigned FACES = 300000;
+constexpr unsigned QUERIES = 100000;
+constexpr unsigned LEAF = 4;
+constexpr float CUTOFF = 3.0f;
+constexpr double TOLERANCE = 1e-5;
+
+struct scene {
   VYR::BENCH::archMesh lower, upper;
-  triangleArrays arrays;
+  triangleArrays arrays, upperArrays;
   std::vector<ray3<float>> rays;
   std::vector<P> nearPoints;
 };
 
-// The two arches of one size, built once.
-arches& meshes(unsigned faces) {
-  static std::map<unsigned, std::unique_ptr<arches>> cache;
-  auto& slot = cache[faces];
-  if (!slot) {
-    slot = std::make_unique<arches>();
-    arches& a = *slot;
-    a.lower = VYR::BENCH::makeArchMesh(faces, 1);
-    a.upper = VYR::BENCH::makeArchMesh(faces, 2, true);
-    a.arrays = {a.lower.positions.data(), unsigned(a.lower.positions.size()), a.lower.triangles.data(),
-                a.lower.faceCount()};
+const scene& input() {
+  static const std::unique_ptr<scene> s = [] {
+    auto a = std::make_unique<scene>();
+    a->lower = VYR::BENCH::makeClosedArchMesh(FACES, 1);
+    a->upper = VYR::BENCH::makeClosedArchMesh(FACES, 2, true);
+    a->arrays = {a->lower.positions.data(), unsigned(a->lower.positions.size()), a->lower.triangles.data(),
+                 a->lower.faceCount()};
+    a->upperArrays = {a->upper.positions.data(), unsigned(a->upper.positions.size()), a->upper.triangles.data(),
+                      a->upper.faceCount()};
     std::mt19937 rng(7);
-    std::uniform_int_distribution<unsigned> face(0, a.arrays.faceCount - 1);
+    std::uniform_int_distribution<unsigned> face(0, a->arrays.faceCount - 1);
     std::normal_distribution<float> n(0, 1);
-    triangleArrayFaceWrap w{&a.arrays};
-    for (int i = 0; i < 256; ++i) {
-      // Picking rays from above the arch towards a face, and points near the
-      // surface (as snapping and distance maps ask).
+    const triangleArrayFaceWrap w{&a->arrays};
+    for (unsigned i = 0; i < QUERIES; ++i) {
+      // Picking rays from above towards a face, and points near the surface
+      // (as snapping and distance maps ask).
       const P target = w.key(face(rng));
       P d(0.2f * n(rng), 0.2f * n(rng), -1);
       d.normalize();
-      a.rays.emplace_back(target - d * 50.0f, d);
-      a.nearPoints.push_back(target + P(n(rng), n(rng), n(rng)) * 0.5f);
+      a->rays.emplace_back(target - d * 50.0f, d);
+      a->nearPoints.push_back(target + P(n(rng), n(rng), n(rng)) * 0.5f);
     }
+    return a;
+  }();
+  return *s;
+}
+
+// ---------------------------------------------------------------- exact references
+
+D wide(const P& p) { return D(p.x, p.y, p.z); }
+
+// Ericson's closest point on a triangle, as Embree's closest-point tutorial
+// ships it (float), for the peer's callback.
+P closestPointTriangle(const P& p, const P& a, const P& b, const P& c) {
+  const P ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0.f && d2 <= 0.f) return a;
+  const P bp = p - b;
+  const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0.f && d4 <= d3) return b;
+  const P cp = p - c;
+  const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0.f && d5 <= d6) return c;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + ab * (d1 / (d1 - d3));
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// The distance from p to face f, in double.
+double exactDistance(const triangleArrays& m, unsigned f, const P& p) {
+  const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+          c = wide(m.positions[m.triangles[3 * f + 2]]);
+  D q;
+  DETAIL::closestOnTriangle(wide(p), a, b, c, q);
+  return (q - wide(p)).length();
+}
+
+// The verdict of one comparison, printed once and kept for the rows.
+struct verdict {
+  bool ok = true;
+  std::string message;
+};
+
+void report(const char* what, const verdict& v) {
+  std::fprintf(stderr, "check %-28s %s\n", what, v.ok ? "answers agree" : v.message.c_str());
+}
+
+// Found on both sides alike, and distances within the tolerance.
+struct comparer {
+  unsigned onlyOurs = 0, onlyPeer = 0, far = 0;
+  double worst = 0;
+  void add(bool ours, bool peer, double ourExact, double peerExact) {
+    if (ours != peer) {
+      (ours ? onlyOurs : onlyPeer)++;
+      return;
+    }
+    if (!ours) return;
+    const double gap = std::fabs(ourExact - peerExact);
+    worst = std::max(worst, gap);
+    if (gap > TOLERANCE) ++far;
   }
-  return *slot;
-}
-
-std::size_t heapInUse() { return mallinfo2().uordblks; }
-
-template <class Index>
-double indexBytesPerElement(const Index& index, unsigned n) {
-  const auto& t = index.tree;
-  return double(t.nodes.capacity() * sizeof(bbnode) + t.indices.capacity() * sizeof(std::uint32_t)) / double(n);
-}
-
-unsigned ownerLeafSize(unsigned faces) { return faces / 16; }
-
-// ---------------------------------------------------------------- builds
-
-void BM_faceTreeBuild(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const unsigned leaf = state.range(1) ? unsigned(state.range(1)) : ownerLeafSize(a.arrays.faceCount);
-  aabbtreeTriangleArrayFaceWrap<float> index(&a.arrays);
-  for (auto _ : state) {
-    index.constructUsingBBox(leaf);
-    benchmark::DoNotOptimize(index.tree.nodes.data());
+  verdict result() const {
+    verdict v;
+    v.ok = onlyOurs == 0 && onlyPeer == 0 && far == 0;
+    char text[200];
+    std::snprintf(text, sizeof text, "DISAGREE: %u found only by us, %u only by the peer, %u farther than 1e-5 (worst %g)",
+                  onlyOurs, onlyPeer, far, worst);
+    v.message = text;
+    return v;
   }
-  state.counters["bytes/elem"] = indexBytesPerElement(index, a.arrays.faceCount);
-  state.counters["leaves"] = double(index.tree.getLeaves(*std::make_unique<std::vector<unsigned>>()));
+};
+
+// ---------------------------------------------------------------- Embree
+
+struct embreeScene {
+  RTCDevice device = nullptr;
+  RTCScene handle = nullptr;
+  explicit embreeScene(const triangleArrays& m) {
+    device = rtcNewDevice("threads=1");
+    handle = rtcNewScene(device);
+    RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m.positions, 0, sizeof(P),
+                               m.vertexCount);
+    rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m.triangles, 0,
+                               3 * sizeof(std::uint32_t), m.faceCount);
+    rtcCommitGeometry(g);
+    rtcAttachGeometry(handle, g);
+    rtcReleaseGeometry(g);
+    rtcCommitScene(handle);
+  }
+  ~embreeScene() {
+    rtcReleaseScene(handle);
+    rtcReleaseDevice(device);
+  }
+  embreeScene(const embreeScene&) = delete;
+  embreeScene& operator=(const embreeScene&) = delete;
+};
+
+struct embreeClosest {
+  const triangleArrays* mesh;
+  unsigned face = RTC_INVALID_GEOMETRY_ID;
+  float distance = INFINITY;
+};
+
+bool embreeClosestPointCallback(RTCPointQueryFunctionArguments* args) {
+  auto* result = static_cast<embreeClosest*>(args->userPtr);
+  const triangleArrays& m = *result->mesh;
+  const unsigned f = args->primID;
+  const P q(args->query->x, args->query->y, args->query->z);
+  const P c = closestPointTriangle(q, m.positions[m.triangles[3 * f]], m.positions[m.triangles[3 * f + 1]],
+                                   m.positions[m.triangles[3 * f + 2]]);
+  const float d = (c - q).length();
+  if (d < args->query->radius) {
+    args->query->radius = d;
+    result->face = f;
+    result->distance = d;
+    return true;
+  }
+  return false;
 }
 
-void BM_vertexTreeBuild(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  aabbtreeTriangleArrayVertWrap<float> index(&a.arrays);
-  for (auto _ : state) {
-    index.construct(unsigned(state.range(1)));
-    benchmark::DoNotOptimize(index.tree.nodes.data());
-  }
-  state.counters["bytes/elem"] = indexBytesPerElement(index, a.arrays.vertexCount);
+embreeClosest embreePointQuery(const embreeScene& s, const triangleArrays& m, const P& p, float radius) {
+  RTCPointQuery query;
+  query.x = p.x;
+  query.y = p.y;
+  query.z = p.z;
+  query.time = 0;
+  query.radius = radius;
+  RTCPointQueryContext context;
+  rtcInitPointQueryContext(&context);
+  embreeClosest result{&m};
+  rtcPointQuery(s.handle, &query, &context, embreeClosestPointCallback, &result);
+  return result;
 }
+
+unsigned embreeRay(const embreeScene& s, const ray3<float>& r, float& t) {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  RTCRayHit rh{};
+  rh.ray.org_x = r.origin.x;
+  rh.ray.org_y = r.origin.y;
+  rh.ray.org_z = r.origin.z;
+  rh.ray.dir_x = r.direction.x;
+  rh.ray.dir_y = r.direction.y;
+  rh.ray.dir_z = r.direction.z;
+  rh.ray.tnear = 0;
+  rh.ray.tfar = INFINITY;
+  rh.ray.mask = ~0u;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rtcIntersect1(s.handle, &context, &rh);
+  t = rh.ray.tfar;
+  return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? ~0u : rh.hit.primID;
+}
+
+// ---------------------------------------------------------------- CGAL
 
 using K = CGAL::Simple_cartesian<double>;
 using cgalTriangles = std::vector<K::Triangle_3>;
 using cgalPrimitive = CGAL::AABB_triangle_primitive<K, cgalTriangles::const_iterator>;
 using cgalTree = CGAL::AABB_tree<CGAL::AABB_traits<K, cgalPrimitive>>;
 
-// CGAL's ray test refuses degenerate triangles (a precondition), so they are
-// left out of its tree; ours indexes them like any other face.
-cgalTriangles cgalTrianglesOf(const arches& a) {
+cgalTriangles cgalTrianglesOf(const triangleArrays& m) {
   cgalTriangles t;
-  t.reserve(a.arrays.faceCount);
-  for (unsigned f = 0; f < a.arrays.faceCount; ++f) {
+  t.reserve(m.faceCount);
+  for (unsigned f = 0; f < m.faceCount; ++f) {
     const P* v[3];
-    for (int k = 0; k < 3; ++k) v[k] = &a.arrays.positions[a.arrays.triangles[3 * f + k]];
-    const K::Triangle_3 triangle(K::Point_3(v[0]->x, v[0]->y, v[0]->z), K::Point_3(v[1]->x, v[1]->y, v[1]->z),
-                                 K::Point_3(v[2]->x, v[2]->y, v[2]->z));
-    if (!triangle.is_degenerate()) t.push_back(triangle);
+    for (int k = 0; k < 3; ++k) v[k] = &m.positions[m.triangles[3 * f + k]];
+    t.emplace_back(K::Point_3(v[0]->x, v[0]->y, v[0]->z), K::Point_3(v[1]->x, v[1]->y, v[1]->z),
+                   K::Point_3(v[2]->x, v[2]->y, v[2]->z));
   }
   return t;
 }
 
-void BM_cgalTreeBuild(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const cgalTriangles triangles = cgalTrianglesOf(a);
-  std::size_t bytes = 0;
+// ---------------------------------------------------------------- checks
+
+using faceIndex = aabbtreeTriangleArrayFaceWrap<float>;
+
+// Builds our index and Embree's scene over the lower arch, lets compare
+// feed the comparer, and prints the verdict.
+template <class Compare>
+verdict checkAgainstEmbree(const char* what, Compare compare) {
+  const scene& s = input();
+  faceIndex index(&s.arrays);
+  index.constructUsingBBox(LEAF);
+  const embreeScene e(s.arrays);
+  comparer c;
+  compare(s, index, e, c);
+  const verdict r = c.result();
+  report(what, r);
+  return r;
+}
+
+const verdict& closestPointVerdict() {
+  static const verdict v =
+      checkAgainstEmbree("closest point vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
+        for (const P& p : s.nearPoints) {
+          float d;
+          P closest;
+          unsigned face = ~0u;
+          const bool ours = index.getClosestPoint(p, FLT_MAX, d, closest, face);
+          const embreeClosest peer = embreePointQuery(e, s.arrays, p, INFINITY);
+          const bool found = peer.face != RTC_INVALID_GEOMETRY_ID;
+          c.add(ours, found, ours ? exactDistance(s.arrays, face, p) : 0,
+                found ? exactDistance(s.arrays, peer.face, p) : 0);
+          // What we report matches what we picked.
+          if (ours && std::fabs(double(d) - exactDistance(s.arrays, face, p)) > TOLERANCE) ++c.far;
+        }
+      });
+  return v;
+}
+
+// The nearest crossing of the ray with any face ahead of its origin, in
+// double over all faces (t = INFINITY for none), faces taken to within
+// float precision of their edges: the arbiter where the two sides differ.
+double exactNearestHit(const triangleArrays& m, const ray3<float>& r) {
+  const D o = wide(r.origin), d = wide(r.direction);
+  double best = INFINITY;
+  for (unsigned f = 0; f < m.faceCount; ++f) {
+    const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+            c = wide(m.positions[m.triangles[3 * f + 2]]);
+    const D e1 = b - a, e2 = c - a, p = d.cross(e2);
+    const double det = e1.dot(p);
+    if (det == 0) continue;
+    const D s = o - a, q = s.cross(e1);
+    const double u = s.dot(p) / det, v = d.dot(q) / det, t = e2.dot(q) / det;
+    // Faces that the crossing misses by less than float precision count, so
+    // that a crossing on a shared edge is not lost between two faces.
+    constexpr double slack = 1e-6;
+    if (u >= -slack && v >= -slack && u + v <= 1 + slack && t >= 0 && t < best) best = t;
+  }
+  return best;
+}
+
+// Ray parameters are compared to float precision of the ray's position
+// (1e-5 of its length: 5e-4 mm at 50 mm) divided by the cosine of the
+// incidence angle on the face hit, since a grazing hit moves far along the
+// ray for a tiny sideways shift of it. Where the sides differ by more, the
+// exact search decides; a peer that misses a nearer face is counted and
+// named, not held against us.
+const verdict& rayVerdict() {
+  static const verdict v = [] {
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(LEAF);
+    const embreeScene e(s.arrays);
+    unsigned oursWrong = 0, peerWrong = 0;
+    auto tolerance = [&](unsigned f, const ray3<float>& r, double t) {
+      const triangleArrays& m = s.arrays;
+      if (f == ~0u) return 0.0;
+      const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+              c = wide(m.positions[m.triangles[3 * f + 2]]);
+      D n = (b - a).cross(c - a), d = wide(r.direction);
+      n.normalize();
+      d.normalize();
+      return 1e-5 * std::max(1.0, std::fabs(t)) / std::max(std::fabs(n.dot(d)), 1e-3);
+    };
+    auto near = [](double x, double y, double tol) {
+      return (std::isinf(x) && std::isinf(y)) || std::fabs(x - y) <= tol;
+    };
+    for (const ray3<float>& r : s.rays) {
+      P hit;
+      unsigned face = ~0u;
+      const double ours = index.getNearestElementIntersectedFromRay(r, hit, face)
+                              ? double((hit - r.origin).dot(r.direction) / r.direction.dot(r.direction))
+                              : INFINITY;
+      float t;
+      const unsigned peerFace = embreeRay(e, r, t);
+      const double peer = peerFace != ~0u ? double(t) : INFINITY;
+      const double oursTolerance = tolerance(face, r, ours), peerTolerance = tolerance(peerFace, r, peer);
+      if (near(ours, peer, std::max(oursTolerance, peerTolerance))) continue;
+      const double exact = exactNearestHit(s.arrays, r);
+      const bool oursRight = near(ours, exact, oursTolerance), peerRight = near(peer, exact, peerTolerance);
+      oursWrong += !oursRight;
+      peerWrong += !peerRight;
+      std::fprintf(stderr, "  ray %zu: our t = %.7g, Embree's %.7g, exact %.7g\n", std::size_t(&r - s.rays.data()), ours,
+                   peer, exact);
+    }
+    verdict r;
+    r.ok = oursWrong == 0;
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: %u of our hits off the exact one; %u of Embree's",
+                  r.ok ? "answers agree" : "DISAGREE", oursWrong, peerWrong);
+    r.message = text;
+    std::fprintf(stderr, "check %-28s %s\n", "nearest ray hit vs Embree", text);
+    return r;
+  }();
+  return v;
+}
+
+const verdict& occlusionVerdict() {
+  static const verdict v =
+      checkAgainstEmbree("occlusion (3 mm) vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
+        const unsigned n = s.upperArrays.vertexCount;
+        std::vector<float> distances(n);
+        std::vector<unsigned> faces(n);
+        index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
+        for (unsigned i = 0; i < n; ++i) {
+          const P& p = s.upperArrays.positions[i];
+          const embreeClosest peer = embreePointQuery(e, s.arrays, p, CUTOFF);
+          const bool ours = faces[i] != ~0u, found = peer.face != RTC_INVALID_GEOMETRY_ID;
+          c.add(ours, found, ours ? exactDistance(s.arrays, faces[i], p) : 0,
+                found ? exactDistance(s.arrays, peer.face, p) : 0);
+        }
+      });
+  return v;
+}
+
+// ---------------------------------------------------------------- builds
+
+void BM_build(benchmark::State& state) {
+  const scene& s = input();
+  faceIndex index(&s.arrays);
   for (auto _ : state) {
-    const std::size_t before = heapInUse();
+    index.constructUsingBBox(LEAF);
+    benchmark::DoNotOptimize(index.tree.nodes.data());
+  }
+  state.counters["nodes"] = double(index.tree.nodes.size());
+}
+
+void BM_embreeBuild(benchmark::State& state) {
+  const scene& s = input();
+  for (auto _ : state) {
+    embreeScene e(s.arrays);
+    benchmark::DoNotOptimize(e.handle);
+  }
+}
+
+void BM_cgalBuild(benchmark::State& state) {
+  const scene& s = input();
+  const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
+  for (auto _ : state) {
     cgalTree tree(triangles.begin(), triangles.end());
     tree.build();
     tree.accelerate_distance_queries();
-    bytes = heapInUse() - before;
     benchmark::DoNotOptimize(tree.size());
   }
-  state.counters["bytes/elem"] = double(bytes) / double(a.arrays.faceCount);
 }
 
-struct embreeScene {
-  RTCDevice device = nullptr;
-  RTCScene scene = nullptr;
-  std::size_t bytes = 0;
-  explicit embreeScene(const arches& a) {
-    device = rtcNewDevice(nullptr);
-    const std::size_t before = heapInUse();
-    scene = rtcNewScene(device);
-    RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, a.arrays.positions, 0, sizeof(P),
-                               a.arrays.vertexCount);
-    rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, a.arrays.triangles, 0,
-                               3 * sizeof(std::uint32_t), a.arrays.faceCount);
-    rtcCommitGeometry(g);
-    rtcAttachGeometry(scene, g);
-    rtcReleaseGeometry(g);
-    rtcCommitScene(scene);
-    bytes = heapInUse() - before;
-  }
-  ~embreeScene() {
-    rtcReleaseScene(scene);
-    rtcReleaseDevice(device);
-  }
-};
-
-void BM_embreeBuild(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    embreeScene s(a);
-    bytes = s.bytes;
-    benchmark::DoNotOptimize(s.scene);
-  }
-  state.counters["bytes/elem"] = double(bytes) / double(a.arrays.faceCount);
-}
-
-// ---------------------------------------------------------------- rays
-
-void BM_rayPick(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const unsigned leaf = state.range(1) ? unsigned(state.range(1)) : ownerLeafSize(a.arrays.faceCount);
-  aabbtreeTriangleArrayFaceWrap<float> index(&a.arrays);
-  index.constructUsingBBox(leaf);
-  std::vector<P> points;
-  std::vector<unsigned> faces;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    // The picker's way: every face either winding hits, the hit nearest the
-    // origin wins.
-    const ray3<float>& ray = a.rays[i++ & 255];
-    points.clear();
-    index.getElementsIntersectedFromRay(ray, points, faces);
-    float best = FLT_MAX;
-    unsigned picked = ~0u;
-    for (std::size_t k = 0; k < faces.size(); ++k) {
-      const float d = (points[k] - ray.origin).squaredLength();
-      if (d < best) best = d, picked = faces[k];
-    }
-    benchmark::DoNotOptimize(picked);
-  }
-  double leaves = 0;
-  for (const ray3<float>& ray : a.rays) leaves += index.getNumLeavesIntersectedFromRay(ray);
-  state.counters["leaves/query"] = leaves / double(a.rays.size());
-}
-
-void BM_cgalRayPick(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const cgalTriangles triangles = cgalTrianglesOf(a);
-  cgalTree tree(triangles.begin(), triangles.end());
-  tree.build();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const ray3<float>& r = a.rays[i++ & 255];
-    const K::Ray_3 ray(K::Point_3(r.origin.x, r.origin.y, r.origin.z),
-                       K::Vector_3(r.direction.x, r.direction.y, r.direction.z));
-    auto hit = tree.first_intersection(ray);
-    benchmark::DoNotOptimize(hit);
-  }
-}
-
-void BM_embreeRayPick(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  embreeScene s(a);
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const ray3<float>& r = a.rays[i++ & 255];
-    RTCRayHit rh{};
-    rh.ray.org_x = r.origin.x;
-    rh.ray.org_y = r.origin.y;
-    rh.ray.org_z = r.origin.z;
-    rh.ray.dir_x = r.direction.x;
-    rh.ray.dir_y = r.direction.y;
-    rh.ray.dir_z = r.direction.z;
-    rh.ray.tnear = 0;
-    rh.ray.tfar = INFINITY;
-    rh.ray.mask = ~0u;
-    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rtcIntersect1(s.scene, &context, &rh);
-    benchmark::DoNotOptimize(rh.hit.primID);
-  }
-}
-
-// ---------------------------------------------------------------- closest point and volumes
+// ---------------------------------------------------------------- closest point
 
 void BM_closestPoint(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const unsigned leaf = state.range(1) ? unsigned(state.range(1)) : std::max(1u, ownerLeafSize(a.arrays.faceCount));
-  aabbtreeTriangleArrayFaceWrap<float> index(&a.arrays);
-  index.constructUsingBBox(leaf);
-  std::size_t i = 0;
+  if (!closestPointVerdict().ok) return state.SkipWithError(closestPointVerdict().message.c_str());
+  const scene& s = input();
+  faceIndex index(&s.arrays);
+  index.constructUsingBBox(LEAF);
   for (auto _ : state) {
-    float d;
-    P c;
-    unsigned face;
-    benchmark::DoNotOptimize(index.getClosestPoint(a.nearPoints[i++ & 255], FLT_MAX, d, c, face));
+    unsigned found = 0;
+    for (const P& p : s.nearPoints) {
+      float d;
+      P c;
+      unsigned face;
+      found += index.getClosestPoint(p, FLT_MAX, d, c, face);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void BM_embreeClosestPoint(benchmark::State& state) {
+  if (!closestPointVerdict().ok) return state.SkipWithError(closestPointVerdict().message.c_str());
+  const scene& s = input();
+  const embreeScene e(s.arrays);
+  for (auto _ : state) {
+    unsigned found = 0;
+    for (const P& p : s.nearPoints) found += embreePointQuery(e, s.arrays, p, INFINITY).face != ~0u;
+    benchmark::DoNotOptimize(found);
   }
 }
 
 void BM_cgalClosestPoint(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const cgalTriangles triangles = cgalTrianglesOf(a);
+  const scene& s = input();
+  const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
   cgalTree tree(triangles.begin(), triangles.end());
   tree.build();
   tree.accelerate_distance_queries();
-  std::size_t i = 0;
   for (auto _ : state) {
-    const P& p = a.nearPoints[i++ & 255];
-    auto hit = tree.closest_point_and_primitive(K::Point_3(p.x, p.y, p.z));
-    benchmark::DoNotOptimize(hit);
-  }
-}
-
-// 0 sphere (2 mm), 1 box (4 mm), 2 plane through the point.
-void BM_volumeQuery(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  aabbtreeTriangleArrayFaceWrap<float> index(&a.arrays);
-  index.constructUsingBBox(unsigned(state.range(1)) ? unsigned(state.range(1)) : ownerLeafSize(a.arrays.faceCount));
-  std::vector<unsigned> out;
-  std::size_t i = 0, found = 0;
-  for (auto _ : state) {
-    const P& p = a.nearPoints[i & 255];
-    switch (state.range(2)) {
-      case 0:
-        found += index.getElementsInSphere(sphere3<float>(p, 2.0f), out);
-        break;
-      case 1:
-        found += index.getElementsInBox(axisAlignedBox3<float>(p - P(2, 2, 2), p + P(2, 2, 2)), out);
-        break;
-      default: {
-        const float angle = float(i) * 0.1f;
-        found += index.getElementsIntersectedFromPlane(plane3<float>(P(std::cos(angle), std::sin(angle), 0), p), out);
-      }
+    for (const P& p : s.nearPoints) {
+      auto hit = tree.closest_point_and_primitive(K::Point_3(p.x, p.y, p.z));
+      benchmark::DoNotOptimize(hit);
     }
-    ++i;
   }
-  state.counters["found/query"] = double(found) / double(state.iterations());
 }
 
-// ---------------------------------------------------------------- screen selection
+// ---------------------------------------------------------------- rays
 
-struct screenSetup {
-  matrix4<float> projection, view, world;
-  point4<float> viewport{0, 0, 1280, 1024};
-  explicit screenSetup(const arches& a) {
-    const axisAlignedBox3<float> box = [&] {
-      axisAlignedBox3<float> b;
-      for (unsigned v = 0; v < a.arrays.vertexCount; ++v) b.add(a.arrays.positions[v]);
-      return b;
-    }();
-    const P c = box.getCenter();
-    view = matrix4<float>::getLookAtLH(c + P(0, -50, 70), c, P(0, 0, 1));
-    projection.setPerspectiveLHRad(0.8f, 1.25f, 1.0f, 500.0f);
-  }
-};
-
-void BM_screenRect(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  aabbtreeTriangleArrayFaceWrap<float> index(&a.arrays);
-  index.constructUsingBBox(unsigned(state.range(1)) ? unsigned(state.range(1)) : ownerLeafSize(a.arrays.faceCount));
-  const screenSetup s(a);
-  std::vector<unsigned> out;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        index.getElementsInRect(500, 400, 200, 150, s.projection, s.view, s.world, s.viewport, out));
-  state.counters["found/query"] = double(out.size());
-}
-
-// Every face's corners projected, as a selection without an index would.
-void BM_screenRectBruteForce(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const screenSetup s(a);
-  triangleArrayFaceWrap w{&a.arrays};
-  std::vector<unsigned> out;
+void BM_rayNearest(benchmark::State& state) {
+  if (!rayVerdict().ok) return state.SkipWithError(rayVerdict().message.c_str());
+  const scene& s = input();
+  faceIndex index(&s.arrays);
+  index.constructUsingBBox(LEAF);
   for (auto _ : state) {
-    const screenProjection proj(s.projection, s.view, s.world, s.viewport);
-    const faceRectIntersectionFunctor<triangleArrayFaceWrap, triangleArrayVertWrap> test{
-        proj, screenRect(500, 400, 200, 150)};
-    out.clear();
-    for (unsigned f = 0; f < a.arrays.faceCount; ++f)
-      if (test(w, f)) out.push_back(f);
-    benchmark::DoNotOptimize(out.data());
+    unsigned found = 0;
+    for (const ray3<float>& r : s.rays) {
+      P hit;
+      unsigned face;
+      found += index.getNearestElementIntersectedFromRay(r, hit, face);
+    }
+    benchmark::DoNotOptimize(found);
   }
-  state.counters["found/query"] = double(out.size());
 }
 
-// ---------------------------------------------------------------- the edit-mesh node's forms
-
-using VYR::MESH::EDITING::editMeshNode;
-
-// The lower arch in an edit-mesh node, its view as screenSetup's.
-struct nodeSetup {
-  editMeshNode node;
-  VYR::RENDERING::RENDERSTATE::viewportstate viewport;
-  VYR::RENDERING::cameraState camera;
-  VYR::RENDERING::transformState transform;
-  explicit nodeSetup(const arches& a) {
-    node.getEditMesh()->buildFromTriangles(a.lower.positions, a.lower.triangles);
-    const screenSetup s(a);
-    viewport.set(0, 0, 1280, 1024, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
-    camera.initProjectionMatrix(s.projection);
-    camera.initViewMatrix(s.view);
-    transform.initWorldMatrix(s.world);
-  }
-};
-
-// Picks through the node (face-tree candidates, nearest fan hit in front of
-// the origin), pick mode in range(1); the trees are built before timing.
-void BM_nodeRayPick(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  nodeSetup n(a);
-  n.node.pickMode = unsigned(state.range(1));
-  P hit;
-  unsigned face = 0;
-  n.node.getRayIntersect(a.rays[0], hit, face);
-  std::size_t i = 0;
+void BM_embreeRay(benchmark::State& state) {
+  if (!rayVerdict().ok) return state.SkipWithError(rayVerdict().message.c_str());
+  const scene& s = input();
+  const embreeScene e(s.arrays);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(n.node.getRayIntersect(a.rays[i++ & 255], hit, face));
-    benchmark::DoNotOptimize(face);
+    unsigned found = 0;
+    for (const ray3<float>& r : s.rays) {
+      float t;
+      found += embreeRay(e, r, t) != ~0u;
+    }
+    benchmark::DoNotOptimize(found);
   }
 }
 
-// Rectangle selection of faces through the node: the rectangle of
-// BM_screenRect and the whole viewport (range(1) = 1).
-void BM_nodeRectSelect(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  nodeSetup n(a);
-  const bool whole = state.range(1) != 0;
+// Every face the whole line crosses, as the list query reports them: more
+// work than the nearest hit, shown beside it.
+void BM_rayList(benchmark::State& state) {
+  const scene& s = input();
+  faceIndex index(&s.arrays);
+  index.constructUsingBBox(LEAF);
+  std::vector<P> points;
   std::vector<unsigned> faces;
-  unsigned selected = 0;
-  // Trees, edges and adjacency are built by a first selection.
-  n.node.selectFaceWithRect2D(0, 0, 1, 1, n.viewport, n.camera, n.transform, faces, false, false);
+  double listed = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    n.node.deselectAllFaces();
-    state.ResumeTiming();
-    selected = whole ? n.node.selectFaceWithRect2D(0, 0, 1280, 1024, n.viewport, n.camera, n.transform, faces, false,
-                                                   false)
-                     : n.node.selectFaceWithRect2D(500, 400, 200, 150, n.viewport, n.camera, n.transform, faces,
-                                                   false, false);
+    listed = 0;
+    for (const ray3<float>& r : s.rays) {
+      points.clear();
+      listed += index.getElementsIntersectedFromRay(r, points, faces);
+    }
   }
-  state.counters["selected"] = double(selected);
+  state.counters["faces/ray"] = listed / double(s.rays.size());
 }
 
-// The whole-viewport selection without an index: every vertex projected by
-// an Eigen matrix product, then the faces with a corner inside.
-void BM_eigenRectSelect(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const screenSetup s(a);
-  const matrix4<float> m = (s.world * s.view * s.projection).getTranspose();
-  Eigen::Matrix4f M;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) M(r, c) = m.m[r * 4 + c];
-  const std::size_t nv = a.lower.positions.size();
-  Eigen::Matrix<float, 4, Eigen::Dynamic> points(4, nv);
-  for (std::size_t v = 0; v < nv; ++v)
-    points.col(Eigen::Index(v)) << a.lower.positions[v].x, a.lower.positions[v].y, a.lower.positions[v].z, 1.0f;
-  std::vector<unsigned char> inside(nv);
-  std::vector<unsigned> out;
+void BM_cgalRay(benchmark::State& state) {
+  const scene& s = input();
+  const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
+  cgalTree tree(triangles.begin(), triangles.end());
+  tree.build();
   for (auto _ : state) {
-    const Eigen::Matrix<float, 4, Eigen::Dynamic> q = M * points;
-    for (std::size_t v = 0; v < nv; ++v) {
-      const float w = q(3, Eigen::Index(v));
-      const float x = (q(0, Eigen::Index(v)) / w + 1) * 640, y = (q(1, Eigen::Index(v)) / w + 1) * 512;
-      inside[v] = w > 0 && x >= 0 && x <= 1280 && y >= 0 && y <= 1024;
+    for (const ray3<float>& r : s.rays) {
+      const K::Ray_3 ray(K::Point_3(r.origin.x, r.origin.y, r.origin.z),
+                         K::Vector_3(r.direction.x, r.direction.y, r.direction.z));
+      auto hit = tree.first_intersection(ray);
+      benchmark::DoNotOptimize(hit);
     }
-    out.clear();
-    for (unsigned f = 0; f < a.lower.faceCount(); ++f)
-      if (inside[a.lower.triangles[3 * f]] || inside[a.lower.triangles[3 * f + 1]] ||
-          inside[a.lower.triangles[3 * f + 2]])
-        out.push_back(f);
-    benchmark::DoNotOptimize(out.data());
   }
-  state.counters["selected"] = double(out.size());
+}
+
+// ---------------------------------------------------------------- occlusion
+
+void BM_occlusion(benchmark::State& state) {
+  if (!occlusionVerdict().ok) return state.SkipWithError(occlusionVerdict().message.c_str());
+  const scene& s = input();
+  const unsigned n = s.upperArrays.vertexCount;
+  std::vector<float> distances(n);
+  std::vector<unsigned> faces(n);
+  unsigned found = 0;
+  for (auto _ : state) {
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(LEAF);
+    found = index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
+    benchmark::DoNotOptimize(distances.data());
+  }
+  state.counters["vertices"] = double(n);
+  state.counters["within"] = double(found);
+}
+
+void BM_embreeOcclusion(benchmark::State& state) {
+  if (!occlusionVerdict().ok) return state.SkipWithError(occlusionVerdict().message.c_str());
+  const scene& s = input();
+  const unsigned n = s.upperArrays.vertexCount;
+  std::vector<float> distances(n);
+  for (auto _ : state) {
+    const embreeScene e(s.arrays);
+    for (unsigned i = 0; i < n; ++i) distances[i] = embreePointQuery(e, s.arrays, s.upperArrays.positions[i], CUTOFF).distance;
+    benchmark::DoNotOptimize(distances.data());
+  }
 }
 
 // ---------------------------------------------------------------- kd-tree
-
-std::vector<const float*> positionRefs(const VYR::BENCH::archMesh& m) {
-  std::vector<const float*> refs(m.positions.size());
-  for (std::size_t i = 0; i < refs.size(); ++i) refs[i] = &m.positions[i].x;
-  return refs;
-}
-
-void BM_kdBuild(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  std::vector<const float*> refs = positionRefs(a.lower);
-  kdTree tree;
-  for (auto _ : state) {
-    tree.build(refs.data(), unsigned(refs.size()));
-    benchmark::DoNotOptimize(tree.nodes.data());
-  }
-  state.counters["bytes/elem"] = double(tree.memoryBytes()) / double(refs.size());
-}
-
-// Occlusion-style distances: for vertices of the upper arch, the nearest
-// lower vertex within 3 mm (batches of 4096 vertices an iteration).
-constexpr float kdLimit = 3.0f;
-constexpr unsigned kdBatch = 4096;
-
-void BM_kdQuery(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  std::vector<const float*> refs = positionRefs(a.lower);
-  kdTree tree;
-  tree.build(refs.data(), unsigned(refs.size()));
-  std::size_t v = 0, found = 0;
-  for (auto _ : state) {
-    for (unsigned k = 0; k < kdBatch; ++k) {
-      kdTreeQuery q;
-      q.start(&a.upper.positions[v++ % a.upper.positions.size()].x, kdLimit);
-      tree.ballQuery(q);
-      found += q.closest != nullptr;
-    }
-  }
-  state.SetItemsProcessed(std::int64_t(state.iterations()) * kdBatch);
-  state.counters["found"] = double(found) / double(state.iterations() * kdBatch);
-}
 
 struct cloudAdaptor {
   const std::vector<P>& points;
@@ -493,76 +584,132 @@ struct cloudAdaptor {
 using flannTree =
     nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, cloudAdaptor>, cloudAdaptor, 3, unsigned>;
 
-void BM_nanoflannBuild(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const cloudAdaptor cloud{a.lower.positions};
-  std::size_t bytes = 0;
+// The nearest point strictly within the limit (INFINITY for none): the
+// 1-nearest search with its initial worst distance set to the limit.
+float flannNearest(const flannTree& tree, const P& p, float limit, unsigned& index) {
+  float d2 = 0;
+  nanoflann::KNNResultSet<float, unsigned> result(1);
+  result.init(&index, &d2);
+  if (limit < INFINITY) d2 = limit * limit;
+  tree.findNeighbors(result, &p.x, nanoflann::SearchParams());
+  return result.size() ? std::sqrt(d2) : INFINITY;
+}
+
+float kdNearest(const kdTree& tree, const P& p, float limit) {
+  kdTreeQuery q;
+  q.start(&p.x, limit);
+  tree.ballQuery(q);
+  return q.closest ? q.closestDistance : INFINITY;
+}
+
+std::vector<const float*> positionRefs(const std::vector<P>& points) {
+  std::vector<const float*> refs(points.size());
+  for (std::size_t i = 0; i < refs.size(); ++i) refs[i] = &points[i].x;
+  return refs;
+}
+
+const verdict& kdVerdict(float limit) {
+  static verdict verdicts[2];
+  static bool done[2] = {false, false};
+  const int slot = limit < INFINITY ? 0 : 1;
+  if (!done[slot]) {
+    const scene& s = input();
+    std::vector<const float*> refs = positionRefs(s.lower.positions);
+    kdTree tree;
+    tree.build(refs.data(), unsigned(refs.size()));
+    const cloudAdaptor cloud{s.lower.positions};
+    flannTree flann(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    flann.buildIndex();
+    comparer c;
+    for (const P& p : s.upper.positions) {
+      unsigned index;
+      const float ours = kdNearest(tree, p, limit), peer = flannNearest(flann, p, limit, index);
+      c.add(ours < INFINITY, peer < INFINITY, ours, peer);
+    }
+    verdicts[slot] = c.result();
+    report(slot == 0 ? "kd-tree 3 mm vs nanoflann" : "kd-tree unlimited vs nanoflann", verdicts[slot]);
+    done[slot] = true;
+  }
+  return verdicts[slot];
+}
+
+// Arguments: 0 with the 3 mm limit, 1 without.
+float kdLimit(const benchmark::State& state) { return state.range(0) == 0 ? CUTOFF : INFINITY; }
+
+void BM_kd(benchmark::State& state) {
+  const float limit = kdLimit(state);
+  if (!kdVerdict(limit).ok) return state.SkipWithError(kdVerdict(limit).message.c_str());
+  const scene& s = input();
+  std::vector<const float*> refs = positionRefs(s.lower.positions);
+  for (auto _ : state) {
+    kdTree tree;
+    tree.build(refs.data(), unsigned(refs.size()));
+    unsigned found = 0;
+    for (const P& p : s.upper.positions) found += kdNearest(tree, p, limit) < INFINITY;
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+void BM_nanoflann(benchmark::State& state) {
+  const float limit = kdLimit(state);
+  if (!kdVerdict(limit).ok) return state.SkipWithError(kdVerdict(limit).message.c_str());
+  const scene& s = input();
+  const cloudAdaptor cloud{s.lower.positions};
   for (auto _ : state) {
     flannTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
-    bytes = tree.usedMemory(tree);
-    benchmark::DoNotOptimize(&tree);
+    unsigned found = 0, index;
+    for (const P& p : s.upper.positions) found += flannNearest(tree, p, limit, index) < INFINITY;
+    benchmark::DoNotOptimize(found);
   }
-  state.counters["bytes/elem"] = double(bytes) / double(a.lower.positions.size());
 }
 
-void BM_nanoflannQuery(benchmark::State& state) {
-  arches& a = meshes(unsigned(state.range(0)));
-  const cloudAdaptor cloud{a.lower.positions};
-  flannTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-  tree.buildIndex();
-  std::size_t v = 0, found = 0;
+// ---------------------------------------------------------------- leaf sizes
+
+// 0 closest point, 1 nearest ray hit; over the leaf size.
+void BM_leafSize(benchmark::State& state) {
+  const scene& s = input();
+  faceIndex index(&s.arrays);
+  index.constructUsingBBox(unsigned(state.range(1)));
   for (auto _ : state) {
-    for (unsigned k = 0; k < kdBatch; ++k) {
-      const P& p = a.upper.positions[v++ % a.upper.positions.size()];
-      unsigned index = 0;
-      float d2 = 0;
-      nanoflann::KNNResultSet<float, unsigned> result(1);
-      result.init(&index, &d2);
-      tree.findNeighbors(result, &p.x, nanoflann::SearchParams());
-      found += d2 < kdLimit * kdLimit;
+    unsigned found = 0;
+    if (state.range(0) == 0) {
+      for (const P& p : s.nearPoints) {
+        float d;
+        P c;
+        unsigned face;
+        found += index.getClosestPoint(p, FLT_MAX, d, c, face);
+      }
+    } else {
+      for (const ray3<float>& r : s.rays) {
+        P hit;
+        unsigned face;
+        found += index.getNearestElementIntersectedFromRay(r, hit, face);
+      }
     }
+    benchmark::DoNotOptimize(found);
   }
-  state.SetItemsProcessed(std::int64_t(state.iterations()) * kdBatch);
-  state.counters["found"] = double(found) / double(state.iterations() * kdBatch);
 }
 
-// Sizes: 100k and 1M triangles; leaf size 0 stands for the owner's.
-void sizesAndLeaves(benchmark::internal::Benchmark* b) {
-  for (long faces : {100000L, 1000000L})
-    for (long leaf : {0L, 8L}) b->Args({faces, leaf});
-}
-void sizes(benchmark::internal::Benchmark* b) {
-  for (long faces : {100000L, 1000000L}) b->Args({faces});
-}
-void vertexLeaves(benchmark::internal::Benchmark* b) {
-  for (long faces : {100000L, 1000000L})
-    for (long leaf : {40L, 8L}) b->Args({faces, leaf});
-}
-void volumes(benchmark::internal::Benchmark* b) {
-  for (long faces : {100000L, 1000000L})
-    for (long leaf : {0L, 8L})
-      for (long kind : {0L, 1L, 2L}) b->Args({faces, leaf, kind});
+void leafSizes(benchmark::internal::Benchmark* b) {
+  for (long kind : {0L, 1L})
+    for (long leaf : {1L, 2L, 4L, 8L, 16L, 32L}) b->Args({kind, leaf});
 }
 
 }  // namespace
 
-BENCHMARK(BM_faceTreeBuild)->Apply(sizesAndLeaves)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_vertexTreeBuild)->Apply(vertexLeaves)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_cgalTreeBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_embreeBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_rayPick)->Apply(sizesAndLeaves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_cgalRayPick)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_embreeRayPick)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_closestPoint)->Apply(sizesAndLeaves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_cgalClosestPoint)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_volumeQuery)->Apply(volumes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_screenRect)->Apply(sizesAndLeaves)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_screenRectBruteForce)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_nodeRayPick)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_nodeRectSelect)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_eigenRectSelect)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_kdBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_nanoflannBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_kdQuery)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_nanoflannQuery)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_embreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgalBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_closestPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_embreeClosestPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgalClosestPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rayNearest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_embreeRay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rayList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgalRay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_occlusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_embreeOcclusion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_kd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_nanoflann)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_leafSize)->Apply(leafSizes)->Unit(benchmark::kMillisecond);

@@ -215,7 +215,7 @@ bool meshInterface::getClosestPoint(const point& p, float maxDistance, float& di
     if (fn() == 0)
         return false;
     if (!hasFaceSpatial())
-        computeFABBTree(std::max(1u, fn() / 16));
+        computeFABBTree(DEFAULT_FACE_TREE_LEAF_SIZE);
     spatial* index = getFaceSpatial();
     if (!index)
         return false;

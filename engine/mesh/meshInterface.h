@@ -226,9 +226,14 @@ public:
     virtual void updateRenderMatrix(RENDERING::renderingContext* context) = 0;
 
     // --- non-virtual -----------------------------------------------------------------------------------------
-    // Builds the face tree on demand (max(1, fn / 16)) and asks it for the
-    // face nearest to p strictly within maxDistance; false without faces or
-    // without a face index. The outputs are written only when one is found.
+    // The leaf size of face trees built on demand by the queries (closest
+    // point, ray picking): small leaves make queries fast whatever the mesh
+    // size (measured in bench/spatial_bench.cpp, leafSize rows).
+    static constexpr unsigned DEFAULT_FACE_TREE_LEAF_SIZE = 4;
+    // Builds the face tree on demand (DEFAULT_FACE_TREE_LEAF_SIZE) and asks
+    // it for the face nearest to p strictly within maxDistance; false
+    // without faces or without a face index. The outputs are written only
+    // when one is found.
     bool getClosestPoint(const point& p, float maxDistance, float& distance, point& closest, unsigned& face);
     // The view of the last draw, as the implementer's updateRenderMatrix
     // captured it.

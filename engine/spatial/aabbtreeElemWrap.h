@@ -7,7 +7,13 @@
 //
 // The nearest-element query is a branch-and-bound search (boxes in order of
 // their distance to the point, pruned by the best distance so far), so it
-// finds the nearest element wherever the point lies.
+// finds the nearest element wherever the point lies. Two more queries serve
+// the measuring tools: the nearest hit along a line, and the distances of
+// many points up to a limit (the distance between two meshes).
+//
+// Only the leaf queries write to the tree (the visit marks of the nodes they
+// enter); the element queries, the nearest searches and the counts read it
+// only, so threads may share one index for them.
 //
 // The four wraps the meshes use are at the end of this file. A wrap refers to
 // its mesh, which must outlive it; it is not copied. After the mesh's
@@ -16,6 +22,8 @@
 // read the current positions.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <vector>
 
@@ -60,21 +68,72 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
 
   bool getClosestPoint(const point3<float>& p, const float& maxDistance, float& distance, point3<float>& closest,
                        unsigned& element) override {
-    bool found = false;
-    const MinDistance<FaceWrap, VertWrap> test{p};
-    tree.nearest(p, maxDistance, [&](unsigned e, float best) {
-      float d;
-      point3<float> c;
-      test(*elements(), e, d, c);
-      if (d < best) {
-        distance = d;
-        closest = c;
-        element = e;
-        found = true;
+    float best = maxDistance;
+    return nearestElement(p, best, distance, closest, element);
+  }
+
+  // For each of count points, the distance to the nearest element strictly
+  // within maxDistance and that element; INFINITY and ~0u where there is
+  // none. Returns the number of points that found one. Boxes farther than
+  // the limit are never entered, so a small limit makes it fast; the points
+  // are taken in an order that keeps neighbours together, each starting
+  // from the element its predecessor found.
+  unsigned getClosestDistances(const point3<float>* points, unsigned count, const float& maxDistance,
+                               float* distances, unsigned* found) const {
+    std::vector<std::uint32_t> order = spatialOrder(points, count);
+    const ElemWrap& w = *elements();
+    unsigned hits = 0, previous = ~0u;
+    for (std::uint32_t i : order) {
+      const point3<float>& p = points[i];
+      float best = maxDistance, d = INFINITY;
+      unsigned e = ~0u;
+      point3<float> closest;
+      if (previous != ~0u) {
+        // The previous answer bounds this one: usually nearly as near.
+        const float d2 = MinDistance<FaceWrap, VertWrap>{p}.squared(w, previous, closest);
+        const float dp = std::sqrt(d2);
+        if (dp < best) {
+          best = d = dp;
+          e = previous;
+        }
       }
-      return d;
+      nearestElement(p, best, d, closest, e);
+      distances[i] = e == ~0u ? INFINITY : d;
+      found[i] = e;
+      if (e != ~0u) {
+        ++hits;
+        previous = e;
+      }
+    }
+    return hits;
+  }
+
+  // The element hit nearest to the ray's origin along the whole line (a hit
+  // behind the origin counts by its distance), with the hit point, as the
+  // nearest entry of getElementsIntersectedFromRay; false when the line
+  // hits nothing. Of hits at the same distance, the one listed first.
+  bool getNearestElementIntersectedFromRay(const ray3<float>& ray, point3<float>& hit, unsigned& element) const {
+    const Ray<FaceWrap, VertWrap> test{ray};
+    const ElemWrap& w = *elements();
+    float bestT = INFINITY;
+    unsigned bestLeaf = ~0u;
+    tree.nearestOnLine(ray.origin, ray.direction, bestT, [&](unsigned leaf, std::int32_t first, std::int32_t count) {
+      prefetchElements(w, &tree.indices[first], unsigned(count));
+      for (std::int32_t i = first, end = first + count; i < end; ++i) {
+        point3<float> h;
+        float t;
+        const unsigned e = tree.indices[i];
+        if (!test(w, e, h, t)) continue;
+        t = std::fabs(t);
+        if (t < bestT || (t == bestT && leaf < bestLeaf)) {
+          bestT = t;
+          bestLeaf = leaf;
+          hit = h;
+          element = e;
+        }
+      }
     });
-    return found;
+    return bestLeaf != ~0u;
   }
   unsigned getNClosestPoints(const point3<float>&, const float&, const float&, std::vector<float>&,
                              std::vector<point3<float>>&, std::vector<unsigned>&) override {
@@ -175,7 +234,7 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
   unsigned getElementsIntersectedFromPlane(const plane3<float>& plane, std::vector<unsigned>& elements) override {
     elements.clear();
     const Plane<FaceWrap, VertWrap> test{plane};
-    return filtered(typename bbtree<ElemWrap>::planeTest{plane.normal, plane.d}, test, &elements, true);
+    return filtered(typename bbtree<ElemWrap>::planeTest{plane.normal, plane.d}, test, &elements);
   }
   unsigned getLeavesInBox(const axisAlignedBox3<float>& box, std::vector<unsigned>& leaves) override {
     leaves.clear();
@@ -275,24 +334,82 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
  private:
   using tree_t = bbtree<ElemWrap>;
 
+  // Lowers best to the distance of the nearest element strictly below it
+  // and reports that element; whether one was found.
+  bool nearestElement(const point3<float>& p, float& best, float& distance, point3<float>& closest,
+                      unsigned& element) const {
+    bool found = false;
+    const MinDistance<FaceWrap, VertWrap> test{p};
+    const ElemWrap& w = *elements();
+    // Squared distances beyond this cannot give a root below best.
+    float bestSquared = best * best * 1.0000003f;
+    tree.nearest(p, best, [&](unsigned e) {
+      point3<float> c;
+      const float d2 = test.squared(w, e, c);
+      if (!(d2 <= bestSquared)) return;
+      const float d = std::sqrt(d2);
+      if (d < best) {
+        best = d;
+        bestSquared = d2 * 1.0000003f;
+        distance = d;
+        closest = c;
+        element = e;
+        found = true;
+      }
+    });
+    return found;
+  }
+
+  // The points' indices ordered along a Morton curve over their bounds.
+  static std::vector<std::uint32_t> spatialOrder(const point3<float>* points, unsigned count) {
+    std::vector<std::uint32_t> order(count);
+    for (unsigned i = 0; i < count; ++i) order[i] = i;
+    if (count < 64) return order;
+    DETAIL::boundsAccumulator b;
+    for (unsigned i = 0; i < count; ++i) b.add(points[i]);
+    float scale[3];
+    for (int k = 0; k < 3; ++k) {
+      const float e = b.axisEmpty(k) ? 0.0f : b.hi[k] - b.lo[k];
+      scale[k] = e > 0.0f ? 1023.0f / e : 0.0f;
+    }
+    auto spread = [](std::uint64_t v) {
+      v &= 0x3ff;
+      v = (v | (v << 16)) & 0x030000FF;
+      v = (v | (v << 8)) & 0x0300F00F;
+      v = (v | (v << 4)) & 0x030C30C3;
+      v = (v | (v << 2)) & 0x09249249;
+      return v;
+    };
+    std::vector<std::uint64_t> keyed(count);
+    for (unsigned i = 0; i < count; ++i) {
+      std::uint64_t code = 0;
+      for (int k = 0; k < 3; ++k) {
+        const float x = (points[i][k] - b.lo[k]) * scale[k];
+        const std::uint64_t q = x > 0.0f ? (x < 1023.0f ? std::uint64_t(x) : 1023u) : 0u;
+        code |= spread(q) << k;
+      }
+      keyed[i] = (code << 32) | i;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (unsigned i = 0; i < count; ++i) order[i] = std::uint32_t(keyed[i]);
+    return order;
+  }
+
   // Appends (when out is given) and counts the elements of the leaves that
   // pass nodeTest whose element test passes.
   template <class NodeTest, class ElementTest>
-  unsigned filtered(const NodeTest& nodeTest, const ElementTest& test, std::vector<unsigned>* out, bool markVisits) {
+  unsigned filtered(const NodeTest& nodeTest, const ElementTest& test, std::vector<unsigned>* out) const {
     unsigned added = 0;
     const ElemWrap& w = *elements();
-    tree.traverse(
-        nodeTest,
-        [&](unsigned id) {
-          const bbnode& n = tree.nodes[id];
-          for (std::int32_t i = n.first; i <= n.last; ++i) {
-            const unsigned e = tree.indices[i];
-            if (!test(w, e)) continue;
-            if (out) out->push_back(e);
-            ++added;
-          }
-        },
-        markVisits);
+    tree.traverse(nodeTest, [&](unsigned id) {
+      const packedNode& n = tree.packed[id];
+      for (std::int32_t i = n.second, end = n.second + n.count; i < end; ++i) {
+        const unsigned e = tree.indices[i];
+        if (!test(w, e)) continue;
+        if (out) out->push_back(e);
+        ++added;
+      }
+    });
     return added;
   }
 
@@ -306,7 +423,7 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
           if (points) points->push_back(hit);
           return true;
         },
-        out, out != nullptr);
+        out);
   }
 
   unsigned thickRayElements(const ray3<float>& ray, float thickness, std::vector<point3<float>>* points,
@@ -333,26 +450,26 @@ class aabbtreeElemWrap : public spatialIndexingInterface<float> {
           }
           return true;
         },
-        out, out != nullptr);
+        out);
   }
 
   unsigned rectElements(const screenProjection& proj, const screenRect& rect, std::vector<unsigned>* out) {
     const Rect<FaceWrap, VertWrap> test{proj, rect};
-    return filtered(typename tree_t::screenTest(proj, rect.x0, rect.x1, rect.y0, rect.y1), test, out, true);
+    return filtered(typename tree_t::screenTest(proj, rect.x0, rect.x1, rect.y0, rect.y1), test, out);
   }
   unsigned circleElements(const screenProjection& proj, const screenCircle& circle, std::vector<unsigned>* out) {
     const Circle<FaceWrap, VertWrap> test{proj, circle};
     return filtered(typename tree_t::screenTest(proj, circle.cx - circle.r, circle.cx + circle.r, circle.cy - circle.r,
                                                 circle.cy + circle.r),
-                    test, out, true);
+                    test, out);
   }
   unsigned sphereElements(const sphere3<float>& sphere, std::vector<unsigned>* out) {
     const Sphere<FaceWrap, VertWrap> test{sphere};
-    return filtered(typename tree_t::sphereTest{sphere.center, sphere.radius * sphere.radius}, test, out, true);
+    return filtered(typename tree_t::sphereTest{sphere.center, sphere.radius * sphere.radius}, test, out);
   }
   unsigned boxElements(const axisAlignedBox3<float>& box, std::vector<unsigned>* out) {
     const Box<FaceWrap, VertWrap> test{box};
-    return filtered(typename tree_t::boxTest{box.minimum, box.maximum}, test, out, true);
+    return filtered(typename tree_t::boxTest{box.minimum, box.maximum}, test, out);
   }
 };
 

@@ -7,6 +7,8 @@
 // constrained cases clamp one parameter and solve for the other.
 #include "engine/spatial/distance.h"
 
+#include <type_traits>
+
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/line3.h"
 #include "engine/math/orientedBox3.h"

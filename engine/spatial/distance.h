@@ -109,6 +109,8 @@ class distance {
   friend class intersection<T>;
   // The tests' hook onto the detailed forms.
   friend struct distanceDetail<T>;
+  // The float instance measures triangles through the double one.
+  friend class distance<float>;
 
   // Detailed forms: every out-argument is written. Parameters as above.
   static T squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg, point3<T>& closestOnLine,

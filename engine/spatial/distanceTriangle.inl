@@ -51,6 +51,20 @@ template <class T>
 T distance<T>::squaredPoint3Triangle3(const point3<T>& p, const point3<T>& v0, const point3<T>& v1,
                                       const point3<T>& v2, point3<T>& weights, point3<T>& closest0,
                                       point3<T>& closest1) {
+  if constexpr (std::is_same_v<T, float>) {
+    // In float the region tests of a near-degenerate triangle cancel to
+    // rounding noise and can pick the wrong region; the float instance
+    // measures in double and rounds the answers back.
+    using D = point3<double>;
+    auto wide = [](const point3<float>& q) { return D(q.x, q.y, q.z); };
+    auto narrow = [](const D& q) { return point3<float>(float(q.x), float(q.y), float(q.z)); };
+    D w, c0, c1;
+    const double q = distance<double>::squaredPoint3Triangle3(wide(p), wide(v0), wide(v1), wide(v2), w, c0, c1);
+    weights = narrow(w);
+    closest0 = p;
+    closest1 = narrow(c1);
+    return float(q);
+  }
   const point3<T> e0 = v1 - v0;
   const point3<T> e1 = v2 - v0;
   const point3<T> d = v0 - p;

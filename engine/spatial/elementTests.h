@@ -24,6 +24,7 @@
 #include "engine/spatial/elementWraps.h"
 #include "engine/spatial/intersection.h"
 #include "engine/spatial/screenProjection.h"
+#include "engine/spatial/triangleKernels.h"
 
 namespace VYR::MATH::SPATIAL {
 
@@ -32,12 +33,21 @@ namespace VYR::MATH::SPATIAL {
 template <class FaceWrap, class VertWrap>
 struct faceRayIntersectionFunctor {
   const ray3<float>& ray;
+  watertightRay prepared;
+  faceRayIntersectionFunctor(const ray3<float>& r) : ray(r), prepared(r) {}
   // Either winding; a face behind the origin is hit too (the whole line).
-  bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit) const {
+  // The hit point lies in the face's plane. t is the ray parameter.
+  bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit, float& t) const {
     return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      return intersection<float>::ray3Triangle(ray, a, b, c, hit) ||
-             intersection<float>::ray3Triangle(ray, c, b, a, hit);
+      float u, v;
+      if (!prepared.intersect(a, b, c, t, u, v)) return false;
+      hit = a + (b - a) * u + (c - a) * v;
+      return true;
     });
+  }
+  bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit) const {
+    float t;
+    return (*this)(w, e, hit, t);
   }
 };
 
@@ -100,21 +110,24 @@ struct faceCircleIntersectionFunctor {
 template <class FaceWrap, class VertWrap>
 struct faceMinDistanceFunctor {
   const point3<float>& p;
-  // Distance from p to the face and the nearest point; a later fan triangle
-  // replaces the answer only when strictly nearer. A face without triangles
-  // is infinitely far.
-  void operator()(const FaceWrap& w, unsigned e, float& d, point3<float>& closest) const {
-    d = INFINITY;
+  // Squared distance from p to the face and the nearest point; a later fan
+  // triangle replaces the answer only when strictly nearer. A face without
+  // triangles is infinitely far.
+  float squared(const FaceWrap& w, unsigned e, point3<float>& closest) const {
+    float d2 = INFINITY;
     anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      float dt;
       point3<float> ct;
-      intersection<float>::triangle3Point3Distance(a, b, c, p, dt, ct);
-      if (dt < d) {
-        d = dt;
+      const float dt = squaredDistanceToTriangle(p, a, b, c, ct);
+      if (dt < d2) {
+        d2 = dt;
         closest = ct;
       }
       return false;
     });
+    return d2;
+  }
+  void operator()(const FaceWrap& w, unsigned e, float& d, point3<float>& closest) const {
+    d = std::sqrt(squared(w, e, closest));
   }
 };
 
@@ -128,6 +141,11 @@ struct vertRayIntersectionFunctor {
     const point3<float>& v = w.position(e);
     if (distance<float>::squaredPoint3Ray3(v, ray) != 0.0f) return false;
     hit = v;
+    return true;
+  }
+  bool operator()(const VertWrap& w, unsigned e, point3<float>& hit, float& t) const {
+    if (!(*this)(w, e, hit)) return false;
+    t = (hit - ray.origin).dot(ray.direction) / ray.direction.dot(ray.direction);
     return true;
   }
 };
@@ -177,11 +195,14 @@ struct vertCircleIntersectionFunctor {
 template <class FaceWrap, class VertWrap>
 struct vertMinDistanceFunctor {
   const point3<float>& p;
-  void operator()(const VertWrap& w, unsigned e, float& d, point3<float>& closest) const {
+  float squared(const VertWrap& w, unsigned e, point3<float>& closest) const {
     const point3<float>& v = w.position(e);
     const float dx = v.x - p.x, dy = v.y - p.y, dz = v.z - p.z;
-    d = std::sqrt(dx * dx + dy * dy + dz * dz);
     closest = v;
+    return dx * dx + dy * dy + dz * dz;
+  }
+  void operator()(const VertWrap& w, unsigned e, float& d, point3<float>& closest) const {
+    d = std::sqrt(squared(w, e, closest));
   }
 };
 

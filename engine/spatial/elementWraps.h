@@ -178,4 +178,19 @@ bool anyFaceCorner(const FaceWrap& w, unsigned face, F f) {
   return false;
 }
 
+// Asks the memory system for the corners of the faces (or the positions of
+// the vertices) of a run of elements, so that their loads overlap instead
+// of waiting for one another.
+template <class Wrap>
+inline void prefetchElements(const Wrap& w, const std::uint32_t* elements, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    if constexpr (Wrap::isFace) {
+      const unsigned n = w.cornerCount(elements[i]) < 3 ? w.cornerCount(elements[i]) : 3;
+      for (unsigned k = 0; k < n; ++k) __builtin_prefetch(&w.corner(elements[i], k));
+    } else {
+      __builtin_prefetch(&w.position(elements[i]));
+    }
+  }
+}
+
 }  // namespace VYR::MATH::SPATIAL

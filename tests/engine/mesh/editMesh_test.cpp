@@ -620,7 +620,9 @@ TEST(editMeshTransforms, scanFaceTreeMatchesBruteForce)
         P q;
         unsigned face = 0;
         ASSERT_TRUE(m.getFaceTree()->getClosestPoint(query, 1e9f, d, q, face));
-        EXPECT_EQ(d, best) << "query " << k;
+        // The tree measures with its own point-triangle routine: the same
+        // distance up to float rounding.
+        EXPECT_NEAR(d, best, 4e-6f * (1 + best)) << "query " << k;
     }
 }
 

@@ -353,7 +353,10 @@ TEST(meshInterface, closestPointBuildsTheFaceTreeOnDemand)
         unsigned faces;
         int builds;
         unsigned arg;
-    } cases[] = {{0, 0, 0}, {10, 1, 1}, {40, 1, 2}};
+    } cases[] = {{0, 0, 0},
+                 {10, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE},
+                 {40, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE},
+                 {5000, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE}};
     for (const auto& k : cases) {
         listMesh m;
         m.addVertex(0, 0, 0);

@@ -16,8 +16,10 @@
 #include "engine/math/orientedBox3.h"
 #include "engine/math/ray3.h"
 #include "engine/math/segment3.h"
+#include "engine/math/sphere3.h"
 #include "engine/spatial/distance.h"
 #include "engine/spatial/intersection.h"
+#include "engine/spatial/triangleKernels.h"
 
 using namespace VYR::MATH;
 
@@ -127,6 +129,53 @@ TYPED_TEST(queryProperty, pointTriangleDistanceMatchesCgal) {
       intersection<T>::triangle3Point3Distance(v0, v1, v2, p, d, closest);
       expectSquaredNear(d * d, reference, "triangle3Point3Distance");
       expectSquaredNear(distance<T>::squaredPoint3Point3(closest, p), reference, "its closest point");
+    }
+  }
+}
+
+// Float slivers as scans hold them: the third corner on the line of the
+// other two (after rounding to float), or lifted off it by a tiny fraction
+// of the edge length. The float distance agrees with the exact one (and so
+// with the double instance) as closely as for a well-shaped triangle, and so
+// do the tests built on it and the trees' own point-triangle routine.
+TEST(queryPropertyFloat, nearDegenerateTrianglesMeasureLikeWellShapedOnes) {
+  using T = float;
+  using SPATIAL::squaredDistanceToTriangle;
+  const double heights[] = {0.0, 1e-7, 1e-5, 1e-3};
+  for (unsigned seed : seeds) {
+    generator g(seed);
+    for (int k = 0; k < 2000; ++k) {
+      const point3<T> v0 = g.point<T>(-2, 2), v1 = g.point<T>(-2, 2);
+      const double along = g.uniform(-0.5, 1.5);
+      const point3<double> w0(v0.x, v0.y, v0.z), w1(v1.x, v1.y, v1.z);
+      point3<double> lift(g.uniform(-1, 1), g.uniform(-1, 1), g.uniform(-1, 1));
+      lift = lift - (w1 - w0) * (lift.dot(w1 - w0) / (w1 - w0).squaredLength());
+      lift.normalize();
+      const double h = heights[k % 4] * (w1 - w0).length();
+      const point3<double> w2 = w0 + (w1 - w0) * along + lift * h;
+      const point3<T> v2(T(w2.x), T(w2.y), T(w2.z));
+      // Points near the sliver, where the region choice matters most.
+      const point3<T> p = point3<T>(T(w0.x + (w1.x - w0.x) * g.uniform(-0.2, 1.2)), T(w0.y + (w1.y - w0.y) * g.uniform(-0.2, 1.2)),
+                                    T(w0.z + (w1.z - w0.z) * g.uniform(-0.2, 1.2))) +
+                          g.point<T>(-0.3, 0.3);
+      const double reference = CGAL::squared_distance(kp(p), K::Triangle_3(kp(v0), kp(v1), kp(v2)));
+      const double ours = double(distance<T>::squaredPoint3Triangle3(p, v0, v1, v2));
+      ASSERT_NEAR(std::sqrt(ours), std::sqrt(reference), 4e-6 + 1e-5 * std::sqrt(reference))
+          << "height " << heights[k % 4];
+      const point3<double> dp(p.x, p.y, p.z), d0(v0.x, v0.y, v0.z), d1(v1.x, v1.y, v1.z), d2(v2.x, v2.y, v2.z);
+      EXPECT_NEAR(ours, double(float(distance<double>::squaredPoint3Triangle3(dp, d0, d1, d2))), 1e-12 + 1e-6 * ours);
+      // A sphere 1% larger than the distance meets the triangle, one 1%
+      // smaller does not.
+      const T d = T(std::sqrt(reference));
+      if (d > T(1e-3)) {
+        EXPECT_TRUE(intersection<T>::triangle3Sphere3(v0, v1, v2, sphere3<T>(p, d * T(1.01))));
+        EXPECT_FALSE(intersection<T>::triangle3Sphere3(v0, v1, v2, sphere3<T>(p, d * T(0.99))));
+      }
+      point3<float> closest;
+      const double fast = squaredDistanceToTriangle(p, v0, v1, v2, closest);
+      ASSERT_NEAR(std::sqrt(fast), std::sqrt(reference), 4e-6 + 1e-5 * std::sqrt(reference));
+      EXPECT_NEAR(std::sqrt(double(distance<float>::squaredPoint3Point3(closest, p))), std::sqrt(reference),
+                  4e-6 + 1e-5 * std::sqrt(reference));
     }
   }
 }
