@@ -206,11 +206,9 @@ void BM_oursPly(benchmark::State& state, kind k)
 std::pair<std::size_t, std::size_t> oursCounts(const std::string& path, kind k)
 {
     if (k == BINARY_STL || k == ASCII_STL) {
-        std::vector<P> soup, normals, points;
-        std::vector<std::uint32_t> indices;
-        VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr);
-        weld(soup, points, indices);
-        return {points.size(), indices.size() / 3};
+        VYR::MESH::EDITING::editMeshNode node;
+        node.readStlFromFile(path, true, nullptr);
+        return {node.vn(), node.fn()};
     }
     std::vector<P> points, normals;
     std::vector<VYR::CORE::color> colors;
