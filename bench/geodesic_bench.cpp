@@ -6,7 +6,8 @@
 // agreement of the path lengths, the peak window count and our memory.
 //
 // Inputs: the sample scan upper.stl (when present), Loop-subdivided once and
-// twice, and a generated closed, manifold arch of 300k and 1M triangles.
+// twice, and a generated closed, manifold arch of 300k and 1M triangles
+// (ours only: see cgalLoops).
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -14,6 +15,7 @@
 #include <CGAL/Surface_mesh_shortest_path.h>
 #include <CGAL/subdivision_method_3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -418,8 +420,11 @@ void BM_cgalLoop(benchmark::State& state)
 
 // Inputs: 0 scan, 1 scan Loop x1, 2 scan Loop x2, 3 arch 300k, 4 arch 1M.
 // The sanitizer build (the test suite runs every benchmark once) keeps to
-// the scan and CGAL's 8-point loop; CGAL's propagation, which has no stop distance and covers the
-// whole connected piece, runs the 8-point loop on the larger inputs.
+// the scan and CGAL's 8-point loop. CGAL's propagation has no stop distance
+// and covers the whole connected piece: on the scan that is one tooth's
+// shell, so it runs the 8-point loop of the subdivided scans too; on the
+// connected arch its sequence tree outgrew 18 GB at 300k faces, so it does
+// not run there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
 #else
@@ -442,7 +447,7 @@ void loops(benchmark::internal::Benchmark* b)
 
 void cgalLoops(benchmark::internal::Benchmark* b)
 {
-    for (long input = 0; input < inputCount; ++input)
+    for (long input = 0; input < std::min(inputCount, 3L); ++input)
         for (long n : {8L, 16L, 30L})
             if ((input == 0 && !sanitized) || n == 8)
                 b->Args({input, n});
