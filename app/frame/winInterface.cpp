@@ -2,6 +2,7 @@
 
 #include "engine/gui/widget.h"
 #include "engine/math/matrix4.h"
+#include "engine/rendering/renderingContext.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/system/inputEvent.h"
 #include "engine/system/winBase.h"
@@ -35,6 +36,23 @@ winInterface::winInterface(SYSTEM::winBase* host, CAM::trackballNode* camera)
     , sceneController(host)
     , host(host)
 {
+}
+
+void winInterface::setHost(SYSTEM::winBase* window)
+{
+    host = window;
+    sceneController = SG::sgController(window);
+}
+
+void winInterface::setCameraProjection(bool perspective)
+{
+    if (!camera || !host || !host->getRenderingContext())
+        return;
+    const RENDERING::renderingContext* context = host->getRenderingContext();
+    const float width = static_cast<float>(context->width.cV());
+    const float height = static_cast<float>(context->height.cV());
+    const float aspect = (height != 0.0f && width != 0.0f) ? width / height : 1.0f;
+    camera->initProjectionMatrix(perspective, 45.0f, aspect, 0.01f, 20.0f);
 }
 
 winInterface::~winInterface()

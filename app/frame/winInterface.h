@@ -118,6 +118,15 @@ public:
     std::vector<VYR::GUI::widget*> childList;
 
 protected:
+    // For windows that are their own host: the host part exists only once
+    // the subclass's bases are built.
+    void setHost(VYR::SYSTEM::winBase* window);
+    // The projection body every direct subclass shares: with a camera, a
+    // perspective or parallel projection (field of view 45, near 0.01,
+    // far 20) for the host's drawing area; an empty drawing area counts as
+    // square.
+    void setCameraProjection(bool perspective);
+
     VYR::SYSTEM::winBase* host;
 
 private:

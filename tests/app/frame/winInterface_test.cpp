@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +168,33 @@ TEST_F(winInterfaceTest, aDisabledRootIsNeitherUpdatedNorDrawn)
     EXPECT_EQ(root->updates, 1);
     EXPECT_EQ(root->renders, 1);
     EXPECT_EQ(window.projections, (std::vector<bool>{true, true}));
+}
+
+// The projection body the direct subclasses share.
+class projectingWindow : public winInterface {
+public:
+    using winInterface::winInterface;
+    void setProjection(bool perspective) override { setCameraProjection(perspective); }
+};
+
+TEST(winInterface, theProjectionFollowsTheDrawingArea)
+{
+    sceneTesting::fakeWindow host(320, 240);
+    CAM::trackballNode camera(&host, host.getInputContext(), host.getRenderingContext());
+    projectingWindow window(&host, &camera);
+    window.setProjection(true);
+    EXPECT_TRUE(window.isPerspective());
+    EXPECT_EQ(camera.proj().cV(), m4::getProjectionMatrix(true, 45.0f, 320.0f / 240.0f, 0.01f, 20.0f));
+    window.setProjection(false);
+    EXPECT_FALSE(window.isPerspective());
+    EXPECT_EQ(camera.proj().cV(), m4::getProjectionMatrix(false, 45.0f, 320.0f / 240.0f, 0.01f, 20.0f));
+
+    // A collapsed drawing area used to give a non-finite projection.
+    host.getRenderingContext()->height = 0;
+    window.setProjection(true);
+    EXPECT_EQ(camera.proj().cV(), m4::getProjectionMatrix(true, 45.0f, 1.0f, 0.01f, 20.0f));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(std::isfinite(camera.proj().cV().m[i])) << i;
 }
 
 TEST_F(winInterfaceTest, callActivateIgnoresItsArguments)
