@@ -63,7 +63,9 @@ public:
     // are usable only while no worker runs.
     VYR::SYSTEM::engine<bool>* notBusy = nullptr;
     VYR::SYSTEM::field<bool> busy;
-    // Workers report their percentage here; 100 hides the progress bar.
+    // Workers report their percentage here; 100 hides the progress bar. Its
+    // change handler runs on the reporting thread, so the progress bar's
+    // handler hands widget changes to the main thread itself.
     VYR::SYSTEM::callBack progress;
 
 private:
