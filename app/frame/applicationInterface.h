@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/customLogoNode.h"
 #include "engine/system/application.h"
 
 namespace VYR::MESH {
@@ -89,6 +90,8 @@ public:
     // --- members ----------------------------------------------------------------
     applicationSettings* settings = nullptr;
     applicationStateManager* stateManager = nullptr;
+    // The practice logo the work views draw; loaded by the main window.
+    customLogoNode logo;
     std::array<std::vector<std::string>, LANGUAGE_COUNT> translations;
     // Caption of every message box of the application.
     std::string title;
