@@ -29,7 +29,30 @@ bool privateFolder(const std::string& path)
     return true;
 }
 
+// $variable/plenvue when it holds an absolute path, else
+// $HOME/fallback/plenvue.
+std::string userFolder(const char* variable, const char* fallback)
+{
+    const char* base = std::getenv(variable);
+    if (base && base[0] == '/')
+        return std::string(base) + "/plenvue";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/" + fallback + "/plenvue";
+    return {};
+}
+
 } // namespace
+
+std::string configFolder()
+{
+    return userFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string dataFolder()
+{
+    return userFolder("XDG_DATA_HOME", ".local/share");
+}
 
 std::string lockFolder()
 {

@@ -14,4 +14,14 @@ std::string lockFolder();
 // when it cannot be read.
 std::string executablePath();
 
+// The program's per-user settings folder: $XDG_CONFIG_HOME/plenvue, else
+// ~/.config/plenvue (a relative XDG value is ignored, as the XDG rules say).
+// Not created here; empty when neither the variable nor HOME is usable.
+std::string configFolder();
+
+// The program's per-user data folder (patient database and saved cases):
+// $XDG_DATA_HOME/plenvue, else ~/.local/share/plenvue; not created here,
+// empty when neither the variable nor HOME is usable.
+std::string dataFolder();
+
 } // namespace plat::fs

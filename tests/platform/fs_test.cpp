@@ -1,5 +1,6 @@
 #include "platform/fs/files.h"
 #include "platform/fs/find.h"
+#include "platform/fs/folders.h"
 #include "platform/fs/paths.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,20 @@ TEST(ReplaceFileContents, aFailedReplacementLeavesNoTemporaryFileBehind)
     EXPECT_FALSE(plat::fs::replaceFileContents(dir.path() + "/missing/file", "x", 1));
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(PlatFs, userFoldersFollowXdgThenHome)
+{
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string home = std::getenv("HOME");
+    EXPECT_EQ(plat::fs::configFolder(), config + "/plenvue");
+    EXPECT_EQ(plat::fs::dataFolder(), data + "/plenvue");
+    // A relative value does not count; the home folder's defaults apply.
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(plat::fs::configFolder(), home + "/.config/plenvue");
+    EXPECT_EQ(plat::fs::dataFolder(), home + "/.local/share/plenvue");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
 }

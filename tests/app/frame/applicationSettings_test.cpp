@@ -1,0 +1,293 @@
+#include "app/frame/applicationSettings.h"
+
+#include "platform/fs/folders.h"
+#include "tests/engine/system/consoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+using VYR::CORE::color;
+
+namespace {
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+fs::path scratch(const char* name)
+{
+    return fs::temp_directory_path() / name;
+}
+
+std::string colourLine(int depth, const std::string& name, int r, int g, int b, int a)
+{
+    return std::string(depth * 4, ' ') + "<" + name + " Alpha=\"" + std::to_string(a) + "\" Blue=\"" + std::to_string(b)
+        + "\" Green=\"" + std::to_string(g) + "\" Red=\"" + std::to_string(r) + "\" />\r\n";
+}
+
+// A material element as the default settings hold it: emission untouched
+// (10, 10, 10, 10), ambient 0, diffuse and specular as given on both faces.
+std::string materialLines(const std::string& name, int backShininess, color diffuse, color specular)
+{
+    std::string s = "    <" + name + " BackShininess=\"" + std::to_string(backShininess) + "\" FrontShininess=\"20\">\r\n";
+    for (const char* face : {"Front", "Back"})
+    {
+        s += colourLine(2, std::string(face) + "Emissive", 10, 10, 10, 10);
+        s += colourLine(2, std::string(face) + "Ambient", 0, 0, 0, 0);
+        s += colourLine(2, std::string(face) + "Diffuse", diffuse.r, diffuse.g, diffuse.b, diffuse.a);
+        s += colourLine(2, std::string(face) + "Specular", specular.r, specular.g, specular.b, specular.a);
+    }
+    return s + "    </" + name + ">\r\n";
+}
+
+std::string defaultFile(const std::string& dataFolder)
+{
+    return "<!--Settings-->\r\n"
+           "<?xml version=\"1.0\" ?>\r\n"
+           "<settings BrivantFolderData=\""
+        + dataFolder + "\" CrownNumeration=\"0\" Language=\"0\">\r\n" + colourLine(1, "COLOR_BK0", 179, 209, 237, 255)
+        + colourLine(1, "COLOR_BK1", 255, 255, 255, 255)
+        + materialLines("MATERIAL", 20, color(120, 120, 120, 255), color(255, 255, 255, 255))
+        + materialLines("MATERIAL_BLEND_ANTAGONIST", 0, color(255, 200, 128, 155), color(255, 200, 128, 155))
+        + materialLines("MATERIAL_BLEND_BASE", 0, color(128, 200, 255, 155), color(128, 200, 255, 155))
+        + "    <LIGHT>\r\n" + colourLine(2, "LightAmbient", 90, 90, 90, 255)
+        + colourLine(2, "LightDiffuse", 170, 170, 170, 255) + colourLine(2, "LightSpecular", 16, 16, 16, 255)
+        + "    </LIGHT>\r\n" + colourLine(1, "EdgeColor", 50, 50, 50, 255)
+        + colourLine(1, "PointColor", 200, 200, 50, 255)
+        + "    <OPP Accuracy=\"0.6\" Depth=\"9\" Refine=\"1\" SamplePerNode=\"1\" />\r\n"
+          "</settings>\r\n";
+}
+
+TEST(applicationSettings, savesTheDefaultsByteForByte)
+{
+    applicationSettings settings;
+    const fs::path path = scratch("defaults.xml");
+    ASSERT_TRUE(settings.save(path.string()));
+    EXPECT_EQ(settings.dataFolder, plat::fs::dataFolder());
+    EXPECT_EQ(readBytes(path), defaultFile(plat::fs::dataFolder()));
+}
+
+TEST(applicationSettings, constructsWithTheSharedDisplaySwitches)
+{
+    applicationSettings settings;
+    EXPECT_EQ(settings.language, 0);
+    EXPECT_EQ(settings.caseSubFolder, "OrthoData");
+    EXPECT_TRUE(settings.trackballVisible.cV());
+    EXPECT_EQ(settings.displayShading.cV(), 1u);
+    EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(1));
+    EXPECT_EQ(settings.displayMaterial0.frontDiffuse.cV(), color(85, 66, 60, 255));
+    EXPECT_EQ(settings.displayMaterial1.frontSpecular.cV(), color(200, 255, 200, 255));
+    EXPECT_EQ(settings.displayMaterial3.backDiffuse.cV(), color(202, 144, 144, 255));
+    EXPECT_EQ(settings.displayMaterial2.backShininess.cV(), 20.0f);
+}
+
+// Each file's effect on language, crown numbering and data folder, starting
+// from an object whose data folder is "kept".
+struct loadCase
+{
+    const char* name;
+    std::string root;  // the attributes of <settings>
+    int language;
+    unsigned long crownNumeration;
+    bool takesFolder;
+    const char* consolePrefix;
+};
+
+TEST(applicationSettings, loadReadsTheRootAttributesSafely)
+{
+    const fs::path existing = scratch("cases");
+    fs::create_directories(existing);
+    const fs::path plainFile = scratch("notAFolder");
+    writeBytes(plainFile, "x");
+    const std::string kept = (scratch("kept")).string();
+
+    const loadCase cases[] = {
+        {"language 2 alone", "Language=\"2\"", 2, 0, false, "no brivantFolderData default: "},
+        {"language 3", "Language=\"3\"", 0, 0, false, "no brivantFolderData default: "},
+        {"language -1", "Language=\"-1\"", 0, 0, false, "no brivantFolderData default: "},
+        {"language not a number", "Language=\"x\"", 0, 0, false, "no brivantFolderData default: "},
+        {"empty folder", "Language=\"1\" BrivantFolderData=\"\"", 1, 0, false, "no brivantFolderData default: "},
+        {"missing folder", "BrivantFolderData=\"" + scratch("nowhere").string() + "\"", 0, 0, false,
+         "brivantFolderData no exists default: "},
+        {"a file is no folder", "BrivantFolderData=\"" + plainFile.string() + "\"", 0, 0, false,
+         "brivantFolderData no exists default: "},
+        {"existing folder", "BrivantFolderData=\"" + existing.string() + "\"", 0, 0, true, "brivantFolderData exists: "},
+        {"universal numbering", "CrownNumeration=\"1\"", 0, 1, false, "no brivantFolderData default: "},
+        {"numbering past the table", "CrownNumeration=\"5\"", 0, 0, false, "no brivantFolderData default: "},
+        {"negative numbering", "CrownNumeration=\"-1\"", 0, 0, false, "no brivantFolderData default: "},
+    };
+    const fs::path path = scratch("case.xml");
+    for (const loadCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, "<settings " + c.root + " />");
+        applicationSettings settings;
+        settings.dataFolder = kept;
+        settings.crownNumeration = 1;
+        VYR::TEST::consoleCapture console;
+        EXPECT_TRUE(settings.load(path.string()));
+        EXPECT_EQ(settings.language, c.language);
+        EXPECT_EQ(settings.crownNumeration.cV(), c.crownNumeration);
+        const std::string folder = c.takesFolder ? existing.string() : kept;
+        EXPECT_EQ(settings.dataFolder, folder);
+        EXPECT_EQ(console.text, c.consolePrefix + folder + "\n");
+        // Everything the file leaves out is at its default.
+        EXPECT_EQ(settings.backgroundColor0, color(179, 209, 237, 255));
+        EXPECT_EQ(settings.modelMaterial.frontDiffuse.cV(), color(120, 120, 120, 255));
+        EXPECT_EQ(settings.materialBlendBase.backDiffuse.cV(), color(128, 200, 255, 155));
+        EXPECT_EQ(settings.oppDepth, 9);
+    }
+}
+
+TEST(applicationSettings, aWindowsDataFolderStandsForTheUsersOwn)
+{
+    fs::create_directories(plat::fs::dataFolder());
+    const fs::path path = scratch("windows.xml");
+    writeBytes(path, "<settings BrivantFolderData=\"c://BrivantData\" />");
+    applicationSettings settings;
+    settings.dataFolder = "elsewhere";
+    ASSERT_TRUE(settings.load(path.string()));
+    EXPECT_EQ(settings.dataFolder, plat::fs::dataFolder());
+}
+
+TEST(applicationSettings, saveThenLoadGivesBackEveryValue)
+{
+    applicationSettings written;
+    written.language = 1;
+    written.crownNumeration = 1;
+    written.backgroundColor0 = color(1, 2, 3, 4);
+    written.backgroundColor1 = color(5, 6, 7, 8);
+    written.setMaterialColor(written.modelMaterial, color(200, 10, 20, 255));
+    written.materialBlendAntagonist.frontShininess = 64.5f;
+    written.materialBlendBase.backSpecular = color(9, 9, 9, 9);
+    written.lightAmbient = color(11, 12, 13, 14);
+    written.lightDiffuse = color(21, 22, 23, 24);
+    written.lightSpecular = color(31, 32, 33, 34);
+    written.modelEdgeColor = color(41, 42, 43, 44);
+    written.modelPointColor = color(51, 52, 53, 54);
+    written.oppDepth = 7;
+    written.oppAccuracy = 0.25f;
+    written.oppRefine = false;
+    written.oppSamplesPerNode = 3;
+    const fs::path first = scratch("first.xml");
+    ASSERT_TRUE(written.save(first.string()));
+
+    applicationSettings read;
+    ASSERT_TRUE(read.load(first.string()));
+    EXPECT_EQ(read.language, 1);
+    EXPECT_EQ(read.crownNumeration.cV(), 1u);
+    EXPECT_EQ(read.backgroundColor0, color(1, 2, 3, 4));
+    EXPECT_EQ(read.backgroundColor1, color(5, 6, 7, 8));
+    EXPECT_EQ(read.modelMaterial.backDiffuse.cV(), color(200, 10, 20, 255));
+    EXPECT_EQ(read.materialBlendAntagonist.frontShininess.cV(), 64.5f);
+    EXPECT_EQ(read.lightSpecular, color(31, 32, 33, 34));
+    EXPECT_EQ(read.modelPointColor, color(51, 52, 53, 54));
+    EXPECT_EQ(read.oppAccuracy, 0.25f);
+    EXPECT_FALSE(read.oppRefine);
+    EXPECT_EQ(read.oppSamplesPerNode, 3);
+    const fs::path second = scratch("second.xml");
+    ASSERT_TRUE(read.save(second.string()));
+    EXPECT_EQ(readBytes(second), readBytes(first));
+}
+
+TEST(applicationSettings, loadIsLooserThanSave)
+{
+    const fs::path path = scratch("loose.xml");
+    writeBytes(path, "<settings>"
+                     "<OPP Refine=\"7\" Depth=\"x\" />"
+                     "<Unknown />"
+                     "<EdgeColor Red=\"9\" />"
+                     "<LIGHT><LightAmbient Red=\"1\" Green=\"1\" Blue=\"1\" Alpha=\"1\" /></LIGHT>"
+                     "<LIGHT><LightDiffuse Red=\"2\" Green=\"2\" Blue=\"2\" Alpha=\"2\" /></LIGHT>"
+                     "<COLOR_BK0 Red=\"1\" Green=\"1\" Blue=\"1\" Alpha=\"1\" />"
+                     "<COLOR_BK0 Red=\"3\" Green=\"3\" Blue=\"3\" Alpha=\"3\" />"
+                     "</settings>");
+    applicationSettings settings;
+    ASSERT_TRUE(settings.load(path.string()));
+    EXPECT_TRUE(settings.oppRefine);
+    EXPECT_EQ(settings.oppDepth, 9);
+    EXPECT_EQ(settings.modelEdgeColor, color(9, 0, 0, 0));
+    // Only the last LIGHT counts.
+    EXPECT_EQ(settings.lightAmbient, color(90, 90, 90, 255));
+    EXPECT_EQ(settings.lightDiffuse, color(2, 2, 2, 2));
+    EXPECT_EQ(settings.backgroundColor0, color(3, 3, 3, 3));
+}
+
+TEST(applicationSettings, anUnreadableFileLeavesTheDefaults)
+{
+    const fs::path path = scratch("bad.xml");
+    for (const char* text : {"<settings Language=\"2\"", "<other Language=\"2\" />"})
+    {
+        writeBytes(path, text);
+        applicationSettings settings;
+        settings.language = 2;
+        settings.backgroundColor0 = color(1, 1, 1, 1);
+        EXPECT_FALSE(settings.load(path.string())) << text;
+        EXPECT_EQ(settings.language, 0);
+        EXPECT_EQ(settings.backgroundColor0, color(179, 209, 237, 255));
+    }
+    applicationSettings settings;
+    EXPECT_FALSE(settings.load(scratch("missing.xml").string()));
+    EXPECT_FALSE(settings.save((scratch("no folder") / "x.xml").string()));
+}
+
+TEST(applicationSettings, toggleRenderFlagNeverLeavesNothingDrawn)
+{
+    applicationSettings settings;
+    settings.toggleRenderFlag(1);
+    EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(1));
+    settings.toggleRenderFlag(2);
+    EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(3));
+    settings.toggleRenderFlag(1);
+    EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(2));
+    settings.toggleRenderFlag(2);
+    EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(1));
+}
+
+TEST(applicationSettings, resetDisplayOnlyShowsTheTrackball)
+{
+    applicationSettings settings;
+    settings.trackballVisible = false;
+    settings.displayShading = 0;
+    settings.toggleRenderFlag(2);
+    settings.resetDisplay();
+    EXPECT_TRUE(settings.trackballVisible.cV());
+    EXPECT_EQ(settings.displayShading.cV(), 0u);
+    EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(3));
+
+    applicationSettingsInterface base;
+    base.displayShading = 1;
+    base.displayRenderFlags = VYR::SYSTEM::flags<int>(2);
+    base.resetDisplay();
+    EXPECT_EQ(base.displayShading.cV(), 0u);
+    EXPECT_EQ(base.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(3));
+}
+
+TEST(applicationSettings, theUsersFileIsSeededFromTheCopyBesideTheProgram)
+{
+    const fs::path program = scratch("program");
+    fs::create_directories(program);
+    writeBytes(program / "application.settings.xml", "<settings Language=\"2\" />");
+    const std::string path = applicationSettings::settingsFilePath(program.string() + "/");
+    EXPECT_EQ(path, plat::fs::configFolder() + "/application.settings.xml");
+    EXPECT_EQ(readBytes(path), "<settings Language=\"2\" />");
+
+    // An existing file of the user's is never replaced by the seed.
+    writeBytes(path, "<settings Language=\"1\" />");
+    EXPECT_EQ(applicationSettings::settingsFilePath(program.string() + "/"), path);
+    EXPECT_EQ(readBytes(path), "<settings Language=\"1\" />");
+}
+
+} // namespace

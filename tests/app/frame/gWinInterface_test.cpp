@@ -1,0 +1,79 @@
+#include "app/frame/gWinInterface.h"
+
+#include "engine/rendering/renderStacks.h"
+#include "tests/engine/scene/sceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace VYR;
+using m4 = MATH::matrix4<float>;
+
+namespace {
+
+// Records its name and the world matrix it was drawn under.
+struct modelNode : SG::node {
+    modelNode(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    void render(RENDERING::renderingContext* ctx) override
+    {
+        log.push_back(name);
+        m4 world;
+        ctx->getTransformStack()->getCurrentTransformState(world);
+        worlds.push_back(world);
+    }
+    std::vector<std::string>& log;
+    std::string name;
+    std::vector<m4> worlds;
+};
+
+TEST(gWinInterface, theSceneIsHostedByItsOwnGuiWindow)
+{
+    sceneTesting::fakeWindow owner;
+    gWinInterface window(nullptr, &owner);
+    EXPECT_EQ(window.sceneController.getRoot(), nullptr);
+    window.setPositionX(12.0f);
+    window.resize();
+    EXPECT_EQ(window.getPositionX(), 12.0f);
+    // Without a camera the projection is left alone.
+    window.setProjection(true);
+    EXPECT_FALSE(window.isPerspective());
+}
+
+TEST(gWinInterface, renderModelPairDrawsTheModelsOfTheMode)
+{
+    sceneTesting::fakeWindow host;
+    RENDERING::renderingContext* ctx = host.getRenderingContext();
+    std::vector<std::string> log;
+    modelNode upper(log, "upper");
+    modelNode lower(log, "lower");
+    const m4 own1 = m4::getTranslate(1, 0, 0);
+    const m4 own2 = m4::getTranslate(0, 2, 0);
+    const m4 common = m4::getScale(2, 2, 2);
+
+    const struct {
+        int mode;
+        std::vector<std::string> drawn;
+    } modes[] = {{0, {"upper"}}, {1, {"lower"}}, {2, {"upper", "lower"}}, {3, {}}};
+    for (const auto& c : modes)
+    {
+        log.clear();
+        gWinInterface::renderModelPair(false, ctx, c.mode, &upper, &lower, own1, own2, common);
+        EXPECT_EQ(log, c.drawn) << "mode " << c.mode;
+    }
+
+    upper.worlds.clear();
+    lower.worlds.clear();
+    const size_t depth = ctx->getTransformStack()->size();
+    gWinInterface::renderModelPair(true, ctx, 2, &upper, &lower, own1, own2, common);
+    EXPECT_EQ(ctx->getTransformStack()->size(), depth);
+    m4 base;
+    ctx->getTransformStack()->getCurrentTransformState(base);
+    ASSERT_EQ(upper.worlds.size(), 1u);
+    ASSERT_EQ(lower.worlds.size(), 1u);
+    EXPECT_EQ(upper.worlds[0], base * (own1 * common));
+    EXPECT_EQ(lower.worlds[0], base * (own2 * common));
+}
+
+} // namespace
