@@ -3,7 +3,7 @@
 #include "engine/postprocessing/progressReport.h"
 #include "engine/postprocessing/triMesh.h"
 
-#include "engine/mesh/ioFile.h"
+#include "engine/core/ioFile.h"
 #include "engine/mesh/ioPly.h"
 #include "engine/mesh/ioStl.h"
 #include "platform/crt/format.h"
