@@ -44,3 +44,52 @@ inline GenericScan* makeScan(const std::vector<regPoint>& v, const std::vector<u
 }
 
 } // namespace regtest
+
+#include "engine/postprocessing/triMesh.h"
+#include "engine/system/callBack.h"
+
+#include <cmath>
+
+namespace regtest {
+
+using VYR::MESH::POSTPROCESSING::triMesh;
+
+// A bumpy height field of n x n vertices over [0, size]^2: curved in every
+// direction, so a rigid fit is unique.
+inline triMesh bumpySurface(int n = 40, float size = 6.0f)
+{
+    triMesh m;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float x = size * float(i) / float(n - 1), y = size * float(j) / float(n - 1);
+            m.addVertex(x, y, 0.6f * std::sin(1.3f * x) * std::cos(0.9f * y) + 0.05f * x * y);
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const unsigned a = unsigned(j * n + i);
+            m.addTriFace(a, a + 1, a + unsigned(n) + 1);
+            m.addTriFace(a, a + unsigned(n) + 1, a + unsigned(n));
+        }
+    return m;
+}
+
+class progressRecorder : public VYR::SYSTEM::callBack
+{
+public:
+    bool setValue(float percentage) override
+    {
+        values.push_back(percentage);
+        return VYR::SYSTEM::callBack::setValue(percentage);
+    }
+    std::vector<float> values;
+};
+
+inline float maxDifference(const regMatrix& x, const regMatrix& y)
+{
+    float d = 0.0f;
+    for (int k = 0; k < 16; ++k)
+        d = std::max(d, std::fabs(x.m[k] - y.m[k]));
+    return d;
+}
+
+} // namespace regtest
