@@ -2,6 +2,7 @@
 
 #include "engine/registration/globalReg.h"
 #include "engine/registration/kdIndTree.h"
+#include "engine/system/naturalOrder.h"
 #include "platform/crt/rand.h"
 #include "platform/time/clock.h"
 
@@ -203,6 +204,11 @@ void releaseScanData(GenericScan& scan)
     std::vector<regPoint>().swap(scan.icpNormals);
 }
 
+bool lessByName(const DisplayableRealMesh* a, const DisplayableRealMesh* b)
+{
+    return VYR::SYSTEM::compareNatural(a->getName().c_str(), b->getName().c_str()) < 0;
+}
+
 world::world() : globalReg(new GlobalReg) {}
 
 world::~world()
@@ -217,7 +223,18 @@ void world::addDisplayableMesh(const char* name, RigidScan* scan)
 {
     if (meshes.empty())
         bounds.reset();
-    meshes.push_back(new DisplayableRealMesh(scan, name));
+    auto* entry = new DisplayableRealMesh(scan, name);
+    // Before the first entry whose name does not sort strictly before the
+    // new one, found by halving.
+    std::size_t lo = 0, hi = meshes.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (lessByName(meshes[mid], entry))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    meshes.insert(meshes.begin() + std::ptrdiff_t(lo), entry);
     recomputeBounds();
 }
 

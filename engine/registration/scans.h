@@ -133,7 +133,10 @@ public:
     }
 };
 
-// The registration scene: its scans' handles, their world bounds and the
+// True when a's name sorts strictly before b's in natural order.
+bool lessByName(const DisplayableRealMesh* a, const DisplayableRealMesh* b);
+
+// The registration scene: its scans' handles, kept sorted by name, their world bounds and the
 // global registration of their links.
 class world
 {

@@ -110,4 +110,23 @@ TEST(genericScan, closestPointSkipsBordersAndEmptyScans)
     EXPECT_EQ(scan->pointCount(), 0u);
 }
 
+TEST(world, keepsItsMeshesInNaturalNameOrder)
+{
+    std::vector<std::unique_ptr<GenericScan>> scans;
+    world w;
+    for (const char* name : {"rm10", "rm2", "rm1", "RM2", "rm02"}) {
+        scans.emplace_back(makeScan({{0, 0, 0}}, {}));
+        scans.back()->name = name;
+        w.addDisplayableMesh(nullptr, scans.back().get());
+    }
+    std::vector<std::string> names;
+    for (const DisplayableRealMesh* d : w.meshes)
+        names.push_back(d->getName());
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.front(), "rm1");
+    EXPECT_EQ(names.back(), "rm10");
+    for (std::size_t k = 1; k < w.meshes.size(); ++k)
+        EXPECT_FALSE(lessByName(w.meshes[k], w.meshes[k - 1])) << k;
+}
+
 } // namespace
