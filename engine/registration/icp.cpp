@@ -37,7 +37,8 @@ int normalBucket(const regPoint& normal)
         u = s * n.x;
         v = s * n.y;
     }
-    auto cell = [](float t) { return std::max(-1, std::min(1, int(2.8284f * t))); };
+    // Clamped before truncation; a NaN component lands in the middle cell.
+    auto cell = [](float t) { return int(std::max(-1.0f, std::min(1.0f, 2.8284f * t))); };
     return 16 * d + 10 + 4 * cell(u) + cell(v);
 }
 

@@ -67,10 +67,12 @@ TEST(alignTeeth, fineAlignRecoversAKnownMotionOfTheArch)
     for (std::size_t i = 0; i < movingV.size(); ++i)
         sum += double((movingV[i] * result - fixedV[i]).squaredLength());
     EXPECT_LT(std::sqrt(sum / double(movingV.size())), 0.01);
-    // Rotation error: the angle of result * inverse(truth).
+    // Rotation error: the angle of result * inverse(truth), from the
+    // antisymmetric part, which stays accurate for tiny angles.
     const regMatrix diff = result * rigidInverse(t.truth);
-    const double cosAngle = std::min(1.0, (double(diff.m[0]) + diff.m[5] + diff.m[10] - 1.0) / 2.0);
-    EXPECT_LT(std::acos(cosAngle) * 180.0 / M_PI, 0.01);
+    const double sx = double(diff.m[6]) - diff.m[9], sy = double(diff.m[8]) - diff.m[2],
+                 sz = double(diff.m[1]) - diff.m[4];
+    EXPECT_LT(std::asin(std::min(1.0, 0.5 * std::sqrt(sx * sx + sy * sy + sz * sz))) * 180.0 / M_PI, 0.01);
 }
 
 TEST(alignTeeth, runsUnderTheSameClockSecondRepeatBitForBit)

@@ -28,6 +28,7 @@ TEST(icpBuckets, formulaTable)
         {{0, 0, 5}, 42},            // long normal is normalised
         {{30, 0, 40}, 46},          // long normal stays in range
         {{0.1f, 0.1f, 0.02f}, 27},  // short normal is normalised too
+        {{std::nanf(""), 0, 0}, 42}, // not a number: bucket 42
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalBucket(c.n), c.bucket) << c.n.x << " " << c.n.y << " " << c.n.z;
