@@ -46,7 +46,7 @@ inline GenericScan* makeScan(const std::vector<regPoint>& v, const std::vector<u
 } // namespace regtest
 
 #include "engine/postprocessing/triMesh.h"
-#include "engine/system/callBack.h"
+#include "tests/engine/mesh/meshTestSupport.h"
 
 #include <cmath>
 
@@ -73,16 +73,7 @@ inline triMesh bumpySurface(int n = 40, float size = 6.0f)
     return m;
 }
 
-class progressRecorder : public VYR::SYSTEM::callBack
-{
-public:
-    bool setValue(float percentage) override
-    {
-        values.push_back(percentage);
-        return VYR::SYSTEM::callBack::setValue(percentage);
-    }
-    std::vector<float> values;
-};
+using meshtest::progressRecorder;
 
 inline float maxDifference(const regMatrix& x, const regMatrix& y)
 {
