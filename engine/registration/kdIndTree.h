@@ -1,0 +1,55 @@
+// Point kd-tree of a scan whose nodes also carry a cone around the normals of
+// their points: closest-point queries look only at points within 45 degrees
+// of the query normal and skip whole subtrees whose cone cannot hold one.
+// The tree keeps indices; every query passes the point and normal arrays.
+#pragma once
+
+#include "engine/math/point3.h"
+
+class KDindtree
+{
+public:
+    using point = VYR::MATH::point3<float>;
+
+    // Builds over indices[0..n) (reordered in place); n must be at least 1.
+    KDindtree(const point* points, const point* normals, int* indices, int n);
+    virtual ~KDindtree();
+    KDindtree(const KDindtree&) = delete;
+    KDindtree& operator=(const KDindtree&) = delete;
+
+    // Updates bestIndex and bestDistance with a strictly closer point whose
+    // normal is within 45 degrees of queryNormal; true when the ball of
+    // radius bestDistance around query lies inside this node's box.
+    bool search(const point* points, const point* normals, const point& query, const point& queryNormal,
+                int& bestIndex, float& bestDistance) const;
+    // search on this node; true when bestDistance changed.
+    bool findNearest(const point* points, const point* normals, const point& query, const point& queryNormal,
+                     int& bestIndex, float& bestDistance) const;
+
+    static void mergeNormalCone(point& axis, const point& direction, float& angle, float a, float b);
+    static bool ballWithinBounds(const point& query, const point& minCorner, const point& maxCorner, float radius);
+    static bool boundsOverlapBall(const point& query, const point& minCorner, const point& maxCorner, float radius);
+    static int partitionIndices(const point* points, int* indices, int n, int axis, float value);
+
+    int splitAxis = 0;
+    float splitValue = 0.0f;
+    point minCorner;
+    point maxCorner;
+    int count = 0;
+    KDindtree* left = nullptr;
+    KDindtree* right = nullptr;
+    int* indices = nullptr;
+    point coneAxis;
+    float coneAngle = 0.0f;
+    float coneCosLimit = 0.0f;
+
+    // Leaves hold at most this many indices.
+    static constexpr int leafSize = 16;
+    static constexpr double normalLimit = 0.70710684530167545;
+
+private:
+    void makeLeaf(const point* normals, const int* source, int n);
+};
+
+// The root over the indices 0..n-1; null for n = 0.
+KDindtree* buildKdTree(const KDindtree::point* points, const KDindtree::point* normals, int n);

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/registration/kdIndTree.h"
+
+namespace {
+
+using point = KDindtree::point;
+
+std::unique_ptr<KDindtree> build(const std::vector<point>& p, const std::vector<point>& n)
+{
+    return std::unique_ptr<KDindtree>(buildKdTree(p.data(), n.data(), int(p.size())));
+}
+
+std::vector<point> line(int count)
+{
+    std::vector<point> p;
+    for (int k = 0; k < count; ++k)
+        p.push_back({float(k), 0.5f * float(k % 3), 0});
+    return p;
+}
+
+TEST(kdIndTree, sixteenPointsStayOneLeafAndSeventeenSplit)
+{
+    const std::vector<point> up(17, point(0, 0, 1));
+    auto p16 = line(16);
+    auto t16 = build(p16, up);
+    EXPECT_EQ(t16->count, 16);
+    EXPECT_EQ(t16->left, nullptr);
+    auto p17 = line(17);
+    auto t17 = build(p17, up);
+    EXPECT_EQ(t17->count, 0);
+    ASSERT_NE(t17->left, nullptr);
+    ASSERT_NE(t17->right, nullptr);
+    EXPECT_EQ(t17->left->count + t17->right->count, 17);
+    EXPECT_EQ(t17->splitAxis, 0);
+    EXPECT_FLOAT_EQ(t17->splitValue, 8.0f);
+}
+
+TEST(kdIndTree, identicalPointsKeepOnlyTheFirstIndex)
+{
+    const std::vector<point> p(100, point(1, 2, 3));
+    const std::vector<point> n(100, point(0, 0, 1));
+    auto t = build(p, n);
+    ASSERT_EQ(t->count, 1);
+    EXPECT_EQ(t->indices[0], 0);
+    int best = -1;
+    float dist = 1.0f;
+    EXPECT_TRUE(t->findNearest(p.data(), n.data(), {1, 2, 3.5f}, {0, 0, 1}, best, dist));
+    EXPECT_EQ(best, 0);
+    EXPECT_FLOAT_EQ(dist, 0.5f);
+}
+
+TEST(kdIndTree, normalsDecideWhatMatches)
+{
+    auto p = line(40);
+    std::vector<point> n(40, point(0, 0, 1));
+    auto t = build(p, n);
+    int best = -1;
+    float dist = 100.0f;
+    // Opposite normals: nothing, however close.
+    EXPECT_FALSE(t->findNearest(p.data(), n.data(), p[7], {0, 0, -1}, best, dist));
+    EXPECT_EQ(best, -1);
+    EXPECT_EQ(dist, 100.0f);
+    // Right at the 45 degree limit: the normal test is strict against 0.70710684530167545.
+    const struct
+    {
+        point normal;
+        bool found;
+    } cases[] = {
+        {{0, 0.70710677f, 0.70710683f}, false}, // dot 0.70710683 < limit
+        {{0, 0.70710677f, 0.70710689f}, true},  // dot 0.70710689 > limit
+        {{0, 0.6f, 0.8f}, true},
+    };
+    for (const auto& c : cases) {
+        best = -1;
+        dist = 100.0f;
+        EXPECT_EQ(t->findNearest(p.data(), n.data(), p[7], c.normal, best, dist), c.found) << c.normal.z;
+    }
+}
+
+TEST(kdIndTree, distanceIsStrict)
+{
+    auto p = line(20);
+    const std::vector<point> n(20, point(0, 0, 1));
+    auto t = build(p, n);
+    int best = -1;
+    float dist = 1.0f;
+    // The closest point is exactly 1 away.
+    EXPECT_FALSE(t->findNearest(p.data(), n.data(), {3, 0, 1}, {0, 0, 1}, best, dist));
+    EXPECT_EQ(best, -1);
+    dist = 1.0001f;
+    EXPECT_TRUE(t->findNearest(p.data(), n.data(), {3, 0, 1}, {0, 0, 1}, best, dist));
+    EXPECT_EQ(best, 3);
+}
+
+TEST(kdIndTree, parallelNormalsGiveZeroConeWithFortyFiveDegreeLimit)
+{
+    auto p = line(50);
+    const point axis = point(1, 2, 2) * (1.0f / 3.0f);
+    const std::vector<point> n(50, axis);
+    auto t = build(p, n);
+    EXPECT_NEAR(t->coneAngle, 0.0f, 1e-3f);
+    EXPECT_NEAR(t->coneAxis.x, axis.x, 1e-5f);
+    EXPECT_NEAR(t->coneAxis.z, axis.z, 1e-5f);
+    EXPECT_NEAR(t->coneCosLimit, std::cos(0.78539816f), 1e-3f);
+    // Opposite normals widen the cone to the whole sphere, and the root's
+    // cone still holds its children's.
+    std::vector<point> mixed(50, point(0, 0, 1));
+    mixed[30] = point(0, 0, -1);
+    auto w = build(p, mixed);
+    EXPECT_FLOAT_EQ(w->coneAngle, 3.14159265f);
+    EXPECT_EQ(w->coneCosLimit, -1.0f);
+}
+
+TEST(kdIndTree, agreesWithBruteForceOnRandomClouds)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<point> p, n;
+    for (int k = 0; k < 3000; ++k) {
+        p.push_back({u(gen) * 10, u(gen) * 10, u(gen)});
+        n.push_back(point(u(gen), u(gen), u(gen) + 1.5f).normalize());
+    }
+    auto t = build(p, n);
+    for (int q = 0; q < 300; ++q) {
+        const point query(u(gen) * 11, u(gen) * 11, u(gen) * 2);
+        const point qn = point(u(gen), u(gen), u(gen) + 1.0f).normalize();
+        const float radius = 0.2f + 2.0f * std::fabs(u(gen));
+        int expected = -1;
+        float best2 = radius * radius;
+        for (int k = 0; k < int(p.size()); ++k) {
+            const float d2 = (p[k] - query).squaredLength();
+            if (d2 < best2 && double(n[k].dot(qn)) > KDindtree::normalLimit) {
+                best2 = d2;
+                expected = k;
+            }
+        }
+        int found = -1;
+        float dist = radius;
+        t->findNearest(p.data(), n.data(), query, qn, found, dist);
+        EXPECT_EQ(found, expected) << q;
+    }
+}
+
+} // namespace
+
+TEST(kdIndTree, mergedConesContainTheirInputs)
+{
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int k = 0; k < 200; ++k) {
+        point a = point(u(gen), u(gen), u(gen)).normalize();
+        const point b = point(u(gen), u(gen), u(gen)).normalize();
+        const float angleA = 1.5f * std::fabs(u(gen)), angleB = 1.5f * std::fabs(u(gen));
+        const point before = a;
+        float angle = angleA;
+        KDindtree::mergeNormalCone(a, b, angle, angleA, angleB);
+        if (angle >= 3.1415f)
+            continue;
+        EXPECT_NEAR(a.length(), 1.0f, 1e-5f);
+        EXPECT_LE(std::acos(std::min(1.0f, a.dot(before))) + angleA, angle + 1e-4f) << k;
+        EXPECT_LE(std::acos(std::min(1.0f, a.dot(b))) + angleB, angle + 1e-4f) << k;
+    }
+}
