@@ -197,12 +197,13 @@ bool fontInstance::openFromXML(const IO::XML::xmlElement& element)
                 disconnectToResourceStorage();
         }
     }
+    // A number naming no alignment or cut type leaves the value as it was.
     int v = 0;
-    if (element.queryIntValue("HORIZONTAL_ALIGNMENT", v))
+    if (element.queryIntValue("HORIZONTAL_ALIGNMENT", v) && v >= GUI::font::ALIGN_LEFT && v <= GUI::font::ALIGN_RIGHT)
         horizontalAlign = static_cast<GUI::font::TEXT_ALIGNMENT_HORIZONTAL>(v);
-    if (element.queryIntValue("VERTICAL_ALIGNMENT", v))
+    if (element.queryIntValue("VERTICAL_ALIGNMENT", v) && v >= GUI::font::ALIGN_TOP && v <= GUI::font::ALIGN_BOTTOM)
         verticalAlign = static_cast<GUI::font::TEXT_ALIGNMENT_VERTICAL>(v);
-    if (element.queryIntValue("CUT_TYPE", v))
+    if (element.queryIntValue("CUT_TYPE", v) && v >= GUI::font::CUT_START && v <= GUI::font::CUT_END_WORD)
         cutTextType = static_cast<GUI::font::TEXT_CUT_TYPE>(v);
     appendString = element.getAttributeValue("APPEND");
     for (const SYSTEM::linker* l : element.getSlaves()) {

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -246,7 +247,14 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
             return;
         const ClassRecord* c = findClass(r->className);
         const bool dblclks = c && (c->wc.style & win::CS_DBLCLKS);
-        const bool doubleClick = down && dblclks && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
+        // SDL counts clicks across windows; as on Windows, a double click
+        // needs its first press in the same window.
+        static std::map<Uint8, HWND> lastPressWindow;
+        const bool sameWindow = !down || lastPressWindow[event.button.button] == r->hwnd;
+        if (down)
+            lastPressWindow[event.button.button] = r->hwnd;
+        const bool doubleClick =
+            down && dblclks && sameWindow && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
         // A press or release always follows a move to its place, as the
         // engine takes the position from the moves. SDL reports no motion
         // for a window that appears under a pointer standing still.

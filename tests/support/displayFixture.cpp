@@ -213,28 +213,17 @@ void releaseHeldInput()
 
 namespace {
 
-// Puts the pointer in the screen's bottom-right corner, away from every
-// test window.
-void parkPointer()
-{
-    XConnection x11;
-    if (!x11.display)
-        return;
-    const int screen = DefaultScreen(x11.display);
-    XWarpPointer(x11.display, None, DefaultRootWindow(x11.display), 0, 0, 0, 0,
-                 DisplayWidth(x11.display, screen) - 1, DisplayHeight(x11.display, screen) - 1);
-    XSync(x11.display, False);
-}
+// Puts the pointer near the bottom-right corner of the smallest screen the
+// tests run on (1280 x 1024), away from every test window. xdotool does it:
+// a connection of this process's own opened before SDL's upsets the leak
+// checker's stop of its threads at exit.
+void parkPointer() { runProgram({"xdotool", "mousemove", "1270", "1015"}); }
 
-// Every test of a display executable starts and ends with no button or key
-// held, even when a test stopped between a press and its release, and starts
-// with the pointer where the test before cannot have left it over a window.
+// Every test of a display executable ends with no button or key held, even
+// when it stopped between a press and its release, and starts with the
+// pointer where the test before cannot have left it over a window.
 struct releaseAroundEachTest : ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        releaseHeldInput();
-        parkPointer();
-    }
+    void OnTestStart(const ::testing::TestInfo&) override { parkPointer(); }
     void OnTestEnd(const ::testing::TestInfo&) override { releaseHeldInput(); }
 };
 

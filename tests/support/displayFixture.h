@@ -47,9 +47,9 @@ int runProgram(const std::vector<std::string>& argv);
 // shaped windows and all. Rows bottom-up as the other captures.
 bool captureScreen(int x, int y, int width, int height, Capture& capture);
 
-// Releases every mouse button and key the X server holds down. Runs before
-// and after every test of an executable that links this support; before
-// each test the pointer also moves to the screen's bottom-right corner.
+// Releases every mouse button and key the X server holds down. Runs after
+// every test of an executable that links this support; before each test the
+// pointer moves to (1270, 1015), outside every test window.
 void releaseHeldInput();
 
 // Asks X window `xid` to close as a window manager's close button does

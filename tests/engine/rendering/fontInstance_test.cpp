@@ -155,6 +155,15 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
     EXPECT_EQ(back.getTextRect().z, 300);
     EXPECT_EQ(back.textColor.cV(), VYR::CORE::color(1, 2, 3, 4));
 
+    // Numbers that name no alignment or cut type leave the values alone.
+    VYR::IO::XML::xmlDocument odd;
+    ASSERT_TRUE(odd.readFrom(R"(<FONT_ISTANCE CAPTION="Hi" RESOURCE_ID="F" HORIZONTAL_ALIGNMENT="5" )"
+                             R"(VERTICAL_ALIGNMENT="-1" CUT_TYPE="4" />)"));
+    ASSERT_TRUE(back.openFromXML(*static_cast<const VYR::IO::XML::xmlElement*>(odd.findNode("FONT_ISTANCE"))));
+    EXPECT_EQ(back.getHorizontalAlign(), font::ALIGN_RIGHT);
+    EXPECT_EQ(back.getVerticalAlign(), font::ALIGN_VCENTER);
+    EXPECT_EQ(back.getCutTextType(), font::CUT_END);
+
     // Unbound: an empty id and no font attributes.
     fontInstance none(&fonts);
     VYR::IO::XML::xmlDocument out;

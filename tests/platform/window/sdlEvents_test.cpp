@@ -112,7 +112,9 @@ TEST_F(SdlEventsTest, buttonsCarryTheirFlagsAndEvenClicksAreDoubleClicks)
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 2))[0].message, WM_LBUTTONDBLCLK);
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 6, 2))[0].message, WM_LBUTTONUP);
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 3))[0].message, WM_LBUTTONDOWN);
+    translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6, 1));
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6, 2))[0].message, WM_RBUTTONDBLCLK);
+    translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 6, 3));
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 6, 4))[0].message, WM_MBUTTONDBLCLK);
     EXPECT_TRUE(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 5, 6)).empty());
 }
@@ -135,6 +137,18 @@ TEST_F(SdlEventsTest, aPressWhereNoMoveWasReportedComesAfterAMoveThere)
     // After the pointer left, coming back to the same place is reported again.
     translate(windowEvent(SDL_WINDOWEVENT_LEAVE));
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 41, 30)).size(), 2u);
+}
+
+TEST_F(SdlEventsTest, aDoubleClickNeedsItsFirstPressInTheSameWindow)
+{
+    // SDL's count goes on across windows: the second press lands in another.
+    const HWND other = pw::createWindow(0, "SDL_EVENTS_DBL", "o", 0, 0, 0, 50, 50);
+    SDL_Event first = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 1);
+    first.button.windowID = pw::nativeWindowId(other);
+    translate(first);
+    EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 2)).back().message, WM_LBUTTONDOWN);
+    EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 4)).back().message, WM_LBUTTONDBLCLK);
+    pw::destroyWindow(other);
 }
 
 TEST_F(SdlEventsTest, aClassWithoutDoubleClicksGetsPlainDowns)
