@@ -10,6 +10,7 @@
 #include "platform/crt/format.h"
 #include "platform/res/res.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -154,16 +155,21 @@ bool readFile(const std::string& path, std::string& text)
     return true;
 }
 
+// A coordinate read from a descriptor: missing or not a number reads 0, and
+// one far past any window (the widget limit is 65536 pixels) is held at a
+// million, so no value that does not fit a float, or later an int, gets in.
+float readCoordinate(const xmlElement& e, const char* name)
+{
+    constexpr double limit = 1.0e6;
+    double v = 0;
+    if (!e.queryDoubleValue(name, v) || !std::isfinite(v))
+        return 0.0f;
+    return static_cast<float>(std::clamp(v, -limit, limit));
+}
+
 MATH::point3<float> readPoint(const xmlElement& e)
 {
-    double x = 0, y = 0, z = 0;
-    if (!e.queryDoubleValue("X", x))
-        x = 0;
-    if (!e.queryDoubleValue("Y", y))
-        y = 0;
-    if (!e.queryDoubleValue("Z", z))
-        z = 0;
-    return MATH::point3<float>(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    return MATH::point3<float>(readCoordinate(e, "X"), readCoordinate(e, "Y"), readCoordinate(e, "Z"));
 }
 
 void writePoint(xmlNode* parent, const char* name, const MATH::point3<float>& p)

@@ -192,5 +192,20 @@ TEST_F(descriptorTest, ColourTableFilesAndPrivateWidgets)
     EXPECT_EQ(text.find("WIDGET_COLOR_NORMAL"), std::string::npos);
 }
 
+// A fuzzed descriptor gave a size past the range of float, which became an
+// infinity and then an int: coordinates past any window are held finite.
+TEST_F(descriptorTest, CoordinatesPastAnyWindowAreHeldFinite)
+{
+    const std::string text = "<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"p\">"
+                             "<WIDGET_POSITION X=\"-1e300\" Y=\"nan\" Z=\"0\" />"
+                             "<WIDGET_SIZE X=\"120\" Y=\"8e96\" Z=\"1\" /></WIDGET></VYR_GUI_PROJECT>";
+    ASSERT_TRUE(gui->openFromString(text, nullptr, "", true));
+    widget* w = gui->getWidget("p");
+    ASSERT_NE(w, nullptr);
+    for (float v : {w->getPositionMember().x, w->getPositionMember().y, w->getSizeMember().x, w->getSizeMember().y})
+        EXPECT_TRUE(std::isfinite(v)) << v;
+    EXPECT_EQ(w->getSizeMember().x, 120.0f);
+}
+
 } // namespace
 } // namespace gui_testing
