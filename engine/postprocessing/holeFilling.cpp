@@ -1,6 +1,7 @@
 #include "engine/postprocessing/holeFilling.h"
 
 #include "engine/mesh/meshInterface.h"
+#include "engine/postprocessing/meshEditGuard.h"
 #include "engine/system/console.h"
 #include "platform/crt/format.h"
 
@@ -206,7 +207,10 @@ std::unique_ptr<holeList> findHoles(boundaryEdgeSet& edges)
 void getHoleSizes(meshInterface* mesh, std::vector<unsigned int>& sizes)
 {
     processingMesh pm;
-    pm.loadFromMeshInterface(mesh);
+    {
+        const meshEditGuard guard(mesh);
+        pm.loadFromMeshInterface(mesh);
+    }
     auto edges = findBoundaryEdges(pm);
     auto holes = findHoles(*edges);
     sizes.clear();
@@ -650,6 +654,9 @@ bool fewerThanThreeDistinct(const std::vector<int>& hole)
 
 void fillHoles(meshInterface* in, unsigned int maxBoundaryVertices, meshInterface* out, bool triangulateOnly)
 {
+    // Node locks before the filling lock, in every caller, so that two
+    // workers never wait on each other.
+    const meshEditGuard guard(in, out);
     std::lock_guard<std::mutex> lock(fillingMutex());
     processingMesh mesh;
     mesh.loadFromMeshInterface(in);

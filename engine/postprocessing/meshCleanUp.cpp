@@ -2,6 +2,7 @@
 
 #include "engine/mesh/meshInterface.h"
 #include "engine/postprocessing/holeFilling.h"
+#include "engine/postprocessing/meshEditGuard.h"
 #include "engine/postprocessing/meshRepair.h"
 
 #include <vector>
@@ -12,6 +13,8 @@ void runCleanUpSequence(meshInterface* mesh)
 {
     if (!mesh)
         return;
+    // A model being drawn is never seen between two steps.
+    const meshEditGuard guard(mesh);
     mesh->removeDuplicateFaces();
     mesh->removeDuplicateVertices();
     mesh->removeDegenerateFace();
@@ -30,6 +33,7 @@ unsigned runLoadTimeHoleRule(meshInterface* mesh)
 {
     if (!mesh)
         return 0;
+    const meshEditGuard guard(mesh);
     unsigned passes = 0;
     std::vector<unsigned> sizes;
     for (; passes < 8; ++passes) {

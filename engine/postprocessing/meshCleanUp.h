@@ -1,5 +1,8 @@
 // The clean-up sequences that the model loader, the hole-filling tool and
 // the polyline cut run on a model through meshInterface, in one place.
+// Given an edit-mesh node, each holds the node's edit lock from start to
+// end, so a draw finds the model as it was or finished (repairMesh,
+// getHoleSizes and fillHoles do the same for their own calls).
 #pragma once
 
 namespace VYR::MESH {

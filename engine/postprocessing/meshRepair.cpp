@@ -1,6 +1,7 @@
 #include "engine/postprocessing/meshRepair.h"
 
 #include "engine/mesh/meshInterface.h"
+#include "engine/postprocessing/meshEditGuard.h"
 #include "engine/postprocessing/processingMesh.h"
 
 #include <algorithm>
@@ -218,6 +219,9 @@ bool storeRepairMesh(const repairTriMesh* mesh, meshInterface* out)
 
 int repairMesh(meshInterface* in, meshInterface* out)
 {
+    // The output is cleared and rebuilt element by element: a node being
+    // drawn stays locked until it is whole again.
+    const meshEditGuard guard(in, out);
     repairTriMesh mesh;
     loadRepairMesh(in, &mesh);
     mesh.adjacencyEnabled = true;

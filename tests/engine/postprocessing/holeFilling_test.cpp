@@ -44,15 +44,6 @@ std::vector<unsigned> holeSizes(triMesh& m)
     return sizes;
 }
 
-bool allFinite(const triMesh& m)
-{
-    for (unsigned v = 0; v < m.vn(); ++v)
-        for (int k = 0; k < 3; ++k)
-            if (!std::isfinite(m.vPos(v)[k]))
-                return false;
-    return true;
-}
-
 } // namespace
 
 TEST(processingMesh, loadsLiveFacesAndEveryVertex)
@@ -356,23 +347,6 @@ TEST(holeFilling, loadTimeRuleClosesSmallAndFillsMediumHoles)
 }
 
 #ifdef PLENVUE_SOURCE_DIR
-namespace {
-
-// Removes the faces within radius i of centre i: holes in a closed shell.
-void punch(triMesh& m, const std::vector<point>& centres, const std::vector<float>& radii)
-{
-    std::vector<bool> mask(m.fn(), false);
-    for (unsigned f = 0; f < m.fn(); ++f) {
-        const point c = (m.vPos(f, 0) + m.vPos(f, 1) + m.vPos(f, 2)) * (1.0f / 3.0f);
-        for (std::size_t i = 0; i < centres.size(); ++i)
-            if ((c - centres[i]).length() < radii[i])
-                mask[f] = true;
-    }
-    m.removeFace(mask, 0);
-}
-
-} // namespace
-
 // The real arches: welded, cleaned, holes punched into the crowns and the
 // load-time rule run; every hole up to 80 closes, the result is manifold
 // and the same on every run with the generators seeded.
@@ -385,17 +359,10 @@ TEST(holeFilling, sampleArchesComeOutWeldedManifoldAndClosed)
         for (triMesh& m : runs) {
             ASSERT_TRUE(m.readFromFile(path.string(), nullptr)) << name;
             const unsigned soup = m.vn();
-            runCleanUpSequence(&m);
+            unsigned passes = 0;
+            const std::vector<unsigned> before = cleanPunchAndFill(m, &passes);
             EXPECT_LT(m.vn(), soup / 3) << name; // welded
-            std::vector<point> centres;
-            for (unsigned k = 0; k < 6; ++k)
-                centres.push_back(m.vPos(k * (m.vn() / 6)));
-            punch(m, centres, {0.6f, 0.6f, 1.2f, 1.4f, 1.6f, 3.0f});
-            runCleanUpSequence(&m);
-            seedHoleFillingStates(1, 2);
-            std::vector<unsigned> before;
-            getHoleSizes(&m, before);
-            EXPECT_GT(runLoadTimeHoleRule(&m), 0u) << name;
+            EXPECT_GT(passes, 0u) << name;
             std::vector<unsigned> sizes;
             getHoleSizes(&m, sizes);
             EXPECT_TRUE(sizes.empty() || sizes.front() > 80) << name;

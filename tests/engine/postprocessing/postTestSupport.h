@@ -1,10 +1,14 @@
 // Small meshes, files and recorders shared by the processing tests.
 #pragma once
 
+#include "engine/postprocessing/holeFilling.h"
+#include "engine/postprocessing/meshCleanUp.h"
+#include "engine/postprocessing/processingMesh.h"
 #include "engine/postprocessing/triMesh.h"
 #include "engine/system/callBack.h"
 #include "tests/engine/mesh/meshTestSupport.h"
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -113,6 +117,51 @@ inline unsigned borderEdges(const VYR::MESH::meshInterface& m)
         if (!edges.count({e.second, e.first}))
             ++border;
     return border;
+}
+
+// Removes the faces whose centres lie within radius i of centre i: holes in
+// a closed shell.
+template <class Mesh> void punch(Mesh& m, const std::vector<point>& centres, const std::vector<float>& radii)
+{
+    std::vector<bool> mask(m.fn(), false);
+    for (unsigned f = 0; f < m.fn(); ++f) {
+        const point c = (m.vPos(f, 0) + m.vPos(f, 1) + m.vPos(f, 2)) * (1.0f / 3.0f);
+        for (std::size_t i = 0; i < centres.size(); ++i)
+            if ((c - centres[i]).length() < radii[i])
+                mask[f] = true;
+    }
+    m.removeFace(mask, 0);
+}
+
+// The loader's work on a freshly read scan: clean-up, holes punched into
+// the crowns, clean-up again, then the hole rule with the generators
+// seeded. Returns the hole sizes before the rule; passes, when given, gets
+// the number of passes the rule ran.
+template <class Mesh> std::vector<unsigned> cleanPunchAndFill(Mesh& m, unsigned* passes = nullptr)
+{
+    using namespace VYR::MESH::POSTPROCESSING;
+    runCleanUpSequence(&m);
+    std::vector<point> centres;
+    for (unsigned k = 0; k < 6; ++k)
+        centres.push_back(m.vPos(k * (m.vn() / 6)));
+    punch(m, centres, {0.6f, 0.6f, 1.2f, 1.4f, 1.6f, 3.0f});
+    runCleanUpSequence(&m);
+    seedHoleFillingStates(1, 2);
+    std::vector<unsigned> before;
+    getHoleSizes(&m, before);
+    const unsigned ran = runLoadTimeHoleRule(&m);
+    if (passes)
+        *passes = ran;
+    return before;
+}
+
+inline bool allFinite(const VYR::MESH::meshInterface& m)
+{
+    for (unsigned v = 0; v < m.vn(); ++v)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(m.vPos(v)[k]))
+                return false;
+    return true;
 }
 
 // A mesh that reports some faces deleted, as an edit-mesh node does.
