@@ -25,12 +25,7 @@
 //   3 mm and without a limit, build and queries.
 // - leafSize: the closest-point and ray queries over leaf sizes 1 to 32,
 //   from which the owners' default leaf size was chosen.
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
 #include <benchmark/benchmark.h>
-#include <embree3/rtcore.h>
 
 #include <cfloat>
 #include <cmath>
@@ -42,6 +37,7 @@
 #include <vector>
 
 #include "bench/archMesh.h"
+#include "bench/spatialPeers.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/spatial/kdTree.h"
 
@@ -75,19 +71,7 @@ const scene& input() {
                  a->lower.faceCount()};
     a->upperArrays = {a->upper.positions.data(), unsigned(a->upper.positions.size()), a->upper.triangles.data(),
                       a->upper.faceCount()};
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<unsigned> face(0, a->arrays.faceCount - 1);
-    std::normal_distribution<float> n(0, 1);
-    const triangleArrayFaceWrap w{&a->arrays};
-    for (unsigned i = 0; i < QUERIES; ++i) {
-      // Picking rays from above towards a face, and points near the surface
-      // (as snapping and distance maps ask).
-      const P target = w.key(face(rng));
-      P d(0.2f * n(rng), 0.2f * n(rng), -1);
-      d.normalize();
-      a->rays.emplace_back(target - d * 50.0f, d);
-      a->nearPoints.push_back(target + P(n(rng), n(rng), n(rng)) * 0.5f);
-    }
+    VYR::BENCH::pickingQueries(a->arrays, QUERIES, 7, a->rays, a->nearPoints);
     return a;
   }();
   return *s;
@@ -165,29 +149,8 @@ struct comparer {
 
 // ---------------------------------------------------------------- Embree
 
-struct embreeScene {
-  RTCDevice device = nullptr;
-  RTCScene handle = nullptr;
-  explicit embreeScene(const triangleArrays& m) {
-    device = rtcNewDevice("threads=1");
-    handle = rtcNewScene(device);
-    RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m.positions, 0, sizeof(P),
-                               m.vertexCount);
-    rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m.triangles, 0,
-                               3 * sizeof(std::uint32_t), m.faceCount);
-    rtcCommitGeometry(g);
-    rtcAttachGeometry(handle, g);
-    rtcReleaseGeometry(g);
-    rtcCommitScene(handle);
-  }
-  ~embreeScene() {
-    rtcReleaseScene(handle);
-    rtcReleaseDevice(device);
-  }
-  embreeScene(const embreeScene&) = delete;
-  embreeScene& operator=(const embreeScene&) = delete;
-};
+using VYR::BENCH::embreeScene;
+using VYR::BENCH::embreeRay;
 
 struct embreeClosest {
   const triangleArrays* mesh;
@@ -226,43 +189,12 @@ embreeClosest embreePointQuery(const embreeScene& s, const triangleArrays& m, co
   return result;
 }
 
-unsigned embreeRay(const embreeScene& s, const ray3<float>& r, float& t) {
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
-  RTCRayHit rh{};
-  rh.ray.org_x = r.origin.x;
-  rh.ray.org_y = r.origin.y;
-  rh.ray.org_z = r.origin.z;
-  rh.ray.dir_x = r.direction.x;
-  rh.ray.dir_y = r.direction.y;
-  rh.ray.dir_z = r.direction.z;
-  rh.ray.tnear = 0;
-  rh.ray.tfar = INFINITY;
-  rh.ray.mask = ~0u;
-  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-  rtcIntersect1(s.handle, &context, &rh);
-  t = rh.ray.tfar;
-  return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? ~0u : rh.hit.primID;
-}
-
 // ---------------------------------------------------------------- CGAL
 
-using K = CGAL::Simple_cartesian<double>;
-using cgalTriangles = std::vector<K::Triangle_3>;
-using cgalPrimitive = CGAL::AABB_triangle_primitive<K, cgalTriangles::const_iterator>;
-using cgalTree = CGAL::AABB_tree<CGAL::AABB_traits<K, cgalPrimitive>>;
-
-cgalTriangles cgalTrianglesOf(const triangleArrays& m) {
-  cgalTriangles t;
-  t.reserve(m.faceCount);
-  for (unsigned f = 0; f < m.faceCount; ++f) {
-    const P* v[3];
-    for (int k = 0; k < 3; ++k) v[k] = &m.positions[m.triangles[3 * f + k]];
-    t.emplace_back(K::Point_3(v[0]->x, v[0]->y, v[0]->z), K::Point_3(v[1]->x, v[1]->y, v[1]->z),
-                   K::Point_3(v[2]->x, v[2]->y, v[2]->z));
-  }
-  return t;
-}
+using K = VYR::BENCH::cgalKernel;
+using VYR::BENCH::cgalTree;
+using VYR::BENCH::cgalTriangles;
+using VYR::BENCH::cgalTrianglesOf;
 
 // ---------------------------------------------------------------- checks
 
@@ -531,9 +463,7 @@ void BM_cgalRay(benchmark::State& state) {
   tree.build();
   for (auto _ : state) {
     for (const ray3<float>& r : s.rays) {
-      const K::Ray_3 ray(K::Point_3(r.origin.x, r.origin.y, r.origin.z),
-                         K::Vector_3(r.direction.x, r.direction.y, r.direction.z));
-      auto hit = tree.first_intersection(ray);
+      auto hit = VYR::BENCH::cgalFirstHit(tree, r);
       benchmark::DoNotOptimize(hit);
     }
   }
