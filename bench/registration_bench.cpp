@@ -9,6 +9,8 @@
 // - the sample scan upper.stl (welded) against a copy moved by 2 degrees
 //   about (1, 2, 3) through its box centre and by (1/3, -1/3, 1/6) mm, with
 //   0.02 mm of seeded Gaussian noise on every coordinate;
+// - in an optimised build, the same scan Loop-subdivided once and twice
+//   (CGAL; about 340k and 1.36M triangles), moved and noised alike;
 // - the generated closed 300k-triangle arch against a copy moved by
 //   2 degrees about (1, 2, 3) and by (1/3, -1/3, 1/6) mm.
 // Counters: the RMS distance of every vertex of the moved copy, placed by
@@ -23,6 +25,9 @@
 #include "engine/system/console.h"
 #include "platform/time/clock.h"
 
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Subdivision_method_3/subdivision_methods_3.h>
+#include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,23 +105,64 @@ void makeCopy(registrationInput& in, const point& centre, float noise)
     in.loaded = true;
 }
 
-registrationInput& sampleArch()
+// The welded scan, Loop-subdivided `subdivisions` times (faces CGAL's
+// surface mesh refuses as non-manifold are left out of the subdivided ones).
+bool loadScan(triMesh& out, unsigned subdivisions)
 {
-    static registrationInput in = [] {
-        registrationInput r;
-        if (!r.fixed.readStlFromFile(PLENVUE_SOURCE_DIR "/tests/data/scans/upper.stl", true, nullptr))
-            return r;
-        const auto& v = r.fixed.getVertexPositionVector();
-        point lo = v.front(), hi = v.front();
-        for (const point& p : v) {
-            lo = point(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-            hi = point(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-        }
-        makeCopy(r, point((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2), 0.02f);
-        return r;
-    }();
-    return in;
+    if (!out.readStlFromFile(PLENVUE_SOURCE_DIR "/tests/data/scans/upper.stl", true, nullptr))
+        return false;
+    if (subdivisions == 0)
+        return true;
+    using surfaceMesh = CGAL::Surface_mesh<CGAL::Simple_cartesian<double>::Point_3>;
+    surfaceMesh sm;
+    std::vector<surfaceMesh::Vertex_index> v;
+    for (const point& p : out.getVertexPositionVector())
+        v.push_back(sm.add_vertex({p.x, p.y, p.z}));
+    for (unsigned f = 0; f < out.fn(); ++f)
+        sm.add_face(v[out.fV(f, 0)], v[out.fV(f, 1)], v[out.fV(f, 2)]);
+    CGAL::Subdivision_method_3::Loop_subdivision(sm, CGAL::parameters::number_of_iterations(int(subdivisions)));
+    triMesh m;
+    m.vertexReserve(unsigned(sm.number_of_vertices()));
+    std::vector<unsigned> index(sm.num_vertices());
+    for (auto vi : sm.vertices()) {
+        const auto& p = sm.point(vi);
+        index[vi.idx()] = m.vn();
+        m.addVertex(point(float(p.x()), float(p.y()), float(p.z())));
+    }
+    m.facesReserve(unsigned(sm.number_of_faces()));
+    for (auto f : sm.faces()) {
+        unsigned c[3] = {0, 0, 0}, k = 0;
+        for (auto vi : CGAL::vertices_around_face(sm.halfedge(f), sm))
+            if (k < 3)
+                c[k++] = index[vi.idx()];
+        m.addTriFace(c[0], c[1], c[2]);
+    }
+    out = std::move(m);
+    return true;
 }
+
+registrationInput& sampleArch(unsigned subdivisions)
+{
+    static std::unique_ptr<registrationInput> cache[3];
+    auto& slot = cache[subdivisions];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<registrationInput>();
+    registrationInput& r = *slot;
+    if (!loadScan(r.fixed, subdivisions))
+        return r;
+    const auto& v = r.fixed.getVertexPositionVector();
+    point lo = v.front(), hi = v.front();
+    for (const point& p : v) {
+        lo = point(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = point(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    makeCopy(r, point((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2), 0.02f);
+    return r;
+}
+registrationInput& sampleArch() { return sampleArch(0); }
+registrationInput& sampleArch340k() { return sampleArch(1); }
+registrationInput& sampleArch1360k() { return sampleArch(2); }
 
 registrationInput& generatedArch()
 {
@@ -153,6 +199,7 @@ void report(benchmark::State& state, registrationInput& in, const matrix& result
     const point t = result.getTranslateVector() - in.truth.getTranslateVector();
     state.counters["translation_error_mm"] = t.length();
     state.counters["vertices"] = double(in.moving.vn());
+    state.counters["faces"] = double(in.moving.fn());
 }
 
 void BM_Ours(benchmark::State& state, inputFn input)
@@ -233,8 +280,18 @@ void BM_PCL_20kSamples16Iterations(benchmark::State& state, inputFn input)
 }
 #endif
 
+// The subdivided scans only in an optimised build: under the sanitizers
+// the benchmarks run once to show that they work.
+#ifdef NDEBUG
+#define SUBDIVIDED_ROWS(fn)                                                                                            \
+    BENCHMARK_CAPTURE(fn, sampleArch340k, sampleArch340k)->Unit(benchmark::kMillisecond);                               \
+    BENCHMARK_CAPTURE(fn, sampleArch1360k, sampleArch1360k)->Unit(benchmark::kMillisecond)
+#else
+#define SUBDIVIDED_ROWS(fn) static_assert(true)
+#endif
 #define REGISTRATION_ROWS(fn)                                                                                          \
     BENCHMARK_CAPTURE(fn, sampleArch, sampleArch)->Unit(benchmark::kMillisecond);                                       \
+    SUBDIVIDED_ROWS(fn);                                                                                               \
     BENCHMARK_CAPTURE(fn, generatedArch300k, generatedArch)->Unit(benchmark::kMillisecond)
 
 REGISTRATION_ROWS(BM_Ours);
