@@ -55,8 +55,8 @@ soup punchedTorus(unsigned faces, unsigned holes)
     for (unsigned i = 0; i < nu; ++i)
         for (unsigned j = 0; j < nv; ++j) {
             const float a = 6.2831853f * i / nu, b = 6.2831853f * j / nv;
-            s.points.push_back({(30 + 8 * std::cos(b)) * std::cos(a), (30 + 8 * std::cos(b)) * std::sin(a),
-                                8 * std::sin(b)});
+            s.points.push_back(
+                {(30 + 8 * std::cos(b)) * std::cos(a), (30 + 8 * std::cos(b)) * std::sin(a), 8 * std::sin(b)});
         }
     auto at = [&](unsigned i, unsigned j) { return (i % nu) * nv + (j % nv); };
     std::set<std::uint32_t> removed;
@@ -309,7 +309,7 @@ void registerDisplayBenchmarks()
             return;
     }
     for (auto* b : {benchmark::RegisterBenchmark("BM_nodeFirstFrameGL", BM_nodeFirstFrameGL),
-                    benchmark::RegisterBenchmark("BM_glBufferDataFirstFrame", BM_glBufferDataFirstFrame)})
+             benchmark::RegisterBenchmark("BM_glBufferDataFirstFrame", BM_glBufferDataFirstFrame)})
         b->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 }
 

@@ -49,7 +49,7 @@ constexpr unsigned FACES = 300000;
 constexpr unsigned FACES = 20000;
 #endif
 constexpr unsigned QUERIES = 1000;
-constexpr unsigned LEAF = 4;  // the face tree's default leaf size
+constexpr unsigned LEAF = 4; // the face tree's default leaf size
 constexpr int WIDTH = 1280, HEIGHT = 1024;
 constexpr float RECT_X = 500, RECT_Y = 400, RECT_W = 200, RECT_H = 150;
 
@@ -68,7 +68,7 @@ const scene& input()
         auto a = std::make_unique<scene>();
         a->lower = VYR::BENCH::makeClosedArchMesh(FACES, 1);
         a->arrays = {a->lower.positions.data(), unsigned(a->lower.positions.size()), a->lower.triangles.data(),
-                     a->lower.faceCount()};
+            a->lower.faceCount()};
         VYR::BENCH::pickingQueries(a->arrays, QUERIES, 7, a->rays, a->nearPoints);
         axisAlignedBox3<float> box;
         for (const P& p : a->lower.positions)
@@ -125,7 +125,7 @@ bool nodePicksAgree(unsigned mode)
     }
     verdicts[mode] = differ == 0;
     std::fprintf(stderr, "check node picks (mode %u) vs Embree: %u of %zu rays differ, %u hits\n", mode, differ,
-                 s.rays.size(), hits);
+        s.rays.size(), hits);
     return verdicts[mode] != 0;
 }
 
@@ -139,7 +139,7 @@ void BM_nodeRayPick(benchmark::State& state)
     n.node.pickMode = mode;
     P hit;
     unsigned face = 0;
-    n.node.getRayIntersect(s.rays[0], hit, face);  // builds the trees
+    n.node.getRayIntersect(s.rays[0], hit, face); // builds the trees
     unsigned found = 0;
     for (auto _ : state) {
         found = 0;
@@ -262,8 +262,8 @@ void BM_volumeQuery(benchmark::State& state)
                 break;
             default: {
                 const float angle = float(i) * 0.1f;
-                found += index.getElementsIntersectedFromPlane(plane3<float>(P(std::cos(angle), std::sin(angle), 0), p),
-                                                               out);
+                found += index.getElementsIntersectedFromPlane(
+                    plane3<float>(P(std::cos(angle), std::sin(angle), 0), p), out);
             }
             }
         }
@@ -282,8 +282,8 @@ void BM_screenRect(benchmark::State& state)
     std::vector<unsigned> out;
     for (auto _ : state) {
         out.clear();
-        benchmark::DoNotOptimize(index.getElementsInRect(RECT_X, RECT_Y, RECT_W, RECT_H, s.projection, s.view, s.world,
-                                                         viewportOf(), out));
+        benchmark::DoNotOptimize(
+            index.getElementsInRect(RECT_X, RECT_Y, RECT_W, RECT_H, s.projection, s.view, s.world, viewportOf(), out));
     }
     state.counters["found"] = double(out.size());
 }

@@ -97,11 +97,12 @@ surfaceMesh toSurfaceMesh(const indexedMesh& m, unsigned& refused)
     surfaceMesh sm;
     std::vector<surfaceMesh::Vertex_index> v;
     for (unsigned i = 0; i < m.vertexCount(); ++i)
-        v.push_back(sm.add_vertex(K::Point_3(m.coordinates[3 * i], m.coordinates[3 * i + 1], m.coordinates[3 * i + 2])));
+        v.push_back(
+            sm.add_vertex(K::Point_3(m.coordinates[3 * i], m.coordinates[3 * i + 1], m.coordinates[3 * i + 2])));
     refused = 0;
     for (unsigned f = 0; f < m.faceCount(); ++f)
-        if (sm.add_face(v[m.triangles[3 * f]], v[m.triangles[3 * f + 1]], v[m.triangles[3 * f + 2]]) ==
-            surfaceMesh::null_face())
+        if (sm.add_face(v[m.triangles[3 * f]], v[m.triangles[3 * f + 1]], v[m.triangles[3 * f + 2]])
+            == surfaceMesh::null_face())
             ++refused;
     return sm;
 }
@@ -124,7 +125,7 @@ indexedMesh fromSurfaceMesh(const surfaceMesh& sm)
 // across `axis`, the candidate vertex farthest that way within `band` of the
 // height h0.
 std::vector<unsigned> crownLoop(const indexedMesh& m, const std::vector<unsigned>& candidates, const double centre[3],
-                                unsigned axis, double h0, double band, unsigned n)
+    unsigned axis, double h0, double band, unsigned n)
 {
     const unsigned p = (axis + 1) % 3, q = (axis + 2) % 3;
     std::vector<unsigned> loop;
@@ -167,7 +168,7 @@ void finish(model& m, const std::vector<unsigned>& candidates, const double cent
     m.edit.vert.reserve(m.mesh.vertexCount());
     for (unsigned v = 0; v < m.mesh.vertexCount(); ++v)
         m.edit.addVertex(float(m.mesh.coordinates[3 * v]), float(m.mesh.coordinates[3 * v + 1]),
-                         float(m.mesh.coordinates[3 * v + 2]));
+            float(m.mesh.coordinates[3 * v + 2]));
     for (unsigned f = 0; f < m.mesh.faceCount(); ++f)
         m.edit.addTriangle(m.mesh.triangles[3 * f], m.mesh.triangles[3 * f + 1], m.mesh.triangles[3 * f + 2], false);
     m.edit.computeEdges();
@@ -211,8 +212,8 @@ model* scanModel(unsigned subdivisions)
         for (unsigned k = 0; k < 3; ++k)
             centre[k] += tooth.coordinates[3 * v + k] / tooth.vertexCount();
     for (unsigned v = 0; v < tooth.vertexCount(); ++v)
-        radius = std::max(radius, std::hypot(tooth.coordinates[3 * v] - centre[0],
-                                             tooth.coordinates[3 * v + 2] - centre[2]));
+        radius = std::max(
+            radius, std::hypot(tooth.coordinates[3 * v] - centre[0], tooth.coordinates[3 * v + 2] - centre[2]));
     std::vector<unsigned> candidates;
     unsigned nearest = 0;
     double nearestDistance = 1e300;
@@ -306,11 +307,16 @@ model* modelFor(benchmark::State& state)
 model* modelOf(int input)
 {
     switch (input) {
-    case 0: return scanModel(0);
-    case 1: return scanModel(1);
-    case 2: return scanModel(2);
-    case 3: return archModel(300000);
-    default: return archModel(1000000);
+    case 0:
+        return scanModel(0);
+    case 1:
+        return scanModel(1);
+    case 2:
+        return scanModel(2);
+    case 3:
+        return archModel(300000);
+    default:
+        return archModel(1000000);
     }
 }
 
@@ -332,8 +338,8 @@ double cgalPath(model& m, unsigned source, unsigned target, std::vector<K::Point
 void describe(benchmark::State& state, const model& m, unsigned n)
 {
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["s_per_path"] =
-        benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_path"]
+        = benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     const std::vector<unsigned>& loop = m.loops.at(n);
     double spacing = 0;
     for (unsigned i = 0; i < n; ++i) {
@@ -343,7 +349,8 @@ void describe(benchmark::State& state, const model& m, unsigned n)
     }
     state.counters["faces"] = m.mesh.faceCount();
     state.counters["spacing_mm"] = spacing;
-    state.SetLabel(m.name + (m.refusedByCgal ? " (" + std::to_string(m.refusedByCgal) + " non-manifold faces dropped)" : ""));
+    state.SetLabel(
+        m.name + (m.refusedByCgal ? " (" + std::to_string(m.refusedByCgal) + " non-manifold faces dropped)" : ""));
 }
 
 void BM_initGeodesicMesh(benchmark::State& state)

@@ -24,12 +24,12 @@ using namespace VYR::GUI;
 
 class countingPainter : public guiPainter {
 public:
-    void pushSkin(const std::string&, bool) override {}
-    void pushAlpha() override {}
-    void pushBlend() override {}
-    void popState(int) override {}
+    void pushSkin(const std::string&, bool) override { }
+    void pushAlpha() override { }
+    void pushBlend() override { }
+    void popState(int) override { }
     bool pushScissor(const clipRect& r) override { return r.width > 0 && r.height > 0; }
-    void popScissor() override {}
+    void popScissor() override { }
     bool cacheGrid(gridGeometry& g) override { return g.cached = true; }
     void drawGrid(gridGeometry& g, const widget*) override
     {
@@ -53,10 +53,7 @@ public:
     }
 };
 
-inline std::unique_ptr<fontFace> loadFace(const std::string&, int, bool, bool)
-{
-    return std::make_unique<fixedFace>();
-}
+inline std::unique_ptr<fontFace> loadFace(const std::string&, int, bool, bool) { return std::make_unique<fixedFace>(); }
 
 struct guiWindow {
     guiWindow()
@@ -84,11 +81,9 @@ struct rendererHolder {
 // A shown engine window of width x height whose scene is cleared every
 // frame (then drawn by `scene` when set) and whose controller draws through
 // the OpenGL renderer.
-template <int WIDTH, int HEIGHT>
-class shownWindowOf : public rendererHolder, public VYR::SYSTEM::winMain {
+template <int WIDTH, int HEIGHT> class shownWindowOf : public rendererHolder, public VYR::SYSTEM::winMain {
 public:
-    shownWindowOf()
-        : winMain(&renderer, nullptr, false, false, "")
+    shownWindowOf() : winMain(&renderer, nullptr, false, false, "")
     {
         setCaption("bench window");
         const plat::win::POINT screen = plat::window::screenSize();
@@ -107,8 +102,7 @@ public:
 
 // The window added to a loop and run until its first frame is drawn; not
 // shown() when no frame comes.
-template <int WIDTH, int HEIGHT>
-struct shownWindowLoopOf {
+template <int WIDTH, int HEIGHT> struct shownWindowLoopOf {
     shownWindowLoopOf()
     {
         guiController::install();

@@ -105,16 +105,17 @@ std::string descriptorText(int n)
 {
     std::string s = "<?xml version=\"1.0\" ?>\r\n<VYR_GUI_PROJECT>\r\n";
     for (int i = 0; i < n; ++i) {
-        s += "    <WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"w" + std::to_string(i) +
-             "\" WIDGET_ENABLED=\"1\" WIDGET_VISIBLE=\"1\" WIDGET_VALUE=\"0\" WIDGET_VALUE_MAX=\"100\">\r\n"
-             "        <WIDGET_POSITION X=\"10.000000\" Y=\"20.000000\" Z=\"0.000000\" />\r\n"
-             "        <WIDGET_SIZE X=\"100.000000\" Y=\"40.000000\" Z=\"1.000000\" />\r\n"
-             "        <LAYOUT HEIGHT=\"1\" HEIGHT_OFFSET=\"0\" HEIGHT_PERC=\"0\" HORIZONTAL=\"3\" HORIZONTAL_OFFSET=\"0\" "
-             "HORIZONTAL_PERC=\"0\" VERTICAL=\"3\" VERTICAL_OFFSET=\"0\" VERTICAL_PERC=\"0\" WIDTH=\"1\" "
-             "WIDTH_OFFSET=\"0\" WIDTH_PERC=\"0\" />\r\n"
-             "        <FONT_ISTANCE APPEND=\"...\" CAPTION=\"Panel\" CUT_TYPE=\"1\" HORIZONTAL_ALIGNMENT=\"0\" "
-             "RESOURCE_ID=\"ID_FONT1\" VERTICAL_ALIGNMENT=\"0\" />\r\n"
-             "    </WIDGET>\r\n";
+        s += "    <WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"w" + std::to_string(i)
+            + "\" WIDGET_ENABLED=\"1\" WIDGET_VISIBLE=\"1\" WIDGET_VALUE=\"0\" WIDGET_VALUE_MAX=\"100\">\r\n"
+              "        <WIDGET_POSITION X=\"10.000000\" Y=\"20.000000\" Z=\"0.000000\" />\r\n"
+              "        <WIDGET_SIZE X=\"100.000000\" Y=\"40.000000\" Z=\"1.000000\" />\r\n"
+              "        <LAYOUT HEIGHT=\"1\" HEIGHT_OFFSET=\"0\" HEIGHT_PERC=\"0\" HORIZONTAL=\"3\" "
+              "HORIZONTAL_OFFSET=\"0\" "
+              "HORIZONTAL_PERC=\"0\" VERTICAL=\"3\" VERTICAL_OFFSET=\"0\" VERTICAL_PERC=\"0\" WIDTH=\"1\" "
+              "WIDTH_OFFSET=\"0\" WIDTH_PERC=\"0\" />\r\n"
+              "        <FONT_ISTANCE APPEND=\"...\" CAPTION=\"Panel\" CUT_TYPE=\"1\" HORIZONTAL_ALIGNMENT=\"0\" "
+              "RESOURCE_ID=\"ID_FONT1\" VERTICAL_ALIGNMENT=\"0\" />\r\n"
+              "    </WIDGET>\r\n";
     }
     return s + "</VYR_GUI_PROJECT>\r\n";
 }
@@ -216,9 +217,8 @@ void BM_ImGuiButtonsGL(benchmark::State& state)
     for (int i = 0; i < n; ++i)
         captions.push_back(itemCaption(i));
     constexpr int PER_WINDOW = 1000;
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground
+        | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus;
     auto frame = [&] {
         ImGui_ImplOpenGL2_NewFrame();
         io.DeltaTime = 0.04f;

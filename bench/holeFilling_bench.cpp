@@ -91,24 +91,24 @@ void deviation(triMesh& reference, const std::vector<point>& points, benchmark::
 }
 
 struct holeCase {
-    archMesh reference;  // the surface before punching (closed arch only)
+    archMesh reference; // the surface before punching (closed arch only)
     archMesh punched;
-    unsigned maxBorder;  // holes above this size stay open (0: all)
+    unsigned maxBorder; // holes above this size stay open (0: all)
 };
 
 const holeCase& goalCase()
 {
     constexpr unsigned faces = 300000 / VYR::BENCH::sizeDivisor;
-    static const holeCase c{VYR::BENCH::makeArchSurface(faces, 7, true),
-                            VYR::BENCH::makeArchSurface(faces, 7, true, 20, 4, 15), 0};
+    static const holeCase c{
+        VYR::BENCH::makeArchSurface(faces, 7, true), VYR::BENCH::makeArchSurface(faces, 7, true, 20, 4, 15), 0};
     return c;
 }
 
 const holeCase& manyHolesCase()
 {
     constexpr unsigned faces = 500000 / VYR::BENCH::sizeDivisor;
-    static const holeCase c{VYR::BENCH::makeArchSurface(faces, 11, false),
-                            VYR::BENCH::makeArchSurface(faces, 11, false, 200, 1, 10), 80};
+    static const holeCase c{
+        VYR::BENCH::makeArchSurface(faces, 11, false), VYR::BENCH::makeArchSurface(faces, 11, false, 200, 1, 10), 80};
     return c;
 }
 
@@ -130,8 +130,8 @@ void runOurs(benchmark::State& state, const holeCase& c, bool triangulateOnly)
     state.counters["smallest_hole"] = sizes.empty() ? 0.0 : double(sizes.front());
     state.counters["largest_hole"] = sizes.empty() ? 0.0 : double(sizes.back());
     state.counters["border_edges_left"] = double(borderEdges(result));
-    std::vector<point> added(result.getVertexPositionVector().begin() + base.vn(),
-                             result.getVertexPositionVector().end());
+    std::vector<point> added(
+        result.getVertexPositionVector().begin() + base.vn(), result.getVertexPositionVector().end());
     triMesh reference = toTriMesh(c.reference);
     deviation(reference, added, state);
 }
@@ -202,7 +202,7 @@ void BM_LoadRule500k_Ours(benchmark::State& state)
 {
     archMesh scan = VYR::BENCH::makeArchSurface(500000 / VYR::BENCH::sizeDivisor, 5, true, 40, 2, 12);
     VYR::BENCH::addFinsAndBowTies(scan, 200, 5);
-    const archMesh defects = VYR::BENCH::makeArchMesh(5000, 5);  // duplicates and degenerates, apart
+    const archMesh defects = VYR::BENCH::makeArchMesh(5000, 5); // duplicates and degenerates, apart
     const std::uint32_t offset = std::uint32_t(scan.positions.size());
     scan.positions.insert(scan.positions.end(), defects.positions.begin(), defects.positions.end());
     for (std::uint32_t i : defects.triangles)

@@ -33,10 +33,7 @@ VYR::TEXTURE::img makeSnapshot(int width, int height)
     return picture;
 }
 
-std::string benchPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path() / name).string();
-}
+std::string benchPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 // stb takes top-down RGB rows without padding.
 std::vector<uint8_t> packedRgb(const VYR::TEXTURE::img& picture)
@@ -73,7 +70,8 @@ void saveSnapshotPngStb(benchmark::State& state)
     const auto rgb = packedRgb(makeSnapshot(snapshotWidth, snapshotHeight));
     const std::string path = benchPath("plenvue-bench-stb.png");
     for (auto _ : state)
-        benchmark::DoNotOptimize(stbi_write_png(path.c_str(), snapshotWidth, snapshotHeight, 3, rgb.data(), snapshotWidth * 3));
+        benchmark::DoNotOptimize(
+            stbi_write_png(path.c_str(), snapshotWidth, snapshotHeight, 3, rgb.data(), snapshotWidth * 3));
     std::filesystem::remove(path);
 }
 BENCHMARK(saveSnapshotPngStb)->Unit(benchmark::kMillisecond);

@@ -221,10 +221,10 @@ void BM_Open3D_RemoveUnreferencedVertices(benchmark::State& s)
 }
 #endif
 
-#define CLEANING_BENCH(name)                                                                          \
-    BENCHMARK(name)                                                                                     \
-        ->Arg(500000 / VYR::BENCH::sizeDivisor)                                                         \
-        ->Arg(1000000 / VYR::BENCH::sizeDivisor)                                                        \
+#define CLEANING_BENCH(name)                                                                                           \
+    BENCHMARK(name)                                                                                                    \
+        ->Arg(500000 / VYR::BENCH::sizeDivisor)                                                                        \
+        ->Arg(1000000 / VYR::BENCH::sizeDivisor)                                                                       \
         ->Unit(benchmark::kMillisecond)
 CLEANING_BENCH(BM_Ours_RemoveDuplicateVertices);
 CLEANING_BENCH(BM_CGAL_MergeDuplicatePointsInSoup);

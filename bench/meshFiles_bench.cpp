@@ -55,8 +55,7 @@ torus makeTorus(std::uint32_t triangles)
         for (std::uint32_t j = 0; j < m; ++j) {
             const double v = 2 * M_PI * j / m;
             t.points.emplace_back(static_cast<float>((30 + 10 * std::cos(v)) * std::cos(u)),
-                                  static_cast<float>((30 + 10 * std::cos(v)) * std::sin(u)),
-                                  static_cast<float>(10 * std::sin(v)));
+                static_cast<float>((30 + 10 * std::cos(v)) * std::sin(u)), static_cast<float>(10 * std::sin(v)));
         }
     }
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -86,11 +85,16 @@ enum kind { BINARY_STL, ASCII_STL, PLY_LE, PLY_BE, PLY_ASCII };
 const char* extension(kind k)
 {
     switch (k) {
-    case BINARY_STL: return ".bin.stl";
-    case ASCII_STL: return ".txt.stl";
-    case PLY_LE: return ".le.ply";
-    case PLY_BE: return ".be.ply";
-    default: return ".txt.ply";
+    case BINARY_STL:
+        return ".bin.stl";
+    case ASCII_STL:
+        return ".txt.stl";
+    case PLY_LE:
+        return ".le.ply";
+    case PLY_BE:
+        return ".be.ply";
+    default:
+        return ".txt.ply";
     }
 }
 
@@ -119,12 +123,12 @@ std::string input(kind k, std::uint32_t triangles)
         for (std::size_t v = 0; v < t.points.size(); ++v, p += 12)
             for (int c = 0; c < 3; ++c)
                 le.append({static_cast<char>(p[4 * c + 3]), static_cast<char>(p[4 * c + 2]),
-                           static_cast<char>(p[4 * c + 1]), static_cast<char>(p[4 * c])});
+                    static_cast<char>(p[4 * c + 1]), static_cast<char>(p[4 * c])});
         for (std::size_t f = 0; f < t.indices.size() / 3; ++f, p += 13) {
             le.push_back(static_cast<char>(p[0]));
             for (int c = 0; c < 3; ++c)
                 le.append({static_cast<char>(p[1 + 4 * c + 3]), static_cast<char>(p[1 + 4 * c + 2]),
-                           static_cast<char>(p[1 + 4 * c + 1]), static_cast<char>(p[1 + 4 * c])});
+                    static_cast<char>(p[1 + 4 * c + 1]), static_cast<char>(p[1 + 4 * c])});
         }
         std::string reason;
         VYR::MESH::FILEIO::writeFileAtomically(tmp, le, reason);
@@ -137,8 +141,8 @@ std::string input(kind k, std::uint32_t triangles)
 
 void setBytes(benchmark::State& state, const std::string& path)
 {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(path)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
 void BM_plainRead(benchmark::State& state, kind k)
@@ -176,8 +180,8 @@ void BM_meshoptWeldStl(benchmark::State& state, kind k)
         if (!VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr))
             state.SkipWithError("read failed");
         std::vector<unsigned> remap(soup.size());
-        const std::size_t unique =
-            meshopt_generateVertexRemap(remap.data(), nullptr, soup.size(), soup.data(), soup.size(), sizeof(P));
+        const std::size_t unique
+            = meshopt_generateVertexRemap(remap.data(), nullptr, soup.size(), soup.data(), soup.size(), sizeof(P));
         std::vector<P> points(unique);
         meshopt_remapVertexBuffer(points.data(), soup.data(), soup.size(), sizeof(P), remap.data());
         benchmark::DoNotOptimize(points.data());
@@ -243,9 +247,9 @@ void BM_assimp(benchmark::State& state, kind k)
             return state.SkipWithError("assimp failed");
         const auto [vertices, faces] = oursCounts(path, k);
         if (scene->mMeshes[0]->mNumVertices != vertices || scene->mMeshes[0]->mNumFaces != faces) {
-            const std::string message = "DISAGREE: assimp " + std::to_string(scene->mMeshes[0]->mNumVertices) +
-                                        " vertices, " + std::to_string(scene->mMeshes[0]->mNumFaces) + " faces; ours " +
-                                        std::to_string(vertices) + ", " + std::to_string(faces);
+            const std::string message = "DISAGREE: assimp " + std::to_string(scene->mMeshes[0]->mNumVertices)
+                + " vertices, " + std::to_string(scene->mMeshes[0]->mNumFaces) + " faces; ours "
+                + std::to_string(vertices) + ", " + std::to_string(faces);
             return state.SkipWithError(message.c_str());
         }
     }

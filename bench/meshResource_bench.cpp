@@ -30,8 +30,8 @@ using P = VYR::MATH::point3<float>;
 class acceptingRenderer : public testing_support::recordingRenderer {
 public:
     bool cacheVertexDeclaration(VYR::RENDERING::vertexDeclaration*) override { return true; }
-    bool cacheVertexBufferElement(VYR::RENDERING::vertexBuffer*, VYR::RENDERING::vertexComponents, void*,
-                                  unsigned) override
+    bool cacheVertexBufferElement(
+        VYR::RENDERING::vertexBuffer*, VYR::RENDERING::vertexComponents, void*, unsigned) override
     {
         return true;
     }

@@ -14,13 +14,16 @@ constexpr unsigned sizeDivisor = 20;
 constexpr unsigned sizeDivisor = 1;
 #endif
 
-inline MESH::POSTPROCESSING::triMesh toTriMesh(const archMesh& a) {
-  MESH::POSTPROCESSING::triMesh m;
-  m.vertexReserve(unsigned(a.positions.size()));
-  for (const auto& p : a.positions) m.addVertex(p);
-  m.facesReserve(a.faceCount());
-  for (unsigned f = 0; f < a.faceCount(); ++f) m.addTriFace(a.triangles[3 * f], a.triangles[3 * f + 1], a.triangles[3 * f + 2]);
-  return m;
+inline MESH::POSTPROCESSING::triMesh toTriMesh(const archMesh& a)
+{
+    MESH::POSTPROCESSING::triMesh m;
+    m.vertexReserve(unsigned(a.positions.size()));
+    for (const auto& p : a.positions)
+        m.addVertex(p);
+    m.facesReserve(a.faceCount());
+    for (unsigned f = 0; f < a.faceCount(); ++f)
+        m.addTriFace(a.triangles[3 * f], a.triangles[3 * f + 1], a.triangles[3 * f + 2]);
+    return m;
 }
 
-}  // namespace VYR::BENCH
+} // namespace VYR::BENCH

@@ -25,10 +25,9 @@ MATH::matrix4<float> open3dPointToPlane(const peerInput& in)
         target.points_.emplace_back(p.x, p.y, p.z);
     for (const auto& n : *in.targetNormals)
         target.normals_.emplace_back(n.x, n.y, n.z);
-    const reg::RegistrationResult result =
-        reg::RegistrationICP(source, target, in.maxDistance, Eigen::Matrix4d::Identity(),
-                             reg::TransformationEstimationPointToPlane(),
-                             reg::ICPConvergenceCriteria(1e-6, 1e-6, in.iterations));
+    const reg::RegistrationResult result
+        = reg::RegistrationICP(source, target, in.maxDistance, Eigen::Matrix4d::Identity(),
+            reg::TransformationEstimationPointToPlane(), reg::ICPConvergenceCriteria(1e-6, 1e-6, in.iterations));
     // Open3D moves column vectors: our matrix is its transpose.
     MATH::matrix4<float> m;
     for (int r = 0; r < 4; ++r)
@@ -37,4 +36,4 @@ MATH::matrix4<float> open3dPointToPlane(const peerInput& in)
     return m;
 }
 
-}  // namespace VYR::BENCH
+} // namespace VYR::BENCH

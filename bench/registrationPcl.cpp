@@ -44,4 +44,4 @@ MATH::matrix4<float> pclPointToPlane(const peerInput& in)
     return m;
 }
 
-}  // namespace VYR::BENCH
+} // namespace VYR::BENCH

@@ -16,9 +16,9 @@ struct peerInput {
     const std::vector<MATH::point3<float>>* sourceNormals = nullptr;
     const std::vector<MATH::point3<float>>* targetPoints = nullptr;
     const std::vector<MATH::point3<float>>* targetNormals = nullptr;
-    unsigned sampleCount = 0;  // source points drawn (seeded); 0 keeps every one
-    int iterations = 30;       // the peers' default criteria stop at 30
-    double maxDistance = 1.0;  // pairing radius, millimetres
+    unsigned sampleCount = 0; // source points drawn (seeded); 0 keeps every one
+    int iterations = 30;      // the peers' default criteria stop at 30
+    double maxDistance = 1.0; // pairing radius, millimetres
 };
 
 // Seeded subset of `count` of `total` indices (all of them when count is 0
@@ -37,4 +37,4 @@ MATH::matrix4<float> open3dPointToPlane(const peerInput& in);
 MATH::matrix4<float> pclPointToPlane(const peerInput& in);
 #endif
 
-}  // namespace VYR::BENCH
+} // namespace VYR::BENCH

@@ -63,8 +63,7 @@ using matrix = VYR::MATH::matrix4<float>;
 using point = VYR::MATH::point3<float>;
 
 // The sampling line of every run would flood the benchmark output.
-struct quietConsole
-{
+struct quietConsole {
     quietConsole()
     {
         VYR::SYSTEM::setConsoleSink([](std::string_view) {});
@@ -73,10 +72,9 @@ struct quietConsole
 };
 const quietConsole quiet;
 
-struct registrationInput
-{
-    triMesh fixed, moving;                     // moving: the copy, in its own coordinates
-    matrix truth;                              // takes the copy back onto the fixed arch
+struct registrationInput {
+    triMesh fixed, moving; // moving: the copy, in its own coordinates
+    matrix truth;          // takes the copy back onto the fixed arch
     std::vector<point> fixedNormals, movingNormals;
     bool loaded = false;
 };
@@ -85,8 +83,8 @@ struct registrationInput
 void makeCopy(registrationInput& in, const point& centre, float noise)
 {
     const point axis = point(1, 2, 3).normalize();
-    const matrix known = matrix::getTranslate(-centre.x, -centre.y, -centre.z) * matrix::getRotateDeg(2.0f, axis) *
-                         matrix::getTranslate(centre.x + 1.0f / 3.0f, centre.y - 1.0f / 3.0f, centre.z + 1.0f / 6.0f);
+    const matrix known = matrix::getTranslate(-centre.x, -centre.y, -centre.z) * matrix::getRotateDeg(2.0f, axis)
+        * matrix::getTranslate(centre.x + 1.0f / 3.0f, centre.y - 1.0f / 3.0f, centre.z + 1.0f / 6.0f);
     in.moving = in.fixed;
     in.moving.transform(known);
     if (noise > 0.0f) {
@@ -284,13 +282,13 @@ void BM_PCL_20kSamples16Iterations(benchmark::State& state, inputFn input)
 // the benchmarks run once to show that they work.
 #ifdef NDEBUG
 #define SUBDIVIDED_ROWS(fn)                                                                                            \
-    BENCHMARK_CAPTURE(fn, sampleArch340k, sampleArch340k)->Unit(benchmark::kMillisecond);                               \
+    BENCHMARK_CAPTURE(fn, sampleArch340k, sampleArch340k)->Unit(benchmark::kMillisecond);                              \
     BENCHMARK_CAPTURE(fn, sampleArch1360k, sampleArch1360k)->Unit(benchmark::kMillisecond)
 #else
 #define SUBDIVIDED_ROWS(fn) static_assert(true)
 #endif
 #define REGISTRATION_ROWS(fn)                                                                                          \
-    BENCHMARK_CAPTURE(fn, sampleArch, sampleArch)->Unit(benchmark::kMillisecond);                                       \
+    BENCHMARK_CAPTURE(fn, sampleArch, sampleArch)->Unit(benchmark::kMillisecond);                                      \
     SUBDIVIDED_ROWS(fn);                                                                                               \
     BENCHMARK_CAPTURE(fn, generatedArch300k, generatedArch)->Unit(benchmark::kMillisecond)
 

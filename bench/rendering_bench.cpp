@@ -50,7 +50,7 @@ void projectMeshVertices(benchmark::State& state)
     std::vector<point3f> vertices(n);
     for (std::size_t i = 0; i < n; ++i)
         vertices[i] = point3f(static_cast<float>(i % 317) * 0.01f, static_cast<float>(i % 211) * 0.01f,
-                              static_cast<float>(i % 97) * 0.01f);
+            static_cast<float>(i % 97) * 0.01f);
     const viewportstate viewport(0, 0, 1280, 1024, false, viewportstate::VIEWPORT_FREE);
     const matrix4f view = matrix4f::getLookAtLH(point3f(0, 0, -5), point3f(0, 0, 0), point3f(0, 1, 0));
     const matrix4f proj = matrix4f::getProjectionMatrix(true, 45.0f, 1.25f, 0.1f, 100.0f);

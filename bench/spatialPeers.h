@@ -22,8 +22,7 @@ namespace VYR::BENCH {
 
 // An Embree scene of one triangle geometry sharing the mesh's arrays (the
 // mesh outlives the scene), built on one thread.
-struct embreeScene
-{
+struct embreeScene {
     RTCDevice device = nullptr;
     RTCScene handle = nullptr;
     explicit embreeScene(const MATH::SPATIAL::triangleArrays& m)
@@ -32,9 +31,9 @@ struct embreeScene
         handle = rtcNewScene(device);
         RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
         rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m.positions, 0,
-                                   sizeof(MATH::point3<float>), m.vertexCount);
-        rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m.triangles, 0,
-                                   3 * sizeof(std::uint32_t), m.faceCount);
+            sizeof(MATH::point3<float>), m.vertexCount);
+        rtcSetSharedGeometryBuffer(
+            g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m.triangles, 0, 3 * sizeof(std::uint32_t), m.faceCount);
         rtcCommitGeometry(g);
         rtcAttachGeometry(handle, g);
         rtcReleaseGeometry(g);
@@ -87,7 +86,7 @@ inline cgalTriangles cgalTrianglesOf(const MATH::SPATIAL::triangleArrays& m)
         for (int k = 0; k < 3; ++k)
             v[k] = &m.positions[m.triangles[3 * f + k]];
         t.emplace_back(cgalKernel::Point_3(v[0]->x, v[0]->y, v[0]->z), cgalKernel::Point_3(v[1]->x, v[1]->y, v[1]->z),
-                       cgalKernel::Point_3(v[2]->x, v[2]->y, v[2]->z));
+            cgalKernel::Point_3(v[2]->x, v[2]->y, v[2]->z));
     }
     return t;
 }
@@ -96,7 +95,7 @@ inline cgalTriangles cgalTrianglesOf(const MATH::SPATIAL::triangleArrays& m)
 inline auto cgalFirstHit(const cgalTree& tree, const MATH::ray3<float>& r)
 {
     const cgalKernel::Ray_3 ray(cgalKernel::Point_3(r.origin.x, r.origin.y, r.origin.z),
-                                cgalKernel::Vector_3(r.direction.x, r.direction.y, r.direction.z));
+        cgalKernel::Vector_3(r.direction.x, r.direction.y, r.direction.z));
     return tree.first_intersection(ray);
 }
 
@@ -104,7 +103,7 @@ inline auto cgalFirstHit(const cgalTree& tree, const MATH::ray3<float>& r)
 // little, and as many points within about 0.5 mm of the surface (as
 // snapping and distance maps ask); same seed, same queries.
 inline void pickingQueries(const MATH::SPATIAL::triangleArrays& m, unsigned count, std::uint32_t seed,
-                           std::vector<MATH::ray3<float>>& rays, std::vector<MATH::point3<float>>& nearPoints)
+    std::vector<MATH::ray3<float>>& rays, std::vector<MATH::point3<float>>& nearPoints)
 {
     using P = MATH::point3<float>;
     std::mt19937 rng(seed);

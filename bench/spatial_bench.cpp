@@ -56,25 +56,26 @@ constexpr float CUTOFF = 3.0f;
 constexpr double TOLERANCE = 1e-5;
 
 struct scene {
-  VYR::BENCH::archMesh lower, upper;
-  triangleArrays arrays, upperArrays;
-  std::vector<ray3<float>> rays;
-  std::vector<P> nearPoints;
+    VYR::BENCH::archMesh lower, upper;
+    triangleArrays arrays, upperArrays;
+    std::vector<ray3<float>> rays;
+    std::vector<P> nearPoints;
 };
 
-const scene& input() {
-  static const std::unique_ptr<scene> s = [] {
-    auto a = std::make_unique<scene>();
-    a->lower = VYR::BENCH::makeClosedArchMesh(FACES, 1);
-    a->upper = VYR::BENCH::makeClosedArchMesh(FACES, 2, true);
-    a->arrays = {a->lower.positions.data(), unsigned(a->lower.positions.size()), a->lower.triangles.data(),
-                 a->lower.faceCount()};
-    a->upperArrays = {a->upper.positions.data(), unsigned(a->upper.positions.size()), a->upper.triangles.data(),
-                      a->upper.faceCount()};
-    VYR::BENCH::pickingQueries(a->arrays, QUERIES, 7, a->rays, a->nearPoints);
-    return a;
-  }();
-  return *s;
+const scene& input()
+{
+    static const std::unique_ptr<scene> s = [] {
+        auto a = std::make_unique<scene>();
+        a->lower = VYR::BENCH::makeClosedArchMesh(FACES, 1);
+        a->upper = VYR::BENCH::makeClosedArchMesh(FACES, 2, true);
+        a->arrays = {a->lower.positions.data(), unsigned(a->lower.positions.size()), a->lower.triangles.data(),
+            a->lower.faceCount()};
+        a->upperArrays = {a->upper.positions.data(), unsigned(a->upper.positions.size()), a->upper.triangles.data(),
+            a->upper.faceCount()};
+        VYR::BENCH::pickingQueries(a->arrays, QUERIES, 7, a->rays, a->nearPoints);
+        return a;
+    }();
+    return *s;
 }
 
 // ---------------------------------------------------------------- exact references
@@ -83,110 +84,126 @@ D wide(const P& p) { return D(p.x, p.y, p.z); }
 
 // Ericson's closest point on a triangle, as Embree's closest-point tutorial
 // ships it (float), for the peer's callback.
-P closestPointTriangle(const P& p, const P& a, const P& b, const P& c) {
-  const P ab = b - a, ac = c - a, ap = p - a;
-  const float d1 = ab.dot(ap), d2 = ac.dot(ap);
-  if (d1 <= 0.f && d2 <= 0.f) return a;
-  const P bp = p - b;
-  const float d3 = ab.dot(bp), d4 = ac.dot(bp);
-  if (d3 >= 0.f && d4 <= d3) return b;
-  const P cp = p - c;
-  const float d5 = ab.dot(cp), d6 = ac.dot(cp);
-  if (d6 >= 0.f && d5 <= d6) return c;
-  const float vc = d1 * d4 - d3 * d2;
-  if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f) return a + ab * (d1 / (d1 - d3));
-  const float vb = d5 * d2 - d1 * d6;
-  if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f) return a + ac * (d2 / (d2 - d6));
-  const float va = d3 * d6 - d5 * d4;
-  if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const float denom = 1.f / (va + vb + vc);
-  return a + ab * (vb * denom) + ac * (vc * denom);
+P closestPointTriangle(const P& p, const P& a, const P& b, const P& c)
+{
+    const P ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0.f && d2 <= 0.f)
+        return a;
+    const P bp = p - b;
+    const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0.f && d4 <= d3)
+        return b;
+    const P cp = p - c;
+    const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0.f && d5 <= d6)
+        return c;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f)
+        return a + ab * (d1 / (d1 - d3));
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float denom = 1.f / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
 // The distance from p to face f, in double.
-double exactDistance(const triangleArrays& m, unsigned f, const P& p) {
-  const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
-          c = wide(m.positions[m.triangles[3 * f + 2]]);
-  D q;
-  DETAIL::closestOnTriangle(wide(p), a, b, c, q);
-  return (q - wide(p)).length();
+double exactDistance(const triangleArrays& m, unsigned f, const P& p)
+{
+    const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+            c = wide(m.positions[m.triangles[3 * f + 2]]);
+    D q;
+    DETAIL::closestOnTriangle(wide(p), a, b, c, q);
+    return (q - wide(p)).length();
 }
 
 // The verdict of one comparison, printed once and kept for the rows.
 struct verdict {
-  bool ok = true;
-  std::string message;
+    bool ok = true;
+    std::string message;
 };
 
-void report(const char* what, const verdict& v) {
-  std::fprintf(stderr, "check %-28s %s\n", what, v.ok ? "answers agree" : v.message.c_str());
+void report(const char* what, const verdict& v)
+{
+    std::fprintf(stderr, "check %-28s %s\n", what, v.ok ? "answers agree" : v.message.c_str());
 }
 
 // Found on both sides alike, and distances within the tolerance.
 struct comparer {
-  unsigned onlyOurs = 0, onlyPeer = 0, far = 0;
-  double worst = 0;
-  void add(bool ours, bool peer, double ourExact, double peerExact) {
-    if (ours != peer) {
-      (ours ? onlyOurs : onlyPeer)++;
-      return;
+    unsigned onlyOurs = 0, onlyPeer = 0, far = 0;
+    double worst = 0;
+    void add(bool ours, bool peer, double ourExact, double peerExact)
+    {
+        if (ours != peer) {
+            (ours ? onlyOurs : onlyPeer)++;
+            return;
+        }
+        if (!ours)
+            return;
+        const double gap = std::fabs(ourExact - peerExact);
+        worst = std::max(worst, gap);
+        if (gap > TOLERANCE)
+            ++far;
     }
-    if (!ours) return;
-    const double gap = std::fabs(ourExact - peerExact);
-    worst = std::max(worst, gap);
-    if (gap > TOLERANCE) ++far;
-  }
-  verdict result() const {
-    verdict v;
-    v.ok = onlyOurs == 0 && onlyPeer == 0 && far == 0;
-    char text[200];
-    std::snprintf(text, sizeof text, "DISAGREE: %u found only by us, %u only by the peer, %u farther than 1e-5 (worst %g)",
-                  onlyOurs, onlyPeer, far, worst);
-    v.message = text;
-    return v;
-  }
+    verdict result() const
+    {
+        verdict v;
+        v.ok = onlyOurs == 0 && onlyPeer == 0 && far == 0;
+        char text[200];
+        std::snprintf(text, sizeof text,
+            "DISAGREE: %u found only by us, %u only by the peer, %u farther than 1e-5 (worst %g)", onlyOurs, onlyPeer,
+            far, worst);
+        v.message = text;
+        return v;
+    }
 };
 
 // ---------------------------------------------------------------- Embree
 
-using VYR::BENCH::embreeScene;
 using VYR::BENCH::embreeRay;
+using VYR::BENCH::embreeScene;
 
 struct embreeClosest {
-  const triangleArrays* mesh;
-  unsigned face = RTC_INVALID_GEOMETRY_ID;
-  float distance = INFINITY;
+    const triangleArrays* mesh;
+    unsigned face = RTC_INVALID_GEOMETRY_ID;
+    float distance = INFINITY;
 };
 
-bool embreeClosestPointCallback(RTCPointQueryFunctionArguments* args) {
-  auto* result = static_cast<embreeClosest*>(args->userPtr);
-  const triangleArrays& m = *result->mesh;
-  const unsigned f = args->primID;
-  const P q(args->query->x, args->query->y, args->query->z);
-  const P c = closestPointTriangle(q, m.positions[m.triangles[3 * f]], m.positions[m.triangles[3 * f + 1]],
-                                   m.positions[m.triangles[3 * f + 2]]);
-  const float d = (c - q).length();
-  if (d < args->query->radius) {
-    args->query->radius = d;
-    result->face = f;
-    result->distance = d;
-    return true;
-  }
-  return false;
+bool embreeClosestPointCallback(RTCPointQueryFunctionArguments* args)
+{
+    auto* result = static_cast<embreeClosest*>(args->userPtr);
+    const triangleArrays& m = *result->mesh;
+    const unsigned f = args->primID;
+    const P q(args->query->x, args->query->y, args->query->z);
+    const P c = closestPointTriangle(
+        q, m.positions[m.triangles[3 * f]], m.positions[m.triangles[3 * f + 1]], m.positions[m.triangles[3 * f + 2]]);
+    const float d = (c - q).length();
+    if (d < args->query->radius) {
+        args->query->radius = d;
+        result->face = f;
+        result->distance = d;
+        return true;
+    }
+    return false;
 }
 
-embreeClosest embreePointQuery(const embreeScene& s, const triangleArrays& m, const P& p, float radius) {
-  RTCPointQuery query;
-  query.x = p.x;
-  query.y = p.y;
-  query.z = p.z;
-  query.time = 0;
-  query.radius = radius;
-  RTCPointQueryContext context;
-  rtcInitPointQueryContext(&context);
-  embreeClosest result{&m};
-  rtcPointQuery(s.handle, &query, &context, embreeClosestPointCallback, &result);
-  return result;
+embreeClosest embreePointQuery(const embreeScene& s, const triangleArrays& m, const P& p, float radius)
+{
+    RTCPointQuery query;
+    query.x = p.x;
+    query.y = p.y;
+    query.z = p.z;
+    query.time = 0;
+    query.radius = radius;
+    RTCPointQueryContext context;
+    rtcInitPointQueryContext(&context);
+    embreeClosest result{&m};
+    rtcPointQuery(s.handle, &query, &context, embreeClosestPointCallback, &result);
+    return result;
 }
 
 // ---------------------------------------------------------------- CGAL
@@ -202,58 +219,63 @@ using faceIndex = aabbtreeTriangleArrayFaceWrap<float>;
 
 // Builds our index and Embree's scene over the lower arch, lets compare
 // feed the comparer, and prints the verdict.
-template <class Compare>
-verdict checkAgainstEmbree(const char* what, Compare compare) {
-  const scene& s = input();
-  faceIndex index(&s.arrays);
-  index.constructUsingBBox(LEAF);
-  const embreeScene e(s.arrays);
-  comparer c;
-  compare(s, index, e, c);
-  const verdict r = c.result();
-  report(what, r);
-  return r;
+template <class Compare> verdict checkAgainstEmbree(const char* what, Compare compare)
+{
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(LEAF);
+    const embreeScene e(s.arrays);
+    comparer c;
+    compare(s, index, e, c);
+    const verdict r = c.result();
+    report(what, r);
+    return r;
 }
 
-const verdict& closestPointVerdict() {
-  static const verdict v =
-      checkAgainstEmbree("closest point vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
-        for (const P& p : s.nearPoints) {
-          float d;
-          P closest;
-          unsigned face = ~0u;
-          const bool ours = index.getClosestPoint(p, FLT_MAX, d, closest, face);
-          const embreeClosest peer = embreePointQuery(e, s.arrays, p, INFINITY);
-          const bool found = peer.face != RTC_INVALID_GEOMETRY_ID;
-          c.add(ours, found, ours ? exactDistance(s.arrays, face, p) : 0,
-                found ? exactDistance(s.arrays, peer.face, p) : 0);
-          // What we report matches what we picked.
-          if (ours && std::fabs(double(d) - exactDistance(s.arrays, face, p)) > TOLERANCE) ++c.far;
-        }
-      });
-  return v;
+const verdict& closestPointVerdict()
+{
+    static const verdict v = checkAgainstEmbree(
+        "closest point vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
+            for (const P& p : s.nearPoints) {
+                float d;
+                P closest;
+                unsigned face = ~0u;
+                const bool ours = index.getClosestPoint(p, FLT_MAX, d, closest, face);
+                const embreeClosest peer = embreePointQuery(e, s.arrays, p, INFINITY);
+                const bool found = peer.face != RTC_INVALID_GEOMETRY_ID;
+                c.add(ours, found, ours ? exactDistance(s.arrays, face, p) : 0,
+                    found ? exactDistance(s.arrays, peer.face, p) : 0);
+                // What we report matches what we picked.
+                if (ours && std::fabs(double(d) - exactDistance(s.arrays, face, p)) > TOLERANCE)
+                    ++c.far;
+            }
+        });
+    return v;
 }
 
 // The nearest crossing of the ray with any face ahead of its origin, in
 // double over all faces (t = INFINITY for none), faces taken to within
 // float precision of their edges: the arbiter where the two sides differ.
-double exactNearestHit(const triangleArrays& m, const ray3<float>& r) {
-  const D o = wide(r.origin), d = wide(r.direction);
-  double best = INFINITY;
-  for (unsigned f = 0; f < m.faceCount; ++f) {
-    const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
-            c = wide(m.positions[m.triangles[3 * f + 2]]);
-    const D e1 = b - a, e2 = c - a, p = d.cross(e2);
-    const double det = e1.dot(p);
-    if (det == 0) continue;
-    const D s = o - a, q = s.cross(e1);
-    const double u = s.dot(p) / det, v = d.dot(q) / det, t = e2.dot(q) / det;
-    // Faces that the crossing misses by less than float precision count, so
-    // that a crossing on a shared edge is not lost between two faces.
-    constexpr double slack = 1e-6;
-    if (u >= -slack && v >= -slack && u + v <= 1 + slack && t >= 0 && t < best) best = t;
-  }
-  return best;
+double exactNearestHit(const triangleArrays& m, const ray3<float>& r)
+{
+    const D o = wide(r.origin), d = wide(r.direction);
+    double best = INFINITY;
+    for (unsigned f = 0; f < m.faceCount; ++f) {
+        const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+                c = wide(m.positions[m.triangles[3 * f + 2]]);
+        const D e1 = b - a, e2 = c - a, p = d.cross(e2);
+        const double det = e1.dot(p);
+        if (det == 0)
+            continue;
+        const D s = o - a, q = s.cross(e1);
+        const double u = s.dot(p) / det, v = d.dot(q) / det, t = e2.dot(q) / det;
+        // Faces that the crossing misses by less than float precision count, so
+        // that a crossing on a shared edge is not lost between two faces.
+        constexpr double slack = 1e-6;
+        if (u >= -slack && v >= -slack && u + v <= 1 + slack && t >= 0 && t < best)
+            best = t;
+    }
+    return best;
 }
 
 // Ray parameters are compared to float precision of the ray's position
@@ -262,371 +284,407 @@ double exactNearestHit(const triangleArrays& m, const ray3<float>& r) {
 // ray for a tiny sideways shift of it. Where the sides differ by more, the
 // exact search decides; a peer that misses a nearer face is counted and
 // named, not held against us.
-const verdict& rayVerdict() {
-  static const verdict v = [] {
-    const scene& s = input();
-    faceIndex index(&s.arrays);
-    index.constructUsingBBox(LEAF);
-    const embreeScene e(s.arrays);
-    unsigned oursWrong = 0, peerWrong = 0;
-    auto tolerance = [&](unsigned f, const ray3<float>& r, double t) {
-      const triangleArrays& m = s.arrays;
-      if (f == ~0u) return 0.0;
-      const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
-              c = wide(m.positions[m.triangles[3 * f + 2]]);
-      D n = (b - a).cross(c - a), d = wide(r.direction);
-      n.normalize();
-      d.normalize();
-      return 1e-5 * std::max(1.0, std::fabs(t)) / std::max(std::fabs(n.dot(d)), 1e-3);
-    };
-    auto near = [](double x, double y, double tol) {
-      return (std::isinf(x) && std::isinf(y)) || std::fabs(x - y) <= tol;
-    };
-    for (const ray3<float>& r : s.rays) {
-      P hit;
-      unsigned face = ~0u;
-      const double ours = index.getNearestElementIntersectedFromRay(r, hit, face)
-                              ? double((hit - r.origin).dot(r.direction) / r.direction.dot(r.direction))
-                              : INFINITY;
-      float t;
-      const unsigned peerFace = embreeRay(e, r, t);
-      const double peer = peerFace != ~0u ? double(t) : INFINITY;
-      const double oursTolerance = tolerance(face, r, ours), peerTolerance = tolerance(peerFace, r, peer);
-      if (near(ours, peer, std::max(oursTolerance, peerTolerance))) continue;
-      const double exact = exactNearestHit(s.arrays, r);
-      const bool oursRight = near(ours, exact, oursTolerance), peerRight = near(peer, exact, peerTolerance);
-      oursWrong += !oursRight;
-      peerWrong += !peerRight;
-      std::fprintf(stderr, "  ray %zu: our t = %.7g, Embree's %.7g, exact %.7g\n", std::size_t(&r - s.rays.data()), ours,
-                   peer, exact);
-    }
-    verdict r;
-    r.ok = oursWrong == 0;
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: %u of our hits off the exact one; %u of Embree's",
-                  r.ok ? "answers agree" : "DISAGREE", oursWrong, peerWrong);
-    r.message = text;
-    std::fprintf(stderr, "check %-28s %s\n", "nearest ray hit vs Embree", text);
-    return r;
-  }();
-  return v;
+const verdict& rayVerdict()
+{
+    static const verdict v = [] {
+        const scene& s = input();
+        faceIndex index(&s.arrays);
+        index.constructUsingBBox(LEAF);
+        const embreeScene e(s.arrays);
+        unsigned oursWrong = 0, peerWrong = 0;
+        auto tolerance = [&](unsigned f, const ray3<float>& r, double t) {
+            const triangleArrays& m = s.arrays;
+            if (f == ~0u)
+                return 0.0;
+            const D a = wide(m.positions[m.triangles[3 * f]]), b = wide(m.positions[m.triangles[3 * f + 1]]),
+                    c = wide(m.positions[m.triangles[3 * f + 2]]);
+            D n = (b - a).cross(c - a), d = wide(r.direction);
+            n.normalize();
+            d.normalize();
+            return 1e-5 * std::max(1.0, std::fabs(t)) / std::max(std::fabs(n.dot(d)), 1e-3);
+        };
+        auto near = [](double x, double y, double tol) {
+            return (std::isinf(x) && std::isinf(y)) || std::fabs(x - y) <= tol;
+        };
+        for (const ray3<float>& r : s.rays) {
+            P hit;
+            unsigned face = ~0u;
+            const double ours = index.getNearestElementIntersectedFromRay(r, hit, face)
+                ? double((hit - r.origin).dot(r.direction) / r.direction.dot(r.direction))
+                : INFINITY;
+            float t;
+            const unsigned peerFace = embreeRay(e, r, t);
+            const double peer = peerFace != ~0u ? double(t) : INFINITY;
+            const double oursTolerance = tolerance(face, r, ours), peerTolerance = tolerance(peerFace, r, peer);
+            if (near(ours, peer, std::max(oursTolerance, peerTolerance)))
+                continue;
+            const double exact = exactNearestHit(s.arrays, r);
+            const bool oursRight = near(ours, exact, oursTolerance), peerRight = near(peer, exact, peerTolerance);
+            oursWrong += !oursRight;
+            peerWrong += !peerRight;
+            std::fprintf(stderr, "  ray %zu: our t = %.7g, Embree's %.7g, exact %.7g\n",
+                std::size_t(&r - s.rays.data()), ours, peer, exact);
+        }
+        verdict r;
+        r.ok = oursWrong == 0;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s: %u of our hits off the exact one; %u of Embree's",
+            r.ok ? "answers agree" : "DISAGREE", oursWrong, peerWrong);
+        r.message = text;
+        std::fprintf(stderr, "check %-28s %s\n", "nearest ray hit vs Embree", text);
+        return r;
+    }();
+    return v;
 }
 
-const verdict& occlusionVerdict() {
-  static const verdict v =
-      checkAgainstEmbree("occlusion (3 mm) vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
-        const unsigned n = s.upperArrays.vertexCount;
-        std::vector<float> distances(n);
-        std::vector<unsigned> faces(n);
-        index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
-        for (unsigned i = 0; i < n; ++i) {
-          const P& p = s.upperArrays.positions[i];
-          const embreeClosest peer = embreePointQuery(e, s.arrays, p, CUTOFF);
-          const bool ours = faces[i] != ~0u, found = peer.face != RTC_INVALID_GEOMETRY_ID;
-          c.add(ours, found, ours ? exactDistance(s.arrays, faces[i], p) : 0,
-                found ? exactDistance(s.arrays, peer.face, p) : 0);
-        }
-      });
-  return v;
+const verdict& occlusionVerdict()
+{
+    static const verdict v = checkAgainstEmbree(
+        "occlusion (3 mm) vs Embree", [](const scene& s, faceIndex& index, const embreeScene& e, comparer& c) {
+            const unsigned n = s.upperArrays.vertexCount;
+            std::vector<float> distances(n);
+            std::vector<unsigned> faces(n);
+            index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
+            for (unsigned i = 0; i < n; ++i) {
+                const P& p = s.upperArrays.positions[i];
+                const embreeClosest peer = embreePointQuery(e, s.arrays, p, CUTOFF);
+                const bool ours = faces[i] != ~0u, found = peer.face != RTC_INVALID_GEOMETRY_ID;
+                c.add(ours, found, ours ? exactDistance(s.arrays, faces[i], p) : 0,
+                    found ? exactDistance(s.arrays, peer.face, p) : 0);
+            }
+        });
+    return v;
 }
 
 // ---------------------------------------------------------------- builds
 
-void BM_build(benchmark::State& state) {
-  const scene& s = input();
-  faceIndex index(&s.arrays);
-  for (auto _ : state) {
-    index.constructUsingBBox(LEAF);
-    benchmark::DoNotOptimize(index.tree.nodes.data());
-  }
-  state.counters["nodes"] = double(index.tree.nodes.size());
+void BM_build(benchmark::State& state)
+{
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    for (auto _ : state) {
+        index.constructUsingBBox(LEAF);
+        benchmark::DoNotOptimize(index.tree.nodes.data());
+    }
+    state.counters["nodes"] = double(index.tree.nodes.size());
 }
 
-void BM_embreeBuild(benchmark::State& state) {
-  const scene& s = input();
-  for (auto _ : state) {
-    embreeScene e(s.arrays);
-    benchmark::DoNotOptimize(e.handle);
-  }
+void BM_embreeBuild(benchmark::State& state)
+{
+    const scene& s = input();
+    for (auto _ : state) {
+        embreeScene e(s.arrays);
+        benchmark::DoNotOptimize(e.handle);
+    }
 }
 
-void BM_cgalBuild(benchmark::State& state) {
-  const scene& s = input();
-  const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
-  for (auto _ : state) {
-    cgalTree tree(triangles.begin(), triangles.end());
-    tree.build();
-    tree.accelerate_distance_queries();
-    benchmark::DoNotOptimize(tree.size());
-  }
+void BM_cgalBuild(benchmark::State& state)
+{
+    const scene& s = input();
+    const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
+    for (auto _ : state) {
+        cgalTree tree(triangles.begin(), triangles.end());
+        tree.build();
+        tree.accelerate_distance_queries();
+        benchmark::DoNotOptimize(tree.size());
+    }
 }
 
 // ---------------------------------------------------------------- closest point
 
-void BM_closestPoint(benchmark::State& state) {
-  if (!closestPointVerdict().ok) return state.SkipWithError(closestPointVerdict().message.c_str());
-  const scene& s = input();
-  faceIndex index(&s.arrays);
-  index.constructUsingBBox(LEAF);
-  for (auto _ : state) {
-    unsigned found = 0;
-    for (const P& p : s.nearPoints) {
-      float d;
-      P c;
-      unsigned face;
-      found += index.getClosestPoint(p, FLT_MAX, d, c, face);
+void BM_closestPoint(benchmark::State& state)
+{
+    if (!closestPointVerdict().ok)
+        return state.SkipWithError(closestPointVerdict().message.c_str());
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(LEAF);
+    for (auto _ : state) {
+        unsigned found = 0;
+        for (const P& p : s.nearPoints) {
+            float d;
+            P c;
+            unsigned face;
+            found += index.getClosestPoint(p, FLT_MAX, d, c, face);
+        }
+        benchmark::DoNotOptimize(found);
     }
-    benchmark::DoNotOptimize(found);
-  }
 }
 
-void BM_embreeClosestPoint(benchmark::State& state) {
-  if (!closestPointVerdict().ok) return state.SkipWithError(closestPointVerdict().message.c_str());
-  const scene& s = input();
-  const embreeScene e(s.arrays);
-  for (auto _ : state) {
-    unsigned found = 0;
-    for (const P& p : s.nearPoints) found += embreePointQuery(e, s.arrays, p, INFINITY).face != ~0u;
-    benchmark::DoNotOptimize(found);
-  }
+void BM_embreeClosestPoint(benchmark::State& state)
+{
+    if (!closestPointVerdict().ok)
+        return state.SkipWithError(closestPointVerdict().message.c_str());
+    const scene& s = input();
+    const embreeScene e(s.arrays);
+    for (auto _ : state) {
+        unsigned found = 0;
+        for (const P& p : s.nearPoints)
+            found += embreePointQuery(e, s.arrays, p, INFINITY).face != ~0u;
+        benchmark::DoNotOptimize(found);
+    }
 }
 
-void BM_cgalClosestPoint(benchmark::State& state) {
-  const scene& s = input();
-  const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
-  cgalTree tree(triangles.begin(), triangles.end());
-  tree.build();
-  tree.accelerate_distance_queries();
-  for (auto _ : state) {
-    for (const P& p : s.nearPoints) {
-      auto hit = tree.closest_point_and_primitive(K::Point_3(p.x, p.y, p.z));
-      benchmark::DoNotOptimize(hit);
+void BM_cgalClosestPoint(benchmark::State& state)
+{
+    const scene& s = input();
+    const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
+    cgalTree tree(triangles.begin(), triangles.end());
+    tree.build();
+    tree.accelerate_distance_queries();
+    for (auto _ : state) {
+        for (const P& p : s.nearPoints) {
+            auto hit = tree.closest_point_and_primitive(K::Point_3(p.x, p.y, p.z));
+            benchmark::DoNotOptimize(hit);
+        }
     }
-  }
 }
 
 // ---------------------------------------------------------------- rays
 
-void BM_rayNearest(benchmark::State& state) {
-  if (!rayVerdict().ok) return state.SkipWithError(rayVerdict().message.c_str());
-  const scene& s = input();
-  faceIndex index(&s.arrays);
-  index.constructUsingBBox(LEAF);
-  for (auto _ : state) {
-    unsigned found = 0;
-    for (const ray3<float>& r : s.rays) {
-      P hit;
-      unsigned face;
-      found += index.getNearestElementIntersectedFromRay(r, hit, face);
+void BM_rayNearest(benchmark::State& state)
+{
+    if (!rayVerdict().ok)
+        return state.SkipWithError(rayVerdict().message.c_str());
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(LEAF);
+    for (auto _ : state) {
+        unsigned found = 0;
+        for (const ray3<float>& r : s.rays) {
+            P hit;
+            unsigned face;
+            found += index.getNearestElementIntersectedFromRay(r, hit, face);
+        }
+        benchmark::DoNotOptimize(found);
     }
-    benchmark::DoNotOptimize(found);
-  }
 }
 
-void BM_embreeRay(benchmark::State& state) {
-  if (!rayVerdict().ok) return state.SkipWithError(rayVerdict().message.c_str());
-  const scene& s = input();
-  const embreeScene e(s.arrays);
-  for (auto _ : state) {
-    unsigned found = 0;
-    for (const ray3<float>& r : s.rays) {
-      float t;
-      found += embreeRay(e, r, t) != ~0u;
+void BM_embreeRay(benchmark::State& state)
+{
+    if (!rayVerdict().ok)
+        return state.SkipWithError(rayVerdict().message.c_str());
+    const scene& s = input();
+    const embreeScene e(s.arrays);
+    for (auto _ : state) {
+        unsigned found = 0;
+        for (const ray3<float>& r : s.rays) {
+            float t;
+            found += embreeRay(e, r, t) != ~0u;
+        }
+        benchmark::DoNotOptimize(found);
     }
-    benchmark::DoNotOptimize(found);
-  }
 }
 
 // Every face the whole line crosses, as the list query reports them: more
 // work than the nearest hit, shown beside it.
-void BM_rayList(benchmark::State& state) {
-  const scene& s = input();
-  faceIndex index(&s.arrays);
-  index.constructUsingBBox(LEAF);
-  std::vector<P> points;
-  std::vector<unsigned> faces;
-  double listed = 0;
-  for (auto _ : state) {
-    listed = 0;
-    for (const ray3<float>& r : s.rays) {
-      points.clear();
-      listed += index.getElementsIntersectedFromRay(r, points, faces);
+void BM_rayList(benchmark::State& state)
+{
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(LEAF);
+    std::vector<P> points;
+    std::vector<unsigned> faces;
+    double listed = 0;
+    for (auto _ : state) {
+        listed = 0;
+        for (const ray3<float>& r : s.rays) {
+            points.clear();
+            listed += index.getElementsIntersectedFromRay(r, points, faces);
+        }
     }
-  }
-  state.counters["faces/ray"] = listed / double(s.rays.size());
+    state.counters["faces/ray"] = listed / double(s.rays.size());
 }
 
-void BM_cgalRay(benchmark::State& state) {
-  const scene& s = input();
-  const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
-  cgalTree tree(triangles.begin(), triangles.end());
-  tree.build();
-  for (auto _ : state) {
-    for (const ray3<float>& r : s.rays) {
-      auto hit = VYR::BENCH::cgalFirstHit(tree, r);
-      benchmark::DoNotOptimize(hit);
+void BM_cgalRay(benchmark::State& state)
+{
+    const scene& s = input();
+    const cgalTriangles triangles = cgalTrianglesOf(s.arrays);
+    cgalTree tree(triangles.begin(), triangles.end());
+    tree.build();
+    for (auto _ : state) {
+        for (const ray3<float>& r : s.rays) {
+            auto hit = VYR::BENCH::cgalFirstHit(tree, r);
+            benchmark::DoNotOptimize(hit);
+        }
     }
-  }
 }
 
 // ---------------------------------------------------------------- occlusion
 
-void BM_occlusion(benchmark::State& state) {
-  if (!occlusionVerdict().ok) return state.SkipWithError(occlusionVerdict().message.c_str());
-  const scene& s = input();
-  const unsigned n = s.upperArrays.vertexCount;
-  std::vector<float> distances(n);
-  std::vector<unsigned> faces(n);
-  unsigned found = 0;
-  for (auto _ : state) {
-    faceIndex index(&s.arrays);
-    index.constructUsingBBox(LEAF);
-    found = index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
-    benchmark::DoNotOptimize(distances.data());
-  }
-  state.counters["vertices"] = double(n);
-  state.counters["within"] = double(found);
+void BM_occlusion(benchmark::State& state)
+{
+    if (!occlusionVerdict().ok)
+        return state.SkipWithError(occlusionVerdict().message.c_str());
+    const scene& s = input();
+    const unsigned n = s.upperArrays.vertexCount;
+    std::vector<float> distances(n);
+    std::vector<unsigned> faces(n);
+    unsigned found = 0;
+    for (auto _ : state) {
+        faceIndex index(&s.arrays);
+        index.constructUsingBBox(LEAF);
+        found = index.getClosestDistances(s.upperArrays.positions, n, CUTOFF, distances.data(), faces.data());
+        benchmark::DoNotOptimize(distances.data());
+    }
+    state.counters["vertices"] = double(n);
+    state.counters["within"] = double(found);
 }
 
-void BM_embreeOcclusion(benchmark::State& state) {
-  if (!occlusionVerdict().ok) return state.SkipWithError(occlusionVerdict().message.c_str());
-  const scene& s = input();
-  const unsigned n = s.upperArrays.vertexCount;
-  std::vector<float> distances(n);
-  for (auto _ : state) {
-    const embreeScene e(s.arrays);
-    for (unsigned i = 0; i < n; ++i) distances[i] = embreePointQuery(e, s.arrays, s.upperArrays.positions[i], CUTOFF).distance;
-    benchmark::DoNotOptimize(distances.data());
-  }
+void BM_embreeOcclusion(benchmark::State& state)
+{
+    if (!occlusionVerdict().ok)
+        return state.SkipWithError(occlusionVerdict().message.c_str());
+    const scene& s = input();
+    const unsigned n = s.upperArrays.vertexCount;
+    std::vector<float> distances(n);
+    for (auto _ : state) {
+        const embreeScene e(s.arrays);
+        for (unsigned i = 0; i < n; ++i)
+            distances[i] = embreePointQuery(e, s.arrays, s.upperArrays.positions[i], CUTOFF).distance;
+        benchmark::DoNotOptimize(distances.data());
+    }
 }
 
 // ---------------------------------------------------------------- kd-tree
 
 struct cloudAdaptor {
-  const std::vector<P>& points;
-  std::size_t kdtree_get_point_count() const { return points.size(); }
-  float kdtree_get_pt(std::size_t i, std::size_t dim) const { return points[i][int(dim)]; }
-  template <class B>
-  bool kdtree_get_bbox(B&) const {
-    return false;
-  }
+    const std::vector<P>& points;
+    std::size_t kdtree_get_point_count() const { return points.size(); }
+    float kdtree_get_pt(std::size_t i, std::size_t dim) const { return points[i][int(dim)]; }
+    template <class B> bool kdtree_get_bbox(B&) const { return false; }
 };
-using flannTree =
-    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, cloudAdaptor>, cloudAdaptor, 3, unsigned>;
+using flannTree
+    = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, cloudAdaptor>, cloudAdaptor, 3, unsigned>;
 
 // The nearest point strictly within the limit (INFINITY for none): the
 // 1-nearest search with its initial worst distance set to the limit.
-float flannNearest(const flannTree& tree, const P& p, float limit, unsigned& index) {
-  float d2 = 0;
-  nanoflann::KNNResultSet<float, unsigned> result(1);
-  result.init(&index, &d2);
-  if (limit < INFINITY) d2 = limit * limit;
-  tree.findNeighbors(result, &p.x, nanoflann::SearchParams());
-  return result.size() ? std::sqrt(d2) : INFINITY;
+float flannNearest(const flannTree& tree, const P& p, float limit, unsigned& index)
+{
+    float d2 = 0;
+    nanoflann::KNNResultSet<float, unsigned> result(1);
+    result.init(&index, &d2);
+    if (limit < INFINITY)
+        d2 = limit * limit;
+    tree.findNeighbors(result, &p.x, nanoflann::SearchParams());
+    return result.size() ? std::sqrt(d2) : INFINITY;
 }
 
-float kdNearest(const kdTree& tree, const P& p, float limit) {
-  kdTreeQuery q;
-  q.start(&p.x, limit);
-  tree.ballQuery(q);
-  return q.closest ? q.closestDistance : INFINITY;
+float kdNearest(const kdTree& tree, const P& p, float limit)
+{
+    kdTreeQuery q;
+    q.start(&p.x, limit);
+    tree.ballQuery(q);
+    return q.closest ? q.closestDistance : INFINITY;
 }
 
-std::vector<const float*> positionRefs(const std::vector<P>& points) {
-  std::vector<const float*> refs(points.size());
-  for (std::size_t i = 0; i < refs.size(); ++i) refs[i] = &points[i].x;
-  return refs;
+std::vector<const float*> positionRefs(const std::vector<P>& points)
+{
+    std::vector<const float*> refs(points.size());
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        refs[i] = &points[i].x;
+    return refs;
 }
 
-const verdict& kdVerdict(float limit) {
-  static verdict verdicts[2];
-  static bool done[2] = {false, false};
-  const int slot = limit < INFINITY ? 0 : 1;
-  if (!done[slot]) {
-    const scene& s = input();
-    std::vector<const float*> refs = positionRefs(s.lower.positions);
-    kdTree tree;
-    tree.build(refs.data(), unsigned(refs.size()));
-    const cloudAdaptor cloud{s.lower.positions};
-    flannTree flann(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    flann.buildIndex();
-    comparer c;
-    for (const P& p : s.upper.positions) {
-      unsigned index;
-      const float ours = kdNearest(tree, p, limit), peer = flannNearest(flann, p, limit, index);
-      c.add(ours < INFINITY, peer < INFINITY, ours, peer);
+const verdict& kdVerdict(float limit)
+{
+    static verdict verdicts[2];
+    static bool done[2] = {false, false};
+    const int slot = limit < INFINITY ? 0 : 1;
+    if (!done[slot]) {
+        const scene& s = input();
+        std::vector<const float*> refs = positionRefs(s.lower.positions);
+        kdTree tree;
+        tree.build(refs.data(), unsigned(refs.size()));
+        const cloudAdaptor cloud{s.lower.positions};
+        flannTree flann(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+        flann.buildIndex();
+        comparer c;
+        for (const P& p : s.upper.positions) {
+            unsigned index;
+            const float ours = kdNearest(tree, p, limit), peer = flannNearest(flann, p, limit, index);
+            c.add(ours < INFINITY, peer < INFINITY, ours, peer);
+        }
+        verdicts[slot] = c.result();
+        report(slot == 0 ? "kd-tree 3 mm vs nanoflann" : "kd-tree unlimited vs nanoflann", verdicts[slot]);
+        done[slot] = true;
     }
-    verdicts[slot] = c.result();
-    report(slot == 0 ? "kd-tree 3 mm vs nanoflann" : "kd-tree unlimited vs nanoflann", verdicts[slot]);
-    done[slot] = true;
-  }
-  return verdicts[slot];
+    return verdicts[slot];
 }
 
 // Arguments: 0 with the 3 mm limit, 1 without.
 float kdLimit(const benchmark::State& state) { return state.range(0) == 0 ? CUTOFF : INFINITY; }
 
-void BM_kd(benchmark::State& state) {
-  const float limit = kdLimit(state);
-  if (!kdVerdict(limit).ok) return state.SkipWithError(kdVerdict(limit).message.c_str());
-  const scene& s = input();
-  std::vector<const float*> refs = positionRefs(s.lower.positions);
-  for (auto _ : state) {
-    kdTree tree;
-    tree.build(refs.data(), unsigned(refs.size()));
-    unsigned found = 0;
-    for (const P& p : s.upper.positions) found += kdNearest(tree, p, limit) < INFINITY;
-    benchmark::DoNotOptimize(found);
-  }
+void BM_kd(benchmark::State& state)
+{
+    const float limit = kdLimit(state);
+    if (!kdVerdict(limit).ok)
+        return state.SkipWithError(kdVerdict(limit).message.c_str());
+    const scene& s = input();
+    std::vector<const float*> refs = positionRefs(s.lower.positions);
+    for (auto _ : state) {
+        kdTree tree;
+        tree.build(refs.data(), unsigned(refs.size()));
+        unsigned found = 0;
+        for (const P& p : s.upper.positions)
+            found += kdNearest(tree, p, limit) < INFINITY;
+        benchmark::DoNotOptimize(found);
+    }
 }
 
-void BM_nanoflann(benchmark::State& state) {
-  const float limit = kdLimit(state);
-  if (!kdVerdict(limit).ok) return state.SkipWithError(kdVerdict(limit).message.c_str());
-  const scene& s = input();
-  const cloudAdaptor cloud{s.lower.positions};
-  for (auto _ : state) {
-    flannTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    tree.buildIndex();
-    unsigned found = 0, index;
-    for (const P& p : s.upper.positions) found += flannNearest(tree, p, limit, index) < INFINITY;
-    benchmark::DoNotOptimize(found);
-  }
+void BM_nanoflann(benchmark::State& state)
+{
+    const float limit = kdLimit(state);
+    if (!kdVerdict(limit).ok)
+        return state.SkipWithError(kdVerdict(limit).message.c_str());
+    const scene& s = input();
+    const cloudAdaptor cloud{s.lower.positions};
+    for (auto _ : state) {
+        flannTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+        tree.buildIndex();
+        unsigned found = 0, index;
+        for (const P& p : s.upper.positions)
+            found += flannNearest(tree, p, limit, index) < INFINITY;
+        benchmark::DoNotOptimize(found);
+    }
 }
 
 // ---------------------------------------------------------------- leaf sizes
 
 // 0 closest point, 1 nearest ray hit; over the leaf size.
-void BM_leafSize(benchmark::State& state) {
-  const scene& s = input();
-  faceIndex index(&s.arrays);
-  index.constructUsingBBox(unsigned(state.range(1)));
-  for (auto _ : state) {
-    unsigned found = 0;
-    if (state.range(0) == 0) {
-      for (const P& p : s.nearPoints) {
-        float d;
-        P c;
-        unsigned face;
-        found += index.getClosestPoint(p, FLT_MAX, d, c, face);
-      }
-    } else {
-      for (const ray3<float>& r : s.rays) {
-        P hit;
-        unsigned face;
-        found += index.getNearestElementIntersectedFromRay(r, hit, face);
-      }
+void BM_leafSize(benchmark::State& state)
+{
+    const scene& s = input();
+    faceIndex index(&s.arrays);
+    index.constructUsingBBox(unsigned(state.range(1)));
+    for (auto _ : state) {
+        unsigned found = 0;
+        if (state.range(0) == 0) {
+            for (const P& p : s.nearPoints) {
+                float d;
+                P c;
+                unsigned face;
+                found += index.getClosestPoint(p, FLT_MAX, d, c, face);
+            }
+        } else {
+            for (const ray3<float>& r : s.rays) {
+                P hit;
+                unsigned face;
+                found += index.getNearestElementIntersectedFromRay(r, hit, face);
+            }
+        }
+        benchmark::DoNotOptimize(found);
     }
-    benchmark::DoNotOptimize(found);
-  }
 }
 
-void leafSizes(benchmark::internal::Benchmark* b) {
-  for (long kind : {0L, 1L})
-    for (long leaf : {1L, 2L, 4L, 8L, 16L, 32L}) b->Args({kind, leaf});
+void leafSizes(benchmark::internal::Benchmark* b)
+{
+    for (long kind : {0L, 1L})
+        for (long leaf : {1L, 2L, 4L, 8L, 16L, 32L})
+            b->Args({kind, leaf});
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_build)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_embreeBuild)->Unit(benchmark::kMillisecond);

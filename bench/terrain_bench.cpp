@@ -37,8 +37,8 @@ MAP::heightMap hills(int level)
             state = state * 214013u + 2531011u;
             const float noise = float((state >> 16) & 0xFF) / 255.0f;
             m.setValue(x, z,
-                       30.0f + 20.0f * std::sin(0.013f * float(x)) * std::cos(0.017f * float(z)) +
-                           8.0f * std::sin(0.05f * float(x + 2 * z)) + noise);
+                30.0f + 20.0f * std::sin(0.013f * float(x)) * std::cos(0.017f * float(z))
+                    + 8.0f * std::sin(0.05f * float(x + 2 * z)) + noise);
         }
     m.compute();
     return m;

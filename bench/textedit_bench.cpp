@@ -68,8 +68,8 @@ struct textWindow {
 
 std::string lineText(int i)
 {
-    return "Line " + std::to_string(i) +
-           ": the arch is scanned, segmented and staged; each tooth keeps its own axis and its planned movement.";
+    return "Line " + std::to_string(i)
+        + ": the arch is scanned, segmented and staged; each tooth keeps its own axis and its planned movement.";
 }
 
 void BM_TextEditType2000ThenHomeEnd(benchmark::State& state)
@@ -79,8 +79,8 @@ void BM_TextEditType2000ThenHomeEnd(benchmark::State& state)
     t->setSize(300, 22);
     for (auto _ : state) {
         t->setCaption(std::string(), false);
-        w.win->getInputContext()->eventQueue.emplace_back(
-            IN::MOUSE_LEFT_CLICK, widget::eventPointer(new IN::inputEvent(IN::MOUSE_LEFT_CLICK, t, nullptr, 0, 0, 0, 0, 0)));
+        w.win->getInputContext()->eventQueue.emplace_back(IN::MOUSE_LEFT_CLICK,
+            widget::eventPointer(new IN::inputEvent(IN::MOUSE_LEFT_CLICK, t, nullptr, 0, 0, 0, 0, 0)));
         w.update();
         for (int i = 0; i < CHARACTERS; ++i) {
             w.send(IN::KEY_CHAR, t, 0, 'a' + i % 26);
@@ -136,8 +136,7 @@ struct imguiFrame {
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
     ~imguiFrame() { ImGui::DestroyContext(); }
-    template <class F>
-    void frame(F&& body)
+    template <class F> void frame(F&& body)
     {
         ImGui::GetIO().DeltaTime = 1.0f / 60;
         ImGui::NewFrame();

@@ -138,8 +138,7 @@ struct imguiTree {
                 if (selected.count(i))
                     flags |= ImGuiTreeNodeFlags_Selected;
                 ImGui::Indent(static_cast<float>(r.depth) * 10);
-                ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<std::intptr_t>(i)), flags, "%s",
-                                  r.label.c_str());
+                ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<std::intptr_t>(i)), flags, "%s", r.label.c_str());
                 ImGui::Unindent(static_cast<float>(r.depth) * 10);
                 ++drawn;
             }

@@ -28,10 +28,18 @@ static void BM_windowProcMessages(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < messages; ++i) {
             switch (i & 3) {
-            case 0: app.windowProc(&window, 0, WM_MOUSEMOVE, 0, makeLParam(i % 800, (i / 800) % 600)); break;
-            case 1: app.windowProc(&window, 0, WM_LBUTTONDOWN, MK_LBUTTON, 0); break;
-            case 2: app.windowProc(&window, 0, WM_LBUTTONUP, 0, 0); break;
-            default: app.windowProc(&window, 0, WM_KEYDOWN, 'A', 1); break;
+            case 0:
+                app.windowProc(&window, 0, WM_MOUSEMOVE, 0, makeLParam(i % 800, (i / 800) % 600));
+                break;
+            case 1:
+                app.windowProc(&window, 0, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+                break;
+            case 2:
+                app.windowProc(&window, 0, WM_LBUTTONUP, 0, 0);
+                break;
+            default:
+                app.windowProc(&window, 0, WM_KEYDOWN, 'A', 1);
+                break;
             }
         }
         window.getInputContext()->eventQueue.clear();
@@ -52,10 +60,10 @@ public:
     }
     bool makeCurrentContext() override { return true; }
     bool deleteContext() override { return true; }
-    void swapBuffers() override {}
+    void swapBuffers() override { }
     bool init() override { return true; }
-    void resetDevice(VYR::RENDERING::renderingContext*) override {}
-    void emptyDiscardList() override {}
+    void resetDevice(VYR::RENDERING::renderingContext*) override { }
+    void emptyDiscardList() override { }
 };
 
 } // namespace

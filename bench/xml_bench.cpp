@@ -20,7 +20,7 @@ namespace {
 using namespace VYR::IO::XML;
 
 constexpr int groups = 100;
-constexpr int perGroup = 1000;  // 10^5 elements
+constexpr int perGroup = 1000; // 10^5 elements
 
 void buildTree(xmlDocument& doc)
 {
@@ -52,8 +52,8 @@ const std::string& sampleText()
 const std::string& samplePath()
 {
     static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() /
-                       ("plenvue-xml-bench-" + std::to_string(::getpid()) + ".xml");
+        const auto p
+            = std::filesystem::temp_directory_path() / ("plenvue-xml-bench-" + std::to_string(::getpid()) + ".xml");
         std::ofstream(p, std::ios::binary) << sampleText();
         return p.string();
     }();

@@ -26,8 +26,8 @@ applicationInterface::applicationInterface(const std::string& instanceName, cons
 {
 }
 
-applicationInterface::applicationInterface(const std::string& instanceName, const std::string& title,
-                                           const std::string& folder)
+applicationInterface::applicationInterface(
+    const std::string& instanceName, const std::string& title, const std::string& folder)
     : application(instanceName)
     , title(title)
 {
@@ -56,14 +56,14 @@ bool applicationInterface::loadTranslations(const std::string& path, int languag
     const auto* element = dynamic_cast<const IO::XML::xmlElement*>(root);
     if (!element)
         return true;
-    for (const SYSTEM::linker* slave : element->getSlaves())
-    {
+    for (const SYSTEM::linker* slave : element->getSlaves()) {
         const auto* child = dynamic_cast<const IO::XML::xmlElement*>(slave);
         if (!child)
             continue;
         table.push_back(child->isAttribute("v") ? child->getAttributeValue("v") : std::string());
     }
-    SYSTEM::consoleLine("openTranslations index: " + std::to_string(language) + "   qty: " + std::to_string(table.size()));
+    SYSTEM::consoleLine(
+        "openTranslations index: " + std::to_string(language) + "   qty: " + std::to_string(table.size()));
     return true;
 }
 
@@ -82,8 +82,7 @@ const std::string& applicationInterface::getText(size_t index) const
 
 void applicationInterface::setAlphaBlend(meshInterface* mesh, int alpha, bool blendAndCull)
 {
-    if (alpha >= 0)
-    {
+    if (alpha >= 0) {
         const auto a = static_cast<unsigned char>(alpha);
         mesh->meshMaterial.frontDiffuse.V().a = a;
         mesh->meshMaterial.frontSpecular.V().a = a;
@@ -95,8 +94,8 @@ void applicationInterface::setAlphaBlend(meshInterface* mesh, int alpha, bool bl
     mesh->cullState.frontFace = cullstate::CCW;
 }
 
-void applicationInterface::applyMaterial(meshInterface* mesh, const materialstate& material, bool clearFaceEdit,
-                                         int alpha, bool blendAndCull)
+void applicationInterface::applyMaterial(
+    meshInterface* mesh, const materialstate& material, bool clearFaceEdit, int alpha, bool blendAndCull)
 {
     if (!mesh || !settings)
         return;

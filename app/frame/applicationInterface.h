@@ -99,7 +99,7 @@ public:
 protected:
     // The steps every look shares; alpha < 0 writes no alpha.
     void applyMaterial(meshInterface* mesh, const VYR::RENDERING::RENDERSTATE::materialstate& material,
-                       bool clearFaceEdit, int alpha, bool blendAndCull);
+        bool clearFaceEdit, int alpha, bool blendAndCull);
     // Alpha and the blend and cull switches on a mesh that has its material.
     static void setAlphaBlend(meshInterface* mesh, int alpha, bool blendAndCull);
 };

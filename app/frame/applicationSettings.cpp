@@ -115,10 +115,7 @@ void applicationSettingsInterface::setMaterialColor(materialstate& material, con
     copyFrontToBack(material);
 }
 
-void applicationSettingsInterface::showTrackball()
-{
-    trackballVisible = true;
-}
+void applicationSettingsInterface::showTrackball() { trackballVisible = true; }
 
 void applicationSettingsInterface::toggleRenderFlag(int flag)
 {
@@ -135,10 +132,7 @@ void applicationSettingsInterface::resetDisplay()
     displayRenderFlags.V().setFlag(RENDER_FACES);
 }
 
-applicationSettings::applicationSettings()
-{
-    applicationSettings::resetDefaults();
-}
+applicationSettings::applicationSettings() { applicationSettings::resetDefaults(); }
 
 std::string applicationSettings::settingsFilePath(const std::string& programFolder)
 {
@@ -148,8 +142,7 @@ std::string applicationSettings::settingsFilePath(const std::string& programFold
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::filesystem::path file = std::filesystem::path(folder) / FILE_NAME;
-    if (!std::filesystem::exists(file, error))
-    {
+    if (!std::filesystem::exists(file, error)) {
         const std::filesystem::path seed = std::filesystem::path(programFolder) / FILE_NAME;
         if (std::filesystem::is_regular_file(seed, error))
             std::filesystem::copy_file(seed, file, error);
@@ -179,15 +172,9 @@ void applicationSettings::resetDefaults()
     showTrackball();
 }
 
-void applicationSettings::showTrackball()
-{
-    trackballVisible = true;
-}
+void applicationSettings::showTrackball() { trackballVisible = true; }
 
-void applicationSettings::resetDisplay()
-{
-    showTrackball();
-}
+void applicationSettings::resetDisplay() { showTrackball(); }
 
 bool applicationSettings::load(const std::string& path)
 {
@@ -196,8 +183,7 @@ bool applicationSettings::load(const std::string& path)
     if (!document.readFromFile(path))
         return false;
     auto* root = dynamic_cast<xmlElement*>(document.findNode("settings"));
-    if (!root)
-    {
+    if (!root) {
         resetDefaults();
         return false;
     }
@@ -207,19 +193,17 @@ bool applicationSettings::load(const std::string& path)
     if (root->queryIntValue("Language", value) && value >= 0 && value <= 2)
         language = value;
 
-    const std::string folder = root->isAttribute("BrivantFolderData") ? root->getAttributeValue("BrivantFolderData") : "";
+    const std::string folder
+        = root->isAttribute("BrivantFolderData") ? root->getAttributeValue("BrivantFolderData") : "";
     if (folder.empty())
         SYSTEM::consoleLine("no brivantFolderData default: " + dataFolder);
-    else
-    {
+    else {
         // Folders stored by Windows installations stand for this user's own.
         const std::string candidate = hasDriveLetter(folder) ? plat::fs::dataFolder() : folder;
-        if (!candidate.empty() && isFolder(candidate))
-        {
+        if (!candidate.empty() && isFolder(candidate)) {
             dataFolder = candidate;
             SYSTEM::consoleLine("brivantFolderData exists: " + dataFolder);
-        }
-        else
+        } else
             SYSTEM::consoleLine("brivantFolderData no exists default: " + dataFolder);
     }
 
@@ -229,8 +213,7 @@ bool applicationSettings::load(const std::string& path)
         crownNumeration = (value == 1) ? 1ul : 0ul;
 
     const xmlElement* light = nullptr;
-    for (SYSTEM::linker* slave : root->getSlaves())
-    {
+    for (SYSTEM::linker* slave : root->getSlaves()) {
         auto* child = dynamic_cast<xmlElement*>(slave);
         if (!child)
             continue;
@@ -249,21 +232,17 @@ bool applicationSettings::load(const std::string& path)
             materialBlendAntagonist.openFromXML(*child);
         else if (name == "MATERIAL_BLEND_BASE")
             materialBlendBase.openFromXML(*child);
-        else if (name == "OPP")
-        {
+        else if (name == "OPP") {
             child->queryIntValue("Depth", oppDepth);
             child->queryFloatValue("Accuracy", oppAccuracy);
             if (child->queryIntValue("Refine", value))
                 oppRefine = value != 0;
             child->queryIntValue("SamplePerNode", oppSamplesPerNode);
-        }
-        else if (name == "LIGHT")
+        } else if (name == "LIGHT")
             light = child;
     }
-    if (light)
-    {
-        for (SYSTEM::linker* slave : light->getSlaves())
-        {
+    if (light) {
+        for (SYSTEM::linker* slave : light->getSlaves()) {
             auto* child = dynamic_cast<xmlElement*>(slave);
             if (!child)
                 continue;

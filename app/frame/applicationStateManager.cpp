@@ -11,19 +11,13 @@ applicationStateManagerInterface::applicationStateManagerInterface()
     previousState = 0;
     notBusy = new engine<bool>;
     notBusy->addEntry("BUSY", &busy);
-    notBusy->computeDelegate =
-        sharedPointer<delegate>(delegate1::fromMethod<&applicationStateManagerInterface::computeNotBusy>(this, notBusy));
+    notBusy->computeDelegate = sharedPointer<delegate>(
+        delegate1::fromMethod<&applicationStateManagerInterface::computeNotBusy>(this, notBusy));
 }
 
-applicationStateManagerInterface::~applicationStateManagerInterface()
-{
-    delete notBusy;
-}
+applicationStateManagerInterface::~applicationStateManagerInterface() { delete notBusy; }
 
-void applicationStateManagerInterface::computeNotBusy(engine<bool>* target)
-{
-    target->V() = !busy;
-}
+void applicationStateManagerInterface::computeNotBusy(engine<bool>* target) { target->V() = !busy; }
 
 void applicationStateManagerInterface::setBusy(bool value)
 {
@@ -36,10 +30,7 @@ applicationStateManager::applicationStateManager()
     previousState = STATE_NONE;
 }
 
-unsigned long applicationStateManager::getState()
-{
-    return currentState;
-}
+unsigned long applicationStateManager::getState() { return currentState; }
 
 void applicationStateManager::setState(unsigned long state, int)
 {

@@ -49,8 +49,8 @@ public:
 
     // The interface itself answers 0 and ignores changes.
     virtual unsigned long getState() { return 0; }
-    virtual void setState(unsigned long state, int unused) {}
-    virtual void resetState() {}
+    virtual void setState(unsigned long state, int unused) { }
+    virtual void resetState() { }
 
     // Sets busy and notifies, on the main thread (see above).
     void setBusy(bool value);

@@ -80,8 +80,7 @@ void customLogoNode::render(renderingContext* ctx)
     transformStack* transforms = ctx ? ctx->getTransformStack() : nullptr;
     cameraStack* cameras = ctx ? ctx->getCameraStack() : nullptr;
     renderStateStack* states = ctx ? ctx->getRenderStateStack() : nullptr;
-    if (!logoLoaded || !r || !transforms || !cameras || !states)
-    {
+    if (!logoLoaded || !r || !transforms || !cameras || !states) {
         node::render(ctx);
         return;
     }

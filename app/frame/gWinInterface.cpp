@@ -13,19 +13,13 @@ gWinInterface::gWinInterface(CAM::trackballNode* camera, SYSTEM::winBase* owner)
     setHost(static_cast<SYSTEM::winBase*>(this));
 }
 
-void gWinInterface::resize()
-{
-    setPositionX(getPositionX());
-}
+void gWinInterface::resize() { setPositionX(getPositionX()); }
 
-void gWinInterface::setProjection(bool perspective)
-{
-    setCameraProjection(perspective);
-}
+void gWinInterface::setProjection(bool perspective) { setCameraProjection(perspective); }
 
 void gWinInterface::renderModelPair(bool useTransforms, RENDERING::renderingContext* context, int mode, SG::node* first,
-                                    SG::node* second, const MATH::matrix4<float>& firstMatrix,
-                                    const MATH::matrix4<float>& secondMatrix, const MATH::matrix4<float>& commonMatrix)
+    SG::node* second, const MATH::matrix4<float>& firstMatrix, const MATH::matrix4<float>& secondMatrix,
+    const MATH::matrix4<float>& commonMatrix)
 {
     if (!context)
         return;
@@ -33,8 +27,7 @@ void gWinInterface::renderModelPair(bool useTransforms, RENDERING::renderingCont
         if (!model)
             return;
         RENDERING::transformStack* stack = useTransforms ? context->getTransformStack() : nullptr;
-        if (stack)
-        {
+        if (stack) {
             RENDERING::transformState placement;
             placement.world() = own * commonMatrix;
             stack->pushTransformState(placement, true);

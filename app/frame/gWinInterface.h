@@ -30,7 +30,6 @@ public:
     // with useTransforms each under its own matrix times common (own matrix
     // on the left), pushed on the context's transform stack for its draw.
     static void renderModelPair(bool useTransforms, VYR::RENDERING::renderingContext* context, int mode,
-                                VYR::SG::node* first, VYR::SG::node* second, const VYR::MATH::matrix4<float>& firstMatrix,
-                                const VYR::MATH::matrix4<float>& secondMatrix,
-                                const VYR::MATH::matrix4<float>& commonMatrix);
+        VYR::SG::node* first, VYR::SG::node* second, const VYR::MATH::matrix4<float>& firstMatrix,
+        const VYR::MATH::matrix4<float>& secondMatrix, const VYR::MATH::matrix4<float>& commonMatrix);
 };

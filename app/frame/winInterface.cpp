@@ -21,12 +21,12 @@ struct axisView {
 
 // Eye on the axis at the preset distance, looking at the origin.
 const axisView axisViews[winInterface::VIEW_PRESET_COUNT] = {
-    {{0, winInterface::PRESET_DISTANCE, 0}, {0, 0, -1}},  // top
-    {{0, -winInterface::PRESET_DISTANCE, 0}, {0, 0, 1}},  // bottom
-    {{winInterface::PRESET_DISTANCE, 0, 0}, {0, 1, 0}},   // right
-    {{-winInterface::PRESET_DISTANCE, 0, 0}, {0, 1, 0}},  // left
-    {{0, 0, winInterface::PRESET_DISTANCE}, {0, 1, 0}},   // front
-    {{0, 0, -winInterface::PRESET_DISTANCE}, {0, 1, 0}},  // rear
+    {{0, winInterface::PRESET_DISTANCE, 0}, {0, 0, -1}}, // top
+    {{0, -winInterface::PRESET_DISTANCE, 0}, {0, 0, 1}}, // bottom
+    {{winInterface::PRESET_DISTANCE, 0, 0}, {0, 1, 0}},  // right
+    {{-winInterface::PRESET_DISTANCE, 0, 0}, {0, 1, 0}}, // left
+    {{0, 0, winInterface::PRESET_DISTANCE}, {0, 1, 0}},  // front
+    {{0, 0, -winInterface::PRESET_DISTANCE}, {0, 1, 0}}, // rear
 };
 
 } // namespace
@@ -78,10 +78,7 @@ void winInterface::render()
         root->render(host->getRenderingContext());
 }
 
-bool winInterface::isPerspective()
-{
-    return camera && camera->isInitProjectionPerspective();
-}
+bool winInterface::isPerspective() { return camera && camera->isInitProjectionPerspective(); }
 
 void winInterface::setViewPreset(int view, bool constrained)
 {
@@ -98,10 +95,7 @@ void winInterface::setViewPreset(int view, bool constrained)
         camera->setRotationType(CAM::trackballNode::ROTATION_FREE, preset.eye);
 }
 
-void winInterface::magnifyStep(bool direction)
-{
-    magnify(direction ? 1.0f : -1.0f);
-}
+void winInterface::magnifyStep(bool direction) { magnify(direction ? 1.0f : -1.0f); }
 
 void winInterface::magnify(float amount)
 {
@@ -137,17 +131,8 @@ void winInterface::onViewPresetConstrainedClick(const inputEvent* event)
     setViewPreset(static_cast<int>(std::trunc(clickedValue(event))), true);
 }
 
-void winInterface::onProjectionClick(const inputEvent* event)
-{
-    setProjection(clickedValue(event) != 0.0f);
-}
+void winInterface::onProjectionClick(const inputEvent* event) { setProjection(clickedValue(event) != 0.0f); }
 
-void winInterface::onMagnifyClick(const inputEvent* event)
-{
-    magnifyStep(clickedValue(event) != 0.0f);
-}
+void winInterface::onMagnifyClick(const inputEvent* event) { magnifyStep(clickedValue(event) != 0.0f); }
 
-void winInterface::onResetViewClick(const inputEvent*)
-{
-    resetView();
-}
+void winInterface::onResetViewClick(const inputEvent*) { resetView(); }

@@ -37,7 +37,7 @@ class winBase;
 namespace INPUT {
 class inputEvent;
 }
-}
+} // namespace VYR::SYSTEM
 
 class applicationInterface;
 
@@ -46,7 +46,15 @@ public:
     using inputEvent = VYR::SYSTEM::INPUT::inputEvent;
 
     // The six axis views of setViewPreset.
-    enum VIEW_PRESET : int { VIEW_TOP = 0, VIEW_BOTTOM, VIEW_RIGHT, VIEW_LEFT, VIEW_FRONT, VIEW_REAR, VIEW_PRESET_COUNT };
+    enum VIEW_PRESET : int {
+        VIEW_TOP = 0,
+        VIEW_BOTTOM,
+        VIEW_RIGHT,
+        VIEW_LEFT,
+        VIEW_FRONT,
+        VIEW_REAR,
+        VIEW_PRESET_COUNT
+    };
     // Distance of the eye from the origin in a preset, and the trackball's
     // scale factor after a preset or a view reset.
     static constexpr float PRESET_DISTANCE = 3.0f;
@@ -63,8 +71,8 @@ public:
     // --- the operations, in their fixed order --------------------------------
     // Builds the scene and ends with loadGui, returning its result.
     virtual bool initScene() { return true; }
-    virtual void applyLanguage() {}
-    virtual void resize() {}
+    virtual void applyLanguage() { }
+    virtual void resize() { }
     // Updates the scene when the root exists and is not disabled; always true.
     virtual bool update();
     // The projection for isPerspective, then the scene unless the root is
@@ -72,10 +80,10 @@ public:
     virtual void render();
     // Arguments ignored; activate.
     virtual void callActivate(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { activate(); }
-    virtual void activate() {}
+    virtual void activate() { }
     virtual bool isReady() { return true; }
     // Clears working data; overrides call their base first.
-    virtual void reset() {}
+    virtual void reset() { }
     virtual void setProjection(bool perspective) = 0;
     // True with a camera whose projection is perspective.
     virtual bool isPerspective();
@@ -100,7 +108,7 @@ public:
     virtual bool loadGui() { return true; }
     // Draws models and measurements; in tool scenes, inside the camera and
     // model transform as the render callback of modelRoot.
-    virtual void renderOverlay() {}
+    virtual void renderOverlay() { }
 
     // --- members --------------------------------------------------------------
     VYR::CAM::trackballNode* camera = nullptr;

@@ -8,8 +8,8 @@
 #include "engine/core/FCImageHandle_Tga.h"
 #include "engine/system/console.h"
 
-bool FCImageHandleBase::readFile(const char* path, PCL_Interface_Composite<FCObjImage>& frames,
-                                 FCPropertyBag& properties) const
+bool FCImageHandleBase::readFile(
+    const char* path, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const
 {
     if (!path)
         return false;
@@ -30,22 +30,18 @@ bool FCImageHandleBase::readFile(const char* path, PCL_Interface_Composite<FCObj
     return readMemory(bytes.data(), bytes.size(), frames, properties);
 }
 
-bool FCImageHandleBase::readMemory(const uint8_t*, size_t, PCL_Interface_Composite<FCObjImage>&,
-                                   FCPropertyBag&) const
+bool FCImageHandleBase::readMemory(const uint8_t*, size_t, PCL_Interface_Composite<FCObjImage>&, FCPropertyBag&) const
 {
     return false;
 }
 
-bool FCImageHandleBase::writeFile(const char* path, const PCL_Interface_Composite<FCObjImage>& frames,
-                                  const FCPropertyBag& properties) const
+bool FCImageHandleBase::writeFile(
+    const char* path, const PCL_Interface_Composite<FCObjImage>& frames, const FCPropertyBag& properties) const
 {
     return frames.count() > 0 && writePicture(path, *frames.at(0), properties);
 }
 
-bool FCImageHandleBase::writePicture(const char*, const FCObjImage&, const FCPropertyBag&) const
-{
-    return false;
-}
+bool FCImageHandleBase::writePicture(const char*, const FCObjImage&, const FCPropertyBag&) const { return false; }
 
 bool FCImageHandleBase::fail(const char* format, const std::string& reason)
 {
@@ -69,9 +65,18 @@ FCImageFormat FCImageHandleFactory::typeFromPath(const char* path)
         const char* ext;
         FCImageFormat type;
     } table[] = {
-        {"jpg", IMG_JPG}, {"jpeg", IMG_JPG}, {"gif", IMG_GIF}, {"png", IMG_PNG},
-        {"bmp", IMG_BMP}, {"pcx", IMG_PCX},  {"tif", IMG_TIF}, {"tiff", IMG_TIF},
-        {"tga", IMG_TGA}, {"ico", IMG_ICO},  {"psd", IMG_PSD}, {"xpm", IMG_XPM},
+        {"jpg", IMG_JPG},
+        {"jpeg", IMG_JPG},
+        {"gif", IMG_GIF},
+        {"png", IMG_PNG},
+        {"bmp", IMG_BMP},
+        {"pcx", IMG_PCX},
+        {"tif", IMG_TIF},
+        {"tiff", IMG_TIF},
+        {"tga", IMG_TGA},
+        {"ico", IMG_ICO},
+        {"psd", IMG_PSD},
+        {"xpm", IMG_XPM},
         {"oxo", IMG_PHOXO},
     };
     for (const auto& row : table)
@@ -125,8 +130,8 @@ bool FCObjImage::saveToFile(const char* path, const FCPropertyBag* properties) c
 {
     if (!isValid() || !path)
         return false;
-    const std::unique_ptr<FCImageHandleBase> handler =
-        currentFactory().makeHandler(currentFactory().typeFromPath(path));
+    const std::unique_ptr<FCImageHandleBase> handler
+        = currentFactory().makeHandler(currentFactory().typeFromPath(path));
     if (!handler)
         return false;
     const FCPropertyBag none;

@@ -36,20 +36,19 @@ public:
 
     // Reads the whole file and hands it to readMemory; false when it cannot
     // be opened, is empty or is too large to be a picture.
-    virtual bool readFile(const char* path, PCL_Interface_Composite<FCObjImage>& frames,
-                          FCPropertyBag& properties) const;
+    virtual bool readFile(
+        const char* path, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const;
     // Decodes the bytes and appends one picture per frame. A handler may
     // replace the properties with those it read. On failure the frames list
     // is left empty and one console line names the format and the reason.
-    virtual bool readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                            FCPropertyBag& properties) const;
+    virtual bool readMemory(
+        const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const;
     // Writes the first frame with writePicture; false for an empty list.
-    virtual bool writeFile(const char* path, const PCL_Interface_Composite<FCObjImage>& frames,
-                           const FCPropertyBag& properties) const;
+    virtual bool writeFile(
+        const char* path, const PCL_Interface_Composite<FCObjImage>& frames, const FCPropertyBag& properties) const;
     // Writes one picture; false for a picture without pixels, a failed
     // write or a handler that cannot write.
-    virtual bool writePicture(const char* path, const FCObjImage& picture,
-                              const FCPropertyBag& properties) const;
+    virtual bool writePicture(const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const;
 
 protected:
     // Writes "<format>: <reason>" to the console; returns false.

@@ -13,7 +13,10 @@ constexpr size_t fileHeaderSize = 14;
 constexpr uint64_t maxDeclaredPerHeldByte = 16;
 constexpr uint64_t alwaysPlausibleBytes = uint64_t(1) << 20;
 
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t readU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void writeU32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -22,8 +25,8 @@ void writeU32(uint8_t* p, uint32_t v)
 
 } // namespace
 
-bool FCImageHandle_Bmp::readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                                   FCPropertyBag&) const
+bool FCImageHandle_Bmp::readMemory(
+    const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag&) const
 {
     if (!data || size <= fileHeaderSize)
         return fail("BMP", "file too short");
@@ -59,18 +62,18 @@ bool FCImageHandle_Bmp::readMemory(const uint8_t* data, size_t size, PCL_Interfa
     // what the header declares, so a few bytes never cost gigabytes.
     const uint64_t available = size - size_t(offset);
     if (header.width > 0 && header.height > 0 && header.bitCount > 0) {
-        const uint64_t declared =
-            (uint64_t(header.width) * header.bitCount + 31) / 32 * 4 * uint64_t(header.height);
+        const uint64_t declared = (uint64_t(header.width) * header.bitCount + 31) / 32 * 4 * uint64_t(header.height);
         if (declared > std::max(alwaysPlausibleBytes, available * maxDeclaredPerHeldByte))
-            return fail("BMP", std::to_string(header.width) + " x " + std::to_string(header.height) + " at " +
-                                   std::to_string(header.bitCount) + " bits declares " + std::to_string(declared) +
-                                   " pixel bytes, the file holds " + std::to_string(available));
+            return fail("BMP",
+                std::to_string(header.width) + " x " + std::to_string(header.height) + " at "
+                    + std::to_string(header.bitCount) + " bits declares " + std::to_string(declared)
+                    + " pixel bytes, the file holds " + std::to_string(available));
     }
     auto picture = std::make_unique<FCObjImage>();
     if (!picture->create(header, masks))
-        return fail("BMP", "unsupported or too large: " + std::to_string(header.width) + " x " +
-                               std::to_string(header.height) + " at " + std::to_string(header.bitCount) +
-                               " bits, compression " + std::to_string(header.compression));
+        return fail("BMP",
+            "unsupported or too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + " at "
+                + std::to_string(header.bitCount) + " bits, compression " + std::to_string(header.compression));
 
     if (picture->colorBits() <= 8) {
         const uint64_t paletteStart = fileHeaderSize + uint64_t(header.size);

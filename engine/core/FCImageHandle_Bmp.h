@@ -11,9 +11,8 @@ public:
     // data; top-down and run-length files are refused. Rows the data do not
     // reach stay zero.
     bool readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                    FCPropertyBag& properties) const override;
+        FCPropertyBag& properties) const override;
     // Header, palette (8 bits or fewer) or masks (bit fields), then the
     // picture's memory unchanged.
-    bool writePicture(const char* path, const FCObjImage& picture,
-                      const FCPropertyBag& properties) const override;
+    bool writePicture(const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const override;
 };

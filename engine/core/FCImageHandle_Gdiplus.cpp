@@ -34,14 +34,14 @@ bool codecFor(FCImageFormat type, plat::image::codec& codec)
 // cannot exhaust memory.
 class pictureSink : public plat::image::frameSink {
 public:
-    explicit pictureSink(PCL_Interface_Composite<FCObjImage>& frames) : frames_(frames) {}
+    explicit pictureSink(PCL_Interface_Composite<FCObjImage>& frames) : frames_(frames) { }
 
     bool beginFrame(int width, int height, int bitsPerPixel) override
     {
         current_ = std::make_unique<FCObjImage>();
         const int64_t bytes = int64_t(FCObjImage::strideFor(width, bitsPerPixel)) * height;
-        if (width <= 0 || height <= 0 || total_ + bytes > FCObjImage::maxBytes ||
-            !current_->create(width, height, bitsPerPixel)) {
+        if (width <= 0 || height <= 0 || total_ + bytes > FCObjImage::maxBytes
+            || !current_->create(width, height, bitsPerPixel)) {
             current_.reset();
             return false;
         }
@@ -64,7 +64,10 @@ private:
 };
 
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t readU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 void storeProperty(FCPropertyBag& bag, const plat::image::propertyItem& item)
 {
@@ -100,8 +103,8 @@ void storeProperty(FCPropertyBag& bag, const plat::image::propertyItem& item)
         break;
     case 10:
         if (v.size() == 8)
-            bag.setValue(key, std::to_string(int32_t(readU32(v.data()))) + "/" +
-                                  std::to_string(int32_t(readU32(v.data() + 4))));
+            bag.setValue(
+                key, std::to_string(int32_t(readU32(v.data()))) + "/" + std::to_string(int32_t(readU32(v.data() + 4))));
         break;
     default:
         break;
@@ -127,12 +130,49 @@ int FCImageHandle_Gdiplus::keyForTag(uint32_t tag)
         if (imageTags[i] == tag)
             return 5000 + int(i);
     static const uint32_t exifTags[] = {
-        0x829A, 0x829D, 0x8822, 0x8824, 0x8827, 0x8828, 0x9000, 0x9003, 0x9004, 0x9101, 0x9102,
-        0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206, 0x9207, 0x9208, 0x9209, 0x920A,
-        0x927C, 0x9286, 0x9290, 0x9291, 0x9292,
-        0xA000, 0xA001, 0xA002, 0xA003, 0xA004, 0xA005,
-        0xA20B, 0xA20C, 0xA20E, 0xA20F, 0xA210, 0xA214, 0xA215, 0xA217,
-        0xA300, 0xA301, 0xA302,
+        0x829A,
+        0x829D,
+        0x8822,
+        0x8824,
+        0x8827,
+        0x8828,
+        0x9000,
+        0x9003,
+        0x9004,
+        0x9101,
+        0x9102,
+        0x9201,
+        0x9202,
+        0x9203,
+        0x9204,
+        0x9205,
+        0x9206,
+        0x9207,
+        0x9208,
+        0x9209,
+        0x920A,
+        0x927C,
+        0x9286,
+        0x9290,
+        0x9291,
+        0x9292,
+        0xA000,
+        0xA001,
+        0xA002,
+        0xA003,
+        0xA004,
+        0xA005,
+        0xA20B,
+        0xA20C,
+        0xA20E,
+        0xA20F,
+        0xA210,
+        0xA214,
+        0xA215,
+        0xA217,
+        0xA300,
+        0xA301,
+        0xA302,
     };
     static_assert(std::size(exifTags) == 43);
     for (size_t i = 0; i < std::size(exifTags); ++i)
@@ -152,8 +192,8 @@ int FCImageHandle_Gdiplus::qualityFrom(const FCPropertyBag& properties)
     return int(std::clamp(quality, 1L, 100L));
 }
 
-bool FCImageHandle_Gdiplus::readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                                       FCPropertyBag& properties) const
+bool FCImageHandle_Gdiplus::readMemory(
+    const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const
 {
     plat::image::codec codec;
     if (!codecFor(type_, codec))
@@ -176,8 +216,8 @@ bool FCImageHandle_Gdiplus::readMemory(const uint8_t* data, size_t size, PCL_Int
     return true;
 }
 
-bool FCImageHandle_Gdiplus::writePicture(const char* path, const FCObjImage& picture,
-                                         const FCPropertyBag& properties) const
+bool FCImageHandle_Gdiplus::writePicture(
+    const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const
 {
     plat::image::codec codec;
     if (!path || !picture.isValid() || !codecFor(type_, codec))

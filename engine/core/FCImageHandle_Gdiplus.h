@@ -8,17 +8,16 @@
 
 class FCImageHandle_Gdiplus : public FCImageHandleBase {
 public:
-    explicit FCImageHandle_Gdiplus(FCImageFormat type) : type_(type) {}
+    explicit FCImageHandle_Gdiplus(FCImageFormat type) : type_(type) { }
 
     // Replaces the properties with those read: 2000 one 16-digit field of
     // milliseconds per GIF frame, 2001 the loop count, 5000.. and 10000..
     // the EXIF and TIFF tags. A file without a frame fails.
     bool readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                    FCPropertyBag& properties) const override;
+        FCPropertyBag& properties) const override;
     // JPEG quality: key 500, else key 3000; empty or "-1" gives 82, other
     // texts read as an int clamped to 1..100.
-    bool writePicture(const char* path, const FCObjImage& picture,
-                      const FCPropertyBag& properties) const override;
+    bool writePicture(const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const override;
 
     static int qualityFrom(const FCPropertyBag& properties);
     // The property-list key of a tag read from a file, or 0 for none.

@@ -15,7 +15,7 @@ uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 // Reads forward through the file image and never past its end.
 class cursor {
 public:
-    cursor(const uint8_t* data, size_t size, size_t position) : data_(data), size_(size), position_(position) {}
+    cursor(const uint8_t* data, size_t size, size_t position) : data_(data), size_(size), position_(position) { }
     size_t remaining() const { return position_ <= size_ ? size_ - position_ : 0; }
     const uint8_t* take(size_t count)
     {
@@ -36,7 +36,7 @@ private:
 // a row goes on in the next one, and nothing is ever written past a row.
 class runLengthDecoder {
 public:
-    explicit runLengthDecoder(size_t pixelBytes) : pixelBytes_(pixelBytes) {}
+    explicit runLengthDecoder(size_t pixelBytes) : pixelBytes_(pixelBytes) { }
 
     bool decodeRow(cursor& in, uint8_t* row, int width)
     {
@@ -92,8 +92,8 @@ bool wantsCompression(const FCPropertyBag& properties)
 
 } // namespace
 
-bool FCImageHandle_Tga::readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                                   FCPropertyBag& properties) const
+bool FCImageHandle_Tga::readMemory(
+    const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const
 {
     if (!data || size <= headerSize)
         return fail("TGA", "file too short");
@@ -138,12 +138,11 @@ bool FCImageHandle_Tga::readMemory(const uint8_t* data, size_t size, PCL_Interfa
 
     // Even the best-packed data need this much: refuse a declared size the
     // file cannot fill before allocating for it.
-    const uint64_t minimumBytes = runLength
-                                      ? uint64_t(height) * uint64_t((width + 127) / 128) * (1 + pixelBytes)
-                                      : uint64_t(height) * rowBytes;
+    const uint64_t minimumBytes
+        = runLength ? uint64_t(height) * uint64_t((width + 127) / 128) * (1 + pixelBytes) : uint64_t(height) * rowBytes;
     if (minimumBytes > in.remaining())
-        return fail("TGA", "pixel data truncated (" + std::to_string(width) + " x " + std::to_string(height) +
-                               " declared)");
+        return fail(
+            "TGA", "pixel data truncated (" + std::to_string(width) + " x " + std::to_string(height) + " declared)");
 
     auto picture = std::make_unique<FCObjImage>();
     if (!picture->create(width, height, depth == 15 ? 16 : depth))
@@ -171,8 +170,7 @@ bool FCImageHandle_Tga::readMemory(const uint8_t* data, size_t size, PCL_Interfa
     return true;
 }
 
-bool FCImageHandle_Tga::writePicture(const char* path, const FCObjImage& picture,
-                                     const FCPropertyBag& properties) const
+bool FCImageHandle_Tga::writePicture(const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const
 {
     if (!path || !picture.isValid())
         return false;
@@ -191,12 +189,19 @@ bool FCImageHandle_Tga::writePicture(const char* path, const FCObjImage& picture
         uint8_t(imageIdLength),
         uint8_t(depth == 8 ? 1 : 0),
         uint8_t(compress ? (depth == 8 ? 9 : 10) : (depth == 8 ? 1 : 2)),
-        0, 0,
-        0, 1, // colour-map length 256, written for every depth
+        0,
+        0,
+        0,
+        1, // colour-map length 256, written for every depth
         24,
-        0, 0, 0, 0,
-        uint8_t(width), uint8_t(width >> 8),
-        uint8_t(height), uint8_t(height >> 8),
+        0,
+        0,
+        0,
+        0,
+        uint8_t(width),
+        uint8_t(width >> 8),
+        uint8_t(height),
+        uint8_t(height >> 8),
         uint8_t(depth),
         0x20,
     };
@@ -224,8 +229,8 @@ bool FCImageHandle_Tga::writePicture(const char* path, const FCObjImage& picture
         while (x < width) {
             const uint8_t* pixel = row + size_t(x) * pixelBytes;
             int count = 1;
-            while (count < 128 && x + count < width &&
-                   std::memcmp(pixel, pixel + size_t(count) * pixelBytes, pixelBytes) == 0)
+            while (count < 128 && x + count < width
+                && std::memcmp(pixel, pixel + size_t(count) * pixelBytes, pixelBytes) == 0)
                 ++count;
             out.push_back(uint8_t((count - 1) | 0x80));
             out.insert(out.end(), pixel, pixel + pixelBytes);

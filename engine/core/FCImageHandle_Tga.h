@@ -12,9 +12,8 @@ public:
     // row. Data that end before the last pixel fail. Sets key 1000 to "1"
     // for a run-length file and "-1" otherwise.
     bool readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
-                    FCPropertyBag& properties) const override;
+        FCPropertyBag& properties) const override;
     // Compressed unless key 500 (or, without it, key 1000) reads -1; neither
     // key: raw. 8, 16, 24 and 32 bits only.
-    bool writePicture(const char* path, const FCObjImage& picture,
-                      const FCPropertyBag& properties) const override;
+    bool writePicture(const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const override;
 };

@@ -7,7 +7,10 @@
 
 namespace {
 
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t readU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void writeU32(uint8_t* p, uint32_t v)
 {
@@ -443,8 +446,8 @@ void FCObjImage::expandEdges(int right, int bottom)
 
 void FCObjImage::stretchNearest(int newWidth, int newHeight)
 {
-    if (!isValid() || newWidth <= 0 || newHeight <= 0 || colorBits() < 8 ||
-        (newWidth == width() && newHeight == height()))
+    if (!isValid() || newWidth <= 0 || newHeight <= 0 || colorBits() < 8
+        || (newWidth == width() && newHeight == height()))
         return;
     const FCObjImage old(*this);
     FCBitmapInfoHeader h = old.header_;
@@ -477,12 +480,12 @@ void FCObjImage::stretchNearest(int newWidth, int newHeight)
     }
 }
 
-void FCObjImage::bilinearSample(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01,
-                                const uint8_t* p11, bool hasAlpha, float u, float v, uint8_t* out)
+void FCObjImage::bilinearSample(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11,
+    bool hasAlpha, float u, float v, uint8_t* out)
 {
     const size_t compared = hasAlpha ? 4 : 3;
-    if (std::memcmp(p00, p10, compared) == 0 && std::memcmp(p00, p01, compared) == 0 &&
-        std::memcmp(p00, p11, compared) == 0) {
+    if (std::memcmp(p00, p10, compared) == 0 && std::memcmp(p00, p01, compared) == 0
+        && std::memcmp(p00, p11, compared) == 0) {
         std::memcpy(out, p00, compared);
         return;
     }
@@ -510,8 +513,8 @@ void FCObjImage::bilinearSample(const uint8_t* p00, const uint8_t* p10, const ui
         return;
     }
     for (int c = 0; c < 3; ++c) {
-        const int premultiplied = int(blend(float(p00[c] * p00[3]), float(p10[c] * p10[3]),
-                                            float(p01[c] * p01[3]), float(p11[c] * p11[3])));
+        const int premultiplied = int(
+            blend(float(p00[c] * p00[3]), float(p10[c] * p10[3]), float(p01[c] * p01[3]), float(p11[c] * p11[3])));
         // Truncating the alpha can lift the quotient a little past 255.
         out[c] = uint8_t(std::min(premultiplied / alpha, 255));
     }
@@ -520,8 +523,8 @@ void FCObjImage::bilinearSample(const uint8_t* p00, const uint8_t* p10, const ui
 
 void FCObjImage::stretchBilinear(int newWidth, int newHeight)
 {
-    if (!isValid() || newWidth <= 0 || newHeight <= 0 || (colorBits() != 24 && colorBits() != 32) ||
-        (newWidth == width() && newHeight == height()))
+    if (!isValid() || newWidth <= 0 || newHeight <= 0 || (colorBits() != 24 && colorBits() != 32)
+        || (newWidth == width() && newHeight == height()))
         return;
     if (width() == 1 || height() == 1)
         expandEdges(width() == 1 ? 1 : 0, height() == 1 ? 1 : 0);
@@ -568,8 +571,7 @@ void FCObjImage::stretchBilinear(int newWidth, int newHeight)
                 std::memcpy(out, p00, bytes);
                 continue;
             }
-            bilinearSample(p00, p00 + bytes, p01, p01 + bytes, hasAlpha,
-                           float(c.fraction) / float(newWidth), v, out);
+            bilinearSample(p00, p00 + bytes, p01, p01 + bytes, hasAlpha, float(c.fraction) / float(newWidth), v, out);
         }
     }
 }

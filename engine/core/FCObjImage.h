@@ -181,8 +181,8 @@ public:
 
     // Blends four pixels (blue, green, red, alpha bytes) with the weights u
     // towards the second column and v towards the second row.
-    static void bilinearSample(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01,
-                               const uint8_t* p11, bool hasAlpha, float u, float v, uint8_t* out);
+    static void bilinearSample(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11,
+        bool hasAlpha, float u, float v, uint8_t* out);
 
 private:
     struct freeDeleter {
@@ -197,8 +197,7 @@ private:
 };
 
 // The frames a codec delivers, owned; the first is the picture.
-template <class T>
-class PCL_Interface_Composite {
+template <class T> class PCL_Interface_Composite {
 public:
     PCL_Interface_Composite() = default;
     PCL_Interface_Composite(const PCL_Interface_Composite&) = delete;
@@ -207,7 +206,11 @@ public:
 
     int count() const { return int(items_.size()); }
     T* at(int index) const { return index >= 0 && index < count() ? items_[size_t(index)].get() : nullptr; }
-    void add(std::unique_ptr<T> item) { if (item) items_.push_back(std::move(item)); }
+    void add(std::unique_ptr<T> item)
+    {
+        if (item)
+            items_.push_back(std::move(item));
+    }
     // Deletes every item, last first.
     void clear()
     {

@@ -48,25 +48,13 @@ color& color::from(const void* memory, COLOR_TYPE type)
     return *this;
 }
 
-color& color::fromRGB(const unsigned char* p)
-{
-    return *this = color(p[0], p[1], p[2], 0);
-}
+color& color::fromRGB(const unsigned char* p) { return *this = color(p[0], p[1], p[2], 0); }
 
-color& color::fromBGR(const unsigned char* p)
-{
-    return *this = color(p[2], p[1], p[0], 0);
-}
+color& color::fromBGR(const unsigned char* p) { return *this = color(p[2], p[1], p[0], 0); }
 
-color& color::fromBGRA(const unsigned char* p)
-{
-    return *this = color(p[2], p[1], p[0], p[3]);
-}
+color& color::fromBGRA(const unsigned char* p) { return *this = color(p[2], p[1], p[0], p[3]); }
 
-color& color::fromRGBA(const unsigned char* p)
-{
-    return *this = color(p[0], p[1], p[2], p[3]);
-}
+color& color::fromRGBA(const unsigned char* p) { return *this = color(p[0], p[1], p[2], p[3]); }
 
 unsigned char& color::operator[](unsigned i)
 {
@@ -186,12 +174,36 @@ color color::generateRandomColor(int n, int i, float s, float v)
     const float t = v * (1.0f - s * (1.0f - f));
     float red, green, blue;
     switch (k) {
-    case 0: red = v; green = t; blue = p; break;
-    case 1: red = q; green = v; blue = p; break;
-    case 2: red = p; green = v; blue = t; break;
-    case 3: red = p; green = q; blue = v; break;
-    case 4: red = t; green = p; blue = v; break;
-    default: red = v; green = p; blue = q; break;
+    case 0:
+        red = v;
+        green = t;
+        blue = p;
+        break;
+    case 1:
+        red = q;
+        green = v;
+        blue = p;
+        break;
+    case 2:
+        red = p;
+        green = v;
+        blue = t;
+        break;
+    case 3:
+        red = p;
+        green = q;
+        blue = v;
+        break;
+    case 4:
+        red = t;
+        green = p;
+        blue = v;
+        break;
+    default:
+        red = v;
+        green = p;
+        blue = q;
+        break;
     }
     return color(lowByte(red * 255.0f), lowByte(green * 255.0f), lowByte(blue * 255.0f), 255);
 }
@@ -231,8 +243,8 @@ color& color::colorRamp(float t0, float t1, float t2, float t3, float v, color& 
     return out;
 }
 
-color& color::colorCustomizeRamp(std::span<const float> breakpoints, std::span<const color> colours, float x,
-                                 color& out, const color& outside)
+color& color::colorCustomizeRamp(
+    std::span<const float> breakpoints, std::span<const color> colours, float x, color& out, const color& outside)
 {
     const std::size_t n = breakpoints.size();
     if (n < 2 || colours.size() < n) {
@@ -250,7 +262,7 @@ color& color::colorCustomizeRamp(std::span<const float> breakpoints, std::span<c
 }
 
 bool color::openFromXML(const VYR::IO::XML::xmlElement& e, const std::string& red, const std::string& green,
-                        const std::string& blue, const std::string& alpha)
+    const std::string& blue, const std::string& alpha)
 {
     const std::string* names[4] = {&red, &green, &blue, &alpha};
     bool all = true;
@@ -265,7 +277,7 @@ bool color::openFromXML(const VYR::IO::XML::xmlElement& e, const std::string& re
 }
 
 bool color::saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name, const std::string& red,
-                      const std::string& green, const std::string& blue, const std::string& alpha) const
+    const std::string& green, const std::string& blue, const std::string& alpha) const
 {
     VYR::IO::XML::xmlElement e(name);
     e.setAttribute(red, static_cast<int>(r));

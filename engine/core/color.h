@@ -25,10 +25,10 @@ class color {
 public:
     // Layout of raw pixel memory read by `from` and the memory constructors.
     enum COLOR_TYPE {
-        COLOR_RGB = 0,   // three bytes red, green, blue; alpha becomes 0
-        COLOR_RGBA = 1,  // four bytes red, green, blue, alpha
-        COLOR_BGR = 2,   // three bytes blue, green, red; alpha becomes 0
-        COLOR_BGRA = 3,  // four bytes blue, green, red, alpha
+        COLOR_RGB = 0,  // three bytes red, green, blue; alpha becomes 0
+        COLOR_RGBA = 1, // four bytes red, green, blue, alpha
+        COLOR_BGR = 2,  // three bytes blue, green, red; alpha becomes 0
+        COLOR_BGRA = 3, // four bytes blue, green, red, alpha
     };
     // Packed code 0xRRGGBBAA: red in the top byte, alpha in the low one.
     using COLOR_CODE = std::uint32_t;
@@ -39,9 +39,14 @@ public:
     unsigned char a = 0;
 
     // --- construction and assignment ---------------------------------------
-    color() = default;  // 0, 0, 0, 0: transparent black
+    color() = default; // 0, 0, 0, 0: transparent black
     color(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha)
-        : r(red), g(green), b(blue), a(alpha) {}
+        : r(red)
+        , g(green)
+        , b(blue)
+        , a(alpha)
+    {
+    }
     explicit color(COLOR_CODE code) { fromColorCode(code); }
     // Reads 3 or 4 bytes of raw memory in the given layout; an unknown layout
     // leaves the colour 0, 0, 0, 0.
@@ -103,19 +108,19 @@ public:
     // interval is half-open [b_k, b_k+1) except the last, which is closed.
     // Values outside (or NaN, or fewer than two stops or colours) give
     // outside. Returns out.
-    static color& colorCustomizeRamp(std::span<const float> breakpoints, std::span<const color> colours,
-                                     float x, color& out, const color& outside);
+    static color& colorCustomizeRamp(
+        std::span<const float> breakpoints, std::span<const color> colours, float x, color& out, const color& outside);
 
     // --- XML form ------------------------------------------------------------
     // Reads four integer attributes of e (low 8 bits each); true only when
     // all four exist and read as integers. A channel whose attribute fails
     // keeps its value.
     bool openFromXML(const VYR::IO::XML::xmlElement& e, const std::string& red, const std::string& green,
-                     const std::string& blue, const std::string& alpha);
+        const std::string& blue, const std::string& alpha);
     // Appends an element named name with the four channels as integer
     // attributes as the last child of parent; false only for a null parent.
     bool saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name, const std::string& red,
-                   const std::string& green, const std::string& blue, const std::string& alpha) const;
+        const std::string& green, const std::string& blue, const std::string& alpha) const;
 
 private:
     // -1, 0 or 1 comparing red, then green, blue and alpha as unsigned bytes.

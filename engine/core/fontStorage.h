@@ -28,7 +28,7 @@ public:
     using fontServer = sharedResourceServer<VYR::SYSTEM::sharedPointer<FONT>>;
     using base = resourceStorage<VYR::SYSTEM::sharedPointer<fontServer>>;
 
-    explicit fontStorageOf(VYR::RENDERING::renderer* render) : base(render) {}
+    explicit fontStorageOf(VYR::RENDERING::renderer* render) : base(render) { }
 
     // The id of the font to use: an existing font of that face (exact),
     // size and style first; else the empty id as given, the null name for a
@@ -66,8 +66,8 @@ private:
         for (int i : order) {
             const auto& server = this->getEntry(i);
             const FONT* f = server.get() ? server->getSharedResource().get() : nullptr;
-            if (f && f->getFontName() == face && f->getFontSize() == size && f->isBold() == bold &&
-                f->isItalic() == italic)
+            if (f && f->getFontName() == face && f->getFontSize() == size && f->isBold() == bold
+                && f->isItalic() == italic)
                 return &this->getName(i);
         }
         return nullptr;

@@ -27,10 +27,7 @@ std::string upperExtension(const std::string& path)
 }
 
 // The image library's type code of a loader format code.
-int libraryType(int format)
-{
-    return format >= 0 && format <= 8 ? format + 1 : IMG_UNKNOW;
-}
+int libraryType(int format) { return format >= 0 && format <= 8 ? format + 1 : IMG_UNKNOW; }
 
 // Extensions spelled exactly, as ZIP entry names carry them.
 int formatFromExactExtension(const std::string& e)
@@ -52,7 +49,7 @@ int formatFromExactExtension(const std::string& e)
 
 } // namespace
 
-img::img() : picture(std::make_unique<FCObjImage>()) {}
+img::img() : picture(std::make_unique<FCObjImage>()) { }
 
 img::img(const FCBitmapInfoHeader& header) : img()
 {
@@ -63,7 +60,7 @@ img::img(const FCBitmapInfoHeader& header) : img()
 
 img::img(int width, int height, int bitsPerPixel) : img() { picture->create(width, height, bitsPerPixel); }
 
-img::img(const img& other) : picture(std::make_unique<FCObjImage>(*other.picture)) {}
+img::img(const img& other) : picture(std::make_unique<FCObjImage>(*other.picture)) { }
 
 img& img::operator=(const img& other)
 {

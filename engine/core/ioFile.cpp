@@ -60,7 +60,7 @@ bool ioFile::readFromFile(const std::string& path, void*& data, std::uint32_t& l
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         logLine(path, "not a regular file");

@@ -48,10 +48,10 @@ public:
     static bool readFromResource(plat::res::handle resource, void* module, void*& data, std::uint32_t& length);
 
     // One entry of a ZIP archive on disk or in memory.
-    static bool readFromZipFile(const std::string& archive, const std::string& entry, void*& data,
-                                std::uint32_t& length);
-    static bool readFromMemoryZipFile(const void* archive, std::uint32_t archiveLength, const std::string& entry,
-                                      void*& data, std::uint32_t& length);
+    static bool readFromZipFile(
+        const std::string& archive, const std::string& entry, void*& data, std::uint32_t& length);
+    static bool readFromMemoryZipFile(
+        const void* archive, std::uint32_t archiveLength, const std::string& entry, void*& data, std::uint32_t& length);
 
     // True when every name of the list is present and not empty (also for
     // an empty list).
@@ -65,15 +65,15 @@ public:
     // symbolic-link entries, are refused; nothing is ever written outside
     // `folder` and no symbolic link is followed below it. Stops at the first
     // failure; files already written stay. At most 4 GiB in all.
-    static bool exportAllFromZipFile(const std::string& archive, const std::string& folder,
-                                     std::vector<std::string>& names);
+    static bool exportAllFromZipFile(
+        const std::string& archive, const std::string& folder, std::vector<std::string>& names);
 
     // Creates an archive of the source files, entry i under names[i] ("\\"
     // stored as "/", at most 519 characters). Progress: 1 at the start,
     // (i + 1) * 99 / n before entry i, 100 at the end. Lists of different
     // lengths report 100 and create nothing.
     static bool writeToZipFile(const std::string& archive, const std::vector<std::string>& names,
-                               const std::vector<std::string>& sources, VYR::SYSTEM::callBack* progress = nullptr);
+        const std::vector<std::string>& sources, VYR::SYSTEM::callBack* progress = nullptr);
 
     // The largest declared entry size a ZIP read accepts (default 1 GiB,
     // never above 4 GiB - 1 since lengths are 32-bit).

@@ -31,7 +31,7 @@ namespace {
 constexpr std::uint64_t defaultMaxEntrySize = 1ull << 30;
 constexpr std::uint64_t maxArchiveTotal = 4ull << 30;
 constexpr std::uint64_t maxEntries = 65536;
-constexpr std::size_t maxNameLength = 256;     // lookups of this length or more match nothing
+constexpr std::size_t maxNameLength = 256; // lookups of this length or more match nothing
 constexpr std::size_t maxWrittenNameLength = 519;
 
 std::atomic<std::uint64_t> maxEntrySize{defaultMaxEntrySize};
@@ -68,25 +68,26 @@ uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buffer, uLong size)
     return static_cast<uLong>(n);
 }
 
-uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong)
-{
-    return 0;
-}
+uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream)
-{
-    return static_cast<memoryStream*>(stream)->position;
-}
+ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream) { return static_cast<memoryStream*>(stream)->position; }
 
 long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     auto* s = static_cast<memoryStream*>(stream);
     std::uint64_t base = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = s->position; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = s->size; break;
-    default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = s->position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = s->size;
+        break;
+    default:
+        return -1;
     }
     // minizip passes negative offsets from the end as wrapped unsigned values.
     const std::uint64_t target = base + offset;
@@ -96,15 +97,9 @@ long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     return 0;
 }
 
-int ZCALLBACK memoryClose(voidpf, voidpf)
-{
-    return 0;
-}
+int ZCALLBACK memoryClose(voidpf, voidpf) { return 0; }
 
-int ZCALLBACK memoryError(voidpf, voidpf)
-{
-    return 0;
-}
+int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
 
 // --- reading ----------------------------------------------------------------
 
@@ -113,10 +108,7 @@ struct entryInfo {
     std::string name;
 };
 
-char asciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameEntryName(const std::string& a, const std::string& b)
 {
@@ -138,10 +130,7 @@ bool isSymbolicLink(const unz_file_info64& info)
 // destructor.
 class zipReader {
 public:
-    explicit zipReader(std::string label)
-        : label_(std::move(label))
-    {
-    }
+    explicit zipReader(std::string label) : label_(std::move(label)) { }
     ~zipReader()
     {
         if (handle_)
@@ -183,8 +172,7 @@ public:
 
     // Visits the entries in directory order until `visit` returns false;
     // false when the directory cannot be walked.
-    template <class F>
-    bool forEachEntry(F visit)
+    template <class F> bool forEachEntry(F visit)
     {
         int status = unzGoToFirstFile(handle_);
         for (std::uint64_t i = 0; status == UNZ_OK && i < maxEntries; ++i) {
@@ -228,8 +216,9 @@ public:
         const std::uint64_t size = entry.info.uncompressed_size;
         const std::uint64_t cap = ioFile::getMaxEntrySize();
         if (size > cap) {
-            logLine(label_, "entry " + entry.name + " declares " + std::to_string(size) + " bytes, above the cap of " +
-                                std::to_string(cap));
+            logLine(label_,
+                "entry " + entry.name + " declares " + std::to_string(size) + " bytes, above the cap of "
+                    + std::to_string(cap));
             return false;
         }
         if (unzOpenCurrentFile(handle_) != UNZ_OK) {
@@ -258,8 +247,11 @@ public:
         const int closed = unzCloseCurrentFile(handle_);
         if (!exact || closed != UNZ_OK) {
             std::free(block);
-            logLine(label_, "entry " + entry.name + (closed == UNZ_CRCERROR ? " fails its CRC check" :
-                                                      !exact ? " is truncated or corrupt" : " cannot be closed"));
+            logLine(label_,
+                "entry " + entry.name
+                    + (closed == UNZ_CRCERROR ? " fails its CRC check"
+                            : !exact          ? " is truncated or corrupt"
+                                              : " cannot be closed"));
             return false;
         }
         data = block;
@@ -397,7 +389,7 @@ bool addFile(zipFile zip, const std::string& name, const std::string& source)
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
@@ -418,8 +410,9 @@ bool addFile(zipFile zip, const std::string& name, const std::string& source)
         info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     }
     const int zip64 = static_cast<std::uint64_t>(st.st_size) >= 0xFFFFFFFFu ? 1 : 0;
-    if (zipOpenNewFileInZip64(zip, stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK) {
+    if (zipOpenNewFileInZip64(
+            zip, stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, zip64)
+        != ZIP_OK) {
         ::close(fd);
         return false;
     }
@@ -445,25 +438,18 @@ bool addFile(zipFile zip, const std::string& name, const std::string& source)
 
 } // namespace
 
-void ioFile::setMaxEntrySize(std::uint64_t bytes)
-{
-    maxEntrySize = bytes < 0xFFFFFFFFu ? bytes : 0xFFFFFFFFu;
-}
+void ioFile::setMaxEntrySize(std::uint64_t bytes) { maxEntrySize = bytes < 0xFFFFFFFFu ? bytes : 0xFFFFFFFFu; }
 
-std::uint64_t ioFile::getMaxEntrySize()
-{
-    return maxEntrySize;
-}
+std::uint64_t ioFile::getMaxEntrySize() { return maxEntrySize; }
 
-bool ioFile::readFromZipFile(const std::string& archive, const std::string& entry, void*& data,
-                             std::uint32_t& length)
+bool ioFile::readFromZipFile(const std::string& archive, const std::string& entry, void*& data, std::uint32_t& length)
 {
     zipReader zip(archive);
     return zip.openFile(archive) && readEntry(zip, entry, data, length);
 }
 
-bool ioFile::readFromMemoryZipFile(const void* archive, std::uint32_t archiveLength, const std::string& entry,
-                                   void*& data, std::uint32_t& length)
+bool ioFile::readFromMemoryZipFile(
+    const void* archive, std::uint32_t archiveLength, const std::string& entry, void*& data, std::uint32_t& length)
 {
     zipReader zip("archive in memory");
     return zip.openMemory(archive, archiveLength) && readEntry(zip, entry, data, length);
@@ -482,8 +468,8 @@ bool ioFile::findFromZipFile(const std::string& archive, const std::vector<std::
     return zip.close();
 }
 
-bool ioFile::exportAllFromZipFile(const std::string& archive, const std::string& folder,
-                                  std::vector<std::string>& names)
+bool ioFile::exportAllFromZipFile(
+    const std::string& archive, const std::string& folder, std::vector<std::string>& names)
 {
     std::vector<std::string> stored;
     {
@@ -536,7 +522,7 @@ bool ioFile::exportAllFromZipFile(const std::string& archive, const std::string&
 }
 
 bool ioFile::writeToZipFile(const std::string& archive, const std::vector<std::string>& names,
-                            const std::vector<std::string>& sources, VYR::SYSTEM::callBack* progress)
+    const std::vector<std::string>& sources, VYR::SYSTEM::callBack* progress)
 {
     report(progress, 1.0f);
     if (names.size() != sources.size()) {

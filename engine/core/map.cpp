@@ -16,33 +16,25 @@ namespace VYR::SYSTEM {
 
 namespace {
 
-template <class T>
-struct isPoint : std::false_type {};
-template <class C>
-struct isPoint<MATH::point2<C>> : std::true_type {
+template <class T> struct isPoint : std::false_type {
+};
+template <class C> struct isPoint<MATH::point2<C>> : std::true_type {
     using component = C;
     static constexpr int n = 2;
 };
-template <class C>
-struct isPoint<MATH::point3<C>> : std::true_type {
+template <class C> struct isPoint<MATH::point3<C>> : std::true_type {
     using component = C;
     static constexpr int n = 3;
 };
-template <class C>
-struct isPoint<MATH::point4<C>> : std::true_type {
+template <class C> struct isPoint<MATH::point4<C>> : std::true_type {
     using component = C;
     static constexpr int n = 4;
 };
 
-template <class T>
-constexpr bool isColor = std::is_same_v<T, CORE::color>;
+template <class T> constexpr bool isColor = std::is_same_v<T, CORE::color>;
 
 // Components of a point or channels of a colour: consecutive values.
-template <class T, class C>
-C* parts(T& v)
-{
-    return reinterpret_cast<C*>(&v);
-}
+template <class T, class C> C* parts(T& v) { return reinterpret_cast<C*>(&v); }
 
 // Integer average: the four values added as int (wrapping in 32 bits),
 // divided by 4 toward zero.
@@ -52,8 +44,7 @@ int intAverage(int r, int l, int p, int n)
     return int32_t(sum) / 4;
 }
 
-template <class T>
-T average(const T& r, const T& l, const T& p, const T& n)
+template <class T> T average(const T& r, const T& l, const T& p, const T& n)
 {
     if constexpr (std::is_same_v<T, float>) {
         // Sum and product in double, rounded to float once.
@@ -67,9 +58,9 @@ T average(const T& r, const T& l, const T& p, const T& n)
     } else if constexpr (isColor<T>) {
         T out = r;
         for (int i = 0; i < 4; ++i)
-            parts<T, unsigned char>(out)[i] = (unsigned char)intAverage(
-                parts<const T, const unsigned char>(r)[i], parts<const T, const unsigned char>(l)[i],
-                parts<const T, const unsigned char>(p)[i], parts<const T, const unsigned char>(n)[i]);
+            parts<T, unsigned char>(out)[i] = (unsigned char)intAverage(parts<const T, const unsigned char>(r)[i],
+                parts<const T, const unsigned char>(l)[i], parts<const T, const unsigned char>(p)[i],
+                parts<const T, const unsigned char>(n)[i]);
         return out;
     } else {
         using C = typename isPoint<T>::component;
@@ -94,8 +85,7 @@ T average(const T& r, const T& l, const T& p, const T& n)
 }
 
 // The linear rescale of one integer element.
-template <class T>
-T stretchInteger(T v, T minimum, float inverse, float d, T newMinimum)
+template <class T> T stretchInteger(T v, T minimum, float inverse, float d, T newMinimum)
 {
     const float t = float(double(int64_t(v) - int64_t(minimum))) * inverse;
     const float scaled = t * d;
@@ -105,8 +95,7 @@ T stretchInteger(T v, T minimum, float inverse, float d, T newMinimum)
 
 } // namespace
 
-template <class T>
-unsigned int map<T>::getSideDimension(long lvl)
+template <class T> unsigned int map<T>::getSideDimension(long lvl)
 {
     const double side = std::floor(std::pow(2.0, double(lvl)));
     if (side >= 4294967295.0)
@@ -114,8 +103,7 @@ unsigned int map<T>::getSideDimension(long lvl)
     return unsigned(side) + 1u;
 }
 
-template <class T>
-void map<T>::setOne(T& v)
+template <class T> void map<T>::setOne(T& v)
 {
     if constexpr (isColor<T>) {
         v = CORE::color(255, 255, 255, 255);
@@ -128,8 +116,7 @@ void map<T>::setOne(T& v)
     }
 }
 
-template <class T>
-void map<T>::setZero(T& v)
+template <class T> void map<T>::setZero(T& v)
 {
     // The smallest value for integers, the smallest positive normal for
     // floating types.
@@ -144,16 +131,14 @@ void map<T>::setZero(T& v)
     }
 }
 
-template <class T>
-void map<T>::clear()
+template <class T> void map<T>::clear()
 {
     array.clear();
     width = height = 0;
     level = LEVEL_NONE;
 }
 
-template <class T>
-bool map<T>::makeRoom(std::size_t count)
+template <class T> bool map<T>::makeRoom(std::size_t count)
 {
     if (array.capacity() >= count)
         return true;
@@ -167,8 +152,7 @@ bool map<T>::makeRoom(std::size_t count)
     return true;
 }
 
-template <class T>
-bool map<T>::set(const T* values, std::size_t valueCount, unsigned int w, unsigned int h)
+template <class T> bool map<T>::set(const T* values, std::size_t valueCount, unsigned int w, unsigned int h)
 {
     if (!sizeAllowed(w, h) || !values || valueCount < std::size_t(w) * h || !makeRoom(std::size_t(w) * h))
         return false;
@@ -179,14 +163,9 @@ bool map<T>::set(const T* values, std::size_t valueCount, unsigned int w, unsign
     return true;
 }
 
-template <class T>
-bool map<T>::set(int lvl, T value)
-{
-    return set(MAP_LEVEL(lvl), value);
-}
+template <class T> bool map<T>::set(int lvl, T value) { return set(MAP_LEVEL(lvl), value); }
 
-template <class T>
-bool map<T>::set(MAP_LEVEL lvl, T value)
+template <class T> bool map<T>::set(MAP_LEVEL lvl, T value)
 {
     if (lvl == LEVEL_NONE)
         return false;
@@ -200,8 +179,7 @@ bool map<T>::set(MAP_LEVEL lvl, T value)
     return true;
 }
 
-template <class T>
-bool map<T>::set(unsigned int w, unsigned int h, T value)
+template <class T> bool map<T>::set(unsigned int w, unsigned int h, T value)
 {
     if (!sizeAllowed(w, h) || !makeRoom(std::size_t(w) * h))
         return false;
@@ -217,8 +195,7 @@ bool map<T>::set(unsigned int w, unsigned int h, T value)
     return true;
 }
 
-template <class T>
-bool map<T>::clone(map& target)
+template <class T> bool map<T>::clone(map& target)
 {
     target.clear();
     T zero;
@@ -229,8 +206,7 @@ bool map<T>::clone(map& target)
     return true;
 }
 
-template <class T>
-void map<T>::computeMinMax(T& minimum, T& maximum) const
+template <class T> void map<T>::computeMinMax(T& minimum, T& maximum) const
 {
     setOne(minimum);
     if constexpr (std::is_floating_point_v<T>)
@@ -245,8 +221,7 @@ void map<T>::computeMinMax(T& minimum, T& maximum) const
     }
 }
 
-template <class T>
-void map<T>::computeBlurring(unsigned int passes)
+template <class T> void map<T>::computeBlurring(unsigned int passes)
 {
     if (passes == 0 || width < 3 || height < 3)
         return;
@@ -264,8 +239,7 @@ void map<T>::computeBlurring(unsigned int passes)
     }
 }
 
-template <class T>
-void map<T>::stretch(T newMinimum, T newMaximum)
+template <class T> void map<T>::stretch(T newMinimum, T newMaximum)
 {
     if constexpr (isColor<T> || isPoint<T>::value) {
         return; // no linear order to rescale

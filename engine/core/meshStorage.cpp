@@ -11,16 +11,16 @@ using VYR::MESH::mesh;
 namespace {
 // Every rendering context of a program that uses mesh storages holds one.
 const bool madeByContexts = [] {
-    VYR::RENDERING::renderingContext::meshStorageMaker = {
-        [](VYR::RENDERING::renderer* r) { return std::make_shared<meshStorage>(r); },
-        [](meshStorage& storage) { storage.clear(); }};
+    VYR::RENDERING::renderingContext::meshStorageMaker
+        = {[](VYR::RENDERING::renderer* r) { return std::make_shared<meshStorage>(r); },
+            [](meshStorage& storage) { storage.clear(); }};
     return true;
 }();
-}
+} // namespace
 
 meshStorage::meshStorage() = default;
 
-meshStorage::meshStorage(VYR::RENDERING::renderer* render) : resourceStorage(render) {}
+meshStorage::meshStorage(VYR::RENDERING::renderer* render) : resourceStorage(render) { }
 
 meshStorage::~meshStorage() = default;
 
@@ -104,8 +104,8 @@ bool meshStorage::loadQuad(int mask, const std::string& id, const point4f* corne
     });
 }
 
-bool meshStorage::loadBox3(int mask, const std::string& id, const point3f& a, const point3f& b,
-                           const VYR::CORE::color& c)
+bool meshStorage::loadBox3(
+    int mask, const std::string& id, const point3f& a, const point3f& b, const VYR::CORE::color& c)
 {
     return registerMesh(id, &mask, [&](mesh& m) { m.makeCube(a, b, c); });
 }
@@ -116,17 +116,17 @@ bool meshStorage::loadNormalMappedBox3(const std::string& id, const point3f& a, 
 }
 
 bool meshStorage::makeSkyPlane(int mask, const std::string& id, unsigned char divisions, float innerRadius,
-                               float outerRadius, float uScale, float vScale, const VYR::CORE::color& c)
+    float outerRadius, float uScale, float vScale, const VYR::CORE::color& c)
 {
-    return registerMesh(id, &mask,
-                        [&](mesh& m) { m.makeSkyPlane(divisions, innerRadius, outerRadius, uScale, vScale, c); });
+    return registerMesh(
+        id, &mask, [&](mesh& m) { m.makeSkyPlane(divisions, innerRadius, outerRadius, uScale, vScale, c); });
 }
 
 bool meshStorage::makeSkyDome(int mask, const std::string& id, float radius, float longitudeStep, float latitudeStep,
-                              float uScale, float vScale, const VYR::CORE::color& c)
+    float uScale, float vScale, const VYR::CORE::color& c)
 {
-    return registerMesh(id, &mask,
-                        [&](mesh& m) { m.makeSkyDome(radius, longitudeStep, latitudeStep, uScale, vScale, c); });
+    return registerMesh(
+        id, &mask, [&](mesh& m) { m.makeSkyDome(radius, longitudeStep, latitudeStep, uScale, vScale, c); });
 }
 
 } // namespace VYR::CORE

@@ -46,9 +46,9 @@ public:
     bool loadBox3(int mask, const std::string& id, const point3f& a, const point3f& b, const VYR::CORE::color& c);
     bool loadNormalMappedBox3(const std::string& id, const point3f& a, const point3f& b);
     bool makeSkyPlane(int mask, const std::string& id, unsigned char divisions, float innerRadius, float outerRadius,
-                      float uScale, float vScale, const VYR::CORE::color& c);
+        float uScale, float vScale, const VYR::CORE::color& c);
     bool makeSkyDome(int mask, const std::string& id, float radius, float longitudeStep, float latitudeStep,
-                     float uScale, float vScale, const VYR::CORE::color& c);
+        float uScale, float vScale, const VYR::CORE::color& c);
 
 private:
     meshStorage();

@@ -28,19 +28,19 @@ public:
     using base = resourceStorage<VYR::SYSTEM::sharedPointer<systemServer>>;
     using point3f = VYR::MATH::point3<float>;
 
-    explicit particleSystemStorageOf(VYR::RENDERING::renderer* render) : base(render) {}
+    explicit particleSystemStorageOf(VYR::RENDERING::renderer* render) : base(render) { }
 
     // False, nothing registered, for an empty or taken id or a system that
     // cannot be made.
     bool addParticleSystem(const std::string& id, unsigned count, const point3f& minVelocity,
-                           const point3f& maxVelocity, unsigned minLife, unsigned maxLife, const color& minColour,
-                           const color& maxColour, float minScale, float maxScale)
+        const point3f& maxVelocity, unsigned minLife, unsigned maxLife, const color& minColour, const color& maxColour,
+        float minScale, float maxScale)
     {
         if (id.empty() || this->isValid(id))
             return false;
         VYR::SYSTEM::sharedPointer<SYSTEM> made(new SYSTEM(this->render ? this->render->getWindow() : nullptr));
-        if (!made->createParticleSystem(count, minVelocity, maxVelocity, minLife, maxLife, minColour, maxColour,
-                                        minScale, maxScale))
+        if (!made->createParticleSystem(
+                count, minVelocity, maxVelocity, minLife, maxLife, minColour, maxColour, minScale, maxScale))
             return false;
         return this->addEntry(id, VYR::SYSTEM::sharedPointer<systemServer>(new systemServer(made)));
     }

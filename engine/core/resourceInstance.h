@@ -15,19 +15,16 @@
 
 namespace VYR::CORE {
 
-template <class S, class C, class T>
-class resourceInstance {
+template <class S, class C, class T> class resourceInstance {
 public:
     // Unconnected, with an empty id; storage is borrowed.
-    explicit resourceInstance(S* storage)
-        : storagePointer(storage)
-    {
-        bindRenameDelegate();
-    }
+    explicit resourceInstance(S* storage) : storagePointer(storage) { bindRenameDelegate(); }
     // Same storage and id, an unconnected client of its own and a rename
     // delegate bound to itself.
     resourceInstance(const resourceInstance& other)
-        : storagePointer(other.storagePointer), resourceId(other.resourceId), client(other.client)
+        : storagePointer(other.storagePointer)
+        , resourceId(other.resourceId)
+        , client(other.client)
     {
         bindRenameDelegate();
     }
@@ -97,9 +94,8 @@ protected:
 private:
     void bindRenameDelegate()
     {
-        client.renameDelegate =
-            VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
-                VYR::SYSTEM::delegate1::fromMethod<&resourceInstance::delegateRenameId>(this));
+        client.renameDelegate = VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+            VYR::SYSTEM::delegate1::fromMethod<&resourceInstance::delegateRenameId>(this));
     }
 };
 

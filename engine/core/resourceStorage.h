@@ -24,17 +24,13 @@ class renderer;
 
 namespace VYR::CORE {
 
-template <class T>
-class resourceStorage : public storage<T> {
+template <class T> class resourceStorage : public storage<T> {
 public:
     using serverType = std::remove_pointer_t<decltype(std::declval<T>().get())>;
     using pointerType = typename serverType::resourceType;
     using clientType = sharedResourceClient<pointerType>;
 
-    explicit resourceStorage(VYR::RENDERING::renderer* render)
-        : render(render)
-    {
-    }
+    explicit resourceStorage(VYR::RENDERING::renderer* render) : render(render) { }
     // Not copyable: a copy would share the servers, and the first of the two
     // to be cleared or destroyed would clear the other's resources too.
     resourceStorage(const resourceStorage&) = delete;

@@ -24,16 +24,12 @@ enum SRS_MEMORY_MANAGEMENT : std::int32_t {
     SRS_KEEP_CACHED = 1,
 };
 
-template <class T>
-class sharedResource : public VYR::SYSTEM::linker {
+template <class T> class sharedResource : public VYR::SYSTEM::linker {
 public:
     using resourceType = T;
 
     sharedResource() = default;
-    sharedResource(VYR::SYSTEM::linker* master, bool enable)
-        : linker(master, enable)
-    {
-    }
+    sharedResource(VYR::SYSTEM::linker* master, bool enable) : linker(master, enable) { }
 
     // True when getSharedResource holds no object.
     virtual bool isNull() const { return getSharedResource().get() == nullptr; }
@@ -49,8 +45,7 @@ protected:
     T storedResource;
 };
 
-template <class T>
-class sharedResourceServer : public sharedResource<T> {
+template <class T> class sharedResourceServer : public sharedResource<T> {
 public:
     using SRS_MEMORY_MANAGEMENT = VYR::CORE::SRS_MEMORY_MANAGEMENT;
     static constexpr SRS_MEMORY_MANAGEMENT SRS_DISCARD_UNUSED = VYR::CORE::SRS_DISCARD_UNUSED;
@@ -58,18 +53,14 @@ public:
 
     sharedResourceServer() = default;
     // Shares the resource (one more reference); mode SRS_DISCARD_UNUSED.
-    explicit sharedResourceServer(const T& shared)
-        : resource(shared)
-    {
-    }
+    explicit sharedResourceServer(const T& shared) : resource(shared) { }
     // Connected as a slave of master; empty resource.
-    sharedResourceServer(sharedResource<T>* master, bool enable)
-        : sharedResource<T>(master, enable)
-    {
-    }
+    sharedResourceServer(sharedResource<T>* master, bool enable) : sharedResource<T>(master, enable) { }
     // Flags but not links; both pointers shared; mode copied.
     sharedResourceServer(const sharedResourceServer& other)
-        : sharedResource<T>(other), resource(other.resource), mode(other.mode)
+        : sharedResource<T>(other)
+        , resource(other.resource)
+        , mode(other.mode)
     {
     }
     // Unlinks from every partner first (each told as on destruction).
@@ -115,8 +106,7 @@ private:
     SRS_MEMORY_MANAGEMENT mode = SRS_DISCARD_UNUSED;
 };
 
-template <class T>
-class sharedResourceClient : public sharedResource<T> {
+template <class T> class sharedResourceClient : public sharedResource<T> {
 public:
     sharedResourceClient() { this->multipleMastersAllowed = false; }
     // Connected to server with the given follow flag; no delegate.
@@ -127,7 +117,8 @@ public:
     }
     // Flags but not links; stored resource and delegate shared.
     sharedResourceClient(const sharedResourceClient& other)
-        : sharedResource<T>(other), renameDelegate(other.renameDelegate)
+        : sharedResource<T>(other)
+        , renameDelegate(other.renameDelegate)
     {
         this->storedResource = other.storedResource;
     }

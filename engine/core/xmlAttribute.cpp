@@ -12,8 +12,7 @@ namespace {
 // Stream extraction in the classic locale, then only blanks may follow.
 // Nothing extracted: an empty or blank text reads as 0, anything else (also
 // a number out of range, which the extraction refuses) fails.
-template <class T>
-bool queryNumber(const std::string& text, T& out)
+template <class T> bool queryNumber(const std::string& text, T& out)
 {
     std::istringstream in(text);
     in.imbue(std::locale::classic());

@@ -12,8 +12,8 @@ namespace VYR::IO::XML {
 class xmlAttribute {
 public:
     xmlAttribute() = default;
-    xmlAttribute(std::string name, std::string value) : name(std::move(name)), value(std::move(value)) {}
-    xmlAttribute(std::string name, const char* value) : name(std::move(name)), value(value) {}
+    xmlAttribute(std::string name, std::string value) : name(std::move(name)), value(std::move(value)) { }
+    xmlAttribute(std::string name, const char* value) : name(std::move(name)), value(value) { }
     xmlAttribute(std::string name, int v);
     xmlAttribute(std::string name, unsigned int v);
     xmlAttribute(std::string name, float v);

@@ -7,8 +7,8 @@ namespace VYR::IO::XML {
 
 class xmlComment : public xmlNode {
 public:
-    xmlComment() : xmlNode(XML_COMMENT) {}
-    explicit xmlComment(const std::string& text) : xmlNode(XML_COMMENT, text) {}
+    xmlComment() : xmlNode(XML_COMMENT) { }
+    explicit xmlComment(const std::string& text) : xmlNode(XML_COMMENT, text) { }
 
     // Link a heap copy under parent and return it (see xmlElement::connect).
     virtual xmlComment* connect(xmlNode* parent, bool flag) const;

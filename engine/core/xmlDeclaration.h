@@ -11,7 +11,7 @@ namespace VYR::IO::XML {
 
 class xmlDeclaration : public xmlNode {
 public:
-    xmlDeclaration() : xmlNode(XML_DECLARATION) {}
+    xmlDeclaration() : xmlNode(XML_DECLARATION) { }
     xmlDeclaration(const char* version, const char* encoding, const char* standalone);
     xmlDeclaration(const std::string& version, const std::string& encoding, const std::string& standalone);
 

@@ -28,7 +28,7 @@ bool isNameStart(char c)
 
 // What TinyXML's parser will meet in a text, found without parsing it.
 struct textShape {
-    int deepest = 0;                             // element nesting, root = 1
+    int deepest = 0;                              // element nesting, root = 1
     std::size_t rootEnd = std::string_view::npos; // just past the first root element
 };
 
@@ -103,7 +103,7 @@ void convert(const TiXmlNode& from, xmlNode* to, int depth)
         switch (n->Type()) {
         case TiXmlNode::TINYXML_ELEMENT: {
             if (depth >= xmlDocument::MAX_DEPTH)
-                break;  // unreachable: the text was measured before parsing
+                break; // unreachable: the text was measured before parsing
             // Linked as connect would link its copy, without the copy.
             auto* e = new xmlElement(n->ValueStr());
             e->VYR::SYSTEM::linker::connect(to, true);
@@ -297,8 +297,8 @@ const std::string& xmlDocument::writeTo()
     output.clear();
     TiXmlDocument doc;
     if (!wParse(*this, &doc, 0)) {
-        VYR::SYSTEM::consoleLine("XML text: elements nest deeper than " + std::to_string(MAX_DEPTH) +
-                                 " levels, nothing written");
+        VYR::SYSTEM::consoleLine(
+            "XML text: elements nest deeper than " + std::to_string(MAX_DEPTH) + " levels, nothing written");
         return output;
     }
     TiXmlPrinter printer;
@@ -312,8 +312,8 @@ bool xmlDocument::writeToFile(const std::string& path) const
 {
     TiXmlDocument doc;
     if (!wParse(*this, &doc, 0)) {
-        VYR::SYSTEM::consoleLine("XML file \"" + path + "\": elements nest deeper than " +
-                                 std::to_string(MAX_DEPTH) + " levels, not written");
+        VYR::SYSTEM::consoleLine("XML file \"" + path + "\": elements nest deeper than " + std::to_string(MAX_DEPTH)
+            + " levels, not written");
         return false;
     }
     // TinyXML's file printer into memory, then every line break as CR LF, as

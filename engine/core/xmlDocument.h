@@ -26,7 +26,7 @@ public:
     // Deepest element nesting read or written (the root element is level 1).
     static constexpr int MAX_DEPTH = 256;
 
-    xmlDocument() : xmlNode(XML_DOCUMENT) {}
+    xmlDocument() : xmlNode(XML_DOCUMENT) { }
     xmlDocument(const xmlDocument&) = delete;
 
     // --- reading: false, the tree unchanged, when the text is refused --------

@@ -6,12 +6,9 @@ namespace VYR::IO::XML {
 
 const std::string xmlElement::empty;
 
-xmlElement::xmlElement(const std::string& name) : xmlNode(XML_ELEMENT, name) {}
+xmlElement::xmlElement(const std::string& name) : xmlNode(XML_ELEMENT, name) { }
 
-xmlElement::xmlElement(const xmlElement& other) : xmlNode(other)
-{
-    other.cloneTo(this);
-}
+xmlElement::xmlElement(const xmlElement& other) : xmlNode(other) { other.cloneTo(this); }
 
 xmlElement::~xmlElement() = default;
 
@@ -43,9 +40,7 @@ std::vector<std::unique_ptr<xmlAttribute>>::const_iterator xmlElement::lowerBoun
 {
     // std::string compares as unsigned bytes: ascending byte order.
     return std::lower_bound(attributes.begin(), attributes.end(), name,
-                            [](const std::unique_ptr<xmlAttribute>& a, const std::string& n) {
-                                return a->getName() < n;
-                            });
+        [](const std::unique_ptr<xmlAttribute>& a, const std::string& n) { return a->getName() < n; });
 }
 
 void xmlElement::setAttribute(const xmlAttribute& attribute)
@@ -95,10 +90,7 @@ void xmlElement::setAttribute(const std::string& name, double value)
     store(std::make_unique<xmlAttribute>(name, value));
 }
 
-bool xmlElement::isAttribute(const std::string& name) const
-{
-    return getAttribute(name) != nullptr;
-}
+bool xmlElement::isAttribute(const std::string& name) const { return getAttribute(name) != nullptr; }
 
 const xmlAttribute* xmlElement::getAttribute(const std::string& name) const
 {

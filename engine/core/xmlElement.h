@@ -60,14 +60,14 @@ public:
     bool queryDoubleValue(const std::string& name, double& out) const;
 
 private:
-    xmlElement() : xmlNode(XML_ELEMENT) {}
+    xmlElement() : xmlNode(XML_ELEMENT) { }
 
     // Stores attribute under its name, replacing one of that name.
     void store(std::unique_ptr<xmlAttribute> attribute);
     // Position of name in attributes, or where it would go.
     std::vector<std::unique_ptr<xmlAttribute>>::const_iterator lowerBound(const std::string& name) const;
 
-    std::vector<std::unique_ptr<xmlAttribute>> attributes;  // ascending by name
+    std::vector<std::unique_ptr<xmlAttribute>> attributes; // ascending by name
     static const std::string empty;
 };
 

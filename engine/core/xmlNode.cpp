@@ -9,7 +9,7 @@
 
 namespace VYR::IO::XML {
 
-xmlNode::xmlNode(const xmlNode& other) : linker(other), value(other.value), type(other.type) {}
+xmlNode::xmlNode(const xmlNode& other) : linker(other), value(other.value), type(other.type) { }
 
 xmlNode::~xmlNode()
 {
@@ -28,15 +28,9 @@ bool xmlNode::addSlave(VYR::SYSTEM::linker* slave)
     return true;
 }
 
-xmlNode* xmlNode::asNode(VYR::SYSTEM::linker* l)
-{
-    return dynamic_cast<xmlNode*>(l);
-}
+xmlNode* xmlNode::asNode(VYR::SYSTEM::linker* l) { return dynamic_cast<xmlNode*>(l); }
 
-const xmlNode* xmlNode::asNode(const VYR::SYSTEM::linker* l)
-{
-    return dynamic_cast<const xmlNode*>(l);
-}
+const xmlNode* xmlNode::asNode(const VYR::SYSTEM::linker* l) { return dynamic_cast<const xmlNode*>(l); }
 
 xmlNode* xmlNode::findNode(const std::string& name)
 {
@@ -48,10 +42,7 @@ xmlNode* xmlNode::findNode(const std::string& name)
     return nullptr;
 }
 
-const xmlNode* xmlNode::findNode(const std::string& name) const
-{
-    return const_cast<xmlNode*>(this)->findNode(name);
-}
+const xmlNode* xmlNode::findNode(const std::string& name) const { return const_cast<xmlNode*>(this)->findNode(name); }
 
 bool xmlNode::attach(xmlNode* node, xmlNode* parent, xmlNode* sibling, placement where, bool flag)
 {
@@ -101,12 +92,18 @@ xmlText* xmlText::connectAfter(xmlNode* parent, xmlNode* sibling, bool flag) con
 }
 
 xmlDeclaration::xmlDeclaration(const char* v, const char* e, const char* s)
-    : xmlNode(XML_DECLARATION), version(v ? v : ""), encoding(e ? e : ""), standalone(s ? s : "")
+    : xmlNode(XML_DECLARATION)
+    , version(v ? v : "")
+    , encoding(e ? e : "")
+    , standalone(s ? s : "")
 {
 }
 
 xmlDeclaration::xmlDeclaration(const std::string& v, const std::string& e, const std::string& s)
-    : xmlNode(XML_DECLARATION), version(v), encoding(e), standalone(s)
+    : xmlNode(XML_DECLARATION)
+    , version(v)
+    , encoding(e)
+    , standalone(s)
 {
 }
 

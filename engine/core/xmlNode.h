@@ -23,7 +23,7 @@ enum XML_NODE_TYPE {
     XML_COMMENT = 2,
     XML_TEXT = 3,
     XML_DECLARATION = 4,
-    XML_NODE = 5,  // a plain xmlNode
+    XML_NODE = 5, // a plain xmlNode
 };
 
 class xmlNode : public VYR::SYSTEM::linker {
@@ -50,7 +50,7 @@ public:
     static const xmlNode* asNode(const VYR::SYSTEM::linker* l);
 
 protected:
-    explicit xmlNode(XML_NODE_TYPE kind, std::string text = {}) : value(std::move(text)), type(kind) {}
+    explicit xmlNode(XML_NODE_TYPE kind, std::string text = {}) : value(std::move(text)), type(kind) { }
 
     // Children are fresh heap copies, never already listed: append without
     // the linear duplicate search of the base class.

@@ -8,8 +8,8 @@ namespace VYR::IO::XML {
 
 class xmlText : public xmlNode {
 public:
-    xmlText() : xmlNode(XML_TEXT) {}
-    explicit xmlText(const std::string& text) : xmlNode(XML_TEXT, text) {}
+    xmlText() : xmlNode(XML_TEXT) { }
+    explicit xmlText(const std::string& text) : xmlNode(XML_TEXT, text) { }
 
     // Link a heap copy under parent and return it (see xmlElement::connect).
     virtual xmlText* connect(xmlNode* parent, bool flag) const;

@@ -22,8 +22,7 @@ namespace {
 constexpr std::uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
 
 // Display colour slots of the mesh (see editMeshDrawing.cpp).
-constexpr unsigned OVERLAY_COLOR = 1, WIRE_COLOR = 2, POINT_COLOR = 4, FACE_MODE_WIRE_COLOR = 6,
-                   CURRENT_WIRE_COLOR = 9;
+constexpr unsigned OVERLAY_COLOR = 1, WIRE_COLOR = 2, POINT_COLOR = 4, FACE_MODE_WIRE_COLOR = 6, CURRENT_WIRE_COLOR = 9;
 
 bool sameColor(const CORE::color& a, const CORE::color& b)
 {
@@ -34,14 +33,14 @@ bool sameColor(const CORE::color& a, const CORE::color& b)
 
 // --- projector and lock ------------------------------------------------------------------
 
-editMeshNode::projectorFunctor::projectorFunctor(const RS::viewportstate& vp, const RENDERING::cameraState& cam,
-                                                 const RENDERING::transformState& tr)
-    : projection(cam.proj().cV()),
-      view(cam.view().cV()),
-      world(tr.world().cV()),
-      viewport(float(vp.computedX.cV()), float(vp.computedY.cV()), float(vp.computedWidth.cV()),
-               float(vp.computedHeight.cV())),
-      screen(projection, view, world, viewport)
+editMeshNode::projectorFunctor::projectorFunctor(
+    const RS::viewportstate& vp, const RENDERING::cameraState& cam, const RENDERING::transformState& tr)
+    : projection(cam.proj().cV())
+    , view(cam.view().cV())
+    , world(tr.world().cV())
+    , viewport(float(vp.computedX.cV()), float(vp.computedY.cV()), float(vp.computedWidth.cV()),
+          float(vp.computedHeight.cV()))
+    , screen(projection, view, world, viewport)
 {
 }
 
@@ -60,7 +59,8 @@ editMeshNode::editLock::~editLock() { lock.release(); }
 editMeshNode::editMeshNode() : mutex_(std::make_unique<SYSTEM::mutex>(true)) { construct(); }
 
 editMeshNode::editMeshNode(RENDERING::renderer* renderer)
-    : meshInterface(renderer), mutex_(std::make_unique<SYSTEM::mutex>(true))
+    : meshInterface(renderer)
+    , mutex_(std::make_unique<SYSTEM::mutex>(true))
 {
     construct();
 }
@@ -82,7 +82,9 @@ void editMeshNode::construct()
 }
 
 editMeshNode::editMeshNode(const editMeshNode& other)
-    : editableObject(other), meshInterface(other), mutex_(std::make_unique<SYSTEM::mutex>(true))
+    : editableObject(other)
+    , meshInterface(other)
+    , mutex_(std::make_unique<SYSTEM::mutex>(true))
 {
     construct();
     copyMembers(other);
@@ -169,21 +171,37 @@ void editMeshNode::enableEdgeModeDisplay() { applyMode(DISPLAY_EDGE, edgePoints,
 void editMeshNode::setDisplayMode(EDIT_MESH_DISPLAY_MODE mode)
 {
     switch (mode) {
-    case DISPLAY_OBJECT: enableObjectModeDisplay(); break;
-    case DISPLAY_FACE: enableFaceModeDisplay(); break;
-    case DISPLAY_VERTEX: enableVertexModeDisplay(); break;
-    case DISPLAY_EDGE: enableEdgeModeDisplay(); break;
-    default: break;
+    case DISPLAY_OBJECT:
+        enableObjectModeDisplay();
+        break;
+    case DISPLAY_FACE:
+        enableFaceModeDisplay();
+        break;
+    case DISPLAY_VERTEX:
+        enableVertexModeDisplay();
+        break;
+    case DISPLAY_EDGE:
+        enableEdgeModeDisplay();
+        break;
+    default:
+        break;
     }
 }
 
 void editMeshNode::enablePointDisplay(bool on)
 {
     switch (displayMode) {
-    case DISPLAY_OBJECT: objectPoints = on; break;
-    case DISPLAY_FACE: facePoints = on; break;
-    case DISPLAY_EDGE: edgePoints = on; break;
-    default: return;
+    case DISPLAY_OBJECT:
+        objectPoints = on;
+        break;
+    case DISPLAY_FACE:
+        facePoints = on;
+        break;
+    case DISPLAY_EDGE:
+        edgePoints = on;
+        break;
+    default:
+        return;
     }
     setDisplayMode(displayMode);
 }
@@ -191,10 +209,17 @@ void editMeshNode::enablePointDisplay(bool on)
 void editMeshNode::enableWireframeDisplay(bool on)
 {
     switch (displayMode) {
-    case DISPLAY_OBJECT: objectWireframe = on; break;
-    case DISPLAY_FACE: faceWireframe = on; break;
-    case DISPLAY_VERTEX: vertexWireframe = on; break;
-    default: return;
+    case DISPLAY_OBJECT:
+        objectWireframe = on;
+        break;
+    case DISPLAY_FACE:
+        faceWireframe = on;
+        break;
+    case DISPLAY_VERTEX:
+        vertexWireframe = on;
+        break;
+    default:
+        return;
     }
     setDisplayMode(displayMode);
 }
@@ -364,11 +389,9 @@ void editMeshNode::render(RENDERING::renderingContext* ctx)
             RS::renderstate* state;
             bool pushed;
         } entries[6] = {{RS::renderstate::RS_COLOR_MATERIAL, &colorMaterialState, false},
-                        {RS::renderstate::RS_MATERIAL, &meshMaterial, false},
-                        {RS::renderstate::RS_ALPHA, &alphaState, false},
-                        {RS::renderstate::RS_BLEND, &blendState, false},
-                        {RS::renderstate::RS_CULL, &cullState, false},
-                        {RS::renderstate::RS_POINT_SIZE, &pointSizeState, false}};
+            {RS::renderstate::RS_MATERIAL, &meshMaterial, false}, {RS::renderstate::RS_ALPHA, &alphaState, false},
+            {RS::renderstate::RS_BLEND, &blendState, false}, {RS::renderstate::RS_CULL, &cullState, false},
+            {RS::renderstate::RS_POINT_SIZE, &pointSizeState, false}};
         for (entry& e : entries)
             e.pushed = states && states->pushState(e.channel, e.state, true);
         drawn = true;
@@ -398,9 +421,8 @@ void editMeshNode::render(RENDERING::renderingContext* ctx)
             }
             mutex_->release();
         }
-        for (int channel : {RS::renderstate::RS_MATERIAL, RS::renderstate::RS_COLOR_MATERIAL,
-                            RS::renderstate::RS_ALPHA, RS::renderstate::RS_BLEND, RS::renderstate::RS_CULL,
-                            RS::renderstate::RS_POINT_SIZE})
+        for (int channel : {RS::renderstate::RS_MATERIAL, RS::renderstate::RS_COLOR_MATERIAL, RS::renderstate::RS_ALPHA,
+                 RS::renderstate::RS_BLEND, RS::renderstate::RS_CULL, RS::renderstate::RS_POINT_SIZE})
             for (entry& e : entries)
                 if (e.channel == channel && e.pushed)
                     states->popState(channel, true);

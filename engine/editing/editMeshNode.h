@@ -43,7 +43,7 @@ public:
     class projectorFunctor {
     public:
         projectorFunctor(const RENDERING::RENDERSTATE::viewportstate& viewport, const RENDERING::cameraState& camera,
-                         const RENDERING::transformState& transform);
+            const RENDERING::transformState& transform);
         // False for a point at or behind the eye.
         bool project(const MATH::point3<float>& p, float& x, float& y) const;
         MATH::matrix4<float> projection, view, world;
@@ -106,7 +106,7 @@ public:
 
     // --- drawing ---------------------------------------------------------------------------
     void render(RENDERING::renderingContext* ctx) override;
-    void update(RENDERING::renderingContext*, SYSTEM::updateContext*) override {}
+    void update(RENDERING::renderingContext*, SYSTEM::updateContext*) override { }
     void draw(RENDERING::renderingContext* ctx) override { render(ctx); }
     void updateRenderMatrix(RENDERING::renderingContext* ctx) override;
     // Whether the last draw created the render mutex's first use.
@@ -198,35 +198,31 @@ public:
     using cameraState = RENDERING::cameraState;
     using transformState = RENDERING::transformState;
     unsigned selectFaceWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                                  const cameraState& camera, const transformState& transform,
-                                  std::vector<unsigned>& faces, bool frontOnly, bool collect);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& faces, bool frontOnly,
+        bool collect);
     unsigned deselectFaceWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                                    const cameraState& camera, const transformState& transform,
-                                    std::vector<unsigned>& faces, bool frontOnly, bool record);
-    void selectFaceWithCircle(float x, float y, float radius, const viewportstate& viewport,
-                              const cameraState& camera, const transformState& transform, bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& faces, bool frontOnly,
+        bool record);
+    void selectFaceWithCircle(float x, float y, float radius, const viewportstate& viewport, const cameraState& camera,
+        const transformState& transform, bool frontOnly);
     void deselectFaceWithCircle(float x, float y, float radius, const viewportstate& viewport,
-                                const cameraState& camera, const transformState& transform, bool frontOnly);
+        const cameraState& camera, const transformState& transform, bool frontOnly);
     void selectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                              const cameraState& camera, const transformState& transform,
-                              std::vector<unsigned>& edges, bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& edges, bool frontOnly);
     void deselectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                                const cameraState& camera, const transformState& transform,
-                                std::vector<unsigned>& edges, bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& edges, bool frontOnly);
     void selectVertWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                              const cameraState& camera, const transformState& transform,
-                              std::vector<unsigned>& vertices, bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& vertices, bool frontOnly);
     void deselectVertWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                                const cameraState& camera, const transformState& transform,
-                                std::vector<unsigned>& vertices, bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& vertices, bool frontOnly);
     void selectObjectWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                                const cameraState& camera, const transformState& transform);
+        const cameraState& camera, const transformState& transform);
     void deselectObjectWithRect2D(float x, float y, float w, float h, const viewportstate& viewport,
-                                  const cameraState& camera, const transformState& transform);
+        const cameraState& camera, const transformState& transform);
     unsigned selectFacesWithRect(float x0, float y0, float x1, float y1, bool frontOnly) override;
     unsigned selectFacesWithSphere(const MATH::sphere3<float>& sphere, bool add) override;
     bool isABackFace(unsigned face, const viewportstate& viewport, const cameraState& camera,
-                     const transformState& transform) override;
+        const transformState& transform) override;
     bool isABackFace(unsigned face, const projectorFunctor& projector) const;
     void selectVert(unsigned v) override;
     void deselectVert(unsigned v) override;
@@ -363,19 +359,16 @@ private:
     // Selects or deselects the edges (or vertices) around the vertices in
     // the rectangle.
     void edgesInRect(bool select, float x, float y, float w, float h, const viewportstate& viewport,
-                     const cameraState& camera, const transformState& transform, std::vector<unsigned>& edges,
-                     bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& edges, bool frontOnly);
     void facesInCircle(bool select, float x, float y, float radius, const viewportstate& viewport,
-                       const cameraState& camera, const transformState& transform, bool frontOnly);
+        const cameraState& camera, const transformState& transform, bool frontOnly);
     void verticesInRect(bool select, float x, float y, float w, float h, const viewportstate& viewport,
-                        const cameraState& camera, const transformState& transform, std::vector<unsigned>& vertices,
-                        bool frontOnly);
+        const cameraState& camera, const transformState& transform, std::vector<unsigned>& vertices, bool frontOnly);
     void applyMode(EDIT_MESH_DISPLAY_MODE mode, bool points, bool wireframe);
-    template <class Tree>
-    void drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree);
+    template <class Tree> void drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree);
     template <class Visit>
     bool visitVerticesInRegion(const projectorFunctor& projector, const MATH::SPATIAL::screenRect* rect,
-                               const MATH::SPATIAL::screenCircle* circle, Visit visit, unsigned* leafCount = nullptr);
+        const MATH::SPATIAL::screenCircle* circle, Visit visit, unsigned* leafCount = nullptr);
     template <class Visit> void forFacesOfVertex(unsigned v, Visit visit);
     void ensureTopology();
     void ensureFaceTree();
@@ -384,7 +377,7 @@ private:
     editMesh mesh;
     std::string meshName;
     std::vector<unsigned> selectedFaces;
-    std::vector<unsigned> indexLists[4];  // [1]: vertices moved since the vertex tree was built
+    std::vector<unsigned> indexLists[4]; // [1]: vertices moved since the vertex tree was built
     point centers[4];
     bool treeBoxesVisible = false;
 

@@ -84,8 +84,7 @@ bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack*)
     return ok;
 }
 
-bool editMeshNode::writeEm2ToFile(const std::string& path, bool vertexColors, bool faceColors,
-                                  SYSTEM::callBack*) const
+bool editMeshNode::writeEm2ToFile(const std::string& path, bool vertexColors, bool faceColors, SYSTEM::callBack*) const
 {
     editLock guard(*this);
     return mesh.saveEm2WithOptions(path, em2SaveOptions::colorSet(vertexColors, faceColors));
@@ -133,10 +132,7 @@ void editMeshNode::printStats() const
 
 // --- building from nodes, transforms ------------------------------------------------------------------
 
-void editMeshNode::buildFrom(const std::vector<editMeshNode*>& nodes)
-{
-    buildFrom(nodes, {});
-}
+void editMeshNode::buildFrom(const std::vector<editMeshNode*>& nodes) { buildFrom(nodes, {}); }
 
 void editMeshNode::buildFrom(const std::vector<editMeshNode*>& nodes, const std::vector<MATH::matrix4<float>>& matrices)
 {
@@ -183,8 +179,8 @@ void editMeshNode::buildFrom(const std::vector<editMeshNode*>& nodes, const std:
             if (moved) {
                 const float* a = matrices[i].m;
                 const point p = r.position;
-                r.position = {p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12], p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13],
-                              p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]};
+                r.position = {p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12],
+                    p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13], p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]};
             }
             fresh.vert.push_back(r);
             if (vertexFlags)
@@ -332,8 +328,8 @@ unsigned editMeshNode::removeDuplicateFaces()
     std::sort(live.begin(), live.end(), [](const entry& a, const entry& b) {
         if (a.vertices.size() != b.vertices.size())
             return a.vertices.size() < b.vertices.size();
-        return std::lexicographical_compare(a.vertices.rbegin(), a.vertices.rend(), b.vertices.rbegin(),
-                                            b.vertices.rend());
+        return std::lexicographical_compare(
+            a.vertices.rbegin(), a.vertices.rend(), b.vertices.rbegin(), b.vertices.rend());
     });
     unsigned duplicates = 0;
     for (std::size_t i = 0; i + 1 < live.size(); ++i) {
@@ -347,8 +343,7 @@ unsigned editMeshNode::removeDuplicateFaces()
     return duplicates;
 }
 
-template <class Piece>
-unsigned editMeshNode::forEachPiece(Piece piece)
+template <class Piece> unsigned editMeshNode::forEachPiece(Piece piece)
 {
     if (mesh.face.empty())
         return 0;
@@ -401,8 +396,8 @@ unsigned editMeshNode::getIsolatePieces(unsigned largest, std::vector<bool>& mar
 unsigned editMeshNode::countIsolatePieces(std::vector<unsigned>& sizes)
 {
     editLock guard(*this);
-    const unsigned pieces =
-        forEachPiece([&](const std::vector<unsigned>& members) { sizes.push_back(unsigned(members.size())); });
+    const unsigned pieces
+        = forEachPiece([&](const std::vector<unsigned>& members) { sizes.push_back(unsigned(members.size())); });
     std::sort(sizes.begin(), sizes.end(), std::greater<unsigned>());
     return pieces;
 }
@@ -513,10 +508,10 @@ unsigned editMeshNode::removeNotManifoldFlagFaces()
             const editMesh::polygonRecord& p = mesh.face[f];
             std::uint32_t border = 0, other = mesh.invalidIndex;
             for (std::uint32_t j = 0; j < p.cornerCount; ++j) {
-                const std::uint32_t side = mesh.findEdge(mesh.fv[p.firstCorner + j].vertex,
-                                                         mesh.fv[p.firstCorner + (j + 1) % p.cornerCount].vertex);
-                if (side < mesh.edge.size() && mesh.edge[side].faceCount() == 1 &&
-                    editMesh::entryPolygon(mesh.ef[mesh.edge[side].faceStart()]) == f)
+                const std::uint32_t side = mesh.findEdge(
+                    mesh.fv[p.firstCorner + j].vertex, mesh.fv[p.firstCorner + (j + 1) % p.cornerCount].vertex);
+                if (side < mesh.edge.size() && mesh.edge[side].faceCount() == 1
+                    && editMesh::entryPolygon(mesh.ef[mesh.edge[side].faceStart()]) == f)
                     ++border;
                 else
                     other = side;
@@ -618,11 +613,9 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
     // the loop from its first visit (two holes touching at a corner give two
     // loops). Every step uses one side, so the work is bounded by the sides.
     unsigned filled = 0;
-    std::vector<std::uint32_t> onPath(nv, 0);  // position + 1 on the path
+    std::vector<std::uint32_t> onPath(nv, 0); // position + 1 on the path
     std::vector<std::uint32_t> path;
-    auto takeOut = [&](std::uint32_t v) {
-        return cursor[v] < firstOut[v + 1] ? targets[cursor[v]++] : m.invalidIndex;
-    };
+    auto takeOut = [&](std::uint32_t v) { return cursor[v] < firstOut[v + 1] ? targets[cursor[v]++] : m.invalidIndex; };
     auto clearPath = [&]() {
         for (std::uint32_t v : path)
             onPath[v] = 0;
@@ -636,7 +629,7 @@ unsigned editMeshNode::holeFilling(unsigned maxCorners)
             while (!path.empty()) {
                 const std::uint32_t w = takeOut(v);
                 if (w == m.invalidIndex)
-                    break;  // an open chain: no hole to close
+                    break; // an open chain: no hole to close
                 if (!onPath[w]) {
                     path.push_back(w);
                     onPath[w] = static_cast<std::uint32_t>(path.size());
@@ -732,8 +725,7 @@ void editMeshNode::catmullClarkSubdivide()
 
 namespace {
 
-template <class Side>
-void forEachSide(const editMesh& m, Side side)
+template <class Side> void forEachSide(const editMesh& m, Side side)
 {
     for (std::uint32_t f = 0; f < m.face.size(); ++f) {
         if (!m.isFaceLive(f))

@@ -183,7 +183,7 @@ void editMeshNode::computeFaceFaceTopology()
 
 template <class Visit>
 bool editMeshNode::visitVerticesInRegion(const projectorFunctor& projector, const screenRect* rect,
-                                         const screenCircle* circle, Visit visit, unsigned* leafCount)
+    const screenCircle* circle, Visit visit, unsigned* leafCount)
 {
     ensureVertexTree();
     ensureTopology();
@@ -191,10 +191,10 @@ bool editMeshNode::visitVerticesInRegion(const projectorFunctor& projector, cons
     auto* tree = mesh.vertexTree;
     if (rect)
         tree->getLeavesInRect(rect->x0, rect->y0, rect->x1 - rect->x0, rect->y1 - rect->y0, projector.projection,
-                              projector.view, projector.world, projector.viewport, leaves);
+            projector.view, projector.world, projector.viewport, leaves);
     else
         tree->getLeavesInCircle(circle->cx, circle->cy, circle->r, projector.projection, projector.view,
-                                projector.world, projector.viewport, leaves);
+            projector.world, projector.viewport, leaves);
     if (leafCount)
         *leafCount = static_cast<unsigned>(leaves.size());
     std::vector<unsigned> vertices;
@@ -213,8 +213,7 @@ bool editMeshNode::visitVerticesInRegion(const projectorFunctor& projector, cons
     return !leaves.empty();
 }
 
-template <class Visit>
-void editMeshNode::forFacesOfVertex(unsigned v, Visit visit)
+template <class Visit> void editMeshNode::forFacesOfVertex(unsigned v, Visit visit)
 {
     const editMesh::vertexRecord& r = mesh.vert[v];
     for (std::uint32_t i = 0; i < r.edgeCount; ++i) {
@@ -239,15 +238,13 @@ bool editMeshNode::isABackFace(unsigned face, const projectorFunctor& projector)
     return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]) < 0.0f;
 }
 
-bool editMeshNode::isABackFace(unsigned face, const viewportstate& vp, const cameraState& cam,
-                               const transformState& tr)
+bool editMeshNode::isABackFace(unsigned face, const viewportstate& vp, const cameraState& cam, const transformState& tr)
 {
     return isABackFace(face, projectorFunctor(vp, cam, tr));
 }
 
 unsigned editMeshNode::selectFaceWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                            const cameraState& cam, const transformState& tr,
-                                            std::vector<unsigned>& faces, bool frontOnly, bool collect)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& faces, bool frontOnly, bool collect)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -301,8 +298,7 @@ unsigned editMeshNode::selectFaceWithRect2D(float x, float y, float w, float h, 
 }
 
 unsigned editMeshNode::deselectFaceWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                              const cameraState& cam, const transformState& tr,
-                                              std::vector<unsigned>& faces, bool frontOnly, bool record)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& faces, bool frontOnly, bool record)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -323,7 +319,7 @@ unsigned editMeshNode::deselectFaceWithRect2D(float x, float y, float w, float h
 }
 
 void editMeshNode::facesInCircle(bool select, float x, float y, float radius, const viewportstate& vp,
-                                 const cameraState& cam, const transformState& tr, bool frontOnly)
+    const cameraState& cam, const transformState& tr, bool frontOnly)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -341,21 +337,20 @@ void editMeshNode::facesInCircle(bool select, float x, float y, float radius, co
         mesh.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
 }
 
-void editMeshNode::selectFaceWithCircle(float x, float y, float radius, const viewportstate& vp,
-                                        const cameraState& cam, const transformState& tr, bool frontOnly)
+void editMeshNode::selectFaceWithCircle(float x, float y, float radius, const viewportstate& vp, const cameraState& cam,
+    const transformState& tr, bool frontOnly)
 {
     facesInCircle(true, x, y, radius, vp, cam, tr, frontOnly);
 }
 
 void editMeshNode::deselectFaceWithCircle(float x, float y, float radius, const viewportstate& vp,
-                                          const cameraState& cam, const transformState& tr, bool frontOnly)
+    const cameraState& cam, const transformState& tr, bool frontOnly)
 {
     facesInCircle(false, x, y, radius, vp, cam, tr, frontOnly);
 }
 
 void editMeshNode::edgesInRect(bool select, float x, float y, float w, float h, const viewportstate& vp,
-                               const cameraState& cam, const transformState& tr, std::vector<unsigned>& edges,
-                               bool frontOnly)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& edges, bool frontOnly)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -379,22 +374,19 @@ void editMeshNode::edgesInRect(bool select, float x, float y, float w, float h, 
 }
 
 void editMeshNode::selectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                        const cameraState& cam, const transformState& tr,
-                                        std::vector<unsigned>& edges, bool frontOnly)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& edges, bool frontOnly)
 {
     edgesInRect(true, x, y, w, h, vp, cam, tr, edges, frontOnly);
 }
 
 void editMeshNode::deselectEdgeWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                          const cameraState& cam, const transformState& tr,
-                                          std::vector<unsigned>& edges, bool frontOnly)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& edges, bool frontOnly)
 {
     edgesInRect(false, x, y, w, h, vp, cam, tr, edges, frontOnly);
 }
 
 void editMeshNode::verticesInRect(bool select, float x, float y, float w, float h, const viewportstate& vp,
-                                  const cameraState& cam, const transformState& tr, std::vector<unsigned>& vertices,
-                                  bool frontOnly)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& vertices, bool frontOnly)
 {
     editLock guard(*this);
     const projectorFunctor projector(vp, cam, tr);
@@ -414,21 +406,19 @@ void editMeshNode::verticesInRect(bool select, float x, float y, float w, float 
 }
 
 void editMeshNode::selectVertWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                        const cameraState& cam, const transformState& tr,
-                                        std::vector<unsigned>& vertices, bool frontOnly)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& vertices, bool frontOnly)
 {
     verticesInRect(true, x, y, w, h, vp, cam, tr, vertices, frontOnly);
 }
 
 void editMeshNode::deselectVertWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                          const cameraState& cam, const transformState& tr,
-                                          std::vector<unsigned>& vertices, bool frontOnly)
+    const cameraState& cam, const transformState& tr, std::vector<unsigned>& vertices, bool frontOnly)
 {
     verticesInRect(false, x, y, w, h, vp, cam, tr, vertices, frontOnly);
 }
 
-void editMeshNode::selectObjectWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                          const cameraState& cam, const transformState& tr)
+void editMeshNode::selectObjectWithRect2D(
+    float x, float y, float w, float h, const viewportstate& vp, const cameraState& cam, const transformState& tr)
 {
     if (objectSelected)
         return;
@@ -440,8 +430,8 @@ void editMeshNode::selectObjectWithRect2D(float x, float y, float w, float h, co
     });
 }
 
-void editMeshNode::deselectObjectWithRect2D(float x, float y, float w, float h, const viewportstate& vp,
-                                            const cameraState& cam, const transformState& tr)
+void editMeshNode::deselectObjectWithRect2D(
+    float x, float y, float w, float h, const viewportstate& vp, const cameraState& cam, const transformState& tr)
 {
     if (!objectSelected)
         return;
@@ -461,7 +451,8 @@ void editMeshNode::deselectObjectWithRect2D(float x, float y, float w, float h, 
 unsigned editMeshNode::selectFacesWithRect(float x0, float y0, float x1, float y1, bool frontOnly)
 {
     std::vector<unsigned> scratch;
-    return selectFaceWithRect2D(x0, y0, x1 - x0, y1 - y0, viewport, camera, meshInterface::transform, scratch, frontOnly, false);
+    return selectFaceWithRect2D(
+        x0, y0, x1 - x0, y1 - y0, viewport, camera, meshInterface::transform, scratch, frontOnly, false);
 }
 
 unsigned editMeshNode::selectFacesWithSphere(const MATH::sphere3<float>& sphere, bool)
@@ -612,8 +603,8 @@ bool editMeshNode::getSphereIntersect(const MATH::sphere3<float>& sphere, std::v
     mesh.fitFlagArrays();
     std::vector<unsigned char> taken(mesh.face.size(), 0);
     for (unsigned f : elements) {
-        if (f >= mesh.face.size() || taken[f] || (mesh.fflag[f] & editMesh::FACE_DELETED) ||
-            mesh.face[f].cornerCount < 3)
+        if (f >= mesh.face.size() || taken[f] || (mesh.fflag[f] & editMesh::FACE_DELETED)
+            || mesh.face[f].cornerCount < 3)
             continue;
         if (MATH::intersection<float>::triangle3Sphere3(vPos(f, 0), vPos(f, 1), vPos(f, 2), sphere)) {
             taken[f] = 1;
@@ -685,23 +676,22 @@ bool editMeshNode::nearerToEye(const point& eye, const faceRecord& a, const face
     return da.dot(da) < db.dot(db);
 }
 
-template <class Tree>
-void editMeshNode::drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree)
+template <class Tree> void editMeshNode::drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree)
 {
     RENDERING::renderer* r = ctx ? ctx->getRenderer() : nullptr;
     if (!r || !tree || tree->tree.nodes.empty())
         return;
     // Twelve edges a box, corners by the bits of their index (x, y, z).
-    static constexpr int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
-                                         {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    static constexpr int edges[12][2]
+        = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     std::vector<point> positions;
     for (const auto& n : tree->tree.nodes) {
         if (n.boxIsEmpty())
             continue;
         for (const auto& e : edges)
             for (int c : e)
-                positions.push_back({(c & 1) ? n.max[0] : n.min[0], (c & 2) ? n.max[1] : n.min[1],
-                                     (c & 4) ? n.max[2] : n.min[2]});
+                positions.push_back(
+                    {(c & 1) ? n.max[0] : n.min[0], (c & 2) ? n.max[1] : n.min[1], (c & 4) ? n.max[2] : n.min[2]});
     }
     const CORE::color blue(0, 0, 255, 255);
     using VD = RENDERING::vertexDeclaration;
@@ -721,11 +711,11 @@ void editMeshNode::drawTreeBoxes(RENDERING::renderingContext* ctx, Tree* tree)
         for (std::size_t k = 0; k < count; ++k)
             order[k] = static_cast<std::uint16_t>(k);
         const unsigned n = static_cast<unsigned>(count);
-        if (declaration.setMaskComponent(mask) && vertices.setMaskComponent(mask) &&
-            r->cacheVertexDeclaration(&declaration) &&
-            r->cacheVertexBufferElement(&vertices, VD::VC_POS3F, positions.data() + first, n) &&
-            r->cacheVertexBufferElement(&vertices, VD::VC_COL4B, colors.data(), n) &&
-            r->cacheIndexBuffer(&indices, order.data(), n))
+        if (declaration.setMaskComponent(mask) && vertices.setMaskComponent(mask)
+            && r->cacheVertexDeclaration(&declaration)
+            && r->cacheVertexBufferElement(&vertices, VD::VC_POS3F, positions.data() + first, n)
+            && r->cacheVertexBufferElement(&vertices, VD::VC_COL4B, colors.data(), n)
+            && r->cacheIndexBuffer(&indices, order.data(), n))
             r->renderIndexedGeometry(&declaration, &vertices, &indices, RENDERING::renderer::DRAW_LINES, n);
         r->discardIndexBuffer(&indices);
         r->discardVertexBuffer(&vertices);

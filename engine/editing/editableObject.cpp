@@ -26,7 +26,10 @@ editableObject::editableObject()
 }
 
 editableObject::editableObject(const editableObject& other)
-    : SG::node(other), name(other.name), transformMatrix(other.transformMatrix), type(other.type)
+    : SG::node(other)
+    , name(other.name)
+    , transformMatrix(other.transformMatrix)
+    , type(other.type)
 {
     spareFlag.V() = other.spareFlag.cV();
     visible.V() = other.visible.cV();

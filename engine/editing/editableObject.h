@@ -30,9 +30,9 @@ public:
     void update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx) override;
     void render(RENDERING::renderingContext* ctx) override;
 
-#define VYR_EDITABLE_HANDLER(name)                                                                                    \
-    virtual void name(int x, int y, ray& r) {}                                                                        \
-    virtual void name(int x, int y) {}
+#define VYR_EDITABLE_HANDLER(name)                                                                                     \
+    virtual void name(int x, int y, ray& r) { }                                                                        \
+    virtual void name(int x, int y) { }
     VYR_EDITABLE_HANDLER(onMouseMove)
     VYR_EDITABLE_HANDLER(onLeftMouseButtonClick)
     VYR_EDITABLE_HANDLER(onRightMouseButtonDrag)

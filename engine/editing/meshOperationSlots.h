@@ -28,8 +28,8 @@ struct triangleSoup {
 
 // Decimates input to about targetFaces triangles into output; false (output
 // ignored) on failure.
-using decimator =
-    std::function<bool(const triangleSoup& input, unsigned targetFaces, triangleSoup& output, SYSTEM::callBack*)>;
+using decimator
+    = std::function<bool(const triangleSoup& input, unsigned targetFaces, triangleSoup& output, SYSTEM::callBack*)>;
 void setDecimator(decimator d);
 const decimator& getDecimator();
 

@@ -4,8 +4,7 @@
 
 namespace VYR::GUI {
 
-canvas::canvas(SYSTEM::winBase* window)
-    : widget(window)
+canvas::canvas(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_CANVAS;
     margin = point4f(0, 0, 0, 0);
@@ -16,8 +15,8 @@ canvas::canvas(SYSTEM::winBase* window)
 
 canvas::~canvas() = default;
 
-void canvas::followViewport(SYSTEM::field<int>& x, SYSTEM::field<int>& y, SYSTEM::field<int>& width,
-                            SYSTEM::field<int>& height)
+void canvas::followViewport(
+    SYSTEM::field<int>& x, SYSTEM::field<int>& y, SYSTEM::field<int>& width, SYSTEM::field<int>& height)
 {
     targetX.connect(&x, true);
     targetY.connect(&y, true);
@@ -36,7 +35,7 @@ void canvas::setTarget(int type, const std::string& id)
 void canvas::onTargetChange()
 {
     setRect2D(static_cast<float>(targetX.operator int()), static_cast<float>(targetY.operator int()),
-              static_cast<float>(targetWidth.operator int()), static_cast<float>(targetHeight.operator int()));
+        static_cast<float>(targetWidth.operator int()), static_cast<float>(targetHeight.operator int()));
     refreshWindow();
 }
 
@@ -46,16 +45,15 @@ void canvas::insertTopMost(widget* w)
     if (std::find(topMost.begin(), topMost.end(), w) != topMost.end())
         return;
     // Creation order, whatever the insertion order or the addresses.
-    const auto at = std::find_if(topMost.begin(), topMost.end(), [w](const widget* t) {
-        return t->getCreationNumber() > w->getCreationNumber();
-    });
+    const auto at = std::find_if(topMost.begin(), topMost.end(),
+        [w](const widget* t) { return t->getCreationNumber() > w->getCreationNumber(); });
     topMost.insert(at, w);
 }
 
 void canvas::eraseTopMost(widget* w)
 {
-    if (std::find(topMost.begin(), topMost.end(), w) != topMost.end() &&
-        std::find(pendingRemovals.begin(), pendingRemovals.end(), w) == pendingRemovals.end())
+    if (std::find(topMost.begin(), topMost.end(), w) != topMost.end()
+        && std::find(pendingRemovals.begin(), pendingRemovals.end(), w) == pendingRemovals.end())
         pendingRemovals.push_back(w);
 }
 
@@ -75,8 +73,8 @@ canvasSpace canvas::getSpace() const
     s.y = targetY.operator int();
     s.width = targetWidth.operator int();
     s.height = targetHeight.operator int();
-    s.projection = MATH::matrix4<float>::getOrthoLH(0, static_cast<float>(s.width), 0, static_cast<float>(s.height),
-                                                    0, 1);
+    s.projection
+        = MATH::matrix4<float>::getOrthoLH(0, static_cast<float>(s.width), 0, static_cast<float>(s.height), 0, 1);
     return s;
 }
 

@@ -26,8 +26,8 @@ public:
     SYSTEM::field<int> targetWidth{0};
     SYSTEM::field<int> targetHeight{0};
     // Follows a rendering context's four viewport fields.
-    void followViewport(SYSTEM::field<int>& x, SYSTEM::field<int>& y, SYSTEM::field<int>& width,
-                        SYSTEM::field<int>& height);
+    void followViewport(
+        SYSTEM::field<int>& x, SYSTEM::field<int>& y, SYSTEM::field<int>& width, SYSTEM::field<int>& height);
     // The render target: type 0 is the window's frame buffer; any other
     // type draws into the off-screen target of that id.
     void setTarget(int type, const std::string& targetId);
@@ -48,7 +48,7 @@ public:
     // The space the canvas draws in, as its next drawing sets it up.
     canvasSpace getSpace() const;
     // Draws nothing itself; the canvas draws in postRender.
-    void render(RENDERING::renderingContext*) override {}
+    void render(RENDERING::renderingContext*) override { }
     void postRender(RENDERING::renderingContext* rc) override;
     void forget(widget* dead) override;
 

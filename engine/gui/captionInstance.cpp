@@ -4,11 +4,7 @@
 
 namespace VYR::GUI {
 
-captionInstance::captionInstance(fontStorage* fonts)
-    : fontInstance(fonts)
-{
-    textRect = MATH::point4<int>(0, 0, 0, 0);
-}
+captionInstance::captionInstance(fontStorage* fonts) : fontInstance(fonts) { textRect = MATH::point4<int>(0, 0, 0, 0); }
 
 void captionInstance::render(guiPainter& painter, int dx, int dy)
 {

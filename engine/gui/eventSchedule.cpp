@@ -158,9 +158,9 @@ void eventSchedule::closePopUpOnOutsideClick(eventPointer& e)
     // A press on the combo box or button group whose drop-down list is open
     // leaves the list to its owner: the owner's click folds it away, where
     // closing it here would let that click open it again at once.
-    if (widget* owner = controller->getWidget(popUp->getUserString());
-        owner && (owner->getClass() == WC_COMBOBOX || owner->getClass() == WC_BUTTONGROUP) &&
-        (target == owner || target->isChildOf(owner)))
+    if (widget* owner = controller->getWidget(popUp->getUserString()); owner
+        && (owner->getClass() == WC_COMBOBOX || owner->getClass() == WC_BUTTONGROUP)
+        && (target == owner || target->isChildOf(owner)))
         return;
     // An entry of a drop-down list whose owner sits inside a menu or inside
     // the pop-up keeps it open. The list hangs in the canvas, not below its

@@ -19,7 +19,7 @@ class eventSchedule {
 public:
     using eventPointer = SYSTEM::sharedPointer<SYSTEM::INPUT::inputEvent>;
 
-    explicit eventSchedule(guiController* controller) : controller(controller) {}
+    explicit eventSchedule(guiController* controller) : controller(controller) { }
     virtual ~eventSchedule() = default;
     eventSchedule(const eventSchedule&) = delete;
     eventSchedule& operator=(const eventSchedule&) = delete;

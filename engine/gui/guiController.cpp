@@ -19,27 +19,52 @@ using namespace SYSTEM::INPUT;
 namespace {
 
 const char* const colorClassNames[WCC_COUNT] = {
-    "BUTTON", "CHECK_RADIO", "BUTTON_ARROW", "INPUT_AREA", "MENU", "BAR", "PANEL",
-    "CURSOR_SLIDER", "BUTTON_RESTORE", "BUTTON_CLOSE", "ARROW", "WINDOW_CLIENT_AREA", "WINDOW_BORDER",
-    "TEXT", "ITEM", "SEPARATOR", "ICON", "TOOLTIP", "CUSTOM_WIDGET",
+    "BUTTON",
+    "CHECK_RADIO",
+    "BUTTON_ARROW",
+    "INPUT_AREA",
+    "MENU",
+    "BAR",
+    "PANEL",
+    "CURSOR_SLIDER",
+    "BUTTON_RESTORE",
+    "BUTTON_CLOSE",
+    "ARROW",
+    "WINDOW_CLIENT_AREA",
+    "WINDOW_BORDER",
+    "TEXT",
+    "ITEM",
+    "SEPARATOR",
+    "ICON",
+    "TOOLTIP",
+    "CUSTOM_WIDGET",
 };
 
 // Schema 0, as 0xRRGGBBAA per class and state.
 const std::uint32_t defaultColors[WCC_COUNT][WCS_COUNT] = {
-    {0xC0C0C0FF, 0xE6E6E6FF, 0x414141FF, 0x5C5C5CFF}, {0xFFFFFFFF, 0xE6E6E6FF, 0x414141FF, 0x5C5C5CFF},
-    {0xA9DBF6FF, 0xE3F4FCFF, 0x414141FF, 0x6FCAF0FF}, {0xFFFFFFFF, 0x818181FF, 0x414141FF, 0xFFFFFFFF},
-    {0xD7D7D7FF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF}, {0xA9DBF6FF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF},
-    {0xD2D2D2FF, 0xFFFFFFFF, 0x464646FF, 0xFFFFFFFF}, {0x5959FFFF, 0xAAAAFFFF, 0x414141FF, 0x7F7FFFFF},
-    {0x59FF59FF, 0xAAFFAAFF, 0x414141FF, 0x7FFF7FFF}, {0xFF5959FF, 0xFFAAAAFF, 0x414141FF, 0xFF7F7FFF},
-    {0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
-    {0xC0C0FFFF, 0xAAAAFFFF, 0x414141FF, 0x7F7FFFFF}, {0x060606FF, 0xFFFFFFFF, 0x9D9D9DFF, 0xFFFFFFFF},
-    {0xFFFFFF00, 0xA9DBF6FF, 0xFFFFFF00, 0x6FCAF0FF}, {0xFFFFFFFF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF},
-    {0xFFFFFFFF, 0xFFFFFFFF, 0x0000004B, 0xFFFFFFFF}, {0xFFFFE1FF, 0xFFFFE1FF, 0xFFFFE1FF, 0xFFFFE1FF},
+    {0xC0C0C0FF, 0xE6E6E6FF, 0x414141FF, 0x5C5C5CFF},
+    {0xFFFFFFFF, 0xE6E6E6FF, 0x414141FF, 0x5C5C5CFF},
+    {0xA9DBF6FF, 0xE3F4FCFF, 0x414141FF, 0x6FCAF0FF},
+    {0xFFFFFFFF, 0x818181FF, 0x414141FF, 0xFFFFFFFF},
+    {0xD7D7D7FF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF},
+    {0xA9DBF6FF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF},
+    {0xD2D2D2FF, 0xFFFFFFFF, 0x464646FF, 0xFFFFFFFF},
+    {0x5959FFFF, 0xAAAAFFFF, 0x414141FF, 0x7F7FFFFF},
+    {0x59FF59FF, 0xAAFFAAFF, 0x414141FF, 0x7FFF7FFF},
+    {0xFF5959FF, 0xFFAAAAFF, 0x414141FF, 0xFF7F7FFF},
+    {0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+    {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+    {0xC0C0FFFF, 0xAAAAFFFF, 0x414141FF, 0x7F7FFFFF},
+    {0x060606FF, 0xFFFFFFFF, 0x9D9D9DFF, 0xFFFFFFFF},
+    {0xFFFFFF00, 0xA9DBF6FF, 0xFFFFFF00, 0x6FCAF0FF},
+    {0xFFFFFFFF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF},
+    {0xFFFFFFFF, 0xFFFFFFFF, 0x0000004B, 0xFFFFFFFF},
+    {0xFFFFE1FF, 0xFFFFE1FF, 0xFFFFE1FF, 0xFFFFE1FF},
     {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
 };
 
-const char* const skinIds[5] = {"GUI_DEFAULT_SKIN", "GUI_XP_SKIN", "GUI_PLASTIQUE_SKIN", "GUI_RAG_SKIN",
-                                 "GUI_IBRID_SKIN"};
+const char* const skinIds[5]
+    = {"GUI_DEFAULT_SKIN", "GUI_XP_SKIN", "GUI_PLASTIQUE_SKIN", "GUI_RAG_SKIN", "GUI_IBRID_SKIN"};
 
 guiController* controllerOf(SYSTEM::winMain* w) { return new guiController(w); }
 
@@ -81,10 +106,7 @@ guiController::guiController(SYSTEM::winMain* w)
     setSkin(GUI_XP_SKIN);
 }
 
-guiController::~guiController()
-{
-    discard();
-}
+guiController::~guiController() { discard(); }
 
 void guiController::setPainter(std::unique_ptr<guiPainter> p)
 {
@@ -107,8 +129,8 @@ bool guiController::init()
         if (!desktop)
             return false;
         if (renderingContext)
-            desktop->followViewport(renderingContext->x, renderingContext->y, renderingContext->width,
-                                    renderingContext->height);
+            desktop->followViewport(
+                renderingContext->x, renderingContext->y, renderingContext->width, renderingContext->height);
     }
     if (!fullScreenTitleBar)
         fullScreenTitleBar = makeFullScreenTitleBar();
@@ -187,7 +209,7 @@ bool guiController::discard()
     SYSTEM::guiLock lock(this);
     discarding = true;
     for (const char* id :
-         {"GUICONTROLLER_WIDGET_DESKTOP", "GUICONTROLLER_WIDGET_FULLSCREENTITLEBAR", "GUICONTROLLER_WIDGET_TOOLTIPS"})
+        {"GUICONTROLLER_WIDGET_DESKTOP", "GUICONTROLLER_WIDGET_FULLSCREENTITLEBAR", "GUICONTROLLER_WIDGET_TOOLTIPS"})
         if (widgets.isValid(id))
             erase(id);
     desktop = nullptr;
@@ -376,7 +398,7 @@ widget* tooltipOf(widget* w)
         w = w->getRedirect();
     return w;
 }
-}
+} // namespace
 
 void guiController::armToolTip(const inputEvent* e)
 {
@@ -595,41 +617,65 @@ canvas* guiController::addCanvas(GUI::window* win) { return addCanvas(getUniqueI
 namespace {
 // The widget part of a new object, found again by id: works for every class
 // whether or not its type is complete here.
-template <class P>
-widget* partOf(P* made, guiController& g, const std::string& id)
+template <class P> widget* partOf(P* made, guiController& g, const std::string& id)
 {
     return made ? g.getWidget(id) : nullptr;
 }
-}
+} // namespace
 
 widget* guiController::add(int widgetClass, const std::string& id, GUI::window* win)
 {
     switch (widgetClass) {
-    case WC_BUTTON: return partOf(addButton(id, win), *this, id);
-    case WC_CHECKBOX: return partOf(addCheckbox(id, win), *this, id);
-    case WC_LABEL: return partOf(addLabel(id, win), *this, id);
-    case WC_MENU: return partOf(addMenu(id, win), *this, id);
-    case WC_PANEL: return partOf(addPanel(id, win), *this, id);
-    case WC_PICTUREBOX: return partOf(addPicturebox(id, win), *this, id);
-    case WC_PROGRESSBAR: return partOf(addProgressbar(id, win), *this, id);
-    case WC_RADIOBUTTON: return partOf(addRadiobutton(id, win), *this, id);
-    case WC_SCROLLBAR: return partOf(addScrollbar(id, win), *this, id);
-    case WC_SEPARATOR: return partOf(addSeparator(id, win), *this, id);
-    case WC_SLIDER: return partOf(addSlider(id, win), *this, id);
-    case WC_TEXTEDIT: return partOf(addTextedit(id, win), *this, id);
-    case WC_COMBOBOX: return partOf(addCombobox(id, win), *this, id);
-    case WC_TOOLBOX: return partOf(addToolbox(id, win), *this, id);
-    case WC_WIDGET: return addWidget(id, win);
-    case WC_WIDGETGROUP: return partOf(addWidgetgroup(id, win), *this, id);
-    case WC_WINDOW: return partOf(addWindow(id, win), *this, id);
-    case WC_CANVAS: return partOf(addCanvas(id, win), *this, id);
-    case WC_RICHTEXTBOX: return partOf(addRichtextbox(id, win), *this, id);
-    case WC_VIDEOBOX: return partOf(addVideobox(id, win), *this, id);
-    case WC_TREEVIEW: return partOf(addTreeview(id, win), *this, id);
-    case WC_BUTTONGROUP: return partOf(addButtongroup(id, win), *this, id);
-    case WC_ITEM: return partOf(addItem(id, win), *this, id);
-    case WC_TAB: return partOf(addTab(id, win), *this, id);
-    default: return nullptr;
+    case WC_BUTTON:
+        return partOf(addButton(id, win), *this, id);
+    case WC_CHECKBOX:
+        return partOf(addCheckbox(id, win), *this, id);
+    case WC_LABEL:
+        return partOf(addLabel(id, win), *this, id);
+    case WC_MENU:
+        return partOf(addMenu(id, win), *this, id);
+    case WC_PANEL:
+        return partOf(addPanel(id, win), *this, id);
+    case WC_PICTUREBOX:
+        return partOf(addPicturebox(id, win), *this, id);
+    case WC_PROGRESSBAR:
+        return partOf(addProgressbar(id, win), *this, id);
+    case WC_RADIOBUTTON:
+        return partOf(addRadiobutton(id, win), *this, id);
+    case WC_SCROLLBAR:
+        return partOf(addScrollbar(id, win), *this, id);
+    case WC_SEPARATOR:
+        return partOf(addSeparator(id, win), *this, id);
+    case WC_SLIDER:
+        return partOf(addSlider(id, win), *this, id);
+    case WC_TEXTEDIT:
+        return partOf(addTextedit(id, win), *this, id);
+    case WC_COMBOBOX:
+        return partOf(addCombobox(id, win), *this, id);
+    case WC_TOOLBOX:
+        return partOf(addToolbox(id, win), *this, id);
+    case WC_WIDGET:
+        return addWidget(id, win);
+    case WC_WIDGETGROUP:
+        return partOf(addWidgetgroup(id, win), *this, id);
+    case WC_WINDOW:
+        return partOf(addWindow(id, win), *this, id);
+    case WC_CANVAS:
+        return partOf(addCanvas(id, win), *this, id);
+    case WC_RICHTEXTBOX:
+        return partOf(addRichtextbox(id, win), *this, id);
+    case WC_VIDEOBOX:
+        return partOf(addVideobox(id, win), *this, id);
+    case WC_TREEVIEW:
+        return partOf(addTreeview(id, win), *this, id);
+    case WC_BUTTONGROUP:
+        return partOf(addButtongroup(id, win), *this, id);
+    case WC_ITEM:
+        return partOf(addItem(id, win), *this, id);
+    case WC_TAB:
+        return partOf(addTab(id, win), *this, id);
+    default:
+        return nullptr;
     }
 }
 

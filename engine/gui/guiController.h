@@ -32,7 +32,7 @@ class updateContext;
 namespace INPUT {
 class inputContext;
 }
-}
+} // namespace VYR::SYSTEM
 namespace VYR::RENDERING {
 class renderingContext;
 }
@@ -119,7 +119,7 @@ public:
     bool releaseGuiMutex();
     // The GUI mutex itself, for code that takes the same lock.
     plat::thread::Mutex* getGuiMutexHandle() const { return guiMutex.getMutexHandle(); }
-    void addError(const std::string&) {}
+    void addError(const std::string&) { }
     // Runs fn on the main thread at the start of the next update.
     void post(std::function<void()> fn);
 
@@ -267,12 +267,11 @@ public:
     // Creates a widget of type T (constructed with the window) through the
     // factory steps: id, store, config, attach. For the widget classes'
     // own factories.
-    template <class T>
-    T* create(const std::string& id, GUI::window* win);
+    template <class T> T* create(const std::string& id, GUI::window* win);
 
     // --- descriptors ------------------------------------------------------
-    bool openFromResource(const std::string& name, const std::string& type, widget* parent,
-                          const std::string& idPrefix, bool skipColorTable);
+    bool openFromResource(const std::string& name, const std::string& type, widget* parent, const std::string& idPrefix,
+        bool skipColorTable);
     bool openFromFile(const std::string& path, widget* parent, const std::string& idPrefix, bool skipColorTable);
     bool openFromString(const std::string& text, widget* parent, const std::string& idPrefix, bool skipColorTable);
     bool openColorTableFromResource(const std::string& name, const std::string& type);
@@ -329,8 +328,7 @@ private:
     bool discarding = false;
 };
 
-template <class T>
-T* guiController::create(const std::string& id, GUI::window* win)
+template <class T> T* guiController::create(const std::string& id, GUI::window* win)
 {
     return static_cast<T*>(store(id, new T(windowOf(win)), win));
 }

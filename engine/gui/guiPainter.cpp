@@ -10,7 +10,7 @@ constexpr std::uint16_t gridIndex(int cell, int k)
     constexpr int offsets[6] = {5, 1, 0, 4, 5, 0};
     return static_cast<std::uint16_t>(a + offsets[k]);
 }
-}
+} // namespace
 
 const std::uint16_t gridGeometry::indices[INDICES] = {
 #define VYR_CELL(n) gridIndex(n, 0), gridIndex(n, 1), gridIndex(n, 2), gridIndex(n, 3), gridIndex(n, 4), gridIndex(n, 5)

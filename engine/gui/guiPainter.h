@@ -125,19 +125,19 @@ public:
     virtual bool pushCanvas(const canvasSpace& space)
     {
         return pushScissor(clipRect{static_cast<float>(space.x), static_cast<float>(space.y),
-                                    static_cast<float>(space.width), static_cast<float>(space.height)});
+            static_cast<float>(space.width), static_cast<float>(space.height)});
     }
     // Pops 79, 76, 75, the camera, the transform, 74, 3 and 35.
     virtual void popCanvas() { popScissor(); }
 
     // Quads of picture boxes, as grids: accepted once, drawn, discarded.
     virtual bool cacheQuad(quadGeometry&) { return false; }
-    virtual void drawQuad(quadGeometry&, const widget*) {}
+    virtual void drawQuad(quadGeometry&, const widget*) { }
     virtual void discardQuad(quadGeometry& quad) { quad.cached = false; }
     // A texture of the window's texture storage on the first unit (popped
     // with popState(CHANNEL_TEXTURE0)); apply mode 2 modulates it by the
     // vertex colours.
-    virtual void pushTexture(const std::string&, int) {}
+    virtual void pushTexture(const std::string&, int) { }
     // Whether the window's texture storage holds the id, and its image size.
     virtual bool hasTexture(const std::string&) const { return false; }
     virtual bool getTextureSize(const std::string&, int&, int&) const { return false; }
@@ -158,16 +158,16 @@ public:
 // window has no drawing back end.
 class nullPainter : public guiPainter {
 public:
-    void pushSkin(const std::string&, bool) override {}
-    void pushAlpha() override {}
-    void pushBlend() override {}
-    void popState(int) override {}
+    void pushSkin(const std::string&, bool) override { }
+    void pushAlpha() override { }
+    void pushBlend() override { }
+    void popState(int) override { }
     bool pushScissor(const clipRect&) override { return false; }
-    void popScissor() override {}
+    void popScissor() override { }
     bool cacheGrid(gridGeometry&) override { return false; }
-    void drawGrid(gridGeometry&, const widget*) override {}
+    void drawGrid(gridGeometry&, const widget*) override { }
     void discardGrid(gridGeometry& grid) override { grid.cached = false; }
-    void drawText(const font&, const std::string&, int, int, const CORE::color&) override {}
+    void drawText(const font&, const std::string&, int, int, const CORE::color&) override { }
 };
 
 } // namespace VYR::GUI

@@ -5,11 +5,7 @@
 
 namespace VYR::GUI {
 
-layout::layout(widget* owner)
-    : owner(owner)
-{
-    suspended.touch();
-}
+layout::layout(widget* owner) : owner(owner) { suspended.touch(); }
 
 layout::layout(const layout& other) = default;
 
@@ -133,8 +129,8 @@ void layout::update()
 {
     if (suspended.cV())
         return;
-    if (widthSizeLayout == W_FILL || widthSizeLayout == W_HALF || heightSizeLayout == HT_FILL ||
-        heightSizeLayout == HT_HALF)
+    if (widthSizeLayout == W_FILL || widthSizeLayout == W_HALF || heightSizeLayout == HT_FILL
+        || heightSizeLayout == HT_HALF)
         updateSizeLayout();
     if (horizontalAlignment != H_FREE || verticalAlignment != V_FREE)
         updatePositionLayout();
@@ -182,16 +178,30 @@ void layout::updatePositionLayout()
     const float h = owner->getSizeMember().y;
     MATH::point3<float>& pos = owner->positionMember();
     switch (horizontalAlignment) {
-    case H_LEFT: pos.x = left + perc2Pixel(horizontalPercent, horizontalOffset, iw); break;
-    case H_RIGHT: pos.x = left + iw - w + perc2Pixel(horizontalPercent, horizontalOffset, iw); break;
-    case H_CENTER: pos.x = left + iw * 0.5f - w * 0.5f + perc2Pixel(horizontalPercent, horizontalOffset, iw); break;
-    default: break;
+    case H_LEFT:
+        pos.x = left + perc2Pixel(horizontalPercent, horizontalOffset, iw);
+        break;
+    case H_RIGHT:
+        pos.x = left + iw - w + perc2Pixel(horizontalPercent, horizontalOffset, iw);
+        break;
+    case H_CENTER:
+        pos.x = left + iw * 0.5f - w * 0.5f + perc2Pixel(horizontalPercent, horizontalOffset, iw);
+        break;
+    default:
+        break;
     }
     switch (verticalAlignment) {
-    case V_TOP: pos.y = bottom + ih - h + perc2Pixel(verticalPercent, verticalOffset, ih); break;
-    case V_BOTTOM: pos.y = bottom + perc2Pixel(verticalPercent, verticalOffset, ih); break;
-    case V_CENTER: pos.y = bottom + ih * 0.5f - h * 0.5f + perc2Pixel(verticalPercent, verticalOffset, ih); break;
-    default: break;
+    case V_TOP:
+        pos.y = bottom + ih - h + perc2Pixel(verticalPercent, verticalOffset, ih);
+        break;
+    case V_BOTTOM:
+        pos.y = bottom + perc2Pixel(verticalPercent, verticalOffset, ih);
+        break;
+    case V_CENTER:
+        pos.y = bottom + ih * 0.5f - h * 0.5f + perc2Pixel(verticalPercent, verticalOffset, ih);
+        break;
+    default:
+        break;
     }
 }
 
@@ -232,7 +242,7 @@ int truncated(float v)
         return static_cast<int>(0x80000000u);
     return static_cast<int>(v);
 }
-}
+} // namespace
 
 bool layout::saveToXML(IO::XML::xmlNode* parent) const
 {

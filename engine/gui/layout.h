@@ -11,7 +11,7 @@
 namespace VYR::IO::XML {
 class xmlElement;
 class xmlNode;
-}
+} // namespace VYR::IO::XML
 
 namespace VYR::GUI {
 

@@ -4,8 +4,7 @@
 
 namespace VYR::GUI {
 
-panel::panel(SYSTEM::winBase* window)
-    : widget(window)
+panel::panel(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_PANEL;
     size = point3f(200, 100, 1);
@@ -24,11 +23,20 @@ bool panel::config()
 bool panel::shadowCell(int shadowStyle, float& u, float& v)
 {
     switch (shadowStyle) {
-    case 0: u = 16, v = 0; return true;
-    case 1: u = 0, v = 0; return true;
-    case 2: u = 32, v = 0; return true;
-    case 3: u = 192, v = 0; return true;
-    default: return false;
+    case 0:
+        u = 16, v = 0;
+        return true;
+    case 1:
+        u = 0, v = 0;
+        return true;
+    case 2:
+        u = 32, v = 0;
+        return true;
+    case 3:
+        u = 192, v = 0;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -95,8 +103,7 @@ void panel::setSkinAsTextEdit()
 
 // --- label --------------------------------------------------------------------
 
-label::label(SYSTEM::winBase* window)
-    : widget(window)
+label::label(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_LABEL;
     margin = point4f(0, 0, 0, 0);
@@ -123,8 +130,7 @@ void label::render(RENDERING::renderingContext* rc)
 
 // --- separator ------------------------------------------------------------------
 
-separator::separator(SYSTEM::winBase* window)
-    : panel(window)
+separator::separator(SYSTEM::winBase* window) : panel(window)
 {
     widgetClass = WC_SEPARATOR;
     colorClass = WCC_SEPARATOR;

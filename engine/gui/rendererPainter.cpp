@@ -35,10 +35,7 @@ constexpr const char* builtInProbe = "GUI_XP_SKIN";
 struct rendererPainter::states {
     // The skin on unit 0, modulated by the vertex colours and repeated; it
     // binds by id again at every pass.
-    explicit states(CORE::textureStorage* storage)
-        : skin(storage)
-    {
-    }
+    explicit states(CORE::textureStorage* storage) : skin(storage) { }
     RENDERING::INSTANCING::textureInstance skin;
     RS::alphastate alpha{false, RS::alphastate::GEQUAL, 0.2f};
     RS::blendstate blend{true, RS::blendstate::SRC_SRC_ALPHA, RS::blendstate::DST_ONE_MINUS_SRC_ALPHA};
@@ -136,10 +133,9 @@ void rendererPainter::pushSkin(const std::string& textureId, bool enabled)
     getTextures();
     using TI = RENDERING::INSTANCING::textureInstance;
     s->skin.set(enabled && !textureId.empty(), 0, textureId, TI::MODULATE, TI::REPEAT, TI::REPEAT,
-                CORE::color(0, 0, 0, 0), TI::CF_MODULATE, TI::CF_MODULATE, TI::SRC_TEXTURE, TI::SRC_PREVIOUS,
-                TI::SRC_CONSTANT, TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::OP_SRC_COLOR,
-                TI::OP_SRC_COLOR, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1,
-                TI::SCALE_1);
+        CORE::color(0, 0, 0, 0), TI::CF_MODULATE, TI::CF_MODULATE, TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT,
+        TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_ALPHA,
+        TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1, TI::SCALE_1);
 
     // Window pixels, origin at the lower left of the drawing area.
     const int width = std::max(1, context->width.cV()), height = std::max(1, context->height.cV());
@@ -214,11 +210,12 @@ bool rendererPainter::pushScissor(const clipRect& rect)
     s->clips.push_back(cut);
     // Whole pixels: the edges round to the nearest pixel boundary.
     const int x0 = static_cast<int>(std::lround(cut.x)), y0 = static_cast<int>(std::lround(cut.y));
-    const int x1 = static_cast<int>(std::lround(cut.x + cut.width)), y1 = static_cast<int>(std::lround(cut.y + cut.height));
+    const int x1 = static_cast<int>(std::lround(cut.x + cut.width)),
+              y1 = static_cast<int>(std::lround(cut.y + cut.height));
     const int offsetX = s->inTarget ? -s->originX : context ? context->x.cV() : 0;
     const int offsetY = s->inTarget ? -s->originY : context ? context->y.cV() : 0;
-    auto state = std::make_unique<RS::scissorstate>(offsetX + x0, offsetY + y0, std::max(0, x1 - x0),
-                                                    std::max(0, y1 - y0), true, false);
+    auto state = std::make_unique<RS::scissorstate>(
+        offsetX + x0, offsetY + y0, std::max(0, x1 - x0), std::max(0, y1 - y0), true, false);
     RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
     const bool pushed = stack && stack->pushState(CHANNEL_SCISSOR, state.get(), true);
     s->scissors.push_back(std::move(state));
@@ -260,7 +257,7 @@ bool rendererPainter::pushCanvas(const canvasSpace& space)
     RENDERING::renderer* r = context ? context->getRenderer() : nullptr;
     RS::renderStateStack* stack = context ? context->getRenderStateStack() : nullptr;
     const clipRect rect{static_cast<float>(space.x), static_cast<float>(space.y), static_cast<float>(space.width),
-                        static_cast<float>(space.height)};
+        static_cast<float>(space.height)};
     if (space.targetType == 0) {
         canvases.push_back(std::move(frame));
         return pushScissor(rect);
@@ -278,7 +275,7 @@ bool rendererPainter::pushCanvas(const canvasSpace& space)
         target = std::make_unique<RENDERING::INSTANCING::renderTargetInstance>(targets);
     if (!target->getRenderTarget())
         target->set(space.targetType, space.targetId, 0, space.width, 0, space.height, CORE::color(0, 0, 0, 0), 1.0f, 0,
-                    true, false, false, false, true);
+            true, false, false, false, true);
     target->target = space.targetType;
     target->width = space.width;
     target->height = space.height;
@@ -349,9 +346,9 @@ bool rendererPainter::cacheGrid(gridGeometry& grid)
         return true;
     auto buffers = std::make_unique<gridBuffers>();
     auto* vb = &buffers->vertices;
-    if (!r->cacheVertexBufferElement(vb, vertexDeclaration::VC_POS2F, grid.positions, gridGeometry::VERTICES) ||
-        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_COL4B, grid.colors, gridGeometry::VERTICES) ||
-        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_TC02F, grid.texCoords, gridGeometry::VERTICES)) {
+    if (!r->cacheVertexBufferElement(vb, vertexDeclaration::VC_POS2F, grid.positions, gridGeometry::VERTICES)
+        || !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_COL4B, grid.colors, gridGeometry::VERTICES)
+        || !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_TC02F, grid.texCoords, gridGeometry::VERTICES)) {
         r->addVertexBufferToDiscardList(vb);
         return false;
     }
@@ -374,12 +371,11 @@ void rendererPainter::drawGrid(gridGeometry& grid, const widget*)
             return;
     }
     drawBuffers(&static_cast<gridBuffers*>(grid.handle)->vertices, grid.positions, grid.colors, grid.texCoords,
-                gridGeometry::VERTICES, grid.dirty, &s->indices, gridGeometry::INDICES);
+        gridGeometry::VERTICES, grid.dirty, &s->indices, gridGeometry::INDICES);
 }
 
 void rendererPainter::drawBuffers(void* vertices, const float* positions, const std::uint8_t* colors,
-                                  const float* texCoords, int vertexCount, unsigned& dirty, void* indices,
-                                  int indexCount)
+    const float* texCoords, int vertexCount, unsigned& dirty, void* indices, int indexCount)
 {
     RENDERING::renderer* r = context->getRenderer();
     auto* vb = static_cast<RENDERING::vertexBuffer*>(vertices);
@@ -405,7 +401,7 @@ void rendererPainter::drawBuffers(void* vertices, const float* positions, const 
         dirty &= ~part.bit;
     }
     r->renderIndexedGeometry(&s->declaration, vb, static_cast<RENDERING::indexBuffer*>(indices),
-                             RENDERING::renderer::DRAW_TRIANGLES, static_cast<unsigned>(indexCount));
+        RENDERING::renderer::DRAW_TRIANGLES, static_cast<unsigned>(indexCount));
 }
 
 void rendererPainter::discardGrid(gridGeometry& grid)
@@ -432,9 +428,9 @@ bool rendererPainter::cacheQuad(quadGeometry& quad)
         return true;
     auto buffers = std::make_unique<quadBuffers>();
     auto* vb = &buffers->vertices;
-    if (!r->cacheVertexBufferElement(vb, vertexDeclaration::VC_POS2F, quad.positions, quadGeometry::VERTICES) ||
-        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_COL4B, quad.colors, quadGeometry::VERTICES) ||
-        !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_TC02F, quad.texCoords, quadGeometry::VERTICES)) {
+    if (!r->cacheVertexBufferElement(vb, vertexDeclaration::VC_POS2F, quad.positions, quadGeometry::VERTICES)
+        || !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_COL4B, quad.colors, quadGeometry::VERTICES)
+        || !r->cacheVertexBufferElement(vb, vertexDeclaration::VC_TC02F, quad.texCoords, quadGeometry::VERTICES)) {
         r->addVertexBufferToDiscardList(vb);
         return false;
     }
@@ -457,7 +453,7 @@ void rendererPainter::drawQuad(quadGeometry& quad, const widget*)
             return;
     }
     drawBuffers(&static_cast<quadBuffers*>(quad.handle)->vertices, quad.positions, quad.colors, quad.texCoords,
-                quadGeometry::VERTICES, quad.dirty, &s->quadIndices, quadGeometry::INDICES);
+        quadGeometry::VERTICES, quad.dirty, &s->quadIndices, quadGeometry::INDICES);
 }
 
 void rendererPainter::discardQuad(quadGeometry& quad)
@@ -481,12 +477,12 @@ void rendererPainter::pushTexture(const std::string& textureId, int applyMode)
     auto picture = std::make_unique<RENDERING::INSTANCING::textureInstance>(&getTextures());
     using TI = RENDERING::INSTANCING::textureInstance;
     // Apply mode 2 modulates the texture by the vertex colours.
-    const auto mode = applyMode >= TI::REPLACE && applyMode <= TI::COMBINE ? static_cast<TI::APPLY_MODE>(applyMode)
-                                                                          : TI::MODULATE;
+    const auto mode
+        = applyMode >= TI::REPLACE && applyMode <= TI::COMBINE ? static_cast<TI::APPLY_MODE>(applyMode) : TI::MODULATE;
     picture->set(!textureId.empty(), 0, textureId, mode, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, CORE::color(0, 0, 0, 0),
-                 TI::CF_MODULATE, TI::CF_MODULATE, TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT,
-                 TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
-                 TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1, TI::SCALE_1);
+        TI::CF_MODULATE, TI::CF_MODULATE, TI::SRC_TEXTURE, TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::SRC_TEXTURE,
+        TI::SRC_PREVIOUS, TI::SRC_CONSTANT, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA,
+        TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1, TI::SCALE_1);
     if (stack)
         stack->pushState(CHANNEL_TEXTURE0, picture.get(), true);
     s->pictures.push_back(std::move(picture));
@@ -527,8 +523,7 @@ bool rendererPainter::createTexture(const std::string& textureId, int width, int
         return false;
     // Sampled nearest: a texture updated every frame keeps no mipmaps.
     return getTextures().loadEmptyTexture(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                          static_cast<unsigned>(bitsPerPixel), textureId, TEXTURE::FILTER_NEAREST, 1.0f,
-                                          CORE::SRS_KEEP_CACHED);
+        static_cast<unsigned>(bitsPerPixel), textureId, TEXTURE::FILTER_NEAREST, 1.0f, CORE::SRS_KEEP_CACHED);
 }
 
 bool rendererPainter::updateTexture(const std::string& textureId, const void* pixels)

@@ -75,7 +75,7 @@ private:
     TEXTURE::texture* findTexture(const std::string& textureId) const;
     // Uploads the dirty components of a vertex buffer and draws it.
     void drawBuffers(void* vertices, const float* positions, const std::uint8_t* colors, const float* texCoords,
-                     int vertexCount, unsigned& dirty, void* indices, int indexCount);
+        int vertexCount, unsigned& dirty, void* indices, int indexCount);
 
     RENDERING::renderingContext* context;
     std::unique_ptr<states> s;

@@ -20,20 +20,39 @@ using namespace SYSTEM::INPUT;
 std::string widget::emptyString;
 
 namespace {
-template <auto Method>
-SYSTEM::sharedPointer<SYSTEM::delegate> bind(widget* w)
+template <auto Method> SYSTEM::sharedPointer<SYSTEM::delegate> bind(widget* w)
 {
     return SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<Method>(w));
 }
 
 const char* const iconIds[GUI_ICON_COUNT] = {
-    "GUI_AXIS_ICON",       "GUI_BUNNY_ICON",      "GUI_COPY_ICON",         "GUI_CUT_ICON",
-    "GUI_PASTE_ICON",      "GUI_EXIT_ICON",       "GUI_FILE_NEW_ICON",     "GUI_FILE_OPEN_ICON",
-    "GUI_FILE_SAVE_ICON",  "GUI_FILE_SAVE_AS_ICON", "GUI_FULLSCREEN_ICON", "GUI_HELP_ICON",
-    "GUI_LIST_ADD_ICON",   "GUI_LIST_REMOVE_ICON", "GUI_MOUSE_ICON",       "GUI_PRINT_ICON",
-    "GUI_REDO_ICON",       "GUI_UNDO_ICON",       "GUI_REFRESH_ICON",      "GUI_SEARCH_ICON",
-    "GUI_TOOLS_ICON",      "GUI_TRACKBALL_ICON",  "GUI_ARROW_LEFT_ICON",   "GUI_ARROW_RIGHT_ICON",
-    "GUI_ARROW_UP_ICON",   "GUI_ARROW_DOWN_ICON", "GUI_NULL_ICON",
+    "GUI_AXIS_ICON",
+    "GUI_BUNNY_ICON",
+    "GUI_COPY_ICON",
+    "GUI_CUT_ICON",
+    "GUI_PASTE_ICON",
+    "GUI_EXIT_ICON",
+    "GUI_FILE_NEW_ICON",
+    "GUI_FILE_OPEN_ICON",
+    "GUI_FILE_SAVE_ICON",
+    "GUI_FILE_SAVE_AS_ICON",
+    "GUI_FULLSCREEN_ICON",
+    "GUI_HELP_ICON",
+    "GUI_LIST_ADD_ICON",
+    "GUI_LIST_REMOVE_ICON",
+    "GUI_MOUSE_ICON",
+    "GUI_PRINT_ICON",
+    "GUI_REDO_ICON",
+    "GUI_UNDO_ICON",
+    "GUI_REFRESH_ICON",
+    "GUI_SEARCH_ICON",
+    "GUI_TOOLS_ICON",
+    "GUI_TRACKBALL_ICON",
+    "GUI_ARROW_LEFT_ICON",
+    "GUI_ARROW_RIGHT_ICON",
+    "GUI_ARROW_UP_ICON",
+    "GUI_ARROW_DOWN_ICON",
+    "GUI_NULL_ICON",
 };
 
 guiController* controllerOf(SYSTEM::winBase* w)
@@ -131,14 +150,17 @@ void widget::addReferrer(widget* w)
         referrers.push_back(w);
 }
 
-void widget::dropReferrer(widget* w) { referrers.erase(std::remove(referrers.begin(), referrers.end(), w), referrers.end()); }
+void widget::dropReferrer(widget* w)
+{
+    referrers.erase(std::remove(referrers.begin(), referrers.end(), w), referrers.end());
+}
 
 void widget::removeReferrer(widget* w)
 {
     // Keep the entry while w still refers to this widget in another role.
-    if (w->redirect == this || w->captionWidget == this || w->popUpMenu == this ||
-        std::find(w->fontFollowers.begin(), w->fontFollowers.end(), this) != w->fontFollowers.end() ||
-        std::find(w->textColorFollowers.begin(), w->textColorFollowers.end(), this) != w->textColorFollowers.end())
+    if (w->redirect == this || w->captionWidget == this || w->popUpMenu == this
+        || std::find(w->fontFollowers.begin(), w->fontFollowers.end(), this) != w->fontFollowers.end()
+        || std::find(w->textColorFollowers.begin(), w->textColorFollowers.end(), this) != w->textColorFollowers.end())
         return;
     referrers.erase(std::remove(referrers.begin(), referrers.end(), w), referrers.end());
 }
@@ -284,7 +306,10 @@ widget* widget::connectBeside(widget* parent, widget* sibling, bool flag, bool a
     }
     canvas* before = getCanvas();
     linker::disconnectFromAllMaster();
-    widget* result = (after ? linker::connectAfter(parent, sibling, flag) : linker::connectBefore(parent, sibling, flag)) ? this : nullptr;
+    widget* result
+        = (after ? linker::connectAfter(parent, sibling, flag) : linker::connectBefore(parent, sibling, flag))
+        ? this
+        : nullptr;
     if (!getParent())
         linker::connect(controller->getDesktop(), true);
     topMostMoved(before);
@@ -300,7 +325,7 @@ widget* widget::connectBefore(widget* parent, widget* sibling, bool flag)
 widget* widget::connectBefore(const std::string& parentId, const std::string& siblingId, bool flag)
 {
     return connectBefore(controller ? controller->getWidget(parentId) : nullptr,
-                         controller ? controller->getWidget(siblingId) : nullptr, flag);
+        controller ? controller->getWidget(siblingId) : nullptr, flag);
 }
 
 widget* widget::connectAfter(widget* parent, widget* sibling, bool flag)
@@ -311,7 +336,7 @@ widget* widget::connectAfter(widget* parent, widget* sibling, bool flag)
 widget* widget::connectAfter(const std::string& parentId, const std::string& siblingId, bool flag)
 {
     return connectAfter(controller ? controller->getWidget(parentId) : nullptr,
-                        controller ? controller->getWidget(siblingId) : nullptr, flag);
+        controller ? controller->getWidget(siblingId) : nullptr, flag);
 }
 
 void widget::disconnect()
@@ -609,8 +634,8 @@ bool widget::setCaption(int v, bool notify) { return setCaption(plat::crt::forma
 bool widget::setCaption(int v, char separator, bool notify) { return setCaption(groupDigits(v, separator), notify); }
 bool widget::setCaption(float v, bool notify) { return setCaption(floatText(v), notify); }
 
-bool widget::setCaption(const std::string& caption, const std::string& fontName, int fontSize, bool bold, bool italic,
-                        bool notify)
+bool widget::setCaption(
+    const std::string& caption, const std::string& fontName, int fontSize, bool bold, bool italic, bool notify)
 {
     const bool ok = captionText.setCaption(caption, fontName, fontSize, bold, italic);
     if (notify)
@@ -621,7 +646,7 @@ bool widget::setCaption(const std::string& caption, const std::string& fontName,
 }
 
 bool widget::setCaption(const std::string& caption, const std::string& fontId, const std::string& fontName,
-                        int fontSize, bool bold, bool italic, bool notify)
+    int fontSize, bool bold, bool italic, bool notify)
 {
     const bool ok = captionText.setCaption(caption, fontId, fontName, fontSize, bold, italic);
     if (notify)
@@ -660,8 +685,8 @@ bool widget::setCaptionAutosize(int v, char separator, bool notify)
 }
 bool widget::setCaptionAutosize(float v, bool notify) { return setCaptionAutosize(floatText(v), notify); }
 
-bool widget::setCaptionAutosize(const std::string& caption, const std::string& fontName, int fontSize, bool bold,
-                                bool italic, bool notify)
+bool widget::setCaptionAutosize(
+    const std::string& caption, const std::string& fontName, int fontSize, bool bold, bool italic, bool notify)
 {
     const bool ok = captionText.setCaption(caption, fontName, fontSize, bold, italic);
     if (captionWidget)
@@ -672,7 +697,7 @@ bool widget::setCaptionAutosize(const std::string& caption, const std::string& f
 }
 
 bool widget::setCaptionAutosize(const std::string& caption, const std::string& fontId, const std::string& fontName,
-                                int fontSize, bool bold, bool italic, bool notify)
+    int fontSize, bool bold, bool italic, bool notify)
 {
     const bool ok = captionText.setCaption(caption, fontId, fontName, fontSize, bold, italic);
     if (captionWidget)
@@ -684,8 +709,7 @@ bool widget::setCaptionAutosize(const std::string& caption, const std::string& f
 }
 
 namespace {
-template <class T>
-T captionNumber(const std::string& caption, T d)
+template <class T> T captionNumber(const std::string& caption, T d)
 {
     std::istringstream in(caption);
     in.imbue(std::locale::classic());
@@ -695,7 +719,7 @@ T captionNumber(const std::string& caption, T d)
     in >> std::ws;
     return in.eof() ? v : d;
 }
-}
+} // namespace
 
 int widget::getCaption2Int(int d) const { return captionNumber(getCaption(), d); }
 float widget::getCaption2Float(float d) const { return captionNumber(getCaption(), d); }
@@ -757,7 +781,7 @@ void widget::setColorDown(const CORE::color& c)
         onCaptionChange();                                                                                             \
         if (captionWidget)                                                                                             \
             captionWidget->NAME(c);                                                                                    \
-        for (widget* f : textColorFollowers)                                                                           \
+        for (widget * f : textColorFollowers)                                                                          \
             f->NAME(c);                                                                                                \
     }
 VYR_TEXT_COLOR_SETTER(setTextColorNormal, textColorNormal)
@@ -828,7 +852,7 @@ void widget::registerDropFileEventCallBack(dropFileEventDelegate& d) { dropFileD
 void widget::unRegisterDropFileEventCallBack(dropFileEventDelegate& d)
 {
     const auto it = std::find_if(dropFileDelegates.begin(), dropFileDelegates.end(),
-                                 [&d](const dropFileEventDelegate& x) { return x.equals(d); });
+        [&d](const dropFileEventDelegate& x) { return x.equals(d); });
     if (it != dropFileDelegates.end())
         dropFileDelegates.erase(it);
 }
@@ -957,8 +981,8 @@ void widget::doNormal()
     if (flags.isFlagSet(PROPAGATE_STATE))
         for (widget* child : getChildren())
             child->doNormal();
-    if (!isEnabled() || flags.isFlagSet(FORCED_HIGHLIGHT) ||
-        (flags.isNotFlagSet(HIGHLIGHTABLE) && flags.isNotFlagSet(PRESSABLE)))
+    if (!isEnabled() || flags.isFlagSet(FORCED_HIGHLIGHT)
+        || (flags.isNotFlagSet(HIGHLIGHTABLE) && flags.isNotFlagSet(PRESSABLE)))
         return;
     startFade(colorNormal, textColorNormal);
 }
@@ -1065,8 +1089,8 @@ void widget::gotoInFirstPlane()
         widget* p = w->getParent();
         if (!p || p->slaves.empty())
             return;
-        if (w->flags.isFlagSet(DETACHED) && p->widgetClass != WC_WIDGETGROUP && p->widgetClass != WC_MENU &&
-            p->slaves.back() != w)
+        if (w->flags.isFlagSet(DETACHED) && p->widgetClass != WC_WIDGETGROUP && p->widgetClass != WC_MENU
+            && p->slaves.back() != w)
             p->moveSlaveToBack(w);
         w = p;
     }
@@ -1208,9 +1232,9 @@ void widget::computeSizePositionChanged()
     absolutePosition = getAbsolutePos();
     adjustVertex();
     captionText.setTextRect(static_cast<int>(absolutePosition.x) + static_cast<int>(margin.x),
-                            static_cast<int>(absolutePosition.y) + static_cast<int>(margin.w),
-                            static_cast<int>(size.x) - static_cast<int>(margin.y + margin.x),
-                            static_cast<int>(size.y) - static_cast<int>(margin.z) - static_cast<int>(margin.w));
+        static_cast<int>(absolutePosition.y) + static_cast<int>(margin.w),
+        static_cast<int>(size.x) - static_cast<int>(margin.y + margin.x),
+        static_cast<int>(size.y) - static_cast<int>(margin.z) - static_cast<int>(margin.w));
     captionText.markDirty();
 }
 
@@ -1248,8 +1272,7 @@ bool widget::adjustColor(const CORE::color& c)
     flags.clearFlag(COLOR_DIRTY);
     const int g = gradient.cV();
     const CORE::color light(static_cast<unsigned char>(std::min(255, c.r + g)),
-                            static_cast<unsigned char>(std::min(255, c.g + g)),
-                            static_cast<unsigned char>(std::min(255, c.b + g)), c.a);
+        static_cast<unsigned char>(std::min(255, c.g + g)), static_cast<unsigned char>(std::min(255, c.b + g)), c.a);
     for (int i = 0; i < gridGeometry::VERTICES; ++i) {
         const CORE::color& k = i < 8 ? c : light;
         grid.colors[i * 4] = k.r;

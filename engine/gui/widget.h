@@ -35,14 +35,14 @@ class updateContext;
 namespace INPUT {
 class dropFileEvent;
 }
-}
+} // namespace VYR::SYSTEM
 namespace VYR::RENDERING {
 class renderingContext;
 }
 namespace VYR::IO::XML {
 class xmlElement;
 class xmlNode;
-}
+} // namespace VYR::IO::XML
 
 namespace VYR::GUI {
 
@@ -233,18 +233,18 @@ public:
     virtual bool setCaption(int v, bool notify);
     virtual bool setCaption(int v, char separator, bool notify);
     virtual bool setCaption(float v, bool notify);
-    virtual bool setCaption(const std::string& caption, const std::string& fontName, int size, bool bold, bool italic,
-                            bool notify);
-    virtual bool setCaption(const std::string& caption, const std::string& fontId, const std::string& fontName, int size,
-                            bool bold, bool italic, bool notify);
+    virtual bool setCaption(
+        const std::string& caption, const std::string& fontName, int size, bool bold, bool italic, bool notify);
+    virtual bool setCaption(const std::string& caption, const std::string& fontId, const std::string& fontName,
+        int size, bool bold, bool italic, bool notify);
     virtual bool setCaptionAutosize(const std::string& s, bool notify);
     virtual bool setCaptionAutosize(int v, bool notify);
     virtual bool setCaptionAutosize(int v, char separator, bool notify);
     virtual bool setCaptionAutosize(float v, bool notify);
-    virtual bool setCaptionAutosize(const std::string& caption, const std::string& fontName, int size, bool bold,
-                                    bool italic, bool notify);
+    virtual bool setCaptionAutosize(
+        const std::string& caption, const std::string& fontName, int size, bool bold, bool italic, bool notify);
     virtual bool setCaptionAutosize(const std::string& caption, const std::string& fontId, const std::string& fontName,
-                                    int size, bool bold, bool italic, bool notify);
+        int size, bool bold, bool italic, bool notify);
     virtual const std::string& getCaption() const { return captionText.getCaption(); }
     int getCaption2Int(int d) const;
     float getCaption2Float(float d) const;
@@ -319,9 +319,9 @@ public:
     // Hooks of the menu and list classes: show the pop-up at (x, y), fold a
     // drop-down list, note the widget that owns or opened a menu.
     virtual void showAt(float x, float y);
-    virtual void closeList() {}
-    virtual void setPopUpOwner(widget*) {}
-    virtual void setActivatedFrom(widget*) {}
+    virtual void closeList() { }
+    virtual void setPopUpOwner(widget*) { }
+    virtual void setActivatedFrom(widget*) { }
     // Another widget of the window is being destroyed: drop references to it.
     virtual void forget(widget* dead);
     // Hides the widget; the controller forgets it as the open pop-up.
@@ -330,9 +330,9 @@ public:
     // --- drawing and recomputation ------------------------------------------
     virtual bool config() { return true; }
     virtual bool preUpdate(RENDERING::renderingContext* rc, SYSTEM::updateContext* uc);
-    virtual void updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*) {}
+    virtual void updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*) { }
     virtual void postUpdate(RENDERING::renderingContext* rc, SYSTEM::updateContext* uc);
-    virtual void widgetUpdate(RENDERING::renderingContext*, SYSTEM::updateContext*) {}
+    virtual void widgetUpdate(RENDERING::renderingContext*, SYSTEM::updateContext*) { }
     virtual bool preRender(RENDERING::renderingContext*) { return visible.cV(); }
     virtual void render(RENDERING::renderingContext* rc);
     virtual void postRender(RENDERING::renderingContext* rc);
@@ -343,7 +343,7 @@ public:
     virtual void computeSizePositionChanged();
     virtual void computeOrientation();
     virtual void computeVChange() { flags.clearFlag(VALUE_DIRTY); }
-    virtual void adjustShadow() {}
+    virtual void adjustShadow() { }
     virtual void adjustVertex() { flags.setFlag(VERTEX_DIRTY); }
     virtual void _adjustVertex() { flags.clearFlag(VERTEX_DIRTY); }
     virtual bool adjustUV(float u, float v);
@@ -371,7 +371,7 @@ public:
     // widget (containers add it as an entry; the default connects it).
     virtual void adoptWidget(widget* child);
     // An item whose sub-menu was read before the menu existed links it now.
-    virtual void linkPendingSubMenu(const std::string&) {}
+    virtual void linkPendingSubMenu(const std::string&) { }
 
     // --- value fields -------------------------------------------------------
     SYSTEM::field<bool> enabled{true};

@@ -18,53 +18,54 @@ namespace VYR::MATH {
 
 template <class T> class matrix4;
 
-template <class T>
-class boundingVolume {
- public:
-  using valueType = T;
-  enum : int { SPHERE = 0, AXIS_ALIGNED_BOX = 1, ORIENTED_BOX = 2 };
+template <class T> class boundingVolume {
+public:
+    using valueType = T;
+    enum : int { SPHERE = 0, AXIS_ALIGNED_BOX = 1, ORIENTED_BOX = 2 };
 
-  virtual int getType() const = 0;
-  // Same type code and the same stored values.
-  virtual bool operator==(const boundingVolume& v) const = 0;
-  virtual bool operator!=(const boundingVolume& v) const = 0;
-  virtual void setNull() = 0;
-  virtual bool isNull() const = 0;
-  // Dispatch on v's type code; an unknown code leaves the receiver unchanged.
-  virtual void set(const boundingVolume& v) = 0;
-  virtual void add(const boundingVolume& v) = 0;
-  virtual point3<T> getCenter() const = 0;
-  // Row-vector transform by m (points as (x, y, z, 1)·m).
-  virtual void transform(const matrix4<T>& m) = 0;
+    virtual int getType() const = 0;
+    // Same type code and the same stored values.
+    virtual bool operator==(const boundingVolume& v) const = 0;
+    virtual bool operator!=(const boundingVolume& v) const = 0;
+    virtual void setNull() = 0;
+    virtual bool isNull() const = 0;
+    // Dispatch on v's type code; an unknown code leaves the receiver unchanged.
+    virtual void set(const boundingVolume& v) = 0;
+    virtual void add(const boundingVolume& v) = 0;
+    virtual point3<T> getCenter() const = 0;
+    // Row-vector transform by m (points as (x, y, z, 1)·m).
+    virtual void transform(const matrix4<T>& m) = 0;
 
- protected:
-  boundingVolume() = default;
-  explicit boundingVolume(int typeCode) : type(typeCode) {}
-  boundingVolume(const boundingVolume&) = default;
-  boundingVolume& operator=(const boundingVolume&) = default;
-  ~boundingVolume() = default;
+protected:
+    boundingVolume() = default;
+    explicit boundingVolume(int typeCode) : type(typeCode) { }
+    boundingVolume(const boundingVolume&) = default;
+    boundingVolume& operator=(const boundingVolume&) = default;
+    ~boundingVolume() = default;
 
-  int type;
+    int type;
 };
 
 // Two volumes of different kinds (or a kind and the base) compare through
 // the virtual operators; without these, `box == sphere` would be ambiguous
 // between the two kinds' operators.
 template <class A, class B>
-concept differentVolumes = !std::is_same_v<A, B> &&
-                           std::is_base_of_v<boundingVolume<typename A::valueType>, A> &&
-                           std::is_base_of_v<boundingVolume<typename A::valueType>, B>;
+concept differentVolumes
+    = !std::is_same_v<A,
+          B> && std::is_base_of_v<boundingVolume<typename A::valueType>, A> && std::is_base_of_v<boundingVolume<typename A::valueType>, B>;
 
 template <class A, class B>
-  requires differentVolumes<A, B>
-bool operator==(const A& a, const B& b) {
-  return static_cast<const boundingVolume<typename A::valueType>&>(a).operator==(b);
+requires differentVolumes<A, B>
+bool operator==(const A& a, const B& b)
+{
+    return static_cast<const boundingVolume<typename A::valueType>&>(a).operator==(b);
 }
 
 template <class A, class B>
-  requires differentVolumes<A, B>
-bool operator!=(const A& a, const B& b) {
-  return static_cast<const boundingVolume<typename A::valueType>&>(a).operator!=(b);
+requires differentVolumes<A, B>
+bool operator!=(const A& a, const B& b)
+{
+    return static_cast<const boundingVolume<typename A::valueType>&>(a).operator!=(b);
 }
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

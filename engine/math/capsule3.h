@@ -6,21 +6,20 @@
 
 namespace VYR::MATH {
 
-template <class T>
-class capsule3 {
- public:
-  segment3<T> segment;
-  T radius;
+template <class T> class capsule3 {
+public:
+    segment3<T> segment;
+    T radius;
 
-  // The default constructor leaves the members unset.
-  capsule3() = default;
-  capsule3(const segment3<T>& axis, const T& radius_) : segment(axis), radius(radius_) {}
+    // The default constructor leaves the members unset.
+    capsule3() = default;
+    capsule3(const segment3<T>& axis, const T& radius_) : segment(axis), radius(radius_) { }
 
-  T squaredRadius() const { return radius * radius; }
+    T squaredRadius() const { return radius * radius; }
 };
 
 extern template class capsule3<int>;
 extern template class capsule3<float>;
 extern template class capsule3<double>;
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

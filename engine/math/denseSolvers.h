@@ -25,10 +25,9 @@ bool luDecompose3(float a[9], int pivots[3]);
 // Q0 + s (Q1 - Q0) and P0 + t (P1 - P0). False, s and t untouched, when the
 // lines are parallel relative to their lengths (or a line is a point).
 // Points and float[3] arrays both fit.
-bool lineLineClosestParameters(const float* p0, const float* p1, const float* q0, const float* q1, float& s,
-                               float& t);
+bool lineLineClosestParameters(const float* p0, const float* p1, const float* q0, const float* q1, float& s, float& t);
 
 // out = (p, 1) M divided by w unless w is 0, as point3 * matrix4.
 void transformPointProjective(const matrix4<float>& m, const point3<float>& p, point3<float>& out);
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

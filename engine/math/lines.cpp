@@ -13,77 +13,72 @@ namespace VYR::MATH {
 namespace {
 
 // (x, y, z, w)·M, first three components.
-template <class T>
-point3<T> rowTimes(const point3<T>& p, T w, const matrix4<T>& m) {
-  return (point4<T>(p, w) * m).xyz();
-}
-
-}  // namespace
-
-template <class T>
-line3<T> line3<T>::operator*(const matrix4<T>& m) const
-  requires realNumber<T>
+template <class T> point3<T> rowTimes(const point3<T>& p, T w, const matrix4<T>& m)
 {
-  return line3(rowTimes(origin, T(1), m), rowTimes(direction, T(0), m));
+    return (point4<T>(p, w) * m).xyz();
 }
 
-template <class T>
-line3<T>& line3<T>::operator*=(const matrix4<T>& m)
-  requires realNumber<T>
+} // namespace
+
+template <class T> line3<T> line3<T>::operator*(const matrix4<T>& m) const requires realNumber<T>
 {
-  return *this = *this * m;
+    return line3(rowTimes(origin, T(1), m), rowTimes(direction, T(0), m));
 }
 
-template <class T>
-ray3<T> ray3<T>::operator*(const matrix4<T>& m) const
-  requires realNumber<T>
+template <class T> line3<T>& line3<T>::operator*=(const matrix4<T>& m) requires realNumber<T>
 {
-  return ray3(rowTimes(origin, T(1), m), rowTimes(direction, T(0), m));
+    return *this = *this * m;
 }
 
-template <class T>
-ray3<T>& ray3<T>::operator*=(const matrix4<T>& m)
-  requires realNumber<T>
+template <class T> ray3<T> ray3<T>::operator*(const matrix4<T>& m) const requires realNumber<T>
 {
-  return *this = *this * m;
+    return ray3(rowTimes(origin, T(1), m), rowTimes(direction, T(0), m));
 }
 
-template <class T>
-segment3<T>::segment3(const point3<T>& p0, const point3<T>& p1)
-  requires realNumber<T>
+template <class T> ray3<T>& ray3<T>::operator*=(const matrix4<T>& m) requires realNumber<T>
 {
-  const point3<T> d = p1 - p0;
-  direction = d;
-  direction.normalize();
-  extent = d.length() * T(0.5);
-  origin = (p0 + p1) * T(0.5);
+    return *this = *this * m;
 }
 
-bool rayLineClosestPoint(const ray3<float>& ray, const line3<float>& line, point3<float>& out) {
-  // The ray as the line through its origin and origin + direction, the
-  // second line through a and a + v; s on the second line, t on the ray.
-  const point3<float> rayEnd = ray.origin + ray.direction;
-  const point3<float> lineEnd = line.origin + line.direction;
-  float s, t;
-  if (!lineLineClosestParameters(ray.origin, rayEnd, line.origin, lineEnd, s, t)) return false;
-  if (!(t > 0.0f && s > 0.0f)) return false;
-  out = ray.origin + ray.direction * t;
-  return true;
+template <class T> segment3<T>::segment3(const point3<T>& p0, const point3<T>& p1) requires realNumber<T>
+{
+    const point3<T> d = p1 - p0;
+    direction = d;
+    direction.normalize();
+    extent = d.length() * T(0.5);
+    origin = (p0 + p1) * T(0.5);
 }
 
-bool lineSphereIntersectionPoints(const line3<float>& line, const sphere3<float>& sphere, point3<float>& out1,
-                                  point3<float>& out2) {
-  const point3<float>& d = line.direction;
-  const point3<float> w = line.origin - sphere.center;
-  const float dw = d.dot(w);
-  const float dd = d.dot(d);
-  const float disc = dw * dw - dd * (w.dot(w) - sphere.radius * sphere.radius);
-  if (disc < 0.0f) return false;
-  const float q = mathBase<float>::sqrt(disc);
-  const float k = 1.0f / dd;
-  out1 = line.origin + d * (k * (q - dw));
-  out2 = line.origin + d * (k * (-dw - q));
-  return true;
+bool rayLineClosestPoint(const ray3<float>& ray, const line3<float>& line, point3<float>& out)
+{
+    // The ray as the line through its origin and origin + direction, the
+    // second line through a and a + v; s on the second line, t on the ray.
+    const point3<float> rayEnd = ray.origin + ray.direction;
+    const point3<float> lineEnd = line.origin + line.direction;
+    float s, t;
+    if (!lineLineClosestParameters(ray.origin, rayEnd, line.origin, lineEnd, s, t))
+        return false;
+    if (!(t > 0.0f && s > 0.0f))
+        return false;
+    out = ray.origin + ray.direction * t;
+    return true;
+}
+
+bool lineSphereIntersectionPoints(
+    const line3<float>& line, const sphere3<float>& sphere, point3<float>& out1, point3<float>& out2)
+{
+    const point3<float>& d = line.direction;
+    const point3<float> w = line.origin - sphere.center;
+    const float dw = d.dot(w);
+    const float dd = d.dot(d);
+    const float disc = dw * dw - dd * (w.dot(w) - sphere.radius * sphere.radius);
+    if (disc < 0.0f)
+        return false;
+    const float q = mathBase<float>::sqrt(disc);
+    const float k = 1.0f / dd;
+    out1 = line.origin + d * (k * (q - dw));
+    out2 = line.origin + d * (k * (-dw - q));
+    return true;
 }
 
 template class line3<int>;
@@ -99,4 +94,4 @@ template class capsule3<int>;
 template class capsule3<float>;
 template class capsule3<double>;
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

@@ -17,6 +17,7 @@
 #include "engine/system/field.h"
 
 // Every math value type a field or engine is compiled for.
+// clang-format off
 #define VYR_MATH_FIELD_TYPES(X)                                                                                      \
     X(MATH::point2<int>) X(MATH::point2<float>) X(MATH::point2<double>)                                              \
     X(MATH::point3<int>) X(MATH::point3<float>) X(MATH::point3<double>)                                              \
@@ -25,10 +26,11 @@
     X(MATH::axisAlignedBox3<float>) X(MATH::axisAlignedBox3<double>)                                                 \
     X(MATH::orientedBox3<float>) X(MATH::orientedBox3<double>)                                                       \
     X(MATH::sphere3<float>) X(MATH::sphere3<double>)
+// clang-format on
 
 namespace VYR::SYSTEM {
-#define VYR_MATH_FIELD_EXTERN(T)                                                                                     \
-    extern template class field<T>;                                                                                  \
+#define VYR_MATH_FIELD_EXTERN(T)                                                                                       \
+    extern template class field<T>;                                                                                    \
     extern template class engine<T>;
 VYR_MATH_FIELD_TYPES(VYR_MATH_FIELD_EXTERN)
 #undef VYR_MATH_FIELD_EXTERN

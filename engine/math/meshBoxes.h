@@ -14,41 +14,44 @@
 namespace VYR::MATH {
 
 // Grows box by corners 0, 1 and 2 of face; a null box first takes corner 0.
-template <class Mesh>
-void addFaceToBox(axisAlignedBox3<float>& box, Mesh& mesh, unsigned int face) {
-  for (unsigned int corner = 0; corner < 3; ++corner) box.add(mesh.vPos(face, corner));
+template <class Mesh> void addFaceToBox(axisAlignedBox3<float>& box, Mesh& mesh, unsigned int face)
+{
+    for (unsigned int corner = 0; corner < 3; ++corner)
+        box.add(mesh.vPos(face, corner));
 }
-template <class Mesh>
-void addFaceToBox(axisAlignedBox3<float>& box, Mesh* mesh, unsigned int face) {
-  addFaceToBox(box, *mesh, face);
+template <class Mesh> void addFaceToBox(axisAlignedBox3<float>& box, Mesh* mesh, unsigned int face)
+{
+    addFaceToBox(box, *mesh, face);
 }
 
 // The box of the corner positions of one polygon (null for a polygon
 // without corners); polygon < number of polygon records.
-template <class EditMesh>
-void editMeshPolygonBox(EditMesh& mesh, unsigned int polygon, axisAlignedBox3<float>& box) {
-  box.setNull();
-  const auto& record = mesh.face[polygon];
-  const unsigned int first = record.firstCorner;
-  const unsigned int end = first + record.cornerCount;
-  for (unsigned int c = first; c < end; ++c)
-    box.add(mesh.vert[mesh.fv[c].vertex].position);
+template <class EditMesh> void editMeshPolygonBox(EditMesh& mesh, unsigned int polygon, axisAlignedBox3<float>& box)
+{
+    box.setNull();
+    const auto& record = mesh.face[polygon];
+    const unsigned int first = record.firstCorner;
+    const unsigned int end = first + record.cornerCount;
+    for (unsigned int c = first; c < end; ++c)
+        box.add(mesh.vert[mesh.fv[c].vertex].position);
 }
-template <class EditMesh>
-void editMeshPolygonBox(EditMesh* mesh, unsigned int polygon, axisAlignedBox3<float>& box) {
-  editMeshPolygonBox(*mesh, polygon, box);
+template <class EditMesh> void editMeshPolygonBox(EditMesh* mesh, unsigned int polygon, axisAlignedBox3<float>& box)
+{
+    editMeshPolygonBox(*mesh, polygon, box);
 }
 
 // Adds the polygon's box to box.
 template <class EditMesh>
-void addEditMeshPolygonToBox(EditMesh& mesh, unsigned int polygon, axisAlignedBox3<float>& box) {
-  axisAlignedBox3<float> polygonBox;
-  editMeshPolygonBox(mesh, polygon, polygonBox);
-  box.add(polygonBox);
+void addEditMeshPolygonToBox(EditMesh& mesh, unsigned int polygon, axisAlignedBox3<float>& box)
+{
+    axisAlignedBox3<float> polygonBox;
+    editMeshPolygonBox(mesh, polygon, polygonBox);
+    box.add(polygonBox);
 }
 template <class EditMesh>
-void addEditMeshPolygonToBox(EditMesh* mesh, unsigned int polygon, axisAlignedBox3<float>& box) {
-  addEditMeshPolygonToBox(*mesh, polygon, box);
+void addEditMeshPolygonToBox(EditMesh* mesh, unsigned int polygon, axisAlignedBox3<float>& box)
+{
+    addEditMeshPolygonToBox(*mesh, polygon, box);
 }
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

@@ -20,17 +20,14 @@ int pointInPolygon2D(const std::vector<point3<float>>& polygon, float x, float y
 // Centroid of corners 0, 1 and 2 of a face, read through the mesh's
 // vPos(face, corner); the sums are taken in float in that order. Any mesh
 // with that operation fits (the mesh element interface, its face wrappers).
-template <class Mesh>
-point3<float> faceCentroid(Mesh& mesh, unsigned int face) {
-  point3<float> s = mesh.vPos(face, 0);
-  s = s + mesh.vPos(face, 1);
-  s = s + mesh.vPos(face, 2);
-  return s * 0.3333333432674408f;
+template <class Mesh> point3<float> faceCentroid(Mesh& mesh, unsigned int face)
+{
+    point3<float> s = mesh.vPos(face, 0);
+    s = s + mesh.vPos(face, 1);
+    s = s + mesh.vPos(face, 2);
+    return s * 0.3333333432674408f;
 }
-template <class Mesh>
-point3<float> faceCentroid(Mesh* mesh, unsigned int face) {
-  return faceCentroid(*mesh, face);
-}
+template <class Mesh> point3<float> faceCentroid(Mesh* mesh, unsigned int face) { return faceCentroid(*mesh, face); }
 
 // 0.5 ((c - a) x (b - a)).
 point3<float> triangleAreaVector(const point3<float>& a, const point3<float>& b, const point3<float>& c);
@@ -45,4 +42,4 @@ void normalizeOrXAxis(point3<float>& v, point3<float>& out);
 // (x, y) turned by angle degrees (x towards y), its length kept; in double.
 void rotateVector2ByDegrees(double x, double y, double angle, double& outX, double& outY);
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

@@ -5,46 +5,47 @@
 
 namespace VYR::MATH {
 
-template <class T>
-quaternion<T>::quaternion(const matrix3<T>& rotation) {
-  fromRotationMatrix(rotation);
+template <class T> quaternion<T>::quaternion(const matrix3<T>& rotation) { fromRotationMatrix(rotation); }
+
+template <class T> quaternion<T>& quaternion<T>::fromRotationMatrix(const matrix3<T>& rotation)
+{
+    T m[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = rotation(r, c);
+    fromColumnForm(m);
+    return *this;
 }
 
-template <class T>
-quaternion<T>& quaternion<T>::fromRotationMatrix(const matrix3<T>& rotation) {
-  T m[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m[r][c] = rotation(r, c);
-  fromColumnForm(m);
-  return *this;
+template <class T> void quaternion<T>::toRotationMatrix(matrix3<T>& rotation) const
+{
+    T m[3][3];
+    columnForm(m);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotation(r, c) = m[r][c];
 }
 
-template <class T>
-void quaternion<T>::toRotationMatrix(matrix3<T>& rotation) const {
-  T m[3][3];
-  columnForm(m);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) rotation(r, c) = m[r][c];
+template <class T> void quaternion<T>::ToMatrix(matrix3<T>& rotation) const
+{
+    T m[3][3];
+    columnForm(m);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotation(r, c) = m[c][r];
 }
 
-template <class T>
-void quaternion<T>::ToMatrix(matrix3<T>& rotation) const {
-  T m[3][3];
-  columnForm(m);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) rotation(r, c) = m[c][r];
-}
-
-template <class T>
-void quaternion<T>::ToMatrix(matrix4<T>& rotation) const {
-  T m[3][3];
-  columnForm(m);
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) rotation(r, c) = m[c][r];
-    rotation(r, 3) = 0;
-    rotation(3, r) = 0;
-  }
-  rotation(3, 3) = 1;
+template <class T> void quaternion<T>::ToMatrix(matrix4<T>& rotation) const
+{
+    T m[3][3];
+    columnForm(m);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            rotation(r, c) = m[c][r];
+        rotation(r, 3) = 0;
+        rotation(3, r) = 0;
+    }
+    rotation(3, 3) = 1;
 }
 
 template quaternion<float>::quaternion(const matrix3<float>&);
@@ -61,4 +62,4 @@ template quaternion<int>::quaternion(const matrix3<int>&);
 template quaternion<int>& quaternion<int>::fromRotationMatrix(const matrix3<int>&);
 template void quaternion<int>::toRotationMatrix(matrix3<int>&) const;
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

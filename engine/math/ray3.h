@@ -9,23 +9,22 @@
 
 namespace VYR::MATH {
 
-template <class T>
-class ray3 {
- public:
-  point3<T> origin;
-  point3<T> direction;
+template <class T> class ray3 {
+public:
+    point3<T> origin;
+    point3<T> direction;
 
-  // The default constructor leaves both members unset.
-  ray3() = default;
-  ray3(const point3<T>& origin_, const point3<T>& direction_) : origin(origin_), direction(direction_) {}
+    // The default constructor leaves both members unset.
+    ray3() = default;
+    ray3(const point3<T>& origin_, const point3<T>& direction_) : origin(origin_), direction(direction_) { }
 
-  // As line3: origin as a point, direction as a vector, no renormalisation.
-  ray3 operator*(const matrix4<T>& m) const requires realNumber<T>;
-  ray3& operator*=(const matrix4<T>& m) requires realNumber<T>;
+    // As line3: origin as a point, direction as a vector, no renormalisation.
+    ray3 operator*(const matrix4<T>& m) const requires realNumber<T>;
+    ray3& operator*=(const matrix4<T>& m) requires realNumber<T>;
 };
 
 extern template class ray3<int>;
 extern template class ray3<float>;
 extern template class ray3<double>;
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

@@ -56,7 +56,7 @@ bool isVideoChunk(std::uint32_t id)
 // Receives a decoded JPEG frame into a bottom-up 24-bit DIB.
 class dibSink : public plat::image::frameSink {
 public:
-    dibSink(std::uint8_t* pixels, int width, int height) : pixels(pixels), width(width), height(height) {}
+    dibSink(std::uint8_t* pixels, int width, int height) : pixels(pixels), width(width), height(height) { }
     bool beginFrame(int w, int h, int bits) override
     {
         ok = w == width && h == height && bits == 24;
@@ -279,7 +279,8 @@ struct aviFile::parser {
         const std::int64_t height = h.height < 0 ? -std::int64_t(h.height) : h.height;
         if (h.width <= 0 || h.width > maxSide || height == 0 || height > maxSide)
             return fail("video frame size out of range");
-        const bool rgb = h.compression == 0 && (h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32);
+        const bool rgb
+            = h.compression == 0 && (h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32);
         const bool jpeg = h.compression == MJPG || h.compression == mjpg;
         if (!rgb && !jpeg)
             return fail("video codec is neither uncompressed RGB nor Motion-JPEG");
@@ -319,9 +320,9 @@ struct aviFile::parser {
         // WAVE_FORMAT_EXTENSIBLE with the PCM sub-format counts as PCM.
         const bool extensiblePcm = w.formatTag == 0xFFFE && size >= 40 && le16(f + 24) == 1;
         const unsigned container = w.channels ? w.blockAlign / w.channels : 0;
-        if ((w.formatTag != 1 && !extensiblePcm) || w.channels == 0 || w.channels > 8 || w.samplesPerSec == 0 ||
-            w.bitsPerSample == 0 || w.bitsPerSample > 32 || container == 0 || container > 4 ||
-            w.blockAlign != w.channels * container || container * 8 < w.bitsPerSample) {
+        if ((w.formatTag != 1 && !extensiblePcm) || w.channels == 0 || w.channels > 8 || w.samplesPerSec == 0
+            || w.bitsPerSample == 0 || w.bitsPerSample > 32 || container == 0 || container > 4
+            || w.blockAlign != w.channels * container || container * 8 < w.bitsPerSample) {
             VYR::SYSTEM::consoleLine("aviFile: an audio stream that is not PCM is left out");
             return;
         }
@@ -383,7 +384,8 @@ struct aviFile::parser {
         std::uint64_t base = moviBegin - 4;
         std::uint8_t h[8];
         const std::uint32_t firstOffset = le32(&entries[8]);
-        if (!(base + firstOffset + 8 <= moviEnd && readAt(file, base + firstOffset, h, 8) && le32(h) == le32(&entries[0])))
+        if (!(base + firstOffset + 8 <= moviEnd && readAt(file, base + firstOffset, h, 8)
+                && le32(h) == le32(&entries[0])))
             base = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* e = &entries[i * 16];
@@ -410,8 +412,8 @@ struct aviFile::parser {
             if (at + 8 + std::uint64_t(size) > end)
                 break; // a truncated last chunk
             if (id == LIST) {
-                if (depth == 0 && size >= 4 && readAt(file, at + 8, h + 8, 4) && le32(h + 8) == REC_ &&
-                    !scan(at + 12, at + 8 + size, 1))
+                if (depth == 0 && size >= 4 && readAt(file, at + 8, h + 8, 4) && le32(h + 8) == REC_
+                    && !scan(at + 12, at + 8 + size, 1))
                     return false;
             } else if (!add(id, at + 8, size)) {
                 return false;
@@ -441,8 +443,8 @@ struct aviFile::parser {
             }
             a->samples = sample;
             a->chunks.erase(std::remove_if(a->chunks.begin(), a->chunks.end(),
-                                           [&](const aviAudioStream::chunk& c) { return c.size < a->source.blockAlign; }),
-                            a->chunks.end());
+                                [&](const aviAudioStream::chunk& c) { return c.size < a->source.blockAlign; }),
+                a->chunks.end());
         }
         return true;
     }
@@ -451,7 +453,9 @@ struct aviFile::parser {
 aviFile::aviFile() = default;
 
 aviFile::aviFile(aviFile&& other) noexcept
-    : file(std::exchange(other.file, nullptr)), video(std::move(other.video)), audio(std::move(other.audio))
+    : file(std::exchange(other.file, nullptr))
+    , video(std::move(other.video))
+    , audio(std::move(other.audio))
 {
 }
 
@@ -548,10 +552,10 @@ void aviFile::getVideoFrame(unsigned s, int frame, const bitmapInfoHeader*& out)
         dibSink sink(pixels, v.width, v.height);
         std::vector<plat::image::propertyItem> properties;
         std::string reason;
-        if (!plat::image::decode(plat::image::codec::jpeg, v.data.data(), v.data.size(), sink, properties, reason) ||
-            !sink.ok) {
-            VYR::SYSTEM::consoleLine("aviFile: Motion-JPEG frame " + std::to_string(frame) + ": " +
-                                     (reason.empty() ? std::string("size differs from the stream") : reason));
+        if (!plat::image::decode(plat::image::codec::jpeg, v.data.data(), v.data.size(), sink, properties, reason)
+            || !sink.ok) {
+            VYR::SYSTEM::consoleLine("aviFile: Motion-JPEG frame " + std::to_string(frame) + ": "
+                + (reason.empty() ? std::string("size differs from the stream") : reason));
             return;
         }
         out = header;
@@ -627,13 +631,13 @@ bool aviFile::extractAudioStream(unsigned s, std::vector<std::uint8_t>& out) con
 }
 
 bool aviAudioStream::read(std::int64_t first, std::int64_t count, void* buffer, std::int64_t bufferBytes,
-                          std::int64_t* bytesRead, std::int64_t* samplesRead) const
+    std::int64_t* bytesRead, std::int64_t* samplesRead) const
 {
     if (first < 0 || first >= samples || chunks.empty())
         return false;
     // The chunk holding first: the last one starting at or before it.
-    auto it = std::upper_bound(chunks.begin(), chunks.end(), first,
-                               [](std::int64_t s, const chunk& c) { return s < c.firstSample; });
+    auto it = std::upper_bound(
+        chunks.begin(), chunks.end(), first, [](std::int64_t s, const chunk& c) { return s < c.firstSample; });
     --it;
     const unsigned inBlock = source.blockAlign, outBlock = pcm.blockAlign;
     if (count == convenient)

@@ -41,7 +41,7 @@ public:
     // reports the bytes and samples such a read would give. False when first
     // is outside the stream, the buffer is too small or the file fails.
     bool read(std::int64_t first, std::int64_t count, void* buffer, std::int64_t bufferBytes, std::int64_t* bytesRead,
-              std::int64_t* samplesRead) const;
+        std::int64_t* samplesRead) const;
 
 private:
     friend class aviFile;

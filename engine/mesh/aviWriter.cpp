@@ -98,10 +98,10 @@ bool Avi::open(const std::string& target, int w, int h, int periodMilliseconds, 
     put32(b, fourcc('L', 'I', 'S', 'T')), put32(b, 4 + 64 + 12 + 64 + 48), put32(b, fourcc('h', 'd', 'r', 'l'));
     // 'avih'
     put32(b, fourcc('a', 'v', 'i', 'h')), put32(b, 56);
-    put32(b, std::uint32_t(period) * 1000); // microseconds per frame
-    put32(b, 0);                            // max bytes per second, filled in by close
-    put32(b, 0);                            // padding granularity
-    put32(b, 0x10);                         // has an index
+    put32(b, std::uint32_t(period) * 1000);             // microseconds per frame
+    put32(b, 0);                                        // max bytes per second, filled in by close
+    put32(b, 0);                                        // padding granularity
+    put32(b, 0x10);                                     // has an index
     put32(b, 0), put32(b, 0), put32(b, 1), put32(b, 0); // frames, initial frames, streams, buffer
     put32(b, std::uint32_t(w)), put32(b, std::uint32_t(h));
     for (int i = 0; i < 4; ++i)
@@ -110,10 +110,10 @@ bool Avi::open(const std::string& target, int w, int h, int periodMilliseconds, 
     put32(b, fourcc('L', 'I', 'S', 'T')), put32(b, 4 + 64 + 48), put32(b, fourcc('s', 't', 'r', 'l'));
     put32(b, fourcc('s', 't', 'r', 'h')), put32(b, 56);
     put32(b, fourcc('v', 'i', 'd', 's')), put32(b, handler);
-    put32(b, 0), put16(b, 0), put16(b, 0), put32(b, 0);  // flags, priority, language, initial frames
-    put32(b, std::uint32_t(period)), put32(b, 1000);     // scale, rate
-    put32(b, 0), put32(b, 0), put32(b, imageBytes);      // start, length, buffer
-    put32(b, 0xFFFFFFFF), put32(b, 0);                   // quality, sample size
+    put32(b, 0), put16(b, 0), put16(b, 0), put32(b, 0); // flags, priority, language, initial frames
+    put32(b, std::uint32_t(period)), put32(b, 1000);    // scale, rate
+    put32(b, 0), put32(b, 0), put32(b, imageBytes);     // start, length, buffer
+    put32(b, 0xFFFFFFFF), put32(b, 0);                  // quality, sample size
     put16(b, 0), put16(b, 0), put16(b, std::uint32_t(w)), put16(b, std::uint32_t(h));
     put32(b, fourcc('s', 't', 'r', 'f')), put32(b, 40);
     put32(b, 40), put32(b, std::uint32_t(w)), put32(b, std::uint32_t(h)), put16(b, 1), put16(b, 24);
@@ -171,9 +171,9 @@ bool Avi::close()
     failed = false; // the index still goes out after a refused frame
     ok = put(head.data(), head.size()) && put(index.data(), index.size()) && ok;
     const std::uint64_t perSecond = period ? std::uint64_t(largestChunk) * 1000 / std::uint64_t(period) : 0;
-    ok = patch(riffSizeAt, std::uint32_t(size - 8)) && patch(maxBytesPerSecAt, std::uint32_t(perSecond)) &&
-         patch(totalFramesAt, frames) && patch(avihBufferAt, largestChunk) && patch(strhLengthAt, frames) &&
-         patch(strhBufferAt, largestChunk) && patch(moviSizeAt, std::uint32_t(moviSize)) && ok;
+    ok = patch(riffSizeAt, std::uint32_t(size - 8)) && patch(maxBytesPerSecAt, std::uint32_t(perSecond))
+        && patch(totalFramesAt, frames) && patch(avihBufferAt, largestChunk) && patch(strhLengthAt, frames)
+        && patch(strhBufferAt, largestChunk) && patch(moviSizeAt, std::uint32_t(moviSize)) && ok;
     if (std::fclose(file) != 0)
         ok = false;
     file = nullptr;

@@ -25,7 +25,7 @@ public:
     // Replaces any file at the path. The stream runs at 1000 / period frames
     // per second (scale period, rate 1000). quality 1..100 for Motion-JPEG.
     bool open(const std::string& path, int width, int height, int periodMilliseconds, CODEC codec = CODEC_DIB,
-              int quality = 90);
+        int quality = 90);
     // One frame: bottom-up BGR rows padded to 4 bytes (a 24-bit DIB's pixels)
     // of the size given to open. False once the writer has failed.
     bool writeFrame(const std::uint8_t* pixels);

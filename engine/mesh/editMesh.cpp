@@ -27,7 +27,7 @@ std::array<CORE::color, 12> initialDisplayColors()
 
 template <class T>
 void copyLayers(std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& to,
-                const std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& from)
+    const std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& from)
 {
     to.clear();
     to.reserve(from.size());
@@ -74,10 +74,7 @@ editMesh::editMesh() : displayColors(initialDisplayColors())
     keepRenderCaches.setValue(false);
 }
 
-editMesh::editMesh(const editMesh& other) : displayColors(other.displayColors)
-{
-    copyFrom(other);
-}
+editMesh::editMesh(const editMesh& other) : displayColors(other.displayColors) { copyFrom(other); }
 
 editMesh& editMesh::operator=(const editMesh& other)
 {

@@ -38,11 +38,11 @@ class callBack;
 namespace VYR::RENDERING {
 class renderer;
 class renderingContext;
-}
+} // namespace VYR::RENDERING
 namespace VYR::MATH::SPATIAL {
 template <class T> class aabbtreeEditMeshFaceWrap;
 template <class T> class aabbtreeEditMeshVertWrap;
-}
+} // namespace VYR::MATH::SPATIAL
 namespace VYR::MESH::EDITING {
 class editMeshNode;
 }
@@ -103,26 +103,27 @@ public:
 
         std::uint32_t faceStart() const { return faces & INDEX_MASK; }
         std::uint32_t faceCount() const { return faces >> INDEX_BITS; }
-        void setFaces(std::uint32_t start, std::uint32_t count) {
+        void setFaces(std::uint32_t start, std::uint32_t count)
+        {
             faces = (start & INDEX_MASK) | (count << INDEX_BITS);
         }
     };
     struct cornerRecord {
         std::uint32_t polygon = 0;
         std::uint32_t vertex = 0;
-        std::uint32_t third = 0;  // kept and copied, never read
+        std::uint32_t third = 0; // kept and copied, never read
         std::uint16_t chunkIndex = 0;
     };
     // ef entry helpers: polygon in bits 0..25, corner position in 26..31.
-    static std::uint32_t packFaceEntry(std::uint32_t polygon, std::uint32_t position) {
+    static std::uint32_t packFaceEntry(std::uint32_t polygon, std::uint32_t position)
+    {
         return (polygon & INDEX_MASK) | (position << INDEX_BITS);
     }
     static std::uint32_t entryPolygon(std::uint32_t entry) { return entry & INDEX_MASK; }
     static std::uint32_t entryPosition(std::uint32_t entry) { return entry >> INDEX_BITS; }
 
     // A named per-element layer read from and written to em2 files.
-    template <class T>
-    class memAuxData {
+    template <class T> class memAuxData {
     public:
         virtual ~memAuxData() = default;
         std::vector<T> data;
@@ -141,9 +142,9 @@ public:
         renderChunk(const renderChunk&) = delete;
         renderChunk& operator=(const renderChunk&) = delete;
 
-        RENDERING::vertexDeclaration declaration;  // VERTEX_COMPONENTS mask set by the builder
-        RENDERING::vertexBuffer vertices;          // positions, normals, colours
-        RENDERING::indexBuffer indices;            // chunk-local triangle or line indices
+        RENDERING::vertexDeclaration declaration; // VERTEX_COMPONENTS mask set by the builder
+        RENDERING::vertexBuffer vertices;         // positions, normals, colours
+        RENDERING::indexBuffer indices;           // chunk-local triangle or line indices
         bool chunkCached = false;
         // positions, (cleared only), normals, colours
         std::array<bool, 4> chunkUpdateFlags{};
@@ -151,21 +152,21 @@ public:
         std::vector<unsigned char> chunkVertexStates;
         std::uint32_t chunkFirstElement = 0;
         std::uint32_t chunkElementCount = 0;
-        std::uint32_t chunkIndexCount = 0;  // indices drawn
+        std::uint32_t chunkIndexCount = 0; // indices drawn
 
         // Not built, or vertices flagged for a refresh.
         bool needsRefresh() const
         {
-            return !chunkCached || chunkUpdateFlags[0] || chunkUpdateFlags[1] || chunkUpdateFlags[2] ||
-                   chunkUpdateFlags[3];
+            return !chunkCached || chunkUpdateFlags[0] || chunkUpdateFlags[1] || chunkUpdateFlags[2]
+                || chunkUpdateFlags[3];
         }
     };
 
     enum CHUNK_KIND : unsigned { CHUNK_SURFACE = 0, CHUNK_EDGES = 1, CHUNK_OVERLAY = 2, CHUNK_POINTS = 3 };
     struct chunkLayout {
-        std::uint32_t count = 0;  // chunks
-        std::uint32_t last = 0;   // elements in the last chunk
-        std::uint32_t limit = 0;  // per-chunk limit
+        std::uint32_t count = 0; // chunks
+        std::uint32_t last = 0;  // elements in the last chunk
+        std::uint32_t limit = 0; // per-chunk limit
     };
     enum RENDER_CACHE : unsigned {
         CACHE_POINTS = 0,
@@ -233,8 +234,8 @@ public:
     polygonRecord& copyPolygonFrom(const editMesh& source, std::uint32_t polygon);
     void addPolygonCorners(std::uint32_t p, const std::uint32_t* vertices, std::uint32_t count, bool reserve);
     void addTriangleCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, bool reserve);
-    void addQuadCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3,
-                        bool reserve);
+    void addQuadCorners(
+        std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3, bool reserve);
     void copyPolygonCorners(std::uint32_t p, const cornerRecord* corners, std::uint32_t count);
     std::uint32_t addEdgeColor(const CORE::color& c);
 
@@ -257,8 +258,8 @@ public:
     void insertVertexInPolygon(std::uint32_t p, std::uint32_t a, std::uint32_t m, std::uint32_t b);
     void splitFace(std::uint32_t p, std::uint32_t va, std::uint32_t vb);
     void bridgeRings(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
-    static void appendRingQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_t b,
-                                      std::uint32_t n);
+    static void appendRingQuadIndices(
+        std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_t b, std::uint32_t n);
     static void appendTubeQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t n);
     bool compactFaces();
     std::uint32_t removeUnreferencedVertices(bool keepWireEdgeVertices);
@@ -299,8 +300,7 @@ public:
     struct nodeAdaptor {
         const editMesh* mesh = nullptr;
     };
-    static bool intersectRayOfNode(const nodeAdaptor& adaptor, const MATH::ray3<float>& ray,
-                                   MATH::point3<float>& hit);
+    static bool intersectRayOfNode(const nodeAdaptor& adaptor, const MATH::ray3<float>& ray, MATH::point3<float>& hit);
 
     // --- subdivision ---------------------------------------------------------
     // Each live polygon of n >= 2 corners becomes n quads around its corners
@@ -390,11 +390,11 @@ public:
     // and nothing appended, when an index is not below the point count.
     bool buildFromTriangles(const std::vector<MATH::point3<float>>& points, const std::vector<std::uint32_t>& indices);
     bool buildFromColoredTriangles(const std::vector<MATH::point3<float>>& points,
-                                   const std::vector<CORE::color>& colors, const std::vector<std::uint32_t>& indices);
+        const std::vector<CORE::color>& colors, const std::vector<std::uint32_t>& indices);
     // Replaces the mesh; edges, adjacency, vertex tree and box built. False,
     // and the mesh untouched, when an index is out of range.
-    bool buildFromPolygons(const std::vector<MATH::point3<float>>& points,
-                           const std::vector<std::vector<std::uint32_t>>& polygons);
+    bool buildFromPolygons(
+        const std::vector<MATH::point3<float>>& points, const std::vector<std::vector<std::uint32_t>>& polygons);
     // Exchanges the geometry (records, flags, adjacency, counters, colours
     // and layers) with other's. Trees, chunks, drawing switches and colours
     // stay; both meshes' trees are marked stale and the caches invalid.
@@ -438,9 +438,9 @@ public:
     // false, FLT_MAX in x, y, z and face 0.
     bool intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& face) const;
     bool intersectRayWithFaces(const MATH::ray3<float>& ray, const std::vector<std::uint32_t>& faces,
-                               MATH::point3<float>& hit, std::uint32_t& face) const;
+        MATH::point3<float>& hit, std::uint32_t& face) const;
     static bool rayHitsTriangle(const MATH::ray3<float>& ray, const MATH::point3<float>& a,
-                                const MATH::point3<float>& b, const MATH::point3<float>& c, MATH::point3<float>& hit);
+        const MATH::point3<float>& b, const MATH::point3<float>& c, MATH::point3<float>& hit);
     void flipFaceNormals();
     void flipVertexNormals();
     // Scales every position about c, component-wise by f.
@@ -557,12 +557,11 @@ private:
     void selectVertexForSums(std::uint32_t v);
     void deselectVertexForSums(std::uint32_t v);
     bool vertexTouchesSelectedFace(std::uint32_t v) const;
-    template <class Take>
-    bool cacheSurface(RENDERING::renderingContext* context, bool flat, unsigned cache, Take take);
+    template <class Take> bool cacheSurface(RENDERING::renderingContext* context, bool flat, unsigned cache, Take take);
     CORE::color edgeDrawColor(std::uint32_t e) const;
     template <class Faces>
-    bool nearestRayHit(const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit,
-                       std::uint32_t& face) const;
+    bool nearestRayHit(
+        const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit, std::uint32_t& face) const;
     template <class Pred> void layoutSharedVertexChunksWhere(Pred take);
 };
 

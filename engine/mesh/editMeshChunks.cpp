@@ -30,8 +30,7 @@ void editMesh::layoutFaceChunks()
     layoutCounters[CHUNK_SURFACE] = {chunk + 1, used, limit};
 }
 
-template <class Pred>
-void editMesh::layoutSharedVertexChunksWhere(Pred take)
+template <class Pred> void editMesh::layoutSharedVertexChunksWhere(Pred take)
 {
     if (vert.empty()) {
         layoutCounters[CHUNK_SURFACE] = {0, 0, 0};
@@ -84,8 +83,7 @@ void editMesh::layoutUnselectedFaceChunks()
 void editMesh::layoutSelectedFaceChunks()
 {
     // Deleted polygons never receive chunk space, selected or not.
-    layoutSharedVertexChunksWhere(
-        [](unsigned char f) { return (f & FACE_SELECTED) && !(f & FACE_DELETED); });
+    layoutSharedVertexChunksWhere([](unsigned char f) { return (f & FACE_SELECTED) && !(f & FACE_DELETED); });
 }
 
 void editMesh::layoutEdgeChunks()

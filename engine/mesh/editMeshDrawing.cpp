@@ -117,13 +117,13 @@ bool upload(renderer* r, editMesh::renderChunk& c, int mask, scratch& s, std::ui
         c.chunkCached = true;
         return true;
     }
-    if (!r->cacheVertexDeclaration(&c.declaration) ||
-        !r->cacheVertexBufferElement(&c.vertices, POS, s.positions.data(), count) ||
-        ((mask & NOR) && !r->cacheVertexBufferElement(&c.vertices, NOR, s.normals.data(), count)) ||
-        !r->cacheVertexBufferElement(&c.vertices, COL, s.colors.data(), count))
+    if (!r->cacheVertexDeclaration(&c.declaration)
+        || !r->cacheVertexBufferElement(&c.vertices, POS, s.positions.data(), count)
+        || ((mask & NOR) && !r->cacheVertexBufferElement(&c.vertices, NOR, s.normals.data(), count))
+        || !r->cacheVertexBufferElement(&c.vertices, COL, s.colors.data(), count))
         return false;
-    if (!s.indices.empty() &&
-        !r->cacheIndexBuffer(&c.indices, s.indices.data(), static_cast<unsigned>(s.indices.size())))
+    if (!s.indices.empty()
+        && !r->cacheIndexBuffer(&c.indices, s.indices.data(), static_cast<unsigned>(s.indices.size())))
         return false;
     c.chunkCached = true;
     return true;
@@ -149,8 +149,8 @@ unsigned indexCount(const editMesh::renderChunk& c) { return c.chunkElementCount
 
 // Rewrites the flagged vertices of one component through a lock.
 template <class Value, class Fill>
-void refreshComponent(renderer* r, editMesh::renderChunk& c, vertexDeclaration::VERTEX_COMPONENTS component,
-                      bool all, Fill fill)
+void refreshComponent(
+    renderer* r, editMesh::renderChunk& c, vertexDeclaration::VERTEX_COMPONENTS component, bool all, Fill fill)
 {
     void* data = nullptr;
     if (!r->lockVertexBufferElement(&c.vertices, component, data) || !data)
@@ -219,8 +219,8 @@ bool editMesh::cacheSurface(RENDERING::renderingContext* ctx, bool flat, unsigne
                 break;
             if (poly.cornerCount > MAX_CHUNK_CORNERS) {
                 if (!warned)
-                    SYSTEM::consoleLine("edit mesh: a polygon of " + std::to_string(poly.cornerCount) +
-                                        " corners is too large to draw");
+                    SYSTEM::consoleLine("edit mesh: a polygon of " + std::to_string(poly.cornerCount)
+                        + " corners is too large to draw");
                 warned = true;
                 continue;
             }
@@ -269,8 +269,8 @@ bool editMesh::cacheSmoothSurfaceUnselected(RENDERING::renderingContext* ctx)
     if (renderCacheValid[CACHE_SURFACE_SELECTION])
         return true;
     layoutUnselectedFaceChunks();
-    return cacheSurface(ctx, false, CACHE_SURFACE_SELECTION,
-                        [](unsigned char f) { return !(f & (FACE_DELETED | FACE_SELECTED)); });
+    return cacheSurface(
+        ctx, false, CACHE_SURFACE_SELECTION, [](unsigned char f) { return !(f & (FACE_DELETED | FACE_SELECTED)); });
 }
 
 bool editMesh::cacheSmoothSurfaceSelected(RENDERING::renderingContext* ctx)
@@ -279,7 +279,7 @@ bool editMesh::cacheSmoothSurfaceSelected(RENDERING::renderingContext* ctx)
         return true;
     layoutSelectedFaceChunks();
     return cacheSurface(ctx, false, CACHE_SURFACE_SELECTION,
-                        [](unsigned char f) { return (f & FACE_SELECTED) && !(f & FACE_DELETED); });
+        [](unsigned char f) { return (f & FACE_SELECTED) && !(f & FACE_DELETED); });
 }
 
 bool editMesh::cacheSelectionOverlay(RENDERING::renderingContext* ctx)
@@ -632,10 +632,10 @@ void editMesh::render(RENDERING::renderingContext* ctx)
 
     // Surface.
     if (surfaceDrawn) {
-        const bool ok = !smoothShading        ? cacheFlatSurface(ctx)
-                        : onlySelectedDrawn   ? cacheSmoothSurfaceSelected(ctx)
-                        : onlyUnselectedDrawn ? cacheSmoothSurfaceUnselected(ctx)
-                                              : cacheSmoothSurface(ctx);
+        const bool ok = !smoothShading ? cacheFlatSurface(ctx)
+            : onlySelectedDrawn        ? cacheSmoothSurfaceSelected(ctx)
+            : onlyUnselectedDrawn      ? cacheSmoothSurfaceUnselected(ctx)
+                                       : cacheSmoothSurface(ctx);
         if (!ok)
             return;
         chunkList& list = chunkLists[CHUNK_SURFACE];
@@ -645,19 +645,18 @@ void editMesh::render(RENDERING::renderingContext* ctx)
         for (auto& c : list) {
             if (!c || !isDirty(*c))
                 continue;
-            auto sourceVertex = [&](std::size_t k) -> const vertexRecord& {
-                return vert[fv[c->chunkElementMap[k]].vertex];
-            };
+            auto sourceVertex
+                = [&](std::size_t k) -> const vertexRecord& { return vert[fv[c->chunkElementMap[k]].vertex]; };
             if (c->chunkUpdateFlags[UPDATE_POSITIONS])
-                refreshComponent<point>(r, *c, POS, false,
-                                        [&](std::size_t k, point& out) { out = sourceVertex(k).position; });
+                refreshComponent<point>(
+                    r, *c, POS, false, [&](std::size_t k, point& out) { out = sourceVertex(k).position; });
             if (c->chunkUpdateFlags[UPDATE_NORMALS])
                 refreshComponent<point>(r, *c, NOR, false, [&](std::size_t k, point& out) {
                     out = smoothShading ? sourceVertex(k).normal : face[fv[c->chunkElementMap[k]].polygon].normal;
                 });
             if (c->chunkUpdateFlags[UPDATE_COLORS])
-                refreshComponent<CORE::color>(r, *c, COL, false,
-                                              [&](std::size_t k, CORE::color& out) { out = sourceVertex(k).color; });
+                refreshComponent<CORE::color>(
+                    r, *c, COL, false, [&](std::size_t k, CORE::color& out) { out = sourceVertex(k).color; });
             clearRefresh(*c);
             drawChunk(r, *c, renderer::DRAW_TRIANGLES, indexCount(*c));
         }
@@ -674,13 +673,12 @@ void editMesh::render(RENDERING::renderingContext* ctx)
         if (overlaySwitchB) {
             for (auto& c : chunkLists[CHUNK_OVERLAY])
                 if (c)
-                    refreshComponent<point>(r, *c, POS, true, [&](std::size_t k, point& out) {
-                        out = vert[fv[c->chunkElementMap[k]].vertex].position;
-                    });
+                    refreshComponent<point>(r, *c, POS, true,
+                        [&](std::size_t k, point& out) { out = vert[fv[c->chunkElementMap[k]].vertex].position; });
             overlaySwitchB = false;
         }
-        RS::colorMaterialstate colorMaterial(RS::colorMaterialstate::AMBIENT_AND_DIFFUSE,
-                                             RS::colorMaterialstate::FRONT_AND_BACK);
+        RS::colorMaterialstate colorMaterial(
+            RS::colorMaterialstate::AMBIENT_AND_DIFFUSE, RS::colorMaterialstate::FRONT_AND_BACK);
         RS::materialstate material;
         const CORE::color emissive(0, 0, 0, 50), ambient(150, 150, 150, 50), diffuse(150, 150, 150, 127),
             specular(0, 0, 0, 127);
@@ -700,8 +698,7 @@ void editMesh::render(RENDERING::renderingContext* ctx)
                 if (c)
                     drawChunk(r, *c, renderer::DRAW_TRIANGLES, indexCount(*c));
         const RS::renderstate::RENDER_STATE order[5] = {RS::renderstate::RS_LIGHTING, RS::renderstate::RS_BLEND,
-                                                        RS::renderstate::RS_ALPHA, RS::renderstate::RS_MATERIAL,
-                                                        RS::renderstate::RS_COLOR_MATERIAL};
+            RS::renderstate::RS_ALPHA, RS::renderstate::RS_MATERIAL, RS::renderstate::RS_COLOR_MATERIAL};
         for (int i = 0; i < 5; ++i)
             if (pushed[4 - i])
                 states->popState(order[i], true);
@@ -718,9 +715,8 @@ void editMesh::render(RENDERING::renderingContext* ctx)
                 if (!c)
                     continue;
                 if (c->chunkUpdateFlags[UPDATE_POSITIONS])
-                    refreshComponent<point>(r, *c, POS, false, [&](std::size_t k, point& out) {
-                        out = vert[sourceOf(*c, k)].position;
-                    });
+                    refreshComponent<point>(
+                        r, *c, POS, false, [&](std::size_t k, point& out) { out = vert[sourceOf(*c, k)].position; });
                 if (c->chunkUpdateFlags[UPDATE_COLORS])
                     refreshComponent<CORE::color>(r, *c, COL, false, [&](std::size_t k, CORE::color& out) {
                         out = (vflag[sourceOf(*c, k)] & VERTEX_SELECTED) ? displayColors[5] : displayColors[4];
@@ -765,9 +761,8 @@ void editMesh::render(RENDERING::renderingContext* ctx)
                         out = vert[k % 2 == 0 ? e.v0 : e.v1].position;
                     });
                 if (c->chunkUpdateFlags[UPDATE_COLORS])
-                    refreshComponent<CORE::color>(r, *c, COL, false, [&](std::size_t k, CORE::color& out) {
-                        out = edgeDrawColor(c->chunkElementMap[k]);
-                    });
+                    refreshComponent<CORE::color>(r, *c, COL, false,
+                        [&](std::size_t k, CORE::color& out) { out = edgeDrawColor(c->chunkElementMap[k]); });
                 clearRefresh(*c);
             }
             drawChunk(r, *c, renderer::DRAW_LINES, indexCount(*c));

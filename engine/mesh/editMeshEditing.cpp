@@ -341,8 +341,8 @@ bool editMesh::buildFromTriangles(const std::vector<point>& points, const std::v
     return true;
 }
 
-bool editMesh::buildFromColoredTriangles(const std::vector<point>& points, const std::vector<CORE::color>& colors,
-                                         const std::vector<std::uint32_t>& indices)
+bool editMesh::buildFromColoredTriangles(
+    const std::vector<point>& points, const std::vector<CORE::color>& colors, const std::vector<std::uint32_t>& indices)
 {
     const std::size_t first = vert.size();
     if (!buildFromTriangles(points, indices))
@@ -352,8 +352,8 @@ bool editMesh::buildFromColoredTriangles(const std::vector<point>& points, const
     return true;
 }
 
-bool editMesh::buildFromPolygons(const std::vector<point>& points,
-                                 const std::vector<std::vector<std::uint32_t>>& polygons)
+bool editMesh::buildFromPolygons(
+    const std::vector<point>& points, const std::vector<std::vector<std::uint32_t>>& polygons)
 {
     std::size_t corners = 0;
     for (const auto& poly : polygons) {
@@ -396,13 +396,13 @@ std::uint32_t editMesh::removeDuplicateVertices()
     const std::uint32_t empty = 0xFFFFFFFFu;
     std::vector<std::uint32_t> table(size, empty);
     std::vector<std::uint32_t> map(n);
-    auto bitsOf = [this](std::uint32_t v, std::uint32_t (&b)[3]) { std::memcpy(b, &vert[v].position, sizeof b); };
+    auto bitsOf = [this](std::uint32_t v, std::uint32_t(&b)[3]) { std::memcpy(b, &vert[v].position, sizeof b); };
     std::uint32_t merged = 0;
     for (std::uint32_t v = 0; v < n; ++v) {
         std::uint32_t b[3];
         bitsOf(v, b);
-        std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
-                          (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
+        std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full)
+            ^ (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
         h ^= h >> 29;
         std::size_t slot = static_cast<std::size_t>(h) & (size - 1);
         map[v] = v;
@@ -599,7 +599,7 @@ void editMesh::transform(const MATH::matrix4<float>& m)
     for (vertexRecord& v : vert) {
         const point p = v.position;
         v.position = {p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12], p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13],
-                      p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]};
+            p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]};
     }
 }
 
@@ -683,20 +683,19 @@ void editMesh::filterFaces(const std::vector<std::uint32_t>& in, std::vector<std
     }
 }
 
-bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c,
-                               point& hit)
+bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c, point& hit)
 {
     // The triangle test meets the ray's whole line; a crossing behind the
     // origin is no hit.
-    if (!MATH::intersection<float>::ray3Triangle(ray, a, b, c, hit) &&
-        !MATH::intersection<float>::ray3Triangle(ray, c, b, a, hit))
+    if (!MATH::intersection<float>::ray3Triangle(ray, a, b, c, hit)
+        && !MATH::intersection<float>::ray3Triangle(ray, c, b, a, hit))
         return false;
     return (hit - ray.origin).dot(ray.direction) >= 0.0f;
 }
 
 template <class Faces>
-bool editMesh::nearestRayHit(const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit,
-                             std::uint32_t& hitFace) const
+bool editMesh::nearestRayHit(
+    const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit, std::uint32_t& hitFace) const
 {
     point best{FLT_MAX, FLT_MAX, FLT_MAX};
     float bestDistance = std::numeric_limits<float>::infinity();
@@ -728,7 +727,7 @@ bool editMesh::nearestRayHit(const MATH::ray3<float>& ray, Faces&& faces, MATH::
 }
 
 bool editMesh::intersectRayWithFaces(const MATH::ray3<float>& ray, const std::vector<std::uint32_t>& faces,
-                                     MATH::point3<float>& hit, std::uint32_t& hitFace) const
+    MATH::point3<float>& hit, std::uint32_t& hitFace) const
 {
     return nearestRayHit(
         ray,

@@ -62,7 +62,7 @@ struct span {
 
 // A polygon section seen by the validation pass.
 struct polygonSection {
-    std::size_t start = 0;  // offset of the first k
+    std::size_t start = 0; // offset of the first k
     std::uint32_t count = 0;
     std::uint64_t corners = 0;
     std::uint32_t maxIndex = 0;
@@ -119,7 +119,7 @@ void applyPolygons(editMesh& m, const unsigned char* data, const polygonSection&
 
 template <class T>
 void writeLayers(std::vector<unsigned char>& out, std::uint32_t tag,
-                 const std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers)
+    const std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers)
 {
     for (const auto& layer : layers) {
         if (!layer)
@@ -134,7 +134,7 @@ void writeLayers(std::vector<unsigned char>& out, std::uint32_t tag,
 
 template <class T>
 void readLayer(std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers, const unsigned char* data,
-               std::size_t namePos, std::uint32_t nameLength, std::size_t valuesPos, std::uint32_t n)
+    std::size_t namePos, std::uint32_t nameLength, std::size_t valuesPos, std::uint32_t n)
 {
     auto layer = std::make_unique<editMesh::memAuxData<T>>();
     layer->name.assign(reinterpret_cast<const char*>(data + namePos), nameLength);
@@ -148,8 +148,7 @@ bool saveImage(const std::string& path, const std::vector<unsigned char>& image,
 {
     std::string reason;
     if (!FILEIO::writeFileAtomically(path, image, reason)) {
-        logLine("editMesh::save() " + path + "<<" + reason + ", elapsed " + std::to_string(clock.elapsed()) +
-                " msecs");
+        logLine("editMesh::save() " + path + "<<" + reason + ", elapsed " + std::to_string(clock.elapsed()) + " msecs");
         return false;
     }
     logLine("editMesh::save() file save done, elapsed " + std::to_string(clock.elapsed()) + " msecs");
@@ -311,8 +310,8 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
     // Every corner in effect afterwards must name an existing vertex.
     if (polygonsSeen) {
         if (lastPolygons.any && lastPolygons.maxIndex >= finalVertices)
-            return refuse("a corner names vertex " + std::to_string(lastPolygons.maxIndex) + " of " +
-                          std::to_string(finalVertices));
+            return refuse("a corner names vertex " + std::to_string(lastPolygons.maxIndex) + " of "
+                + std::to_string(finalVertices));
     } else {
         for (const cornerRecord& c : fv)
             if (c.vertex >= finalVertices)
@@ -492,21 +491,20 @@ bool editMesh::saveRaw(const std::string& path) const
 
 namespace {
 
-template <class Parse>
-bool loadImage(const std::string& path, Parse parse)
+template <class Parse> bool loadImage(const std::string& path, Parse parse)
 {
     SYSTEM::timer clock;
     std::vector<unsigned char> bytes;
     std::string reason;
     if (!FILEIO::readWholeFile(path, bytes, reason)) {
-        logLine("editMesh::load() " + path + "<<" + (reason == "open error" ? std::string("open error") : reason) +
-                ", elapsed " + std::to_string(clock.elapsed()) + " msecs");
+        logLine("editMesh::load() " + path + "<<" + (reason == "open error" ? std::string("open error") : reason)
+            + ", elapsed " + std::to_string(clock.elapsed()) + " msecs");
         return false;
     }
     const std::int32_t readTime = clock.elapsed();
     const bool ok = parse(bytes);
-    logLine("editMesh::load() file open done, elapsed " + std::to_string(clock.elapsed()) + " msecs, read time " +
-            std::to_string(readTime) + " msecs");
+    logLine("editMesh::load() file open done, elapsed " + std::to_string(clock.elapsed()) + " msecs, read time "
+        + std::to_string(readTime) + " msecs");
     return ok;
 }
 
@@ -539,12 +537,11 @@ bool editMesh::loadPly(const std::string& path, SYSTEM::callBack* progress)
     std::vector<MATH::point2<float>> texCoords;
     std::vector<std::uint32_t> indices;
     std::string textureFile;
-    bool ok =
-        IO::PLY::ioPly::readPlyFromFile(path, points, normals, colors, texCoords, indices, textureFile, progress);
+    bool ok = IO::PLY::ioPly::readPlyFromFile(path, points, normals, colors, texCoords, indices, textureFile, progress);
     // The builders refuse an index past the points and append nothing.
     if (ok)
         ok = !colors.empty() && colors.size() == points.size() ? buildFromColoredTriangles(points, colors, indices)
-                                                                : buildFromTriangles(points, indices);
+                                                               : buildFromTriangles(points, indices);
     fitFlagArrays();
     return ok;
 }

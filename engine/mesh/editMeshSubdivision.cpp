@@ -230,8 +230,8 @@ void subdivide(editMesh& m, bool smooth)
                     m.selectFace(q);
 
     if (!m.keepRenderCaches.cV())
-        for (auto cache : {editMesh::CACHE_POINTS, editMesh::CACHE_EDGES, editMesh::CACHE_SURFACE_SELECTION,
-                           editMesh::CACHE_SURFACE})
+        for (auto cache :
+            {editMesh::CACHE_POINTS, editMesh::CACHE_EDGES, editMesh::CACHE_SURFACE_SELECTION, editMesh::CACHE_SURFACE})
             m.renderCacheValid[cache] = false;
     m.fitFlagArrays();
     m.boundingBoxDirty = true;

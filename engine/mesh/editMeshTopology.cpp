@@ -12,8 +12,7 @@ namespace {
 
 // Room for `more` elements, growing geometrically: reserving the exact size
 // on every append would copy the array each time.
-template <class T>
-void reserveMore(std::vector<T>& v, std::size_t more)
+template <class T> void reserveMore(std::vector<T>& v, std::size_t more)
 {
     const std::size_t need = v.size() + more;
     if (v.capacity() < need)
@@ -83,8 +82,8 @@ editMesh::polygonRecord& editMesh::addTriangle(std::uint32_t v0, std::uint32_t v
     return face.back();
 }
 
-editMesh::polygonRecord& editMesh::addQuad(std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3,
-                                           bool reserve)
+editMesh::polygonRecord& editMesh::addQuad(
+    std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3, bool reserve)
 {
     face.emplace_back();
     addQuadCorners(polygonCount() - 1, v0, v1, v2, v3, reserve);
@@ -120,8 +119,8 @@ void editMesh::addTriangleCorners(std::uint32_t p, std::uint32_t v0, std::uint32
     addPolygonCorners(p, v, 3, reserve);
 }
 
-void editMesh::addQuadCorners(std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3,
-                              bool reserve)
+void editMesh::addQuadCorners(
+    std::uint32_t p, std::uint32_t v0, std::uint32_t v1, std::uint32_t v2, std::uint32_t v3, bool reserve)
 {
     const std::uint32_t v[4] = {v0, v1, v2, v3};
     addPolygonCorners(p, v, 4, reserve);
@@ -254,8 +253,7 @@ void editMesh::computeEdges()
             const std::uint32_t e = visitEdge[r++];
             const std::uint32_t f = edgeFill[e];
             if (f < table[e].faceCount()) {
-                ef[table[e].faceStart() + f] =
-                    packFaceEntry(static_cast<std::uint32_t>(p), k + 1 == n ? 0 : k + 1);
+                ef[table[e].faceStart() + f] = packFaceEntry(static_cast<std::uint32_t>(p), k + 1 == n ? 0 : k + 1);
                 edgeFill[e] = f + 1;
             }
         }
@@ -306,8 +304,8 @@ void editMesh::appendEdges(const std::vector<std::uint32_t>& pairs)
     fitFlagArrays();
 }
 
-editMesh::edgeRecord& editMesh::addSharedEdge(std::uint32_t polygonA, std::uint32_t v0, std::uint32_t v1,
-                                              std::uint32_t polygonB)
+editMesh::edgeRecord& editMesh::addSharedEdge(
+    std::uint32_t polygonA, std::uint32_t v0, std::uint32_t v1, std::uint32_t polygonB)
 {
     auto positionOf = [this](std::uint32_t p, std::uint32_t v) -> std::uint32_t {
         const polygonRecord& poly = face[p];
@@ -431,8 +429,7 @@ void editMesh::bridgeRings(const std::vector<std::uint32_t>& a, const std::vecto
     }
 }
 
-void editMesh::appendRingQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_t b,
-                                     std::uint32_t n)
+void editMesh::appendRingQuadIndices(std::vector<std::uint32_t>& out, std::uint32_t a, std::uint32_t b, std::uint32_t n)
 {
     if (n == 0)
         return;
@@ -489,7 +486,7 @@ namespace {
 // and live corners (and, with mapDeletedEdges, deleted edges whose ends
 // survive). Returns the number removed; fills newIndex (invalid for removed).
 std::uint32_t compactVertices(editMesh& m, bool keepWireEdgeVertices, bool mapDeletedEdges,
-                              std::vector<std::uint32_t>& newIndex, std::vector<unsigned char>& marked)
+    std::vector<std::uint32_t>& newIndex, std::vector<unsigned char>& marked)
 {
     const std::size_t nv = m.vert.size();
     marked.assign(nv, 0);

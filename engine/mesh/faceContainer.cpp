@@ -6,7 +6,7 @@ namespace VYR::MESH {
 
 using VC = VYR::RENDERING::vertexDeclaration::VERTEX_COMPONENTS;
 
-faceContainer::faceContainer(const mesh* o) : owner(o) {}
+faceContainer::faceContainer(const mesh* o) : owner(o) { }
 
 faceContainer::faceContainer(const faceContainer& other, const mesh* o)
 {
@@ -97,9 +97,8 @@ void faceContainer::getMaskSlots(int out[MI_COUNT]) const
 {
     const auto& d = getVertexDeclaration();
     const VC components[MI_COUNT] = {d.whichVertexComponentPOS(), VC::VC_NOR3F, VC::VC_TAN3F, VC::VC_BIN3F,
-                                     d.whichVertexComponentTC0(), d.whichVertexComponentTC1(),
-                                     d.whichVertexComponentTC2(), d.whichVertexComponentTC3(),
-                                     d.whichVertexComponentTC4(), VC::VC_COL4B};
+        d.whichVertexComponentTC0(), d.whichVertexComponentTC1(), d.whichVertexComponentTC2(),
+        d.whichVertexComponentTC3(), d.whichVertexComponentTC4(), VC::VC_COL4B};
     for (int i = 0; i < MI_COUNT; ++i)
         out[i] = components[i] == VC::VC_NONE ? -1 : slotOf(components[i]);
 }

@@ -15,7 +15,7 @@ namespace {
 // is checked against end, which never lies past the parent's end.
 class walker {
 public:
-    walker(const std::uint8_t* file, std::vector<mesh3ds>& out) : file(file), meshes(out) {}
+    walker(const std::uint8_t* file, std::vector<mesh3ds>& out) : file(file), meshes(out) { }
 
     std::string error;
 
@@ -83,7 +83,8 @@ private:
     bool object(std::size_t begin, std::size_t end)
     {
         const void* zero = std::memchr(file + begin, 0, end - begin);
-        const std::size_t nameEnd = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - file) : end;
+        const std::size_t nameEnd
+            = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - file) : end;
         pendingName.assign(reinterpret_cast<const char*>(file + begin), nameEnd - begin);
         return walk(zero ? nameEnd + 1 : end, end, OBJECT);
     }
@@ -151,8 +152,8 @@ private:
     std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8)); }
     std::uint32_t u32(std::size_t at) const
     {
-        return static_cast<std::uint32_t>(file[at]) | (static_cast<std::uint32_t>(file[at + 1]) << 8) |
-               (static_cast<std::uint32_t>(file[at + 2]) << 16) | (static_cast<std::uint32_t>(file[at + 3]) << 24);
+        return static_cast<std::uint32_t>(file[at]) | (static_cast<std::uint32_t>(file[at + 1]) << 8)
+            | (static_cast<std::uint32_t>(file[at + 2]) << 16) | (static_cast<std::uint32_t>(file[at + 3]) << 24);
     }
 
     bool fail(std::size_t at, const char* reason)

@@ -19,10 +19,10 @@ namespace VYR::IO {
 
 // One triangle mesh of a 3DS file.
 struct mesh3ds {
-    std::string name;                        // the named object's name
-    std::vector<float> vertices;             // x, y, z per vertex
-    std::vector<float> textureCoordinates;   // u, v per vertex, v flipped to 1 - v
-    std::vector<std::uint32_t> faces;        // three vertex indices per face
+    std::string name;                           // the named object's name
+    std::vector<float> vertices;                // x, y, z per vertex
+    std::vector<float> textureCoordinates;      // u, v per vertex, v flipped to 1 - v
+    std::vector<std::uint32_t> faces;           // three vertex indices per face
     std::vector<std::uint32_t> smoothingGroups; // one per face, or empty
 
     std::size_t vertexCount() const { return vertices.size() / 3; }

@@ -7,7 +7,10 @@ namespace VYR::IO {
 
 namespace {
 
-std::size_t frameBytes(int width, int height) { return ((std::size_t(width) * 24 + 31) / 32) * 4 * std::size_t(height); }
+std::size_t frameBytes(int width, int height)
+{
+    return ((std::size_t(width) * 24 + 31) / 32) * 4 * std::size_t(height);
+}
 
 } // namespace
 
@@ -21,7 +24,7 @@ ioAvi::ioAvi(VYR::SYSTEM::winBase* w) : window(w)
     };
 }
 
-ioAvi::ioAvi(captureSource s) : source(std::move(s)) {}
+ioAvi::ioAvi(captureSource s) : source(std::move(s)) { }
 
 ioAvi::~ioAvi()
 {

@@ -31,8 +31,7 @@ std::uint64_t readLittle(const std::uint8_t* p, unsigned bytes)
 // A floating sample for an integer grid: truncated toward zero, then its low
 // bits. Values beyond 64 bits saturate first and NaN reads 0, so no input
 // reaches an undefined conversion.
-template <class E>
-E fromFloating(double v)
+template <class E> E fromFloating(double v)
 {
     if constexpr (std::is_floating_point_v<E>) {
         return static_cast<E>(v);
@@ -50,8 +49,7 @@ E fromFloating(double v)
     }
 }
 
-template <class E>
-E sample(const std::uint8_t* p, unsigned width)
+template <class E> E sample(const std::uint8_t* p, unsigned width)
 {
     switch (width) {
     case 1:
@@ -83,8 +81,7 @@ bool sideOfLevel(unsigned long level, int& side)
 
 } // namespace
 
-template <class E>
-E ioMap<E>::fillValue()
+template <class E> E ioMap<E>::fillValue()
 {
     // The lowest integer; for float and double the smallest positive normal.
     return std::numeric_limits<E>::min();
@@ -130,8 +127,7 @@ bool ioMap<E>::loadMapRAWFromMemory(const void* bytes, std::uint32_t length, uns
     return loadMapRAWFromMemory(bytes, length, side, side, target);
 }
 
-template <class E>
-bool ioMap<E>::loadMapRAWFromFile(const std::string& path, int width, int height, grid& target)
+template <class E> bool ioMap<E>::loadMapRAWFromFile(const std::string& path, int width, int height, grid& target)
 {
     block file;
     if (!ioFile::readFromFile(path, file.data, file.length, true))
@@ -139,8 +135,7 @@ bool ioMap<E>::loadMapRAWFromFile(const std::string& path, int width, int height
     return loadMapRAWFromMemory(file.data, file.length, width, height, target);
 }
 
-template <class E>
-bool ioMap<E>::loadMapRAWFromFile(const std::string& path, unsigned long level, grid& target)
+template <class E> bool ioMap<E>::loadMapRAWFromFile(const std::string& path, unsigned long level, grid& target)
 {
     block file;
     if (!ioFile::readFromFile(path, file.data, file.length, true))
@@ -149,8 +144,8 @@ bool ioMap<E>::loadMapRAWFromFile(const std::string& path, unsigned long level, 
 }
 
 template <class E>
-bool ioMap<E>::loadMapRAWFromZipFile(const std::string& archive, const std::string& entry, int width, int height,
-                                     grid& target)
+bool ioMap<E>::loadMapRAWFromZipFile(
+    const std::string& archive, const std::string& entry, int width, int height, grid& target)
 {
     block bytes;
     if (!ioFile::readFromZipFile(archive, entry, bytes.data, bytes.length))
@@ -159,8 +154,8 @@ bool ioMap<E>::loadMapRAWFromZipFile(const std::string& archive, const std::stri
 }
 
 template <class E>
-bool ioMap<E>::loadMapRAWFromZipFile(const std::string& archive, const std::string& entry, unsigned long level,
-                                     grid& target)
+bool ioMap<E>::loadMapRAWFromZipFile(
+    const std::string& archive, const std::string& entry, unsigned long level, grid& target)
 {
     block bytes;
     if (!ioFile::readFromZipFile(archive, entry, bytes.data, bytes.length))
@@ -168,8 +163,7 @@ bool ioMap<E>::loadMapRAWFromZipFile(const std::string& archive, const std::stri
     return loadMapRAWFromMemory(bytes.data, bytes.length, level, target);
 }
 
-template <class E>
-bool ioMap<E>::saveMapRAWToFile(const std::string& path, const grid& source)
+template <class E> bool ioMap<E>::saveMapRAWToFile(const std::string& path, const grid& source)
 {
     const std::uint64_t cells = std::uint64_t(source.getWidth()) * source.getHeight();
     const std::uint64_t bytes = cells * sizeof(E);

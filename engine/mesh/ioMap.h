@@ -25,8 +25,7 @@ namespace VYR::IO {
 
 // E: signed char, unsigned char, short, unsigned short, int, unsigned int,
 // float or double.
-template <class E>
-class ioMap {
+template <class E> class ioMap {
 public:
     using grid = VYR::SYSTEM::map<E>;
 
@@ -36,10 +35,10 @@ public:
     static bool loadMapRAWFromMemory(const void* bytes, std::uint32_t length, unsigned long level, grid& target);
     static bool loadMapRAWFromFile(const std::string& path, int width, int height, grid& target);
     static bool loadMapRAWFromFile(const std::string& path, unsigned long level, grid& target);
-    static bool loadMapRAWFromZipFile(const std::string& archive, const std::string& entry, int width, int height,
-                                      grid& target);
-    static bool loadMapRAWFromZipFile(const std::string& archive, const std::string& entry, unsigned long level,
-                                      grid& target);
+    static bool loadMapRAWFromZipFile(
+        const std::string& archive, const std::string& entry, int width, int height, grid& target);
+    static bool loadMapRAWFromZipFile(
+        const std::string& archive, const std::string& entry, unsigned long level, grid& target);
     // False for an empty grid or a file that cannot be written.
     static bool saveMapRAWToFile(const std::string& path, const grid& source);
 

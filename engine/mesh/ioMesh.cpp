@@ -17,8 +17,7 @@ bool refuse(const std::string& what, const std::string& reason)
 
 // The bytes are readable and not empty: the only check a loader can make
 // without a format to parse.
-template <class READ>
-bool readable(READ read)
+template <class READ> bool readable(READ read)
 {
     void* data = nullptr;
     std::uint32_t length = 0;

@@ -76,7 +76,7 @@ bool textureExists(const std::string& folder, const std::string& name)
     std::filesystem::path p(name);
     if (p.is_relative())
         p = std::filesystem::path(folder) / p;
-    struct stat st{};
+    struct stat st { };
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -131,7 +131,7 @@ struct plyOutput {
 // last of them are read past. Triangles only when strict, else the first
 // three indices of every polygon of at least three.
 bool readCore(const unsigned char* data, std::size_t size, const std::string& folder, plyOutput& out, bool strict,
-              progressRule& progress, std::string& reason)
+    progressRule& progress, std::string& reason)
 {
     PlyFile ply;
     if (!ply.openForReading(data, size, reason))
@@ -237,8 +237,8 @@ bool readCore(const unsigned char* data, std::size_t size, const std::string& fo
     const std::size_t nv = out.points.size();
     for (std::size_t i = 0; i < out.indices.size(); ++i) {
         if (out.indices[i] >= nv) {
-            reason = "face " + std::to_string(i / 3) + " names vertex " +
-                     std::to_string(static_cast<std::int32_t>(out.indices[i])) + " of " + std::to_string(nv);
+            reason = "face " + std::to_string(i / 3) + " names vertex "
+                + std::to_string(static_cast<std::int32_t>(out.indices[i])) + " of " + std::to_string(nv);
             return false;
         }
     }
@@ -246,7 +246,7 @@ bool readCore(const unsigned char* data, std::size_t size, const std::string& fo
 }
 
 bool readPoint(const unsigned char* data, std::size_t size, const std::string& folder, const std::string& source,
-               plyOutput& out, bool strict, SYSTEM::callBack* cb)
+    plyOutput& out, bool strict, SYSTEM::callBack* cb)
 {
     progressRule progress(cb);
     progress.set(1);
@@ -275,10 +275,9 @@ bool readFile(const std::string& path, plyOutput& out, bool strict, SYSTEM::call
 } // namespace
 
 bool ioPly::readPlyFromMemory(const unsigned char* data, std::size_t size, const std::string& folder,
-                              std::vector<MATH::point3<float>>& points, std::vector<MATH::point3<float>>& normals,
-                              std::vector<CORE::color>& colors, std::vector<MATH::point2<float>>& texCoords,
-                              std::vector<std::uint32_t>& indices, std::string& textureFile, SYSTEM::callBack* cb,
-                              const std::string& source)
+    std::vector<MATH::point3<float>>& points, std::vector<MATH::point3<float>>& normals,
+    std::vector<CORE::color>& colors, std::vector<MATH::point2<float>>& texCoords, std::vector<std::uint32_t>& indices,
+    std::string& textureFile, SYSTEM::callBack* cb, const std::string& source)
 {
     plyOutput out;
     points.clear();
@@ -299,9 +298,9 @@ bool ioPly::readPlyFromMemory(const unsigned char* data, std::size_t size, const
 }
 
 bool ioPly::readPlyFromFile(const std::string& path, std::vector<MATH::point3<float>>& points,
-                            std::vector<MATH::point3<float>>& normals, std::vector<CORE::color>& colors,
-                            std::vector<MATH::point2<float>>& texCoords, std::vector<std::uint32_t>& indices,
-                            std::string& textureFile, SYSTEM::callBack* cb)
+    std::vector<MATH::point3<float>>& normals, std::vector<CORE::color>& colors,
+    std::vector<MATH::point2<float>>& texCoords, std::vector<std::uint32_t>& indices, std::string& textureFile,
+    SYSTEM::callBack* cb)
 {
     points.clear();
     normals.clear();
@@ -322,8 +321,8 @@ bool ioPly::readPlyFromFile(const std::string& path, std::vector<MATH::point3<fl
 }
 
 bool ioPly::readPlyFromFile(const std::string& path, std::vector<float>& points, std::vector<float>& normals,
-                            std::vector<unsigned char>& colors, std::vector<float>& texCoords,
-                            std::vector<std::uint32_t>& indices, std::string& textureFile, SYSTEM::callBack* cb)
+    std::vector<unsigned char>& colors, std::vector<float>& texCoords, std::vector<std::uint32_t>& indices,
+    std::string& textureFile, SYSTEM::callBack* cb)
 {
     points.clear();
     normals.clear();
@@ -352,7 +351,7 @@ bool ioPly::readPlyFromFile(const std::string& path, std::vector<float>& points,
 }
 
 bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCount, unsigned& indexCount,
-                                bool& hasNormals, bool& hasColors, bool& hasTexCoords, bool& textureFileMissing)
+    bool& hasNormals, bool& hasColors, bool& hasTexCoords, bool& textureFileMissing)
 {
     vertexValueCount = 0;
     indexCount = 0;
@@ -409,13 +408,13 @@ bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCo
 }
 
 bool ioPly::encodePly(std::string& out, const std::vector<MATH::point3<float>>& points,
-                      const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
-                      const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices,
-                      bool binary, SYSTEM::callBack* cb)
+    const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
+    const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices, bool binary,
+    SYSTEM::callBack* cb)
 {
     const std::size_t nv = points.size();
-    if ((!normals.empty() && normals.size() != nv) || (!colors.empty() && colors.size() != nv) ||
-        (!texCoords.empty() && texCoords.size() != nv))
+    if ((!normals.empty() && normals.size() != nv) || (!colors.empty() && colors.size() != nv)
+        || (!texCoords.empty() && texCoords.size() != nv))
         return false;
     for (std::uint32_t i : indices)
         if (i >= nv)
@@ -426,8 +425,8 @@ bool ioPly::encodePly(std::string& out, const std::vector<MATH::point3<float>>& 
     PlyFile ply;
     ply.createForWriting(binary ? PlyFile::PLY_BINARY_BE : PlyFile::PLY_ASCII, {"vertex", "face"});
     std::vector<PlyProperty> vp = {scalar("x", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, x)),
-                                   scalar("y", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, y)),
-                                   scalar("z", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, z))};
+        scalar("y", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, y)),
+        scalar("z", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, z))};
     if (!normals.empty()) {
         vp.push_back(scalar("nx", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, nx)));
         vp.push_back(scalar("ny", PLY_FLOAT, PLY_FLOAT, offsetof(vertexRecord, ny)));
@@ -487,9 +486,9 @@ bool ioPly::encodePly(std::string& out, const std::vector<MATH::point3<float>>& 
 }
 
 bool ioPly::writePlyToFile(const std::string& path, const std::vector<MATH::point3<float>>& points,
-                           const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
-                           const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices,
-                           bool binary, SYSTEM::callBack* cb)
+    const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
+    const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices, bool binary,
+    SYSTEM::callBack* cb)
 {
     std::string image;
     if (!encodePly(image, points, normals, colors, texCoords, indices, binary, cb)) {
@@ -506,8 +505,8 @@ bool ioPly::writePlyToFile(const std::string& path, const std::vector<MATH::poin
 }
 
 bool ioPly::writePlyToFile(const std::string& path, const std::vector<float>& points, const std::vector<float>& normals,
-                           const std::vector<unsigned char>& colors, const std::vector<float>& texCoords,
-                           const std::vector<std::uint32_t>& indices, bool binary, SYSTEM::callBack* cb)
+    const std::vector<unsigned char>& colors, const std::vector<float>& texCoords,
+    const std::vector<std::uint32_t>& indices, bool binary, SYSTEM::callBack* cb)
 {
     std::vector<MATH::point3<float>> p, n;
     std::vector<CORE::color> c;

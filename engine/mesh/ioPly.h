@@ -39,45 +39,44 @@ public:
     // triangle. A face that is not a triangle, or an index past the
     // vertices, refuses the file.
     static bool readPlyFromFile(const std::string& path, std::vector<MATH::point3<float>>& points,
-                                std::vector<MATH::point3<float>>& normals, std::vector<CORE::color>& colors,
-                                std::vector<MATH::point2<float>>& texCoords, std::vector<std::uint32_t>& indices,
-                                std::string& textureFile, SYSTEM::callBack* progress);
+        std::vector<MATH::point3<float>>& normals, std::vector<CORE::color>& colors,
+        std::vector<MATH::point2<float>>& texCoords, std::vector<std::uint32_t>& indices, std::string& textureFile,
+        SYSTEM::callBack* progress);
     // Flat form: 3 floats per point and normal, 4 bytes per colour, 2 floats
     // per texture coordinate; of a larger polygon the first three indices.
     static bool readPlyFromFile(const std::string& path, std::vector<float>& points, std::vector<float>& normals,
-                                std::vector<unsigned char>& colors, std::vector<float>& texCoords,
-                                std::vector<std::uint32_t>& indices, std::string& textureFile,
-                                SYSTEM::callBack* progress);
+        std::vector<unsigned char>& colors, std::vector<float>& texCoords, std::vector<std::uint32_t>& indices,
+        std::string& textureFile, SYSTEM::callBack* progress);
     // The point form over a byte span; texture files are looked for in
     // `folder`, `source` names the span in the console line.
     static bool readPlyFromMemory(const unsigned char* data, std::size_t size, const std::string& folder,
-                                  std::vector<MATH::point3<float>>& points, std::vector<MATH::point3<float>>& normals,
-                                  std::vector<CORE::color>& colors, std::vector<MATH::point2<float>>& texCoords,
-                                  std::vector<std::uint32_t>& indices, std::string& textureFile,
-                                  SYSTEM::callBack* progress, const std::string& source = "memory");
+        std::vector<MATH::point3<float>>& points, std::vector<MATH::point3<float>>& normals,
+        std::vector<CORE::color>& colors, std::vector<MATH::point2<float>>& texCoords,
+        std::vector<std::uint32_t>& indices, std::string& textureFile, SYSTEM::callBack* progress,
+        const std::string& source = "memory");
 
     // Counts without reading records: 3 x vertices values, 3 x faces
     // indices. Refuses counts the file cannot hold.
     static bool readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCount, unsigned& indexCount,
-                                    bool& hasNormals, bool& hasColors, bool& hasTexCoords, bool& textureFileMissing);
+        bool& hasNormals, bool& hasColors, bool& hasTexCoords, bool& textureFileMissing);
 
     // Writes "vertex" (x y z, then nx ny nz, texture_u texture_v, red green
     // blue alpha for the lists that are not empty) and "face"
     // (vertex_indices, uchar count, int items). Binary is big-endian.
     static bool writePlyToFile(const std::string& path, const std::vector<MATH::point3<float>>& points,
-                               const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
-                               const std::vector<MATH::point2<float>>& texCoords,
-                               const std::vector<std::uint32_t>& indices, bool binary, SYSTEM::callBack* progress);
+        const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
+        const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices, bool binary,
+        SYSTEM::callBack* progress);
     static bool writePlyToFile(const std::string& path, const std::vector<float>& points,
-                               const std::vector<float>& normals, const std::vector<unsigned char>& colors,
-                               const std::vector<float>& texCoords, const std::vector<std::uint32_t>& indices,
-                               bool binary, SYSTEM::callBack* progress);
+        const std::vector<float>& normals, const std::vector<unsigned char>& colors,
+        const std::vector<float>& texCoords, const std::vector<std::uint32_t>& indices, bool binary,
+        SYSTEM::callBack* progress);
     // The file image in memory; false when a non-empty attribute list does
     // not hold one entry per point or an index is past the points.
     static bool encodePly(std::string& out, const std::vector<MATH::point3<float>>& points,
-                          const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
-                          const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices,
-                          bool binary, SYSTEM::callBack* progress);
+        const std::vector<MATH::point3<float>>& normals, const std::vector<CORE::color>& colors,
+        const std::vector<MATH::point2<float>>& texCoords, const std::vector<std::uint32_t>& indices, bool binary,
+        SYSTEM::callBack* progress);
 };
 
 } // namespace VYR::IO::PLY

@@ -36,7 +36,7 @@ unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_ca
 // A cursor over ASCII STL text that tracks the line for messages.
 class textCursor {
 public:
-    textCursor(const unsigned char* d, std::size_t n) : p(d), end(d + n) {}
+    textCursor(const unsigned char* d, std::size_t n) : p(d), end(d + n) { }
 
     void skipSpace()
     {
@@ -123,7 +123,7 @@ struct pointSink final : facetSink {
     ioStl::points& v;
     ioStl::points& n;
     std::size_t v0, n0;
-    pointSink(ioStl::points& vv, ioStl::points& nn) : v(vv), n(nn), v0(vv.size()), n0(nn.size()) {}
+    pointSink(ioStl::points& vv, ioStl::points& nn) : v(vv), n(nn), v0(vv.size()), n0(nn.size()) { }
     void reserve(std::size_t facets) override
     {
         v.reserve(v0 + 3 * facets);
@@ -147,7 +147,7 @@ struct flatSink final : facetSink {
     std::vector<float>& v;
     std::vector<float>& n;
     std::size_t v0, n0;
-    flatSink(std::vector<float>& vv, std::vector<float>& nn) : v(vv), n(nn), v0(vv.size()), n0(nn.size()) {}
+    flatSink(std::vector<float>& vv, std::vector<float>& nn) : v(vv), n(nn), v0(vv.size()), n0(nn.size()) { }
     void reserve(std::size_t facets) override
     {
         v.reserve(v0 + 9 * facets);
@@ -167,13 +167,13 @@ struct flatSink final : facetSink {
 
 struct countSink final : facetSink {
     std::size_t count = 0;
-    void reserve(std::size_t) override {}
+    void reserve(std::size_t) override { }
     void add(const float*) override { ++count; }
     void rollback() override { count = 0; }
 };
 
-bool readBinary(const unsigned char* data, std::size_t size, facetSink& sink, progressRule& progress,
-                std::string& reason)
+bool readBinary(
+    const unsigned char* data, std::size_t size, facetSink& sink, progressRule& progress, std::string& reason)
 {
     if (size < HEADER) {
         reason = "binary file shorter than its 84-byte header";
@@ -181,8 +181,8 @@ bool readBinary(const unsigned char* data, std::size_t size, facetSink& sink, pr
     }
     const std::uint64_t n = MESH::FILEIO::loadU32(data + 80);
     if (HEADER + FACET * n > size) {
-        reason = "binary facet count " + std::to_string(n) + " needs " + std::to_string(HEADER + FACET * n) +
-                 " bytes, the file has " + std::to_string(size);
+        reason = "binary facet count " + std::to_string(n) + " needs " + std::to_string(HEADER + FACET * n)
+            + " bytes, the file has " + std::to_string(size);
         return false;
     }
     sink.reserve(static_cast<std::size_t>(n));
@@ -212,15 +212,15 @@ std::size_t countFacetEnds(const unsigned char* data, std::size_t size)
     return count;
 }
 
-bool readAscii(const unsigned char* data, std::size_t size, facetSink& sink, progressRule& progress,
-               std::string& reason)
+bool readAscii(
+    const unsigned char* data, std::size_t size, facetSink& sink, progressRule& progress, std::string& reason)
 {
     textCursor c(data, size);
-    c.skipLine();  // "solid name"
+    c.skipLine(); // "solid name"
     const std::size_t expected = countFacetEnds(data, size);
     sink.reserve(expected);
     std::size_t i = 0;
-    bool closed = false;  // an "endsolid" was read
+    bool closed = false; // an "endsolid" was read
     float f[12];
     for (;;) {
         if (c.atEnd()) {
@@ -248,11 +248,11 @@ bool readAscii(const unsigned char* data, std::size_t size, facetSink& sink, pro
         }
         progress.step(i, expected > i ? expected : i + 1);
         const std::size_t line = c.line;
-        const bool ok = c.word("facet") && c.word("normal") && c.number(f[0]) && c.number(f[1]) &&
-                        c.number(f[2]) && c.word("outer") && c.word("loop") && c.word("vertex") && c.number(f[3]) &&
-                        c.number(f[4]) && c.number(f[5]) && c.word("vertex") && c.number(f[6]) && c.number(f[7]) &&
-                        c.number(f[8]) && c.word("vertex") && c.number(f[9]) && c.number(f[10]) &&
-                        c.number(f[11]) && c.word("endloop") && c.word("endfacet");
+        const bool ok = c.word("facet") && c.word("normal") && c.number(f[0]) && c.number(f[1]) && c.number(f[2])
+            && c.word("outer") && c.word("loop") && c.word("vertex") && c.number(f[3]) && c.number(f[4])
+            && c.number(f[5]) && c.word("vertex") && c.number(f[6]) && c.number(f[7]) && c.number(f[8])
+            && c.word("vertex") && c.number(f[9]) && c.number(f[10]) && c.number(f[11]) && c.word("endloop")
+            && c.word("endfacet");
         if (!ok) {
             reason = c.p >= c.end ? "facet starting on line " + std::to_string(line) + " is cut short"
                                   : "malformed facet on line " + std::to_string(c.line);
@@ -263,15 +263,15 @@ bool readAscii(const unsigned char* data, std::size_t size, facetSink& sink, pro
     }
 }
 
-bool readAny(const unsigned char* data, std::size_t size, facetSink& sink, SYSTEM::callBack* cb,
-             const std::string& source)
+bool readAny(
+    const unsigned char* data, std::size_t size, facetSink& sink, SYSTEM::callBack* cb, const std::string& source)
 {
     progressRule progress(cb);
     progress.set(1);
     std::string reason = "empty file";
     const bool binary = ioStl::probe(data, size) == ioStl::STL_BINARY;
-    const bool ok = size != 0 && (binary ? readBinary(data, size, sink, progress, reason)
-                                         : readAscii(data, size, sink, progress, reason));
+    const bool ok = size != 0
+        && (binary ? readBinary(data, size, sink, progress, reason) : readAscii(data, size, sink, progress, reason));
     if (!ok) {
         sink.rollback();
         logRefusal(source, reason);
@@ -309,8 +309,8 @@ struct facetSource {
     virtual ~facetSource() = default;
 };
 
-void encodeFacets(std::string& out, std::size_t n, const facetSource& src, bool binary, progressRule& progress,
-                  bool header)
+void encodeFacets(
+    std::string& out, std::size_t n, const facetSource& src, bool binary, progressRule& progress, bool header)
 {
     float f[12];
     if (binary) {
@@ -359,7 +359,11 @@ struct indexedSource final : facetSource {
     const std::vector<std::uint32_t>& idx;
     const ioStl::points& n;
     indexedSource(const ioStl::points& vv, const std::vector<std::uint32_t>& ii, const ioStl::points& nn)
-        : v(vv), idx(ii), n(nn) {}
+        : v(vv)
+        , idx(ii)
+        , n(nn)
+    {
+    }
     void get(std::size_t f, float* o) const override
     {
         const auto put = [&](int at, const MATH::point3<float>& p) {
@@ -377,7 +381,7 @@ struct indexedSource final : facetSource {
 struct flatSource final : facetSource {
     const std::vector<float>& v;
     const std::vector<float>& n;
-    flatSource(const std::vector<float>& vv, const std::vector<float>& nn) : v(vv), n(nn) {}
+    flatSource(const std::vector<float>& vv, const std::vector<float>& nn) : v(vv), n(nn) { }
     void get(std::size_t f, float* o) const override
     {
         std::memcpy(o, n.data() + 3 * f, 3 * sizeof(float));
@@ -387,7 +391,7 @@ struct flatSource final : facetSource {
 
 // Checks the indexed lists before anything is written.
 bool checkIndexed(const ioStl::points& vertices, const std::vector<std::uint32_t>& indices,
-                  const ioStl::points& normals, std::string& reason)
+    const ioStl::points& normals, std::string& reason)
 {
     const std::size_t n = indices.size() / 3;
     if (normals.size() < n) {
@@ -435,7 +439,7 @@ ioStl::STL_KIND ioStl::probe(const unsigned char* data, std::size_t size)
 }
 
 bool ioStl::readStlFromMemory(const unsigned char* data, std::size_t size, points& vertices, points& normals,
-                              SYSTEM::callBack* progress, const std::string& source)
+    SYSTEM::callBack* progress, const std::string& source)
 {
     pointSink sink(vertices, normals);
     return readAny(data, size, sink, progress, source);
@@ -447,8 +451,8 @@ bool ioStl::readStlFromFile(const std::string& path, points& vertices, points& n
     return readFile(path, sink, progress);
 }
 
-bool ioStl::readStlFromFile(const std::string& path, std::vector<float>& vertices, std::vector<float>& normals,
-                            SYSTEM::callBack* progress)
+bool ioStl::readStlFromFile(
+    const std::string& path, std::vector<float>& vertices, std::vector<float>& normals, SYSTEM::callBack* progress)
 {
     flatSink sink(vertices, normals);
     return readFile(path, sink, progress);
@@ -496,7 +500,7 @@ bool ioStl::readStlInfoFromFile(const std::string& path, unsigned& vertexCount, 
 }
 
 bool ioStl::encodeStl(std::string& out, const points& vertices, const std::vector<std::uint32_t>& indices,
-                      const points& normals, bool binary, SYSTEM::callBack* cb)
+    const points& normals, bool binary, SYSTEM::callBack* cb)
 {
     std::string reason;
     if (!checkIndexed(vertices, indices, normals, reason))
@@ -507,7 +511,7 @@ bool ioStl::encodeStl(std::string& out, const points& vertices, const std::vecto
 }
 
 bool ioStl::writeStlToFile(const std::string& path, const points& vertices, const std::vector<std::uint32_t>& indices,
-                           const points& normals, bool binary, SYSTEM::callBack* cb)
+    const points& normals, bool binary, SYSTEM::callBack* cb)
 {
     progressRule progress(cb);
     progress.set(1);
@@ -523,7 +527,7 @@ bool ioStl::writeStlToFile(const std::string& path, const points& vertices, cons
 }
 
 bool ioStl::writeStlToFile(const std::string& path, const std::vector<float>& vertices,
-                           const std::vector<float>& normals, bool binary, SYSTEM::callBack* cb)
+    const std::vector<float>& normals, bool binary, SYSTEM::callBack* cb)
 {
     progressRule progress(cb);
     progress.set(1);
@@ -556,7 +560,7 @@ stlFileStream* ioStl::writeStlHeaderToFile(const std::string& path, unsigned cou
 }
 
 bool ioStl::addDataToFile(stlFileStream* stream, const points& vertices, const std::vector<std::uint32_t>& indices,
-                          const points& normals, SYSTEM::callBack* cb)
+    const points& normals, SYSTEM::callBack* cb)
 {
     progressRule progress(cb);
     progress.set(1);

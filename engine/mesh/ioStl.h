@@ -44,17 +44,16 @@ public:
     virtual ~ioStl() = default;
 
     // --- reading: three points and one normal per facet, appended ----------------
-    static bool readStlFromFile(const std::string& path, points& vertices, points& normals,
-                                SYSTEM::callBack* progress);
+    static bool readStlFromFile(const std::string& path, points& vertices, points& normals, SYSTEM::callBack* progress);
     // Flat form: nine floats and three normal floats per facet.
-    static bool readStlFromFile(const std::string& path, std::vector<float>& vertices, std::vector<float>& normals,
-                                SYSTEM::callBack* progress);
+    static bool readStlFromFile(
+        const std::string& path, std::vector<float>& vertices, std::vector<float>& normals, SYSTEM::callBack* progress);
     // Counts without keeping the data: vertexCount = 3 x faceCount.
     static bool readStlInfoFromFile(const std::string& path, unsigned& vertexCount, unsigned& faceCount);
 
     // The same on a byte span; `source` names it in the console line.
     static bool readStlFromMemory(const unsigned char* data, std::size_t size, points& vertices, points& normals,
-                                  SYSTEM::callBack* progress, const std::string& source = "memory");
+        SYSTEM::callBack* progress, const std::string& source = "memory");
     // Binary when the size is exactly 84 + 50 n; else ASCII when the text
     // starts with "solid" and its next line is a parsable "facet normal";
     // else binary when a byte at offsets 84..211 is 128 or above; else ASCII.
@@ -64,19 +63,19 @@ public:
     // Facet f is normal f and the points at indices 3f, 3f+1, 3f+2. False,
     // with no file created, when there are fewer normals than facets or an
     // index is past the points.
-    static bool writeStlToFile(const std::string& path, const points& vertices, const std::vector<std::uint32_t>& indices,
-                               const points& normals, bool binary, SYSTEM::callBack* progress);
+    static bool writeStlToFile(const std::string& path, const points& vertices,
+        const std::vector<std::uint32_t>& indices, const points& normals, bool binary, SYSTEM::callBack* progress);
     static bool writeStlToFile(const std::string& path, const std::vector<float>& vertices,
-                               const std::vector<float>& normals, bool binary, SYSTEM::callBack* progress);
+        const std::vector<float>& normals, bool binary, SYSTEM::callBack* progress);
     // The file image in memory (binary or ASCII), for writers and tests.
     static bool encodeStl(std::string& out, const points& vertices, const std::vector<std::uint32_t>& indices,
-                          const points& normals, bool binary, SYSTEM::callBack* progress);
+        const points& normals, bool binary, SYSTEM::callBack* progress);
 
     // Writing in pieces: a binary header with `count`, facets appended, then
     // closed (renamed into place). The caller keeps the count right.
     static stlFileStream* writeStlHeaderToFile(const std::string& path, unsigned count);
     static bool addDataToFile(stlFileStream* stream, const points& vertices, const std::vector<std::uint32_t>& indices,
-                              const points& normals, SYSTEM::callBack* progress);
+        const points& normals, SYSTEM::callBack* progress);
     // Finishes the file and releases the stream; false when the file could
     // not be completed.
     static bool closeFile(stlFileStream* stream);

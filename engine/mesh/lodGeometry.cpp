@@ -4,7 +4,7 @@
 
 namespace VYR::MESH {
 
-lodGeometry::lodGeometry(VYR::RENDERING::renderer* r) : resourceBase(r) {}
+lodGeometry::lodGeometry(VYR::RENDERING::renderer* r) : resourceBase(r) { }
 
 lodGeometry::~lodGeometry() { discard(); }
 

@@ -15,17 +15,20 @@ struct mesh::gpuArrays {
     std::vector<std::uint8_t> colour;
 };
 
-mesh::mesh() : vertexData(this), faceData(this) {}
+mesh::mesh() : vertexData(this), faceData(this) { }
 
-mesh::mesh(VYR::RENDERING::renderer* r) : resourceBase(r), vertexData(this), faceData(this) {}
+mesh::mesh(VYR::RENDERING::renderer* r) : resourceBase(r), vertexData(this), faceData(this) { }
 
 mesh::mesh(VYR::RENDERING::renderer* r, int mask) : mesh(r) { setVertexDeclarationMaskComponent(mask); }
 
 mesh::mesh(VYR::RENDERING::renderer* r, const vertexDeclaration& d) : mesh(r) { setVertexDeclaration(d); }
 
 mesh::mesh(const mesh& other)
-    : resourceBase(other), vertexData(other.vertexData, this), faceData(other.faceData, this), box(other.box),
-      declaration(other.declaration)
+    : resourceBase(other)
+    , vertexData(other.vertexData, this)
+    , faceData(other.faceData, this)
+    , box(other.box)
+    , declaration(other.declaration)
 {
 }
 
@@ -107,11 +110,11 @@ unsigned mesh::createBuffer(gpuArrays& out, std::vector<std::uint32_t>& indices)
     faceData.getMaskSlots(slot);
     // Source arrays and widths (floats) of the nine float components.
     const VC components[9] = {declaration.whichVertexComponentPOS(), VC::VC_NOR3F, VC::VC_TAN3F, VC::VC_BIN3F,
-                              declaration.whichVertexComponentTC0(), declaration.whichVertexComponentTC1(),
-                              declaration.whichVertexComponentTC2(), declaration.whichVertexComponentTC3(),
-                              declaration.whichVertexComponentTC4()};
-    std::vector<float>* outputs[9] = {&out.position, &out.normal,     &out.tangent,    &out.binormal,  &out.texture[0],
-                                      &out.texture[1], &out.texture[2], &out.texture[3], &out.texture[4]};
+        declaration.whichVertexComponentTC0(), declaration.whichVertexComponentTC1(),
+        declaration.whichVertexComponentTC2(), declaration.whichVertexComponentTC3(),
+        declaration.whichVertexComponentTC4()};
+    std::vector<float>* outputs[9] = {&out.position, &out.normal, &out.tangent, &out.binormal, &out.texture[0],
+        &out.texture[1], &out.texture[2], &out.texture[3], &out.texture[4]};
     const float* sources[9] = {};
     unsigned widths[9] = {};
     unsigned sizes[9] = {};
@@ -173,7 +176,8 @@ unsigned mesh::createBuffer(gpuArrays& out, std::vector<std::uint32_t>& indices)
                 }
             }
             if (colours) {
-                const color k = key[faceContainer::MI_COL] < colourCount ? colours[key[faceContainer::MI_COL]] : color();
+                const color k
+                    = key[faceContainer::MI_COL] < colourCount ? colours[key[faceContainer::MI_COL]] : color();
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(&k);
                 out.colour.insert(out.colour.end(), bytes, bytes + 4);
             }
@@ -228,15 +232,15 @@ void mesh::render()
     const lodGeometry& level = *levels[drawLevel];
     if (!level.hasStrips())
         r->renderIndexedGeometry(&declaration, &gpuVertices, &level.triangleBuffer,
-                                 VYR::RENDERING::renderer::DRAW_TRIANGLES, static_cast<unsigned>(level.triangles.size()));
+            VYR::RENDERING::renderer::DRAW_TRIANGLES, static_cast<unsigned>(level.triangles.size()));
     else
         r->renderIndexedGeometry(&declaration, &gpuVertices, level.stripBuffers.data(),
-                                 static_cast<unsigned>(level.stripBuffers.size()),
-                                 VYR::RENDERING::renderer::DRAW_TRIANGLE_STRIP, level.stripLengths.data());
+            static_cast<unsigned>(level.stripBuffers.size()), VYR::RENDERING::renderer::DRAW_TRIANGLE_STRIP,
+            level.stripLengths.data());
 }
 
-void mesh::computeFaceNormal(const point2f& p0, const point2f& p1, const point2f& p2, point3f& n, bool normalize,
-                             bool flip)
+void mesh::computeFaceNormal(
+    const point2f& p0, const point2f& p1, const point2f& p2, point3f& n, bool normalize, bool flip)
 {
     const point2f a(p1.x - p0.x, p1.y - p0.y), b(p2.x - p0.x, p2.y - p0.y);
     n = point3f(0, 0, a.x * b.y - a.y * b.x);
@@ -246,8 +250,8 @@ void mesh::computeFaceNormal(const point2f& p0, const point2f& p1, const point2f
         n.normalize();
 }
 
-void mesh::computeFaceNormal(const point3f& p0, const point3f& p1, const point3f& p2, point3f& n, bool normalize,
-                             bool flip)
+void mesh::computeFaceNormal(
+    const point3f& p0, const point3f& p1, const point3f& p2, point3f& n, bool normalize, bool flip)
 {
     n = (p1 - p0).cross(p2 - p0);
     if (flip)
@@ -256,11 +260,11 @@ void mesh::computeFaceNormal(const point3f& p0, const point3f& p1, const point3f
         n.normalize();
 }
 
-void mesh::computeFaceNormal(const point4f& p0, const point4f& p1, const point4f& p2, point3f& n, bool normalize,
-                             bool flip)
+void mesh::computeFaceNormal(
+    const point4f& p0, const point4f& p1, const point4f& p2, point3f& n, bool normalize, bool flip)
 {
-    computeFaceNormal(point3f(p0.x, p0.y, p0.z), point3f(p1.x, p1.y, p1.z), point3f(p2.x, p2.y, p2.z), n, normalize,
-                      flip);
+    computeFaceNormal(
+        point3f(p0.x, p0.y, p0.z), point3f(p1.x, p1.y, p1.z), point3f(p2.x, p2.y, p2.z), n, normalize, flip);
 }
 
 bool mesh::positionOf(unsigned index, point3f& p) const
@@ -299,7 +303,8 @@ mesh::point3f mesh::computeFaceNormal(unsigned face, bool normalize, bool flip)
     if (component == VC::VC_POS2F) {
         if (std::max({i0, i1, i2}) >= vertexData.getPos2fSize())
             return n;
-        computeFaceNormal(vertexData.getPos2f(i0), vertexData.getPos2f(i1), vertexData.getPos2f(i2), n, normalize, flip);
+        computeFaceNormal(
+            vertexData.getPos2f(i0), vertexData.getPos2f(i1), vertexData.getPos2f(i2), n, normalize, flip);
     } else {
         point3f p0, p1, p2;
         if (!positionOf(i0, p0) || !positionOf(i1, p1) || !positionOf(i2, p2))
@@ -330,14 +335,14 @@ void mesh::computeFaceVertexNormal(bool normalize, bool flip)
             vertexData.getNor3f(i).normalize();
 }
 
-void mesh::computeTBNMatrix(const point3f p[3], const point2f t[3], point3f& tangent, point3f& binormal,
-                            point3f& normal)
+void mesh::computeTBNMatrix(
+    const point3f p[3], const point2f t[3], point3f& tangent, point3f& binormal, point3f& normal)
 {
     computeTBNMatrix(p[0], p[1], p[2], t[0], t[1], t[2], tangent, binormal, normal);
 }
 
 void mesh::computeTBNMatrix(const point3f& p0, const point3f& p1, const point3f& p2, const point2f& t0,
-                            const point2f& t1, const point2f& t2, point3f& tangent, point3f& binormal, point3f& normal)
+    const point2f& t1, const point2f& t2, point3f& tangent, point3f& binormal, point3f& normal)
 {
     const point3f e1 = p1 - p0, e2 = p2 - p0;
     const float s1 = t1.x - t0.x, v1 = t1.y - t0.y, s2 = t2.x - t0.x, v2 = t2.y - t0.y;

@@ -76,23 +76,22 @@ public:
     // --- normals and tangent space ----------------------------------------
     // n = (p1 - p0) x (p2 - p0) (2D form: x = y = 0), negated by flip, then
     // normalised when asked.
-    static void computeFaceNormal(const point2f& p0, const point2f& p1, const point2f& p2, point3f& n, bool normalize,
-                                  bool flip);
-    static void computeFaceNormal(const point3f& p0, const point3f& p1, const point3f& p2, point3f& n, bool normalize,
-                                  bool flip);
-    static void computeFaceNormal(const point4f& p0, const point4f& p1, const point4f& p2, point3f& n, bool normalize,
-                                  bool flip);
+    static void computeFaceNormal(
+        const point2f& p0, const point2f& p1, const point2f& p2, point3f& n, bool normalize, bool flip);
+    static void computeFaceNormal(
+        const point3f& p0, const point3f& p1, const point3f& p2, point3f& n, bool normalize, bool flip);
+    static void computeFaceNormal(
+        const point4f& p0, const point4f& p1, const point4f& p2, point3f& n, bool normalize, bool flip);
     // Every normal element becomes the sum of the normals of the faces whose
     // corners name it, normalised when asked. Nothing without normals.
     void computeFaceVertexNormal(bool normalize, bool flip);
     // The tangent frame of one triangle from its positions and (u, v)
     // coordinates; (1, 0, 0), (0, 1, 0), (0, 0, 1) for degenerate
     // coordinates (|det| < 1e-4).
-    static void computeTBNMatrix(const point3f p[3], const point2f t[3], point3f& tangent, point3f& binormal,
-                                 point3f& normal);
+    static void computeTBNMatrix(
+        const point3f p[3], const point2f t[3], point3f& tangent, point3f& binormal, point3f& normal);
     static void computeTBNMatrix(const point3f& p0, const point3f& p1, const point3f& p2, const point2f& t0,
-                                 const point2f& t1, const point2f& t2, point3f& tangent, point3f& binormal,
-                                 point3f& normal);
+        const point2f& t1, const point2f& t2, point3f& tangent, point3f& binormal, point3f& normal);
 
     // --- primitives: each clears first; false, mesh untouched, without a
     // position in the declaration -----------------------------------------
@@ -105,12 +104,11 @@ public:
     // binormal and normal in texture sets 1, 2 and 3.
     bool makeNormalMappedCube(const point3f& a, const point3f& b);
     // A shallow bowl of n x n cells; false (mesh empty) for n = 0.
-    bool makeSkyPlane(unsigned char divisions, float innerRadius, float outerRadius, float uScale, float vScale,
-                      const color& c);
+    bool makeSkyPlane(
+        unsigned char divisions, float innerRadius, float outerRadius, float uScale, float vScale, const color& c);
     // A dome of quads as one strip-like list; steps in whole degrees of at
     // least 1 (false, mesh empty, otherwise).
-    bool makeSkyDome(float radius, float longitudeStep, float latitudeStep, float uScale, float vScale,
-                     const color& c);
+    bool makeSkyDome(float radius, float longitudeStep, float latitudeStep, float uScale, float vScale, const color& c);
 
 private:
     mesh();

@@ -18,7 +18,7 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
         reason = "open error";
         return false;
     }
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         reason = "not a regular file";

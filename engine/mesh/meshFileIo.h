@@ -69,7 +69,7 @@ inline void appendF32(std::vector<unsigned char>& out, float v) { appendBytes(ou
 // share v = span * i / n + base (at least 1).
 class progressRule {
 public:
-    explicit progressRule(SYSTEM::callBack* cb) : cb_(cb) {}
+    explicit progressRule(SYSTEM::callBack* cb) : cb_(cb) { }
     void set(float v);
     void step(std::uint64_t i, std::uint64_t n, std::uint64_t span = 100, std::uint64_t base = 0)
     {

@@ -25,18 +25,18 @@ MATH::axisAlignedBox3<float> emptyBox()
 void meshInterface::setTaubinSmoother(taubinSmoother smoother) { installedSmoother = smoother; }
 
 meshInterface::meshInterface()
-    : boundingBoxRef(emptyBox()),
-      boundingBoxVert(emptyBox()),
-      surfaceDisplayMode(MESH_SHADING_SMOOTH),
-      renderFlags(SYSTEM::flags<int>(RENDER_FACES)),
-      edgeColor(CORE::color(100, 100, 100, 255)),
-      pointColor(CORE::color(255, 255, 0, 255))
+    : boundingBoxRef(emptyBox())
+    , boundingBoxVert(emptyBox())
+    , surfaceDisplayMode(MESH_SHADING_SMOOTH)
+    , renderFlags(SYSTEM::flags<int>(RENDER_FACES))
+    , edgeColor(CORE::color(100, 100, 100, 255))
+    , pointColor(CORE::color(255, 255, 0, 255))
 {
     using CORE::color;
     using namespace RENDERING::RENDERSTATE;
     const color emissive(0, 0, 0, 0), ambient(50, 50, 50, 50), specular(32, 32, 32, 255);
     meshMaterial.set(emissive, ambient, color(86, 220, 255, 255), specular, 1.0f, emissive, ambient,
-                     color(255, 255, 175, 255), specular, 1.0f);
+        color(255, 255, 175, 255), specular, 1.0f);
     colorMaterialState.set(colorMaterialstate::AMBIENT, colorMaterialstate::FRONT_AND_BACK);
     alphaState.set(false, alphastate::ALWAYS, 0.0f);
     blendState.set(false, blendstate::SRC_SRC_ALPHA, blendstate::DST_ONE_MINUS_SRC_ALPHA);
@@ -59,14 +59,14 @@ void meshInterface::copyStates(const meshInterface& o)
 meshInterface::meshInterface(RENDERING::renderer* renderer) : meshInterface() { renderer_ = renderer; }
 
 meshInterface::meshInterface(const meshInterface& o)
-    : meshMatrix(o.meshMatrix.cV()),
-      boundingBoxRef(o.boundingBoxRef.cV()),
-      boundingBoxVert(o.boundingBoxVert.cV()),
-      surfaceDisplayMode(o.surfaceDisplayMode.cV()),
-      renderFlags(o.renderFlags.cV()),
-      edgeColor(o.edgeColor.cV()),
-      pointColor(o.pointColor.cV()),
-      renderer_(o.renderer_)
+    : meshMatrix(o.meshMatrix.cV())
+    , boundingBoxRef(o.boundingBoxRef.cV())
+    , boundingBoxVert(o.boundingBoxVert.cV())
+    , surfaceDisplayMode(o.surfaceDisplayMode.cV())
+    , renderFlags(o.renderFlags.cV())
+    , edgeColor(o.edgeColor.cV())
+    , pointColor(o.pointColor.cV())
+    , renderer_(o.renderer_)
 {
     copyStates(o);
 }

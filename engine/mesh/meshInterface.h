@@ -38,7 +38,7 @@ class callBack;
 namespace VYR::RENDERING {
 class renderer;
 class renderingContext;
-}
+} // namespace VYR::RENDERING
 namespace VYR::MATH::SPATIAL {
 template <class T> class spatialIndexingInterface;
 }
@@ -91,7 +91,7 @@ public:
 
     // --- building -------------------------------------------------------------------------
     virtual void vertexReserve(unsigned count) = 0;
-    virtual void vertexNormalResize(unsigned count) {}
+    virtual void vertexNormalResize(unsigned count) { }
     virtual void vertexColorReserve(unsigned count) = 0;
     virtual void facesReserve(unsigned count) = 0;
     virtual void addTriFace(unsigned v0, unsigned v1, unsigned v2) = 0;
@@ -161,13 +161,13 @@ public:
     // The vertices of several meshes (the triangle meshes of the processing
     // library) one mesh after another in one bnpts file.
     template <class MESH>
-    static bool writeRmToBnptsToFile(const std::vector<MESH*>& meshes, const std::string& path,
-                                     SYSTEM::callBack* progress)
+    static bool writeRmToBnptsToFile(
+        const std::vector<MESH*>& meshes, const std::string& path, SYSTEM::callBack* progress)
     {
         return writeBnpts(std::vector<const meshInterface*>(meshes.begin(), meshes.end()), path, progress);
     }
-    static bool writeBnpts(const std::vector<const meshInterface*>& meshes, const std::string& path,
-                           SYSTEM::callBack* progress);
+    static bool writeBnpts(
+        const std::vector<const meshInterface*>& meshes, const std::string& path, SYSTEM::callBack* progress);
     virtual bool readStlFromFile(const std::string& path, bool merge, SYSTEM::callBack* progress) = 0;
     virtual bool writeStlToFile(const std::string& path, bool binary, SYSTEM::callBack* progress) const = 0;
     virtual unsigned removeDuplicateVertices() = 0;
@@ -185,13 +185,13 @@ public:
     virtual bool isFaceDeleted(unsigned face) const { return false; }
     virtual bool isVertexSelected(unsigned vertex) const { return false; }
     virtual bool isVertexDeleted(unsigned vertex) const { return false; }
-    virtual void selectVert(unsigned vertex) {}
-    virtual void deselectVert(unsigned vertex) {}
+    virtual void selectVert(unsigned vertex) { }
+    virtual void deselectVert(unsigned vertex) { }
     virtual void selectAllFaces() = 0;
     virtual void deselectAllFaces() = 0;
-    virtual void deselectAllVertices() {}
+    virtual void deselectAllVertices() { }
     virtual void invertSelectedFaces() = 0;
-    virtual void invertVertexSelection() {}
+    virtual void invertVertexSelection() { }
     virtual unsigned eraseSelectedFaces() = 0;
     virtual void selectBorderVerdex();
     virtual unsigned selectFacesWithRect(float x0, float y0, float x1, float y1, bool add) = 0;
@@ -203,9 +203,11 @@ public:
     virtual bool getRayIntersect(int x, int y, point& hit) = 0;
     virtual bool getRayIntersect(const MATH::ray3<float>& ray, point& hit, unsigned& face) = 0;
     virtual bool getRayIntersect(const MATH::ray3<float>& ray, point& hit) = 0;
-    virtual bool getPlaneIntersect(const MATH::plane3<float>& plane, std::vector<std::pair<point, point>>& segments) = 0;
+    virtual bool getPlaneIntersect(const MATH::plane3<float>& plane, std::vector<std::pair<point, point>>& segments)
+        = 0;
     virtual bool isABackFace(unsigned face, const RENDERING::RENDERSTATE::viewportstate& viewport,
-                             const RENDERING::cameraState& camera, const RENDERING::transformState& transform) = 0;
+        const RENDERING::cameraState& camera, const RENDERING::transformState& transform)
+        = 0;
     virtual void draw(RENDERING::renderingContext* context) = 0;
     virtual bool discard() = 0;
     virtual unsigned f2vNum(unsigned face) const { return 3; }
@@ -216,8 +218,8 @@ public:
     virtual bool hasVertFlags() const { return true; }
     virtual bool hasEdgeFlags() const { return true; }
     virtual void computeFaceFlags() = 0;
-    virtual void computeVertexFlags() {}
-    virtual void computeEdgeFlags() {}
+    virtual void computeVertexFlags() { }
+    virtual void computeEdgeFlags() { }
     // 1 at both ends of every side of exactly one live face, else 0.
     virtual void markBoundaryVertex(std::vector<unsigned char>& marks) const;
     virtual void markBorderVertex(std::vector<bool>& marks) const;
@@ -256,11 +258,11 @@ public:
     // specular 32 grey, shininess 1; the back differs by diffuse
     // (255, 255, 175).
     RENDERING::RENDERSTATE::materialstate meshMaterial;
-    RENDERING::RENDERSTATE::colorMaterialstate colorMaterialState;  // ambient, front and back
-    RENDERING::RENDERSTATE::alphastate alphaState;                  // off, always, 0
-    RENDERING::RENDERSTATE::blendstate blendState;                  // off, source alpha, 1 - source alpha
+    RENDERING::RENDERSTATE::colorMaterialstate colorMaterialState; // ambient, front and back
+    RENDERING::RENDERSTATE::alphastate alphaState;                 // off, always, 0
+    RENDERING::RENDERSTATE::blendstate blendState;                 // off, source alpha, 1 - source alpha
     RENDERING::RENDERSTATE::cullstate cullState;
-    RENDERING::RENDERSTATE::pointSizestate pointSizeState;          // 1
+    RENDERING::RENDERSTATE::pointSizestate pointSizeState; // 1
 
 protected:
     // Filled by the implementers' updateRenderMatrix during a draw.

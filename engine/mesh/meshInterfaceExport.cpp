@@ -64,8 +64,8 @@ bool meshInterface::writeBnptsToFile(const std::string& path, SYSTEM::callBack* 
     return writeBnpts({this}, path, progress);
 }
 
-bool meshInterface::writeBnpts(const std::vector<const meshInterface*>& meshes, const std::string& path,
-                               SYSTEM::callBack*)
+bool meshInterface::writeBnpts(
+    const std::vector<const meshInterface*>& meshes, const std::string& path, SYSTEM::callBack*)
 {
     std::string bytes;
     for (const meshInterface* m : meshes) {

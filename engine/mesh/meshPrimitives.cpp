@@ -17,10 +17,10 @@ namespace {
 constexpr unsigned nonColour[] = {VC::VC_POS2F, VC::VC_POS3F, VC::VC_POS4F, VC::VC_NOR3F, VC::VC_TAN3F, VC::VC_BIN3F};
 
 // Box faces: position and texture indices of the 12 triangles.
-constexpr unsigned boxPositions[12][3] = {{4, 5, 7}, {6, 4, 7}, {0, 2, 3}, {1, 0, 3}, {2, 6, 7}, {3, 2, 7},
-                                          {0, 1, 5}, {4, 0, 5}, {1, 3, 7}, {5, 1, 7}, {0, 4, 6}, {2, 0, 6}};
-constexpr unsigned boxTextures[12][3] = {{0, 1, 2}, {3, 0, 2}, {1, 2, 3}, {0, 1, 3}, {3, 0, 1}, {2, 3, 1},
-                                         {2, 3, 0}, {1, 2, 0}, {1, 2, 3}, {0, 1, 3}, {0, 1, 2}, {3, 0, 2}};
+constexpr unsigned boxPositions[12][3] = {{4, 5, 7}, {6, 4, 7}, {0, 2, 3}, {1, 0, 3}, {2, 6, 7}, {3, 2, 7}, {0, 1, 5},
+    {4, 0, 5}, {1, 3, 7}, {5, 1, 7}, {0, 4, 6}, {2, 0, 6}};
+constexpr unsigned boxTextures[12][3] = {{0, 1, 2}, {3, 0, 2}, {1, 2, 3}, {0, 1, 3}, {3, 0, 1}, {2, 3, 1}, {2, 3, 0},
+    {1, 2, 0}, {1, 2, 3}, {0, 1, 3}, {0, 1, 2}, {3, 0, 2}};
 constexpr float boxUV[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
 
 } // namespace
@@ -134,8 +134,8 @@ bool mesh::makeNormalMappedCube(const point3f& a, const point3f& b)
         faceData.set(f, VC::VC_TC02F, t[0], t[1], t[2]);
         point3f tangent, binormal, normal;
         computeTBNMatrix(p[q[0]], p[q[1]], p[q[2]], point2f(boxUV[t[0]][0], boxUV[t[0]][1]),
-                         point2f(boxUV[t[1]][0], boxUV[t[1]][1]), point2f(boxUV[t[2]][0], boxUV[t[2]][1]), tangent,
-                         binormal, normal);
+            point2f(boxUV[t[1]][0], boxUV[t[1]][1]), point2f(boxUV[t[2]][0], boxUV[t[2]][1]), tangent, binormal,
+            normal);
         vertexData.addTc13f(tangent);
         vertexData.addTc23f(binormal);
         vertexData.addTc33f(normal);
@@ -223,8 +223,8 @@ bool mesh::makeSkyDome(float R, float dTheta, float dPhi, float su, float sv, co
     for (std::size_t i = 0; i < N; ++i) {
         point3f d = positions[i];
         d.normalize();
-        t[i] = point2f(su * std::atan2(d.x, d.z) / (2.0f * pi) + 0.5f,
-                       sv * VYR::MATH::mathBase<float>::aSin(d.y) / pi + 0.5f);
+        t[i] = point2f(
+            su * std::atan2(d.x, d.z) / (2.0f * pi) + 0.5f, sv * VYR::MATH::mathBase<float>::aSin(d.y) / pi + 0.5f);
     }
     // Seam repair: a texture coordinate that wraps around gets 1 added.
     auto repair = [&](float point2f::*axis, float limit) {
@@ -232,12 +232,18 @@ bool mesh::makeSkyDome(float R, float dTheta, float dPhi, float su, float sv, co
             float& a = t[i].*axis;
             float& b = t[i + 1].*axis;
             float& d = t[i + 2].*axis;
-            if (a - b > limit) b += 1;
-            if (b - a > limit) a += 1;
-            if (a - d > limit) d += 1;
-            if (d - a > limit) a += 1;
-            if (b - d > limit) d += 1;
-            if (d - b > limit) b += 1;
+            if (a - b > limit)
+                b += 1;
+            if (b - a > limit)
+                a += 1;
+            if (a - d > limit)
+                d += 1;
+            if (d - a > limit)
+                a += 1;
+            if (b - d > limit)
+                d += 1;
+            if (d - b > limit)
+                b += 1;
         }
     };
     repair(&point2f::x, 0.9f);

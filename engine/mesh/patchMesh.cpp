@@ -41,8 +41,7 @@ void appendGrid(std::vector<std::uint32_t>& out, std::uint32_t w, std::uint32_t 
 {
     for (std::uint32_t r = 0; r + step < w; r += step)
         for (std::uint32_t c = 0; c + step < w; c += step) {
-            const std::uint32_t v0 = r * w + c, v1 = v0 + step, v2 = (r + step) * w + c + step,
-                                v3 = (r + step) * w + c;
+            const std::uint32_t v0 = r * w + c, v1 = v0 + step, v2 = (r + step) * w + c + step, v3 = (r + step) * w + c;
             out.insert(out.end(), {v0, v1, v2, v3, v0, v2});
         }
 }

@@ -12,13 +12,13 @@ namespace VYR::IO::PLY {
 namespace {
 
 const char* const writtenNames[] = {"invalid", "char", "short", "int", "uchar", "ushort", "uint", "float", "double"};
-const char* const otherNames[] = {"invalid", "int8", "int16", "int32", "uint8", "uint16", "uint32", "float32", "float64"};
+const char* const otherNames[]
+    = {"invalid", "int8", "int16", "int32", "uint8", "uint16", "uint32", "float32", "float64"};
 const int typeSizes[] = {0, 1, 2, 4, 1, 2, 4, 4, 8};
 
 bool validType(int t) { return t >= PLY_CHAR && t <= PLY_DOUBLE; }
 
-template <class T>
-T loadAs(const unsigned char* p, bool bigEndian)
+template <class T> T loadAs(const unsigned char* p, bool bigEndian)
 {
     unsigned char b[sizeof(T)];
     std::memcpy(b, p, sizeof(T));
@@ -30,8 +30,7 @@ T loadAs(const unsigned char* p, bool bigEndian)
     return v;
 }
 
-template <class T>
-void storeAs(std::string& out, T v, bool bigEndian)
+template <class T> void storeAs(std::string& out, T v, bool bigEndian)
 {
     unsigned char b[sizeof(T)];
     std::memcpy(b, &v, sizeof(T));
@@ -67,15 +66,46 @@ float narrowToFloat(double d)
 void storeItem(unsigned char* at, int type, double d, std::int64_t i)
 {
     switch (type) {
-    case PLY_CHAR: { const auto v = static_cast<std::int8_t>(i); std::memcpy(at, &v, 1); break; }
-    case PLY_SHORT: { const auto v = static_cast<std::int16_t>(i); std::memcpy(at, &v, 2); break; }
-    case PLY_INT: { const auto v = static_cast<std::int32_t>(i); std::memcpy(at, &v, 4); break; }
-    case PLY_UCHAR: { const auto v = static_cast<std::uint8_t>(i); std::memcpy(at, &v, 1); break; }
-    case PLY_USHORT: { const auto v = static_cast<std::uint16_t>(i); std::memcpy(at, &v, 2); break; }
-    case PLY_UINT: { const auto v = static_cast<std::uint32_t>(i); std::memcpy(at, &v, 4); break; }
-    case PLY_FLOAT: { const float v = narrowToFloat(d); std::memcpy(at, &v, 4); break; }
-    case PLY_DOUBLE: std::memcpy(at, &d, 8); break;
-    default: break;
+    case PLY_CHAR: {
+        const auto v = static_cast<std::int8_t>(i);
+        std::memcpy(at, &v, 1);
+        break;
+    }
+    case PLY_SHORT: {
+        const auto v = static_cast<std::int16_t>(i);
+        std::memcpy(at, &v, 2);
+        break;
+    }
+    case PLY_INT: {
+        const auto v = static_cast<std::int32_t>(i);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case PLY_UCHAR: {
+        const auto v = static_cast<std::uint8_t>(i);
+        std::memcpy(at, &v, 1);
+        break;
+    }
+    case PLY_USHORT: {
+        const auto v = static_cast<std::uint16_t>(i);
+        std::memcpy(at, &v, 2);
+        break;
+    }
+    case PLY_UINT: {
+        const auto v = static_cast<std::uint32_t>(i);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case PLY_FLOAT: {
+        const float v = narrowToFloat(d);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    case PLY_DOUBLE:
+        std::memcpy(at, &d, 8);
+        break;
+    default:
+        break;
     }
 }
 
@@ -83,15 +113,66 @@ void storeItem(unsigned char* at, int type, double d, std::int64_t i)
 void loadItem(const unsigned char* at, int type, double& d, std::int64_t& i)
 {
     switch (type) {
-    case PLY_CHAR: { std::int8_t v; std::memcpy(&v, at, 1); i = v; d = v; break; }
-    case PLY_SHORT: { std::int16_t v; std::memcpy(&v, at, 2); i = v; d = v; break; }
-    case PLY_INT: { std::int32_t v; std::memcpy(&v, at, 4); i = v; d = v; break; }
-    case PLY_UCHAR: { std::uint8_t v; std::memcpy(&v, at, 1); i = v; d = v; break; }
-    case PLY_USHORT: { std::uint16_t v; std::memcpy(&v, at, 2); i = v; d = v; break; }
-    case PLY_UINT: { std::uint32_t v; std::memcpy(&v, at, 4); i = v; d = v; break; }
-    case PLY_FLOAT: { float v; std::memcpy(&v, at, 4); d = v; i = truncateToInt(d); break; }
-    case PLY_DOUBLE: { double v; std::memcpy(&v, at, 8); d = v; i = truncateToInt(d); break; }
-    default: d = 0; i = 0; break;
+    case PLY_CHAR: {
+        std::int8_t v;
+        std::memcpy(&v, at, 1);
+        i = v;
+        d = v;
+        break;
+    }
+    case PLY_SHORT: {
+        std::int16_t v;
+        std::memcpy(&v, at, 2);
+        i = v;
+        d = v;
+        break;
+    }
+    case PLY_INT: {
+        std::int32_t v;
+        std::memcpy(&v, at, 4);
+        i = v;
+        d = v;
+        break;
+    }
+    case PLY_UCHAR: {
+        std::uint8_t v;
+        std::memcpy(&v, at, 1);
+        i = v;
+        d = v;
+        break;
+    }
+    case PLY_USHORT: {
+        std::uint16_t v;
+        std::memcpy(&v, at, 2);
+        i = v;
+        d = v;
+        break;
+    }
+    case PLY_UINT: {
+        std::uint32_t v;
+        std::memcpy(&v, at, 4);
+        i = v;
+        d = v;
+        break;
+    }
+    case PLY_FLOAT: {
+        float v;
+        std::memcpy(&v, at, 4);
+        d = v;
+        i = truncateToInt(d);
+        break;
+    }
+    case PLY_DOUBLE: {
+        double v;
+        std::memcpy(&v, at, 8);
+        d = v;
+        i = truncateToInt(d);
+        break;
+    }
+    default:
+        d = 0;
+        i = 0;
+        break;
     }
 }
 
@@ -335,21 +416,46 @@ bool PlyFile::readItem(int type, double& d, std::int64_t& i, std::string& reason
     pos_ += n;
     const bool be = fileType == PLY_BINARY_BE;
     switch (type) {
-    case PLY_CHAR: i = loadAs<std::int8_t>(p, be); d = static_cast<double>(i); break;
-    case PLY_SHORT: i = loadAs<std::int16_t>(p, be); d = static_cast<double>(i); break;
-    case PLY_INT: i = loadAs<std::int32_t>(p, be); d = static_cast<double>(i); break;
-    case PLY_UCHAR: i = loadAs<std::uint8_t>(p, be); d = static_cast<double>(i); break;
-    case PLY_USHORT: i = loadAs<std::uint16_t>(p, be); d = static_cast<double>(i); break;
-    case PLY_UINT: i = loadAs<std::uint32_t>(p, be); d = static_cast<double>(i); break;
-    case PLY_FLOAT: d = loadAs<float>(p, be); i = truncateToInt(d); break;
-    case PLY_DOUBLE: d = loadAs<double>(p, be); i = truncateToInt(d); break;
-    default: break;
+    case PLY_CHAR:
+        i = loadAs<std::int8_t>(p, be);
+        d = static_cast<double>(i);
+        break;
+    case PLY_SHORT:
+        i = loadAs<std::int16_t>(p, be);
+        d = static_cast<double>(i);
+        break;
+    case PLY_INT:
+        i = loadAs<std::int32_t>(p, be);
+        d = static_cast<double>(i);
+        break;
+    case PLY_UCHAR:
+        i = loadAs<std::uint8_t>(p, be);
+        d = static_cast<double>(i);
+        break;
+    case PLY_USHORT:
+        i = loadAs<std::uint16_t>(p, be);
+        d = static_cast<double>(i);
+        break;
+    case PLY_UINT:
+        i = loadAs<std::uint32_t>(p, be);
+        d = static_cast<double>(i);
+        break;
+    case PLY_FLOAT:
+        d = loadAs<float>(p, be);
+        i = truncateToInt(d);
+        break;
+    case PLY_DOUBLE:
+        d = loadAs<double>(p, be);
+        i = truncateToInt(d);
+        break;
+    default:
+        break;
     }
     return true;
 }
 
-bool PlyFile::readAsciiWord(const std::vector<std::string>& words, std::size_t& w, int type, double& d,
-                            std::int64_t& i, std::string& reason)
+bool PlyFile::readAsciiWord(
+    const std::vector<std::string>& words, std::size_t& w, int type, double& d, std::int64_t& i, std::string& reason)
 {
     if (!validType(type)) {
         reason = "property of an unknown type";
@@ -414,13 +520,15 @@ bool PlyFile::getElement(void* record, std::string& reason)
         const PlyProperty& p = current->properties[k];
         const bool stored = current->store[k] != 0 && rec;
         if (!p.isList) {
-            if (!(ascii ? readAsciiWord(words_, w, p.externalType, d, i, reason) : readItem(p.externalType, d, i, reason)))
+            if (!(ascii ? readAsciiWord(words_, w, p.externalType, d, i, reason)
+                        : readItem(p.externalType, d, i, reason)))
                 return false;
             if (stored)
                 storeItem(rec + p.offset, p.internalType, d, i);
             continue;
         }
-        if (!(ascii ? readAsciiWord(words_, w, p.countExternal, d, i, reason) : readItem(p.countExternal, d, i, reason)))
+        if (!(ascii ? readAsciiWord(words_, w, p.countExternal, d, i, reason)
+                    : readItem(p.countExternal, d, i, reason)))
             return false;
         if (!validType(p.externalType)) {
             reason = "list property of an unknown item type";
@@ -442,18 +550,20 @@ bool PlyFile::getElement(void* record, std::string& reason)
                 reason = "list of " + std::to_string(items) + " items, the record holds " + std::to_string(p.maxItems);
                 return false;
             }
-        } else if (!ascii && static_cast<std::uint64_t>(items) * static_cast<std::uint64_t>(plyTypeSize(p.externalType)) >
-                                 size_ - pos_) {
+        } else if (!ascii
+            && static_cast<std::uint64_t>(items) * static_cast<std::uint64_t>(plyTypeSize(p.externalType))
+                > size_ - pos_) {
             reason = "binary data ends early";
             return false;
         }
         const int itemSize = plyTypeSize(p.internalType);
         for (std::int64_t j = 0; j < items; ++j) {
-            if (!(ascii ? readAsciiWord(words_, w, p.externalType, d, i, reason) : readItem(p.externalType, d, i, reason)))
+            if (!(ascii ? readAsciiWord(words_, w, p.externalType, d, i, reason)
+                        : readItem(p.externalType, d, i, reason)))
                 return false;
             if (stored)
                 storeItem(rec + p.offset + static_cast<std::size_t>(j) * static_cast<std::size_t>(itemSize),
-                          p.internalType, d, i);
+                    p.internalType, d, i);
         }
     }
     return true;
@@ -491,7 +601,8 @@ void PlyFile::createForWriting(FILE_TYPE type, const std::vector<std::string>& e
     out_.clear();
 }
 
-bool PlyFile::describeElement(const std::string& element, std::uint64_t count, const std::vector<PlyProperty>& properties)
+bool PlyFile::describeElement(
+    const std::string& element, std::uint64_t count, const std::vector<PlyProperty>& properties)
 {
     PlyElement* e = findElement(element);
     if (!e)
@@ -508,10 +619,17 @@ bool PlyFile::headerComplete()
 {
     out_ += "ply\n";
     switch (fileType) {
-    case PLY_ASCII: out_ += "format ascii 1.0\n"; break;
-    case PLY_BINARY_BE: out_ += "format binary_big_endian 1.0\n"; break;
-    case PLY_BINARY_LE: out_ += "format binary_little_endian 1.0\n"; break;
-    default: return false;
+    case PLY_ASCII:
+        out_ += "format ascii 1.0\n";
+        break;
+    case PLY_BINARY_BE:
+        out_ += "format binary_big_endian 1.0\n";
+        break;
+    case PLY_BINARY_LE:
+        out_ += "format binary_little_endian 1.0\n";
+        break;
+    default:
+        return false;
     }
     for (const std::string& c : comments)
         out_ += "comment " + c + "\n";
@@ -523,8 +641,8 @@ bool PlyFile::headerComplete()
             if (p.isList) {
                 if (!validType(p.countExternal) || !validType(p.externalType))
                     return false;
-                out_ += std::string("property list ") + plyTypeName(p.countExternal) + " " +
-                        plyTypeName(p.externalType) + " " + p.name + "\n";
+                out_ += std::string("property list ") + plyTypeName(p.countExternal) + " " + plyTypeName(p.externalType)
+                    + " " + p.name + "\n";
             } else {
                 if (!validType(p.externalType))
                     return false;
@@ -542,21 +660,38 @@ void PlyFile::writeItem(int type, double d, std::int64_t i)
 {
     if (fileType == PLY_ASCII) {
         appendNumber(out_, type == PLY_FLOAT || type == PLY_DOUBLE ? d : static_cast<double>(i),
-                     type == PLY_FLOAT || type == PLY_DOUBLE);
+            type == PLY_FLOAT || type == PLY_DOUBLE);
         out_ += ' ';
         return;
     }
     const bool be = fileType == PLY_BINARY_BE;
     switch (type) {
-    case PLY_CHAR: storeAs(out_, static_cast<std::int8_t>(i), be); break;
-    case PLY_SHORT: storeAs(out_, static_cast<std::int16_t>(i), be); break;
-    case PLY_INT: storeAs(out_, static_cast<std::int32_t>(i), be); break;
-    case PLY_UCHAR: storeAs(out_, static_cast<std::uint8_t>(i), be); break;
-    case PLY_USHORT: storeAs(out_, static_cast<std::uint16_t>(i), be); break;
-    case PLY_UINT: storeAs(out_, static_cast<std::uint32_t>(i), be); break;
-    case PLY_FLOAT: storeAs(out_, narrowToFloat(d), be); break;
-    case PLY_DOUBLE: storeAs(out_, d, be); break;
-    default: break;
+    case PLY_CHAR:
+        storeAs(out_, static_cast<std::int8_t>(i), be);
+        break;
+    case PLY_SHORT:
+        storeAs(out_, static_cast<std::int16_t>(i), be);
+        break;
+    case PLY_INT:
+        storeAs(out_, static_cast<std::int32_t>(i), be);
+        break;
+    case PLY_UCHAR:
+        storeAs(out_, static_cast<std::uint8_t>(i), be);
+        break;
+    case PLY_USHORT:
+        storeAs(out_, static_cast<std::uint16_t>(i), be);
+        break;
+    case PLY_UINT:
+        storeAs(out_, static_cast<std::uint32_t>(i), be);
+        break;
+    case PLY_FLOAT:
+        storeAs(out_, narrowToFloat(d), be);
+        break;
+    case PLY_DOUBLE:
+        storeAs(out_, d, be);
+        break;
+    default:
+        break;
     }
 }
 

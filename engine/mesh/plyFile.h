@@ -42,19 +42,19 @@ struct PlyProperty {
     std::string name;
     int externalType = PLY_INVALID;
     int internalType = PLY_INVALID;
-    std::size_t offset = 0;  // of the value (lists: of the first item) in the caller's record
+    std::size_t offset = 0; // of the value (lists: of the first item) in the caller's record
     bool isList = false;
     int countExternal = PLY_INVALID;
     int countInternal = PLY_INVALID;
     std::size_t countOffset = 0;
-    std::uint32_t maxItems = 0;  // room for list items in the record
+    std::uint32_t maxItems = 0; // room for list items in the record
 };
 
 struct PlyElement {
     std::string name;
     std::uint64_t count = 0;
     std::vector<PlyProperty> properties;
-    std::vector<unsigned char> store;  // 1 when the caller requested the property
+    std::vector<unsigned char> store; // 1 when the caller requested the property
     int otherOffset = -1;
     int otherSize = 0;
 
@@ -113,7 +113,7 @@ private:
     bool readLine(std::vector<std::string>& words, std::string& text);
     bool readItem(int externalType, double& d, std::int64_t& i, std::string& reason);
     bool readAsciiWord(const std::vector<std::string>& words, std::size_t& w, int type, double& d, std::int64_t& i,
-                       std::string& reason);
+        std::string& reason);
     void writeItem(int type, double d, std::int64_t i);
 
     const unsigned char* data_ = nullptr;

@@ -204,7 +204,7 @@ struct stripBuilder {
 
     // Walks from face start across edge (v0, v1); returns the indices written.
     std::size_t track(std::uint32_t start, std::uint32_t v0, std::uint32_t v1, std::vector<std::uint8_t>& flags,
-                      std::uint32_t* out, std::uint32_t* facesOut) const
+        std::uint32_t* out, std::uint32_t* facesOut) const
     {
         std::size_t written = 2;
         out[0] = v0;

@@ -84,12 +84,12 @@ public:
     // for no triangles or a non-manifold input (an edge shared by more than
     // two triangles). False in that last case.
     static bool computeStrip(const std::uint32_t* indices, std::size_t triangles, std::vector<std::uint32_t>& strip);
-    static void compute(mesh*) {}
+    static void compute(mesh*) { }
 };
 
 class triLod {
 public:
-    static void compute(mesh*) {}
+    static void compute(mesh*) { }
 };
 
 } // namespace VYR::MESH

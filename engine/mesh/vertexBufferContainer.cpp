@@ -4,7 +4,7 @@
 
 namespace VYR::MESH {
 
-vertexBufferContainer::vertexBufferContainer(const mesh* o) : owner(o) {}
+vertexBufferContainer::vertexBufferContainer(const mesh* o) : owner(o) { }
 
 vertexBufferContainer::vertexBufferContainer(const vertexBufferContainer& other, const mesh* o)
 {
@@ -42,8 +42,8 @@ bool vertexBufferContainer::declares(unsigned bit) const
 unsigned vertexBufferContainer::getVertexComponentsSize(unsigned component) const
 {
     switch (component) {
-#define VYR_VERTEX_SIZE(Stem, stem, T, bit)                                                                     \
-    case bit:                                                                                                   \
+#define VYR_VERTEX_SIZE(Stem, stem, T, bit)                                                                            \
+    case bit:                                                                                                          \
         return static_cast<unsigned>(stem##Array.size());
         VYR_VERTEX_ARRAYS(VYR_VERTEX_SIZE)
 #undef VYR_VERTEX_SIZE
@@ -55,8 +55,8 @@ unsigned vertexBufferContainer::getVertexComponentsSize(unsigned component) cons
 bool vertexBufferContainer::vertexComponentsReseve(unsigned component, unsigned n)
 {
     switch (component) {
-#define VYR_VERTEX_RESERVE(Stem, stem, T, bit)                                                                  \
-    case bit:                                                                                                   \
+#define VYR_VERTEX_RESERVE(Stem, stem, T, bit)                                                                         \
+    case bit:                                                                                                          \
         return reserveIn(stem##Array, bit, n);
         VYR_VERTEX_ARRAYS(VYR_VERTEX_RESERVE)
 #undef VYR_VERTEX_RESERVE
@@ -70,8 +70,8 @@ const void* vertexBufferContainer::getVertexComponentsData(unsigned component) c
     if (!declares(component))
         return nullptr;
     switch (component) {
-#define VYR_VERTEX_DATA(Stem, stem, T, bit)                                                                     \
-    case bit:                                                                                                   \
+#define VYR_VERTEX_DATA(Stem, stem, T, bit)                                                                            \
+    case bit:                                                                                                          \
         return stem##Array.data();
         VYR_VERTEX_ARRAYS(VYR_VERTEX_DATA)
 #undef VYR_VERTEX_DATA

@@ -38,13 +38,14 @@ public:
 
     // One family of operations per array: size, reserve, add, get (index <
     // size). getPos3fSize, pos3fReserve, addPos3f, getPos3f, ...
-#define VYR_VERTEX_ARRAY(Stem, stem, T, bit)                                                                   \
-    unsigned get##Stem##Size() const { return static_cast<unsigned>(stem##Array.size()); }                     \
-    bool stem##Reserve(unsigned n) { return reserveIn(stem##Array, bit, n); }                                   \
-    bool add##Stem(const T& value) { return addTo(stem##Array, bit, value); }                                   \
-    T& get##Stem(unsigned i) { return stem##Array[i]; }                                                         \
-    const T& get##Stem(unsigned i) const { return stem##Array[i]; }                                             \
+#define VYR_VERTEX_ARRAY(Stem, stem, T, bit)                                                                           \
+    unsigned get##Stem##Size() const { return static_cast<unsigned>(stem##Array.size()); }                             \
+    bool stem##Reserve(unsigned n) { return reserveIn(stem##Array, bit, n); }                                          \
+    bool add##Stem(const T& value) { return addTo(stem##Array, bit, value); }                                          \
+    T& get##Stem(unsigned i) { return stem##Array[i]; }                                                                \
+    const T& get##Stem(unsigned i) const { return stem##Array[i]; }                                                    \
     const std::vector<T>& stem##Data() const { return stem##Array; }
+// clang-format off
 #define VYR_VERTEX_ARRAYS(X)                                                                                    \
     X(Pos2f, pos2f, point2f, VC::VC_POS2F) X(Pos3f, pos3f, point3f, VC::VC_POS3F)                               \
     X(Pos4f, pos4f, point4f, VC::VC_POS4F) X(Nor3f, nor3f, point3f, VC::VC_NOR3F)                               \
@@ -57,6 +58,7 @@ public:
     X(Tc33f, tc33f, point3f, VC::VC_TC33F) X(Tc34f, tc34f, point4f, VC::VC_TC34F)                               \
     X(Tc42f, tc42f, point2f, VC::VC_TC42F) X(Tc43f, tc43f, point3f, VC::VC_TC43F)                               \
     X(Tc44f, tc44f, point4f, VC::VC_TC44F) X(Col4b, col4b, color, VC::VC_COL4B)
+    // clang-format on
     VYR_VERTEX_ARRAYS(VYR_VERTEX_ARRAY)
 #undef VYR_VERTEX_ARRAY
 
@@ -83,16 +85,14 @@ private:
     vertexBufferContainer() = default;
 
     bool declares(unsigned bit) const;
-    template <class T>
-    bool reserveIn(std::vector<T>& a, unsigned bit, unsigned n)
+    template <class T> bool reserveIn(std::vector<T>& a, unsigned bit, unsigned n)
     {
         if (!declares(bit))
             return false;
         a.reserve(n);
         return true;
     }
-    template <class T>
-    bool addTo(std::vector<T>& a, unsigned bit, const T& v)
+    template <class T> bool addTo(std::vector<T>& a, unsigned bit, const T& v)
     {
         if (!declares(bit))
             return false;

@@ -37,8 +37,7 @@ struct idLookup {
     const std::vector<patchVertex>& patch;
     int nv;
 
-    idLookup(const processingMesh& m, const std::vector<patchVertex>& p)
-        : mesh(m), patch(p), nv(int(m.vertices.size()))
+    idLookup(const processingMesh& m, const std::vector<patchVertex>& p) : mesh(m), patch(p), nv(int(m.vertices.size()))
     {
     }
     const point& pos(int id) const { return id < nv ? mesh.vertices[id] : patch[std::size_t(id - nv)].position; }
@@ -86,7 +85,7 @@ std::unique_ptr<boundaryEdgeSet> findBoundaryEdges(const processingMesh& mesh)
         start[v + 1] += start[v];
     struct use {
         int hi;
-        bool forward;  // from the smaller vertex to the larger
+        bool forward; // from the smaller vertex to the larger
     };
     std::vector<use> uses(start[nv]);
     std::vector<unsigned> fill(start.begin(), start.end() - 1);
@@ -125,8 +124,8 @@ std::unique_ptr<boundaryEdgeSet> findBoundaryEdges(const processingMesh& mesh)
     return edges;
 }
 
-void collectBoundaryNeighbours(const processingMesh& mesh, const boundaryEdgeSet& edges,
-                               boundaryNeighbourMap& neighbours)
+void collectBoundaryNeighbours(
+    const processingMesh& mesh, const boundaryEdgeSet& edges, boundaryNeighbourMap& neighbours)
 {
     std::vector<bool> onBoundary(mesh.vertices.size(), false);
     for (const auto& e : edges) {
@@ -222,8 +221,8 @@ void getHoleSizes(meshInterface* mesh, std::vector<unsigned int>& sizes)
 
 // --- triangulation ------------------------------------------------------------------------------------
 
-float holeTriangleScore(int a, int b, int c, const processingMesh& mesh, float unit,
-                        const std::vector<patchVertex>& patch, bool earMode)
+float holeTriangleScore(
+    int a, int b, int c, const processingMesh& mesh, float unit, const std::vector<patchVertex>& patch, bool earMode)
 {
     if (a == b || b == c || a == c)
         return -1000.0f;
@@ -265,8 +264,7 @@ bool lowerScore(const candidate& a, const candidate& b) { return a.score < b.sco
 } // namespace
 
 void triangulateHole(const processingMesh& mesh, float unit, const std::vector<patchVertex>& patch,
-                     const boundaryNeighbourMap& neighbours, const std::vector<int>& hole,
-                     std::vector<patchFace>& faces)
+    const boundaryNeighbourMap& neighbours, const std::vector<int>& hole, std::vector<patchFace>& faces)
 {
     const int n = int(hole.size());
     if (n == 0)
@@ -304,13 +302,13 @@ void triangulateHole(const processingMesh& mesh, float unit, const std::vector<p
             break;
         const int ip = prev[i0];
         float s1 = holdsNeighbour(neighbours, hole[i0], hole[i3])
-                       ? -2000.0f
-                       : holeTriangleScore(hole[i0], hole[i2], hole[i3], mesh, unit, patch, true);
+            ? -2000.0f
+            : holeTriangleScore(hole[i0], hole[i2], hole[i3], mesh, unit, patch, true);
         heap.push_back({i0, i2, i3, s1});
         std::push_heap(heap.begin(), heap.end(), lowerScore);
         float s2 = holdsNeighbour(neighbours, hole[ip], hole[i2])
-                       ? -2000.0f
-                       : holeTriangleScore(hole[ip], hole[i0], hole[i2], mesh, unit, patch, true);
+            ? -2000.0f
+            : holeTriangleScore(hole[ip], hole[i0], hole[i2], mesh, unit, patch, true);
         heap.push_back({ip, i0, i2, s2});
         std::push_heap(heap.begin(), heap.end(), lowerScore);
     }
@@ -363,8 +361,8 @@ void linkPatchFaces(std::vector<patchFace>& faces)
     }
 }
 
-bool shouldSwapPatchEdge(const std::vector<patchVertex>& patch, const processingMesh& mesh, float unit, int a, int b,
-                         int c, int d)
+bool shouldSwapPatchEdge(
+    const std::vector<patchVertex>& patch, const processingMesh& mesh, float unit, int a, int b, int c, int d)
 {
     if (b == d)
         return false;
@@ -384,8 +382,8 @@ bool shouldSwapPatchEdge(const std::vector<patchVertex>& patch, const processing
         return false;
     if (h < 0.5f * g)
         return true;
-    return holeTriangleScore(c, b, a, mesh, unit, patch, false) + holeTriangleScore(d, c, a, mesh, unit, patch, false) <
-           holeTriangleScore(d, b, a, mesh, unit, patch, false) + holeTriangleScore(d, c, b, mesh, unit, patch, false);
+    return holeTriangleScore(c, b, a, mesh, unit, patch, false) + holeTriangleScore(d, c, a, mesh, unit, patch, false)
+        < holeTriangleScore(d, b, a, mesh, unit, patch, false) + holeTriangleScore(d, c, b, mesh, unit, patch, false);
 }
 
 namespace {
@@ -420,7 +418,7 @@ void relink(std::vector<patchFace>& faces, int g, int from, int to, int x, int y
 } // namespace
 
 void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<patchVertex>& patch,
-                     const boundaryNeighbourMap& neighbours, std::vector<patchFace>& faces)
+    const boundaryNeighbourMap& neighbours, std::vector<patchFace>& faces)
 {
     const std::size_t k = faces.size();
     if (k == 0)
@@ -471,8 +469,8 @@ void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<p
             edges.insert(key(w, d));
             patchFace& F = faces[f];
             patchFace& M = faces[std::size_t(m)];
-            const int x1 = F.n[(j + 1) % 3];  // across c-d from f
-            const int y1 = M.n[pa];            // across a-w from m
+            const int x1 = F.n[(j + 1) % 3]; // across c-d from f
+            const int y1 = M.n[pa];          // across a-w from m
             // f = (a, w, d), m = (c, d, w).
             F.v[(j + 1) % 3] = w;
             M.v[pa] = d;
@@ -488,8 +486,8 @@ void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<p
 
 // --- filling ----------------------------------------------------------------------------------------------
 
-void refinePatch(std::vector<patchFace>& faces, const processingMesh& mesh, float length,
-                 std::vector<patchVertex>& patch)
+void refinePatch(
+    std::vector<patchFace>& faces, const processingMesh& mesh, float length, std::vector<patchVertex>& patch)
 {
     const std::size_t count = faces.size();
     const int nv = int(mesh.vertices.size());
@@ -544,7 +542,7 @@ void refinePatch(std::vector<patchFace>& faces, const processingMesh& mesh, floa
 }
 
 void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, float kappa, int iterations,
-               std::vector<patchVertex>& patch, const std::vector<patchFace>& faces)
+    std::vector<patchVertex>& patch, const std::vector<patchFace>& faces)
 {
     if (patch.size() <= first)
         return;
@@ -599,9 +597,8 @@ void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, floa
                 const float len2 = dir.squaredLength();
                 if (!(len2 > 0.0f))
                     continue;
-                const point m = f.n[slot] != -1
-                                    ? faceNormal[std::size_t(f.n[slot])]
-                                    : unitOrX(id.nor(f.v[slot]) + id.nor(f.v[(slot + 1) % 3]));
+                const point m = f.n[slot] != -1 ? faceNormal[std::size_t(f.n[slot])]
+                                                : unitOrX(id.nor(f.v[slot]) + id.nor(f.v[(slot + 1) % 3]));
                 const point foot = pa + dir * ((pv - pa).dot(dir) / len2);
                 float s = kappa * (foot - pv).length();
                 const point nm = nf.cross(m);

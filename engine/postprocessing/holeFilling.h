@@ -48,8 +48,8 @@ struct patchFace {
 };
 
 std::unique_ptr<boundaryEdgeSet> findBoundaryEdges(const processingMesh& mesh);
-void collectBoundaryNeighbours(const processingMesh& mesh, const boundaryEdgeSet& edges,
-                               boundaryNeighbourMap& neighbours);
+void collectBoundaryNeighbours(
+    const processingMesh& mesh, const boundaryEdgeSet& edges, boundaryNeighbourMap& neighbours);
 // Chains the edges into holes (emptying the set), in the order of their
 // smallest edges. A boundary through one vertex twice gives two holes; a
 // broken chain is reported and kept as a hole.
@@ -60,20 +60,19 @@ void getHoleSizes(meshInterface* mesh, std::vector<unsigned int>& sizes);
 
 // Score of the triangle a, b, c (the face created is (c, b, a)); higher is
 // better. -1000 for repeated ids or a vertex normal opposite the face.
-float holeTriangleScore(int a, int b, int c, const processingMesh& mesh, float unit,
-                        const std::vector<patchVertex>& patch, bool earMode);
+float holeTriangleScore(
+    int a, int b, int c, const processingMesh& mesh, float unit, const std::vector<patchVertex>& patch, bool earMode);
 void triangulateHole(const processingMesh& mesh, float unit, const std::vector<patchVertex>& patch,
-                     const boundaryNeighbourMap& neighbours, const std::vector<int>& hole,
-                     std::vector<patchFace>& faces);
+    const boundaryNeighbourMap& neighbours, const std::vector<int>& hole, std::vector<patchFace>& faces);
 void linkPatchFaces(std::vector<patchFace>& faces);
-bool shouldSwapPatchEdge(const std::vector<patchVertex>& patch, const processingMesh& mesh, float unit, int a, int b,
-                         int c, int d);
+bool shouldSwapPatchEdge(
+    const std::vector<patchVertex>& patch, const processingMesh& mesh, float unit, int a, int b, int c, int d);
 void relaxPatchEdges(const processingMesh& mesh, float unit, const std::vector<patchVertex>& patch,
-                     const boundaryNeighbourMap& neighbours, std::vector<patchFace>& faces);
-void refinePatch(std::vector<patchFace>& faces, const processingMesh& mesh, float length,
-                 std::vector<patchVertex>& patch);
+    const boundaryNeighbourMap& neighbours, std::vector<patchFace>& faces);
+void refinePatch(
+    std::vector<patchFace>& faces, const processingMesh& mesh, float length, std::vector<patchVertex>& patch);
 void fairPatch(std::size_t first, const processingMesh& mesh, float lambda, float kappa, int iterations,
-               std::vector<patchVertex>& patch, const std::vector<patchFace>& faces);
+    std::vector<patchVertex>& patch, const std::vector<patchFace>& faces);
 // Refine-relax-fair rounds for a patch of this many faces: 0 for 1 or 2,
 // then about 2 log2(n) - 3, at most 4.
 unsigned refinementRounds(std::size_t patchFaces);

@@ -181,7 +181,7 @@ namespace {
 // Rejects the points already taken, by their offset in floats.
 class notInSet : public MATH::SPATIAL::kdTreeCompatFunc {
 public:
-    notInSet(const float* base, const std::set<std::ptrdiff_t>& taken) : base(base), taken(taken) {}
+    notInSet(const float* base, const std::set<std::ptrdiff_t>& taken) : base(base), taken(taken) { }
     bool operator()(const float* p) const override { return taken.count(p - base) == 0; }
 
 private:
@@ -228,11 +228,9 @@ void pointSetNormals(processingMesh& mesh)
                 m[4] += d.y * d.z;
                 m[5] += d.z * d.z;
             }
-            const MATH::matrix3<float> cov{static_cast<float>(m[0]), static_cast<float>(m[1]),
-                                           static_cast<float>(m[2]), static_cast<float>(m[1]),
-                                           static_cast<float>(m[3]), static_cast<float>(m[4]),
-                                           static_cast<float>(m[2]), static_cast<float>(m[4]),
-                                           static_cast<float>(m[5])};
+            const MATH::matrix3<float> cov{static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2]),
+                static_cast<float>(m[1]), static_cast<float>(m[3]), static_cast<float>(m[4]), static_cast<float>(m[2]),
+                static_cast<float>(m[4]), static_cast<float>(m[5])};
             MATH::matrix3<float> r, d;
             cov.eigenDecomposition(r, d);
             MATH::point3<float> n(r.m[0], r.m[3], r.m[6]);

@@ -15,17 +15,13 @@ namespace {
 std::atomic<triMesh::smoother> installedSmoother{nullptr};
 std::atomic<triMesh::decimator> installedDecimator{nullptr};
 
-template <class T>
-void release(std::vector<T>& v)
-{
-    std::vector<T>().swap(v);
-}
+template <class T> void release(std::vector<T>& v) { std::vector<T>().swap(v); }
 
 MATH::point3<float> direction(const MATH::point3<float>& n, const MATH::matrix4<float>& m)
 {
     const float* a = m.m;
     return {n.x * a[0] + n.y * a[4] + n.z * a[8], n.x * a[1] + n.y * a[5] + n.z * a[9],
-            n.x * a[2] + n.y * a[6] + n.z * a[10]};
+        n.x * a[2] + n.y * a[6] + n.z * a[10]};
 }
 
 } // namespace
@@ -50,17 +46,17 @@ triMesh::triMesh(RENDERING::renderer* renderer) : meshInterface(renderer)
 }
 
 triMesh::triMesh(const triMesh& o)
-    : meshInterface(o),
-      vertexPositions(o.vertexPositions),
-      vertexNormals(o.vertexNormals),
-      vertexColors(o.vertexColors),
-      faceIndices(o.faceIndices),
-      faceNormals(o.faceNormals),
-      faceFlags(o.faceFlags),
-      f2fFaces(o.f2fFaces),
-      f2fStart(o.f2fStart),
-      f2fCount(o.f2fCount),
-      cachedShading(o.cachedShading)
+    : meshInterface(o)
+    , vertexPositions(o.vertexPositions)
+    , vertexNormals(o.vertexNormals)
+    , vertexColors(o.vertexColors)
+    , faceIndices(o.faceIndices)
+    , faceNormals(o.faceNormals)
+    , faceFlags(o.faceFlags)
+    , f2fFaces(o.f2fFaces)
+    , f2fStart(o.f2fStart)
+    , f2fCount(o.f2fCount)
+    , cachedShading(o.cachedShading)
 {
 }
 
@@ -190,7 +186,7 @@ void triMesh::setVertexColor(const color& base, const color& selected)
 }
 
 void triMesh::setVertexColor(unsigned char r1, unsigned char g1, unsigned char b1, unsigned a1, unsigned char r2,
-                             unsigned char g2, unsigned char b2, unsigned a2)
+    unsigned char g2, unsigned char b2, unsigned a2)
 {
     setVertexColor(color(r1, g1, b1, (unsigned char)(a1 & 0xFF)), color(r2, g2, b2, (unsigned char)(a2 & 0xFF)));
 }
@@ -258,7 +254,7 @@ void triMesh::transform(const matrix& m)
 // --- merging -------------------------------------------------------------------------------------------
 
 void triMesh::merge(const std::vector<const triMesh*>& sources, const std::vector<matrix>& matrices,
-                    SYSTEM::callBack* progress, bool keepOwn)
+    SYSTEM::callBack* progress, bool keepOwn)
 {
     const std::size_t n = sources.size();
     bool withVN = true, withFN = true, withVC = true;
@@ -325,8 +321,8 @@ void triMesh::merge(const std::vector<const triMesh*>& sources, const std::vecto
     recomputeBoxes();
 }
 
-void triMesh::buildFrom(const std::vector<triMesh*>& meshes, const std::vector<matrix>& matrices,
-                        SYSTEM::callBack* progress)
+void triMesh::buildFrom(
+    const std::vector<triMesh*>& meshes, const std::vector<matrix>& matrices, SYSTEM::callBack* progress)
 {
     if (progress)
         progress->setValue(1);
@@ -348,8 +344,8 @@ void triMesh::buildFrom(const std::vector<triMesh*>& meshes, SYSTEM::callBack* p
     buildFrom(meshes, m, progress);
 }
 
-void triMesh::buildFrom(const std::vector<triMesh>& meshes, const std::vector<matrix>& matrices,
-                        SYSTEM::callBack* progress)
+void triMesh::buildFrom(
+    const std::vector<triMesh>& meshes, const std::vector<matrix>& matrices, SYSTEM::callBack* progress)
 {
     std::vector<triMesh*> p;
     p.reserve(meshes.size());
@@ -393,7 +389,7 @@ void triMesh::add(const triMesh* mesh, const matrix& m)
 void triMesh::add(const triMesh* mesh) { add(mesh, mesh->meshMatrix.cV()); }
 
 void triMesh::importFrom(const float* positions, unsigned vertexCount, const unsigned* indices, unsigned indexCount,
-                         const unsigned char* colors, unsigned colorCount)
+    const unsigned char* colors, unsigned colorCount)
 {
     clear();
     if (positions && vertexCount > 0) {
@@ -462,7 +458,7 @@ void triMesh::subset(const triMesh& source, const std::vector<unsigned>& faces, 
     result.facesReserve(unsigned(faces.size()));
     for (unsigned f : faces)
         result.addTriFace(newIndex[source.faceIndices[3 * f]], newIndex[source.faceIndices[3 * f + 1]],
-                          newIndex[source.faceIndices[3 * f + 2]]);
+            newIndex[source.faceIndices[3 * f + 2]]);
 }
 
 void triMesh::subsetFromSelectedFace(const triMesh& source, triMesh& result, bool withColors)
@@ -585,8 +581,7 @@ struct edgeRecord {
 };
 
 // Walks the sorted records, calling join(a, b) for every neighbour pair.
-template <class Join>
-void walkEdges(const std::vector<edgeRecord>& e, Join join)
+template <class Join> void walkEdges(const std::vector<edgeRecord>& e, Join join)
 {
     std::vector<unsigned> met;
     const std::size_t n = e.size();
@@ -614,8 +609,8 @@ void refuseRow(const char* what)
 
 } // namespace
 
-bool triMesh::computeF2E2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& start,
-                              std::vector<unsigned short>& count) const
+bool triMesh::computeF2E2FAdj(
+    std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const
 {
     const unsigned nf = fn();
     // The records in their order: bucketed by the larger vertex (a counting
@@ -668,8 +663,8 @@ bool triMesh::computeF2E2FAdj(std::vector<unsigned>& list, std::vector<unsigned>
     return true;
 }
 
-bool triMesh::computeV2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& start,
-                            std::vector<unsigned short>& count) const
+bool triMesh::computeV2FAdj(
+    std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const
 {
     const unsigned nv = vn();
     std::vector<unsigned> wide(nv, 0);
@@ -698,8 +693,8 @@ bool triMesh::computeV2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& 
     return true;
 }
 
-bool triMesh::computeF2V2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& start,
-                              std::vector<unsigned short>& count) const
+bool triMesh::computeF2V2FAdj(
+    std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const
 {
     std::vector<unsigned> vl, vs;
     std::vector<unsigned short> vc;
@@ -797,7 +792,7 @@ void triMesh::ensureFaceTree()
 
 // --- drawing and primitives of other libraries ---------------------------------------------------------------
 
-void triMesh::draw(RENDERING::renderingContext*) {}
+void triMesh::draw(RENDERING::renderingContext*) { }
 
 bool triMesh::discard()
 {
@@ -805,13 +800,13 @@ bool triMesh::discard()
     return true;
 }
 
-void triMesh::updateRenderMatrix(RENDERING::renderingContext*) {}
+void triMesh::updateRenderMatrix(RENDERING::renderingContext*) { }
 
-void triMesh::makeQuad(const MATH::plane3<float>&, float) {}
-void triMesh::makeQuad(const point&, const point&, const point&, const point&) {}
-void triMesh::makeCube() {}
-void triMesh::makeSphere(unsigned, unsigned) {}
-void triMesh::makeCone(unsigned, float, float, float) {}
-void triMesh::makeCylinder(unsigned, unsigned, float, float, float) {}
+void triMesh::makeQuad(const MATH::plane3<float>&, float) { }
+void triMesh::makeQuad(const point&, const point&, const point&, const point&) { }
+void triMesh::makeCube() { }
+void triMesh::makeSphere(unsigned, unsigned) { }
+void triMesh::makeCone(unsigned, float, float, float) { }
+void triMesh::makeCylinder(unsigned, unsigned, float, float, float) { }
 
 } // namespace VYR::MESH::POSTPROCESSING

@@ -132,7 +132,7 @@ public:
     // Every vertex base, the corners of selected faces selected.
     void setVertexColor(const color& base, const color& selected);
     void setVertexColor(unsigned char r1, unsigned char g1, unsigned char b1, unsigned a1, unsigned char r2,
-                        unsigned char g2, unsigned char b2, unsigned a2);
+        unsigned char g2, unsigned char b2, unsigned a2);
     void clearVertexNormal() override;
     void clearFaceNormal() override;
     void clearVertexColor();
@@ -152,11 +152,10 @@ public:
     // matrix i. Normals and colours are carried only when every source has
     // them; flags, topology and trees never. Both boxes are recomputed.
     // This mesh must not be one of the sources.
-    void buildFrom(const std::vector<triMesh*>& meshes, const std::vector<matrix>& matrices,
-                   SYSTEM::callBack* progress);
+    void buildFrom(
+        const std::vector<triMesh*>& meshes, const std::vector<matrix>& matrices, SYSTEM::callBack* progress);
     void buildFrom(const std::vector<triMesh*>& meshes, SYSTEM::callBack* progress);
-    void buildFrom(const std::vector<triMesh>& meshes, const std::vector<matrix>& matrices,
-                   SYSTEM::callBack* progress);
+    void buildFrom(const std::vector<triMesh>& meshes, const std::vector<matrix>& matrices, SYSTEM::callBack* progress);
     void buildFrom(const std::vector<triMesh>& meshes, SYSTEM::callBack* progress);
     // Merges the sources in front of this mesh's own content (kept last, in
     // the coordinates of its former world matrix, which becomes identity).
@@ -165,7 +164,7 @@ public:
     void add(const triMesh* mesh, const matrix& m);
     void add(const triMesh* mesh);
     void importFrom(const float* positions, unsigned vertexCount, const unsigned* indices, unsigned indexCount,
-                    const unsigned char* colors, unsigned colorCount);
+        const unsigned char* colors, unsigned colorCount);
     // Positions and faces of every readable file, in order.
     void buildFromFiles(const std::vector<std::string>& paths);
     // The listed faces, vertices numbered by first use; an empty list leaves
@@ -210,8 +209,8 @@ public:
     // By the last three characters: STL (binary), PLY (binary), PTS.
     bool writeToFile(const std::string& path, bool withColors, SYSTEM::callBack* progress) const;
     bool writeStlToFile(const std::string& path, bool binary, SYSTEM::callBack* progress) const override;
-    bool writePlyToFile(const std::string& path, bool withColors, bool binary,
-                        SYSTEM::callBack* progress) const override;
+    bool writePlyToFile(
+        const std::string& path, bool withColors, bool binary, SYSTEM::callBack* progress) const override;
     // The PTS point list: CR LF text, 21 header lines, one line per vertex.
     // False for an empty mesh or when the file cannot be written.
     bool writePtsToFile(const std::string& path, bool withColors, SYSTEM::callBack* progress) const;
@@ -227,7 +226,7 @@ public:
     // list is not empty afterwards.
     bool getPlaneIntersect(const MATH::plane3<float>& plane, std::vector<std::pair<point, point>>& segments) override;
     bool isABackFace(unsigned face, const RENDERING::RENDERSTATE::viewportstate& viewport,
-                     const RENDERING::cameraState& camera, const RENDERING::transformState& transform) override;
+        const RENDERING::cameraState& camera, const RENDERING::transformState& transform) override;
     bool isFaceSelected(unsigned f) const override;
     void computeFaceFlags() override;
     void selectAllFaces() override;
@@ -252,7 +251,7 @@ public:
     unsigned eraseSelectedFaces() override;
     void crop(int axis, float value);
     unsigned filterRangeMap(unsigned& removedByEdge, unsigned& removedByArea, unsigned& removedPieces,
-                            unsigned areaThreshold, unsigned maxPieceFaces, float maxEdgeLength);
+        unsigned areaThreshold, unsigned maxPieceFaces, float maxEdgeLength);
 
     // --- drawing: the GPU copy belongs to the drawing library; this mesh
     // keeps none of its own and draws nothing by itself.
@@ -274,12 +273,12 @@ private:
 
     // Compressed rows: count, start (prefix sums), list. False (arrays
     // untouched, console line) when a row would exceed 65535 entries.
-    bool computeF2E2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& start,
-                         std::vector<unsigned short>& count) const;
-    bool computeV2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& start,
-                       std::vector<unsigned short>& count) const;
-    bool computeF2V2FAdj(std::vector<unsigned>& list, std::vector<unsigned>& start,
-                         std::vector<unsigned short>& count) const;
+    bool computeF2E2FAdj(
+        std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const;
+    bool computeV2FAdj(
+        std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const;
+    bool computeF2V2FAdj(
+        std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const;
 
     bool isABackFace(unsigned face, const projectorFunctor& projector) const;
     unsigned getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, unsigned& markedCount);
@@ -291,7 +290,7 @@ private:
     bool prepareSelection();
     void ensureFaceTree();
     void merge(const std::vector<const triMesh*>& sources, const std::vector<matrix>& matrices,
-               SYSTEM::callBack* progress, bool keepOwn);
+        SYSTEM::callBack* progress, bool keepOwn);
     void recomputeBoxes();
     void rebuildRefBox();
 

@@ -20,9 +20,9 @@ namespace {
 // the bucket of their smaller vertex.
 struct edgeTable {
     struct edge {
-        unsigned v0, v1;   // smaller, larger
-        unsigned count;    // faces on the edge
-        unsigned start;    // first entry in faces
+        unsigned v0, v1; // smaller, larger
+        unsigned count;  // faces on the edge
+        unsigned start;  // first entry in faces
     };
     std::vector<edge> edges;
     std::vector<unsigned> faces;       // face index per entry, edge by edge
@@ -246,8 +246,8 @@ unsigned triMesh::removeNotManifoldFlagFaces()
             for (unsigned j = 0; j < 3; ++j) {
                 const unsigned a = faceIndices[3 * F + j], b = faceIndices[3 * F + (j + 1) % 3];
                 const unsigned found = table.lookupEdge(a, b);
-                if (found != edgeTable::none && table.edges[found].count == 1 &&
-                    table.faces[table.edges[found].start] == F)
+                if (found != edgeTable::none && table.edges[found].count == 1
+                    && table.faces[table.edges[found].start] == F)
                     ++boundary;
                 else
                     other = found;
@@ -471,7 +471,7 @@ void triMesh::crop(int axis, float value)
 }
 
 unsigned triMesh::filterRangeMap(unsigned& removedByEdge, unsigned& removedByArea, unsigned& removedPieces,
-                                 unsigned areaThreshold, unsigned maxPieceFaces, float maxEdgeLength)
+    unsigned areaThreshold, unsigned maxPieceFaces, float maxEdgeLength)
 {
     removedByEdge = removedByArea = removedPieces = 0;
     const unsigned nf = fn();

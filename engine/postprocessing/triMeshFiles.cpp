@@ -65,21 +65,21 @@ bool triMesh::readPlyFromFile(const std::string& path, SYSTEM::callBack* progres
     clear();
     unsigned valueCount = 0, indexCount = 0;
     bool hasNormals = false, hasColors = false, hasTex = false, textureMissing = false;
-    if (!IO::PLY::ioPly::readPlyInfoFromFile(path, valueCount, indexCount, hasNormals, hasColors, hasTex,
-                                             textureMissing))
+    if (!IO::PLY::ioPly::readPlyInfoFromFile(
+            path, valueCount, indexCount, hasNormals, hasColors, hasTex, textureMissing))
         return false;
     std::vector<MATH::point2<float>> texCoords;
     std::string textureFile;
-    if (!IO::PLY::ioPly::readPlyFromFile(path, vertexPositions, vertexNormals, vertexColors, texCoords, faceIndices,
-                                         textureFile, progress)) {
+    if (!IO::PLY::ioPly::readPlyFromFile(
+            path, vertexPositions, vertexNormals, vertexColors, texCoords, faceIndices, textureFile, progress)) {
         clear();
         return false;
     }
     // Every corner must name a vertex; the reader refuses such files, and
     // this mesh checks again rather than trust any reader.
     const unsigned nv = vn();
-    if (faceIndices.size() % 3 != 0 ||
-        std::any_of(faceIndices.begin(), faceIndices.end(), [nv](unsigned i) { return i >= nv; })) {
+    if (faceIndices.size() % 3 != 0
+        || std::any_of(faceIndices.begin(), faceIndices.end(), [nv](unsigned i) { return i >= nv; })) {
         clear();
         return false;
     }
@@ -120,8 +120,7 @@ bool triMesh::writePlyToFile(const std::string& path, bool withColors, bool bina
     static const std::vector<color> noColors;
     static const std::vector<MATH::point2<float>> noTex;
     return IO::PLY::ioPly::writePlyToFile(path, vertexPositions, hasVN() ? vertexNormals : noNormals,
-                                          withColors && hasVC() ? vertexColors : noColors, noTex, faceIndices, binary,
-                                          progress);
+        withColors && hasVC() ? vertexColors : noColors, noTex, faceIndices, binary, progress);
 }
 
 std::string triMesh::ptsText(bool withColors, SYSTEM::callBack* progress) const

@@ -18,8 +18,9 @@ struct triMesh::projectorFunctor {
     const RENDERING::RENDERSTATE::viewportstate& viewport;
 
     projectorFunctor(const RENDERING::RENDERSTATE::viewportstate& v, const RENDERING::cameraState& c,
-                     const RENDERING::transformState& t)
-        : wvp(t.world().cV() * c.view().cV() * c.proj().cV()), viewport(v)
+        const RENDERING::transformState& t)
+        : wvp(t.world().cV() * c.view().cV() * c.proj().cV())
+        , viewport(v)
     {
     }
 
@@ -116,7 +117,7 @@ bool triMesh::isABackFace(unsigned face, const projectorFunctor& projector) cons
 }
 
 bool triMesh::isABackFace(unsigned face, const RENDERING::RENDERSTATE::viewportstate& v,
-                          const RENDERING::cameraState& c, const RENDERING::transformState& t)
+    const RENDERING::cameraState& c, const RENDERING::transformState& t)
 {
     return isABackFace(face, projectorFunctor(v, c, t));
 }
@@ -154,8 +155,8 @@ void triMesh::invertSelectedFaces()
 
 namespace {
 
-unsigned selectCandidates(triMesh& mesh, const std::vector<unsigned>& candidates, bool frontOnly,
-                          const std::function<bool(unsigned)>& isBack)
+unsigned selectCandidates(
+    triMesh& mesh, const std::vector<unsigned>& candidates, bool frontOnly, const std::function<bool(unsigned)>& isBack)
 {
     unsigned count = 0;
     for (unsigned f : candidates) {
@@ -184,10 +185,10 @@ unsigned triMesh::selectFacesWithRect(float x0, float y0, float x1, float y1, bo
     if (!prepareSelection())
         return 0;
     const MATH::point4<float> vp(float(viewport.computedX.cV()), float(viewport.computedY.cV()),
-                                 float(viewport.width.cV()), float(viewport.height.cV()));
+        float(viewport.width.cV()), float(viewport.height.cV()));
     std::vector<unsigned> candidates;
     faceTree->getElementsInRect(x0, y0, x1 - x0, y1 - y0, camera.proj().cV(), camera.view().cV(),
-                                meshInterface::transform.world().cV(), vp, candidates);
+        meshInterface::transform.world().cV(), vp, candidates);
     const projectorFunctor projector(viewport, camera, meshInterface::transform);
     return selectCandidates(*this, candidates, frontOnly, [&](unsigned f) { return isABackFace(f, projector); });
 }

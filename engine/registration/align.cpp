@@ -48,10 +48,7 @@ void alignParam::computeIcpSamplingDensityVertexNumberFromRangemap(float fractio
     printSamplingLine(icpSampleCount, maxVn, fraction);
 }
 
-align::~align()
-{
-    clear();
-}
+align::~align() { clear(); }
 
 void align::init()
 {
@@ -73,15 +70,9 @@ void align::clear()
     scene = nullptr;
 }
 
-unsigned align::scanCount() const
-{
-    return scans ? unsigned(scans->size()) : 0u;
-}
+unsigned align::scanCount() const { return scans ? unsigned(scans->size()) : 0u; }
 
-const GenericScan* align::getScan(unsigned i) const
-{
-    return i < scanCount() ? (*scans)[i] : nullptr;
-}
+const GenericScan* align::getScan(unsigned i) const { return i < scanCount() ? (*scans)[i] : nullptr; }
 
 GenericScan* align::buildScan(triMesh& m, unsigned index, bool single) const
 {
@@ -162,8 +153,8 @@ void align::getMesh(triMesh& out, unsigned i, bool release)
     for (const auto& c : m.colors)
         colors.insert(colors.end(), c.begin(), c.end());
     out.importFrom(m.vertices.empty() ? nullptr : &m.vertices[0].x, unsigned(m.vertices.size()),
-                   m.triangleIndices.data(), unsigned(m.triangleIndices.size()),
-                   colors.empty() ? nullptr : colors.data(), unsigned(m.colors.size()));
+        m.triangleIndices.data(), unsigned(m.triangleIndices.size()), colors.empty() ? nullptr : colors.data(),
+        unsigned(m.colors.size()));
     if (release)
         releaseScanData(scan);
 }
@@ -181,10 +172,7 @@ void align::setMeshMatrix(unsigned i, const matrix& m)
         (*scans)[i]->xform = m;
 }
 
-bool align::needGlobal(const alignParam& param) const
-{
-    return scene && param.globalPasses > 0;
-}
+bool align::needGlobal(const alignParam& param) const { return scene && param.globalPasses > 0; }
 
 bool align::bestIcp(const alignParam& param, unsigned moving, unsigned fixed, float& error)
 {
@@ -214,7 +202,7 @@ bool align::bestIcp(const alignParam& param, unsigned moving, unsigned fixed, fl
                 B->xform = bestB;
                 if (needGlobal(param))
                     scene->globalReg->addLink(A, B, linkPointsA, linkNormalsA, linkPointsB, linkNormalsB,
-                                              param.maxPairsPerLink, bestA * rigidInverse(bestB));
+                        param.maxPairsPerLink, bestA * rigidInverse(bestB));
             } else {
                 A->xform = startA;
                 B->xform = startB;
@@ -236,7 +224,7 @@ bool align::bestIcp(const alignParam& param, unsigned moving, unsigned fixed, fl
 }
 
 bool align::doBestAlign(const alignParam& param, std::vector<matrix>& matrices, float& meanError,
-                        std::vector<float>& errors, SYSTEM::callBack* progress)
+    std::vector<float>& errors, SYSTEM::callBack* progress)
 {
     const std::size_t n = param.meshes.size();
     report(progress, 1.0f);
@@ -279,8 +267,8 @@ bool align::doBestAlign(const alignParam& param, std::vector<matrix>& matrices, 
     return true;
 }
 
-bool align::doBestAlign(const alignParam& param, float& meanError, std::vector<float>& errors,
-                        SYSTEM::callBack* progress)
+bool align::doBestAlign(
+    const alignParam& param, float& meanError, std::vector<float>& errors, SYSTEM::callBack* progress)
 {
     std::vector<matrix> matrices;
     for (const triMesh* m : param.meshes)

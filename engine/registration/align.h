@@ -24,8 +24,7 @@ class callBack;
 
 namespace VYR::MESH::POSTPROCESSING {
 
-class alignParam
-{
+class alignParam {
 public:
     alignParam() = default;
     alignParam(const alignParam&) = default;
@@ -48,8 +47,7 @@ public:
     std::vector<triMesh*> meshes; // not owned
 };
 
-class align
-{
+class align {
 public:
     using matrix = MATH::matrix4<float>;
     using point = MATH::point3<float>;
@@ -81,9 +79,9 @@ public:
 
     // Each mesh onto the one before it, then the global passes.
     static bool doBestAlign(const alignParam& param, std::vector<matrix>& matrices, float& meanError,
-                            std::vector<float>& errors, SYSTEM::callBack* progress);
-    static bool doBestAlign(const alignParam& param, float& meanError, std::vector<float>& errors,
-                            SYSTEM::callBack* progress);
+        std::vector<float>& errors, SYSTEM::callBack* progress);
+    static bool doBestAlign(
+        const alignParam& param, float& meanError, std::vector<float>& errors, SYSTEM::callBack* progress);
     static bool doBestAlign(const alignParam& param, float& meanError, SYSTEM::callBack* progress);
     static bool doBestAlign(const alignParam& param, SYSTEM::callBack* progress);
 
@@ -93,20 +91,18 @@ public:
     // Best fit of a (moving) onto b (fixed) over start poses; returns the
     // best error (the largest float when every start failed).
     static float bestFit(triMesh& a, triMesh& b, matrix& result, float maxError, const std::vector<matrix>& starts,
-                         float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent,
-                         SYSTEM::callBack* progress);
+        float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent, SYSTEM::callBack* progress);
     static float bestFit(triMesh& a, triMesh& b, matrix& result, float samplingFraction, int iterations,
-                         int minOverlapPercent, int rejectPercent, unsigned angleSteps, bool withOffsets,
-                         SYSTEM::callBack* progress);
+        int minOverlapPercent, int rejectPercent, unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress);
     static float bestFit(triMesh& a, triMesh& b, matrix& result, float maxError, const std::vector<point>& axes,
-                         float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent,
-                         unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress);
+        float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent, unsigned angleSteps,
+        bool withOffsets, SYSTEM::callBack* progress);
     static float bestFit(triMesh& a, triMesh& b, float samplingFraction, int iterations, int minOverlapPercent,
-                         int rejectPercent, unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress);
+        int rejectPercent, unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress);
     static void generateStartPoses(std::vector<matrix>& out, const box& fixedBox, const box& movingBox,
-                                   const std::vector<point>& axes, unsigned angleSteps, bool withOffsets);
-    static void generateDefaultStartPoses(std::vector<matrix>& out, const box& fixedBox, const box& movingBox,
-                                          unsigned angleSteps, bool withOffsets);
+        const std::vector<point>& axes, unsigned angleSteps, bool withOffsets);
+    static void generateDefaultStartPoses(
+        std::vector<matrix>& out, const box& fixedBox, const box& movingBox, unsigned angleSteps, bool withOffsets);
 
 private:
     bool needGlobal(const alignParam& param) const;

@@ -19,7 +19,7 @@ void report(SYSTEM::callBack* progress, float value)
 } // namespace
 
 void align::generateStartPoses(std::vector<matrix>& out, const box& fixedBox, const box& movingBox,
-                               const std::vector<point>& axes, unsigned angleSteps, bool withOffsets)
+    const std::vector<point>& axes, unsigned angleSteps, bool withOffsets)
 {
     out.clear();
     if (angleSteps == 0)
@@ -32,8 +32,8 @@ void align::generateStartPoses(std::vector<matrix>& out, const box& fixedBox, co
         axis.normalize();
         for (unsigned k = 1; k < angleSteps; ++k) {
             const float angle = float(k) * step * (MATH::mathBase<float>::PI() / 180.0f);
-            rotations.push_back(matrix::getTranslate(-cA) * matrix::getRotateRad(angle, axis) *
-                                matrix::getTranslate(cA));
+            rotations.push_back(
+                matrix::getTranslate(-cA) * matrix::getRotateRad(angle, axis) * matrix::getTranslate(cA));
         }
     }
     const point d = movingBox.maximum - movingBox.minimum;
@@ -54,16 +54,15 @@ void align::generateStartPoses(std::vector<matrix>& out, const box& fixedBox, co
     out.push_back(matrix());
 }
 
-void align::generateDefaultStartPoses(std::vector<matrix>& out, const box& fixedBox, const box& movingBox,
-                                      unsigned angleSteps, bool withOffsets)
+void align::generateDefaultStartPoses(
+    std::vector<matrix>& out, const box& fixedBox, const box& movingBox, unsigned angleSteps, bool withOffsets)
 {
     const std::vector<point> axes{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
     generateStartPoses(out, fixedBox, movingBox, axes, angleSteps, withOffsets);
 }
 
 float align::bestFit(triMesh& a, triMesh& b, matrix& result, float maxError, const std::vector<matrix>& starts,
-                     float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent,
-                     SYSTEM::callBack* progress)
+    float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent, SYSTEM::callBack* progress)
 {
     constexpr float failed = std::numeric_limits<float>::max();
     report(progress, 0.0f);
@@ -122,34 +121,32 @@ float align::bestFit(triMesh& a, triMesh& b, matrix& result, float maxError, con
 }
 
 float align::bestFit(triMesh& a, triMesh& b, matrix& result, float samplingFraction, int iterations,
-                     int minOverlapPercent, int rejectPercent, unsigned angleSteps, bool withOffsets,
-                     SYSTEM::callBack* progress)
+    int minOverlapPercent, int rejectPercent, unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress)
 {
     std::vector<matrix> starts;
-    generateDefaultStartPoses(starts, b.computedBoundingBoxRef(false), a.computedBoundingBoxRef(false), angleSteps,
-                              withOffsets);
-    return bestFit(a, b, result, 0.0f, starts, samplingFraction, iterations, minOverlapPercent, rejectPercent,
-                   progress);
+    generateDefaultStartPoses(
+        starts, b.computedBoundingBoxRef(false), a.computedBoundingBoxRef(false), angleSteps, withOffsets);
+    return bestFit(
+        a, b, result, 0.0f, starts, samplingFraction, iterations, minOverlapPercent, rejectPercent, progress);
 }
 
 float align::bestFit(triMesh& a, triMesh& b, matrix& result, float maxError, const std::vector<point>& axes,
-                     float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent,
-                     unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress)
+    float samplingFraction, int iterations, int minOverlapPercent, int rejectPercent, unsigned angleSteps,
+    bool withOffsets, SYSTEM::callBack* progress)
 {
     std::vector<matrix> starts;
-    generateStartPoses(starts, b.computedBoundingBoxRef(false), a.computedBoundingBoxRef(false), axes, angleSteps,
-                       withOffsets);
-    return bestFit(a, b, result, maxError, starts, samplingFraction, iterations, minOverlapPercent, rejectPercent,
-                   progress);
+    generateStartPoses(
+        starts, b.computedBoundingBoxRef(false), a.computedBoundingBoxRef(false), axes, angleSteps, withOffsets);
+    return bestFit(
+        a, b, result, maxError, starts, samplingFraction, iterations, minOverlapPercent, rejectPercent, progress);
 }
 
 float align::bestFit(triMesh& a, triMesh& b, float samplingFraction, int iterations, int minOverlapPercent,
-                     int rejectPercent, unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress)
+    int rejectPercent, unsigned angleSteps, bool withOffsets, SYSTEM::callBack* progress)
 {
     matrix result = a.world().cV();
-    const float error =
-        bestFit(a, b, result, samplingFraction, iterations, minOverlapPercent, rejectPercent, angleSteps,
-                withOffsets, progress);
+    const float error = bestFit(a, b, result, samplingFraction, iterations, minOverlapPercent, rejectPercent,
+        angleSteps, withOffsets, progress);
     a.world().V() = result;
     return error;
 }

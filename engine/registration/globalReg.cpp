@@ -15,7 +15,7 @@ regPoint mapBack(const regMatrix& m, const regPoint& q)
     // (q - t) times the transposed rotation part.
     const regPoint d(q.x - m.m[12], q.y - m.m[13], q.z - m.m[14]);
     return {d.x * m.m[0] + d.y * m.m[1] + d.z * m.m[2], d.x * m.m[4] + d.y * m.m[5] + d.z * m.m[6],
-            d.x * m.m[8] + d.y * m.m[9] + d.z * m.m[10]};
+        d.x * m.m[8] + d.y * m.m[9] + d.z * m.m[10]};
 }
 
 bool contains(const GlobalReg::scanList& list, const RigidScan* s)
@@ -35,8 +35,8 @@ GlobalReg::~GlobalReg()
 }
 
 void GlobalReg::addLink(RigidScan* a, RigidScan* b, const std::vector<regPoint>& pointsA,
-                        const std::vector<regPoint>& normalsA, const std::vector<regPoint>& pointsB,
-                        const std::vector<regPoint>& normalsB, int maxPairs, const regMatrix& xform)
+    const std::vector<regPoint>& normalsA, const std::vector<regPoint>& pointsB, const std::vector<regPoint>& normalsB,
+    int maxPairs, const regMatrix& xform)
 {
     removeLink(a, b);
     auto* link = new mapEntry;
@@ -102,9 +102,7 @@ void GlobalReg::removeLink(RigidScan* a, RigidScan* b)
 }
 
 std::pair<float, float> GlobalReg::computeLinkErrors(const regMatrix& xform, const std::vector<regPoint>& pointsA,
-                                                     const std::vector<regPoint>& normalsA,
-                                                     const std::vector<regPoint>& pointsB,
-                                                     const std::vector<regPoint>& normalsB)
+    const std::vector<regPoint>& normalsA, const std::vector<regPoint>& pointsB, const std::vector<regPoint>& normalsB)
 {
     const std::size_t n = std::min(pointsA.size(), pointsB.size());
     if (n == 0)
@@ -322,8 +320,8 @@ void GlobalReg::reevaluateComponent(const scanList& scans)
     }
 }
 
-void GlobalReg::gatherLinkPairs(RigidScan* f, const scanList& neighbours, std::vector<regPoint>& from,
-                                std::vector<regPoint>& to) const
+void GlobalReg::gatherLinkPairs(
+    RigidScan* f, const scanList& neighbours, std::vector<regPoint>& from, std::vector<regPoint>& to) const
 {
     from.clear();
     to.clear();

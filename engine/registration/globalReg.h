@@ -12,11 +12,9 @@
 #include <utility>
 #include <vector>
 
-class GlobalReg
-{
+class GlobalReg {
 public:
-    struct mapEntry
-    {
+    struct mapEntry {
         virtual ~mapEntry() = default;
         RigidScan* scanA = nullptr;
         RigidScan* scanB = nullptr;
@@ -44,22 +42,21 @@ public:
     // Above maxPairs pairs (and maxPairs > 0) a random subset of maxPairs is
     // kept; the errors are measured over every pair given.
     void addLink(RigidScan* a, RigidScan* b, const std::vector<regPoint>& pointsA,
-                 const std::vector<regPoint>& normalsA, const std::vector<regPoint>& pointsB,
-                 const std::vector<regPoint>& normalsB, int maxPairs, const regMatrix& xform);
+        const std::vector<regPoint>& normalsA, const std::vector<regPoint>& pointsB,
+        const std::vector<regPoint>& normalsB, int maxPairs, const regMatrix& xform);
     void removeLink(RigidScan* a, RigidScan* b);
     // (rmsPointToPoint, rmsPointToPlane) of the pairs under xform.
     static std::pair<float, float> computeLinkErrors(const regMatrix& xform, const std::vector<regPoint>& pointsA,
-                                                     const std::vector<regPoint>& normalsA,
-                                                     const std::vector<regPoint>& pointsB,
-                                                     const std::vector<regPoint>& normalsB);
+        const std::vector<regPoint>& normalsA, const std::vector<regPoint>& pointsB,
+        const std::vector<regPoint>& normalsB);
     static void measureAgreement(mapEntry& link);
 
     void globalPass(float tolerance, const ScanBounds* sceneBounds = nullptr);
     void solveComponent(const scanList& scans);
     void reanchorComponent(const scanList& scans, const std::vector<regMatrix>& starts);
     void reevaluateComponent(const scanList& scans);
-    void gatherLinkPairs(RigidScan* f, const scanList& neighbours, std::vector<regPoint>& from,
-                         std::vector<regPoint>& to) const;
+    void gatherLinkPairs(
+        RigidScan* f, const scanList& neighbours, std::vector<regPoint>& from, std::vector<regPoint>& to) const;
     void gatherAllLinkPairs(RigidScan* f, std::vector<regPoint>& from, std::vector<regPoint>& to) const;
     static regMatrix hornCorrection(const std::vector<regPoint>& from, const std::vector<regPoint>& to);
     // Pair-weighted RMS disagreement of the scan's links; 0 (and a line on

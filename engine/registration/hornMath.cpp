@@ -16,8 +16,8 @@ void hornQuarticCoefficients(const double N[4][4], double c[4])
             m2 += a(i, i) * a(j, j) - a(i, j) * a(i, j);
     c[1] = m2;
     auto det3 = [&](int i, int j, int k) {
-        return a(i, i) * (a(j, j) * a(k, k) - a(j, k) * a(j, k)) - a(i, j) * (a(i, j) * a(k, k) - a(j, k) * a(i, k)) +
-               a(i, k) * (a(i, j) * a(j, k) - a(j, j) * a(i, k));
+        return a(i, i) * (a(j, j) * a(k, k) - a(j, k) * a(j, k)) - a(i, j) * (a(i, j) * a(k, k) - a(j, k) * a(i, k))
+            + a(i, k) * (a(i, j) * a(j, k) - a(j, j) * a(i, k));
     };
     c[2] = -(det3(1, 2, 3) + det3(0, 2, 3) + det3(0, 1, 3) + det3(0, 1, 2));
     // det by expansion along row 0
@@ -30,9 +30,9 @@ void hornQuarticCoefficients(const double N[4][4], double c[4])
         for (int j = 0; j < 4; ++j)
             if (j != col)
                 cs[k++] = j;
-        return m[1][cs[0]] * (m[2][cs[1]] * m[3][cs[2]] - m[2][cs[2]] * m[3][cs[1]]) -
-               m[1][cs[1]] * (m[2][cs[0]] * m[3][cs[2]] - m[2][cs[2]] * m[3][cs[0]]) +
-               m[1][cs[2]] * (m[2][cs[0]] * m[3][cs[1]] - m[2][cs[1]] * m[3][cs[0]]);
+        return m[1][cs[0]] * (m[2][cs[1]] * m[3][cs[2]] - m[2][cs[2]] * m[3][cs[1]])
+            - m[1][cs[1]] * (m[2][cs[0]] * m[3][cs[2]] - m[2][cs[2]] * m[3][cs[0]])
+            + m[1][cs[2]] * (m[2][cs[0]] * m[3][cs[1]] - m[2][cs[1]] * m[3][cs[0]]);
     };
     c[3] = m[0][0] * minor3(0) - m[0][1] * minor3(1) + m[0][2] * minor3(2) - m[0][3] * minor3(3);
 }
@@ -239,16 +239,16 @@ quat4 hornBestQuaternion(const double N[4][4])
 
 rotation3 hornQuaternionToMatrix(double w, double x, double y, double z)
 {
-    return {w * w + x * x - y * y - z * z, 2 * (x * y - w * z), 2 * (x * z + w * y),
-            2 * (x * y + w * z), w * w - x * x + y * y - z * z, 2 * (y * z - w * x),
-            2 * (x * z - w * y), 2 * (y * z + w * x), w * w - x * x - y * y + z * z};
+    return {w * w + x * x - y * y - z * z, 2 * (x * y - w * z), 2 * (x * z + w * y), 2 * (x * y + w * z),
+        w * w - x * x + y * y - z * z, 2 * (y * z - w * x), 2 * (x * z - w * y), 2 * (y * z + w * x),
+        w * w - x * x - y * y + z * z};
 }
 
 void horn_align(const regPoint* targets, const regPoint* sources, int n, quatPose& pose)
 {
     if (n < 3) {
-        VYR::SYSTEM::consoleErrorText("horn_align() was given " + std::to_string(n) + " pairs," +
-                                      " while at least 3 are required\n");
+        VYR::SYSTEM::consoleErrorText(
+            "horn_align() was given " + std::to_string(n) + " pairs," + " while at least 3 are required\n");
         return;
     }
     regPoint cS(0, 0, 0), cT(0, 0, 0);
@@ -269,10 +269,9 @@ void horn_align(const regPoint* targets, const regPoint* sources, int n, quatPos
             S[a][b] = S[a][b] / n - double(cS[a]) * double(cT[b]);
     const double Sxx = S[0][0], Sxy = S[0][1], Sxz = S[0][2], Syx = S[1][0], Syy = S[1][1], Syz = S[1][2],
                  Szx = S[2][0], Szy = S[2][1], Szz = S[2][2];
-    const double N[4][4] = {{Sxx + Syy + Szz, Syz - Szy, Szx - Sxz, Sxy - Syx},
-                            {Syz - Szy, Sxx - Syy - Szz, Sxy + Syx, Szx + Sxz},
-                            {Szx - Sxz, Sxy + Syx, -Sxx + Syy - Szz, Syz + Szy},
-                            {Sxy - Syx, Szx + Sxz, Syz + Szy, -Sxx - Syy + Szz}};
+    const double N[4][4]
+        = {{Sxx + Syy + Szz, Syz - Szy, Szx - Sxz, Sxy - Syx}, {Syz - Szy, Sxx - Syy - Szz, Sxy + Syx, Szx + Sxz},
+            {Szx - Sxz, Sxy + Syx, -Sxx + Syy - Szz, Syz + Szy}, {Sxy - Syx, Szx + Sxz, Syz + Szy, -Sxx - Syy + Szz}};
     const quat4 q = hornBestQuaternion(N);
     const rotation3 R = hornQuaternionToMatrix(q[0], q[1], q[2], q[3]);
     for (int k = 0; k < 4; ++k)
@@ -319,15 +318,13 @@ rotation3 eulerXYZToMatrix(double alpha, double beta, double gamma)
     const double sa = std::sin(alpha), ca = std::sqrt(1.0 - sa * sa);
     const double sb = std::sin(beta), cb = std::sqrt(1.0 - sb * sb);
     const double sg = std::sin(gamma), cg = std::sqrt(1.0 - sg * sg);
-    return {cg * cb, -cb * sg, sb,
-            cg * sb * sa + sg * ca, cg * ca - sg * sb * sa, -cb * sa,
-            sg * sa - cg * sb * ca, sg * sb * ca + cg * sa, cb * ca};
+    return {cg * cb, -cb * sg, sb, cg * sb * sa + sg * ca, cg * ca - sg * sb * sa, -cb * sa, sg * sa - cg * sb * ca,
+        sg * sb * ca + cg * sa, cb * ca};
 }
 
 namespace {
 
-template <class T>
-void shoemake(const T* m, double q[4])
+template <class T> void shoemake(const T* m, double q[4])
 {
     auto M = [&](int r, int c) { return double(m[4 * r + c]); };
     const double m33 = M(3, 3);
@@ -361,8 +358,7 @@ void shoemake(const T* m, double q[4])
     }
 }
 
-template <class T>
-regMatrix rotationMatrix(T w, T x, T y, T z, T tx, T ty, T tz)
+template <class T> regMatrix rotationMatrix(T w, T x, T y, T z, T tx, T ty, T tz)
 {
     const T n = w * w + x * x + y * y + z * z;
     const T s = n == T(0) ? T(0) : T(2) / n;
@@ -413,30 +409,15 @@ std::array<float, 4> matrixToQuat(const regMatrix& m)
     return {float(q[0]), float(q[1]), float(q[2]), float(q[3])};
 }
 
-void applyQuatPose(const quatPose& pose, regMatrix& M)
-{
-    M = M * quatPoseToMatrix(pose);
-}
+void applyQuatPose(const quatPose& pose, regMatrix& M) { M = M * quatPoseToMatrix(pose); }
 
-void postRotate(regMatrix& M, const quat4& q)
-{
-    M = M * rotationMatrix<double>(q[0], q[1], q[2], q[3], 0.0, 0.0, 0.0);
-}
+void postRotate(regMatrix& M, const quat4& q) { M = M * rotationMatrix<double>(q[0], q[1], q[2], q[3], 0.0, 0.0, 0.0); }
 
-void postTranslate(regMatrix& M, const regPoint& t)
-{
-    M = M * regMatrix::getTranslate(t);
-}
+void postTranslate(regMatrix& M, const regPoint& t) { M = M * regMatrix::getTranslate(t); }
 
-void postMultiply(regMatrix& M, const regMatrix& N)
-{
-    M = M * N;
-}
+void postMultiply(regMatrix& M, const regMatrix& N) { M = M * N; }
 
-regMatrix multiplyMatrices(const regMatrix& A, const regMatrix& B)
-{
-    return A * B;
-}
+regMatrix multiplyMatrices(const regMatrix& A, const regMatrix& B) { return A * B; }
 
 void invertRigid(regMatrix& M)
 {
@@ -455,10 +436,7 @@ regMatrix rigidInverse(const regMatrix& M)
     return r;
 }
 
-regPoint transformPoint(const regMatrix& M, const regPoint& p)
-{
-    return p * M;
-}
+regPoint transformPoint(const regMatrix& M, const regPoint& p) { return p * M; }
 
 void transformPoints(const regMatrix& M, std::vector<regPoint>& points)
 {
@@ -470,5 +448,5 @@ regPoint rotateVector(const regMatrix& M, const regPoint& v)
 {
     const float* m = M.m;
     return {v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
-            v.x * m[2] + v.y * m[6] + v.z * m[10]};
+        v.x * m[2] + v.y * m[6] + v.z * m[10]};
 }

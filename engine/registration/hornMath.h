@@ -12,8 +12,7 @@
 #include <vector>
 
 // A quaternion (w, x, y, z) followed by a translation: p -> R(q) p + t.
-struct quatPose
-{
+struct quatPose {
     double q[4] = {1.0, 0.0, 0.0, 0.0};
     double t[3] = {0.0, 0.0, 0.0};
 };
@@ -24,8 +23,7 @@ using rotation3 = std::array<double, 9>;
 using quat4 = std::array<double, 4>;
 
 // Never created; kept for callers that name the type.
-class SVD
-{
+class SVD {
 public:
     virtual ~SVD() = default;
 };
@@ -49,8 +47,7 @@ double resolventCubicRoot(double e2, double e1, double e0);
 int solveQuadratic(double p, double q, double roots[2]);
 
 // LU factors of a 4x4 matrix with partial pivoting, kept by the caller.
-struct luWork
-{
+struct luWork {
     double a[4][4] = {};
     int pivot[4] = {0, 1, 2, 3};
 };

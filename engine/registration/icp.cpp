@@ -143,7 +143,7 @@ float rejectWorstPairs(icpState& s, int percent)
 }
 
 quatPose solvePointToPlane(const std::vector<regPoint>& normalsB, const std::vector<regPoint>& pointsA,
-                           const std::vector<regPoint>& pointsB, int n)
+    const std::vector<regPoint>& pointsB, int n)
 {
     quatPose identity;
     if (n <= 0)
@@ -226,7 +226,7 @@ float runIcp(icpState& s, unsigned samples, int iterations, int rejectPercent, f
 }
 
 void copyLinkPoints(const icpState& s, std::vector<regPoint>& pointsA, std::vector<regPoint>& normalsA,
-                    std::vector<regPoint>& pointsB, std::vector<regPoint>& normalsB)
+    std::vector<regPoint>& pointsB, std::vector<regPoint>& normalsB)
 {
     const regMatrix invA = rigidInverse(s.xformA), invB = rigidInverse(s.xformB);
     for (std::size_t i = 0; i < s.pointsA.size(); ++i) {

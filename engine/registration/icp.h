@@ -6,8 +6,7 @@
 #include <vector>
 
 // Selects the value of a given rank among added values.
-struct quantileSelector
-{
+struct quantileSelector {
     double quantile = 0.5;
     std::vector<double> values;
     int selectedIndex = 0;
@@ -21,8 +20,7 @@ struct quantileSelector
     double select();
 };
 
-struct icpState
-{
+struct icpState {
     bool allowBorderMatches = false;
     RigidScan* scanA = nullptr;
     RigidScan* scanB = nullptr;
@@ -46,7 +44,7 @@ void pairPoints(icpState& s, float maxDistance);
 float rejectWorstPairs(icpState& s, int percent);
 float solveIcpStep(icpState& s);
 quatPose solvePointToPlane(const std::vector<regPoint>& normalsB, const std::vector<regPoint>& pointsA,
-                           const std::vector<regPoint>& pointsB, int n);
+    const std::vector<regPoint>& pointsB, int n);
 float rmsPairDistance(const icpState& s);
 void copyLinkPoints(const icpState& s, std::vector<regPoint>& pointsA, std::vector<regPoint>& normalsA,
-                    std::vector<regPoint>& pointsB, std::vector<regPoint>& normalsB);
+    std::vector<regPoint>& pointsB, std::vector<regPoint>& normalsB);

@@ -12,7 +12,9 @@ constexpr double quarterPi = 0.78539816339744828;
 } // namespace
 
 KDindtree::KDindtree(const point* points, const point* normals, int* idx, int n)
-    : minCorner(points[idx[0]]), maxCorner(points[idx[0]]), coneAxis(0, 0, 0)
+    : minCorner(points[idx[0]])
+    , maxCorner(points[idx[0]])
+    , coneAxis(0, 0, 0)
 {
     for (int k = 1; k < n; ++k) {
         const point& p = points[idx[k]];
@@ -147,7 +149,7 @@ int KDindtree::partitionIndices(const point* points, int* idx, int n, int axis, 
 }
 
 bool KDindtree::search(const point* points, const point* normals, const point& q, const point& qn, int& bestIndex,
-                       float& bestDistance) const
+    float& bestDistance) const
 {
     if (qn.dot(coneAxis) < coneCosLimit)
         return false;
@@ -157,7 +159,7 @@ bool KDindtree::search(const point* points, const point* normals, const point& q
         for (int k = 0; k < count; ++k) {
             const int e = indices[k];
             const float d2 = (points[e] - q).squaredLength();
-            if (d2 < best2 && double(normals[e].dot(qn)) > normalLimit) {
+            if (d2<best2&& double(normals[e].dot(qn))> normalLimit) {
                 bestIndex = e;
                 best2 = d2;
                 taken = true;
@@ -179,8 +181,8 @@ bool KDindtree::search(const point* points, const point* normals, const point& q
     return ballWithinBounds(q, minCorner, maxCorner, bestDistance);
 }
 
-bool KDindtree::findNearest(const point* points, const point* normals, const point& q, const point& qn,
-                            int& bestIndex, float& bestDistance) const
+bool KDindtree::findNearest(const point* points, const point* normals, const point& q, const point& qn, int& bestIndex,
+    float& bestDistance) const
 {
     const float before = bestDistance;
     search(points, normals, q, qn, bestIndex, bestDistance);

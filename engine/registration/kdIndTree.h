@@ -6,8 +6,7 @@
 
 #include "engine/math/point3.h"
 
-class KDindtree
-{
+class KDindtree {
 public:
     using point = VYR::MATH::point3<float>;
 
@@ -20,11 +19,11 @@ public:
     // Updates bestIndex and bestDistance with a strictly closer point whose
     // normal is within 45 degrees of queryNormal; true when the ball of
     // radius bestDistance around query lies inside this node's box.
-    bool search(const point* points, const point* normals, const point& query, const point& queryNormal,
-                int& bestIndex, float& bestDistance) const;
+    bool search(const point* points, const point* normals, const point& query, const point& queryNormal, int& bestIndex,
+        float& bestDistance) const;
     // search on this node; true when bestDistance changed.
     bool findNearest(const point* points, const point* normals, const point& query, const point& queryNormal,
-                     int& bestIndex, float& bestDistance) const;
+        int& bestIndex, float& bestDistance) const;
 
     static void mergeNormalCone(point& axis, const point& direction, float& angle, float a, float b);
     static bool ballWithinBounds(const point& query, const point& minCorner, const point& maxCorner, float radius);

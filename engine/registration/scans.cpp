@@ -37,32 +37,20 @@ ScanBounds TbObj::worldBounds() const
     for (int k = 0; k < 8; ++k) {
         const regPoint p(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z);
         out.add({p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                 p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]});
+            p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]});
     }
     return out;
 }
 
-void RigidScan::randomSubset(std::vector<regPoint>&, std::vector<regPoint>&, unsigned) {}
+void RigidScan::randomSubset(std::vector<regPoint>&, std::vector<regPoint>&, unsigned) { }
 
-bool RigidScan::findClosestPoint(const regPoint&, const regPoint&, regPoint&, regPoint&, float, bool)
-{
-    return false;
-}
+bool RigidScan::findClosestPoint(const regPoint&, const regPoint&, regPoint&, regPoint&, float, bool) { return false; }
 
-int64_t clockSeconds()
-{
-    return plat::time::clock().realtimeNs() / 1000000000;
-}
+int64_t clockSeconds() { return plat::time::clock().realtimeNs() / 1000000000; }
 
-void seedRandomFromClock()
-{
-    plat::crt::srand(uint32_t(clockSeconds()));
-}
+void seedRandomFromClock() { plat::crt::srand(uint32_t(clockSeconds())); }
 
-double randomUnit()
-{
-    return plat::crt::rand() / 32767.0;
-}
+double randomUnit() { return plat::crt::rand() / 32767.0; }
 
 GenericScan::~GenericScan()
 {
@@ -70,10 +58,7 @@ GenericScan::~GenericScan()
     delete kdTree;
 }
 
-unsigned GenericScan::pointCount() const
-{
-    return mesh ? unsigned(mesh->vertices.size()) : 0u;
-}
+unsigned GenericScan::pointCount() const { return mesh ? unsigned(mesh->vertices.size()) : 0u; }
 
 void GenericScan::randomSubset(std::vector<regPoint>& points, std::vector<regPoint>& normals, unsigned n)
 {
@@ -114,15 +99,15 @@ void GenericScan::buildKdTree()
 }
 
 bool GenericScan::findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point,
-                                   regPoint& normal, float maxDistance, bool allowBorder)
+    regPoint& normal, float maxDistance, bool allowBorder)
 {
     buildKdTree();
     if (!kdTree)
         return false;
     int best = -1;
     float distance = maxDistance;
-    if (!kdTree->findNearest(mesh->vertices.data(), mesh->normals.data(), query, queryNormal, best, distance) ||
-        best < 0)
+    if (!kdTree->findNearest(mesh->vertices.data(), mesh->normals.data(), query, queryNormal, best, distance)
+        || best < 0)
         return false;
     if (!allowBorder) {
         ensureBorderFlags(*mesh);
@@ -209,7 +194,7 @@ bool lessByName(const DisplayableRealMesh* a, const DisplayableRealMesh* b)
     return VYR::SYSTEM::compareNatural(a->getName().c_str(), b->getName().c_str()) < 0;
 }
 
-world::world() : globalReg(new GlobalReg) {}
+world::world() : globalReg(new GlobalReg) { }
 
 world::~world()
 {

@@ -14,8 +14,7 @@ class KDindtree;
 class GlobalReg;
 
 // An axis-aligned box that starts inverted (1e33 / -1e33).
-struct ScanBounds
-{
+struct ScanBounds {
     regPoint minCorner{1e33f, 1e33f, 1e33f};
     regPoint maxCorner{-1e33f, -1e33f, -1e33f};
     regPoint center{0.0f, 0.0f, 0.0f};
@@ -26,8 +25,7 @@ struct ScanBounds
     void reset() { *this = ScanBounds(); }
 };
 
-class TbObj
-{
+class TbObj {
 public:
     virtual ~TbObj() = default;
 
@@ -39,15 +37,14 @@ public:
     ScanBounds localBounds;
 };
 
-class RigidScan : public TbObj
-{
+class RigidScan : public TbObj {
 public:
     ~RigidScan() override = default;
     virtual unsigned pointCount() const { return 0; }
     virtual void randomSubset(std::vector<regPoint>& points, std::vector<regPoint>& normals, unsigned n);
-    virtual void updateBounds() {}
-    virtual bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point,
-                                  regPoint& normal, float maxDistance, bool allowBorder);
+    virtual void updateBounds() { }
+    virtual bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
+        float maxDistance, bool allowBorder);
 
     std::string name;
     // Position in the alignment's list; orders scans wherever an order is needed.
@@ -57,16 +54,14 @@ public:
 };
 
 // Orders scans by their index in the alignment.
-struct scanOrder
-{
+struct scanOrder {
     bool operator()(const RigidScan* a, const RigidScan* b) const
     {
         return a->index != b->index ? a->index < b->index : a < b;
     }
 };
 
-class Mesh
-{
+class Mesh {
 public:
     virtual ~Mesh() = default;
 
@@ -81,8 +76,7 @@ public:
     float radius = 0.0f;
 };
 
-class GenericScan : public RigidScan
-{
+class GenericScan : public RigidScan {
 public:
     GenericScan() = default;
     ~GenericScan() override;
@@ -93,7 +87,7 @@ public:
     void randomSubset(std::vector<regPoint>& points, std::vector<regPoint>& normals, unsigned n) override;
     void updateBounds() override;
     bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
-                          float maxDistance, bool allowBorder) override;
+        float maxDistance, bool allowBorder) override;
     void buildKdTree();
 
     Mesh* mesh = nullptr;
@@ -110,8 +104,7 @@ void seedRandomFromClock();
 int64_t clockSeconds();
 double randomUnit();
 
-class DisplayableMesh
-{
+class DisplayableMesh {
 public:
     DisplayableMesh(RigidScan* s, const char* n) : scan(s) { setName(n); }
     virtual ~DisplayableMesh() = default;
@@ -124,13 +117,9 @@ protected:
     std::string name;
 };
 
-class DisplayableRealMesh : public DisplayableMesh
-{
+class DisplayableRealMesh : public DisplayableMesh {
 public:
-    DisplayableRealMesh(RigidScan* s, const char* n = nullptr)
-        : DisplayableMesh(s, n ? n : s->name.c_str())
-    {
-    }
+    DisplayableRealMesh(RigidScan* s, const char* n = nullptr) : DisplayableMesh(s, n ? n : s->name.c_str()) { }
 };
 
 // True when a's name sorts strictly before b's in natural order.
@@ -138,8 +127,7 @@ bool lessByName(const DisplayableRealMesh* a, const DisplayableRealMesh* b);
 
 // The registration scene: its scans' handles, kept sorted by name, their world bounds and the
 // global registration of their links.
-class world
-{
+class world {
 public:
     world();
     virtual ~world();

@@ -12,16 +12,16 @@ public:
     virtual bool createContext() { return true; }
     virtual bool makeCurrentContext() { return true; }
     virtual bool deleteContext() { return true; }
-    virtual void genSources(unsigned count, unsigned* ids) {}
-    virtual void deleteSources(unsigned count, unsigned* ids) {}
-    virtual void sourcePlay(unsigned id) {}
-    virtual void sourcePause(unsigned id) {}
-    virtual void sourceStop(unsigned id) {}
-    virtual void genBuffers(unsigned count, unsigned* ids) {}
-    virtual void deleteBuffers(unsigned count, unsigned* ids) {}
-    virtual void bufferData(unsigned buffer, BUFFER_FORMAT format, void* data, unsigned size, unsigned frequency) {}
-    virtual void sourceQueueBuffers(unsigned source, unsigned count, unsigned* ids) {}
-    virtual void sourceUnqueueBuffers(unsigned source, unsigned count, unsigned* ids) {}
+    virtual void genSources(unsigned count, unsigned* ids) { }
+    virtual void deleteSources(unsigned count, unsigned* ids) { }
+    virtual void sourcePlay(unsigned id) { }
+    virtual void sourcePause(unsigned id) { }
+    virtual void sourceStop(unsigned id) { }
+    virtual void genBuffers(unsigned count, unsigned* ids) { }
+    virtual void deleteBuffers(unsigned count, unsigned* ids) { }
+    virtual void bufferData(unsigned buffer, BUFFER_FORMAT format, void* data, unsigned size, unsigned frequency) { }
+    virtual void sourceQueueBuffers(unsigned source, unsigned count, unsigned* ids) { }
+    virtual void sourceUnqueueBuffers(unsigned source, unsigned count, unsigned* ids) { }
     virtual int getBuffersProcessed(unsigned source) { return 0; }
 };
 

@@ -11,10 +11,7 @@ namespace {
 std::atomic<font::faceLoader> installedLoader{&font::platformFaceLoader};
 }
 
-platformFace::platformFace(std::unique_ptr<plat::font::face> f)
-    : face(std::move(f))
-{
-}
+platformFace::platformFace(std::unique_ptr<plat::font::face> f) : face(std::move(f)) { }
 
 platformFace::~platformFace() = default;
 
@@ -42,10 +39,7 @@ int font::pointsToPixels(int points)
     return static_cast<int>(n >= 0 ? (n + 36) / 72 : -((-n + 36) / 72));
 }
 
-font::font(RENDERING::renderer* render)
-    : resourceBase(render)
-{
-}
+font::font(RENDERING::renderer* render) : resourceBase(render) { }
 
 font::~font()
 {
@@ -186,8 +180,8 @@ bool font::computeWidth(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, cons
 }
 
 const std::string& font::computeText(const std::string& text, int& width, int x, int y, int& offsetX, int& offsetY,
-                                     int w, int h, TEXT_ALIGNMENT_HORIZONTAL horizontal,
-                                     TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut, const std::string& append)
+    int w, int h, TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut,
+    const std::string& append)
 {
     if (text.empty() || h < pixelHeight)
         return emptyText;
@@ -200,24 +194,40 @@ const std::string& font::computeText(const std::string& text, int& width, int x,
     width = tw;
     int bx = 0, by = 0;
     switch (horizontal) {
-    case ALIGN_LEFT: bx = x; break;
-    case ALIGN_HCENTER: bx = w / 2 + x - tw / 2; break;
-    case ALIGN_RIGHT: bx = x + w - tw; break;
-    default: bx = 0; break;
+    case ALIGN_LEFT:
+        bx = x;
+        break;
+    case ALIGN_HCENTER:
+        bx = w / 2 + x - tw / 2;
+        break;
+    case ALIGN_RIGHT:
+        bx = x + w - tw;
+        break;
+    default:
+        bx = 0;
+        break;
     }
     switch (vertical) {
-    case ALIGN_TOP: by = y + h - th; break;
-    case ALIGN_VCENTER: by = h / 2 + y - th / 2; break;
-    case ALIGN_BOTTOM: by = y; break;
-    default: by = 0; break;
+    case ALIGN_TOP:
+        by = y + h - th;
+        break;
+    case ALIGN_VCENTER:
+        by = h / 2 + y - th / 2;
+        break;
+    case ALIGN_BOTTOM:
+        by = y;
+        break;
+    default:
+        by = 0;
+        break;
     }
     offsetX = bx - x;
     offsetY = by - y;
     return textBuffer;
 }
 
-const std::string& font::computeText(const std::string& text, int, int, int w, int h, TEXT_CUT_TYPE cut,
-                                     const std::string& append)
+const std::string& font::computeText(
+    const std::string& text, int, int, int w, int h, TEXT_CUT_TYPE cut, const std::string& append)
 {
     if (h < pixelHeight)
         return emptyText;

@@ -49,8 +49,7 @@ public:
     using faceLoader = std::unique_ptr<fontFace> (*)(const std::string& name, int pointSize, bool bold, bool italic);
     static void setFaceLoader(faceLoader loader);
     static faceLoader getFaceLoader();
-    static std::unique_ptr<fontFace> platformFaceLoader(const std::string& name, int pointSize, bool bold,
-                                                        bool italic);
+    static std::unique_ptr<fontFace> platformFaceLoader(const std::string& name, int pointSize, bool bold, bool italic);
 
     // Pixel height of a point size at 96 DPI, rounded: 12 -> 16, 8 -> 11.
     static int pointsToPixels(int points);
@@ -97,10 +96,10 @@ public:
     // its offset inside the box. Empty when nothing fits. The reference is
     // valid until the next call on this font.
     const std::string& computeText(const std::string& text, int& width, int x, int y, int& offsetX, int& offsetY, int w,
-                                   int h, TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical,
-                                   TEXT_CUT_TYPE cut, const std::string& append);
-    const std::string& computeText(const std::string& text, int x, int y, int w, int h, TEXT_CUT_TYPE cut,
-                                   const std::string& append);
+        int h, TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut,
+        const std::string& append);
+    const std::string& computeText(
+        const std::string& text, int x, int y, int w, int h, TEXT_CUT_TYPE cut, const std::string& append);
 
 private:
     bool shorten(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const;

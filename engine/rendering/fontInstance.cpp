@@ -6,21 +6,11 @@
 
 namespace VYR::RENDERING::INSTANCING {
 
-fontInstance::fontInstance()
-    : base(nullptr)
-{
-}
+fontInstance::fontInstance() : base(nullptr) { }
 
-fontInstance::fontInstance(CORE::fontStorage* storage)
-    : base(storage)
-{
-}
+fontInstance::fontInstance(CORE::fontStorage* storage) : base(storage) { }
 
-fontInstance::fontInstance(const fontInstance& other)
-    : base(other)
-{
-    other.clone(this);
-}
+fontInstance::fontInstance(const fontInstance& other) : base(other) { other.clone(this); }
 
 fontInstance& fontInstance::operator=(const fontInstance& other)
 {
@@ -91,8 +81,8 @@ bool fontInstance::setCaption(const std::string& text, const std::string& face, 
     return connectToResourceStorage(id);
 }
 
-bool fontInstance::setCaption(const std::string& text, const std::string& fontId, const std::string& face, int size,
-                              bool bold, bool italic)
+bool fontInstance::setCaption(
+    const std::string& text, const std::string& fontId, const std::string& face, int size, bool bold, bool italic)
 {
     if (!storagePointer || fontId.empty())
         return false;
@@ -127,7 +117,10 @@ void fontInstance::setAppendString(const std::string& s)
     dirty = true;
 }
 
-void fontInstance::setTextRect(int x, int y, int width, int height) { setTextRect(MATH::point4<int>(x, y, width, height)); }
+void fontInstance::setTextRect(int x, int y, int width, int height)
+{
+    setTextRect(MATH::point4<int>(x, y, width, height));
+}
 
 void fontInstance::setTextRect(const MATH::point4<int>& r)
 {
@@ -146,15 +139,16 @@ void fontInstance::computeFontText()
     GUI::font* f = getFont();
     if (!f)
         return;
-    renderCaption = f->computeText(caption, textWidth, textRect.x, textRect.y, offsetX, offsetY, textRect.z,
-                                   textRect.w, horizontalAlign, verticalAlign, cutTextType, appendString);
+    renderCaption = f->computeText(caption, textWidth, textRect.x, textRect.y, offsetX, offsetY, textRect.z, textRect.w,
+        horizontalAlign, verticalAlign, cutTextType, appendString);
     if (renderCaption == caption)
         return;
     if (renderCaption.empty()) {
         cutCaption = caption;
         return;
     }
-    const std::size_t shown = renderCaption.size() >= appendString.size() ? renderCaption.size() - appendString.size() : 0;
+    const std::size_t shown
+        = renderCaption.size() >= appendString.size() ? renderCaption.size() - appendString.size() : 0;
     const std::size_t kept = std::min(shown, caption.size());
     if (cutTextType == GUI::font::CUT_START || cutTextType == GUI::font::CUT_START_WORD)
         cutCaption = caption.substr(0, caption.size() - kept);

@@ -18,7 +18,7 @@
 namespace VYR::IO::XML {
 class xmlElement;
 class xmlNode;
-}
+} // namespace VYR::IO::XML
 
 namespace VYR::RENDERING {
 class renderingContext;
@@ -28,10 +28,10 @@ namespace VYR::RENDERING::INSTANCING {
 
 class fontInstance
     : public CORE::resourceInstance<CORE::fontStorage, CORE::sharedResourceClient<SYSTEM::sharedPointer<GUI::font>>,
-                                    SYSTEM::sharedPointer<GUI::font>> {
+          SYSTEM::sharedPointer<GUI::font>> {
 public:
     using base = CORE::resourceInstance<CORE::fontStorage, CORE::sharedResourceClient<SYSTEM::sharedPointer<GUI::font>>,
-                                        SYSTEM::sharedPointer<GUI::font>>;
+        SYSTEM::sharedPointer<GUI::font>>;
 
     explicit fontInstance(CORE::fontStorage* storage);
     // Copies every member and binds to the same font.
@@ -51,8 +51,8 @@ public:
     bool setCaption(const std::string& text);
     bool setCaption(const std::string& text, const std::string& fontId);
     bool setCaption(const std::string& text, const std::string& face, int size, bool bold, bool italic);
-    bool setCaption(const std::string& text, const std::string& fontId, const std::string& face, int size, bool bold,
-                    bool italic);
+    bool setCaption(
+        const std::string& text, const std::string& fontId, const std::string& face, int size, bool bold, bool italic);
 
     // Marks the text for layout; false without a storage or a font of that id.
     bool connectToResourceStorage(const std::string& fontId) override;

@@ -11,9 +11,6 @@ void indexBuffer::setData(unsigned bytes, const void* data)
         std::memcpy(indexData.data(), data, bytes);
 }
 
-void indexBuffer::clearData()
-{
-    std::vector<std::uint8_t>().swap(indexData);
-}
+void indexBuffer::clearData() { std::vector<std::uint8_t>().swap(indexData); }
 
 } // namespace VYR::RENDERING

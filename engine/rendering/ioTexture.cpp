@@ -53,8 +53,8 @@ int ioTexture::roundedExponent(int side)
     return static_cast<int>(rounded);
 }
 
-bool ioTexture::loadTextureFromFileInMemory(const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture,
-                                            int format, bool powerOfTwo)
+bool ioTexture::loadTextureFromFileInMemory(
+    const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture, int format, bool powerOfTwo)
 {
     if (!data || length == 0 || !texture || format == UNKNOWN)
         return false;
@@ -82,32 +82,32 @@ bool ioTexture::loadTextureFromFile(const std::string& path, VYR::TEXTURE::textu
     block file;
     if (!ioFile::readFromFile(path, file.data, file.length, true))
         return false;
-    return loadTextureFromFileInMemory(file.data, file.length, texture,
-                                       getFormatFromFileExtension(getExtension(path)), powerOfTwo);
+    return loadTextureFromFileInMemory(
+        file.data, file.length, texture, getFormatFromFileExtension(getExtension(path)), powerOfTwo);
 }
 
-bool ioTexture::loadTextureFromZipFile(const std::string& archive, const std::string& entry,
-                                       VYR::TEXTURE::texture* texture, bool powerOfTwo)
+bool ioTexture::loadTextureFromZipFile(
+    const std::string& archive, const std::string& entry, VYR::TEXTURE::texture* texture, bool powerOfTwo)
 {
     block bytes;
     if (!ioFile::readFromZipFile(archive, entry, bytes.data, bytes.length))
         return false;
-    return loadTextureFromFileInMemory(bytes.data, bytes.length, texture,
-                                       getFormatFromFileExtension(getExtension(entry)), powerOfTwo);
+    return loadTextureFromFileInMemory(
+        bytes.data, bytes.length, texture, getFormatFromFileExtension(getExtension(entry)), powerOfTwo);
 }
 
 bool ioTexture::loadTextureFromZipFileInMemory(const void* archive, std::uint32_t length, const std::string& entry,
-                                               VYR::TEXTURE::texture* texture, bool powerOfTwo)
+    VYR::TEXTURE::texture* texture, bool powerOfTwo)
 {
     block bytes;
     if (!ioFile::readFromMemoryZipFile(archive, length, entry, bytes.data, bytes.length))
         return false;
-    return loadTextureFromFileInMemory(bytes.data, bytes.length, texture,
-                                       getFormatFromFileExtension(getExtension(entry)), powerOfTwo);
+    return loadTextureFromFileInMemory(
+        bytes.data, bytes.length, texture, getFormatFromFileExtension(getExtension(entry)), powerOfTwo);
 }
 
-bool ioTexture::loadTextureFromResource(plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture,
-                                        int format, bool powerOfTwo)
+bool ioTexture::loadTextureFromResource(
+    plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture, int format, bool powerOfTwo)
 {
     // Resource bytes are static: never freed.
     void* data = nullptr;
@@ -117,8 +117,8 @@ bool ioTexture::loadTextureFromResource(plat::res::handle resource, void* module
     return loadTextureFromFileInMemory(data, length, texture, format, powerOfTwo);
 }
 
-bool ioTexture::loadTextureFromResource(const std::string& name, const std::string& type,
-                                        VYR::TEXTURE::texture* texture, int format, bool powerOfTwo)
+bool ioTexture::loadTextureFromResource(
+    const std::string& name, const std::string& type, VYR::TEXTURE::texture* texture, int format, bool powerOfTwo)
 {
     return loadTextureFromResource(plat::res::find(name, type), nullptr, texture, format, powerOfTwo);
 }

@@ -31,19 +31,19 @@ public:
     // texture or UNKNOWN (the texture untouched); otherwise the texture is
     // cleared (GPU copy and picture) and the block decoded into it, so a
     // refused block leaves it empty. The caller keeps the block.
-    static bool loadTextureFromFileInMemory(const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture,
-                                            int format, bool powerOfTwo);
+    static bool loadTextureFromFileInMemory(
+        const void* data, std::uint32_t length, VYR::TEXTURE::texture* texture, int format, bool powerOfTwo);
     static bool loadTextureFromFile(const std::string& path, VYR::TEXTURE::texture* texture, bool powerOfTwo);
-    static bool loadTextureFromZipFile(const std::string& archive, const std::string& entry,
-                                       VYR::TEXTURE::texture* texture, bool powerOfTwo);
+    static bool loadTextureFromZipFile(
+        const std::string& archive, const std::string& entry, VYR::TEXTURE::texture* texture, bool powerOfTwo);
     static bool loadTextureFromZipFileInMemory(const void* archive, std::uint32_t length, const std::string& entry,
-                                               VYR::TEXTURE::texture* texture, bool powerOfTwo);
+        VYR::TEXTURE::texture* texture, bool powerOfTwo);
     // A resource found with plat::res::find (the module is not used), or by
     // name and type.
-    static bool loadTextureFromResource(plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture,
-                                        int format, bool powerOfTwo);
-    static bool loadTextureFromResource(const std::string& name, const std::string& type,
-                                        VYR::TEXTURE::texture* texture, int format, bool powerOfTwo);
+    static bool loadTextureFromResource(
+        plat::res::handle resource, void* module, VYR::TEXTURE::texture* texture, int format, bool powerOfTwo);
+    static bool loadTextureFromResource(
+        const std::string& name, const std::string& type, VYR::TEXTURE::texture* texture, int format, bool powerOfTwo);
 
     // The picture in the format of the path's extension (any letter case).
     static bool saveTextureToFile(const std::string& path, const VYR::TEXTURE::texture* texture);

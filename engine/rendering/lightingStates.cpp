@@ -33,16 +33,16 @@ lightstate::lightstate()
 }
 
 lightstate::lightstate(unsigned int source, LIGHT_TYPE type, bool e, color amb, color dif, color spec, point3f dir,
-                       point3f pos, float exponent, float cutoff, float constant, float linear, float quadratic,
-                       const matrix4f& posMatrix, const matrix4f& dirMatrix, bool view)
+    point3f pos, float exponent, float cutoff, float constant, float linear, float quadratic, const matrix4f& posMatrix,
+    const matrix4f& dirMatrix, bool view)
 {
     set(source, type, e, amb, dif, spec, dir, pos, exponent, cutoff, constant, linear, quadratic, posMatrix, dirMatrix,
         view);
 }
 
 void lightstate::set(unsigned int source, LIGHT_TYPE type, bool e, color amb, color dif, color spec, point3f dir,
-                     point3f pos, float exponent, float cutoff, float constant, float linear, float quadratic,
-                     const matrix4f& posMatrix, const matrix4f& dirMatrix, bool view)
+    point3f pos, float exponent, float cutoff, float constant, float linear, float quadratic, const matrix4f& posMatrix,
+    const matrix4f& dirMatrix, bool view)
 {
     lightSource = source;
     lightType = type;
@@ -65,8 +65,8 @@ void lightstate::set(unsigned int source, LIGHT_TYPE type, bool e, color amb, co
 void lightstate::clone(lightstate* target) const
 {
     target->set(lightSource, lightType, enabled, ambient, diffuse, specular, direction, position, spotExponent,
-                spotCutoff, constantAttenuation, linearAttenuation, quadraticAttenuation, positionMatrix.cV(),
-                directionMatrix.cV(), viewFlag);
+        spotCutoff, constantAttenuation, linearAttenuation, quadraticAttenuation, positionMatrix.cV(),
+        directionMatrix.cV(), viewFlag);
     target->cameraSpaceDirection = cameraSpaceDirection;
     target->cameraSpacePosition = cameraSpacePosition;
 }
@@ -106,7 +106,8 @@ constexpr std::array<materialPreset, 24> presets{{
     {{0.25f, 0.20725f, 0.20725f}, {1.0f, 0.829f, 0.829f}, {0.296648f, 0.296648f, 0.296648f}, 11.264f},
     {{0.1745f, 0.01175f, 0.01175f}, {0.61424f, 0.04136f, 0.04136f}, {0.727811f, 0.626959f, 0.626959f}, 76.8f},
     {{0.1f, 0.18725f, 0.1745f}, {0.396f, 0.74151f, 0.69102f}, {0.297254f, 0.30829f, 0.306678f}, 12.8f},
-    {{0.329412f, 0.223529f, 0.027451f}, {0.780392f, 0.568627f, 0.113725f}, {0.992157f, 0.941176f, 0.807843f}, 27.897436f},
+    {{0.329412f, 0.223529f, 0.027451f}, {0.780392f, 0.568627f, 0.113725f}, {0.992157f, 0.941176f, 0.807843f},
+        27.897436f},
     {{0.2125f, 0.1275f, 0.054f}, {0.714f, 0.4284f, 0.18144f}, {0.393548f, 0.271906f, 0.166721f}, 25.6f},
     {{0.25f, 0.25f, 0.25f}, {0.4f, 0.4f, 0.4f}, {0.774597f, 0.774597f, 0.774597f}, 76.8f},
     {{0.19125f, 0.0735f, 0.0225f}, {0.7038f, 0.27048f, 0.0828f}, {0.256777f, 0.137622f, 0.086014f}, 12.8f},
@@ -133,8 +134,8 @@ CORE::color fromFractions(const float (&rgb)[3])
     return CORE::color(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), 255);
 }
 
-const char* const colourNames[8] = {"FrontEmissive", "FrontAmbient", "FrontDiffuse", "FrontSpecular",
-                                    "BackEmissive",  "BackAmbient",  "BackDiffuse",  "BackSpecular"};
+const char* const colourNames[8] = {"FrontEmissive", "FrontAmbient", "FrontDiffuse", "FrontSpecular", "BackEmissive",
+    "BackAmbient", "BackDiffuse", "BackSpecular"};
 
 } // namespace
 
@@ -152,8 +153,8 @@ materialstate::materialstate()
     backShininess = 0.0f;
 }
 
-void materialstate::set(color fe, color fa, color fd, color fs, float fsh, color be, color ba, color bd, color bs,
-                        float bsh)
+void materialstate::set(
+    color fe, color fa, color fd, color fs, float fsh, color be, color ba, color bd, color bs, float bsh)
 {
     frontEmissive = fe;
     frontAmbient = fa;
@@ -168,8 +169,7 @@ void materialstate::set(color fe, color fa, color fd, color fs, float fsh, color
 }
 
 void materialstate::applyPreset(MATERIAL_TYPE type, SYSTEM::field<color>& emissive, SYSTEM::field<color>& ambient,
-                                SYSTEM::field<color>& diffuse, SYSTEM::field<color>& specular,
-                                SYSTEM::field<float>& shininess)
+    SYSTEM::field<color>& diffuse, SYSTEM::field<color>& specular, SYSTEM::field<float>& shininess)
 {
     const int index = static_cast<int>(type);
     if (index < 0 || index >= static_cast<int>(presets.size()))
@@ -201,7 +201,7 @@ void materialstate::setFrontAndBackMaterialType(MATERIAL_TYPE type)
 void materialstate::clone(materialstate* target) const
 {
     target->set(frontEmissive, frontAmbient, frontDiffuse, frontSpecular, frontShininess, backEmissive, backAmbient,
-                backDiffuse, backSpecular, backShininess);
+        backDiffuse, backSpecular, backShininess);
 }
 
 void materialstate::render(renderingContext* context) { renderOnChannel(context, RS_MATERIAL); }
@@ -212,7 +212,7 @@ bool materialstate::saveToXML(IO::XML::xmlNode* parent, const std::string& name)
     if (!element)
         return false;
     const SYSTEM::field<color>* colours[8] = {&frontEmissive, &frontAmbient, &frontDiffuse, &frontSpecular,
-                                              &backEmissive,  &backAmbient,  &backDiffuse,  &backSpecular};
+        &backEmissive, &backAmbient, &backDiffuse, &backSpecular};
     for (int i = 0; i < 4; ++i)
         colours[i]->cV().saveToXML(element, colourNames[i], "Red", "Green", "Blue", "Alpha");
     element->setAttribute("FrontShininess", static_cast<float>(frontShininess));
@@ -229,8 +229,8 @@ bool materialstate::openFromXML(IO::XML::xmlElement& element)
         frontShininess = value;
     if (element.queryFloatValue("BackShininess", value))
         backShininess = value;
-    SYSTEM::field<color>* colours[8] = {&frontEmissive, &frontAmbient, &frontDiffuse, &frontSpecular,
-                                        &backEmissive,  &backAmbient,  &backDiffuse,  &backSpecular};
+    SYSTEM::field<color>* colours[8] = {&frontEmissive, &frontAmbient, &frontDiffuse, &frontSpecular, &backEmissive,
+        &backAmbient, &backDiffuse, &backSpecular};
     for (SYSTEM::linker* slave : element.getSlaves()) {
         auto* child = dynamic_cast<IO::XML::xmlElement*>(slave);
         if (!child)

@@ -17,7 +17,7 @@
 namespace VYR::IO::XML {
 class xmlNode;
 class xmlElement;
-}
+} // namespace VYR::IO::XML
 
 namespace VYR::RENDERING::RENDERSTATE {
 
@@ -48,14 +48,14 @@ public:
 
     lightstate();
     lightstate(unsigned int lightSource, LIGHT_TYPE lightType, bool enabled, color ambient, color diffuse,
-               color specular, point3f direction, point3f position, float spotExponent, float spotCutoff,
-               float constantAttenuation, float linearAttenuation, float quadraticAttenuation,
-               const matrix4f& positionMatrix, const matrix4f& directionMatrix, bool viewFlag);
+        color specular, point3f direction, point3f position, float spotExponent, float spotCutoff,
+        float constantAttenuation, float linearAttenuation, float quadraticAttenuation, const matrix4f& positionMatrix,
+        const matrix4f& directionMatrix, bool viewFlag);
     // Every member but the two camera-space outputs, in member order.
-    void set(unsigned int lightSource, LIGHT_TYPE lightType, bool enabled, color ambient, color diffuse,
-             color specular, point3f direction, point3f position, float spotExponent, float spotCutoff,
-             float constantAttenuation, float linearAttenuation, float quadraticAttenuation,
-             const matrix4f& positionMatrix, const matrix4f& directionMatrix, bool viewFlag);
+    void set(unsigned int lightSource, LIGHT_TYPE lightType, bool enabled, color ambient, color diffuse, color specular,
+        point3f direction, point3f position, float spotExponent, float spotCutoff, float constantAttenuation,
+        float linearAttenuation, float quadraticAttenuation, const matrix4f& positionMatrix,
+        const matrix4f& directionMatrix, bool viewFlag);
     void clone(lightstate* target) const;
     void render(renderingContext* context) override;
 
@@ -91,7 +91,14 @@ public:
 // Which material colours follow the vertex colour, channel 34.
 class colorMaterialstate : public renderstate {
 public:
-    enum COLOR_MATERIAL : int { EMISSION = 0, AMBIENT = 1, DIFFUSE = 2, SPECULAR = 3, AMBIENT_AND_DIFFUSE = 4, OFF = 5 };
+    enum COLOR_MATERIAL : int {
+        EMISSION = 0,
+        AMBIENT = 1,
+        DIFFUSE = 2,
+        SPECULAR = 3,
+        AMBIENT_AND_DIFFUSE = 4,
+        OFF = 5
+    };
     enum FACE_MATERIAL : int { FRONT = 0, BACK = 1, FRONT_AND_BACK = 2 };
 
     colorMaterialstate() = default;
@@ -110,14 +117,36 @@ public:
     using color = CORE::color;
     // The 24 presets of the widely published table of OpenGL materials.
     enum MATERIAL_TYPE : int {
-        EMERALD = 0, JADE, OBSIDIAN, PEARL, RUBY, TURQUOISE, BRASS, BRONZE, CHROME, COPPER, GOLD, SILVER,
-        BLACK_PLASTIC, CYAN_PLASTIC, GREEN_PLASTIC, RED_PLASTIC, WHITE_PLASTIC, YELLOW_PLASTIC, BLACK_RUBBER,
-        CYAN_RUBBER, GREEN_RUBBER, RED_RUBBER, WHITE_RUBBER, YELLOW_RUBBER, MATERIAL_TYPE_COUNT
+        EMERALD = 0,
+        JADE,
+        OBSIDIAN,
+        PEARL,
+        RUBY,
+        TURQUOISE,
+        BRASS,
+        BRONZE,
+        CHROME,
+        COPPER,
+        GOLD,
+        SILVER,
+        BLACK_PLASTIC,
+        CYAN_PLASTIC,
+        GREEN_PLASTIC,
+        RED_PLASTIC,
+        WHITE_PLASTIC,
+        YELLOW_PLASTIC,
+        BLACK_RUBBER,
+        CYAN_RUBBER,
+        GREEN_RUBBER,
+        RED_RUBBER,
+        WHITE_RUBBER,
+        YELLOW_RUBBER,
+        MATERIAL_TYPE_COUNT
     };
 
     materialstate();
     void set(color frontEmissive, color frontAmbient, color frontDiffuse, color frontSpecular, float frontShininess,
-             color backEmissive, color backAmbient, color backDiffuse, color backSpecular, float backShininess);
+        color backEmissive, color backAmbient, color backDiffuse, color backSpecular, float backShininess);
     // A preset on one face: emissive 0, ambient/diffuse/specular from the
     // table (fraction × 255 truncated, alpha 255), shininess as listed. A
     // value outside 0 to 23 changes nothing.
@@ -147,7 +176,7 @@ public:
 
 private:
     void applyPreset(MATERIAL_TYPE type, SYSTEM::field<color>& emissive, SYSTEM::field<color>& ambient,
-                     SYSTEM::field<color>& diffuse, SYSTEM::field<color>& specular, SYSTEM::field<float>& shininess);
+        SYSTEM::field<color>& diffuse, SYSTEM::field<color>& specular, SYSTEM::field<float>& shininess);
 };
 
 } // namespace VYR::RENDERING::RENDERSTATE

@@ -7,9 +7,7 @@
 namespace VYR::RENDERING {
 
 // ---- camera stack ------------------------------------------------------------------
-cameraStack::cameraStack(renderer* r)
-    : defaultState(std::make_unique<cameraState>())
-    , render(r)
+cameraStack::cameraStack(renderer* r) : defaultState(std::make_unique<cameraState>()), render(r)
 {
     defaultState->initViewMatrix(matrix4f::IDENTITY());
     defaultState->initProjectionMatrix(matrix4f::IDENTITY());
@@ -63,8 +61,7 @@ void cameraStack::clear()
 }
 
 // ---- transform stack ---------------------------------------------------------------
-transformStack::transformStack(renderer* r)
-    : render(r)
+transformStack::transformStack(renderer* r) : render(r)
 {
     auto bottom = std::make_unique<transformState>();
     bottom->initWorldMatrix(matrix4f::IDENTITY());

@@ -17,8 +17,7 @@ bool inRange(int channel) { return channel >= 0 && channel < renderstate::RS_CHA
 
 renderStateStack::renderStateStack() = default;
 
-renderStateStack::renderStateStack(renderer* r)
-    : render(r)
+renderStateStack::renderStateStack(renderer* r) : render(r)
 {
     auto own = [&](int channel, std::unique_ptr<renderstate> state) {
         channels[static_cast<std::size_t>(channel)].push_back(state.get());
@@ -74,21 +73,36 @@ bool renderStateStack::accepts(int channel, const renderstate* state)
     if (channel >= renderstate::RS_CLIP_PLANE0 && channel <= renderstate::RS_CLIP_PLANE5)
         return dynamic_cast<const clipPlanestate*>(state) != nullptr;
     switch (channel) {
-    case renderstate::RS_ALPHA: return dynamic_cast<const alphastate*>(state) != nullptr;
-    case renderstate::RS_BLEND: return dynamic_cast<const blendstate*>(state) != nullptr;
-    case renderstate::RS_CULL: return dynamic_cast<const cullstate*>(state) != nullptr;
-    case renderstate::RS_LIGHTING: return dynamic_cast<const lightingstate*>(state) != nullptr;
-    case renderstate::RS_FOG: return dynamic_cast<const fogState*>(state) != nullptr;
-    case renderstate::RS_COLOR_MATERIAL: return dynamic_cast<const colorMaterialstate*>(state) != nullptr;
-    case renderstate::RS_MATERIAL: return dynamic_cast<const materialstate*>(state) != nullptr;
-    case renderstate::RS_POINT_SIZE: return dynamic_cast<const pointSizestate*>(state) != nullptr;
-    case renderstate::RS_COLOR_BUFFER: return dynamic_cast<const colorbufferstate*>(state) != nullptr;
-    case renderstate::RS_ZBUFFER: return dynamic_cast<const zbufferstate*>(state) != nullptr;
-    case renderstate::RS_VIEWPORT: return dynamic_cast<const viewportstate*>(state) != nullptr;
-    case renderstate::RS_SCISSOR: return dynamic_cast<const scissorstate*>(state) != nullptr;
-    case renderstate::RS_WIREFRAME: return dynamic_cast<const wireframestate*>(state) != nullptr;
-    case renderstate::RS_RENDER_TARGET: return dynamic_cast<const renderTargetInstance*>(state) != nullptr;
-    default: return true; // channels that carry no state accept anything
+    case renderstate::RS_ALPHA:
+        return dynamic_cast<const alphastate*>(state) != nullptr;
+    case renderstate::RS_BLEND:
+        return dynamic_cast<const blendstate*>(state) != nullptr;
+    case renderstate::RS_CULL:
+        return dynamic_cast<const cullstate*>(state) != nullptr;
+    case renderstate::RS_LIGHTING:
+        return dynamic_cast<const lightingstate*>(state) != nullptr;
+    case renderstate::RS_FOG:
+        return dynamic_cast<const fogState*>(state) != nullptr;
+    case renderstate::RS_COLOR_MATERIAL:
+        return dynamic_cast<const colorMaterialstate*>(state) != nullptr;
+    case renderstate::RS_MATERIAL:
+        return dynamic_cast<const materialstate*>(state) != nullptr;
+    case renderstate::RS_POINT_SIZE:
+        return dynamic_cast<const pointSizestate*>(state) != nullptr;
+    case renderstate::RS_COLOR_BUFFER:
+        return dynamic_cast<const colorbufferstate*>(state) != nullptr;
+    case renderstate::RS_ZBUFFER:
+        return dynamic_cast<const zbufferstate*>(state) != nullptr;
+    case renderstate::RS_VIEWPORT:
+        return dynamic_cast<const viewportstate*>(state) != nullptr;
+    case renderstate::RS_SCISSOR:
+        return dynamic_cast<const scissorstate*>(state) != nullptr;
+    case renderstate::RS_WIREFRAME:
+        return dynamic_cast<const wireframestate*>(state) != nullptr;
+    case renderstate::RS_RENDER_TARGET:
+        return dynamic_cast<const renderTargetInstance*>(state) != nullptr;
+    default:
+        return true; // channels that carry no state accept anything
     }
 }
 
@@ -104,8 +118,7 @@ const renderstate* renderStateStack::getCurrentState(RENDER_STATE channel) const
     return entries.empty() ? nullptr : entries.back();
 }
 
-template <class T>
-const T& renderStateStack::top(int channel) const
+template <class T> const T& renderStateStack::top(int channel) const
 {
     // Channels with a default always have a top of their class.
     return *static_cast<const T*>(channels[static_cast<std::size_t>(channel)].back());
@@ -113,8 +126,8 @@ const T& renderStateStack::top(int channel) const
 
 bool renderStateStack::isTop(int channel, const renderstate* state) const
 {
-    return inRange(channel) && !channels[static_cast<std::size_t>(channel)].empty() &&
-           channels[static_cast<std::size_t>(channel)].back() == state;
+    return inRange(channel) && !channels[static_cast<std::size_t>(channel)].empty()
+        && channels[static_cast<std::size_t>(channel)].back() == state;
 }
 
 std::size_t renderStateStack::getDepth(int channel) const
@@ -154,18 +167,36 @@ bool renderStateStack::applyCurrentState(RENDER_STATE channel, bool clearTarget)
         return true;
     }
     switch (c) {
-    case renderstate::RS_ALPHA: render->setAlphaState(*static_cast<alphastate*>(state)); break;
-    case renderstate::RS_BLEND: render->setBlendState(*static_cast<blendstate*>(state)); break;
-    case renderstate::RS_CULL: render->setCullState(*static_cast<cullstate*>(state)); break;
-    case renderstate::RS_LIGHTING: render->setLightingState(*static_cast<lightingstate*>(state)); break;
-    case renderstate::RS_FOG: render->setFogState(*static_cast<fogState*>(state)); break;
+    case renderstate::RS_ALPHA:
+        render->setAlphaState(*static_cast<alphastate*>(state));
+        break;
+    case renderstate::RS_BLEND:
+        render->setBlendState(*static_cast<blendstate*>(state));
+        break;
+    case renderstate::RS_CULL:
+        render->setCullState(*static_cast<cullstate*>(state));
+        break;
+    case renderstate::RS_LIGHTING:
+        render->setLightingState(*static_cast<lightingstate*>(state));
+        break;
+    case renderstate::RS_FOG:
+        render->setFogState(*static_cast<fogState*>(state));
+        break;
     case renderstate::RS_COLOR_MATERIAL:
         render->setColorMaterialState(*static_cast<colorMaterialstate*>(state));
         break;
-    case renderstate::RS_MATERIAL: render->setMaterialState(*static_cast<materialstate*>(state)); break;
-    case renderstate::RS_POINT_SIZE: render->setPointSizeState(*static_cast<pointSizestate*>(state)); break;
-    case renderstate::RS_COLOR_BUFFER: render->setColorBufferState(*static_cast<colorbufferstate*>(state)); break;
-    case renderstate::RS_ZBUFFER: render->setZbufferState(*static_cast<zbufferstate*>(state)); break;
+    case renderstate::RS_MATERIAL:
+        render->setMaterialState(*static_cast<materialstate*>(state));
+        break;
+    case renderstate::RS_POINT_SIZE:
+        render->setPointSizeState(*static_cast<pointSizestate*>(state));
+        break;
+    case renderstate::RS_COLOR_BUFFER:
+        render->setColorBufferState(*static_cast<colorbufferstate*>(state));
+        break;
+    case renderstate::RS_ZBUFFER:
+        render->setZbufferState(*static_cast<zbufferstate*>(state));
+        break;
     case renderstate::RS_VIEWPORT: {
         auto* viewport = static_cast<viewportstate*>(state);
         if (!viewport->computeSize(render))
@@ -180,11 +211,14 @@ bool renderStateStack::applyCurrentState(RENDER_STATE channel, bool clearTarget)
         render->setScissorState(*scissor);
         break;
     }
-    case renderstate::RS_WIREFRAME: render->setWireFrameState(*static_cast<wireframestate*>(state)); break;
+    case renderstate::RS_WIREFRAME:
+        render->setWireFrameState(*static_cast<wireframestate*>(state));
+        break;
     case renderstate::RS_RENDER_TARGET:
         applyRenderTarget(*static_cast<renderTargetInstance*>(state), clearTarget);
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -234,11 +268,11 @@ bool popEntry(std::vector<renderstate*>& entries, bool hasDefault)
 
 bool hasDefault(int channel)
 {
-    return channel <= renderstate::RS_FOG ||
-           (channel >= renderstate::RS_LIGHT0 && channel <= renderstate::RS_POINT_SIZE) ||
-           (channel >= renderstate::RS_TEXTURE0 && channel <= renderstate::RS_WIREFRAME) ||
-           channel == renderstate::RS_RENDER_TARGET ||
-           (channel >= renderstate::RS_CLIP_PLANE0 && channel <= renderstate::RS_CLIP_PLANE5);
+    return channel <= renderstate::RS_FOG
+        || (channel >= renderstate::RS_LIGHT0 && channel <= renderstate::RS_POINT_SIZE)
+        || (channel >= renderstate::RS_TEXTURE0 && channel <= renderstate::RS_WIREFRAME)
+        || channel == renderstate::RS_RENDER_TARGET
+        || (channel >= renderstate::RS_CLIP_PLANE0 && channel <= renderstate::RS_CLIP_PLANE5);
 }
 
 } // namespace

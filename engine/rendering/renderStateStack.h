@@ -82,8 +82,7 @@ private:
     bool applyCurrentState(RENDER_STATE channel, bool clearTarget);
     renderstate* getCurrentState(RENDER_STATE channel);
     const renderstate* getCurrentState(RENDER_STATE channel) const;
-    template <class T>
-    const T& top(int channel) const;
+    template <class T> const T& top(int channel) const;
     // Applies a render target: caches its bound target, begins the scene and,
     // with clearTarget, clears it. An instance with a non-zero target and no
     // bound render target neither begins nor clears.

@@ -16,9 +16,9 @@ renderTargetOnTexture::renderTargetOnTexture(renderer* r, CORE::textureStorage* 
 {
     using T = INSTANCING::textureInstance;
     textureBinding.set(true, 0, textureId, T::REPLACE, T::CLAMP, T::CLAMP, CORE::color(0, 0, 0, 0), T::CF_REPLACE,
-                       T::CF_REPLACE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE,
-                       T::SRC_TEXTURE, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR,
-                       T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::SCALE_1, T::SCALE_1);
+        T::CF_REPLACE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE, T::SRC_TEXTURE,
+        T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR,
+        T::SCALE_1, T::SCALE_1);
     markTexture();
 }
 

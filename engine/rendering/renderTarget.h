@@ -19,7 +19,7 @@ class renderGL;
 
 class renderTarget : public CORE::resourceBase {
 public:
-    explicit renderTarget(renderer* render) : CORE::resourceBase(render) {}
+    explicit renderTarget(renderer* render) : CORE::resourceBase(render) { }
     ~renderTarget() override = default;
 
     bool cache() override = 0;

@@ -6,16 +6,14 @@ namespace VYR::CORE {
 
 renderTargetStorage::renderTargetStorage() = default;
 
-renderTargetStorage::renderTargetStorage(textureStorage* t)
-    : resourceStorage(t ? t->getRender() : nullptr), textures(t)
+renderTargetStorage::renderTargetStorage(textureStorage* t) : resourceStorage(t ? t->getRender() : nullptr), textures(t)
 {
 }
 
 renderTargetStorage::~renderTargetStorage() = default;
 
 bool renderTargetStorage::addRenderTargetOnTexture(const std::string& id, unsigned width, unsigned height,
-                                                   const std::string& textureId, VYR::TEXTURE::FILTER filter,
-                                                   float priority)
+    const std::string& textureId, VYR::TEXTURE::FILTER filter, float priority)
 {
     if (id.empty() || isValid(id) || !textures)
         return false;

@@ -27,7 +27,7 @@ public:
     // False, nothing added to either storage, for an empty or taken id or a
     // texture id the texture storage refuses (taken, empty).
     bool addRenderTargetOnTexture(const std::string& id, unsigned width, unsigned height, const std::string& textureId,
-                                  VYR::TEXTURE::FILTER filter, float priority);
+        VYR::TEXTURE::FILTER filter, float priority);
 
     textureStorage* getTextureStorage() const { return textures; }
 

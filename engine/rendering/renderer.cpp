@@ -12,7 +12,7 @@ namespace VYR::RENDERING {
 using point4f = MATH::point4<float>;
 
 renderer::point3f& renderer::project(const matrix4f& world, const matrix4f& view, const matrix4f& projection,
-                                     const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
+    const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
 {
     matrix4f m = (world * view) * projection;
     m.setTranspose();
@@ -26,7 +26,7 @@ renderer::point3f& renderer::project(const matrix4f& world, const matrix4f& view
 }
 
 renderer::point3f& renderer::unproject(const matrix4f& world, const matrix4f& view, const matrix4f& projection,
-                                       const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
+    const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
 {
     const double w = static_cast<int>(viewport.computedWidth);
     const double h = static_cast<int>(viewport.computedHeight);
@@ -49,30 +49,29 @@ renderer::point3f& renderer::unproject(const matrix4f& world, const matrix4f& vi
 }
 
 void renderer::pickRay(int x, int y, const matrix4f& world, const matrix4f& view, const matrix4f& projection,
-                       const RENDERSTATE::viewportstate& viewport, point3f& origin, point3f& direction)
+    const RENDERSTATE::viewportstate& viewport, point3f& origin, point3f& direction)
 {
     point3f farPoint;
     unproject(world, view, projection, viewport, point3f(static_cast<float>(x), static_cast<float>(y), 0.0f), origin);
-    unproject(world, view, projection, viewport, point3f(static_cast<float>(x), static_cast<float>(y), 1.0f),
-              farPoint);
+    unproject(world, view, projection, viewport, point3f(static_cast<float>(x), static_cast<float>(y), 1.0f), farPoint);
     direction = farPoint - origin;
     direction.normalize();
 }
 
 renderer::point3f& renderer::project(const transformState& transform, const cameraState& camera,
-                                     const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
+    const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
 {
     return project(transform.world().cV(), camera.view().cV(), camera.proj().cV(), viewport, in, out);
 }
 
 renderer::point3f& renderer::unproject(const transformState& transform, const cameraState& camera,
-                                       const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
+    const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out)
 {
     return unproject(transform.world().cV(), camera.view().cV(), camera.proj().cV(), viewport, in, out);
 }
 
 void renderer::pickRay(int x, int y, const RENDERSTATE::viewportstate& viewport, const cameraState& camera,
-                       const transformState& transform, point3f& origin, point3f& direction)
+    const transformState& transform, point3f& origin, point3f& direction)
 {
     pickRay(x, y, transform.world().cV(), camera.view().cV(), camera.proj().cV(), viewport, origin, direction);
 }

@@ -20,7 +20,7 @@ class winMain;
 namespace VYR::MATH {
 template <class T> class matrix4;
 template <class T> class point3;
-}
+} // namespace VYR::MATH
 namespace VYR::GUI {
 class font;
 }
@@ -41,7 +41,7 @@ class renderTargetOnTexture;
 namespace INSTANCING {
 class textureInstance;
 class renderTargetInstance;
-}
+} // namespace INSTANCING
 namespace RENDERSTATE {
 class alphastate;
 class clipPlanestate;
@@ -58,8 +58,8 @@ class scissorstate;
 class wireframestate;
 class pointSizestate;
 class fogState;
-}
-}
+} // namespace RENDERSTATE
+} // namespace VYR::RENDERING
 
 namespace VYR::RENDERING {
 
@@ -81,7 +81,14 @@ public:
     using textureInstance = INSTANCING::textureInstance;
     using renderTargetInstance = INSTANCING::renderTargetInstance;
 
-    enum DRAW_MODE { DRAW_POINTS = 0, DRAW_LINES = 1, DRAW_LINE_STRIP = 2, DRAW_TRIANGLES = 3, DRAW_TRIANGLE_STRIP = 4, DRAW_TRIANGLE_FAN = 5 };
+    enum DRAW_MODE {
+        DRAW_POINTS = 0,
+        DRAW_LINES = 1,
+        DRAW_LINE_STRIP = 2,
+        DRAW_TRIANGLES = 3,
+        DRAW_TRIANGLE_STRIP = 4,
+        DRAW_TRIANGLE_FAN = 5
+    };
     enum VERTEXPROCESSING_TYPE { VP_BUFFER_OBJECTS = 0, VP_SYSTEM_MEMORY = 1 };
     enum MULTISAMPLE_TYPE { MS_NONE = 0, MS_2 = 2, MS_4 = 4, MS_8 = 8, MS_16 = 16 };
     enum RENDER_TYPE { RENDER_OPENGL = 0 };
@@ -171,7 +178,8 @@ public:
     virtual bool cacheFont(font* f) = 0;
     virtual bool isCachedFont(const font* f) const = 0;
     virtual bool discardFont(font* f) = 0;
-    virtual void renderText(const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const = 0;
+    virtual void renderText(
+        const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const = 0;
 
     // ---- matrices and frustum ----
     virtual void setCameraState(const matrix4f& projection, const matrix4f& view) = 0;
@@ -198,26 +206,27 @@ public:
     // plane and 1 at the far one. A clip w of exactly 0 is not divided by.
     // Only the viewport's computed width and height are read.
     static point3f& project(const matrix4f& world, const matrix4f& view, const matrix4f& projection,
-                            const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+        const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
     // The inverse: window x, y and depth z to world; z 0 maps to NDC -1.
     static point3f& unproject(const matrix4f& world, const matrix4f& view, const matrix4f& projection,
-                              const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+        const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
     // origin = unproject(x, y, 0), direction = unit (unproject(x, y, 1) -
     // origin). Window y is measured from the bottom of the viewport.
     static void pickRay(int x, int y, const matrix4f& world, const matrix4f& view, const matrix4f& projection,
-                        const RENDERSTATE::viewportstate& viewport, point3f& origin, point3f& direction);
+        const RENDERSTATE::viewportstate& viewport, point3f& origin, point3f& direction);
     static point3f& project(const transformState& transform, const cameraState& camera,
-                            const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+        const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
     static point3f& unproject(const transformState& transform, const cameraState& camera,
-                              const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
+        const RENDERSTATE::viewportstate& viewport, const point3f& in, point3f& out);
     static void pickRay(int x, int y, const RENDERSTATE::viewportstate& viewport, const cameraState& camera,
-                        const transformState& transform, point3f& origin, point3f& direction);
+        const transformState& transform, point3f& origin, point3f& direction);
 
     // ---- buffers ----
     virtual bool cacheVertexDeclaration(vertexDeclaration* declaration) = 0;
     virtual bool cacheIndexBuffer(indexBuffer* buffer, unsigned short* indices, unsigned count) = 0;
     virtual bool cacheIndexBuffer(indexBuffer* buffer, unsigned int* indices, unsigned count) = 0;
-    virtual bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) = 0;
+    virtual bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count)
+        = 0;
     virtual bool isCachedVertexDeclaration(const vertexDeclaration* declaration) const = 0;
     virtual bool discardVertexDeclaration(vertexDeclaration* declaration) = 0;
     virtual bool isCachedVertexBuffer(const vertexBuffer* buffer) const = 0;
@@ -230,14 +239,19 @@ public:
     virtual bool discardVertexBufferElement(vertexBuffer* buffer, vertexComponents component) = 0;
 
     // ---- drawing ----
-    virtual bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode, unsigned first, unsigned count) = 0;
-    virtual bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* buffers,
-                                       unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) = 0;
-    virtual bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* indices,
-                                       DRAW_MODE mode, unsigned indexCount) = 0;
+    virtual bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode,
+        unsigned first, unsigned count)
+        = 0;
+    virtual bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts)
+        = 0;
+    virtual bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount)
+        = 0;
     virtual bool setVertexDeclaration(const vertexDeclaration* declaration) = 0;
     virtual bool setVertexBuffer(const vertexBuffer* buffer) = 0;
-    virtual bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) = 0;
+    virtual bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount)
+        = 0;
     virtual bool draw(DRAW_MODE mode, unsigned first, unsigned count) = 0;
 
     // ---- initialisation ----

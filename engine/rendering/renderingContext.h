@@ -18,14 +18,12 @@
 #include <memory>
 
 namespace VYR::CORE {
-template <class FONT>
-class fontStorageOf;
-template <class SYSTEM>
-class particleSystemStorageOf;
+template <class FONT> class fontStorageOf;
+template <class SYSTEM> class particleSystemStorageOf;
 class meshStorage;
 class renderTargetStorage;
 class textureStorage;
-}
+} // namespace VYR::CORE
 namespace VYR::GUI {
 class font;
 }
@@ -35,7 +33,7 @@ class particleSystem;
 namespace VYR::CORE {
 using fontStorage = fontStorageOf<VYR::GUI::font>;
 using particleSystemStorage = particleSystemStorageOf<VYR::EFFECT::particleSystem>;
-}
+} // namespace VYR::CORE
 
 namespace VYR::RENDERING {
 
@@ -46,8 +44,7 @@ class renderStateStack;
 }
 
 // How a rendering context makes and empties a storage of a library above it.
-template <class STORAGE>
-struct storageMaker {
+template <class STORAGE> struct storageMaker {
     std::shared_ptr<STORAGE> (*make)(renderer* r) = nullptr;
     void (*clear)(STORAGE& storage) = nullptr;
 };

@@ -58,11 +58,7 @@ zbufferstate::zbufferstate()
     depthFar = 1.0f;
 }
 
-zbufferstate::zbufferstate(bool e, DEPTH_FUNC f, bool write, bool clear)
-    : zbufferstate()
-{
-    set(e, f, write, clear);
-}
+zbufferstate::zbufferstate(bool e, DEPTH_FUNC f, bool write, bool clear) : zbufferstate() { set(e, f, write, clear); }
 
 void zbufferstate::set(bool e, DEPTH_FUNC f, bool write, bool clear)
 {
@@ -95,8 +91,7 @@ void pointSizestate::clone(pointSizestate* target) const { target->set(pointSize
 void pointSizestate::render(renderingContext* context) { renderOnChannel(context, RS_POINT_SIZE); }
 
 // ---- fog ----------------------------------------------------------------------
-fogState::fogState()
-    : fogColor(100, 100, 100, 255)
+fogState::fogState() : fogColor(100, 100, 100, 255)
 {
     enabled = false;
     fogStart = 0.0f;
@@ -104,15 +99,15 @@ fogState::fogState()
     fogDensity = 0.35f;
 }
 
-fogState::fogState(bool e, FOG_TYPE type, FOG_MODE mode, const CORE::color& colour, float density, float start,
-                   float end)
+fogState::fogState(
+    bool e, FOG_TYPE type, FOG_MODE mode, const CORE::color& colour, float density, float start, float end)
     : fogState()
 {
     set(e, type, mode, colour, density, start, end);
 }
 
-void fogState::set(bool e, FOG_TYPE type, FOG_MODE mode, const CORE::color& colour, float density, float start,
-                   float end)
+void fogState::set(
+    bool e, FOG_TYPE type, FOG_MODE mode, const CORE::color& colour, float density, float start, float end)
 {
     enabled = e;
     fogType = type;
@@ -140,8 +135,7 @@ clipPlanestate::clipPlanestate()
     d = 0.0f;
 }
 
-clipPlanestate::clipPlanestate(bool e, CLIP_PLANE p, float pa, float pb, float pc, float pd)
-    : clipPlanestate()
+clipPlanestate::clipPlanestate(bool e, CLIP_PLANE p, float pa, float pb, float pc, float pd) : clipPlanestate()
 {
     set(e, p, pa, pb, pc, pd);
 }

@@ -14,7 +14,16 @@ namespace VYR::RENDERING::RENDERSTATE {
 // Alpha test, channel 0.
 class alphastate : public renderstate {
 public:
-    enum ALPHA_FUNC : int { NEVER = 0, LESS = 1, EQUAL = 2, LEQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7 };
+    enum ALPHA_FUNC : int {
+        NEVER = 0,
+        LESS = 1,
+        EQUAL = 2,
+        LEQUAL = 3,
+        GREATER = 4,
+        NOTEQUAL = 5,
+        GEQUAL = 6,
+        ALWAYS = 7
+    };
 
     alphastate() = default;
     alphastate(bool enabled, ALPHA_FUNC alphaFunc, float alphaRef);
@@ -31,12 +40,25 @@ public:
 class blendstate : public renderstate {
 public:
     enum SRC_BLEND : int {
-        SRC_ZERO = 0, SRC_ONE, SRC_DST_COLOR, SRC_ONE_MINUS_DST_COLOR, SRC_SRC_ALPHA, SRC_ONE_MINUS_SRC_ALPHA,
-        SRC_DST_ALPHA, SRC_ONE_MINUS_DST_ALPHA, SRC_SRC_ALPHA_SATURATE
+        SRC_ZERO = 0,
+        SRC_ONE,
+        SRC_DST_COLOR,
+        SRC_ONE_MINUS_DST_COLOR,
+        SRC_SRC_ALPHA,
+        SRC_ONE_MINUS_SRC_ALPHA,
+        SRC_DST_ALPHA,
+        SRC_ONE_MINUS_DST_ALPHA,
+        SRC_SRC_ALPHA_SATURATE
     };
     enum DST_BLEND : int {
-        DST_ZERO = 0, DST_ONE, DST_SRC_COLOR, DST_ONE_MINUS_SRC_COLOR, DST_SRC_ALPHA, DST_ONE_MINUS_SRC_ALPHA,
-        DST_DST_ALPHA, DST_ONE_MINUS_DST_ALPHA
+        DST_ZERO = 0,
+        DST_ONE,
+        DST_SRC_COLOR,
+        DST_ONE_MINUS_SRC_COLOR,
+        DST_SRC_ALPHA,
+        DST_ONE_MINUS_SRC_ALPHA,
+        DST_DST_ALPHA,
+        DST_ONE_MINUS_DST_ALPHA
     };
 
     blendstate() = default;
@@ -81,7 +103,16 @@ public:
 // application first clears the depth buffer to 1.
 class zbufferstate : public renderstate {
 public:
-    enum DEPTH_FUNC : int { NEVER = 0, LESS = 1, LEQUAL = 2, EQUAL = 3, GREATER = 4, NOTEQUAL = 5, GEQUAL = 6, ALWAYS = 7 };
+    enum DEPTH_FUNC : int {
+        NEVER = 0,
+        LESS = 1,
+        LEQUAL = 2,
+        EQUAL = 3,
+        GREATER = 4,
+        NOTEQUAL = 5,
+        GEQUAL = 6,
+        ALWAYS = 7
+    };
 
     zbufferstate();
     // Keeps the range 0 to 1.
@@ -136,9 +167,9 @@ public:
     // Density comes before start and end; fields passed here give their
     // current values.
     fogState(bool enabled, FOG_TYPE fogType, FOG_MODE fogMode, const CORE::color& fogColor, float density, float start,
-             float end);
+        float end);
     void set(bool enabled, FOG_TYPE fogType, FOG_MODE fogMode, const CORE::color& fogColor, float density, float start,
-             float end);
+        float end);
     void clone(fogState* target) const;
     void render(renderingContext* context) override;
 

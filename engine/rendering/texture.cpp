@@ -6,16 +6,20 @@ namespace VYR::TEXTURE {
 
 texture::texture() = default;
 
-texture::texture(VYR::RENDERING::renderer* r) : img(), resourceBase(r) {}
+texture::texture(VYR::RENDERING::renderer* r) : img(), resourceBase(r) { }
 
 texture::texture(VYR::RENDERING::renderer* r, int width, int height, int bitsPerPixel)
-    : img(width, height, bitsPerPixel), resourceBase(r)
+    : img(width, height, bitsPerPixel)
+    , resourceBase(r)
 {
 }
 
 texture::texture(const texture& other)
-    : img(other), resourceBase(other), renderTargetTexture(other.renderTargetTexture), filter(other.filter),
-      priority(other.priority)
+    : img(other)
+    , resourceBase(other)
+    , renderTargetTexture(other.renderTargetTexture)
+    , filter(other.filter)
+    , priority(other.priority)
 {
 }
 

@@ -8,14 +8,9 @@ namespace VYR::RENDERING::INSTANCING {
 // ---- textureInstance ----------------------------------------------------------------
 textureInstance::textureInstance() = default;
 
-textureInstance::textureInstance(CORE::textureStorage* s)
-    : textureResourceInstance(s)
-{
-}
+textureInstance::textureInstance(CORE::textureStorage* s) : textureResourceInstance(s) { }
 
-textureInstance::textureInstance(const textureInstance& other)
-    : renderstate(other)
-    , textureResourceInstance(other)
+textureInstance::textureInstance(const textureInstance& other) : renderstate(other), textureResourceInstance(other)
 {
     other.clone(this);
 }
@@ -33,11 +28,10 @@ textureInstance& textureInstance::operator=(const textureInstance& other)
 textureInstance::~textureInstance() = default;
 
 void textureInstance::set(bool e, int u, const std::string& id, APPLY_MODE mode, WRAP_MODE s, WRAP_MODE t,
-                          const CORE::color& colour, COMBINE_FUNC rgb, COMBINE_FUNC alpha, COMBINE_SRC rgb0,
-                          COMBINE_SRC rgb1, COMBINE_SRC rgb2, COMBINE_SRC alpha0, COMBINE_SRC alpha1,
-                          COMBINE_SRC alpha2, COMBINE_OP opRgb0, COMBINE_OP opRgb1, COMBINE_OP opRgb2,
-                          COMBINE_OP opAlpha0, COMBINE_OP opAlpha1, COMBINE_OP opAlpha2, COMBINE_SCALE sRgb,
-                          COMBINE_SCALE sAlpha)
+    const CORE::color& colour, COMBINE_FUNC rgb, COMBINE_FUNC alpha, COMBINE_SRC rgb0, COMBINE_SRC rgb1,
+    COMBINE_SRC rgb2, COMBINE_SRC alpha0, COMBINE_SRC alpha1, COMBINE_SRC alpha2, COMBINE_OP opRgb0, COMBINE_OP opRgb1,
+    COMBINE_OP opRgb2, COMBINE_OP opAlpha0, COMBINE_OP opAlpha1, COMBINE_OP opAlpha2, COMBINE_SCALE sRgb,
+    COMBINE_SCALE sAlpha)
 {
     enabled = e;
     unit = u;
@@ -108,8 +102,7 @@ renderTargetInstance::renderTargetInstance()
     linkRectangle();
 }
 
-renderTargetInstance::renderTargetInstance(CORE::renderTargetStorage* s)
-    : renderTargetResourceInstance(s)
+renderTargetInstance::renderTargetInstance(CORE::renderTargetStorage* s) : renderTargetResourceInstance(s)
 {
     setDefaults();
     linkRectangle();
@@ -170,8 +163,8 @@ void renderTargetInstance::linkRectangle()
 }
 
 void renderTargetInstance::set(RENDER_TARGET_TYPE type, const std::string& id, int px, int w, int py, int h,
-                               const CORE::color& colour, float depth, int stencil, bool clearColourBuffer,
-                               bool clearDepthBuf, bool clearStencilBuf, bool writeDepth, bool writeColour)
+    const CORE::color& colour, float depth, int stencil, bool clearColourBuffer, bool clearDepthBuf,
+    bool clearStencilBuf, bool writeDepth, bool writeColour)
 {
     target = type;
     x = px;

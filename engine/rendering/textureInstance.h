@@ -30,13 +30,12 @@ class renderTargetStorage;
 namespace VYR::RENDERING {
 class renderTarget;
 class renderTargetOnTexture;
-}
+} // namespace VYR::RENDERING
 
 namespace VYR::RENDERING::INSTANCING {
 
-using textureResourceInstance =
-    CORE::resourceInstance<CORE::textureStorage, CORE::sharedResourceClient<SYSTEM::sharedPointer<TEXTURE::texture>>,
-                           SYSTEM::sharedPointer<TEXTURE::texture>>;
+using textureResourceInstance = CORE::resourceInstance<CORE::textureStorage,
+    CORE::sharedResourceClient<SYSTEM::sharedPointer<TEXTURE::texture>>, SYSTEM::sharedPointer<TEXTURE::texture>>;
 
 class textureInstance : public RENDERSTATE::renderstate, public textureResourceInstance {
 public:
@@ -44,7 +43,14 @@ public:
     enum APPLY_MODE : int { REPLACE = 0, DECAL = 1, MODULATE = 2, BLEND = 3, ADD = 4, COMBINE = 5 };
     enum WRAP_MODE : int { CLAMP = 0, REPEAT = 1, CLAMP_TO_BORDER = 2, CLAMP_TO_EDGE = 3 };
     enum COMBINE_FUNC : int {
-        CF_REPLACE = 0, CF_MODULATE, CF_ADD, CF_ADD_SIGNED, CF_SUBTRACT, CF_INTERPOLATE, CF_DOT3_RGB, CF_DOT3_RGBA
+        CF_REPLACE = 0,
+        CF_MODULATE,
+        CF_ADD,
+        CF_ADD_SIGNED,
+        CF_SUBTRACT,
+        CF_INTERPOLATE,
+        CF_DOT3_RGB,
+        CF_DOT3_RGBA
     };
     enum COMBINE_SRC : int { SRC_TEXTURE = 0, SRC_PRIMARY_COLOR = 1, SRC_CONSTANT = 2, SRC_PREVIOUS = 3 };
     enum COMBINE_OP : int { OP_SRC_COLOR = 0, OP_ONE_MINUS_SRC_COLOR, OP_SRC_ALPHA, OP_ONE_MINUS_SRC_ALPHA };
@@ -61,10 +67,10 @@ public:
     // Stores every value and binds to the texture id (an id the storage does
     // not hold leaves the instance unbound; not reported).
     void set(bool enabled, int unit, const std::string& id, APPLY_MODE applyMode, WRAP_MODE wrapS, WRAP_MODE wrapT,
-             const CORE::color& envColor, COMBINE_FUNC combineRgb, COMBINE_FUNC combineAlpha, COMBINE_SRC rgb0,
-             COMBINE_SRC rgb1, COMBINE_SRC rgb2, COMBINE_SRC alpha0, COMBINE_SRC alpha1, COMBINE_SRC alpha2,
-             COMBINE_OP opRgb0, COMBINE_OP opRgb1, COMBINE_OP opRgb2, COMBINE_OP opAlpha0, COMBINE_OP opAlpha1,
-             COMBINE_OP opAlpha2, COMBINE_SCALE scaleRgb, COMBINE_SCALE scaleAlpha);
+        const CORE::color& envColor, COMBINE_FUNC combineRgb, COMBINE_FUNC combineAlpha, COMBINE_SRC rgb0,
+        COMBINE_SRC rgb1, COMBINE_SRC rgb2, COMBINE_SRC alpha0, COMBINE_SRC alpha1, COMBINE_SRC alpha2,
+        COMBINE_OP opRgb0, COMBINE_OP opRgb1, COMBINE_OP opRgb2, COMBINE_OP opAlpha0, COMBINE_OP opAlpha1,
+        COMBINE_OP opAlpha2, COMBINE_SCALE scaleRgb, COMBINE_SCALE scaleAlpha);
     // The settings into target; target keeps its binding and children.
     void clone(textureInstance* target) const;
     // Pushes on channel 40 + unit; a unit above 32 renders only the children.
@@ -96,10 +102,8 @@ private:
     textureInstance();
 };
 
-using renderTargetResourceInstance =
-    CORE::resourceInstance<CORE::renderTargetStorage,
-                           CORE::sharedResourceClient<SYSTEM::sharedPointer<renderTarget>>,
-                           SYSTEM::sharedPointer<renderTarget>>;
+using renderTargetResourceInstance = CORE::resourceInstance<CORE::renderTargetStorage,
+    CORE::sharedResourceClient<SYSTEM::sharedPointer<renderTarget>>, SYSTEM::sharedPointer<renderTarget>>;
 
 class renderTargetInstance : public RENDERSTATE::renderstate, public renderTargetResourceInstance {
 public:
@@ -120,8 +124,8 @@ public:
     // the render-target id (an id the storage does not hold leaves the
     // instance unbound; not reported).
     void set(RENDER_TARGET_TYPE type, const std::string& id, int x, int width, int y, int height,
-             const CORE::color& clearColor, float clearDepth, int clearStencil, bool clearColorBuffer,
-             bool clearDepthBuffer, bool clearStencilBuffer, bool depthWrite, bool colorWrite);
+        const CORE::color& clearColor, float clearDepth, int clearStencil, bool clearColorBuffer, bool clearDepthBuffer,
+        bool clearStencilBuffer, bool depthWrite, bool colorWrite);
     RENDER_TARGET_TYPE getTarget() const { return target; }
     // Field values (notifying target's fields) and the target type; target
     // keeps its binding, viewport and scissor.

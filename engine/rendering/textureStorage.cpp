@@ -56,21 +56,17 @@ using VYR::TEXTURE::texture;
 
 textureStorage::textureStorage() = default;
 
-textureStorage::textureStorage(VYR::RENDERING::renderer* render)
-    : resourceStorage(render)
-{
-}
+textureStorage::textureStorage(VYR::RENDERING::renderer* render) : resourceStorage(render) { }
 
 textureStorage::~textureStorage() = default;
 
 bool textureStorage::registerTexture(const std::string& id, VYR::TEXTURE::FILTER filter, float priority,
-                                     SRS_MEMORY_MANAGEMENT mode,
-                                     const std::function<bool(texture&)>& read, const unsigned* size)
+    SRS_MEMORY_MANAGEMENT mode, const std::function<bool(texture&)>& read, const unsigned* size)
 {
     if (id.empty() || isValid(id))
         return false;
-    VYR::SYSTEM::sharedPointer<texture> made(size ? new texture(render, size[0], size[1], size[2])
-                                                  : new texture(render));
+    VYR::SYSTEM::sharedPointer<texture> made(
+        size ? new texture(render, size[0], size[1], size[2]) : new texture(render));
     VYR::SYSTEM::sharedPointer<textureServer> server(new textureServer(made));
     if (!read(*made))
         return false;
@@ -81,64 +77,56 @@ bool textureStorage::registerTexture(const std::string& id, VYR::TEXTURE::FILTER
 }
 
 bool textureStorage::loadEmptyTexture(unsigned width, unsigned height, unsigned bitsPerPixel, const std::string& id,
-                                      VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode)
+    VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode)
 {
     const unsigned size[3] = {width, height, bitsPerPixel};
-    return registerTexture(id, filter, priority, mode, [](texture&) { return true; }, size);
+    return registerTexture(
+        id, filter, priority, mode, [](texture&) { return true; }, size);
 }
 
 bool textureStorage::loadTextureFromFile(const std::string& path, const std::string& id, VYR::TEXTURE::FILTER filter,
-                                         float priority, SRS_MEMORY_MANAGEMENT mode)
+    float priority, SRS_MEMORY_MANAGEMENT mode)
 {
-    return registerTexture(id, filter, priority, mode,
-                           [&](texture& t) { return ioTexture::loadTextureFromFile(path, &t, true); });
+    return registerTexture(
+        id, filter, priority, mode, [&](texture& t) { return ioTexture::loadTextureFromFile(path, &t, true); });
 }
 
 bool textureStorage::loadTextureFromFileInMemory(const void* data, std::uint32_t size,
-                                                 VYR::IO::ioTexture::FORMAT_TYPE format, const std::string& id,
-                                                 VYR::TEXTURE::FILTER filter, float priority,
-                                                 SRS_MEMORY_MANAGEMENT mode)
+    VYR::IO::ioTexture::FORMAT_TYPE format, const std::string& id, VYR::TEXTURE::FILTER filter, float priority,
+    SRS_MEMORY_MANAGEMENT mode)
 {
     if (!data || size == 0)
         return false;
-    return registerTexture(id, filter, priority, mode, [&](texture& t) {
-        return ioTexture::loadTextureFromFileInMemory(data, size, &t, format, true);
-    });
+    return registerTexture(id, filter, priority, mode,
+        [&](texture& t) { return ioTexture::loadTextureFromFileInMemory(data, size, &t, format, true); });
 }
 
-bool textureStorage::loadTextureFromZipFile(const std::string& archive, const std::string& entry,
-                                            const std::string& id, VYR::TEXTURE::FILTER filter, float priority,
-                                            SRS_MEMORY_MANAGEMENT mode)
+bool textureStorage::loadTextureFromZipFile(const std::string& archive, const std::string& entry, const std::string& id,
+    VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode)
 {
     return registerTexture(id, filter, priority, mode,
-                           [&](texture& t) { return ioTexture::loadTextureFromZipFile(archive, entry, &t, true); });
+        [&](texture& t) { return ioTexture::loadTextureFromZipFile(archive, entry, &t, true); });
 }
 
 bool textureStorage::loadTextureFromZipFileInMemory(const void* archive, std::uint32_t size, const std::string& entry,
-                                                    const std::string& id, VYR::TEXTURE::FILTER filter,
-                                                    float priority, SRS_MEMORY_MANAGEMENT mode, bool powerOfTwo)
+    const std::string& id, VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode, bool powerOfTwo)
 {
-    return registerTexture(id, filter, priority, mode, [&](texture& t) {
-        return ioTexture::loadTextureFromZipFileInMemory(archive, size, entry, &t, powerOfTwo);
-    });
+    return registerTexture(id, filter, priority, mode,
+        [&](texture& t) { return ioTexture::loadTextureFromZipFileInMemory(archive, size, entry, &t, powerOfTwo); });
 }
 
 bool textureStorage::loadTextureFromResource(plat::res::handle resource, void* module, const std::string& id,
-                                             VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter,
-                                             float priority, SRS_MEMORY_MANAGEMENT mode)
+    VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode)
 {
-    return registerTexture(id, filter, priority, mode, [&](texture& t) {
-        return ioTexture::loadTextureFromResource(resource, module, &t, format, true);
-    });
+    return registerTexture(id, filter, priority, mode,
+        [&](texture& t) { return ioTexture::loadTextureFromResource(resource, module, &t, format, true); });
 }
 
 bool textureStorage::loadTextureFromResource(const std::string& name, const std::string& type, const std::string& id,
-                                             VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter,
-                                             float priority, SRS_MEMORY_MANAGEMENT mode)
+    VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode)
 {
-    return registerTexture(id, filter, priority, mode, [&](texture& t) {
-        return ioTexture::loadTextureFromResource(name, type, &t, format, true);
-    });
+    return registerTexture(id, filter, priority, mode,
+        [&](texture& t) { return ioTexture::loadTextureFromResource(name, type, &t, format, true); });
 }
 
 bool textureStorage::loadDefaultTexture()
@@ -149,8 +137,8 @@ bool textureStorage::loadDefaultTexture()
         return false;
     const std::uint32_t size = plat::res::size(archive);
     for (const auto& t : defaultTextures)
-        if (!loadTextureFromZipFileInMemory(bytes, size, t.entry, t.id, static_cast<VYR::TEXTURE::FILTER>(0), 1.0f,
-                                            SRS_KEEP_CACHED, false))
+        if (!loadTextureFromZipFileInMemory(
+                bytes, size, t.entry, t.id, static_cast<VYR::TEXTURE::FILTER>(0), 1.0f, SRS_KEEP_CACHED, false))
             return false;
     for (const auto& t : defaultTextures)
         getEntry(t.id)->getSharedResource()->setPrivate(true);

@@ -32,29 +32,28 @@ public:
     // --- one texture --------------------------------------------------------
     // An empty image of that size and depth, backed by no file.
     bool loadEmptyTexture(unsigned width, unsigned height, unsigned bitsPerPixel, const std::string& id,
-                          VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode);
+        VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode);
     // A file; the format comes from its extension.
     bool loadTextureFromFile(const std::string& path, const std::string& id, VYR::TEXTURE::FILTER filter,
-                             float priority, SRS_MEMORY_MANAGEMENT mode);
+        float priority, SRS_MEMORY_MANAGEMENT mode);
     // An image file already in memory; false for no data or 0 bytes.
     bool loadTextureFromFileInMemory(const void* data, std::uint32_t size, VYR::IO::ioTexture::FORMAT_TYPE format,
-                                     const std::string& id, VYR::TEXTURE::FILTER filter, float priority,
-                                     SRS_MEMORY_MANAGEMENT mode);
+        const std::string& id, VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode);
     // One entry of a ZIP file; the format comes from the entry's extension.
     bool loadTextureFromZipFile(const std::string& archive, const std::string& entry, const std::string& id,
-                                VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode);
+        VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode);
     // One entry of a ZIP archive in memory, resized to powers of two only
     // when asked.
     bool loadTextureFromZipFileInMemory(const void* archive, std::uint32_t size, const std::string& entry,
-                                        const std::string& id, VYR::TEXTURE::FILTER filter, float priority,
-                                        SRS_MEMORY_MANAGEMENT mode, bool powerOfTwo);
+        const std::string& id, VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode,
+        bool powerOfTwo);
     // A resource of the executable, found (plat::res::find) or by name and type.
     bool loadTextureFromResource(plat::res::handle resource, void* module, const std::string& id,
-                                 VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter, float priority,
-                                 SRS_MEMORY_MANAGEMENT mode);
+        VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter, float priority,
+        SRS_MEMORY_MANAGEMENT mode);
     bool loadTextureFromResource(const std::string& name, const std::string& type, const std::string& id,
-                                 VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter, float priority,
-                                 SRS_MEMORY_MANAGEMENT mode);
+        VYR::IO::ioTexture::FORMAT_TYPE format, VYR::TEXTURE::FILTER filter, float priority,
+        SRS_MEMORY_MANAGEMENT mode);
 
     // The 32 built-in skins and icons of archive "#2000" ("GUI_XP_SKIN",
     // "GUI_EXIT_ICON", ...), filter 0, priority 1, kept cached, marked
@@ -69,8 +68,8 @@ public:
     // by the bare file name of "FILE".
     bool loadTextureResourceFromMemoryZipFile(const void* archive, std::uint32_t size, const std::string& descriptor);
     bool loadTextureResourceFromZipFile(const std::string& archive, const std::string& descriptor);
-    bool loadTextureResourceFromResourceFileZip(const std::string& name, const std::string& type,
-                                                const std::string& descriptor);
+    bool loadTextureResourceFromResourceFileZip(
+        const std::string& name, const std::string& type, const std::string& descriptor);
     // Loose image files relative to the descriptor's folder; a "FILE" that is
     // absolute or leaves that folder is skipped.
     bool loadTextureResourceFromFile(const std::string& path);
@@ -85,8 +84,7 @@ private:
     // Steps shared by every loader: refuse the id, create the texture, read
     // it, set filter and priority, set the memory mode, register.
     bool registerTexture(const std::string& id, VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode,
-                         const std::function<bool(VYR::TEXTURE::texture&)>& read,
-                         const unsigned* emptySize = nullptr);
+        const std::function<bool(VYR::TEXTURE::texture&)>& read, const unsigned* emptySize = nullptr);
 };
 
 } // namespace VYR::CORE

@@ -39,8 +39,7 @@ const xmlNode* packRoot(const xmlDocument& document)
 }
 
 // Calls use(entry) for each "RESOURCE_TEXTURE" child of the root, in order.
-template <class F>
-void forEachTexture(const xmlNode& root, F use)
+template <class F> void forEachTexture(const xmlNode& root, F use)
 {
     for (const auto* l : root.getSlaves()) {
         const auto* element = dynamic_cast<const xmlElement*>(xmlNode::asNode(l));
@@ -80,8 +79,8 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& in
 
 } // namespace
 
-bool textureStorage::loadTextureResourceFromMemoryZipFile(const void* archive, std::uint32_t size,
-                                                          const std::string& descriptor)
+bool textureStorage::loadTextureResourceFromMemoryZipFile(
+    const void* archive, std::uint32_t size, const std::string& descriptor)
 {
     void* text = nullptr;
     std::uint32_t length = 0;
@@ -94,8 +93,8 @@ bool textureStorage::loadTextureResourceFromMemoryZipFile(const void* archive, s
     if (!root)
         return false;
     forEachTexture(*root, [&](const packEntry& e) {
-        loadTextureFromZipFileInMemory(archive, size, bareName(e.file), e.id, e.filter, e.priority, SRS_DISCARD_UNUSED,
-                                       true);
+        loadTextureFromZipFileInMemory(
+            archive, size, bareName(e.file), e.id, e.filter, e.priority, SRS_DISCARD_UNUSED, true);
     });
     return true;
 }
@@ -111,8 +110,8 @@ bool textureStorage::loadTextureResourceFromZipFile(const std::string& archive, 
     return loaded;
 }
 
-bool textureStorage::loadTextureResourceFromResourceFileZip(const std::string& name, const std::string& type,
-                                                            const std::string& descriptor)
+bool textureStorage::loadTextureResourceFromResourceFileZip(
+    const std::string& name, const std::string& type, const std::string& descriptor)
 {
     const plat::res::handle h = plat::res::find(name, type);
     const unsigned char* bytes = plat::res::data(h);
@@ -167,7 +166,7 @@ bool textureStorage::loadTextureResourceFromResourceFile(const std::string& name
         const std::string imageType = dot == std::string::npos ? std::string() : e.file.substr(dot + 1);
         const std::string imageName = e.file.size() <= 3 || dot == std::string::npos ? e.file : e.file.substr(0, dot);
         loadTextureFromResource(imageName, imageType, e.id, VYR::IO::ioTexture::getFormatFromFileExtension(imageType),
-                                e.filter, e.priority, SRS_DISCARD_UNUSED);
+            e.filter, e.priority, SRS_DISCARD_UNUSED);
     });
     return true;
 }

@@ -4,10 +4,7 @@
 
 namespace VYR::RENDERING {
 
-vertexBuffer::vertexBuffer(int mask)
-{
-    setMaskComponent(mask);
-}
+vertexBuffer::vertexBuffer(int mask) { setMaskComponent(mask); }
 
 bool vertexBuffer::setMaskComponent(int mask)
 {
@@ -41,9 +38,6 @@ void vertexBuffer::setData(unsigned slot, unsigned bytes, const void* data)
         std::memcpy(array.data(), data, bytes);
 }
 
-void vertexBuffer::clearData(unsigned slot)
-{
-    std::vector<std::uint8_t>().swap(componentArrays[slot]);
-}
+void vertexBuffer::clearData(unsigned slot) { std::vector<std::uint8_t>().swap(componentArrays[slot]); }
 
 } // namespace VYR::RENDERING

@@ -4,10 +4,7 @@
 
 namespace VYR::RENDERING {
 
-vertexDeclaration::vertexDeclaration(int mask)
-{
-    setMaskComponent(mask);
-}
+vertexDeclaration::vertexDeclaration(int mask) { setMaskComponent(mask); }
 
 bool vertexDeclaration::setMaskComponent(int mask)
 {
@@ -51,15 +48,9 @@ void vertexDeclaration::clear()
     componentMask = 0;
 }
 
-bool vertexDeclaration::isValid() const
-{
-    return has(VC_POS2F | VC_POS3F | VC_POS4F);
-}
+bool vertexDeclaration::isValid() const { return has(VC_POS2F | VC_POS3F | VC_POS4F); }
 
-bool vertexDeclaration::isVertexComponent(VERTEX_COMPONENTS c) const
-{
-    return c != VC_NONE && has(c);
-}
+bool vertexDeclaration::isVertexComponent(VERTEX_COMPONENTS c) const { return c != VC_NONE && has(c); }
 
 vertexDeclaration::VERTEX_COMPONENTS vertexDeclaration::getVertexComponent(unsigned i) const
 {

@@ -9,17 +9,15 @@ namespace VYR::RENDERING::RENDERSTATE {
 namespace {
 
 // The eight rectangle fields of either class, by index.
-template <class S>
-SYSTEM::field<int>* rectangleField(S& s, int index)
+template <class S> SYSTEM::field<int>* rectangleField(S& s, int index)
 {
     assert(index >= 0 && index < 8 && "rectangle index is 0 to 7");
-    SYSTEM::field<int>* fields[8] = {&s.x, &s.y, &s.width, &s.height,
-                                     &s.computedX, &s.computedY, &s.computedWidth, &s.computedHeight};
+    SYSTEM::field<int>* fields[8]
+        = {&s.x, &s.y, &s.width, &s.height, &s.computedX, &s.computedY, &s.computedWidth, &s.computedHeight};
     return fields[index & 7];
 }
 
-template <class S>
-void assignRectangle(S& s, int x, int y, int width, int height)
+template <class S> void assignRectangle(S& s, int x, int y, int width, int height)
 {
     s.x = x;
     s.y = y;
@@ -31,8 +29,7 @@ void assignRectangle(S& s, int x, int y, int width, int height)
     s.computedHeight = height;
 }
 
-template <class S>
-void copyRectangle(const S& from, S& to)
+template <class S> void copyRectangle(const S& from, S& to)
 {
     for (int i = 0; i < 8; ++i)
         *rectangleField(to, i) = static_cast<int>(*rectangleField(const_cast<S&>(from), i));
@@ -41,8 +38,7 @@ void copyRectangle(const S& from, S& to)
 // Cuts the effective rectangle of s to c's. Edge positions are assigned
 // (observers hear them); the width and height reductions are not. False
 // when the rectangle starts beyond c's right or top edge.
-template <class S>
-bool cutTo(S& s, const S& c)
+template <class S> bool cutTo(S& s, const S& c)
 {
     const int cx = c.computedX, cy = c.computedY, cw = c.computedWidth, ch = c.computedHeight;
     if (s.computedX < cx) {

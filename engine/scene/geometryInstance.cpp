@@ -4,10 +4,7 @@ namespace VYR::RENDERING::INSTANCING {
 
 geometryInstance::geometryInstance() = default;
 
-geometryInstance::geometryInstance(CORE::meshStorage* storage)
-    : meshResourceInstance(storage)
-{
-}
+geometryInstance::geometryInstance(CORE::meshStorage* storage) : meshResourceInstance(storage) { }
 
 geometryInstance::geometryInstance(const geometryInstance& other) = default;
 

@@ -14,9 +14,8 @@
 
 namespace VYR::RENDERING::INSTANCING {
 
-using meshResourceInstance =
-    CORE::resourceInstance<CORE::meshStorage, CORE::sharedResourceClient<SYSTEM::sharedPointer<MESH::mesh>>,
-                           SYSTEM::sharedPointer<MESH::mesh>>;
+using meshResourceInstance = CORE::resourceInstance<CORE::meshStorage,
+    CORE::sharedResourceClient<SYSTEM::sharedPointer<MESH::mesh>>, SYSTEM::sharedPointer<MESH::mesh>>;
 
 class geometryInstance : public SG::node, public meshResourceInstance {
 public:

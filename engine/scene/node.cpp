@@ -6,8 +6,7 @@ namespace {
 
 // Visits the children in slave order. The iterator moves on before the child
 // runs, so a child may unlink itself from this parent during its own call.
-template <class Visit>
-void forEachEnabledChild(const SYSTEM::linker::linkerList& children, Visit visit)
+template <class Visit> void forEachEnabledChild(const SYSTEM::linker::linkerList& children, Visit visit)
 {
     for (auto it = children.begin(); it != children.end();) {
         node* child = dynamic_cast<node*>(*it);
@@ -19,14 +18,15 @@ void forEachEnabledChild(const SYSTEM::linker::linkerList& children, Visit visit
 
 } // namespace
 
-node::node()
-{
-    disabled = false;
-}
+node::node() { disabled = false; }
 
 node::node(const node& other)
-    : linker(other), disabled(static_cast<bool>(other.disabled)), updateDelegate(other.updateDelegate),
-      renderDelegate(other.renderDelegate), id(other.id), shell(other.shell)
+    : linker(other)
+    , disabled(static_cast<bool>(other.disabled))
+    , updateDelegate(other.updateDelegate)
+    , renderDelegate(other.renderDelegate)
+    , id(other.id)
+    , shell(other.shell)
 {
 }
 

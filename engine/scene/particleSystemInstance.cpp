@@ -54,7 +54,7 @@ void particleSystemInstance::registerHandlers()
     particleVelocity.registerEventOnChangeValue(handlers.back());
 }
 
-void particleSystemInstance::particleColorOnChange() {}
+void particleSystemInstance::particleColorOnChange() { }
 
 void particleSystemInstance::particleVelocityOnChange() { boxDirty.setFlag(BOX_DIRTY); }
 

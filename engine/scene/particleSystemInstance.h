@@ -26,10 +26,9 @@
 
 namespace VYR::RENDERING::INSTANCING {
 
-using particleSystemResourceInstance =
-    CORE::resourceInstance<CORE::particleSystemStorage,
-                           CORE::sharedResourceClient<SYSTEM::sharedPointer<EFFECT::particleSystem>>,
-                           SYSTEM::sharedPointer<EFFECT::particleSystem>>;
+using particleSystemResourceInstance = CORE::resourceInstance<CORE::particleSystemStorage,
+    CORE::sharedResourceClient<SYSTEM::sharedPointer<EFFECT::particleSystem>>,
+    SYSTEM::sharedPointer<EFFECT::particleSystem>>;
 
 class particleSystemInstance : public SG::node, public particleSystemResourceInstance {
 public:

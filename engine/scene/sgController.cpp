@@ -19,12 +19,9 @@ namespace VYR::SG {
 
 sgController::sgController() = default;
 
-sgController::sgController(SYSTEM::winBase* w) : window(w)
-{
-    nodes.clear();
-}
+sgController::sgController(SYSTEM::winBase* w) : window(w) { nodes.clear(); }
 
-sgController::sgController(const sgController& other) : window(other.window), nodes(other.nodes), root(other.root) {}
+sgController::sgController(const sgController& other) : window(other.window), nodes(other.nodes), root(other.root) { }
 
 sgController& sgController::operator=(const sgController& other)
 {
@@ -36,10 +33,7 @@ sgController& sgController::operator=(const sgController& other)
     return *this;
 }
 
-sgController::~sgController()
-{
-    discard();
-}
+sgController::~sgController() { discard(); }
 
 void sgController::discard()
 {
@@ -67,8 +61,7 @@ node* sgController::addNode(std::unique_ptr<node> n, const std::string& name)
     return raw && add(name, std::move(n)) ? raw : nullptr;
 }
 
-template <class T, class... Args>
-T* sgController::make(const std::string& name, Args&&... args)
+template <class T, class... Args> T* sgController::make(const std::string& name, Args&&... args)
 {
     // A taken name is refused before anything is built, so a node that
     // registers with the window never does so in vain.
@@ -89,10 +82,7 @@ bool sgController::erase(const std::string& name)
     return true;
 }
 
-bool sgController::isValid(const std::string& name) const
-{
-    return nodes.isValid(name);
-}
+bool sgController::isValid(const std::string& name) const { return nodes.isValid(name); }
 
 bool sgController::setRoot(node* r)
 {
@@ -120,10 +110,7 @@ void sgController::render()
     root->render(window ? window->getRenderingContext() : nullptr);
 }
 
-node* sgController::getNode(const std::string& name)
-{
-    return name.empty() ? nullptr : nodes.getEntry(name).get();
-}
+node* sgController::getNode(const std::string& name) { return name.empty() ? nullptr : nodes.getEntry(name).get(); }
 
 const node* sgController::getNode(const std::string& name) const
 {
@@ -137,8 +124,8 @@ pickRayNode* sgController::addPickRayNode(const std::string& name) { return make
 
 CAM::trackballNode* sgController::addTrackballNode(const std::string& name)
 {
-    return make<CAM::trackballNode>(name, window, window ? window->getInputContext() : nullptr,
-                                    window ? window->getRenderingContext() : nullptr);
+    return make<CAM::trackballNode>(
+        name, window, window ? window->getInputContext() : nullptr, window ? window->getRenderingContext() : nullptr);
 }
 
 CAM::freeCamNode* sgController::addFreeCamNode(const std::string& name) { return make<CAM::freeCamNode>(name, window); }
@@ -171,18 +158,33 @@ namespace RS = RENDERING::RENDERSTATE;
 
 RS::alphastate* sgController::addAlphaStateNode(const std::string& name) { return make<RS::alphastate>(name); }
 RS::blendstate* sgController::addBlendStateNode(const std::string& name) { return make<RS::blendstate>(name); }
-RS::clipPlanestate* sgController::addClipPlaneStateNode(const std::string& name) { return make<RS::clipPlanestate>(name); }
-RS::colorbufferstate* sgController::addColorBufferStateNode(const std::string& name) { return make<RS::colorbufferstate>(name); }
-RS::colorMaterialstate* sgController::addColorMaterialStateNode(const std::string& name) { return make<RS::colorMaterialstate>(name); }
+RS::clipPlanestate* sgController::addClipPlaneStateNode(const std::string& name)
+{
+    return make<RS::clipPlanestate>(name);
+}
+RS::colorbufferstate* sgController::addColorBufferStateNode(const std::string& name)
+{
+    return make<RS::colorbufferstate>(name);
+}
+RS::colorMaterialstate* sgController::addColorMaterialStateNode(const std::string& name)
+{
+    return make<RS::colorMaterialstate>(name);
+}
 RS::cullstate* sgController::addCullStateNode(const std::string& name) { return make<RS::cullstate>(name); }
 RS::fogState* sgController::addFogStateNode(const std::string& name) { return make<RS::fogState>(name); }
 RS::lightstate* sgController::addLightStateNode(const std::string& name) { return make<RS::lightstate>(name); }
 RS::lightingstate* sgController::addLightingStateNode(const std::string& name) { return make<RS::lightingstate>(name); }
 RS::materialstate* sgController::addMaterialStateNode(const std::string& name) { return make<RS::materialstate>(name); }
-RS::pointSizestate* sgController::addPointSizeStateNode(const std::string& name) { return make<RS::pointSizestate>(name); }
+RS::pointSizestate* sgController::addPointSizeStateNode(const std::string& name)
+{
+    return make<RS::pointSizestate>(name);
+}
 RS::scissorstate* sgController::addScissorStateNode(const std::string& name) { return make<RS::scissorstate>(name); }
 RS::viewportstate* sgController::addViewportStateNode(const std::string& name) { return make<RS::viewportstate>(name); }
-RS::wireframestate* sgController::addWireFrameStateNode(const std::string& name) { return make<RS::wireframestate>(name); }
+RS::wireframestate* sgController::addWireFrameStateNode(const std::string& name)
+{
+    return make<RS::wireframestate>(name);
+}
 RS::zbufferstate* sgController::addZbufferStateNode(const std::string& name) { return make<RS::zbufferstate>(name); }
 
 RENDERING::INSTANCING::geometryInstance* sgController::addGeometryNode(const std::string& name)
@@ -204,8 +206,8 @@ const RENDERING::INSTANCING::geometryInstance* sgController::getGeometryNode(con
 RENDERING::INSTANCING::particleSystemInstance* sgController::addParticleSystemNode(const std::string& name)
 {
     RENDERING::renderingContext* context = window ? window->getRenderingContext() : nullptr;
-    return make<RENDERING::INSTANCING::particleSystemInstance>(name,
-                                                               context ? context->getParticleSystemStorage() : nullptr);
+    return make<RENDERING::INSTANCING::particleSystemInstance>(
+        name, context ? context->getParticleSystemStorage() : nullptr);
 }
 
 RENDERING::INSTANCING::particleSystemInstance* sgController::getParticleSystemNode(const std::string& name)
@@ -221,8 +223,8 @@ const RENDERING::INSTANCING::particleSystemInstance* sgController::getParticleSy
 RENDERING::INSTANCING::renderTargetInstance* sgController::addRenderTargetStateNode(const std::string& name)
 {
     RENDERING::renderingContext* context = window ? window->getRenderingContext() : nullptr;
-    return make<RENDERING::INSTANCING::renderTargetInstance>(name,
-                                                             context ? context->getRenderTargetStorage() : nullptr);
+    return make<RENDERING::INSTANCING::renderTargetInstance>(
+        name, context ? context->getRenderTargetStorage() : nullptr);
 }
 
 RENDERING::INSTANCING::textureInstance* sgController::addTextureStateNode(const std::string& name)

@@ -27,7 +27,7 @@ class geometryInstance;
 class particleSystemInstance;
 class renderTargetInstance;
 class textureInstance;
-}
+} // namespace INSTANCING
 namespace RENDERSTATE {
 class alphastate;
 class blendstate;
@@ -44,8 +44,8 @@ class scissorstate;
 class viewportstate;
 class wireframestate;
 class zbufferstate;
-}
-}
+} // namespace RENDERSTATE
+} // namespace VYR::RENDERING
 namespace VYR::TERRAIN {
 class terrain;
 }
@@ -53,7 +53,7 @@ namespace VYR::CAM {
 class trackballNode;
 class freeCamNode;
 class firstPersonCamNode;
-}
+} // namespace VYR::CAM
 
 namespace VYR::SG {
 
@@ -105,13 +105,14 @@ public:
     // class and return null for a node of another class.
     node* getNode(const std::string& name);
     const node* getNode(const std::string& name) const;
-    template <class T>
-    T* getNodeAs(const std::string& name) { return dynamic_cast<T*>(getNode(name)); }
-    template <class T>
-    const T* getNodeAs(const std::string& name) const { return dynamic_cast<const T*>(getNode(name)); }
+    template <class T> T* getNodeAs(const std::string& name) { return dynamic_cast<T*>(getNode(name)); }
+    template <class T> const T* getNodeAs(const std::string& name) const
+    {
+        return dynamic_cast<const T*>(getNode(name));
+    }
 
-#define VYR_SG_TYPED_GETTER(getter, type)                                              \
-    type* getter(const std::string& name) { return getNodeAs<type>(name); }             \
+#define VYR_SG_TYPED_GETTER(getter, type)                                                                              \
+    type* getter(const std::string& name) { return getNodeAs<type>(name); }                                            \
     const type* getter(const std::string& name) const { return getNodeAs<type>(name); }
     VYR_SG_TYPED_GETTER(getShellNode, shellNode)
     VYR_SG_TYPED_GETTER(getPickRayNode, pickRayNode)
@@ -191,8 +192,7 @@ private:
     sgController();
     // Stores n under name; false (n destroyed) when the name is refused.
     bool add(const std::string& name, std::unique_ptr<node> n);
-    template <class T, class... Args>
-    T* make(const std::string& name, Args&&... args);
+    template <class T, class... Args> T* make(const std::string& name, Args&&... args);
 
     SYSTEM::winBase* window = nullptr;
     CORE::storage<nodePointer> nodes;

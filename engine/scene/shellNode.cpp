@@ -10,13 +10,12 @@ namespace VYR::SG {
 
 // ---- shellNode --------------------------------------------------------------
 
-shellNode::shellNode()
-{
-    passThrough = false;
-}
+shellNode::shellNode() { passThrough = false; }
 
 shellNode::shellNode(const shellNode& other)
-    : node(other), internalNode(other.internalNode), passThrough(static_cast<bool>(other.passThrough))
+    : node(other)
+    , internalNode(other.internalNode)
+    , passThrough(static_cast<bool>(other.passThrough))
 {
 }
 
@@ -65,9 +64,8 @@ void shellNode::render(RENDERING::renderingContext* ctx)
 
 namespace {
 
-constexpr SYSTEM::INPUT::EVENT_TYPE pickRayEvents[] = {
-    SYSTEM::INPUT::MOUSE_MOVE, SYSTEM::INPUT::MOUSE_LEFT_DRAG, SYSTEM::INPUT::MOUSE_MIDDLE_DRAG,
-    SYSTEM::INPUT::MOUSE_RIGHT_DRAG};
+constexpr SYSTEM::INPUT::EVENT_TYPE pickRayEvents[] = {SYSTEM::INPUT::MOUSE_MOVE, SYSTEM::INPUT::MOUSE_LEFT_DRAG,
+    SYSTEM::INPUT::MOUSE_MIDDLE_DRAG, SYSTEM::INPUT::MOUSE_RIGHT_DRAG};
 
 } // namespace
 
@@ -87,9 +85,12 @@ pickRayNode::pickRayNode(SYSTEM::winBase* w) : pickRayNode()
 }
 
 pickRayNode::pickRayNode(const pickRayNode& other)
-    : node(other), active(static_cast<bool>(other.active)), rayOrigin(other.rayOrigin.cV()),
-      rayDirection(other.rayDirection.cV()), mouseX(static_cast<float>(other.mouseX)),
-      mouseY(static_cast<float>(other.mouseY))
+    : node(other)
+    , active(static_cast<bool>(other.active))
+    , rayOrigin(other.rayOrigin.cV())
+    , rayDirection(other.rayDirection.cV())
+    , mouseX(static_cast<float>(other.mouseX))
+    , mouseY(static_cast<float>(other.mouseY))
 {
 }
 
@@ -104,10 +105,7 @@ pickRayNode& pickRayNode::operator=(const pickRayNode& other)
     return *this;
 }
 
-pickRayNode::~pickRayNode()
-{
-    registerCallbacks(false);
-}
+pickRayNode::~pickRayNode() { registerCallbacks(false); }
 
 void pickRayNode::registerCallbacks(bool on)
 {

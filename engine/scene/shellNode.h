@@ -18,7 +18,7 @@ class winBase;
 namespace INPUT {
 class inputEvent;
 }
-}
+} // namespace VYR::SYSTEM
 
 namespace VYR::SG {
 

@@ -6,8 +6,7 @@ namespace VYR::MATH::SPATIAL {
 
 namespace {
 
-template <class Visit>
-void forEachChild(spatialNode* node, Visit visit)
+template <class Visit> void forEachChild(spatialNode* node, Visit visit)
 {
     for (SYSTEM::linker* child : node->getSlaves())
         visit(static_cast<spatialNode*>(child));
@@ -18,7 +17,10 @@ void forEachChild(spatialNode* node, Visit visit)
 spatialNode::spatialNode() = default;
 
 spatialNode::spatialNode(const spatialNode& other)
-    : linker(other), box(other.box), planeCache(other.planeCache), frustumResult(other.frustumResult)
+    : linker(other)
+    , box(other.box)
+    , planeCache(other.planeCache)
+    , frustumResult(other.frustumResult)
 {
 }
 
@@ -33,10 +35,7 @@ spatialNode& spatialNode::operator=(const spatialNode& other)
 
 spatialNode::~spatialNode() = default;
 
-bool spatialNode::addSlave(linker* slave)
-{
-    return dynamic_cast<spatialNode*>(slave) && linker::addSlave(slave);
-}
+bool spatialNode::addSlave(linker* slave) { return dynamic_cast<spatialNode*>(slave) && linker::addSlave(slave); }
 
 bool spatialNode::addSlaveBefore(linker* slave, linker* sibling)
 {
@@ -64,8 +63,7 @@ void spatialNode::discard(RENDERING::renderer* r)
 }
 
 void spatialNode::traversalWithFrustumTest(spatialNode* node, RENDERING::renderingContext* ctx, int& count,
-                                           unsigned int planeMask, const matrix4<float>& world,
-                                           const CAM::frustumPlane* planes)
+    unsigned int planeMask, const matrix4<float>& world, const CAM::frustumPlane* planes)
 {
     if (!node || !planes)
         return;
@@ -76,7 +74,7 @@ void spatialNode::traversalWithFrustumTest(spatialNode* node, RENDERING::renderi
 }
 
 void spatialNode::cull(spatialNode* node, RENDERING::renderingContext* ctx, int& count, std::uint32_t planeMask,
-                       const matrix4<float>* world, const CAM::frustumPlane* planes)
+    const matrix4<float>* world, const CAM::frustumPlane* planes)
 {
     std::uint32_t outMask = 0;
     int result;

@@ -17,7 +17,7 @@
 namespace VYR::RENDERING {
 class renderingContext;
 class renderer;
-}
+} // namespace VYR::RENDERING
 namespace VYR::SYSTEM {
 class updateContext;
 }
@@ -47,8 +47,7 @@ public:
     // the boxes taken through world, and adds their number to count.
     // planeMask: the planes to test (63 at a root). Leaves render with ctx.
     static void traversalWithFrustumTest(spatialNode* node, RENDERING::renderingContext* ctx, int& count,
-                                         unsigned int planeMask, const matrix4<float>& world,
-                                         const CAM::frustumPlane* planes);
+        unsigned int planeMask, const matrix4<float>& world, const CAM::frustumPlane* planes);
     // Draws every leaf below node and adds their number to count.
     static void traversalWithoutFrustumTest(spatialNode* node, RENDERING::renderingContext* ctx, int& count);
 
@@ -69,7 +68,7 @@ protected:
 
 private:
     static void cull(spatialNode* node, RENDERING::renderingContext* ctx, int& count, std::uint32_t planeMask,
-                     const matrix4<float>* world, const CAM::frustumPlane* planes);
+        const matrix4<float>* world, const CAM::frustumPlane* planes);
 };
 
 } // namespace VYR::MATH::SPATIAL

@@ -22,329 +22,337 @@ namespace VYR::MATH {
 namespace {
 
 // The shared quantities of two linear components o0 + s0·d0 and o1 + s1·d1.
-template <class T>
-struct linearPair {
-  T a01, b0, b1, c, det;
+template <class T> struct linearPair {
+    T a01, b0, b1, c, det;
 
-  linearPair(const point3<T>& o0, const point3<T>& d0, const point3<T>& o1, const point3<T>& d1) {
-    const point3<T> delta = o0 - o1;
-    a01 = -d0.dot(d1);
-    b0 = d0.dot(delta);
-    b1 = -d1.dot(delta);
-    c = delta.dot(delta);
-    det = mathBase<T>::fAbs(T(1) - a01 * a01);
-  }
+    linearPair(const point3<T>& o0, const point3<T>& d0, const point3<T>& o1, const point3<T>& d1)
+    {
+        const point3<T> delta = o0 - o1;
+        a01 = -d0.dot(d1);
+        b0 = d0.dot(delta);
+        b1 = -d1.dot(delta);
+        c = delta.dot(delta);
+        det = mathBase<T>::fAbs(T(1) - a01 * a01);
+    }
 
-  // The unscaled minimum of the unconstrained quadratic (valid for det > 0).
-  T unscaledS0() const { return a01 * b1 - b0; }
-  T unscaledS1() const { return a01 * b0 - b1; }
+    // The unscaled minimum of the unconstrained quadratic (valid for det > 0).
+    T unscaledS0() const { return a01 * b1 - b0; }
+    T unscaledS1() const { return a01 * b0 - b1; }
 
-  // Scales (s0, s1) by 1/det and returns the quadratic there; det > 0.
-  T interior(T& s0, T& s1) const {
-    const T invDet = T(1) / det;
-    s0 *= invDet;
-    s1 *= invDet;
-    return s0 * (s0 + a01 * s1 + T(2) * b0) + s1 * (a01 * s0 + s1 + T(2) * b1) + c;
-  }
+    // Scales (s0, s1) by 1/det and returns the quadratic there; det > 0.
+    T interior(T& s0, T& s1) const
+    {
+        const T invDet = T(1) / det;
+        s0 *= invDet;
+        s1 *= invDet;
+        return s0 * (s0 + a01 * s1 + T(2) * b0) + s1 * (a01 * s0 + s1 + T(2) * b1) + c;
+    }
 
-  // The quadratic with s1 fixed and s0 = 0.
-  T atS0Zero(T s1) const { return s1 * (s1 + T(2) * b1) + c; }
-  // The quadratic with s1 fixed and s0 = −(a01·s1 + b0) its best value.
-  T atBestS0(T s0, T s1) const { return -s0 * s0 + s1 * (s1 + T(2) * b1) + c; }
+    // The quadratic with s1 fixed and s0 = 0.
+    T atS0Zero(T s1) const { return s1 * (s1 + T(2) * b1) + c; }
+    // The quadratic with s1 fixed and s0 = −(a01·s1 + b0) its best value.
+    T atBestS0(T s0, T s1) const { return -s0 * s0 + s1 * (s1 + T(2) * b1) + c; }
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- points
 
-template <class T>
-T distance<T>::squaredPoint3Point3(const point3<T>& a, const point3<T>& b) {
-  const T dx = a.x - b.x;
-  const T dy = a.y - b.y;
-  const T dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
+template <class T> T distance<T>::squaredPoint3Point3(const point3<T>& a, const point3<T>& b)
+{
+    const T dx = a.x - b.x;
+    const T dy = a.y - b.y;
+    const T dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
 }
 
-template <class T>
-T distance<T>::point3Point3(const point3<T>& a, const point3<T>& b) {
-  return mathBase<T>::sqrt(squaredPoint3Point3(a, b));
+template <class T> T distance<T>::point3Point3(const point3<T>& a, const point3<T>& b)
+{
+    return mathBase<T>::sqrt(squaredPoint3Point3(a, b));
 }
 
-template <class T>
-T distance<T>::signedPoint3Point3(const point3<T>& p, const point3<T>& n, const point3<T>& q) {
-  point3<T> v = p - q;
-  const T length = mathBase<T>::sqrt(v.dot(v));
-  v.normalize();
-  return n.dot(v) < T(0) ? length : -length;
+template <class T> T distance<T>::signedPoint3Point3(const point3<T>& p, const point3<T>& n, const point3<T>& q)
+{
+    point3<T> v = p - q;
+    const T length = mathBase<T>::sqrt(v.dot(v));
+    v.normalize();
+    return n.dot(v) < T(0) ? length : -length;
 }
 
-template <class T>
-T distance<T>::squaredPoint2Point2(const point2<T>& a, const point2<T>& b) {
-  const T dx = a.x - b.x;
-  const T dy = a.y - b.y;
-  return dx * dx + dy * dy;
+template <class T> T distance<T>::squaredPoint2Point2(const point2<T>& a, const point2<T>& b)
+{
+    const T dx = a.x - b.x;
+    const T dy = a.y - b.y;
+    return dx * dx + dy * dy;
 }
 
-template <class T>
-T distance<T>::point2Point2(const point2<T>& a, const point2<T>& b) {
-  return mathBase<T>::sqrt(squaredPoint2Point2(a, b));
+template <class T> T distance<T>::point2Point2(const point2<T>& a, const point2<T>& b)
+{
+    return mathBase<T>::sqrt(squaredPoint2Point2(a, b));
 }
 
-template <class T>
-T distance<T>::plane3Point3(const plane3<T>& plane, const point3<T>& p) {
-  return plane.normal.dot(p) - plane.d;
+template <class T> T distance<T>::plane3Point3(const plane3<T>& plane, const point3<T>& p)
+{
+    return plane.normal.dot(p) - plane.d;
 }
 
 // ---------------------------------------------------- point to a linear one
 
-template <class T>
-T distance<T>::squaredPoint3Line3(const point3<T>& p, const line3<T>& line) {
-  const T t = line.direction.dot(p - line.origin);
-  const point3<T> closest = line.origin + line.direction * t;
-  return (closest - p).squaredLength();
+template <class T> T distance<T>::squaredPoint3Line3(const point3<T>& p, const line3<T>& line)
+{
+    const T t = line.direction.dot(p - line.origin);
+    const point3<T> closest = line.origin + line.direction * t;
+    return (closest - p).squaredLength();
 }
 
-template <class T>
-T distance<T>::point3Line3(const point3<T>& p, const line3<T>& line) {
-  return mathBase<T>::sqrt(squaredPoint3Line3(p, line));
+template <class T> T distance<T>::point3Line3(const point3<T>& p, const line3<T>& line)
+{
+    return mathBase<T>::sqrt(squaredPoint3Line3(p, line));
 }
 
-template <class T>
-T distance<T>::squaredPoint3Ray3(const point3<T>& p, const ray3<T>& ray) {
-  const T t = ray.direction.dot(p - ray.origin);
-  const point3<T> closest = t > T(0) ? ray.origin + ray.direction * t : ray.origin;
-  return (closest - p).squaredLength();
+template <class T> T distance<T>::squaredPoint3Ray3(const point3<T>& p, const ray3<T>& ray)
+{
+    const T t = ray.direction.dot(p - ray.origin);
+    const point3<T> closest = t > T(0) ? ray.origin + ray.direction * t : ray.origin;
+    return (closest - p).squaredLength();
 }
 
-template <class T>
-T distance<T>::point3Ray3(const point3<T>& p, const ray3<T>& ray) {
-  return mathBase<T>::sqrt(squaredPoint3Ray3(p, ray));
+template <class T> T distance<T>::point3Ray3(const point3<T>& p, const ray3<T>& ray)
+{
+    return mathBase<T>::sqrt(squaredPoint3Ray3(p, ray));
 }
 
-template <class T>
-T distance<T>::squaredPoint3Segment3(const point3<T>& p, const segment3<T>& seg) {
-  const T e = seg.extent;
-  const T t = seg.direction.dot(p - seg.origin);
-  point3<T> closest;
-  if (t <= -e) closest = seg.origin - seg.direction * e;
-  else if (t < e) closest = seg.origin + seg.direction * t;
-  else closest = seg.origin + seg.direction * e;
-  return (closest - p).squaredLength();
+template <class T> T distance<T>::squaredPoint3Segment3(const point3<T>& p, const segment3<T>& seg)
+{
+    const T e = seg.extent;
+    const T t = seg.direction.dot(p - seg.origin);
+    point3<T> closest;
+    if (t <= -e)
+        closest = seg.origin - seg.direction * e;
+    else if (t < e)
+        closest = seg.origin + seg.direction * t;
+    else
+        closest = seg.origin + seg.direction * e;
+    return (closest - p).squaredLength();
 }
 
-template <class T>
-T distance<T>::point3Segment3(const point3<T>& p, const segment3<T>& seg) {
-  return mathBase<T>::sqrt(squaredPoint3Segment3(p, seg));
+template <class T> T distance<T>::point3Segment3(const point3<T>& p, const segment3<T>& seg)
+{
+    return mathBase<T>::sqrt(squaredPoint3Segment3(p, seg));
 }
 
 // ------------------------------------------------- two linear components
 
-template <class T>
-T distance<T>::squaredLine3Line3(const line3<T>& l0, const line3<T>& l1) {
-  const linearPair<T> q(l0.origin, l0.direction, l1.origin, l1.direction);
-  T sq;
-  if (q.det > T(0)) {
-    T s0 = q.unscaledS0();
-    T s1 = q.unscaledS1();
-    sq = q.interior(s0, s1);
-  } else {
-    sq = q.c - q.b0 * q.b0;
-  }
-  return mathBase<T>::fAbs(sq);
-}
-
-template <class T>
-T distance<T>::line3Line3(const line3<T>& l0, const line3<T>& l1) {
-  return mathBase<T>::sqrt(squaredLine3Line3(l0, l1));
-}
-
-template <class T>
-T distance<T>::squaredRay3Ray3(const ray3<T>& r0, const ray3<T>& r1) {
-  const linearPair<T> q(r0.origin, r0.direction, r1.origin, r1.direction);
-  T sq;
-  if (q.det > T(0)) {
-    T s0 = q.unscaledS0();
-    T s1 = q.unscaledS1();
-    if (s0 >= T(0) && s1 >= T(0)) {
-      sq = q.interior(s0, s1);
-    } else if (s0 >= T(0)) {
-      sq = q.b0 >= T(0) ? q.c : q.c - q.b0 * q.b0;
-    } else if (s1 >= T(0)) {
-      sq = q.b1 >= T(0) ? q.c : q.c - q.b1 * q.b1;
-    } else if (q.b0 < T(0)) {
-      sq = q.c - q.b0 * q.b0;
+template <class T> T distance<T>::squaredLine3Line3(const line3<T>& l0, const line3<T>& l1)
+{
+    const linearPair<T> q(l0.origin, l0.direction, l1.origin, l1.direction);
+    T sq;
+    if (q.det > T(0)) {
+        T s0 = q.unscaledS0();
+        T s1 = q.unscaledS1();
+        sq = q.interior(s0, s1);
     } else {
-      sq = q.b1 >= T(0) ? q.c : q.c - q.b1 * q.b1;
+        sq = q.c - q.b0 * q.b0;
     }
-  } else if (q.a01 > T(0)) {
-    // Opposite directions.
-    sq = q.b0 >= T(0) ? q.c : q.c - q.b0 * q.b0;
-  } else {
-    // Same direction.
-    sq = q.b0 >= T(0) ? q.c - q.b1 * q.b1 : q.c - q.b0 * q.b0;
-  }
-  return mathBase<T>::fAbs(sq);
+    return mathBase<T>::fAbs(sq);
 }
 
-template <class T>
-T distance<T>::ray3Ray3(const ray3<T>& r0, const ray3<T>& r1) {
-  return mathBase<T>::sqrt(squaredRay3Ray3(r0, r1));
+template <class T> T distance<T>::line3Line3(const line3<T>& l0, const line3<T>& l1)
+{
+    return mathBase<T>::sqrt(squaredLine3Line3(l0, l1));
 }
 
-template <class T>
-T distance<T>::squaredLine3Ray3(const line3<T>& line, const ray3<T>& ray) {
-  const linearPair<T> q(line.origin, line.direction, ray.origin, ray.direction);
-  T sq;
-  T s1 = q.unscaledS1();
-  if (q.det > T(0) && s1 >= T(0)) {
-    T s0 = q.unscaledS0();
-    sq = q.interior(s0, s1);
-  } else {
-    sq = q.c - q.b0 * q.b0;
-  }
-  return mathBase<T>::fAbs(sq);
+template <class T> T distance<T>::squaredRay3Ray3(const ray3<T>& r0, const ray3<T>& r1)
+{
+    const linearPair<T> q(r0.origin, r0.direction, r1.origin, r1.direction);
+    T sq;
+    if (q.det > T(0)) {
+        T s0 = q.unscaledS0();
+        T s1 = q.unscaledS1();
+        if (s0 >= T(0) && s1 >= T(0)) {
+            sq = q.interior(s0, s1);
+        } else if (s0 >= T(0)) {
+            sq = q.b0 >= T(0) ? q.c : q.c - q.b0 * q.b0;
+        } else if (s1 >= T(0)) {
+            sq = q.b1 >= T(0) ? q.c : q.c - q.b1 * q.b1;
+        } else if (q.b0 < T(0)) {
+            sq = q.c - q.b0 * q.b0;
+        } else {
+            sq = q.b1 >= T(0) ? q.c : q.c - q.b1 * q.b1;
+        }
+    } else if (q.a01 > T(0)) {
+        // Opposite directions.
+        sq = q.b0 >= T(0) ? q.c : q.c - q.b0 * q.b0;
+    } else {
+        // Same direction.
+        sq = q.b0 >= T(0) ? q.c - q.b1 * q.b1 : q.c - q.b0 * q.b0;
+    }
+    return mathBase<T>::fAbs(sq);
 }
 
-template <class T>
-T distance<T>::line3Ray3(const line3<T>& line, const ray3<T>& ray) {
-  return mathBase<T>::sqrt(squaredLine3Ray3(line, ray));
+template <class T> T distance<T>::ray3Ray3(const ray3<T>& r0, const ray3<T>& r1)
+{
+    return mathBase<T>::sqrt(squaredRay3Ray3(r0, r1));
+}
+
+template <class T> T distance<T>::squaredLine3Ray3(const line3<T>& line, const ray3<T>& ray)
+{
+    const linearPair<T> q(line.origin, line.direction, ray.origin, ray.direction);
+    T sq;
+    T s1 = q.unscaledS1();
+    if (q.det > T(0) && s1 >= T(0)) {
+        T s0 = q.unscaledS0();
+        sq = q.interior(s0, s1);
+    } else {
+        sq = q.c - q.b0 * q.b0;
+    }
+    return mathBase<T>::fAbs(sq);
+}
+
+template <class T> T distance<T>::line3Ray3(const line3<T>& line, const ray3<T>& ray)
+{
+    return mathBase<T>::sqrt(squaredLine3Ray3(line, ray));
 }
 
 template <class T>
 T distance<T>::squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg, point3<T>& closestOnLine,
-                                    point3<T>& closestOnSegment, T& lineParameter, T& segmentParameter) {
-  const linearPair<T> q(line.origin, line.direction, seg.origin, seg.direction);
-  const T e = seg.extent;
-  T s0, s1, sq;
-  if (q.det > T(0)) {
-    s0 = q.unscaledS0();
-    s1 = q.unscaledS1();
-    const T extDet = e * q.det;
-    if (s1 >= -extDet && s1 <= extDet) {
-      sq = q.interior(s0, s1);
+    point3<T>& closestOnSegment, T& lineParameter, T& segmentParameter)
+{
+    const linearPair<T> q(line.origin, line.direction, seg.origin, seg.direction);
+    const T e = seg.extent;
+    T s0, s1, sq;
+    if (q.det > T(0)) {
+        s0 = q.unscaledS0();
+        s1 = q.unscaledS1();
+        const T extDet = e * q.det;
+        if (s1 >= -extDet && s1 <= extDet) {
+            sq = q.interior(s0, s1);
+        } else {
+            s1 = s1 > extDet ? e : -e;
+            s0 = -(q.a01 * s1 + q.b0);
+            sq = q.atBestS0(s0, s1);
+        }
     } else {
-      s1 = s1 > extDet ? e : -e;
-      s0 = -(q.a01 * s1 + q.b0);
-      sq = q.atBestS0(s0, s1);
+        s0 = -q.b0;
+        s1 = 0;
+        sq = q.c - q.b0 * q.b0;
     }
-  } else {
-    s0 = -q.b0;
-    s1 = 0;
-    sq = q.c - q.b0 * q.b0;
-  }
-  closestOnLine = line.origin + line.direction * s0;
-  closestOnSegment = seg.origin + seg.direction * s1;
-  lineParameter = s0;
-  segmentParameter = s1;
-  return mathBase<T>::fAbs(sq);
+    closestOnLine = line.origin + line.direction * s0;
+    closestOnSegment = seg.origin + seg.direction * s1;
+    lineParameter = s0;
+    segmentParameter = s1;
+    return mathBase<T>::fAbs(sq);
 }
 
-template <class T>
-T distance<T>::squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg) {
-  point3<T> c0, c1;
-  T s0, s1;
-  return squaredLine3Segment3(line, seg, c0, c1, s0, s1);
+template <class T> T distance<T>::squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg)
+{
+    point3<T> c0, c1;
+    T s0, s1;
+    return squaredLine3Segment3(line, seg, c0, c1, s0, s1);
 }
 
-template <class T>
-T distance<T>::line3Segment3(const line3<T>& line, const segment3<T>& seg) {
-  return mathBase<T>::sqrt(squaredLine3Segment3(line, seg));
+template <class T> T distance<T>::line3Segment3(const line3<T>& line, const segment3<T>& seg)
+{
+    return mathBase<T>::sqrt(squaredLine3Segment3(line, seg));
 }
 
 template <class T>
 T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg, point3<T>& closestOnRay,
-                                   point3<T>& closestOnSegment, T& rayParameter, T& segmentParameter) {
-  const linearPair<T> q(ray.origin, ray.direction, seg.origin, seg.direction);
-  const T e = seg.extent;
-  T s0, s1, sq;
-  // With s1 fixed at an end: the ray point nearest that end, or the origin.
-  auto endStep = [&]() {
-    s0 = -(q.a01 * s1 + q.b0);
-    if (s0 > T(0)) {
-      sq = q.atBestS0(s0, s1);
+    point3<T>& closestOnSegment, T& rayParameter, T& segmentParameter)
+{
+    const linearPair<T> q(ray.origin, ray.direction, seg.origin, seg.direction);
+    const T e = seg.extent;
+    T s0, s1, sq;
+    // With s1 fixed at an end: the ray point nearest that end, or the origin.
+    auto endStep = [&]() {
+        s0 = -(q.a01 * s1 + q.b0);
+        if (s0 > T(0)) {
+            sq = q.atBestS0(s0, s1);
+        } else {
+            s0 = 0;
+            sq = q.atS0Zero(s1);
+        }
+    };
+    // The ray's origin against the whole segment.
+    auto originStep = [&]() {
+        s0 = 0;
+        s1 = -q.b1;
+        if (s1 < -e)
+            s1 = -e;
+        else if (s1 > e)
+            s1 = e;
+        sq = q.atS0Zero(s1);
+    };
+    if (q.det > T(0)) {
+        s0 = q.unscaledS0();
+        s1 = q.unscaledS1();
+        const T extDet = e * q.det;
+        if (s0 >= T(0)) {
+            if (s1 >= -extDet && s1 <= extDet) {
+                sq = q.interior(s0, s1);
+            } else {
+                s1 = s1 > extDet ? e : -e;
+                endStep();
+            }
+        } else if (s1 <= -extDet) {
+            const T t = q.a01 * e - q.b0;
+            if (t > T(0)) {
+                s0 = t;
+                s1 = -e;
+                sq = q.atBestS0(s0, s1);
+            } else {
+                originStep();
+            }
+        } else if (s1 > extDet) {
+            const T t = -(q.a01 * e + q.b0);
+            if (t > T(0)) {
+                s0 = t;
+                s1 = e;
+                sq = q.atBestS0(s0, s1);
+            } else {
+                originStep();
+            }
+        } else {
+            originStep();
+        }
     } else {
-      s0 = 0;
-      sq = q.atS0Zero(s1);
-    }
-  };
-  // The ray's origin against the whole segment.
-  auto originStep = [&]() {
-    s0 = 0;
-    s1 = -q.b1;
-    if (s1 < -e) s1 = -e;
-    else if (s1 > e) s1 = e;
-    sq = q.atS0Zero(s1);
-  };
-  if (q.det > T(0)) {
-    s0 = q.unscaledS0();
-    s1 = q.unscaledS1();
-    const T extDet = e * q.det;
-    if (s0 >= T(0)) {
-      if (s1 >= -extDet && s1 <= extDet) {
-        sq = q.interior(s0, s1);
-      } else {
-        s1 = s1 > extDet ? e : -e;
+        s1 = q.a01 > T(0) ? -e : e;
         endStep();
-      }
-    } else if (s1 <= -extDet) {
-      const T t = q.a01 * e - q.b0;
-      if (t > T(0)) {
-        s0 = t;
-        s1 = -e;
-        sq = q.atBestS0(s0, s1);
-      } else {
-        originStep();
-      }
-    } else if (s1 > extDet) {
-      const T t = -(q.a01 * e + q.b0);
-      if (t > T(0)) {
-        s0 = t;
-        s1 = e;
-        sq = q.atBestS0(s0, s1);
-      } else {
-        originStep();
-      }
-    } else {
-      originStep();
     }
-  } else {
-    s1 = q.a01 > T(0) ? -e : e;
-    endStep();
-  }
-  closestOnRay = ray.origin + ray.direction * s0;
-  closestOnSegment = seg.origin + seg.direction * s1;
-  rayParameter = s0;
-  segmentParameter = s1;
-  return mathBase<T>::fAbs(sq);
+    closestOnRay = ray.origin + ray.direction * s0;
+    closestOnSegment = seg.origin + seg.direction * s1;
+    rayParameter = s0;
+    segmentParameter = s1;
+    return mathBase<T>::fAbs(sq);
 }
 
-template <class T>
-T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg) {
-  point3<T> c0, c1;
-  T s0, s1;
-  return squaredRay3Segment3(ray, seg, c0, c1, s0, s1);
+template <class T> T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg)
+{
+    point3<T> c0, c1;
+    T s0, s1;
+    return squaredRay3Segment3(ray, seg, c0, c1, s0, s1);
 }
 
-template <class T>
-T distance<T>::ray3Segment3(const ray3<T>& ray, const segment3<T>& seg) {
-  return mathBase<T>::sqrt(squaredRay3Segment3(ray, seg));
+template <class T> T distance<T>::ray3Segment3(const ray3<T>& ray, const segment3<T>& seg)
+{
+    return mathBase<T>::sqrt(squaredRay3Segment3(ray, seg));
 }
 
 // ---------------------------------------------------------------- spheres
 
-template <class T>
-T distance<T>::sphere3Point3(const sphere3<T>& sphere, const point3<T>& p) {
-  const T gap = mathBase<T>::sqrt((p - sphere.center).squaredLength()) - sphere.radius;
-  return gap < T(0) ? T(0) : gap;
+template <class T> T distance<T>::sphere3Point3(const sphere3<T>& sphere, const point3<T>& p)
+{
+    const T gap = mathBase<T>::sqrt((p - sphere.center).squaredLength()) - sphere.radius;
+    return gap < T(0) ? T(0) : gap;
 }
 
-template <class T>
-T distance<T>::sphere3Sphere3(const sphere3<T>& a, const sphere3<T>& b) {
-  const T gap = mathBase<T>::sqrt((a.center - b.center).squaredLength()) - a.radius - b.radius;
-  return gap < T(0) ? T(0) : gap;
+template <class T> T distance<T>::sphere3Sphere3(const sphere3<T>& a, const sphere3<T>& b)
+{
+    const T gap = mathBase<T>::sqrt((a.center - b.center).squaredLength()) - a.radius - b.radius;
+    return gap < T(0) ? T(0) : gap;
 }
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH
 
 #include "engine/spatial/distanceTriangle.inl"
 #include "engine/spatial/distanceBox.inl"
@@ -355,4 +363,4 @@ template class distance<int>;
 template class distance<float>;
 template class distance<double>;
 
-}  // namespace VYR::MATH
+} // namespace VYR::MATH

@@ -30,180 +30,182 @@ namespace VYR::MATH::SPATIAL {
 
 // ---------------------------------------------------------------- faces
 
-template <class FaceWrap, class VertWrap>
-struct faceRayIntersectionFunctor {
-  const ray3<float>& ray;
-  watertightRay prepared;
-  faceRayIntersectionFunctor(const ray3<float>& r) : ray(r), prepared(r) {}
-  // Either winding; a face behind the origin is hit too (the whole line).
-  // The hit point lies in the face's plane. t is the ray parameter.
-  bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit, float& t) const {
-    return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      float u, v;
-      if (!prepared.intersect(a, b, c, t, u, v)) return false;
-      hit = a + (b - a) * u + (c - a) * v;
-      return true;
-    });
-  }
-  bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit) const {
-    float t;
-    return (*this)(w, e, hit, t);
-  }
+template <class FaceWrap, class VertWrap> struct faceRayIntersectionFunctor {
+    const ray3<float>& ray;
+    watertightRay prepared;
+    faceRayIntersectionFunctor(const ray3<float>& r) : ray(r), prepared(r) { }
+    // Either winding; a face behind the origin is hit too (the whole line).
+    // The hit point lies in the face's plane. t is the ray parameter.
+    bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit, float& t) const
+    {
+        return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+            float u, v;
+            if (!prepared.intersect(a, b, c, t, u, v))
+                return false;
+            hit = a + (b - a) * u + (c - a) * v;
+            return true;
+        });
+    }
+    bool operator()(const FaceWrap& w, unsigned e, point3<float>& hit) const
+    {
+        float t;
+        return (*this)(w, e, hit, t);
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct faceCapsuleIntersectionFunctor {
-  const segment3<float>& segment;
-  float radius;
-  bool operator()(const FaceWrap& w, unsigned e) const {
-    return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      return std::sqrt(distance<float>::squaredSegment3Triangle3(segment, a, b, c)) <= radius;
-    });
-  }
+template <class FaceWrap, class VertWrap> struct faceCapsuleIntersectionFunctor {
+    const segment3<float>& segment;
+    float radius;
+    bool operator()(const FaceWrap& w, unsigned e) const
+    {
+        return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+            return std::sqrt(distance<float>::squaredSegment3Triangle3(segment, a, b, c)) <= radius;
+        });
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct faceSphereIntersectionFunctor {
-  const sphere3<float>& sphere;
-  bool operator()(const FaceWrap& w, unsigned e) const {
-    return anyFaceCorner(w, e, [&](const point3<float>& p) { return sphere.contains(p); });
-  }
+template <class FaceWrap, class VertWrap> struct faceSphereIntersectionFunctor {
+    const sphere3<float>& sphere;
+    bool operator()(const FaceWrap& w, unsigned e) const
+    {
+        return anyFaceCorner(w, e, [&](const point3<float>& p) { return sphere.contains(p); });
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct facePlaneIntersectionFunctor {
-  const plane3<float>& plane;
-  bool operator()(const FaceWrap& w, unsigned e) const {
-    return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      planeTriangleIntersectionDescription<float> description;
-      return intersection<float>::planeTriangle(plane, a, b, c, description);
-    });
-  }
+template <class FaceWrap, class VertWrap> struct facePlaneIntersectionFunctor {
+    const plane3<float>& plane;
+    bool operator()(const FaceWrap& w, unsigned e) const
+    {
+        return anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+            planeTriangleIntersectionDescription<float> description;
+            return intersection<float>::planeTriangle(plane, a, b, c, description);
+        });
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct faceBoxIntersectionFunctor {
-  const axisAlignedBox3<float>& box;
-  bool operator()(const FaceWrap& w, unsigned e) const {
-    return anyFaceCorner(w, e, [&](const point3<float>& p) { return box.contains(p); });
-  }
+template <class FaceWrap, class VertWrap> struct faceBoxIntersectionFunctor {
+    const axisAlignedBox3<float>& box;
+    bool operator()(const FaceWrap& w, unsigned e) const
+    {
+        return anyFaceCorner(w, e, [&](const point3<float>& p) { return box.contains(p); });
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct faceRectIntersectionFunctor {
-  const screenProjection& projection;
-  screenRect rect;
-  bool operator()(const FaceWrap& w, unsigned e) const {
-    return anyFaceCorner(w, e, [&](const point3<float>& p) { return projectsInto(projection, rect, p); });
-  }
+template <class FaceWrap, class VertWrap> struct faceRectIntersectionFunctor {
+    const screenProjection& projection;
+    screenRect rect;
+    bool operator()(const FaceWrap& w, unsigned e) const
+    {
+        return anyFaceCorner(w, e, [&](const point3<float>& p) { return projectsInto(projection, rect, p); });
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct faceCircleIntersectionFunctor {
-  const screenProjection& projection;
-  screenCircle circle;
-  bool operator()(const FaceWrap& w, unsigned e) const {
-    return anyFaceCorner(w, e, [&](const point3<float>& p) { return projectsInto(projection, circle, p); });
-  }
+template <class FaceWrap, class VertWrap> struct faceCircleIntersectionFunctor {
+    const screenProjection& projection;
+    screenCircle circle;
+    bool operator()(const FaceWrap& w, unsigned e) const
+    {
+        return anyFaceCorner(w, e, [&](const point3<float>& p) { return projectsInto(projection, circle, p); });
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct faceMinDistanceFunctor {
-  const point3<float>& p;
-  // Squared distance from p to the face and the nearest point; a later fan
-  // triangle replaces the answer only when strictly nearer. A face without
-  // triangles is infinitely far.
-  float squared(const FaceWrap& w, unsigned e, point3<float>& closest) const {
-    float d2 = INFINITY;
-    anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
-      point3<float> ct;
-      const float dt = squaredDistanceToTriangle(p, a, b, c, ct);
-      if (dt < d2) {
-        d2 = dt;
-        closest = ct;
-      }
-      return false;
-    });
-    return d2;
-  }
-  void operator()(const FaceWrap& w, unsigned e, float& d, point3<float>& closest) const {
-    d = std::sqrt(squared(w, e, closest));
-  }
+template <class FaceWrap, class VertWrap> struct faceMinDistanceFunctor {
+    const point3<float>& p;
+    // Squared distance from p to the face and the nearest point; a later fan
+    // triangle replaces the answer only when strictly nearer. A face without
+    // triangles is infinitely far.
+    float squared(const FaceWrap& w, unsigned e, point3<float>& closest) const
+    {
+        float d2 = INFINITY;
+        anyFanTriangle(w, e, [&](const point3<float>& a, const point3<float>& b, const point3<float>& c) {
+            point3<float> ct;
+            const float dt = squaredDistanceToTriangle(p, a, b, c, ct);
+            if (dt < d2) {
+                d2 = dt;
+                closest = ct;
+            }
+            return false;
+        });
+        return d2;
+    }
+    void operator()(const FaceWrap& w, unsigned e, float& d, point3<float>& closest) const
+    {
+        d = std::sqrt(squared(w, e, closest));
+    }
 };
 
 // ---------------------------------------------------------------- vertices
 
-template <class FaceWrap, class VertWrap>
-struct vertRayIntersectionFunctor {
-  const ray3<float>& ray;
-  // Only a vertex exactly on the ray (distance 0) is hit.
-  bool operator()(const VertWrap& w, unsigned e, point3<float>& hit) const {
-    const point3<float>& v = w.position(e);
-    if (distance<float>::squaredPoint3Ray3(v, ray) != 0.0f) return false;
-    hit = v;
-    return true;
-  }
-  bool operator()(const VertWrap& w, unsigned e, point3<float>& hit, float& t) const {
-    if (!(*this)(w, e, hit)) return false;
-    t = (hit - ray.origin).dot(ray.direction) / ray.direction.dot(ray.direction);
-    return true;
-  }
+template <class FaceWrap, class VertWrap> struct vertRayIntersectionFunctor {
+    const ray3<float>& ray;
+    // Only a vertex exactly on the ray (distance 0) is hit.
+    bool operator()(const VertWrap& w, unsigned e, point3<float>& hit) const
+    {
+        const point3<float>& v = w.position(e);
+        if (distance<float>::squaredPoint3Ray3(v, ray) != 0.0f)
+            return false;
+        hit = v;
+        return true;
+    }
+    bool operator()(const VertWrap& w, unsigned e, point3<float>& hit, float& t) const
+    {
+        if (!(*this)(w, e, hit))
+            return false;
+        t = (hit - ray.origin).dot(ray.direction) / ray.direction.dot(ray.direction);
+        return true;
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertCapsuleIntersectionFunctor {
-  const segment3<float>& segment;
-  float radius;
-  bool operator()(const VertWrap& w, unsigned e) const {
-    return intersection<float>::segment3Sphere3(segment, sphere3<float>(w.position(e), radius));
-  }
+template <class FaceWrap, class VertWrap> struct vertCapsuleIntersectionFunctor {
+    const segment3<float>& segment;
+    float radius;
+    bool operator()(const VertWrap& w, unsigned e) const
+    {
+        return intersection<float>::segment3Sphere3(segment, sphere3<float>(w.position(e), radius));
+    }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertSphereIntersectionFunctor {
-  const sphere3<float>& sphere;
-  bool operator()(const VertWrap& w, unsigned e) const { return sphere.contains(w.position(e)); }
+template <class FaceWrap, class VertWrap> struct vertSphereIntersectionFunctor {
+    const sphere3<float>& sphere;
+    bool operator()(const VertWrap& w, unsigned e) const { return sphere.contains(w.position(e)); }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertPlaneIntersectionFunctor {
-  const plane3<float>& plane;
-  // Exactly on the plane.
-  bool operator()(const VertWrap& w, unsigned e) const { return plane.normal.dot(w.position(e)) - plane.d == 0.0f; }
+template <class FaceWrap, class VertWrap> struct vertPlaneIntersectionFunctor {
+    const plane3<float>& plane;
+    // Exactly on the plane.
+    bool operator()(const VertWrap& w, unsigned e) const { return plane.normal.dot(w.position(e)) - plane.d == 0.0f; }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertBoxIntersectionFunctor {
-  const axisAlignedBox3<float>& box;
-  bool operator()(const VertWrap& w, unsigned e) const { return box.contains(w.position(e)); }
+template <class FaceWrap, class VertWrap> struct vertBoxIntersectionFunctor {
+    const axisAlignedBox3<float>& box;
+    bool operator()(const VertWrap& w, unsigned e) const { return box.contains(w.position(e)); }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertRectIntersectionFunctor {
-  const screenProjection& projection;
-  screenRect rect;
-  bool operator()(const VertWrap& w, unsigned e) const { return projectsInto(projection, rect, w.position(e)); }
+template <class FaceWrap, class VertWrap> struct vertRectIntersectionFunctor {
+    const screenProjection& projection;
+    screenRect rect;
+    bool operator()(const VertWrap& w, unsigned e) const { return projectsInto(projection, rect, w.position(e)); }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertCircleIntersectionFunctor {
-  const screenProjection& projection;
-  screenCircle circle;
-  bool operator()(const VertWrap& w, unsigned e) const { return projectsInto(projection, circle, w.position(e)); }
+template <class FaceWrap, class VertWrap> struct vertCircleIntersectionFunctor {
+    const screenProjection& projection;
+    screenCircle circle;
+    bool operator()(const VertWrap& w, unsigned e) const { return projectsInto(projection, circle, w.position(e)); }
 };
 
-template <class FaceWrap, class VertWrap>
-struct vertMinDistanceFunctor {
-  const point3<float>& p;
-  float squared(const VertWrap& w, unsigned e, point3<float>& closest) const {
-    const point3<float>& v = w.position(e);
-    const float dx = v.x - p.x, dy = v.y - p.y, dz = v.z - p.z;
-    closest = v;
-    return dx * dx + dy * dy + dz * dz;
-  }
-  void operator()(const VertWrap& w, unsigned e, float& d, point3<float>& closest) const {
-    d = std::sqrt(squared(w, e, closest));
-  }
+template <class FaceWrap, class VertWrap> struct vertMinDistanceFunctor {
+    const point3<float>& p;
+    float squared(const VertWrap& w, unsigned e, point3<float>& closest) const
+    {
+        const point3<float>& v = w.position(e);
+        const float dx = v.x - p.x, dy = v.y - p.y, dz = v.z - p.z;
+        closest = v;
+        return dx * dx + dy * dy + dz * dz;
+    }
+    void operator()(const VertWrap& w, unsigned e, float& d, point3<float>& closest) const
+    {
+        d = std::sqrt(squared(w, e, closest));
+    }
 };
 
-}  // namespace VYR::MATH::SPATIAL
+} // namespace VYR::MATH::SPATIAL

@@ -15,131 +15,145 @@ constexpr unsigned LEAF_POINTS = 7;
 // NaN sorts last, so that the median split has a strict weak order.
 inline float orderKey(float v) { return v != v ? INFINITY : v; }
 
-}  // namespace
+} // namespace
 
-void kdTree::build(const float** points, unsigned n) {
-  nodes.clear();
-  refs.clear();
-  if (n == 0) return;
-  nodes.reserve(2 * (n / 4 + 1));
-  struct task {
-    std::uint32_t id, begin, end;
-  };
-  std::vector<task> work;
-  nodes.emplace_back();
-  work.push_back({0, 0, n});
-  while (!work.empty()) {
-    const task t = work.back();
-    work.pop_back();
-    const std::uint32_t count = t.end - t.begin;
-    if (count <= LEAF_POINTS) {
-      nodes[t.id].count = std::int32_t(count);
-      nodes[t.id].leaf.first = t.begin;
-      continue;
-    }
-    // Bounds, ignoring unordered coordinates.
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (std::uint32_t i = t.begin; i < t.end; ++i)
-      for (int k = 0; k < 3; ++k) {
-        const float v = points[i][k];
-        if (v < lo[k]) lo[k] = v;
-        if (v > hi[k]) hi[k] = v;
-      }
-    for (int k = 0; k < 3; ++k)
-      if (!(lo[k] <= hi[k])) lo[k] = hi[k] = 0;
-    kdTreeNode node;
-    node.count = 0;
-    float scale = 0;
-    for (int k = 0; k < 3; ++k) {
-      node.inner.center[k] = 0.5f * (lo[k] + hi[k]);
-      scale += std::fabs(node.inner.center[k]);
-    }
-    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
-    // Widened by the rounding of the centre and the sum, so that every point
-    // lies inside the ball the query prunes with.
-    const float radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
-    node.inner.radius = radius + 4.0f * FLT_EPSILON * (radius + scale);
-    int axis = 2;
-    if (dx > dy && dx > dz)
-      axis = 0;
-    else if (dx <= dy && dy > dz)
-      axis = 1;
-    node.inner.axis = axis;
-    float split = node.inner.center[axis];
-
-    std::uint32_t left = t.begin;
-    std::int64_t right = std::int64_t(t.end) - 1;
-    for (;;) {
-      while (left < t.end && points[left][axis] < split) ++left;
-      while (right >= std::int64_t(t.begin) && !(points[right][axis] < split)) --right;
-      if (right < std::int64_t(left)) break;
-      std::swap(points[left], points[right]);
-      ++left;
-      --right;
-    }
-    std::uint32_t middle = left;
-    if (middle == t.begin || middle == t.end) {
-      // Nothing below the middle of the box (or nothing at or above it):
-      // split by count at the median, which always halves.
-      middle = t.begin + count / 2;
-      std::nth_element(points + t.begin, points + middle, points + t.end,
-                       [axis](const float* a, const float* b) { return orderKey(a[axis]) < orderKey(b[axis]); });
-      split = points[middle][axis];
-    }
-    node.inner.split = split;
-    node.inner.child1 = std::uint32_t(nodes.size());
-    node.inner.child2 = node.inner.child1 + 1;
-    nodes[t.id] = node;
+void kdTree::build(const float** points, unsigned n)
+{
+    nodes.clear();
+    refs.clear();
+    if (n == 0)
+        return;
+    nodes.reserve(2 * (n / 4 + 1));
+    struct task {
+        std::uint32_t id, begin, end;
+    };
+    std::vector<task> work;
     nodes.emplace_back();
-    nodes.emplace_back();
-    work.push_back({node.inner.child2, middle, t.end});
-    work.push_back({node.inner.child1, t.begin, middle});
-  }
-  refs.assign(points, points + n);
-}
-
-void kdTree::ballQuery(kdTreeQuery& q) const {
-  if (nodes.empty()) return;
-  const float* p = q.point;
-  // gap < 0: enter unconditionally; otherwise enter only when the split
-  // plane, gap away, is nearer than the best distance by then.
-  struct entry {
-    std::uint32_t id;
-    float gap;
-  };
-  DETAIL::traversalStack<entry> stack;
-  stack.push({0, -1.0f});
-  while (!stack.empty()) {
-    const entry e = stack.pop();
-    if (e.gap >= 0.0f && !(e.gap < q.closestDistance)) continue;
-    if (e.gap != e.gap) continue;
-    const kdTreeNode& node = nodes[e.id];
-    if (node.count > 0) {
-      const float* const* leafRefs = refs.data() + node.leaf.first;
-      for (std::int32_t i = 0; i < node.count; ++i) {
-        const float* c = leafRefs[i];
-        const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
-        const float d2 = dx * dx + dy * dy + dz * dz;
-        if (d2 < q.closestSquared && (!q.filter || (*q.filter)(c))) {
-          q.closestSquared = d2;
-          q.closestDistance = std::sqrt(d2);
-          q.closest = c;
+    work.push_back({0, 0, n});
+    while (!work.empty()) {
+        const task t = work.back();
+        work.pop_back();
+        const std::uint32_t count = t.end - t.begin;
+        if (count <= LEAF_POINTS) {
+            nodes[t.id].count = std::int32_t(count);
+            nodes[t.id].leaf.first = t.begin;
+            continue;
         }
-      }
-      continue;
+        // Bounds, ignoring unordered coordinates.
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (std::uint32_t i = t.begin; i < t.end; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float v = points[i][k];
+                if (v < lo[k])
+                    lo[k] = v;
+                if (v > hi[k])
+                    hi[k] = v;
+            }
+        for (int k = 0; k < 3; ++k)
+            if (!(lo[k] <= hi[k]))
+                lo[k] = hi[k] = 0;
+        kdTreeNode node;
+        node.count = 0;
+        float scale = 0;
+        for (int k = 0; k < 3; ++k) {
+            node.inner.center[k] = 0.5f * (lo[k] + hi[k]);
+            scale += std::fabs(node.inner.center[k]);
+        }
+        const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        // Widened by the rounding of the centre and the sum, so that every point
+        // lies inside the ball the query prunes with.
+        const float radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+        node.inner.radius = radius + 4.0f * FLT_EPSILON * (radius + scale);
+        int axis = 2;
+        if (dx > dy && dx > dz)
+            axis = 0;
+        else if (dx <= dy && dy > dz)
+            axis = 1;
+        node.inner.axis = axis;
+        float split = node.inner.center[axis];
+
+        std::uint32_t left = t.begin;
+        std::int64_t right = std::int64_t(t.end) - 1;
+        for (;;) {
+            while (left < t.end && points[left][axis] < split)
+                ++left;
+            while (right >= std::int64_t(t.begin) && !(points[right][axis] < split))
+                --right;
+            if (right < std::int64_t(left))
+                break;
+            std::swap(points[left], points[right]);
+            ++left;
+            --right;
+        }
+        std::uint32_t middle = left;
+        if (middle == t.begin || middle == t.end) {
+            // Nothing below the middle of the box (or nothing at or above it):
+            // split by count at the median, which always halves.
+            middle = t.begin + count / 2;
+            std::nth_element(points + t.begin, points + middle, points + t.end,
+                [axis](const float* a, const float* b) { return orderKey(a[axis]) < orderKey(b[axis]); });
+            split = points[middle][axis];
+        }
+        node.inner.split = split;
+        node.inner.child1 = std::uint32_t(nodes.size());
+        node.inner.child2 = node.inner.child1 + 1;
+        nodes[t.id] = node;
+        nodes.emplace_back();
+        nodes.emplace_back();
+        work.push_back({node.inner.child2, middle, t.end});
+        work.push_back({node.inner.child1, t.begin, middle});
     }
-    const float cx = node.inner.center[0] - p[0], cy = node.inner.center[1] - p[1], cz = node.inner.center[2] - p[2];
-    const float reach = node.inner.radius + q.closestDistance;
-    if (cx * cx + cy * cy + cz * cz >= reach * reach) continue;
-    const float myd = node.inner.split - p[node.inner.axis];
-    if (myd >= 0.0f) {
-      stack.push({node.inner.child2, myd});
-      stack.push({node.inner.child1, -1.0f});
-    } else {
-      stack.push({node.inner.child1, -myd});
-      stack.push({node.inner.child2, -1.0f});
-    }
-  }
+    refs.assign(points, points + n);
 }
 
-}  // namespace VYR::MATH::SPATIAL
+void kdTree::ballQuery(kdTreeQuery& q) const
+{
+    if (nodes.empty())
+        return;
+    const float* p = q.point;
+    // gap < 0: enter unconditionally; otherwise enter only when the split
+    // plane, gap away, is nearer than the best distance by then.
+    struct entry {
+        std::uint32_t id;
+        float gap;
+    };
+    DETAIL::traversalStack<entry> stack;
+    stack.push({0, -1.0f});
+    while (!stack.empty()) {
+        const entry e = stack.pop();
+        if (e.gap >= 0.0f && !(e.gap < q.closestDistance))
+            continue;
+        if (e.gap != e.gap)
+            continue;
+        const kdTreeNode& node = nodes[e.id];
+        if (node.count > 0) {
+            const float* const* leafRefs = refs.data() + node.leaf.first;
+            for (std::int32_t i = 0; i < node.count; ++i) {
+                const float* c = leafRefs[i];
+                const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
+                const float d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 < q.closestSquared && (!q.filter || (*q.filter)(c))) {
+                    q.closestSquared = d2;
+                    q.closestDistance = std::sqrt(d2);
+                    q.closest = c;
+                }
+            }
+            continue;
+        }
+        const float cx = node.inner.center[0] - p[0], cy = node.inner.center[1] - p[1],
+                    cz = node.inner.center[2] - p[2];
+        const float reach = node.inner.radius + q.closestDistance;
+        if (cx * cx + cy * cy + cz * cz >= reach * reach)
+            continue;
+        const float myd = node.inner.split - p[node.inner.axis];
+        if (myd >= 0.0f) {
+            stack.push({node.inner.child2, myd});
+            stack.push({node.inner.child1, -1.0f});
+        } else {
+            stack.push({node.inner.child1, -myd});
+            stack.push({node.inner.child2, -1.0f});
+        }
+    }
+}
+
+} // namespace VYR::MATH::SPATIAL

@@ -30,70 +30,72 @@ namespace VYR::MATH::SPATIAL {
 
 // Decides whether a point may be returned (the filter of a query).
 class kdTreeCompatFunc {
- public:
-  virtual ~kdTreeCompatFunc() = default;
-  virtual bool operator()(const float* point) const = 0;
+public:
+    virtual ~kdTreeCompatFunc() = default;
+    virtual bool operator()(const float* point) const = 0;
 };
 
 // One node: count 0 for an inner node, else the number of points (1 to 7)
 // of a leaf, which are refs[first .. first + count - 1] of the tree.
 struct kdTreeNode {
-  std::int32_t count = 0;
-  union {
-    struct {
-      float center[3];
-      float radius;
-      std::int32_t axis;
-      float split;
-      std::uint32_t child1;
-      std::uint32_t child2;
-    } inner;
-    struct {
-      std::uint32_t first;
-    } leaf;
-  };
-  kdTreeNode() : inner{} {}
+    std::int32_t count = 0;
+    union {
+        struct {
+            float center[3];
+            float radius;
+            std::int32_t axis;
+            float split;
+            std::uint32_t child1;
+            std::uint32_t child2;
+        } inner;
+        struct {
+            std::uint32_t first;
+        } leaf;
+    };
+    kdTreeNode() : inner{} { }
 };
 
 // The traversal record, filled by the caller: point, filter (or null) and
 // closestSquared = limit², closestDistance = limit, closest = null.
 struct kdTreeQuery {
-  const float* point = nullptr;
-  const float* closest = nullptr;
-  float closestDistance = 0;
-  float closestSquared = 0;
-  const kdTreeCompatFunc* filter = nullptr;
+    const float* point = nullptr;
+    const float* closest = nullptr;
+    float closestDistance = 0;
+    float closestSquared = 0;
+    const kdTreeCompatFunc* filter = nullptr;
 
-  // Starts a query for p with the distance limit.
-  void start(const float* p, float limit, const kdTreeCompatFunc* f = nullptr) {
-    point = p;
-    closest = nullptr;
-    closestDistance = limit;
-    closestSquared = limit * limit;
-    filter = f;
-  }
+    // Starts a query for p with the distance limit.
+    void start(const float* p, float limit, const kdTreeCompatFunc* f = nullptr)
+    {
+        point = p;
+        closest = nullptr;
+        closestDistance = limit;
+        closestSquared = limit * limit;
+        filter = f;
+    }
 };
 
 class kdTree {
- public:
-  // Node 0 is the root; empty before a build or for no points.
-  std::vector<kdTreeNode> nodes;
-  // The point references in leaf order.
-  std::vector<const float*> refs;
+public:
+    // Node 0 is the root; empty before a build or for no points.
+    std::vector<kdTreeNode> nodes;
+    // The point references in leaf order.
+    std::vector<const float*> refs;
 
-  // Builds over refs[0 .. n-1], which it reorders in place (a permutation of
-  // the input); the tree keeps its own copy of the references.
-  void build(const float** points, unsigned n);
-  // Updates closest, closestDistance and closestSquared of the record.
-  void ballQuery(kdTreeQuery& query) const;
-  bool empty() const { return nodes.empty(); }
-  // Bytes held by the tree itself (positions not included).
-  std::size_t memoryBytes() const {
-    return nodes.capacity() * sizeof(kdTreeNode) + refs.capacity() * sizeof(const float*);
-  }
+    // Builds over refs[0 .. n-1], which it reorders in place (a permutation of
+    // the input); the tree keeps its own copy of the references.
+    void build(const float** points, unsigned n);
+    // Updates closest, closestDistance and closestSquared of the record.
+    void ballQuery(kdTreeQuery& query) const;
+    bool empty() const { return nodes.empty(); }
+    // Bytes held by the tree itself (positions not included).
+    std::size_t memoryBytes() const
+    {
+        return nodes.capacity() * sizeof(kdTreeNode) + refs.capacity() * sizeof(const float*);
+    }
 };
 
 inline void kdTreeBuild(kdTree& tree, const float** points, unsigned n) { tree.build(points, n); }
 inline void kdTreeBallQuery(const kdTree& tree, kdTreeQuery& query) { tree.ballQuery(query); }
 
-}  // namespace VYR::MATH::SPATIAL
+} // namespace VYR::MATH::SPATIAL

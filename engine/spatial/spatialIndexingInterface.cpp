@@ -5,4 +5,4 @@ namespace VYR::MATH::SPATIAL {
 template class spatialIndexingInterface<float>;
 template class spatialIndexingInterface<double>;
 
-}  // namespace VYR::MATH::SPATIAL
+} // namespace VYR::MATH::SPATIAL

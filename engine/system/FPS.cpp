@@ -4,10 +4,7 @@
 
 namespace VYR::SYSTEM {
 
-unsigned int FPS::getCurrentTime()
-{
-    return plat::time::tickMs();
-}
+unsigned int FPS::getCurrentTime() { return plat::time::tickMs(); }
 
 void FPS::update(bool pause)
 {

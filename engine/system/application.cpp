@@ -101,7 +101,8 @@ application::HWND application::getSplashScreenHWnd() const { return splashScreen
 void application::errorExit(const char* operation)
 {
     const std::uint32_t code = win::getLastError();
-    const std::string text = std::string(operation) + " failed with error " + std::to_string(code) + ": " + win::formatMessage(code);
+    const std::string text
+        = std::string(operation) + " failed with error " + std::to_string(code) + ": " + win::formatMessage(code);
     plat::dialog::messageBox(0, text, "VYR", win::MB_ICONWARNING);
 }
 
@@ -232,12 +233,13 @@ bool application::createVYRWindow(winMain* window, win::WNDPROC procedure)
     window->hinstance = 1;
     if (window->className.empty())
         window->className = "VYRCLASS" + std::to_string(windowClassCounter);
-    if (!pw::registerClass(pw::WindowClass{window->className, classStyle, procedure, window->hIcon, pw::loadCursor(win::IDC_ARROW)})) {
+    if (!pw::registerClass(
+            pw::WindowClass{window->className, classStyle, procedure, window->hIcon, pw::loadCursor(win::IDC_ARROW)})) {
         errorExit("CreateVYRWindow");
         return false;
     }
-    window->hwnd = pw::createWindow(exStyle, window->className, window->caption, style | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN,
-                                    x, y, width, height);
+    window->hwnd = pw::createWindow(exStyle, window->className, window->caption,
+        style | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN, x, y, width, height);
     if (!window->hwnd) {
         eraseWin(window);
         errorExit("CreateVYRWindow");

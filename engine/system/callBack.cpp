@@ -41,7 +41,7 @@ void callBack::setInterprocessSender(interprocessSender s)
     sender() = std::move(s);
 }
 
-callBack::callBack() : callBack(CALLBACK_ACCESS_DIRECT, 0.0f, 0.0f, 100.0f) {}
+callBack::callBack() : callBack(CALLBACK_ACCESS_DIRECT, 0.0f, 0.0f, 100.0f) { }
 
 callBack::callBack(CALLBACK_ACCESS_MODE mode, float v, float minimum, float maximum) : accessMode(mode)
 {

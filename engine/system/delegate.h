@@ -25,28 +25,24 @@ namespace VYR::SYSTEM {
 namespace DETAIL {
 
 // Class and parameter of a bound member function (at most one parameter).
-template <class M>
-struct methodTraits;
-template <class R, class C>
-struct methodTraits<R (C::*)()> {
+template <class M> struct methodTraits;
+template <class R, class C> struct methodTraits<R (C::*)()> {
     using object = C;
     static constexpr int arity = 0;
 };
-template <class R, class C>
-struct methodTraits<R (C::*)() const> : methodTraits<R (C::*)()> {};
-template <class R, class C, class A>
-struct methodTraits<R (C::*)(A)> {
+template <class R, class C> struct methodTraits<R (C::*)() const> : methodTraits<R (C::*)()> {
+};
+template <class R, class C, class A> struct methodTraits<R (C::*)(A)> {
     using object = C;
     using argument = A;
     static constexpr int arity = 1;
 };
-template <class R, class C, class A>
-struct methodTraits<R (C::*)(A) const> : methodTraits<R (C::*)(A)> {};
+template <class R, class C, class A> struct methodTraits<R (C::*)(A) const> : methodTraits<R (C::*)(A)> {
+};
 
 // The untyped argument as the method's parameter: pointers are cast back,
 // integers travel in the pointer's bits.
-template <class A>
-A fromArgument(void* argument)
+template <class A> A fromArgument(void* argument)
 {
     if constexpr (std::is_pointer_v<A>)
         return static_cast<A>(argument);
@@ -88,19 +84,17 @@ public:
 
     // The stub of one member function without parameter; virtual methods
     // dispatch to the object's most-derived override.
-    template <auto Method>
-    static void methodStub(void* object)
+    template <auto Method> static void methodStub(void* object)
     {
         using C = typename DETAIL::methodTraits<decltype(Method)>::object;
-        static_assert(DETAIL::methodTraits<decltype(Method)>::arity == 0,
-                      "a plain delegate binds a method without parameter");
+        static_assert(
+            DETAIL::methodTraits<decltype(Method)>::arity == 0, "a plain delegate binds a method without parameter");
         (static_cast<C*>(object)->*Method)();
     }
 
     // A new heap delegate bound to object; wrap it at once in a
     // sharedPointer<delegate>, which then owns it.
-    template <auto Method>
-    static delegate* fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object)
+    template <auto Method> static delegate* fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object)
     {
         delegate* d = new delegate;
         d->object = object;
@@ -122,8 +116,7 @@ private:
 
 // Shared body of the one-argument delegates. Self is the concrete class; the
 // four classes behave alike and differ only in what their callers pass.
-template <class Self>
-class delegateWithArgument : public delegate {
+template <class Self> class delegateWithArgument : public delegate {
 public:
     using stubType = void (*)(void* object, void* argument);
 
@@ -157,8 +150,7 @@ public:
 
     // The stub of one member function with one pointer-sized parameter (a
     // method without parameter is accepted and ignores the argument).
-    template <auto Method>
-    static void methodStub(void* object, void* argument)
+    template <auto Method> static void methodStub(void* object, void* argument)
     {
         using traits = DETAIL::methodTraits<decltype(Method)>;
         using C = typename traits::object;
@@ -171,8 +163,8 @@ public:
     // A delegate by value bound to object and boundArgument, built in the
     // caller's storage (delegate1 builds on the heap instead).
     template <auto Method>
-    static Self fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object,
-                     void* boundArgument = nullptr)
+    static Self fromMethod(
+        typename DETAIL::methodTraits<decltype(Method)>::object* object, void* boundArgument = nullptr)
     {
         Self d;
         d.object = object;
@@ -200,8 +192,8 @@ class delegate1 : public delegateWithArgument<delegate1> {
 public:
     // A new heap delegate; wrap it at once in a sharedPointer<delegate>.
     template <auto Method>
-    static delegate* fromMethod(typename DETAIL::methodTraits<decltype(Method)>::object* object,
-                                void* boundArgument = nullptr)
+    static delegate* fromMethod(
+        typename DETAIL::methodTraits<decltype(Method)>::object* object, void* boundArgument = nullptr)
     {
         return new delegate1(delegateWithArgument::fromMethod<Method>(object, boundArgument));
     }
@@ -211,13 +203,13 @@ namespace INPUT {
 
 // Input handlers of widgets and engine windows; the argument is the
 // inputEvent*. Built in place and stored by value in the handler lists.
-class inputEventDelegate : public delegateWithArgument<inputEventDelegate> {};
+class inputEventDelegate : public delegateWithArgument<inputEventDelegate> { };
 
 // Drop-file handlers; the argument is the dropFileEvent*.
-class dropFileEventDelegate : public delegateWithArgument<dropFileEventDelegate> {};
+class dropFileEventDelegate : public delegateWithArgument<dropFileEventDelegate> { };
 
 // A canvas's mouse transform handler.
-class transformMouseEventDelegate : public delegateWithArgument<transformMouseEventDelegate> {};
+class transformMouseEventDelegate : public delegateWithArgument<transformMouseEventDelegate> { };
 
 } // namespace INPUT
 

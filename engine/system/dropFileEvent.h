@@ -17,7 +17,7 @@ public:
     dropFileEvent() = default;
     dropFileEvent(GUI::widget* widget, GUI::widget* sourceWidget);
     dropFileEvent(GUI::widget* widget, GUI::widget* sourceWidget, float x, float y, std::string path,
-                  std::string extension, bool isDirectory, void* findHandle, plat::fs::FindData findData);
+        std::string extension, bool isDirectory, void* findHandle, plat::fs::FindData findData);
     // A member-wise copy of *other; the copy shares the find handle.
     explicit dropFileEvent(const dropFileEvent* other);
     dropFileEvent(const dropFileEvent&) = default;

@@ -6,8 +6,8 @@ namespace VYR::SYSTEM {
 
 bool engineInputHandler::equals(const delegate& other) const
 {
-    return typeid(other) == typeid(engineInputHandler) &&
-           static_cast<const engineInputHandler&>(other).outOfDate == outOfDate;
+    return typeid(other) == typeid(engineInputHandler)
+        && static_cast<const engineInputHandler&>(other).outOfDate == outOfDate;
 }
 
 template class engine<bool>;

@@ -27,7 +27,7 @@ namespace VYR::SYSTEM {
 // turns into an expired no-op that the inputs then drop.
 class engineInputHandler : public delegate {
 public:
-    explicit engineInputHandler(bool* outOfDate) : outOfDate(outOfDate) {}
+    explicit engineInputHandler(bool* outOfDate) : outOfDate(outOfDate) { }
 
     bool equals(const delegate& other) const override;
     void invoke(void*, void*, void*, void*) const override { mark(); }
@@ -47,8 +47,7 @@ private:
     bool* outOfDate;
 };
 
-template <class T>
-class engine : public field<T>, public CORE::storage<linker*> {
+template <class T> class engine : public field<T>, public CORE::storage<linker*> {
 public:
     engine();
     engine(const engine& other);

@@ -8,24 +8,20 @@
 
 namespace VYR::SYSTEM {
 
-template <class T>
-engine<T>::engine() : inputHandler(new engineInputHandler(&paramChanged))
-{
-}
+template <class T> engine<T>::engine() : inputHandler(new engineInputHandler(&paramChanged)) { }
 
 template <class T>
 engine<T>::engine(const engine& other)
-    : field<T>(other),
-      CORE::storage<linker*>(other),
-      computeDelegate(other.computeDelegate),
-      paramChanged(other.paramChanged),
-      inputHandler(new engineInputHandler(&paramChanged))
+    : field<T>(other)
+    , CORE::storage<linker*>(other)
+    , computeDelegate(other.computeDelegate)
+    , paramChanged(other.paramChanged)
+    , inputHandler(new engineInputHandler(&paramChanged))
 {
     // The copy registers no handler: input changes reach only the original.
 }
 
-template <class T>
-engine<T>& engine<T>::operator=(const engine& other)
+template <class T> engine<T>& engine<T>::operator=(const engine& other)
 {
     if (this == &other)
         return *this;
@@ -36,22 +32,19 @@ engine<T>& engine<T>::operator=(const engine& other)
     return *this;
 }
 
-template <class T>
-engine<T>::~engine()
+template <class T> engine<T>::~engine()
 {
     // Handlers left on live inputs (also former inputs after clear) turn into
     // no-ops; the inputs drop them at their next change.
     inputHandler->reset();
 }
 
-template <class T>
-sharedPointer<delegate> engine<T>::newInputHandler() const
+template <class T> sharedPointer<delegate> engine<T>::newInputHandler() const
 {
     return sharedPointer<delegate>(new engineInputHandler(&paramChanged));
 }
 
-template <class T>
-bool engine<T>::addEntry(const std::string& name, linker* const& entry)
+template <class T> bool engine<T>::addEntry(const std::string& name, linker* const& entry)
 {
     auto* input = dynamic_cast<fieldBase*>(entry);
     if (!input)
@@ -63,16 +56,14 @@ bool engine<T>::addEntry(const std::string& name, linker* const& entry)
     return true;
 }
 
-template <class T>
-bool engine<T>::addEntry(linker* const& entry)
+template <class T> bool engine<T>::addEntry(linker* const& entry)
 {
     // The generated name is taken even when the input is refused.
     const std::string name = this->getUniqueId();
     return addEntry(name, entry);
 }
 
-template <class T>
-bool engine<T>::erase(const std::string& name)
+template <class T> bool engine<T>::erase(const std::string& name)
 {
     if (!this->isValid(name))
         return false;
@@ -84,15 +75,13 @@ bool engine<T>::erase(const std::string& name)
     return true;
 }
 
-template <class T>
-void engine<T>::compute() const
+template <class T> void engine<T>::compute() const
 {
     if (computeDelegate)
         computeDelegate->invoke();
 }
 
-template <class T>
-const T& engine<T>::cV() const
+template <class T> const T& engine<T>::cV() const
 {
     if (this->connectionEnabled && this->isConnected())
         return field<T>::cV();

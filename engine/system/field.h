@@ -51,9 +51,9 @@ public:
 
 protected:
     fieldBase() = default;
-    fieldBase(linker* master, bool enable) : linker(master, enable) {}
+    fieldBase(linker* master, bool enable) : linker(master, enable) { }
     // A copy is a fresh linker with the default flags and no handlers.
-    fieldBase(const fieldBase&) : linker() {}
+    fieldBase(const fieldBase&) : linker() { }
     fieldBase& operator=(const fieldBase&) { return *this; }
 
     // Runs every handler in registration order, then each slave's
@@ -74,8 +74,7 @@ private:
     void dropRemoved();
 };
 
-template <class T>
-class field : public fieldBase {
+template <class T> class field : public fieldBase {
 public:
     using valueType = T;
 

@@ -9,38 +9,19 @@
 
 namespace VYR::SYSTEM {
 
-template <class T>
-field<T>::field() = default;
+template <class T> field<T>::field() = default;
 
-template <class T>
-field<T>::field(const T& v) : value(v)
-{
-}
+template <class T> field<T>::field(const T& v) : value(v) { }
 
-template <class T>
-field<T>::field(const T& v, linker* master, bool enable) : value(v)
-{
-    connectTo(master, enable);
-}
+template <class T> field<T>::field(const T& v, linker* master, bool enable) : value(v) { connectTo(master, enable); }
 
-template <class T>
-field<T>::field(linker* master, bool enable) : fieldBase(master, enable)
-{
-}
+template <class T> field<T>::field(linker* master, bool enable) : fieldBase(master, enable) { }
 
-template <class T>
-field<T>::field(const field& other) : fieldBase(other), value(other.cV())
-{
-}
+template <class T> field<T>::field(const field& other) : fieldBase(other), value(other.cV()) { }
 
-template <class T>
-field<T>::operator T() const
-{
-    return cV();
-}
+template <class T> field<T>::operator T() const { return cV(); }
 
-template <class T>
-const T& field<T>::cV() const
+template <class T> const T& field<T>::cV() const
 {
     if (connectionEnabled && !masters.empty()) {
         const linker* master = getMasterFrontFirst();
@@ -50,38 +31,30 @@ const T& field<T>::cV() const
     return value;
 }
 
-template <class T>
-T& field<T>::V()
-{
-    return value;
-}
+template <class T> T& field<T>::V() { return value; }
 
-template <class T>
-field<T>& field<T>::setValue(const field& other)
+template <class T> field<T>& field<T>::setValue(const field& other)
 {
     value = other.cV();
     invokeDelegate();
     return *this;
 }
 
-template <class T>
-field<T>& field<T>::setValue(const T& v)
+template <class T> field<T>& field<T>::setValue(const T& v)
 {
     value = v;
     invokeDelegate();
     return *this;
 }
 
-template <class T>
-field<T>& field<T>::operator=(const T& v)
+template <class T> field<T>& field<T>::operator=(const T& v)
 {
     value = v;
     invokeDelegate();
     return *this;
 }
 
-template <class T>
-field<T>& field<T>::operator=(const field& other)
+template <class T> field<T>& field<T>::operator=(const field& other)
 {
     value = other.cV();
     invokeDelegate();

@@ -11,8 +11,7 @@
 
 namespace VYR::SYSTEM {
 
-template <class T>
-class flags {
+template <class T> class flags {
     static_assert(std::is_integral_v<T> && std::is_signed_v<T>, "flags hold a signed integer");
     // The width tests run in: int for the narrow masks (widened with their
     // sign), the mask's own type for the 64-bit one.
@@ -20,7 +19,7 @@ class flags {
 
 public:
     flags() = default;
-    flags(int m) : mask(static_cast<T>(m)) {}
+    flags(int m) : mask(static_cast<T>(m)) { }
 
     // True when the mask and f share a set bit.
     bool isFlagSet(int f) const { return (static_cast<wide>(mask) & static_cast<wide>(f)) != 0; }

@@ -8,15 +8,9 @@ namespace {
 std::atomic<inputContext::toggleReader> toggles{nullptr};
 }
 
-void inputContext::setToggleReader(toggleReader reader)
-{
-    toggles = reader;
-}
+void inputContext::setToggleReader(toggleReader reader) { toggles = reader; }
 
-inputContext::inputContext()
-{
-    clear();
-}
+inputContext::inputContext() { clear(); }
 
 void inputContext::clear()
 {

@@ -75,7 +75,7 @@ public:
     inputEvent(EVENT_TYPE type, GUI::widget* widget, GUI::widget* sourceWidget);
     inputEvent(EVENT_TYPE type, GUI::widget* widget, GUI::widget* sourceWidget, int key, int character);
     inputEvent(EVENT_TYPE type, GUI::widget* widget, GUI::widget* sourceWidget, float x, float y, float deltaX,
-               float deltaY, float wheel);
+        float deltaY, float wheel);
     inputEvent(EVENT_TYPE type, float x, float y, float deltaX, float deltaY, float wheel);
     // A member-wise copy of *other.
     explicit inputEvent(const inputEvent* other);

@@ -17,14 +17,8 @@ void limitSingleInstance::setOn(const std::string& name)
     lastError = plat::win::getLastError();
 }
 
-void limitSingleInstance::setOff()
-{
-    instanceMutex.reset();
-}
+void limitSingleInstance::setOff() { instanceMutex.reset(); }
 
-void memoryManagement::freeMem(void* block)
-{
-    std::free(block);
-}
+void memoryManagement::freeMem(void* block) { std::free(block); }
 
 } // namespace VYR::SYSTEM

@@ -9,8 +9,7 @@ namespace VYR::SYSTEM {
 
 namespace {
 
-template <class List>
-auto entryAt(List& list, int i) -> typename List::value_type
+template <class List> auto entryAt(List& list, int i) -> typename List::value_type
 {
     if (i < 0 || i >= static_cast<int>(list.size()))
         return nullptr;
@@ -32,15 +31,12 @@ int indexIn(const linker::linkerList& list, const linker* l)
 
 linker::linker() = default;
 
-linker::linker(linker* master, bool enable)
-{
-    connectTo(master, enable);
-}
+linker::linker(linker* master, bool enable) { connectTo(master, enable); }
 
 linker::linker(const linker& other)
-    : connectionEnabled(other.connectionEnabled),
-      multipleSlavesAllowed(other.multipleSlavesAllowed),
-      multipleMastersAllowed(other.multipleMastersAllowed)
+    : connectionEnabled(other.connectionEnabled)
+    , multipleSlavesAllowed(other.multipleSlavesAllowed)
+    , multipleMastersAllowed(other.multipleMastersAllowed)
 {
 }
 
@@ -64,15 +60,9 @@ linker::~linker()
     disconnectSlaves();
 }
 
-void linker::disconnect(linker* master)
-{
-    disconnect(master, true);
-}
+void linker::disconnect(linker* master) { disconnect(master, true); }
 
-void linker::disconnect()
-{
-    disconnect(true);
-}
+void linker::disconnect() { disconnect(true); }
 
 void linker::disconnect(linker* master, bool notify)
 {
@@ -112,10 +102,7 @@ void linker::disconnectSlaves()
     forgetSlaveIndex();
 }
 
-linker* linker::connect(linker* master, bool enable)
-{
-    return connectTo(master, enable);
-}
+linker* linker::connect(linker* master, bool enable) { return connectTo(master, enable); }
 
 linker* linker::connectBefore(linker* master, linker* sibling, bool enable)
 {
@@ -127,10 +114,7 @@ linker* linker::connectAfter(linker* master, linker* sibling, bool enable)
     return connectToAfter(master, sibling, enable);
 }
 
-linker* linker::connectTo(linker* master, bool enable)
-{
-    return connectWith(master, nullptr, enable, placement::back);
-}
+linker* linker::connectTo(linker* master, bool enable) { return connectWith(master, nullptr, enable, placement::back); }
 
 linker* linker::connectToBefore(linker* master, linker* sibling, bool enable)
 {
@@ -156,9 +140,15 @@ linker* linker::connectWith(linker* master, linker* sibling, bool enable, placem
         return nullptr;
     bool accepted = false;
     switch (where) {
-    case placement::back: accepted = master->addSlave(this); break;
-    case placement::before: accepted = master->addSlaveBefore(this, sibling); break;
-    case placement::after: accepted = master->addSlaveAfter(this, sibling); break;
+    case placement::back:
+        accepted = master->addSlave(this);
+        break;
+    case placement::before:
+        accepted = master->addSlaveBefore(this, sibling);
+        break;
+    case placement::after:
+        accepted = master->addSlaveAfter(this, sibling);
+        break;
     }
     if (!accepted)
         return nullptr;
@@ -239,15 +229,9 @@ void linker::indexSlave(linkerList::iterator at)
     slavesByAddress = std::move(index);
 }
 
-bool linker::addSlaveBefore(linker* slave, linker* sibling)
-{
-    return insertSlave(slave, sibling, placement::before);
-}
+bool linker::addSlaveBefore(linker* slave, linker* sibling) { return insertSlave(slave, sibling, placement::before); }
 
-bool linker::addSlaveAfter(linker* slave, linker* sibling)
-{
-    return insertSlave(slave, sibling, placement::after);
-}
+bool linker::addSlaveAfter(linker* slave, linker* sibling) { return insertSlave(slave, sibling, placement::after); }
 
 bool linker::insertSlave(linker* slave, linker* sibling, placement where)
 {
@@ -275,10 +259,7 @@ void linker::removeSlave(linker* slave)
     slaves.remove(slave);
 }
 
-linker* linker::getMasterFrontFirst() const
-{
-    return masters.empty() ? nullptr : masters.front();
-}
+linker* linker::getMasterFrontFirst() const { return masters.empty() ? nullptr : masters.front(); }
 
 void linker::clearSlaves()
 {
@@ -286,10 +267,7 @@ void linker::clearSlaves()
     forgetSlaveIndex();
 }
 
-void linker::clearMasters()
-{
-    masters.clear();
-}
+void linker::clearMasters() { masters.clear(); }
 
 linker* linker::getMasterAtIndex(int i) { return entryAt(masters, i); }
 const linker* linker::getMasterAtIndex(int i) const { return entryAt(masters, i); }

@@ -128,7 +128,7 @@ protected:
 
     // Change notification from a master (fields run their handlers and
     // notify their own slaves); a linker that is no field ignores it.
-    virtual void invokeDelegate() {}
+    virtual void invokeDelegate() { }
     static void invokeDelegateOf(linker* l) { l->invokeDelegate(); }
 
     bool connectionEnabled = false;

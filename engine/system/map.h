@@ -19,14 +19,27 @@
 
 namespace VYR::SYSTEM {
 
-template <class T>
-class map {
+template <class T> class map {
 public:
     // n stands for side 2^n + 1; LEVEL_NONE for a map without a level.
     enum MAP_LEVEL : int {
         LEVEL_NONE = -1,
-        LEVEL_0 = 0, LEVEL_1, LEVEL_2, LEVEL_3, LEVEL_4, LEVEL_5, LEVEL_6, LEVEL_7,
-        LEVEL_8, LEVEL_9, LEVEL_10, LEVEL_11, LEVEL_12, LEVEL_13, LEVEL_14, LEVEL_15,
+        LEVEL_0 = 0,
+        LEVEL_1,
+        LEVEL_2,
+        LEVEL_3,
+        LEVEL_4,
+        LEVEL_5,
+        LEVEL_6,
+        LEVEL_7,
+        LEVEL_8,
+        LEVEL_9,
+        LEVEL_10,
+        LEVEL_11,
+        LEVEL_12,
+        LEVEL_13,
+        LEVEL_14,
+        LEVEL_15,
     };
 
     // Largest element count a map holds (indices stay within int).
@@ -127,7 +140,7 @@ namespace VYR::MATH {
 template <class T> class point2;
 template <class T> class point3;
 template <class T> class point4;
-}
+} // namespace VYR::MATH
 
 namespace VYR::SYSTEM {
 extern template class map<unsigned char>;

@@ -25,15 +25,9 @@ mutex::mutex(bool create)
         handle = std::make_shared<plat::thread::Mutex>();
 }
 
-mutex::mutex(const std::string& name) : name(name)
-{
-    handle = openNamed(name);
-}
+mutex::mutex(const std::string& name) : name(name) { handle = openNamed(name); }
 
-mutex::~mutex()
-{
-    destroy();
-}
+mutex::~mutex() { destroy(); }
 
 bool mutex::create()
 {
@@ -57,10 +51,7 @@ uint32_t mutex::wait(uint32_t milliseconds)
     return handle->wait(milliseconds);
 }
 
-bool mutex::release()
-{
-    return handle && handle->release();
-}
+bool mutex::release() { return handle && handle->release(); }
 
 void mutex::destroy()
 {

@@ -21,7 +21,7 @@ public:
     explicit mutex(bool create = false);
     // Creates or opens the named mutex.
     explicit mutex(const std::string& name);
-    explicit mutex(const char* name) : mutex(std::string(name)) {}
+    explicit mutex(const char* name) : mutex(std::string(name)) { }
     virtual ~mutex();
     mutex(const mutex&) = delete;
     mutex& operator=(const mutex&) = delete;

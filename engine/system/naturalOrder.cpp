@@ -20,30 +20,25 @@ int compareNatural(const char* first, const char* second)
     // Set once, by the first case-only letter difference or the first digit
     // run whose leading zeros differ; it decides only when nothing else does.
     int tieBreak = 0;
-    for (;;)
-    {
-        if (isDigit(*a) && isDigit(*b))
-        {
+    for (;;) {
+        if (isDigit(*a) && isDigit(*b)) {
             // A zero followed by anything but the end is skipped, so a zero
             // run that ends at a non-digit leaves that byte as the run's
             // first "digit".
             int zerosA = 0;
             int zerosB = 0;
-            while (*a == '0' && a[1] != 0)
-            {
+            while (*a == '0' && a[1] != 0) {
                 ++a;
                 ++zerosA;
             }
-            while (*b == '0' && b[1] != 0)
-            {
+            while (*b == '0' && b[1] != 0) {
                 ++b;
                 ++zerosB;
             }
             if (tieBreak == 0)
                 tieBreak = zerosA - zerosB;
             int digitDifference = 0;
-            for (;;)
-            {
+            for (;;) {
                 if (digitDifference == 0)
                     digitDifference = *a - *b;
                 ++a;
@@ -61,25 +56,20 @@ int compareNatural(const char* first, const char* second)
         }
         const int x = *a;
         const int y = *b;
-        if (x != y)
-        {
-            if (isUpper(*a) && isLower(*b))
-            {
+        if (x != y) {
+            if (isUpper(*a) && isLower(*b)) {
                 const int d = (x + 0x20) - y;
                 if (d != 0)
                     return d;
                 if (tieBreak == 0)
                     tieBreak = -1;
-            }
-            else if (isUpper(*b) && isLower(*a))
-            {
+            } else if (isUpper(*b) && isLower(*a)) {
                 const int d = x - (y + 0x20);
                 if (d != 0)
                     return d;
                 if (tieBreak == 0)
                     tieBreak = 1;
-            }
-            else
+            } else
                 return x - y;
         }
         if (x == 0)

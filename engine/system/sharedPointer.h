@@ -16,8 +16,7 @@
 namespace VYR::SYSTEM {
 
 // Deletion policy: plain delete, which runs the object's virtual destructor.
-template <class T>
-struct default_deleter {
+template <class T> struct default_deleter {
     void operator()(T* object) const { delete object; }
 };
 
@@ -27,8 +26,7 @@ struct sharedCount {
     std::atomic<std::int32_t> count{1};
 };
 
-template <class T, class D = default_deleter<T>>
-class sharedPointer {
+template <class T, class D = default_deleter<T>> class sharedPointer {
 public:
     using ref_info = sharedCount;
 
@@ -39,13 +37,14 @@ public:
     explicit sharedPointer(T* object) { attach(object); }
     sharedPointer(const sharedPointer& other) { share(other); }
     sharedPointer(sharedPointer&& other) noexcept
-        : pointer(std::exchange(other.pointer, nullptr)), counter(std::exchange(other.counter, nullptr))
+        : pointer(std::exchange(other.pointer, nullptr))
+        , counter(std::exchange(other.counter, nullptr))
     {
     }
     // Shares an object held as a derived type (delegate1 as delegate, ...).
     template <class U, class E, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    sharedPointer(const sharedPointer<U, E>& other)
-        : pointer(other.pointer), counter(other.counter)
+    sharedPointer(const sharedPointer<U, E>& other) : pointer(other.pointer)
+                                                    , counter(other.counter)
     {
         if (pointer)
             counter->count.fetch_add(1, std::memory_order_relaxed);
@@ -126,8 +125,7 @@ public:
     std::int32_t useCount() const { return counter ? counter->count.load(std::memory_order_relaxed) : 0; }
 
     // Same object through the same count block (or both empty).
-    template <class U, class E>
-    bool operator==(const sharedPointer<U, E>& other) const
+    template <class U, class E> bool operator==(const sharedPointer<U, E>& other) const
     {
         return pointer == other.pointer && counter == other.counter;
     }

@@ -17,8 +17,7 @@
 
 namespace VYR::CORE {
 
-template <class T>
-class storage {
+template <class T> class storage {
 public:
     storage() = default;
     storage(const storage&) = default;
@@ -76,8 +75,7 @@ private:
     std::int32_t idCounter = 0;
 };
 
-template <class T>
-void storage<T>::pushSlot()
+template <class T> void storage<T>::pushSlot()
 {
     // Fenwick node i covers slots (i - lowbit(i), i]: all present but the
     // new one, so it is the sum of the nodes that cover that range below i.
@@ -90,8 +88,7 @@ void storage<T>::pushSlot()
     live.push_back(sum);
 }
 
-template <class T>
-const std::string* storage<T>::nameAt(int index) const
+template <class T> const std::string* storage<T>::nameAt(int index) const
 {
     if (index < 0 || index >= static_cast<int>(entries.size()))
         return nullptr;
@@ -110,8 +107,7 @@ const std::string* storage<T>::nameAt(int index) const
     return &order[at]; // slot at + 1, 1-based
 }
 
-template <class T>
-void storage<T>::compact()
+template <class T> void storage<T>::compact()
 {
     std::vector<std::string> kept;
     kept.reserve(entries.size());
@@ -126,8 +122,7 @@ void storage<T>::compact()
         pushSlot();
 }
 
-template <class T>
-bool storage<T>::addEntry(const std::string& name, const T& entry)
+template <class T> bool storage<T>::addEntry(const std::string& name, const T& entry)
 {
     if (name.empty())
         return false;
@@ -138,49 +133,42 @@ bool storage<T>::addEntry(const std::string& name, const T& entry)
     return true;
 }
 
-template <class T>
-bool storage<T>::isValid(const std::string& name) const
+template <class T> bool storage<T>::isValid(const std::string& name) const
 {
     return !name.empty() && entries.find(name) != entries.end();
 }
 
-template <class T>
-const T& storage<T>::getEntry(int index) const
+template <class T> const T& storage<T>::getEntry(int index) const
 {
     const std::string* name = nameAt(index);
     return name ? getEntry(*name) : nullEntry;
 }
 
-template <class T>
-T& storage<T>::getEntry(int index)
+template <class T> T& storage<T>::getEntry(int index)
 {
     const std::string* name = nameAt(index);
     return name ? getEntry(*name) : nullEntry;
 }
 
-template <class T>
-const T& storage<T>::getEntry(const std::string& name) const
+template <class T> const T& storage<T>::getEntry(const std::string& name) const
 {
     const auto it = entries.find(name);
     return it == entries.end() ? nullEntry : it->second.entry;
 }
 
-template <class T>
-T& storage<T>::getEntry(const std::string& name)
+template <class T> T& storage<T>::getEntry(const std::string& name)
 {
     const auto it = entries.find(name);
     return it == entries.end() ? nullEntry : it->second.entry;
 }
 
-template <class T>
-const std::string& storage<T>::getName(int index) const
+template <class T> const std::string& storage<T>::getName(int index) const
 {
     const std::string* name = nameAt(index);
     return name ? *name : nullName;
 }
 
-template <class T>
-const std::string& storage<T>::getName(const T& entry) const
+template <class T> const std::string& storage<T>::getName(const T& entry) const
 {
     for (const auto& [name, kept] : entries) {
         if (kept.entry == entry)
@@ -189,8 +177,7 @@ const std::string& storage<T>::getName(const T& entry) const
     return nullName;
 }
 
-template <class T>
-bool storage<T>::renameEntry(const std::string& oldName, const std::string& newName)
+template <class T> bool storage<T>::renameEntry(const std::string& oldName, const std::string& newName)
 {
     if (!storage::isValid(oldName))
         return false;
@@ -205,22 +192,16 @@ bool storage<T>::renameEntry(const std::string& oldName, const std::string& newN
     return true;
 }
 
-template <class T>
-int storage<T>::getEntryCount() const
-{
-    return static_cast<int>(entries.size());
-}
+template <class T> int storage<T>::getEntryCount() const { return static_cast<int>(entries.size()); }
 
-template <class T>
-void storage<T>::clear()
+template <class T> void storage<T>::clear()
 {
     entries.clear();
     order.clear();
     live.clear();
 }
 
-template <class T>
-bool storage<T>::erase(const std::string& name)
+template <class T> bool storage<T>::erase(const std::string& name)
 {
     const auto it = entries.find(name);
     if (name.empty() || it == entries.end())
@@ -235,8 +216,7 @@ bool storage<T>::erase(const std::string& name)
     return true;
 }
 
-template <class T>
-const std::string& storage<T>::getUniqueId()
+template <class T> const std::string& storage<T>::getUniqueId()
 {
     for (;;) {
         std::string candidate = "RESOURCE" + std::to_string(idCounter);

@@ -16,10 +16,7 @@ void split(uint32_t v, int& a, int& b, int& c, int& d)
 
 } // namespace
 
-tcpClient::~tcpClient()
-{
-    close();
-}
+tcpClient::~tcpClient() { close(); }
 
 void tcpClient::close()
 {
@@ -33,8 +30,8 @@ void tcpClient::close()
 void tcpClient::setIp(int a, int b, int c, int d)
 {
     close();
-    address = uint32_t(a & 0xFF) + 256u * uint32_t(b & 0xFF) + 65536u * uint32_t(c & 0xFF) +
-              16777216u * uint32_t(d & 0xFF);
+    address
+        = uint32_t(a & 0xFF) + 256u * uint32_t(b & 0xFF) + 65536u * uint32_t(c & 0xFF) + 16777216u * uint32_t(d & 0xFF);
 }
 
 void tcpClient::setPort(int p)

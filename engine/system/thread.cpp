@@ -77,15 +77,9 @@ bool thread::setPriority(THREAD_PRIORITY p)
     return true;
 }
 
-void thread::sleep(long milliseconds)
-{
-    plat::thread::sleep(milliseconds > 0 ? uint32_t(milliseconds) : 0);
-}
+void thread::sleep(long milliseconds) { plat::thread::sleep(milliseconds > 0 ? uint32_t(milliseconds) : 0); }
 
-bool thread::stopRequested()
-{
-    return plat::thread::stopRequested();
-}
+bool thread::stopRequested() { return plat::thread::stopRequested(); }
 
 bool thread::wait(const mutex& m, long timeout)
 {
@@ -111,9 +105,6 @@ bool thread::release(const std::string& name)
     return named && named->mutex().release();
 }
 
-bool thread::postThreadMessage(unsigned int, unsigned int, long)
-{
-    return false;
-}
+bool thread::postThreadMessage(unsigned int, unsigned int, long) { return false; }
 
 } // namespace VYR::SYSTEM

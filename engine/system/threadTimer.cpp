@@ -8,10 +8,7 @@ threadTimer::threadTimer() : tickThread(sharedPointer<delegate>(delegate::fromMe
 {
 }
 
-threadTimer::threadTimer(sharedPointer<delegate> target) : threadTimer()
-{
-    this->target = target;
-}
+threadTimer::threadTimer(sharedPointer<delegate> target) : threadTimer() { this->target = target; }
 
 threadTimer::~threadTimer()
 {

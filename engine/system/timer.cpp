@@ -4,7 +4,7 @@
 
 namespace VYR::SYSTEM {
 
-timer::timer() : startTime(getTime()) {}
+timer::timer() : startTime(getTime()) { }
 
 int32_t timer::getTime()
 {

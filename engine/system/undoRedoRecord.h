@@ -12,14 +12,15 @@ class undoRedoRecordBase {
 public:
     undoRedoRecordBase() = default;
     undoRedoRecordBase(sharedPointer<delegate> undoDelegate, sharedPointer<delegate> redoDelegate)
-        : undoDelegate(std::move(undoDelegate)), redoDelegate(std::move(redoDelegate))
+        : undoDelegate(std::move(undoDelegate))
+        , redoDelegate(std::move(redoDelegate))
     {
     }
     virtual ~undoRedoRecordBase() = default;
 
     // Re-apply this record's state; nothing in the base.
-    virtual void undo() {}
-    virtual void redo() {}
+    virtual void undo() { }
+    virtual void redo() { }
     // The bytes the stack counts against its limit; 0 in the base.
     virtual unsigned int getNumBytes() const { return 0; }
     virtual bool conditionToErase(void* key) { return false; }
@@ -31,13 +32,13 @@ public:
 // A record holding a copy of a value of T. undo and redo invoke their
 // delegate with the address of that copy (a delegate1 hands it to its
 // method). It counts sizeof(T) bytes, never heap data the value owns.
-template <class T>
-class undoRedoRecord : public undoRedoRecordBase {
+template <class T> class undoRedoRecord : public undoRedoRecordBase {
 public:
     undoRedoRecord() = default;
-    explicit undoRedoRecord(const T& value) : record(value) {}
+    explicit undoRedoRecord(const T& value) : record(value) { }
     undoRedoRecord(const T& value, sharedPointer<delegate> undoDelegate, sharedPointer<delegate> redoDelegate)
-        : undoRedoRecordBase(std::move(undoDelegate), std::move(redoDelegate)), record(value)
+        : undoRedoRecordBase(std::move(undoDelegate), std::move(redoDelegate))
+        , record(value)
     {
     }
 

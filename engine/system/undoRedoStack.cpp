@@ -6,15 +6,9 @@
 
 namespace VYR::SYSTEM {
 
-undoRedoStack::undoRedoStack() : maxSize(0xA00000u)
-{
-    publish();
-}
+undoRedoStack::undoRedoStack() : maxSize(0xA00000u) { publish(); }
 
-undoRedoStack::~undoRedoStack()
-{
-    disposeAll();
-}
+undoRedoStack::~undoRedoStack() { disposeAll(); }
 
 void undoRedoStack::dispose(undoRedoRecordBase* record)
 {
@@ -112,9 +106,6 @@ void undoRedoStack::disposeAll()
     publish();
 }
 
-void undoRedoStack::clear()
-{
-    disposeAll();
-}
+void undoRedoStack::clear() { disposeAll(); }
 
 } // namespace VYR::SYSTEM

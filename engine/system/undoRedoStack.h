@@ -47,7 +47,7 @@ public:
     field<unsigned int> undoSize;
     field<unsigned int> redoSize;
     sharedPointer<delegate> disposer;
-    field<unsigned int> maxSize; // bytes; read through its master when linked
+    field<unsigned int> maxSize;               // bytes; read through its master when linked
     std::deque<undoRedoRecordBase*> undoStack; // oldest first, current last
     std::deque<undoRedoRecordBase*> redoStack; // most recently undone last
 

@@ -11,8 +11,7 @@
 #include <deque>
 
 namespace VYR::MATH {
-template <class T>
-class boundingVolume;
+template <class T> class boundingVolume;
 }
 
 namespace VYR::SYSTEM {
@@ -45,9 +44,9 @@ public:
         return boundingVolumes.empty() ? nullptr : boundingVolumes.back();
     }
 
-    field<float> fps;                    // renders per second
-    field<float> ups;                    // updates per second
-    field<unsigned int> totalTime;       // ms since the start, pauses excluded
+    field<float> fps;              // renders per second
+    field<float> ups;              // updates per second
+    field<unsigned int> totalTime; // ms since the start, pauses excluded
     field<unsigned int> updateElapsedTime;
     field<unsigned int> renderElapsedTime;
     field<bool> pause;

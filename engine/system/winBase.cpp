@@ -21,10 +21,14 @@ std::uint32_t tinyrndSeed = 0;
 int showCommand(winBase::WINDOW_SHOW_MODE mode)
 {
     switch (mode) {
-    case winBase::WINDOW_SHOW_MAXIMIZED: return plat::win::SW_SHOWMAXIMIZED;
-    case winBase::WINDOW_SHOW_MINIMIZED: return plat::win::SW_SHOWMINIMIZED;
-    case winBase::WINDOW_SHOW_HIDDEN: return plat::win::SW_HIDE;
-    default: return plat::win::SW_SHOW;
+    case winBase::WINDOW_SHOW_MAXIMIZED:
+        return plat::win::SW_SHOWMAXIMIZED;
+    case winBase::WINDOW_SHOW_MINIMIZED:
+        return plat::win::SW_SHOWMINIMIZED;
+    case winBase::WINDOW_SHOW_HIDDEN:
+        return plat::win::SW_HIDE;
+    default:
+        return plat::win::SW_SHOW;
     }
 }
 

@@ -25,7 +25,7 @@ namespace VYR::RENDERING {
 class renderer;
 class audioRenderer;
 class renderingContext;
-}
+} // namespace VYR::RENDERING
 
 namespace VYR::SYSTEM {
 
@@ -80,17 +80,17 @@ public:
     virtual void unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d) = 0;
     // Asks for an update and a render; any thread.
     virtual void refresh();
-    virtual void resize(int width, int height) {}
-    virtual void minimized() {}
-    virtual void maximized() {}
-    virtual void restored() {}
+    virtual void resize(int width, int height) { }
+    virtual void minimized() { }
+    virtual void maximized() { }
+    virtual void restored() { }
     virtual bool init() { return true; }
     virtual bool update() { return true; }
-    virtual void draw() {}
+    virtual void draw() { }
     // Makes the window's context current and draws its frame, unswapped;
     // false when the context cannot be made current. Here: the scene only.
     virtual bool drawFrame();
-    virtual void windowIsClosing(bool& closing) {}
+    virtual void windowIsClosing(bool& closing) { }
     virtual void setMouseCursor(HICON cursor) = 0;
     virtual void setPreviousMouseCursor() = 0;
     virtual const HICON& getMouseCursor() const = 0;

@@ -43,13 +43,13 @@ winBaseHelpers::folderBrowser& browser()
 }
 
 bool uniqueName(std::string& out, const std::string& folder, const std::string& base, const std::string& extension,
-                bool shortFirst, bool upperCase, bool create, bool isFolder)
+    bool shortFirst, bool upperCase, bool create, bool isFolder)
 {
     out.clear();
     const plat::time::SYSTEMTIME t = plat::time::localTime();
     for (unsigned int i = 0; i < maxUniqueAttempts; ++i) {
-        std::string stem = base + winBaseHelpers::uniqueSuffix(i, shortFirst, t.wDay, t.wHour, t.wMinute, t.wSecond,
-                                                               t.wMilliseconds);
+        std::string stem = base
+            + winBaseHelpers::uniqueSuffix(i, shortFirst, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
         if (upperCase)
             stem = upper(stem);
         const std::string candidate = folder + stem + (isFolder ? std::string() : extension);
@@ -133,8 +133,8 @@ const std::string& winBaseHelpers::getAbs2RelPath(const std::string& absolute, c
     return relAbsResult;
 }
 
-std::string winBaseHelpers::uniqueSuffix(unsigned int i, bool shortFirst, unsigned day, unsigned hour,
-                                         unsigned minute, unsigned second, unsigned ms)
+std::string winBaseHelpers::uniqueSuffix(
+    unsigned int i, bool shortFirst, unsigned day, unsigned hour, unsigned minute, unsigned second, unsigned ms)
 {
     const std::string full = hex(day) + hex(hour) + hex(minute) + hex(second) + hex(ms);
     if (!shortFirst)
@@ -158,14 +158,13 @@ std::string winBaseHelpers::uniqueSuffix(unsigned int i, bool shortFirst, unsign
 }
 
 bool winBaseHelpers::getUniqueFilename(std::string& out, const std::string& folder, const std::string& base,
-                                       const std::string& extension, bool shortSuffixFirst, bool upperCase,
-                                       bool create)
+    const std::string& extension, bool shortSuffixFirst, bool upperCase, bool create)
 {
     return uniqueName(out, folder, base, extension, shortSuffixFirst, upperCase, create, false);
 }
 
 bool winBaseHelpers::getUniqueFoldername(std::string& out, const std::string& parent, const std::string& base,
-                                         bool shortSuffixFirst, bool upperCase, bool create)
+    bool shortSuffixFirst, bool upperCase, bool create)
 {
     return uniqueName(out, parent, base, std::string(), shortSuffixFirst, upperCase, create, true);
 }
@@ -184,19 +183,13 @@ std::string winBaseHelpers::formatFileDate(int64_t realtimeNs)
     const plat::time::SYSTEMTIME t = plat::time::toLocalTime(realtimeNs);
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%02u/%02u/%u %02u:%02u", unsigned(t.wDay), unsigned(t.wMonth),
-                  unsigned(t.wYear), unsigned(t.wHour), unsigned(t.wMinute));
+        unsigned(t.wYear), unsigned(t.wHour), unsigned(t.wMinute));
     return buffer;
 }
 
-bool winBaseHelpers::fileExists(const std::string& path)
-{
-    return plat::fs::statExists(path);
-}
+bool winBaseHelpers::fileExists(const std::string& path) { return plat::fs::statExists(path); }
 
-bool winBaseHelpers::folderExists(const std::string& path)
-{
-    return plat::fs::statExists(path);
-}
+bool winBaseHelpers::folderExists(const std::string& path) { return plat::fs::statExists(path); }
 
 void winBaseHelpers::removeFolder(const char* folder)
 {
@@ -227,8 +220,8 @@ bool winBaseHelpers::browseFolders(std::uintptr_t owner, std::string& out, const
     return b && b(owner, title, out);
 }
 
-bool winBaseHelpers::executeProcess(const std::vector<std::string>& argv, const std::string& currentDirectory,
-                                    uint32_t waitMs)
+bool winBaseHelpers::executeProcess(
+    const std::vector<std::string>& argv, const std::string& currentDirectory, uint32_t waitMs)
 {
     plat::shell::Child child = plat::shell::spawn(argv, currentDirectory);
     if (!child.started())
@@ -239,7 +232,7 @@ bool winBaseHelpers::executeProcess(const std::vector<std::string>& argv, const 
 }
 
 bool winBaseHelpers::executeProcess(const std::string& application, const std::string& commandLine,
-                                    const std::string& currentDirectory, uint32_t waitMs)
+    const std::string& currentDirectory, uint32_t waitMs)
 {
     std::vector<std::string> argv = plat::shell::splitCommandLine(commandLine);
     if (!application.empty()) {
@@ -251,24 +244,18 @@ bool winBaseHelpers::executeProcess(const std::string& application, const std::s
     return executeProcess(argv, currentDirectory, waitMs);
 }
 
-int winBaseHelpers::killProc32ByName(const std::string& name)
-{
-    return plat::proc::killByName(name);
-}
+int winBaseHelpers::killProc32ByName(const std::string& name) { return plat::proc::killByName(name); }
 
 bool winBaseHelpers::sendMail(const std::string& attachmentPath, const std::string&, const std::string& subject,
-                              const std::string& body, const std::string& address, const std::string&)
+    const std::string& body, const std::string& address, const std::string&)
 {
     return plat::shell::sendMail(attachmentPath, subject, body, address);
 }
 
-bool winBaseHelpers::printOut(std::uintptr_t, const std::string& file)
-{
-    return plat::shell::printFile(file);
-}
+bool winBaseHelpers::printOut(std::uintptr_t, const std::string& file) { return plat::shell::printFile(file); }
 
-bool winBaseHelpers::getProcessorInfoFromRegistry(uint32_t& mhz, std::string& vendor, std::string& name,
-                                                  std::string& identifier)
+bool winBaseHelpers::getProcessorInfoFromRegistry(
+    uint32_t& mhz, std::string& vendor, std::string& name, std::string& identifier)
 {
     plat::proc::cpuInfo info;
     const bool ok = plat::proc::readCpuInfo(info);

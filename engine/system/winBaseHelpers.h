@@ -44,13 +44,12 @@ public:
     // 0700 folder); a taken candidate moves on to the next. False, with out
     // empty, when no name could be had. folder must end in a separator.
     static bool getUniqueFilename(std::string& out, const std::string& folder, const std::string& base,
-                                  const std::string& extension, bool shortSuffixFirst, bool upperCase,
-                                  bool create);
+        const std::string& extension, bool shortSuffixFirst, bool upperCase, bool create);
     static bool getUniqueFoldername(std::string& out, const std::string& parent, const std::string& base,
-                                    bool shortSuffixFirst, bool upperCase, bool create);
+        bool shortSuffixFirst, bool upperCase, bool create);
     // The suffix of attempt i (j = i) for the time fields, as listed above.
     static std::string uniqueSuffix(unsigned int attempt, bool shortSuffixFirst, unsigned day, unsigned hour,
-                                    unsigned minute, unsigned second, unsigned millisecond);
+        unsigned minute, unsigned second, unsigned millisecond);
 
     // --- files and folders -------------------------------------------------
     // "dd/mm/yyyy hh:mm" of the creation time (birth time, else last
@@ -73,21 +72,21 @@ public:
     // --- processes and shell ------------------------------------------------
     // Starts argv (no shell) in currentDirectory and waits up to waitMs
     // (0xFFFFFFFF: until it ends); true when it started.
-    static bool executeProcess(const std::vector<std::string>& argv, const std::string& currentDirectory,
-                               uint32_t waitMs);
+    static bool executeProcess(
+        const std::vector<std::string>& argv, const std::string& currentDirectory, uint32_t waitMs);
     // The same with a Windows command line, split by its quoting rules.
     static bool executeProcess(const std::string& application, const std::string& commandLine,
-                               const std::string& currentDirectory, uint32_t waitMs);
+        const std::string& currentDirectory, uint32_t waitMs);
     // 0 killed, 602 kill failed, 603 none of that name, 632 bad name.
     static int killProc32ByName(const std::string& name);
     // The mail program with the attachment and the texts; true when it took
     // them. recipientName is not used by the mail program.
     static bool sendMail(const std::string& attachmentPath, const std::string& attachmentName,
-                         const std::string& subject, const std::string& body, const std::string& address,
-                         const std::string& recipientName);
+        const std::string& subject, const std::string& body, const std::string& address,
+        const std::string& recipientName);
     static bool printOut(std::uintptr_t owner, const std::string& file);
-    static bool getProcessorInfoFromRegistry(uint32_t& mhz, std::string& vendor, std::string& name,
-                                             std::string& identifier);
+    static bool getProcessorInfoFromRegistry(
+        uint32_t& mhz, std::string& vendor, std::string& name, std::string& identifier);
 
 private:
     std::string extensionResult, fileNameExtensionResult, fileNameResult, pathResult, driveResult, relAbsResult;

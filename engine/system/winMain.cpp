@@ -26,7 +26,7 @@ long tickPeriod(int rate) { return 1000 / std::max(1, rate); }
 } // namespace
 
 winMain::winMain(RENDERING::renderer* renderer, RENDERING::audioRenderer* audioRenderer, bool fullScreen,
-                 bool postEveryTick, const std::string& className)
+    bool postEveryTick, const std::string& className)
     : winBase(renderer, audioRenderer)
     , render(renderer)
     , className(className)
@@ -174,7 +174,10 @@ void winMain::unRegisterInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputE
 
 void winMain::registerDropFileEventCallBack(INPUT::dropFileEventDelegate& d) { gui->registerDropFileEventCallBack(d); }
 
-void winMain::unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d) { gui->unRegisterDropFileEventCallBack(d); }
+void winMain::unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d)
+{
+    gui->unRegisterDropFileEventCallBack(d);
+}
 
 // ---- caption and style -------------------------------------------------------------
 
@@ -251,7 +254,8 @@ void winMain::updateStyle()
     pw::setExStyle(hwnd, windowExStyle(false));
     win::RECT r;
     pw::getWindowRect(hwnd, r);
-    const win::UINT flags = windowShowMode == WINDOW_SHOW_HIDDEN ? (win::SWP_FRAMECHANGED | win::SWP_HIDEWINDOW) : win::SWP_FRAMECHANGED;
+    const win::UINT flags
+        = windowShowMode == WINDOW_SHOW_HIDDEN ? (win::SWP_FRAMECHANGED | win::SWP_HIDEWINDOW) : win::SWP_FRAMECHANGED;
     pw::setWindowPos(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, flags | win::SWP_NOZORDER);
     gui->refreshWidget(fullScreenTitleBar);
 }

@@ -20,7 +20,7 @@
 namespace VYR::IO::XML {
 class xmlNode;
 class xmlElement;
-}
+} // namespace VYR::IO::XML
 
 namespace VYR::SYSTEM {
 
@@ -31,7 +31,7 @@ public:
     // postEveryTick false: the timers wake the loop only while the window is
     // dirty, so an idle window costs nothing.
     winMain(RENDERING::renderer* renderer, RENDERING::audioRenderer* audioRenderer, bool fullScreen, bool postEveryTick,
-            const std::string& className);
+        const std::string& className);
     ~winMain() override;
 
     void showButtonClose(bool show) override;
@@ -72,10 +72,10 @@ public:
     virtual float getWidth();
     virtual void setHeight(float height);
     virtual float getHeight();
-    virtual void startScreenSaver() {}
-    virtual void startMonitorPower() {}
+    virtual void startScreenSaver() { }
+    virtual void startMonitorPower() { }
     // Messages the window procedure does not handle.
-    virtual void wndProcMsg(plat::win::UINT message, plat::win::WPARAM wParam, plat::win::LPARAM lParam) {}
+    virtual void wndProcMsg(plat::win::UINT message, plat::win::WPARAM wParam, plat::win::LPARAM lParam) { }
     // Releases GPU objects and clears the input context when the window is erased.
     virtual bool deInit();
     // The frame without the swap: makes the context current, empties the

@@ -17,10 +17,7 @@ windowGui* windowGui::create(winMain* window)
     return installedFactory ? installedFactory(window) : new windowGui(window);
 }
 
-windowGui::windowGui(winMain* window)
-    : window(window)
-{
-}
+windowGui::windowGui(winMain* window) : window(window) { }
 
 bool windowGui::lockGuiMutex() { return plat::win::acquired(guiMutex.wait(plat::win::INFINITE)); }
 

@@ -42,7 +42,7 @@ public:
     // Takes the window's whole input queue under the GUI mutex, then passes
     // each event, in order, to the window's absolute delegates of its type.
     virtual void update();
-    virtual void render() {}
+    virtual void render() { }
     virtual bool discard() { return true; }
 
     // Topmost widget at a GUI position, or null.
@@ -53,17 +53,17 @@ public:
     // Refreshes the widget with this id when there is one; false otherwise.
     virtual bool refreshWidget(const std::string& id) { return false; }
     // The full-screen title bar, when the GUI has one.
-    virtual void showFullScreenTitleBar(bool on) {}
+    virtual void showFullScreenTitleBar(bool on) { }
     virtual void setSkin(int skin) { this->skin = skin; }
     virtual int getSkin() const { return skin; }
 
     // Delivers a dropped file to the widget's drop delegates at once.
-    virtual void deliverDrop(GUI::widget* target, sharedPointer<INPUT::dropFileEvent>& event) {}
+    virtual void deliverDrop(GUI::widget* target, sharedPointer<INPUT::dropFileEvent>& event) { }
     // The desktop widget's delegate lists.
-    virtual void registerInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) {}
-    virtual void unRegisterInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) {}
-    virtual void registerDropFileEventCallBack(INPUT::dropFileEventDelegate& d) {}
-    virtual void unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d) {}
+    virtual void registerInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) { }
+    virtual void unRegisterInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) { }
+    virtual void registerDropFileEventCallBack(INPUT::dropFileEventDelegate& d) { }
+    virtual void unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d) { }
 
     // The GUI mutex: guards the widget tree and the window's input queue.
     bool lockGuiMutex();
@@ -78,8 +78,7 @@ protected:
 // Holds the GUI mutex for a scope.
 class guiLock {
 public:
-    explicit guiLock(windowGui* gui)
-        : gui(gui)
+    explicit guiLock(windowGui* gui) : gui(gui)
     {
         if (gui)
             gui->lockGuiMutex();

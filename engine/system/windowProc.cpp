@@ -28,30 +28,27 @@ struct buttonCodes {
     EVENT_TYPE down, up, click, doubleClick, dragEnter, drag, dragLeave;
 };
 constexpr buttonCodes leftCodes{MOUSE_LEFT_DOWN, MOUSE_LEFT_UP, MOUSE_LEFT_CLICK, MOUSE_LEFT_DOUBLE_CLICK,
-                                MOUSE_LEFT_DRAG_ENTER, MOUSE_LEFT_DRAG, MOUSE_LEFT_DRAG_LEAVE};
+    MOUSE_LEFT_DRAG_ENTER, MOUSE_LEFT_DRAG, MOUSE_LEFT_DRAG_LEAVE};
 constexpr buttonCodes middleCodes{MOUSE_MIDDLE_DOWN, MOUSE_MIDDLE_UP, MOUSE_MIDDLE_CLICK, MOUSE_MIDDLE_DOUBLE_CLICK,
-                                  MOUSE_MIDDLE_DRAG_ENTER, MOUSE_MIDDLE_DRAG, MOUSE_MIDDLE_DRAG_LEAVE};
+    MOUSE_MIDDLE_DRAG_ENTER, MOUSE_MIDDLE_DRAG, MOUSE_MIDDLE_DRAG_LEAVE};
 constexpr buttonCodes rightCodes{MOUSE_RIGHT_DOWN, MOUSE_RIGHT_UP, MOUSE_RIGHT_CLICK, MOUSE_RIGHT_DOUBLE_CLICK,
-                                 MOUSE_RIGHT_DRAG_ENTER, MOUSE_RIGHT_DRAG, MOUSE_RIGHT_DRAG_LEAVE};
+    MOUSE_RIGHT_DRAG_ENTER, MOUSE_RIGHT_DRAG, MOUSE_RIGHT_DRAG_LEAVE};
 
 class procedure {
 public:
-    procedure(winMain* w)
-        : window(w)
-        , input(w->getInputContext())
-        , gui(w->getGuiController())
-    {
-    }
+    procedure(winMain* w) : window(w), input(w->getInputContext()), gui(w->getGuiController()) { }
 
     void markDirty() { window->refresh(); }
 
     void queue(EVENT_TYPE type, GUI::widget* widget, float x, float y, float dx = 0, float dy = 0, float wheel = 0)
     {
-        input->eventQueue.emplace_back(type, sharedPointer<inputEvent>(new inputEvent(type, widget, nullptr, x, y, dx, dy, wheel)));
+        input->eventQueue.emplace_back(
+            type, sharedPointer<inputEvent>(new inputEvent(type, widget, nullptr, x, y, dx, dy, wheel)));
     }
     void queueKey(EVENT_TYPE type, GUI::widget* widget, int key, int character)
     {
-        input->eventQueue.emplace_back(type, sharedPointer<inputEvent>(new inputEvent(type, widget, nullptr, key, character)));
+        input->eventQueue.emplace_back(
+            type, sharedPointer<inputEvent>(new inputEvent(type, widget, nullptr, key, character)));
     }
 
     // GUI coordinates: y up from the bottom of the client area.
@@ -104,11 +101,15 @@ public:
 
     bool& downFlag(const buttonCodes& c)
     {
-        return &c == &leftCodes ? input->mouseLeftButtonDown : &c == &middleCodes ? input->mouseMiddleButtonDown : input->mouseRightButtonDown;
+        return &c == &leftCodes  ? input->mouseLeftButtonDown
+            : &c == &middleCodes ? input->mouseMiddleButtonDown
+                                 : input->mouseRightButtonDown;
     }
     bool& dragFlag(const buttonCodes& c)
     {
-        return &c == &leftCodes ? input->mouseLeftButtonDrag : &c == &middleCodes ? input->mouseMiddleButtonDrag : input->mouseRightButtonDrag;
+        return &c == &leftCodes  ? input->mouseLeftButtonDrag
+            : &c == &middleCodes ? input->mouseMiddleButtonDrag
+                                 : input->mouseRightButtonDrag;
     }
 
     // Widgets can change under a pointer standing still (a descriptor
@@ -198,16 +199,17 @@ public:
                 input->mouseX = x;
                 input->mouseY = y;
                 GUI::widget* under = gui->getWidgetBelowMouse(x, y);
-                const buttonCodes* dragging = input->mouseLeftButtonDrag     ? &leftCodes
-                                              : input->mouseMiddleButtonDrag ? &middleCodes
-                                              : input->mouseRightButtonDrag  ? &rightCodes
-                                                                             : nullptr;
-                const buttonCodes* starting = input->mouseLeftButtonDown     ? &leftCodes
-                                              : input->mouseMiddleButtonDown ? &middleCodes
-                                              : input->mouseRightButtonDown  ? &rightCodes
-                                                                             : nullptr;
+                const buttonCodes* dragging = input->mouseLeftButtonDrag ? &leftCodes
+                    : input->mouseMiddleButtonDrag                       ? &middleCodes
+                    : input->mouseRightButtonDrag                        ? &rightCodes
+                                                                         : nullptr;
+                const buttonCodes* starting = input->mouseLeftButtonDown ? &leftCodes
+                    : input->mouseMiddleButtonDown                       ? &middleCodes
+                    : input->mouseRightButtonDown                        ? &rightCodes
+                                                                         : nullptr;
                 if (dragging) {
-                    queue(dragging->drag, input->dragWidget, x, y, x - input->previousMouseX, y - input->previousMouseY);
+                    queue(
+                        dragging->drag, input->dragWidget, x, y, x - input->previousMouseX, y - input->previousMouseY);
                     input->previousMouseX = x;
                     input->previousMouseY = y;
                     dragOver(under, x, y);
@@ -281,7 +283,8 @@ public:
             std::error_code ec;
             const bool isDirectory = std::filesystem::is_directory(path, ec);
             const std::string extension = std::filesystem::path(path).extension().string();
-            sharedPointer<dropFileEvent> event(new dropFileEvent(target, nullptr, x, y, path, extension, isDirectory, nullptr, data));
+            sharedPointer<dropFileEvent> event(
+                new dropFileEvent(target, nullptr, x, y, path, extension, isDirectory, nullptr, data));
             gui->deliverDrop(target, event);
         }
         pw::dragFinish(handle);
@@ -385,15 +388,33 @@ application::LRESULT application::windowProc(winMain* window, HWND hwnd, UINT me
         window->mouseTracking = false;
         p.mouseLeave();
         break;
-    case win::WM_LBUTTONDOWN: p.buttonDown(leftCodes); break;
-    case win::WM_LBUTTONUP: p.buttonUp(leftCodes); break;
-    case win::WM_MBUTTONDOWN: p.buttonDown(middleCodes); break;
-    case win::WM_MBUTTONUP: p.buttonUp(middleCodes); break;
-    case win::WM_RBUTTONDOWN: p.buttonDown(rightCodes); break;
-    case win::WM_RBUTTONUP: p.buttonUp(rightCodes); break;
-    case win::WM_LBUTTONDBLCLK: p.doubleClick(leftCodes); break;
-    case win::WM_MBUTTONDBLCLK: p.doubleClick(middleCodes); break;
-    case win::WM_RBUTTONDBLCLK: p.doubleClick(rightCodes); break;
+    case win::WM_LBUTTONDOWN:
+        p.buttonDown(leftCodes);
+        break;
+    case win::WM_LBUTTONUP:
+        p.buttonUp(leftCodes);
+        break;
+    case win::WM_MBUTTONDOWN:
+        p.buttonDown(middleCodes);
+        break;
+    case win::WM_MBUTTONUP:
+        p.buttonUp(middleCodes);
+        break;
+    case win::WM_RBUTTONDOWN:
+        p.buttonDown(rightCodes);
+        break;
+    case win::WM_RBUTTONUP:
+        p.buttonUp(rightCodes);
+        break;
+    case win::WM_LBUTTONDBLCLK:
+        p.doubleClick(leftCodes);
+        break;
+    case win::WM_MBUTTONDBLCLK:
+        p.doubleClick(middleCodes);
+        break;
+    case win::WM_RBUTTONDBLCLK:
+        p.doubleClick(rightCodes);
+        break;
     case win::WM_MOUSEWHEEL:
         p.wheel(wParam);
         break;

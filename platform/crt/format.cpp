@@ -12,8 +12,7 @@ namespace plat::crt {
 namespace {
 
 // Formats one complete printf conversion into out.
-template <typename T>
-void appendOne(std::string& out, const char* spec, T value)
+template <typename T> void appendOne(std::string& out, const char* spec, T value)
 {
     char small[128];
     const int n = std::snprintf(small, sizeof small, spec, value);
@@ -34,7 +33,7 @@ void widenExponent(std::string& text)
     const std::size_t e = text.find_last_of("eE");
     if (e == std::string::npos || e + 1 >= text.size())
         return;
-    const std::size_t digits = e + 2;  // past the sign
+    const std::size_t digits = e + 2; // past the sign
     if (text[e + 1] != '+' && text[e + 1] != '-')
         return;
     const std::size_t count = text.size() - digits;
@@ -152,7 +151,7 @@ std::string vformat(const char* fmt, va_list args)
             length += *p++;
         const char conv = *p;
         if (!conv) {
-            out.append(start);  // a lone '%' at the end: printed as it stands
+            out.append(start); // a lone '%' at the end: printed as it stands
             break;
         }
         ++p;

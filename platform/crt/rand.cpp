@@ -12,10 +12,7 @@ int rand()
     return int((state >> 16) & 0x7FFF);
 }
 
-void srand(uint32_t seed)
-{
-    state = seed;
-}
+void srand(uint32_t seed) { state = seed; }
 
 uint32_t shuffleDraw(uint32_t bound)
 {

@@ -22,8 +22,7 @@ void srand(uint32_t seed);
 // and elements i and r mod (i+1) are swapped.
 uint32_t shuffleDraw(uint32_t bound);
 
-template <class It>
-void shuffle(It first, It last)
+template <class It> void shuffle(It first, It last)
 {
     const auto n = last - first;
     for (decltype(last - first) i = 1; i < n; ++i) {

@@ -31,8 +31,7 @@ std::shared_ptr<Provider>& installed()
 // Disables the owner while its box or dialog is up.
 class OwnerDisabled {
 public:
-    explicit OwnerDisabled(win::HWND owner)
-        : owner_(owner && window::isWindow(owner) ? owner : 0)
+    explicit OwnerDisabled(win::HWND owner) : owner_(owner && window::isWindow(owner) ? owner : 0)
     {
         if (owner_)
             wasDisabled_ = window::enableWindow(owner_, false);
@@ -48,8 +47,7 @@ private:
     bool wasDisabled_ = false;
 };
 
-template <class F>
-auto modal(win::HWND owner, F&& fn)
+template <class F> auto modal(win::HWND owner, F&& fn)
 {
     return runOnMainThread([&] {
         OwnerDisabled guard(owner);
@@ -126,15 +124,17 @@ void setProvider(std::shared_ptr<Provider> p)
     installed() = p ? std::move(p) : std::make_shared<SystemProvider>();
 }
 
-
 int defaultAnswer(win::UINT flags)
 {
     const bool second = (flags & win::MB_DEFMASK) == win::MB_DEFBUTTON2;
     switch (flags & win::MB_TYPEMASK) {
-    case win::MB_OKCANCEL: return second ? win::IDCANCEL : win::IDOK;
+    case win::MB_OKCANCEL:
+        return second ? win::IDCANCEL : win::IDOK;
     case win::MB_YESNO:
-    case win::MB_YESNOCANCEL: return second ? win::IDNO : win::IDYES;
-    default: return win::IDOK;
+    case win::MB_YESNOCANCEL:
+        return second ? win::IDNO : win::IDYES;
+    default:
+        return win::IDOK;
     }
 }
 
@@ -207,9 +207,15 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
     }
     Uint32 boxFlags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     switch (flags & win::MB_ICONMASK) {
-    case win::MB_ICONERROR: boxFlags |= SDL_MESSAGEBOX_ERROR; break;
-    case win::MB_ICONWARNING: boxFlags |= SDL_MESSAGEBOX_WARNING; break;
-    default: boxFlags |= SDL_MESSAGEBOX_INFORMATION; break;
+    case win::MB_ICONERROR:
+        boxFlags |= SDL_MESSAGEBOX_ERROR;
+        break;
+    case win::MB_ICONWARNING:
+        boxFlags |= SDL_MESSAGEBOX_WARNING;
+        break;
+    default:
+        boxFlags |= SDL_MESSAGEBOX_INFORMATION;
+        break;
     }
     const std::string title = win::utf8FromCp1252(caption);
     const std::string message = win::utf8FromCp1252(text);
@@ -263,9 +269,9 @@ std::string SystemProvider::withDefaultExtension(const std::string& path, const 
 bool SystemProvider::parseColor(const std::string& text, std::uint32_t& color)
 {
     unsigned r = 0, g = 0, b = 0;
-    if (std::sscanf(text.c_str(), "rgb(%u,%u,%u)", &r, &g, &b) == 3 ||
-        std::sscanf(text.c_str(), "rgba(%u,%u,%u", &r, &g, &b) == 3 ||
-        std::sscanf(text.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) {
+    if (std::sscanf(text.c_str(), "rgb(%u,%u,%u)", &r, &g, &b) == 3
+        || std::sscanf(text.c_str(), "rgba(%u,%u,%u", &r, &g, &b) == 3
+        || std::sscanf(text.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3) {
         if (r > 255 || g > 255 || b > 255)
             return false;
         color = r | (g << 8) | (b << 16);
@@ -298,7 +304,7 @@ bool SystemProvider::chooseColor(ColorRequest& request)
 {
     char initial[32];
     std::snprintf(initial, sizeof initial, "--color=rgb(%u,%u,%u)", request.color & 0xFF, (request.color >> 8) & 0xFF,
-                  (request.color >> 16) & 0xFF);
+        (request.color >> 16) & 0xFF);
     std::string out;
     if (zenity({"--color-selection", initial}, out) != 0)
         return false;

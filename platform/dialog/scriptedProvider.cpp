@@ -9,11 +9,16 @@ namespace {
 const char* kindName(ScriptedProvider::Kind kind)
 {
     switch (kind) {
-    case ScriptedProvider::Kind::MessageBox: return "message box";
-    case ScriptedProvider::Kind::OpenFile: return "open dialog";
-    case ScriptedProvider::Kind::SaveFile: return "save dialog";
-    case ScriptedProvider::Kind::ChooseColor: return "colour dialog";
-    case ScriptedProvider::Kind::BrowseFolder: return "folder dialog";
+    case ScriptedProvider::Kind::MessageBox:
+        return "message box";
+    case ScriptedProvider::Kind::OpenFile:
+        return "open dialog";
+    case ScriptedProvider::Kind::SaveFile:
+        return "save dialog";
+    case ScriptedProvider::Kind::ChooseColor:
+        return "colour dialog";
+    case ScriptedProvider::Kind::BrowseFolder:
+        return "folder dialog";
     }
     return "dialog";
 }
@@ -51,8 +56,8 @@ bool ScriptedProvider::take(const Request& request, Answer& answer)
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
-        if (!expected_.empty() && expected_.front().kind == request.kind &&
-            request.text.find(expected_.front().textContains) != std::string::npos) {
+        if (!expected_.empty() && expected_.front().kind == request.kind
+            && request.text.find(expected_.front().textContains) != std::string::npos) {
             answer = expected_.front().answer;
             expected_.pop_front();
             return true;
@@ -60,7 +65,8 @@ bool ScriptedProvider::take(const Request& request, Answer& answer)
         report = onUnexpected;
     }
     if (report)
-        report(std::string("unexpected ") + kindName(request.kind) + ": \"" + request.text + "\" (" + request.caption + ")");
+        report(std::string("unexpected ") + kindName(request.kind) + ": \"" + request.text + "\" (" + request.caption
+            + ")");
     return false;
 }
 

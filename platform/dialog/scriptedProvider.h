@@ -33,7 +33,10 @@ public:
 
     // Expects a request of `kind` whose text contains `textContains`.
     void expect(Kind kind, std::string textContains, Answer answer);
-    void expectMessageBox(std::string textContains, int button) { expect(Kind::MessageBox, std::move(textContains), Answer{button, false, {}, 0}); }
+    void expectMessageBox(std::string textContains, int button)
+    {
+        expect(Kind::MessageBox, std::move(textContains), Answer{button, false, {}, 0});
+    }
 
     std::vector<Request> requests() const;
     std::size_t pendingExpectations() const;

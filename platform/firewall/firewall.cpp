@@ -16,10 +16,7 @@ bool MemoryBackend::setEnabled(bool on)
     return true;
 }
 
-bool MemoryBackend::findApplication(const std::string& image)
-{
-    return applications.count(image) != 0;
-}
+bool MemoryBackend::findApplication(const std::string& image) { return applications.count(image) != 0; }
 
 bool MemoryBackend::applicationEnabled(const std::string& image, bool& on)
 {
@@ -55,15 +52,9 @@ bool MemoryBackend::addApplication()
     return true;
 }
 
-bool MemoryBackend::removeApplication(const std::string& image)
-{
-    return applications.erase(image) != 0;
-}
+bool MemoryBackend::removeApplication(const std::string& image) { return applications.erase(image) != 0; }
 
-bool MemoryBackend::findPort(long port, int protocol)
-{
-    return ports.count({port, protocol}) != 0;
-}
+bool MemoryBackend::findPort(long port, int protocol) { return ports.count({port, protocol}) != 0; }
 
 bool MemoryBackend::portEnabled(long port, int protocol, bool& on)
 {
@@ -106,10 +97,7 @@ bool MemoryBackend::addPort()
     return true;
 }
 
-bool MemoryBackend::removePort(long port, int protocol)
-{
-    return ports.erase({port, protocol}) != 0;
-}
+bool MemoryBackend::removePort(long port, int protocol) { return ports.erase({port, protocol}) != 0; }
 
 namespace {
 MemoryBackend& memory()

@@ -21,8 +21,38 @@ namespace {
 
 // Bytes 0x80 to 0x9F of Windows-1252; 0 where the code page has no character.
 constexpr std::uint16_t windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    0x20AC,
+    0,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0,
+    0x017D,
+    0,
+    0,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0,
+    0x017E,
+    0x0178,
 };
 
 // The file fontconfig gives for a family and style, or empty.
@@ -107,8 +137,8 @@ std::unique_ptr<face> face::open(const std::string& name, int pointSize, bool bo
     if (FT_Init_FreeType(&library) != 0)
         return nullptr;
     FT_Face ftFace = nullptr;
-    if (result->file.empty() || FT_New_Face(library, result->file.c_str(), 0, &ftFace) != 0 ||
-        FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(result->pixelHeight)) != 0) {
+    if (result->file.empty() || FT_New_Face(library, result->file.c_str(), 0, &ftFace) != 0
+        || FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(result->pixelHeight)) != 0) {
         std::fprintf(stderr, "font: cannot load \"%s\" for \"%s\"\n", result->file.c_str(), name.c_str());
         if (ftFace)
             FT_Done_Face(ftFace);

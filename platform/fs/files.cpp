@@ -37,19 +37,19 @@ createResult createExclusiveFolder(const std::string& path)
 
 bool pathExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool statExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0;
 }
 
 bool removeTree(const std::string& folder)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     for (const FindData& e : list(folder, "*")) {
@@ -95,7 +95,7 @@ bool replaceFileContents(const std::string& path, const void* data, std::size_t 
 
     // Permission bits: those of the file being replaced, else what a plain
     // creation would give (mkostemp makes it 0600).
-    struct stat old {};
+    struct stat old { };
     mode_t mode;
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;

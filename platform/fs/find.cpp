@@ -13,19 +13,13 @@ namespace plat::fs {
 
 namespace {
 
-int64_t nanoseconds(const struct statx_timestamp& t)
-{
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+int64_t nanoseconds(const struct statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool fill(int dirfd, const char* path, const std::string& name, FindData& out)
 {
-    struct statx sx {};
+    struct statx sx { };
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
     if (::statx(dirfd, path, AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
         return false;
@@ -33,7 +27,7 @@ bool fill(int dirfd, const char* path, const std::string& name, FindData& out)
     out.fileName = name;
     out.isLink = S_ISLNK(sx.stx_mode);
     if (out.isLink) {
-        struct statx target {};
+        struct statx target { };
         if (::statx(dirfd, path, 0, mask, &target) == 0)
             sx = target;
     }

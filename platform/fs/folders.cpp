@@ -20,7 +20,7 @@ bool privateFolder(const std::string& path)
         win::setLastError(errno == EACCES ? win::ERROR_ACCESS_DENIED : uint32_t(errno));
         return false;
     }
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
         || (st.st_mode & 077) != 0) {
         win::setLastError(win::ERROR_ACCESS_DENIED);
@@ -44,15 +44,9 @@ std::string userFolder(const char* variable, const char* fallback)
 
 } // namespace
 
-std::string configFolder()
-{
-    return userFolder("XDG_CONFIG_HOME", ".config");
-}
+std::string configFolder() { return userFolder("XDG_CONFIG_HOME", ".config"); }
 
-std::string dataFolder()
-{
-    return userFolder("XDG_DATA_HOME", ".local/share");
-}
+std::string dataFolder() { return userFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::string lockFolder()
 {

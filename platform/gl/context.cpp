@@ -76,10 +76,7 @@ int maxSamples()
     return probedSamples;
 }
 
-void setWindowSamples(int samples)
-{
-    requestedSamples = samples <= 0 ? 0 : std::min(samples, maxSamples());
-}
+void setWindowSamples(int samples) { requestedSamples = samples <= 0 ? 0 : std::min(samples, maxSamples()); }
 
 int windowSamples() { return requestedSamples; }
 
@@ -159,10 +156,7 @@ bool initExtensions()
     return true;
 }
 
-bool isExtensionSupported(const char* name)
-{
-    return SDL_GL_GetCurrentContext() && glewIsSupported(name) == GL_TRUE;
-}
+bool isExtensionSupported(const char* name) { return SDL_GL_GetCurrentContext() && glewIsSupported(name) == GL_TRUE; }
 
 bool readBackBuffer(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels)
 {

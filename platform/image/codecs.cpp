@@ -20,7 +20,7 @@ const char* codecName(codec c)
 }
 
 bool decode(codec c, const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
-            std::string& reason)
+    std::string& reason)
 {
     properties.clear();
     if (!data || size == 0) {
@@ -46,9 +46,9 @@ bool decode(codec c, const uint8_t* data, size_t size, frameSink& sink, std::vec
 bool encode(codec c, const pictureView& picture, const std::string& path, int quality, std::string& reason)
 {
     const int bits = picture.bitsPerPixel;
-    if (!picture.bits || picture.width <= 0 || picture.height <= 0 ||
-        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) ||
-        (bits <= 8 && (!picture.palette || picture.paletteCount <= 0))) {
+    if (!picture.bits || picture.width <= 0 || picture.height <= 0
+        || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        || (bits <= 8 && (!picture.palette || picture.paletteCount <= 0))) {
         reason = "unsupported picture";
         return false;
     }

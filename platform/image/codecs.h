@@ -51,8 +51,8 @@ struct propertyItem {
 // SHORT); TIFF and JPEG-EXIF tags of the first directory and its EXIF
 // directory. False with a reason when the data are not a complete, valid
 // file of that format or a frame is refused.
-bool decode(codec c, const uint8_t* data, size_t size, frameSink& sink,
-            std::vector<propertyItem>& properties, std::string& reason);
+bool decode(codec c, const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
+    std::string& reason);
 
 // A picture to encode: bottom-up rows of stride bytes (a device-independent
 // bitmap), 1, 4 or 8 bits with a palette (blue, green, red, unused), or 24 or
@@ -70,8 +70,7 @@ struct pictureView {
 // Writes the picture to path. quality 1..100 is used by JPEG only. PNG keeps
 // indexed pictures indexed and 32 bits as RGBA; JPEG takes 24 and 32 bits;
 // GIF quantises true colour to 256 colours; TIFF is LZW-compressed.
-bool encode(codec c, const pictureView& picture, const std::string& path, int quality,
-            std::string& reason);
+bool encode(codec c, const pictureView& picture, const std::string& path, int quality, std::string& reason);
 
 // A 24- or 32-bit picture as the bytes of a baseline JPEG file (quality
 // 1..100), for the frames of Motion-JPEG video.

@@ -7,10 +7,10 @@
 
 namespace plat::image::detail {
 
-bool decodeJpeg(const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
-                std::string& reason);
-bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
-               std::string& reason);
+bool decodeJpeg(
+    const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties, std::string& reason);
+bool decodeGif(
+    const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties, std::string& reason);
 bool decodePng(const uint8_t* data, size_t size, frameSink& sink, std::string& reason);
 bool decodeTiff(const uint8_t* data, size_t size, frameSink& sink, std::string& reason);
 
@@ -32,9 +32,6 @@ std::FILE* createFile(const std::string& path, std::string& reason);
 bool finishFile(std::FILE* file, bool written, const std::string& path, std::string& reason);
 
 // Row y (0 = top) of a bottom-up picture.
-inline const uint8_t* rowOf(const pictureView& p, int y)
-{
-    return p.bits + size_t(p.height - 1 - y) * p.stride;
-}
+inline const uint8_t* rowOf(const pictureView& p, int y) { return p.bits + size_t(p.height - 1 - y) * p.stride; }
 
 } // namespace plat::image::detail

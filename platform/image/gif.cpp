@@ -33,7 +33,8 @@ int readFromMemory(GifFileType* gif, GifByteType* out, int count)
     return int(n);
 }
 
-std::string gifReason(int code) {
+std::string gifReason(int code)
+{
     const char* text = GifErrorString(code);
     return text ? text : "decoding failed";
 }
@@ -69,8 +70,8 @@ bool skipImageData(GifFileType* gif)
 
 } // namespace
 
-bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
-               std::string& reason)
+bool decodeGif(
+    const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties, std::string& reason)
 {
     gifSource source{data, size, 0};
     int error = 0;
@@ -115,8 +116,8 @@ bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<pr
             bool netscape = false;
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
                 DGifExtensionToGCB(block[0], block + 1, &control);
-            else if (code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 &&
-                     std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0)
+            else if (code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11
+                && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0)
                 netscape = true;
             while (block) {
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
@@ -155,16 +156,16 @@ bool decodeGif(const uint8_t* data, size_t size, frameSink& sink, std::vector<pr
         // large screen is refused before the frames add up.
         delivered += uint64_t(std::max(canvasWidth, 0)) * uint64_t(std::max(canvasHeight, 0));
         if (delivered > plausiblePixels) {
-            reason = std::to_string(delays.size() + 1) + " frames of " + std::to_string(canvasWidth) + " x " +
-                     std::to_string(canvasHeight) + " cannot come from " + std::to_string(size) + " bytes";
+            reason = std::to_string(delays.size() + 1) + " frames of " + std::to_string(canvasWidth) + " x "
+                + std::to_string(canvasHeight) + " cannot come from " + std::to_string(size) + " bytes";
             return false;
         }
         if (canvas.empty()) {
             // The first frame's picture proves the screen size acceptable
             // before the canvas is allocated.
             if (!sink.beginFrame(canvasWidth, canvasHeight, 8)) {
-                reason = "picture too large (" + std::to_string(canvasWidth) + " x " +
-                         std::to_string(canvasHeight) + ")";
+                reason
+                    = "picture too large (" + std::to_string(canvasWidth) + " x " + std::to_string(canvasHeight) + ")";
                 return false;
             }
             canvas.assign(size_t(canvasWidth) * size_t(canvasHeight), uint8_t(gif->SBackGroundColor));
@@ -276,8 +277,8 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
         }
         tableSize = 1 << bits;
         for (int i = 0; i < std::min(tableSize, picture.paletteCount); ++i)
-            table[size_t(i)] = GifColorType{picture.palette[4 * i + 2], picture.palette[4 * i + 1],
-                                            picture.palette[4 * i]};
+            table[size_t(i)]
+                = GifColorType{picture.palette[4 * i + 2], picture.palette[4 * i + 1], picture.palette[4 * i]};
     } else {
         std::vector<uint8_t> red(w * h), green(w * h), blue(w * h);
         const size_t bytes = size_t(picture.bitsPerPixel / 8);
@@ -290,7 +291,8 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
             }
         }
         if (GifQuantizeBuffer(unsigned(w), unsigned(h), &tableSize, red.data(), green.data(), blue.data(),
-                              indices.data(), table.data()) == GIF_ERROR) {
+                indices.data(), table.data())
+            == GIF_ERROR) {
             reason = "colour quantisation failed";
             return false;
         }
@@ -309,8 +311,8 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
         return false;
     }
     ColorMapObject* map = GifMakeMapObject(tableSize, table.data());
-    bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, map->BitsPerPixel, 0, map) != GIF_ERROR &&
-              EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) != GIF_ERROR;
+    bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, map->BitsPerPixel, 0, map) != GIF_ERROR
+        && EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) != GIF_ERROR;
     for (size_t y = 0; ok && y < h; ++y)
         ok = EGifPutLine(gif, indices.data() + y * w, picture.width) != GIF_ERROR;
     if (!ok)

@@ -61,7 +61,7 @@ void onMessage(j_common_ptr info, int level)
     }
 }
 
-void silent(j_common_ptr) {}
+void silent(j_common_ptr) { }
 
 void onProgress(j_common_ptr info)
 {
@@ -108,7 +108,7 @@ void cmykToBgr(const uint8_t* in, uint8_t* out, int width, bool inverted)
 }
 
 bool readImage(decodeState& s, const uint8_t* data, size_t size, frameSink& sink, std::vector<uint8_t>& cmykRow,
-               std::vector<propertyItem>& properties, std::string& reason)
+    std::vector<propertyItem>& properties, std::string& reason)
 {
     jpeg_decompress_struct& info = s.info;
     if (setjmp(s.errors.jump)) {
@@ -145,7 +145,7 @@ bool readImage(decodeState& s, const uint8_t* data, size_t size, frameSink& sink
     const uint64_t perByte = info.arith_code ? maxPixelsPerByteArithmetic : maxPixelsPerByte;
     if (pixels > std::max(alwaysPlausiblePixels, uint64_t(size) * perByte)) {
         std::snprintf(s.errors.message, sizeof s.errors.message, "%d x %d pixels cannot come from %zu bytes", width,
-                      height, size);
+            height, size);
         std::longjmp(s.errors.jump, 1);
     }
     if (!sink.beginFrame(width, height, bits)) {
@@ -220,8 +220,8 @@ bool writeImage(encodeState& s, std::FILE* file, const pictureView& picture, int
 
 } // namespace
 
-bool decodeJpeg(const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties,
-                std::string& reason)
+bool decodeJpeg(
+    const uint8_t* data, size_t size, frameSink& sink, std::vector<propertyItem>& properties, std::string& reason)
 {
     decodeState state{};
     installErrors(state.errors, reinterpret_cast<j_common_ptr>(&state.info));

@@ -34,7 +34,7 @@ void onError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void onWarning(png_structp, png_const_charp) { }
 
 bool readImage(png_structp png, png_infop info, pngSource& source, frameSink& sink, std::string& reason)
 {
@@ -125,17 +125,16 @@ bool writeImage(png_structp png, png_infop info, std::FILE* file, const pictureV
     png_init_io(png, file);
     const int bits = picture.bitsPerPixel;
     if (bits <= 8) {
-        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), bits,
-                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), bits, PNG_COLOR_TYPE_PALETTE,
+            PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         const int count = std::min(picture.paletteCount, 1 << bits);
         for (int i = 0; i < count; ++i)
             colors[i] = png_color{picture.palette[4 * i + 2], picture.palette[4 * i + 1], picture.palette[4 * i]};
         png_set_PLTE(png, info, colors, count);
     } else {
         png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
-                     bits == 32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            bits == 32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+            PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_bgr(png);
     }
     png_write_info(png, info);

@@ -51,7 +51,7 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 int closeProc(thandle_t) { return 0; }
 toff_t sizeProc(thandle_t handle) { return static_cast<tiffSource*>(handle)->size; }
 int mapProc(thandle_t, void**, toff_t*) { return 0; }
-void unmapProc(thandle_t, void*, toff_t) {}
+void unmapProc(thandle_t, void*, toff_t) { }
 
 int onError(TIFF*, void* userData, const char* module, const char* format, va_list args)
 {
@@ -94,8 +94,8 @@ bool fail(std::string& reason, const std::string& text)
 }
 
 // Palette and grey pages of 1, 4 or 8 bits in strips: read as they are.
-bool readIndexedPage(TIFF* tif, int width, int height, int bits, uint16_t photometric, frameSink& sink,
-                     std::string& reason)
+bool readIndexedPage(
+    TIFF* tif, int width, int height, int bits, uint16_t photometric, frameSink& sink, std::string& reason)
 {
     const int count = 1 << bits;
     uint8_t palette[256 * 4];
@@ -228,8 +228,8 @@ bool readPage(TIFF* tif, frameSink& sink, std::string& reason)
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     const bool strips = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG;
-    const bool indexed = photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
-                         photometric == PHOTOMETRIC_MINISWHITE;
+    const bool indexed = photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK
+        || photometric == PHOTOMETRIC_MINISWHITE;
     if (strips && indexed && samples == 1 && (bits == 1 || bits == 4 || bits == 8))
         return readIndexedPage(tif, int(width), int(height), bits, photometric, sink, reason);
     if (strips && photometric == PHOTOMETRIC_RGB && bits == 8 && (samples == 3 || samples == 4)) {
@@ -249,8 +249,8 @@ bool decodeTiff(const uint8_t* data, size_t size, frameSink& sink, std::string& 
 {
     tiffSource source{data, size, 0};
     options opts(reason);
-    tiffCloser file{TIFFClientOpenExt("memory", "rm", &source, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                      mapProc, unmapProc, opts.value)};
+    tiffCloser file{TIFFClientOpenExt(
+        "memory", "rm", &source, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc, opts.value)};
     if (!file.tif)
         return fail(reason, "not a TIFF file");
     int pages = 0;
@@ -297,8 +297,8 @@ bool encodeTiff(const pictureView& picture, const std::string& path, std::string
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
-    const size_t rowBytes = indexed ? (size_t(picture.width) * size_t(bits) + 7) / 8
-                                    : size_t(picture.width) * size_t(samples);
+    const size_t rowBytes
+        = indexed ? (size_t(picture.width) * size_t(bits) + 7) / 8 : size_t(picture.width) * size_t(samples);
     std::vector<uint8_t> line(rowBytes);
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* in = rowOf(picture, y);

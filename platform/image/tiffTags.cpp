@@ -15,7 +15,7 @@ constexpr uint64_t maxValueBytes = 1 << 16;
 
 class tiffBytes {
 public:
-    tiffBytes(const uint8_t* data, size_t size, bool bigEndian) : data_(data), size_(size), big_(bigEndian) {}
+    tiffBytes(const uint8_t* data, size_t size, bool bigEndian) : data_(data), size_(size), big_(bigEndian) { }
     bool has(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
     uint16_t u16(uint64_t at) const
     {
@@ -41,13 +41,21 @@ private:
 unsigned elementSize(uint16_t type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7:
+    case 1:
+    case 2:
+    case 6:
+    case 7:
         return 1;
-    case 3: case 8:
+    case 3:
+    case 8:
         return 2;
-    case 4: case 9: case 11:
+    case 4:
+    case 9:
+    case 11:
         return 4;
-    case 5: case 10: case 12:
+    case 5:
+    case 10:
+    case 12:
         return 8;
     default:
         return 0;

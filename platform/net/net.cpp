@@ -115,11 +115,12 @@ bool icmpEcho(const std::string& host, int timeoutMs, std::string& replyAddress,
     header.un.echo.sequence = htons(1);
     std::memcpy(packet, &header, sizeof header); // the kernel sets the id and checksum
     bool ok = false;
-    if (::sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target) ==
-        ssize_t(sizeof packet)) {
+    if (::sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target)
+        == ssize_t(sizeof packet)) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !waitReadable(fd, int(left.count())))
                 break;
             unsigned char reply[1500];

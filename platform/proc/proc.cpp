@@ -71,7 +71,7 @@ int killByName(const std::string& name)
     std::sort(pids.begin(), pids.end());
     const uid_t me = ::geteuid();
     for (int pid : pids) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 || st.st_uid != me)
             continue;
         if (normalName(executableName(pid)) != wanted)

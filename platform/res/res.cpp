@@ -39,8 +39,7 @@ const generated::entry* builtIn(handle h)
     return &generated::table[h - 1];
 }
 
-template <class F>
-auto withOverlay(handle h, F f) -> decltype(f(static_cast<const overlayEntry*>(nullptr)))
+template <class F> auto withOverlay(handle h, F f) -> decltype(f(static_cast<const overlayEntry*>(nullptr)))
 {
     auto& store = overlayStore();
     std::lock_guard<std::mutex> guard(store.lock);
@@ -69,10 +68,7 @@ handle find(std::string_view name, std::string_view type)
     return 0;
 }
 
-handle find(unsigned id, std::string_view type)
-{
-    return find("#" + std::to_string(id), type);
-}
+handle find(unsigned id, std::string_view type) { return find("#" + std::to_string(id), type); }
 
 std::uint32_t size(handle h)
 {
@@ -118,8 +114,8 @@ overlay::overlay(std::string_view name, std::string_view type, const void* bytes
     auto& store = overlayStore();
     std::lock_guard<std::mutex> guard(store.lock);
     serial_ = store.nextSerial++;
-    store.entries.emplace(serial_, overlayEntry{std::string(name), std::string(type),
-                                                static_cast<const unsigned char*>(bytes), size});
+    store.entries.emplace(
+        serial_, overlayEntry{std::string(name), std::string(type), static_cast<const unsigned char*>(bytes), size});
 }
 
 overlay::~overlay()

@@ -18,8 +18,8 @@ bool runToSuccess(const std::vector<std::string>& argv)
 
 } // namespace
 
-bool sendMail(const std::string& attachment, const std::string& subject, const std::string& body,
-              const std::string& address)
+bool sendMail(
+    const std::string& attachment, const std::string& subject, const std::string& body, const std::string& address)
 {
     if (!address.empty() && address[0] == '-')
         return false;

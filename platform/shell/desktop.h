@@ -9,8 +9,8 @@ namespace plat::shell {
 
 // xdg-email --subject S --body B --attach FILE [address]. True when it
 // exited with 0. An address starting with '-' is refused.
-bool sendMail(const std::string& attachment, const std::string& subject, const std::string& body,
-              const std::string& address);
+bool sendMail(
+    const std::string& attachment, const std::string& subject, const std::string& body, const std::string& address);
 
 // lp -- FILE; true when lp accepted the job (exit 0).
 bool printFile(const std::string& file);

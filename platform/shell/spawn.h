@@ -14,7 +14,7 @@ namespace plat::shell {
 class Child {
 public:
     Child() = default;
-    explicit Child(int pid) : pid_(pid) {}
+    explicit Child(int pid) : pid_(pid) { }
     Child(Child&& o) noexcept : pid_(o.pid_), exit_(o.exit_), done_(o.done_) { o.pid_ = -1; }
     Child& operator=(Child&& o) noexcept;
     ~Child();

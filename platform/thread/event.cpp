@@ -6,7 +6,7 @@
 
 namespace plat::thread {
 
-Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
+Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) { }
 
 void Event::set()
 {

@@ -137,7 +137,7 @@ Mutex::Mutex() : core_(std::make_shared<core>())
         core_.reset();
 }
 
-Mutex::Mutex(std::shared_ptr<core> c) : core_(std::move(c)) {}
+Mutex::Mutex(std::shared_ptr<core> c) : core_(std::move(c)) { }
 
 Mutex::~Mutex()
 {
@@ -212,10 +212,7 @@ bool Mutex::release()
     return true;
 }
 
-bool Mutex::ownedByCaller() const
-{
-    return core_ && threadHeld && threadHeld->find(core_.get());
-}
+bool Mutex::ownedByCaller() const { return core_ && threadHeld && threadHeld->find(core_.get()); }
 
 std::string lockFileName(const std::string& name)
 {
@@ -235,7 +232,7 @@ std::string lockFileName(const std::string& name)
 struct NamedMutex::entry {
     std::string name;
     Mutex mutex;
-    entry(std::string n, std::shared_ptr<Mutex::core> c) : name(std::move(n)), mutex(std::move(c)) {}
+    entry(std::string n, std::shared_ptr<Mutex::core> c) : name(std::move(n)), mutex(std::move(c)) { }
     ~entry();
 };
 
@@ -253,7 +250,7 @@ std::map<std::string, std::weak_ptr<NamedMutex::entry>>& registry()
 // and initialises the state.
 int lockByte(int fd, short type, bool block)
 {
-    struct flock l {};
+    struct flock l { };
     l.l_type = type;
     l.l_whence = SEEK_SET;
     l.l_start = 0;
@@ -267,7 +264,7 @@ int lockByte(int fd, short type, bool block)
 
 bool heldElsewhere(int fd)
 {
-    struct flock l {};
+    struct flock l { };
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
     l.l_start = 0;
@@ -275,10 +272,7 @@ bool heldElsewhere(int fd)
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
-uint32_t errorOf(int e)
-{
-    return e == EACCES || e == EPERM ? win::ERROR_ACCESS_DENIED : uint32_t(e);
-}
+uint32_t errorOf(int e) { return e == EACCES || e == EPERM ? win::ERROR_ACCESS_DENIED : uint32_t(e); }
 
 // Maps the named state. With mayCreate, a process that finds no other holder
 // starts the state afresh (a file left by an ended session is reset);
@@ -297,7 +291,7 @@ std::shared_ptr<Mutex::core> openShared(const std::string& name, bool mayCreate,
         win::setLastError(errno == ENOENT ? win::ERROR_FILE_NOT_FOUND : errorOf(errno));
         return nullptr;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(c->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         win::setLastError(win::ERROR_ACCESS_DENIED);
         return nullptr;
@@ -368,14 +362,11 @@ NamedMutex::entry::~entry()
         registry().erase(it);
 }
 
-NamedMutex::NamedMutex(std::shared_ptr<entry> e, std::string name) : entry_(std::move(e)), name_(std::move(name)) {}
+NamedMutex::NamedMutex(std::shared_ptr<entry> e, std::string name) : entry_(std::move(e)), name_(std::move(name)) { }
 
 NamedMutex::~NamedMutex() = default;
 
-Mutex& NamedMutex::mutex()
-{
-    return entry_->mutex;
-}
+Mutex& NamedMutex::mutex() { return entry_->mutex; }
 
 std::shared_ptr<NamedMutex> NamedMutex::create(const std::string& name, bool& alreadyExisted)
 {

@@ -167,10 +167,7 @@ bool Thread::parked() const
     return state_->parked;
 }
 
-uint32_t Thread::id() const
-{
-    return state_->id;
-}
+uint32_t Thread::id() const { return state_->id; }
 
 void sleep(uint32_t ms)
 {

@@ -17,7 +17,7 @@ namespace plat::thread {
 
 // Thrown at a park point of a thread whose owner is being destroyed. Bodies
 // that catch everything must rethrow it.
-struct threadCancelled {};
+struct threadCancelled { };
 
 class Thread {
 public:

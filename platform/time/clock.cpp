@@ -22,27 +22,15 @@ const int64_t processStartNs = readClock(CLOCK_MONOTONIC);
 
 } // namespace
 
-int64_t SystemClock::monotonicNs() const
-{
-    return readClock(CLOCK_MONOTONIC);
-}
+int64_t SystemClock::monotonicNs() const { return readClock(CLOCK_MONOTONIC); }
 
-int64_t SystemClock::realtimeNs() const
-{
-    return readClock(CLOCK_REALTIME);
-}
+int64_t SystemClock::realtimeNs() const { return readClock(CLOCK_REALTIME); }
 
-FakeClock::FakeClock(int64_t monotonicNs, int64_t realtimeNs) : mono_(monotonicNs), real_(realtimeNs) {}
+FakeClock::FakeClock(int64_t monotonicNs, int64_t realtimeNs) : mono_(monotonicNs), real_(realtimeNs) { }
 
-int64_t FakeClock::monotonicNs() const
-{
-    return mono_.load();
-}
+int64_t FakeClock::monotonicNs() const { return mono_.load(); }
 
-int64_t FakeClock::realtimeNs() const
-{
-    return real_.load();
-}
+int64_t FakeClock::realtimeNs() const { return real_.load(); }
 
 void FakeClock::advanceMs(int64_t ms)
 {
@@ -50,30 +38,15 @@ void FakeClock::advanceMs(int64_t ms)
     real_ += ms * 1000000;
 }
 
-void FakeClock::setMonotonicMs(int64_t ms)
-{
-    mono_.store(ms * 1000000);
-}
+void FakeClock::setMonotonicMs(int64_t ms) { mono_.store(ms * 1000000); }
 
-void FakeClock::setRealtimeNs(int64_t ns)
-{
-    real_.store(ns);
-}
+void FakeClock::setRealtimeNs(int64_t ns) { real_.store(ns); }
 
-const Clock& clock()
-{
-    return *current.load(std::memory_order_acquire);
-}
+const Clock& clock() { return *current.load(std::memory_order_acquire); }
 
-const Clock* setClock(const Clock* c)
-{
-    return current.exchange(c ? c : &systemClock, std::memory_order_acq_rel);
-}
+const Clock* setClock(const Clock* c) { return current.exchange(c ? c : &systemClock, std::memory_order_acq_rel); }
 
-int64_t performanceCounter()
-{
-    return clock().monotonicNs();
-}
+int64_t performanceCounter() { return clock().monotonicNs(); }
 
 uint32_t tickMs()
 {
@@ -81,10 +54,7 @@ uint32_t tickMs()
     return uint32_t(uint64_t(performanceCounter() / 1000000));
 }
 
-uint32_t processClockMs()
-{
-    return uint32_t(uint64_t((readClock(CLOCK_MONOTONIC) - processStartNs) / 1000000));
-}
+uint32_t processClockMs() { return uint32_t(uint64_t((readClock(CLOCK_MONOTONIC) - processStartNs) / 1000000)); }
 
 SYSTEMTIME toLocalTime(int64_t realtimeNs)
 {
@@ -109,9 +79,6 @@ SYSTEMTIME toLocalTime(int64_t realtimeNs)
     return st;
 }
 
-SYSTEMTIME localTime()
-{
-    return toLocalTime(clock().realtimeNs());
-}
+SYSTEMTIME localTime() { return toLocalTime(clock().realtimeNs()); }
 
 } // namespace plat::time

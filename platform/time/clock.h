@@ -53,7 +53,7 @@ const Clock* setClock(const Clock* c);
 // Installs a clock for the lifetime of the object.
 class ScopedClock {
 public:
-    explicit ScopedClock(const Clock& c) : previous_(setClock(&c)) {}
+    explicit ScopedClock(const Clock& c) : previous_(setClock(&c)) { }
     ~ScopedClock() { setClock(previous_); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;

@@ -45,9 +45,12 @@ constexpr WORD loWord(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); 
 constexpr WORD hiWord(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 constexpr LPARAM makeLParam(int lo, int hi)
 {
-    return static_cast<LPARAM>(static_cast<std::uint32_t>((static_cast<std::uint32_t>(hi) & 0xFFFF) << 16 |
-                                                          (static_cast<std::uint32_t>(lo) & 0xFFFF)));
+    return static_cast<LPARAM>(static_cast<std::uint32_t>(
+        (static_cast<std::uint32_t>(hi) & 0xFFFF) << 16 | (static_cast<std::uint32_t>(lo) & 0xFFFF)));
 }
-constexpr WPARAM makeWParam(int lo, int hi) { return static_cast<WPARAM>(static_cast<std::uint32_t>(makeLParam(lo, hi))); }
+constexpr WPARAM makeWParam(int lo, int hi)
+{
+    return static_cast<WPARAM>(static_cast<std::uint32_t>(makeLParam(lo, hi)));
+}
 
 } // namespace plat::win

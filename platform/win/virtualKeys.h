@@ -47,18 +47,18 @@ constexpr int VK_DIVIDE = 0x6F;
 constexpr int VK_F1 = 0x70; // ..VK_F24 0x87
 constexpr int VK_NUMLOCK = 0x90;
 constexpr int VK_SCROLL = 0x91;
-constexpr int VK_OEM_1 = 0xBA;      // ;:
-constexpr int VK_OEM_PLUS = 0xBB;   // =+
+constexpr int VK_OEM_1 = 0xBA;    // ;:
+constexpr int VK_OEM_PLUS = 0xBB; // =+
 constexpr int VK_OEM_COMMA = 0xBC;
 constexpr int VK_OEM_MINUS = 0xBD;
 constexpr int VK_OEM_PERIOD = 0xBE;
-constexpr int VK_OEM_2 = 0xBF;      // /?
-constexpr int VK_OEM_3 = 0xC0;      // `~
-constexpr int VK_OEM_4 = 0xDB;      // [{
-constexpr int VK_OEM_5 = 0xDC;      // backslash
-constexpr int VK_OEM_6 = 0xDD;      // ]}
-constexpr int VK_OEM_7 = 0xDE;      // '"
-constexpr int VK_OEM_102 = 0xE2;    // <> on ISO keyboards
+constexpr int VK_OEM_2 = 0xBF;   // /?
+constexpr int VK_OEM_3 = 0xC0;   // `~
+constexpr int VK_OEM_4 = 0xDB;   // [{
+constexpr int VK_OEM_5 = 0xDC;   // backslash
+constexpr int VK_OEM_6 = 0xDD;   // ]}
+constexpr int VK_OEM_7 = 0xDE;   // '"
+constexpr int VK_OEM_102 = 0xE2; // <> on ISO keyboards
 
 // Key states are a table of 256; every code handed to the engine is below.
 constexpr int VK_COUNT = 256;

@@ -13,10 +13,7 @@ constexpr uint32_t WAIT_FAILED = 0xFFFFFFFF;
 
 // Whether a mutex wait left the caller owning the mutex: an abandoned one is
 // acquired too (its previous owner ended without releasing it).
-constexpr bool acquired(uint32_t waitResult)
-{
-    return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED;
-}
+constexpr bool acquired(uint32_t waitResult) { return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED; }
 
 // A time-out that waits without limit.
 constexpr uint32_t INFINITE = 0xFFFFFFFF;

@@ -26,7 +26,10 @@ constexpr HICON resourceIdLimit = 0x10000;
 // Cursor and icon pictures larger than this are refused.
 constexpr int largestPicture = 256;
 
-bool isResourceCursor(HCURSOR handle) { return handle >= resourceCursorBase && handle < resourceCursorBase + resourceIdLimit; }
+bool isResourceCursor(HCURSOR handle)
+{
+    return handle >= resourceCursorBase && handle < resourceCursorBase + resourceIdLimit;
+}
 bool isResourceIcon(HICON handle) { return handle >= resourceIconBase && handle < resourceIconBase + resourceIdLimit; }
 
 // Collects a decoded PNG as 32-bit blue-green-red-alpha rows, top-down.
@@ -42,8 +45,8 @@ public:
         return true;
     }
     std::uint8_t* row(int y) override { return &pixels[static_cast<std::size_t>(y) * width * 4]; }
-    void setPalette(const std::uint8_t*, int) override {}
-    void endFrame() override {}
+    void setPalette(const std::uint8_t*, int) override { }
+    void endFrame() override { }
 
     int width = 0;
     int height = 0;
@@ -69,13 +72,13 @@ bool loadPicture(res::handle resource, resourcePicture& out)
     std::string reason;
     if (!image::decode(image::codec::png, res::data(resource), res::size(resource), out.picture, properties, reason)) {
         std::printf("window: resource %.*s %.*s is not a 32-bit PNG picture (%s)\n",
-                    static_cast<int>(res::type(resource).size()), res::type(resource).data(),
-                    static_cast<int>(res::name(resource).size()), res::name(resource).data(), reason.c_str());
+            static_cast<int>(res::type(resource).size()), res::type(resource).data(),
+            static_cast<int>(res::name(resource).size()), res::name(resource).data(), reason.c_str());
         std::fflush(stdout);
         return false;
     }
-    out.surface = SDL_CreateRGBSurfaceWithFormatFrom(out.picture.pixels.data(), out.picture.width, out.picture.height, 32,
-                                                     out.picture.width * 4, SDL_PIXELFORMAT_BGRA32);
+    out.surface = SDL_CreateRGBSurfaceWithFormatFrom(out.picture.pixels.data(), out.picture.width, out.picture.height,
+        32, out.picture.width * 4, SDL_PIXELFORMAT_BGRA32);
     return out.surface != nullptr;
 }
 
@@ -108,17 +111,38 @@ SDL_Cursor* makeCursor(HCURSOR handle)
     }
     SDL_SystemCursor kind = SDL_SYSTEM_CURSOR_ARROW;
     switch (handle) {
-    case win::IDC_IBEAM: kind = SDL_SYSTEM_CURSOR_IBEAM; break;
-    case win::IDC_WAIT: kind = SDL_SYSTEM_CURSOR_WAIT; break;
-    case win::IDC_CROSS: kind = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-    case win::IDC_SIZENWSE: kind = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-    case win::IDC_SIZENESW: kind = SDL_SYSTEM_CURSOR_SIZENESW; break;
-    case win::IDC_SIZEWE: kind = SDL_SYSTEM_CURSOR_SIZEWE; break;
-    case win::IDC_SIZENS: kind = SDL_SYSTEM_CURSOR_SIZENS; break;
-    case win::IDC_SIZEALL: kind = SDL_SYSTEM_CURSOR_SIZEALL; break;
-    case win::IDC_NO: kind = SDL_SYSTEM_CURSOR_NO; break;
-    case win::IDC_HAND: kind = SDL_SYSTEM_CURSOR_HAND; break;
-    default: break;
+    case win::IDC_IBEAM:
+        kind = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+    case win::IDC_WAIT:
+        kind = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+    case win::IDC_CROSS:
+        kind = SDL_SYSTEM_CURSOR_CROSSHAIR;
+        break;
+    case win::IDC_SIZENWSE:
+        kind = SDL_SYSTEM_CURSOR_SIZENWSE;
+        break;
+    case win::IDC_SIZENESW:
+        kind = SDL_SYSTEM_CURSOR_SIZENESW;
+        break;
+    case win::IDC_SIZEWE:
+        kind = SDL_SYSTEM_CURSOR_SIZEWE;
+        break;
+    case win::IDC_SIZENS:
+        kind = SDL_SYSTEM_CURSOR_SIZENS;
+        break;
+    case win::IDC_SIZEALL:
+        kind = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+    case win::IDC_NO:
+        kind = SDL_SYSTEM_CURSOR_NO;
+        break;
+    case win::IDC_HAND:
+        kind = SDL_SYSTEM_CURSOR_HAND;
+        break;
+    default:
+        break;
     }
     return SDL_CreateSystemCursor(kind);
 }

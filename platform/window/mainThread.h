@@ -17,8 +17,7 @@ bool isMainThread();
 // call it from a worker while holding a lock the main thread takes.
 void runOnMainThreadVoid(std::function<void()> fn);
 
-template <class F>
-auto runOnMainThread(F&& fn) -> std::invoke_result_t<F>
+template <class F> auto runOnMainThread(F&& fn) -> std::invoke_result_t<F>
 {
     using R = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<R>) {

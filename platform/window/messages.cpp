@@ -58,10 +58,14 @@ LPARAM clampedClientPosition(const detail::WindowRecord& r, int x, int y)
 WPARAM buttonBit(Uint8 button)
 {
     switch (button) {
-    case SDL_BUTTON_LEFT: return win::MK_LBUTTON;
-    case SDL_BUTTON_RIGHT: return win::MK_RBUTTON;
-    case SDL_BUTTON_MIDDLE: return win::MK_MBUTTON;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return win::MK_LBUTTON;
+    case SDL_BUTTON_RIGHT:
+        return win::MK_RBUTTON;
+    case SDL_BUTTON_MIDDLE:
+        return win::MK_MBUTTON;
+    default:
+        return 0;
     }
 }
 
@@ -69,10 +73,17 @@ UINT buttonMessage(Uint8 button, bool down, bool doubleClick)
 {
     UINT base = 0;
     switch (button) {
-    case SDL_BUTTON_LEFT: base = win::WM_LBUTTONDOWN; break;
-    case SDL_BUTTON_RIGHT: base = win::WM_RBUTTONDOWN; break;
-    case SDL_BUTTON_MIDDLE: base = win::WM_MBUTTONDOWN; break;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        base = win::WM_LBUTTONDOWN;
+        break;
+    case SDL_BUTTON_RIGHT:
+        base = win::WM_RBUTTONDOWN;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        base = win::WM_MBUTTONDOWN;
+        break;
+    default:
+        return 0;
     }
     if (!down)
         return base + 1;
@@ -82,11 +93,16 @@ UINT buttonMessage(Uint8 button, bool down, bool doubleClick)
 int controlCharacter(int vk)
 {
     switch (vk) {
-    case win::VK_BACK: return 0x08;
-    case win::VK_TAB: return 0x09;
-    case win::VK_RETURN: return 0x0D;
-    case win::VK_ESCAPE: return 0x1B;
-    default: return 0;
+    case win::VK_BACK:
+        return 0x08;
+    case win::VK_TAB:
+        return 0x09;
+    case win::VK_RETURN:
+        return 0x0D;
+    case win::VK_ESCAPE:
+        return 0x1B;
+    default:
+        return 0;
     }
 }
 
@@ -186,7 +202,7 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
             r->clientHeight = event.window.data2;
             gl::windowResized(h);
             out.push_back({h, win::WM_SIZE, r->state.maximized ? win::SIZE_MAXIMIZED : win::SIZE_RESTORED,
-                           win::makeLParam(r->clientWidth, r->clientHeight)});
+                win::makeLParam(r->clientWidth, r->clientHeight)});
             break;
         case SDL_WINDOWEVENT_MAXIMIZED:
             r->state.maximized = true;
@@ -208,7 +224,8 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // No key may stay down once the window cannot see its release.
             for (const int vk : r->keysDown)
-                out.push_back({h, win::WM_KEYUP, static_cast<WPARAM>(vk), win::KEY_RELEASE_BIT | win::KEY_REPEAT_BIT | 1});
+                out.push_back(
+                    {h, win::WM_KEYUP, static_cast<WPARAM>(vk), win::KEY_RELEASE_BIT | win::KEY_REPEAT_BIT | 1});
             r->keysDown.clear();
             out.push_back({h, win::WM_ACTIVATE, win::WA_INACTIVE, 0});
             break;
@@ -253,8 +270,8 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         const bool sameWindow = !down || lastPressWindow[event.button.button] == r->hwnd;
         if (down)
             lastPressWindow[event.button.button] = r->hwnd;
-        const bool doubleClick =
-            down && dblclks && sameWindow && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
+        const bool doubleClick
+            = down && dblclks && sameWindow && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
         // A press or release always follows a move to its place, as the
         // engine takes the position from the moves. SDL reports no motion
         // for a window that appears under a pointer standing still.
@@ -268,7 +285,8 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
             r->buttons |= bit;
         else
             r->buttons &= ~bit;
-        out.push_back({r->hwnd, buttonMessage(event.button.button, down, doubleClick), r->buttons | modifierFlags(), at});
+        out.push_back(
+            {r->hwnd, buttonMessage(event.button.button, down, doubleClick), r->buttons | modifierFlags(), at});
         return;
     }
     case SDL_MOUSEWHEEL: {
@@ -281,8 +299,9 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         int sx = 0, sy = 0;
         if (videoActive())
             SDL_GetGlobalMouseState(&sx, &sy);
-        out.push_back({r->hwnd, win::WM_MOUSEWHEEL, win::makeWParam(static_cast<int>(r->buttons | modifierFlags()), steps * win::WHEEL_DELTA),
-                       win::makeLParam(sx, sy)});
+        out.push_back({r->hwnd, win::WM_MOUSEWHEEL,
+            win::makeWParam(static_cast<int>(r->buttons | modifierFlags()), steps * win::WHEEL_DELTA),
+            win::makeLParam(sx, sy)});
         return;
     }
     case SDL_KEYDOWN:
@@ -301,7 +320,8 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
                 out.push_back({r->hwnd, win::WM_CHAR, static_cast<WPARAM>(ch), repeat | 1});
         } else {
             r->keysDown.erase(vk);
-            out.push_back({r->hwnd, win::WM_KEYUP, static_cast<WPARAM>(vk), win::KEY_RELEASE_BIT | win::KEY_REPEAT_BIT | 1});
+            out.push_back(
+                {r->hwnd, win::WM_KEYUP, static_cast<WPARAM>(vk), win::KEY_RELEASE_BIT | win::KEY_REPEAT_BIT | 1});
         }
         return;
     }
@@ -463,7 +483,7 @@ void closeOnTerminationSignal(HWND hwnd)
                 if (const HWND target = signalTarget.load())
                     postMessage(target, win::WM_CLOSE, 0, 0);
         }).detach();
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = onTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

@@ -18,6 +18,6 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, int& width, int& heig
 // A shown window of the picture at (x, y) (screen, y down), cut to mask
 // (one byte a pixel, 1 shows). Headless it is a record. 0 on failure.
 win::HWND createShapedWindow(const std::string& title, int x, int y, int width, int height,
-                             const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& mask);
+    const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& mask);
 
 } // namespace plat::window

@@ -264,8 +264,8 @@ HCURSOR getClassCursor(HWND hwnd)
 
 // ---- windows --------------------------------------------------------------------
 
-HWND createWindow(DWORD exStyle, const std::string& className, const std::string& title, DWORD style,
-                  int x, int y, int width, int height)
+HWND createWindow(DWORD exStyle, const std::string& className, const std::string& title, DWORD style, int x, int y,
+    int width, int height)
 {
     std::lock_guard lock(detail::tableMutex());
     if (!detail::findClass(className)) {
@@ -421,7 +421,7 @@ bool setWindowPos(HWND hwnd, int x, int y, int width, int height, UINT flags)
     if (newWidth != oldWidth || newHeight != oldHeight) {
         gl::windowResized(hwnd);
         sendMessage(hwnd, win::WM_SIZE, maximized ? win::SIZE_MAXIMIZED : win::SIZE_RESTORED,
-                    win::makeLParam(newWidth, newHeight));
+            win::makeLParam(newWidth, newHeight));
     }
     return true;
 }
@@ -691,10 +691,14 @@ bool isKeyToggled(int virtualKey)
 {
     const SDL_Keymod mod = SDL_GetModState();
     switch (virtualKey) {
-    case 0x14: return (mod & KMOD_CAPS) != 0;
-    case 0x90: return (mod & KMOD_NUM) != 0;
-    case 0x91: return (mod & KMOD_SCROLL) != 0;
-    default: return false;
+    case 0x14:
+        return (mod & KMOD_CAPS) != 0;
+    case 0x90:
+        return (mod & KMOD_NUM) != 0;
+    case 0x91:
+        return (mod & KMOD_SCROLL) != 0;
+    default:
+        return false;
     }
 }
 
@@ -726,8 +730,8 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, int& width, int& heig
     bgr.assign(static_cast<std::size_t>(width) * height * 3, 0);
     // SDL_PIXELFORMAT_BGR24 stores bytes B, G, R in memory order.
     for (int y = 0; y < height; ++y)
-        std::memcpy(&bgr[static_cast<std::size_t>(y) * width * 3], static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch,
-                    static_cast<std::size_t>(width) * 3);
+        std::memcpy(&bgr[static_cast<std::size_t>(y) * width * 3],
+            static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch, static_cast<std::size_t>(width) * 3);
     SDL_FreeSurface(rgb);
     return true;
 }
@@ -739,7 +743,7 @@ SDL_HitTestResult dragAnywhere(SDL_Window*, const SDL_Point*, void*) { return SD
 } // namespace
 
 win::HWND createShapedWindow(const std::string& title, int x, int y, int width, int height,
-                             const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& mask)
+    const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& mask)
 {
     std::lock_guard lock(detail::tableMutex());
     auto r = std::make_unique<WindowRecord>();
@@ -752,13 +756,13 @@ win::HWND createShapedWindow(const std::string& title, int x, int y, int width, 
     r->state.visible = true;
     r->state.topmost = true;
     if (width > 0 && height > 0 && startVideo()) {
-        r->sdl = SDL_CreateShapedWindow(win::utf8FromCp1252(title).c_str(), static_cast<unsigned>(x), static_cast<unsigned>(y),
-                                        static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+        r->sdl = SDL_CreateShapedWindow(win::utf8FromCp1252(title).c_str(), static_cast<unsigned>(x),
+            static_cast<unsigned>(y), static_cast<unsigned>(width), static_cast<unsigned>(height),
+            SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
         if (r->sdl) {
             SDL_Surface* shape = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-            SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(bgr.data()), width, height, 24,
-                                                                      width * 3, SDL_PIXELFORMAT_BGR24);
+            SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint8_t*>(bgr.data()), width, height, 24, width * 3, SDL_PIXELFORMAT_BGR24);
             if (shape && picture) {
                 for (int row = 0; row < height; ++row) {
                     auto* out = static_cast<std::uint8_t*>(shape->pixels) + row * shape->pitch;

@@ -56,8 +56,8 @@ HCURSOR getClassCursor(HWND hwnd);
 // Creates a hidden window (shown later through showWindow) with the outer
 // rectangle given in screen pixels, y downwards. 0 with last error 1411
 // when the class is unknown, or when SDL cannot create the window.
-HWND createWindow(DWORD exStyle, const std::string& className, const std::string& title, DWORD style,
-                  int x, int y, int width, int height);
+HWND createWindow(DWORD exStyle, const std::string& className, const std::string& title, DWORD style, int x, int y,
+    int width, int height);
 bool destroyWindow(HWND hwnd);
 bool isWindow(HWND hwnd);
 

@@ -48,8 +48,7 @@ TEST(PlatFs, wildcardsAndListing)
         bool match;
     };
     const row rows[] = {{"*.stl", "A.STL", true}, {"*.stl", "a.stlx", false}, {"a?c", "abc", true},
-                        {"a?c", "ac", false},     {"*", "", true},            {"*a*b", "xxaxxb", true},
-                        {"*a*b", "xxaxxbx", false}};
+        {"a?c", "ac", false}, {"*", "", true}, {"*a*b", "xxaxxb", true}, {"*a*b", "xxaxxbx", false}};
     for (const row& r : rows)
         EXPECT_EQ(plat::fs::wildcardMatch(r.pattern, r.name), r.match) << r.pattern << " " << r.name;
 
@@ -94,7 +93,7 @@ TEST(ReplaceFileContents, replacesInOneStepAndKeepsThePermissionBits)
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "second");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Nothing but the file itself is left in the folder.

@@ -18,8 +18,7 @@ using namespace plat::win;
 namespace {
 
 // Spins (briefly sleeping) until cond holds or two seconds pass.
-template <class F>
-bool eventually(F cond)
+template <class F> bool eventually(F cond)
 {
     for (int i = 0; i < 2000; ++i) {
         if (cond())
@@ -316,8 +315,8 @@ TEST(PlatNamedMutex, lockFolderIsPrivateAndRefusedWhenOpenToOthers)
     ASSERT_TRUE(a);
     const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/plenvue";
     EXPECT_TRUE(std::filesystem::exists(folder + "/x.lock"));
-    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+    EXPECT_EQ(
+        std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     std::filesystem::permissions(folder, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
     EXPECT_FALSE(NamedMutex::create("y", existed));
     EXPECT_EQ(getLastError(), ERROR_ACCESS_DENIED);

@@ -69,7 +69,7 @@ bool writePng(const std::filesystem::path& file, const Rgb& image)
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
         png_write_row(png, const_cast<png_bytep>(&image.rows[static_cast<std::size_t>(y) * image.width * 3]));
@@ -119,7 +119,7 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
 }
 
 ::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name,
-                                            int channelTolerance, double mismatchFraction)
+    int channelTolerance, double mismatchFraction)
 {
     const Rgb actual = toTopDown(capture);
     writePng(artifactPath(suite, name, ".png"), actual);
@@ -240,7 +240,7 @@ bool captureScreen(int x, int y, int width, int height, Capture& capture)
     if (!x11.display || width <= 0 || height <= 0)
         return false;
     XImage* image = XGetImage(x11.display, DefaultRootWindow(x11.display), x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
         return false;
     capture.width = width;
@@ -287,7 +287,8 @@ bool windowIconSize(unsigned long xid, int& width, int& height)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom icon = XInternAtom(x11.display, "_NET_WM_ICON", False);
-    if (XGetWindowProperty(x11.display, xid, icon, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(x11.display, xid, icon, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data)
+        != Success)
         return false;
     const bool found = data && format == 32 && count == 2;
     if (found) {
@@ -307,7 +308,8 @@ void DisplayFixture::SetUp()
         GTEST_SKIP() << "no display";
     gl::setMaxSamples(0);
     if (!window::isClassRegistered(className))
-        window::registerClass(window::WindowClass{className, win::CS_OWNDC | win::CS_DBLCLKS, recordingProc, 0, win::IDC_ARROW});
+        window::registerClass(
+            window::WindowClass{className, win::CS_OWNDC | win::CS_DBLCLKS, recordingProc, 0, win::IDC_ARROW});
     recording = &messages_;
     hwnd_ = window::createWindow(0, className, "display test", win::WS_POPUP, 0, 0, clientWidth, clientHeight);
     ASSERT_NE(hwnd_, 0u);

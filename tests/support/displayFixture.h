@@ -37,7 +37,7 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
 // artifact, and on a mismatch also .expected.png and .diff.png. With
 // PLENVUE_UPDATE_REFERENCES=1 it writes the reference.
 ::testing::AssertionResult matchesReference(const Capture& capture, const std::string& suite, const std::string& name,
-                                            int channelTolerance = 4, double mismatchFraction = 0.002);
+    int channelTolerance = 4, double mismatchFraction = 0.002);
 
 // Runs a program with argv (no shell) and waits; its exit status or -1.
 int runProgram(const std::vector<std::string>& argv);

@@ -29,7 +29,8 @@ inline bool runPassesUntil(VYR::SYSTEM::application& app, const std::function<bo
 // Runs passes of app's loop for a while.
 inline void runPassesFor(VYR::SYSTEM::application& app, int milliseconds)
 {
-    runPassesUntil(app, [] { return false; }, milliseconds);
+    runPassesUntil(
+        app, [] { return false; }, milliseconds);
 }
 
 // Runs xdotool (argv, no shell) with the window's X id after each "--window".

@@ -39,7 +39,8 @@ inline void pinTestFonts()
     for (const char* file : pinnedFontFiles)
         out << "<glob>" << file << "</glob>";
     out << "</acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont>\n"
-           "<cachedir>" << dir << "/fc-cache</cachedir>\n</fontconfig>\n";
+           "<cachedir>"
+        << dir << "/fc-cache</cachedir>\n</fontconfig>\n";
     out.close();
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     static const struct remover {

@@ -32,7 +32,10 @@ public:
             return;
         current_ = dir;
         const std::filesystem::path root(current_);
-        const struct { const char* var; const char* sub; } folders[] = {
+        const struct {
+            const char* var;
+            const char* sub;
+        } folders[] = {
             {"HOME", "home"},
             {"XDG_CONFIG_HOME", "config"},
             {"XDG_DATA_HOME", "data"},

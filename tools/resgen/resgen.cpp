@@ -90,8 +90,8 @@ bool parseManifest(const fs::path& manifest, std::vector<resource>& out)
             return fail(where + ": missing file " + r.file.string());
         for (const auto& other : out)
             if (plat::res::sameName(other.name, r.name) && plat::res::sameName(other.type, r.type))
-                return fail(where + ": " + r.type + " " + r.name + " already listed at line " +
-                            std::to_string(other.line));
+                return fail(
+                    where + ": " + r.type + " " + r.name + " already listed at line " + std::to_string(other.line));
         out.push_back(r);
     }
     return true;
@@ -112,7 +112,7 @@ bool packFolder(const fs::path& folder, const fs::path& zipPath)
     if (files.empty())
         return fail(folder.string() + ": empty folder");
     std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+        [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
 
     fs::create_directories(zipPath.parent_path());
     zipFile zip = zipOpen64(zipPath.string().c_str(), APPEND_STATUS_CREATE);
@@ -130,9 +130,10 @@ bool packFolder(const fs::path& folder, const fs::path& zipPath)
         info.tmz_date.tm_mon = 0;
         info.tmz_date.tm_mday = 1;
         const std::string entry = file.filename().string();
-        if (zipOpenNewFileInZip64(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0) != ZIP_OK ||
-            zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK) {
+        if (zipOpenNewFileInZip64(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0)
+                != ZIP_OK
+            || zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK
+            || zipCloseFileInZip(zip) != ZIP_OK) {
             ok = fail("cannot add " + entry + " to " + zipPath.string());
             break;
         }

@@ -25,10 +25,9 @@ using IO::XML::xmlNode;
 
 namespace {
 
-const char* const colorElements[] = {"WIDGET_COLOR_NORMAL",      "WIDGET_COLOR_DISABLED",
-                                     "WIDGET_COLOR_HIGHLIGHTED", "WIDGET_COLOR_DOWN",
-                                     "WIDGET_TEXT_COLOR_NORMAL", "WIDGET_TEXT_COLOR_DISABLED",
-                                     "WIDGET_TEXT_COLOR_HIGHLIGHTED", "WIDGET_TEXT_COLOR_DOWN"};
+const char* const colorElements[] = {"WIDGET_COLOR_NORMAL", "WIDGET_COLOR_DISABLED", "WIDGET_COLOR_HIGHLIGHTED",
+    "WIDGET_COLOR_DOWN", "WIDGET_TEXT_COLOR_NORMAL", "WIDGET_TEXT_COLOR_DISABLED", "WIDGET_TEXT_COLOR_HIGHLIGHTED",
+    "WIDGET_TEXT_COLOR_DOWN"};
 
 // The element children of a node, in document order.
 std::vector<const xmlElement*> elementsOf(const xmlNode& node)
@@ -227,8 +226,8 @@ void guiController::addDescriptorHeader(xmlNode& document)
     IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
 }
 
-bool guiController::openFromResource(const std::string& name, const std::string& type, widget* parent,
-                                     const std::string& idPrefix, bool skipColorTable)
+bool guiController::openFromResource(
+    const std::string& name, const std::string& type, widget* parent, const std::string& idPrefix, bool skipColorTable)
 {
     std::string_view text;
     if (!readResource(name, type, text))
@@ -236,8 +235,8 @@ bool guiController::openFromResource(const std::string& name, const std::string&
     return openFromString(std::string(text), parent, idPrefix, skipColorTable);
 }
 
-bool guiController::openFromFile(const std::string& path, widget* parent, const std::string& idPrefix,
-                                 bool skipColorTable)
+bool guiController::openFromFile(
+    const std::string& path, widget* parent, const std::string& idPrefix, bool skipColorTable)
 {
     std::string text;
     if (!readFile(path, text))
@@ -245,8 +244,8 @@ bool guiController::openFromFile(const std::string& path, widget* parent, const 
     return openFromString(text, parent, idPrefix, skipColorTable);
 }
 
-bool guiController::openFromString(const std::string& text, widget* parent, const std::string& idPrefix,
-                                   bool skipColorTable)
+bool guiController::openFromString(
+    const std::string& text, widget* parent, const std::string& idPrefix, bool skipColorTable)
 {
     xmlDocument doc;
     if (!parseDescriptor(text, doc))
@@ -337,7 +336,7 @@ bool guiController::saveColorTableToXmlElement(xmlElement& element)
     for (int k = 0; k < WCC_COUNT; ++k)
         for (int s = 0; s < WCS_COUNT; ++s)
             writeColor(&element, plat::crt::format("WCC_%s_%i", colorClassName(k), s).c_str(),
-                       getColor(static_cast<WIDGET_CLASS_COLOR>(k), s));
+                getColor(static_cast<WIDGET_CLASS_COLOR>(k), s));
     return true;
 }
 
@@ -435,11 +434,10 @@ bool widget::openFromXML(const xmlElement& element, pendingList& pending, const 
 {
     openAttrib(element);
     invalidate();
-    CORE::color* colors[] = {&colorNormal,     &colorDisabled,     &colorHighlighted,     &colorDown,
-                             &textColorNormal, &textColorDisabled, &textColorHighlighted, &textColorDown};
-    void (widget::*setters[])(const CORE::color&) = {
-        &widget::setColorNormal,     &widget::setColorDisabled,     &widget::setColorHighlighted,
-        &widget::setColorDown,       &widget::setTextColorNormal,   &widget::setTextColorDisabled,
+    CORE::color* colors[] = {&colorNormal, &colorDisabled, &colorHighlighted, &colorDown, &textColorNormal,
+        &textColorDisabled, &textColorHighlighted, &textColorDown};
+    void (widget::*setters[])(const CORE::color&) = {&widget::setColorNormal, &widget::setColorDisabled,
+        &widget::setColorHighlighted, &widget::setColorDown, &widget::setTextColorNormal, &widget::setTextColorDisabled,
         &widget::setTextColorHighlighted, &widget::setTextColorDown};
     for (const xmlElement* e : elementsOf(element)) {
         const std::string& name = e->getValue();
@@ -497,8 +495,8 @@ bool widget::saveToXML(xmlNode* parent)
     writePoint(e, "WIDGET_SIZE", size);
     widgetLayout.saveToXML(e);
     if (!getUseSchemaColor()) {
-        const CORE::color* colors[] = {&colorNormal,     &colorDisabled,     &colorHighlighted,     &colorDown,
-                                       &textColorNormal, &textColorDisabled, &textColorHighlighted, &textColorDown};
+        const CORE::color* colors[] = {&colorNormal, &colorDisabled, &colorHighlighted, &colorDown, &textColorNormal,
+            &textColorDisabled, &textColorHighlighted, &textColorDown};
         for (int i = 0; i < 8; ++i)
             writeColor(e, colorElements[i], *colors[i]);
     }

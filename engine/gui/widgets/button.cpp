@@ -12,8 +12,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-button::button(SYSTEM::winBase* window)
-    : panel(window)
+button::button(SYSTEM::winBase* window) : panel(window)
 {
     widgetClass = WC_BUTTON;
     setjustColor(WCC_BUTTON);
@@ -116,10 +115,17 @@ void button::onCaptionAutosize(bool)
         const float fw = static_cast<float>(tw), fh = static_cast<float>(th);
         switch (buttonStyle) {
         case ICON_LEFT:
-        case ICON_RIGHT: setSize(l + w + 5 + fw + r, t + std::max(h, fh + 4) + b); break;
-        case ICON_ABOVE: setSize(l + std::max(w, fw) + r, h + t + 5 + fh + 4 + b); break;
-        case CAPTION_ONLY: setSize(l + fw + r, t + fh + 4 + b); break;
-        default: break;
+        case ICON_RIGHT:
+            setSize(l + w + 5 + fw + r, t + std::max(h, fh + 4) + b);
+            break;
+        case ICON_ABOVE:
+            setSize(l + std::max(w, fw) + r, h + t + 5 + fh + 4 + b);
+            break;
+        case CAPTION_ONLY:
+            setSize(l + fw + r, t + fh + 4 + b);
+            break;
+        default:
+            break;
         }
     }
     setButtonStyle(buttonStyle);

@@ -32,7 +32,7 @@ public:
     void render(RENDERING::renderingContext* rc) override;
     void doRefresh() override;
     void onCaptionAutosize(bool notify) override;
-    void adjustShadow() override {}
+    void adjustShadow() override { }
     bool openAttrib(const IO::XML::xmlElement& element) override;
     bool saveAttrib(IO::XML::xmlElement* element) override;
 

@@ -13,8 +13,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-buttongroup::buttongroup(SYSTEM::winBase* window)
-    : widget(window)
+buttongroup::buttongroup(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_BUTTONGROUP;
     margin = point4f(0, 0, 0, 0);

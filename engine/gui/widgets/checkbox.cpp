@@ -9,8 +9,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-checkbox::checkbox(SYSTEM::winBase* window)
-    : widget(window)
+checkbox::checkbox(SYSTEM::winBase* window) : widget(window)
 {
     checked = false;
     orientation = static_cast<WIDGET_ORIENTATION>(2);
@@ -122,8 +121,7 @@ void checkbox::onCheckedChange()
 
 // --- radio button ----------------------------------------------------------------
 
-radiobutton::radiobutton(SYSTEM::winBase* window)
-    : checkbox(window)
+radiobutton::radiobutton(SYSTEM::winBase* window) : checkbox(window)
 {
     widgetClass = WC_RADIOBUTTON;
     captionText.setCaption("radiobutton");

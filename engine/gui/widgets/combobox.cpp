@@ -19,8 +19,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-combobox::combobox(SYSTEM::winBase* window)
-    : widget(window)
+combobox::combobox(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_COMBOBOX;
     margin = point4f(0, 0, 0, 0);
@@ -84,8 +83,7 @@ bool combobox::config()
     sizeW(selectedLabel, layout::W_FREE, 0), sizeH(selectedLabel, layout::HT_FREE, 0);
     const float iconH = selectedIcon->getSizeMember().y;
     alignH(selectedLabel, layout::H_LEFT, iconH + 5), alignV(selectedLabel, layout::V_CENTER, 0);
-    boxPanel->setSize(selectedLabel->getSizeMember().x + iconH + 5,
-                      std::max(selectedLabel->getSizeMember().y, iconH));
+    boxPanel->setSize(selectedLabel->getSizeMember().x + iconH + 5, std::max(selectedLabel->getSizeMember().y, iconH));
 
     dropList = controller->addWidgetgroup(controller->getUniqueId(), nullptr);
     if (!dropList)

@@ -27,8 +27,7 @@ void closeDropList(widget* list);
 // Makes e an entry of owner, a child of content (the list's content
 // widget): wheel steps over it go to wheelTarget (the list's scroll bar)
 // and a click on it reaches OnClick of owner.
-template <auto OnClick, class Owner>
-void attachDropEntry(Owner& owner, item* e, widget* content, widget* wheelTarget)
+template <auto OnClick, class Owner> void attachDropEntry(Owner& owner, item* e, widget* content, widget* wheelTarget)
 {
     e->setItemOf(&owner);
     e->setRedirect(wheelTarget);
@@ -40,8 +39,7 @@ void attachDropEntry(Owner& owner, item* e, widget* content, widget* wheelTarget
 }
 
 // Undoes attachDropEntry for w, which leaves owner's list.
-template <auto OnClick, class Owner>
-void detachDropEntry(Owner& owner, widget* w)
+template <auto OnClick, class Owner> void detachDropEntry(Owner& owner, widget* w)
 {
     if (w->getClass() == WC_ITEM)
         static_cast<item*>(w)->setItemOf(nullptr);
@@ -54,8 +52,7 @@ void detachDropEntry(Owner& owner, widget* w)
 // (added without notification), any other widget a plain child. The
 // descriptor's selected index, kept in pendingSelect, is applied as soon
 // as its entry exists.
-template <class Owner>
-void attachReadEntry(Owner& owner, widget* child, int& pendingSelect)
+template <class Owner> void attachReadEntry(Owner& owner, widget* child, int& pendingSelect)
 {
     if (child->getClass() == WC_ITEM)
         owner.addItem(static_cast<item*>(child), false);

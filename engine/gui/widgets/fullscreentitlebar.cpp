@@ -16,8 +16,7 @@ using namespace SYSTEM::INPUT;
 
 namespace {
 
-template <auto Method>
-void listenOn(widget* target, EVENT_TYPE t, fullscreentitlebar* self)
+template <auto Method> void listenOn(widget* target, EVENT_TYPE t, fullscreentitlebar* self)
 {
     auto d = inputEventDelegate::fromMethod<Method>(self);
     target->registerInputEventCallBack(t, d);
@@ -25,8 +24,7 @@ void listenOn(widget* target, EVENT_TYPE t, fullscreentitlebar* self)
 
 } // namespace
 
-fullscreentitlebar::fullscreentitlebar(SYSTEM::winBase* window)
-    : widget(window)
+fullscreentitlebar::fullscreentitlebar(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_WIDGET;
     size = point3f(200, 100, 1);
@@ -253,10 +251,7 @@ void fullscreentitlebar::doRefresh()
 
 // --- the controller's bar ---------------------------------------------------------
 
-widget* guiController::makeFullScreenTitleBar()
-{
-    return create<fullscreentitlebar>(fullscreentitlebar::ID, nullptr);
-}
+widget* guiController::makeFullScreenTitleBar() { return create<fullscreentitlebar>(fullscreentitlebar::ID, nullptr); }
 
 void guiController::showFullScreenTitleBar(bool on)
 {

@@ -43,7 +43,7 @@ public:
     // Full-screen mode ended: hidden.
     virtual void off();
     virtual void onMouseMoveEnter(const SYSTEM::INPUT::inputEvent* e);
-    virtual void onMouseMove(const SYSTEM::INPUT::inputEvent*) {}
+    virtual void onMouseMove(const SYSTEM::INPUT::inputEvent*) { }
     virtual void onMouseMoveLeave(const SYSTEM::INPUT::inputEvent* e);
     virtual void onPin(const SYSTEM::INPUT::inputEvent* e);
     // Asks the window to close, as its own close box would.

@@ -14,8 +14,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-item::item(SYSTEM::winBase* window)
-    : panel(window)
+item::item(SYSTEM::winBase* window) : panel(window)
 {
     widgetClass = WC_ITEM;
     position = point3f(0, 0, 0);
@@ -38,10 +37,7 @@ item::~item()
             child->parentItem = nullptr;
 }
 
-itemTreeHost* item::treeHost() const
-{
-    return isItemOf(WC_TREEVIEW) ? dynamic_cast<itemTreeHost*>(itemOf) : nullptr;
-}
+itemTreeHost* item::treeHost() const { return isItemOf(WC_TREEVIEW) ? dynamic_cast<itemTreeHost*>(itemOf) : nullptr; }
 
 void item::forget(widget* dead)
 {
@@ -253,7 +249,7 @@ void item::computeCaptionDirty()
                 return;
             }
             setSize(front + 5 + static_cast<float>(w) + (A ? 21.0f : 0.0f) + margin.y,
-                    margin.w + std::max(ih, static_cast<float>(h)) + margin.z);
+                margin.w + std::max(ih, static_cast<float>(h)) + margin.z);
         } else {
             setSize(front + margin.y, margin.w + std::max(ih, 0.0f) + margin.z);
         }
@@ -374,7 +370,7 @@ const std::string& captionOf(const item* it)
 {
     return it->getCaptionLabel() ? it->getCaptionLabel()->getCaption() : it->getCaption();
 }
-}
+} // namespace
 
 bool item::moveChildItemBefore(const item* moved, const item* anchor)
 {
@@ -400,8 +396,7 @@ void item::adopt(item* child)
     child->parentItem = this;
 }
 
-template <class Less>
-void item::sortChilds(bool recursive, Less less)
+template <class Less> void item::sortChilds(bool recursive, Less less)
 {
     if (childItems.empty())
         return;

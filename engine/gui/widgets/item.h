@@ -146,8 +146,7 @@ protected:
     void onCheckedChange() override;
     void showPlainCheckCell();
     void adopt(item* child);
-    template <class Less>
-    void sortChilds(bool recursive, Less less);
+    template <class Less> void sortChilds(bool recursive, Less less);
 
     bool forcedHighlight = false;
     bool checkable = false;

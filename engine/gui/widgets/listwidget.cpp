@@ -145,8 +145,7 @@ bool listwidget::disconnectAllChild()
 
 // --- per entry ------------------------------------------------------------------------
 
-template <class Change>
-bool listwidget::changeEntry(int index, Change change)
+template <class Change> bool listwidget::changeEntry(int index, Change change)
 {
     widget* w = getWidget(index);
     if (!w)
@@ -156,17 +155,17 @@ bool listwidget::changeEntry(int index, Change change)
     return true;
 }
 
-bool listwidget::setWidgetCaption(int index, const std::string& caption, const std::string& fontName, int size,
-                                  bool bold, bool italic)
+bool listwidget::setWidgetCaption(
+    int index, const std::string& caption, const std::string& fontName, int size, bool bold, bool italic)
 {
     return changeEntry(index, [&](widget* w) { w->setCaptionAutosize(caption, fontName, size, bold, italic, true); });
 }
 
 bool listwidget::setWidgetCaption(int index, const std::string& caption, const std::string& fontId,
-                                  const std::string& fontName, int size, bool bold, bool italic)
+    const std::string& fontName, int size, bool bold, bool italic)
 {
-    return changeEntry(index,
-                       [&](widget* w) { w->setCaptionAutosize(caption, fontId, fontName, size, bold, italic, true); });
+    return changeEntry(
+        index, [&](widget* w) { w->setCaptionAutosize(caption, fontId, fontName, size, bold, italic, true); });
 }
 
 bool listwidget::setWidgetCaption(int index, int v)
@@ -395,15 +394,15 @@ widget* listwidget::getWidget(int index)
 
 const widget* listwidget::getWidget(int index) const { return const_cast<listwidget*>(this)->getWidget(index); }
 
-void listwidget::registerItemInputEventCallBack(int index, SYSTEM::INPUT::EVENT_TYPE t,
-                                                SYSTEM::INPUT::inputEventDelegate& d)
+void listwidget::registerItemInputEventCallBack(
+    int index, SYSTEM::INPUT::EVENT_TYPE t, SYSTEM::INPUT::inputEventDelegate& d)
 {
     if (widget* w = getWidget(index))
         w->registerInputEventCallBack(t, d);
 }
 
-void listwidget::unRegisterItemInputEventCallBack(int index, SYSTEM::INPUT::EVENT_TYPE t,
-                                                  SYSTEM::INPUT::inputEventDelegate& d)
+void listwidget::unRegisterItemInputEventCallBack(
+    int index, SYSTEM::INPUT::EVENT_TYPE t, SYSTEM::INPUT::inputEventDelegate& d)
 {
     if (widget* w = getWidget(index))
         w->unRegisterInputEventCallBack(t, d);

@@ -57,10 +57,10 @@ public:
     virtual bool disconnectAllChild();
 
     // --- per entry -----------------------------------------------------------------
-    virtual bool setWidgetCaption(int index, const std::string& caption, const std::string& fontName, int size,
-                                  bool bold, bool italic);
+    virtual bool setWidgetCaption(
+        int index, const std::string& caption, const std::string& fontName, int size, bool bold, bool italic);
     virtual bool setWidgetCaption(int index, const std::string& caption, const std::string& fontId,
-                                  const std::string& fontName, int size, bool bold, bool italic);
+        const std::string& fontName, int size, bool bold, bool italic);
     virtual bool setWidgetCaption(int index, int v);
     virtual bool setWidgetCaption(int index, float v);
     virtual bool setWidgetCaption(int index, const std::string& caption);
@@ -93,21 +93,21 @@ public:
     virtual void hideAll();
     virtual const widget* getWidget(int index) const;
     virtual widget* getWidget(int index);
-    virtual void registerItemInputEventCallBack(int index, SYSTEM::INPUT::EVENT_TYPE t,
-                                                SYSTEM::INPUT::inputEventDelegate& d);
-    virtual void unRegisterItemInputEventCallBack(int index, SYSTEM::INPUT::EVENT_TYPE t,
-                                                  SYSTEM::INPUT::inputEventDelegate& d);
+    virtual void registerItemInputEventCallBack(
+        int index, SYSTEM::INPUT::EVENT_TYPE t, SYSTEM::INPUT::inputEventDelegate& d);
+    virtual void unRegisterItemInputEventCallBack(
+        int index, SYSTEM::INPUT::EVENT_TYPE t, SYSTEM::INPUT::inputEventDelegate& d);
 
     // --- hooks for the containers --------------------------------------------------
-    virtual void computeAutoSize() {}
+    virtual void computeAutoSize() { }
     virtual const picturebox* getPictureBoxItem(const widget* w) const;
     virtual picturebox* getPictureBoxItem(widget* w);
     virtual const widget* getLabelItem(const widget* w) const;
     virtual widget* getLabelItem(widget* w);
-    virtual void onWidgetChange(widget*) {}
+    virtual void onWidgetChange(widget*) { }
     // Clears an item's container link.
     virtual void onRemove(widget* w, bool flag);
-    virtual void onRemoveAndDelete(widget*) {}
+    virtual void onRemoveAndDelete(widget*) { }
     // Writes the entries into a descriptor node.
     virtual bool saveChilds(IO::XML::xmlNode* node) const;
 
@@ -121,8 +121,7 @@ protected:
     void entryChanged(widget* entry);
     void refreshOwnerWindow() const;
     // Applies change to the entry at index, then entryChanged; false without one.
-    template <class Change>
-    bool changeEntry(int index, Change change);
+    template <class Change> bool changeEntry(int index, Change change);
 
     SYSTEM::flags<int> emptyFlags;
     std::string emptyString;

@@ -16,10 +16,9 @@ using namespace PARTS;
 
 namespace {
 menu* asMenu(widget* w) { return w && w->getClass() == WC_MENU ? static_cast<menu*>(w) : nullptr; }
-}
+} // namespace
 
-menu::menu(SYSTEM::winBase* window)
-    : widgetgroup(window)
+menu::menu(SYSTEM::winBase* window) : widgetgroup(window)
 {
     widgetClass = WC_MENU;
     visible = true;
@@ -36,8 +35,7 @@ menu::~menu()
     std::vector<item*> openers;
     for (int i = 0; i < controller->getWidgetsCount(); ++i) {
         widget* w = controller->getWidget(i);
-        if (w && w->getClass() == WC_ITEM && w->getFlags().isFlagSet(HAS_SUB_MENU) &&
-            w->getPopUpMenuPointer() == this)
+        if (w && w->getClass() == WC_ITEM && w->getFlags().isFlagSet(HAS_SUB_MENU) && w->getPopUpMenuPointer() == this)
             openers.push_back(static_cast<item*>(w));
     }
     for (item* e : openers)
@@ -163,24 +161,22 @@ int menu::addSubMenu(GUI_ICON icon, const std::string& caption, menu* sub, int i
     return addSubMenu(texture, caption, sub, iconSize, enabled);
 }
 
-int menu::addSubMenu(GUI_ICON icon, const std::string& caption, const std::string& subId, int iconSize,
-                     bool enabled)
+int menu::addSubMenu(GUI_ICON icon, const std::string& caption, const std::string& subId, int iconSize, bool enabled)
 {
     return addSubMenu(icon, caption, controller->getMenu(subId), iconSize, enabled);
 }
 
-int menu::addSubMenu(const std::string& iconTexture, const std::string& caption, menu* sub, int iconSize,
-                     bool enabled)
+int menu::addSubMenu(const std::string& iconTexture, const std::string& caption, menu* sub, int iconSize, bool enabled)
 {
     if (!sub)
         return -1;
     return convertNewEntry(listwidget::addItem(iconTexture.empty() ? std::string("GUI_NULL_ICON") : iconTexture,
-                                               caption, iconSize, enabled),
-                           sub);
+                               caption, iconSize, enabled),
+        sub);
 }
 
-int menu::addSubMenu(const std::string& iconTexture, const std::string& caption, const std::string& subId,
-                     int iconSize, bool enabled)
+int menu::addSubMenu(
+    const std::string& iconTexture, const std::string& caption, const std::string& subId, int iconSize, bool enabled)
 {
     return addSubMenu(iconTexture, caption, controller->getMenu(subId), iconSize, enabled);
 }

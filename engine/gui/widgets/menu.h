@@ -39,10 +39,9 @@ public:
     // the entry cannot be made or converted.
     int addSubMenu(GUI_ICON icon, const std::string& caption, menu* sub, int iconSize, bool enabled);
     int addSubMenu(GUI_ICON icon, const std::string& caption, const std::string& subId, int iconSize, bool enabled);
-    int addSubMenu(const std::string& iconTexture, const std::string& caption, menu* sub, int iconSize,
-                   bool enabled);
-    int addSubMenu(const std::string& iconTexture, const std::string& caption, const std::string& subId,
-                   int iconSize, bool enabled);
+    int addSubMenu(const std::string& iconTexture, const std::string& caption, menu* sub, int iconSize, bool enabled);
+    int addSubMenu(const std::string& iconTexture, const std::string& caption, const std::string& subId, int iconSize,
+        bool enabled);
     int addSubMenu(item* it, menu* sub);
     int addSubMenu(item* it, const std::string& subId);
 

@@ -5,8 +5,7 @@
 
 namespace VYR::GUI {
 
-picturebox::picturebox(SYSTEM::winBase* window)
-    : widget(window)
+picturebox::picturebox(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_PICTUREBOX;
     margin = point4f(0, 0, 0, 0);
@@ -93,7 +92,7 @@ void picturebox::_adjustVertex()
 {
     flags.clearFlag(VERTEX_DIRTY);
     quad.place(absolutePosition.x + contentOffset.x, absolutePosition.y + contentOffset.y, size.x, size.y,
-               painter().getRenderType() == 1 ? 0.5f : 0.0f);
+        painter().getRenderType() == 1 ? 0.5f : 0.0f);
     refreshWindow();
 }
 

@@ -13,9 +13,7 @@ namespace VYR::GUI {
 
 using namespace PARTS;
 
-progressbar::progressbar(SYSTEM::winBase* window)
-    : panel(window)
-    , mainThread(std::this_thread::get_id())
+progressbar::progressbar(SYSTEM::winBase* window) : panel(window), mainThread(std::this_thread::get_id())
 {
     widgetClass = WC_PROGRESSBAR;
     flags.clearFlag(SHADOW_ALLOWED);
@@ -221,8 +219,8 @@ void progressbar::attachCallBack(SYSTEM::callBack& cb)
     detachCallBack();
     boundCallBack = &cb;
     cb.setLoopTarget(this);
-    cb.setOnChange(SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate::fromMethod<&progressbar::onCallBackChange>(this)));
+    cb.setOnChange(
+        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&progressbar::onCallBackChange>(this)));
 }
 
 void progressbar::detachCallBack()

@@ -47,8 +47,7 @@ float richtextLine::getMinYOffset(const std::list<captionInstance>& runs)
 
 // --- richtextbox ------------------------------------------------------------------
 
-richtextbox::richtextbox(SYSTEM::winBase* window)
-    : widget(window)
+richtextbox::richtextbox(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_RICHTEXTBOX;
     margin = point4f(0, 0, 0, 0);
@@ -60,8 +59,8 @@ richtextbox::richtextbox(SYSTEM::winBase* window)
     widget::setCaption(std::string("richtextbox"), true);
     widget::setRect2D(0, 0, 100, 24);
     setjustColor(WCC_CUSTOM_WIDGET);
-    maxLinesHandler = SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate::fromMethod<&richtextbox::verifyLineNumber>(this));
+    maxLinesHandler
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&richtextbox::verifyLineNumber>(this));
     maxLines.registerEventOnChangeValue(maxLinesHandler);
 }
 
@@ -125,7 +124,7 @@ bool richtextbox::append(const std::string& text, const CORE::color& c, const st
 }
 
 bool richtextbox::append(const std::string& text, const CORE::color& c, const std::string& fontId,
-                         const std::string& fontName, int fontSize, bool bold, bool italic)
+    const std::string& fontName, int fontSize, bool bold, bool italic)
 {
     if (text.empty())
         return false;
@@ -136,8 +135,8 @@ bool richtextbox::append(const std::string& text, const CORE::color& c, const st
     return addRun(std::move(run));
 }
 
-bool richtextbox::append(const std::string& text, const CORE::color& c, const std::string& fontName, int fontSize,
-                         bool bold, bool italic)
+bool richtextbox::append(
+    const std::string& text, const CORE::color& c, const std::string& fontName, int fontSize, bool bold, bool italic)
 {
     if (text.empty())
         return false;
@@ -159,8 +158,8 @@ bool richtextbox::appendBreakLine(const std::string& fontId)
     return appendBreakLine(fontId, f->getFontName(), f->getFontSize(), f->isBold(), f->isItalic());
 }
 
-bool richtextbox::appendBreakLine(const std::string& fontId, const std::string& fontName, int fontSize, bool bold,
-                                  bool italic)
+bool richtextbox::appendBreakLine(
+    const std::string& fontId, const std::string& fontName, int fontSize, bool bold, bool italic)
 {
     captionInstance run(fonts());
     if (!run.setCaption(std::string(), fontId, fontName, fontSize, bold, italic))
@@ -244,8 +243,8 @@ std::string fittingPart(const font& f, const std::string& t, int w, bool wordsOn
 
 } // namespace
 
-void richtextbox::computeSingleLine(int& y, font::TEXT_ALIGNMENT_HORIZONTAL a, std::vector<placedRun>& row,
-                                    std::vector<int>& heights, int rowIndex)
+void richtextbox::computeSingleLine(
+    int& y, font::TEXT_ALIGNMENT_HORIZONTAL a, std::vector<placedRun>& row, std::vector<int>& heights, int rowIndex)
 {
     if (row.empty())
         return;

@@ -17,7 +17,7 @@ namespace VYR::GUI {
 // ended it (the next run then starts a new line).
 class richtextLine {
 public:
-    explicit richtextLine(font::TEXT_ALIGNMENT_HORIZONTAL a = font::ALIGN_LEFT) : alignment(a) {}
+    explicit richtextLine(font::TEXT_ALIGNMENT_HORIZONTAL a = font::ALIGN_LEFT) : alignment(a) { }
     virtual ~richtextLine() = default;
 
     // The largest pixel height of the runs' fonts; 0 without runs.
@@ -66,10 +66,10 @@ public:
     // A run in the font of that id, made from the description when the
     // window does not hold it yet.
     bool append(const std::string& text, const CORE::color& c, const std::string& fontId, const std::string& fontName,
-                int size, bool bold, bool italic);
+        int size, bool bold, bool italic);
     // A run in a new font of that description.
-    bool append(const std::string& text, const CORE::color& c, const std::string& fontName, int size, bool bold,
-                bool italic);
+    bool append(
+        const std::string& text, const CORE::color& c, const std::string& fontName, int size, bool bold, bool italic);
     // A closed line holding one empty run of that font: a blank row as
     // high as the font.
     bool appendBreakLine(const std::string& fontId);
@@ -99,7 +99,7 @@ private:
     void changed();
     // Lays out one row ending at the running y (from the top, downwards).
     void computeSingleLine(int& y, font::TEXT_ALIGNMENT_HORIZONTAL a, std::vector<placedRun>& row,
-                           std::vector<int>& heights, int rowIndex);
+        std::vector<int>& heights, int rowIndex);
     int textW() const { return static_cast<int>(size.x) - static_cast<int>(margin.y + margin.x); }
     int textH() const { return static_cast<int>(size.y) - static_cast<int>(margin.z) - static_cast<int>(margin.w); }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
 
 void scrollbarWheel(widget* w, const inputEvent* e) { static_cast<scrollbar*>(w)->onMouseWheel(e); }
-}
+} // namespace
 
 void arrowKeyAsWheel(widget* target, int orientation, const inputEvent* e, void (*wheel)(widget*, const inputEvent*))
 {
@@ -33,8 +33,7 @@ void arrowKeyAsWheel(widget* target, int orientation, const inputEvent* e, void 
     wheel(target, &stepEvent);
 }
 
-scrollbar::scrollbar(SYSTEM::winBase* window)
-    : widget(window)
+scrollbar::scrollbar(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_SCROLLBAR;
     size = point3f(200, 20, 1);

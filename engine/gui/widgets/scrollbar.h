@@ -62,6 +62,6 @@ protected:
 // The key handler the slider shares: arrow keys along orientation o become
 // a wheel event of +1 or -1 handed to wheel, with target as its widget.
 void arrowKeyAsWheel(widget* target, int orientation, const SYSTEM::INPUT::inputEvent* e,
-                     void (*wheel)(widget*, const SYSTEM::INPUT::inputEvent*));
+    void (*wheel)(widget*, const SYSTEM::INPUT::inputEvent*));
 
 } // namespace VYR::GUI

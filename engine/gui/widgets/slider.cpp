@@ -15,10 +15,9 @@ using namespace PARTS;
 
 namespace {
 void sliderWheel(widget* w, const inputEvent* e) { static_cast<slider*>(w)->onMouseWheel(e); }
-}
+} // namespace
 
-slider::slider(SYSTEM::winBase* window)
-    : widget(window)
+slider::slider(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_SLIDER;
     size = point3f(200, 16, 1);

@@ -10,14 +10,14 @@ namespace VYR::GUI {
 
 using namespace SYSTEM::INPUT;
 
-tab::tab(SYSTEM::winBase* window)
-    : widget(window)
+tab::tab(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_TAB;
     size = point3f(200, 200, 1);
     margin = point4f(0, 0, 0, 0);
     setjustColor(WCC_ITEM);
-    currentHandler = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&tab::onCurrentTabChange>(this));
+    currentHandler
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&tab::onCurrentTabChange>(this));
     currentTab.registerEventOnChangeValue(currentHandler);
     currentTab = -1;
     visiblePanelBody = true;
@@ -27,8 +27,8 @@ tab::~tab() = default;
 
 bool tab::config()
 {
-    bodyHandler =
-        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&tab::onVisiblePanelBodyChange>(this));
+    bodyHandler
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&tab::onVisiblePanelBodyChange>(this));
     visiblePanelBody.registerEventOnChangeValue(bodyHandler);
     // Heads and bodies that go are forgotten.
     controller->addDeathWatcher(this);
@@ -54,8 +54,7 @@ bool tab::addTab(const std::string& caption, GUI_ICON icon, const std::string& t
     return addTab(caption, iconToIdTexture(icon), tooltip, iconSize);
 }
 
-bool tab::addTab(const std::string& caption, const std::string& iconTextureId, const std::string& tooltip,
-                 int iconSize)
+bool tab::addTab(const std::string& caption, const std::string& iconTextureId, const std::string& tooltip, int iconSize)
 {
     item* e = controller->addItem(controller->getUniqueId(), nullptr);
     if (!e)

@@ -16,19 +16,20 @@ namespace {
 constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_ESCAPE = 27;
 constexpr int VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_RIGHT = 39, VK_DELETE = 46;
 
-template <auto Method>
-void listenOn(textedit* self, EVENT_TYPE t)
+template <auto Method> void listenOn(textedit* self, EVENT_TYPE t)
 {
     auto d = inputEventDelegate::fromMethod<Method>(self);
     self->registerInputEventCallBack(t, d);
 }
 
-bool isNumberCharacter(unsigned char c) { return c == '.' || c == ',' || c == '+' || c == '-' || (c >= '0' && c <= '9'); }
+bool isNumberCharacter(unsigned char c)
+{
+    return c == '.' || c == ',' || c == '+' || c == '-' || (c >= '0' && c <= '9');
+}
 
 } // namespace
 
-textedit::textedit(SYSTEM::winBase* window)
-    : panel(window)
+textedit::textedit(SYSTEM::winBase* window) : panel(window)
 {
     widgetClass = WC_TEXTEDIT;
     colorClass = WCC_INPUT_AREA;
@@ -167,10 +168,18 @@ void textedit::onKeyDown(const inputEvent* e)
     if (!editable.cV() || !editMode)
         return;
     switch (e->key) {
-    case VK_BACK: pendingBackSpace = true; break;
-    case VK_SHIFT: shiftDown = true; break;
-    case VK_END: pendingEnd = true; break;
-    case VK_HOME: pendingHome = true; break;
+    case VK_BACK:
+        pendingBackSpace = true;
+        break;
+    case VK_SHIFT:
+        shiftDown = true;
+        break;
+    case VK_END:
+        pendingEnd = true;
+        break;
+    case VK_HOME:
+        pendingHome = true;
+        break;
     case VK_LEFT:
         if (isSelectionShown()) {
             hideSelection();
@@ -185,8 +194,11 @@ void textedit::onKeyDown(const inputEvent* e)
         else
             ++cursorPos;
         break;
-    case VK_DELETE: pendingDelete = true; break;
-    default: break;
+    case VK_DELETE:
+        pendingDelete = true;
+        break;
+    default:
+        break;
     }
 }
 
@@ -200,7 +212,7 @@ void textedit::onKeyUp(const inputEvent* e)
         onFocusOnClickLeave(nullptr);
         if (tabNext && tabNext->isEnabled()) {
             controller->simulateInputEvent(MOUSE_LEFT_CLICK,
-                                           SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_LEFT_CLICK, tabNext, nullptr)));
+                SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_LEFT_CLICK, tabNext, nullptr)));
             refreshWindow();
         }
         break;
@@ -208,7 +220,9 @@ void textedit::onKeyUp(const inputEvent* e)
         controller->getSchedule().forget(controller->getSchedule().getFocus());
         onFocusOnClickLeave(nullptr);
         break;
-    case VK_SHIFT: shiftDown = false; break;
+    case VK_SHIFT:
+        shiftDown = false;
+        break;
     case VK_ESCAPE:
         controller->getSchedule().forget(controller->getSchedule().getFocus());
         textSaved = getCaption();
@@ -217,7 +231,8 @@ void textedit::onKeyUp(const inputEvent* e)
         textAfter.clear();
         onFocusOnClickLeave(nullptr);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -305,8 +320,8 @@ void textedit::onLeftClick(const inputEvent* e)
 
 void textedit::showInEditMode()
 {
-    controller->simulateInputEvent(MOUSE_LEFT_CLICK,
-                                   SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_LEFT_CLICK, this, nullptr)));
+    controller->simulateInputEvent(
+        MOUSE_LEFT_CLICK, SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_LEFT_CLICK, this, nullptr)));
 }
 
 // --- scrolling --------------------------------------------------------------------

@@ -15,8 +15,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-toolbox::toolbox(SYSTEM::winBase* window)
-    : widget(window)
+toolbox::toolbox(SYSTEM::winBase* window) : widget(window)
 {
     widgetClass = WC_TOOLBOX;
     size = point3f(200, 200, 1);

@@ -14,8 +14,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-treeview::treeview(SYSTEM::winBase* window)
-    : panel(window)
+treeview::treeview(SYSTEM::winBase* window) : panel(window)
 {
     widgetClass = WC_TREEVIEW;
     size = point3f(200, 100, 1);
@@ -136,7 +135,7 @@ void treeview::forget(widget* dead)
         multiSelectionMenu = nullptr;
     // dead is mid-destruction: compare addresses as widgets only.
     const auto gone = std::find_if(selectedItems.begin(), selectedItems.end(),
-                                   [dead](const item* s) { return static_cast<const widget*>(s) == dead; });
+        [dead](const item* s) { return static_cast<const widget*>(s) == dead; });
     if (gone != selectedItems.end()) {
         selectedSet.erase(*gone);
         selectedItems.erase(gone);
@@ -237,8 +236,8 @@ int treeview::attachItem(item* parent, GUI_ICON icon, const std::string& caption
     return attachItem(parent, texture, caption, iconSize, enabled);
 }
 
-int treeview::attachItem(item* parent, const std::string& texture, const std::string& caption, int iconSize,
-                         bool enabled)
+int treeview::attachItem(
+    item* parent, const std::string& texture, const std::string& caption, int iconSize, bool enabled)
 {
     const int at = addItem(texture, caption, iconSize, enabled);
     item* made = asItem(getWidget(at));
@@ -570,8 +569,7 @@ bool treeview::deSelectAll()
     return true;
 }
 
-template <class Keep>
-void treeview::deselectUnless(Keep keep)
+template <class Keep> void treeview::deselectUnless(Keep keep)
 {
     // One pass over the selection: hash look-ups, no list searches.
     std::vector<item*> kept, dropped;

@@ -48,8 +48,8 @@ public:
     // or equal child or a parent below the child.
     virtual int attachItem(item* parent, item* child);
     virtual int attachItem(item* parent, GUI_ICON icon, const std::string& caption, int iconSize, bool enabled);
-    virtual int attachItem(item* parent, const std::string& texture, const std::string& caption, int iconSize,
-                           bool enabled);
+    virtual int attachItem(
+        item* parent, const std::string& texture, const std::string& caption, int iconSize, bool enabled);
     virtual int attachItem(item* parent, const std::string& caption);
     virtual int attachItemAfter(item* anchor, item* it);
     virtual int attachItemBefore(item* anchor, item* it);
@@ -126,8 +126,7 @@ protected:
     void selectWithSubtree(item* it);
     int attachBeside(item* anchor, item* it, bool after);
     // Deselects every selected item for which keep is false.
-    template <class Keep>
-    void deselectUnless(Keep keep);
+    template <class Keep> void deselectUnless(Keep keep);
     bool isDescendantOf(const item* it, const item* ancestor) const;
     void clickItem(item* it, bool rightButton, const SYSTEM::INPUT::inputEvent* e);
     void notifySelection(bool wasSelected, const SYSTEM::INPUT::inputEvent* e);

@@ -9,11 +9,7 @@
 
 namespace VYR::GUI {
 
-videobox::videobox(SYSTEM::winBase* window)
-    : picturebox(window)
-{
-    widgetClass = WC_VIDEOBOX;
-}
+videobox::videobox(SYSTEM::winBase* window) : picturebox(window) { widgetClass = WC_VIDEOBOX; }
 
 videobox::~videobox() { release(); }
 
@@ -29,16 +25,14 @@ void videobox::release()
     decodes = 0;
 }
 
-bool videobox::openFromFile(const std::string& path, const std::string& id, unsigned width, unsigned height,
-                            int bits)
+bool videobox::openFromFile(const std::string& path, const std::string& id, unsigned width, unsigned height, int bits)
 {
     release();
     // The texture's side limit; a larger request is the caller's mistake,
     // not something to allocate.
     constexpr int maxSide = 16384;
-    auto refused = [&](int w, int h, int b) {
-        return w <= 0 || h <= 0 || w > maxSide || h > maxSide || (b != 24 && b != 32);
-    };
+    auto refused
+        = [&](int w, int h, int b) { return w <= 0 || h <= 0 || w > maxSide || h > maxSide || (b != 24 && b != 32); };
     if (refused(static_cast<int>(std::min(width, 65536u)), static_cast<int>(std::min(height, 65536u)), bits)) {
         std::printf("videobox: %s: picture %ux%u at %d bits refused\n", path.c_str(), width, height, bits);
         return false;
@@ -171,7 +165,8 @@ void videobox::updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*
         frameIndex = lastFrame = -1;
         elapsedMs = 0;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

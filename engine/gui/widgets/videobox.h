@@ -44,8 +44,8 @@ public:
     // width x height at bitsPerPixel (24 or 32). False, the box released,
     // when the file cannot be read or has no video, the size or depth is
     // refused, or no texture can be made.
-    bool openFromFile(const std::string& path, const std::string& textureId, unsigned width, unsigned height,
-                      int bitsPerPixel = 24);
+    bool openFromFile(
+        const std::string& path, const std::string& textureId, unsigned width, unsigned height, int bitsPerPixel = 24);
     bool play();
     // Holds the current frame; play continues from it.
     bool pause();

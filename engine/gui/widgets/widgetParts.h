@@ -14,21 +14,18 @@ namespace VYR::GUI::PARTS {
 
 // Registers (or removes) a delegate bound to Method of self for events of
 // type t on target.
-template <auto Method, class W>
-void listen(widget* target, SYSTEM::INPUT::EVENT_TYPE t, W* self)
+template <auto Method, class W> void listen(widget* target, SYSTEM::INPUT::EVENT_TYPE t, W* self)
 {
     auto d = SYSTEM::INPUT::inputEventDelegate::fromMethod<Method>(self);
     target->registerInputEventCallBack(t, d);
 }
-template <auto Method, class W>
-void unlisten(widget* target, SYSTEM::INPUT::EVENT_TYPE t, W* self)
+template <auto Method, class W> void unlisten(widget* target, SYSTEM::INPUT::EVENT_TYPE t, W* self)
 {
     auto d = SYSTEM::INPUT::inputEventDelegate::fromMethod<Method>(self);
     target->unRegisterInputEventCallBack(t, d);
 }
 // Registers once: an earlier registration of the same delegate goes first.
-template <auto Method, class W>
-void listenOnce(widget* target, SYSTEM::INPUT::EVENT_TYPE t, W* self)
+template <auto Method, class W> void listenOnce(widget* target, SYSTEM::INPUT::EVENT_TYPE t, W* self)
 {
     unlisten<Method>(target, t, self);
     listen<Method>(target, t, self);

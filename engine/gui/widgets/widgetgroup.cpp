@@ -15,8 +15,7 @@ namespace VYR::GUI {
 using namespace SYSTEM::INPUT;
 using namespace PARTS;
 
-widgetgroup::widgetgroup(SYSTEM::winBase* window)
-    : panel(window)
+widgetgroup::widgetgroup(SYSTEM::winBase* window) : panel(window)
 {
     widgetClass = WC_WIDGETGROUP;
     setjustColor(WCC_MENU);
@@ -83,8 +82,8 @@ bool widgetgroup::config()
     listen<&widgetgroup::onMouseLeftButtonClickArrow0>(arrow0, MOUSE_LEFT_CLICK, this);
     listen<&widgetgroup::onMouseLeftButtonClickArrow1>(arrow1, MOUSE_LEFT_CLICK, this);
     listen<&widgetgroup::onMouseWheel>(this, MOUSE_WHEEL, this);
-    spaceHandler =
-        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&widgetgroup::onWidgetSpaceChange>(this));
+    spaceHandler = SYSTEM::sharedPointer<SYSTEM::delegate>(
+        SYSTEM::delegate::fromMethod<&widgetgroup::onWidgetSpaceChange>(this));
     widgetSpace.registerEventOnChangeValue(spaceHandler);
 
     setOrientation(WO_VERTICAL);
@@ -210,8 +209,8 @@ void widgetgroup::setEnabledScrollbar(bool on)
 
 bool widgetgroup::isScrollbarOrArrowsVisible() const
 {
-    return (scrollBar && scrollBar->visible.cV()) || (arrow0 && arrow0->visible.cV()) ||
-           (arrow1 && arrow1->visible.cV());
+    return (scrollBar && scrollBar->visible.cV()) || (arrow0 && arrow0->visible.cV())
+        || (arrow1 && arrow1->visible.cV());
 }
 
 void widgetgroup::setScrollValue(float x)
@@ -584,8 +583,7 @@ bool widgetgroup::saveAttrib(IO::XML::xmlElement* e)
 {
     panel::saveAttrib(e);
     const float space = widgetSpace.cV();
-    e->setAttribute("WIDGET_SPACE",
-                    space > -2147483648.0f && space < 2147483648.0f ? static_cast<int>(space) : 0);
+    e->setAttribute("WIDGET_SPACE", space > -2147483648.0f && space < 2147483648.0f ? static_cast<int>(space) : 0);
     e->setAttribute("AUTO_RESIZE_WIDGET", autoResizeWidget ? 1 : 0);
     e->setAttribute("ENABLED_SCROLLBAR", enabledScrollbar ? 1 : 0);
     return true;

@@ -23,8 +23,7 @@ namespace RS = RENDERING::RENDERSTATE;
 namespace {
 
 // Registers on the window's own lists, not on its client area.
-template <auto Method>
-void listenOnFrame(window* w, EVENT_TYPE t)
+template <auto Method> void listenOnFrame(window* w, EVENT_TYPE t)
 {
     auto d = inputEventDelegate::fromMethod<Method>(w);
     w->widget::registerInputEventCallBack(t, d);
@@ -40,9 +39,7 @@ void decorate(widget* part, window* owner)
 
 } // namespace
 
-window::window(SYSTEM::winBase* owner)
-    : widget(owner)
-    , winBase(nullptr, nullptr)
+window::window(SYSTEM::winBase* owner) : widget(owner), winBase(nullptr, nullptr)
 {
     widgetClass = WC_WINDOW;
     setCaption(std::string("Window"), false);
@@ -191,8 +188,8 @@ bool window::config()
 
     desktop->setjustColor(WCC_WINDOW_CLIENT_AREA);
     desktop->connect(this, true);
-    desktop->drawDelegate =
-        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&window::windowDraw>(this));
+    desktop->drawDelegate
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&window::windowDraw>(this));
     desktop->getFlags().setFlag(RELATIVE_EVENTS);
 
     arrangeStyle();
@@ -286,8 +283,8 @@ void window::adoptWidget(widget* child) { addWidget(child->getId()); }
 
 std::array<widget*, 12> window::frameParts() const
 {
-    return {borderLeft,    borderRight, cornerBottomRight, cornerBottomLeft, borderBottom,   cornerTopRight,
-            cornerTopLeft, borderTop,   captionBar,        buttonClose,      buttonMinimize, buttonRestore};
+    return {borderLeft, borderRight, cornerBottomRight, cornerBottomLeft, borderBottom, cornerTopRight, cornerTopLeft,
+        borderTop, captionBar, buttonClose, buttonMinimize, buttonRestore};
 }
 
 void window::showOnlyClientArea(bool on)
@@ -320,10 +317,7 @@ void window::setDesktopColorNormal(const CORE::color& c)
     if (desktop)
         desktop->setColorNormal(c);
 }
-picturebox::textureState* window::getDesktopTextureState()
-{
-    return desktop ? &desktop->getTextureState() : nullptr;
-}
+picturebox::textureState* window::getDesktopTextureState() { return desktop ? &desktop->getTextureState() : nullptr; }
 const picturebox::textureState* window::getDesktopTextureState() const
 {
     return desktop ? &desktop->getTextureState() : nullptr;
@@ -515,7 +509,7 @@ void window::windowDraw()
     p.pushScissor(clipRect{a.x, a.y, w, h});
     RS::renderStateStack* states = r ? rc->getRenderStateStack() : nullptr;
     RS::viewportstate viewport(rc->x.cV() + static_cast<int>(a.x), rc->y.cV() + static_cast<int>(a.y),
-                               static_cast<int>(w), static_cast<int>(h), false, RS::viewportstate::VIEWPORT_FREE);
+        static_cast<int>(w), static_cast<int>(h), false, RS::viewportstate::VIEWPORT_FREE);
     const bool viewportPushed = states && states->pushState(RS::renderstate::RS_VIEWPORT, &viewport, true);
     rc->getCameraStack()->pushCameraState(&camera, true);
     rc->getTransformStack()->pushTransformState(transform, true);

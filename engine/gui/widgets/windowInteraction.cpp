@@ -117,8 +117,11 @@ void window::setWindowShowMode(WINDOW_SHOW_MODE m)
         setField(buttonRestore->enabled, false);
         break;
     }
-    case WINDOW_SHOW_HIDDEN: visible = false; break;
-    default: break;
+    case WINDOW_SHOW_HIDDEN:
+        visible = false;
+        break;
+    default:
+        break;
     }
     windowShowMode = m;
     refresh();
@@ -135,7 +138,7 @@ void window::setResizable(bool on)
 void window::setFocusBorder(bool on)
 {
     for (widget* w : std::initializer_list<widget*>{borderRight, cornerBottomRight, cornerBottomLeft, borderBottom,
-                                                    cornerTopRight, cornerTopLeft, borderTop}) {
+             cornerTopRight, cornerTopLeft, borderTop}) {
         w->getFlags().setFlag(HIGHLIGHTABLE, on);
         w->getFlags().setFlag(PRESSABLE, on);
     }
@@ -219,7 +222,7 @@ void window::onBorderMouseMoveLeave(const inputEvent* e)
     if (!s)
         return;
     for (const widget* piece : {borderLeft, borderRight, borderTop, borderBottom, cornerTopLeft, cornerTopRight,
-                                cornerBottomLeft, cornerBottomRight})
+             cornerBottomLeft, cornerBottomRight})
         if (s == piece) {
             setMouseCursorOnce(win::IDC_ARROW);
             return;

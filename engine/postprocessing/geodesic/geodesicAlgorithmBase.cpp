@@ -53,14 +53,8 @@ void GeodesicAlgorithmBase::setStopConditions(std::vector<MeshPoint>* stopPoints
     }
 }
 
-unsigned processClockMs()
-{
-    return plat::time::processClockMs();
-}
+unsigned processClockMs() { return plat::time::processClockMs(); }
 
-double secondsBetween(unsigned startMs, unsigned endMs)
-{
-    return static_cast<double>(endMs - startMs) / 1000.0;
-}
+double secondsBetween(unsigned startMs, unsigned endMs) { return static_cast<double>(endMs - startMs) / 1000.0; }
 
 } // namespace geodesic

@@ -20,7 +20,7 @@ enum class AlgorithmType { EXACT = 0, DIJKSTRA = 1, SUBDIVISION = 2, UNDEFINED =
 
 class GeodesicAlgorithmBase {
 public:
-    explicit GeodesicAlgorithmBase(Mesh* mesh) : mesh(mesh) {}
+    explicit GeodesicAlgorithmBase(Mesh* mesh) : mesh(mesh) { }
     virtual ~GeodesicAlgorithmBase() = default;
     GeodesicAlgorithmBase(const GeodesicAlgorithmBase&) = delete;
     GeodesicAlgorithmBase& operator=(const GeodesicAlgorithmBase&) = delete;
@@ -31,7 +31,8 @@ public:
     // propagationDistanceStopped then read as unreached. Every call starts
     // from scratch.
     virtual void propagate(std::vector<MeshPoint>& sources, double stopDistance = INFINITE_DISTANCE,
-                           std::vector<MeshPoint>* stopPoints = nullptr) = 0;
+        std::vector<MeshPoint>* stopPoints = nullptr)
+        = 0;
     // The shortest path from destination back to its nearest source:
     // destination first, source last; empty when the destination is unreached.
     virtual void traceBack(MeshPoint& destination, std::vector<MeshPoint>& path) = 0;
@@ -52,8 +53,8 @@ public:
     AlgorithmType type = AlgorithmType::UNDEFINED;
     std::vector<std::pair<MeshVertex*, double>> stopVertices;
     double maxPropagationDistance = INFINITE_DISTANCE;
-    double timeConsumed = 0;                                // seconds, last propagation
-    double propagationDistanceStopped = INFINITE_DISTANCE;  // queue minimum when stopped
+    double timeConsumed = 0;                               // seconds, last propagation
+    double propagationDistanceStopped = INFINITE_DISTANCE; // queue minimum when stopped
 
 protected:
     Mesh* mesh;

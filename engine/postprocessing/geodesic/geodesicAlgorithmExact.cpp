@@ -175,8 +175,8 @@ void GeodesicAlgorithmExact::clear()
     propagationDistanceStopped = INFINITE_DISTANCE;
 }
 
-void GeodesicAlgorithmExact::propagate(std::vector<MeshPoint>& sourcePoints, double stopDistance,
-                                       std::vector<MeshPoint>* stopPoints)
+void GeodesicAlgorithmExact::propagate(
+    std::vector<MeshPoint>& sourcePoints, double stopDistance, std::vector<MeshPoint>* stopPoints)
 {
     setStopConditions(stopPoints, stopDistance);
 
@@ -281,15 +281,15 @@ void GeodesicAlgorithmExact::propagateWindow(Window* w)
 
     for (unsigned f = 0; f < edge->adjacentFaces.size(); ++f) {
         // A window is not sent back into the face it came through.
-        if (edge->adjacentFaces.size() == 2 &&
-            ((f == 0 && w->direction == WindowDirection::VIA_FACE_0) ||
-             (f == 1 && w->direction == WindowDirection::VIA_FACE_1)))
+        if (edge->adjacentFaces.size() == 2
+            && ((f == 0 && w->direction == WindowDirection::VIA_FACE_0)
+                || (f == 1 && w->direction == WindowDirection::VIA_FACE_1)))
             continue;
         const MeshFace* face = edge->adjacentFaces[f];
 
         MeshEdge* next = face->nextEdge(edge, v0);
-        unsigned n = propagateCorner(w->pseudoX, w->pseudoY, w->d, wStart, wStop, face->vertexAngle(v0),
-                                     next->length, first, last, turnLeft, turnRight, c);
+        unsigned n = propagateCorner(w->pseudoX, w->pseudoY, w->d, wStart, wStop, face->vertexAngle(v0), next->length,
+            first, last, turnLeft, turnRight, c);
         // The right-hand edge sees the window only when the left one is lit
         // up to its far end.
         bool right = true;
@@ -301,7 +301,7 @@ void GeodesicAlgorithmExact::propagateWindow(Window* w)
         if (right) {
             next = face->nextEdge(edge, v1);
             n = propagateCorner(length - w->pseudoX, w->pseudoY, w->d, length - wStop, length - wStart,
-                                face->vertexAngle(v1), next->length, last, first, turnRight, turnLeft, c);
+                face->vertexAngle(v1), next->length, last, first, turnRight, turnLeft, c);
             if (n > 0) {
                 n = buildCandidates(c, n, next, face, *w, next->v0()->id != v1->id);
                 mergeCandidates(lists[next->id], c, n);
@@ -339,8 +339,7 @@ void setCandidate(CandidateWindow& c, double start, double stop, double d, doubl
 } // namespace
 
 unsigned GeodesicAlgorithmExact::propagateCorner(double px, double py, double d, double b, double e, double angle,
-                                                 double newLength, bool first, bool last, bool turnLeft,
-                                                 bool turnRight, CandidateWindow out[2]) const
+    double newLength, bool first, bool last, bool turnLeft, bool turnRight, CandidateWindow out[2]) const
 {
     const double s = std::sin(angle);
     const double c = std::cos(angle);
@@ -385,8 +384,8 @@ unsigned GeodesicAlgorithmExact::propagateCorner(double px, double py, double d,
     return 1;
 }
 
-unsigned GeodesicAlgorithmExact::buildCandidates(CandidateWindow* c, unsigned count, MeshEdge* newEdge,
-                                                 const MeshFace* face, const Window& from, bool invert) const
+unsigned GeodesicAlgorithmExact::buildCandidates(
+    CandidateWindow* c, unsigned count, MeshEdge* newEdge, const MeshFace* face, const Window& from, bool invert) const
 {
     const double length = newEdge->length;
     const double eps = 1e-6 * length;
@@ -413,8 +412,8 @@ unsigned GeodesicAlgorithmExact::buildCandidates(CandidateWindow* c, unsigned co
     if (length - secondC->stopX < eps)
         secondC->stopX = length;
 
-    const WindowDirection direction =
-        newEdge->adjacentFaces[0] == face ? WindowDirection::VIA_FACE_0 : WindowDirection::VIA_FACE_1;
+    const WindowDirection direction
+        = newEdge->adjacentFaces[0] == face ? WindowDirection::VIA_FACE_0 : WindowDirection::VIA_FACE_1;
     for (unsigned i = 0; i < count; ++i) {
         c[i].edge = newEdge;
         c[i].direction = direction;
@@ -433,8 +432,8 @@ unsigned GeodesicAlgorithmExact::buildCandidates(CandidateWindow* c, unsigned co
 
 // --- merging ------------------------------------------------------------------------
 
-unsigned GeodesicAlgorithmExact::intersect(const Window& z, const CandidateWindow& q, unsigned owner[5],
-                                           double start[6]) const
+unsigned GeodesicAlgorithmExact::intersect(
+    const Window& z, const CandidateWindow& q, unsigned owner[5], double start[6]) const
 {
     const double length = z.edge->length;
     const double eps = 1e-6 * length;

@@ -27,7 +27,7 @@ struct Window {
     double start = 0;
     double d = INFINITE_DISTANCE; // sources to pseudo-source; infinite: empty window
     double pseudoX = 0;
-    double pseudoY = 0;           // <= 0
+    double pseudoY = 0;             // <= 0
     double min = INFINITE_DISTANCE; // smallest distance over the window
     Window* next = nullptr;
     MeshEdge* edge = nullptr;
@@ -86,7 +86,7 @@ public:
     ~GeodesicAlgorithmExact() override;
 
     void propagate(std::vector<MeshPoint>& sources, double stopDistance = INFINITE_DISTANCE,
-                   std::vector<MeshPoint>* stopPoints = nullptr) override;
+        std::vector<MeshPoint>* stopPoints = nullptr) override;
     void traceBack(MeshPoint& destination, std::vector<MeshPoint>& path) override;
     unsigned bestSource(MeshPoint& point, double& distance) override;
     // The base's line, then memory, window count, queue peak and steps.
@@ -106,7 +106,7 @@ public:
     // face: a sliver below 1e-6 of the edge joins its neighbour, ends snap to
     // the edge's ends, invert mirrors them; returns the new count.
     unsigned buildCandidates(CandidateWindow* c, unsigned count, MeshEdge* newEdge, const MeshFace* face,
-                             const Window& from, bool invert) const;
+        const Window& from, bool invert) const;
     // Merges count (1 or 2) candidates already built onto the list's edge.
     void mergeCandidates(WindowList& list, CandidateWindow* candidates, unsigned count);
     // Pieces of old window z (on a list) against candidate q: owner 0 old,
@@ -132,7 +132,7 @@ private:
     void propagateWindow(Window* w);
     // Candidates across the face corner at the old edge's vertex 0.
     unsigned propagateCorner(double px, double py, double d, double b, double e, double angle, double newLength,
-                             bool first, bool last, bool turnLeft, bool turnRight, CandidateWindow out[2]) const;
+        bool first, bool last, bool turnLeft, bool turnRight, CandidateWindow out[2]) const;
     void enqueue(Window* w);
     bool dequeue(Window* w);
     void closePrevious(Window*& previous, Window* nextWindow);

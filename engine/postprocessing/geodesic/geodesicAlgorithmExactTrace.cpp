@@ -60,8 +60,8 @@ closestPoint closestOnWindow(const Window& w, double rs, double hs)
 
 } // namespace
 
-GeodesicAlgorithmExact::bestWindow GeodesicAlgorithmExact::closestOnList(const WindowList& list,
-                                                                         const MeshPoint& point) const
+GeodesicAlgorithmExact::bestWindow GeodesicAlgorithmExact::closestOnList(
+    const WindowList& list, const MeshPoint& point) const
 {
     bestWindow best;
     double rs = 0, hs = 0;
@@ -103,12 +103,12 @@ GeodesicAlgorithmExact::bestWindow GeodesicAlgorithmExact::bestFirstWindow(const
                 best = c;
         }
         // Sources inside this face see the point straight.
-        const auto lo = std::lower_bound(sortedSources.begin(), sortedSources.end(), f->id,
-                                         [](const IndexedSource* s, unsigned id) {
-                                             const int t = static_cast<int>(s->point.type());
-                                             const int face = static_cast<int>(ElementType::FACE);
-                                             return t < face || (t == face && s->point.element->id < id);
-                                         });
+        const auto lo = std::lower_bound(
+            sortedSources.begin(), sortedSources.end(), f->id, [](const IndexedSource* s, unsigned id) {
+                const int t = static_cast<int>(s->point.type());
+                const int face = static_cast<int>(ElementType::FACE);
+                return t < face || (t == face && s->point.element->id < id);
+            });
         for (auto it = lo; it != sortedSources.end(); ++it) {
             const IndexedSource* s = *it;
             if (s->point.type() != ElementType::FACE || s->point.element->id != f->id)

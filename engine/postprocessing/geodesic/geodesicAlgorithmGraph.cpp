@@ -33,8 +33,8 @@ bool nodeBefore(const SubdivisionNode* a, const SubdivisionNode* b)
 // --- shared search ----------------------------------------------------------------
 
 template <class Node>
-void GeodesicAlgorithmGraphBase<Node>::propagate(std::vector<MeshPoint>& sourcePoints, double stopDistance,
-                                                 std::vector<MeshPoint>* stopPoints)
+void GeodesicAlgorithmGraphBase<Node>::propagate(
+    std::vector<MeshPoint>& sourcePoints, double stopDistance, std::vector<MeshPoint>* stopPoints)
 {
     this->setStopConditions(stopPoints, stopDistance);
     sources = sourcePoints;
@@ -92,8 +92,7 @@ void GeodesicAlgorithmGraphBase<Node>::propagate(std::vector<MeshPoint>& sourceP
     this->timeConsumed = secondsBetween(startMs, processClockMs());
 }
 
-template <class Node>
-bool GeodesicAlgorithmGraphBase<Node>::stopCheck(std::size_t& firstUnconfirmed) const
+template <class Node> bool GeodesicAlgorithmGraphBase<Node>::stopCheck(std::size_t& firstUnconfirmed) const
 {
     const double m = (*queue.begin())->distance;
     if (m < this->maxPropagationDistance)
@@ -107,8 +106,7 @@ bool GeodesicAlgorithmGraphBase<Node>::stopCheck(std::size_t& firstUnconfirmed) 
     return true;
 }
 
-template <class Node>
-Node* GeodesicAlgorithmGraphBase<Node>::bestNode(const MeshPoint& point, double& distance)
+template <class Node> Node* GeodesicAlgorithmGraphBase<Node>::bestNode(const MeshPoint& point, double& distance)
 {
     Node* best = nullptr;
     distance = INFINITE_DISTANCE;
@@ -155,8 +153,7 @@ void GeodesicAlgorithmGraphBase<Node>::traceBack(MeshPoint& destination, std::ve
     }
 }
 
-template <class Node>
-unsigned GeodesicAlgorithmGraphBase<Node>::bestSource(MeshPoint& point, double& distance)
+template <class Node> unsigned GeodesicAlgorithmGraphBase<Node>::bestSource(MeshPoint& point, double& distance)
 {
     const Node* node = bestNode(point, distance);
     return node ? node->sourceIndex : 0;
@@ -202,8 +199,8 @@ void GeodesicAlgorithmDijkstra::listNodesVisibleFromSource(MeshElement* element,
     }
 }
 
-void GeodesicAlgorithmDijkstra::listNodesVisibleFromNode(DijkstraNode* node, std::vector<DijkstraNode*>& out,
-                                                         std::vector<double>& distances, double threshold)
+void GeodesicAlgorithmDijkstra::listNodesVisibleFromNode(
+    DijkstraNode* node, std::vector<DijkstraNode*>& out, std::vector<double>& distances, double threshold)
 {
     const MeshVertex* v = node->vertex;
     for (unsigned k = 0; k < v->adjacentEdges.size(); ++k) {
@@ -219,7 +216,8 @@ void GeodesicAlgorithmDijkstra::listNodesVisibleFromNode(DijkstraNode* node, std
 // --- subdivision ------------------------------------------------------------------------
 
 GeodesicAlgorithmSubdivision::GeodesicAlgorithmSubdivision(Mesh* m, unsigned subdivisionLevel)
-    : GeodesicAlgorithmGraphBase<SubdivisionNode>(m), level(subdivisionLevel)
+    : GeodesicAlgorithmGraphBase<SubdivisionNode>(m)
+    , level(subdivisionLevel)
 {
     type = AlgorithmType::SUBDIVISION;
     nodes.reserve(mesh->vertices.size() + std::size_t(level) * mesh->edges.size());
@@ -238,8 +236,8 @@ void GeodesicAlgorithmSubdivision::printStatistics()
     VYR::SYSTEM::consoleLine(line.str());
 }
 
-void GeodesicAlgorithmSubdivision::appendElementNodes(MeshElement* element, std::vector<SubdivisionNode*>& out,
-                                                      double threshold)
+void GeodesicAlgorithmSubdivision::appendElementNodes(
+    MeshElement* element, std::vector<SubdivisionNode*>& out, double threshold)
 {
     if (element->type == ElementType::VERTEX) {
         SubdivisionNode* n = &nodes[element->id];
@@ -254,8 +252,7 @@ void GeodesicAlgorithmSubdivision::appendElementNodes(MeshElement* element, std:
     }
 }
 
-void GeodesicAlgorithmSubdivision::listNodesVisibleFromSource(MeshElement* element,
-                                                              std::vector<SubdivisionNode*>& out)
+void GeodesicAlgorithmSubdivision::listNodesVisibleFromSource(MeshElement* element, std::vector<SubdivisionNode*>& out)
 {
     switch (element->type) {
     case ElementType::FACE:
@@ -277,8 +274,8 @@ void GeodesicAlgorithmSubdivision::listNodesVisibleFromSource(MeshElement* eleme
     }
 }
 
-void GeodesicAlgorithmSubdivision::listNodesVisibleFromNode(SubdivisionNode* node, std::vector<SubdivisionNode*>& out,
-                                                            std::vector<double>& distances, double threshold)
+void GeodesicAlgorithmSubdivision::listNodesVisibleFromNode(
+    SubdivisionNode* node, std::vector<SubdivisionNode*>& out, std::vector<double>& distances, double threshold)
 {
     const std::size_t before = out.size();
     if (node->type() == ElementType::VERTEX) {

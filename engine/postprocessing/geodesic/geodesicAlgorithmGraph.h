@@ -28,7 +28,7 @@ struct DijkstraNode {
 // edge id + k, at the fraction (k + 1) / (level + 1) from the edge's vertex 0).
 struct SubdivisionNode : MeshPoint {
     SubdivisionNode() = default;
-    explicit SubdivisionNode(const MeshPoint& p) : MeshPoint(p) {}
+    explicit SubdivisionNode(const MeshPoint& p) : MeshPoint(p) { }
     double distance = INFINITE_DISTANCE;
     unsigned sourceIndex = 0;
     SubdivisionNode* previous = nullptr;
@@ -41,21 +41,21 @@ struct SubdivisionNode : MeshPoint {
 bool nodeBefore(const DijkstraNode* a, const DijkstraNode* b);
 bool nodeBefore(const SubdivisionNode* a, const SubdivisionNode* b);
 
-template <class Node>
-class GeodesicAlgorithmGraphBase : public GeodesicAlgorithmBase {
+template <class Node> class GeodesicAlgorithmGraphBase : public GeodesicAlgorithmBase {
 public:
-    explicit GeodesicAlgorithmGraphBase(Mesh* mesh) : GeodesicAlgorithmBase(mesh) {}
+    explicit GeodesicAlgorithmGraphBase(Mesh* mesh) : GeodesicAlgorithmBase(mesh) { }
 
     void propagate(std::vector<MeshPoint>& sources, double stopDistance = INFINITE_DISTANCE,
-                   std::vector<MeshPoint>* stopPoints = nullptr) override;
+        std::vector<MeshPoint>* stopPoints = nullptr) override;
     void traceBack(MeshPoint& destination, std::vector<MeshPoint>& path) override;
     // The best node's source index (0 when there is none) and its distance.
     unsigned bestSource(MeshPoint& point, double& distance) override;
 
     // Append to the lists.
     virtual void listNodesVisibleFromSource(MeshElement* element, std::vector<Node*>& nodes) = 0;
-    virtual void listNodesVisibleFromNode(Node* node, std::vector<Node*>& nodes, std::vector<double>& distances,
-                                          double threshold) = 0;
+    virtual void listNodesVisibleFromNode(
+        Node* node, std::vector<Node*>& nodes, std::vector<double>& distances, double threshold)
+        = 0;
 
     const std::vector<Node>& getNodes() const { return nodes; }
     // Node of the vertex with this id.
@@ -82,8 +82,8 @@ public:
     explicit GeodesicAlgorithmDijkstra(Mesh* mesh);
     void printStatistics() override;
     void listNodesVisibleFromSource(MeshElement* element, std::vector<DijkstraNode*>& nodes) override;
-    void listNodesVisibleFromNode(DijkstraNode* node, std::vector<DijkstraNode*>& nodes,
-                                  std::vector<double>& distances, double threshold) override;
+    void listNodesVisibleFromNode(DijkstraNode* node, std::vector<DijkstraNode*>& nodes, std::vector<double>& distances,
+        double threshold) override;
 };
 
 class GeodesicAlgorithmSubdivision : public GeodesicAlgorithmGraphBase<SubdivisionNode> {
@@ -93,7 +93,7 @@ public:
     void printStatistics() override;
     void listNodesVisibleFromSource(MeshElement* element, std::vector<SubdivisionNode*>& nodes) override;
     void listNodesVisibleFromNode(SubdivisionNode* node, std::vector<SubdivisionNode*>& nodes,
-                                  std::vector<double>& distances, double threshold) override;
+        std::vector<double>& distances, double threshold) override;
     unsigned subdivisionLevel() const { return level; }
     // Index of extra node k of edge e.
     std::size_t edgeNodeIndex(unsigned edgeId, unsigned k) const

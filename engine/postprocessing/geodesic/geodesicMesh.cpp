@@ -37,10 +37,7 @@ std::size_t PointerPool::capacity() const
 
 // --- elements ------------------------------------------------------------------
 
-MeshVertex* MeshEdge::oppositeVertex(const MeshVertex* v) const
-{
-    return v->id == v0()->id ? v1() : v0();
-}
+MeshVertex* MeshEdge::oppositeVertex(const MeshVertex* v) const { return v->id == v0()->id ? v1() : v0(); }
 
 void MeshEdge::localCoordinates(const MeshPoint& point, double& x, double& y) const
 {
@@ -127,14 +124,14 @@ Mesh::~Mesh() = default;
 
 std::size_t Mesh::memoryBytes() const
 {
-    return vertices.capacity() * sizeof(MeshVertex) + edges.capacity() * sizeof(MeshEdge) +
-           faces.capacity() * sizeof(MeshFace) + pointerPool.capacity() * sizeof(MeshElement*);
+    return vertices.capacity() * sizeof(MeshVertex) + edges.capacity() * sizeof(MeshEdge)
+        + faces.capacity() * sizeof(MeshFace) + pointerPool.capacity() * sizeof(MeshElement*);
 }
 
 void Mesh::initialize(const std::vector<double>& coordinates, const std::vector<unsigned>& triangles)
 {
     initialize(static_cast<unsigned>(coordinates.size() / 3), coordinates.data(),
-               static_cast<unsigned>(triangles.size() / 3), triangles.data());
+        static_cast<unsigned>(triangles.size() / 3), triangles.data());
 }
 
 void Mesh::initialize(unsigned vertexCount, const double* coordinates, unsigned faceCount, const unsigned* triangles)
@@ -230,12 +227,11 @@ bool Mesh::buildAdjacency()
             sorted[cursor[r.a]++] = r;
         for (std::size_t i = 0; i < vertexCount; ++i)
             std::sort(sorted.begin() + std::ptrdiff_t(bucket[i]), sorted.begin() + std::ptrdiff_t(bucket[i + 1]),
-                      [](const halfEdge& l, const halfEdge& r) { return l.b < r.b; });
+                [](const halfEdge& l, const halfEdge& r) { return l.b < r.b; });
         records.swap(sorted);
     }
-    const auto samePair = [&](std::size_t i, std::size_t j) {
-        return records[i].a == records[j].a && records[i].b == records[j].b;
-    };
+    const auto samePair
+        = [&](std::size_t i, std::size_t j) { return records[i].a == records[j].a && records[i].b == records[j].b; };
     std::size_t edgeCount = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i == 0 || !samePair(i, i - 1))

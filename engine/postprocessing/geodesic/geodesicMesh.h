@@ -28,13 +28,16 @@ class MeshFace;
 class MeshPoint;
 
 // A list of element pointers that lives in the mesh's pointer pool (not owned).
-template <class T>
-class ElementList {
+template <class T> class ElementList {
 public:
     unsigned size() const { return count; }
     bool empty() const { return count == 0; }
     T* operator[](unsigned i) const { return static_cast<T*>(first[i]); }
-    void assign(MeshElement** slots, unsigned n) { first = slots; count = n; }
+    void assign(MeshElement** slots, unsigned n)
+    {
+        first = slots;
+        count = n;
+    }
     MeshElement** data() const { return first; }
 
 private:
@@ -110,10 +113,10 @@ public:
 class MeshPoint {
 public:
     MeshPoint() = default;
-    explicit MeshPoint(MeshVertex* v) : x(v->x), y(v->y), z(v->z), element(v) {}
+    explicit MeshPoint(MeshVertex* v) : x(v->x), y(v->y), z(v->z), element(v) { }
     // (1 - a) p0 + a p1 on edge e.
     MeshPoint(MeshEdge* e, double a);
-    MeshPoint(MeshElement* e, double px, double py, double pz) : x(px), y(py), z(pz), element(e) {}
+    MeshPoint(MeshElement* e, double px, double py, double pz) : x(px), y(py), z(pz), element(e) { }
 
     ElementType type() const { return element ? element->type : ElementType::UNDEFINED; }
     double distance(const MeshPoint& p) const;

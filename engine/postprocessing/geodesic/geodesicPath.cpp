@@ -62,8 +62,8 @@ void createGeodesicAlgorithm(geodesicPathContext& context)
     }
 }
 
-void computeGeodesicPath(unsigned targetVertex, unsigned sourceVertex, geodesicPathContext& context,
-                         editMesh& editMesh, std::vector<ALGO::PATH::geodesicVert>& out)
+void computeGeodesicPath(unsigned targetVertex, unsigned sourceVertex, geodesicPathContext& context, editMesh& editMesh,
+    std::vector<ALGO::PATH::geodesicVert>& out)
 {
     geodesic::Mesh& mesh = context.mesh;
     const std::size_t vertexCount = std::min<std::size_t>(editMesh.vertexCount(), mesh.vertices.size());

@@ -49,8 +49,8 @@ void createGeodesicAlgorithm(geodesicPathContext& context);
 // - either vertex at or beyond the vertex count: out is left unchanged;
 // - an unreached target, a target no live polygon uses, or a mesh the
 //   algorithms cannot run on (one console line): out becomes empty.
-void computeGeodesicPath(unsigned targetVertex, unsigned sourceVertex, geodesicPathContext& context,
-                         editMesh& editMesh, std::vector<ALGO::PATH::geodesicVert>& out);
+void computeGeodesicPath(unsigned targetVertex, unsigned sourceVertex, geodesicPathContext& context, editMesh& editMesh,
+    std::vector<ALGO::PATH::geodesicVert>& out);
 
 // A context with the exact algorithm over the edit mesh.
 std::unique_ptr<geodesicPathContext> createGeodesicPathContext(const editMesh& mesh);

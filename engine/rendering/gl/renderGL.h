@@ -102,7 +102,8 @@ public:
     bool cacheFont(font* f) override;
     bool isCachedFont(const font* f) const override;
     bool discardFont(font* f) override;
-    void renderText(const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const override;
+    void renderText(
+        const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const override;
 
     void setCameraState(const matrix4f& projection, const matrix4f& view) override;
     const cameraState& getCurrentCameraState() const override;
@@ -119,7 +120,8 @@ public:
     bool cacheVertexDeclaration(vertexDeclaration* declaration) override;
     bool cacheIndexBuffer(indexBuffer* buffer, unsigned short* indices, unsigned count) override;
     bool cacheIndexBuffer(indexBuffer* buffer, unsigned int* indices, unsigned count) override;
-    bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) override;
+    bool cacheVertexBufferElement(
+        vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) override;
     bool isCachedVertexDeclaration(const vertexDeclaration* declaration) const override;
     bool discardVertexDeclaration(vertexDeclaration* declaration) override;
     bool isCachedVertexBuffer(const vertexBuffer* buffer) const override;
@@ -131,11 +133,12 @@ public:
     bool discardVertexBuffer(vertexBuffer* buffer) override;
     bool discardVertexBufferElement(vertexBuffer* buffer, vertexComponents component) override;
 
-    bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode, unsigned first, unsigned count) override;
-    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* buffers,
-                               unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override;
-    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* indices,
-                               DRAW_MODE mode, unsigned indexCount) override;
+    bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode,
+        unsigned first, unsigned count) override;
+    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override;
+    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount) override;
     bool setVertexDeclaration(const vertexDeclaration* declaration) override;
     bool setVertexBuffer(const vertexBuffer* buffer) override;
     bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override;
@@ -157,8 +160,8 @@ public:
     bool cacheGlyphLists(const plat::font::face& face, std::uint32_t& listBase);
     // Draws text through the lists at raster position x, y (transformed by
     // the matrices in force) in the colour, leaving the enables as they were.
-    void renderGlyphLists(std::uint32_t listBase, const std::string& text, int x, int y, int red, int green, int blue,
-                          int alpha) const;
+    void renderGlyphLists(
+        std::uint32_t listBase, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const;
     // Queues the 256 lists for deletion at the next emptyDiscardList (any
     // thread); a base of 0 is not queued. listBase becomes 0.
     void addGlyphListsToDiscardList(std::uint32_t& listBase);

@@ -20,8 +20,8 @@ namespace {
 
 using VD = vertexDeclaration;
 
-constexpr std::array<GLenum, 6> primitiveTable{GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP,
-                                               GL_TRIANGLE_FAN};
+constexpr std::array<GLenum, 6> primitiveTable{
+    GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
 
 bool primitiveOf(renderer::DRAW_MODE mode, GLenum& out)
 {
@@ -55,22 +55,30 @@ clientArray arrayOf(VD::VERTEX_COMPONENTS c)
     switch (c) {
     case VD::VC_POS2F:
     case VD::VC_POS3F:
-    case VD::VC_POS4F: return clientArray::vertex;
+    case VD::VC_POS4F:
+        return clientArray::vertex;
     case VD::VC_NOR3F:
     case VD::VC_TAN3F:
-    case VD::VC_BIN3F: return clientArray::normal; // tangents and binormals share the normal array
-    case VD::VC_COL4B: return clientArray::colour;
-    default: return VD::textureSetOf(c) >= 0 ? clientArray::texture : clientArray::none;
+    case VD::VC_BIN3F:
+        return clientArray::normal; // tangents and binormals share the normal array
+    case VD::VC_COL4B:
+        return clientArray::colour;
+    default:
+        return VD::textureSetOf(c) >= 0 ? clientArray::texture : clientArray::none;
     }
 }
 
 GLenum clientStateOf(clientArray a)
 {
     switch (a) {
-    case clientArray::vertex: return GL_VERTEX_ARRAY;
-    case clientArray::normal: return GL_NORMAL_ARRAY;
-    case clientArray::colour: return GL_COLOR_ARRAY;
-    default: return GL_TEXTURE_COORD_ARRAY;
+    case clientArray::vertex:
+        return GL_VERTEX_ARRAY;
+    case clientArray::normal:
+        return GL_NORMAL_ARRAY;
+    case clientArray::colour:
+        return GL_COLOR_ARRAY;
+    default:
+        return GL_TEXTURE_COORD_ARRAY;
     }
 }
 
@@ -87,11 +95,20 @@ void setPointer(VD::VERTEX_COMPONENTS c, const void* pointer)
     unsigned values = 0, bytes = 0;
     VD::getComponentSize(c, values, bytes);
     switch (arrayOf(c)) {
-    case clientArray::vertex: glVertexPointer(static_cast<GLint>(values), GL_FLOAT, 0, pointer); break;
-    case clientArray::normal: glNormalPointer(GL_FLOAT, 0, pointer); break;
-    case clientArray::colour: glColorPointer(4, GL_UNSIGNED_BYTE, 0, pointer); break;
-    case clientArray::texture: glTexCoordPointer(static_cast<GLint>(values), GL_FLOAT, 0, pointer); break;
-    case clientArray::none: break;
+    case clientArray::vertex:
+        glVertexPointer(static_cast<GLint>(values), GL_FLOAT, 0, pointer);
+        break;
+    case clientArray::normal:
+        glNormalPointer(GL_FLOAT, 0, pointer);
+        break;
+    case clientArray::colour:
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, pointer);
+        break;
+    case clientArray::texture:
+        glTexCoordPointer(static_cast<GLint>(values), GL_FLOAT, 0, pointer);
+        break;
+    case clientArray::none:
+        break;
     }
 }
 
@@ -217,8 +234,8 @@ bool renderGL::isCachedVertexBuffer(const vertexBuffer* vb) const
         return false;
     for (unsigned i = 0; i < vb->getSlotCount(); ++i) {
         const bool cached = vertexProcessing == VP_BUFFER_OBJECTS
-                                ? vb->componentIds[i] && glIsBufferARB(vb->componentIds[i])
-                                : !vb->componentArrays[i].empty();
+            ? vb->componentIds[i] && glIsBufferARB(vb->componentIds[i])
+            : !vb->componentArrays[i].empty();
         if (!cached)
             return false;
     }
@@ -354,8 +371,8 @@ bool renderGL::draw(DRAW_MODE mode, unsigned first, unsigned count)
     return true;
 }
 
-bool renderGL::renderGeometry(const vertexDeclaration* d, const vertexBuffer* vb, DRAW_MODE mode, unsigned first,
-                              unsigned count)
+bool renderGL::renderGeometry(
+    const vertexDeclaration* d, const vertexBuffer* vb, DRAW_MODE mode, unsigned first, unsigned count)
 {
     if (!setVertexDeclaration(d) || !setVertexBuffer(vb))
         return false;
@@ -381,8 +398,8 @@ bool renderGL::setIndexBuffer(const indexBuffer* ib, DRAW_MODE mode, unsigned, u
     return true;
 }
 
-bool renderGL::renderIndexedGeometry(const vertexDeclaration* d, const vertexBuffer* vb, const indexBuffer* ib,
-                                     DRAW_MODE mode, unsigned indexCount)
+bool renderGL::renderIndexedGeometry(
+    const vertexDeclaration* d, const vertexBuffer* vb, const indexBuffer* ib, DRAW_MODE mode, unsigned indexCount)
 {
     if (!setVertexDeclaration(d) || !setVertexBuffer(vb))
         return false;
@@ -390,7 +407,7 @@ bool renderGL::renderIndexedGeometry(const vertexDeclaration* d, const vertexBuf
 }
 
 bool renderGL::renderIndexedGeometry(const vertexDeclaration* d, const vertexBuffer* vb, const indexBuffer* buffers,
-                                     unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts)
+    unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts)
 {
     if (!setVertexDeclaration(d) || !setVertexBuffer(vb))
         return false;
@@ -456,7 +473,7 @@ bool renderGL::attachFramebuffer(renderTargetOnTexture* rt, std::uint32_t textur
 
 // ---- discard lists ----------------------------------------------------------------------
 
-void renderGL::addVertexDeclarationToDiscardList(vertexDeclaration*) {}
+void renderGL::addVertexDeclarationToDiscardList(vertexDeclaration*) { }
 
 void renderGL::addVertexBufferToDiscardList(vertexBuffer* vb)
 {

@@ -30,8 +30,7 @@ const renderer::matrix4f& flipZ()
     return m;
 }
 
-template <std::size_t N>
-bool lookUp(const std::array<GLenum, N>& table, int index, GLenum& out)
+template <std::size_t N> bool lookUp(const std::array<GLenum, N>& table, int index, GLenum& out)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= N)
         return false;
@@ -39,28 +38,30 @@ bool lookUp(const std::array<GLenum, N>& table, int index, GLenum& out)
     return true;
 }
 
-constexpr std::array<GLenum, 8> alphaTable{GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-constexpr std::array<GLenum, 8> depthTable{GL_NEVER, GL_LESS, GL_LEQUAL, GL_EQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+constexpr std::array<GLenum, 8> alphaTable{
+    GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+constexpr std::array<GLenum, 8> depthTable{
+    GL_NEVER, GL_LESS, GL_LEQUAL, GL_EQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 constexpr std::array<GLenum, 9> sourceBlendTable{GL_ZERO, GL_ONE, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
-                                                 GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
-                                                 GL_SRC_ALPHA_SATURATE};
-constexpr std::array<GLenum, 8> destinationBlendTable{GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-                                                      GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+    GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE};
+constexpr std::array<GLenum, 8> destinationBlendTable{GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+    GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
 constexpr std::array<GLenum, 2> frontFaceTable{GL_CCW, GL_CW};
 constexpr std::array<GLenum, 3> polygonModeTable{GL_FILL, GL_LINE, GL_POINT};
 constexpr std::array<GLenum, 3> faceTable{GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
 constexpr std::array<GLenum, 3> fogModeTable{GL_LINEAR, GL_EXP, GL_EXP2};
 constexpr std::array<GLenum, 2> fogHintTable{GL_FASTEST, GL_NICEST};
-constexpr std::array<GLenum, 6> clipPlaneTable{GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2,
-                                               GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5};
-constexpr std::array<GLenum, 8> lightTableGL{GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
-                                             GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
+constexpr std::array<GLenum, 6> clipPlaneTable{
+    GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5};
+constexpr std::array<GLenum, 8> lightTableGL{
+    GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3, GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
 constexpr std::array<GLenum, 4> wrapTable{GL_CLAMP, GL_REPEAT, GL_CLAMP_TO_BORDER, GL_CLAMP_TO_EDGE};
 constexpr std::array<GLenum, 6> envModeTable{GL_REPLACE, GL_DECAL, GL_MODULATE, GL_BLEND, GL_ADD, GL_COMBINE};
-constexpr std::array<GLenum, 8> combineTable{GL_REPLACE, GL_MODULATE, GL_ADD, GL_ADD_SIGNED,
-                                             GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
+constexpr std::array<GLenum, 8> combineTable{
+    GL_REPLACE, GL_MODULATE, GL_ADD, GL_ADD_SIGNED, GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA};
 constexpr std::array<GLenum, 4> sourceTable{GL_TEXTURE, GL_PRIMARY_COLOR, GL_CONSTANT, GL_PREVIOUS};
-constexpr std::array<GLenum, 4> operandTable{GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+constexpr std::array<GLenum, 4> operandTable{
+    GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 constexpr std::array<GLfloat, 3> scaleTable{1.0f, 2.0f, 4.0f};
 
 void enable(GLenum capability, bool on)
@@ -119,12 +120,18 @@ void renderGL::updateFrustum()
     auto e = [&](int plane, int i) -> float {
         const float* r = m.m + 4 * i;
         switch (plane) {
-        case 0: return r[0] + r[3]; // left
-        case 1: return r[3] - r[0]; // right
-        case 2: return r[3] - r[1]; // top
-        case 3: return r[1] + r[3]; // bottom
-        case 4: return r[2];        // near
-        default: return r[3] - r[2]; // far
+        case 0:
+            return r[0] + r[3]; // left
+        case 1:
+            return r[3] - r[0]; // right
+        case 2:
+            return r[3] - r[1]; // top
+        case 3:
+            return r[1] + r[3]; // bottom
+        case 4:
+            return r[2]; // near
+        default:
+            return r[3] - r[2]; // far
         }
     };
     for (int j = 0; j < 6; ++j)
@@ -183,7 +190,7 @@ void renderGL::clear(renderTargetInstance& instance)
     glScissor(x, y, w < 0 ? 0 : w, h < 0 ? 0 : h);
     const CORE::color c = instance.clearColor;
     glClearColor(static_cast<float>(c.r / 255.0), static_cast<float>(c.g / 255.0), static_cast<float>(c.b / 255.0),
-                 static_cast<float>(c.a / 255.0));
+        static_cast<float>(c.a / 255.0));
     glClearDepth(static_cast<float>(instance.clearDepth));
     glClearStencil(instance.clearStencil);
     GLbitfield mask = 0;
@@ -206,7 +213,7 @@ void renderGL::clear(renderTargetInstance& instance)
     glColorMask(write, write, write, write);
 }
 
-void renderGL::endScene(renderTargetInstance&) {}
+void renderGL::endScene(renderTargetInstance&) { }
 
 const renderer::renderTargetInstance& renderGL::getCurrentRenderTargetState() const { return currentRenderTarget; }
 
@@ -290,7 +297,7 @@ void renderGL::setViewportState(viewportstate& s)
     if (!makeCurrentContext())
         return;
     glViewport(s.computedX, s.computedY, s.computedWidth < 0 ? 0 : static_cast<int>(s.computedWidth),
-               s.computedHeight < 0 ? 0 : static_cast<int>(s.computedHeight));
+        s.computedHeight < 0 ? 0 : static_cast<int>(s.computedHeight));
 }
 
 void renderGL::setScissorState(scissorstate& s)
@@ -300,7 +307,7 @@ void renderGL::setScissorState(scissorstate& s)
         return;
     enable(GL_SCISSOR_TEST, s.enabled);
     glScissor(s.computedX, s.computedY, s.computedWidth < 0 ? 0 : static_cast<int>(s.computedWidth),
-              s.computedHeight < 0 ? 0 : static_cast<int>(s.computedHeight));
+        s.computedHeight < 0 ? 0 : static_cast<int>(s.computedHeight));
 }
 
 void renderGL::setWireFrameState(wireframestate& s)
@@ -312,9 +319,15 @@ void renderGL::setWireFrameState(wireframestate& s)
     glPolygonMode(GL_FRONT_AND_BACK, mode);
     // Lines and points pass the depth test in front of the faces they outline.
     switch (s.fillMode) {
-    case wireframestate::FILLED: glDepthRange(0.0f, 1.0f); break;
-    case wireframestate::LINES: glDepthRange(0.0001f, 0.9999f); break;
-    case wireframestate::POINTS: glDepthRange(0.00015f, 0.99989f); break;
+    case wireframestate::FILLED:
+        glDepthRange(0.0f, 1.0f);
+        break;
+    case wireframestate::LINES:
+        glDepthRange(0.0001f, 0.9999f);
+        break;
+    case wireframestate::POINTS:
+        glDepthRange(0.00015f, 0.99989f);
+        break;
     }
 }
 
@@ -437,8 +450,8 @@ void renderGL::setColorMaterialState(colorMaterialstate& s)
     GLenum face;
     if (!makeCurrentContext() || !lookUp(faceTable, s.faceMaterial, face))
         return;
-    static constexpr std::array<GLenum, 5> modes{GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR,
-                                                 GL_AMBIENT_AND_DIFFUSE};
+    static constexpr std::array<GLenum, 5> modes{
+        GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE};
     GLenum mode;
     if (lookUp(modes, s.colorMaterial, mode)) {
         glEnable(GL_COLOR_MATERIAL);
@@ -454,7 +467,7 @@ void renderGL::setMaterialState(materialstate& s)
     if (!makeCurrentContext())
         return;
     auto face = [](GLenum side, const CORE::color& ambient, const CORE::color& diffuse, const CORE::color& specular,
-                   const CORE::color& emissive, float shininess) {
+                    const CORE::color& emissive, float shininess) {
         GLfloat c[4];
         toFloats(ambient, c);
         glMaterialfv(side, GL_AMBIENT, c);

@@ -19,8 +19,8 @@ namespace {
 // Bytes counted for a texture: b for filter 0, b + b/3 with mipmaps.
 std::uint32_t countedBytes(const TEXTURE::texture& t)
 {
-    const std::uint32_t b = static_cast<std::uint32_t>(t.getColorBits() / 8) *
-                            static_cast<std::uint32_t>(t.getHeight()) * static_cast<std::uint32_t>(t.getWidth());
+    const std::uint32_t b = static_cast<std::uint32_t>(t.getColorBits() / 8) * static_cast<std::uint32_t>(t.getHeight())
+        * static_cast<std::uint32_t>(t.getWidth());
     return t.getFilter() == TEXTURE::FILTER_NEAREST ? b : b + b / 3;
 }
 
@@ -31,13 +31,13 @@ void uploadLevel0(const TEXTURE::texture& t, const void* pixels)
     const int bits = t.getColorBits();
     if (bits == 24 || bits == 32) {
         glTexImage2D(GL_TEXTURE_2D, 0, bits == 32 ? 4 : 3, t.getWidth(), t.getHeight(), 0,
-                     bits == 32 ? GL_BGRA_EXT : GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
+            bits == 32 ? GL_BGRA_EXT : GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
         return;
     }
     TEXTURE::img converted(t);
     converted.convertTo24Bit();
     glTexImage2D(GL_TEXTURE_2D, 0, 3, converted.getWidth(), converted.getHeight(), 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-                 converted.getMemStart());
+        converted.getMemStart());
 }
 
 // The sampling filters of the texture bound to GL_TEXTURE_2D, with mipmaps
@@ -53,8 +53,7 @@ bool setFilters(TEXTURE::FILTER filter)
     case TEXTURE::FILTER_LINEAR_MIPMAP_LINEAR:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        filter == TEXTURE::FILTER_LINEAR_MIPMAP_NEAREST ? GL_LINEAR_MIPMAP_NEAREST
-                                                                        : GL_LINEAR_MIPMAP_LINEAR);
+            filter == TEXTURE::FILTER_LINEAR_MIPMAP_NEAREST ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
         if (glGenerateMipmapEXT)
             glGenerateMipmapEXT(GL_TEXTURE_2D);
         return true;
@@ -194,8 +193,8 @@ bool renderGL::discardFont(font* f)
     return true;
 }
 
-void renderGL::renderText(const font* f, const std::string& text, int x, int y, int red, int green, int blue,
-                          int alpha) const
+void renderGL::renderText(
+    const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const
 {
     const bitmapFont* b = f;
     if (b && b->cached)
@@ -229,7 +228,7 @@ bool renderGL::cacheGlyphLists(const plat::font::face& face, std::uint32_t& list
         const plat::font::glyph& g = face.getGlyph(static_cast<unsigned char>(code));
         glNewList(listBase + static_cast<GLuint>(code), GL_COMPILE);
         glBitmap(g.width, g.height, g.originX, g.originY, static_cast<GLfloat>(g.advance), 0.0f,
-                 g.bits.empty() ? nothing : g.bits.data());
+            g.bits.empty() ? nothing : g.bits.data());
         glEndList();
     }
     glNewList(listBase + 255, GL_COMPILE);
@@ -238,14 +237,14 @@ bool renderGL::cacheGlyphLists(const plat::font::face& face, std::uint32_t& list
     return true;
 }
 
-void renderGL::renderGlyphLists(std::uint32_t listBase, const std::string& text, int x, int y, int red, int green,
-                                int blue, int alpha) const
+void renderGL::renderGlyphLists(
+    std::uint32_t listBase, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const
 {
     if (!listBase || text.empty() || !const_cast<renderGL*>(this)->makeCurrentContext())
         return;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIST_BIT);
     glColor4ub(static_cast<GLubyte>(red), static_cast<GLubyte>(green), static_cast<GLubyte>(blue),
-               static_cast<GLubyte>(alpha));
+        static_cast<GLubyte>(alpha));
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);

@@ -30,7 +30,7 @@ freeCamNode::freeCamNode() = default;
 freeCamNode::freeCamNode(SYSTEM::winBase* w) : window(w)
 {
     for (SYSTEM::field<bool>* input : {&moveLeft, &moveRight, &moveForward, &moveBackward, &moveUp, &moveDown, &lookUp,
-                                       &lookDown, &turnRight, &turnLeft})
+             &lookDown, &turnRight, &turnLeft})
         input->V() = false;
     setVelocity(1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f);
     value0 = 0.0f;
@@ -43,10 +43,7 @@ freeCamNode::freeCamNode(SYSTEM::winBase* w) : window(w)
         SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&freeCamNode::onViewValueChange>(this)));
 }
 
-freeCamNode::freeCamNode(const freeCamNode& other) : cameraState(other)
-{
-    copyMembers(other);
-}
+freeCamNode::freeCamNode(const freeCamNode& other) : cameraState(other) { copyMembers(other); }
 
 freeCamNode& freeCamNode::operator=(const freeCamNode& other)
 {
@@ -63,15 +60,14 @@ void freeCamNode::copyMembers(const freeCamNode& o)
 {
     using B = SYSTEM::field<bool>;
     using F = SYSTEM::field<float>;
-    const std::pair<B*, const B*> bools[] = {
-        {&moveLeft, &o.moveLeft}, {&moveRight, &o.moveRight}, {&moveForward, &o.moveForward},
-        {&moveBackward, &o.moveBackward}, {&moveUp, &o.moveUp}, {&moveDown, &o.moveDown}, {&lookUp, &o.lookUp},
-        {&lookDown, &o.lookDown}, {&turnRight, &o.turnRight}, {&turnLeft, &o.turnLeft}};
+    const std::pair<B*, const B*> bools[]
+        = {{&moveLeft, &o.moveLeft}, {&moveRight, &o.moveRight}, {&moveForward, &o.moveForward},
+            {&moveBackward, &o.moveBackward}, {&moveUp, &o.moveUp}, {&moveDown, &o.moveDown}, {&lookUp, &o.lookUp},
+            {&lookDown, &o.lookDown}, {&turnRight, &o.turnRight}, {&turnLeft, &o.turnLeft}};
     for (auto [to, from] : bools)
         to->V() = static_cast<bool>(*from);
-    const std::pair<F*, const F*> floats[] = {
-        {&velocityLeft, &o.velocityLeft}, {&velocityRight, &o.velocityRight}, {&velocityUp, &o.velocityUp},
-        {&velocityDown, &o.velocityDown}, {&velocityForward, &o.velocityForward},
+    const std::pair<F*, const F*> floats[] = {{&velocityLeft, &o.velocityLeft}, {&velocityRight, &o.velocityRight},
+        {&velocityUp, &o.velocityUp}, {&velocityDown, &o.velocityDown}, {&velocityForward, &o.velocityForward},
         {&velocityBackward, &o.velocityBackward}};
     for (auto [to, from] : floats)
         to->V() = static_cast<float>(*from);
@@ -110,10 +106,7 @@ void freeCamNode::addToPosition(const point3f& d)
     value2.V() += d.z;
 }
 
-void freeCamNode::translate(float x, float y, float z)
-{
-    addToPosition(side * x + up * y + dir * z);
-}
+void freeCamNode::translate(float x, float y, float z) { addToPosition(side * x + up * y + dir * z); }
 
 void freeCamNode::rotate(float pitch, float yaw)
 {
@@ -156,8 +149,8 @@ void freeCamNode::GetMatrix(float* m) const
 {
     const point3f a = up.cross(dir);
     const point3f p = getPosition();
-    const float values[16] = {a.x,       up.x,       dir.x,       0, a.y, up.y, dir.y, 0, a.z, up.z, dir.z, 0,
-                              -p.dot(a), -p.dot(up), -p.dot(dir), 1};
+    const float values[16]
+        = {a.x, up.x, dir.x, 0, a.y, up.y, dir.y, 0, a.z, up.z, dir.z, 0, -p.dot(a), -p.dot(up), -p.dot(dir), 1};
     std::copy(values, values + 16, m);
 }
 
@@ -272,7 +265,8 @@ firstPersonCamNode::firstPersonCamNode(SYSTEM::winBase* w) : freeCamNode(w)
 }
 
 firstPersonCamNode::firstPersonCamNode(const firstPersonCamNode& other)
-    : freeCamNode(other), mouseReference(other.mouseReference)
+    : freeCamNode(other)
+    , mouseReference(other.mouseReference)
 {
 }
 
@@ -283,10 +277,7 @@ firstPersonCamNode& firstPersonCamNode::operator=(const firstPersonCamNode& othe
     return *this;
 }
 
-firstPersonCamNode::~firstPersonCamNode()
-{
-    registerMouse(false);
-}
+firstPersonCamNode::~firstPersonCamNode() { registerMouse(false); }
 
 void firstPersonCamNode::registerMouse(bool on)
 {
@@ -348,14 +339,8 @@ bool firstPersonCamNode::readCursor(float& x, float& y) const
     return true;
 }
 
-void firstPersonCamNode::placeCursor(int x, int y)
-{
-    plat::window::setCursorPos(x, y);
-}
+void firstPersonCamNode::placeCursor(int x, int y) { plat::window::setCursorPos(x, y); }
 
-float firstPersonCamNode::screenHeight() const
-{
-    return static_cast<float>(plat::window::screenSize().y);
-}
+float firstPersonCamNode::screenHeight() const { return static_cast<float>(plat::window::screenSize().y); }
 
 } // namespace VYR::CAM

@@ -22,7 +22,7 @@ class winBase;
 namespace INPUT {
 class inputEvent;
 }
-}
+} // namespace VYR::SYSTEM
 
 namespace VYR::CAM {
 

@@ -85,8 +85,7 @@ frustum::FRUSTUM_RESULT frustum::AABBvsFrustumPN(const box3& box, const frustumP
 }
 
 frustum::FRUSTUM_RESULT frustum::AABBvsFrustumPNM(const box3& box, const frustumPlane* planes,
-                                                  std::uint32_t& lastOutPlane, std::uint32_t inMask,
-                                                  std::uint32_t& outMask)
+    std::uint32_t& lastOutPlane, std::uint32_t inMask, std::uint32_t& outMask)
 {
     outMask = 0;
     inMask &= allPlanes;

@@ -58,7 +58,7 @@ public:
     // lastOutPlane the plane that rejected it (unchanged otherwise). Mask
     // bits above plane 5 are ignored.
     static FRUSTUM_RESULT AABBvsFrustumPNM(const MATH::axisAlignedBox3<float>& box, const frustumPlane* planes,
-                                           std::uint32_t& lastOutPlane, std::uint32_t inMask, std::uint32_t& outMask);
+        std::uint32_t& lastOutPlane, std::uint32_t inMask, std::uint32_t& outMask);
 
     // The six planes of the view volume of m = view · projection (row
     // vectors, depth in [0, 1]), in the order above, normalised, selectors set.

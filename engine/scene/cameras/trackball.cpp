@@ -46,10 +46,7 @@ bool trackballLinePlaneIntersection(const point3f& o, const point3f& d, const MA
     return true;
 }
 
-trackball::trackball()
-{
-    resetAll();
-}
+trackball::trackball() { resetAll(); }
 
 trackball::~trackball() = default;
 
@@ -156,11 +153,20 @@ MATH::quaternion<float> trackball::rotationBetween(const point3f& s0, const poin
     if (rotationMode != FREE) {
         point3f k;
         switch (rotationMode) {
-        case AXIS_X: k = point3f(1, 0, 0); break;
-        case AXIS_Y: k = point3f(0, 1, 0); break;
-        case AXIS_Z: k = point3f(0, 0, 1); break;
-        case AXIS_GIVEN: k = rotationAxis; break;
-        default: return quaternionf(1, 0, 0, 0); // locked or unknown: no rotation
+        case AXIS_X:
+            k = point3f(1, 0, 0);
+            break;
+        case AXIS_Y:
+            k = point3f(0, 1, 0);
+            break;
+        case AXIS_Z:
+            k = point3f(0, 0, 1);
+            break;
+        case AXIS_GIVEN:
+            k = rotationAxis;
+            break;
+        default:
+            return quaternionf(1, 0, 0, 0); // locked or unknown: no rotation
         }
         // The constraint axis turns with the model.
         point3f kt;

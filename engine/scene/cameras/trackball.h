@@ -29,7 +29,7 @@ void trackballQuaternionToMatrix(const MATH::quaternion<float>& q, MATH::matrix4
 // The point o + t·d where the line meets the plane n·p = plane.d (unit n).
 // False, out untouched, when n·d is exactly 0; a negative t is accepted.
 bool trackballLinePlaneIntersection(const MATH::point3<float>& o, const MATH::point3<float>& d,
-                                    const MATH::plane3<float>& plane, MATH::point3<float>& out);
+    const MATH::plane3<float>& plane, MATH::point3<float>& out);
 
 class trackball {
 public:

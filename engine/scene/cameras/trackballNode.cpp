@@ -32,7 +32,8 @@ renderer* rendererOf(RENDERING::renderingContext* ctx) { return ctx ? ctx->getRe
 
 } // namespace
 
-trackballNode::trackballNode(SYSTEM::winBase* window, SYSTEM::INPUT::inputContext* input, RENDERING::renderingContext* ctx)
+trackballNode::trackballNode(
+    SYSTEM::winBase* window, SYSTEM::INPUT::inputContext* input, RENDERING::renderingContext* ctx)
 {
     init(window, input);
     setRenderingContext(ctx);
@@ -73,8 +74,7 @@ void trackballNode::init(SYSTEM::winBase* window, SYSTEM::INPUT::inputContext* i
     registerEventToWinBase(window);
 }
 
-template <class TARGET>
-void trackballNode::registerMouseHandlers(TARGET* target, bool on)
+template <class TARGET> void trackballNode::registerMouseHandlers(TARGET* target, bool on)
 {
     using D = inputEventDelegate;
     struct entry {
@@ -401,10 +401,10 @@ void trackballNode::renderManipulator(RENDERING::renderingContext* ctx)
     // The current camera holds W = T(-p)·R·S·T(p)·T(t); S⁻¹ undoes the zoom
     // (S is uniform, so S⁻¹·R·S = R): the rings keep radius r in world units.
     const float radius = trackballRadius;
-    const matrix4f ring = matrix4f::getScale(radius, radius, radius) * scaleMatrix.cV().getInverse() *
-                          matrix4f::getTranslate(rotationCenter.cV());
-    const matrix4f worlds[3] = {ring, matrix4f::getRotateDeg(90, 1, 0, 0) * ring,
-                                matrix4f::getRotateDeg(90, 0, 1, 0) * ring};
+    const matrix4f ring = matrix4f::getScale(radius, radius, radius) * scaleMatrix.cV().getInverse()
+        * matrix4f::getTranslate(rotationCenter.cV());
+    const matrix4f worlds[3]
+        = {ring, matrix4f::getRotateDeg(90, 1, 0, 0) * ring, matrix4f::getRotateDeg(90, 0, 1, 0) * ring};
     for (const matrix4f& world : worlds) {
         RENDERING::transformState t;
         t.world() = world;

@@ -30,8 +30,8 @@ class winBase;
 namespace INPUT {
 class inputContext;
 class inputEvent;
-}
-}
+} // namespace INPUT
+} // namespace VYR::SYSTEM
 namespace VYR::RENDERING {
 class renderer;
 }
@@ -53,8 +53,17 @@ public:
     // 0, 1, 2; with Shift 6, 7, 8; with Ctrl 9, 10, 11 (a left drag with Alt
     // also tests 9); the middle and right drags with Alt pan for 4 and 5.
     enum TRACKBALL_INPUT_EVENT {
-        LEFT = 0, MIDDLE = 1, RIGHT = 2, MIDDLE_ALT = 4, RIGHT_ALT = 5,
-        LEFT_SHIFT = 6, MIDDLE_SHIFT = 7, RIGHT_SHIFT = 8, LEFT_CTRL = 9, MIDDLE_CTRL = 10, RIGHT_CTRL = 11,
+        LEFT = 0,
+        MIDDLE = 1,
+        RIGHT = 2,
+        MIDDLE_ALT = 4,
+        RIGHT_ALT = 5,
+        LEFT_SHIFT = 6,
+        MIDDLE_SHIFT = 7,
+        RIGHT_SHIFT = 8,
+        LEFT_CTRL = 9,
+        MIDDLE_CTRL = 10,
+        RIGHT_CTRL = 11,
     };
     enum TRACKBALL_ROTATION_TYPE { ROTATION_FREE = 0, ROTATION_AXIS = 1, ROTATION_NONE = 2 };
 
@@ -152,8 +161,7 @@ private:
     void clampAndPublishScale();
     void registerOn(SYSTEM::winBase* window, bool on);
     void registerOn(GUI::widget* w, bool on);
-    template <class TARGET>
-    void registerMouseHandlers(TARGET* target, bool on);
+    template <class TARGET> void registerMouseHandlers(TARGET* target, bool on);
     void onWidgetDestroy(const SYSTEM::INPUT::inputEvent* event);
 
     std::vector<SYSTEM::winBase*> registeredWindows;

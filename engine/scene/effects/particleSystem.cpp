@@ -32,19 +32,15 @@ RENDERING::renderer* rendererOf(SYSTEM::winBase* window)
 // Every rendering context of a program that uses particle systems holds a
 // storage of them.
 const bool storedByContexts = [] {
-    RENDERING::renderingContext::particleSystemStorageMaker = {
-        [](RENDERING::renderer* r) { return std::make_shared<CORE::particleSystemStorage>(r); },
-        [](CORE::particleSystemStorage& storage) { storage.clear(); }};
+    RENDERING::renderingContext::particleSystemStorageMaker
+        = {[](RENDERING::renderer* r) { return std::make_shared<CORE::particleSystemStorage>(r); },
+            [](CORE::particleSystemStorage& storage) { storage.clear(); }};
     return true;
 }();
 
 } // namespace
 
-particleSystem::particleSystem(SYSTEM::winBase* w)
-    : particleSystem(rendererOf(w))
-{
-    window = w;
-}
+particleSystem::particleSystem(SYSTEM::winBase* w) : particleSystem(rendererOf(w)) { window = w; }
 
 particleSystem::particleSystem(RENDERING::renderer* r)
     : CORE::resourceBase(r)
@@ -91,8 +87,7 @@ void particleSystem::computeParticleScaleFactor(particle& p)
 }
 
 bool particleSystem::createParticleSystem(unsigned count, const point3f& minV, const point3f& maxV, unsigned minLife,
-                                          unsigned maxLife, const CORE::color& minC, const CORE::color& maxC,
-                                          float minScale, float maxScale)
+    unsigned maxLife, const CORE::color& minC, const CORE::color& maxC, float minScale, float maxScale)
 {
     minVelocity = minV;
     maxVelocity = maxV;
@@ -144,7 +139,7 @@ void particleSystem::buildIndex(std::vector<std::uint32_t>& out) const
 }
 
 void particleSystem::buildVB(std::vector<point3f>& positions, std::vector<point4f>& texCoords0,
-                             std::vector<point4f>& texCoords1, std::vector<CORE::color>& colors) const
+    std::vector<point4f>& texCoords1, std::vector<CORE::color>& colors) const
 {
     const std::size_t n = 4 * particles.size();
     positions.assign(n, point3f(0.0f, 0.0f, 0.0f));
@@ -162,7 +157,7 @@ void particleSystem::buildVB(std::vector<point3f>& positions, std::vector<point4
 }
 
 void particleSystem::billboardPositions(unsigned t, const point3f& right, const point3f& up,
-                                        std::vector<point3f>& positions, std::vector<CORE::color>& colors) const
+    std::vector<point3f>& positions, std::vector<CORE::color>& colors) const
 {
     positions.resize(4 * particles.size());
     colors.resize(4 * particles.size());
@@ -200,20 +195,17 @@ bool particleSystem::cache()
     buildVB(positions, tc0, tc1, colors);
     buildIndex(indices);
     const unsigned n = unsigned(positions.size());
-    const bool ok = getRender()->cacheVertexDeclaration(&declaration) &&
-                    getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_POS3F, positions.data(), n) &&
-                    getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_TC04F, tc0.data(), n) &&
-                    getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_TC14F, tc1.data(), n) &&
-                    getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_COL4B, colors.data(), n) &&
-                    getRender()->cacheIndexBuffer(&indexBuffer, indices.data(), unsigned(indices.size()));
+    const bool ok = getRender()->cacheVertexDeclaration(&declaration)
+        && getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_POS3F, positions.data(), n)
+        && getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_TC04F, tc0.data(), n)
+        && getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_TC14F, tc1.data(), n)
+        && getRender()->cacheVertexBufferElement(&vertexBuffer, VC::VC_COL4B, colors.data(), n)
+        && getRender()->cacheIndexBuffer(&indexBuffer, indices.data(), unsigned(indices.size()));
     cachedCount = ok ? pn() : 0;
     return ok;
 }
 
-bool particleSystem::isCached() const
-{
-    return getRender() && getRender()->isCachedVertexBuffer(&vertexBuffer);
-}
+bool particleSystem::isCached() const { return getRender() && getRender()->isCachedVertexBuffer(&vertexBuffer); }
 
 bool particleSystem::discard()
 {
@@ -271,11 +263,11 @@ void particleSystem::render(RENDERING::renderingContext* ctx)
             right = r, up = u;
     }
     billboardPositions(totalTime, right, up, scratchPositions, scratchColors);
-    if (!writeComponent(VC::VC_POS3F, scratchPositions.data(), scratchPositions.size() * sizeof(point3f)) ||
-        !writeComponent(VC::VC_COL4B, scratchColors.data(), scratchColors.size() * sizeof(CORE::color)))
+    if (!writeComponent(VC::VC_POS3F, scratchPositions.data(), scratchPositions.size() * sizeof(point3f))
+        || !writeComponent(VC::VC_COL4B, scratchColors.data(), scratchColors.size() * sizeof(CORE::color)))
         return;
-    getRender()->renderIndexedGeometry(&declaration, &vertexBuffer, &indexBuffer,
-                                  RENDERING::renderer::DRAW_TRIANGLE_STRIP, 6 * cachedCount - 2);
+    getRender()->renderIndexedGeometry(
+        &declaration, &vertexBuffer, &indexBuffer, RENDERING::renderer::DRAW_TRIANGLE_STRIP, 6 * cachedCount - 2);
 }
 
 } // namespace VYR::EFFECT

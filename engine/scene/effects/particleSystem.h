@@ -34,7 +34,7 @@
 namespace VYR::SYSTEM {
 class winBase;
 class updateContext;
-}
+} // namespace VYR::SYSTEM
 namespace VYR::RENDERING {
 class renderingContext;
 }
@@ -79,8 +79,8 @@ public:
     // maxLifeTime (grown by the previous one when particles remain). An
     // existing GPU copy is dropped, so the next render caches every particle.
     bool createParticleSystem(unsigned count, const point3f& minVelocity, const point3f& maxVelocity,
-                              unsigned minLifeTime, unsigned maxLifeTime, const CORE::color& minColor,
-                              const CORE::color& maxColor, float minScaleFactor, float maxScaleFactor);
+        unsigned minLifeTime, unsigned maxLifeTime, const CORE::color& minColor, const CORE::color& maxColor,
+        float minScaleFactor, float maxScaleFactor);
     // Replaces the random source; an empty one restores the default, a
     // generator seeded with the time in seconds at each creation.
     void setRandomSource(randomSource source) { random = std::move(source); }
@@ -121,13 +121,13 @@ public:
     unsigned getIndexNumber() const { return particles.empty() ? 0u : 6u * pn() - 2u; }
     void buildIndex(std::vector<std::uint32_t>& out) const;
     void buildVB(std::vector<point3f>& positions, std::vector<point4f>& texCoords0, std::vector<point4f>& texCoords1,
-                 std::vector<CORE::color>& colors) const;
+        std::vector<CORE::color>& colors) const;
     // Corner positions and colours at time t: corner k of particle i is at
     // velocity * tp + (right (u_k - 0.5) + up (v_k - 0.5)) * size, tp = (t
     // mod L) + 1e-6, with alpha 255 (L - tp) / L. A particle of life time 0
     // collapses to a point and is transparent.
     void billboardPositions(unsigned t, const point3f& right, const point3f& up, std::vector<point3f>& positions,
-                            std::vector<CORE::color>& colors) const;
+        std::vector<CORE::color>& colors) const;
 
 private:
     float draw();

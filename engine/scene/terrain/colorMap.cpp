@@ -33,7 +33,7 @@ void darken(CORE::color& c, float f)
 } // namespace
 
 bool colorMap::setColorHeight(const heightMap& map, const unsigned char& low, const unsigned char& high,
-                              const CORE::color& first, const CORE::color& last)
+    const CORE::color& first, const CORE::color& last)
 {
     if (!detail::sameGrid(*this, map) || low >= high)
         return false;

@@ -26,7 +26,7 @@ public:
     // nothing changed, when either map has no level, the levels differ or
     // low >= high.
     bool setColorHeight(const heightMap& map, const unsigned char& low, const unsigned char& high,
-                        const CORE::color& first, const CORE::color& last);
+        const CORE::color& first, const CORE::color& last);
 
     // Red, green and blue times the shadow factor (times shade x shadow),
     // truncated and clamped to 0..255; alpha unchanged. False, nothing

@@ -22,8 +22,7 @@ std::size_t indexCountFor(std::size_t w, std::size_t h)
 
 // Element i of list; an index out of range is the caller's fault: it asserts
 // and, without assertions, yields zero.
-template <class T>
-T checkedAt(const std::vector<T>& list, std::size_t i, const T& zero)
+template <class T> T checkedAt(const std::vector<T>& list, std::size_t i, const T& zero)
 {
     assert(i < list.size() && "index out of range");
     return i < list.size() ? list[i] : zero;
@@ -176,15 +175,9 @@ bool heightMap::getLerpHeight(const float& x, const float& z, float& result) con
     return getLerpHeight(x, z, normal, result);
 }
 
-heightMap::point3f heightMap::getVertex(unsigned int i) const
-{
-    return checkedAt(vertices, i, zeroPoint);
-}
+heightMap::point3f heightMap::getVertex(unsigned int i) const { return checkedAt(vertices, i, zeroPoint); }
 
-heightMap::point3f heightMap::getNormal(unsigned int i) const
-{
-    return checkedAt(normals, i, zeroPoint);
-}
+heightMap::point3f heightMap::getNormal(unsigned int i) const { return checkedAt(normals, i, zeroPoint); }
 
 heightMap::point3f heightMap::getVertex(unsigned int x, unsigned int y) const
 {
@@ -196,10 +189,7 @@ heightMap::point3f heightMap::getNormal(unsigned int x, unsigned int y) const
     return checkedAt(normals, x + std::size_t(width) * y, zeroPoint);
 }
 
-std::uint32_t heightMap::getIndex(unsigned int i) const
-{
-    return checkedAt(indices, i, 0u);
-}
+std::uint32_t heightMap::getIndex(unsigned int i) const { return checkedAt(indices, i, 0u); }
 
 std::uint32_t heightMap::getIndex(unsigned int x, unsigned int y) const
 {

@@ -21,8 +21,8 @@ float bilinear(const float* g, std::size_t s, float u, float w)
     const float fu = u - u0, fw = w - w0;
     const std::size_t iu0 = std::size_t(u0), iw0 = std::size_t(w0);
     const std::size_t iu1 = std::size_t(std::ceil(u)), iw1 = std::size_t(std::ceil(w));
-    return g[iu0 + s * iw0] * (1.0f - fu) * (1.0f - fw) + g[iu0 + s * iw1] * (1.0f - fu) * fw +
-           g[iu1 + s * iw0] * fu * (1.0f - fw) + g[iu1 + s * iw1] * fu * fw;
+    return g[iu0 + s * iw0] * (1.0f - fu) * (1.0f - fw) + g[iu0 + s * iw1] * (1.0f - fu) * fw
+        + g[iu1 + s * iw0] * fu * (1.0f - fw) + g[iu1 + s * iw1] * fu * fw;
 }
 
 } // namespace

@@ -42,10 +42,7 @@ tNode::~tNode()
     }
 }
 
-void tNode::onUpdateUV()
-{
-    state.setFlag(STATE_UPDATE_UV);
-}
+void tNode::onUpdateUV() { state.setFlag(STATE_UPDATE_UV); }
 
 void tNode::computeBoundingVolume()
 {
@@ -115,8 +112,8 @@ void tNode::updateUV(float* out) const
 bool tNode::upload(RENDERING::renderer* r)
 {
     const unsigned n = unsigned(vertices.size());
-    if (!r->isCachedVertexBufferElement(&vertexBuffer, VC::VC_POS3F) &&
-        !r->cacheVertexBufferElement(&vertexBuffer, VC::VC_POS3F, vertices.data(), n))
+    if (!r->isCachedVertexBufferElement(&vertexBuffer, VC::VC_POS3F)
+        && !r->cacheVertexBufferElement(&vertexBuffer, VC::VC_POS3F, vertices.data(), n))
         return false;
     if (!r->isCachedVertexBufferElement(&vertexBuffer, VC::VC_TC02F)) {
         // After a discard the coordinates live only in the GPU copy that went:
@@ -129,8 +126,8 @@ bool tNode::upload(RENDERING::renderer* r)
             return false;
         std::vector<point2f>().swap(uvs);
     }
-    if (!r->isCachedVertexBufferElement(&vertexBuffer, VC::VC_COL4B) &&
-        !r->cacheVertexBufferElement(&vertexBuffer, VC::VC_COL4B, colors.data(), n))
+    if (!r->isCachedVertexBufferElement(&vertexBuffer, VC::VC_COL4B)
+        && !r->cacheVertexBufferElement(&vertexBuffer, VC::VC_COL4B, colors.data(), n))
         return false;
     return true;
 }
@@ -168,7 +165,7 @@ void tNode::render(RENDERING::renderingContext* ctx)
     }
 
     r->renderIndexedGeometry(&owner->declaration, &vertexBuffer, &owner->indexBuffer,
-                             RENDERING::renderer::DRAW_TRIANGLE_STRIP, unsigned(owner->indices.size()));
+        RENDERING::renderer::DRAW_TRIANGLE_STRIP, unsigned(owner->indices.size()));
 }
 
 void tNode::discard(RENDERING::renderer* r)

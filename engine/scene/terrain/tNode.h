@@ -40,7 +40,7 @@ public:
     tNode& operator=(const tNode&) = delete;
 
     // --- passes ---------------------------------------------------------------
-    void update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx) override {}
+    void update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx) override { }
     // A leaf: skipped beyond the owner's view distance; otherwise uploads
     // what the renderer has not cached, rewrites the texture coordinates when
     // bit 0 of state asks for it, and draws the owner's strip.

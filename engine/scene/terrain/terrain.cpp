@@ -241,10 +241,7 @@ bool terrain::getRayIntersect(const MATH::ray3<float>& ray, point3f& hit) const
     return false;
 }
 
-void terrain::update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx)
-{
-    SG::node::update(ctx, uctx);
-}
+void terrain::update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx) { SG::node::update(ctx, uctx); }
 
 void terrain::render(RENDERING::renderingContext* ctx)
 {
@@ -262,13 +259,13 @@ void terrain::render(RENDERING::renderingContext* ctx)
         if (texturePushed)
             texture.cacheResource();
         RENDERING::RENDERSTATE::lightingstate unlit(false, false);
-        const bool lightingPushed =
-            states && states->pushState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
+        const bool lightingPushed
+            = states && states->pushState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
 
         MATH::matrix4<float> world;
         ctx->getTransformStack()->getCurrentTransformState(world);
-        MATH::SPATIAL::spatialNode::traversalWithFrustumTest(root.get(), ctx, renderedLeaves,
-                                                             CAM::frustum::allPlanes, world, r->getFrustumPlane());
+        MATH::SPATIAL::spatialNode::traversalWithFrustumTest(
+            root.get(), ctx, renderedLeaves, CAM::frustum::allPlanes, world, r->getFrustumPlane());
 
         if (lightingPushed)
             states->popState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
@@ -283,18 +280,19 @@ void terrain::setTextureId(const std::string& id)
     if (!textureStorage || !textureStorage->isValid(id))
         return;
     texture.set(true, 0, id, INSTANCING::MODULATE, INSTANCING::REPEAT, INSTANCING::REPEAT, texture.envColor,
-                texture.combineRgb, texture.combineAlpha, texture.sourceRgb[0], texture.sourceRgb[1],
-                texture.sourceRgb[2], texture.sourceAlpha[0], texture.sourceAlpha[1], texture.sourceAlpha[2],
-                texture.operandRgb[0], texture.operandRgb[1], texture.operandRgb[2], texture.operandAlpha[0],
-                texture.operandAlpha[1], texture.operandAlpha[2], texture.scaleRgb, texture.scaleAlpha);
+        texture.combineRgb, texture.combineAlpha, texture.sourceRgb[0], texture.sourceRgb[1], texture.sourceRgb[2],
+        texture.sourceAlpha[0], texture.sourceAlpha[1], texture.sourceAlpha[2], texture.operandRgb[0],
+        texture.operandRgb[1], texture.operandRgb[2], texture.operandAlpha[0], texture.operandAlpha[1],
+        texture.operandAlpha[2], texture.scaleRgb, texture.scaleAlpha);
 }
 
 void terrain::splatWeights(float p, const unsigned char h[8], unsigned char out[4])
 {
     // ceil(255 (p - lo) / (hi - lo)); lo < hi holds where it is used.
-    auto f = [p](float lo, float hi) { return (unsigned char)std::min(255.0f, std::ceil(255.0f * (p - lo) / (hi - lo))); };
-    const float H[8] = {float(h[0]), float(h[1]), float(h[2]), float(h[3]),
-                        float(h[4]), float(h[5]), float(h[6]), float(h[7])};
+    auto f
+        = [p](float lo, float hi) { return (unsigned char)std::min(255.0f, std::ceil(255.0f * (p - lo) / (hi - lo))); };
+    const float H[8]
+        = {float(h[0]), float(h[1]), float(h[2]), float(h[3]), float(h[4]), float(h[5]), float(h[6]), float(h[7])};
     out[0] = out[1] = out[2] = out[3] = 0;
     if (H[0] <= p && p < H[1]) {
         out[2] = 255;
@@ -317,8 +315,7 @@ void terrain::splatWeights(float p, const unsigned char h[8], unsigned char out[
 }
 
 bool terrain::setTextureSplatting(const std::string& id, TEXTURE::FILTER filter, unsigned char h0, unsigned char h1,
-                                  unsigned char h2, unsigned char h3, unsigned char h4, unsigned char h5,
-                                  unsigned char h6, unsigned char h7)
+    unsigned char h2, unsigned char h3, unsigned char h4, unsigned char h5, unsigned char h6, unsigned char h7)
 {
     const unsigned s = heightMap.getWidth();
     if (!textureStorage || s == 0)
@@ -346,12 +343,11 @@ bool terrain::setTextureSplatting(const std::string& id, TEXTURE::FILTER filter,
             return false;
     }
     splatTexture.set(true, splatTexture.unit, id, splatTexture.applyMode, splatTexture.wrapS, splatTexture.wrapT,
-                     splatTexture.envColor, splatTexture.combineRgb, splatTexture.combineAlpha,
-                     splatTexture.sourceRgb[0], splatTexture.sourceRgb[1], splatTexture.sourceRgb[2],
-                     splatTexture.sourceAlpha[0], splatTexture.sourceAlpha[1], splatTexture.sourceAlpha[2],
-                     splatTexture.operandRgb[0], splatTexture.operandRgb[1], splatTexture.operandRgb[2],
-                     splatTexture.operandAlpha[0], splatTexture.operandAlpha[1], splatTexture.operandAlpha[2],
-                     splatTexture.scaleRgb, splatTexture.scaleAlpha);
+        splatTexture.envColor, splatTexture.combineRgb, splatTexture.combineAlpha, splatTexture.sourceRgb[0],
+        splatTexture.sourceRgb[1], splatTexture.sourceRgb[2], splatTexture.sourceAlpha[0], splatTexture.sourceAlpha[1],
+        splatTexture.sourceAlpha[2], splatTexture.operandRgb[0], splatTexture.operandRgb[1], splatTexture.operandRgb[2],
+        splatTexture.operandAlpha[0], splatTexture.operandAlpha[1], splatTexture.operandAlpha[2], splatTexture.scaleRgb,
+        splatTexture.scaleAlpha);
 
     const unsigned char bands[8] = {h0, h1, h2, h3, h4, h5, h6, h7};
     std::vector<unsigned char> texels(std::size_t(s) * s * 4);
@@ -366,8 +362,8 @@ bool terrain::setTextureSplatting(const std::string& id, TEXTURE::FILTER filter,
 bool terrain::updateNodeColor(tNode* node, MAP::colorMap& colors, unsigned side)
 {
     RENDERING::renderer* r = getRenderer();
-    if (!node || !node->isLeaf() || !r || !MAP::detail::sameGrid(heightMap, colors) ||
-        std::size_t(side) * side != node->vertices.size())
+    if (!node || !node->isLeaf() || !r || !MAP::detail::sameGrid(heightMap, colors)
+        || std::size_t(side) * side != node->vertices.size())
         return false;
     std::vector<CORE::color> fresh;
     fresh.reserve(std::size_t(side) * side);

@@ -91,8 +91,7 @@ public:
     // point (x = k, z = j) over the bands h0 <= h1 <= ... <= h7. False
     // without a storage or tree, or when the texture cannot be stored.
     bool setTextureSplatting(const std::string& id, TEXTURE::FILTER filter, unsigned char h0, unsigned char h1,
-                             unsigned char h2, unsigned char h3, unsigned char h4, unsigned char h5,
-                             unsigned char h6, unsigned char h7);
+        unsigned char h2, unsigned char h3, unsigned char h4, unsigned char h5, unsigned char h6, unsigned char h7);
     // Reloads a leaf's vertex colours from colors (the terrain's grid);
     // false for inner nodes, another grid or a failed lock.
     bool updateNodeColor(tNode* node, MAP::colorMap& colors, unsigned side);

@@ -28,8 +28,9 @@ fs::path writeFile(const char* name, const std::string& text)
 TEST(applicationTranslations, childNIsTextNWhateverItsName)
 {
     applicationInterface app("", "Plenvue", fs::temp_directory_path().string() + "/");
-    const fs::path path = writeFile("texts.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\r\n<!--texts-->\r\n"
-                                                 "<Translations><a v=\"Open\" /><b /><c v=\"Caf\xE9\" /></Translations>");
+    const fs::path path = writeFile("texts.xml",
+        "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\r\n<!--texts-->\r\n"
+        "<Translations><a v=\"Open\" /><b /><c v=\"Caf\xE9\" /></Translations>");
     VYR::TEST::consoleCapture console;
     ASSERT_TRUE(app.loadTranslations(path.string(), 1)) << console.text;
     EXPECT_EQ(console.text, "openTranslations index: 1   qty: 3\n");
@@ -42,8 +43,9 @@ TEST(applicationTranslations, onlyTheFirstTranslationsElementCounts)
     applicationInterface app("", "Plenvue", fs::temp_directory_path().string() + "/");
     // The document reader takes the first root element; a second one, read
     // or not, adds nothing.
-    const fs::path path = writeFile("two.xml", "<Translations><t v=\"one\" /></Translations>"
-                                               "<Translations><t v=\"two\" /></Translations>");
+    const fs::path path = writeFile("two.xml",
+        "<Translations><t v=\"one\" /></Translations>"
+        "<Translations><t v=\"two\" /></Translations>");
     app.loadTranslations(path.string(), 0);
     EXPECT_EQ(app.translations[0], (std::vector<std::string>{"one"}));
 }
@@ -64,8 +66,10 @@ TEST(applicationTranslations, theConstructorLoadsTheThreeLanguagesFromConfig)
 {
     const fs::path program = fs::temp_directory_path() / "program";
     fs::create_directories(program / "config");
-    std::ofstream(program / "config" / "en.xml", std::ios::binary) << "<Translations><t v=\"Yes\" /><t v=\"No\" /></Translations>";
-    std::ofstream(program / "config" / "es.xml", std::ios::binary) << "<?xml version=\"1.0\" encoding=\"windows-1252\" ?><Translations><t v=\"S\xED\" /></Translations>";
+    std::ofstream(program / "config" / "en.xml", std::ios::binary)
+        << "<Translations><t v=\"Yes\" /><t v=\"No\" /></Translations>";
+    std::ofstream(program / "config" / "es.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"windows-1252\" ?><Translations><t v=\"S\xED\" /></Translations>";
     VYR::TEST::consoleCapture console;
     applicationInterface app("", "Plenvue", program.string() + "/");
     // The missing Italian file gets no line of ours.
@@ -92,45 +96,45 @@ TEST(applicationTranslations, theConstructorLoadsTheThreeLanguagesFromConfig)
 
 // --- model looks ------------------------------------------------------------------
 
-struct lookCase
-{
+struct lookCase {
     const char* name;
     void (*apply)(applicationInterface&, meshInterface*);
     const materialstate& (*material)(const applicationSettings&);
-    int alpha;  // written into the four alphas, -1 for none
+    int alpha; // written into the four alphas, -1 for none
     bool blendAndCull;
     bool clearsFaceEdit;
 };
 
 const lookCase lookCases[] = {
     {"model", [](applicationInterface& a, meshInterface* m) { a.applyModelMaterial(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, -1, false, true},
+        [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, -1, false, true},
     {"model alpha 255", [](applicationInterface& a, meshInterface* m) { a.applyModelMaterialAlpha(m, 255); },
-     [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, 255, false, true},
+        [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, 255, false, true},
     {"model alpha 100", [](applicationInterface& a, meshInterface* m) { a.applyModelMaterialAlpha(m, 100); },
-     [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, 100, true, true},
+        [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, 100, true, true},
     {"model blended", [](applicationInterface& a, meshInterface* m) { a.applyModelMaterialBlended(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, -1, true, true},
+        [](const applicationSettings& s) -> const materialstate& { return s.modelMaterial; }, -1, true, true},
     {"display 0", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial0(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial0; }, -1, false, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial0; }, -1, false, false},
     {"display 0 blended", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial0Blended(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial0; }, 155, true, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial0; }, 155, true, false},
     {"display 1", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial1(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial1; }, -1, false, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial1; }, -1, false, false},
     {"display 1 blended", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial1Blended(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial1; }, 155, true, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial1; }, 155, true, false},
     {"display 2", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial2(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial2; }, -1, false, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial2; }, -1, false, false},
     {"display 3", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial3(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, -1, false, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, -1, false, false},
     {"display 3 alpha 255", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial3Alpha(m, 255); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, -1, false, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, -1, false, false},
     {"display 3 alpha 40", [](applicationInterface& a, meshInterface* m) { a.applyDisplayMaterial3Alpha(m, 40); },
-     [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, 40, true, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, 40, true, false},
     {"antagonist alpha 90", [](applicationInterface& a, meshInterface* m) { a.applyAntagonistMaterialAlpha(m, 90); },
-     [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, 90, true, true},
+        [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, 90, true, true},
     {"antagonist blended", [](applicationInterface& a, meshInterface* m) { a.applyAntagonistMaterialBlended(m); },
-     [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, -1, true, false},
+        [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, -1, true,
+        false},
 };
 
 color withAlpha(color c, int alpha)
@@ -148,12 +152,11 @@ TEST(applicationLooks, eachLookDressesTheMeshAsConfigured)
     settings.modelEdgeColor = color(1, 2, 3, 4);
     settings.modelPointColor = color(5, 6, 7, 8);
     settings.setMaterialColor(settings.modelMaterial, color(200, 100, 50, 255));
-    for (const lookCase& c : lookCases)
-    {
+    for (const lookCase& c : lookCases) {
         SCOPED_TRACE(c.name);
         VYR::MESH::POSTPROCESSING::triMesh mesh;
         mesh.blendState.set(!c.blendAndCull, VYR::RENDERING::RENDERSTATE::blendstate::SRC_ONE,
-                            VYR::RENDERING::RENDERSTATE::blendstate::DST_ZERO);
+            VYR::RENDERING::RENDERSTATE::blendstate::DST_ZERO);
         mesh.cullState.set(!c.blendAndCull, VYR::RENDERING::RENDERSTATE::cullstate::CW);
         settings.displayRenderFlags = VYR::SYSTEM::flags<int>(1 | 32);
 

@@ -21,15 +21,9 @@ std::string readBytes(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeBytes(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeBytes(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-fs::path scratch(const char* name)
-{
-    return fs::temp_directory_path() / name;
-}
+fs::path scratch(const char* name) { return fs::temp_directory_path() / name; }
 
 std::string colourLine(int depth, const std::string& name, int r, int g, int b, int a)
 {
@@ -41,9 +35,9 @@ std::string colourLine(int depth, const std::string& name, int r, int g, int b, 
 // (10, 10, 10, 10), ambient 0, diffuse and specular as given on both faces.
 std::string materialLines(const std::string& name, int backShininess, color diffuse, color specular)
 {
-    std::string s = "    <" + name + " BackShininess=\"" + std::to_string(backShininess) + "\" FrontShininess=\"20\">\r\n";
-    for (const char* face : {"Front", "Back"})
-    {
+    std::string s
+        = "    <" + name + " BackShininess=\"" + std::to_string(backShininess) + "\" FrontShininess=\"20\">\r\n";
+    for (const char* face : {"Front", "Back"}) {
         s += colourLine(2, std::string(face) + "Emissive", 10, 10, 10, 10);
         s += colourLine(2, std::string(face) + "Ambient", 0, 0, 0, 0);
         s += colourLine(2, std::string(face) + "Diffuse", diffuse.r, diffuse.g, diffuse.b, diffuse.a);
@@ -95,10 +89,9 @@ TEST(applicationSettings, constructsWithTheSharedDisplaySwitches)
 
 // Each file's effect on language, crown numbering and data folder, starting
 // from an object whose data folder is "kept".
-struct loadCase
-{
+struct loadCase {
     const char* name;
-    std::string root;  // the attributes of <settings>
+    std::string root; // the attributes of <settings>
     int language;
     unsigned long crownNumeration;
     bool takesFolder;
@@ -120,17 +113,17 @@ TEST(applicationSettings, loadReadsTheRootAttributesSafely)
         {"language not a number", "Language=\"x\"", 0, 0, false, "no brivantFolderData default: "},
         {"empty folder", "Language=\"1\" BrivantFolderData=\"\"", 1, 0, false, "no brivantFolderData default: "},
         {"missing folder", "BrivantFolderData=\"" + scratch("nowhere").string() + "\"", 0, 0, false,
-         "brivantFolderData no exists default: "},
+            "brivantFolderData no exists default: "},
         {"a file is no folder", "BrivantFolderData=\"" + plainFile.string() + "\"", 0, 0, false,
-         "brivantFolderData no exists default: "},
-        {"existing folder", "BrivantFolderData=\"" + existing.string() + "\"", 0, 0, true, "brivantFolderData exists: "},
+            "brivantFolderData no exists default: "},
+        {"existing folder", "BrivantFolderData=\"" + existing.string() + "\"", 0, 0, true,
+            "brivantFolderData exists: "},
         {"universal numbering", "CrownNumeration=\"1\"", 0, 1, false, "no brivantFolderData default: "},
         {"numbering past the table", "CrownNumeration=\"5\"", 0, 0, false, "no brivantFolderData default: "},
         {"negative numbering", "CrownNumeration=\"-1\"", 0, 0, false, "no brivantFolderData default: "},
     };
     const fs::path path = scratch("case.xml");
-    for (const loadCase& c : cases)
-    {
+    for (const loadCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(path, "<settings " + c.root + " />");
         applicationSettings settings;
@@ -205,15 +198,16 @@ TEST(applicationSettings, saveThenLoadGivesBackEveryValue)
 TEST(applicationSettings, loadIsLooserThanSave)
 {
     const fs::path path = scratch("loose.xml");
-    writeBytes(path, "<settings>"
-                     "<OPP Refine=\"7\" Depth=\"x\" />"
-                     "<Unknown />"
-                     "<EdgeColor Red=\"9\" />"
-                     "<LIGHT><LightAmbient Red=\"1\" Green=\"1\" Blue=\"1\" Alpha=\"1\" /></LIGHT>"
-                     "<LIGHT><LightDiffuse Red=\"2\" Green=\"2\" Blue=\"2\" Alpha=\"2\" /></LIGHT>"
-                     "<COLOR_BK0 Red=\"1\" Green=\"1\" Blue=\"1\" Alpha=\"1\" />"
-                     "<COLOR_BK0 Red=\"3\" Green=\"3\" Blue=\"3\" Alpha=\"3\" />"
-                     "</settings>");
+    writeBytes(path,
+        "<settings>"
+        "<OPP Refine=\"7\" Depth=\"x\" />"
+        "<Unknown />"
+        "<EdgeColor Red=\"9\" />"
+        "<LIGHT><LightAmbient Red=\"1\" Green=\"1\" Blue=\"1\" Alpha=\"1\" /></LIGHT>"
+        "<LIGHT><LightDiffuse Red=\"2\" Green=\"2\" Blue=\"2\" Alpha=\"2\" /></LIGHT>"
+        "<COLOR_BK0 Red=\"1\" Green=\"1\" Blue=\"1\" Alpha=\"1\" />"
+        "<COLOR_BK0 Red=\"3\" Green=\"3\" Blue=\"3\" Alpha=\"3\" />"
+        "</settings>");
     applicationSettings settings;
     ASSERT_TRUE(settings.load(path.string()));
     EXPECT_TRUE(settings.oppRefine);
@@ -228,8 +222,7 @@ TEST(applicationSettings, loadIsLooserThanSave)
 TEST(applicationSettings, anUnreadableFileLeavesTheDefaults)
 {
     const fs::path path = scratch("bad.xml");
-    for (const char* text : {"<settings Language=\"2\"", "<other Language=\"2\" />"})
-    {
+    for (const char* text : {"<settings Language=\"2\"", "<other Language=\"2\" />"}) {
         writeBytes(path, text);
         applicationSettings settings;
         settings.language = 2;

@@ -32,8 +32,10 @@ struct stateSpy {
     void attach(applicationStateManagerInterface& m)
     {
         manager = &m;
-        m.previousState.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&stateSpy::onPrevious>(this)));
-        m.currentState.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&stateSpy::onCurrent>(this)));
+        m.previousState.registerEventOnChangeValue(
+            sharedPointer<delegate>(delegate::fromMethod<&stateSpy::onPrevious>(this)));
+        m.currentState.registerEventOnChangeValue(
+            sharedPointer<delegate>(delegate::fromMethod<&stateSpy::onCurrent>(this)));
     }
 };
 
@@ -128,7 +130,8 @@ TEST(applicationStateManager, workerChangesAreObservedOnTheMainThread)
         std::vector<std::thread::id>* threads;
         void changed() { threads->push_back(std::this_thread::get_id()); }
     } busyObserver{&busyThreads};
-    manager.busy.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&busySpy::changed>(&busyObserver)));
+    manager.busy.registerEventOnChangeValue(
+        sharedPointer<delegate>(delegate::fromMethod<&busySpy::changed>(&busyObserver)));
 
     manager.setBusy(true);
     std::atomic<bool> done{false};
@@ -138,8 +141,7 @@ TEST(applicationStateManager, workerChangesAreObservedOnTheMainThread)
         manager.setBusy(false);
         done = true;
     });
-    while (!done)
-    {
+    while (!done) {
         plat::drainMainThreadCalls();
         std::this_thread::yield();
     }

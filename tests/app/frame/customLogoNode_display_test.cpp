@@ -24,16 +24,14 @@ protected:
         const fs::path folder = fs::temp_directory_path() / "program";
         fs::create_directories(folder);
         TEXTURE::img picture(100, 40, 32);
-        for (int y = 0; y < 40; ++y)
-        {
-            for (int x = 0; x < 100; ++x)
-            {
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 100; ++x) {
                 uint8_t* p = picture.getPixelMemStart(x, y);
                 const bool opaque = x < 50;
-                p[0] = 0;                       // blue
-                p[1] = 0;                       // green
-                p[2] = opaque ? 255 : 0;        // red
-                p[3] = opaque ? 255 : 0;        // alpha
+                p[0] = 0;                // blue
+                p[1] = 0;                // green
+                p[2] = opaque ? 255 : 0; // red
+                p[3] = opaque ? 255 : 0; // alpha
             }
         }
         EXPECT_TRUE(picture.saveToFile((folder / "logo.png").string()));
@@ -54,7 +52,10 @@ protected:
     }
 
     static bool isRed(const std::array<int, 3>& rgb) { return rgb[0] > 240 && rgb[1] < 16 && rgb[2] < 16; }
-    static bool isBackground(const std::array<int, 3>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && std::abs(rgb[2] - 64) < 8; }
+    static bool isBackground(const std::array<int, 3>& rgb)
+    {
+        return rgb[0] < 16 && rgb[1] < 16 && std::abs(rgb[2] - 64) < 8;
+    }
 };
 
 TEST_F(CustomLogo, sitsInTheTopRightCornerAtItsPixelSizeBlended)
@@ -71,8 +72,7 @@ TEST_F(CustomLogo, sitsInTheTopRightCornerAtItsPixelSizeBlended)
         int width;
         int height;
     } views[] = {{clientWidth, clientHeight}, {300, 200}};
-    for (const auto& view : views)
-    {
+    for (const auto& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " x " << view.height);
         draw(context, logo, view.width, view.height);
         plat::testing::Capture capture;

@@ -25,7 +25,7 @@ TEST(findCaptionName, theFirstCaptionFileByNameTitlesTheProgram)
 
     std::ofstream(folder / "logo.png") << "x";
     std::ofstream(folder / ".caption") << "";
-    fs::create_directories(folder / "Aaa.caption");  // a folder does not count
+    fs::create_directories(folder / "Aaa.caption"); // a folder does not count
     findCaptionName(name, folder.string());
     EXPECT_EQ(name, "");
 

@@ -15,7 +15,7 @@ namespace {
 
 // Records its name and the world matrix it was drawn under.
 struct modelNode : SG::node {
-    modelNode(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    modelNode(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) { }
     void render(RENDERING::renderingContext* ctx) override
     {
         log.push_back(name);
@@ -56,8 +56,7 @@ TEST(gWinInterface, renderModelPairDrawsTheModelsOfTheMode)
         int mode;
         std::vector<std::string> drawn;
     } modes[] = {{0, {"upper"}}, {1, {"lower"}}, {2, {"upper", "lower"}}, {3, {}}};
-    for (const auto& c : modes)
-    {
+    for (const auto& c : modes) {
         log.clear();
         gWinInterface::renderModelPair(false, ctx, c.mode, &upper, &lower, own1, own2, common);
         EXPECT_EQ(log, c.drawn) << "mode " << c.mode;

@@ -48,8 +48,12 @@ struct presetCase {
 };
 
 const presetCase presetCases[] = {
-    {0, {0, 3, 0}, {0, 0, -1}}, {1, {0, -3, 0}, {0, 0, 1}}, {2, {3, 0, 0}, {0, 1, 0}},
-    {3, {-3, 0, 0}, {0, 1, 0}}, {4, {0, 0, 3}, {0, 1, 0}},  {5, {0, 0, -3}, {0, 1, 0}},
+    {0, {0, 3, 0}, {0, 0, -1}},
+    {1, {0, -3, 0}, {0, 0, 1}},
+    {2, {3, 0, 0}, {0, 1, 0}},
+    {3, {-3, 0, 0}, {0, 1, 0}},
+    {4, {0, 0, 3}, {0, 1, 0}},
+    {5, {0, 0, -3}, {0, 1, 0}},
 };
 
 class winInterfaceTest : public ::testing::Test {
@@ -67,23 +71,19 @@ protected:
 
 TEST_F(winInterfaceTest, presetsLookAtTheOriginFromEachAxis)
 {
-    for (const presetCase& c : presetCases)
-    {
-        for (bool constrained : {false, true})
-        {
+    for (const presetCase& c : presetCases) {
+        for (bool constrained : {false, true}) {
             SCOPED_TRACE(testing::Message() << "view " << c.view << (constrained ? " constrained" : ""));
             disturbCamera();
             window.setViewPreset(c.view, constrained);
             EXPECT_EQ(camera.view().cV(), m4::getLookAtLH(c.eye, p3(0, 0, 0), c.up));
             EXPECT_EQ(camera.getScaleFactor(), p3(5, 5, 5));
             EXPECT_EQ(camera.getTrackball()->translation, p3(0, 0, 0));
-            if (constrained)
-            {
+            if (constrained) {
                 EXPECT_EQ(camera.getRotationType(), CAM::trackballNode::ROTATION_AXIS);
                 p3 axis = c.eye;
                 EXPECT_EQ(camera.getRotationAxis(), axis.normalize());
-            }
-            else
+            } else
                 EXPECT_EQ(camera.getRotationType(), CAM::trackballNode::ROTATION_FREE);
         }
     }

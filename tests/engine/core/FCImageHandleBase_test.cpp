@@ -12,12 +12,23 @@ TEST(FCImageHandleFactory, typeFromPathLowerCasesTheLastExtension)
         const char* path;
         int type;
     } cases[] = {
-        {"shot.PNG", IMG_PNG},  {"shot.png", IMG_PNG},   {"shot.png.bak", IMG_UNKNOW},
-        {"noextension", IMG_UNKNOW}, {"a.JPEG", IMG_JPG}, {"a.jpg", IMG_JPG},
-        {"dir.v2/a.Gif", IMG_GIF}, {"a.bmp", IMG_BMP},   {"a.tga", IMG_TGA},
-        {"a.tif", IMG_TIF},     {"a.TIFF", IMG_TIF},     {"a.pcx", IMG_PCX},
-        {"a.ico", IMG_ICO},     {"a.psd", IMG_PSD},      {"a.xpm", IMG_XPM},
-        {"a.", IMG_UNKNOW},     {"dir.png/file", IMG_UNKNOW},
+        {"shot.PNG", IMG_PNG},
+        {"shot.png", IMG_PNG},
+        {"shot.png.bak", IMG_UNKNOW},
+        {"noextension", IMG_UNKNOW},
+        {"a.JPEG", IMG_JPG},
+        {"a.jpg", IMG_JPG},
+        {"dir.v2/a.Gif", IMG_GIF},
+        {"a.bmp", IMG_BMP},
+        {"a.tga", IMG_TGA},
+        {"a.tif", IMG_TIF},
+        {"a.TIFF", IMG_TIF},
+        {"a.pcx", IMG_PCX},
+        {"a.ico", IMG_ICO},
+        {"a.psd", IMG_PSD},
+        {"a.xpm", IMG_XPM},
+        {"a.", IMG_UNKNOW},
+        {"dir.png/file", IMG_UNKNOW},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FCImageHandleFactory::typeFromPath(c.path), c.type) << c.path;

@@ -134,17 +134,64 @@ TEST(FCImageHandle_Bmp, refusesHeadersThatLieOrFallShort)
         {"a thirty-second of 1.5 MiB of pixels", bigFile},
         {"empty", {}},
         {"14 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 14)},
-        {"no signature", [&] { auto b = good; b[0] = 'X'; return b; }()},
-        {"offset equal to size", [&] { auto b = good; putU32(b, 10, uint32_t(b.size())); return b; }()},
-        {"negative height", [&] { auto b = good24; putU32(b, 22, uint32_t(-4)); return b; }()},
-        {"run-length", [&] { auto b = good; putU32(b, 30, 1); return b; }()},
-        {"header size 12", [&] { auto b = good24; putU32(b, 14, 12); return b; }()},
-        {"header past the end", [&] { auto b = good24; putU32(b, 14, 0xFFFFFFF0u); return b; }()},
+        {"no signature",
+            [&] {
+                auto b = good;
+                b[0] = 'X';
+                return b;
+            }()},
+        {"offset equal to size",
+            [&] {
+                auto b = good;
+                putU32(b, 10, uint32_t(b.size()));
+                return b;
+            }()},
+        {"negative height",
+            [&] {
+                auto b = good24;
+                putU32(b, 22, uint32_t(-4));
+                return b;
+            }()},
+        {"run-length",
+            [&] {
+                auto b = good;
+                putU32(b, 30, 1);
+                return b;
+            }()},
+        {"header size 12",
+            [&] {
+                auto b = good24;
+                putU32(b, 14, 12);
+                return b;
+            }()},
+        {"header past the end",
+            [&] {
+                auto b = good24;
+                putU32(b, 14, 0xFFFFFFF0u);
+                return b;
+            }()},
         {"cut inside the info header", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
-        {"cut inside the palette", [&] { auto b = std::vector<uint8_t>(good.begin(), good.begin() + 600); putU32(b, 10, 100); return b; }()},
-        {"masks past the end", [&] { auto b = std::vector<uint8_t>(good24.begin(), good24.begin() + 60); putU32(b, 30, 3); b[28] = 16; putU32(b, 10, 55); return b; }()},
+        {"cut inside the palette",
+            [&] {
+                auto b = std::vector<uint8_t>(good.begin(), good.begin() + 600);
+                putU32(b, 10, 100);
+                return b;
+            }()},
+        {"masks past the end",
+            [&] {
+                auto b = std::vector<uint8_t>(good24.begin(), good24.begin() + 60);
+                putU32(b, 30, 3);
+                b[28] = 16;
+                putU32(b, 10, 55);
+                return b;
+            }()},
         {"100000 x 100000 in 60 bytes", huge},
-        {"2 bits per pixel", [&] { auto b = good24; b[28] = 2; return b; }()},
+        {"2 bits per pixel",
+            [&] {
+                auto b = good24;
+                b[28] = 2;
+                return b;
+            }()},
     };
     for (const auto& c : cases) {
         consoleCapture console;

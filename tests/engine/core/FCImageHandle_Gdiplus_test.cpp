@@ -22,8 +22,8 @@ std::vector<uint8_t> saveAs(const FCObjImage& picture, const std::string& name, 
     return readBytes(path);
 }
 
-bool decodeAll(const std::vector<uint8_t>& bytes, int type, PCL_Interface_Composite<FCObjImage>& frames,
-               FCPropertyBag& properties)
+bool decodeAll(
+    const std::vector<uint8_t>& bytes, int type, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties)
 {
     const auto handler = currentFactory().makeHandler(type);
     return handler && handler->readMemory(bytes.data(), bytes.size(), frames, properties);
@@ -99,7 +99,7 @@ std::vector<uint8_t> libpngFile(int colorType, int depth, int width, int height)
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType, PNG_INTERLACE_ADAM7,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
     std::vector<uint8_t> row(size_t(width) * size_t(channels) * size_t(depth) / 8 + 1);
@@ -158,8 +158,12 @@ TEST(FCImageHandle_Gdiplus, pngSourcesComeInTheNearestPictureFormat)
     const struct {
         int colorType, depth, bits;
     } cases[] = {
-        {PNG_COLOR_TYPE_RGB, 16, 24},      {PNG_COLOR_TYPE_RGB_ALPHA, 16, 32}, {PNG_COLOR_TYPE_GRAY, 16, 8},
-        {PNG_COLOR_TYPE_GRAY, 2, 8},       {PNG_COLOR_TYPE_GRAY, 1, 1},        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 32},
+        {PNG_COLOR_TYPE_RGB, 16, 24},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 16, 32},
+        {PNG_COLOR_TYPE_GRAY, 16, 8},
+        {PNG_COLOR_TYPE_GRAY, 2, 8},
+        {PNG_COLOR_TYPE_GRAY, 1, 1},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 32},
         {PNG_COLOR_TYPE_GRAY, 8, 8},
     };
     for (const auto& c : cases) {
@@ -220,15 +224,9 @@ TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
     const std::vector<uint8_t> plain = saveAs(gradient(16, 16, 24), "exif.jpg");
     // Big-endian TIFF structure: IFD0 with Make and the EXIF pointer, then
     // the EXIF directory with DateTimeOriginal.
-    std::vector<uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8,
-                                 0, 3,
-                                 0x01, 0x0F, 0, 2, 0, 0, 0, 4, 'C', 'a', 'm', 0,
-                                 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0,
-                                 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 50,
-                                 0, 0, 0, 0,
-                                 0, 1,
-                                 0x90, 0x03, 0, 2, 0, 0, 0, 20, 0, 0, 0, 68,
-                                 0, 0, 0, 0};
+    std::vector<uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3, 0x01, 0x0F, 0, 2, 0, 0, 0, 4, 'C', 'a', 'm', 0,
+        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 0, 0, 1, 0x90,
+        0x03, 0, 2, 0, 0, 0, 20, 0, 0, 0, 68, 0, 0, 0, 0};
     const std::string date = "2024:01:02 03:04:05";
     tiff.insert(tiff.end(), date.begin(), date.end());
     tiff.push_back(0);
@@ -311,7 +309,10 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
     FCPropertyBag properties;
     ASSERT_TRUE(decodeAll(file, IMG_GIF, frames, properties));
     ASSERT_EQ(frames.count(), 3);
-    EXPECT_EQ(properties.getValue(2000), "0000000000000100" "0000000000000200" "0000000000000000");
+    EXPECT_EQ(properties.getValue(2000),
+        "0000000000000100"
+        "0000000000000200"
+        "0000000000000000");
     EXPECT_EQ(properties.getValue(2001), "5");
     const FCObjImage& last = *frames.at(2);
     EXPECT_EQ(last.width(), 4);
@@ -393,7 +394,8 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
     const std::vector<uint8_t> jpg = saveAs(gradient(64, 64, 24), "h.jpg");
     const std::vector<uint8_t> gif = saveAs(patternPicture(30, 20, 8), "h.gif");
     const std::vector<uint8_t> tif = saveAs(patternPicture(30, 20, 24), "h.tif");
-    auto half = [](const std::vector<uint8_t>& b) { return std::vector<uint8_t>(b.begin(), b.begin() + long(b.size() / 2)); };
+    auto half
+        = [](const std::vector<uint8_t>& b) { return std::vector<uint8_t>(b.begin(), b.begin() + long(b.size() / 2)); };
 
     std::vector<uint8_t> hugePng = png;
     putBigU32(hugePng, 16, 100000);

@@ -28,12 +28,12 @@ bool loadTga(const std::vector<uint8_t>& bytes, FCObjImage& out)
 }
 
 // An 18-byte header for hand-made files.
-std::vector<uint8_t> tgaHeader(int type, int width, int height, int depth, int descriptor, int mapType = 0,
-                               int mapLength = 0, int entryBits = 0)
+std::vector<uint8_t> tgaHeader(
+    int type, int width, int height, int depth, int descriptor, int mapType = 0, int mapLength = 0, int entryBits = 0)
 {
     return {0, uint8_t(mapType), uint8_t(type), 0, 0, uint8_t(mapLength), uint8_t(mapLength >> 8), uint8_t(entryBits),
-            0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), uint8_t(depth),
-            uint8_t(descriptor)};
+        0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), uint8_t(depth),
+        uint8_t(descriptor)};
 }
 
 FCObjImage filled24(int width, const uint8_t (*pixels)[3])
@@ -54,14 +54,20 @@ TEST(FCImageHandle_Tga, headerCarriesIdColourMapFieldsAndTopLeftOrigin)
         const char* save;
         uint8_t mapType, imageType;
     } cases[] = {
-        {24, "1", 0, 10}, {32, "1", 0, 10}, {16, "1", 0, 10}, {8, "1", 1, 9},
-        {24, "-1", 0, 2}, {32, "-1", 0, 2}, {16, "-1", 0, 2}, {8, "-1", 1, 1},
+        {24, "1", 0, 10},
+        {32, "1", 0, 10},
+        {16, "1", 0, 10},
+        {8, "1", 1, 9},
+        {24, "-1", 0, 2},
+        {32, "-1", 0, 2},
+        {16, "-1", 0, 2},
+        {8, "-1", 1, 1},
     };
     for (const auto& c : cases) {
         const FCObjImage picture = patternPicture(300, 2, c.bits);
         const std::vector<uint8_t> file = saveTga(picture, flag(500, c.save));
-        const uint8_t expected[18] = {12, c.mapType, c.imageType, 0, 0, 0, 1, 24, 0, 0, 0, 0, 44, 1, 2, 0,
-                                      uint8_t(c.bits), 0x20};
+        const uint8_t expected[18]
+            = {12, c.mapType, c.imageType, 0, 0, 0, 1, 24, 0, 0, 0, 0, 44, 1, 2, 0, uint8_t(c.bits), 0x20};
         ASSERT_GE(file.size(), 30u);
         EXPECT_EQ(std::memcmp(file.data(), expected, 18), 0) << c.bits << " bits, flag " << c.save;
         EXPECT_EQ(std::string(file.begin() + 18, file.begin() + 30), "Velto -- TGA");
@@ -94,13 +100,13 @@ TEST(FCImageHandle_Tga, runLengthWritesRunPacketsOnly)
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 30, file.end()), (std::vector<uint8_t>{0x83, 1, 2, 3}));
     file = saveTga(filled24(4, different), flag(500, "1"));
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 30, file.end()),
-              (std::vector<uint8_t>{0x80, 1, 2, 3, 0x80, 4, 5, 6, 0x80, 7, 8, 9, 0x80, 1, 2, 4}));
+        (std::vector<uint8_t>{0x80, 1, 2, 3, 0x80, 4, 5, 6, 0x80, 7, 8, 9, 0x80, 1, 2, 4}));
     // Runs stop at 128 pixels and at each row's end.
     FCObjImage wide;
     ASSERT_TRUE(wide.create(130, 2, 8));
     file = saveTga(wide, flag(500, "1"));
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 30 + 768, file.end()),
-              (std::vector<uint8_t>{0xFF, 0, 0x81, 0, 0xFF, 0, 0x81, 0}));
+        (std::vector<uint8_t>{0xFF, 0, 0x81, 0, 0xFF, 0, 0x81, 0}));
 }
 
 TEST(FCImageHandle_Tga, compressionFollowsKey500ThenKey1000)
@@ -114,7 +120,13 @@ TEST(FCImageHandle_Tga, compressionFollowsKey500ThenKey1000)
         {"no keys", FCPropertyBag(), 2},
         {"1000 = 1", flag(1000, "1"), 10},
         {"1000 = -1", flag(1000, "-1"), 2},
-        {"500 = -1 over 1000 = 1", [] { auto b = flag(1000, "1"); b.setValue(500, "-1"); return b; }(), 2},
+        {"500 = -1 over 1000 = 1",
+            [] {
+                auto b = flag(1000, "1");
+                b.setValue(500, "-1");
+                return b;
+            }(),
+            2},
         {"500 = text", flag(500, "abc"), 10},
     };
     for (const auto& c : cases)
@@ -205,11 +217,37 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
         {"65535 x 65535 with a 10-byte body", huge},
         {"65535 x 65535 run-length", hugeRle},
         {"16-bit colour map", tgaHeader(1, 2, 1, 8, 0x20, 1, 2, 16)},
-        {"colour map past 256", [] { auto b = tgaHeader(1, 2, 1, 8, 0x20, 1, 300, 24); b.resize(2000); return b; }()},
-        {"colour map cut short", [] { auto b = tgaHeader(1, 2, 1, 8, 0x20, 1, 200, 24); b.resize(100); return b; }()},
-        {"image ID past the end", [] { auto b = tgaHeader(2, 1, 1, 24, 0x20); b[0] = 200; b.resize(30); return b; }()},
-        {"depth 4", [] { auto b = tgaHeader(10, 8, 1, 4, 0x20); b.resize(40, 0x85); return b; }()},
-        {"width 0", [] { auto b = tgaHeader(2, 0, 1, 24, 0x20); b.resize(40); return b; }()},
+        {"colour map past 256",
+            [] {
+                auto b = tgaHeader(1, 2, 1, 8, 0x20, 1, 300, 24);
+                b.resize(2000);
+                return b;
+            }()},
+        {"colour map cut short",
+            [] {
+                auto b = tgaHeader(1, 2, 1, 8, 0x20, 1, 200, 24);
+                b.resize(100);
+                return b;
+            }()},
+        {"image ID past the end",
+            [] {
+                auto b = tgaHeader(2, 1, 1, 24, 0x20);
+                b[0] = 200;
+                b.resize(30);
+                return b;
+            }()},
+        {"depth 4",
+            [] {
+                auto b = tgaHeader(10, 8, 1, 4, 0x20);
+                b.resize(40, 0x85);
+                return b;
+            }()},
+        {"width 0",
+            [] {
+                auto b = tgaHeader(2, 0, 1, 24, 0x20);
+                b.resize(40);
+                return b;
+            }()},
     };
     for (const auto& c : cases) {
         consoleCapture console;

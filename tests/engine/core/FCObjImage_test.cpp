@@ -89,7 +89,12 @@ TEST(FCObjImage, createRefusesBadHeadersAndHugeSizes)
         {"run-length compression", [](FCBitmapInfoHeader& h) { h.compression = 1; }},
         {"2 bits", [](FCBitmapInfoHeader& h) { h.bitCount = 2; }},
         {"100000 x 100000", [](FCBitmapInfoHeader& h) { h.width = h.height = 100000; }},
-        {"one row past 2^28 pixels", [](FCBitmapInfoHeader& h) { h.width = 16384; h.height = 16385; h.bitCount = 8; }},
+        {"one row past 2^28 pixels",
+            [](FCBitmapInfoHeader& h) {
+                h.width = 16384;
+                h.height = 16385;
+                h.bitCount = 8;
+            }},
     };
     for (const auto& c : cases) {
         FCBitmapInfoHeader h = good;
@@ -337,7 +342,7 @@ TEST(FCObjImage, transferStoresAndLoadsTheFlatForm)
         std::vector<uint8_t> block(source.transferBytes());
         ASSERT_EQ(block.size(), source.imageBytes() + 60);
         ASSERT_EQ(source.transfer(true, block.data(), block.size()), block.size());
-        EXPECT_EQ(block[0], 40); // the header comes first
+        EXPECT_EQ(block[0], 40);                                              // the header comes first
         EXPECT_EQ(source.transfer(true, block.data(), block.size() - 1), 0u); // too small to store
 
         FCObjImage back;

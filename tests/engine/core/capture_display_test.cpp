@@ -7,7 +7,7 @@
 
 namespace {
 
-class captureDisplay : public plat::testing::DisplayFixture {};
+class captureDisplay : public plat::testing::DisplayFixture { };
 
 // Clears the frame to red with a blue lower-left 40 x 30 block.
 void paintFrame()
@@ -33,8 +33,7 @@ TEST_F(captureDisplay, aClearedFrameCapturesAsABottomUpTwentyFourBitPicture)
     EXPECT_EQ(shot.getHeight(), 50);
     EXPECT_EQ(shot.getColorBits(), 24);
     plat::testing::Capture artifact{shot.getWidth(), shot.getHeight(),
-                                    std::vector<uint8_t>(shot.getMemStart(), shot.getMemStart() +
-                                                                                 shot.getPicture().imageBytes())};
+        std::vector<uint8_t>(shot.getMemStart(), shot.getMemStart() + shot.getPicture().imageBytes())};
     plat::testing::writeArtifact(artifact, "engine_core", "snapshot");
     const uint8_t* bottomLeft = shot.getPixelMemStart(0, 0);
     EXPECT_EQ(bottomLeft[0], 255) << "blue";

@@ -108,7 +108,7 @@ TEST(color, generatedColoursSpreadHues)
         const float q = 1.0f - f;
         const float rgb[6][3] = {{1, f, 0}, {q, 1, 0}, {0, 1, f}, {0, q, 1}, {f, 0, 1}, {1, 0, q}};
         return color(static_cast<unsigned char>(rgb[k][0] * 255.0f), static_cast<unsigned char>(rgb[k][1] * 255.0f),
-                     static_cast<unsigned char>(rgb[k][2] * 255.0f), 255);
+            static_cast<unsigned char>(rgb[k][2] * 255.0f), 255);
     };
     const struct {
         int n;
@@ -121,7 +121,7 @@ TEST(color, generatedColoursSpreadHues)
     for (const auto& p : permutations)
         for (int i = 0; i < p.n; ++i)
             EXPECT_EQ(color::generateRandomColor(p.n, i, 1, 1),
-                      fullHue(static_cast<float>(p.permuted[static_cast<std::size_t>(i)]) / static_cast<float>(p.n)))
+                fullHue(static_cast<float>(p.permuted[static_cast<std::size_t>(i)]) / static_cast<float>(p.n)))
                 << "n " << p.n << " i " << i;
 }
 
@@ -161,8 +161,8 @@ TEST(color, customRampClosesOnlyTheLastInterval)
     EXPECT_EQ(color::colorCustomizeRamp(two, twoColours, 1.0001f, out, outside), outside);
     EXPECT_EQ(color::colorCustomizeRamp(two, twoColours, -0.0001f, out, outside), outside);
     EXPECT_EQ(color::colorCustomizeRamp(two, twoColours, 0.5f, out, outside), color(127, 127, 0, 255));
-    EXPECT_EQ(color::colorCustomizeRamp(two, twoColours, std::numeric_limits<float>::quiet_NaN(), out, outside),
-              outside);
+    EXPECT_EQ(
+        color::colorCustomizeRamp(two, twoColours, std::numeric_limits<float>::quiet_NaN(), out, outside), outside);
 
     const std::vector<float> three = {0.0f, 1.0f, 2.0f};
     const std::vector<color> threeColours = {red, green, blue};
@@ -233,8 +233,7 @@ TEST(color, aColourFieldNotifiesItsFollowers)
 }
 
 // A computed colour: an engine whose computation copies its input "IN".
-struct colorEngineOwner
-{
+struct colorEngineOwner {
     void compute(VYR::SYSTEM::engine<color>* e)
     {
         e->V() = static_cast<VYR::SYSTEM::field<color>*>(e->getEntry("IN"))->cV();

@@ -110,7 +110,11 @@ public:
     bool cacheFont(font* f) override { std::abort(); }
     bool isCachedFont(const font* f) const override { std::abort(); }
     bool discardFont(font* f) override { std::abort(); }
-    void renderText(const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const override { std::abort(); }
+    void renderText(
+        const font* f, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const override
+    {
+        std::abort();
+    }
     void setCameraState(const matrix4f& projection, const matrix4f& view) override { std::abort(); }
     const cameraState& getCurrentCameraState() const override { std::abort(); }
     void setTransformState(const matrix4f& world) override { std::abort(); }
@@ -120,23 +124,47 @@ public:
     bool cacheVertexDeclaration(vertexDeclaration* declaration) override { std::abort(); }
     bool cacheIndexBuffer(indexBuffer* buffer, unsigned short* indices, unsigned count) override { std::abort(); }
     bool cacheIndexBuffer(indexBuffer* buffer, unsigned int* indices, unsigned count) override { std::abort(); }
-    bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) override { std::abort(); }
+    bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) override
+    {
+        std::abort();
+    }
     bool isCachedVertexDeclaration(const vertexDeclaration* declaration) const override { std::abort(); }
     bool discardVertexDeclaration(vertexDeclaration* declaration) override { std::abort(); }
     bool isCachedVertexBuffer(const vertexBuffer* buffer) const override { std::abort(); }
-    bool isCachedVertexBufferElement(const vertexBuffer* buffer, vertexComponents component) const override { std::abort(); }
+    bool isCachedVertexBufferElement(const vertexBuffer* buffer, vertexComponents component) const override
+    {
+        std::abort();
+    }
     bool isCachedIndexBuffer(const indexBuffer* buffer) const override { std::abort(); }
-    bool lockVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void*& data) override { std::abort(); }
+    bool lockVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void*& data) override
+    {
+        std::abort();
+    }
     bool unlockVertexBufferElement(vertexBuffer* buffer, vertexComponents component) override { std::abort(); }
     bool discardIndexBuffer(indexBuffer* buffer) override { std::abort(); }
     bool discardVertexBuffer(vertexBuffer* buffer) override { std::abort(); }
     bool discardVertexBufferElement(vertexBuffer* buffer, vertexComponents component) override { std::abort(); }
-    bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode, unsigned first, unsigned count) override { std::abort(); }
-    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override { std::abort(); }
-    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount) override { std::abort(); }
+    bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode,
+        unsigned first, unsigned count) override
+    {
+        std::abort();
+    }
+    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override
+    {
+        std::abort();
+    }
+    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount) override
+    {
+        std::abort();
+    }
     bool setVertexDeclaration(const vertexDeclaration* declaration) override { std::abort(); }
     bool setVertexBuffer(const vertexBuffer* buffer) override { std::abort(); }
-    bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override { std::abort(); }
+    bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override
+    {
+        std::abort();
+    }
     bool draw(DRAW_MODE mode, unsigned first, unsigned count) override { std::abort(); }
     bool init() override { std::abort(); }
     void addVertexDeclarationToDiscardList(vertexDeclaration* declaration) override { std::abort(); }

@@ -13,7 +13,9 @@ namespace fakes {
 
 struct fakeResource : VYR::CORE::resourceBase {
     explicit fakeResource(std::string name = {}, std::vector<std::string>* clearLog = nullptr)
-        : resourceBase(nullptr), name(std::move(name)), clearLog(clearLog)
+        : resourceBase(nullptr)
+        , name(std::move(name))
+        , clearLog(clearLog)
     {
     }
     bool cache() override
@@ -49,10 +51,7 @@ using server = VYR::CORE::sharedResourceServer<pointer>;
 using client = VYR::CORE::sharedResourceClient<pointer>;
 
 struct fakeStorage : VYR::CORE::resourceStorage<VYR::SYSTEM::sharedPointer<server>> {
-    fakeStorage()
-        : resourceStorage(nullptr)
-    {
-    }
+    fakeStorage() : resourceStorage(nullptr) { }
     // Registers a new resource under id and returns it (owned by the storage).
     fakeResource* add(const std::string& id, std::vector<std::string>* clearLog = nullptr)
     {

@@ -56,8 +56,9 @@ inline ::testing::AssertionResult samePixels(const FCObjImage& a, const FCObjIma
     for (int y = 0; y < a.height(); ++y)
         for (size_t i = 0; i < bytes; ++i)
             if (a.pixelAddress(0, y)[i] != b.pixelAddress(0, y)[i])
-                return ::testing::AssertionFailure() << "row " << y << " byte " << i << ": " << int(a.pixelAddress(0, y)[i])
-                                                     << " vs " << int(b.pixelAddress(0, y)[i]);
+                return ::testing::AssertionFailure()
+                    << "row " << y << " byte " << i << ": " << int(a.pixelAddress(0, y)[i]) << " vs "
+                    << int(b.pixelAddress(0, y)[i]);
     return ::testing::AssertionSuccess();
 }
 
@@ -97,9 +98,6 @@ inline uint32_t u32At(const std::vector<uint8_t>& b, size_t at)
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-inline size_t lineCount(const std::string& text)
-{
-    return size_t(std::count(text.begin(), text.end(), '\n'));
-}
+inline size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
 } // namespace VYR::TEST

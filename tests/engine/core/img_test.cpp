@@ -21,9 +21,9 @@ img snapshot(int width = 20, int height = 10)
 
 bool startsWith(const std::vector<uint8_t>& bytes, const std::string& prefix)
 {
-    return bytes.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    return bytes.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
 } // namespace
@@ -35,9 +35,16 @@ TEST(img, saveToFileChoosesTheFormatByExtensionInAnyCase)
         const char* name;
         std::string signature;
     } cases[] = {
-        {"a.png", "\x89PNG"},  {"b.PNG", "\x89PNG"}, {"c.Png", "\x89PNG"},   {"d.jpeg", "\xFF\xD8"},
-        {"e.JPG", "\xFF\xD8"}, {"f.bmp", "BM"},      {"g.gif", "GIF8"},      {"h.tif", std::string("II*\0", 4)},
-        {"i.TIFF", std::string("II*\0", 4)},          {"j.Tga", std::string("\x0C\x00\x0A", 3)},
+        {"a.png", "\x89PNG"},
+        {"b.PNG", "\x89PNG"},
+        {"c.Png", "\x89PNG"},
+        {"d.jpeg", "\xFF\xD8"},
+        {"e.JPG", "\xFF\xD8"},
+        {"f.bmp", "BM"},
+        {"g.gif", "GIF8"},
+        {"h.tif", std::string("II*\0", 4)},
+        {"i.TIFF", std::string("II*\0", 4)},
+        {"j.Tga", std::string("\x0C\x00\x0A", 3)},
     };
     for (const auto& c : cases) {
         const auto path = tempPath(c.name);
@@ -76,7 +83,7 @@ TEST(img, formatTypeFromFileNameUpperCasesTheExtension)
         const char* name;
         int format;
     } cases[] = {{"x.jpeg", 2}, {"x.JPG", 2}, {"x.tif", 5}, {"x.TiFf", 5}, {"x.pcx", 9}, {"noextension", 9},
-                 {"x.bmp", 0},  {"x.Gif", 3}, {"x.tga", 4}, {"x.PNG", 6}, {"x.png.bak", 9}, {"a.b/c", 9}};
+        {"x.bmp", 0}, {"x.Gif", 3}, {"x.tga", 4}, {"x.PNG", 6}, {"x.png.bak", 9}, {"a.b/c", 9}};
     for (const auto& c : cases)
         EXPECT_EQ(img::getFormatTypeFromFileName(c.name), c.format) << c.name;
 }
@@ -88,8 +95,8 @@ TEST(img, badFilesLeaveAnEmptyPictureAndOneLine)
         const char* name;
         int format;
         const char* label;
-    } cases[] = {{"t.bmp", 0, "BMP: "}, {"t.jpg", 2, "JPEG: "}, {"t.gif", 3, "GIF: "},
-                 {"t.tga", 4, "TGA: "}, {"t.tif", 5, "TIFF: "}, {"t.png", 6, "PNG: "}};
+    } cases[] = {{"t.bmp", 0, "BMP: "}, {"t.jpg", 2, "JPEG: "}, {"t.gif", 3, "GIF: "}, {"t.tga", 4, "TGA: "},
+        {"t.tif", 5, "TIFF: "}, {"t.png", 6, "PNG: "}};
     for (const auto& c : cases) {
         ASSERT_TRUE(picture.saveToFile(tempPath(c.name).string()));
         std::vector<uint8_t> bytes = readBytes(tempPath(c.name));

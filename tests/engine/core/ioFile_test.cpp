@@ -150,8 +150,8 @@ protected:
     void SetUp() override
     {
         ioFileTest::SetUp();
-        const std::vector<std::pair<std::string, std::string>> files = {
-            {"case.xml", "<CASE/>"}, {"u.m", "upper"}, {"l.m", "lower"}, {"empty.txt", ""}};
+        const std::vector<std::pair<std::string, std::string>> files
+            = {{"case.xml", "<CASE/>"}, {"u.m", "upper"}, {"l.m", "lower"}, {"empty.txt", ""}};
         std::vector<std::string> names, sources;
         for (const auto& [name, bytes] : files) {
             spit(dir / name, bytes);
@@ -200,8 +200,8 @@ TEST_F(zipTest, readFromMemoryZipFileReadsTheSameArchiveFromABlock)
     const std::string bytes = slurp(archive);
     void* data = nullptr;
     std::uint32_t length = 0;
-    ASSERT_TRUE(ioFile::readFromMemoryZipFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "l.M", data,
-                                              length));
+    ASSERT_TRUE(
+        ioFile::readFromMemoryZipFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "l.M", data, length));
     EXPECT_EQ(take(data, length), "lower");
     EXPECT_FALSE(ioFile::readFromMemoryZipFile(bytes.data(), 0, "l.m", data, length));
     EXPECT_FALSE(ioFile::readFromMemoryZipFile(nullptr, 10, "l.m", data, length));
@@ -297,7 +297,7 @@ struct hostileCase {
     const char* reason; // part of the console line
 };
 
-class hostileZipTest : public ioFileTest, public ::testing::WithParamInterface<hostileCase> {};
+class hostileZipTest : public ioFileTest, public ::testing::WithParamInterface<hostileCase> { };
 
 TEST_P(hostileZipTest, readIsRefusedWithOneLine)
 {
@@ -307,8 +307,8 @@ TEST_P(hostileZipTest, readIsRefusedWithOneLine)
     void* data = nullptr;
     std::uint32_t length = 0;
     consoleCapture console;
-    EXPECT_FALSE(ioFile::readFromMemoryZipFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), c.entry.name,
-                                               data, length))
+    EXPECT_FALSE(ioFile::readFromMemoryZipFile(
+        bytes.data(), static_cast<std::uint32_t>(bytes.size()), c.entry.name, data, length))
         << c.what;
     EXPECT_EQ(data, nullptr);
     ASSERT_EQ(console.lines.size(), 1u) << c.what;
@@ -317,10 +317,8 @@ TEST_P(hostileZipTest, readIsRefusedWithOneLine)
 
 const std::string payload(4000, 'z');
 
-INSTANTIATE_TEST_SUITE_P(
-    archives, hostileZipTest,
-    ::testing::Values(
-        hostileCase{"declared size above the cap", {"big.bin", "tiny", false, 2 << 20}, "above the cap"},
+INSTANTIATE_TEST_SUITE_P(archives, hostileZipTest,
+    ::testing::Values(hostileCase{"declared size above the cap", {"big.bin", "tiny", false, 2 << 20}, "above the cap"},
         hostileCase{"declared size of 4 GiB", {"big.bin", "tiny", true, 0xFFFFFFF0ll}, "above the cap"},
         hostileCase{"CRC mismatch", {"a.txt", "hello", false, -1, 0x12345678}, "CRC"},
         hostileCase{"CRC mismatch, deflated", {"a.txt", payload, true, -1, 0x12345678}, "CRC"},
@@ -339,8 +337,8 @@ TEST_F(ioFileTest, exportAllRefusesNamesThatLeaveTheTarget)
 {
     const fs::path out = dir / "deep" / "out";
     fs::create_directories(out);
-    const char* names[] = {"../evil.txt", "/tmp/evil.txt", "\\evil.txt", "C:evil.txt", "a/../../evil.txt",
-                           "..\\evil.txt", "ok\x01.txt"};
+    const char* names[] = {
+        "../evil.txt", "/tmp/evil.txt", "\\evil.txt", "C:evil.txt", "a/../../evil.txt", "..\\evil.txt", "ok\x01.txt"};
     for (const char* bad : names) {
         const std::string archive = (dir / "slip.zip").string();
         spit(archive, zipFixture::build({{"fine.txt", "fine"}, {bad, "evil"}}));

@@ -12,15 +12,14 @@
 #include <cmath>
 #include <vector>
 
-using VYR::SYSTEM::map;
 using VYR::CORE::color;
+using VYR::SYSTEM::map;
 using namespace VYR::MATH;
 
 namespace {
 
 // A value of T made from a small integer, in every component.
-template <class T>
-T make(int v)
+template <class T> T make(int v)
 {
     if constexpr (std::is_same_v<T, color>)
         return color((unsigned char)v, (unsigned char)v, (unsigned char)v, (unsigned char)v);
@@ -35,12 +34,12 @@ T make(int v)
     }
 }
 
-template <class T>
-struct MapOfEveryType : ::testing::Test {};
+template <class T> struct MapOfEveryType : ::testing::Test {
+};
 
 using allInstances = ::testing::Types<unsigned char, signed char, unsigned short, short, unsigned int, int, float,
-                                      double, point2<int>, point3<int>, point4<int>, point2<float>, point3<float>,
-                                      point4<float>, point2<double>, point3<double>, point4<double>, color>;
+    double, point2<int>, point3<int>, point4<int>, point2<float>, point3<float>, point4<float>, point2<double>,
+    point3<double>, point4<double>, color>;
 TYPED_TEST_SUITE(MapOfEveryType, allInstances);
 
 } // namespace

@@ -38,9 +38,9 @@ public:
 // Stands in for the scene's particle system: refuses zero particles.
 class fakeParticles : public resourceBase {
 public:
-    explicit fakeParticles(VYR::SYSTEM::winBase* w) : resourceBase(nullptr), window(w) {}
+    explicit fakeParticles(VYR::SYSTEM::winBase* w) : resourceBase(nullptr), window(w) { }
     bool createParticleSystem(unsigned count, const VYR::MATH::point3<float>&, const VYR::MATH::point3<float>&,
-                              unsigned, unsigned, const color&, const color&, float, float)
+        unsigned, unsigned, const color&, const color&, float, float)
     {
         particles = count;
         return count > 0;
@@ -121,8 +121,8 @@ TEST(renderTargetStorage, createsItsTextureOrNothing)
     // Its texture is marked as drawn into, so the renderer adjusts its
     // texture matrix when binding it.
     EXPECT_TRUE(texture->renderTargetTexture);
-    auto* target = dynamic_cast<VYR::RENDERING::renderTargetOnTexture*>(
-        targets.getEntry("RT")->getSharedResource().get());
+    auto* target
+        = dynamic_cast<VYR::RENDERING::renderTargetOnTexture*>(targets.getEntry("RT")->getSharedResource().get());
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->getTextureId(), "RT_TEX");
     // A taken texture id or target id adds nothing to either storage.

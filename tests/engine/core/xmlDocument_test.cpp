@@ -28,10 +28,7 @@ std::string readBytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Collects console lines for the life of the object.
 class consoleCapture {
@@ -85,20 +82,19 @@ void buildSample(xmlDocument& doc)
 
 // The file form the system has always written: version-only declaration,
 // CR LF, four spaces a level, attributes sorted, markup escaped.
-const char golden[] =
-    "<?xml version=\"1.0\" ?>\r\n"
-    "<!--Plenvue settings-->\r\n"
-    "<!--written by the tests-->\r\n"
-    "<SETTINGS Folder=\"C:\\cases\" Language=\"1\">\r\n"
-    "    <COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" Red=\"10\" />\r\n"
-    "    <CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" />\r\n"
-    "    <NAME>Dr. Rossi &amp; Co &lt;a&gt;</NAME>\r\n"
-    "    <GROUP>\r\n"
-    "        <ITEM id=\"1\">\r\n"
-    "            <ITEM id=\"2\" />\r\n"
-    "        </ITEM>\r\n"
-    "    </GROUP>\r\n"
-    "</SETTINGS>\r\n";
+const char golden[] = "<?xml version=\"1.0\" ?>\r\n"
+                      "<!--Plenvue settings-->\r\n"
+                      "<!--written by the tests-->\r\n"
+                      "<SETTINGS Folder=\"C:\\cases\" Language=\"1\">\r\n"
+                      "    <COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" Red=\"10\" />\r\n"
+                      "    <CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" />\r\n"
+                      "    <NAME>Dr. Rossi &amp; Co &lt;a&gt;</NAME>\r\n"
+                      "    <GROUP>\r\n"
+                      "        <ITEM id=\"1\">\r\n"
+                      "            <ITEM id=\"2\" />\r\n"
+                      "        </ITEM>\r\n"
+                      "    </GROUP>\r\n"
+                      "</SETTINGS>\r\n";
 
 } // namespace
 
@@ -112,10 +108,10 @@ TEST(xmlDocument, writesTheGoldenFileByteForByte)
 
     // The one-line form of the same tree.
     EXPECT_EQ(doc.writeTo(),
-              "<?xml version=\"1.0\" ?><!--Plenvue settings--><!--written by the tests-->"
-              "<SETTINGS Folder=\"C:\\cases\" Language=\"1\"><COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" "
-              "Red=\"10\" /><CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" /><NAME>Dr. Rossi &amp; Co "
-              "&lt;a&gt;</NAME><GROUP><ITEM id=\"1\"><ITEM id=\"2\" /></ITEM></GROUP></SETTINGS>");
+        "<?xml version=\"1.0\" ?><!--Plenvue settings--><!--written by the tests-->"
+        "<SETTINGS Folder=\"C:\\cases\" Language=\"1\"><COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" "
+        "Red=\"10\" /><CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" /><NAME>Dr. Rossi &amp; Co "
+        "&lt;a&gt;</NAME><GROUP><ITEM id=\"1\"><ITEM id=\"2\" /></ITEM></GROUP></SETTINGS>");
 }
 
 TEST(xmlDocument, aWrittenFileReadsBackToTheSameTree)
@@ -138,8 +134,8 @@ TEST(xmlDocument, aWrittenFileReadsBackToTheSameTree)
     EXPECT_EQ(shape(*root->findNode("NAME")), "T:Dr. Rossi & Co <a>");
 
     VYR::CORE::color c;
-    EXPECT_TRUE(c.openFromXML(*static_cast<const xmlElement*>(root->findNode("COLOR")), "Red", "Green", "Blue",
-                              "Alpha"));
+    EXPECT_TRUE(
+        c.openFromXML(*static_cast<const xmlElement*>(root->findNode("COLOR")), "Red", "Green", "Blue", "Alpha"));
     EXPECT_EQ(c, VYR::CORE::color(10, 20, 30, 255));
     double far = 0;
     EXPECT_TRUE(static_cast<const xmlElement*>(root->findNode("CAMERA"))->queryDoubleValue("Far", far));
@@ -150,24 +146,23 @@ TEST(xmlDocument, aWrittenFileReadsBackToTheSameTree)
 
 TEST(xmlDocument, readsWhatTinyXmlKeepsAndDropsTheRest)
 {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>\n"
-        "<!DOCTYPE case SYSTEM \"case.dtd\">\n"
-        "<!-- first -->\n"
-        "<CASE b=\"2\" a=\"1\">\n"
-        "   some   spaced\n  text  \n"
-        "   <![CDATA[raw <markup> & all]]>\n"
-        "   <?custom processing?>\n"
-        "   <EMPTY/>\n"
-        "</CASE>\n"
-        "<!--after the root-->\n";
+    const std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>\n"
+                             "<!DOCTYPE case SYSTEM \"case.dtd\">\n"
+                             "<!-- first -->\n"
+                             "<CASE b=\"2\" a=\"1\">\n"
+                             "   some   spaced\n  text  \n"
+                             "   <![CDATA[raw <markup> & all]]>\n"
+                             "   <?custom processing?>\n"
+                             "   <EMPTY/>\n"
+                             "</CASE>\n"
+                             "<!--after the root-->\n";
 
     const struct {
         bool fromFile;
         const char* top;
     } cases[] = {
         {true, "D: C: first  E:CASE C:after the root"},
-        {false, "D: C: first  E:CASE"},  // the stream reader stops after the root
+        {false, "D: C: first  E:CASE"}, // the stream reader stops after the root
     };
     for (const auto& c : cases) {
         xmlDocument doc;

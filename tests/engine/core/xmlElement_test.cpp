@@ -86,7 +86,7 @@ TEST(xmlElement, queriesReadTheWholeValueOrNothing)
         {"word", false, untouched},
         {"-", false, untouched},
         {"2147483647", true, 2147483647},
-        {"2147483648", false, untouched},  // out of range fails, no silent 0
+        {"2147483648", false, untouched}, // out of range fails, no silent 0
         {"-99999999999", false, untouched},
     };
     for (const auto& c : ints) {
@@ -245,7 +245,7 @@ TEST(xmlNode, deletingANodeDeletesItsSubtreeAndUnlinksIt)
     for (int i = 0; i < 3; ++i)
         xmlElement("C").connect(xmlElement("B").connect(root, true), true);
     xmlElement* keep = xmlElement("KEEP").connect(&doc, true);
-    delete root;  // AddressSanitizer reports any child left behind
+    delete root; // AddressSanitizer reports any child left behind
     ASSERT_EQ(doc.getSlavesCount(), 1);
     EXPECT_EQ(doc.getSlaveAtIndex(0), keep);
 }

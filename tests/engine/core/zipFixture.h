@@ -12,14 +12,14 @@ namespace zipFixture {
 
 struct entry {
     std::string name;
-    std::string data;              // the bytes as they should inflate
+    std::string data; // the bytes as they should inflate
     bool deflate = false;
     // Overrides of what the headers declare; -1 keeps the truth.
     std::int64_t declaredSize = -1;
     std::int64_t declaredCrc = -1;
     std::int64_t cutPayloadTo = -1; // store only this many payload bytes
     std::uint32_t externalAttributes = 0;
-    std::uint16_t madeBy = 20;      // high byte 3: made on Unix
+    std::uint16_t madeBy = 20; // high byte 3: made on Unix
 };
 
 inline void put16(std::string& out, std::uint32_t v)
@@ -54,9 +54,10 @@ inline std::string build(const std::vector<entry>& entries)
     std::string out, central;
     for (const auto& e : entries) {
         std::string payload = e.deflate ? rawDeflate(e.data) : e.data;
-        const auto crc = e.declaredCrc >= 0 ? static_cast<std::uint32_t>(e.declaredCrc)
-                                            : static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                                                                               static_cast<uInt>(e.data.size())));
+        const auto crc = e.declaredCrc >= 0
+            ? static_cast<std::uint32_t>(e.declaredCrc)
+            : static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         const auto size = e.declaredSize >= 0 ? static_cast<std::uint32_t>(e.declaredSize)
                                               : static_cast<std::uint32_t>(e.data.size());
         const auto compressed = static_cast<std::uint32_t>(payload.size());

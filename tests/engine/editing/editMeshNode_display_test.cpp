@@ -54,7 +54,7 @@ void grid(editMeshNode& node)
 
 class EditMeshNodeDisplay : public guiDisplayFixture {
 protected:
-    EditMeshNodeDisplay() : guiDisplayFixture("EDIT_MESH_NODE_DISPLAY_TEST", descriptor) {}
+    EditMeshNodeDisplay() : guiDisplayFixture("EDIT_MESH_NODE_DISPLAY_TEST", descriptor) { }
     void SetUp() override
     {
         guiDisplayFixture::SetUp();
@@ -67,8 +67,8 @@ protected:
             VYR::RENDERING::renderingContext* rc = window->getRenderingContext();
             VYR::RENDERING::RENDERSTATE::lightingstate unlit(false, false);
             rc->getCameraStack()->pushCameraState(&camera, true);
-            const bool pushed =
-                rc->getRenderStateStack()->pushState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
+            const bool pushed = rc->getRenderStateStack()->pushState(
+                VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
             node.render(rc);
             if (pushed)
                 rc->getRenderStateStack()->popState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
@@ -162,13 +162,14 @@ TEST_F(EditMeshNodeDisplay, rectangleSelectionTintsTheFacesAndAClickPicks)
 {
     grid(node);
     node.renderFlags.V().setFlag(editMeshNode::RENDER_SELECTION_OVERLAY);
-    frame();  // the view the selection projects with
+    frame(); // the view the selection projects with
     // Around the centre vertex: its six faces.
     EXPECT_EQ(node.selectFacesWithRect(155, 115, 165, 125, false), 6u);
     const pt::Capture c = frame();
     pt::writeArtifact(c, "engine_editing", "selection");
     // (228, 172, 121) at alpha 70 over the grey surface.
-    auto tinted = [](int over, int base) { return static_cast<int>(std::lround(over * 70 / 255.0 + base * 185 / 255.0)); };
+    auto tinted
+        = [](int over, int base) { return static_cast<int>(std::lround(over * 70 / 255.0 + base * 185 / 255.0)); };
     const std::array<int, 3> expected{tinted(228, 100), tinted(172, 100), tinted(121, 100)};
     EXPECT_TRUE(near(c.rgb(150, 117), expected)) << c.rgb(150, 117)[0] << " " << c.rgb(150, 117)[1];
     EXPECT_EQ(c.rgb(100, 70), surface);

@@ -31,7 +31,10 @@ namespace {
 struct drawing {
     testing_support::nodeRenderer renderer;
     VYR::RENDERING::renderingContext context{&renderer, nullptr};
-    drawing() { renderer.viewport.set(0, 0, 100, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE); }
+    drawing()
+    {
+        renderer.viewport.set(0, 0, 100, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    }
 };
 
 // A grid of n x n quads over [-1, 1]^2 at z = 0, facing +z, as triangles.
@@ -54,10 +57,10 @@ void grid(editMeshNode& node, unsigned n)
 // A closed cube of 12 triangles, outward.
 void cube(editMeshNode& node)
 {
-    const std::vector<P> p{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                           {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    node.getEditMesh()->buildFromTriangles(p, {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                              2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 3, 0, 4, 3, 4, 7});
+    const std::vector<P> p{
+        {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    node.getEditMesh()->buildFromTriangles(p,
+        {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 3, 0, 4, 3, 4, 7});
 }
 
 std::vector<std::string> statesOnly(const std::vector<std::string>& calls)
@@ -69,7 +72,7 @@ std::vector<std::string> statesOnly(const std::vector<std::string>& calls)
         else if (c.rfind("blend", 0) == 0)
             out.push_back("blend");
         else if (c.rfind("draw", 0) == 0 && (out.empty() || out.back() != c))
-            out.push_back(c);  // one entry per run of draws
+            out.push_back(c); // one entry per run of draws
     return out;
 }
 
@@ -82,13 +85,13 @@ TEST(editMeshNode, displayModeTable)
     EXPECT_EQ(node.getSurfaceDisplayMode(), editMeshNode::MESH_SHADING_SMOOTH);
     EXPECT_EQ(node.renderFlags.cV().getMask(), 1);
     EXPECT_FALSE(node.isPointDisplayEnabled());
-    EXPECT_TRUE(node.isWireframeDisplayEnabled());  // face and vertex modes' switches are on
+    EXPECT_TRUE(node.isWireframeDisplayEnabled()); // face and vertex modes' switches are on
     struct row {
         editMeshNode::EDIT_MESH_DISPLAY_MODE mode;
         int flags;
     };
     for (const row& r : {row{editMeshNode::DISPLAY_FACE, 0x3}, row{editMeshNode::DISPLAY_VERTEX, 0x7},
-                         row{editMeshNode::DISPLAY_EDGE, 0x3}, row{editMeshNode::DISPLAY_OBJECT, 0x1}}) {
+             row{editMeshNode::DISPLAY_EDGE, 0x3}, row{editMeshNode::DISPLAY_OBJECT, 0x1}}) {
         node.setDisplayMode(r.mode);
         EXPECT_EQ(node.getDisplayMode(), r.mode);
         EXPECT_EQ(node.renderFlags.cV().getMask(), r.flags) << r.mode;
@@ -117,7 +120,7 @@ TEST(editMeshNode, shadingCacheLockAndMaterial)
     editMeshNode node;
     editMesh& m = *node.getEditMesh();
     m.renderCacheValid.fill(true);
-    node.enableSmoothSurfaceDisplay();  // no change: nothing re-armed
+    node.enableSmoothSurfaceDisplay(); // no change: nothing re-armed
     EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_SURFACE]);
     node.enableFlatSurfaceDisplay();
     EXPECT_FALSE(m.renderCacheValid[editMesh::CACHE_SURFACE]);
@@ -140,16 +143,15 @@ TEST(editMeshNode, renderPassPushesAndPopsAroundTheMesh)
     drawing d;
     editMeshNode node;
     grid(node, 2);
-    EXPECT_FALSE(node.discard());  // never drawn
+    EXPECT_FALSE(node.discard()); // never drawn
     node.render(&d.context);
     const std::vector<std::string> expected{"colorMaterial", "material", "alpha", "blend", "cull", "pointSize",
-                                            "draw 3",        "material", "colorMaterial", "alpha", "blend", "cull",
-                                            "pointSize"};
+        "draw 3", "material", "colorMaterial", "alpha", "blend", "cull", "pointSize"};
     EXPECT_EQ(statesOnly(d.renderer.calls), expected);
     unsigned indices = 0;
     for (const auto& draw : d.renderer.draws)
         indices += draw.count;
-    EXPECT_EQ(indices, 24u);  // 8 triangles
+    EXPECT_EQ(indices, 24u); // 8 triangles
     EXPECT_TRUE(node.discard());
     EXPECT_EQ(d.renderer.discardedBuffers, node.getEditMesh()->chunkLists[editMesh::CHUNK_SURFACE].size());
     EXPECT_TRUE(node.getEditMesh()->releaseRequested);
@@ -177,15 +179,15 @@ TEST(editMeshNode, worldIsObjectTimesCurrent)
 {
     drawing d;
     VYR::MATH::matrix4<float> current, object;
-    current.m[12] = 5;   // the renderer's current world: x + 5
-    object.m[0] = 2;     // the object: x * 2
+    current.m[12] = 5; // the renderer's current world: x + 5
+    object.m[0] = 2;   // the object: x * 2
     d.renderer.transform.world().V() = current;
     editMeshNode node;
     node.setTransformMatrix(object);
     node.updateRenderMatrix(&d.context);
     const auto& w = node.getTransformState().world().cV();
     EXPECT_FLOAT_EQ(w.m[0], 2.0f);
-    EXPECT_FLOAT_EQ(w.m[12], 5.0f);  // (2x) + 5, not 2(x + 5)
+    EXPECT_FLOAT_EQ(w.m[12], 5.0f); // (2x) + 5, not 2(x + 5)
     EXPECT_TRUE(node.getTransformState().isInitWorld());
 }
 
@@ -251,10 +253,10 @@ TEST(editMeshNode, overlayPointsAndEdgesPasses)
     EXPECT_EQ(overlayColors[3], 70);
     const auto& pointColors = d.renderer.components[{points->buffer, 0x10000}];
     ASSERT_EQ(pointColors.size(), 36u);
-    EXPECT_EQ(pointColors[32], 255);  // vertex 8: not selected
+    EXPECT_EQ(pointColors[32], 255); // vertex 8: not selected
     EXPECT_EQ(pointColors[33], 255);
     EXPECT_EQ(pointColors[34], 0);
-    EXPECT_EQ(pointColors[2], 127);  // vertex 0, selected
+    EXPECT_EQ(pointColors[2], 127); // vertex 0, selected
     // Overlay state pushes, popped in reverse.
     std::vector<std::string> after;
     for (const auto& c : d.renderer.calls)
@@ -269,7 +271,7 @@ TEST(editMeshNode, chunksHoldAtMostTheLimitWith16BitIndices)
     editMeshNode node;
     editMesh& m = *node.getEditMesh();
     m.chunkVertexLimit = 10;
-    grid(node, 4);  // 25 vertices, 32 triangles
+    grid(node, 4); // 25 vertices, 32 triangles
     node.renderFlags.V().setMask(0x5);
     node.render(&d.context);
     unsigned pointTotal = 0, surfaceChunks = 0;
@@ -296,10 +298,10 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     node.render(&d.context);
     const unsigned built = d.renderer.cachedIndexLists;
     editMesh& m = *node.getEditMesh();
-    m.vert[4].position.z = 0.5f;  // the centre vertex
+    m.vert[4].position.z = 0.5f; // the centre vertex
     node.updateFaces({0});
     node.render(&d.context);
-    EXPECT_EQ(d.renderer.cachedIndexLists, built);  // no builder ran
+    EXPECT_EQ(d.renderer.cachedIndexLists, built); // no builder ran
     const auto& chunk = *m.chunkLists[editMesh::CHUNK_SURFACE][0];
     const auto pos = d.renderer.floats(&chunk.vertices, 0x800);
     bool seen = false;
@@ -328,7 +330,7 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
 {
     drawing d;
     editMeshNode node;
-    grid(node, 2);  // vertices on pixels 0, 50, 100
+    grid(node, 2); // vertices on pixels 0, 50, 100
     node.updateRenderMatrix(&d.context);
     struct row {
         float x, y, w, h;
@@ -338,7 +340,7 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
     // Vertex (50, 50) alone: its 6 faces; the same from the other corner;
     // a border touch; and nothing.
     const row rows[] = {{45, 45, 10, 10, false, 6}, {55, 55, -10, -10, false, 6}, {50, 50, 0, 0, false, 6},
-                        {60, 60, 10, 10, false, 0}, {45, 45, 10, 10, true, 6}};
+        {60, 60, 10, 10, false, 0}, {45, 45, 10, 10, true, 6}};
     for (const row& r : rows) {
         node.deselectAllFaces();
         EXPECT_EQ(node.selectFacesWithRect(r.x, r.y, r.x + r.w, r.y + r.h, r.frontOnly), r.faces) << r.x << r.w;
@@ -356,11 +358,11 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
     d.renderer.transform.world().V() = VYR::MATH::matrix4<float>();
     node.updateRenderMatrix(&d.context);
     std::vector<unsigned> faces;
-    node.selectFaceWithRect2D(45, 45, 10, 10, node.getViewportState(), node.getCameraState(),
-                              node.getTransformState(), faces, false, true);
+    node.selectFaceWithRect2D(
+        45, 45, 10, 10, node.getViewportState(), node.getCameraState(), node.getTransformState(), faces, false, true);
     EXPECT_EQ(node.selectFaceWithRect2D(45, 45, 10, 10, node.getViewportState(), node.getCameraState(),
-                                        node.getTransformState(), faces, false, true),
-              0u);
+                  node.getTransformState(), faces, false, true),
+        0u);
     // Each of the 6 faces once per edge of the vertex that reaches it, on
     // both passes.
     EXPECT_EQ(faces.size(), 24u);
@@ -373,21 +375,20 @@ TEST(editMeshNode, circleSkipsDeletedFacesAndObjectRectangleLogs)
     grid(node, 2);
     node.updateRenderMatrix(&d.context);
     node.getEditMesh()->deleteFace(0);
-    node.selectFaceWithCircle(50, 50, 1, node.getViewportState(), node.getCameraState(), node.getTransformState(),
-                              false);
+    node.selectFaceWithCircle(
+        50, 50, 1, node.getViewportState(), node.getCameraState(), node.getTransformState(), false);
     EXPECT_EQ(node.getEditMesh()->selectedFaceCount, 5u);
     EXPECT_FALSE(node.isFaceSelected(0));
 
     std::vector<std::string> lines;
-    auto previous = VYR::SYSTEM::setConsoleSink([&](std::string_view l) {
-        lines.emplace_back(l.substr(0, l.find('\n')));
-    });
-    node.deselectObjectWithRect2D(0, 0, 10, 10, node.getViewportState(), node.getCameraState(),
-                                  node.getTransformState());
-    EXPECT_TRUE(lines.empty());  // not selected: nothing at all
+    auto previous
+        = VYR::SYSTEM::setConsoleSink([&](std::string_view l) { lines.emplace_back(l.substr(0, l.find('\n'))); });
+    node.deselectObjectWithRect2D(
+        0, 0, 10, 10, node.getViewportState(), node.getCameraState(), node.getTransformState());
+    EXPECT_TRUE(lines.empty()); // not selected: nothing at all
     node.select();
-    node.deselectObjectWithRect2D(-10, -10, 20, 20, node.getViewportState(), node.getCameraState(),
-                                  node.getTransformState());
+    node.deselectObjectWithRect2D(
+        -10, -10, 20, 20, node.getViewportState(), node.getCameraState(), node.getTransformState());
     VYR::SYSTEM::setConsoleSink(previous);
     EXPECT_FALSE(node.isSelected());
     ASSERT_EQ(lines.size(), 1u);
@@ -467,7 +468,7 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(node.removeDuplicateFaces(), 3u);
     EXPECT_EQ(node.fn(), 6u);
     EXPECT_EQ(node.removeDegenerateFace(), 2u);
-    EXPECT_EQ(node.fn(), 1u);  // compaction dropped the duplicates too
+    EXPECT_EQ(node.fn(), 1u); // compaction dropped the duplicates too
 
     std::vector<bool> marks(0);
     EXPECT_EQ(node.removeFace(marks, 0), 0u);
@@ -541,9 +542,8 @@ TEST(editMeshNode, stlReadMergeAndFileOutputs)
     EXPECT_EQ(raw.fn(), 11u);
 
     std::vector<std::string> lines;
-    auto previous = VYR::SYSTEM::setConsoleSink([&](std::string_view l) {
-        lines.emplace_back(l.substr(0, l.find('\n')));
-    });
+    auto previous
+        = VYR::SYSTEM::setConsoleSink([&](std::string_view l) { lines.emplace_back(l.substr(0, l.find('\n'))); });
     raw.printStats();
     VYR::SYSTEM::setConsoleSink(previous);
     ASSERT_EQ(lines.size(), 11u);
@@ -567,16 +567,16 @@ bool watertight(const editMesh& m)
 TEST(editMeshNode, holeFillingTable)
 {
     struct row {
-        std::vector<unsigned> removed;  // cube triangles taken out
+        std::vector<unsigned> removed; // cube triangles taken out
         unsigned maxCorners;
         unsigned filled;
         bool closed;
     };
     const row rows[] = {
-        {{2, 3}, 3, 0, false},    // the square top is above 3 corners
+        {{2, 3}, 3, 0, false}, // the square top is above 3 corners
         {{2, 3}, 64, 1, true},
-        {{2, 4}, 64, 2, true},    // two triangles touching at vertex 5
-        {{2, 3, 0, 1}, 4, 2, true},  // top and bottom
+        {{2, 4}, 64, 2, true},      // two triangles touching at vertex 5
+        {{2, 3, 0, 1}, 4, 2, true}, // top and bottom
         {{}, 64, 0, true},
     };
     for (const row& r : rows) {
@@ -588,7 +588,7 @@ TEST(editMeshNode, holeFillingTable)
         const editMesh& m = *node.getEditMesh();
         if (r.filled) {
             EXPECT_EQ(watertight(m), r.closed);
-            EXPECT_EQ(node.holeFilling(r.maxCorners), 0u);  // nothing left
+            EXPECT_EQ(node.holeFilling(r.maxCorners), 0u); // nothing left
         }
     }
     // The new top winds like its neighbours: its normal points up.
@@ -606,17 +606,16 @@ TEST(editMeshNode, decimateUsesTheInstalledDecimator)
 {
     editMeshNode node;
     grid(node, 2);
-    EXPECT_FALSE(node.decimate(2, nullptr));  // none installed
+    EXPECT_FALSE(node.decimate(2, nullptr)); // none installed
     VYR::MESH::EDITING::setDecimator([](const auto&, unsigned, auto&, VYR::SYSTEM::callBack*) { return false; });
     EXPECT_FALSE(node.decimate(2, nullptr));
     EXPECT_EQ(node.fn(), 8u);
-    VYR::MESH::EDITING::setDecimator(
-        [](const VYR::MESH::EDITING::triangleSoup& in, unsigned, VYR::MESH::EDITING::triangleSoup& out,
-           VYR::SYSTEM::callBack*) {
-            out.points = {in.points[0], in.points[2], in.points[8]};
-            out.triangles = {0, 1, 2};
-            return true;
-        });
+    VYR::MESH::EDITING::setDecimator([](const VYR::MESH::EDITING::triangleSoup& in, unsigned,
+                                         VYR::MESH::EDITING::triangleSoup& out, VYR::SYSTEM::callBack*) {
+        out.points = {in.points[0], in.points[2], in.points[8]};
+        out.triangles = {0, 1, 2};
+        return true;
+    });
     EXPECT_TRUE(node.decimate(1, nullptr));
     VYR::MESH::EDITING::setDecimator(nullptr);
     EXPECT_EQ(node.fn(), 1u);
@@ -662,8 +661,8 @@ TEST(editMeshNode, smoothingMovesCornersAndRefreshesNormals)
     editMeshNode tri;
     tri.getEditMesh()->buildFromTriangles({{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {9, 9, 9}}, {0, 1, 2});
     tri.laplacianSmoothing(1);
-    EXPECT_FLOAT_EQ(tri.vPos(0).x, 1.0f);  // (own + two others) / 3
-    EXPECT_FLOAT_EQ(tri.vPos(3).x, 9.0f);  // no face: stays
+    EXPECT_FLOAT_EQ(tri.vPos(0).x, 1.0f); // (own + two others) / 3
+    EXPECT_FLOAT_EQ(tri.vPos(3).x, 9.0f); // no face: stays
 
     // Stale normals do not survive a smoothing, and the boxes come back.
     editMeshNode flat;
@@ -673,7 +672,7 @@ TEST(editMeshNode, smoothingMovesCornersAndRefreshesNormals)
         flat.vNor(v) = {0, 0, -7};
     flat.computeFABBTree(40);
     flat.laplacianSmoothing(1);
-    EXPECT_FLOAT_EQ(flat.vPos(4).x, 0.0f);  // the interior vertex stays
+    EXPECT_FLOAT_EQ(flat.vPos(4).x, 0.0f); // the interior vertex stays
     EXPECT_NEAR(flat.vNor(4).z, 1.0f, 1e-6f);
     EXPECT_TRUE(flat.hasBBVert());
     EXPECT_FALSE(flat.hasFaceSpatial());
@@ -695,7 +694,7 @@ TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
     std::atomic<bool> stop{false};
     // A decimator that keeps every other triangle.
     VYR::MESH::EDITING::setDecimator([](const VYR::MESH::EDITING::triangleSoup& in, unsigned,
-                                        VYR::MESH::EDITING::triangleSoup& out, VYR::SYSTEM::callBack*) {
+                                         VYR::MESH::EDITING::triangleSoup& out, VYR::SYSTEM::callBack*) {
         out.points = in.points;
         for (std::size_t t = 0; t + 2 < in.triangles.size(); t += 6)
             out.triangles.insert(out.triangles.end(), in.triangles.begin() + t, in.triangles.begin() + t + 3);
@@ -746,7 +745,7 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
         for (unsigned char s : c->chunkVertexStates)
             selectedStates += (s & 2) != 0;
     EXPECT_EQ(selectedStates, 2u);
-    node.render(&d.context);  // recoloured in place: selected edge colour (255, 127, 255)
+    node.render(&d.context); // recoloured in place: selected edge colour (255, 127, 255)
     const std::uint32_t perChunk = m.layoutCounters[editMesh::CHUNK_EDGES].limit;
     const auto& chunk = *m.chunkLists[editMesh::CHUNK_EDGES][2 * e / perChunk];
     const auto& colors = d.renderer.components[{&chunk.vertices, 0x10000}];
@@ -757,7 +756,7 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
     for (unsigned char s : chunk.chunkVertexStates)
         EXPECT_EQ(s & 2, 0);
     m.deleteEdge(e);
-    m.refreshEdgeChunkSelection(e);  // a deleted edge changes nothing
+    m.refreshEdgeChunkSelection(e); // a deleted edge changes nothing
     EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
 }
 
@@ -787,7 +786,7 @@ TEST(editMeshNode, treeBoxesAndEm2ColourOptions)
     };
     drawing d;
     boxDrawingNode node;
-    node.drawFABBtree(&d.context);  // no tree: nothing
+    node.drawFABBtree(&d.context); // no tree: nothing
     EXPECT_TRUE(d.renderer.draws.empty());
     grid(node, 4);
     node.computeFABBTree(8);
@@ -811,7 +810,7 @@ TEST(editMeshNode, copiesDrawWithTheirOwnMutex)
     source->render(&d.context);
     {
         editMeshNode copy(*source);
-        EXPECT_FALSE(copy.discard());  // a copy starts undrawn
+        EXPECT_FALSE(copy.discard()); // a copy starts undrawn
         copy.render(&d.context);
         EXPECT_TRUE(copy.discard());
         EXPECT_EQ(copy.fn(), source->fn());

@@ -20,11 +20,11 @@ TEST(editableObject, startsVisibleActiveModifiableAndCopiesValuesOnly)
     } c{&calls};
     VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> d(VYR::SYSTEM::delegate::fromMethod<&counter::hit>(&c));
     a.visible.registerEventOnChangeValue(d);
-    a.setVisible(false);  // in place: no delegate
+    a.setVisible(false); // in place: no delegate
     EXPECT_FALSE(a.isVisible());
     EXPECT_EQ(calls, 0);
     editableObject b;
-    a = b;  // assignment notifies
+    a = b; // assignment notifies
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(calls, 1);
     a.setName("arch");

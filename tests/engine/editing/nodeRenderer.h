@@ -64,8 +64,8 @@ public:
         return true;
     }
     bool discardVertexDeclaration(vertexDeclaration*) override { return true; }
-    bool renderIndexedGeometry(const vertexDeclaration*, const vertexBuffer* v, const indexBuffer*, DRAW_MODE mode,
-                               unsigned count) override
+    bool renderIndexedGeometry(
+        const vertexDeclaration*, const vertexBuffer* v, const indexBuffer*, DRAW_MODE mode, unsigned count) override
     {
         draws.push_back({v, mode, count});
         calls.push_back("draw " + std::to_string(mode));

@@ -36,7 +36,7 @@ TEST_F(buttonTest, CaptionAutosizeByStyle)
         button::BUTTON_STYLE style;
         float w, h;
     } rows[] = {{button::ICON_LEFT, 71, 26}, {button::ICON_RIGHT, 71, 26}, {button::ICON_ABOVE, 50, 47},
-                {button::CAPTION_ONLY, 50, 26}, {button::ICON_ONLY, 100, 24}};
+        {button::CAPTION_ONLY, 50, 26}, {button::ICON_ONLY, 100, 24}};
     int n = 0;
     for (const row& r : rows) {
         button* b = gui->addButton("b" + std::to_string(n++), nullptr);
@@ -71,12 +71,12 @@ TEST_F(buttonTest, PressShiftsTheContentUntilReleaseOrDragEnd)
         tick();
         EXPECT_FLOAT_EQ(b->getSkinCell().x, 80);
         for (widget* w : {static_cast<widget*>(b), static_cast<widget*>(b->getIconBox()), b->getCaptionLabel(),
-                          static_cast<widget*>(b->getLayerBox())})
+                 static_cast<widget*>(b->getLayerBox())})
             EXPECT_EQ(w->getContentOffset(), pressed) << w->getId();
         queue(release, b);
         tick();
         for (widget* w : {static_cast<widget*>(b), static_cast<widget*>(b->getIconBox()), b->getCaptionLabel(),
-                          static_cast<widget*>(b->getLayerBox())})
+                 static_cast<widget*>(b->getLayerBox())})
             EXPECT_EQ(w->getContentOffset(), rest) << w->getId();
         EXPECT_FLOAT_EQ(b->getSkinCell().x, 64);
     }

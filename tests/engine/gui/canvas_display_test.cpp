@@ -25,10 +25,7 @@ constexpr std::array<int, 3> red{200, 40, 10};
 
 class CanvasDisplay : public guiDisplayFixture {
 protected:
-    CanvasDisplay()
-        : guiDisplayFixture("CANVAS_DISPLAY_TEST", descriptor)
-    {
-    }
+    CanvasDisplay() : guiDisplayFixture("CANVAS_DISPLAY_TEST", descriptor) { }
     // A solid 4 x 4 texture made through the painter.
     void solidTexture(const std::string& id, const std::array<int, 3>& rgb)
     {
@@ -62,8 +59,8 @@ protected:
 TEST_F(CanvasDisplay, aTransformedCanvasDrawsIntoItsTargetTexture)
 {
     VYR::RENDERING::renderingContext* rc = window->getRenderingContext();
-    ASSERT_TRUE(rc->getRenderTargetStorage()->addRenderTargetOnTexture("CANVAS_RT", 64, 64, "CANVAS_TEX",
-                                                                       VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    ASSERT_TRUE(rc->getRenderTargetStorage()->addRenderTargetOnTexture(
+        "CANVAS_RT", 64, 64, "CANVAS_TEX", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
     // The painter finds the target's texture where the window keeps it.
     ASSERT_TRUE(gui->getPainter().hasTexture("CANVAS_TEX"));
     solidTexture("RED", red);

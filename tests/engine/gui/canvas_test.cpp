@@ -28,8 +28,8 @@ protected:
         std::vector<std::string> out;
         for (const std::string& e : wp->log)
             if (e.rfind("push ", 0) == 0 || e.rfind("pop ", 0) == 0)
-                if (e != "push 0" && e != "push 1" && e.rfind("push 40", 0) != 0 && e != "pop 0" && e != "pop 1" &&
-                    e != "pop 40")
+                if (e != "push 0" && e != "push 1" && e.rfind("push 40", 0) != 0 && e != "pop 0" && e != "pop 1"
+                    && e != "pop 40")
                     out.push_back(e);
         return out;
     }
@@ -48,10 +48,10 @@ TEST_F(canvasTest, DrawsItsChildrenInsideItsOwnSpace)
     p->connect(c, true);
     renderOnly();
     // The desktop's space, then this canvas's, nested.
-    const std::vector<std::string> one = {"push 79", "push 76", "push 75", "push 74", "push transform", "push camera",
-                                          "push 3",  "push 35"};
-    const std::vector<std::string> pops = {"pop 79",  "pop 76", "pop 75", "pop camera", "pop transform",
-                                           "pop 74", "pop 3",  "pop 35"};
+    const std::vector<std::string> one
+        = {"push 79", "push 76", "push 75", "push 74", "push transform", "push camera", "push 3", "push 35"};
+    const std::vector<std::string> pops
+        = {"pop 79", "pop 76", "pop 75", "pop camera", "pop transform", "pop 74", "pop 3", "pop 35"};
     std::vector<std::string> expected = one;
     expected.insert(expected.end(), one.begin(), one.end());
     expected.insert(expected.end(), pops.begin(), pops.end());

@@ -50,7 +50,7 @@ TEST_F(checkboxTest, PressesToggleACheckBoxThroughItsFourCells)
         bool checked;
         float cell;
     } steps[] = {{IN::MOUSE_MOVE_ENTER, false, 16}, {IN::MOUSE_LEFT_DOWN, true, 48}, {IN::MOUSE_MOVE_LEAVE, true, 32},
-                 {IN::MOUSE_LEFT_DOWN, false, 16}, {IN::MOUSE_MOVE_LEAVE, false, 0}};
+        {IN::MOUSE_LEFT_DOWN, false, 16}, {IN::MOUSE_MOVE_LEAVE, false, 0}};
     for (const step& s : steps) {
         queue(s.type, c);
         tick();
@@ -105,8 +105,8 @@ TEST_F(checkboxTest, NestedRadioButtonsFromADescriptorKeepTheLastChecked)
     outside->checked = true;
     std::string text = "<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"p\">";
     for (int i = 0; i < 3; ++i)
-        text += "<WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"n" + std::to_string(i) + "\" WIDGET_CHECKED=\"" +
-                (i == 1 ? "0" : "1") + "\" />";
+        text += "<WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"n" + std::to_string(i) + "\" WIDGET_CHECKED=\""
+            + (i == 1 ? "0" : "1") + "\" />";
     text += "</WIDGET></VYR_GUI_PROJECT>";
     ASSERT_TRUE(gui->openFromString(text, nullptr, "", true));
     EXPECT_TRUE(outside->checked.cV());

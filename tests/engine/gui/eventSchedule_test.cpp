@@ -24,7 +24,8 @@ struct requeuer {
     void onClick(const IN::inputEvent* e)
     {
         ++seen;
-        gui->simulateInputEvent(IN::MOUSE_WHEEL, widget::eventPointer(new IN::inputEvent(IN::MOUSE_WHEEL, e->widget, nullptr)));
+        gui->simulateInputEvent(
+            IN::MOUSE_WHEEL, widget::eventPointer(new IN::inputEvent(IN::MOUSE_WHEEL, e->widget, nullptr)));
     }
 };
 
@@ -58,7 +59,8 @@ TEST_F(dispatchTest, FocusOnClickKeepsKeysAndOtherPressesDropIt)
     EXPECT_EQ(gui->getFocusWidget(), editor);
     // The window procedure addresses keys to the focus widget.
     queueKey(IN::KEY_DOWN, gui->getFocusWidget(), 65);
-    input->eventQueue.emplace_back(IN::KEY_CHAR, widget::eventPointer(new IN::inputEvent(IN::KEY_CHAR, gui->getFocusWidget(), nullptr, 0, 'a')));
+    input->eventQueue.emplace_back(
+        IN::KEY_CHAR, widget::eventPointer(new IN::inputEvent(IN::KEY_CHAR, gui->getFocusWidget(), nullptr, 0, 'a')));
     queueKey(IN::KEY_UP, gui->getFocusWidget(), 65);
     tick();
     EXPECT_EQ(e.types, (std::vector<int>{28, 30, 31, 32}));

@@ -58,15 +58,15 @@ TEST_F(fontTest, TextThatCannotFitAndZeroWidths)
     EXPECT_TRUE(f.computeWidth(two, 5, font::CUT_END, "..."));
     EXPECT_EQ(two, "");
     int width = 0, ox = 0, oy = 0;
-    EXPECT_EQ(f.computeText("ab", width, 0, 0, ox, oy, 5, 20, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END, "..."),
-              "");
+    EXPECT_EQ(
+        f.computeText("ab", width, 0, 0, ox, oy, 5, 20, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END, "..."), "");
     std::string text = "Hello";
     EXPECT_FALSE(f.computeWidth(text, 0, font::CUT_END, "..."));
     EXPECT_EQ(text, "Hello");
     // A box lower than the pixel height shows nothing.
-    EXPECT_EQ(f.computeText("Hello", width, 0, 0, ox, oy, 100, 15, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END,
-                            "..."),
-              "");
+    EXPECT_EQ(
+        f.computeText("Hello", width, 0, 0, ox, oy, 100, 15, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END, "..."),
+        "");
 }
 
 TEST_F(fontTest, PlacementUsesIntegerHalves)
@@ -75,9 +75,9 @@ TEST_F(fontTest, PlacementUsesIntegerHalves)
     font g(nullptr);
     ASSERT_TRUE(g.createFont("Arial", 12, false, false));
     int width = 0, ox = 0, oy = 0;
-    EXPECT_EQ(g.computeText("x", width, 0, 0, ox, oy, 10, 16, font::ALIGN_HCENTER, font::ALIGN_BOTTOM, font::CUT_END,
-                            "..."),
-              "x");
+    EXPECT_EQ(
+        g.computeText("x", width, 0, 0, ox, oy, 10, 16, font::ALIGN_HCENTER, font::ALIGN_BOTTOM, font::CUT_END, "..."),
+        "x");
     EXPECT_EQ(width, 7);
     EXPECT_EQ(ox, 2);
     EXPECT_EQ(oy, 0);

@@ -31,8 +31,8 @@ TEST_F(guiControllerTest, RenderBindsSkinAlphaBlendAroundRootsAndThenErases)
     gui->render();
     // The front queue ran before drawing: a is drawn after b; b is erased after.
     EXPECT_EQ(withoutText(painter->log),
-              (std::vector<std::string>{"push 40 GUI_XP_SKIN", "push 0", "push 1", "draw b", "draw a", "pop 40",
-                                        "pop 0", "pop 1"}));
+        (std::vector<std::string>{
+            "push 40 GUI_XP_SKIN", "push 0", "push 1", "draw b", "draw a", "pop 40", "pop 0", "pop 1"}));
     EXPECT_FALSE(gui->isValid("b"));
     painter->log.clear();
     gui->render();

@@ -81,17 +81,18 @@ TEST_F(descriptorTest, ReadingWithAPrefixUnderAParentAndTwice)
 
 TEST_F(descriptorTest, ElementsThatCannotBeUsedAreSkippedWithTheirSubtree)
 {
-    const std::string text =
-        "<!-- c --><?xml version=\"1.0\" ?>"
-        "<VYR_GUI_PROJECT>"
-        "<MAIN_WINDOW CAPTION=\"x\" />"
-        "<WIDGET WIDGET_CLASS=\"24\" WIDGET_ID=\"bad\"><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"under\" /></WIDGET>"
-        "<WIDGET WIDGET_CLASS=\"4\"><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"under2\" /></WIDGET>"
-        "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"ok\" WIDGET_ENABLED=\"0\" WIDGET_TOOLTIP=\"tip\" "
-        "WIDGET_VALUE_MAX=\"-2147483648\" WIDGET_USE_SCHEMA_COLOR=\"0\"><WIDGET_POSITION X=\"5\" /><WIDGET_COLOR_NORMAL Red=\"10\" /></WIDGET>"
-        "<COLOR_CLASS><WCC_PANEL_3 Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"4\" />"
-        "<WCC_PANEL_4 Red=\"9\" Green=\"9\" Blue=\"9\" Alpha=\"9\" /></COLOR_CLASS>"
-        "</VYR_GUI_PROJECT>";
+    const std::string text
+        = "<!-- c --><?xml version=\"1.0\" ?>"
+          "<VYR_GUI_PROJECT>"
+          "<MAIN_WINDOW CAPTION=\"x\" />"
+          "<WIDGET WIDGET_CLASS=\"24\" WIDGET_ID=\"bad\"><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"under\" /></WIDGET>"
+          "<WIDGET WIDGET_CLASS=\"4\"><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"under2\" /></WIDGET>"
+          "<WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"ok\" WIDGET_ENABLED=\"0\" WIDGET_TOOLTIP=\"tip\" "
+          "WIDGET_VALUE_MAX=\"-2147483648\" WIDGET_USE_SCHEMA_COLOR=\"0\"><WIDGET_POSITION X=\"5\" "
+          "/><WIDGET_COLOR_NORMAL Red=\"10\" /></WIDGET>"
+          "<COLOR_CLASS><WCC_PANEL_3 Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"4\" />"
+          "<WCC_PANEL_4 Red=\"9\" Green=\"9\" Blue=\"9\" Alpha=\"9\" /></COLOR_CLASS>"
+          "</VYR_GUI_PROJECT>";
     ASSERT_TRUE(gui->openFromString(text, nullptr, "", false));
     EXPECT_FALSE(gui->isValid("bad"));
     EXPECT_FALSE(gui->isValid("under"));
@@ -109,9 +110,10 @@ TEST_F(descriptorTest, ElementsThatCannotBeUsedAreSkippedWithTheirSubtree)
     // skipColorTable keeps the table; a wrong root reads nothing.
     ASSERT_TRUE(gui->openFromString("<VYR_GUI_PROJECT><COLOR_CLASS><WCC_PANEL_3 Red=\"7\" Green=\"7\" Blue=\"7\" "
                                     "Alpha=\"7\" /></COLOR_CLASS></VYR_GUI_PROJECT>",
-                                    nullptr, "", true));
+        nullptr, "", true));
     EXPECT_EQ(gui->getColor(WCC_PANEL, 3), VYR::CORE::color(1, 2, 3, 4));
-    EXPECT_FALSE(gui->openFromString("<OTHER><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"z\" /></OTHER>", nullptr, "", false));
+    EXPECT_FALSE(
+        gui->openFromString("<OTHER><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"z\" /></OTHER>", nullptr, "", false));
     EXPECT_FALSE(gui->isValid("z"));
     EXPECT_FALSE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET", nullptr, "", false));
 }
@@ -131,8 +133,8 @@ TEST_F(descriptorTest, NestingAndSizeLimitsRefuseTheWholeDocument)
     EXPECT_FALSE(gui->openFromString(stray, nullptr, "", false));
     EXPECT_EQ(gui->getWidgetsCount(), before);
     // 63 levels of widgets under the root fit.
-    const std::string fits =
-        "<VYR_GUI_PROJECT>" + nestedWidgets("f", 63, " a='>' ") + "<!-- <a><b><c> --></VYR_GUI_PROJECT>";
+    const std::string fits
+        = "<VYR_GUI_PROJECT>" + nestedWidgets("f", 63, " a='>' ") + "<!-- <a><b><c> --></VYR_GUI_PROJECT>";
     EXPECT_TRUE(gui->openFromString(fits, nullptr, "", false));
     EXPECT_TRUE(gui->isValid("f62"));
 
@@ -154,7 +156,7 @@ TEST_F(descriptorTest, WidgetValuesKeepTheirDigits)
         float v;
         const char* text;
     } rows[] = {{0.5f, "0.5"}, {100.0f, "100"}, {-3.0f, "-3"}, {0.1f, "0.1"}, {-2147483648.0f, "-2147483648"},
-                {3e9f, "-2147483648"}, {1.25e-3f, "0.00125"}};
+        {3e9f, "-2147483648"}, {1.25e-3f, "0.00125"}};
     for (const row& r : rows)
         EXPECT_EQ(widgetValueText(r.v), r.text) << r.v;
     panel* p = gui->addPanel("p", nullptr);

@@ -52,7 +52,7 @@ public:
         setCaption("gui window");
         const plat::win::POINT screen = pw::screenSize();
         setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - height), static_cast<float>(width),
-                  static_cast<float>(height));
+            static_cast<float>(height));
     }
     void draw() override
     {

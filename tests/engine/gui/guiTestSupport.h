@@ -112,7 +112,7 @@ public:
 // Every character advances `advance` pixels.
 class fixedFace : public fontFace {
 public:
-    explicit fixedFace(int advance) : advance(advance) {}
+    explicit fixedFace(int advance) : advance(advance) { }
     bool measure(const std::string& text, int& width) const override
     {
         width = static_cast<int>(text.size()) * advance;
@@ -166,7 +166,8 @@ protected:
     // Queues an event as the window procedure does.
     void queue(IN::EVENT_TYPE type, widget* target, float x = 0, float y = 0)
     {
-        input->eventQueue.emplace_back(type, widget::eventPointer(new IN::inputEvent(type, target, nullptr, x, y, 0, 0, 0)));
+        input->eventQueue.emplace_back(
+            type, widget::eventPointer(new IN::inputEvent(type, target, nullptr, x, y, 0, 0, 0)));
     }
     void queueKey(IN::EVENT_TYPE type, widget* target, int key)
     {

@@ -54,10 +54,7 @@ struct eventLog {
 
 class GuiDisplay : public guiDisplayFixture {
 protected:
-    GuiDisplay()
-        : guiDisplayFixture("GUI_DISPLAY_TEST", descriptor)
-    {
-    }
+    GuiDisplay() : guiDisplayFixture("GUI_DISPLAY_TEST", descriptor) { }
     void SetUp() override
     {
         guiDisplayFixture::SetUp();

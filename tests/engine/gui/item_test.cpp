@@ -186,8 +186,8 @@ TEST_F(itemTest, ChildLayoutThatReadsTheItemSizeLoads)
     };
     for (const char* child : children) {
         const std::string text = std::string("<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"it\">"
-                                             "<FONT_ISTANCE CAPTION=\"row\" RESOURCE_ID=\"ID_FONT1\" />") +
-                                 child + "</WIDGET></VYR_GUI_PROJECT>";
+                                             "<FONT_ISTANCE CAPTION=\"row\" RESOURCE_ID=\"ID_FONT1\" />")
+            + child + "</WIDGET></VYR_GUI_PROJECT>";
         ASSERT_TRUE(gui->openFromString(text, nullptr, "", true)) << child;
         item* it = gui->getItem("it");
         ASSERT_NE(it, nullptr);

@@ -24,10 +24,7 @@ const char* const emptyDescriptor = R"(<?xml version="1.0" ?>
 
 class LabelDisplay : public guiDisplayFixture {
 protected:
-    LabelDisplay()
-        : guiDisplayFixture("LABEL_DISPLAY_TEST", emptyDescriptor)
-    {
-    }
+    LabelDisplay() : guiDisplayFixture("LABEL_DISPLAY_TEST", emptyDescriptor) { }
 };
 
 // The smallest rectangle of pixels in one colour within (x0, y0) to (x1, y1).

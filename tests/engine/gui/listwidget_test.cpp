@@ -9,11 +9,7 @@ namespace {
 // The plainest container: a panel whose own children are the entries.
 class listPanel : public panel, public listwidget {
 public:
-    explicit listPanel(VYR::SYSTEM::winBase* w)
-        : panel(w)
-    {
-        ownerWidget = this;
-    }
+    explicit listPanel(VYR::SYSTEM::winBase* w) : panel(w) { ownerWidget = this; }
     void computeAutoSize() override { ++autoSizes; }
     void onWidgetChange(widget* w) override { changed.push_back(w); }
     int autoSizes = 0;

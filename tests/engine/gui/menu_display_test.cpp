@@ -42,15 +42,12 @@ struct clickCounter {
 
 class MenuDisplay : public guiDisplayFixture {
 protected:
-    MenuDisplay()
-        : guiDisplayFixture("MENU_DISPLAY_TEST", descriptor)
-    {
-    }
+    MenuDisplay() : guiDisplayFixture("MENU_DISPLAY_TEST", descriptor) { }
     void moveTo(float x, float y)
     {
         ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(static_cast<int>(x)),
-                           std::to_string(clientHeight - 1 - static_cast<int>(y))}),
-                  0);
+                      std::to_string(clientHeight - 1 - static_cast<int>(y))}),
+            0);
     }
     // Pixels of the rectangle that show the red cover.
     static int redPixels(const pt::Capture& c, int x, int y, int w, int h)

@@ -73,8 +73,8 @@ TEST_F(menuTest, ShowingKeepsTheMenuInsideItsArea)
     struct placement {
         float x, y, px, py;
     };
-    for (const placement& c : {placement{750, 20, 650, 20}, placement{750, 580, 650, 530},
-                               placement{10, 10, 10, 10}, placement{20, 590, 20, 540}}) {
+    for (const placement& c : {placement{750, 20, 650, 20}, placement{750, 580, 650, 530}, placement{10, 10, 10, 10},
+             placement{20, 590, 20, 540}}) {
         m->show(c.x, c.y);
         EXPECT_TRUE(m->visible.cV());
         EXPECT_FLOAT_EQ(m->getPositionX(), c.px) << c.x << "," << c.y;

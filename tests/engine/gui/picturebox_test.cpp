@@ -37,8 +37,9 @@ TEST_F(pictureboxTest, DefaultsQuadIndicesAndSkinCellCoordinates)
         EXPECT_FLOAT_EQ(q.positions[i], xy[i]) << i;
     }
     // Skin-cell drawing binds no texture of its own.
-    EXPECT_EQ(std::count_if(wp->log.begin(), wp->log.end(), [](const std::string& s) { return s.find("mode") != s.npos; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(wp->log.begin(), wp->log.end(), [](const std::string& s) { return s.find("mode") != s.npos; }),
+        0);
 
     // Back to the whole texture.
     pb->showTexture("GUI_NULL_ICON");
@@ -62,8 +63,8 @@ TEST_F(pictureboxTest, TextureIsBoundAroundTheQuadAndTheDelegateRunsAfterIt)
     picturebox* pb = gui->addPicturebox("pb", nullptr);
     EXPECT_TRUE(pb->setPicture("GUI_NULL_ICON"));
     pb->setPictureEnabled(true);
-    pb->drawDelegate = VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
-        VYR::SYSTEM::delegate::fromMethod<&counter::run>(&c));
+    pb->drawDelegate
+        = VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(VYR::SYSTEM::delegate::fromMethod<&counter::run>(&c));
     gui->render();
     auto at = [&](const std::string& s) { return std::find(wp->log.begin(), wp->log.end(), s) - wp->log.begin(); };
     EXPECT_LT(at("push 40 GUI_NULL_ICON mode 2"), at("quad pb"));
@@ -123,7 +124,7 @@ TEST_F(pictureboxTest, DescriptorIconTextureBindsAndUnbinds)
                                     "<WIDGET WIDGET_CLASS=\"5\" WIDGET_ID=\"a\" ICON_TEXTURE=\"GUI_NULL_ICON\" />"
                                     "<WIDGET WIDGET_CLASS=\"5\" WIDGET_ID=\"b\" ICON_TEXTURE=\"\" />"
                                     "</VYR_GUI_PROJECT>",
-                                    nullptr, "", true));
+        nullptr, "", true));
     picturebox* a = gui->getPicturebox("a");
     picturebox* b = gui->getPicturebox("b");
     ASSERT_NE(a, nullptr);

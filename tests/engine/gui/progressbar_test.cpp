@@ -88,7 +88,7 @@ TEST_F(progressbarTest, LimitsAtTheEndsOfTheFloatRangeGiveAFiniteShare)
 
     ASSERT_TRUE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"6\" WIDGET_ID=\"p\" "
                                     "WIDGET_VALUE_MIN=\"-1e37\" /></VYR_GUI_PROJECT>",
-                                    nullptr, "", true));
+        nullptr, "", true));
     progressbar* loaded = gui->getProgressbar("p");
     ASSERT_NE(loaded, nullptr);
     EXPECT_FLOAT_EQ(loaded->getPercent(), 100);

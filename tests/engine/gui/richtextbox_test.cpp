@@ -38,7 +38,7 @@ TEST_F(richtextboxTest, lineMeasuresTheLaidOutRuns)
     EXPECT_EQ(richtextLine().getMinYOffset(), std::numeric_limits<float>::max());
     richtextLine line;
     for (const auto& [text, width, valign] :
-         {std::tuple{"abc", 100, font::ALIGN_TOP}, std::tuple{"abcdefgh", 30, font::ALIGN_VCENTER}}) {
+        {std::tuple{"abc", 100, font::ALIGN_TOP}, std::tuple{"abcdefgh", 30, font::ALIGN_VCENTER}}) {
         captionInstance run(&gui->getFonts());
         ASSERT_TRUE(run.setCaption(text, "ID_FONT1"));
         run.setTextRect(0, 0, width, 40);
@@ -136,7 +136,7 @@ TEST_F(richtextboxTest, longRunWrapsOnWordsAndKeepsEveryCharacter)
 TEST_F(richtextboxTest, runThatNoLongerFitsItsRowStartsTheNextOne)
 {
     box->append("hello wide ", red, "ID_FONT1"); // 77 pixels
-    box->append("world", red, "ID_FONT1");        // 35 more do not fit
+    box->append("world", red, "ID_FONT1");       // 35 more do not fit
     box->layoutNow();
     ASSERT_EQ(texts(), (std::vector<std::string>{"hello wide ", "world"}));
     EXPECT_EQ(box->getRenderRuns()[1].row, box->getRenderRuns()[0].row + 1);

@@ -29,8 +29,8 @@ protected:
     void type(textedit* t, const std::string& bytes)
     {
         for (unsigned char c : bytes)
-            input->eventQueue.emplace_back(
-                IN::KEY_CHAR, widget::eventPointer(new IN::inputEvent(IN::KEY_CHAR, t, nullptr, 0, static_cast<int>(c))));
+            input->eventQueue.emplace_back(IN::KEY_CHAR,
+                widget::eventPointer(new IN::inputEvent(IN::KEY_CHAR, t, nullptr, 0, static_cast<int>(c))));
     }
     void down(textedit* t, int vk) { queueKey(IN::KEY_DOWN, t, vk); }
     void up(textedit* t, int vk) { queueKey(IN::KEY_UP, t, vk); }
@@ -238,8 +238,8 @@ TEST_F(texteditTest, notEditableBoxIgnoresKeysAndCharacters)
 TEST_F(texteditTest, trimSpacesTable)
 {
     textedit* t = make("t", "");
-    const std::pair<std::string, std::string> cases[] = {
-        {"  word  ", "word"}, {"   ", ""}, {"a b", "a b"}, {"", ""}, {" x", "x"}};
+    const std::pair<std::string, std::string> cases[]
+        = {{"  word  ", "word"}, {"   ", ""}, {"a b", "a b"}, {"", ""}, {" x", "x"}};
     for (const auto& [in, out] : cases) {
         t->setCaption(in, false);
         t->trimSpaces(false);

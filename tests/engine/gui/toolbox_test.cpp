@@ -147,11 +147,10 @@ TEST_F(toolboxTest, draggingTheCaptionKeepsTheToolboxOnTheDesktop)
     };
     // An 800 x 600 desktop.
     const row rows[] = {
-        {100, 100, -150, 0, 0, 100},  // past the left edge
-        {100, 100, 600, 0, 500, 100}, // past the right edge
-        {100, 100, 20, -30, 120, 70},
-        {100, 100, 0, -150, 100, 0},  // below the bottom
-        {100, 300, 0, 200, 100, 400}, // above the top
+        {100, 100, -150, 0, 0, 100},                               // past the left edge
+        {100, 100, 600, 0, 500, 100},                              // past the right edge
+        {100, 100, 20, -30, 120, 70}, {100, 100, 0, -150, 100, 0}, // below the bottom
+        {100, 300, 0, 200, 100, 400},                              // above the top
     };
     for (const row& r : rows) {
         box->setPosition(r.x0, r.y0);

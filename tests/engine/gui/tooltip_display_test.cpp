@@ -24,10 +24,7 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
 
 class TooltipDisplay : public guiDisplayFixture {
 protected:
-    TooltipDisplay()
-        : guiDisplayFixture("TOOLTIP_DISPLAY_TEST", descriptor)
-    {
-    }
+    TooltipDisplay() : guiDisplayFixture("TOOLTIP_DISPLAY_TEST", descriptor) { }
 };
 
 // A skin texel modulated per channel by c and blended over the scene.

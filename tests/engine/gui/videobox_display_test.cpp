@@ -33,10 +33,7 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
 
 class VideoboxDisplay : public guiDisplayFixture {
 protected:
-    VideoboxDisplay()
-        : guiDisplayFixture("VIDEOBOX_DISPLAY_TEST", descriptor)
-    {
-    }
+    VideoboxDisplay() : guiDisplayFixture("VIDEOBOX_DISPLAY_TEST", descriptor) { }
     void SetUp() override
     {
         guiDisplayFixture::SetUp();
@@ -80,10 +77,7 @@ protected:
                 bad += !near(c.rgb(boxX + x, boxY + y), {redOf(x / 2), greenOf(y / 2), blueOf(k)});
         return bad;
     }
-    bool isBlack(const pt::Capture& c)
-    {
-        return c.rgb(boxX + 10, boxY + 5) == std::array<int, 3>{0, 0, 0};
-    }
+    bool isBlack(const pt::Capture& c) { return c.rgb(boxX + 10, boxY + 5) == std::array<int, 3>{0, 0, 0}; }
     std::string clip;
     videobox* box = nullptr;
 };

@@ -43,7 +43,7 @@ public:
             log.push_back(std::string("push ") + state);
         spaces.push_back(space);
         return pushScissor(clipRect{static_cast<float>(space.x), static_cast<float>(space.y),
-                                    static_cast<float>(space.width), static_cast<float>(space.height)});
+            static_cast<float>(space.width), static_cast<float>(space.height)});
     }
     void popCanvas() override
     {
@@ -86,8 +86,8 @@ protected:
     }
     void wheel(widget* target, float steps)
     {
-        input->eventQueue.emplace_back(IN::MOUSE_WHEEL, widget::eventPointer(new IN::inputEvent(
-                                                            IN::MOUSE_WHEEL, target, nullptr, 0, 0, 0, 0, steps)));
+        input->eventQueue.emplace_back(IN::MOUSE_WHEEL,
+            widget::eventPointer(new IN::inputEvent(IN::MOUSE_WHEEL, target, nullptr, 0, 0, 0, 0, steps)));
         tick();
     }
     void key(widget* target, int vk)
@@ -97,8 +97,8 @@ protected:
     }
     void drag(widget* target, float x, float y, float dx, float dy)
     {
-        input->eventQueue.emplace_back(IN::MOUSE_LEFT_DRAG, widget::eventPointer(new IN::inputEvent(
-                                                                IN::MOUSE_LEFT_DRAG, target, nullptr, x, y, dx, dy, 0)));
+        input->eventQueue.emplace_back(IN::MOUSE_LEFT_DRAG,
+            widget::eventPointer(new IN::inputEvent(IN::MOUSE_LEFT_DRAG, target, nullptr, x, y, dx, dy, 0)));
         tick();
     }
     // Horizontal and vertical layout offsets of w.

@@ -40,15 +40,12 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
 
 class WidgetsDisplay : public guiDisplayFixture {
 protected:
-    WidgetsDisplay()
-        : guiDisplayFixture("WIDGETS_DISPLAY_TEST", descriptor)
-    {
-    }
+    WidgetsDisplay() : guiDisplayFixture("WIDGETS_DISPLAY_TEST", descriptor) { }
     // A click at GUI (x, y).
     void clickAt(int x, int y)
     {
-        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}),
-                  0);
+        ASSERT_EQ(
+            xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}), 0);
         ASSERT_EQ(xdotool({"click", "1"}), 0);
     }
     // The pointer away from every widget, and time for the 250 ms fades.

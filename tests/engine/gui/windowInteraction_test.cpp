@@ -14,10 +14,7 @@ using mode = VYR::SYSTEM::winBase::WINDOW_SHOW_MODE;
 // An engine window that records every cursor it is given.
 class cursorWindow : public VYR::SYSTEM::winMain {
 public:
-    cursorWindow()
-        : winMain(nullptr, nullptr, false, false, "guiTest")
-    {
-    }
+    cursorWindow() : winMain(nullptr, nullptr, false, false, "guiTest") { }
     void setMouseCursor(HICON cursor) override
     {
         cursors.push_back(cursor);
@@ -188,10 +185,14 @@ TEST_F(windowInteractionTest, eachBorderPieceShowsItsSizingCursorAndLeavingShows
         win::HICON cursor;
     };
     const step steps[] = {
-        {w_->getBorderTop(), win::IDC_SIZENS},           {w_->getBorderBottom(), win::IDC_SIZENS},
-        {w_->getBorderLeft(), win::IDC_SIZEWE},          {w_->getBorderRight(), win::IDC_SIZEWE},
-        {w_->getCornerTopRight(), win::IDC_SIZENESW},    {w_->getCornerBottomLeft(), win::IDC_SIZENESW},
-        {w_->getCornerBottomRight(), win::IDC_SIZENWSE}, {w_->getCornerTopLeft(), win::IDC_SIZENWSE},
+        {w_->getBorderTop(), win::IDC_SIZENS},
+        {w_->getBorderBottom(), win::IDC_SIZENS},
+        {w_->getBorderLeft(), win::IDC_SIZEWE},
+        {w_->getBorderRight(), win::IDC_SIZEWE},
+        {w_->getCornerTopRight(), win::IDC_SIZENESW},
+        {w_->getCornerBottomLeft(), win::IDC_SIZENESW},
+        {w_->getCornerBottomRight(), win::IDC_SIZENWSE},
+        {w_->getCornerTopLeft(), win::IDC_SIZENWSE},
     };
     for (const step& s : steps) {
         host->cursors.clear();

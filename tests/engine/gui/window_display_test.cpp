@@ -24,11 +24,7 @@ constexpr std::array<int, 3> red{255, 0, 0};
 // An application window whose scene is a red clear of its client area.
 class sceneWindow : public VYR::GUI::window {
 public:
-    sceneWindow(VYR::SYSTEM::winBase* owner, VYR::RENDERING::renderGL* gl)
-        : window(owner)
-        , gl(gl)
-    {
-    }
+    sceneWindow(VYR::SYSTEM::winBase* owner, VYR::RENDERING::renderGL* gl) : window(owner), gl(gl) { }
     void draw() override
     {
         gl->clearFrame(1, 0, 0);
@@ -40,10 +36,7 @@ public:
 
 class WindowDisplay : public guiDisplayFixture {
 protected:
-    WindowDisplay()
-        : guiDisplayFixture("WINDOW_DISPLAY_TEST", descriptor)
-    {
-    }
+    WindowDisplay() : guiDisplayFixture("WINDOW_DISPLAY_TEST", descriptor) { }
     void SetUp() override
     {
         guiDisplayFixture::SetUp();
@@ -64,7 +57,7 @@ protected:
     {
         const auto a = view->getDesktop()->getAbsolutePos();
         return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(view->getDesktop()->getWidth()),
-                static_cast<int>(view->getDesktop()->getHeight())};
+            static_cast<int>(view->getDesktop()->getHeight())};
     }
     // Red exactly inside r: probes one pixel in and one pixel out of each edge.
     void expectSceneExactlyIn(const pt::Capture& c, const rect& r)
@@ -83,8 +76,8 @@ protected:
     // Waits for the pointer to arrive: never the place it is already at.
     void pointerTo(int x, int y)
     {
-        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}),
-                  0);
+        ASSERT_EQ(
+            xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}), 0);
     }
     // A left-button drag by (dx, dy) in GUI coordinates. The first motion
     // after the press starts the drag on the widget then under the pointer

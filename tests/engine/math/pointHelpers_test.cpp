@@ -18,169 +18,193 @@ namespace {
 using p2 = point2<float>;
 using p3 = point3<float>;
 
-TEST(barycentrics, triangleInThePlane) {
-  struct baryCase {
-    p2 v0, v1, v2, p;
-    float expected[3];
-  };
-  const float third = 0.333333343f;
-  const baryCase cases[] = {
-      {{0, 0}, {1, 0}, {0, 1}, {0.25f, 0.25f}, {0.5f, 0.25f, 0.25f}},
-      // Collinear: the longest edge V0 - V2 decides.
-      {{0, 0}, {0.1f, 0}, {0.9f, 0}, {0.5f, 0}, {0.4f * 0.9f / 0.81f, 0, 1 - 0.4f * 0.9f / 0.81f}},
-      // Collinear with scaling: |d0|^2 ties with |V0 - V1|^2 and the earlier edge wins.
-      {{0, 0}, {1, 0}, {2, 0}, {0.5f, 0}, {0.5f, 0.5f, 0}},
-      {{3, 3}, {3, 3}, {3, 3}, {1, 2}, {third, third, third}},
-      // Large coordinates are scaled and give the same weights.
-      {{0, 0}, {1000, 0}, {0, 1000}, {250, 250}, {0.5f, 0.25f, 0.25f}},
-  };
-  for (const auto& c : cases) {
+TEST(barycentrics, triangleInThePlane)
+{
+    struct baryCase {
+        p2 v0, v1, v2, p;
+        float expected[3];
+    };
+    const float third = 0.333333343f;
+    const baryCase cases[] = {
+        {{0, 0}, {1, 0}, {0, 1}, {0.25f, 0.25f}, {0.5f, 0.25f, 0.25f}},
+        // Collinear: the longest edge V0 - V2 decides.
+        {{0, 0}, {0.1f, 0}, {0.9f, 0}, {0.5f, 0}, {0.4f * 0.9f / 0.81f, 0, 1 - 0.4f * 0.9f / 0.81f}},
+        // Collinear with scaling: |d0|^2 ties with |V0 - V1|^2 and the earlier edge wins.
+        {{0, 0}, {1, 0}, {2, 0}, {0.5f, 0}, {0.5f, 0.5f, 0}},
+        {{3, 3}, {3, 3}, {3, 3}, {1, 2}, {third, third, third}},
+        // Large coordinates are scaled and give the same weights.
+        {{0, 0}, {1000, 0}, {0, 1000}, {250, 250}, {0.5f, 0.25f, 0.25f}},
+    };
+    for (const auto& c : cases) {
+        float w[3];
+        c.p.getBarycentrics(c.v0, c.v1, c.v2, w);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(w[i], c.expected[i], 1e-6f) << i;
+    }
     float w[3];
-    c.p.getBarycentrics(c.v0, c.v1, c.v2, w);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[i], c.expected[i], 1e-6f) << i;
-  }
-  float w[3];
-  p2(3, 3).getBarycentrics({3, 3}, {3, 3}, {3, 3}, w);
-  EXPECT_EQ(w[0], third);
-  int wi[3];
-  point2<int>(1, 1).getBarycentrics({5, 5}, {5, 5}, {5, 5}, wi);
-  EXPECT_EQ(wi[0], 0);
+    p2(3, 3).getBarycentrics({3, 3}, {3, 3}, {3, 3}, w);
+    EXPECT_EQ(w[0], third);
+    int wi[3];
+    point2<int>(1, 1).getBarycentrics({5, 5}, {5, 5}, {5, 5}, wi);
+    EXPECT_EQ(wi[0], 0);
 }
 
-TEST(barycentrics, triangleInSpaceProjectsOffPlanePoints) {
-  float u, v, w;
-  p3::getBarycentrics({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.25f, 0.5f, 7}, u, v, w);
-  EXPECT_FLOAT_EQ(u, 0.25f);
-  EXPECT_FLOAT_EQ(v, 0.25f);
-  EXPECT_FLOAT_EQ(w, 0.5f);
-  const point3<double> a(1, 2, 3), b(4, -1, 2), c(0, 5, -2);
-  double uu, vv, ww;
-  point3<double>::getBarycentrics(a, b, c, a * 0.2 + b * 0.3 + c * 0.5, uu, vv, ww);
-  EXPECT_NEAR(uu, 0.2, 1e-12);
-  EXPECT_NEAR(vv, 0.3, 1e-12);
-  EXPECT_NEAR(ww, 0.5, 1e-12);
+TEST(barycentrics, triangleInSpaceProjectsOffPlanePoints)
+{
+    float u, v, w;
+    p3::getBarycentrics({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.25f, 0.5f, 7}, u, v, w);
+    EXPECT_FLOAT_EQ(u, 0.25f);
+    EXPECT_FLOAT_EQ(v, 0.25f);
+    EXPECT_FLOAT_EQ(w, 0.5f);
+    const point3<double> a(1, 2, 3), b(4, -1, 2), c(0, 5, -2);
+    double uu, vv, ww;
+    point3<double>::getBarycentrics(a, b, c, a * 0.2 + b * 0.3 + c * 0.5, uu, vv, ww);
+    EXPECT_NEAR(uu, 0.2, 1e-12);
+    EXPECT_NEAR(vv, 0.3, 1e-12);
+    EXPECT_NEAR(ww, 0.5, 1e-12);
 }
 
-TEST(barycentrics, tetrahedronAndItsDegenerateForms) {
-  const point3<double> v0(0, 0, 0), v1(4, 0, 0), v2(0, 4, 0), v3(0, 0, 4);
-  double w[4];
-  const point3<double> p = v0 * 0.1 + v1 * 0.2 + v2 * 0.3 + v3 * 0.4;
-  p.getBarycentrics(v0, v1, v2, v3, w);
-  EXPECT_NEAR(w[0], 0.1, 1e-12);
-  EXPECT_NEAR(w[1], 0.2, 1e-12);
-  EXPECT_NEAR(w[2], 0.3, 1e-12);
-  EXPECT_NEAR(w[3], 0.4, 1e-12);
+TEST(barycentrics, tetrahedronAndItsDegenerateForms)
+{
+    const point3<double> v0(0, 0, 0), v1(4, 0, 0), v2(0, 4, 0), v3(0, 0, 4);
+    double w[4];
+    const point3<double> p = v0 * 0.1 + v1 * 0.2 + v2 * 0.3 + v3 * 0.4;
+    p.getBarycentrics(v0, v1, v2, v3, w);
+    EXPECT_NEAR(w[0], 0.1, 1e-12);
+    EXPECT_NEAR(w[1], 0.2, 1e-12);
+    EXPECT_NEAR(w[2], 0.3, 1e-12);
+    EXPECT_NEAR(w[3], 0.4, 1e-12);
 
-  // Flat: all four in z = 0; the largest face V0 V1 V2 carries the point.
-  const point3<double> f3(1, 1, 0);
-  point3<double>(1, 1, 0).getBarycentrics(v0, v1, v2, f3, w);
-  const point3<double> back = v0 * w[0] + v1 * w[1] + v2 * w[2] + f3 * w[3];
-  EXPECT_NEAR((back - point3<double>(1, 1, 0)).length(), 0.0, 1e-12);
-  EXPECT_EQ(w[3], 0.0);
+    // Flat: all four in z = 0; the largest face V0 V1 V2 carries the point.
+    const point3<double> f3(1, 1, 0);
+    point3<double>(1, 1, 0).getBarycentrics(v0, v1, v2, f3, w);
+    const point3<double> back = v0 * w[0] + v1 * w[1] + v2 * w[2] + f3 * w[3];
+    EXPECT_NEAR((back - point3<double>(1, 1, 0)).length(), 0.0, 1e-12);
+    EXPECT_EQ(w[3], 0.0);
 
-  // Collinear: the longest edge decides.
-  point3<double>(1, 0, 0).getBarycentrics({0, 0, 0}, {4, 0, 0}, {1, 0, 0}, {2, 0, 0}, w);
-  const double along = 0 * w[0] + 4 * w[1] + 1 * w[2] + 2 * w[3];
-  EXPECT_NEAR(along, 1.0, 1e-12);
-  EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0, 1e-12);
+    // Collinear: the longest edge decides.
+    point3<double>(1, 0, 0).getBarycentrics({0, 0, 0}, {4, 0, 0}, {1, 0, 0}, {2, 0, 0}, w);
+    const double along = 0 * w[0] + 4 * w[1] + 1 * w[2] + 2 * w[3];
+    EXPECT_NEAR(along, 1.0, 1e-12);
+    EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0, 1e-12);
 
-  float wf[4];
-  p3(5, 5, 5).getBarycentrics({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, wf);
-  for (float x : wf) EXPECT_EQ(x, 0.25f);
+    float wf[4];
+    p3(5, 5, 5).getBarycentrics({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, wf);
+    for (float x : wf)
+        EXPECT_EQ(x, 0.25f);
 }
 
-TEST(pointInPolygon2D, squareAndTriangleTables) {
-  const std::vector<p3> square = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
-  const std::vector<p3> triangle = {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}};
-  struct pipCase {
-    const std::vector<p3>* polygon;
-    float x, y;
-    int inside;
-  };
-  const pipCase cases[] = {
-      {&square, 2, 2, 1},   {&square, 2, 0, 1},    {&square, 0, 2, 1},  {&square, 4, 4, 1},
-      {&square, 4, 2, 1},   {&square, 2, 4, 1},    {&square, 5, 2, 0},  {&square, -1, 0, 0},
-      {&square, 5, 0, 0},   {&square, 2, -1, 0},   {&square, -1, 4, 0}, {&triangle, 2, 3, 1},
-      {&triangle, 1, 3, 0}, {&triangle, -1, 3, 0}, {&triangle, 2, 1, 1}, {&triangle, 3.9f, 0.5f, 0},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(pointInPolygon2D(*c.polygon, c.x, c.y), c.inside) << c.x << ", " << c.y;
+TEST(pointInPolygon2D, squareAndTriangleTables)
+{
+    const std::vector<p3> square = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const std::vector<p3> triangle = {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}};
+    struct pipCase {
+        const std::vector<p3>* polygon;
+        float x, y;
+        int inside;
+    };
+    const pipCase cases[] = {
+        {&square, 2, 2, 1},
+        {&square, 2, 0, 1},
+        {&square, 0, 2, 1},
+        {&square, 4, 4, 1},
+        {&square, 4, 2, 1},
+        {&square, 2, 4, 1},
+        {&square, 5, 2, 0},
+        {&square, -1, 0, 0},
+        {&square, 5, 0, 0},
+        {&square, 2, -1, 0},
+        {&square, -1, 4, 0},
+        {&triangle, 2, 3, 1},
+        {&triangle, 1, 3, 0},
+        {&triangle, -1, 3, 0},
+        {&triangle, 2, 1, 1},
+        {&triangle, 3.9f, 0.5f, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pointInPolygon2D(*c.polygon, c.x, c.y), c.inside) << c.x << ", " << c.y;
 
-  // No vertices: outside, and nothing is read.
-  EXPECT_EQ(pointInPolygon2D(nullptr, 0, 1, 1), 0);
-  EXPECT_EQ(pointInPolygon2D(square.data(), -3, 1, 1), 0);
-  EXPECT_EQ(pointInPolygon2D(std::vector<p3>{}, 0, 0), 0);
+    // No vertices: outside, and nothing is read.
+    EXPECT_EQ(pointInPolygon2D(nullptr, 0, 1, 1), 0);
+    EXPECT_EQ(pointInPolygon2D(square.data(), -3, 1, 1), 0);
+    EXPECT_EQ(pointInPolygon2D(std::vector<p3>{}, 0, 0), 0);
 }
 
-TEST(pointInPolygon2D, agreesWithBoostGeometryOnRandomSimplePolygons) {
-  namespace bg = boost::geometry;
-  using bpoint = bg::model::d2::point_xy<double>;
-  using bpolygon = bg::model::polygon<bpoint, true, true>;  // clockwise, closed
-  std::mt19937 rng(1234);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  int checked = 0;
-  for (int shape = 0; shape < 60; ++shape) {
-    // A star-shaped polygon around the origin: sorted angles, random radii.
-    const int n = 3 + shape % 25;
-    std::vector<double> angles(n);
-    for (double& a : angles) a = unit(rng) * 2 * M_PI;
-    std::sort(angles.begin(), angles.end());
-    std::vector<p3> polygon;
-    bpolygon bp;
-    for (int i = 0; i < n; ++i) {
-      const double r = 1 + 4 * unit(rng);
-      polygon.emplace_back(float(r * std::cos(angles[i])), float(r * std::sin(angles[i])), 0.0f);
+TEST(pointInPolygon2D, agreesWithBoostGeometryOnRandomSimplePolygons)
+{
+    namespace bg = boost::geometry;
+    using bpoint = bg::model::d2::point_xy<double>;
+    using bpolygon = bg::model::polygon<bpoint, true, true>; // clockwise, closed
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int checked = 0;
+    for (int shape = 0; shape < 60; ++shape) {
+        // A star-shaped polygon around the origin: sorted angles, random radii.
+        const int n = 3 + shape % 25;
+        std::vector<double> angles(n);
+        for (double& a : angles)
+            a = unit(rng) * 2 * M_PI;
+        std::sort(angles.begin(), angles.end());
+        std::vector<p3> polygon;
+        bpolygon bp;
+        for (int i = 0; i < n; ++i) {
+            const double r = 1 + 4 * unit(rng);
+            polygon.emplace_back(float(r * std::cos(angles[i])), float(r * std::sin(angles[i])), 0.0f);
+        }
+        // Boost wants the ring clockwise and closed; ours takes either orientation.
+        for (int i = n - 1; i >= 0; --i)
+            bg::append(bp.outer(), bpoint(polygon[i].x, polygon[i].y));
+        bg::append(bp.outer(), bpoint(polygon[n - 1].x, polygon[n - 1].y));
+        if (!bg::is_valid(bp))
+            continue;
+        for (int q = 0; q < 200; ++q) {
+            const float x = float(-6 + 12 * unit(rng)), y = float(-6 + 12 * unit(rng));
+            const bpoint query(x, y);
+            if (bg::distance(query, bp.outer()) < 1e-4)
+                continue; // off the boundary only
+            ++checked;
+            ASSERT_EQ(pointInPolygon2D(polygon, x, y), bg::covered_by(query, bp) ? 1 : 0)
+                << "shape " << shape << " query " << x << ", " << y;
+        }
     }
-    // Boost wants the ring clockwise and closed; ours takes either orientation.
-    for (int i = n - 1; i >= 0; --i) bg::append(bp.outer(), bpoint(polygon[i].x, polygon[i].y));
-    bg::append(bp.outer(), bpoint(polygon[n - 1].x, polygon[n - 1].y));
-    if (!bg::is_valid(bp)) continue;
-    for (int q = 0; q < 200; ++q) {
-      const float x = float(-6 + 12 * unit(rng)), y = float(-6 + 12 * unit(rng));
-      const bpoint query(x, y);
-      if (bg::distance(query, bp.outer()) < 1e-4) continue;  // off the boundary only
-      ++checked;
-      ASSERT_EQ(pointInPolygon2D(polygon, x, y), bg::covered_by(query, bp) ? 1 : 0)
-          << "shape " << shape << " query " << x << ", " << y;
-    }
-  }
-  EXPECT_GT(checked, 5000);
+    EXPECT_GT(checked, 5000);
 }
 
 struct testMesh {
-  std::vector<p3> corners;  // three per face
-  const p3& vPos(unsigned face, unsigned corner) const { return corners[3 * face + corner]; }
+    std::vector<p3> corners; // three per face
+    const p3& vPos(unsigned face, unsigned corner) const { return corners[3 * face + corner]; }
 };
 
-TEST(pointHelpers, smallVectorFunctions) {
-  const testMesh mesh{{{0, 0, 0}, {3, 0, 0}, {0, 3, 3}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}};
-  EXPECT_EQ(faceCentroid(mesh, 0), p3(3, 3, 3) * 0.333333343f);
-  EXPECT_EQ(faceCentroid(&mesh, 1), p3(3, 3, 3) * 0.333333343f);
+TEST(pointHelpers, smallVectorFunctions)
+{
+    const testMesh mesh{{{0, 0, 0}, {3, 0, 0}, {0, 3, 3}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}};
+    EXPECT_EQ(faceCentroid(mesh, 0), p3(3, 3, 3) * 0.333333343f);
+    EXPECT_EQ(faceCentroid(&mesh, 1), p3(3, 3, 3) * 0.333333343f);
 
-  EXPECT_EQ(triangleAreaVector({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), p3(0, 0, -0.5f));
-  EXPECT_EQ(pointSquaredDistance({1, 2, 3}, {4, 6, 3}), 25.0f);
-  EXPECT_EQ(pointDistance({1, 2, 3}, {4, 6, 3}), 5.0f);
-  EXPECT_EQ(vectorLength3({2, 3, 6}), 7.0f);
-  EXPECT_EQ(subtractPoint3({2, 3, 6}, {1, 1, 1}), p3(1, 2, 5));
+    EXPECT_EQ(triangleAreaVector({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), p3(0, 0, -0.5f));
+    EXPECT_EQ(pointSquaredDistance({1, 2, 3}, {4, 6, 3}), 25.0f);
+    EXPECT_EQ(pointDistance({1, 2, 3}, {4, 6, 3}), 5.0f);
+    EXPECT_EQ(vectorLength3({2, 3, 6}), 7.0f);
+    EXPECT_EQ(subtractPoint3({2, 3, 6}, {1, 1, 1}), p3(1, 2, 5));
 
-  p3 v(0, 0, 0), out;
-  normalizeOrXAxis(v, out);
-  EXPECT_EQ(v, p3(1, 0, 0));
-  EXPECT_EQ(out, p3(1, 0, 0));
-  v = p3(0, 3, 4);
-  normalizeOrXAxis(v, out);
-  EXPECT_NEAR((out - p3(0, 0.6f, 0.8f)).length(), 0.0f, 1e-7f);
+    p3 v(0, 0, 0), out;
+    normalizeOrXAxis(v, out);
+    EXPECT_EQ(v, p3(1, 0, 0));
+    EXPECT_EQ(out, p3(1, 0, 0));
+    v = p3(0, 3, 4);
+    normalizeOrXAxis(v, out);
+    EXPECT_NEAR((out - p3(0, 0.6f, 0.8f)).length(), 0.0f, 1e-7f);
 
-  double x, y;
-  rotateVector2ByDegrees(1, 0, 90, x, y);
-  EXPECT_NEAR(x, 0.0, 1e-15);
-  EXPECT_NEAR(y, 1.0, 1e-15);
-  rotateVector2ByDegrees(2, 0, 180, x, y);
-  EXPECT_NEAR(x, -2.0, 1e-15);
-  EXPECT_NEAR(y, 0.0, 1e-15);
-  rotateVector2ByDegrees(0, 0, 30, x, y);
-  EXPECT_EQ(x, 0.0);
-  EXPECT_EQ(y, 0.0);
+    double x, y;
+    rotateVector2ByDegrees(1, 0, 90, x, y);
+    EXPECT_NEAR(x, 0.0, 1e-15);
+    EXPECT_NEAR(y, 1.0, 1e-15);
+    rotateVector2ByDegrees(2, 0, 180, x, y);
+    EXPECT_NEAR(x, -2.0, 1e-15);
+    EXPECT_NEAR(y, 0.0, 1e-15);
+    rotateVector2ByDegrees(0, 0, 30, x, y);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (unsigned s = 0; s < avi.getAudioStreamCount(); ++s) {
         const auto* stream = avi.getAudioDecompressStreams(s);
         std::int64_t bytes = 0, samples = 0;
-        if (stream->read(0, VYR::MEDIA::aviAudioStream::convenient, nullptr, 0, &bytes, &samples) && bytes <= (1 << 20)) {
+        if (stream->read(0, VYR::MEDIA::aviAudioStream::convenient, nullptr, 0, &bytes, &samples)
+            && bytes <= (1 << 20)) {
             std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bytes));
             stream->read(0, samples, buffer.data(), bytes, &bytes, &samples);
         }

@@ -173,8 +173,8 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
     std::string frame8(4 * 2, '\0');
     frame8[0] = 10, frame8[1] = 20, frame8[4] = 30;
     for (bool index : {true, false}) {
-        const std::string bytes = file({videoList(3, 2, 8, 1, 30)},
-                                       {chunk("00dc", frame8), chunk("00dc", ""), chunk("00dc", frame8)}, index);
+        const std::string bytes = file(
+            {videoList(3, 2, 8, 1, 30)}, {chunk("00dc", frame8), chunk("00dc", ""), chunk("00dc", frame8)}, index);
         aviFile avi;
         ASSERT_TRUE(avi.openFromFile(write("p8.avi", bytes))) << index;
         EXPECT_EQ(avi.getTotalFrames(0), 3);
@@ -191,9 +191,9 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
     std::string frame32(4 * 2 * 2, '\0');
     frame32[0] = 1, frame32[8] = 2;
     aviFile avi;
-    ASSERT_TRUE(avi.openFromFile(write("p32.avi", file({list("strl", strh("vids", "DIB ", 1, 25, 1) +
-                                                                      chunk("strf", bitmapHeader(2, -2, 32)))},
-                                                      {chunk("00dc", frame32)}))));
+    ASSERT_TRUE(avi.openFromFile(write("p32.avi",
+        file({list("strl", strh("vids", "DIB ", 1, 25, 1) + chunk("strf", bitmapHeader(2, -2, 32)))},
+            {chunk("00dc", frame32)}))));
     const bitmapInfoHeader* frame = nullptr;
     avi.getVideoFrame(0, 0, frame);
     ASSERT_NE(frame, nullptr);
@@ -217,8 +217,8 @@ TEST_F(aviTest, audioIsReadAsPcm)
         for (int i = 0; i < 10 * block; ++i)
             samples.push_back(static_cast<char>(i));
         const std::string bytes = file({videoList(2, 2, 24, 1, 25), audioList(r.tag, 2, 8000, r.bits)},
-                                       {chunk("00dc", std::string(16, '\0')), chunk("01wb", samples.substr(0, 4 * block)),
-                                        chunk("01wb", samples.substr(4 * block))});
+            {chunk("00dc", std::string(16, '\0')), chunk("01wb", samples.substr(0, 4 * block)),
+                chunk("01wb", samples.substr(4 * block))});
         aviFile avi;
         VYR::TEST::consoleCapture console;
         ASSERT_TRUE(avi.openFromFile(write("a.avi", bytes))) << r.bits;
@@ -246,17 +246,22 @@ TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
 {
     const std::string video = videoList(2, 2, 24, 1, 25);
     const std::string cases[] = {
-        "",
-        "RIFF\x04\0\0\0AVI ",
-        chunk("RIFF", "AVI " + list("hdrl", chunk("avih", std::string(56, '\0'), 4000))),
-        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) +
-                                                             chunk("strf", bitmapHeader(0, 2, 24))))),
-        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) +
-                                                             chunk("strf", bitmapHeader(1 << 20, 2, 24))))),
-        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "XVID", 1, 25, 1) +
-                                                             chunk("strf", bitmapHeader(2, 2, 12, 0x44495658))))),
-        chunk("RIFF", "AVI " + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) +
-                                                             chunk("strf", bitmapHeader(2, 2, 8, 0, 256))))),
+        "", "RIFF\x04\0\0\0AVI ", chunk("RIFF", "AVI " + list("hdrl", chunk("avih", std::string(56, '\0'), 4000))),
+        chunk("RIFF",
+            "AVI "
+                + list("hdrl", list("strl", strh("vids", "DIB ", 1, 25, 1) + chunk("strf", bitmapHeader(0, 2, 24))))),
+        chunk("RIFF",
+            "AVI "
+                + list("hdrl",
+                    list("strl", strh("vids", "DIB ", 1, 25, 1) + chunk("strf", bitmapHeader(1 << 20, 2, 24))))),
+        chunk("RIFF",
+            "AVI "
+                + list("hdrl",
+                    list("strl", strh("vids", "XVID", 1, 25, 1) + chunk("strf", bitmapHeader(2, 2, 12, 0x44495658))))),
+        chunk("RIFF",
+            "AVI "
+                + list("hdrl",
+                    list("strl", strh("vids", "DIB ", 1, 25, 1) + chunk("strf", bitmapHeader(2, 2, 8, 0, 256))))),
         chunk("RIFF", "AVI " + list("hdrl", video)), // no 'movi'
     };
     for (const std::string& bytes : cases) {
@@ -277,7 +282,8 @@ TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
     avi.getVideoFrame(0, 7, frame);
     EXPECT_EQ(frame, nullptr);
     // A zero rate leaves the stream out; the file still opens.
-    ASSERT_TRUE(avi.openFromFile(write("z.avi", file({videoList(2, 2, 24, 1, 0)}, {chunk("00dc", std::string(16, 0))}))));
+    ASSERT_TRUE(
+        avi.openFromFile(write("z.avi", file({videoList(2, 2, 24, 1, 0)}, {chunk("00dc", std::string(16, 0))}))));
     EXPECT_EQ(avi.getVideoStreamCount(), 0u);
     // Moves hand the file over.
     ASSERT_TRUE(avi.openFromFile(write("m.avi", file({video}, {chunk("00dc", std::string(16, 0))}))));

@@ -30,10 +30,13 @@ inline std::string chunk(const char* id, const std::string& data, std::int64_t s
     return out;
 }
 
-inline std::string list(const char* type, const std::string& data) { return chunk("LIST", std::string(type, 4) + data); }
+inline std::string list(const char* type, const std::string& data)
+{
+    return chunk("LIST", std::string(type, 4) + data);
+}
 
 inline std::string strh(const char* type, const char* handler, std::uint32_t scale, std::uint32_t rate,
-                        std::uint32_t length, int w = 0, int h = 0)
+    std::uint32_t length, int w = 0, int h = 0)
 {
     std::string s(type, 4);
     s += std::string(handler, 4);
@@ -81,9 +84,9 @@ inline std::string file(const std::vector<std::string>& strls, const std::vector
         const std::uint32_t offset = static_cast<std::uint32_t>(4 + moviData.size());
         idx += c.substr(0, 4);
         put32(idx, 0x10), put32(idx, offset);
-        put32(idx, static_cast<std::uint32_t>(static_cast<unsigned char>(c[4]) | (static_cast<unsigned char>(c[5]) << 8) |
-                                              (static_cast<unsigned char>(c[6]) << 16) |
-                                              (static_cast<unsigned char>(c[7]) << 24)));
+        put32(idx,
+            static_cast<std::uint32_t>(static_cast<unsigned char>(c[4]) | (static_cast<unsigned char>(c[5]) << 8)
+                | (static_cast<unsigned char>(c[6]) << 16) | (static_cast<unsigned char>(c[7]) << 24)));
         moviData += c;
     }
     std::string body = std::string("AVI ") + list("hdrl", hdrl) + list("movi", moviData);
@@ -93,7 +96,8 @@ inline std::string file(const std::vector<std::string>& strls, const std::vector
 }
 
 // A video stream list of w x h frames at bits per pixel (8 adds a grey palette).
-inline std::string videoList(int w, int h, int bits, std::uint32_t scale, std::uint32_t rate, std::uint32_t compression = 0)
+inline std::string videoList(
+    int w, int h, int bits, std::uint32_t scale, std::uint32_t rate, std::uint32_t compression = 0)
 {
     std::string format = bitmapHeader(w, h, bits, compression, bits == 8 ? 256 : 0);
     if (bits == 8)
@@ -105,8 +109,9 @@ inline std::string videoList(int w, int h, int bits, std::uint32_t scale, std::u
 inline std::string audioList(std::uint16_t tag, int channels, int rate, int bits)
 {
     const int block = channels * ((bits + 7) / 8);
-    return list("strl", strh("auds", "\0\0\0\0", static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(rate * block), 0) +
-                            chunk("strf", waveFormat(tag, channels, rate, bits)));
+    return list("strl",
+        strh("auds", "\0\0\0\0", static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(rate * block), 0)
+            + chunk("strf", waveFormat(tag, channels, rate, bits)));
 }
 
 } // namespace aviFixture

@@ -11,7 +11,7 @@
 
 namespace {
 
-class AviRecording : public plat::testing::DisplayFixture {};
+class AviRecording : public plat::testing::DisplayFixture { };
 
 TEST_F(AviRecording, framesReadBackAsTheyWereDrawn)
 {

@@ -69,8 +69,9 @@ inline std::string tetrahedron()
     std::string groups;
     for (std::uint32_t g : {1u, 1u, 2u, 4u})
         put32(groups, g);
-    return file("tetra", vertexList({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}) + chunk(0x4140, uv) +
-                             faceList({0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2}, chunk(0x4150, groups)));
+    return file("tetra",
+        vertexList({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}) + chunk(0x4140, uv)
+            + faceList({0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2}, chunk(0x4150, groups)));
 }
 
 } // namespace chunk3ds

@@ -44,7 +44,7 @@ TEST(editMeshEditing, selectAndDeselectFaceKeepCountersAndSums)
     square(m);
     m.vert[1].normal = {0, 0, 1};
     m.selectFace(0);
-    m.selectFace(0);  // counted once
+    m.selectFace(0); // counted once
     m.selectFace(1);
     EXPECT_EQ(m.selectedFaceCount, 2u);
     EXPECT_EQ(m.selectedCornerCount, 6u);
@@ -68,7 +68,7 @@ TEST(editMeshEditing, selectAndDeselectFaceKeepCountersAndSums)
     EXPECT_EQ(m.selectedFaceCount, 0u);
     EXPECT_EQ(m.selectedVertexCount, 0u);
     EXPECT_FALSE(m.selectionOverlayActive);
-    EXPECT_EQ(m.maxSelectedCorners, 3u);  // never lowered
+    EXPECT_EQ(m.maxSelectedCorners, 3u); // never lowered
 }
 
 TEST(editMeshEditing, deselectFaceBeforeAnyEdgesKeepsSharedVertices)
@@ -100,7 +100,7 @@ TEST(editMeshEditing, selectEdgeAndInvertSelections)
 
     m.selectFace(0);
     m.deleteFace(1);
-    m.invertFaceSelection();  // deleted face 1 stays out
+    m.invertFaceSelection(); // deleted face 1 stays out
     EXPECT_EQ(m.selectedFaceCount, 0u);
     EXPECT_EQ(m.fflag[1] & editMesh::FACE_SELECTED, 0);
 }
@@ -127,7 +127,7 @@ TEST(editMeshEditing, adjacencyOfEmptyMeshIsValid)
     EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
 
     square(m);
-    EXPECT_TRUE(m.vertexEdgeAdjacencyDirty);  // new edges
+    EXPECT_TRUE(m.vertexEdgeAdjacencyDirty); // new edges
     m.computeVertexEdgeAdjacency();
     EXPECT_EQ(m.ve.size(), 2 * m.edgeCount());
     EXPECT_EQ(m.vert[1].edgeCount, 3u);
@@ -221,8 +221,8 @@ TEST(editMeshEditing, faceCenterAndFastNormals)
     EXPECT_FLOAT_EQ(c.z, 0.0f);
 
     m.recomputeFaceNormal(0);
-    EXPECT_NEAR(m.face[0].normal.z, 1.0f, 1e-5f);  // two Newton steps
-    m.recomputeFaceNormal(1);  // degenerate: stays zero
+    EXPECT_NEAR(m.face[0].normal.z, 1.0f, 1e-5f); // two Newton steps
+    m.recomputeFaceNormal(1);                     // degenerate: stays zero
     EXPECT_EQ(m.face[1].normal.z, 0.0f);
     // The fast inverse square root with its own constant: for the squared
     // length 25 it gives 0.999996424 (0x5F3759DF would give 0.999996364).
@@ -251,11 +251,11 @@ TEST(editMeshEditing, transformsAreByteExactNoOps)
     m.scale(1.0f);
     m.scale(P{1, 1, 1});
     EXPECT_FALSE(m.boundingBoxDirty);
-    m.translate({-0.0f, 0, 0});  // a negative zero is an offset
+    m.translate({-0.0f, 0, 0}); // a negative zero is an offset
     EXPECT_TRUE(m.boundingBoxDirty);
 
     VYR::MATH::matrix4<float> t = VYR::MATH::matrix4<float>::IDENTITY();
-    t.m[12] = 2;  // row-vector translation
+    t.m[12] = 2; // row-vector translation
     m.transform(t);
     EXPECT_FLOAT_EQ(m.vert[3].position.x, 3.0f);
     m.updateBoundingBox();
@@ -297,11 +297,11 @@ TEST(editMeshEditing, intersectRayTable)
         float z;
     };
     const row rows[] = {
-        {{0.25f, 0.25f, 3}, {0, 0, -1}, true, 0, 0},     // from above: the first face wins the tie
-        {{0.25f, 0.25f, -1}, {0, 0, 1}, true, 0, 0},     // from below, back side
+        {{0.25f, 0.25f, 3}, {0, 0, -1}, true, 0, 0}, // from above: the first face wins the tie
+        {{0.25f, 0.25f, -1}, {0, 0, 1}, true, 0, 0}, // from below, back side
         {{0.75f, 0.75f, 1}, {0, 0, -1}, true, 1, 0},
-        {{0.25f, 0.25f, -3}, {0, 0, -1}, true, 4, -5},   // the squares lie behind the origin
-        {{0.25f, 0.25f, -6}, {0, 0, -1}, false, 0, 0},   // everything behind
+        {{0.25f, 0.25f, -3}, {0, 0, -1}, true, 4, -5}, // the squares lie behind the origin
+        {{0.25f, 0.25f, -6}, {0, 0, -1}, false, 0, 0}, // everything behind
         {{5, 5, 1}, {0, 0, -1}, false, 0, 0},
     };
     for (const row& r : rows) {

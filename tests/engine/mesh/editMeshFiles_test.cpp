@@ -135,16 +135,16 @@ TEST(em2, parseTable)
         {"undefined tag skips four bytes", kMagic + bytes().u32(8).s + positionsSection().s, true, 4},
         {"tag cut short", kMagic + positionsSection().s + "\x01\x00", false, 0},
         {"count 0xFFFFFFFF", kMagic + bytes().u32(0).u32(0xFFFFFFFFu).s, false, 0},
-        {"corner past the vertices", kMagic + positionsSection().s + bytes().u32(4).u32(1).u32(3).u32(0).u32(1).u32(4).s,
-         false, 0},
+        {"corner past the vertices",
+            kMagic + positionsSection().s + bytes().u32(4).u32(1).u32(3).u32(0).u32(1).u32(4).s, false, 0},
         {"corner count past the image", kMagic + positionsSection().s + bytes().u32(4).u32(1).u32(0x40000000).s, false,
-         0},
+            0},
         {"later vertex section shrinks below corners", good + bytes().u32(0).u32(1).f32(0).f32(0).f32(0).s, false, 0},
         {"layer name past the image", kMagic + bytes().u32(11).u32(100).raw("ab").s, false, 0},
     };
     for (const auto& k : cases) {
         editMesh m;
-        m.addVertex(7, 7, 7);  // state a refused image must leave alone
+        m.addVertex(7, 7, 7); // state a refused image must leave alone
         consoleCapture console;
         const bool ok = parse(m, k.image);
         EXPECT_EQ(ok, k.ok) << k.name;
@@ -269,7 +269,7 @@ TEST(writeStl, quadSplitsAlongC1C3AndAllDeletedGivesZeroFacets)
     EXPECT_EQ(first[4], 0.0f);
     EXPECT_EQ(first[9], 0.0f);
     EXPECT_EQ(first[10], 1.0f);
-    EXPECT_EQ(first[2], 1.0f);  // unit normal +z
+    EXPECT_EQ(first[2], 1.0f); // unit normal +z
 
     m.fitFlagArrays();
     m.fflag[0] = editMesh::FACE_DELETED;

@@ -110,9 +110,8 @@ TEST(editMeshSubdivision, catmullClarkBordersFollowTheirCurve)
 // The eight corners of the cube [-1, 1]^3 and its six faces, outward.
 void cube(editMesh& m)
 {
-    build(m,
-          {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
-          {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
+    build(m, {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
 }
 
 TEST(editMeshSubdivision, aClosedCubeGetsTheCatmullClarkPositions)
@@ -169,15 +168,29 @@ TEST(editMeshSubdivision, catmullClarkVertexRulesByBorderEdgeCount)
     const rule rules[] = {
         // More than two border edges: a corner, which stays.
         {"bowtie", bowtie, 0, P(10, 0, 0)},
-        {"three hard edges", [](editMesh& m) { hardCube(m, {{4, 5}, {4, 7}, {0, 4}}); }, 4, P(-1, -1, 1)},
+        {"three hard edges",
+            [](editMesh& m) {
+                hardCube(m, {{4, 5}, {4, 7}, {0, 4}});
+            },
+            4, P(-1, -1, 1)},
         // Exactly two: the crease rule along them.
-        {"two hard edges", [](editMesh& m) { hardCube(m, {{4, 5}, {4, 7}}); }, 4,
-         P(-1, -1, 1) * 0.75f + P(1, -1, 1) * 0.125f + P(-1, 1, 1) * 0.125f},
+        {"two hard edges",
+            [](editMesh& m) {
+                hardCube(m, {{4, 5}, {4, 7}});
+            },
+            4, P(-1, -1, 1) * 0.75f + P(1, -1, 1) * 0.125f + P(-1, 1, 1) * 0.125f},
         // One: smooth, as if the edge were soft.
-        {"one hard edge", [](editMesh& m) { hardCube(m, {{4, 5}}); }, 4, P(-s, -s, s)},
-        {"open strip", [](editMesh& m) {
-             build(m, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
-         }, 1, P(1, 0, 0)},
+        {"one hard edge",
+            [](editMesh& m) {
+                hardCube(m, {{4, 5}});
+            },
+            4, P(-s, -s, s)},
+        {"open strip",
+            [](editMesh& m) {
+                build(m, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}},
+                    {{0, 1, 4, 3}, {1, 2, 5, 4}});
+            },
+            1, P(1, 0, 0)},
     };
     const P shift(100, -50, 100);
     for (const rule& r : rules) {

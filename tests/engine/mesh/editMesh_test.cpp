@@ -53,7 +53,7 @@ TEST(editMeshModel, freshMeshIsEmptyWithEmptyBoxAndDefaults)
     EXPECT_EQ(m.invalidIndex, 16000000u);
     EXPECT_EQ(m.chunkVertexLimit, 20000u);
     EXPECT_TRUE(m.vertexEdgeAdjacencyDirty && m.faceAdjacencyDirty && m.boundingBoxDirty);
-    EXPECT_EQ(m.displayColors[9].g, 255);  // slot 10 copies slot 3
+    EXPECT_EQ(m.displayColors[9].g, 255); // slot 10 copies slot 3
     EXPECT_EQ(m.displayColors[1].a, 70);
 }
 
@@ -87,7 +87,7 @@ TEST(editMeshModel, assignGeometryCopiesFlagsWholeAndResetsChunkIndices)
     editMesh src;
     twoTriangles(src);
     src.fv[1].chunkIndex = 7;
-    src.fflag = {0, 2, 9, 9};  // longer than the polygon array
+    src.fflag = {0, 2, 9, 9}; // longer than the polygon array
     src.selectedFaceCount = 3;
     for (bool keep : {false, true}) {
         editMesh dst;
@@ -126,7 +126,8 @@ TEST(editMeshTopology, twoTrianglesGiveEdgesInFirstAppearanceOrder)
     editMesh m;
     twoTriangles(m);
     m.computeEdges();
-    EXPECT_EQ(edgePairs(m), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(
+        edgePairs(m), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}}));
     const auto& shared = m.edge[1];
     ASSERT_EQ(shared.faceCount(), 2u);
     EXPECT_EQ(m.ef[shared.faceStart()], editMesh::packFaceEntry(0, 2));
@@ -187,7 +188,7 @@ TEST(editMeshTopology, valenceBeyondSixteenBitsStaysConsistent)
 struct triangulateCase {
     const char* name;
     std::vector<P> positions;
-    std::vector<std::uint32_t> expected;  // as corner positions
+    std::vector<std::uint32_t> expected; // as corner positions
 };
 
 TEST(editMeshTopology, triangulateFaceTable)
@@ -249,7 +250,7 @@ TEST(editMeshTopology, splitEdgeInsertsMidpointInBothTriangles)
     editMesh m;
     twoTriangles(m);
     m.computeEdges();
-    const std::uint32_t ne = m.splitEdge(1);  // edge (1, 2)
+    const std::uint32_t ne = m.splitEdge(1); // edge (1, 2)
     EXPECT_EQ(ne, 5u);
     EXPECT_TRUE(same(m.vert[4].position, P(0.5f, 0.5f, 0)));
     EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{0, 1, 4, 2}));
@@ -345,7 +346,7 @@ TEST(editMeshTopology, ringAndTubeIndices)
     out.clear();
     editMesh::appendTubeQuadIndices(out, 3);
     EXPECT_EQ(out.size(), 32u * 3 * 4);
-    EXPECT_EQ(out[out.size() - 2], 0u);  // closing band reaches ring 0
+    EXPECT_EQ(out[out.size() - 2], 0u); // closing band reaches ring 0
 }
 
 TEST(editMeshTopology, addSharedEdgeStoresPositionsOfEachEnd)
@@ -357,7 +358,7 @@ TEST(editMeshTopology, addSharedEdgeStoresPositionsOfEachEnd)
     EXPECT_EQ(e.faceCount(), 2u);
     EXPECT_EQ(m.ef[e.faceStart()], editMesh::packFaceEntry(0, 2));
     EXPECT_EQ(m.ef[e.faceStart() + 1], editMesh::packFaceEntry(1, 1));
-    m.addSharedEdge(0, 3, 1, 1);  // 3 is not a corner of polygon 0
+    m.addSharedEdge(0, 3, 1, 1); // 3 is not a corner of polygon 0
     EXPECT_EQ(editMesh::entryPosition(m.ef[m.edge.back().faceStart()]), 0u);
 }
 
@@ -606,8 +607,8 @@ TEST(editMeshTransforms, scanFaceTreeMatchesBruteForce)
     std::uniform_real_distribution<float> t(-0.2f, 1.2f);
     for (int k = 0; k < 20; ++k) {
         const P query(box.minimum.x + t(rng) * (box.maximum.x - box.minimum.x),
-                      box.minimum.y + t(rng) * (box.maximum.y - box.minimum.y),
-                      box.minimum.z + t(rng) * (box.maximum.z - box.minimum.z));
+            box.minimum.y + t(rng) * (box.maximum.y - box.minimum.y),
+            box.minimum.z + t(rng) * (box.maximum.z - box.minimum.z));
         float best = INFINITY;
         for (std::uint32_t f = 0; f < m.polygonCount(); ++f) {
             float d;
@@ -675,7 +676,7 @@ TEST(editMeshChunks, layoutCounterTable)
     {
         editMesh m;
         twoTriangles(m);
-        m.vert.resize(6);  // room for both triangles' six corners in one chunk
+        m.vert.resize(6); // room for both triangles' six corners in one chunk
         m.layoutSharedVertexChunks();
         std::vector<std::uint16_t> idx;
         for (const auto& c : m.fv)
@@ -785,7 +786,8 @@ TEST(editMeshChunks, releaseRenderChunksDiscardsOverlayOnly)
     float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     unsigned indices[3] = {0, 1, 2};
     EXPECT_TRUE(r.cacheVertexDeclaration(&chunk->declaration));
-    EXPECT_TRUE(r.cacheVertexBufferElement(&chunk->vertices, VYR::RENDERING::vertexDeclaration::VC_POS3F, positions, 3));
+    EXPECT_TRUE(
+        r.cacheVertexBufferElement(&chunk->vertices, VYR::RENDERING::vertexDeclaration::VC_POS3F, positions, 3));
     EXPECT_TRUE(r.cacheIndexBuffer(&chunk->indices, indices, 3));
     const std::vector<const void*> expected = {&chunk->indices, &chunk->vertices, &chunk->declaration};
     m.chunkLists[editMesh::CHUNK_OVERLAY].push_back(std::move(chunk));

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::size_t offset = 0;
     const bool ok = m.parseEm2(data, size, offset);
     if (!ok) {
-        if (m.vertexCount() != 2 || m.polygonCount() != 1 || m.cornerCount() != 3 || m.vert[1].position.y != 5 ||
-            !m.auxFloatLayers.empty() || !m.auxByteLayers.empty() || !m.auxUintLayers.empty())
+        if (m.vertexCount() != 2 || m.polygonCount() != 1 || m.cornerCount() != 3 || m.vert[1].position.y != 5
+            || !m.auxFloatLayers.empty() || !m.auxByteLayers.empty() || !m.auxUintLayers.empty())
             std::abort();
         return 0;
     }

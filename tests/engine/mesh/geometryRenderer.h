@@ -16,11 +16,11 @@ namespace testing_support {
 class geometryRenderer : public recordingRenderer {
 public:
     std::vector<std::string> log;
-    std::vector<std::vector<std::uint8_t>> arrays;   // vertex arrays in upload order
+    std::vector<std::vector<std::uint8_t>> arrays; // vertex arrays in upload order
     std::vector<unsigned> arrayCounts;
     std::vector<std::vector<std::uint32_t>> indexLists;
-    std::set<const void*> cachedBuffers;             // vertex and index buffers holding data
-    unsigned refuseComponent = 0;                    // that component's upload fails
+    std::set<const void*> cachedBuffers; // vertex and index buffers holding data
+    unsigned refuseComponent = 0;        // that component's upload fails
     bool refuseIndices = false;
     unsigned draws = 0;
 
@@ -64,23 +64,22 @@ public:
         if (cachedBuffers.erase(b))
             log.push_back("discard indices");
     }
-    bool renderIndexedGeometry(const vertexDeclaration*, const vertexBuffer*, const indexBuffer*, DRAW_MODE mode,
-                               unsigned count) override
+    bool renderIndexedGeometry(
+        const vertexDeclaration*, const vertexBuffer*, const indexBuffer*, DRAW_MODE mode, unsigned count) override
     {
         ++draws;
         log.push_back("draw " + std::to_string(mode) + " " + std::to_string(count));
         return true;
     }
     bool renderIndexedGeometry(const vertexDeclaration*, const vertexBuffer*, const indexBuffer*, unsigned buffers,
-                               DRAW_MODE mode, const unsigned*) override
+        DRAW_MODE mode, const unsigned*) override
     {
         ++draws;
         log.push_back("draw strips " + std::to_string(mode) + " " + std::to_string(buffers));
         return true;
     }
 
-    template <class T>
-    std::vector<T> array(std::size_t i) const
+    template <class T> std::vector<T> array(std::size_t i) const
     {
         std::vector<T> out(arrays[i].size() / sizeof(T));
         std::memcpy(out.data(), arrays[i].data(), arrays[i].size());

@@ -64,16 +64,14 @@ TEST(io3ds, hostileFilesAreRefusedAndTheOutputKept)
         put32(nested, length);
     }
     const std::string cases[] = {
-        "",
-        nested,
-        std::string(5, '\0'),                                                   // header cut short
-        chunk(0x4D4D, "", 3),                                                   // shorter than its header
-        chunk(0x4D4D, "abc", 4000),                                             // past the file
-        chunk(0x4D4D, chunk(0x3D3D, "abcdef", 30)),                             // past its parent
-        file("t", chunk(0x4110, hugeCount)),                                    // count beyond its chunk
-        file("t", good + faceList({0, 1, 9})),                                  // vertex out of range
-        file("t", good + faceList({0, 1, 2}, chunk(0x4150, "\1\0"))),           // groups cut short
-        file("t", good + chunk(0x4120, "\x05")),                                // face list without count
+        "", nested, std::string(5, '\0'),                             // header cut short
+        chunk(0x4D4D, "", 3),                                         // shorter than its header
+        chunk(0x4D4D, "abc", 4000),                                   // past the file
+        chunk(0x4D4D, chunk(0x3D3D, "abcdef", 30)),                   // past its parent
+        file("t", chunk(0x4110, hugeCount)),                          // count beyond its chunk
+        file("t", good + faceList({0, 1, 9})),                        // vertex out of range
+        file("t", good + faceList({0, 1, 2}, chunk(0x4150, "\1\0"))), // groups cut short
+        file("t", good + chunk(0x4120, "\x05")),                      // face list without count
     };
     VYR::TEST::consoleCapture console;
     for (const std::string& bytes : cases) {

@@ -34,8 +34,7 @@ std::string sequence(std::size_t n)
     return out;
 }
 
-template <class E>
-bool load(const std::string& file, int w, int h, map<E>& grid)
+template <class E> bool load(const std::string& file, int w, int h, map<E>& grid)
 {
     return ioMap<E>::loadMapRAWFromMemory(file.data(), static_cast<std::uint32_t>(file.size()), w, h, grid);
 }

@@ -82,15 +82,14 @@ std::string encode(const std::string& enc, const std::vector<std::vector<field>>
 std::string formatLine(const std::string& enc)
 {
     return enc == "ascii" ? "format ascii 1.0\n"
-           : enc == "be"  ? "format binary_big_endian 1.0\n"
+        : enc == "be"     ? "format binary_big_endian 1.0\n"
                           : "format binary_little_endian 1.0\n";
 }
 
 std::vector<std::vector<field>> triangleVertices()
 {
-    return {{{"float", 0}, {"float", 0}, {"float", 0}},
-            {{"float", 1}, {"float", 0}, {"float", 0}},
-            {{"float", 0}, {"float", 1}, {"float", 0}}};
+    return {{{"float", 0}, {"float", 0}, {"float", 0}}, {{"float", 1}, {"float", 0}, {"float", 0}},
+        {{"float", 0}, {"float", 1}, {"float", 0}}};
 }
 
 const std::vector<std::vector<field>> kTriangleFace = {{{"uchar", 3}, {"int", 0}, {"int", 1}, {"int", 2}}};
@@ -117,8 +116,8 @@ TEST(ioPly, writtenHeaderBytes)
     std::string bare;
     ASSERT_TRUE(ioPly::encodePly(bare, points, {}, {}, {}, {0, 1, 2}, true, nullptr));
     EXPECT_EQ(bare.substr(0, bare.find("end_header\n") + 11),
-              "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-              "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n");
+        "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n");
     // Body: 3 x 12 bytes of big-endian floats, then 1 + 3 x 4.
     const std::string body = bare.substr(bare.find("end_header\n") + 11);
     ASSERT_EQ(body.size(), 36u + 13u);
@@ -130,7 +129,7 @@ TEST(ioPly, readingCasesInEveryEncoding)
 {
     struct c {
         const char* name;
-        std::string header;  // after the format line
+        std::string header; // after the format line
         std::vector<std::vector<field>> data;
         bool ok;
         std::size_t points, normals, colors, indices;
@@ -162,50 +161,54 @@ TEST(ioPly, readingCasesInEveryEncoding)
     const c cases[] = {
         {"triangle", xyzHeader + kFaceList, triangle, true, 3, 0, 0, 3},
         {"rgb without alpha gives no colours",
-         xyzHeader + "property uchar red\nproperty uchar green\nproperty uchar blue\n" + kFaceList,
-         [&] { auto d = noAlpha; d.insert(d.end(), kTriangleFace.begin(), kTriangleFace.end()); return d; }(), true,
-         3, 0, 0, 3},
+            xyzHeader + "property uchar red\nproperty uchar green\nproperty uchar blue\n" + kFaceList,
+            [&] {
+                auto d = noAlpha;
+                d.insert(d.end(), kTriangleFace.begin(), kTriangleFace.end());
+                return d;
+            }(),
+            true, 3, 0, 0, 3},
         {"from_voxel_x only loads",
-         xyzHeader + "element face 1\nproperty list uchar int vertex_indices\nproperty float from_voxel_x\n", withVoxel,
-         true, 3, 0, 0, 3},
+            xyzHeader + "element face 1\nproperty list uchar int vertex_indices\nproperty float from_voxel_x\n",
+            withVoxel, true, 3, 0, 0, 3},
         {"other element first is read past", "element other 2\nproperty short a\n" + xyzHeader + kFaceList, otherFirst,
-         true, 3, 0, 0, 3},
+            true, 3, 0, 0, 3},
         {"quad refused", xyzHeader + kFaceList, quad, false, 0, 0, 0, 0},
         {"index past the vertices", xyzHeader + kFaceList, pastVertex, false, 0, 0, 0, 0},
-        {"short x as float", "element vertex 1\nproperty short x\nproperty float y\nproperty float z\n", shortX, true, 1,
-         0, 0, 0},
+        {"short x as float", "element vertex 1\nproperty short x\nproperty float y\nproperty float z\n", shortX, true,
+            1, 0, 0, 0},
         {"face colour read past",
-         xyzHeader + "element face 1\nproperty list uchar int vertex_indices\nproperty uchar red\n", faceColour, true, 3,
-         0, 0, 3},
+            xyzHeader + "element face 1\nproperty list uchar int vertex_indices\nproperty uchar red\n", faceColour,
+            true, 3, 0, 0, 3},
         {"data cut short", xyzHeader + kFaceList, v3, false, 0, 0, 0, 0},
         {"count 0xFFFFFFFF", "element vertex 4294967295\nproperty float x\nproperty float y\nproperty float z\n", v3,
-         false, 0, 0, 0, 0},
+            false, 0, 0, 0, 0},
         {"unknown type", "element vertex 3\nproperty float x\nproperty float y\nproperty float16 z\n", v3, false, 0, 0,
-         0, 0},
+            0, 0},
         // Only the first vertex element had normals: 3 points and 2 normals
         // were returned, and normals are indexed by vertex.
         {"second vertex element",
-         "element vertex 2\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
-         "property float ny\nproperty float nz\nelement vertex 1\nproperty float x\nproperty float y\n"
-         "property float z\n",
-         [&] {
-             std::vector<std::vector<field>> d;
-             for (int i = 0; i < 2; ++i)
-                 d.push_back({{"float", 1}, {"float", 2}, {"float", 3}, {"float", 0}, {"float", 0}, {"float", 1}});
-             d.push_back(v3[0]);
-             return d;
-         }(),
-         false, 0, 0, 0, 0},
+            "element vertex 2\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
+            "property float ny\nproperty float nz\nelement vertex 1\nproperty float x\nproperty float y\n"
+            "property float z\n",
+            [&] {
+                std::vector<std::vector<field>> d;
+                for (int i = 0; i < 2; ++i)
+                    d.push_back({{"float", 1}, {"float", 2}, {"float", 3}, {"float", 0}, {"float", 0}, {"float", 1}});
+                d.push_back(v3[0]);
+                return d;
+            }(),
+            false, 0, 0, 0, 0},
         {"list longer than the record", xyzHeader + kFaceList,
-         [&] {
-             auto d = v3;
-             std::vector<field> f{{"uchar", 200}};
-             for (int i = 0; i < 200; ++i)
-                 f.push_back({"int", 0});
-             d.push_back(f);
-             return d;
-         }(),
-         false, 0, 0, 0, 0},
+            [&] {
+                auto d = v3;
+                std::vector<field> f{{"uchar", 200}};
+                for (int i = 0; i < 200; ++i)
+                    f.push_back({"int", 0});
+                d.push_back(f);
+                return d;
+            }(),
+            false, 0, 0, 0, 0},
     };
     for (const std::string enc : {"ascii", "be", "le"}) {
         for (const auto& k : cases) {
@@ -244,7 +247,7 @@ TEST(ioPly, headerTable)
         {"element with too few words", "ply\nformat ascii 1.0\nelement vertex\n" + body, false},
         {"no end_header", "ply\nformat ascii 1.0\nelement vertex 0\n", false},
         {"short ascii line", "ply\nformat ascii 1.0\n" + std::string(kVertexXyz) + "end_header\n0 0 0\n1 0\n0 1 0\n",
-         false},
+            false},
         {"long comment", "ply\nformat ascii 1.0\ncomment a b c d e f g h i j k l\n" + body, true},
     };
     for (const auto& k : cases) {
@@ -303,7 +306,7 @@ TEST(ioPly, roundTripsAndInfo)
         EXPECT_EQ(d.colors[7].r, 7);
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (binary)
-                EXPECT_EQ(d.points[i].y, points[i].y);  // bit-exact big-endian
+                EXPECT_EQ(d.points[i].y, points[i].y); // bit-exact big-endian
             else
                 EXPECT_NEAR(d.points[i].y, points[i].y, 1e-6f);
         }
@@ -326,8 +329,9 @@ TEST(ioPly, roundTripsAndInfo)
 TEST(ioPly, flatReaderKeepsFirstThreeIndicesOfAQuad)
 {
     const auto path = tempFile("quad.ply");
-    spit(path, "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n" +
-                   std::string(kFaceList) + "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
+    spit(path,
+        "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+            + std::string(kFaceList) + "end_header\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
     std::vector<float> p, n, t;
     std::vector<unsigned char> c;
     std::vector<std::uint32_t> idx;
@@ -344,8 +348,9 @@ TEST(ioPly, infoAndReadersRefuseElementsTheFileCannotHoldTogether)
 {
     for (const std::string enc : {"be", "le"}) {
         const auto path = tempFile(std::string("nofaces.") + enc + ".ply");
-        spit(path, "ply\n" + formatLine(enc) + kVertexXyz + "element face 3\nproperty list uchar int vertex_indices\n" +
-                       "end_header\n" + encode(enc, triangleVertices()));
+        spit(path,
+            "ply\n" + formatLine(enc) + kVertexXyz + "element face 3\nproperty list uchar int vertex_indices\n"
+                + "end_header\n" + encode(enc, triangleVertices()));
         consoleCapture console;
         unsigned values = 7, idx = 7;
         bool n = true, c = true, t = true, missing = true;

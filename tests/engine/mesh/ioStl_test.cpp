@@ -71,8 +71,8 @@ TEST(ioStl, probeTable)
     std::string binaryWithSolidHeader = binaryStl(2, 2);
     binaryWithSolidHeader.replace(0, 5, "solid");
     // A long solid name with a byte >= 128 at offset 100: still ASCII.
-    std::string longName = "solid " + std::string(94, 'a') + "\xE9" + std::string(20, 'b') + "\n" + kAsciiFacet +
-                           "endsolid\n";
+    std::string longName
+        = "solid " + std::string(94, 'a') + "\xE9" + std::string(20, 'b') + "\n" + kAsciiFacet + "endsolid\n";
     std::string asciiNoFacetWithHighByte = "solid x\n" + std::string(200, ' ');
     asciiNoFacetWithHighByte[150] = static_cast<char>(0xC3);
     struct c {
@@ -175,7 +175,7 @@ TEST(ioStl, binaryCountMustFitTheFile)
     for (std::uint32_t count : {2u, 0xFFFFFFFFu}) {
         consoleCapture console;
         std::string data = binaryStl(count, 1);
-        data.push_back('x');  // not an exact size, so the probe uses the high-byte rule
+        data.push_back('x'); // not an exact size, so the probe uses the high-byte rule
         data[100] = static_cast<char>(0x80);
         ioStl::points v, n;
         EXPECT_FALSE(readMemory(data, v, n));
@@ -229,8 +229,8 @@ TEST(ioStl, writersCheckBeforeCreatingAnything)
     EXPECT_FALSE(ioStl::writeStlToFile(path, kPoints, {0, 1, 7}, kNormals, true, nullptr));
     EXPECT_FALSE(ioStl::writeStlToFile(path, std::vector<float>(9, 0.f), std::vector<float>(2, 0.f), false, nullptr));
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(ioStl::writeStlToFile((fs::temp_directory_path() / "no/such/dir/x.stl").string(), kPoints, kIndices,
-                                       kNormals, true, nullptr));
+    EXPECT_FALSE(ioStl::writeStlToFile(
+        (fs::temp_directory_path() / "no/such/dir/x.stl").string(), kPoints, kIndices, kNormals, true, nullptr));
 }
 
 TEST(ioStl, flatFormRoundTripAndWritingInPieces)
@@ -271,6 +271,7 @@ TEST(ioStl, sampleScansHoldTheirTrianglesAndWeldedVertices)
         EXPECT_EQ(corners.size(), r.vertices) << r.name;
         // Unit facet normals, as the file stores them.
         for (std::size_t i = 0; i < n.size(); i += 997)
-            EXPECT_NEAR(std::sqrt(n[i].x * n[i].x + n[i].y * n[i].y + n[i].z * n[i].z), 1.0f, 1e-3f) << r.name << " " << i;
+            EXPECT_NEAR(std::sqrt(n[i].x * n[i].x + n[i].y * n[i].y + n[i].z * n[i].z), 1.0f, 1e-3f)
+                << r.name << " " << i;
     }
 }

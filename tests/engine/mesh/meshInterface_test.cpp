@@ -22,7 +22,7 @@ class listMesh : public meshInterface {
 public:
     listMesh() = default;
     // Copies the interface's part only.
-    listMesh(const listMesh& o) : meshInterface(o) {}
+    listMesh(const listMesh& o) : meshInterface(o) { }
     std::vector<P> pos, nor;
     std::vector<VYR::CORE::color> col;
     std::vector<std::vector<unsigned>> faces;
@@ -66,8 +66,8 @@ public:
     spatial* getFaceSpatial() override { return faceIndex.get(); }
     spatial* getVertexSpatial() override { return vertexIndex.get(); }
     bool hasFF() const override { return false; }
-    void computeFaceFaceTopology() override {}
-    void clearFaceFaceTopology() override {}
+    void computeFaceFaceTopology() override { }
+    void clearFaceFaceTopology() override { }
     bool clear() override
     {
         ++clears;
@@ -79,7 +79,7 @@ public:
     unsigned f2fNum(unsigned) const override { return 0; }
     unsigned f2f(unsigned, unsigned) const override { return 0; }
     void vertexReserve(unsigned n) override { pos.reserve(n); }
-    void vertexColorReserve(unsigned) override {}
+    void vertexColorReserve(unsigned) override { }
     void facesReserve(unsigned n) override { faces.reserve(n); }
     void addTriFace(unsigned a, unsigned b, unsigned c) override { faces.push_back({a, b, c}); }
     void addQuadFace(unsigned a, unsigned b, unsigned c, unsigned d) override { faces.push_back({a, b, c, d}); }
@@ -112,15 +112,15 @@ public:
     const unsigned& fV(unsigned f, unsigned c) const override { return faces[f][c]; }
     P& fNor(unsigned) override { return dummyNormal; }
     const P& fNor(unsigned) const override { return dummyNormal; }
-    void laplacianSmoothing(unsigned) override {}
-    void hCLaplacianSmoothing(unsigned) override {}
+    void laplacianSmoothing(unsigned) override { }
+    void hCLaplacianSmoothing(unsigned) override { }
     void clearAxisAlignedBoundingBoxRef() override { calls.push_back("boxRef"); }
     void clearAxisAlignedBoundingBoxVert() override { calls.push_back("boxVert"); }
     void clearVertexNormal() override { calls.push_back("vertexNormal"); }
     void clearFaceNormal() override { calls.push_back("faceNormal"); }
-    void computeVertexFaceNormalizedNormals(bool) override {}
-    void computeVertexFaceNormals(bool) override {}
-    void setVertexColor(const VYR::CORE::color&) override {}
+    void computeVertexFaceNormalizedNormals(bool) override { }
+    void computeVertexFaceNormals(bool) override { }
+    void setVertexColor(const VYR::CORE::color&) override { }
     unsigned removeUnReferenceVertex() override { return 0; }
     unsigned removeIsolatePieces(unsigned) override { return 0; }
     unsigned removeDegenerateFace() override { return 0; }
@@ -129,18 +129,18 @@ public:
     box& computedBoundingBoxRef(bool) override { return dummyBox; }
     box& computedBoundingBoxVert(bool) override { return dummyBox; }
     bool decimate(unsigned, VYR::SYSTEM::callBack*) override { return false; }
-    void reverseFaceOrder(bool) override {}
+    void reverseFaceOrder(bool) override { }
     bool readPlyFromFile(const std::string&, VYR::SYSTEM::callBack*) override { return false; }
     bool writePlyToFile(const std::string&, bool, bool, VYR::SYSTEM::callBack*) const override { return false; }
     bool readStlFromFile(const std::string&, bool, VYR::SYSTEM::callBack*) override { return false; }
     bool writeStlToFile(const std::string&, bool, VYR::SYSTEM::callBack*) const override { return false; }
     unsigned removeDuplicateVertices() override { return 0; }
-    void makeQuad(const VYR::MATH::plane3<float>&, float) override {}
-    void makeQuad(const P&, const P&, const P&, const P&) override {}
-    void makeCube() override {}
-    void makeSphere(unsigned, unsigned) override {}
-    void makeCone(unsigned, float, float, float) override {}
-    void makeCylinder(unsigned, unsigned, float, float, float) override {}
+    void makeQuad(const VYR::MATH::plane3<float>&, float) override { }
+    void makeQuad(const P&, const P&, const P&, const P&) override { }
+    void makeCube() override { }
+    void makeSphere(unsigned, unsigned) override { }
+    void makeCone(unsigned, float, float, float) override { }
+    void makeCylinder(unsigned, unsigned, float, float, float) override { }
     bool isFaceDeleted(unsigned f) const override { return f < faceDeleted.size() && faceDeleted[f]; }
     bool isVertexDeleted(unsigned v) const override { return v < vertDeleted.size() && vertDeleted[v]; }
     bool isVertexSelected(unsigned v) const override { return v < vertSelected.size() && vertSelected[v]; }
@@ -149,31 +149,31 @@ public:
         vertSelected.resize(vn());
         vertSelected[v] = true;
     }
-    void selectAllFaces() override {}
-    void deselectAllFaces() override {}
-    void invertSelectedFaces() override {}
+    void selectAllFaces() override { }
+    void deselectAllFaces() override { }
+    void invertSelectedFaces() override { }
     unsigned eraseSelectedFaces() override { return 0; }
     unsigned selectFacesWithRect(float, float, float, float, bool) override { return 0; }
     unsigned selectFacesWithSphere(const VYR::MATH::sphere3<float>&, bool) override { return 0; }
-    void pickRay(int, int, P&, P&) override {}
+    void pickRay(int, int, P&, P&) override { }
     bool getRayIntersect(int, int, P&) override { return false; }
     bool getRayIntersect(const VYR::MATH::ray3<float>&, P&, unsigned&) override { return false; }
     bool getRayIntersect(const VYR::MATH::ray3<float>&, P&) override { return false; }
     bool getPlaneIntersect(const VYR::MATH::plane3<float>&, std::vector<std::pair<P, P>>&) override { return false; }
     bool isABackFace(unsigned, const VYR::RENDERING::RENDERSTATE::viewportstate&, const VYR::RENDERING::cameraState&,
-                     const VYR::RENDERING::transformState&) override
+        const VYR::RENDERING::transformState&) override
     {
         return false;
     }
-    void draw(VYR::RENDERING::renderingContext*) override {}
+    void draw(VYR::RENDERING::renderingContext*) override { }
     bool discard() override { return true; }
     unsigned f2vNum(unsigned f) const override { return static_cast<unsigned>(faces[f].size()); }
     unsigned removeDuplicateFaces() override { return 0; }
     unsigned removeNotManifoldFlagFaces() override { return 0; }
     unsigned removeNotManifoldVertices() override { return 0; }
     bool hasFaceFlags() const override { return false; }
-    void computeFaceFlags() override {}
-    void updateRenderMatrix(VYR::RENDERING::renderingContext*) override {}
+    void computeFaceFlags() override { }
+    void updateRenderMatrix(VYR::RENDERING::renderingContext*) override { }
 
     VYR::CORE::color dummyColor;
     P dummyNormal{0, 0, 0};
@@ -353,10 +353,8 @@ TEST(meshInterface, closestPointBuildsTheFaceTreeOnDemand)
         unsigned faces;
         int builds;
         unsigned arg;
-    } cases[] = {{0, 0, 0},
-                 {10, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE},
-                 {40, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE},
-                 {5000, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE}};
+    } cases[] = {{0, 0, 0}, {10, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE},
+        {40, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE}, {5000, 1, meshInterface::DEFAULT_FACE_TREE_LEAF_SIZE}};
     for (const auto& k : cases) {
         listMesh m;
         m.addVertex(0, 0, 0);

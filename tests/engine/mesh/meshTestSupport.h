@@ -37,10 +37,7 @@ inline fs::path tempFile(const std::string& name)
 
 #ifdef PLENVUE_SOURCE_DIR
 // A sample scan of the repository's test data ("upper.stl", "lower.stl").
-inline fs::path sampleScan(const std::string& name)
-{
-    return fs::path(PLENVUE_SOURCE_DIR) / "tests/data/scans" / name;
-}
+inline fs::path sampleScan(const std::string& name) { return fs::path(PLENVUE_SOURCE_DIR) / "tests/data/scans" / name; }
 #endif
 
 // Collects console lines for the life of the object.

@@ -119,8 +119,9 @@ TEST(meshResource, theQuadDeindexesToFourVerticesInUploadOrder)
     const auto first = std::find(r.log.begin(), r.log.end(), "declaration");
     ASSERT_LE(first + 6, r.log.end());
     const std::vector<std::string> uploads(first, first + 6);
-    EXPECT_EQ(uploads, (std::vector<std::string>{"declaration", "element 2048", "element 65536", "element 8192",
-                                                 "element 131072", "indices 6"}));
+    EXPECT_EQ(uploads,
+        (std::vector<std::string>{
+            "declaration", "element 2048", "element 65536", "element 8192", "element 131072", "indices 6"}));
     EXPECT_EQ(r.log.back(), "draw 3 6");
     // GPU vertex 1 is corner 2: (1, -1, 0), texture (1, 0); all normals (0, 0, -1); white.
     const auto positions = r.array<float>(0);

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<VYR::MATH::point2<float>> tex;
     std::vector<std::uint32_t> indices;
     std::string texture;
-    const bool ok = VYR::IO::PLY::ioPly::readPlyFromMemory(data, size, "/nonexistent", points, normals, colors, tex,
-                                                           indices, texture, nullptr, "fuzz");
+    const bool ok = VYR::IO::PLY::ioPly::readPlyFromMemory(
+        data, size, "/nonexistent", points, normals, colors, tex, indices, texture, nullptr, "fuzz");
     if (!ok && (!points.empty() || !indices.empty()))
         std::abort();
     if (ok) {
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (std::uint32_t i : indices)
             if (i >= points.size())
                 std::abort();
-        if ((!normals.empty() && normals.size() != points.size()) ||
-            (!colors.empty() && colors.size() != points.size()))
+        if ((!normals.empty() && normals.size() != points.size())
+            || (!colors.empty() && colors.size() != points.size()))
             std::abort();
     }
     return 0;

@@ -130,7 +130,7 @@ TEST(holeDetection, chainsFollowTheBoundary)
     };
     EXPECT_EQ(holesOf(makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}})), (holeList{{0, 1, 2}}));
     EXPECT_EQ(holesOf(makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}})),
-              (holeList{{0, 1, 2, 3}}));
+        (holeList{{0, 1, 2, 3}}));
     // A figure eight through vertex 5: the chain comes back to 5, hands the
     // small loop back and both loops come out as holes.
     const triMesh eight = makeMesh(std::vector<point>(7, point(0, 0, 0)), {{1, 5, 6}, {3, 5, 2}});
@@ -338,8 +338,7 @@ TEST(holeFilling, loadTimeRuleClosesSmallAndFillsMediumHoles)
     triMesh large = cappedSphere(90, 12);
     medium.transform(VYR::MATH::matrix4<float>::getTranslate(5, 0, 0));
     large.transform(VYR::MATH::matrix4<float>::getTranslate(10, 0, 0));
-    small.add(std::vector<triMesh*>{&medium, &large},
-              {VYR::MATH::matrix4<float>(), VYR::MATH::matrix4<float>()});
+    small.add(std::vector<triMesh*>{&medium, &large}, {VYR::MATH::matrix4<float>(), VYR::MATH::matrix4<float>()});
     runCleanUpSequence(&small);
     EXPECT_EQ(runLoadTimeHoleRule(&small), 2u);
     EXPECT_EQ(holeSizes(small), (std::vector<unsigned>{90}));

@@ -19,8 +19,8 @@ TEST(meshRepair, manifoldMeshesComeBackUnchanged)
     rows.push_back({"single triangle", makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}})});
     rows.push_back({"grid", grid(3)});
     // Three fins on one edge: the walk passes each face twice.
-    rows.push_back({"three fins", makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
-                                           {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}})});
+    rows.push_back({"three fins",
+        makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}})});
     for (row& r : rows) {
         r.mesh.computeVertexFaceNormalizedNormals(true);
         triMesh out;
@@ -53,7 +53,7 @@ TEST(meshRepair, deletedFacesAndUnusedVerticesAreDropped)
     triMesh out;
     EXPECT_EQ(repairMesh(&m, &out), 0);
     EXPECT_EQ(out.fn(), 1u);
-    EXPECT_EQ(out.vn(), 3u); // vertices 3 and 4 lost their faces
+    EXPECT_EQ(out.vn(), 3u);  // vertices 3 and 4 lost their faces
     EXPECT_TRUE(out.hasVN()); // zero normals when the input has none
     EXPECT_EQ(out.vNor(0).x, 0.0f);
 }

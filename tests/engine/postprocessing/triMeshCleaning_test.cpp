@@ -58,20 +58,20 @@ TEST(triMeshCleaning, derivedDataLeftBehind)
     };
     const std::vector<row> rows = {
         {"removeFace", [](triMesh& m) { return m.removeFace(std::vector<bool>(m.fn(), true), 0); },
-         {false, false, false, false}},
+            {false, false, false, false}},
         {"removeUnReferenceVertex", [](triMesh& m) { return m.removeUnReferenceVertex(); }, {false, false, true, true}},
         {"removeDuplicateVertices", [](triMesh& m) { return m.removeDuplicateVertices(); }, {false, false, true, true}},
         {"removeDegenerateFace", [](triMesh& m) { return m.removeDegenerateFace(); }, {false, false, true, false}},
         {"removeZeroAreaFace", [](triMesh& m) { return m.removeZeroAreaFace(); }, {false, false, true, false}},
         {"removeNotManifoldVertices", [](triMesh& m) { return m.removeNotManifoldVertices() + 1; },
-         {false, false, true, true}},
+            {false, false, true, true}},
         {"eraseSelectedFaces",
-         [](triMesh& m) {
-             m.computeFaceFlags();
-             m.fFlags(0).setFlag(1);
-             return m.eraseSelectedFaces();
-         },
-         {false, false, true, true}},
+            [](triMesh& m) {
+                m.computeFaceFlags();
+                m.fFlags(0).setFlag(1);
+                return m.eraseSelectedFaces();
+            },
+            {false, false, true, true}},
     };
     for (const row& r : rows) {
         triMesh m = withJunk();
@@ -136,7 +136,7 @@ TEST(triMeshCleaning, duplicateFacesIgnoreWinding)
 TEST(triMeshCleaning, duplicateVerticesAreBitwiseEqual)
 {
     triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {-0.0f, 0, 0}},
-                         {{0, 1, 2}, {3, 4, 5}, {6, 3, 4}});
+        {{0, 1, 2}, {3, 4, 5}, {6, 3, 4}});
     m.setVertexColor(color(1, 1, 1, 1));
     EXPECT_EQ(m.removeDuplicateVertices(), 2u);
     EXPECT_EQ(m.vn(), 5u);
@@ -194,8 +194,7 @@ TEST(triMeshCleaning, isolatedPieces)
 
 TEST(triMeshCleaning, degenerateAndAreaRanges)
 {
-    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {4, 4, 0}},
-                         {{4, 4, 1}, {0, 1, 2}, {0, 1, 3}});
+    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {4, 4, 0}}, {{4, 4, 1}, {0, 1, 2}, {0, 1, 3}});
     EXPECT_EQ(m.removeDegenerateFace(), 1u);
     EXPECT_EQ(m.removeDegenerateFace(), 0u); // collinear is not degenerate here
     EXPECT_EQ(m.removeZeroAreaFace(), 1u);
@@ -213,8 +212,8 @@ TEST(triMeshCleaning, eraseSelectedAndCropCarryTheSelection)
     EXPECT_EQ(none.eraseSelectedFaces(), 0u);
     EXPECT_EQ(none.fn(), 8u);
 
-    triMesh m = makeMesh({{0, 0.1f, 0}, {1, 0.2f, 0}, {0, 0.3f, 0}, {5, 0, 0}, {6, 1, 0}, {5, 1, 0}},
-                         {{0, 1, 2}, {3, 4, 5}});
+    triMesh m
+        = makeMesh({{0, 0.1f, 0}, {1, 0.2f, 0}, {0, 0.3f, 0}, {5, 0, 0}, {6, 1, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
     m.computeFaceFlags();
     m.fFlags(0).setFlag(1);
     m.crop(3, 0);

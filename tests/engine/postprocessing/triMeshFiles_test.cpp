@@ -32,9 +32,9 @@ TEST(triMeshFiles, readerChoosesByExtension)
         const std::filesystem::path* from;
         bool read;
     };
-    const std::vector<row> rows = {{"scan.stl", &stl, true}, {"scan.Ply", &ply, true},  {"scan.tmp", &ply, true},
-                                   {"scan.M", &ply, true},   {"scan.OCD", &ply, true}, {"scan.obj", &ply, false},
-                                   {"scan.STL2", &stl, false}, {"noextension", &ply, false}};
+    const std::vector<row> rows = {{"scan.stl", &stl, true}, {"scan.Ply", &ply, true}, {"scan.tmp", &ply, true},
+        {"scan.M", &ply, true}, {"scan.OCD", &ply, true}, {"scan.obj", &ply, false}, {"scan.STL2", &stl, false},
+        {"noextension", &ply, false}};
     for (const row& r : rows) {
         const auto path = tempFile(r.name);
         std::filesystem::copy_file(*r.from, path, std::filesystem::copy_options::overwrite_existing);
@@ -69,11 +69,13 @@ TEST(triMeshFiles, stlGivesThreeVerticesPerFacetAndCanWeld)
 TEST(triMeshFiles, badFilesGiveFalseAndAnEmptyMesh)
 {
     const auto badIndex = tempFile("badindex.ply");
-    spit(badIndex, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
-                   "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n");
+    spit(badIndex,
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+        "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n");
     const auto shortCount = tempFile("short.ply");
-    spit(shortCount, "ply\nformat binary_little_endian 1.0\nelement vertex 100000000\nproperty float x\n"
-                     "property float y\nproperty float z\nend_header\n");
+    spit(shortCount,
+        "ply\nformat binary_little_endian 1.0\nelement vertex 100000000\nproperty float x\n"
+        "property float y\nproperty float z\nend_header\n");
     const auto truncated = tempFile("truncated.stl");
     spit(truncated, std::string(84, '\0').replace(80, 4, "\x10\x00\x00\x00", 4) + std::string(60, '\x81'));
     for (const auto& path : {badIndex, shortCount, truncated, tempFile("missing.stl")}) {
@@ -119,9 +121,9 @@ TEST(triMeshFiles, ptsGoldenFileByteForByte)
     const auto path = tempFile("a.pts");
     progressRecorder p;
     ASSERT_TRUE(m.writeToFile(path.string(), true, &p)); // no colours: W is false
-    const std::string expected = std::string(ptsHeader) +
-                                 "Number Of Vertices : 2\r\n\r\nHas Vertex Color : 0\r\n\r\n"
-                                 "1.5 -2 1e-006\r\n1.23457e+006 0.1 3\r\n";
+    const std::string expected = std::string(ptsHeader)
+        + "Number Of Vertices : 2\r\n\r\nHas Vertex Color : 0\r\n\r\n"
+          "1.5 -2 1e-006\r\n1.23457e+006 0.1 3\r\n";
     EXPECT_EQ(slurp(path), expected);
     EXPECT_EQ(p.values, (std::vector<float>{0, 50, 100}));
 

@@ -103,9 +103,9 @@ TEST(triMeshPicking, selectionFlags)
 TEST(triMeshPicking, isolatedPiecesAreEdgeConnected)
 {
     triMesh m = grid(7); // 98 faces
-    triMesh extra = makeMesh({{20, 0, 0}, {21, 0, 0}, {20, 1, 0}, {30, 0, 0}, {31, 0, 0}, {30, 1, 0},
-                              {40, 0, 0}, {41, 0, 0}, {40, 1, 0}},
-                             {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
+    triMesh extra = makeMesh(
+        {{20, 0, 0}, {21, 0, 0}, {20, 1, 0}, {30, 0, 0}, {31, 0, 0}, {30, 1, 0}, {40, 0, 0}, {41, 0, 0}, {40, 1, 0}},
+        {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
     m.add(&extra);
     EXPECT_EQ(m.selectIsolatePieces(10), 3u);
     unsigned selected = 0;

@@ -9,12 +9,11 @@
 
 namespace {
 
+using regtest::triMesh;
 using VYR::MESH::POSTPROCESSING::align;
 using VYR::MESH::POSTPROCESSING::alignParam;
-using regtest::triMesh;
 
-struct teethPair
-{
+struct teethPair {
     triMesh fixed, moving;
     regMatrix truth; // the moving copy's world matrix that puts it back on the fixed arch
     bool loaded = false;
@@ -25,14 +24,14 @@ struct teethPair
         if (path.empty() || !fixed.readStlFromFile(path.string(), true, nullptr))
             return;
         moving = fixed;
-        const regMatrix known = regMatrix::getRotateDeg(25.0f, regPoint(1, 2, 3).normalize()) *
-                                regMatrix::getTranslate(4.0f, -7.0f, 2.5f);
+        const regMatrix known = regMatrix::getRotateDeg(25.0f, regPoint(1, 2, 3).normalize())
+            * regMatrix::getTranslate(4.0f, -7.0f, 2.5f);
         moving.transform(known);
         moving.clearVertexNormal();
         truth = rigidInverse(known);
         // 1 degree and 0.3 mm away from the answer.
-        moving.world().V() = truth * regMatrix::getRotateDeg(1.0f, regPoint(-2, 1, 1).normalize()) *
-                             regMatrix::getTranslate(0.3f * 0.6f, 0.3f * 0.8f, 0.0f);
+        moving.world().V() = truth * regMatrix::getRotateDeg(1.0f, regPoint(-2, 1, 1).normalize())
+            * regMatrix::getTranslate(0.3f * 0.6f, 0.3f * 0.8f, 0.0f);
         loaded = true;
     }
 

@@ -11,18 +11,20 @@
 
 namespace {
 
-using VYR::MESH::POSTPROCESSING::align;
-using VYR::MESH::POSTPROCESSING::alignParam;
 using regtest::bumpySurface;
 using regtest::maxDifference;
 using regtest::progressRecorder;
 using regtest::triMesh;
+using VYR::MESH::POSTPROCESSING::align;
+using VYR::MESH::POSTPROCESSING::alignParam;
 
-struct lineCapture
-{
+struct lineCapture {
     std::string text;
     VYR::SYSTEM::consoleSink previous;
-    lineCapture() { previous = VYR::SYSTEM::setConsoleSink([this](std::string_view s) { text += s; }); }
+    lineCapture()
+    {
+        previous = VYR::SYSTEM::setConsoleSink([this](std::string_view s) { text += s; });
+    }
     ~lineCapture() { VYR::SYSTEM::setConsoleSink(previous); }
 };
 
@@ -40,8 +42,8 @@ alignParam toolParam(std::vector<triMesh*> meshes)
     return p;
 }
 
-const regMatrix smallMotion = regMatrix::getRotateDeg(1.0f, regPoint(1, 2, 3).normalize()) *
-                              regMatrix::getTranslate(0.05f, -0.03f, 0.02f);
+const regMatrix smallMotion
+    = regMatrix::getRotateDeg(1.0f, regPoint(1, 2, 3).normalize()) * regMatrix::getTranslate(0.05f, -0.03f, 0.02f);
 
 TEST(alignParamTest, defaultsAndSamplingDensityLine)
 {
@@ -63,8 +65,8 @@ TEST(alignParamTest, defaultsAndSamplingDensityLine)
     p.computeIcpSamplingDensityVertexNumberFromRangemap(0.5f);
     EXPECT_EQ(p.icpSampleCount, 500);
     EXPECT_EQ(out.text,
-              "computeIcpSamplingDensityVertexNumberFromRangemap: 500   maxVn: 1001   IcpSamplingDensityPercentage: "
-              "0.5\n");
+        "computeIcpSamplingDensityVertexNumberFromRangemap: 500   maxVn: 1001   IcpSamplingDensityPercentage: "
+        "0.5\n");
     p.computeIcpSamplingDensityVertexNumberFromRangemap(0.5f, 0, 0);
     EXPECT_EQ(p.icpSampleCount, 200);
     p.computeIcpSamplingDensityVertexNumberFromRangemap(0.9f, 0, 7);
@@ -129,8 +131,7 @@ TEST(doBestAlign, progressSequencesForTwoAndThreeMeshes)
 {
     triMesh a = bumpySurface(), b = bumpySurface(), c = bumpySurface();
     for (auto [meshes, expected] : {std::pair{std::vector<triMesh*>{&a, &b}, std::vector<float>{1, 1, 96, 98, 100}},
-                                    std::pair{std::vector<triMesh*>{&a, &b, &c},
-                                              std::vector<float>{1, 1, 48, 96, 98, 100}}}) {
+             std::pair{std::vector<triMesh*>{&a, &b, &c}, std::vector<float>{1, 1, 48, 96, 98, 100}}}) {
         progressRecorder progress;
         EXPECT_TRUE(align::doBestAlign(toolParam(meshes), &progress));
         EXPECT_EQ(progress.values, expected);
@@ -190,8 +191,7 @@ TEST(doBestAlign, failingSecondPairStopsTheChain)
 TEST(bestIcp, acceptanceRules)
 {
     triMesh a = bumpySurface(), b = bumpySurface();
-    struct
-    {
+    struct {
         const char* name;
         int iterations;
         int minOverlap;

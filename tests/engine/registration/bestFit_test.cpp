@@ -35,8 +35,8 @@ TEST(startPoses, fourStepsWithOffsetsGiveOneHundredThirtyFourInOrder)
     // First: no rotation, centres matched.
     EXPECT_EQ(cA * out[0], cB);
     // Second: 90 degrees about x around a's centre, then the move.
-    const regMatrix r1 = regMatrix::getTranslate(-cA) * regMatrix::getRotateDeg(90.0f, 1, 0, 0) *
-                         regMatrix::getTranslate(cA) * regMatrix::getTranslate(cB - cA);
+    const regMatrix r1 = regMatrix::getTranslate(-cA) * regMatrix::getRotateDeg(90.0f, 1, 0, 0)
+        * regMatrix::getTranslate(cA) * regMatrix::getTranslate(cB - cA);
     EXPECT_LT(maxDifference(out[1], r1), 1e-5f);
     // Rotation 19 (after 1 + 6 x 3) starts the next offset: +dx/2 along x.
     const regPoint c19 = cA * out[19];
@@ -46,8 +46,8 @@ TEST(startPoses, fourStepsWithOffsetsGiveOneHundredThirtyFourInOrder)
     EXPECT_NEAR((cA * out[3 * 19]).y, cB.y - 2.0f, 1e-5f);
     EXPECT_NEAR((cA * out[6 * 19]).z, cB.z - 3.0f, 1e-5f);
     // The rotation axes follow the listed order: the third axis is z.
-    const regMatrix rz = regMatrix::getTranslate(-cA) * regMatrix::getRotateDeg(90.0f, 0, 0, 1) *
-                         regMatrix::getTranslate(cA) * regMatrix::getTranslate(cB - cA);
+    const regMatrix rz = regMatrix::getTranslate(-cA) * regMatrix::getRotateDeg(90.0f, 0, 0, 1)
+        * regMatrix::getTranslate(cA) * regMatrix::getTranslate(cB - cA);
     EXPECT_LT(maxDifference(out[7], rz), 1e-5f);
     EXPECT_EQ(out.back(), regMatrix());
 }
@@ -70,7 +70,7 @@ TEST(bestFit, triesEveryStartAndReportsProgress)
 {
     triMesh a = bumpySurface(), b = bumpySurface();
     const std::vector<regMatrix> starts{regMatrix::getTranslate(0.05f, 0, 0), regMatrix::getTranslate(0, 0.05f, 0),
-                                        regMatrix::getRotateDeg(1.0f, 0, 0, 1), regMatrix()};
+        regMatrix::getRotateDeg(1.0f, 0, 0, 1), regMatrix()};
     regMatrix result;
     progressRecorder progress;
     const float error = align::bestFit(a, b, result, -1.0f, starts, 0.5f, 16, 8, 3, &progress);

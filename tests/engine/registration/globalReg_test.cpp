@@ -10,8 +10,7 @@
 
 namespace {
 
-struct twoScans
-{
+struct twoScans {
     RigidScan a, b, c;
     std::vector<regPoint> pointsA, pointsB, normals;
     regMatrix truth;

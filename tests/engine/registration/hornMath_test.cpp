@@ -11,8 +11,7 @@
 
 namespace {
 
-struct errorCapture
-{
+struct errorCapture {
     std::string text;
     VYR::SYSTEM::consoleSink previous;
     errorCapture()
@@ -22,10 +21,7 @@ struct errorCapture
     ~errorCapture() { VYR::SYSTEM::setConsoleErrorSink(previous); }
 };
 
-std::vector<regPoint> sampleSet()
-{
-    return {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {1, 1, 1}, {-2, 0.5f, 1}};
-}
+std::vector<regPoint> sampleSet() { return {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {1, 1, 1}, {-2, 0.5f, 1}}; }
 
 TEST(hornAlign, fewerThanThreePairsLeavesPoseAndComplains)
 {
@@ -162,8 +158,8 @@ TEST(euler, zeroIsIdentityAndCosineIsNeverNegative)
 
 TEST(quaternionConversions, roundTripGivesTheQuaternionBack)
 {
-    const float cases[][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0.6f, 0.8f},
-                              {0.1f, -0.7f, 0.1f, 0.7f}};
+    const float cases[][4]
+        = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0.6f, 0.8f}, {0.1f, -0.7f, 0.1f, 0.7f}};
     for (const auto& c : cases) {
         const float n = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3]);
         const float q[4] = {c[0] / n, c[1] / n, c[2] / n, c[3] / n};

@@ -8,26 +8,25 @@ namespace {
 
 TEST(icpBuckets, formulaTable)
 {
-    const struct
-    {
+    const struct {
         regPoint n;
         int bucket;
     } cases[] = {
-        {{0, 0, 0}, 42},            // zero normal
-        {{0, 0, 1}, 42},            // z, centre cell
-        {{0, 0, -1}, 42},           // opposite shares the bucket
-        {{1, 0, 0}, 10},            // x
-        {{0, 1, 0}, 26},            // y
-        {{0.6f, 0, 0.8f}, 46},      // z, u = 0.6 -> +1
-        {{-0.6f, 0, -0.8f}, 46},    // negated: same
-        {{0, -0.6f, 0.8f}, 41},     // z, v = -0.6 -> -1
-        {{0.8f, 0.6f, 0}, 14},      // x, u = 0.6 -> +1
-        {{0.6f, 0.8f, 0}, 27},      // y, v = 0.6 -> +1
-        {{1, 1, 1}, 47},            // tie goes to z
-        {{1, 1, 0}, 27},            // tie goes to y: (u, v) = (z, x)
-        {{0, 0, 5}, 42},            // long normal is normalised
-        {{30, 0, 40}, 46},          // long normal stays in range
-        {{0.1f, 0.1f, 0.02f}, 27},  // short normal is normalised too
+        {{0, 0, 0}, 42},             // zero normal
+        {{0, 0, 1}, 42},             // z, centre cell
+        {{0, 0, -1}, 42},            // opposite shares the bucket
+        {{1, 0, 0}, 10},             // x
+        {{0, 1, 0}, 26},             // y
+        {{0.6f, 0, 0.8f}, 46},       // z, u = 0.6 -> +1
+        {{-0.6f, 0, -0.8f}, 46},     // negated: same
+        {{0, -0.6f, 0.8f}, 41},      // z, v = -0.6 -> -1
+        {{0.8f, 0.6f, 0}, 14},       // x, u = 0.6 -> +1
+        {{0.6f, 0.8f, 0}, 27},       // y, v = 0.6 -> +1
+        {{1, 1, 1}, 47},             // tie goes to z
+        {{1, 1, 0}, 27},             // tie goes to y: (u, v) = (z, x)
+        {{0, 0, 5}, 42},             // long normal is normalised
+        {{30, 0, 40}, 46},           // long normal stays in range
+        {{0.1f, 0.1f, 0.02f}, 27},   // short normal is normalised too
         {{std::nanf(""), 0, 0}, 42}, // not a number: bucket 42
     };
     for (const auto& c : cases)

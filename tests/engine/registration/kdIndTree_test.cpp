@@ -67,8 +67,7 @@ TEST(kdIndTree, normalsDecideWhatMatches)
     EXPECT_EQ(best, -1);
     EXPECT_EQ(dist, 100.0f);
     // Right at the 45 degree limit: the normal test is strict against 0.70710684530167545.
-    const struct
-    {
+    const struct {
         point normal;
         bool found;
     } cases[] = {
@@ -135,7 +134,7 @@ TEST(kdIndTree, agreesWithBruteForceOnRandomClouds)
         float best2 = radius * radius;
         for (int k = 0; k < int(p.size()); ++k) {
             const float d2 = (p[k] - query).squaredLength();
-            if (d2 < best2 && double(n[k].dot(qn)) > KDindtree::normalLimit) {
+            if (d2<best2&& double(n[k].dot(qn))> KDindtree::normalLimit) {
                 best2 = d2;
                 expected = k;
             }

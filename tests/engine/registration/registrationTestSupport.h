@@ -10,8 +10,7 @@
 namespace regtest {
 
 // Collects what the error console receives while alive.
-struct errorCapture
-{
+struct errorCapture {
     std::string text;
     VYR::SYSTEM::consoleSink previous;
     errorCapture()
@@ -28,8 +27,8 @@ inline void cube(std::vector<regPoint>& v, std::vector<unsigned>& f)
     f = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
 }
 
-inline GenericScan* makeScan(const std::vector<regPoint>& v, const std::vector<unsigned>& f,
-                             const std::vector<regPoint>& normals = {})
+inline GenericScan* makeScan(
+    const std::vector<regPoint>& v, const std::vector<unsigned>& f, const std::vector<regPoint>& normals = {})
 {
     auto* scan = new GenericScan;
     scan->mesh = new Mesh;

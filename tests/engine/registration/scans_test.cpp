@@ -27,8 +27,7 @@ TEST(scanBounds, startsInvertedAndGrows)
 
 TEST(borderFlags, cubeTriangleAndSquare)
 {
-    struct
-    {
+    struct {
         const char* name;
         std::vector<regPoint> v;
         std::vector<unsigned> f;
@@ -36,10 +35,8 @@ TEST(borderFlags, cubeTriangleAndSquare)
     } cases[] = {
         {"triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {1, 1, 1}},
         {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3}, {1, 1, 1, 1}},
-        {"fan with an inner vertex",
-         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
-         {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1},
-         {0, 1, 1, 1, 1}},
+        {"fan with an inner vertex", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+            {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}, {0, 1, 1, 1, 1}},
         {"unused vertex", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {0, 1, 2}, {1, 1, 1, 1}},
     };
     for (auto& c : cases) {

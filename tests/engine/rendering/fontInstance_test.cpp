@@ -121,14 +121,15 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
                            R"(<TEXT_RECT W="40.000000" X="1.000000" Y="2.000000" Z="300.000000" />)"
                            R"(<COLOR Alpha="4" Blue="3" Green="2" Red="1" />)"
                            R"(</FONT_ISTANCE>)"),
-              std::string::npos)
+        std::string::npos)
         << written;
 
     // Read back: the same font, rectangle and colour; no "APPEND" is empty.
     VYR::IO::XML::xmlDocument in;
-    ASSERT_TRUE(in.readFrom(R"(<FONT_ISTANCE CAPTION="Hi" RESOURCE_ID="F" HORIZONTAL_ALIGNMENT="2">)"
-                            R"(<TEXT_RECT X="1.9" Y="2" Z="300" W="40" /><COLOR Red="1" Green="2" Blue="3" Alpha="4" />)"
-                            R"(</FONT_ISTANCE>)"));
+    ASSERT_TRUE(
+        in.readFrom(R"(<FONT_ISTANCE CAPTION="Hi" RESOURCE_ID="F" HORIZONTAL_ALIGNMENT="2">)"
+                    R"(<TEXT_RECT X="1.9" Y="2" Z="300" W="40" /><COLOR Red="1" Green="2" Blue="3" Alpha="4" />)"
+                    R"(</FONT_ISTANCE>)"));
     fontInstance back(&fonts);
     // The colour is a field: a follower reads it, and reading the element
     // stores it without telling anyone.
@@ -138,8 +139,8 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
         int* n;
         void changed() { ++*n; }
     } count{&heard};
-    follower.registerEventOnChangeValue(
-        VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(VYR::SYSTEM::delegate::fromMethod<&counter::changed>(&count)));
+    follower.registerEventOnChangeValue(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+        VYR::SYSTEM::delegate::fromMethod<&counter::changed>(&count)));
     ASSERT_TRUE(back.openFromXML(*static_cast<const VYR::IO::XML::xmlElement*>(in.findNode("FONT_ISTANCE"))));
     EXPECT_EQ(follower.cV(), VYR::CORE::color(1, 2, 3, 4));
     EXPECT_EQ(heard, 0);

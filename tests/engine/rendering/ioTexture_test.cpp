@@ -22,7 +22,7 @@ namespace {
 // A renderer that answers whether it takes non-power-of-two sides.
 class sizeRenderer : public VYR::RENDERING::textureRecordingRenderer {
 public:
-    explicit sizeRenderer(bool npot) : npot(npot) {}
+    explicit sizeRenderer(bool npot) : npot(npot) { }
     bool getTextureNonPowerOfTwo() const override { return npot; }
     bool npot;
 };
@@ -58,11 +58,10 @@ TEST(ioTextureFormat, extensionTableIsCaseExactAndTakesTheLastDot)
         ioTexture::FORMAT_TYPE format;
     };
     const std::array<row, 16> rows{{{"bmp", ioTexture::BMP}, {"BMP", ioTexture::BMP}, {"jpg", ioTexture::JPEG},
-                                    {"JPEG", ioTexture::JPEG}, {"jpeg", ioTexture::JPEG}, {"gif", ioTexture::GIF},
-                                    {"TGA", ioTexture::TGA}, {"tif", ioTexture::TIFF}, {"TIFF", ioTexture::TIFF},
-                                    {"png", ioTexture::PNG}, {"PNG", ioTexture::PNG}, {"Png", ioTexture::UNKNOWN},
-                                    {"Jpg", ioTexture::UNKNOWN}, {"pcx", ioTexture::UNKNOWN},
-                                    {"", ioTexture::UNKNOWN}, {"png ", ioTexture::UNKNOWN}}};
+        {"JPEG", ioTexture::JPEG}, {"jpeg", ioTexture::JPEG}, {"gif", ioTexture::GIF}, {"TGA", ioTexture::TGA},
+        {"tif", ioTexture::TIFF}, {"TIFF", ioTexture::TIFF}, {"png", ioTexture::PNG}, {"PNG", ioTexture::PNG},
+        {"Png", ioTexture::UNKNOWN}, {"Jpg", ioTexture::UNKNOWN}, {"pcx", ioTexture::UNKNOWN}, {"", ioTexture::UNKNOWN},
+        {"png ", ioTexture::UNKNOWN}}};
     for (const row& r : rows)
         EXPECT_EQ(ioTexture::getFormatFromFileExtension(r.extension), r.format) << r.extension;
     EXPECT_EQ(ioTexture::getExtension("a.dir/file.tar.PNG"), "PNG");
@@ -87,11 +86,8 @@ TEST_F(ioTextureTest, stretchesToPowersOfTwoOnlyWhenAskedAndTheRendererNeedsIt)
         bool npot, flag;
         int wantWidth, wantHeight;
     };
-    const std::array<row, 5> rows{{{300, 200, false, true, 256, 256},
-                                   {384, 64, false, true, 512, 64},
-                                   {300, 200, false, false, 300, 200},
-                                   {300, 200, true, true, 300, 200},
-                                   {256, 128, false, true, 256, 128}}};
+    const std::array<row, 5> rows{{{300, 200, false, true, 256, 256}, {384, 64, false, true, 512, 64},
+        {300, 200, false, false, 300, 200}, {300, 200, true, true, 300, 200}, {256, 128, false, true, 256, 128}}};
     for (const row& r : rows) {
         const fs::path file = write("s.png", r.width, r.height, 24);
         sizeRenderer render(r.npot);
@@ -144,8 +140,8 @@ TEST_F(ioTextureTest, undecodableBytesLeaveAnEmptyTextureAndDropTheGpuCopy)
     texture t(&render, 4, 4, 24);
     ASSERT_TRUE(t.cache());
     const std::string junk = "not an image at all";
-    EXPECT_FALSE(ioTexture::loadTextureFromFileInMemory(junk.data(), static_cast<std::uint32_t>(junk.size()), &t,
-                                                        ioTexture::PNG, false));
+    EXPECT_FALSE(ioTexture::loadTextureFromFileInMemory(
+        junk.data(), static_cast<std::uint32_t>(junk.size()), &t, ioTexture::PNG, false));
     EXPECT_EQ(t.getWidth(), 0);
     EXPECT_EQ(render.discarded.size(), 1u);
 }
@@ -164,8 +160,8 @@ TEST_F(ioTextureTest, loadsFromZipEntriesResourcesAndSavesByExtension)
     texture mixed(nullptr);
     EXPECT_FALSE(ioTexture::loadTextureFromZipFile((dir / "a.zip").string(), "z.Png", &mixed, false));
     texture fromMemory(nullptr);
-    EXPECT_TRUE(ioTexture::loadTextureFromZipFileInMemory(archive.data(), static_cast<std::uint32_t>(archive.size()),
-                                                          "IMG/Z.PNG", &fromMemory, false));
+    EXPECT_TRUE(ioTexture::loadTextureFromZipFileInMemory(
+        archive.data(), static_cast<std::uint32_t>(archive.size()), "IMG/Z.PNG", &fromMemory, false));
     EXPECT_EQ(fromMemory.getHeight(), 8);
 
     plat::res::overlay resource("#77", "png", png.data(), static_cast<std::uint32_t>(png.size()));

@@ -42,7 +42,10 @@ public:
     }
     void endScene(renderTargetInstance&) override { calls.push_back("endScene"); }
     void setAlphaState(RENDERSTATE::alphastate&) override { calls.push_back("alpha"); }
-    void setClipPlaneState(RENDERSTATE::clipPlanestate& s) override { calls.push_back("clipPlane " + std::to_string(s.plane)); }
+    void setClipPlaneState(RENDERSTATE::clipPlanestate& s) override
+    {
+        calls.push_back("clipPlane " + std::to_string(s.plane));
+    }
     void setBlendState(RENDERSTATE::blendstate& s) override
     {
         s.clone(&blend);
@@ -103,22 +106,21 @@ public:
     VYR::CAM::frustumPlane* getFrustumPlane() override { return nullptr; }
 
     // "x y w h" of an effective rectangle or a target's rectangle.
-    template <class R>
-    static std::string rect(const R& r)
+    template <class R> static std::string rect(const R& r)
     {
         if constexpr (requires { r.computedX; })
-            return std::to_string(static_cast<int>(r.computedX)) + " " + std::to_string(static_cast<int>(r.computedY)) +
-                   " " + std::to_string(static_cast<int>(r.computedWidth)) + " " +
-                   std::to_string(static_cast<int>(r.computedHeight));
+            return std::to_string(static_cast<int>(r.computedX)) + " " + std::to_string(static_cast<int>(r.computedY))
+                + " " + std::to_string(static_cast<int>(r.computedWidth)) + " "
+                + std::to_string(static_cast<int>(r.computedHeight));
         else
-            return std::to_string(static_cast<int>(r.x)) + " " + std::to_string(static_cast<int>(r.y)) + " " +
-                   std::to_string(static_cast<int>(r.width)) + " " + std::to_string(static_cast<int>(r.height));
+            return std::to_string(static_cast<int>(r.x)) + " " + std::to_string(static_cast<int>(r.y)) + " "
+                + std::to_string(static_cast<int>(r.width)) + " " + std::to_string(static_cast<int>(r.height));
     }
 
     bool createContext(HDC dc, HWND hwnd, bool& recreateWindow) override { return false; }
     bool makeCurrentContext() override { return false; }
     bool deleteContext() override { return false; }
-    void swapBuffers() override {}
+    void swapBuffers() override { }
     HDC getDC() override { return 0; }
     unsigned getMaxTextureSize() const override { return 0; }
     unsigned getMaxTextureUnits() const override { return 0; }
@@ -135,25 +137,73 @@ public:
     bool cacheRenderTargetOnTexture(renderTargetOnTexture* target) override { return false; }
     bool isCachedRenderTargetOnTexture(const renderTargetOnTexture* target) const override { return false; }
     bool discardRenderTargetOnTexture(renderTargetOnTexture* target) override { return false; }
-    void resetDevice(renderingContext* context) override {}
-    const RENDERSTATE::alphastate& getCurrentAlphaState() const override { static const RENDERSTATE::alphastate s; return s; }
-    const RENDERSTATE::clipPlanestate& getCurrentClipPlaneStateState() const override { static const RENDERSTATE::clipPlanestate s; return s; }
-    const RENDERSTATE::blendstate& getCurrentBlendState() const override { static const RENDERSTATE::blendstate s; return s; }
-    const RENDERSTATE::cullstate& getCurrentCullState() const override { static const RENDERSTATE::cullstate s; return s; }
-    const RENDERSTATE::lightingstate& getCurrentLightingState() const override { static const RENDERSTATE::lightingstate s; return s; }
-    const RENDERSTATE::colorMaterialstate& getCurrentColorMaterialState() const override { static const RENDERSTATE::colorMaterialstate s; return s; }
-    const RENDERSTATE::materialstate& getCurrentMaterialState() const override { static const RENDERSTATE::materialstate s; return s; }
-    const RENDERSTATE::zbufferstate& getCurrentZbufferState() const override { static const RENDERSTATE::zbufferstate s; return s; }
-    const RENDERSTATE::colorbufferstate& getCurrentColorBufferState() const override { static const RENDERSTATE::colorbufferstate s; return s; }
-    const RENDERSTATE::wireframestate& getCurrentWireFrameState() const override { static const RENDERSTATE::wireframestate s; return s; }
-    const RENDERSTATE::pointSizestate& getCurrentPointSizeState() const override { static const RENDERSTATE::pointSizestate s; return s; }
-    const RENDERSTATE::fogState& getCurrentFogState() const override { static const RENDERSTATE::fogState s; return s; }
+    void resetDevice(renderingContext* context) override { }
+    const RENDERSTATE::alphastate& getCurrentAlphaState() const override
+    {
+        static const RENDERSTATE::alphastate s;
+        return s;
+    }
+    const RENDERSTATE::clipPlanestate& getCurrentClipPlaneStateState() const override
+    {
+        static const RENDERSTATE::clipPlanestate s;
+        return s;
+    }
+    const RENDERSTATE::blendstate& getCurrentBlendState() const override
+    {
+        static const RENDERSTATE::blendstate s;
+        return s;
+    }
+    const RENDERSTATE::cullstate& getCurrentCullState() const override
+    {
+        static const RENDERSTATE::cullstate s;
+        return s;
+    }
+    const RENDERSTATE::lightingstate& getCurrentLightingState() const override
+    {
+        static const RENDERSTATE::lightingstate s;
+        return s;
+    }
+    const RENDERSTATE::colorMaterialstate& getCurrentColorMaterialState() const override
+    {
+        static const RENDERSTATE::colorMaterialstate s;
+        return s;
+    }
+    const RENDERSTATE::materialstate& getCurrentMaterialState() const override
+    {
+        static const RENDERSTATE::materialstate s;
+        return s;
+    }
+    const RENDERSTATE::zbufferstate& getCurrentZbufferState() const override
+    {
+        static const RENDERSTATE::zbufferstate s;
+        return s;
+    }
+    const RENDERSTATE::colorbufferstate& getCurrentColorBufferState() const override
+    {
+        static const RENDERSTATE::colorbufferstate s;
+        return s;
+    }
+    const RENDERSTATE::wireframestate& getCurrentWireFrameState() const override
+    {
+        static const RENDERSTATE::wireframestate s;
+        return s;
+    }
+    const RENDERSTATE::pointSizestate& getCurrentPointSizeState() const override
+    {
+        static const RENDERSTATE::pointSizestate s;
+        return s;
+    }
+    const RENDERSTATE::fogState& getCurrentFogState() const override
+    {
+        static const RENDERSTATE::fogState s;
+        return s;
+    }
     bool createFont(font* f) override { return false; }
     bool cacheFont(font* f) override { return false; }
     bool isCachedFont(const font* f) const override { return false; }
     bool discardFont(font* f) override { return false; }
-    void renderText(const font* f, const std::string&, int, int, int, int, int, int) const override {}
-    void updateFrustum() override {}
+    void renderText(const font* f, const std::string&, int, int, int, int, int, int) const override { }
+    void updateFrustum() override { }
     bool cacheTexture(texture* t) override { return false; }
     bool updateTexture(texture* t, const void* pixels) override { return false; }
     bool updateTexture(texture* t) override { return false; }
@@ -161,31 +211,55 @@ public:
     bool cacheVertexDeclaration(vertexDeclaration* declaration) override { return false; }
     bool cacheIndexBuffer(indexBuffer* buffer, unsigned short* indices, unsigned count) override { return false; }
     bool cacheIndexBuffer(indexBuffer* buffer, unsigned int* indices, unsigned count) override { return false; }
-    bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) override { return false; }
+    bool cacheVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void* data, unsigned count) override
+    {
+        return false;
+    }
     bool isCachedVertexDeclaration(const vertexDeclaration* declaration) const override { return false; }
     bool discardVertexDeclaration(vertexDeclaration* declaration) override { return false; }
     bool isCachedVertexBuffer(const vertexBuffer* buffer) const override { return false; }
-    bool isCachedVertexBufferElement(const vertexBuffer* buffer, vertexComponents component) const override { return false; }
+    bool isCachedVertexBufferElement(const vertexBuffer* buffer, vertexComponents component) const override
+    {
+        return false;
+    }
     bool isCachedIndexBuffer(const indexBuffer* buffer) const override { return false; }
-    bool lockVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void*& data) override { return false; }
+    bool lockVertexBufferElement(vertexBuffer* buffer, vertexComponents component, void*& data) override
+    {
+        return false;
+    }
     bool unlockVertexBufferElement(vertexBuffer* buffer, vertexComponents component) override { return false; }
     bool discardIndexBuffer(indexBuffer* buffer) override { return false; }
     bool discardVertexBuffer(vertexBuffer* buffer) override { return false; }
     bool discardVertexBufferElement(vertexBuffer* buffer, vertexComponents component) override { return false; }
-    bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode, unsigned first, unsigned count) override { return false; }
-    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override { return false; }
-    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount) override { return false; }
+    bool renderGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices, DRAW_MODE mode,
+        unsigned first, unsigned count) override
+    {
+        return false;
+    }
+    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override
+    {
+        return false;
+    }
+    bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount) override
+    {
+        return false;
+    }
     bool setVertexDeclaration(const vertexDeclaration* declaration) override { return false; }
     bool setVertexBuffer(const vertexBuffer* buffer) override { return false; }
-    bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override { return false; }
+    bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override
+    {
+        return false;
+    }
     bool draw(DRAW_MODE mode, unsigned first, unsigned count) override { return false; }
     bool init() override { return false; }
-    void addTextureToDiscardList(texture* t) override {}
-    void addVertexDeclarationToDiscardList(vertexDeclaration* declaration) override {}
-    void addVertexBufferToDiscardList(vertexBuffer* buffer) override {}
-    void addIndexBufferToDiscardList(indexBuffer* buffer) override {}
-    void addFontToDiscardList(font* f) override {}
-    void emptyDiscardList() override {}
+    void addTextureToDiscardList(texture* t) override { }
+    void addVertexDeclarationToDiscardList(vertexDeclaration* declaration) override { }
+    void addVertexBufferToDiscardList(vertexBuffer* buffer) override { }
+    void addIndexBufferToDiscardList(indexBuffer* buffer) override { }
+    void addFontToDiscardList(font* f) override { }
+    void emptyDiscardList() override { }
 };
 
 } // namespace testing_support

@@ -108,8 +108,8 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     VYR::GUI::font::setFaceLoader(&fixedFace::load);
     EXPECT_EQ(context.getFontStorage()->addFont("ID_FONT1", "Arial", 8, false, false), "ID_FONT1");
     VYR::GUI::font::setFaceLoader(installed);
-    ASSERT_TRUE(context.getTextureStorage()->loadEmptyTexture(4, 4, 24, "t", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                                              VYR::CORE::SRS_KEEP_CACHED));
+    ASSERT_TRUE(context.getTextureStorage()->loadEmptyTexture(
+        4, 4, 24, "t", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
     context.x = 5;
     context.width = 640;
     context.getTransformStack()->pushTransformState(transform, false);
@@ -124,8 +124,8 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     // the host's storage outlives the host while the guest holds it.
     auto host = std::make_unique<renderingContext>(&r, nullptr);
     VYR::CORE::textureStorage* hostTextures = host->getTextureStorage();
-    ASSERT_TRUE(hostTextures->loadEmptyTexture(2, 2, 24, "skin", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                               VYR::CORE::SRS_KEEP_CACHED));
+    ASSERT_TRUE(hostTextures->loadEmptyTexture(
+        2, 2, 24, "skin", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
     shared.shareFrom(*host);
     host.reset();
     EXPECT_EQ(shared.getTextureStorage(), hostTextures);

@@ -16,7 +16,6 @@ using INSTANCING::textureInstance;
 using testing_support::recordingRenderer;
 using calls = std::vector<std::string>;
 
-
 TEST(renderStateStack, constructionSendsNothingAndEveryChannelShowsItsDefault)
 {
     recordingRenderer r;
@@ -161,8 +160,8 @@ TEST(renderStateStack, aRenderTargetBeginsClearsThenSetsScissorAndViewportAndRes
     EXPECT_TRUE(stack.pushState(renderstate::RS_RENDER_TARGET, &outer, true));
     r.calls.clear();
     EXPECT_TRUE(stack.pushState(renderstate::RS_RENDER_TARGET, &inner, true));
-    EXPECT_EQ(r.calls, (calls{"beginScene 10 20 200 100", "clear 10 20 200 100", "scissor 10 20 200 100",
-                              "viewport 10 20 200 100"}));
+    EXPECT_EQ(r.calls,
+        (calls{"beginScene 10 20 200 100", "clear 10 20 200 100", "scissor 10 20 200 100", "viewport 10 20 200 100"}));
     EXPECT_EQ(&stack.getCurrentViewportState(), &inner.viewport);
     r.calls.clear();
 

@@ -14,20 +14,19 @@ namespace {
 
 using namespace VYR::RENDERING;
 using namespace VYR::RENDERING::RENDERSTATE;
+using testing_support::recordingRenderer;
 using VYR::CORE::color;
 using VYR::IO::XML::xmlDocument;
 using VYR::IO::XML::xmlElement;
-using testing_support::recordingRenderer;
 
 // Counts the notifications of one field.
 struct counter {
     int count = 0;
     void touched() { ++count; }
-    template <class F>
-    void watch(F& f)
+    template <class F> void watch(F& f)
     {
-        f.registerEventOnChangeValue(
-            VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(VYR::SYSTEM::delegate::fromMethod<&counter::touched>(this)));
+        f.registerEventOnChangeValue(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+            VYR::SYSTEM::delegate::fromMethod<&counter::touched>(this)));
     }
 };
 
@@ -150,16 +149,16 @@ TEST(materialstate, writesTheGoldenElementAndReadsOnlyWhatIsThere)
     const materialstate m;
     ASSERT_TRUE(m.saveToXML(&doc, "MATERIAL"));
     EXPECT_EQ(doc.writeTo(),
-              "<MATERIAL BackShininess=\"0\" FrontShininess=\"0\">"
-              "<FrontEmissive Alpha=\"10\" Blue=\"10\" Green=\"10\" Red=\"10\" />"
-              "<FrontAmbient Alpha=\"50\" Blue=\"50\" Green=\"50\" Red=\"50\" />"
-              "<FrontDiffuse Alpha=\"255\" Blue=\"150\" Green=\"150\" Red=\"150\" />"
-              "<FrontSpecular Alpha=\"255\" Blue=\"255\" Green=\"255\" Red=\"255\" />"
-              "<BackEmissive Alpha=\"10\" Blue=\"10\" Green=\"10\" Red=\"10\" />"
-              "<BackAmbient Alpha=\"50\" Blue=\"50\" Green=\"50\" Red=\"50\" />"
-              "<BackDiffuse Alpha=\"255\" Blue=\"150\" Green=\"150\" Red=\"150\" />"
-              "<BackSpecular Alpha=\"255\" Blue=\"255\" Green=\"255\" Red=\"255\" />"
-              "</MATERIAL>");
+        "<MATERIAL BackShininess=\"0\" FrontShininess=\"0\">"
+        "<FrontEmissive Alpha=\"10\" Blue=\"10\" Green=\"10\" Red=\"10\" />"
+        "<FrontAmbient Alpha=\"50\" Blue=\"50\" Green=\"50\" Red=\"50\" />"
+        "<FrontDiffuse Alpha=\"255\" Blue=\"150\" Green=\"150\" Red=\"150\" />"
+        "<FrontSpecular Alpha=\"255\" Blue=\"255\" Green=\"255\" Red=\"255\" />"
+        "<BackEmissive Alpha=\"10\" Blue=\"10\" Green=\"10\" Red=\"10\" />"
+        "<BackAmbient Alpha=\"50\" Blue=\"50\" Green=\"50\" Red=\"50\" />"
+        "<BackDiffuse Alpha=\"255\" Blue=\"150\" Green=\"150\" Red=\"150\" />"
+        "<BackSpecular Alpha=\"255\" Blue=\"255\" Green=\"255\" Red=\"255\" />"
+        "</MATERIAL>");
 
     xmlDocument in;
     ASSERT_TRUE(in.readFrom("<M><BackSpecular Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"4\"/>"
@@ -222,8 +221,7 @@ TEST(viewportstate, bandsClippingAndClamps)
         const char* expected;
     };
     const clipCase cases[] = {
-        {50, 150, true, "viewport 100 150 150 150"},
-        {301, 150, false, nullptr},
+        {50, 150, true, "viewport 100 150 150 150"}, {301, 150, false, nullptr},
         {300, 150, true, "viewport 300 150 0 150"},
         {-300, 150, true, "viewport 100 150 0 150"}, // wholly left: width clamped to 0
     };
@@ -292,15 +290,12 @@ TEST(textureInstance, aUnitOneInstanceUsesChannel41AndRestoresTheUnit)
     renderingContext context(&r, nullptr);
     INSTANCING::textureInstance t(nullptr);
     t.set(true, 1, "", INSTANCING::textureInstance::MODULATE, INSTANCING::textureInstance::REPEAT,
-          INSTANCING::textureInstance::REPEAT, color(), INSTANCING::textureInstance::CF_REPLACE,
-          INSTANCING::textureInstance::CF_REPLACE, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+        INSTANCING::textureInstance::REPEAT, color(), INSTANCING::textureInstance::CF_REPLACE,
+        INSTANCING::textureInstance::CF_REPLACE, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
     struct probe : VYR::SG::node {
         std::size_t depth = 0;
         renderingContext* c = nullptr;
-        void render(renderingContext*) override
-        {
-            depth = c->getRenderStateStack()->getDepth(41);
-        }
+        void render(renderingContext*) override { depth = c->getRenderStateStack()->getDepth(41); }
     } leaf;
     leaf.c = &context;
     leaf.connect(&t, true);

@@ -78,15 +78,15 @@ TEST_F(textureStorageTest, unreadableSourcesRegisterNothing)
     spit(dir / "a.pcx", png);
     EXPECT_FALSE(store.loadTextureFromFile((dir / "a.pcx").string(), "A", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
     EXPECT_FALSE(store.loadTextureFromFile((dir / "none.png").string(), "B", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
-    EXPECT_FALSE(store.loadTextureFromFileInMemory(png.data(), 0, ioTexture::PNG, "C", nearest, 1,
-                                                   VYR::CORE::SRS_KEEP_CACHED));
-    EXPECT_FALSE(store.loadTextureFromFileInMemory(nullptr, 10, ioTexture::PNG, "D", nearest, 1,
-                                                   VYR::CORE::SRS_KEEP_CACHED));
+    EXPECT_FALSE(
+        store.loadTextureFromFileInMemory(png.data(), 0, ioTexture::PNG, "C", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
+    EXPECT_FALSE(
+        store.loadTextureFromFileInMemory(nullptr, 10, ioTexture::PNG, "D", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
     EXPECT_FALSE(store.loadTextureFromFileInMemory(png.data(), static_cast<std::uint32_t>(png.size()),
-                                                   ioTexture::UNKNOWN, "E", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
+        ioTexture::UNKNOWN, "E", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
     EXPECT_EQ(store.getEntryCount(), 0);
     EXPECT_TRUE(store.loadTextureFromFileInMemory(png.data(), static_cast<std::uint32_t>(png.size()), ioTexture::PNG,
-                                                  "F", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
+        "F", nearest, 1, VYR::CORE::SRS_KEEP_CACHED));
 }
 
 TEST_F(textureStorageTest, loadEmptyTextureRegistersAnUnbackedTexture)
@@ -105,7 +105,7 @@ TEST_F(textureStorageTest, loadDefaultTextureRegistersThe32BuiltInsOnce)
     ASSERT_TRUE(store.loadDefaultTexture());
     EXPECT_EQ(store.getEntryCount(), 32);
     for (const char* id : {"GUI_DEFAULT_SKIN", "GUI_XP_SKIN", "GUI_IBRID_SKIN", "GUI_NULL_ICON", "GUI_EXIT_ICON",
-                           "GUI_ARROW_DOWN_ICON"}) {
+             "GUI_ARROW_DOWN_ICON"}) {
         auto* t = textureOf(store, id);
         ASSERT_NE(t, nullptr) << id;
         EXPECT_TRUE(t->isPrivate()) << id;
@@ -123,9 +123,8 @@ TEST_F(textureStorageTest, loadDefaultTextureRegistersThe32BuiltInsOnce)
 
 TEST_F(textureStorageTest, loadDefaultTextureStopsAtTheFirstMissingEntry)
 {
-    const std::string archive = zipFixture::build(
-        {{"defaultSkin.png", builtIn("defaultSkin.png")}, {"plastiqueSkin.png", builtIn("plastiqueSkin.png")},
-         {"ragSkin.png", builtIn("ragSkin.png")}});
+    const std::string archive = zipFixture::build({{"defaultSkin.png", builtIn("defaultSkin.png")},
+        {"plastiqueSkin.png", builtIn("plastiqueSkin.png")}, {"ragSkin.png", builtIn("ragSkin.png")}});
     plat::res::overlay replaced("#2000", "ZIP", archive.data(), static_cast<std::uint32_t>(archive.size()));
     EXPECT_FALSE(store.loadDefaultTexture());
     EXPECT_EQ(store.getEntryCount(), 2);
@@ -143,16 +142,17 @@ std::string arc(const std::string& body, const std::string& root = "VYR_RCC")
 
 TEST_F(textureStorageTest, zipPackReadsDefaultsSkipsFailuresAndUsesBareNames)
 {
-    const std::string descriptor = arc(
-        "<RESOURCE_TEXTURE FILE=\"a.png\" ID=\"A\" />\n"
-        "<RESOURCE_TEXTURE FILE=\"a.png\" FILTER=\"x\" ID=\"B\" PRIORITY=\"?\" />\n"
-        "<RESOURCE_TEXTURE FILE=\"missing.png\" ID=\"M\" />\n"
-        "<RESOURCE_TEXTURE FILE=\"c:\\art\\sub/b.png\" FILTER=\"2\" ID=\"C\" PRIORITY=\"0.25\" />\n"
-        "<RESOURCE_TEXTURE FILE=\"b.png\" ID=\"A\" FILTER=\"2\" />\n"
-        "<OTHER FILE=\"a.png\" ID=\"O\" />\n");
-    const std::string archive = zipFixture::build({{"res.arc", descriptor}, {"a.png", png}, {"b.png", builtIn("help.png")}});
-    ASSERT_TRUE(store.loadTextureResourceFromMemoryZipFile(archive.data(), static_cast<std::uint32_t>(archive.size()),
-                                                           "RES.ARC"));
+    const std::string descriptor
+        = arc("<RESOURCE_TEXTURE FILE=\"a.png\" ID=\"A\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"a.png\" FILTER=\"x\" ID=\"B\" PRIORITY=\"?\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"missing.png\" ID=\"M\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"c:\\art\\sub/b.png\" FILTER=\"2\" ID=\"C\" PRIORITY=\"0.25\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"b.png\" ID=\"A\" FILTER=\"2\" />\n"
+              "<OTHER FILE=\"a.png\" ID=\"O\" />\n");
+    const std::string archive
+        = zipFixture::build({{"res.arc", descriptor}, {"a.png", png}, {"b.png", builtIn("help.png")}});
+    ASSERT_TRUE(store.loadTextureResourceFromMemoryZipFile(
+        archive.data(), static_cast<std::uint32_t>(archive.size()), "RES.ARC"));
     EXPECT_EQ(store.getEntryCount(), 3);
     EXPECT_EQ(textureOf(store, "A")->getFilter(), nearest); // the first "A" wins
     EXPECT_FLOAT_EQ(textureOf(store, "A")->getPriority(), 1.0f);
@@ -163,8 +163,8 @@ TEST_F(textureStorageTest, zipPackReadsDefaultsSkipsFailuresAndUsesBareNames)
     EXPECT_EQ(store.getEntry("C")->getMemoryManagement(), VYR::CORE::SRS_DISCARD_UNUSED);
 
     // Loading the same pack again changes nothing.
-    ASSERT_TRUE(store.loadTextureResourceFromMemoryZipFile(archive.data(), static_cast<std::uint32_t>(archive.size()),
-                                                           "res.arc"));
+    ASSERT_TRUE(store.loadTextureResourceFromMemoryZipFile(
+        archive.data(), static_cast<std::uint32_t>(archive.size()), "res.arc"));
     EXPECT_EQ(store.getEntryCount(), 3);
 
     // Through a file and through a resource of the executable.
@@ -181,17 +181,17 @@ TEST_F(textureStorageTest, zipPackReadsDefaultsSkipsFailuresAndUsesBareNames)
 TEST_F(textureStorageTest, packWithoutAnExactRootOrDescriptorFails)
 {
     for (const char* root : {"vyr_rcc", "VYR_RCC2", "GUI"}) {
-        const std::string archive =
-            zipFixture::build({{"res.arc", arc("<RESOURCE_TEXTURE FILE=\"a.png\" ID=\"A\" />\n", root)}, {"a.png", png}});
-        EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(archive.data(),
-                                                                static_cast<std::uint32_t>(archive.size()), "res.arc"))
+        const std::string archive = zipFixture::build(
+            {{"res.arc", arc("<RESOURCE_TEXTURE FILE=\"a.png\" ID=\"A\" />\n", root)}, {"a.png", png}});
+        EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(
+            archive.data(), static_cast<std::uint32_t>(archive.size()), "res.arc"))
             << root;
     }
     const std::string broken = zipFixture::build({{"res.arc", "<VYR_RCC><RESOURCE_TEXTURE"}, {"a.png", png}});
-    EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(broken.data(), static_cast<std::uint32_t>(broken.size()),
-                                                            "res.arc"));
-    EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(broken.data(), static_cast<std::uint32_t>(broken.size()),
-                                                            "other.arc"));
+    EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(
+        broken.data(), static_cast<std::uint32_t>(broken.size()), "res.arc"));
+    EXPECT_FALSE(store.loadTextureResourceFromMemoryZipFile(
+        broken.data(), static_cast<std::uint32_t>(broken.size()), "other.arc"));
     EXPECT_FALSE(store.loadTextureResourceFromZipFile((dir / "none.zip").string(), "res.arc"));
     EXPECT_FALSE(store.loadTextureResourceFromResourceFileZip("none.zip", "zip", "res.arc"));
     EXPECT_EQ(store.getEntryCount(), 0);
@@ -203,12 +203,14 @@ TEST_F(textureStorageTest, loosePackStaysInsideItsFolder)
     spit(dir / "pack" / "img" / "a.png", png);
     spit(dir / "outside.png", png);
     spit(dir / "pack" / "res.arc",
-         arc("<RESOURCE_TEXTURE FILE=\"img\\a.png\" ID=\"A\" FILTER=\"2\" />\n"
-             "<RESOURCE_TEXTURE FILE=\"../outside.png\" ID=\"UP\" />\n"
-             "<RESOURCE_TEXTURE FILE=\"img/../../outside.png\" ID=\"UP2\" />\n"
-             "<RESOURCE_TEXTURE FILE=\"" + (dir / "outside.png").string() + "\" ID=\"ABS\" />\n"
-             "<RESOURCE_TEXTURE FILE=\"img/missing.png\" ID=\"M\" />\n"
-             "<RESOURCE_TEXTURE FILE=\"img/./a.png\" ID=\"A2\" />\n"));
+        arc("<RESOURCE_TEXTURE FILE=\"img\\a.png\" ID=\"A\" FILTER=\"2\" />\n"
+            "<RESOURCE_TEXTURE FILE=\"../outside.png\" ID=\"UP\" />\n"
+            "<RESOURCE_TEXTURE FILE=\"img/../../outside.png\" ID=\"UP2\" />\n"
+            "<RESOURCE_TEXTURE FILE=\""
+            + (dir / "outside.png").string()
+            + "\" ID=\"ABS\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"img/missing.png\" ID=\"M\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"img/./a.png\" ID=\"A2\" />\n"));
     fs::create_symlink(dir / "outside.png", dir / "pack" / "link.png");
     spit(dir / "pack" / "res2.arc", arc("<RESOURCE_TEXTURE FILE=\"link.png\" ID=\"LINK\" />\n"));
 
@@ -226,7 +228,8 @@ TEST_F(textureStorageTest, resourcePackTakesNameAndTypeFromFile)
                                        "<RESOURCE_TEXTURE FILE=\"a.b\" ID=\"SHORT\" />\n"
                                        "<RESOURCE_TEXTURE FILE=\"x.png\" ID=\"MISSING\" />\n");
     const std::string redo = builtIn("redo.png");
-    plat::res::overlay arcRes("winDeciRes.arc", "arc", descriptor.data(), static_cast<std::uint32_t>(descriptor.size()));
+    plat::res::overlay arcRes(
+        "winDeciRes.arc", "arc", descriptor.data(), static_cast<std::uint32_t>(descriptor.size()));
     plat::res::overlay image("REDO", "PNG", redo.data(), static_cast<std::uint32_t>(redo.size()));
     // "a.b" is three characters: the name keeps the full text, the type is "b".
     plat::res::overlay shortName("a.b", "b", redo.data(), static_cast<std::uint32_t>(redo.size()));

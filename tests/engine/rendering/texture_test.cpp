@@ -6,8 +6,8 @@
 #include "tests/engine/core/imageTestSupport.h"
 
 using VYR::CORE::color;
-using VYR::TEXTURE::texture;
 using VYR::TEST::fakeRenderer;
+using VYR::TEXTURE::texture;
 
 TEST(texture, pixelsOfTwentyFourBitTexturesHaveNoAlpha)
 {
@@ -154,7 +154,8 @@ TEST(texture, decodesAllSixFormatsFromMemory)
         ASSERT_TRUE(source.saveToFile(path.string())) << name;
         const std::vector<uint8_t> bytes = VYR::TEST::readBytes(path);
         texture t(&render);
-        ASSERT_TRUE(t.loadFromFileInMemory(bytes.data(), bytes.size(), VYR::TEXTURE::img::getFormatTypeFromFileName(name)))
+        ASSERT_TRUE(
+            t.loadFromFileInMemory(bytes.data(), bytes.size(), VYR::TEXTURE::img::getFormatTypeFromFileName(name)))
             << name;
         EXPECT_EQ(t.getWidth(), 8) << name;
         EXPECT_EQ(t.getHeight(), 6) << name;

@@ -26,13 +26,27 @@ struct componentRow {
 };
 
 constexpr std::array<componentRow, 22> componentTable{{
-    {VD::VC_POS2F, 0x400, 2, 8},       {VD::VC_POS3F, 0x800, 3, 12},      {VD::VC_POS4F, 0x1000, 4, 16},
-    {VD::VC_NOR3F, 0x2000, 3, 12},     {VD::VC_TAN3F, 0x4000, 3, 12},     {VD::VC_BIN3F, 0x8000, 3, 12},
-    {VD::VC_COL4B, 0x10000, 4, 4},     {VD::VC_TC02F, 0x20000, 2, 8},     {VD::VC_TC12F, 0x40000, 2, 8},
-    {VD::VC_TC22F, 0x80000, 2, 8},     {VD::VC_TC32F, 0x100000, 2, 8},    {VD::VC_TC42F, 0x200000, 2, 8},
-    {VD::VC_TC03F, 0x400000, 3, 12},   {VD::VC_TC13F, 0x800000, 3, 12},   {VD::VC_TC23F, 0x1000000, 3, 12},
-    {VD::VC_TC33F, 0x2000000, 3, 12},  {VD::VC_TC43F, 0x4000000, 3, 12},  {VD::VC_TC04F, 0x8000000, 4, 16},
-    {VD::VC_TC14F, 0x10000000, 4, 16}, {VD::VC_TC24F, 0x20000000, 4, 16}, {VD::VC_TC34F, 0x40000000, 4, 16},
+    {VD::VC_POS2F, 0x400, 2, 8},
+    {VD::VC_POS3F, 0x800, 3, 12},
+    {VD::VC_POS4F, 0x1000, 4, 16},
+    {VD::VC_NOR3F, 0x2000, 3, 12},
+    {VD::VC_TAN3F, 0x4000, 3, 12},
+    {VD::VC_BIN3F, 0x8000, 3, 12},
+    {VD::VC_COL4B, 0x10000, 4, 4},
+    {VD::VC_TC02F, 0x20000, 2, 8},
+    {VD::VC_TC12F, 0x40000, 2, 8},
+    {VD::VC_TC22F, 0x80000, 2, 8},
+    {VD::VC_TC32F, 0x100000, 2, 8},
+    {VD::VC_TC42F, 0x200000, 2, 8},
+    {VD::VC_TC03F, 0x400000, 3, 12},
+    {VD::VC_TC13F, 0x800000, 3, 12},
+    {VD::VC_TC23F, 0x1000000, 3, 12},
+    {VD::VC_TC33F, 0x2000000, 3, 12},
+    {VD::VC_TC43F, 0x4000000, 3, 12},
+    {VD::VC_TC04F, 0x8000000, 4, 16},
+    {VD::VC_TC14F, 0x10000000, 4, 16},
+    {VD::VC_TC24F, 0x20000000, 4, 16},
+    {VD::VC_TC34F, 0x40000000, 4, 16},
     {VD::VC_TC44F, 0x80000000u, 4, 16},
 }};
 
@@ -49,8 +63,8 @@ TEST(vertexDeclaration, componentBitsSizesAndDenseIndicesFollowTheTable)
         EXPECT_EQ(probe::index(row.component), static_cast<int>(i));
         EXPECT_EQ(probe::component(static_cast<int>(i)), row.component);
     }
-    for (auto notOne : {VD::VC_NONE, static_cast<VD::VERTEX_COMPONENTS>(0x400 | 0x800), static_cast<VD::VERTEX_COMPONENTS>(0),
-                        static_cast<VD::VERTEX_COMPONENTS>(0x100)}) {
+    for (auto notOne : {VD::VC_NONE, static_cast<VD::VERTEX_COMPONENTS>(0x400 | 0x800),
+             static_cast<VD::VERTEX_COMPONENTS>(0), static_cast<VD::VERTEX_COMPONENTS>(0x100)}) {
         unsigned values = 99, bytes = 99;
         VD::getComponentSize(notOne, values, bytes);
         EXPECT_EQ(values, 0u);
@@ -73,10 +87,10 @@ TEST(vertexDeclaration, positionsFollowTheFamilyOrderNotTheBitOrder)
     EXPECT_TRUE(d.isValid());
 
     // Every family at once: colour, normal, tangent, binormal, sets 0-4, position.
-    VD all(static_cast<int>(VD::VC_POS4F | VD::VC_COL4B | VD::VC_BIN3F | VD::VC_TAN3F | VD::VC_NOR3F | VD::VC_TC44F |
-                            VD::VC_TC33F | VD::VC_TC22F | VD::VC_TC13F | VD::VC_TC02F));
+    VD all(static_cast<int>(VD::VC_POS4F | VD::VC_COL4B | VD::VC_BIN3F | VD::VC_TAN3F | VD::VC_NOR3F | VD::VC_TC44F
+        | VD::VC_TC33F | VD::VC_TC22F | VD::VC_TC13F | VD::VC_TC02F));
     const VD::VERTEX_COMPONENTS order[] = {VD::VC_COL4B, VD::VC_NOR3F, VD::VC_TAN3F, VD::VC_BIN3F, VD::VC_TC02F,
-                                           VD::VC_TC13F, VD::VC_TC22F, VD::VC_TC33F, VD::VC_TC44F, VD::VC_POS4F};
+        VD::VC_TC13F, VD::VC_TC22F, VD::VC_TC33F, VD::VC_TC44F, VD::VC_POS4F};
     ASSERT_EQ(all.size(), 10u);
     for (unsigned i = 0; i < 10; ++i)
         EXPECT_EQ(all.getVertexComponent(i), order[i]) << i;
@@ -89,10 +103,8 @@ TEST(vertexDeclaration, twoSizesOfOneFamilyEmptyTheDeclaration)
         bool valid;
     };
     const maskCase cases[] = {
-        {VD::VC_POS2F | VD::VC_POS3F, false},
-        {VD::VC_POS3F | VD::VC_POS4F | VD::VC_NOR3F, false},
-        {VD::VC_TC02F | VD::VC_TC03F, false},
-        {VD::VC_TC44F | VD::VC_TC42F | VD::VC_POS3F, false},
+        {VD::VC_POS2F | VD::VC_POS3F, false}, {VD::VC_POS3F | VD::VC_POS4F | VD::VC_NOR3F, false},
+        {VD::VC_TC02F | VD::VC_TC03F, false}, {VD::VC_TC44F | VD::VC_TC42F | VD::VC_POS3F, false},
         {VD::VC_TC02F | VD::VC_TC13F, true}, // different sets may use different sizes
     };
     for (const auto& c : cases) {

@@ -52,8 +52,7 @@ public:
     }
 
     // The bytes of component c of vb, as T; empty when not cached.
-    template <class T>
-    std::vector<T> component(const vertexBuffer* vb, VC c) const
+    template <class T> std::vector<T> component(const vertexBuffer* vb, VC c) const
     {
         const auto it = components.find({vb, unsigned(c)});
         if (it == components.end())
@@ -119,14 +118,20 @@ public:
         data = it->second.data();
         return true;
     }
-    bool unlockVertexBufferElement(vertexBuffer* vb, vertexComponents c) override { return components.count({vb, c}) != 0; }
+    bool unlockVertexBufferElement(vertexBuffer* vb, vertexComponents c) override
+    {
+        return components.count({vb, c}) != 0;
+    }
     bool discardIndexBuffer(indexBuffer* b) override { return indexLists.erase(b) != 0; }
     bool discardVertexBuffer(vertexBuffer* vb) override
     {
         forget(vb);
         return true;
     }
-    bool discardVertexBufferElement(vertexBuffer* vb, vertexComponents c) override { return components.erase({vb, c}) != 0; }
+    bool discardVertexBufferElement(vertexBuffer* vb, vertexComponents c) override
+    {
+        return components.erase({vb, c}) != 0;
+    }
     void addVertexDeclarationToDiscardList(vertexDeclaration* d) override
     {
         discardedDeclarations.push_back(d);
@@ -143,7 +148,7 @@ public:
         indexLists.erase(b);
     }
     bool renderIndexedGeometry(const vertexDeclaration*, const vertexBuffer* vb, const indexBuffer* ib, DRAW_MODE mode,
-                               unsigned count) override
+        unsigned count) override
     {
         draws.push_back({vb, ib, mode, count});
         return true;
@@ -156,8 +161,8 @@ public:
     }
     void setTextureState(textureInstance&) override { ++textureStates; }
     void setLightingState(RENDERSTATE::lightingstate&) override { ++lightingStates; }
-    void setCameraState(const matrix4f&, const matrix4f&) override {}
-    void setTransformState(const matrix4f&) override {}
+    void setCameraState(const matrix4f&, const matrix4f&) override { }
+    void setTransformState(const matrix4f&) override { }
     CAM::frustumPlane* getFrustumPlane() override { return planes.data(); }
 
 private:

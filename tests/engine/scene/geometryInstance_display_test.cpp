@@ -27,7 +27,7 @@ using VD = vertexDeclaration;
 using matrix4f = VYR::MATH::matrix4<float>;
 using color = VYR::CORE::color;
 
-class GeometryInstance : public testing_support::renderGLFixture {};
+class GeometryInstance : public testing_support::renderGLFixture { };
 
 TEST_F(GeometryInstance, twoNodesShowOneSharedMeshAndAnUnboundNodeOnlyItsChildren)
 {
@@ -36,8 +36,8 @@ TEST_F(GeometryInstance, twoNodesShowOneSharedMeshAndAnUnboundNodeOnlyItsChildre
     context.height = clientHeight;
     VYR::CORE::meshStorage meshes(&gl);
     const color boxColour(255, 128, 0, 255);
-    ASSERT_TRUE(meshes.loadBox3(VD::VC_POS3F | VD::VC_COL4B, "box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f},
-                                boxColour));
+    ASSERT_TRUE(
+        meshes.loadBox3(VD::VC_POS3F | VD::VC_COL4B, "box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, boxColour));
 
     INSTANCING::renderTargetInstance window;
     const color background(0, 0, 64, 255);
@@ -108,12 +108,12 @@ TEST_F(GeometryInstance, aLitTexturedBoxSeenFromInsideFillsOnlyItsViewportWithTh
     context.height = clientHeight;
     VYR::CORE::meshStorage meshes(&gl);
     // A box's normals point inwards: it is seen from inside, as a sky box.
-    ASSERT_TRUE(meshes.loadBox3(VD::VC_POS3F | VD::VC_NOR3F | VD::VC_TC02F, "box", {-2, -2, -2}, {2, 2, 2},
-                                color(255, 255, 255, 255)));
+    ASSERT_TRUE(meshes.loadBox3(
+        VD::VC_POS3F | VD::VC_NOR3F | VD::VC_TC02F, "box", {-2, -2, -2}, {2, 2, 2}, color(255, 255, 255, 255)));
     // One colour in every texel, so the texture coordinates do not matter.
     VYR::CORE::textureStorage textures(&gl);
-    ASSERT_TRUE(textures.loadEmptyTexture(2, 2, 24, "tint", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                          VYR::CORE::SRS_DISCARD_UNUSED));
+    ASSERT_TRUE(
+        textures.loadEmptyTexture(2, 2, 24, "tint", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_DISCARD_UNUSED));
     const color tint(0, 200, 100, 255);
     for (int i = 0; i < 4; ++i)
         textures.getEntry("tint")->getSharedResource()->setPixel(tint, i % 2, i / 2);
@@ -137,9 +137,9 @@ TEST_F(GeometryInstance, aLitTexturedBoxSeenFromInsideFillsOnlyItsViewportWithTh
     INSTANCING::textureInstance texture(&textures);
     using TI = INSTANCING::textureInstance;
     texture.set(true, 0, "tint", TI::MODULATE, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 0), TI::CF_REPLACE,
-                TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
-                TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
-                TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
+        TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
     INSTANCING::geometryInstance box(&meshes);
     ASSERT_TRUE(box.connectToResourceStorage("box"));
 

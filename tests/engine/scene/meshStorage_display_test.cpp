@@ -18,8 +18,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
-        VYR::RENDERING::RENDERSTATE::viewportstate window(0, 0, clientWidth, clientHeight, false,
-                                                           VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+        VYR::RENDERING::RENDERSTATE::viewportstate window(
+            0, 0, clientWidth, clientHeight, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
         gl.setViewportState(window);
         VYR::RENDERING::RENDERSTATE::scissorstate all(0, 0, clientWidth, clientHeight, false, false);
         gl.setScissorState(all);

@@ -13,7 +13,7 @@ namespace {
 
 // Records "u:<name>" / "r:<name>" into a shared log on each visit.
 struct recordingNode : node {
-    recordingNode(std::vector<std::string>& log, std::string name) : log(&log), name(std::move(name)) {}
+    recordingNode(std::vector<std::string>& log, std::string name) : log(&log), name(std::move(name)) { }
     void update(VYR::RENDERING::renderingContext* ctx, VYR::SYSTEM::updateContext* uctx) override
     {
         log->push_back("u:" + name);

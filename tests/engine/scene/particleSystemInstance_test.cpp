@@ -36,7 +36,7 @@ box3 boxOf(const p3& a, const p3& b)
 bool addSmoke(CORE::particleSystemStorage& storage, const std::string& id)
 {
     return storage.addParticleSystem(id, 8, p3(-1, 0, 0), p3(1, 2, 0), 100, 200, CORE::color(255, 0, 0, 255),
-                                     CORE::color(0, 0, 255, 255), 0.5f, 1.0f);
+        CORE::color(0, 0, 255, 255), 0.5f, 1.0f);
 }
 
 // The mesh and particle-system storages come from the libraries above the
@@ -54,8 +54,8 @@ TEST(particleSystemInstance, contextsHoldMeshAndParticleStoragesSharedByTheirCop
     EXPECT_EQ(shared.getMeshStorage(), context.getMeshStorage());
     EXPECT_EQ(context.getMeshStorage()->getRender(), &r);
     ASSERT_TRUE(addSmoke(*context.getParticleSystemStorage(), "smoke"));
-    ASSERT_TRUE(context.getMeshStorage()->loadBox3(RENDERING::vertexDeclaration::VC_POS3F, "box", p3(0, 0, 0),
-                                                   p3(1, 1, 1), CORE::color(255, 255, 255, 255)));
+    ASSERT_TRUE(context.getMeshStorage()->loadBox3(
+        RENDERING::vertexDeclaration::VC_POS3F, "box", p3(0, 0, 0), p3(1, 1, 1), CORE::color(255, 255, 255, 255)));
     EXPECT_TRUE(context.discard());
     EXPECT_EQ(shared.getParticleSystemStorage()->getEntryCount(), 0);
     EXPECT_EQ(shared.getMeshStorage()->getEntryCount(), 0);
@@ -89,8 +89,8 @@ TEST(particleSystemInstance, theBoxFollowsTheVelocityAndTheBinding)
 {
     CORE::particleSystemStorage storage(nullptr);
     ASSERT_TRUE(addSmoke(storage, "smoke"));
-    ASSERT_TRUE(storage.addParticleSystem("spark", 4, p3(0, 0, 0), p3(0, 0, 1), 10, 10, CORE::color(), CORE::color(),
-                                          1.0f, 1.0f));
+    ASSERT_TRUE(storage.addParticleSystem(
+        "spark", 4, p3(0, 0, 0), p3(0, 0, 1), 10, 10, CORE::color(), CORE::color(), 1.0f, 1.0f));
     particleSystemInstance instance(&storage);
     EXPECT_TRUE(instance.bBox().isNull());
 

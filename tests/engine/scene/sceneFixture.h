@@ -55,9 +55,8 @@ public:
     void setMaterialState(RENDERING::RENDERSTATE::materialstate& s) override
     {
         recordingRenderer::setMaterialState(s);
-        materialColors.push_back({s.frontEmissive.cV(), s.frontAmbient.cV(), s.frontDiffuse.cV(),
-                                  s.frontSpecular.cV(), s.backEmissive.cV(), s.backAmbient.cV(),
-                                  s.backDiffuse.cV(), s.backSpecular.cV()});
+        materialColors.push_back({s.frontEmissive.cV(), s.frontAmbient.cV(), s.frontDiffuse.cV(), s.frontSpecular.cV(),
+            s.backEmissive.cV(), s.backAmbient.cV(), s.backDiffuse.cV(), s.backSpecular.cV()});
         materialShininess.push_back({s.frontShininess, s.backShininess});
     }
 
@@ -76,8 +75,8 @@ public:
     {
         return std::find(cachedBuffers.begin(), cachedBuffers.end(), b) != cachedBuffers.end();
     }
-    bool cacheVertexBufferElement(RENDERING::vertexBuffer* b, RENDERING::vertexComponents c, void* data,
-                                  unsigned count) override
+    bool cacheVertexBufferElement(
+        RENDERING::vertexBuffer* b, RENDERING::vertexComponents c, void* data, unsigned count) override
     {
         ++bufferElementsCached;
         using VD = RENDERING::vertexDeclaration;
@@ -90,7 +89,7 @@ public:
         return count > 0;
     }
     bool renderGeometry(const RENDERING::vertexDeclaration*, const RENDERING::vertexBuffer*, DRAW_MODE mode,
-                        unsigned first, unsigned count) override
+        unsigned first, unsigned count) override
     {
         draws.push_back({transform.world().cV(), mode, first, count});
         return true;
@@ -148,7 +147,8 @@ public:
     {
         absolute[t].push_back(d);
     }
-    void unRegisterAbsoluteInputEventCallBack(SYSTEM::INPUT::EVENT_TYPE t, SYSTEM::INPUT::inputEventDelegate& d) override
+    void unRegisterAbsoluteInputEventCallBack(
+        SYSTEM::INPUT::EVENT_TYPE t, SYSTEM::INPUT::inputEventDelegate& d) override
     {
         remove(absolute[t], d);
     }
@@ -162,19 +162,19 @@ public:
     }
     MATH::point2<float> getAbsoluteBaricenter() override { return centre; }
 
-    void showButtonClose(bool) override {}
+    void showButtonClose(bool) override { }
     bool isButtonClose() const override { return false; }
-    void showButtonRestore(bool) override {}
+    void showButtonRestore(bool) override { }
     bool isButtonRestore() const override { return false; }
-    void showButtonMinimized(bool) override {}
+    void showButtonMinimized(bool) override { }
     bool isButtonMinimized() const override { return false; }
-    void setResizable(bool) override {}
-    void setMousePosition(const MATH::point2<float>&) override {}
-    void setMousePosition(float, float) override {}
-    void registerDropFileEventCallBack(SYSTEM::INPUT::dropFileEventDelegate&) override {}
-    void unRegisterDropFileEventCallBack(SYSTEM::INPUT::dropFileEventDelegate&) override {}
-    void setMouseCursor(HICON) override {}
-    void setPreviousMouseCursor() override {}
+    void setResizable(bool) override { }
+    void setMousePosition(const MATH::point2<float>&) override { }
+    void setMousePosition(float, float) override { }
+    void registerDropFileEventCallBack(SYSTEM::INPUT::dropFileEventDelegate&) override { }
+    void unRegisterDropFileEventCallBack(SYSTEM::INPUT::dropFileEventDelegate&) override { }
+    void setMouseCursor(HICON) override { }
+    void setPreviousMouseCursor() override { }
     const HICON& getMouseCursor() const override { return cursor; }
     const HICON& getPreviousMouseCursor() const override { return cursor; }
 

@@ -24,9 +24,9 @@
 #include "sceneFixture.h"
 
 using namespace VYR;
+using sceneTesting::fakeWindow;
 using SG::node;
 using SG::sgController;
-using sceneTesting::fakeWindow;
 using p3 = MATH::point3<float>;
 using m4 = MATH::matrix4<float>;
 
@@ -34,7 +34,7 @@ namespace {
 
 // Logs its visits and its destruction.
 struct loggingNode : node {
-    loggingNode(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    loggingNode(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) { }
     ~loggingNode() override { log.push_back("~" + name); }
     void update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx) override
     {
@@ -118,9 +118,9 @@ TEST(sgController, textureNodesBindInTheWindowsTextureStorage)
     EXPECT_EQ(t->getResourceStorage(), textures);
     using TI = RENDERING::INSTANCING::textureInstance;
     t->set(true, 0, "skin", TI::MODULATE, TI::REPEAT, TI::REPEAT, CORE::color(0, 0, 0, 0), TI::CF_REPLACE,
-           TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
-           TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
-           TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
+        TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
     EXPECT_EQ(t->getTexture(), textures->getEntry("skin")->getSharedResource().get());
 
     // Render-target and geometry nodes bind in the window's storages.
@@ -132,8 +132,8 @@ TEST(sgController, textureNodesBindInTheWindowsTextureStorage)
     RENDERING::INSTANCING::geometryInstance* geometry = sg.addGeometryNode("geo");
     ASSERT_NE(geometry, nullptr);
     EXPECT_EQ(geometry->getResourceStorage(), w.getRenderingContext()->getMeshStorage());
-    ASSERT_TRUE(w.getRenderingContext()->getMeshStorage()->loadBox3(RENDERING::vertexDeclaration::VC_POS3F, "box",
-                                                                    {0, 0, 0}, {1, 1, 1}, CORE::color(1, 2, 3, 4)));
+    ASSERT_TRUE(w.getRenderingContext()->getMeshStorage()->loadBox3(
+        RENDERING::vertexDeclaration::VC_POS3F, "box", {0, 0, 0}, {1, 1, 1}, CORE::color(1, 2, 3, 4)));
     EXPECT_TRUE(geometry->connectToResourceStorage("box"));
     EXPECT_NE(geometry->getMesh(), nullptr);
     RENDERING::INSTANCING::particleSystemInstance* smoke = sg.addParticleSystemNode("smoke");

@@ -18,521 +18,530 @@ using namespace VYR::MATH;
 
 namespace {
 
-template <class T>
-class distanceTest : public ::testing::Test {};
+template <class T> class distanceTest : public ::testing::Test {
+};
 using realTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(distanceTest, realTypes);
 
-template <class T>
-point3<T> P(double x, double y, double z) {
-  return point3<T>(T(x), T(y), T(z));
+template <class T> point3<T> P(double x, double y, double z) { return point3<T>(T(x), T(y), T(z)); }
+
+template <class T> point3<T> unit(double x, double y, double z)
+{
+    point3<double> d(x, y, z);
+    d.normalize();
+    return point3<T>(T(d.x), T(d.y), T(d.z));
 }
 
-template <class T>
-point3<T> unit(double x, double y, double z) {
-  point3<double> d(x, y, z);
-  d.normalize();
-  return point3<T>(T(d.x), T(d.y), T(d.z));
+template <class T> segment3<T> segmentFromEnds(const point3<T>& a, const point3<T>& b)
+{
+    segment3<T> s;
+    s.origin = (a + b) * T(0.5);
+    s.direction = b - a;
+    s.extent = s.direction.length() * T(0.5);
+    s.direction.normalize();
+    return s;
 }
 
-template <class T>
-segment3<T> segmentFromEnds(const point3<T>& a, const point3<T>& b) {
-  segment3<T> s;
-  s.origin = (a + b) * T(0.5);
-  s.direction = b - a;
-  s.extent = s.direction.length() * T(0.5);
-  s.direction.normalize();
-  return s;
-}
+template <class T> T tolerance() { return std::is_same_v<T, float> ? T(2e-5) : T(1e-12); }
 
-template <class T>
-T tolerance() {
-  return std::is_same_v<T, float> ? T(2e-5) : T(1e-12);
-}
-
-template <class T>
-::testing::AssertionResult pointNear(const point3<T>& a, const point3<T>& b, double tol) {
-  if (std::fabs(double(a.x) - double(b.x)) <= tol && std::fabs(double(a.y) - double(b.y)) <= tol &&
-      std::fabs(double(a.z) - double(b.z)) <= tol)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not within " << tol
-                                       << " of (" << b.x << ", " << b.y << ", " << b.z << ")";
+template <class T>::testing::AssertionResult pointNear(const point3<T>& a, const point3<T>& b, double tol)
+{
+    if (std::fabs(double(a.x) - double(b.x)) <= tol && std::fabs(double(a.y) - double(b.y)) <= tol
+        && std::fabs(double(a.z) - double(b.z)) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not within " << tol
+                                         << " of (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 #define EXPECT_POINT_NEAR(a, b, tol) EXPECT_TRUE(pointNear((a), (b), double(tol)))
 
-}  // namespace
+} // namespace
 
 // The detailed forms, private to the queries, reached through the tests' hook.
 namespace VYR::MATH {
-template <class T>
-struct distanceDetail {
-  using D = distance<T>;
-  static T pointTriangle(const point3<T>& p, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2,
-                         point3<T>& w, point3<T>& c1) {
-    point3<T> c0;
-    const T sq = D::squaredPoint3Triangle3(p, v0, v1, v2, w, c0, c1);
-    EXPECT_EQ(c0, p);
-    return sq;
-  }
-  static T lineTriangle(const line3<T>& l, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2,
-                        point3<T>& w, point3<T>& onLine, point3<T>& onTriangle, T& t) {
-    return D::squaredLine3Triangle3(l, v0, v1, v2, w, onLine, onTriangle, t);
-  }
-  static T rayTriangle(const ray3<T>& r, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2,
-                       point3<T>& w, point3<T>& onRay, point3<T>& onTriangle, T& t) {
-    return D::squaredRay3Triangle3(r, v0, v1, v2, w, onRay, onTriangle, t);
-  }
-  static T segmentTriangle(const segment3<T>& s, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2,
-                           point3<T>& w, point3<T>& onSegment, point3<T>& onTriangle, T& t) {
-    return D::squaredSegment3Triangle3(s, v0, v1, v2, w, onSegment, onTriangle, t);
-  }
-  static T lineSegment(const line3<T>& l, const segment3<T>& s, point3<T>& c0, point3<T>& c1, T& s0, T& s1) {
-    return D::squaredLine3Segment3(l, s, c0, c1, s0, s1);
-  }
-  static T raySegment(const ray3<T>& r, const segment3<T>& s, point3<T>& c0, point3<T>& c1, T& s0, T& s1) {
-    return D::squaredRay3Segment3(r, s, c0, c1, s0, s1);
-  }
-  static T pointBox(const point3<T>& p, const orientedBox3<T>& b, point3<T>& c1) {
-    point3<T> c0;
-    return D::squaredPoint3OrientedBox3(p, b, c0, c1);
-  }
-  static T lineBox(const line3<T>& l, const orientedBox3<T>& b, point3<T>& c0, point3<T>& c1, T& t) {
-    return D::squaredLine3OrientedBox3(l, b, c0, c1, t);
-  }
-  static T segmentBox(const segment3<T>& s, const orientedBox3<T>& b, point3<T>& c0, point3<T>& c1) {
-    return D::squaredSegment3OrientedBox3(s, b, c0, c1);
-  }
+template <class T> struct distanceDetail {
+    using D = distance<T>;
+    static T pointTriangle(
+        const point3<T>& p, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2, point3<T>& w, point3<T>& c1)
+    {
+        point3<T> c0;
+        const T sq = D::squaredPoint3Triangle3(p, v0, v1, v2, w, c0, c1);
+        EXPECT_EQ(c0, p);
+        return sq;
+    }
+    static T lineTriangle(const line3<T>& l, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2,
+        point3<T>& w, point3<T>& onLine, point3<T>& onTriangle, T& t)
+    {
+        return D::squaredLine3Triangle3(l, v0, v1, v2, w, onLine, onTriangle, t);
+    }
+    static T rayTriangle(const ray3<T>& r, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2, point3<T>& w,
+        point3<T>& onRay, point3<T>& onTriangle, T& t)
+    {
+        return D::squaredRay3Triangle3(r, v0, v1, v2, w, onRay, onTriangle, t);
+    }
+    static T segmentTriangle(const segment3<T>& s, const point3<T>& v0, const point3<T>& v1, const point3<T>& v2,
+        point3<T>& w, point3<T>& onSegment, point3<T>& onTriangle, T& t)
+    {
+        return D::squaredSegment3Triangle3(s, v0, v1, v2, w, onSegment, onTriangle, t);
+    }
+    static T lineSegment(const line3<T>& l, const segment3<T>& s, point3<T>& c0, point3<T>& c1, T& s0, T& s1)
+    {
+        return D::squaredLine3Segment3(l, s, c0, c1, s0, s1);
+    }
+    static T raySegment(const ray3<T>& r, const segment3<T>& s, point3<T>& c0, point3<T>& c1, T& s0, T& s1)
+    {
+        return D::squaredRay3Segment3(r, s, c0, c1, s0, s1);
+    }
+    static T pointBox(const point3<T>& p, const orientedBox3<T>& b, point3<T>& c1)
+    {
+        point3<T> c0;
+        return D::squaredPoint3OrientedBox3(p, b, c0, c1);
+    }
+    static T lineBox(const line3<T>& l, const orientedBox3<T>& b, point3<T>& c0, point3<T>& c1, T& t)
+    {
+        return D::squaredLine3OrientedBox3(l, b, c0, c1, t);
+    }
+    static T segmentBox(const segment3<T>& s, const orientedBox3<T>& b, point3<T>& c0, point3<T>& c1)
+    {
+        return D::squaredSegment3OrientedBox3(s, b, c0, c1);
+    }
 };
-}  // namespace VYR::MATH
+} // namespace VYR::MATH
 
 namespace {
 
 // ------------------------------------------------------------------ points
 
-TYPED_TEST(distanceTest, pointsPlanesAndSpheres) {
-  using T = TypeParam;
-  using D = distance<T>;
-  EXPECT_EQ(D::squaredPoint3Point3(P<T>(1, 2, 3), P<T>(4, 6, 3)), T(25));
-  EXPECT_EQ(D::point3Point3(P<T>(1, 2, 3), P<T>(4, 6, 3)), T(5));
-  EXPECT_EQ(D::squaredPoint2Point2(point2<T>(1, 2), point2<T>(4, 6)), T(25));
-  EXPECT_EQ(D::point2Point2(point2<T>(1, 2), point2<T>(4, 6)), T(5));
+TYPED_TEST(distanceTest, pointsPlanesAndSpheres)
+{
+    using T = TypeParam;
+    using D = distance<T>;
+    EXPECT_EQ(D::squaredPoint3Point3(P<T>(1, 2, 3), P<T>(4, 6, 3)), T(25));
+    EXPECT_EQ(D::point3Point3(P<T>(1, 2, 3), P<T>(4, 6, 3)), T(5));
+    EXPECT_EQ(D::squaredPoint2Point2(point2<T>(1, 2), point2<T>(4, 6)), T(25));
+    EXPECT_EQ(D::point2Point2(point2<T>(1, 2), point2<T>(4, 6)), T(5));
 
-  // Positive exactly when n·(p − q) < 0; coincident points give 0.
-  const point3<T> n = P<T>(0, 0, 1);
-  EXPECT_EQ(D::signedPoint3Point3(P<T>(0, 0, -2), n, P<T>(0, 0, 0)), T(2));
-  EXPECT_EQ(D::signedPoint3Point3(P<T>(0, 0, 2), n, P<T>(0, 0, 0)), T(-2));
-  EXPECT_EQ(D::signedPoint3Point3(P<T>(3, 0, 0), n, P<T>(0, 0, 0)), T(-3));
-  EXPECT_EQ(D::signedPoint3Point3(P<T>(1, 1, 1), n, P<T>(1, 1, 1)), T(0));
+    // Positive exactly when n·(p − q) < 0; coincident points give 0.
+    const point3<T> n = P<T>(0, 0, 1);
+    EXPECT_EQ(D::signedPoint3Point3(P<T>(0, 0, -2), n, P<T>(0, 0, 0)), T(2));
+    EXPECT_EQ(D::signedPoint3Point3(P<T>(0, 0, 2), n, P<T>(0, 0, 0)), T(-2));
+    EXPECT_EQ(D::signedPoint3Point3(P<T>(3, 0, 0), n, P<T>(0, 0, 0)), T(-3));
+    EXPECT_EQ(D::signedPoint3Point3(P<T>(1, 1, 1), n, P<T>(1, 1, 1)), T(0));
 
-  const plane3<T> plane(P<T>(0, 0, 1), T(2));
-  EXPECT_EQ(D::plane3Point3(plane, P<T>(5, 5, 2)), T(0));
-  EXPECT_EQ(D::plane3Point3(plane, P<T>(5, 5, 3)), T(1));
-  EXPECT_EQ(D::plane3Point3(plane, P<T>(5, 5, -1)), T(-3));
+    const plane3<T> plane(P<T>(0, 0, 1), T(2));
+    EXPECT_EQ(D::plane3Point3(plane, P<T>(5, 5, 2)), T(0));
+    EXPECT_EQ(D::plane3Point3(plane, P<T>(5, 5, 3)), T(1));
+    EXPECT_EQ(D::plane3Point3(plane, P<T>(5, 5, -1)), T(-3));
 
-  const sphere3<T> s(P<T>(0, 0, 0), T(2));
-  EXPECT_EQ(D::sphere3Point3(s, P<T>(1, 0, 0)), T(0));
-  EXPECT_EQ(D::sphere3Point3(s, P<T>(5, 0, 0)), T(3));
-  EXPECT_EQ(D::sphere3Sphere3(s, sphere3<T>(P<T>(3, 0, 0), T(2))), T(0));
-  EXPECT_EQ(D::sphere3Sphere3(s, sphere3<T>(P<T>(0, 10, 0), T(3))), T(5));
+    const sphere3<T> s(P<T>(0, 0, 0), T(2));
+    EXPECT_EQ(D::sphere3Point3(s, P<T>(1, 0, 0)), T(0));
+    EXPECT_EQ(D::sphere3Point3(s, P<T>(5, 0, 0)), T(3));
+    EXPECT_EQ(D::sphere3Sphere3(s, sphere3<T>(P<T>(3, 0, 0), T(2))), T(0));
+    EXPECT_EQ(D::sphere3Sphere3(s, sphere3<T>(P<T>(0, 10, 0), T(3))), T(5));
 }
 
-TYPED_TEST(distanceTest, pointToLinearComponents) {
-  using T = TypeParam;
-  using D = distance<T>;
-  const line3<T> line(P<T>(0, 0, 0), P<T>(1, 0, 0));
-  const ray3<T> ray(P<T>(0, 0, 0), P<T>(1, 0, 0));
-  segment3<T> seg;
-  seg.origin = P<T>(0, 0, 0);
-  seg.direction = P<T>(1, 0, 0);
-  seg.extent = T(2);
-  struct Case {
-    point3<T> p;
-    T line, ray, segment;
-  };
-  const Case cases[] = {
-      {P<T>(5, 3, 4), 25, 25, 9 + 25},        // beyond the segment's positive end
-      {P<T>(-5, 3, 4), 25, 25 + 25, 9 + 25},  // behind the ray's origin
-      {P<T>(2, 0, 1), 1, 1, 1},               // projection exactly on the end
-      {P<T>(-2, 1, 0), 1, 4 + 1, 1},          // on the negative end's foot
-      {P<T>(0, 0, 0), 0, 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(D::squaredPoint3Line3(c.p, line), c.line);
-    EXPECT_EQ(D::squaredPoint3Ray3(c.p, ray), c.ray);
-    EXPECT_EQ(D::squaredPoint3Segment3(c.p, seg), c.segment);
-  }
-  EXPECT_EQ(D::point3Segment3(P<T>(3, 4, 0), seg), T(std::sqrt(T(17))));
+TYPED_TEST(distanceTest, pointToLinearComponents)
+{
+    using T = TypeParam;
+    using D = distance<T>;
+    const line3<T> line(P<T>(0, 0, 0), P<T>(1, 0, 0));
+    const ray3<T> ray(P<T>(0, 0, 0), P<T>(1, 0, 0));
+    segment3<T> seg;
+    seg.origin = P<T>(0, 0, 0);
+    seg.direction = P<T>(1, 0, 0);
+    seg.extent = T(2);
+    struct Case {
+        point3<T> p;
+        T line, ray, segment;
+    };
+    const Case cases[] = {
+        {P<T>(5, 3, 4), 25, 25, 9 + 25},       // beyond the segment's positive end
+        {P<T>(-5, 3, 4), 25, 25 + 25, 9 + 25}, // behind the ray's origin
+        {P<T>(2, 0, 1), 1, 1, 1},              // projection exactly on the end
+        {P<T>(-2, 1, 0), 1, 4 + 1, 1},         // on the negative end's foot
+        {P<T>(0, 0, 0), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(D::squaredPoint3Line3(c.p, line), c.line);
+        EXPECT_EQ(D::squaredPoint3Ray3(c.p, ray), c.ray);
+        EXPECT_EQ(D::squaredPoint3Segment3(c.p, seg), c.segment);
+    }
+    EXPECT_EQ(D::point3Segment3(P<T>(3, 4, 0), seg), T(std::sqrt(T(17))));
 
-  // A segment of extent 0 is its centre point.
-  seg.extent = 0;
-  EXPECT_EQ(D::squaredPoint3Segment3(P<T>(3, 4, 0), seg), T(25));
+    // A segment of extent 0 is its centre point.
+    seg.extent = 0;
+    EXPECT_EQ(D::squaredPoint3Segment3(P<T>(3, 4, 0), seg), T(25));
 }
 
-TYPED_TEST(distanceTest, linePairsParallelCoincidentAndSkew) {
-  using T = TypeParam;
-  using D = distance<T>;
-  const line3<T> x(P<T>(0, 0, 0), P<T>(1, 0, 0));
-  // Parallel at distance 3, either way round; the same line.
-  EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(7, 3, 0), P<T>(1, 0, 0))), T(3), tolerance<T>());
-  EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(-7, 0, 3), P<T>(-1, 0, 0))), T(3), tolerance<T>());
-  EXPECT_EQ(D::squaredLine3Line3(x, line3<T>(P<T>(4, 0, 0), P<T>(-1, 0, 0))), T(0));
-  // Skew: the common perpendicular.
-  EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(5, -2, 4), P<T>(0, 1, 0))), T(4), tolerance<T>());
-  EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(1, 1, 2), unit<T>(1, 1, 0))), T(2), tolerance<T>());
-  // A minute angle takes the general formula and still answers the gap.
-  const T tiny = std::is_same_v<T, float> ? T(1e-3) : T(1e-7);
-  const line3<T> almost(P<T>(0, 0, 1), unit<T>(1, tiny, 0));
-  EXPECT_NEAR(D::line3Line3(x, almost), T(1), T(1e-3));
-  // Nearly coincident lines never give a negative square.
-  for (int k = 1; k < 200; ++k) {
-    const line3<T> l(P<T>(k * 0.37, 1e-4 * k, 0), unit<T>(1, 1e-6 * k, 1e-7));
-    EXPECT_GE(D::squaredLine3Line3(x, l), T(0));
-    EXPECT_GE(D::squaredLine3Ray3(x, ray3<T>(l.origin, l.direction)), T(0));
-    EXPECT_GE(D::squaredRay3Ray3(ray3<T>(x.origin, x.direction), ray3<T>(l.origin, l.direction)), T(0));
-  }
+TYPED_TEST(distanceTest, linePairsParallelCoincidentAndSkew)
+{
+    using T = TypeParam;
+    using D = distance<T>;
+    const line3<T> x(P<T>(0, 0, 0), P<T>(1, 0, 0));
+    // Parallel at distance 3, either way round; the same line.
+    EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(7, 3, 0), P<T>(1, 0, 0))), T(3), tolerance<T>());
+    EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(-7, 0, 3), P<T>(-1, 0, 0))), T(3), tolerance<T>());
+    EXPECT_EQ(D::squaredLine3Line3(x, line3<T>(P<T>(4, 0, 0), P<T>(-1, 0, 0))), T(0));
+    // Skew: the common perpendicular.
+    EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(5, -2, 4), P<T>(0, 1, 0))), T(4), tolerance<T>());
+    EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(1, 1, 2), unit<T>(1, 1, 0))), T(2), tolerance<T>());
+    // A minute angle takes the general formula and still answers the gap.
+    const T tiny = std::is_same_v<T, float> ? T(1e-3) : T(1e-7);
+    const line3<T> almost(P<T>(0, 0, 1), unit<T>(1, tiny, 0));
+    EXPECT_NEAR(D::line3Line3(x, almost), T(1), T(1e-3));
+    // Nearly coincident lines never give a negative square.
+    for (int k = 1; k < 200; ++k) {
+        const line3<T> l(P<T>(k * 0.37, 1e-4 * k, 0), unit<T>(1, 1e-6 * k, 1e-7));
+        EXPECT_GE(D::squaredLine3Line3(x, l), T(0));
+        EXPECT_GE(D::squaredLine3Ray3(x, ray3<T>(l.origin, l.direction)), T(0));
+        EXPECT_GE(D::squaredRay3Ray3(ray3<T>(x.origin, x.direction), ray3<T>(l.origin, l.direction)), T(0));
+    }
 }
 
-TYPED_TEST(distanceTest, raysAndSegments) {
-  using T = TypeParam;
-  using D = distance<T>;
-  // Opposite rays on one line, pointing away from each other.
-  const ray3<T> r0(P<T>(0, 0, 0), P<T>(-1, 0, 0));
-  const ray3<T> r1(P<T>(3, 0, 0), P<T>(1, 0, 0));
-  EXPECT_EQ(D::ray3Ray3(r0, r1), T(3));
-  // Same direction, one ahead of the other: the lines' gap.
-  EXPECT_EQ(D::squaredRay3Ray3(ray3<T>(P<T>(0, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(5, 2, 0), P<T>(1, 0, 0))),
-            T(4));
-  // Crossing rays and rays whose crossing lies behind an origin.
-  EXPECT_NEAR(D::ray3Ray3(ray3<T>(P<T>(-1, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, -1, 1), P<T>(0, 1, 0))), T(1),
-              tolerance<T>());
-  EXPECT_NEAR(D::ray3Ray3(ray3<T>(P<T>(1, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, 1, 0), P<T>(0, 1, 0))),
-              T(std::sqrt(2.0)), tolerance<T>());
-  // A line against a ray heading away from it.
-  EXPECT_NEAR(D::line3Ray3(line3<T>(P<T>(0, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, 0, 2), P<T>(0, 0, 1))), T(2),
-              tolerance<T>());
+TYPED_TEST(distanceTest, raysAndSegments)
+{
+    using T = TypeParam;
+    using D = distance<T>;
+    // Opposite rays on one line, pointing away from each other.
+    const ray3<T> r0(P<T>(0, 0, 0), P<T>(-1, 0, 0));
+    const ray3<T> r1(P<T>(3, 0, 0), P<T>(1, 0, 0));
+    EXPECT_EQ(D::ray3Ray3(r0, r1), T(3));
+    // Same direction, one ahead of the other: the lines' gap.
+    EXPECT_EQ(D::squaredRay3Ray3(ray3<T>(P<T>(0, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(5, 2, 0), P<T>(1, 0, 0))), T(4));
+    // Crossing rays and rays whose crossing lies behind an origin.
+    EXPECT_NEAR(D::ray3Ray3(ray3<T>(P<T>(-1, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, -1, 1), P<T>(0, 1, 0))), T(1),
+        tolerance<T>());
+    EXPECT_NEAR(D::ray3Ray3(ray3<T>(P<T>(1, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, 1, 0), P<T>(0, 1, 0))),
+        T(std::sqrt(2.0)), tolerance<T>());
+    // A line against a ray heading away from it.
+    EXPECT_NEAR(D::line3Ray3(line3<T>(P<T>(0, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, 0, 2), P<T>(0, 0, 1))), T(2),
+        tolerance<T>());
 
-  // A segment entirely behind the ray's origin: the segment point nearest the origin.
-  const ray3<T> ray(P<T>(0, 0, 0), P<T>(1, 0, 0));
-  const segment3<T> behind = segmentFromEnds(P<T>(-4, 1, 0), P<T>(-2, 1, 0));
-  EXPECT_NEAR(D::squaredRay3Segment3(ray, behind), T(5), tolerance<T>());
-  const segment3<T> across = segmentFromEnds(P<T>(2, -1, 1), P<T>(2, 1, 1));
-  EXPECT_NEAR(D::squaredRay3Segment3(ray, across), T(1), tolerance<T>());
-  EXPECT_NEAR(D::squaredLine3Segment3(line3<T>(P<T>(0, 0, 0), P<T>(1, 0, 0)), behind), T(1), tolerance<T>());
-  // Parallel ray and segment.
-  EXPECT_NEAR(D::squaredRay3Segment3(ray, segmentFromEnds(P<T>(-3, 2, 0), P<T>(-1, 2, 0))), T(5), tolerance<T>());
-  EXPECT_NEAR(D::squaredRay3Segment3(ray, segmentFromEnds(P<T>(-1, 0, 2), P<T>(-3, 0, 2))), T(5), tolerance<T>());
+    // A segment entirely behind the ray's origin: the segment point nearest the origin.
+    const ray3<T> ray(P<T>(0, 0, 0), P<T>(1, 0, 0));
+    const segment3<T> behind = segmentFromEnds(P<T>(-4, 1, 0), P<T>(-2, 1, 0));
+    EXPECT_NEAR(D::squaredRay3Segment3(ray, behind), T(5), tolerance<T>());
+    const segment3<T> across = segmentFromEnds(P<T>(2, -1, 1), P<T>(2, 1, 1));
+    EXPECT_NEAR(D::squaredRay3Segment3(ray, across), T(1), tolerance<T>());
+    EXPECT_NEAR(D::squaredLine3Segment3(line3<T>(P<T>(0, 0, 0), P<T>(1, 0, 0)), behind), T(1), tolerance<T>());
+    // Parallel ray and segment.
+    EXPECT_NEAR(D::squaredRay3Segment3(ray, segmentFromEnds(P<T>(-3, 2, 0), P<T>(-1, 2, 0))), T(5), tolerance<T>());
+    EXPECT_NEAR(D::squaredRay3Segment3(ray, segmentFromEnds(P<T>(-1, 0, 2), P<T>(-3, 0, 2))), T(5), tolerance<T>());
 }
 
 // ---------------------------------------------------------------- triangles
 
-template <class T>
-struct tri {
-  point3<T> v0, v1, v2;
+template <class T> struct tri {
+    point3<T> v0, v1, v2;
 };
 
-template <class T>
-tri<T> unitTriangle() {
-  return {P<T>(0, 0, 0), P<T>(1, 0, 0), P<T>(0, 1, 0)};
+template <class T> tri<T> unitTriangle() { return {P<T>(0, 0, 0), P<T>(1, 0, 0), P<T>(0, 1, 0)}; }
+
+TYPED_TEST(distanceTest, pointTriangleRegions)
+{
+    using T = TypeParam;
+    const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
+    struct Case {
+        point3<T> p;
+        T squared;
+        point3<T> closest;
+    };
+    const Case cases[] = {
+        {P<T>(1, 1, 3), 9, P<T>(1, 1, 0)},      // above the interior
+        {P<T>(-2, -2, 1), 9, P<T>(0, 0, 0)},    // beyond V0
+        {P<T>(7, -1, 0), 9 + 1, P<T>(4, 0, 0)}, // beyond V1
+        {P<T>(-1, 6, 0), 1 + 4, P<T>(0, 4, 0)}, // beyond V2
+        {P<T>(6, 0, 0), 4, P<T>(4, 0, 0)},      // on an edge line past its end
+        {P<T>(2, -3, 0), 9, P<T>(2, 0, 0)},     // facing edge V0 V1
+        {P<T>(-3, 2, 0), 9, P<T>(0, 2, 0)},     // facing edge V0 V2
+        {P<T>(3, 3, 0), 2, P<T>(2, 2, 0)},      // facing edge V1 V2
+        {P<T>(2, 2, 0), 0, P<T>(2, 2, 0)},      // on the hypotenuse
+    };
+    for (const auto& c : cases) {
+        point3<T> w, c1;
+        const T sq = distanceDetail<T>::pointTriangle(c.p, t.v0, t.v1, t.v2, w, c1);
+        EXPECT_NEAR(sq, c.squared, tolerance<T>() * 10) << c.p.x << " " << c.p.y << " " << c.p.z;
+        EXPECT_EQ(sq, distance<T>::squaredPoint3Triangle3(c.p, t.v0, t.v1, t.v2));
+        EXPECT_POINT_NEAR(c1, c.closest, tolerance<T>() * 10);
+        // The weights rebuild the closest point and sum to 1.
+        EXPECT_NEAR(w.x + w.y + w.z, T(1), tolerance<T>());
+        EXPECT_POINT_NEAR(t.v0 * w.x + t.v1 * w.y + t.v2 * w.z, c1, tolerance<T>() * 10);
+        // The detailed form through the capsule and sphere tests: its point.
+        EXPECT_TRUE(
+            intersection<T>::triangle3Sphere3(t.v0, t.v1, t.v2, sphere3<T>(c.p, std::sqrt(c.squared) + T(1e-3))));
+        EXPECT_FALSE(
+            intersection<T>::triangle3Sphere3(t.v0, t.v1, t.v2, sphere3<T>(c.p, std::sqrt(c.squared) - T(1e-3))));
+    }
 }
 
-TYPED_TEST(distanceTest, pointTriangleRegions) {
-  using T = TypeParam;
-  const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
-  struct Case {
-    point3<T> p;
-    T squared;
-    point3<T> closest;
-  };
-  const Case cases[] = {
-      {P<T>(1, 1, 3), 9, P<T>(1, 1, 0)},       // above the interior
-      {P<T>(-2, -2, 1), 9, P<T>(0, 0, 0)},     // beyond V0
-      {P<T>(7, -1, 0), 9 + 1, P<T>(4, 0, 0)},  // beyond V1
-      {P<T>(-1, 6, 0), 1 + 4, P<T>(0, 4, 0)},  // beyond V2
-      {P<T>(6, 0, 0), 4, P<T>(4, 0, 0)},       // on an edge line past its end
-      {P<T>(2, -3, 0), 9, P<T>(2, 0, 0)},      // facing edge V0 V1
-      {P<T>(-3, 2, 0), 9, P<T>(0, 2, 0)},      // facing edge V0 V2
-      {P<T>(3, 3, 0), 2, P<T>(2, 2, 0)},       // facing edge V1 V2
-      {P<T>(2, 2, 0), 0, P<T>(2, 2, 0)},       // on the hypotenuse
-  };
-  for (const auto& c : cases) {
+TYPED_TEST(distanceTest, pointTriangleWeightsAtVertices)
+{
+    using T = TypeParam;
+    const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
     point3<T> w, c1;
-    const T sq = distanceDetail<T>::pointTriangle(c.p, t.v0, t.v1, t.v2, w, c1);
-    EXPECT_NEAR(sq, c.squared, tolerance<T>() * 10) << c.p.x << " " << c.p.y << " " << c.p.z;
-    EXPECT_EQ(sq, distance<T>::squaredPoint3Triangle3(c.p, t.v0, t.v1, t.v2));
-    EXPECT_POINT_NEAR(c1, c.closest, tolerance<T>() * 10);
-    // The weights rebuild the closest point and sum to 1.
-    EXPECT_NEAR(w.x + w.y + w.z, T(1), tolerance<T>());
-    EXPECT_POINT_NEAR(t.v0 * w.x + t.v1 * w.y + t.v2 * w.z, c1, tolerance<T>() * 10);
-    // The detailed form through the capsule and sphere tests: its point.
-    EXPECT_TRUE(intersection<T>::triangle3Sphere3(t.v0, t.v1, t.v2,
-                                                  sphere3<T>(c.p, std::sqrt(c.squared) + T(1e-3))));
-    EXPECT_FALSE(intersection<T>::triangle3Sphere3(t.v0, t.v1, t.v2,
-                                                   sphere3<T>(c.p, std::sqrt(c.squared) - T(1e-3))));
-  }
-}
-
-
-TYPED_TEST(distanceTest, pointTriangleWeightsAtVertices) {
-  using T = TypeParam;
-  const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
-  point3<T> w, c1;
-  distanceDetail<T>::pointTriangle(P<T>(-5, -5, 2), t.v0, t.v1, t.v2, w, c1);
-  EXPECT_EQ(w, P<T>(1, 0, 0));
-  distanceDetail<T>::pointTriangle(P<T>(9, -1, 2), t.v0, t.v1, t.v2, w, c1);
-  EXPECT_EQ(w, P<T>(0, 1, 0));
-  distanceDetail<T>::pointTriangle(P<T>(-1, 9, 2), t.v0, t.v1, t.v2, w, c1);
-  EXPECT_EQ(w, P<T>(0, 0, 1));
-  // Above the interior: all weights positive.
-  distanceDetail<T>::pointTriangle(P<T>(1, 1, -7), t.v0, t.v1, t.v2, w, c1);
-  EXPECT_GT(w.x, T(0));
-  EXPECT_GT(w.y, T(0));
-  EXPECT_GT(w.z, T(0));
+    distanceDetail<T>::pointTriangle(P<T>(-5, -5, 2), t.v0, t.v1, t.v2, w, c1);
+    EXPECT_EQ(w, P<T>(1, 0, 0));
+    distanceDetail<T>::pointTriangle(P<T>(9, -1, 2), t.v0, t.v1, t.v2, w, c1);
+    EXPECT_EQ(w, P<T>(0, 1, 0));
+    distanceDetail<T>::pointTriangle(P<T>(-1, 9, 2), t.v0, t.v1, t.v2, w, c1);
+    EXPECT_EQ(w, P<T>(0, 0, 1));
+    // Above the interior: all weights positive.
+    distanceDetail<T>::pointTriangle(P<T>(1, 1, -7), t.v0, t.v1, t.v2, w, c1);
+    EXPECT_GT(w.x, T(0));
+    EXPECT_GT(w.y, T(0));
+    EXPECT_GT(w.z, T(0));
 }
 
 // Faces with equal or collinear vertices are measured by their edges, with
 // finite weights; a zero-length edge that wins weighs its ends 0.5 and 0.5.
-TYPED_TEST(distanceTest, degenerateTrianglesGiveFiniteEdgeDistances) {
-  using T = TypeParam;
-  struct Case {
-    tri<T> t;
-    point3<T> p;
-    T squared;
-    point3<T> closest;
-    point3<T> weights;
-  };
-  const Case cases[] = {
-      // V1 = V2: the segment V0 V1.
-      {{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(4, 0, 0)}, P<T>(1, 2, 0), 4, P<T>(1, 0, 0), P<T>(0.75, 0, 0.25)},
-      // V0 = V1 and the point beyond V2.
-      {{P<T>(0, 0, 0), P<T>(0, 0, 0), P<T>(0, 4, 0)}, P<T>(0, 7, 0), 9, P<T>(0, 4, 0), P<T>(0, 0, 1)},
-      // Collinear, distinct: edges (V2, V0) and (V1, V2) tie, the earlier wins.
-      {{P<T>(0, 0, 0), P<T>(1, 0, 0), P<T>(3, 0, 0)}, P<T>(2, 0, 5), 25, P<T>(2, 0, 0),
-       P<T>(1.0 / 3, 0, 2.0 / 3)},
-      // All three equal: the first edge (V2, V0) has zero length and wins.
-      {{P<T>(1, 1, 1), P<T>(1, 1, 1), P<T>(1, 1, 1)}, P<T>(1, 1, 4), 9, P<T>(1, 1, 1), P<T>(0.5, 0, 0.5)},
-  };
-  for (const auto& c : cases) {
-    point3<T> w, c1;
-    const T sq = distanceDetail<T>::pointTriangle(c.p, c.t.v0, c.t.v1, c.t.v2, w, c1);
-    EXPECT_NEAR(sq, c.squared, tolerance<T>() * 10);
-    EXPECT_POINT_NEAR(c1, c.closest, tolerance<T>());
-    EXPECT_POINT_NEAR(w, c.weights, tolerance<T>() * 10);
-    // What the sphere, capsule and thick-ray tests see.
-    EXPECT_TRUE(intersection<T>::triangle3Sphere3(c.t.v0, c.t.v1, c.t.v2, sphere3<T>(c.p, std::sqrt(sq) + 0.01f)));
-    const segment3<T> s = segmentFromEnds(c.p, c.p + P<T>(0, 0, 1));
-    EXPECT_TRUE(std::isfinite(distance<T>::squaredSegment3Triangle3(s, c.t.v0, c.t.v1, c.t.v2)));
-  }
+TYPED_TEST(distanceTest, degenerateTrianglesGiveFiniteEdgeDistances)
+{
+    using T = TypeParam;
+    struct Case {
+        tri<T> t;
+        point3<T> p;
+        T squared;
+        point3<T> closest;
+        point3<T> weights;
+    };
+    const Case cases[] = {
+        // V1 = V2: the segment V0 V1.
+        {{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(4, 0, 0)}, P<T>(1, 2, 0), 4, P<T>(1, 0, 0), P<T>(0.75, 0, 0.25)},
+        // V0 = V1 and the point beyond V2.
+        {{P<T>(0, 0, 0), P<T>(0, 0, 0), P<T>(0, 4, 0)}, P<T>(0, 7, 0), 9, P<T>(0, 4, 0), P<T>(0, 0, 1)},
+        // Collinear, distinct: edges (V2, V0) and (V1, V2) tie, the earlier wins.
+        {{P<T>(0, 0, 0), P<T>(1, 0, 0), P<T>(3, 0, 0)}, P<T>(2, 0, 5), 25, P<T>(2, 0, 0), P<T>(1.0 / 3, 0, 2.0 / 3)},
+        // All three equal: the first edge (V2, V0) has zero length and wins.
+        {{P<T>(1, 1, 1), P<T>(1, 1, 1), P<T>(1, 1, 1)}, P<T>(1, 1, 4), 9, P<T>(1, 1, 1), P<T>(0.5, 0, 0.5)},
+    };
+    for (const auto& c : cases) {
+        point3<T> w, c1;
+        const T sq = distanceDetail<T>::pointTriangle(c.p, c.t.v0, c.t.v1, c.t.v2, w, c1);
+        EXPECT_NEAR(sq, c.squared, tolerance<T>() * 10);
+        EXPECT_POINT_NEAR(c1, c.closest, tolerance<T>());
+        EXPECT_POINT_NEAR(w, c.weights, tolerance<T>() * 10);
+        // What the sphere, capsule and thick-ray tests see.
+        EXPECT_TRUE(intersection<T>::triangle3Sphere3(c.t.v0, c.t.v1, c.t.v2, sphere3<T>(c.p, std::sqrt(sq) + 0.01f)));
+        const segment3<T> s = segmentFromEnds(c.p, c.p + P<T>(0, 0, 1));
+        EXPECT_TRUE(std::isfinite(distance<T>::squaredSegment3Triangle3(s, c.t.v0, c.t.v1, c.t.v2)));
+    }
 }
 
-TYPED_TEST(distanceTest, lineTriangle) {
-  using T = TypeParam;
-  const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
-  point3<T> w, onLine, onTriangle;
-  T param;
-  // Piercing: 0 with the crossing's weights and parameter.
-  T sq = distanceDetail<T>::lineTriangle(line3<T>(P<T>(1, 2, 5), P<T>(0, 0, -1)), t.v0, t.v1, t.v2, w, onLine,
-                                         onTriangle, param);
-  EXPECT_EQ(sq, T(0));
-  EXPECT_NEAR(param, T(5), tolerance<T>());
-  EXPECT_POINT_NEAR(w, P<T>(0.25, 0.25, 0.5), tolerance<T>());
-  EXPECT_POINT_NEAR(onTriangle, P<T>(1, 2, 0), tolerance<T>());
-  EXPECT_POINT_NEAR(onLine, P<T>(1, 2, 0), tolerance<T>());
-  // Through a vertex (a weight exactly 0) still pierces.
-  sq = distanceDetail<T>::lineTriangle(line3<T>(P<T>(4, 0, 3), P<T>(0, 0, 1)), t.v0, t.v1, t.v2, w, onLine,
-                                       onTriangle, param);
-  EXPECT_EQ(sq, T(0));
-  EXPECT_POINT_NEAR(w, P<T>(0, 1, 0), tolerance<T>());
-  // Parallel to the plane: the nearest edge.
-  sq = distanceDetail<T>::lineTriangle(line3<T>(P<T>(0, -1, 1), P<T>(1, 0, 0)), t.v0, t.v1, t.v2, w, onLine,
-                                       onTriangle, param);
-  EXPECT_NEAR(sq, T(2), tolerance<T>());
-  // Edges (V2, V0) and (V0, V1) tie at V0: the earlier, (V2, V0), wins and
-  // puts all the weight on V0; (V0, V1) would have split it.
-  EXPECT_POINT_NEAR(w, P<T>(1, 0, 0), tolerance<T>());
-  EXPECT_POINT_NEAR(onTriangle, P<T>(0, 0, 0), tolerance<T>());
-  // A minute angle still takes the crossing.
-  const line3<T> grazing(P<T>(-100, 1, 1e-3), unit<T>(1, 0, -1e-5));
-  sq = distanceDetail<T>::lineTriangle(grazing, t.v0, t.v1, t.v2, w, onLine, onTriangle, param);
-  EXPECT_EQ(sq, T(0));
-  EXPECT_POINT_NEAR(onLine, onTriangle, T(1e-2));
-  // Missing the triangle: the distance to the nearest edge.
-  EXPECT_NEAR(distance<T>::line3Triangle3(line3<T>(P<T>(3, 3, 5), P<T>(0, 0, 1)), t.v0, t.v1, t.v2),
-              T(std::sqrt(2.0)), tolerance<T>());
+TYPED_TEST(distanceTest, lineTriangle)
+{
+    using T = TypeParam;
+    const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
+    point3<T> w, onLine, onTriangle;
+    T param;
+    // Piercing: 0 with the crossing's weights and parameter.
+    T sq = distanceDetail<T>::lineTriangle(
+        line3<T>(P<T>(1, 2, 5), P<T>(0, 0, -1)), t.v0, t.v1, t.v2, w, onLine, onTriangle, param);
+    EXPECT_EQ(sq, T(0));
+    EXPECT_NEAR(param, T(5), tolerance<T>());
+    EXPECT_POINT_NEAR(w, P<T>(0.25, 0.25, 0.5), tolerance<T>());
+    EXPECT_POINT_NEAR(onTriangle, P<T>(1, 2, 0), tolerance<T>());
+    EXPECT_POINT_NEAR(onLine, P<T>(1, 2, 0), tolerance<T>());
+    // Through a vertex (a weight exactly 0) still pierces.
+    sq = distanceDetail<T>::lineTriangle(
+        line3<T>(P<T>(4, 0, 3), P<T>(0, 0, 1)), t.v0, t.v1, t.v2, w, onLine, onTriangle, param);
+    EXPECT_EQ(sq, T(0));
+    EXPECT_POINT_NEAR(w, P<T>(0, 1, 0), tolerance<T>());
+    // Parallel to the plane: the nearest edge.
+    sq = distanceDetail<T>::lineTriangle(
+        line3<T>(P<T>(0, -1, 1), P<T>(1, 0, 0)), t.v0, t.v1, t.v2, w, onLine, onTriangle, param);
+    EXPECT_NEAR(sq, T(2), tolerance<T>());
+    // Edges (V2, V0) and (V0, V1) tie at V0: the earlier, (V2, V0), wins and
+    // puts all the weight on V0; (V0, V1) would have split it.
+    EXPECT_POINT_NEAR(w, P<T>(1, 0, 0), tolerance<T>());
+    EXPECT_POINT_NEAR(onTriangle, P<T>(0, 0, 0), tolerance<T>());
+    // A minute angle still takes the crossing.
+    const line3<T> grazing(P<T>(-100, 1, 1e-3), unit<T>(1, 0, -1e-5));
+    sq = distanceDetail<T>::lineTriangle(grazing, t.v0, t.v1, t.v2, w, onLine, onTriangle, param);
+    EXPECT_EQ(sq, T(0));
+    EXPECT_POINT_NEAR(onLine, onTriangle, T(1e-2));
+    // Missing the triangle: the distance to the nearest edge.
+    EXPECT_NEAR(distance<T>::line3Triangle3(line3<T>(P<T>(3, 3, 5), P<T>(0, 0, 1)), t.v0, t.v1, t.v2),
+        T(std::sqrt(2.0)), tolerance<T>());
 }
 
-TYPED_TEST(distanceTest, rayAndSegmentTriangleClampToTheirEnds) {
-  using T = TypeParam;
-  const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
-  point3<T> w, onRay, onTriangle;
-  T param;
-  // The ray's line crosses behind its origin.
-  T sq = distanceDetail<T>::rayTriangle(ray3<T>(P<T>(1, 1, 3), P<T>(0, 0, 1)), t.v0, t.v1, t.v2, w, onRay,
-                                        onTriangle, param);
-  EXPECT_NEAR(sq, T(9), tolerance<T>());
-  EXPECT_EQ(param, T(0));
-  EXPECT_EQ(onRay, P<T>(1, 1, 3));
-  EXPECT_POINT_NEAR(onTriangle, P<T>(1, 1, 0), tolerance<T>());
-  // In front: 0.
-  EXPECT_EQ(distance<T>::squaredRay3Triangle3(ray3<T>(P<T>(1, 1, 3), P<T>(0, 0, -1)), t.v0, t.v1, t.v2), T(0));
+TYPED_TEST(distanceTest, rayAndSegmentTriangleClampToTheirEnds)
+{
+    using T = TypeParam;
+    const tri<T> t{P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 4, 0)};
+    point3<T> w, onRay, onTriangle;
+    T param;
+    // The ray's line crosses behind its origin.
+    T sq = distanceDetail<T>::rayTriangle(
+        ray3<T>(P<T>(1, 1, 3), P<T>(0, 0, 1)), t.v0, t.v1, t.v2, w, onRay, onTriangle, param);
+    EXPECT_NEAR(sq, T(9), tolerance<T>());
+    EXPECT_EQ(param, T(0));
+    EXPECT_EQ(onRay, P<T>(1, 1, 3));
+    EXPECT_POINT_NEAR(onTriangle, P<T>(1, 1, 0), tolerance<T>());
+    // In front: 0.
+    EXPECT_EQ(distance<T>::squaredRay3Triangle3(ray3<T>(P<T>(1, 1, 3), P<T>(0, 0, -1)), t.v0, t.v1, t.v2), T(0));
 
-  // The segment's line crosses beyond its positive end.
-  const segment3<T> seg = segmentFromEnds(P<T>(1, 1, 6), P<T>(1, 1, 2));
-  sq = distanceDetail<T>::segmentTriangle(seg, t.v0, t.v1, t.v2, w, onRay, onTriangle, param);
-  EXPECT_NEAR(sq, T(4), tolerance<T>());
-  EXPECT_EQ(param, seg.extent);
-  EXPECT_POINT_NEAR(onRay, P<T>(1, 1, 2), tolerance<T>());
-  // ... and beyond its negative end.
-  const segment3<T> back = segmentFromEnds(P<T>(1, 1, 2), P<T>(1, 1, 6));
-  sq = distanceDetail<T>::segmentTriangle(back, t.v0, t.v1, t.v2, w, onRay, onTriangle, param);
-  EXPECT_NEAR(sq, T(4), tolerance<T>());
-  EXPECT_EQ(param, -back.extent);
-  // Crossing within the segment.
-  EXPECT_EQ(distance<T>::segment3Triangle3(segmentFromEnds(P<T>(1, 1, 1), P<T>(1, 1, -1)), t.v0, t.v1, t.v2),
-            T(0));
+    // The segment's line crosses beyond its positive end.
+    const segment3<T> seg = segmentFromEnds(P<T>(1, 1, 6), P<T>(1, 1, 2));
+    sq = distanceDetail<T>::segmentTriangle(seg, t.v0, t.v1, t.v2, w, onRay, onTriangle, param);
+    EXPECT_NEAR(sq, T(4), tolerance<T>());
+    EXPECT_EQ(param, seg.extent);
+    EXPECT_POINT_NEAR(onRay, P<T>(1, 1, 2), tolerance<T>());
+    // ... and beyond its negative end.
+    const segment3<T> back = segmentFromEnds(P<T>(1, 1, 2), P<T>(1, 1, 6));
+    sq = distanceDetail<T>::segmentTriangle(back, t.v0, t.v1, t.v2, w, onRay, onTriangle, param);
+    EXPECT_NEAR(sq, T(4), tolerance<T>());
+    EXPECT_EQ(param, -back.extent);
+    // Crossing within the segment.
+    EXPECT_EQ(distance<T>::segment3Triangle3(segmentFromEnds(P<T>(1, 1, 1), P<T>(1, 1, -1)), t.v0, t.v1, t.v2), T(0));
 }
 
-TYPED_TEST(distanceTest, detailedLinearFormsReturnConsistentPoints) {
-  using T = TypeParam;
-  const line3<T> line(P<T>(0, 0, 0), unit<T>(1, 2, 0));
-  const segment3<T> seg = segmentFromEnds(P<T>(3, -1, 2), P<T>(-1, 4, 3));
-  point3<T> c0, c1;
-  T s0, s1;
-  T sq = distanceDetail<T>::lineSegment(line, seg, c0, c1, s0, s1);
-  EXPECT_NEAR(sq, distance<T>::squaredPoint3Point3(c0, c1), tolerance<T>() * 10);
-  EXPECT_POINT_NEAR(c0, line.origin + line.direction * s0, tolerance<T>());
-  EXPECT_POINT_NEAR(c1, seg.origin + seg.direction * s1, tolerance<T>());
-  const ray3<T> ray(P<T>(0, 0, 0), unit<T>(-1, 2, 1));
-  sq = distanceDetail<T>::raySegment(ray, seg, c0, c1, s0, s1);
-  EXPECT_NEAR(sq, distance<T>::squaredPoint3Point3(c0, c1), tolerance<T>() * 10);
-  EXPECT_GE(s0, T(0));
-  EXPECT_LE(std::fabs(s1), seg.extent);
+TYPED_TEST(distanceTest, detailedLinearFormsReturnConsistentPoints)
+{
+    using T = TypeParam;
+    const line3<T> line(P<T>(0, 0, 0), unit<T>(1, 2, 0));
+    const segment3<T> seg = segmentFromEnds(P<T>(3, -1, 2), P<T>(-1, 4, 3));
+    point3<T> c0, c1;
+    T s0, s1;
+    T sq = distanceDetail<T>::lineSegment(line, seg, c0, c1, s0, s1);
+    EXPECT_NEAR(sq, distance<T>::squaredPoint3Point3(c0, c1), tolerance<T>() * 10);
+    EXPECT_POINT_NEAR(c0, line.origin + line.direction * s0, tolerance<T>());
+    EXPECT_POINT_NEAR(c1, seg.origin + seg.direction * s1, tolerance<T>());
+    const ray3<T> ray(P<T>(0, 0, 0), unit<T>(-1, 2, 1));
+    sq = distanceDetail<T>::raySegment(ray, seg, c0, c1, s0, s1);
+    EXPECT_NEAR(sq, distance<T>::squaredPoint3Point3(c0, c1), tolerance<T>() * 10);
+    EXPECT_GE(s0, T(0));
+    EXPECT_LE(std::fabs(s1), seg.extent);
 }
 
 // -------------------------------------------------------------------- boxes
 
-template <class T>
-orientedBox3<T> turnedBox() {
-  // Extents 1, 2, 3 about (1, 2, 3), turned about z by 30 degrees.
-  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-  return orientedBox3<T>(P<T>(1, 2, 3), P<T>(1, 2, 3), P<T>(c, s, 0), P<T>(-s, c, 0), P<T>(0, 0, 1));
+template <class T> orientedBox3<T> turnedBox()
+{
+    // Extents 1, 2, 3 about (1, 2, 3), turned about z by 30 degrees.
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    return orientedBox3<T>(P<T>(1, 2, 3), P<T>(1, 2, 3), P<T>(c, s, 0), P<T>(-s, c, 0), P<T>(0, 0, 1));
 }
 
-template <class T>
-point3<T> boxPoint(const orientedBox3<T>& b, double x, double y, double z) {
-  return b.center + b.axes[0] * T(x) + b.axes[1] * T(y) + b.axes[2] * T(z);
+template <class T> point3<T> boxPoint(const orientedBox3<T>& b, double x, double y, double z)
+{
+    return b.center + b.axes[0] * T(x) + b.axes[1] * T(y) + b.axes[2] * T(z);
 }
 
-TYPED_TEST(distanceTest, pointBox) {
-  using T = TypeParam;
-  const orientedBox3<T> b = turnedBox<T>();
-  point3<T> c1;
-  const point3<T> inside = boxPoint(b, 0.5, -1, 2);
-  EXPECT_EQ(distanceDetail<T>::pointBox(inside, b, c1), T(0));
-  EXPECT_POINT_NEAR(c1, inside, tolerance<T>() * 10);
-  // Beyond a corner: the corner, with the three excesses summed.
-  const T sq = distanceDetail<T>::pointBox(boxPoint(b, 2, -4, 5), b, c1);
-  EXPECT_NEAR(sq, T(1 + 4 + 4), tolerance<T>() * 10);
-  EXPECT_POINT_NEAR(c1, boxPoint(b, 1, -2, 3), tolerance<T>() * 10);
-  EXPECT_NEAR(distance<T>::point3OrientedBox3(boxPoint(b, 0, 0, -5), b), T(2), tolerance<T>() * 10);
+TYPED_TEST(distanceTest, pointBox)
+{
+    using T = TypeParam;
+    const orientedBox3<T> b = turnedBox<T>();
+    point3<T> c1;
+    const point3<T> inside = boxPoint(b, 0.5, -1, 2);
+    EXPECT_EQ(distanceDetail<T>::pointBox(inside, b, c1), T(0));
+    EXPECT_POINT_NEAR(c1, inside, tolerance<T>() * 10);
+    // Beyond a corner: the corner, with the three excesses summed.
+    const T sq = distanceDetail<T>::pointBox(boxPoint(b, 2, -4, 5), b, c1);
+    EXPECT_NEAR(sq, T(1 + 4 + 4), tolerance<T>() * 10);
+    EXPECT_POINT_NEAR(c1, boxPoint(b, 1, -2, 3), tolerance<T>() * 10);
+    EXPECT_NEAR(distance<T>::point3OrientedBox3(boxPoint(b, 0, 0, -5), b), T(2), tolerance<T>() * 10);
 }
 
-TYPED_TEST(distanceTest, lineBoxCases) {
-  using T = TypeParam;
-  const orientedBox3<T> b = turnedBox<T>();
-  struct Case {
-    const char* name;
-    point3<T> origin, direction;  // in box coordinates
-    T squared;
-    T parameter;  // NAN: not checked
-  };
-  const T any = std::numeric_limits<T>::quiet_NaN();
-  const Case cases[] = {
-      // Through the box: 0, leaving through the face x = 1.
-      {"through", P<T>(-3, 0.5, 0.5), P<T>(1, 0, 0), 0, 4},
-      {"through diagonally", P<T>(-1, -1, -1), unit<T>(1, 1, 1), 0, any},
-      // Parallel to an axis (Case00), to a face (Case0), zero (Case000).
-      {"axis", P<T>(0, 5, 7), P<T>(1, 0, 0), 9 + 16, 1},
-      {"axis reflected", P<T>(0, 5, 7), P<T>(-1, 0, 0), 9 + 16, 1},
-      {"face", P<T>(0, 5, 7), unit<T>(1, 1, 0), 16 + T(2.0), any},
-      {"zero direction", P<T>(3, 0, 0), P<T>(0, 0, 0), 4, 0},
-      // Three non-zero components passing a corner and an edge.
-      {"corner", P<T>(3, 3, 5), unit<T>(1, -1, 1), any, any},
-      {"edge", P<T>(2, 3, 0), unit<T>(1, 1, 0.2), any, any},
-  };
-  for (const auto& c : cases) {
-    const line3<T> l(boxPoint(b, c.origin.x, c.origin.y, c.origin.z),
-                     b.axes[0] * c.direction.x + b.axes[1] * c.direction.y + b.axes[2] * c.direction.z);
-    point3<T> onLine, onBox;
-    T t;
-    const T sq = distanceDetail<T>::lineBox(l, b, onLine, onBox, t);
-    if (!std::isnan(c.squared)) {
-      EXPECT_NEAR(sq, c.squared, T(1e-4)) << c.name;
+TYPED_TEST(distanceTest, lineBoxCases)
+{
+    using T = TypeParam;
+    const orientedBox3<T> b = turnedBox<T>();
+    struct Case {
+        const char* name;
+        point3<T> origin, direction; // in box coordinates
+        T squared;
+        T parameter; // NAN: not checked
+    };
+    const T any = std::numeric_limits<T>::quiet_NaN();
+    const Case cases[] = {
+        // Through the box: 0, leaving through the face x = 1.
+        {"through", P<T>(-3, 0.5, 0.5), P<T>(1, 0, 0), 0, 4},
+        {"through diagonally", P<T>(-1, -1, -1), unit<T>(1, 1, 1), 0, any},
+        // Parallel to an axis (Case00), to a face (Case0), zero (Case000).
+        {"axis", P<T>(0, 5, 7), P<T>(1, 0, 0), 9 + 16, 1},
+        {"axis reflected", P<T>(0, 5, 7), P<T>(-1, 0, 0), 9 + 16, 1},
+        {"face", P<T>(0, 5, 7), unit<T>(1, 1, 0), 16 + T(2.0), any},
+        {"zero direction", P<T>(3, 0, 0), P<T>(0, 0, 0), 4, 0},
+        // Three non-zero components passing a corner and an edge.
+        {"corner", P<T>(3, 3, 5), unit<T>(1, -1, 1), any, any},
+        {"edge", P<T>(2, 3, 0), unit<T>(1, 1, 0.2), any, any},
+    };
+    for (const auto& c : cases) {
+        const line3<T> l(boxPoint(b, c.origin.x, c.origin.y, c.origin.z),
+            b.axes[0] * c.direction.x + b.axes[1] * c.direction.y + b.axes[2] * c.direction.z);
+        point3<T> onLine, onBox;
+        T t;
+        const T sq = distanceDetail<T>::lineBox(l, b, onLine, onBox, t);
+        if (!std::isnan(c.squared)) {
+            EXPECT_NEAR(sq, c.squared, T(1e-4)) << c.name;
+        }
+        if (!std::isnan(c.parameter)) {
+            EXPECT_NEAR(t, c.parameter, T(1e-4)) << c.name;
+        }
+        EXPECT_NEAR(sq, distance<T>::squaredPoint3Point3(onLine, onBox), T(1e-4)) << c.name;
+        EXPECT_POINT_NEAR(onLine, l.origin + l.direction * t, T(1e-4));
+        EXPECT_NEAR(distance<T>::squaredPoint3OrientedBox3(onBox, b), T(0), T(1e-4)) << c.name;
+        // The reversed direction gives the same distance.
+        EXPECT_NEAR(distance<T>::squaredLine3OrientedBox3(line3<T>(l.origin, -l.direction), b), sq, T(1e-4)) << c.name;
     }
-    if (!std::isnan(c.parameter)) {
-      EXPECT_NEAR(t, c.parameter, T(1e-4)) << c.name;
-    }
-    EXPECT_NEAR(sq, distance<T>::squaredPoint3Point3(onLine, onBox), T(1e-4)) << c.name;
-    EXPECT_POINT_NEAR(onLine, l.origin + l.direction * t, T(1e-4));
-    EXPECT_NEAR(distance<T>::squaredPoint3OrientedBox3(onBox, b), T(0), T(1e-4)) << c.name;
-    // The reversed direction gives the same distance.
-    EXPECT_NEAR(distance<T>::squaredLine3OrientedBox3(line3<T>(l.origin, -l.direction), b), sq, T(1e-4)) << c.name;
-  }
 }
 
-TYPED_TEST(distanceTest, segmentBoxAndAxisAlignedBox) {
-  using T = TypeParam;
-  const axisAlignedBox3<T> box(P<T>(-1, -2, -3), P<T>(1, 2, 3));
-  const orientedBox3<T> same(P<T>(0, 0, 0), P<T>(1, 2, 3), P<T>(1, 0, 0), P<T>(0, 1, 0), P<T>(0, 0, 1));
-  // The nearest line point lies beyond the positive end.
-  const segment3<T> seg = segmentFromEnds(P<T>(10, 0, 0), P<T>(5, 0, 0));
-  EXPECT_NEAR(distance<T>::squaredSegment3OrientedBox3(seg, same), T(16), tolerance<T>());
-  EXPECT_NEAR(distance<T>::segment3AxisAlignedBox3(seg, box), T(4), tolerance<T>());
-  const segment3<T> reversed = segmentFromEnds(P<T>(5, 0, 0), P<T>(10, 0, 0));
-  EXPECT_NEAR(distance<T>::squaredSegment3AxisAlignedBox3(reversed, box), T(16), tolerance<T>());
-  point3<T> onSegment, onBox;
-  distanceDetail<T>::segmentBox(seg, same, onSegment, onBox);
-  EXPECT_POINT_NEAR(onSegment, P<T>(5, 0, 0), tolerance<T>());
-  EXPECT_POINT_NEAR(onBox, P<T>(1, 0, 0), tolerance<T>());
+TYPED_TEST(distanceTest, segmentBoxAndAxisAlignedBox)
+{
+    using T = TypeParam;
+    const axisAlignedBox3<T> box(P<T>(-1, -2, -3), P<T>(1, 2, 3));
+    const orientedBox3<T> same(P<T>(0, 0, 0), P<T>(1, 2, 3), P<T>(1, 0, 0), P<T>(0, 1, 0), P<T>(0, 0, 1));
+    // The nearest line point lies beyond the positive end.
+    const segment3<T> seg = segmentFromEnds(P<T>(10, 0, 0), P<T>(5, 0, 0));
+    EXPECT_NEAR(distance<T>::squaredSegment3OrientedBox3(seg, same), T(16), tolerance<T>());
+    EXPECT_NEAR(distance<T>::segment3AxisAlignedBox3(seg, box), T(4), tolerance<T>());
+    const segment3<T> reversed = segmentFromEnds(P<T>(5, 0, 0), P<T>(10, 0, 0));
+    EXPECT_NEAR(distance<T>::squaredSegment3AxisAlignedBox3(reversed, box), T(16), tolerance<T>());
+    point3<T> onSegment, onBox;
+    distanceDetail<T>::segmentBox(seg, same, onSegment, onBox);
+    EXPECT_POINT_NEAR(onSegment, P<T>(5, 0, 0), tolerance<T>());
+    EXPECT_POINT_NEAR(onBox, P<T>(1, 0, 0), tolerance<T>());
 
-  // Axis-aligned and oriented with coordinate axes agree on any segment.
-  std::srand(7);
-  auto r = [] { return T(std::rand() % 2001 - 1000) / T(100); };
-  for (int k = 0; k < 500; ++k) {
-    const segment3<T> s = segmentFromEnds(P<T>(r(), r(), r()), P<T>(r(), r(), r()));
-    EXPECT_EQ(distance<T>::squaredSegment3AxisAlignedBox3(s, box), distance<T>::squaredSegment3OrientedBox3(s, same));
-  }
+    // Axis-aligned and oriented with coordinate axes agree on any segment.
+    std::srand(7);
+    auto r = [] { return T(std::rand() % 2001 - 1000) / T(100); };
+    for (int k = 0; k < 500; ++k) {
+        const segment3<T> s = segmentFromEnds(P<T>(r(), r(), r()), P<T>(r(), r(), r()));
+        EXPECT_EQ(
+            distance<T>::squaredSegment3AxisAlignedBox3(s, box), distance<T>::squaredSegment3OrientedBox3(s, same));
+    }
 
-  // A flat box keeps its coordinate axis: the offset along it counts.
-  const axisAlignedBox3<T> flat(P<T>(-1, -1, 0), P<T>(1, 1, 0));
-  const segment3<T> above = segmentFromEnds(P<T>(-0.5, 0, 2), P<T>(0.5, 0, 2));
-  EXPECT_NEAR(distance<T>::squaredSegment3AxisAlignedBox3(above, flat), T(4), tolerance<T>());
-  EXPECT_FALSE(intersection<T>::capsule3AxisAlignedBox3(capsule3<T>(above, T(1.5)), flat));
-  EXPECT_TRUE(intersection<T>::capsule3AxisAlignedBox3(capsule3<T>(above, T(2)), flat));
+    // A flat box keeps its coordinate axis: the offset along it counts.
+    const axisAlignedBox3<T> flat(P<T>(-1, -1, 0), P<T>(1, 1, 0));
+    const segment3<T> above = segmentFromEnds(P<T>(-0.5, 0, 2), P<T>(0.5, 0, 2));
+    EXPECT_NEAR(distance<T>::squaredSegment3AxisAlignedBox3(above, flat), T(4), tolerance<T>());
+    EXPECT_FALSE(intersection<T>::capsule3AxisAlignedBox3(capsule3<T>(above, T(1.5)), flat));
+    EXPECT_TRUE(intersection<T>::capsule3AxisAlignedBox3(capsule3<T>(above, T(2)), flat));
 }
 
 // ------------------------------------------------------------ int instance
 
 // Nothing calls the int instance, but it runs without a division by zero on
 // degenerate input (the sanitizers watch this test).
-TEST(distanceInt, degenerateInputStaysDefined) {
-  using D = distance<int>;
-  const point3<int> a(0, 0, 0), b(0, 0, 0), c(3, 0, 0);
-  // Integer edge parameters truncate to the edge's start: the vertex a.
-  EXPECT_EQ(D::squaredPoint3Triangle3(point3<int>(1, 2, 0), a, b, c), 5);
-  EXPECT_EQ(D::squaredPoint3Triangle3(point3<int>(1, 2, 0), a, a, a), 5);
-  EXPECT_GE(D::squaredLine3Triangle3(line3<int>(point3<int>(1, 1, 5), point3<int>(0, 0, 1)), a, b, c), 0);
-  segment3<int> s;
-  s.origin = point3<int>(1, 1, 1);
-  s.direction = point3<int>(0, 0, 0);
-  s.extent = 0;
-  EXPECT_GE(D::squaredSegment3Triangle3(s, a, b, c), 0);
-  EXPECT_GE(D::squaredSegment3AxisAlignedBox3(s, axisAlignedBox3<int>(point3<int>(0, 0, 0), point3<int>(0, 0, 0))),
-            0);
-  // The int interior case with invDet = 0 is c.
-  EXPECT_EQ(D::squaredLine3Line3(line3<int>(point3<int>(0, 0, 0), point3<int>(1, 0, 0)),
-                                 line3<int>(point3<int>(0, 0, 3), point3<int>(0, 1, 0))),
-            9);
-  EXPECT_EQ(D::point3Point3(point3<int>(0, 0, 0), point3<int>(1, 1, 1)), 1);
+TEST(distanceInt, degenerateInputStaysDefined)
+{
+    using D = distance<int>;
+    const point3<int> a(0, 0, 0), b(0, 0, 0), c(3, 0, 0);
+    // Integer edge parameters truncate to the edge's start: the vertex a.
+    EXPECT_EQ(D::squaredPoint3Triangle3(point3<int>(1, 2, 0), a, b, c), 5);
+    EXPECT_EQ(D::squaredPoint3Triangle3(point3<int>(1, 2, 0), a, a, a), 5);
+    EXPECT_GE(D::squaredLine3Triangle3(line3<int>(point3<int>(1, 1, 5), point3<int>(0, 0, 1)), a, b, c), 0);
+    segment3<int> s;
+    s.origin = point3<int>(1, 1, 1);
+    s.direction = point3<int>(0, 0, 0);
+    s.extent = 0;
+    EXPECT_GE(D::squaredSegment3Triangle3(s, a, b, c), 0);
+    EXPECT_GE(
+        D::squaredSegment3AxisAlignedBox3(s, axisAlignedBox3<int>(point3<int>(0, 0, 0), point3<int>(0, 0, 0))), 0);
+    // The int interior case with invDet = 0 is c.
+    EXPECT_EQ(D::squaredLine3Line3(line3<int>(point3<int>(0, 0, 0), point3<int>(1, 0, 0)),
+                  line3<int>(point3<int>(0, 0, 3), point3<int>(0, 1, 0))),
+        9);
+    EXPECT_EQ(D::point3Point3(point3<int>(0, 0, 0), point3<int>(1, 1, 1)), 1);
 }
 
-}  // namespace
+} // namespace

@@ -12,120 +12,139 @@ using namespace VYR::MATH::SPATIAL;
 namespace {
 
 struct cloud {
-  std::vector<float> xyz;  // three floats a point
-  std::vector<const float*> refs;
-  kdTree tree;
-  void add(float x, float y, float z) { xyz.insert(xyz.end(), {x, y, z}); }
-  void build() {
-    refs.clear();
-    for (std::size_t i = 0; i < xyz.size(); i += 3) refs.push_back(xyz.data() + i);
-    kdTreeBuild(tree, refs.data(), unsigned(refs.size()));
-  }
-  const float* query(const float* p, float limit, const kdTreeCompatFunc* filter = nullptr) const {
-    kdTreeQuery q;
-    q.start(p, limit, filter);
-    kdTreeBallQuery(tree, q);
-    return q.closest;
-  }
+    std::vector<float> xyz; // three floats a point
+    std::vector<const float*> refs;
+    kdTree tree;
+    void add(float x, float y, float z) { xyz.insert(xyz.end(), {x, y, z}); }
+    void build()
+    {
+        refs.clear();
+        for (std::size_t i = 0; i < xyz.size(); i += 3)
+            refs.push_back(xyz.data() + i);
+        kdTreeBuild(tree, refs.data(), unsigned(refs.size()));
+    }
+    const float* query(const float* p, float limit, const kdTreeCompatFunc* filter = nullptr) const
+    {
+        kdTreeQuery q;
+        q.start(p, limit, filter);
+        kdTreeBallQuery(tree, q);
+        return q.closest;
+    }
 };
 
-float dist2(const float* a, const float* b) {
-  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return dx * dx + dy * dy + dz * dz;
+float dist2(const float* a, const float* b)
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
 }
 
 struct rejectAll : kdTreeCompatFunc {
-  bool operator()(const float*) const override { return false; }
+    bool operator()(const float*) const override { return false; }
 };
 struct rejectOne : kdTreeCompatFunc {
-  const float* rejected;
-  explicit rejectOne(const float* r) : rejected(r) {}
-  bool operator()(const float* p) const override { return p != rejected; }
+    const float* rejected;
+    explicit rejectOne(const float* r) : rejected(r) { }
+    bool operator()(const float* p) const override { return p != rejected; }
 };
 
-}  // namespace
+} // namespace
 
-TEST(kdTree, nearestEqualsBruteForceWithAndWithoutLimitAndFilter) {
-  cloud c;
-  std::mt19937 rng(4);
-  std::uniform_real_distribution<float> u(-30, 30);
-  for (int i = 0; i < 5000; ++i) c.add(u(rng), u(rng), u(rng) * 0.2f);
-  for (int i = 0; i < 40; ++i) c.add(1, 2, 3);  // a clump of coinciding points
-  c.build();
-  for (int q = 0; q < 300; ++q) {
-    const float p[3] = {u(rng), u(rng), u(rng) * 0.2f};
-    const float limit = q % 3 == 0 ? INFINITY : 0.5f + float(q % 7);
-    const float* filtered = c.xyz.data() + 3 * (q % 5000);
-    const rejectOne filter(filtered);
-    for (const kdTreeCompatFunc* f :
-         {static_cast<const kdTreeCompatFunc*>(nullptr), static_cast<const kdTreeCompatFunc*>(&filter)}) {
-      float best = limit * limit;
-      const float* expected = nullptr;
-      for (std::size_t i = 0; i < c.xyz.size(); i += 3) {
-        const float* pt = c.xyz.data() + i;
-        if (f && pt == filtered) continue;
-        const float d = dist2(pt, p);
-        if (d < best) best = d, expected = pt;
-      }
-      const float* got = c.query(p, limit, f);
-      ASSERT_EQ(got == nullptr, expected == nullptr) << q;
-      if (got) {
-        EXPECT_EQ(dist2(got, p), best) << q;
-        if (f) EXPECT_NE(got, filtered);
-      }
+TEST(kdTree, nearestEqualsBruteForceWithAndWithoutLimitAndFilter)
+{
+    cloud c;
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> u(-30, 30);
+    for (int i = 0; i < 5000; ++i)
+        c.add(u(rng), u(rng), u(rng) * 0.2f);
+    for (int i = 0; i < 40; ++i)
+        c.add(1, 2, 3); // a clump of coinciding points
+    c.build();
+    for (int q = 0; q < 300; ++q) {
+        const float p[3] = {u(rng), u(rng), u(rng) * 0.2f};
+        const float limit = q % 3 == 0 ? INFINITY : 0.5f + float(q % 7);
+        const float* filtered = c.xyz.data() + 3 * (q % 5000);
+        const rejectOne filter(filtered);
+        for (const kdTreeCompatFunc* f :
+            {static_cast<const kdTreeCompatFunc*>(nullptr), static_cast<const kdTreeCompatFunc*>(&filter)}) {
+            float best = limit * limit;
+            const float* expected = nullptr;
+            for (std::size_t i = 0; i < c.xyz.size(); i += 3) {
+                const float* pt = c.xyz.data() + i;
+                if (f && pt == filtered)
+                    continue;
+                const float d = dist2(pt, p);
+                if (d < best)
+                    best = d, expected = pt;
+            }
+            const float* got = c.query(p, limit, f);
+            ASSERT_EQ(got == nullptr, expected == nullptr) << q;
+            if (got) {
+                EXPECT_EQ(dist2(got, p), best) << q;
+                if (f)
+                    EXPECT_NE(got, filtered);
+            }
+        }
     }
-  }
 }
 
-TEST(kdTree, tiesAreStrictAndTheLimitIsExcluded) {
-  cloud c;
-  for (int i = 0; i < 6; ++i) c.add(float(i), 0, 0);
-  c.build();  // a single leaf: every point compared in order
-  const float p[3] = {2.5f, 0, 0};
-  // Points 2 and 3 tie at 0.5; the one met first wins.
-  const float* got = c.query(p, 10);
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got[0], 2.0f);
-  // At exactly the limit nothing is returned.
-  EXPECT_EQ(c.query(p, 0.5f), nullptr);
-  EXPECT_NE(c.query(p, std::nextafter(0.5f, 1.0f)), nullptr);
-  const rejectAll none;
-  EXPECT_EQ(c.query(p, INFINITY, &none), nullptr);
+TEST(kdTree, tiesAreStrictAndTheLimitIsExcluded)
+{
+    cloud c;
+    for (int i = 0; i < 6; ++i)
+        c.add(float(i), 0, 0);
+    c.build(); // a single leaf: every point compared in order
+    const float p[3] = {2.5f, 0, 0};
+    // Points 2 and 3 tie at 0.5; the one met first wins.
+    const float* got = c.query(p, 10);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[0], 2.0f);
+    // At exactly the limit nothing is returned.
+    EXPECT_EQ(c.query(p, 0.5f), nullptr);
+    EXPECT_NE(c.query(p, std::nextafter(0.5f, 1.0f)), nullptr);
+    const rejectAll none;
+    EXPECT_EQ(c.query(p, INFINITY, &none), nullptr);
 }
 
-TEST(kdTree, aQueryOnTheSplitPlaneVisitsChild1First) {
-  // The box is widest along x, split at x = 0; the query lies on the plane,
-  // equally far from a point on either side: child1 (below) wins the tie.
-  cloud c;
-  for (int i = 0; i < 8; ++i) c.add(i % 2 ? 5.0f : -5.0f, float(i / 2) * 0.1f, 0);
-  c.add(-1, 4, 0);
-  c.add(1, 4, 0);
-  c.build();
-  ASSERT_EQ(c.tree.nodes[0].count, 0);
-  EXPECT_EQ(c.tree.nodes[0].inner.axis, 0);
-  EXPECT_EQ(c.tree.nodes[0].inner.split, 0.0f);
-  const float p[3] = {0, 4, 0};
-  const float* got = c.query(p, INFINITY);
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got[0], -1.0f);
+TEST(kdTree, aQueryOnTheSplitPlaneVisitsChild1First)
+{
+    // The box is widest along x, split at x = 0; the query lies on the plane,
+    // equally far from a point on either side: child1 (below) wins the tie.
+    cloud c;
+    for (int i = 0; i < 8; ++i)
+        c.add(i % 2 ? 5.0f : -5.0f, float(i / 2) * 0.1f, 0);
+    c.add(-1, 4, 0);
+    c.add(1, 4, 0);
+    c.build();
+    ASSERT_EQ(c.tree.nodes[0].count, 0);
+    EXPECT_EQ(c.tree.nodes[0].inner.axis, 0);
+    EXPECT_EQ(c.tree.nodes[0].inner.split, 0.0f);
+    const float p[3] = {0, 4, 0};
+    const float* got = c.query(p, INFINITY);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[0], -1.0f);
 }
 
-TEST(kdTree, buildPermutesTheReferencesAndEndsOnCoincidingPoints) {
-  cloud c;
-  for (int i = 0; i < 1000; ++i) c.add(7, 7, 7);
-  for (int i = 0; i < 9; ++i) c.add(float(i), 7, 7);
-  c.build();
-  std::vector<const float*> sorted = c.refs, input;
-  for (std::size_t i = 0; i < c.xyz.size(); i += 3) input.push_back(c.xyz.data() + i);
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, input);
-  EXPECT_EQ(c.tree.refs, c.refs);
-  for (const kdTreeNode& n : c.tree.nodes) EXPECT_LE(n.count, 7);
-  const float p[3] = {7.2f, 7, 7};
-  const float* got = c.query(p, INFINITY);
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(got[0], 7.0f);
-  cloud empty;
-  empty.build();
-  EXPECT_EQ(empty.query(p, INFINITY), nullptr);
+TEST(kdTree, buildPermutesTheReferencesAndEndsOnCoincidingPoints)
+{
+    cloud c;
+    for (int i = 0; i < 1000; ++i)
+        c.add(7, 7, 7);
+    for (int i = 0; i < 9; ++i)
+        c.add(float(i), 7, 7);
+    c.build();
+    std::vector<const float*> sorted = c.refs, input;
+    for (std::size_t i = 0; i < c.xyz.size(); i += 3)
+        input.push_back(c.xyz.data() + i);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, input);
+    EXPECT_EQ(c.tree.refs, c.refs);
+    for (const kdTreeNode& n : c.tree.nodes)
+        EXPECT_LE(n.count, 7);
+    const float p[3] = {7.2f, 7, 7};
+    const float* got = c.query(p, INFINITY);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[0], 7.0f);
+    cloud empty;
+    empty.build();
+    EXPECT_EQ(empty.query(p, INFINITY), nullptr);
 }

@@ -48,7 +48,7 @@ TEST_F(FPSTest, averageIsOverTheFramesThatExist)
 {
     FPS meter;
     meter.update(false);
-    frame(meter, 20); // computes: 20 / 1
+    frame(meter, 20);          // computes: 20 / 1
     meter.lastAverageTime = 0; // due again
     frame(meter, 20);
     meter.lastAverageTime = 0;
@@ -61,7 +61,7 @@ TEST_F(FPSTest, averageWaitsMoreThan512Milliseconds)
 {
     FPS meter;
     meter.update(false);
-    frame(meter, 10); // computed: 10
+    frame(meter, 10);  // computed: 10
     frame(meter, 510); // 510 ms after the computation: not due
     EXPECT_FLOAT_EQ(meter.averageFrameTime, 10.0f);
     frame(meter, 2); // 512: still not due

@@ -50,8 +50,7 @@ struct rendererHolder {
 // Records the input queue at each update instead of handing it to widgets.
 class engineWindow : public rendererHolder, public winMain {
 public:
-    engineWindow()
-        : winMain(&renderer, nullptr, false, false, "")
+    engineWindow() : winMain(&renderer, nullptr, false, false, "")
     {
         setCaption("engine window");
         const plat::win::POINT screen = pw::screenSize();
@@ -119,7 +118,10 @@ protected:
         const void* widget;
         bool operator==(const seen& o) const { return type == o.type && widget == o.widget; }
     };
-    friend std::ostream& operator<<(std::ostream& out, const seen& s) { return out << "{" << s.type << ", " << s.widget << "}"; }
+    friend std::ostream& operator<<(std::ostream& out, const seen& s)
+    {
+        return out << "{" << s.type << ", " << s.widget << "}";
+    }
 
     // The events queued since the last call, waiting until one of type last
     // has come.
@@ -157,7 +159,7 @@ TEST_F(EngineWindowDisplay, xtestInputBecomesTheSpecifiedEventSequences)
 
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     EXPECT_EQ(eventsUpTo(MOUSE_LEFT_CLICK),
-              (std::vector<seen>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
+        (std::vector<seen>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
 
     // Down on a, a move within a, a move onto b, up on b: no click. Away from
     // the click first, or the press would be its double click.
@@ -169,7 +171,7 @@ TEST_F(EngineWindowDisplay, xtestInputBecomesTheSpecifiedEventSequences)
     EXPECT_EQ(eventsUpTo(MOUSE_DRAG_OVER), (std::vector<seen>{{MOUSE_LEFT_DRAG_ENTER, &a}, {MOUSE_DRAG_OVER, &a}}));
     ASSERT_EQ(xdotool({"mousemove", "--window", "260", "80"}), 0);
     EXPECT_EQ(eventsUpTo(MOUSE_DRAG_OVER_ENTER),
-              (std::vector<seen>{{MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER_LEAVE, &a}, {MOUSE_DRAG_OVER_ENTER, &b}}));
+        (std::vector<seen>{{MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER_LEAVE, &a}, {MOUSE_DRAG_OVER_ENTER, &b}}));
     const inputEvent& drag = window->events[window->events.size() - 3];
     EXPECT_EQ(drag.deltaX, 200.0f);
     EXPECT_EQ(drag.deltaY, -30.0f); // GUI y grows upwards: client y 50 to 80
@@ -273,7 +275,7 @@ TEST_F(EngineWindowDisplay, aCloseRequestFromOutsideEndsTheLoop)
 
 // ---- the splash screen -----------------------------------------------------------------
 
-class SplashDisplay : public EngineWindowDisplay {};
+class SplashDisplay : public EngineWindowDisplay { };
 
 TEST_F(SplashDisplay, theShapedSplashShowsUntilTheFirstPassEnds)
 {
@@ -357,8 +359,8 @@ TEST_F(SplashDisplay, theProgramsSplashPictureIsCompiledIn)
     bool sawSplash = false;
     while (!sawSplash && std::chrono::steady_clock::now() < end) {
         ASSERT_TRUE(pt::captureScreen(left, top, w, h, shown));
-        sawSplash = shown.rgb(w / 2, h - 1 - 20) == card && shown.rgb(0, h - 1) == before.rgb(0, h - 1) &&
-                    shown.rgb(w - 1, 0) == before.rgb(w - 1, 0);
+        sawSplash = shown.rgb(w / 2, h - 1 - 20) == card && shown.rgb(0, h - 1) == before.rgb(0, h - 1)
+            && shown.rgb(w - 1, 0) == before.rgb(w - 1, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pt::writeArtifact(shown, "engine_system", "programSplash");

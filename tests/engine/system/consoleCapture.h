@@ -12,8 +12,8 @@ namespace VYR::TEST {
 class consoleCapture {
 public:
     consoleCapture()
-        : previous_(SYSTEM::setConsoleSink([this](std::string_view s) { text.append(s); })),
-          previousErrors_(SYSTEM::setConsoleErrorSink([this](std::string_view s) { errors.append(s); }))
+        : previous_(SYSTEM::setConsoleSink([this](std::string_view s) { text.append(s); }))
+        , previousErrors_(SYSTEM::setConsoleErrorSink([this](std::string_view s) { errors.append(s); }))
     {
     }
     ~consoleCapture()

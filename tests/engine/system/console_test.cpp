@@ -38,8 +38,7 @@ TEST(console, textAndErrorsGoToTheirOwnSinksAsTheyStand)
 namespace {
 
 // What one write through the default sink puts on the file descriptor.
-template <class Write>
-std::string written(int stream, Write write)
+template <class Write> std::string written(int stream, Write write)
 {
     std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
     char path[] = "/tmp/console-XXXXXX";

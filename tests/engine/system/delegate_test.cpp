@@ -73,17 +73,17 @@ TEST(delegate, equalityIsObjectStubAndBoundArgument)
         bool equal;
     } rows[] = {
         {"same method, same object", sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)),
-         sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)), true},
+            sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)), true},
         {"other object", sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)),
-         sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&b)), false},
+            sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&b)), false},
         {"other method", sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)),
-         sharedPointer<delegate>(delegate::fromMethod<&target::other>(&a)), false},
+            sharedPointer<delegate>(delegate::fromMethod<&target::other>(&a)), false},
         {"same bound argument", sharedPointer<delegate>(delegate1::fromMethod<&target::take>(&a, &slots[0])),
-         sharedPointer<delegate>(delegate1::fromMethod<&target::take>(&a, &slots[0])), true},
+            sharedPointer<delegate>(delegate1::fromMethod<&target::take>(&a, &slots[0])), true},
         {"other bound argument", sharedPointer<delegate>(delegate1::fromMethod<&target::take>(&a, &slots[0])),
-         sharedPointer<delegate>(delegate1::fromMethod<&target::take>(&a, &slots[1])), false},
+            sharedPointer<delegate>(delegate1::fromMethod<&target::take>(&a, &slots[1])), false},
         {"one-argument against plain", sharedPointer<delegate>(delegate1::fromMethod<&target::tick>(&a)),
-         sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)), false},
+            sharedPointer<delegate>(delegate::fromMethod<&target::tick>(&a)), false},
     };
     for (const row& r : rows) {
         EXPECT_EQ(r.left->equals(*r.right), r.equal) << r.what;

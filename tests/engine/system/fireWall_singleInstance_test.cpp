@@ -145,7 +145,7 @@ TEST(LimitSingleInstance, secondHolderOfANameSeesAnotherInstance)
     EXPECT_TRUE(second.isAnotherInstanceRunning());
     first.setOff();
     EXPECT_FALSE(first.isAnotherInstanceRunning()); // last error kept
-    third.setOn("plenvue-single"); // second still holds it
+    third.setOn("plenvue-single");                  // second still holds it
     EXPECT_TRUE(third.isAnotherInstanceRunning());
     second.setOff();
     third.setOn("plenvue-single"); // drops its own first: now alone

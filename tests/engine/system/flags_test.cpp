@@ -21,8 +21,7 @@ struct row {
     bool probeSet;
 };
 
-template <class T>
-void runTable(const row* rows, std::size_t n)
+template <class T> void runTable(const row* rows, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const row& r = rows[i];

@@ -16,10 +16,7 @@ struct keyRecorder {
     void onKey(std::intptr_t index) { order.push_back(int(index)); }
 };
 
-bool capsOnly(int vk)
-{
-    return vk == 0x14;
-}
+bool capsOnly(int vk) { return vk == 0x14; }
 
 } // namespace
 
@@ -28,8 +25,8 @@ TEST(InputContext, clearNotifiesEveryKeyInIndexOrderAndResetsTheState)
     inputContext context;
     keyRecorder recorder;
     for (int i = 0; i < 256; ++i)
-        context.keys[i].registerEventOnChangeValue(
-            sharedPointer<delegate>(delegate1::fromMethod<&keyRecorder::onKey>(&recorder, reinterpret_cast<void*>(std::intptr_t(i)))));
+        context.keys[i].registerEventOnChangeValue(sharedPointer<delegate>(
+            delegate1::fromMethod<&keyRecorder::onKey>(&recorder, reinterpret_cast<void*>(std::intptr_t(i)))));
     context.keys[0x10] = true;
     context.keys[0x41] = true;
     EXPECT_EQ(context.getKeyDownCount(), 2u);
@@ -47,8 +44,10 @@ TEST(InputContext, clearNotifiesEveryKeyInIndexOrderAndResetsTheState)
         EXPECT_EQ(recorder.order[i], i);
     EXPECT_EQ(context.getKeyDownCount(), 0u);
     EXPECT_TRUE(context.eventQueue.empty());
-    EXPECT_FALSE(context.isMouseLeftButtonDown() || context.isMouseMiddleButtonDown() || context.isMouseRightButtonDown());
-    EXPECT_FALSE(context.isMouseLeftButtonDrag() || context.isMouseMiddleButtonDrag() || context.isMouseRightButtonDrag());
+    EXPECT_FALSE(
+        context.isMouseLeftButtonDown() || context.isMouseMiddleButtonDown() || context.isMouseRightButtonDown());
+    EXPECT_FALSE(
+        context.isMouseLeftButtonDrag() || context.isMouseMiddleButtonDrag() || context.isMouseRightButtonDrag());
     EXPECT_EQ(context.getMouseX(), 0.0f);
     EXPECT_EQ(context.getMouseY(), 0.0f);
     EXPECT_EQ(context.previousMouseY, 0.0f);
@@ -62,7 +61,8 @@ TEST(InputContext, queueKeepsOrderAndReleasesItsEvents)
     inputContext context;
     sharedPointer<inputEvent> kept(new inputEvent(KEY_DOWN, nullptr, nullptr, 0x41, 0));
     context.eventQueue.emplace_back(KEY_DOWN, kept);
-    context.eventQueue.emplace_back(KEY_UP, sharedPointer<inputEvent>(new inputEvent(KEY_UP, nullptr, nullptr, 0x41, 0)));
+    context.eventQueue.emplace_back(
+        KEY_UP, sharedPointer<inputEvent>(new inputEvent(KEY_UP, nullptr, nullptr, 0x41, 0)));
     EXPECT_EQ(kept.useCount(), 2);
     std::list<inputContext::queuedEvent> taken;
     taken.swap(context.eventQueue); // the controller takes the whole queue
@@ -91,8 +91,10 @@ TEST(inputContextForget, DroppingAWidgetClearsItsQueuedEventsAndPointers)
     inputContext input;
     auto* dead = reinterpret_cast<VYR::GUI::widget*>(0x10);
     auto* alive = reinterpret_cast<VYR::GUI::widget*>(0x20);
-    input.eventQueue.emplace_back(MOUSE_MOVE, VYR::SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_MOVE, dead, nullptr)));
-    input.eventQueue.emplace_back(MOUSE_MOVE, VYR::SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_MOVE, alive, dead)));
+    input.eventQueue.emplace_back(
+        MOUSE_MOVE, VYR::SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_MOVE, dead, nullptr)));
+    input.eventQueue.emplace_back(
+        MOUSE_MOVE, VYR::SYSTEM::sharedPointer<inputEvent>(new inputEvent(MOUSE_MOVE, alive, dead)));
     input.widgetBelowMouse = input.dragWidget = input.pressedWidget = dead;
     input.forgetWidget(dead);
     ASSERT_EQ(input.eventQueue.size(), 1u);

@@ -15,23 +15,17 @@ namespace {
 // Opens the protected operations that the tests drive directly.
 class node : public linker {
 public:
-    using linker::linker;
     using linker::clearMasters;
     using linker::clearSlaves;
+    using linker::linker;
     using linker::moveSlaveToBack;
     void singleMaster() { multipleMastersAllowed = false; }
     void singleSlave() { multipleSlavesAllowed = false; }
 };
 
-std::vector<const linker*> slavesOf(const linker& l)
-{
-    return {l.getSlaves().begin(), l.getSlaves().end()};
-}
+std::vector<const linker*> slavesOf(const linker& l) { return {l.getSlaves().begin(), l.getSlaves().end()}; }
 
-std::vector<const linker*> mastersOf(const linker& l)
-{
-    return {l.getMasters().begin(), l.getMasters().end()};
-}
+std::vector<const linker*> mastersOf(const linker& l) { return {l.getMasters().begin(), l.getMasters().end()}; }
 
 } // namespace
 
@@ -255,9 +249,9 @@ TEST(linker, longSlaveListsKeepTheirOrderThroughEdits)
             const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));
             linker* sibling = const_cast<linker*>(expected[at]);
             const bool before = op == 3;
-            ASSERT_NE(before ? pool.back()->connectBefore(&m, sibling, true)
-                             : pool.back()->connectAfter(&m, sibling, true),
-                      nullptr);
+            ASSERT_NE(
+                before ? pool.back()->connectBefore(&m, sibling, true) : pool.back()->connectAfter(&m, sibling, true),
+                nullptr);
             expected.insert(expected.begin() + static_cast<long>(before ? at : at + 1), pool.back().get());
         } else if (op < 7) {
             const std::size_t at = next(static_cast<std::uint32_t>(expected.size()));

@@ -9,8 +9,7 @@ using VYR::SYSTEM::compareNatural;
 
 namespace {
 
-struct naturalCase
-{
+struct naturalCase {
     const char* first;
     const char* second;
     int expected;
@@ -56,8 +55,7 @@ const naturalCase naturalCases[] = {
 
 TEST(compareNatural, givesTheExactValueOfEveryCase)
 {
-    for (const naturalCase& c : naturalCases)
-    {
+    for (const naturalCase& c : naturalCases) {
         EXPECT_EQ(compareNatural(c.first, c.second), c.expected) << '"' << c.first << "\" vs \"" << c.second << '"';
         EXPECT_EQ(compareNatural(c.second, c.first), -c.expected) << '"' << c.second << "\" vs \"" << c.first << '"';
     }
@@ -74,10 +72,9 @@ TEST(compareNatural, readsNoByteAfterEitherTerminator)
 {
     // Each string sits at the very end of its own heap block, so a read past
     // the NUL is caught by the address sanitizer.
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"0", "00"}, {"x0", "x00"}, {"a0", "a0b"}, {"9", "10"}, {"", "0"}};
-    for (const auto& [x, y] : pairs)
-    {
+    const std::vector<std::pair<std::string, std::string>> pairs
+        = {{"0", "00"}, {"x0", "x00"}, {"a0", "a0b"}, {"9", "10"}, {"", "0"}};
+    for (const auto& [x, y] : pairs) {
         std::vector<char> first(x.begin(), x.end());
         first.push_back(0);
         std::vector<char> second(y.begin(), y.end());
@@ -95,12 +92,10 @@ TEST(compareNatural, ordersAListBuiltByHalvingInsertion)
 {
     const char* names[] = {"scan 10", "Scan 2", "scan 1", "scan 02", "lower", "Upper", "scan 9"};
     std::vector<std::string> list;
-    for (const char* name : names)
-    {
+    for (const char* name : names) {
         size_t low = 0;
         size_t high = list.size();
-        while (low < high)
-        {
+        while (low < high) {
             const size_t middle = (low + high) / 2;
             if (compareNatural(list[middle].c_str(), name) < 0)
                 low = middle + 1;

@@ -13,8 +13,7 @@ using namespace VYR::SYSTEM;
 
 namespace {
 
-template <class F>
-bool eventually(F cond, int ms = 3000)
+template <class F> bool eventually(F cond, int ms = 3000)
 {
     for (int i = 0; i < ms; ++i) {
         if (cond())
@@ -62,7 +61,7 @@ TEST(Thread, derivedRunReplacesTheBody)
 {
     struct worker : thread {
         std::atomic<int> ran{0};
-        worker() : thread(false) {}
+        worker() : thread(false) { }
         void run() override { ++ran; }
     } w;
     ASSERT_TRUE(w.create());

@@ -41,8 +41,10 @@ struct countWatcher {
     void onRedo() { ++redoNotes; }
     void watch(undoRedoStack& s)
     {
-        s.undoSize.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&countWatcher::onUndo>(this)));
-        s.redoSize.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&countWatcher::onRedo>(this)));
+        s.undoSize.registerEventOnChangeValue(
+            sharedPointer<delegate>(delegate::fromMethod<&countWatcher::onUndo>(this)));
+        s.redoSize.registerEventOnChangeValue(
+            sharedPointer<delegate>(delegate::fromMethod<&countWatcher::onRedo>(this)));
     }
 };
 

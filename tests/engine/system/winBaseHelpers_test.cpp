@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tmp()
-{
-    return std::getenv("TMPDIR");
-}
+std::string tmp() { return std::getenv("TMPDIR"); }
 
 std::string readAll(const std::string& path)
 {
@@ -33,10 +30,7 @@ std::string readAll(const std::string& path)
     return ss.str();
 }
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Puts a folder of fake programs first on PATH for the lifetime of the
 // object; each fake writes its arguments, one a line, to <name>.args.
@@ -48,8 +42,9 @@ struct fakePrograms {
         fs::create_directories(folder);
         for (const auto& [name, exitCode] : programs) {
             const std::string script = folder + "/" + name;
-            writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + folder + "/" + name +
-                                  ".args\"\nexit " + std::to_string(exitCode) + "\n");
+            writeFile(script,
+                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + folder + "/" + name
+                    + ".args\"\nexit " + std::to_string(exitCode) + "\n");
             ::chmod(script.c_str(), 0755);
         }
         ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
@@ -104,14 +99,10 @@ TEST(WinBaseHelpers, relativeAndAbsolutePaths)
     for (const row& r : rel2abs)
         EXPECT_EQ(h.getRel2AbsPath(r.path, r.base), r.expected) << r.path << " on " << r.base;
     const row abs2rel[] = {
-        {"C:\\data\\a.txt", "C:\\data\\sub", "..\\a.txt"},
-        {"C:\\data\\cases\\x.stl", "C:\\data", "cases\\x.stl"},
-        {"C:\\data", "C:\\data", ""},
-        {"C:\\x\\y.txt", "D:\\x", "C:\\x\\y.txt"},
-        {"/data/a.txt", "/data/sub", "../a.txt"},
-        {"/data/cases/x.stl", "/data", "cases/x.stl"},
-        {"/home/u", "/home/u", ""},
-        {"/Data/a", "/data/b", "../../Data/a"}, // byte for byte
+        {"C:\\data\\a.txt", "C:\\data\\sub", "..\\a.txt"}, {"C:\\data\\cases\\x.stl", "C:\\data", "cases\\x.stl"},
+        {"C:\\data", "C:\\data", ""}, {"C:\\x\\y.txt", "D:\\x", "C:\\x\\y.txt"},
+        {"/data/a.txt", "/data/sub", "../a.txt"}, {"/data/cases/x.stl", "/data", "cases/x.stl"},
+        {"/home/u", "/home/u", ""}, {"/Data/a", "/data/b", "../../Data/a"}, // byte for byte
     };
     for (const row& r : abs2rel)
         EXPECT_EQ(h.getAbs2RelPath(r.path, r.base), r.expected) << r.path << " on " << r.base;
@@ -221,7 +212,7 @@ TEST(WinBaseHelpers, processesStartFromArgumentVectors)
     EXPECT_FALSE(winBaseHelpers::executeProcess({"plenvue-no-such-program"}, dir, 0));
 
     EXPECT_EQ(plat::shell::splitCommandLine(R"(a "b c" d\"e f\\"g h" i\\\\j)"),
-              (std::vector<std::string>{"a", "b c", "d\"e", "f\\g h", "i\\\\\\\\j"}));
+        (std::vector<std::string>{"a", "b c", "d\"e", "f\\g h", "i\\\\\\\\j"}));
 }
 
 TEST(WinBaseHelpers, killByNameSeesTheUsersProcesses)
@@ -246,8 +237,8 @@ TEST(WinBaseHelpers, mailAndPrintGoThroughTheDesktopPrograms)
     const std::string shot = tmp() + "/snap shot.png";
     writeFile(shot, "png");
     EXPECT_TRUE(winBaseHelpers::sendMail(shot, "snap shot.png", "Case 7", "See the model", "dr@example.org", "Dr"));
-    EXPECT_EQ(fakes.args("xdg-email"),
-              "--subject\nCase 7\n--body\nSee the model\n--attach\n" + shot + "\ndr@example.org\n");
+    EXPECT_EQ(
+        fakes.args("xdg-email"), "--subject\nCase 7\n--body\nSee the model\n--attach\n" + shot + "\ndr@example.org\n");
     EXPECT_TRUE(winBaseHelpers::sendMail(shot, "", "s", "b", "", ""));
     EXPECT_EQ(fakes.args("xdg-email"), "--subject\ns\n--body\nb\n--attach\n" + shot + "\n");
     EXPECT_FALSE(winBaseHelpers::sendMail(shot, "", "s", "b", "--cc=evil@example.org", ""));
@@ -281,9 +272,10 @@ TEST(WinBaseHelpers, processorDescription)
     std::string vendor = "x", name = "x", id = "x";
     EXPECT_TRUE(winBaseHelpers::getProcessorInfoFromRegistry(mhz, vendor, name, id));
     plat::proc::cpuInfo info;
-    ASSERT_TRUE(plat::proc::readCpuInfo(info, "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n"
-                                              "model\t\t: 158\nmodel name\t: Intel(R) Core(TM) i7\nstepping\t: 10\n"
-                                              "cpu MHz\t\t: 2903.998\n\nprocessor\t: 1\nvendor_id\t: Other\n"));
+    ASSERT_TRUE(plat::proc::readCpuInfo(info,
+        "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\n"
+        "model\t\t: 158\nmodel name\t: Intel(R) Core(TM) i7\nstepping\t: 10\n"
+        "cpu MHz\t\t: 2903.998\n\nprocessor\t: 1\nvendor_id\t: Other\n"));
     EXPECT_EQ(info.mhz, 2903u);
     EXPECT_EQ(info.vendor, "GenuineIntel");
     EXPECT_EQ(info.name, "Intel(R) Core(TM) i7");

@@ -96,14 +96,10 @@ TEST_F(WindowProc, clickAndDragSequences)
     move(12, 90);
     move(14, 88);
     send(WM_LBUTTONUP);
-    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_LEFT_DOWN, &a},
-                                           {MOUSE_LEFT_DRAG_ENTER, &a},
-                                           {MOUSE_DRAG_OVER, &a},
-                                           {MOUSE_LEFT_DRAG, &a},
-                                           {MOUSE_DRAG_OVER, &a},
-                                           {MOUSE_LEFT_DRAG_LEAVE, &a},
-                                           {MOUSE_LEFT_UP, &a},
-                                           {MOUSE_LEFT_CLICK, &a}}));
+    EXPECT_EQ(drain(),
+        (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_DRAG_ENTER, &a}, {MOUSE_DRAG_OVER, &a},
+            {MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER, &a}, {MOUSE_LEFT_DRAG_LEAVE, &a}, {MOUSE_LEFT_UP, &a},
+            {MOUSE_LEFT_CLICK, &a}}));
     EXPECT_EQ(last[last.size() - 5].deltaX, 2.0f);
     EXPECT_EQ(last[last.size() - 5].deltaY, 2.0f);
 
@@ -111,12 +107,9 @@ TEST_F(WindowProc, clickAndDragSequences)
     send(WM_LBUTTONDOWN);
     move(110, 90);
     send(WM_LBUTTONUP);
-    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_LEFT_DOWN, &a},
-                                           {MOUSE_LEFT_DRAG_ENTER, &b},
-                                           {MOUSE_DRAG_OVER_LEAVE, &a},
-                                           {MOUSE_DRAG_OVER_ENTER, &b},
-                                           {MOUSE_LEFT_DRAG_LEAVE, &b},
-                                           {MOUSE_LEFT_UP, &b}}));
+    EXPECT_EQ(drain(),
+        (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_DRAG_ENTER, &b}, {MOUSE_DRAG_OVER_LEAVE, &a},
+            {MOUSE_DRAG_OVER_ENTER, &b}, {MOUSE_LEFT_DRAG_LEAVE, &b}, {MOUSE_LEFT_UP, &b}}));
 
     // A right drag never clicks.
     send(WM_RBUTTONDOWN);
@@ -138,8 +131,9 @@ TEST_F(WindowProc, aPressGoesToTheWidgetNowUnderAPointerStandingStill)
     gui->widgets = {&a, &b};
     send(WM_LBUTTONDOWN);
     send(WM_LBUTTONUP);
-    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_ENTER, &a}, {MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a},
-                                           {MOUSE_LEFT_CLICK, &a}}));
+    EXPECT_EQ(drain(),
+        (std::vector<event>{
+            {MOUSE_MOVE_ENTER, &a}, {MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
     // Gone again: the next press leaves it and goes to nothing.
     gui->widgets = {&b};
     send(WM_RBUTTONDOWN);

@@ -66,7 +66,8 @@ public:
     }
     VYR::GUI::widget* getDesktopWidget() override { return reinterpret_cast<VYR::GUI::widget*>(&desktop); }
     VYR::GUI::widget* getFocusWidget() override { return focus; }
-    void deliverDrop(VYR::GUI::widget* target, VYR::SYSTEM::sharedPointer<VYR::SYSTEM::INPUT::dropFileEvent>& e) override
+    void deliverDrop(
+        VYR::GUI::widget* target, VYR::SYSTEM::sharedPointer<VYR::SYSTEM::INPUT::dropFileEvent>& e) override
     {
         drops.push_back(e->path);
     }

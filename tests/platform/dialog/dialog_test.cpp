@@ -17,9 +17,8 @@ TEST(Dialog, unansweredBoxesGetTheirDefaultButton)
     struct Case {
         UINT flags;
         int answer;
-    } cases[] = {{MB_OK, IDOK},           {MB_OKCANCEL, IDOK},   {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-                 {MB_YESNO, IDYES},       {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
-                 {MB_YESNOCANCEL, IDYES}, {MB_ICONWARNING, IDOK}};
+    } cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDOK}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}, {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO}, {MB_YESNOCANCEL, IDYES}, {MB_ICONWARNING, IDOK}};
     for (const auto& c : cases)
         EXPECT_EQ(pd::defaultAnswer(c.flags), c.answer) << c.flags;
 }
@@ -76,9 +75,10 @@ TEST(Dialog, zenityArgumentsCarryFiltersAndSaveFlags)
     r.initialName = "case.ortho";
     r.confirmOverwrite = true;
     const auto open = pd::SystemProvider::fileArguments(r, false);
-    EXPECT_EQ(open, (std::vector<std::string>{"--file-selection", "--title=Apri", "--filename=case.ortho",
-                                               "--file-filter=All Plenvue Files (*.ortho;*.orthoipad) | *.ortho *.orthoipad",
-                                               "--file-filter=All files | *.*"}));
+    EXPECT_EQ(open,
+        (std::vector<std::string>{"--file-selection", "--title=Apri", "--filename=case.ortho",
+            "--file-filter=All Plenvue Files (*.ortho;*.orthoipad) | *.ortho *.orthoipad",
+            "--file-filter=All files | *.*"}));
     const auto save = pd::SystemProvider::fileArguments(r, true);
     EXPECT_EQ(save[2], "--save");
     EXPECT_EQ(save[3], "--confirm-overwrite");

@@ -48,7 +48,9 @@ TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
         using clock = std::chrono::steady_clock;
         const auto end = clock::now() + std::chrono::seconds(25);
         const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-        const auto dialogUp = [&] { return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0; };
+        const auto dialogUp = [&] {
+            return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0;
+        };
         bool seen = false;
         while (clock::now() < end) {
             if (!dialogUp()) {
@@ -58,7 +60,8 @@ TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
                 continue;
             }
             seen = true;
-            if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"}) != 0)
+            if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"})
+                != 0)
                 continue;
             pause(500);
             plat::testing::runProgram({"xdotool", "key", "ctrl+l"});

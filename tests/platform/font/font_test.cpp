@@ -69,12 +69,11 @@ TEST_F(fontFace, arialIsLiberationSansAndEveryOtherFaceDejaVuSans)
         const char* file;
     };
     for (const row r : {row{"Arial", false, false, "/LiberationSans-Regular.ttf"},
-                        row{"Arial", true, false, "/LiberationSans-Bold.ttf"},
-                        row{"Arial", false, true, "/LiberationSans-Italic.ttf"},
-                        row{"Arial", true, true, "/LiberationSans-BoldItalic.ttf"},
-                        row{"Tahoma", false, false, "/DejaVuSans.ttf"},
-                        row{"Comic Sans MS", true, false, "/DejaVuSans-Bold.ttf"},
-                        row{"Verdana", false, true, "/DejaVuSans-Oblique.ttf"}}) {
+             row{"Arial", true, false, "/LiberationSans-Bold.ttf"},
+             row{"Arial", false, true, "/LiberationSans-Italic.ttf"},
+             row{"Arial", true, true, "/LiberationSans-BoldItalic.ttf"}, row{"Tahoma", false, false, "/DejaVuSans.ttf"},
+             row{"Comic Sans MS", true, false, "/DejaVuSans-Bold.ttf"},
+             row{"Verdana", false, true, "/DejaVuSans-Oblique.ttf"}}) {
         auto f = face::open(r.name, 8, r.bold, r.italic);
         ASSERT_TRUE(f) << r.name;
         const std::string file = f->getFile();

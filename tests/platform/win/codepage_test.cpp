@@ -18,6 +18,8 @@ TEST(Codepage, unmappableAndMalformedTextIsReplaced)
 {
     EXPECT_EQ(cp1252FromUtf8("x\xE4\xB8\xADy"), "x?y");
     EXPECT_EQ(cp1252FromUtf8("x\xE4\xB8\xADy", 0), "xy");
-    EXPECT_EQ(cp1252FromUtf8("\xC3"), "?");        // truncated sequence
-    EXPECT_EQ(cp1252FromUtf8("\xFF" "a"), "?a");   // invalid lead byte
+    EXPECT_EQ(cp1252FromUtf8("\xC3"), "?"); // truncated sequence
+    EXPECT_EQ(cp1252FromUtf8("\xFF"
+                             "a"),
+        "?a"); // invalid lead byte
 }

@@ -192,13 +192,20 @@ TEST_F(SdlEventsTest, keysMapToVirtualKeysWithRepeatAndReleaseBits)
         SDL_Keycode sym;
         int vk;
     } cases[] = {
-        {SDL_SCANCODE_A, SDLK_a, 'A'},           {SDL_SCANCODE_Q, SDLK_a, 'A'}, // AZERTY: the key labelled A
-        {SDL_SCANCODE_7, SDLK_7, '7'},           {SDL_SCANCODE_1, SDLK_AMPERSAND, '1'},
-        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, VK_SHIFT}, {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, VK_SHIFT},
-        {SDL_SCANCODE_LCTRL, SDLK_LCTRL, VK_CONTROL}, {SDL_SCANCODE_RCTRL, SDLK_RCTRL, VK_CONTROL},
-        {SDL_SCANCODE_LALT, SDLK_LALT, VK_MENU},  {SDL_SCANCODE_RALT, SDLK_RALT, VK_MENU},
-        {SDL_SCANCODE_MODE, SDLK_MODE, VK_MENU},  {SDL_SCANCODE_F5, SDLK_F5, VK_F1 + 4},
-        {SDL_SCANCODE_DELETE, SDLK_DELETE, VK_DELETE}, {SDL_SCANCODE_KP_3, SDLK_KP_3, VK_NUMPAD0 + 3},
+        {SDL_SCANCODE_A, SDLK_a, 'A'},
+        {SDL_SCANCODE_Q, SDLK_a, 'A'}, // AZERTY: the key labelled A
+        {SDL_SCANCODE_7, SDLK_7, '7'},
+        {SDL_SCANCODE_1, SDLK_AMPERSAND, '1'},
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, VK_SHIFT},
+        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, VK_SHIFT},
+        {SDL_SCANCODE_LCTRL, SDLK_LCTRL, VK_CONTROL},
+        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, VK_CONTROL},
+        {SDL_SCANCODE_LALT, SDLK_LALT, VK_MENU},
+        {SDL_SCANCODE_RALT, SDLK_RALT, VK_MENU},
+        {SDL_SCANCODE_MODE, SDLK_MODE, VK_MENU},
+        {SDL_SCANCODE_F5, SDLK_F5, VK_F1 + 4},
+        {SDL_SCANCODE_DELETE, SDLK_DELETE, VK_DELETE},
+        {SDL_SCANCODE_KP_3, SDLK_KP_3, VK_NUMPAD0 + 3},
         {SDL_SCANCODE_LEFT, SDLK_LEFT, VK_LEFT},
     };
     for (const auto& c : cases) {
@@ -225,8 +232,8 @@ TEST_F(SdlEventsTest, controlKeysAlsoSendTheirCharacters)
         SDL_Keycode sym;
         int ch;
     } cases[] = {{SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 8}, {SDL_SCANCODE_TAB, SDLK_TAB, 9},
-                 {SDL_SCANCODE_RETURN, SDLK_RETURN, 13},        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13},
-                 {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27}};
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27}};
     for (const auto& c : cases) {
         const auto out = translate(key(SDL_KEYDOWN, c.sc, c.sym));
         ASSERT_EQ(out.size(), 2u);

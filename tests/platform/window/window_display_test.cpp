@@ -50,15 +50,13 @@ TEST_F(WindowDisplay, aClearedFrameReadsBackInItsColour)
 TEST_F(WindowDisplay, xtestInputArrivesAsWindowMessages)
 {
     ASSERT_EQ(xdotool({"mousemove", "--window", "40", "50"}), 0);
-    ASSERT_TRUE(pumpUntil([](const MSG& m) {
-        return m.message == WM_MOUSEMOVE && loWord(m.lParam) == 40 && hiWord(m.lParam) == 50;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [](const MSG& m) { return m.message == WM_MOUSEMOVE && loWord(m.lParam) == 40 && hiWord(m.lParam) == 50; }));
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(received(WM_LBUTTONUP));
     ASSERT_EQ(xdotool({"click", "4"}), 0); // wheel up
-    ASSERT_TRUE(pumpUntil([](const MSG& m) {
-        return m.message == WM_MOUSEWHEEL && static_cast<std::int16_t>(hiWord(m.wParam)) == 120;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [](const MSG& m) { return m.message == WM_MOUSEWHEEL && static_cast<std::int16_t>(hiWord(m.wParam)) == 120; }));
     ASSERT_EQ(xdotool({"key", "--window", "a"}), 0);
     ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_CHAR && m.wParam == 'a'; }));
     ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_KEYUP && m.wParam == 'A'; }));

@@ -186,8 +186,8 @@ struct pictureSize : plat::image::frameSink {
         return true;
     }
     std::uint8_t* row(int) override { return rowBytes.data(); }
-    void setPalette(const std::uint8_t*, int) override {}
-    void endFrame() override {}
+    void setPalette(const std::uint8_t*, int) override { }
+    void endFrame() override { }
 };
 
 } // namespace
@@ -220,14 +220,16 @@ TEST(WindowResources, cursorPicturesAre32BitPngsWithTheirHotSpotInside)
         const char* type;
         int hotX, hotY;
     };
-    for (const expected e : {expected{2002, "CURSOR", 15, 15}, expected{2003, "CURSOR", 0, 0}, expected{1000, "ICON", -1, -1}}) {
+    for (const expected e :
+        {expected{2002, "CURSOR", 15, 15}, expected{2003, "CURSOR", 0, 0}, expected{1000, "ICON", -1, -1}}) {
         SCOPED_TRACE(e.id);
         const plat::res::handle h = plat::res::find(e.id, e.type);
         ASSERT_NE(h, 0u);
         pictureSize picture;
         std::vector<plat::image::propertyItem> properties;
         std::string reason;
-        ASSERT_TRUE(plat::image::decode(plat::image::codec::png, plat::res::data(h), plat::res::size(h), picture, properties, reason))
+        ASSERT_TRUE(plat::image::decode(
+            plat::image::codec::png, plat::res::data(h), plat::res::size(h), picture, properties, reason))
             << reason;
         EXPECT_EQ(picture.bits, 32);
         EXPECT_LE(picture.width, 256);

@@ -91,8 +91,8 @@ inline indexedMesh subMesh(const indexedMesh& m, const std::vector<unsigned>& fa
             if (id == ~0u) {
                 id = out.vertexCount();
                 const std::size_t v = m.triangles[3 * f + j];
-                out.coordinates.insert(out.coordinates.end(),
-                                       {m.coordinates[3 * v], m.coordinates[3 * v + 1], m.coordinates[3 * v + 2]});
+                out.coordinates.insert(
+                    out.coordinates.end(), {m.coordinates[3 * v], m.coordinates[3 * v + 1], m.coordinates[3 * v + 2]});
             }
             out.triangles.push_back(id);
         }

@@ -300,6 +300,7 @@ TEST(geodesicExact, statisticsLinesKeepTheirFormat)
     EXPECT_EQ(counts.substr(0, split), std::to_string(run.algorithm->windowCount()));
     EXPECT_TRUE(isNumber(counts.substr(split + 21)));
     EXPECT_EQ(capture.lines[3], "maximum interval queue size is " + std::to_string(run.algorithm->maxQueueSize) + "\n");
-    EXPECT_EQ(capture.lines[4], "number of interval propagations is " + std::to_string(run.algorithm->iterations) + "\n");
+    EXPECT_EQ(
+        capture.lines[4], "number of interval propagations is " + std::to_string(run.algorithm->iterations) + "\n");
     EXPECT_EQ(run.algorithm->name(), "exact");
 }

@@ -121,8 +121,7 @@ struct consoleCapture {
 };
 
 // Sum of the segment lengths of a path.
-template <class Points>
-double pathLength(const Points& path)
+template <class Points> double pathLength(const Points& path)
 {
     double sum = 0;
     for (std::size_t i = 1; i < path.size(); ++i)

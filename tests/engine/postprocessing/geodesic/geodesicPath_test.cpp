@@ -184,11 +184,11 @@ namespace {
 class facePathAlgorithm : public geodesic::GeodesicAlgorithmBase {
 public:
     using GeodesicAlgorithmBase::GeodesicAlgorithmBase;
-    void propagate(std::vector<geodesic::MeshPoint>&, double, std::vector<geodesic::MeshPoint>*) override {}
+    void propagate(std::vector<geodesic::MeshPoint>&, double, std::vector<geodesic::MeshPoint>*) override { }
     void traceBack(geodesic::MeshPoint& destination, std::vector<geodesic::MeshPoint>& path) override
     {
-        path = {destination, geodesic::MeshPoint(&mesh->faces[1], 0.25, 0.5, 0),
-                geodesic::MeshPoint(&mesh->vertices[0])};
+        path = {
+            destination, geodesic::MeshPoint(&mesh->faces[1], 0.25, 0.5, 0), geodesic::MeshPoint(&mesh->vertices[0])};
     }
     unsigned bestSource(geodesic::MeshPoint&, double& distance) override
     {

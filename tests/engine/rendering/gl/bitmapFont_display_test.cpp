@@ -35,8 +35,8 @@ protected:
         ortho.m[12] = -1.0f;
         ortho.m[13] = -1.0f;
         gl.setCameraState(ortho, matrix4f::IDENTITY());
-        VYR::RENDERING::RENDERSTATE::viewportstate window(0, 0, clientWidth, clientHeight, false,
-                                                           VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+        VYR::RENDERING::RENDERSTATE::viewportstate window(
+            0, 0, clientWidth, clientHeight, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
         gl.setViewportState(window);
         VYR::RENDERING::RENDERSTATE::scissorstate all(0, 0, clientWidth, clientHeight, false, false);
         gl.setScissorState(all);
@@ -50,8 +50,8 @@ protected:
 
     // Pixels brighter than the black clear colour inside and outside the
     // box [x, x + width) x [bottom, bottom + height).
-    static std::pair<int, int> litPixels(const plat::testing::Capture& capture, int x, int bottom, int width,
-                                         int height)
+    static std::pair<int, int> litPixels(
+        const plat::testing::Capture& capture, int x, int bottom, int width, int height)
     {
         int inside = 0, outside = 0;
         for (int py = 0; py < clientHeight; ++py) {
@@ -124,7 +124,8 @@ TEST_F(BitmapFont, textLandsInsideItsMeasuredBoxAndLeavesTheEnablesAlone)
         for (int px = 0; px < clientWidth; ++px) {
             if (capture.rgb(px, py)[0] < 128)
                 continue;
-            const bool inBox = px >= x && px < x + width && py >= y - descent && py < y - descent + face->getPixelHeight();
+            const bool inBox
+                = px >= x && px < x + width && py >= y - descent && py < y - descent + face->getPixelHeight();
             (inBox ? inside : outside) += 1;
         }
     }

@@ -36,15 +36,15 @@ inline void setLightAlongView(VYR::RENDERING::RENDERSTATE::lightstate& light, un
     using VYR::CORE::color;
     using matrix4f = VYR::MATH::matrix4<float>;
     light.set(0, VYR::RENDERING::RENDERSTATE::lightstate::DIRECTIONAL, true, color(0, 0, 0, 255),
-              color(grey, grey, grey, 255), color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0,
-              matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
+        color(grey, grey, grey, 255), color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0, matrix4f::IDENTITY(),
+        matrix4f::IDENTITY(), true);
 }
 
 // Both faces reflect diffuse light only, all of it.
 inline void setWhiteDiffuse(VYR::RENDERING::RENDERSTATE::materialstate& material)
 {
     material.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255},
-                 {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0);
+        {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, 0);
 }
 
 } // namespace testing_support

@@ -62,7 +62,8 @@ TEST_F(RenderGLStates, matricesAreWrappedInFlipZ)
     gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
     gl.updateFrustum();
     const VYR::CAM::frustumPlane* planes = gl.getFrustumPlane();
-    const float expected[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
+    const float expected[6][4]
+        = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
     for (int j = 0; j < 6; ++j) {
         EXPECT_FLOAT_EQ(planes[j].a, expected[j][0]) << j;
         EXPECT_FLOAT_EQ(planes[j].b, expected[j][1]) << j;
@@ -106,7 +107,7 @@ TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
 
     gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
     lightstate light(2, lightstate::POSITIONAL, true, {}, {}, {}, {0.25f, 0.5f, 0.75f}, {1, 2, 3}, 0, 45, 1, 0, 0,
-                     matrix4f::IDENTITY(), matrix4f::IDENTITY(), false);
+        matrix4f::IDENTITY(), matrix4f::IDENTITY(), false);
     gl.setLightState(light);
     GLfloat position[4], spot[3];
     glGetLightfv(GL_LIGHT2, GL_POSITION, position);
@@ -180,16 +181,16 @@ TEST_F(RenderGLStates, theFrustumHoldsWhatTheCameraProjectsIntoTheClipVolume)
         const VYR::MATH::point4<float> clip = world * view * projection;
         if (clip.w <= 0)
             continue;
-        const float slack[6] = {clip.x + clip.w, clip.w - clip.x, clip.w - clip.y,
-                                clip.y + clip.w, clip.z,          clip.w - clip.z};
+        const float slack[6]
+            = {clip.x + clip.w, clip.w - clip.x, clip.w - clip.y, clip.y + clip.w, clip.z, clip.w - clip.z};
         const float least = *std::min_element(slack, slack + 6);
         if (std::fabs(least) < 1e-3f * clip.w)
             continue; // too close to a side to tell
         const bool expected = least > 0;
         bool onEverySide = true;
         for (int j = 0; j < 6; ++j)
-            onEverySide = onEverySide &&
-                          planes[j].a * world.x + planes[j].b * world.y + planes[j].c * world.z + planes[j].d >= 0;
+            onEverySide = onEverySide
+                && planes[j].a * world.x + planes[j].b * world.y + planes[j].c * world.z + planes[j].d >= 0;
         EXPECT_EQ(onEverySide, expected) << "world (" << world.x << ", " << world.y << ", " << world.z << ")";
         ++(expected ? inside : outside);
     }
@@ -411,7 +412,7 @@ TEST_F(RenderGLStates, aLitQuadThroughCameraTransformAndStateNodes)
 
     INSTANCING::renderTargetInstance target;
     target.set(0, "", 0, clientWidth, 0, clientHeight, VYR::CORE::color(0, 0, 64, 255), 1.0f, 0, true, true, false,
-               true, true);
+        true, true);
     cameraState camera;
     camera.initProjectionMatrix(true, 60.0f, static_cast<float>(clientWidth) / clientHeight, 0.5f, 20.0f);
     camera.initViewMatrix(matrix4f::getLookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
@@ -419,11 +420,11 @@ TEST_F(RenderGLStates, aLitQuadThroughCameraTransformAndStateNodes)
     place.world() = matrix4f::getTranslate(-1.0f, 0, 0);
     lightingstate lighting(true, false);
     lightstate light(0, lightstate::DIRECTIONAL, true, VYR::CORE::color(0, 0, 0, 255),
-                     VYR::CORE::color(255, 255, 255, 255), VYR::CORE::color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0,
-                     180, 1, 0, 0, matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
+        VYR::CORE::color(255, 255, 255, 255), VYR::CORE::color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0,
+        matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
     materialstate material;
     material.set({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 255}, 0, {0, 0, 0, 255}, {0, 0, 0, 255},
-                 {255, 0, 0, 255}, {0, 0, 0, 255}, 0);
+        {255, 0, 0, 255}, {0, 0, 0, 255}, 0);
     colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
 
     // A unit quad facing the camera (normal towards -z, the eye side).

@@ -10,7 +10,7 @@ using VYR::RENDERING::renderGL;
 
 namespace {
 
-class RenderGLDisplay : public plat::testing::DisplayFixture {};
+class RenderGLDisplay : public plat::testing::DisplayFixture { };
 
 TEST_F(RenderGLDisplay, initSetsTheDefaultStateAndTheFrameReadsBack)
 {

@@ -28,9 +28,9 @@ using TI = INSTANCING::textureInstance;
 void bindTexture(TI& node, const std::string& id, TI::APPLY_MODE mode)
 {
     node.set(true, 0, id, mode, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 0), TI::CF_REPLACE, TI::CF_REPLACE,
-             TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
-             TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
-             TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
+        TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::SCALE_1, TI::SCALE_1);
 }
 
 // A quad over the left half of the window in clip coordinates, showing the
@@ -50,7 +50,7 @@ struct leftHalf : VYR::SG::node {
     vertexBuffer vb{VD::VC_POS3F | VD::VC_TC02F};
 };
 
-class RenderTargetScene : public testing_support::renderGLFixture {};
+class RenderTargetScene : public testing_support::renderGLFixture { };
 
 TEST_F(RenderTargetScene, aTargetNodeDrawsItsSubtreeIntoATextureTheWindowThenShows)
 {
@@ -61,15 +61,15 @@ TEST_F(RenderTargetScene, aTargetNodeDrawsItsSubtreeIntoATextureTheWindowThenSho
     context.height = clientHeight;
     VYR::CORE::textureStorage& textures = *context.getTextureStorage();
     VYR::CORE::renderTargetStorage targets(&textures);
-    ASSERT_TRUE(textures.loadEmptyTexture(2, 2, 24, "quadrants", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                          VYR::CORE::SRS_DISCARD_UNUSED));
+    ASSERT_TRUE(textures.loadEmptyTexture(
+        2, 2, 24, "quadrants", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_DISCARD_UNUSED));
     VYR::TEXTURE::texture* quadrants = textures.getEntry("quadrants")->getSharedResource().get();
-    const color texel[4] = {color(255, 0, 0, 255), color(0, 255, 0, 255), color(0, 0, 255, 255),
-                            color(255, 255, 255, 255)};
+    const color texel[4]
+        = {color(255, 0, 0, 255), color(0, 255, 0, 255), color(0, 0, 255, 255), color(255, 255, 255, 255)};
     for (int i = 0; i < 4; ++i)
         quadrants->setPixel(texel[i], i % 2, i / 2);
-    ASSERT_TRUE(targets.addRenderTargetOnTexture("offscreen", 256, 256, "offscreenColour",
-                                                 VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    ASSERT_TRUE(
+        targets.addRenderTargetOnTexture("offscreen", 256, 256, "offscreenColour", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
 
     // The window: cleared blue; the target node first, then the left half
     // showing what it drew.
@@ -127,7 +127,7 @@ TEST_F(RenderTargetScene, aTargetNodeDrawsItsSubtreeIntoATextureTheWindowThenSho
     // Texture point (u, v) of the target, as the left half shows it.
     const auto at = [&](float u, float v) {
         return capture.rgb(static_cast<int>(u * static_cast<float>(clientWidth / 2)),
-                           static_cast<int>(v * static_cast<float>(clientHeight)));
+            static_cast<int>(v * static_cast<float>(clientHeight)));
     };
     // The cube's front face spans the middle quarter of the target; each of
     // its quadrants shows its texel, fully lit.

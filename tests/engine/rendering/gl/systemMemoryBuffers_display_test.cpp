@@ -115,8 +115,8 @@ TEST_F(SystemMemoryBuffers, plainGeometryDrawsARunOfVertices)
     vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
     // Triangles 0-2 on the left (red), 3-5 on the right (blue).
     const float positions[18] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f};
-    const unsigned char colours[24] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255,
-                                       0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    const unsigned char colours[24]
+        = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
     ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 6));
     ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(colours), 6));
     // Only the second triangle: the first vertex of the run is honoured.

@@ -52,8 +52,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // A 2 x 2 nearest-sampled texture: a colour per quadrant.
-        ASSERT_TRUE(textures.loadEmptyTexture(2, 2, 24, "quadrants", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                              VYR::CORE::SRS_DISCARD_UNUSED));
+        ASSERT_TRUE(textures.loadEmptyTexture(
+            2, 2, 24, "quadrants", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_DISCARD_UNUSED));
         VYR::TEXTURE::texture* t = textures.getEntry("quadrants")->getSharedResource().get();
         for (int i = 0; i < 4; ++i)
             t->setPixel(quadrant[i], i % 2, i / 2);
@@ -64,15 +64,15 @@ protected:
     static void modulate(TI& node, const std::string& id, int unit = 0)
     {
         node.set(true, unit, id, TI::MODULATE, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 0), TI::CF_REPLACE,
-                 TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
-                 TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
-                 TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
+            TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+            TI::SRC_TEXTURE, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+            TI::OP_SRC_COLOR, TI::SCALE_1, TI::SCALE_1);
     }
 
     VYR::CORE::textureStorage textures{&gl};
     // Texels in image order: (0, 0), (1, 0), (0, 1), (1, 1).
-    const color quadrant[4] = {color(255, 0, 0, 255), color(0, 255, 0, 255), color(0, 0, 255, 255),
-                               color(255, 255, 255, 255)};
+    const color quadrant[4]
+        = {color(255, 0, 0, 255), color(0, 255, 0, 255), color(0, 0, 255, 255), color(255, 255, 255, 255)};
 };
 
 TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
@@ -146,18 +146,19 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
     for (int i = 0; i < 4; ++i) {
         point3f window;
         renderer::project(world, camera.view().cV(), camera.proj().cV(), viewport,
-                          point3f(corner[i][0], corner[i][1], -0.5f), window);
+            point3f(corner[i][0], corner[i][1], -0.5f), window);
         const auto pixel = capture.rgb(static_cast<int>(window.x), static_cast<int>(window.y));
         const int expected[3] = {quadrant[i].r, quadrant[i].g, quadrant[i].b};
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(pixel[static_cast<std::size_t>(k)], expected[k] * lit, 6) << "quadrant " << i << " channel " << k;
+            EXPECT_NEAR(pixel[static_cast<std::size_t>(k)], expected[k] * lit, 6)
+                << "quadrant " << i << " channel " << k;
     }
     // The side face in view turns towards the light by 25 degrees less: its
     // red texel is darker. World normal z of the +x face is m[2].
     const float sideX = world.m[2] < 0 ? 0.5f : -0.5f;
     point3f side;
-    renderer::project(world, camera.view().cV(), camera.proj().cV(), viewport,
-                      point3f(sideX, -0.25f, -sideX / 2), side);
+    renderer::project(
+        world, camera.view().cV(), camera.proj().cV(), viewport, point3f(sideX, -0.25f, -sideX / 2), side);
     const auto sidePixel = capture.rgb(static_cast<int>(side.x), static_cast<int>(side.y));
     EXPECT_NEAR(sidePixel[0], 255 * std::fabs(world.m[2]), 8);
     EXPECT_LT(sidePixel[1], 8);
@@ -171,8 +172,8 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
             const auto p = capture.rgb(px, py);
             if (!(p[0] > 200 && p[1] > 200 && p[2] < 60))
                 continue;
-            const bool inBox = px >= text.x && px < text.x + width && py >= text.y - descent &&
-                               py < text.y - descent + face->getPixelHeight();
+            const bool inBox = px >= text.x && px < text.x + width && py >= text.y - descent
+                && py < text.y - descent + face->getPixelHeight();
             (inBox ? inside : outside) += 1;
         }
     }

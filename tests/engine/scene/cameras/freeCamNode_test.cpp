@@ -108,8 +108,8 @@ TEST(freeCamNode, viewMatrixIsTheLeftHandedLookAtAndSettingItMovesTheEye)
     float m[16];
     cam.GetMatrix(m);
     const p3 p = cam.getPosition(), d = cam.getDir(), u = cam.getUp();
-    const glm::mat4 expected =
-        glm::lookAtLH(glm::vec3(p.x, p.y, p.z), glm::vec3(p.x + d.x, p.y + d.y, p.z + d.z), glm::vec3(u.x, u.y, u.z));
+    const glm::mat4 expected
+        = glm::lookAtLH(glm::vec3(p.x, p.y, p.z), glm::vec3(p.x + d.x, p.y + d.y, p.z + d.z), glm::vec3(u.x, u.y, u.z));
     const float* e = glm::value_ptr(expected);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(m[i], e[i], 1e-5f) << i;

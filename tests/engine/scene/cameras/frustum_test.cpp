@@ -31,7 +31,8 @@ float side(const frustumPlane& p, const p3& v) { return p.a * v.x + p.b * v.y + 
 TEST(frustum, planesFromMatrixGiveTheInwardUnitPlanesInRendererOrder)
 {
     const auto planes = unitPlanes();
-    const float expected[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
+    const float expected[6][4]
+        = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(planes[i].a, expected[i][0], 1e-6f) << i;
         EXPECT_NEAR(planes[i].b, expected[i][1], 1e-6f) << i;
@@ -72,8 +73,8 @@ TEST(frustum, emptyMaskTestsNothing)
 {
     const auto planes = unitPlanes();
     std::uint32_t last = 4, out = 99;
-    EXPECT_EQ(frustum::AABBvsFrustumPNM(box(p3(5, 5, 5), p3(6, 6, 6)), planes.data(), last, 0, out),
-              frustum::FRUSTUM_INSIDE);
+    EXPECT_EQ(
+        frustum::AABBvsFrustumPNM(box(p3(5, 5, 5), p3(6, 6, 6)), planes.data(), last, 0, out), frustum::FRUSTUM_INSIDE);
     EXPECT_EQ(last, 4u);
     EXPECT_EQ(out, 0u);
 }
@@ -156,13 +157,14 @@ TEST(frustum, maskedTestAgreesWithCornerBruteForce)
             int in = 0;
             for (int k = 0; k < 8; ++k) {
                 const p3 v(k & 1 ? b.maximum.x : b.minimum.x, k & 2 ? b.maximum.y : b.minimum.y,
-                           k & 4 ? b.maximum.z : b.minimum.z);
+                    k & 4 ? b.maximum.z : b.minimum.z);
                 in += side(p, v) >= 0;
             }
             outside |= in == 0;
             cut |= in > 0 && in < 8;
         }
-        const auto expected = outside ? frustum::FRUSTUM_OUTSIDE : (cut ? frustum::FRUSTUM_INTERSECT : frustum::FRUSTUM_INSIDE);
+        const auto expected
+            = outside ? frustum::FRUSTUM_OUTSIDE : (cut ? frustum::FRUSTUM_INTERSECT : frustum::FRUSTUM_INSIDE);
         std::uint32_t last = n % 6, out = 0;
         const auto pnm = frustum::AABBvsFrustumPNM(b, planes.data(), last, 63, out);
         EXPECT_EQ(frustum::AABBvsFrustumPN(b, planes.data()), expected);

@@ -27,11 +27,11 @@ namespace {
 
 // A trackball node whose protected handlers and state the tests reach.
 struct probe : trackballNode {
-    using trackballNode::trackballNode;
     using trackballNode::lastMouseX;
     using trackballNode::panInputEvent;
     using trackballNode::rotateInputEvent;
     using trackballNode::scaleTranslateMatrix;
+    using trackballNode::trackballNode;
 };
 
 void expectNear(const m4& a, const m4& b, float tol = 1e-5f)
@@ -57,8 +57,7 @@ TEST(trackballNode, constructionDefaultsAndRegistrations)
     EXPECT_EQ(tb.getRotationType(), 0);
     EXPECT_FLOAT_EQ(tb.lastMouseX, 0.0f);
     for (IN::EVENT_TYPE t : {IN::MOUSE_WHEEL, IN::MOUSE_MOVE, IN::MOUSE_LEFT_DRAG_ENTER, IN::MOUSE_LEFT_DRAG,
-                             IN::MOUSE_MIDDLE_DRAG_ENTER, IN::MOUSE_MIDDLE_DRAG, IN::MOUSE_RIGHT_DRAG_ENTER,
-                             IN::MOUSE_RIGHT_DRAG})
+             IN::MOUSE_MIDDLE_DRAG_ENTER, IN::MOUSE_MIDDLE_DRAG, IN::MOUSE_RIGHT_DRAG_ENTER, IN::MOUSE_RIGHT_DRAG})
         EXPECT_EQ(w.desktop[t].size(), 1u) << t;
     EXPECT_EQ(w.registrations(), 8u);
 }
@@ -162,9 +161,9 @@ TEST(trackballNode, updateComposesTheWorldTransformAboutThePivot)
     EXPECT_EQ(static_cast<float>(tb.getTrackball()->viewportWidth), 1.0f); // zero width counts as 1
     EXPECT_EQ(static_cast<float>(tb.getTrackball()->viewportHeight), 300.0f);
     // Column-vector form: W = T(t)·T(c)·S·R·T(-c), transposed into our rows.
-    const glm::mat4 expected = glm::translate(glm::mat4(1), t) * glm::translate(glm::mat4(1), c) *
-                               glm::scale(glm::mat4(1), glm::vec3(1.7f)) * glm::transpose(glm::mat4_cast(q)) *
-                               glm::translate(glm::mat4(1), -c);
+    const glm::mat4 expected = glm::translate(glm::mat4(1), t) * glm::translate(glm::mat4(1), c)
+        * glm::scale(glm::mat4(1), glm::vec3(1.7f)) * glm::transpose(glm::mat4_cast(q))
+        * glm::translate(glm::mat4(1), -c);
     // Our 16 floats load into glm unchanged; the rotation matrix is the
     // transpose of mat4_cast, so p·W turns by the inverse of q.
     expectNear(tb.transform.world().cV(), m4(glm::value_ptr(expected)));
@@ -347,7 +346,7 @@ TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
     ASSERT_GE(w.render.materialColors.size(), 1u);
     const CORE::color none(0, 0, 0, 0), ambient(50, 50, 50, 50), green(0, 255, 0, 255), specular(200, 200, 200, 255);
     EXPECT_EQ(w.render.materialColors.front(),
-              (std::array<CORE::color, 8>{none, ambient, green, specular, none, ambient, green, specular}));
+        (std::array<CORE::color, 8>{none, ambient, green, specular, none, ambient, green, specular}));
     EXPECT_EQ(w.render.materialShininess.front(), (std::array<float, 2>{1.0f, 1.0f}));
     // Two frames: each pushes both and pops both.
     EXPECT_EQ(w.render.colorMaterials.size(), 4u);
@@ -394,4 +393,3 @@ TEST(trackballNode, widgetRegistrationsAreWithdrawnWhicheverGoesFirst)
     }
     EXPECT_EQ(w.registrations(), 0u);
 }
-

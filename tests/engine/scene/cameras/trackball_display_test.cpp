@@ -51,11 +51,11 @@ constexpr int dragSteps = 14;
 constexpr int dragStep = 6;
 
 using rgb = std::array<int, 3>;
-const rgb front{255, 0, 0};   // -z, towards the eye
-const rgb right{0, 255, 0};   // +x
-const rgb left{0, 0, 255};    // -x
-const rgb back{255, 255, 0};  // +z
-const rgb top{0, 255, 255};   // +y
+const rgb front{255, 0, 0};    // -z, towards the eye
+const rgb right{0, 255, 0};    // +x
+const rgb left{0, 0, 255};     // -x
+const rgb back{255, 255, 0};   // +z
+const rgb top{0, 255, 255};    // +y
 const rgb bottom{255, 0, 255}; // -y
 const rgb background{32, 32, 32};
 
@@ -80,9 +80,9 @@ struct colouredCube : SG::node {
         for (const face& f : faces) {
             for (int i : {0, 1, 2, 0, 2, 3}) {
                 positions.insert(positions.end(), {f.c[i][0], f.c[i][1], f.c[i][2]});
-                colours.insert(colours.end(), {static_cast<unsigned char>(f.colour[0]),
-                                               static_cast<unsigned char>(f.colour[1]),
-                                               static_cast<unsigned char>(f.colour[2]), 255});
+                colours.insert(colours.end(),
+                    {static_cast<unsigned char>(f.colour[0]), static_cast<unsigned char>(f.colour[1]),
+                        static_cast<unsigned char>(f.colour[2]), 255});
             }
         }
         auto* r = ctx->getRenderer();
@@ -146,7 +146,7 @@ protected:
         scene = std::make_unique<SG::sgController>(window.get());
         auto* target = scene->addRenderTargetStateNode("target");
         target->set(0, "", 0, clientWidth, 0, clientHeight, CORE::color(32, 32, 32, 255), 1.0f, 0, true, true, false,
-                    true, true);
+            true, true);
         unlit = scene->addLightingStateNode("unlit");
         unlit->set(false, false);
         depth = scene->addZbufferStateNode("depth");
@@ -221,8 +221,8 @@ protected:
         ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
         nextFrame();
         for (int step = 1; step <= steps; ++step) {
-            ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(x + step * dx), std::to_string(y + step * dy)}),
-                      0);
+            ASSERT_EQ(
+                xdotool({"mousemove", "--window", std::to_string(x + step * dx), std::to_string(y + step * dy)}), 0);
             nextFrame();
         }
         ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
@@ -348,8 +348,8 @@ TEST_F(TrackballDisplay, litGizmoRingsAreGreenAtTheTrackballRadiusWhateverTheZoo
     unlit->set(true, false);
     auto* light = scene->addLightStateNode("light");
     light->set(0, RENDERING::RENDERSTATE::lightstate::DIRECTIONAL, true, CORE::color(0, 0, 0, 255),
-               CORE::color(255, 255, 255, 255), CORE::color(0, 0, 0, 255), {1, 1, -1}, {0, 0, 0}, 0, 180, 1, 0, 0,
-               matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
+        CORE::color(255, 255, 255, 255), CORE::color(0, 0, 0, 255), {1, 1, -1}, {0, 0, 0}, 0, 180, 1, 0, 0,
+        matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
     depth->disconnect(unlit);
     light->connect(unlit, true);
     depth->connect(light, true);
@@ -371,7 +371,7 @@ TEST_F(TrackballDisplay, litGizmoRingsAreGreenAtTheTrackballRadiusWhateverTheZoo
             bool hit = false;
             for (double d = radius - 2.5; d <= radius + 2.5 && !hit; d += 0.5)
                 hit = isGreen(window->frame.rgb(clientWidth / 2 + static_cast<int>(std::lround(d * std::cos(a))),
-                                                clientHeight / 2 + static_cast<int>(std::lround(d * std::sin(a)))));
+                    clientHeight / 2 + static_cast<int>(std::lround(d * std::sin(a)))));
             hits += hit;
         }
         return hits;
@@ -409,7 +409,7 @@ TEST_F(TrackballDisplay, aParticleNodeRecordsItsWindowsTimeAtEachShot)
 {
     CORE::particleSystemStorage* storage = window->getRenderingContext()->getParticleSystemStorage();
     ASSERT_TRUE(storage->addParticleSystem("sparks", 4, {0, 0, 0}, {0, 1, 0}, 100, 200, CORE::color(255, 255, 255, 255),
-                                           CORE::color(255, 255, 255, 255), 0.1f, 0.1f));
+        CORE::color(255, 255, 255, 255), 0.1f, 0.1f));
     RENDERING::INSTANCING::particleSystemInstance* sparks = scene->addParticleSystemNode("sparks");
     ASSERT_NE(sparks, nullptr);
     ASSERT_TRUE(sparks->connectToResourceStorage("sparks"));

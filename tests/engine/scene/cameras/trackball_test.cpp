@@ -104,8 +104,8 @@ TEST(trackball, constrainedModesTurnOnlyAboutTheTurnedAxis)
     tb.sphere.radius = 1;
     const p3 s0(0.3f, 0.4f, -0.8f), s1(-0.2f, 0.6f, -0.7f);
     const glm::quat accumulated = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
-    VYR::CAM::trackballQuaternionToMatrix(quatf(accumulated.w, accumulated.x, accumulated.y, accumulated.z),
-                                          tb.rotationMatrix);
+    VYR::CAM::trackballQuaternionToMatrix(
+        quatf(accumulated.w, accumulated.x, accumulated.y, accumulated.z), tb.rotationMatrix);
     tb.rotationAxis = p3(0.6f, 0.0f, 0.8f);
     const p3 axes[] = {p3(1, 0, 0), p3(0, 1, 0), p3(0, 0, 1), tb.rotationAxis};
     for (int mode = 1; mode <= 4; ++mode) {

@@ -76,8 +76,8 @@ TEST(particleSystem, scriptedDrawsFillTheCornerTableInDrawOrder)
 {
     particleSystem ps{static_cast<renderer*>(nullptr)};
     // Per particle: vx, vy, vz, life, colour, discarded, size.
-    const std::vector<std::uint32_t> draws = {0,     32767, 16383, 8000, 32766, 999, 24575,
-                                              40000, 3,     65534, 12345, 0,    7,   32768};
+    const std::vector<std::uint32_t> draws
+        = {0, 32767, 16383, 8000, 32766, 999, 24575, 40000, 3, 65534, 12345, 0, 7, 32768};
     ps.setRandomSource(script(draws));
     const p3 vmin(-1, 0, -2), vmax(1, 4, 2);
     const color cmin(0, 50, 100, 200), cmax(255, 150, 0, 255);
@@ -93,7 +93,7 @@ TEST(particleSystem, scriptedDrawsFillTheCornerTableInDrawOrder)
     for (int i = 0; i < 2; ++i) {
         const std::uint32_t* d = &draws[7 * i];
         const p3 vel(vmin.x + r(d[0]) * (vmax.x - vmin.x), vmin.y + r(d[1]) * (vmax.y - vmin.y),
-                     vmin.z + r(d[2]) * (vmax.z - vmin.z));
+            vmin.z + r(d[2]) * (vmax.z - vmin.z));
         const std::uint32_t life = 500 + std::uint32_t(double(r(d[3])) * 500.0);
         color c;
         color::lerp(cmin, cmax, r(d[4]), c);

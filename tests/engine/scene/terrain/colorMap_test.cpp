@@ -97,9 +97,23 @@ TEST(colorMap, onePassBlursTheInteriorColumnByColumnInPlace)
     ASSERT_TRUE(c.set(7u, 7u, color(0, 0, 0, 0)));
     c.setValue(3u, 3u, color(0, 200, 0, 0));
     c.computeBlurring(1);
-    const struct { unsigned x, z; int value; } cases[] = {
-        {2, 3, 50}, {3, 2, 50}, {3, 3, 25}, {4, 2, 12}, {2, 4, 12},
-        {4, 3, 9}, {3, 4, 9}, {4, 4, 4}, {2, 2, 0}, {0, 3, 0}, {6, 3, 0}, {3, 0, 0}, {3, 6, 0},
+    const struct {
+        unsigned x, z;
+        int value;
+    } cases[] = {
+        {2, 3, 50},
+        {3, 2, 50},
+        {3, 3, 25},
+        {4, 2, 12},
+        {2, 4, 12},
+        {4, 3, 9},
+        {3, 4, 9},
+        {4, 4, 4},
+        {2, 2, 0},
+        {0, 3, 0},
+        {6, 3, 0},
+        {3, 0, 0},
+        {3, 6, 0},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(int(c.getValue(k.x, k.z).g), k.value) << k.x << ", " << k.z;

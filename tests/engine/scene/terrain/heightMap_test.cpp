@@ -12,8 +12,7 @@ using p3 = VYR::MATH::point3<float>;
 namespace {
 
 // A computed level-n map with the given height function of (column, row).
-template <class F>
-heightMap makeMap(int level, F height)
+template <class F> heightMap makeMap(int level, F height)
 {
     heightMap m;
     EXPECT_TRUE(m.set(level, 0.0f));
@@ -69,9 +68,25 @@ TEST(heightMap, setBySidesShrinksToTheLargestLevelSideAndRefusesOthers)
 TEST(heightMap, levelForSideIsTheExactIntegerLog)
 {
     // Single-precision logarithms give 12 and 14 for the two large sides.
-    const struct { unsigned side; int level; } cases[] = {
-        {0, -1}, {1, -1}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {65, 6}, {100, 6}, {129, 7},
-        {1025, 10}, {8192, 12}, {8193, 13}, {32768, 14}, {32769, 15}, {4294967295u, 31},
+    const struct {
+        unsigned side;
+        int level;
+    } cases[] = {
+        {0, -1},
+        {1, -1},
+        {2, 0},
+        {3, 1},
+        {4, 1},
+        {5, 2},
+        {65, 6},
+        {100, 6},
+        {129, 7},
+        {1025, 10},
+        {8192, 12},
+        {8193, 13},
+        {32768, 14},
+        {32769, 15},
+        {4294967295u, 31},
     };
     for (const auto& c : cases)
         EXPECT_EQ(heightMap::levelForSide(c.side), c.level) << c.side;
@@ -157,12 +172,19 @@ TEST(heightMap, lerpHeightLiesOnTheDrawnTriangleOnBothSidesOfBothDiagonals)
     // Corners of every cell differ, so each triangle choice gives its own plane.
     const heightMap m = makeMap(2, [](unsigned x, unsigned z) { return float((x * 7 + z * 3 + x * z * 5) % 11); });
     auto H = [&](unsigned x, unsigned z) { return m.getValue(x, z); };
-    struct probe { unsigned g, h; float fx, fz; };
+    struct probe {
+        unsigned g, h;
+        float fx, fz;
+    };
     const probe probes[] = {
-        {1, 0, 0.2f, 0.3f}, {1, 0, 0.8f, 0.7f}, // even row, diagonal (g + 1, h)-(g, h + 1)
-        {2, 2, 0.1f, 0.6f}, {2, 2, 0.9f, 0.4f},
-        {0, 1, 0.2f, 0.7f}, {0, 1, 0.7f, 0.2f}, // odd row, diagonal (g, h)-(g + 1, h + 1)
-        {3, 3, 0.4f, 0.9f}, {3, 3, 0.6f, 0.1f},
+        {1, 0, 0.2f, 0.3f},
+        {1, 0, 0.8f, 0.7f}, // even row, diagonal (g + 1, h)-(g, h + 1)
+        {2, 2, 0.1f, 0.6f},
+        {2, 2, 0.9f, 0.4f},
+        {0, 1, 0.2f, 0.7f},
+        {0, 1, 0.7f, 0.2f}, // odd row, diagonal (g, h)-(g + 1, h + 1)
+        {3, 3, 0.4f, 0.9f},
+        {3, 3, 0.6f, 0.1f},
     };
     for (const probe& p : probes) {
         const float a = H(p.g, p.h), b = H(p.g + 1, p.h), c = H(p.g, p.h + 1), d = H(p.g + 1, p.h + 1);

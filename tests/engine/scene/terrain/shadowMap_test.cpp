@@ -45,8 +45,14 @@ TEST(shadowMap, aSpikeCastsItsShadowAwayFromTheLightOnly)
     const heightMap m = spikeMap();
     // A 45-degree sun: the shadow is as long as the spike is high, from
     // one step behind the spike to one step short of 10 away.
-    const struct { p3 light; int dx, dz; } cases[] = {
-        {p3(1, -1, 0), 1, 0}, {p3(-1, -1, 0), -1, 0}, {p3(0, -1, 1), 0, 1}, {p3(0, -1, -1), 0, -1},
+    const struct {
+        p3 light;
+        int dx, dz;
+    } cases[] = {
+        {p3(1, -1, 0), 1, 0},
+        {p3(-1, -1, 0), -1, 0},
+        {p3(0, -1, 1), 0, 1},
+        {p3(0, -1, -1), 0, -1},
     };
     for (const auto& c : cases) {
         shadowMap s;
@@ -54,7 +60,8 @@ TEST(shadowMap, aSpikeCastsItsShadowAwayFromTheLightOnly)
         std::vector<std::pair<unsigned, unsigned>> expected;
         for (int k = 1; k <= 9; ++k)
             expected.emplace_back(unsigned(16 + k * c.dx), unsigned(16 + k * c.dz));
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+        std::sort(expected.begin(), expected.end(),
+            [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
         EXPECT_EQ(shadowed(s), expected) << c.light.x << ", " << c.light.z;
         for (const auto& p : expected)
             EXPECT_EQ(s.getValue(p.first, p.second), 0.25f);
@@ -153,11 +160,14 @@ TEST(shadeMap, diffuseFactorFollowsTheNormalAndTheLight)
         for (unsigned x = 0; x < 5; ++x)
             slope.setValue(x, z, float(x)); // 45 degrees, facing -x
     slope.compute();
-    const struct { p3 light; float factor; } cases[] = {
+    const struct {
+        p3 light;
+        float factor;
+    } cases[] = {
         {p3(0, -1, 0), std::sqrt(0.5f)},
-        {p3(1, -1, 0), 1.0f},   // travelling toward +x: hits the -x face squarely
-        {p3(-1, -1, 0), 0.0f},  // grazing
-        {p3(0, 1, 0), 0.0f},    // from below: clamped
+        {p3(1, -1, 0), 1.0f},  // travelling toward +x: hits the -x face squarely
+        {p3(-1, -1, 0), 0.0f}, // grazing
+        {p3(0, 1, 0), 0.0f},   // from below: clamped
         {p3(0, -3, 0), std::sqrt(0.5f)},
     };
     for (const auto& c : cases) {

@@ -12,7 +12,8 @@
 
 namespace VYR::TEST {
 
-inline std::vector<float> bruteForceShadow(const TERRAIN::MAP::heightMap& map, float lx, float ly, float lz, float shadow)
+inline std::vector<float> bruteForceShadow(
+    const TERRAIN::MAP::heightMap& map, float lx, float ly, float lz, float shadow)
 {
     const std::size_t s = map.getWidth();
     std::vector<float> out(s * s, 1.0f);
@@ -24,8 +25,8 @@ inline std::vector<float> bruteForceShadow(const TERRAIN::MAP::heightMap& map, f
         const float fu = u - u0, fw = w - w0;
         const std::size_t a = std::size_t(u0), b = std::size_t(w0);
         const std::size_t c = std::size_t(std::ceil(u)), d = std::size_t(std::ceil(w));
-        return h[a + s * b] * (1 - fu) * (1 - fw) + h[a + s * d] * (1 - fu) * fw + h[c + s * b] * fu * (1 - fw) +
-               h[c + s * d] * fu * fw;
+        return h[a + s * b] * (1 - fu) * (1 - fw) + h[a + s * d] * (1 - fu) * fw + h[c + s * b] * fu * (1 - fw)
+            + h[c + s * d] * fu * fw;
     };
     for (std::size_t Z = 0; Z + 1 < s; ++Z)
         for (std::size_t X = 0; X + 1 < s; ++X) {

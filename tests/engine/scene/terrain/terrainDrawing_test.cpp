@@ -98,7 +98,7 @@ TEST(terrainDrawing, firstRenderUploadsEachLeafOnceAndWritesItsAtlasCoordinates)
         EXPECT_EQ(d.indices, &s.t.getIndexBuffer());
     }
     EXPECT_EQ(s.gl().indexLists[&s.t.getIndexBuffer()], s.t.getIndices());
-    EXPECT_EQ(s.gl().textureStates, 2u);  // pushed and popped
+    EXPECT_EQ(s.gl().textureStates, 2u); // pushed and popped
     EXPECT_EQ(s.gl().lightingStates, 2u);
     const tNode& leaf = *s.t.leaves[2][1];
     const auto* vb = &leaf.getVertexBuffer();
@@ -152,7 +152,10 @@ TEST(terrainDrawing, viewDistanceDropsLeavesFartherThanItFromTheEye)
     VYR::RENDERING::cameraState camera;
     s.window.ctx()->getCameraStack()->pushCameraState(&camera, false);
     s.t.viewDistance = 100.0f;
-    const struct { float gap; bool drawn; } cases[] = {{150, false}, {50, true}, {99.5f, true}, {100.5f, false}};
+    const struct {
+        float gap;
+        bool drawn;
+    } cases[] = {{150, false}, {50, true}, {99.5f, true}, {100.5f, false}};
     for (const auto& c : cases) {
         camera.value0 = sphere.center.x + sphere.radius + c.gap;
         camera.value1 = sphere.center.y;
@@ -179,7 +182,8 @@ TEST(terrainDrawing, renderedLeavesAreThoseTheFrustumPlanesKeep)
     int expected = 0;
     for (const auto& column : s.t.leaves)
         for (const tNode* leaf : column)
-            expected += VYR::CAM::frustum::AABBvsFrustumPN(leaf->box, s.gl().planes.data()) != VYR::CAM::frustum::FRUSTUM_OUTSIDE;
+            expected += VYR::CAM::frustum::AABBvsFrustumPN(leaf->box, s.gl().planes.data())
+                != VYR::CAM::frustum::FRUSTUM_OUTSIDE;
     EXPECT_GT(expected, 0);
     EXPECT_LT(expected, 64);
     EXPECT_EQ(s.t.renderedLeaves, expected);
@@ -189,10 +193,20 @@ TEST(terrainDrawing, renderedLeavesAreThoseTheFrustumPlanesKeep)
 TEST(terrainDrawing, splatWeightsBlendAdjacentBandsAndSumTo255)
 {
     const unsigned char bands[8] = {0, 10, 20, 30, 40, 50, 60, 70};
-    const struct { float p; unsigned char b[4]; } cases[] = {
-        {15, {0, 128, 127, 0}}, {80, {0, 0, 0, 0}}, {5, {0, 0, 255, 0}},  {25, {0, 255, 0, 0}},
-        {35, {128, 127, 0, 0}}, {45, {255, 0, 0, 0}}, {55, {127, 0, 0, 128}}, {70, {0, 0, 0, 255}},
-        {-1, {0, 0, 0, 0}},     {10, {0, 0, 255, 0}},
+    const struct {
+        float p;
+        unsigned char b[4];
+    } cases[] = {
+        {15, {0, 128, 127, 0}},
+        {80, {0, 0, 0, 0}},
+        {5, {0, 0, 255, 0}},
+        {25, {0, 255, 0, 0}},
+        {35, {128, 127, 0, 0}},
+        {45, {255, 0, 0, 0}},
+        {55, {127, 0, 0, 128}},
+        {70, {0, 0, 0, 255}},
+        {-1, {0, 0, 0, 0}},
+        {10, {0, 0, 255, 0}},
     };
     for (const auto& c : cases) {
         unsigned char out[4];
@@ -228,8 +242,8 @@ TEST(terrainDrawing, splattingFillsANewOrResizedTextureFromTheHeights)
     EXPECT_EQ(int(texels[(2 * 9 + 1) * 4 + 1]), 51); // height 12: 255 * 2 / 10
 
     // An existing texture of another size is rebuilt at the map's side.
-    ASSERT_TRUE(s.textures.loadEmptyTexture(4, 4, 24, "small", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                            VYR::CORE::SRS_KEEP_CACHED));
+    ASSERT_TRUE(
+        s.textures.loadEmptyTexture(4, 4, 24, "small", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
     ASSERT_TRUE(s.t.setTextureSplatting("small", VYR::TEXTURE::FILTER_NEAREST, 0, 10, 20, 30, 40, 50, 60, 70));
     const auto& small = s.textures.getEntry("small")->getSharedResource();
     EXPECT_EQ(small->getWidth(), 9);
@@ -245,8 +259,8 @@ TEST(terrainDrawing, textureIdBindsOnlyIdsTheStorageHolds)
     scene s(3, 1);
     s.t.setTextureId("missing");
     EXPECT_FALSE(s.t.texture.enabled);
-    ASSERT_TRUE(s.textures.loadEmptyTexture(8, 8, 32, "atlas", VYR::TEXTURE::FILTER_NEAREST, 1.0f,
-                                            VYR::CORE::SRS_KEEP_CACHED));
+    ASSERT_TRUE(
+        s.textures.loadEmptyTexture(8, 8, 32, "atlas", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
     s.t.setTextureId("atlas");
     EXPECT_TRUE(s.t.texture.enabled);
     EXPECT_EQ(s.t.texture.unit, 0);

@@ -35,7 +35,7 @@ public:
 // A computed level-n height map of height(x, z) and a colour map of the
 // same grid whose red and green bytes are x and z (mod 256).
 inline void makeMaps(int level, const std::function<float(unsigned, unsigned)>& height, TERRAIN::MAP::heightMap& h,
-                     TERRAIN::MAP::colorMap& c)
+    TERRAIN::MAP::colorMap& c)
 {
     h.set(level, 0.0f);
     c.set(level, CORE::color());

@@ -33,8 +33,7 @@ protected:
         context = std::make_unique<RENDERING::renderingContext>(&gl, nullptr);
         context->width = clientWidth;
         context->height = clientHeight;
-        target.set(0, "", 0, clientWidth, 0, clientHeight, color(0, 0, 0, 255), 1.0f, 0, true, true, false, true,
-                   true);
+        target.set(0, "", 0, clientWidth, 0, clientHeight, color(0, 0, 0, 255), 1.0f, 0, true, true, false, true, true);
         camera.initProjectionMatrix(true, 60.0f, float(clientWidth) / clientHeight, 1.0f, 500.0f);
         camera.connect(&target, true);
     }
@@ -97,8 +96,13 @@ TEST_F(TerrainDisplay, bandedTerrainIsCulledLikeABruteForcePlaneTestAndShowsItsB
     EXPECT_LT(kept, 64);
 
     const auto capture = frame("terrainBands");
-    const struct { unsigned x; std::array<int, 3> rgb; } probes[] = {
-        {20, {255, 0, 0}}, {64, {0, 255, 0}}, {110, {0, 0, 255}},
+    const struct {
+        unsigned x;
+        std::array<int, 3> rgb;
+    } probes[] = {
+        {20, {255, 0, 0}},
+        {64, {0, 255, 0}},
+        {110, {0, 0, 255}},
     };
     for (const auto& p : probes) {
         const auto px = pixelOf(p3(float(p.x) + 0.5f, ramp(p.x, 0) + 0.225f, 40.0f));
@@ -122,8 +126,7 @@ TEST_F(TerrainDisplay, aParticleQuadAppearsWhereItsVelocityCarriesIt)
     EFFECT::particleSystem sparks(static_cast<RENDERING::renderer*>(&gl));
     const color red(255, 0, 0, 255);
     // 0.002 units per ms for 1000 ms of a 10 s life: the centre at (2, 0, 0).
-    ASSERT_TRUE(sparks.createParticleSystem(1, p3(0.002f, 0, 0), p3(0.002f, 0, 0), 10000, 10000, red, red, 0.5f,
-                                            0.5f));
+    ASSERT_TRUE(sparks.createParticleSystem(1, p3(0.002f, 0, 0), p3(0.002f, 0, 0), 10000, 10000, red, red, 0.5f, 0.5f));
     SYSTEM::updateContext time;
     time.totalTime = 1000u;
     sparks.update(context.get(), &time);

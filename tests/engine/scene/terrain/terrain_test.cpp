@@ -140,14 +140,16 @@ TEST(terrain, leafLevelLimitsAndMismatchedMapsAreRefused)
     terrain t(&window);
     heightMap h;
     colorMap c;
-    makeMaps(9, [](unsigned, unsigned) { return 0.0f; }, h, c);
+    makeMaps(
+        9, [](unsigned, unsigned) { return 0.0f; }, h, c);
     EXPECT_FALSE(t.createTerrain(h, c, 8));
     EXPECT_FALSE(t.createTerrain(h, c, -1));
     heightMap small;
     colorMap smallColors;
-    makeMaps(3, [](unsigned, unsigned) { return 0.0f; }, small, smallColors);
+    makeMaps(
+        3, [](unsigned, unsigned) { return 0.0f; }, small, smallColors);
     EXPECT_FALSE(t.createTerrain(small, smallColors, 4));
-    EXPECT_FALSE(t.createTerrain(h, smallColors, 3));    // colour map of another level
+    EXPECT_FALSE(t.createTerrain(h, smallColors, 3)); // colour map of another level
     colorMap wide;
     wide.set(600u, 600u, VYR::CORE::color()); // level 9 too, another side
     EXPECT_FALSE(t.createTerrain(h, wide, 3));
@@ -183,13 +185,15 @@ TEST(terrain, stripTrianglesLieOnTheSurfaceTheHeightQueryAnswers)
     terrain t(&window);
     heightMap h;
     colorMap c;
-    makeMaps(4, [&](unsigned, unsigned) { return u(rng); }, h, c);
+    makeMaps(
+        4, [&](unsigned, unsigned) { return u(rng); }, h, c);
     ASSERT_TRUE(t.createTerrain(h, c, 2));
     const auto& strip = t.getIndices();
     for (const auto& column : t.leaves)
         for (const tNode* leaf : column)
             for (std::size_t i = 2; i < strip.size(); ++i) {
-                const p3 a = leaf->vertices[strip[i - 2]], b = leaf->vertices[strip[i - 1]], d = leaf->vertices[strip[i]];
+                const p3 a = leaf->vertices[strip[i - 2]], b = leaf->vertices[strip[i - 1]],
+                         d = leaf->vertices[strip[i]];
                 const p3 n = (b - a).cross(d - a);
                 if (n.squaredLength() == 0.0f)
                     continue; // the joins between bands
@@ -261,7 +265,8 @@ TEST(terrain, aSecondBuildQueuesAndFreesTheOldTree)
             old.push_back(&leaf->getVertexBuffer());
     heightMap h;
     colorMap c;
-    makeMaps(5, [](unsigned x, unsigned) { return float(x); }, h, c);
+    makeMaps(
+        5, [](unsigned x, unsigned) { return float(x); }, h, c);
     ASSERT_TRUE(b.t.createTerrain(h, c, 2));
     auto discarded = b.window.gl.discardedVertexBuffers;
     std::sort(discarded.begin(), discarded.end());
