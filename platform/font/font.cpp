@@ -1,4 +1,5 @@
 #include "platform/font/font.h"
+#include "platform/win/codepage.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -18,42 +19,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace plat::font {
 
 namespace {
-
-// Bytes 0x80 to 0x9F of Windows-1252; 0 where the code page has no character.
-constexpr std::uint16_t windows1252High[32] = {
-    0x20AC,
-    0,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0,
-    0x017D,
-    0,
-    0,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0,
-    0x017E,
-    0x0178,
-};
 
 // The file fontconfig gives for a family and style, or empty.
 std::string resolve(const std::string& family, bool bold, bool italic)
@@ -107,9 +72,11 @@ std::uint32_t face::toUnicode(unsigned char code)
 {
     if (code < 0x20 || code == 0x7F)
         return 0;
-    if (code >= 0x80 && code <= 0x9F)
-        return windows1252High[code - 0x80];
-    return code;
+    const char32_t cp = plat::win::codePointFromCp1252(code);
+    // The five bytes the code page leaves unassigned map to themselves there.
+    if (code >= 0x80 && code <= 0x9F && cp == code)
+        return 0;
+    return cp;
 }
 
 int face::pixelHeightOf(int pointSize)
