@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "engine/postprocessing/triMesh.h"
+#include "engine/registration/poisson/merge.h"
+#include "engine/spatial/distance.h"
+#include "engine/system/callBack.h"
+#include "tests/engine/registration/poisson/poissonFixture.h"
+#include "tests/engine/system/consoleCapture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+
+using namespace VYR;
+using MESH::POSTPROCESSING::mergeParam;
+using MESH::POSTPROCESSING::triMesh;
+
+namespace {
+
+class progressRecorder : public SYSTEM::callBack {
+public:
+    bool setValue(float percentage) override
+    {
+        values.push_back(percentage);
+        return SYSTEM::callBack::setValue(percentage);
+    }
+    std::vector<float> values;
+};
+
+template <int Degree> bool reconstruct(mergeParam& p, triMesh& out, SYSTEM::callBack* progress = nullptr)
+{
+    return MESH::POSTPROCESSING::merge<Degree>::doMerge(p, out, progress);
+}
+
+} // namespace
+
+// Largest distance from the output's vertices to the sphere and from the
+// sphere's samples to the output's triangles.
+double hausdorffToSphere(const triMesh& output, const triMesh& samples, float r)
+{
+    double worst = 0;
+    for (unsigned v = 0; v < output.vn(); ++v) {
+        const auto& q = output.vPos(v);
+        worst = std::max(worst, std::fabs(std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z) - r));
+    }
+    for (unsigned v = 0; v < samples.vn(); v += 7) {
+        float best = 1e30f;
+        for (unsigned f = 0; f < output.fn(); ++f)
+            best = std::min(best, MATH::distance<float>::point3Triangle3(samples.vPos(v), output.vPos(f, 0), output.vPos(f, 1), output.vPos(f, 2)));
+        worst = std::max(worst, double(best));
+    }
+    return worst;
+}
+
+template <int Degree> void expectSphere(int depth)
+{
+    SCOPED_TRACE(testing::Message() << "degree " << Degree << " depth " << depth);
+    triMesh input, samples, output;
+    TEST::sphereSamples(input, 10, 60);
+    TEST::sphereSamples(samples, 10, 60);
+    mergeParam p;
+    p.depth = depth;
+    p.meshes.push_back(&input);
+    TEST::consoleCapture console;
+    ASSERT_TRUE(reconstruct<Degree>(p, output));
+    EXPECT_EQ(input.vn(), 0u); // cleared after splatting
+    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+    const double cell = 20 * 1.25 / (1 << depth);
+    EXPECT_LT(hausdorffToSphere(output, samples, 10), cell);
+}
+
+TEST(poissonMerge, sphereReconstructsClosedWithinOneCellAtEveryDegree)
+{
+    expectSphere<1>(6);
+    expectSphere<2>(6);
+    expectSphere<3>(6);
+    expectSphere<2>(7);
+}
+
+TEST(poissonMerge, progressRunsThroughTheFixedSteps)
+{
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 30);
+    mergeParam p;
+    p.depth = 5;
+    p.meshes.push_back(&input);
+    progressRecorder progress;
+    ASSERT_TRUE(reconstruct<2>(p, output, &progress));
+    EXPECT_EQ(progress.values, (std::vector<float>{0, 10, 20, 30, 40, 50, 90, 100}));
+}
+
+TEST(poissonMerge, kernelDeeperThanTheTreeIsRefusedAndLeavesTheOutput)
+{
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 10);
+    output.addVertex(1, 2, 3);
+    mergeParam p;
+    p.depth = 5;
+    p.kernelDepth = 6;
+    p.meshes.push_back(&input);
+    progressRecorder progress;
+    EXPECT_FALSE(reconstruct<1>(p, output, &progress));
+    EXPECT_EQ(progress.values, (std::vector<float>{0, 100}));
+    EXPECT_EQ(output.vn(), 1u);
+    EXPECT_EQ(input.vn(), 20u * 10u);
+
+    p.kernelDepth = 5; // equal is accepted
+    EXPECT_TRUE(reconstruct<1>(p, output, nullptr));
+    EXPECT_GT(output.fn(), 0u);
+}
+
+TEST(poissonMerge, previousOutputIsReplaced)
+{
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 30);
+    for (int i = 0; i < 5; ++i)
+        output.addVertex(100, 100, float(i));
+    mergeParam p;
+    p.depth = 5;
+    p.meshes.push_back(&input);
+    ASSERT_TRUE(reconstruct<1>(p, output));
+    for (unsigned v = 0; v < output.vn(); ++v)
+        EXPECT_LT(std::fabs(output.vPos(v).x), 12.f);
+}
+
+TEST(poissonMerge, inputItCannotHandleGivesFalseAndKeepsTheOutput)
+{
+    struct row {
+        const char* what;
+        void (*change)(mergeParam&, triMesh&);
+    };
+    const row rows[] = {
+        {"no mesh", [](mergeParam& p, triMesh&) { p.meshes.clear(); }},
+        {"no vertex", [](mergeParam&, triMesh& m) { m.clear(); }},
+        {"no usable normal", [](mergeParam&, triMesh& m) {
+             for (auto& n : m.getVertexNormalVector())
+                 n = MATH::point3<float>(0, 0, 0);
+         }},
+        {"depth beyond 13", [](mergeParam& p, triMesh&) { p.depth = 14; }},
+        {"negative depth", [](mergeParam& p, triMesh&) {
+             p.depth = -1;
+             p.kernelDepth = -2;
+         }},
+        {"block smaller than a row", [](mergeParam& p, triMesh&) {
+             p.outOfCore = 1;
+             p.outOfCoreBlockSize = 100;
+         }},
+        {"no resident block", [](mergeParam& p, triMesh&) {
+             p.outOfCore = 1;
+             p.outOfCoreResidentBlocks = 0;
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        triMesh input, output;
+        TEST::sphereSamples(input, 10, 10);
+        output.addVertex(1, 2, 3);
+        mergeParam p;
+        p.depth = 5;
+        p.meshes.push_back(&input);
+        r.change(p, input);
+        TEST::consoleCapture console;
+        EXPECT_FALSE(reconstruct<2>(p, output));
+        EXPECT_EQ(output.vn(), 1u);
+    }
+}
+
+TEST(poissonMerge, parameterDefaults)
+{
+    const mergeParam p;
+    EXPECT_EQ(p.depth, 7);
+    EXPECT_EQ(p.solverDivide, 7);
+    EXPECT_EQ(p.isoDivide, 7);
+    EXPECT_EQ(p.refine, 3);
+    EXPECT_EQ(p.kernelDepth, 5);
+    EXPECT_EQ(p.samplesPerNode, 1.0f);
+    EXPECT_EQ(p.scaleFactor, 1.25f);
+    EXPECT_EQ(p.outOfCoreBlockSize, 8388608);
+    EXPECT_EQ(p.outOfCoreResidentBlocks, 20);
+    EXPECT_EQ(p.outOfCoreRowEntries, 64);
+    EXPECT_EQ(p.outOfCore, 0);
+    EXPECT_TRUE(p.clearInput);
+    EXPECT_TRUE(p.meshes.empty());
+    const MESH::POSTPROCESSING::mergeV2Param v2;
+    MESH::POSTPROCESSING::mergeV2Param copy = v2;
+    EXPECT_EQ(copy.depth, 9);
+    EXPECT_EQ(copy.pointWeight, 1089.0f);
+}
+
+namespace {
+
+// Names of the entries of a folder.
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Points TMPDIR at a scratch folder for the life of the object.
+struct scratchTemp {
+    scratchTemp()
+    {
+        char pattern[] = "/tmp/poisson-test-XXXXXX";
+        folder = mkdtemp(pattern);
+        const char* old = getenv("TMPDIR");
+        if (old)
+            previous = old;
+        hadPrevious = old != nullptr;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~scratchTemp()
+    {
+        if (hadPrevious)
+            setenv("TMPDIR", previous.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        rmdir(folder.c_str());
+    }
+    std::string folder, previous;
+    bool hadPrevious = false;
+};
+
+} // namespace
+
+TEST(poissonMerge, outOfCoreGivesTheSameVerticesAndLeavesNoBlockFile)
+{
+    scratchTemp temp;
+    std::vector<MATH::point3<float>> reference;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        triMesh input, output;
+        TEST::sphereSamples(input, 10, 40);
+        mergeParam p;
+        p.depth = 6;
+        p.meshes.push_back(&input);
+        if (run > 0) {
+            p.outOfCore = 1;
+            p.outOfCoreBlockSize = 64 * 1024; // several blocks per depth
+        }
+        if (run == 2)
+            p.outOfCoreResidentBlocks = 1;
+        ASSERT_TRUE(reconstruct<2>(p, output));
+        if (run == 0) {
+            reference = output.getVertexPositionVector();
+            continue;
+        }
+        ASSERT_EQ(output.getVertexPositionVector().size(), reference.size());
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            ASSERT_EQ(output.vPos(unsigned(i)).x, reference[i].x) << i;
+            ASSERT_EQ(output.vPos(unsigned(i)).y, reference[i].y) << i;
+            ASSERT_EQ(output.vPos(unsigned(i)).z, reference[i].z) << i;
+        }
+        EXPECT_TRUE(entries(temp.folder).empty()) << "left behind: " << entries(temp.folder).front();
+    }
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    for (const std::string& name : entries(cwd))
+        EXPECT_EQ(name.find(".ocd"), std::string::npos) << name;
+}
+
+TEST(poissonMerge, aFailedOutOfCoreSolveLeavesNoFile)
+{
+    scratchTemp temp;
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 40);
+    output.addVertex(1, 2, 3);
+    mergeParam p;
+    p.depth = 6;
+    p.outOfCore = 1;
+    p.meshes.push_back(&input);
+    // Make the private folder impossible to create.
+    setenv("TMPDIR", "/nonexistent/folder", 1);
+    TEST::consoleCapture console;
+    EXPECT_FALSE(reconstruct<1>(p, output));
+    EXPECT_EQ(output.vn(), 1u);
+    EXPECT_TRUE(entries(temp.folder).empty());
+}
