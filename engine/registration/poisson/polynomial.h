@@ -147,6 +147,15 @@ public:
             std::swap(tMin, tMax);
             swapped = true;
         }
+        // Beyond the last start the function is the sum of all pieces; where
+        // that sum vanishes an infinite upper bound ends at the last start,
+        // and below the first start nothing is on.
+        if (!pieces.empty()) {
+            if (tMax == DBL_MAX && vanishesAfterLastPiece())
+                tMax = std::max(pieces.back().start, tMin);
+            if (tMin == -DBL_MAX)
+                tMin = std::min(pieces.front().start, tMax);
+        }
         // The upper-bound terms and the lower-bound terms are summed apart, so
         // an infinite upper bound cancels between the pieces of a function
         // that vanishes outside a finite interval.
@@ -277,6 +286,21 @@ public:
     }
 
 private:
+    bool vanishesAfterLastPiece() const
+    {
+        double largest = 0;
+        Polynomial<N> sum;
+        for (const auto& piece : pieces)
+            for (int k = 0; k <= N; ++k) {
+                sum.coefficients[k] += piece.p.coefficients[k];
+                largest = std::max(largest, std::fabs(piece.p.coefficients[k]));
+            }
+        for (double c : sum.coefficients)
+            if (std::fabs(c) > 1e-9 * largest)
+                return false;
+        return true;
+    }
+
     // The next power of a bound; an infinite bound stays infinite.
     static double infinitePower(double power, double bound)
     {

@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+
+#include "engine/registration/poisson/coredMeshData.h"
+#include "engine/registration/poisson/functionData.h"
+#include "engine/registration/poisson/marchingCubes.h"
+#include "engine/registration/poisson/octNode.h"
+#include "engine/registration/poisson/octree.h"
+#include "engine/registration/poisson/outOfCore.h"
+#include "engine/registration/poisson/polynomial.h"
+#include "engine/registration/poisson/sparseMatrix.h"
+#include "engine/postprocessing/triMesh.h"
+#include "platform/fs/files.h"
+#include "tests/engine/system/consoleCapture.h"
+
+#include <cfloat>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+using VYR::MATH::point3;
+
+// --- polynomials --------------------------------------------------------------
+
+TEST(poissonPolynomial, evaluateIsStrictAtAPieceStartAndEqualStartsMerge)
+{
+    PiecewisePolynomial<1> f;
+    PolynomialPiece<1> pieces[3] = {{{{1, 0}}, 0.0}, {{{0, 2}}, 0.0}, {{{-1, 0}}, 1.0}};
+    f.setFromPieces(pieces, 3);
+    ASSERT_EQ(f.count(), 2u);
+    EXPECT_EQ(f.evaluate(0.0), 0.0);   // the piece at 0 is not on yet
+    EXPECT_EQ(f.evaluate(0.5), 2.0);   // 1 + 2t
+    EXPECT_EQ(f.evaluate(1.0), 3.0);   // the piece at 1 is not on yet
+    EXPECT_EQ(f.evaluate(2.0), 4.0);   // 1 + 4 - 1
+    PiecewisePolynomial<1> empty;
+    empty.setFromPieces(pieces, 0);
+    EXPECT_EQ(empty.count(), 0u);
+}
+
+TEST(poissonPolynomial, integralSwapsBoundsAndKeepsInfiniteBoundsFinite)
+{
+    const PiecewisePolynomial<0> box = boxFunction(0.5);
+    EXPECT_DOUBLE_EQ(box.integral(-1, 1), 1.0);
+    EXPECT_DOUBLE_EQ(box.integral(1, -1), -1.0);
+    EXPECT_EQ(box.integral(0.2, 0.2), 0.0);
+    EXPECT_DOUBLE_EQ(box.integral(-DBL_MAX, DBL_MAX), 1.0);
+    const PiecewisePolynomial<1> hat = bSplineBase<1>();
+    EXPECT_DOUBLE_EQ(hat.integral(-DBL_MAX, DBL_MAX), 1.0);
+}
+
+TEST(poissonPolynomial, quadraticRootConventions)
+{
+    std::pair<double, double> r[2];
+    EXPECT_EQ(solveQuadratic(0, 0, 1, r, 1e-9), 0);     // nothing left to solve
+    ASSERT_EQ(solveQuadratic(0, 2, -4, r, 1e-9), 1);    // linear
+    EXPECT_DOUBLE_EQ(r[0].first, 2.0);
+    ASSERT_EQ(solveQuadratic(1, -3, 2, r, 1e-9), 2);    // (t-1)(t-2): smaller root first
+    EXPECT_DOUBLE_EQ(r[0].first, 1.0);
+    EXPECT_DOUBLE_EQ(r[1].first, 2.0);
+    ASSERT_EQ(solveQuadratic(1, 0, 1, r, 1e-9), 2);     // complex pair
+    EXPECT_NE(r[0].second, 0.0);
+    Polynomial<2> p;
+    p.coefficients = {1, 0, 1};
+    std::vector<double> roots{7};
+    p.solveEqual(0, roots, 1e-6);
+    EXPECT_TRUE(roots.empty());
+    p.solveEqual(2, roots, 1e-6); // t^2 + 1 = 2
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_DOUBLE_EQ(roots[0], -1.0);
+    std::pair<double, double> c[3];
+    ASSERT_EQ(solveCubic(1, -6, 11, -6, c, 1e-9), 3); // roots 1, 2, 3
+    std::vector<double> real{c[0].first, c[1].first, c[2].first};
+    std::sort(real.begin(), real.end());
+    EXPECT_NEAR(real[0], 1, 1e-9);
+    EXPECT_NEAR(real[2], 3, 1e-9);
+}
+
+// --- B-spline data ------------------------------------------------------------
+
+TEST(poissonFunctionData, baseFunctionsMatchTheirClosedForms)
+{
+    auto check = [](auto base, double (*expected)(double), double support) {
+        const double v0 = base(0.0 + 1e-12);
+        for (double t = -support - 0.25; t <= support + 0.25; t += 0.125) {
+            const double e = expected(std::fabs(t));
+            EXPECT_NEAR(base(t + 1e-12) / v0, e, 1e-9) << t;
+        }
+    };
+    check(bSplineBase<1>(), [](double t) { return t < 1 ? 1 - t : 0.0; }, 1);
+    check(bSplineBase<2>(), [](double t) { return t < 0.5 ? 1 - 4.0 / 3 * t * t : t < 1.5 ? 2.0 / 3 * (1.5 - t) * (1.5 - t) : 0.0; }, 1.5);
+    check(bSplineBase<3>(), [](double t) { return t < 1 ? 1 - 1.5 * t * t + 0.75 * t * t * t : t < 2 ? (2 - t) * (2 - t) * (2 - t) / 4 : 0.0; }, 2);
+    EXPECT_NEAR(bSplineBase<2>()(1e-12), 0.75, 1e-9);
+    EXPECT_NEAR(bSplineBase<3>()(1e-12), 2.0 / 3, 1e-9);
+}
+
+TEST(poissonFunctionData, tablesOfTheSmallestTree)
+{
+    EXPECT_EQ(packedIndex(3, 5), 18);
+    EXPECT_EQ(packedIndex(5, 3), 18);
+    FunctionData<1, float> f;
+    f.setUp(0, bSplineBase<1>(), 0, 1);
+    EXPECT_EQ(f.functionCount, 1);
+    EXPECT_EQ(f.sampleCount, 3);
+    f.computeValueTables(3, 0);
+    EXPECT_EQ(f.valueTable, (std::vector<float>{0.5f, 1.0f, 0.5f}));
+    EXPECT_EQ(f.dValueTable, (std::vector<float>{1.0f, 1.0f, -1.0f}));
+
+    // Two cells of one depth two widths apart touch at a point only.
+    FunctionData<1, float> g;
+    g.setUp(2, bSplineBase<1>(), 0, 1);
+    g.computeInnerProductTables(7);
+    const int a = 3, b = 5; // depth 2, positions 0 and 2
+    EXPECT_EQ(g.innerTable[std::size_t(packedIndex(a, b))], 0.0f);
+    EXPECT_EQ(g.innerD2Table[std::size_t(packedIndex(a, b))], 0.0f);
+    EXPECT_GT(g.innerTable[std::size_t(packedIndex(a, 4))], 0.0f);
+    // Same cell: the derivative ratio vanishes.
+    EXPECT_NEAR(g.innerDTable[std::size_t(packedIndex(a, a))], 0.0f, 1e-6);
+}
+
+// --- sparse rows and conjugate gradients --------------------------------------
+
+TEST(poissonSolver, oneByOneSystemAndZeroIterations)
+{
+    SparseRowMatrix m;
+    m.setRowCount(1);
+    m.rows[0] = {{0, 2.0f}}; // diagonal 4, stored halved
+    DenseVector<double> b(1), x;
+    b[0] = 8;
+    EXPECT_EQ(solveConjugateGradient(m, b, 10, x, 1e-6, true), 0);
+    EXPECT_DOUBLE_EQ(x[0], 2.0);
+    DenseVector<double> y(1);
+    y[0] = 5;
+    EXPECT_EQ(solveConjugateGradient(m, b, 0, y, 1e-6, false), 0);
+    EXPECT_EQ(y[0], 5.0);
+    m.setRowSize(3, 4); // outside: nothing
+    EXPECT_EQ(m.rowCount(), 1);
+}
+
+TEST(poissonSolver, lowerRowsGiveTheFullSymmetricProduct)
+{
+    // A = [[4,1,0],[1,3,2],[0,2,5]] stored as lower rows, diagonal halved.
+    SparseRowMatrix m;
+    m.setRowCount(3);
+    m.rows[0] = {{0, 2.0f}};
+    m.rows[1] = {{0, 1.0f}, {1, 1.5f}};
+    m.rows[2] = {{1, 2.0f}, {2, 2.5f}};
+    DenseVector<double> x(3);
+    x[0] = 1, x[1] = 2, x[2] = 3;
+    const DenseVector<double> y = m.multiply(x);
+    EXPECT_EQ(y.data, (std::vector<double>{6, 13, 19}));
+    DenseVector<double> z(3), b(3), s;
+    m.multiplyInto(x, z);
+    EXPECT_EQ(z.data, y.data);
+    b.data = y.data;
+    solveConjugateGradient(m, b, 10, s, 1e-12, true);
+    EXPECT_NEAR(s[0], 1, 1e-6);
+    EXPECT_NEAR(s[2], 3, 1e-6);
+}
+
+// --- out-of-core store --------------------------------------------------------
+
+namespace {
+
+std::vector<MatrixEntry> rowOf(int i, int n)
+{
+    std::vector<MatrixEntry> r;
+    for (int k = 0; k <= i && k < 3; ++k)
+        r.push_back({i - k, float(1 + i + k) / (k == 0 ? 2 : 1)});
+    (void)n;
+    return r;
+}
+
+} // namespace
+
+TEST(poissonOutOfCore, blocksRowsAndPaging)
+{
+    plat::fs::TempDir folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string dir = folder.path() + "/";
+    // 4 entries a row: 32 bytes; a block of 128 bytes holds 4 rows.
+    {
+        outOfCoreMemAllocator store(128, 8, dir, "t_");
+        PagedSparseRowMatrix rows(&store, 4);
+        rows.beginRows(4); // exactly one block of rows: two reserved
+        EXPECT_EQ(store.blocks.size(), 2u);
+        EXPECT_EQ(store.blocks[0].fileName.substr(store.blocks[0].fileName.rfind('/') + 1).rfind("t_", 0), 0u);
+        for (int i = 0; i < 4; ++i)
+            rows.appendRow(rowOf(i, 4).data(), int(rowOf(i, 4).size()));
+        rows.finishRows();
+        store.removeBlockFiles();
+    }
+    {
+        outOfCoreMemAllocator store(128, 8, dir, "t_");
+        PagedSparseRowMatrix rows(&store, 4);
+        rows.beginRows(0);
+        rows.finishRows();
+        EXPECT_TRUE(store.blocks.empty());
+    }
+    // Products through one resident slot equal the in-memory ones.
+    SparseRowMatrix memory;
+    memory.setRowCount(11);
+    outOfCoreMemAllocator one(128, 1, dir, "p_");
+    PagedSparseRowMatrix paged(&one, 4);
+    paged.beginRows(11);
+    for (int i = 0; i < 11; ++i) {
+        memory.rows[std::size_t(i)] = rowOf(i, 11);
+        paged.appendRow(rowOf(i, 11).data(), int(rowOf(i, 11).size()));
+    }
+    paged.finishRows();
+    DenseVector<double> x(11);
+    for (int i = 0; i < 11; ++i)
+        x[std::size_t(i)] = 0.5 * i - 1;
+    EXPECT_EQ(paged.multiply(x).data, memory.multiply(x).data);
+    const long long reads = one.blockReads;
+    unsigned char* block;
+    one.getBlock(2, block); // the last block read is resident: no read
+    EXPECT_EQ(one.blockReads, reads);
+
+    // A longer row is refused; a column outside the matrix is refused.
+    std::vector<MatrixEntry> tooLong(5);
+    EXPECT_THROW(paged.appendRow(tooLong.data(), 5), poissonFailure);
+    MatrixEntry bad{99, 1.0f};
+    ASSERT_EQ(pwrite(one.blocks[0].descriptor, &bad, sizeof bad, 0), ssize_t(sizeof bad));
+    one.getBlock(1, block); // evict block 0
+    EXPECT_THROW(paged.multiply(x), poissonFailure);
+    one.removeBlockFiles();
+}
+
+TEST(poissonOutOfCore, plantedNamesAreNeverFollowedOrReused)
+{
+    plat::fs::TempDir folder;
+    const std::string dir = folder.path() + "/";
+    // The next counter value is unknown; plant every name of this prefix up
+    // to a bound, files and links.
+    outOfCoreMemAllocator probe(64, 1, dir, "x_");
+    std::string first;
+    close(probe.makeBlockFileName(first));
+    const unsigned long long next = std::stoull(first.substr(dir.size() + 2)) + 1;
+    const std::string planted = dir + "x_" + std::to_string(next) + ".ocd";
+    ASSERT_EQ(symlink("/etc/passwd", planted.c_str()), 0);
+    std::string name;
+    const int fd = probe.makeBlockFileName(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(name, dir + "x_" + std::to_string(next) + "1.ocd");
+}
+
+// --- octree -------------------------------------------------------------------
+
+TEST(poissonOctree, childrenOffsetsAndSortOrder)
+{
+    OctNode root;
+    root.initChildren();
+    OctNode& c = root.children[5]; // position (1, 0, 1) at depth 1
+    EXPECT_EQ(c.off[0], 2);
+    EXPECT_EQ(c.off[1], 1);
+    EXPECT_EQ(c.off[2], 2);
+    c.initChildren();
+    const OctNode& g = c.children[5];
+    EXPECT_EQ(g.depth(), 2);
+    EXPECT_EQ(g.position(0), 3);
+    EXPECT_EQ(g.position(1), 0);
+    EXPECT_EQ(g.off[0], 6);
+    EXPECT_EQ(g.off[1], 3);
+    EXPECT_EQ(g.off[2], 6);
+
+    DepthSortedNodes sorted;
+    sorted.set(root, 1);
+    EXPECT_EQ(sorted.levelCount, 3);
+    EXPECT_EQ(sorted.depthStart, (std::vector<int>{0, 1, 9, 17}));
+    const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(sorted.nodes[std::size_t(1 + i)], &root.children[order[i]]);
+    EXPECT_EQ(root.children[4].data.index, 2);
+    EXPECT_LT(compareNodesForSorting(&root.children[0], &root.children[4]), 0);
+    EXPECT_LT(compareNodesForSorting(&root.children[7], &c.children[0]), 0);
+
+    OctNode lone;
+    DepthSortedNodes single;
+    single.set(lone, 0);
+    EXPECT_EQ(single.levelCount, 1);
+    EXPECT_EQ(single.depthStart, (std::vector<int>{0, 1}));
+    EXPECT_EQ(OctNode::preorderNext(&lone, &lone), nullptr);
+    EXPECT_EQ(OctNode::preorderNextLeaf(&lone, nullptr), &lone);
+}
+
+TEST(poissonOctree, neighbourBlocksCreateOnlyWhenAsked)
+{
+    OctNode root;
+    NeighbourCache cache;
+    cache.setDepth(3);
+    OctNodeNeighbours& top = cache.getNeighbours(&root);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_EQ(top.n[i], i == 13 ? &root : nullptr);
+
+    root.initChildren();
+    root.children[0].initChildren();
+    OctNode* n = &root.children[0].children[1]; // x bit 1: parent's +x neighbour is child 1, a leaf
+    NeighbourCache find;
+    find.setDepth(3);
+    OctNodeNeighbours& f = find.findNeighbours(n);
+    EXPECT_EQ(f.at(1, 1, 1), n);
+    EXPECT_EQ(f.at(2, 1, 1), nullptr);
+    EXPECT_EQ(f.at(0, 1, 1), &root.children[0].children[0]);
+    EXPECT_EQ(f.at(1, 0, 1), nullptr); // outside the cube
+    EXPECT_EQ(root.children[1].children, nullptr);
+
+    OctNodeNeighbours& g = cache.getNeighbours(n);
+    ASSERT_NE(root.children[1].children, nullptr);
+    EXPECT_EQ(g.at(2, 1, 1), &root.children[1].children[0]);
+    EXPECT_EQ(g.at(2, 2, 2), &root.children[1].children[6]);
+
+    EXPECT_EQ(root.faceNeighbour(0, 0), nullptr);
+    EXPECT_EQ(root.children[0].faceNeighbour(0, 0), nullptr);
+    EXPECT_EQ(n->faceNeighbour(0, 1), &root.children[1].children[0]);
+    EXPECT_EQ(n->faceNeighbour(1, 1), &root.children[0].children[3]);
+}
+
+TEST(poissonOctree, overlapMasksAndBlockBoundaries)
+{
+    EXPECT_EQ(childOverlapMask(4, 2, 100, 0, 0), 0);
+    EXPECT_EQ(childOverlapMask(10, 2, 1, -1, 0), 0xff);
+    EXPECT_EQ(childOverlapMask(3, 2, 4, 0, 0), 0x55); // only the low-x children
+    // Centres exactly r1 + r2 apart do not overlap.
+    OctNode root;
+    root.initChildren();
+    int visited = 0;
+    auto count = [&](OctNode*) { ++visited; };
+    processAdjacentNodes<adjacency::plain>(1, &root.children[0], 1, &root.children[1], 1, count, true);
+    EXPECT_EQ(visited, 0);
+    processAdjacentNodes<adjacency::plain>(1, &root.children[0], 3, &root.children[1], 1, count, true);
+    EXPECT_EQ(visited, 1);
+
+    root.children[7].initChildren();
+    const OctNode* deep = &root.children[7].children[7];
+    for (int f = 0; f < 6; ++f)
+        EXPECT_TRUE(isBoundaryFace(2, deep, f));
+    EXPECT_TRUE(isBoundaryFace(0, deep, 1));   // x = 1: the cube's face
+    EXPECT_FALSE(isBoundaryFace(0, deep, 0));  // x = 3/4 inside the cube
+    EXPECT_FALSE(isBoundaryFace(-1, deep, 1));
+    EXPECT_FALSE(isBoundaryFace(1, deep, 0));  // x = 3/4 splits its depth-1 block
+    EXPECT_TRUE(isBoundaryEdge(1, deep, 0, 1, 1)); // x-edge at y = z = 1
+    EXPECT_FALSE(isBoundaryEdge(1, deep, 0, 0, 0)); // x-edge at y = z = 3/4
+}
+
+// --- marching cubes -----------------------------------------------------------
+
+TEST(poissonMarchingCubes, tellingRowsCountsAndMasks)
+{
+    EXPECT_EQ(std::vector<int>(mcCornerOrder, mcCornerOrder + 8), (std::vector<int>{0, 1, 3, 2, 4, 5, 7, 6}));
+    const std::vector<std::vector<int>> telling = {
+        {}, {0, 4, 8}, {5, 0, 9}, {8, 9, 5, 8, 5, 4}, {1, 5, 11}, {0, 4, 8, 1, 5, 11}, {9, 11, 1, 9, 1, 0}, {8, 9, 11, 8, 11, 1, 8, 1, 4},
+    };
+    for (int i = 0; i < 8; ++i) {
+        std::vector<int> row;
+        for (int8_t e : marchingCubes::triangles()[std::size_t(i)])
+            if (e >= 0)
+                row.push_back(e);
+        EXPECT_EQ(row, telling[std::size_t(i)]) << i;
+    }
+    const int counts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 2};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(marchingCubes::triangleCount(i), counts[i]) << i;
+    const uint16_t masks[8] = {0x000, 0x111, 0x221, 0x330, 0x822, 0x933, 0xA03, 0xB12};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(marchingCubes::edgeMask()[std::size_t(i)], masks[i]) << i;
+    for (int i = 0; i < 256; ++i) {
+        // Bit e set exactly when the edge's corners lie on different sides.
+        uint16_t expected = 0;
+        for (int e = 0; e < 12; ++e) {
+            int c0, c1;
+            marchingCubes::edgeCorners(e, c0, c1);
+            if (((i >> mcCornerOrder[c0]) & 1) != ((i >> mcCornerOrder[c1]) & 1))
+                expected |= uint16_t(1 << e);
+        }
+        EXPECT_EQ(marchingCubes::edgeMask()[std::size_t(i)], expected) << i;
+        uint16_t used = 0;
+        for (int8_t e : marchingCubes::triangles()[std::size_t(i)])
+            if (e >= 0)
+                used |= uint16_t(1 << e);
+        EXPECT_EQ(used, expected) << i;
+    }
+}
+
+TEST(poissonMarchingCubes, neighbouringCubesAgreeOnEveryFace)
+{
+    // For every case and face, the directed segments of the cube on that
+    // face, and those of a cube across the face with the same four corners,
+    // must be reverses of each other.
+    auto segments = [](int index, int face) {
+        std::vector<std::pair<int, int>> s;
+        const auto& row = marchingCubes::triangles()[std::size_t(index)];
+        for (int t = 0; t < 16 && row[std::size_t(t)] >= 0; t += 3)
+            for (int k = 0; k < 3; ++k) {
+                const int a = row[std::size_t(t + k)], b = row[std::size_t(t + (k + 1) % 3)];
+                if (marchingCubes::commonFace(a, b) == face)
+                    s.push_back({a, b});
+            }
+        std::sort(s.begin(), s.end());
+        return s;
+    };
+    for (int index = 0; index < 256; ++index)
+        for (int face = 0; face < 6; ++face) {
+            const int axis = face >> 1;
+            // The neighbour: each corner on its opposite face copies ours.
+            int other = 0;
+            for (int c = 0; c < 8; ++c) {
+                const int mirrored = c ^ (1 << axis);
+                if ((index >> mcCornerOrder[mirrored]) & 1)
+                    other |= 1 << mcCornerOrder[c];
+            }
+            std::vector<std::pair<int, int>> mine = segments(index, face), theirs;
+            for (auto [a, b] : segments(other, face ^ 1))
+                theirs.push_back({marchingCubes::faceReflectEdge(b, face), marchingCubes::faceReflectEdge(a, face)});
+            std::sort(theirs.begin(), theirs.end());
+            EXPECT_EQ(mine, theirs) << "case " << index << " face " << face;
+        }
+}
+
+// --- polygon triangulation and mesh data ----------------------------------------
+
+TEST(poissonMeshData, triangulationFlipsTheLargerDiagonal)
+{
+    CoredVectorMeshData mesh;
+    // A folded quadrilateral: corners 1 and 3 raised, so diagonal (0, 2)
+    // makes a larger surface than (1, 3).
+    mesh.coreVertices = {{0, 0, 0}, {1, 0, 1}, {2, 0, 0}, {1, 0.2f, 1}};
+    std::vector<PolygonVertex> quad = {{0, true}, {1, true}, {2, true}, {3, true}};
+    EXPECT_EQ(triangulatePolygon(0, mesh, quad, {}), 2);
+    ASSERT_EQ(mesh.triangles.size(), 2u);
+    for (const auto& t : mesh.triangles)
+        EXPECT_TRUE(std::count(t.begin(), t.end(), 1) && std::count(t.begin(), t.end(), 3)) << t[0] << t[1] << t[2];
+
+    CoredVectorMeshData flat;
+    flat.coreVertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    triangulatePolygon(0, flat, quad, {});
+    EXPECT_EQ(flat.triangles, (std::vector<std::array<int, 3>>{{0, 1, 2}, {0, 2, 3}})); // equal sums keep the fan
+
+    CoredVectorMeshData three;
+    const std::vector<point3<float>> extra = {{0, 0, 0}, {1, 0, 0}};
+    std::vector<PolygonVertex> tri = {{7, false}, {8, false}, {0, true}};
+    three.coreVertices = {{0, 1, 0}};
+    EXPECT_EQ(triangulatePolygon(7, three, tri, extra), 1);
+    EXPECT_EQ(three.triangles, (std::vector<std::array<int, 3>>{{~7, ~8, 0}}));
+    std::vector<PolygonVertex> two = {{0, true}, {0, true}};
+    EXPECT_EQ(triangulatePolygon(0, three, two, extra), 0);
+    EXPECT_EQ(three.triangles.size(), 1u);
+}
+
+TEST(poissonMeshData, aVertexVisitedTwiceDropsOnlyItsFanTriangle)
+{
+    PolygonTriangulation t;
+    t.points.resize(5);
+    VYR::TEST::consoleCapture console;
+    EXPECT_EQ(t.insertFace(0, 1, 2), 0); // index 0 is the first triangle
+    EXPECT_EQ(t.insertFace(0, 2, 3), 1);
+    EXPECT_EQ(t.insertFace(0, 1, 4), 0); // 0 -> 1 used again
+    EXPECT_NE(console.text.find("Edge Triangle in use 1"), std::string::npos);
+    int v[3];
+    EXPECT_FALSE(t.faceVertices(2, v));
+}
+
+TEST(poissonMeshData, copyNumbersCoreVerticesFirstAndMapsTheCube)
+{
+    CoredVectorMeshData mesh;
+    mesh.coreVertices = {{0, 0, 0}, {1, 0, 0}};
+    EXPECT_EQ(mesh.appendOutOfCoreVertex({0, 1, 0}), 0);
+    const int t[3] = {0, 1, 0};
+    mesh.appendTriangle(t, 0b011); // corner 2: out-of-core vertex 0
+    VYR::MESH::POSTPROCESSING::triMesh out;
+    out.addVertex(9, 9, 9);
+    ASSERT_TRUE(copyToTriMesh(2.0f, mesh, out, point3<float>(10, 20, 30)));
+    ASSERT_EQ(out.vn(), 3u);
+    EXPECT_EQ(out.vPos(2), point3<float>(10, 22, 30));
+    EXPECT_EQ(out.getFaceIndexVector(), (std::vector<unsigned>{0, 1, 2}));
+    int index[3] = {5, 5, 5}, flags = 7;
+    EXPECT_EQ(mesh.readTriangle(index, flags), 0);
+    EXPECT_EQ(flags, 0);
+}
+
+// --- splatting, system and iso value ---------------------------------------------
+
+TEST(poissonOctree, cubeOfTheInputBox)
+{
+    VYR::MESH::POSTPROCESSING::triMesh box;
+    box.addVertex(-5, -2, -1);
+    box.addVertex(5, 2, 1);
+    box.getVertexNormalVector() = {{1, 0, 0}, {-1, 0, 0}};
+    Octree<2> tree;
+    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+    point3<float> corner;
+    float scale = 0;
+    tree.buildFromMeshes({&box}, false, 4, 2, 1, 1.25f, corner, scale, true, false);
+    EXPECT_FLOAT_EQ(scale, 12.5f);
+    EXPECT_EQ(corner, point3<float>(-6.25f, -6.25f, -6.25f));
+    EXPECT_EQ(tree.width, 3);
+    EXPECT_FLOAT_EQ(tree.radius, 1.5f);
+}
+
+namespace {
+
+// A tree complete to depth d with every coefficient 0.
+template <int Degree> void completeTree(Octree<Degree>& tree, int d)
+{
+    tree.initFunctionData(bSplineBase<Degree>(), d, 0, 1.0f / float(1 << d));
+    tree.refineAroundNormals(-1234);
+}
+
+OctNode* nodeAt(OctNode& root, int d, int x, int y, int z)
+{
+    OctNode* n = &root;
+    for (int level = d - 1; level >= 0; --level)
+        n = &n->children[((x >> level) & 1) | ((y >> level) & 1) << 1 | ((z >> level) & 1) << 2];
+    return n;
+}
+
+} // namespace
+
+TEST(poissonSolver, rowsCoverTheReachOfTheDegree)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeInnerProductTables(7);
+    DepthSortedNodes sorted;
+    sorted.set(tree.root, 1);
+    SparseRowMatrix rows;
+    tree.buildDepthRows(3, sorted, rows);
+    OctNode* m = nodeAt(tree.root, 3, 4, 4, 4);
+    const int r = m->data.index - sorted.depthStart[3];
+    EXPECT_LE(rows.rowSize(r), 63);
+    EXPECT_EQ(rows.rowSize(r), 63);
+    for (const MatrixEntry& e : rows.rows[std::size_t(r)]) {
+        const OctNode* n = sorted.nodes[std::size_t(sorted.depthStart[3] + e.N)];
+        for (int a = 0; a < 3; ++a)
+            EXPECT_LE(std::abs(n->position(a) - 4), 2);
+        if (n == m)
+            EXPECT_FLOAT_EQ(e.Value, tree.laplacian(m, m) / 2);
+    }
+    // The rows times a vector equal the full symmetric Laplacian product.
+    const int count = rows.rowCount();
+    DenseVector<double> x(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        x[std::size_t(i)] = std::sin(0.37 * i);
+    const DenseVector<double> y = rows.multiply(x);
+    for (int i = 0; i < count; i += 37) {
+        double full = 0;
+        for (int j = 0; j < count; ++j) {
+            const float l = tree.laplacian(sorted.nodes[std::size_t(sorted.depthStart[3] + i)], sorted.nodes[std::size_t(sorted.depthStart[3] + j)]);
+            if (std::fabs(l) > 1e-6)
+                full += l * x[std::size_t(j)];
+        }
+        EXPECT_NEAR(y[std::size_t(i)], full, 1e-4) << i;
+    }
+    EXPECT_EQ(Octree<1>::rowCapacity(), 14);
+    EXPECT_EQ(Octree<2>::rowCapacity(), 63);
+    EXPECT_EQ(Octree<3>::rowCapacity(), 172);
+}
+
+TEST(poissonSolver, dividedSolveWithAWideDivideIsTheWholeDepthSolve)
+{
+    auto solve = [](bool divided) {
+        Octree<1> tree;
+        completeTree(tree, 3);
+        tree.functionData.computeInnerProductTables(7);
+        DepthSortedNodes sorted;
+        sorted.set(tree.root, 1);
+        for (int i = sorted.depthStart[2]; i < sorted.depthStart[3]; ++i)
+            sorted.nodes[std::size_t(i)]->data.value = float(std::cos(0.3 * i));
+        if (divided)
+            tree.solveDepthDivided(2, 2, sorted);
+        else
+            tree.solveDepth(2, sorted);
+        std::vector<float> values;
+        for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+            values.push_back(n->data.value);
+        return values;
+    };
+    EXPECT_EQ(solve(true), solve(false));
+}
+
+TEST(poissonIsoValue, valuesAtNeighbourCentres)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    OctNode* m = nodeAt(tree.root, 3, 3, 3, 3);
+    m->data.value = 1;
+    m->data.weight = 2;
+    EXPECT_NEAR(tree.valueAtCenter(m), 1.0f, 1e-6);
+    EXPECT_NEAR(tree.valueAtCenter(nodeAt(tree.root, 3, 4, 3, 3)), 1.0f / 6, 1e-6);
+    float iso = 0;
+    ASSERT_TRUE(tree.computeIsoValue(iso));
+    EXPECT_NEAR(iso, 1.0f, 1e-6);
+    m->data.weight = 0;
+    EXPECT_FALSE(tree.computeIsoValue(iso));
+
+    Octree<1> hat;
+    completeTree(hat, 3);
+    hat.functionData.computeValueTables(1, 0);
+    hat.evaluationCache.setDepth(3);
+    nodeAt(hat.root, 3, 3, 3, 3)->data.value = 1;
+    EXPECT_NEAR(hat.valueAtCenter(nodeAt(hat.root, 3, 3, 3, 3)), 1.0f, 1e-6);
+    EXPECT_EQ(hat.valueAtCenter(nodeAt(hat.root, 3, 4, 3, 3)), 0.0f);
+    int s[3] = {7, 7, 7}; // the centre of (3, 3, 3) at depth 3
+    EXPECT_NEAR(hat.valueAtPoint(s), 1.0f, 1e-6);
+}
