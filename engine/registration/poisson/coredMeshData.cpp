@@ -129,8 +129,8 @@ int PolygonTriangulation::flipEdge(int e)
     if (k < 0 || l < 0)
         return 0;
     const int a0 = A[k], a1 = A[(k + 1) % 3], a2 = A[(k + 2) % 3], b = B[l];
-    const float after = faceArea(points[std::size_t(a2)], points[std::size_t(b)], points[std::size_t(a0)]) +
-                        faceArea(points[std::size_t(a1)], points[std::size_t(a0)], points[std::size_t(b)]);
+    const float after = faceArea(points[std::size_t(a2)], points[std::size_t(b)], points[std::size_t(a0)])
+        + faceArea(points[std::size_t(a1)], points[std::size_t(a0)], points[std::size_t(b)]);
     // Sums equal up to rounding count as equal: a planar quadrilateral has
     // the same area on either diagonal, and slivers carry rounding errors
     // larger than their areas; flipping on that noise would flip back and
@@ -163,19 +163,22 @@ int PolygonTriangulation::flipEdge(int e)
     return 1;
 }
 
-int triangulatePolygon(int offset, CoredMeshData& mesh, const std::vector<PolygonVertex>& polygon, const std::vector<point3<float>>& extra)
+int triangulatePolygon(
+    int offset, CoredMeshData& mesh, const std::vector<PolygonVertex>& polygon, const std::vector<point3<float>>& extra)
 {
     const int n = int(polygon.size());
     if (n >= 4) {
         PolygonTriangulation t;
         t.points.reserve(std::size_t(n));
         for (const PolygonVertex& v : polygon)
-            t.points.push_back(v.isCore ? mesh.coreVertices[std::size_t(v.index)] : extra[std::size_t(v.index - offset)]);
+            t.points.push_back(
+                v.isCore ? mesh.coreVertices[std::size_t(v.index)] : extra[std::size_t(v.index - offset)]);
         for (int i = 2; i < n; ++i)
             t.insertFace(0, i - 1, i);
         float extent = 0;
         for (const auto& p : t.points)
-            extent = std::max({extent, std::fabs(p.x - t.points[0].x), std::fabs(p.y - t.points[0].y), std::fabs(p.z - t.points[0].z)});
+            extent = std::max({extent, std::fabs(p.x - t.points[0].x), std::fabs(p.y - t.points[0].y),
+                std::fabs(p.z - t.points[0].z)});
         t.areaTolerance = 1e-5f * extent * extent;
         // Every flip lowers the area sum by more than the tolerance, so the
         // loop ends; the cap only guards against what rounding might still do.
@@ -213,7 +216,8 @@ int triangulatePolygon(int offset, CoredMeshData& mesh, const std::vector<Polygo
     return n - 2;
 }
 
-bool copyToTriMesh(float scale, CoredVectorMeshData& mesh, VYR::MESH::meshInterface& output, const point3<float>& corner)
+bool copyToTriMesh(
+    float scale, CoredVectorMeshData& mesh, VYR::MESH::meshInterface& output, const point3<float>& corner)
 {
     const int c = int(mesh.coreVertices.size());
     const int vertexCount = c + mesh.outOfCoreVertexCount();
@@ -222,7 +226,9 @@ bool copyToTriMesh(float scale, CoredVectorMeshData& mesh, VYR::MESH::meshInterf
     output.clear();
     output.vertexReserve(unsigned(vertexCount));
     output.facesReserve(unsigned(triangleCount));
-    auto add = [&](const point3<float>& p) { output.addVertex(scale * p.x + corner.x, scale * p.y + corner.y, scale * p.z + corner.z); };
+    auto add = [&](const point3<float>& p) {
+        output.addVertex(scale * p.x + corner.x, scale * p.y + corner.y, scale * p.z + corner.z);
+    };
     for (const point3<float>& p : mesh.coreVertices)
         add(p);
     for (int j = 0; j < mesh.outOfCoreVertexCount(); ++j) {

@@ -71,9 +71,13 @@ public:
     // The new triangle's index, or 0 when an edge would get a third triangle.
     int insertFace(int a, int b, int c);
     bool faceVertices(int triangle, int v[3]) const;
-    static float faceArea(const VYR::MATH::point3<float>& p, const VYR::MATH::point3<float>& q, const VYR::MATH::point3<float>& r);
+    static float faceArea(
+        const VYR::MATH::point3<float>& p, const VYR::MATH::point3<float>& q, const VYR::MATH::point3<float>& r);
     int flipEdge(int edge);
-    float faceArea(const int v[3]) const { return faceArea(points[std::size_t(v[0])], points[std::size_t(v[1])], points[std::size_t(v[2])]); }
+    float faceArea(const int v[3]) const
+    {
+        return faceArea(points[std::size_t(v[0])], points[std::size_t(v[1])], points[std::size_t(v[2])]);
+    }
 
     std::vector<VYR::MATH::point3<float>> points;
     std::vector<TriangulationEdge> edges;
@@ -92,8 +96,9 @@ public:
 // Triangulates one closed polygon into the mesh data; returns its vertex
 // count minus 2. Non-core vertex i is at extra[i - offset].
 int triangulatePolygon(int offset, CoredMeshData& mesh, const std::vector<PolygonVertex>& polygon,
-                       const std::vector<VYR::MATH::point3<float>>& extra);
+    const std::vector<VYR::MATH::point3<float>>& extra);
 
 // Copies the mesh data into the output mesh (cleared first), mapping the
 // unit cube back with scale and corner. Always true on valid data.
-bool copyToTriMesh(float scale, CoredVectorMeshData& mesh, VYR::MESH::meshInterface& output, const VYR::MATH::point3<float>& corner);
+bool copyToTriMesh(
+    float scale, CoredVectorMeshData& mesh, VYR::MESH::meshInterface& output, const VYR::MATH::point3<float>& corner);

@@ -72,7 +72,8 @@ private:
     static void allocate(std::vector<Real>& table, long long count);
 };
 
-template <int Degree, class Real> void FunctionData<Degree, Real>::centerAndWidth(int index, double& centre, double& width)
+template <int Degree, class Real>
+void FunctionData<Degree, Real>::centerAndWidth(int index, double& centre, double& width)
 {
     int depth = 0;
     while ((2 << depth) - 1 <= index)
@@ -123,7 +124,8 @@ void FunctionData<Degree, Real>::setUp(int depth, const PiecewisePolynomial<Degr
     }
 }
 
-template <int Degree, class Real> float FunctionData<Degree, Real>::innerProduct(double c1, double w1, double c2, double w2) const
+template <int Degree, class Real>
+float FunctionData<Degree, Real>::innerProduct(double c1, double w1, double c2, double w2) const
 {
     const double r = std::fabs(base.pieces.front().start);
     const PiecewisePolynomial<Degree> g = base.scale(w2 / w1).shift((c2 - c1) / w1);
@@ -135,7 +137,8 @@ template <int Degree, class Real> float FunctionData<Degree, Real>::innerProduct
     return float(v);
 }
 
-template <int Degree, class Real> float FunctionData<Degree, Real>::innerProductD(double c1, double w1, double c2, double w2) const
+template <int Degree, class Real>
+float FunctionData<Degree, Real>::innerProductD(double c1, double w1, double c2, double w2) const
 {
     const double r = std::fabs(base.pieces.front().start);
     const PiecewisePolynomial<Degree> g = base.scale(w2 / w1).shift((c2 - c1) / w1);
@@ -147,7 +150,8 @@ template <int Degree, class Real> float FunctionData<Degree, Real>::innerProduct
     return float(v);
 }
 
-template <int Degree, class Real> float FunctionData<Degree, Real>::innerProductD2(double c1, double w1, double c2, double w2) const
+template <int Degree, class Real>
+float FunctionData<Degree, Real>::innerProductD2(double c1, double w1, double c2, double w2) const
 {
     const double r = std::fabs(base.pieces.front().start);
     const auto g = baseDerivative.scale(w2 / w1).shift((c2 - c1) / w1);
@@ -231,7 +235,8 @@ void FunctionData<Degree, Real>::computeValueTables(int flags, double valueSmoot
     for (int i = 0; i < functionCount; ++i) {
         const auto& fi = indexFunctions[std::size_t(i)];
         PiecewisePolynomial<Degree + 1> f = valueSmooth > 0 ? fi.boxAverage(valueSmooth).lower() : fi;
-        PiecewisePolynomial<Degree> g = normalSmooth > 0 ? fi.derivative().boxAverage(normalSmooth).lower() : fi.derivative();
+        PiecewisePolynomial<Degree> g
+            = normalSmooth > 0 ? fi.derivative().boxAverage(normalSmooth).lower() : fi.derivative();
         for (int s = 0; s < sampleCount; ++s) {
             const double x = double(s) / (sampleCount - 1);
             const std::size_t k = std::size_t(s) * functionCount + i;

@@ -78,8 +78,8 @@ template <int Degree> bool merge<Degree>::doMerge(const mergeParam& param, triMe
         report(progress, 10);
         MATH::point3<float> corner(0, 0, 0);
         float scale = 1.0f;
-        tree->buildFromMeshes(meshes, param.clearInput, param.depth, param.kernelDepth, param.samplesPerNode, param.scaleFactor, corner, scale,
-                              true, false);
+        tree->buildFromMeshes(meshes, param.clearInput, param.depth, param.kernelDepth, param.samplesPerNode,
+            param.scaleFactor, corner, scale, true, false);
         if (!std::isfinite(scale) || !(scale > 0) || tree->splattedSamples() == 0) {
             SYSTEM::consoleLine("surface reconstruction: no oriented point to reconstruct from");
             return false;
@@ -102,8 +102,8 @@ template <int Degree> bool merge<Degree>::doMerge(const mergeParam& param, triMe
             }
             std::lock_guard<std::mutex> lock(solveMutex<Degree>());
             const std::string prefix = "oc" + std::to_string(runCounter<Degree>()++) + "_";
-            tree->solveLaplacianOutOfCore(param.solverDivide, folder.path() + "/", prefix, param.outOfCoreBlockSize, param.outOfCoreResidentBlocks,
-                                          rowEntries);
+            tree->solveLaplacianOutOfCore(param.solverDivide, folder.path() + "/", prefix, param.outOfCoreBlockSize,
+                param.outOfCoreResidentBlocks, rowEntries);
         } else {
             tree->solveLaplacian(param.solverDivide);
         }

@@ -30,11 +30,11 @@ public:
     mergeParam& operator=(const mergeParam&) = default;
     virtual ~mergeParam() = default;
 
-    int depth = 7;          // finest octree depth, 0..13
-    int solverDivide = 7;   // > 0: deep levels solved in partitions
-    int isoDivide = 7;      // 0: whole-tree extraction; else blocks at depth - isoDivide
-    int refine = 3;         // refinement around samples and right-hand side
-    int kernelDepth = 5;    // depth of the density estimate, <= depth
+    int depth = 7;        // finest octree depth, 0..13
+    int solverDivide = 7; // > 0: deep levels solved in partitions
+    int isoDivide = 7;    // 0: whole-tree extraction; else blocks at depth - isoDivide
+    int refine = 3;       // refinement around samples and right-hand side
+    int kernelDepth = 5;  // depth of the density estimate, <= depth
     float samplesPerNode = 1.0f;
     float scaleFactor = 1.25f; // cube side / largest side of the input box
     int outOfCoreBlockSize = 8388608;

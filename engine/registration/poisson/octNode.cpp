@@ -282,7 +282,8 @@ bool isBoundaryEdge(int s, const OctNode* node, int axis, int a, int b)
     return (node->position(axis1) + a) % m == 0 || (node->position(axis2) + b) % m == 0;
 }
 
-void processAdjacentNodesRefine(int D, const OctNode* node1, int w1, OctNode* node2, int w2, int limit, bool processNode2)
+void processAdjacentNodesRefine(
+    int D, const OctNode* node1, int w1, OctNode* node2, int w2, int limit, bool processNode2)
 {
     const adjacencyGeometry g{D};
     const int c1[3] = {g.centre(node1, 0), g.centre(node1, 1), g.centre(node1, 2)};
@@ -305,7 +306,8 @@ void processAdjacentNodesRefine(int D, const OctNode* node1, int w1, OctNode* no
         {
             const int r = radiusParent / 2;
             const int H = g.size(parent) / 4;
-            const int mask = childOverlapMask(r1 + r, H, g.centre(parent, 0) - c1[0], g.centre(parent, 1) - c1[1], g.centre(parent, 2) - c1[2]);
+            const int mask = childOverlapMask(
+                r1 + r, H, g.centre(parent, 0) - c1[0], g.centre(parent, 1) - c1[1], g.centre(parent, 2) - c1[2]);
             for (int c = 0; c < 8; ++c)
                 if (mask & (1 << c)) {
                     OctNode* child = &parent->children[c];

@@ -111,7 +111,10 @@ int childOverlapMask(int R, int H, int dx, int dy, int dz);
 // other two axes in axis order.
 bool isBoundaryFace(int s, const OctNode* node, int face);
 bool isBoundaryEdge(int s, const OctNode* node, int axis, int a, int b);
-inline bool isBoundaryEdge(int s, const OctNode* node, int edge) { return isBoundaryEdge(s, node, edge >> 2, edge & 1, (edge >> 1) & 1); }
+inline bool isBoundaryEdge(int s, const OctNode* node, int edge)
+{
+    return isBoundaryEdge(s, node, edge >> 2, edge & 1, (edge >> 1) & 1);
+}
 
 // Integer geometry of the overlap search at maximum depth D.
 struct adjacencyGeometry {
@@ -126,11 +129,13 @@ struct adjacencyGeometry {
 enum class adjacency { plain, terminating };
 
 template <adjacency Kind, class F>
-void processAdjacentChildren(const adjacencyGeometry& g, const int c1[3], int r1, OctNode* parent, int radiusParent, F& f)
+void processAdjacentChildren(
+    const adjacencyGeometry& g, const int c1[3], int r1, OctNode* parent, int radiusParent, F& f)
 {
     const int r = radiusParent / 2;
     const int H = g.size(parent) / 4;
-    const int mask = childOverlapMask(r1 + r, H, g.centre(parent, 0) - c1[0], g.centre(parent, 1) - c1[1], g.centre(parent, 2) - c1[2]);
+    const int mask = childOverlapMask(
+        r1 + r, H, g.centre(parent, 0) - c1[0], g.centre(parent, 1) - c1[1], g.centre(parent, 2) - c1[2]);
     if (!mask)
         return;
     for (int c = 0; c < 8; ++c) {
@@ -195,7 +200,8 @@ template <class F> void processPointAdjacentNodes(int D, const int s[3], OctNode
         {
             const int rc = radiusParent / 2;
             const int H = g.size(parent) / 4;
-            const int mask = childOverlapMask(rc, H, g.centre(parent, 0) - s[0], g.centre(parent, 1) - s[1], g.centre(parent, 2) - s[2]);
+            const int mask = childOverlapMask(
+                rc, H, g.centre(parent, 0) - s[0], g.centre(parent, 1) - s[1], g.centre(parent, 2) - s[2]);
             for (int c = 0; c < 8; ++c)
                 if (mask & (1 << c)) {
                     OctNode* child = &parent->children[c];
@@ -210,11 +216,13 @@ template <class F> void processPointAdjacentNodes(int D, const int s[3], OctNode
 
 // The refining search: node2 (when asked) and every overlapping node
 // shallower than limit get children, down to depth D - 1.
-void processAdjacentNodesRefine(int D, const OctNode* node1, int w1, OctNode* node2, int w2, int limit, bool processNode2);
+void processAdjacentNodesRefine(
+    int D, const OctNode* node1, int w1, OctNode* node2, int w2, int limit, bool processNode2);
 
 // The search restricted to nodes of exactly depth d.
 template <class F>
-void processAdjacentNodesAtDepth(int D, const OctNode* node1, int w1, OctNode* node2, int w2, int d, F& f, bool processNode2 = true)
+void processAdjacentNodesAtDepth(
+    int D, const OctNode* node1, int w1, OctNode* node2, int w2, int d, F& f, bool processNode2 = true)
 {
     const adjacencyGeometry g{D};
     if (node2->depth() > d)
@@ -241,7 +249,8 @@ void processAdjacentNodesAtDepth(int D, const OctNode* node1, int w1, OctNode* n
         {
             const int r = radiusParent / 2;
             const int H = g.size(parent) / 4;
-            const int mask = childOverlapMask(r1 + r, H, g.centre(parent, 0) - c1[0], g.centre(parent, 1) - c1[1], g.centre(parent, 2) - c1[2]);
+            const int mask = childOverlapMask(
+                r1 + r, H, g.centre(parent, 0) - c1[0], g.centre(parent, 1) - c1[1], g.centre(parent, 2) - c1[2]);
             for (int c = 0; c < 8; ++c)
                 if (mask & (1 << c)) {
                     OctNode* child = &parent->children[c];

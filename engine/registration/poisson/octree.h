@@ -36,10 +36,13 @@ public:
     Octree& operator=(const Octree&) = delete;
 
     // --- splatting ----------------------------------------------------------
-    void initFunctionData(const PiecewisePolynomial<Degree>& function, int maxDepth, int normalization, float normalSmooth);
-    int buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>& meshes, bool clearInput, int maxDepth, int kernelDepth, float samplesPerNode,
-                        float scaleFactor, point& corner, float& scale, bool adaptive, bool useConfidence);
-    void NonLinearSplatOrientedPoint(const point& position, const point& normal, int splatDepth, float samplesPerNode, int minDepth, int maxDepth);
+    void initFunctionData(
+        const PiecewisePolynomial<Degree>& function, int maxDepth, int normalization, float normalSmooth);
+    int buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>& meshes, bool clearInput, int maxDepth,
+        int kernelDepth, float samplesPerNode, float scaleFactor, point& corner, float& scale, bool adaptive,
+        bool useConfidence);
+    void NonLinearSplatOrientedPoint(
+        const point& position, const point& normal, int splatDepth, float samplesPerNode, int minDepth, int maxDepth);
     void addDensity(OctNode* node, const point& position, float weight);
     float sampleWeight(OctNode* node, const point& position);
     void chooseSplatDepth(OctNode* node, const point& position, float samplesPerNode, float& depth, float& alpha);
@@ -53,11 +56,11 @@ public:
     // --- the Laplacian system ----------------------------------------------
     void computeDivergence();
     int solveLaplacian(int solverDivide);
-    int solveLaplacianOutOfCore(int solverDivide, const std::string& folder, const std::string& prefix, int blockSize, int residentBlocks,
-                                int rowEntries);
+    int solveLaplacianOutOfCore(int solverDivide, const std::string& folder, const std::string& prefix, int blockSize,
+        int residentBlocks, int rowEntries);
     int solveDepth(int depth, DepthSortedNodes& sorted);
-    int solveDepthOutOfCore(int depth, DepthSortedNodes& sorted, const std::string& folder, const std::string& prefix, int blockSize,
-                            int residentBlocks, int rowEntries);
+    int solveDepthOutOfCore(int depth, DepthSortedNodes& sorted, const std::string& folder, const std::string& prefix,
+        int blockSize, int residentBlocks, int rowEntries);
     int solveDepthDivided(int depth, int solverDivide, DepthSortedNodes& sorted);
     void buildDepthRows(int depth, const DepthSortedNodes& sorted, SparseRowMatrix& rows);
     int buildRowsOutOfCore(const DepthSortedNodes& sorted, int depth, PagedSparseRowMatrix& rows);
@@ -122,23 +125,28 @@ private:
     void preValidateLeaves(float isoValue, int s);
     void preValidate(OctNode* node, float isoValue, int s);
     void splitLeaf(OctNode* node, float isoValue);
-    bool crossingPosition(const EdgeCrossing& crossing, float isoValue, gradientCache& cache, bool nonLinearFit, point& position);
-    int createLeafVertices(OctNode* leaf, int s, crossingMap& boundary, crossingMap* interior, gradientCache& boundaryGradients,
-                           gradientCache* interiorGradients, std::vector<point>* interiorPositions, CoredVectorMeshData& mesh, bool nonLinearFit,
-                           float isoValue);
-    void createBoundaryVertices(int s, crossingMap& boundary, gradientCache& gradients, CoredVectorMeshData& mesh, bool nonLinearFit, float isoValue);
+    bool crossingPosition(
+        const EdgeCrossing& crossing, float isoValue, gradientCache& cache, bool nonLinearFit, point& position);
+    int createLeafVertices(OctNode* leaf, int s, crossingMap& boundary, crossingMap* interior,
+        gradientCache& boundaryGradients, gradientCache* interiorGradients, std::vector<point>* interiorPositions,
+        CoredVectorMeshData& mesh, bool nonLinearFit, float isoValue);
+    void createBoundaryVertices(int s, crossingMap& boundary, gradientCache& gradients, CoredVectorMeshData& mesh,
+        bool nonLinearFit, float isoValue);
     struct balanceEntry {
         EdgeCrossing crossing;
         int count = 0;
     };
-    void addCaseSegments(OctNode* leaf, int face, bool reversed, std::vector<segment>& edges, std::unordered_map<long long, balanceEntry>& balance);
-    void collectFinerFaceSegments(OctNode* node, int face, std::vector<segment>& edges, std::unordered_map<long long, balanceEntry>& balance);
+    void addCaseSegments(OctNode* leaf, int face, bool reversed, std::vector<segment>& edges,
+        std::unordered_map<long long, balanceEntry>& balance);
+    void collectFinerFaceSegments(
+        OctNode* node, int face, std::vector<segment>& edges, std::unordered_map<long long, balanceEntry>& balance);
     std::vector<segment> collectLeafSegments(OctNode* leaf, int s);
-    int triangulateLeaf(OctNode* leaf, int s, CoredVectorMeshData& mesh, const crossingMap& boundary, const crossingMap* interior,
-                        const std::vector<point>* interiorPositions, int offset);
+    int triangulateLeaf(OctNode* leaf, int s, CoredVectorMeshData& mesh, const crossingMap& boundary,
+        const crossingMap* interior, const std::vector<point>* interiorPositions, int offset);
 
     long long samples = 0;
 };
 
 // Chains directed segments into closed loops.
-std::vector<std::vector<std::pair<long long, long long>>> chainSegments(std::vector<std::pair<long long, long long>> edges);
+std::vector<std::vector<std::pair<long long, long long>>> chainSegments(
+    std::vector<std::pair<long long, long long>> edges);

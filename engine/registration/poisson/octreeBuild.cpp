@@ -73,7 +73,8 @@ template <int Degree> Octree<Degree>::~Octree()
 }
 
 template <int Degree>
-void Octree<Degree>::initFunctionData(const PiecewisePolynomial<Degree>& function, int maxDepth, int normalization, float normalSmooth)
+void Octree<Degree>::initFunctionData(
+    const PiecewisePolynomial<Degree>& function, int maxDepth, int normalization, float normalSmooth)
 {
     radius = float(std::fabs(function.pieces.front().start));
     width = int((radius + 0.5 - 1e-6) * 2);
@@ -106,7 +107,8 @@ template <int Degree> float Octree<Degree>::sampleWeight(OctNode* node, const po
     return float(1.0 / sum);
 }
 
-template <int Degree> void Octree<Degree>::chooseSplatDepth(OctNode* node, const point& p, float samplesPerNode, float& depth, float& alpha)
+template <int Degree>
+void Octree<Degree>::chooseSplatDepth(OctNode* node, const point& p, float samplesPerNode, float& depth, float& alpha)
 {
     double a = 1.0 / sampleWeight(node, p);
     const double target = samplesPerNode + 1;
@@ -149,7 +151,8 @@ template <int Degree> void Octree<Degree>::splatNormalAtNode(OctNode* node, cons
 }
 
 template <int Degree>
-void Octree<Degree>::NonLinearSplatOrientedPoint(const point& p, const point& normal, int splatDepth, float samplesPerNode, int minDepth, int maxDepth)
+void Octree<Degree>::NonLinearSplatOrientedPoint(
+    const point& p, const point& normal, int splatDepth, float samplesPerNode, int minDepth, int maxDepth)
 {
     OctNode* node = &root;
     point centre(0.5f, 0.5f, 0.5f);
@@ -192,8 +195,8 @@ void Octree<Degree>::NonLinearSplatOrientedPoint(const point& p, const point& no
 }
 
 template <int Degree>
-int Octree<Degree>::buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>& meshes, bool clearInput, int D, int K, float samplesPerNode,
-                                    float scaleFactor, point& corner, float& scale, bool adaptive, bool useConfidence)
+int Octree<Degree>::buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>& meshes, bool clearInput, int D, int K,
+    float samplesPerNode, float scaleFactor, point& corner, float& scale, bool adaptive, bool useConfidence)
 {
     neighbourCache.setDepth(D);
     const int Kp = std::max(K, 0);
@@ -309,7 +312,8 @@ template <int Degree> void Octree<Degree>::refineAroundNormals(int refine)
             if (normals && hasNormal(*n, *normals))
                 processAdjacentNodesRefine(D, n, 2 * width, &root, 1, n->depth() - refine, true);
     } else if (refine == -1234) {
-        for (OctNode* leaf = OctNode::preorderNextLeaf(&root, nullptr); leaf; leaf = OctNode::preorderNextLeaf(&root, leaf))
+        for (OctNode* leaf = OctNode::preorderNextLeaf(&root, nullptr); leaf;
+             leaf = OctNode::preorderNextLeaf(&root, leaf))
             if (leaf->depth() < D)
                 leaf->initChildren();
     }
@@ -342,7 +346,8 @@ template <int Degree> float Octree<Degree>::valueAtCenter(OctNode* node)
     int s[3];
     centreGrid(node, s);
     auto contribution = [&](const OctNode* n) {
-        const float v = V[std::size_t(s[0]) * F + n->off[0]] * V[std::size_t(s[1]) * F + n->off[1]] * V[std::size_t(s[2]) * F + n->off[2]];
+        const float v = V[std::size_t(s[0]) * F + n->off[0]] * V[std::size_t(s[1]) * F + n->off[1]]
+            * V[std::size_t(s[2]) * F + n->off[2]];
         return n->data.value * v;
     };
     float sum = 0;
@@ -372,7 +377,8 @@ template <int Degree> float Octree<Degree>::valueAtPoint(const int s[3])
     const float* V = functionData.valueTable.data();
     float sum = 0;
     auto f = [&](OctNode* n) {
-        const float v = V[std::size_t(s[0]) * F + n->off[0]] * V[std::size_t(s[1]) * F + n->off[1]] * V[std::size_t(s[2]) * F + n->off[2]];
+        const float v = V[std::size_t(s[0]) * F + n->off[0]] * V[std::size_t(s[1]) * F + n->off[1]]
+            * V[std::size_t(s[2]) * F + n->off[2]];
         sum += n->data.value * v;
     };
     processPointAdjacentNodes(D, s, &root, width, f);
@@ -388,7 +394,8 @@ template <int Degree> void Octree<Degree>::valueAndGradientAtPoint(const int s[3
     value = 0;
     gradient[0] = gradient[1] = gradient[2] = 0;
     auto f = [&](OctNode* n) {
-        const std::size_t ix = s[0] * F + std::size_t(n->off[0]), iy = s[1] * F + std::size_t(n->off[1]), iz = s[2] * F + std::size_t(n->off[2]);
+        const std::size_t ix = s[0] * F + std::size_t(n->off[0]), iy = s[1] * F + std::size_t(n->off[1]),
+                          iz = s[2] * F + std::size_t(n->off[2]);
         const float c = n->data.value;
         value += c * (V[ix] * V[iy] * V[iz]);
         gradient[0] += c * (dV[ix] * V[iy] * V[iz]);

@@ -13,18 +13,25 @@ namespace {
 
 const int edgeOrder[12] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11};
 
-bool hasCrossing(const OctNode* n, int edge) { return (marchingCubes::edgeMask()[std::size_t(n->data.index & 255)] >> edge) & 1; }
+bool hasCrossing(const OctNode* n, int edge)
+{
+    return (marchingCubes::edgeMask()[std::size_t(n->data.index & 255)] >> edge) & 1;
+}
 
 int perpendicular1(int axis) { return axis == 0 ? 1 : 0; }
 int perpendicular2(int axis) { return axis == 2 ? 1 : 2; }
 
 // Edge of a cube along `axis` through the corner `corner` (its bits on the
 // other axes give the edge's sides).
-int edgeThrough(int axis, int corner) { return 4 * axis + ((corner >> perpendicular1(axis)) & 1) + 2 * ((corner >> perpendicular2(axis)) & 1); }
+int edgeThrough(int axis, int corner)
+{
+    return 4 * axis + ((corner >> perpendicular1(axis)) & 1) + 2 * ((corner >> perpendicular2(axis)) & 1);
+}
 
 } // namespace
 
-template <int Degree> void Octree<Degree>::cornerValueAndGradient(OctNode* node, int corner, float& value, float gradient[3])
+template <int Degree>
+void Octree<Degree>::cornerValueAndGradient(OctNode* node, int corner, float& value, float gradient[3])
 {
     int s[3];
     cornerGrid(node, corner, s);
@@ -45,7 +52,8 @@ template <int Degree> void Octree<Degree>::cornerValueAndGradient(OctNode* node,
     value = 0;
     float g[3] = {0, 0, 0};
     auto add = [&](const OctNode* n) {
-        const std::size_t ix = s[0] * F + std::size_t(n->off[0]), iy = s[1] * F + std::size_t(n->off[1]), iz = s[2] * F + std::size_t(n->off[2]);
+        const std::size_t ix = s[0] * F + std::size_t(n->off[0]), iy = s[1] * F + std::size_t(n->off[1]),
+                          iz = s[2] * F + std::size_t(n->off[2]);
         const float c = n->data.value;
         value += c * (V[ix] * V[iy] * V[iz]);
         if (withGradient) {
@@ -144,7 +152,8 @@ template <int Degree> void Octree<Degree>::computeCubeIndices(float isoValue, in
         cornerCache cache;
         for (int i = sorted.depthStart[std::size_t(s)]; i < sorted.depthStart[std::size_t(s) + 1]; ++i) {
             OctNode* block = sorted.nodes[std::size_t(i)];
-            for (OctNode* leaf = OctNode::preorderNextLeaf(block, nullptr); leaf; leaf = OctNode::preorderNextLeaf(block, leaf))
+            for (OctNode* leaf = OctNode::preorderNextLeaf(block, nullptr); leaf;
+                 leaf = OctNode::preorderNextLeaf(block, leaf))
                 setLeafIndex(leaf, isoValue, &cache);
             cache.clear();
         }
@@ -327,7 +336,8 @@ template <int Degree> bool Octree<Degree>::findCrossingPair(const EdgeCrossing& 
 }
 
 template <int Degree>
-bool Octree<Degree>::crossingPosition(const EdgeCrossing& crossing, float isoValue, gradientCache& cache, bool nonLinearFit, point& position)
+bool Octree<Degree>::crossingPosition(
+    const EdgeCrossing& crossing, float isoValue, gradientCache& cache, bool nonLinearFit, point& position)
 {
     OctNode* leaf = crossing.leaf;
     if (!hasCrossing(leaf, crossing.edge))
@@ -374,9 +384,9 @@ bool Octree<Degree>::crossingPosition(const EdgeCrossing& crossing, float isoVal
 }
 
 template <int Degree>
-int Octree<Degree>::createLeafVertices(OctNode* leaf, int s, crossingMap& boundary, crossingMap* interior, gradientCache& boundaryGradients,
-                                       gradientCache* interiorGradients, std::vector<point>* interiorPositions, CoredVectorMeshData& mesh,
-                                       bool nonLinearFit, float isoValue)
+int Octree<Degree>::createLeafVertices(OctNode* leaf, int s, crossingMap& boundary, crossingMap* interior,
+    gradientCache& boundaryGradients, gradientCache* interiorGradients, std::vector<point>* interiorPositions,
+    CoredVectorMeshData& mesh, bool nonLinearFit, float isoValue)
 {
     const int index = leaf->data.index;
     if (index == 0 || index == 255)
@@ -408,8 +418,8 @@ int Octree<Degree>::createLeafVertices(OctNode* leaf, int s, crossingMap& bounda
 }
 
 template <int Degree>
-void Octree<Degree>::createBoundaryVertices(int s, crossingMap& boundary, gradientCache& gradients, CoredVectorMeshData& mesh, bool nonLinearFit,
-                                           float isoValue)
+void Octree<Degree>::createBoundaryVertices(int s, crossingMap& boundary, gradientCache& gradients,
+    CoredVectorMeshData& mesh, bool nonLinearFit, float isoValue)
 {
     int hits = 0;
     for (OctNode* node = OctNode::preorderNextLeaf(&root, nullptr); node;) {
@@ -436,7 +446,7 @@ void Octree<Degree>::createBoundaryVertices(int s, crossingMap& boundary, gradie
 
 template <int Degree>
 void Octree<Degree>::addCaseSegments(OctNode* leaf, int face, bool reversed, std::vector<segment>& edges,
-                                     std::unordered_map<long long, balanceEntry>& balance)
+    std::unordered_map<long long, balanceEntry>& balance)
 {
     const int index = leaf->data.index;
     if (!marchingCubes::edgeMask()[std::size_t(index & 255)])
@@ -469,7 +479,8 @@ void Octree<Degree>::addCaseSegments(OctNode* leaf, int face, bool reversed, std
 }
 
 template <int Degree>
-void Octree<Degree>::collectFinerFaceSegments(OctNode* m, int g, std::vector<segment>& edges, std::unordered_map<long long, balanceEntry>& balance)
+void Octree<Degree>::collectFinerFaceSegments(
+    OctNode* m, int g, std::vector<segment>& edges, std::unordered_map<long long, balanceEntry>& balance)
 {
     int corners[4];
     marchingCubes::faceCorners(g, corners);
@@ -485,7 +496,8 @@ void Octree<Degree>::collectFinerFaceSegments(OctNode* m, int g, std::vector<seg
             collectFinerFaceSegments(&m->children[c], g, edges, balance);
 }
 
-template <int Degree> std::vector<typename Octree<Degree>::segment> Octree<Degree>::collectLeafSegments(OctNode* leaf, int s)
+template <int Degree>
+std::vector<typename Octree<Degree>::segment> Octree<Degree>::collectLeafSegments(OctNode* leaf, int s)
 {
     std::vector<segment> edges;
     std::unordered_map<long long, balanceEntry> balance;
@@ -526,7 +538,8 @@ template <int Degree> std::vector<typename Octree<Degree>::segment> Octree<Degre
     return edges;
 }
 
-std::vector<std::vector<std::pair<long long, long long>>> chainSegments(std::vector<std::pair<long long, long long>> edges)
+std::vector<std::vector<std::pair<long long, long long>>> chainSegments(
+    std::vector<std::pair<long long, long long>> edges)
 {
     std::vector<std::vector<std::pair<long long, long long>>> loops;
     auto removeAt = [&](std::size_t j) {
@@ -573,8 +586,8 @@ std::vector<std::vector<std::pair<long long, long long>>> chainSegments(std::vec
 }
 
 template <int Degree>
-int Octree<Degree>::triangulateLeaf(OctNode* leaf, int s, CoredVectorMeshData& mesh, const crossingMap& boundary, const crossingMap* interior,
-                                    const std::vector<point>* interiorPositions, int offset)
+int Octree<Degree>::triangulateLeaf(OctNode* leaf, int s, CoredVectorMeshData& mesh, const crossingMap& boundary,
+    const crossingMap* interior, const std::vector<point>* interiorPositions, int offset)
 {
     const std::vector<segment> segments = collectLeafSegments(leaf, s);
     std::vector<std::pair<long long, long long>> edges;
@@ -606,14 +619,16 @@ int Octree<Degree>::triangulateLeaf(OctNode* leaf, int s, CoredVectorMeshData& m
     return sum;
 }
 
-template <int Degree> void Octree<Degree>::extractIsoSurface(float isoValue, CoredVectorMeshData& mesh, bool nonLinearFit)
+template <int Degree>
+void Octree<Degree>::extractIsoSurface(float isoValue, CoredVectorMeshData& mesh, bool nonLinearFit)
 {
     computeCubeIndices(isoValue, 0);
     functionData.computeValueTables(3, 0, postNormalSmooth);
     crossingMap boundary;
     {
         gradientCache gradients;
-        for (OctNode* leaf = OctNode::preorderNextLeaf(&root, nullptr); leaf; leaf = OctNode::preorderNextLeaf(&root, leaf))
+        for (OctNode* leaf = OctNode::preorderNextLeaf(&root, nullptr); leaf;
+             leaf = OctNode::preorderNextLeaf(&root, leaf))
             createLeafVertices(leaf, 0, boundary, nullptr, gradients, nullptr, nullptr, mesh, nonLinearFit, isoValue);
     }
     functionData.releaseValueTables();
@@ -621,7 +636,8 @@ template <int Degree> void Octree<Degree>::extractIsoSurface(float isoValue, Cor
         triangulateLeaf(leaf, 0, mesh, boundary, nullptr, nullptr, 0);
 }
 
-template <int Degree> void Octree<Degree>::extractIsoSurfaceDivided(float isoValue, int k, CoredVectorMeshData& mesh, bool nonLinearFit)
+template <int Degree>
+void Octree<Degree>::extractIsoSurfaceDivided(float isoValue, int k, CoredVectorMeshData& mesh, bool nonLinearFit)
 {
     const int D = functionData.maxDepth;
     const int s = (k >= 1 && D - k >= 0) ? D - k : 0;
@@ -642,10 +658,13 @@ template <int Degree> void Octree<Degree>::extractIsoSurfaceDivided(float isoVal
             const int offset = mesh.outOfCoreVertexCount();
             {
                 gradientCache gradients;
-                for (OctNode* leaf = OctNode::preorderNextLeaf(block, nullptr); leaf; leaf = OctNode::preorderNextLeaf(block, leaf))
-                    createLeafVertices(leaf, s, boundary, &interior, boundaryGradients, &gradients, &positions, mesh, nonLinearFit, isoValue);
+                for (OctNode* leaf = OctNode::preorderNextLeaf(block, nullptr); leaf;
+                     leaf = OctNode::preorderNextLeaf(block, leaf))
+                    createLeafVertices(leaf, s, boundary, &interior, boundaryGradients, &gradients, &positions, mesh,
+                        nonLinearFit, isoValue);
             }
-            for (OctNode* leaf = OctNode::preorderNextLeaf(block, nullptr); leaf; leaf = OctNode::preorderNextLeaf(block, leaf))
+            for (OctNode* leaf = OctNode::preorderNextLeaf(block, nullptr); leaf;
+                 leaf = OctNode::preorderNextLeaf(block, leaf))
                 triangulateLeaf(leaf, s, mesh, boundary, &interior, &positions, offset);
         }
     boundaryGradients.clear();

@@ -104,7 +104,8 @@ void gatherRow(Tree& tree, OctNode* m, int d, int depthStart, const Accept& acce
         (void)depthStart;
         return 0;
     };
-    processAdjacentNodes<adjacency::terminating>(tree.functionData.maxDepth, m, 2 * tree.width - 1, &tree.root, 1, f, true);
+    processAdjacentNodes<adjacency::terminating>(
+        tree.functionData.maxDepth, m, 2 * tree.width - 1, &tree.root, 1, f, true);
 }
 
 } // namespace
@@ -125,7 +126,8 @@ template <int Degree> void Octree<Degree>::buildDepthRows(int d, const DepthSort
     }
 }
 
-template <int Degree> int Octree<Degree>::buildRowsOutOfCore(const DepthSortedNodes& sorted, int d, PagedSparseRowMatrix& rows)
+template <int Degree>
+int Octree<Degree>::buildRowsOutOfCore(const DepthSortedNodes& sorted, int d, PagedSparseRowMatrix& rows)
 {
     const int start = sorted.depthStart[std::size_t(d)];
     const int count = sorted.depthStart[std::size_t(d) + 1] - start;
@@ -151,7 +153,8 @@ namespace {
 template <class Tree> void subtractFromDescendants(Tree& tree, const OctNode* source, double v, OctNode* subtree)
 {
     auto f = [&](OctNode* n) { n->data.value -= float(v * tree.laplacian(source, n)); };
-    processAdjacentNodes<adjacency::plain>(tree.functionData.maxDepth, source, tree.width, subtree, tree.width, f, false);
+    processAdjacentNodes<adjacency::plain>(
+        tree.functionData.maxDepth, source, tree.width, subtree, tree.width, f, false);
 }
 
 } // namespace
@@ -183,8 +186,8 @@ template <int Degree> int Octree<Degree>::solveDepth(int d, DepthSortedNodes& so
 }
 
 template <int Degree>
-int Octree<Degree>::solveDepthOutOfCore(int d, DepthSortedNodes& sorted, const std::string& folder, const std::string& prefix, int blockSize,
-                                        int residentBlocks, int rowEntries)
+int Octree<Degree>::solveDepthOutOfCore(int d, DepthSortedNodes& sorted, const std::string& folder,
+    const std::string& prefix, int blockSize, int residentBlocks, int rowEntries)
 {
     const int start = sorted.depthStart[std::size_t(d)];
     const int count = sorted.depthStart[std::size_t(d) + 1] - start;
@@ -329,8 +332,8 @@ template <int Degree> int Octree<Degree>::solveLaplacian(int t)
 }
 
 template <int Degree>
-int Octree<Degree>::solveLaplacianOutOfCore(int t, const std::string& folder, const std::string& prefix, int blockSize, int residentBlocks,
-                                            int rowEntries)
+int Octree<Degree>::solveLaplacianOutOfCore(
+    int t, const std::string& folder, const std::string& prefix, int blockSize, int residentBlocks, int rowEntries)
 {
     functionData.computeInnerProductTables(4);
     DepthSortedNodes sorted;

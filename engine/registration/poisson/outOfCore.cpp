@@ -148,9 +148,7 @@ void outOfCoreMemAllocator::removeBlockFiles()
     }
 }
 
-PagedSparseRowMatrix::PagedSparseRowMatrix(outOfCoreMemAllocator* a, int entries)
-    : allocator(a)
-    , maxRowEntries(entries)
+PagedSparseRowMatrix::PagedSparseRowMatrix(outOfCoreMemAllocator* a, int entries) : allocator(a), maxRowEntries(entries)
 {
 }
 

@@ -103,16 +103,14 @@ public:
 
     std::size_t count() const { return pieces.size(); }
 
-    void resize(std::size_t n)
-    {
-        pieces.assign(n, PolynomialPiece<N>{});
-    }
+    void resize(std::size_t n) { pieces.assign(n, PolynomialPiece<N>{}); }
 
     // Sorts by start and adds the pieces of equal start together.
     void setFromPieces(const PolynomialPiece<N>* given, std::size_t n)
     {
         std::vector<PolynomialPiece<N>> sorted(given, given + n);
-        std::sort(sorted.begin(), sorted.end(), [](const PolynomialPiece<N>& a, const PolynomialPiece<N>& b) { return a.start < b.start; });
+        std::sort(sorted.begin(), sorted.end(),
+            [](const PolynomialPiece<N>& a, const PolynomialPiece<N>& b) { return a.start < b.start; });
         pieces.clear();
         pieces.reserve(n);
         for (const auto& piece : sorted) {

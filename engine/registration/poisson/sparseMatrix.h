@@ -60,7 +60,8 @@ public:
 // completed iterations and leaves the solution in x. The stop tests compare
 // the ratios themselves with eps.
 template <class Matrix>
-int solveConjugateGradient(const Matrix& M, const DenseVector<double>& b, int iterations, DenseVector<double>& x, double eps, bool reset)
+int solveConjugateGradient(
+    const Matrix& M, const DenseVector<double>& b, int iterations, DenseVector<double>& x, double eps, bool reset)
 {
     const std::size_t n = b.count();
     DenseVector<double> Md(n);

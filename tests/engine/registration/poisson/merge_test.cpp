@@ -48,7 +48,9 @@ double hausdorffToSphere(const triMesh& output, const triMesh& samples, float r)
     for (unsigned v = 0; v < samples.vn(); v += 7) {
         float best = 1e30f;
         for (unsigned f = 0; f < output.fn(); ++f)
-            best = std::min(best, MATH::distance<float>::point3Triangle3(samples.vPos(v), output.vPos(f, 0), output.vPos(f, 1), output.vPos(f, 2)));
+            best = std::min(best,
+                MATH::distance<float>::point3Triangle3(
+                    samples.vPos(v), output.vPos(f, 0), output.vPos(f, 1), output.vPos(f, 2)));
         worst = std::max(worst, double(best));
     }
     return worst;
@@ -134,23 +136,27 @@ TEST(poissonMerge, inputItCannotHandleGivesFalseAndKeepsTheOutput)
     const row rows[] = {
         {"no mesh", [](mergeParam& p, triMesh&) { p.meshes.clear(); }},
         {"no vertex", [](mergeParam&, triMesh& m) { m.clear(); }},
-        {"no usable normal", [](mergeParam&, triMesh& m) {
-             for (auto& n : m.getVertexNormalVector())
-                 n = MATH::point3<float>(0, 0, 0);
-         }},
+        {"no usable normal",
+            [](mergeParam&, triMesh& m) {
+                for (auto& n : m.getVertexNormalVector())
+                    n = MATH::point3<float>(0, 0, 0);
+            }},
         {"depth beyond 13", [](mergeParam& p, triMesh&) { p.depth = 14; }},
-        {"negative depth", [](mergeParam& p, triMesh&) {
-             p.depth = -1;
-             p.kernelDepth = -2;
-         }},
-        {"block smaller than a row", [](mergeParam& p, triMesh&) {
-             p.outOfCore = 1;
-             p.outOfCoreBlockSize = 100;
-         }},
-        {"no resident block", [](mergeParam& p, triMesh&) {
-             p.outOfCore = 1;
-             p.outOfCoreResidentBlocks = 0;
-         }},
+        {"negative depth",
+            [](mergeParam& p, triMesh&) {
+                p.depth = -1;
+                p.kernelDepth = -2;
+            }},
+        {"block smaller than a row",
+            [](mergeParam& p, triMesh&) {
+                p.outOfCore = 1;
+                p.outOfCoreBlockSize = 100;
+            }},
+        {"no resident block",
+            [](mergeParam& p, triMesh&) {
+                p.outOfCore = 1;
+                p.outOfCoreResidentBlocks = 0;
+            }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -20,7 +20,8 @@ inline void sphereSamples(MESH::POSTPROCESSING::triMesh& mesh, float r, int n, M
         const double theta = M_PI * (i + 0.5) / n;
         for (int j = 0; j < 2 * n; ++j) {
             const double phi = M_PI * j / n;
-            const MATH::point3<float> u(float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)), float(std::cos(theta)));
+            const MATH::point3<float> u(
+                float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)), float(std::cos(theta)));
             positions.push_back(MATH::point3<float>(centre.x + r * u.x, centre.y + r * u.y, centre.z + r * u.z));
             normals.push_back(u);
         }

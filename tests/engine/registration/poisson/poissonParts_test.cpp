@@ -27,10 +27,10 @@ TEST(poissonPolynomial, evaluateIsStrictAtAPieceStartAndEqualStartsMerge)
     PolynomialPiece<1> pieces[3] = {{{{1, 0}}, 0.0}, {{{0, 2}}, 0.0}, {{{-1, 0}}, 1.0}};
     f.setFromPieces(pieces, 3);
     ASSERT_EQ(f.count(), 2u);
-    EXPECT_EQ(f.evaluate(0.0), 0.0);   // the piece at 0 is not on yet
-    EXPECT_EQ(f.evaluate(0.5), 2.0);   // 1 + 2t
-    EXPECT_EQ(f.evaluate(1.0), 3.0);   // the piece at 1 is not on yet
-    EXPECT_EQ(f.evaluate(2.0), 4.0);   // 1 + 4 - 1
+    EXPECT_EQ(f.evaluate(0.0), 0.0); // the piece at 0 is not on yet
+    EXPECT_EQ(f.evaluate(0.5), 2.0); // 1 + 2t
+    EXPECT_EQ(f.evaluate(1.0), 3.0); // the piece at 1 is not on yet
+    EXPECT_EQ(f.evaluate(2.0), 4.0); // 1 + 4 - 1
     PiecewisePolynomial<1> empty;
     empty.setFromPieces(pieces, 0);
     EXPECT_EQ(empty.count(), 0u);
@@ -50,13 +50,13 @@ TEST(poissonPolynomial, integralSwapsBoundsAndKeepsInfiniteBoundsFinite)
 TEST(poissonPolynomial, quadraticRootConventions)
 {
     std::pair<double, double> r[2];
-    EXPECT_EQ(solveQuadratic(0, 0, 1, r, 1e-9), 0);     // nothing left to solve
-    ASSERT_EQ(solveQuadratic(0, 2, -4, r, 1e-9), 1);    // linear
+    EXPECT_EQ(solveQuadratic(0, 0, 1, r, 1e-9), 0);  // nothing left to solve
+    ASSERT_EQ(solveQuadratic(0, 2, -4, r, 1e-9), 1); // linear
     EXPECT_DOUBLE_EQ(r[0].first, 2.0);
-    ASSERT_EQ(solveQuadratic(1, -3, 2, r, 1e-9), 2);    // (t-1)(t-2): smaller root first
+    ASSERT_EQ(solveQuadratic(1, -3, 2, r, 1e-9), 2); // (t-1)(t-2): smaller root first
     EXPECT_DOUBLE_EQ(r[0].first, 1.0);
     EXPECT_DOUBLE_EQ(r[1].first, 2.0);
-    ASSERT_EQ(solveQuadratic(1, 0, 1, r, 1e-9), 2);     // complex pair
+    ASSERT_EQ(solveQuadratic(1, 0, 1, r, 1e-9), 2); // complex pair
     EXPECT_NE(r[0].second, 0.0);
     Polynomial<2> p;
     p.coefficients = {1, 0, 1};
@@ -85,9 +85,19 @@ TEST(poissonFunctionData, baseFunctionsMatchTheirClosedForms)
             EXPECT_NEAR(base(t + 1e-12) / v0, e, 1e-9) << t;
         }
     };
-    check(bSplineBase<1>(), [](double t) { return t < 1 ? 1 - t : 0.0; }, 1);
-    check(bSplineBase<2>(), [](double t) { return t < 0.5 ? 1 - 4.0 / 3 * t * t : t < 1.5 ? 2.0 / 3 * (1.5 - t) * (1.5 - t) : 0.0; }, 1.5);
-    check(bSplineBase<3>(), [](double t) { return t < 1 ? 1 - 1.5 * t * t + 0.75 * t * t * t : t < 2 ? (2 - t) * (2 - t) * (2 - t) / 4 : 0.0; }, 2);
+    check(
+        bSplineBase<1>(), [](double t) { return t < 1 ? 1 - t : 0.0; }, 1);
+    check(
+        bSplineBase<2>(),
+        [](double t) { return t < 0.5 ? 1 - 4.0 / 3 * t * t
+                           : t < 1.5  ? 2.0 / 3 * (1.5 - t) * (1.5 - t)
+                                      : 0.0; }, 1.5);
+    check(
+        bSplineBase<3>(),
+        [](double t) {
+            return t < 1 ? 1 - 1.5 * t * t + 0.75 * t * t * t : t < 2 ? (2 - t) * (2 - t) * (2 - t) / 4 : 0.0;
+        },
+        2);
     EXPECT_NEAR(bSplineBase<2>()(1e-12), 0.75, 1e-9);
     EXPECT_NEAR(bSplineBase<3>()(1e-12), 2.0 / 3, 1e-9);
 }
@@ -334,11 +344,11 @@ TEST(poissonOctree, overlapMasksAndBlockBoundaries)
     const OctNode* deep = &root.children[7].children[7];
     for (int f = 0; f < 6; ++f)
         EXPECT_TRUE(isBoundaryFace(2, deep, f));
-    EXPECT_TRUE(isBoundaryFace(0, deep, 1));   // x = 1: the cube's face
-    EXPECT_FALSE(isBoundaryFace(0, deep, 0));  // x = 3/4 inside the cube
+    EXPECT_TRUE(isBoundaryFace(0, deep, 1));  // x = 1: the cube's face
+    EXPECT_FALSE(isBoundaryFace(0, deep, 0)); // x = 3/4 inside the cube
     EXPECT_FALSE(isBoundaryFace(-1, deep, 1));
-    EXPECT_FALSE(isBoundaryFace(1, deep, 0));  // x = 3/4 splits its depth-1 block
-    EXPECT_TRUE(isBoundaryEdge(1, deep, 0, 1, 1)); // x-edge at y = z = 1
+    EXPECT_FALSE(isBoundaryFace(1, deep, 0));       // x = 3/4 splits its depth-1 block
+    EXPECT_TRUE(isBoundaryEdge(1, deep, 0, 1, 1));  // x-edge at y = z = 1
     EXPECT_FALSE(isBoundaryEdge(1, deep, 0, 0, 0)); // x-edge at y = z = 3/4
 }
 
@@ -348,7 +358,14 @@ TEST(poissonMarchingCubes, tellingRowsCountsAndMasks)
 {
     EXPECT_EQ(std::vector<int>(mcCornerOrder, mcCornerOrder + 8), (std::vector<int>{0, 1, 3, 2, 4, 5, 7, 6}));
     const std::vector<std::vector<int>> telling = {
-        {}, {0, 4, 8}, {5, 0, 9}, {8, 9, 5, 8, 5, 4}, {1, 5, 11}, {0, 4, 8, 1, 5, 11}, {9, 11, 1, 9, 1, 0}, {8, 9, 11, 8, 11, 1, 8, 1, 4},
+        {},
+        {0, 4, 8},
+        {5, 0, 9},
+        {8, 9, 5, 8, 5, 4},
+        {1, 5, 11},
+        {0, 4, 8, 1, 5, 11},
+        {9, 11, 1, 9, 1, 0},
+        {8, 9, 11, 8, 11, 1, 8, 1, 4},
     };
     for (int i = 0; i < 8; ++i) {
         std::vector<int> row;
@@ -544,7 +561,8 @@ TEST(poissonSolver, rowsCoverTheReachOfTheDegree)
     for (int i = 0; i < count; i += 37) {
         double full = 0;
         for (int j = 0; j < count; ++j) {
-            const float l = tree.laplacian(sorted.nodes[std::size_t(sorted.depthStart[3] + i)], sorted.nodes[std::size_t(sorted.depthStart[3] + j)]);
+            const float l = tree.laplacian(sorted.nodes[std::size_t(sorted.depthStart[3] + i)],
+                sorted.nodes[std::size_t(sorted.depthStart[3] + j)]);
             if (std::fabs(l) > 1e-6)
                 full += l * x[std::size_t(j)];
         }
