@@ -15,7 +15,8 @@ std::vector<MATH::point3<float>> open3dPoisson(const orientedPoints& in, int dep
         cloud.points_.emplace_back(p.x, p.y, p.z);
     for (const auto& n : in.normals)
         cloud.normals_.emplace_back(n.x, n.y, n.z);
-    auto [mesh, densities] = open3d::geometry::TriangleMesh::CreateFromPointCloudPoisson(cloud, size_t(depth), 0, 1.1f, false, 1);
+    auto [mesh, densities]
+        = open3d::geometry::TriangleMesh::CreateFromPointCloudPoisson(cloud, size_t(depth), 0, 1.1f, false, 1);
     std::vector<MATH::point3<float>> out;
     out.reserve(mesh->triangles_.size() * 3);
     for (const auto& t : mesh->triangles_)

@@ -57,7 +57,9 @@ double worstDistance(const BENCH::orientedPoints& in, const std::vector<MATH::po
     for (std::size_t i = 0; i < in.positions.size(); i += stride) {
         float best = 1e30f;
         for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
-            best = std::min(best, MATH::distance<float>::point3Triangle3(in.positions[i], triangles[t], triangles[t + 1], triangles[t + 2]));
+            best = std::min(best,
+                MATH::distance<float>::point3Triangle3(
+                    in.positions[i], triangles[t], triangles[t + 1], triangles[t + 2]));
         worst = std::max(worst, double(best));
     }
     return worst;
@@ -120,6 +122,10 @@ void cgal(benchmark::State& state, const std::string& name)
     std::vector<MATH::point3<float>> triangles;
     for (auto _ : state)
         triangles = BENCH::cgalPoisson(*in);
+    if (triangles.empty()) {
+        state.SkipWithError("CGAL gave no surface");
+        return;
+    }
     state.counters["triangles"] = double(triangles.size() / 3);
     state.counters["maxDistance"] = worstDistance(*in, triangles);
 }
@@ -141,14 +147,22 @@ const bool registered = [] {
     for (const std::string& name : inputs) {
         for (int depth : depths) {
             const std::string suffix = "/" + name + "/depth" + std::to_string(depth);
-            benchmark::RegisterBenchmark(("poisson/ours/inCore" + suffix).c_str(), ours, name, depth, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-            benchmark::RegisterBenchmark(("poisson/ours/outOfCore" + suffix).c_str(), ours, name, depth, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark(("poisson/ours/inCore" + suffix).c_str(), ours, name, depth, false)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(("poisson/ours/outOfCore" + suffix).c_str(), ours, name, depth, true)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
 #ifdef PLENVUE_HAVE_OPEN3D
-            benchmark::RegisterBenchmark(("poisson/open3d" + suffix).c_str(), open3d, name, depth)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark(("poisson/open3d" + suffix).c_str(), open3d, name, depth)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
 #endif
         }
         if (!sanitized)
-            benchmark::RegisterBenchmark(("poisson/cgal/" + name).c_str(), cgal, name)->Unit(benchmark::kMillisecond)->Iterations(1);
+            benchmark::RegisterBenchmark(("poisson/cgal/" + name).c_str(), cgal, name)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     }
     return true;
 }();
