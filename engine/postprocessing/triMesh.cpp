@@ -1,6 +1,7 @@
 #include "engine/postprocessing/triMesh.h"
 
 #include "engine/postprocessing/boxGrowth.h"
+#include "engine/postprocessing/editing.h"
 #include "engine/postprocessing/progressReport.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/system/console.h"
@@ -12,9 +13,6 @@ namespace VYR::MESH::POSTPROCESSING {
 
 namespace {
 
-std::atomic<triMesh::smoother> installedSmoother{nullptr};
-std::atomic<triMesh::decimator> installedDecimator{nullptr};
-
 template <class T> void release(std::vector<T>& v) { std::vector<T>().swap(v); }
 
 MATH::point3<float> direction(const MATH::point3<float>& n, const MATH::matrix4<float>& m)
@@ -25,9 +23,6 @@ MATH::point3<float> direction(const MATH::point3<float>& n, const MATH::matrix4<
 }
 
 } // namespace
-
-void triMesh::setSmoother(smoother s) { installedSmoother = s; }
-void triMesh::setDecimator(decimator d) { installedDecimator = d; }
 
 // --- lifetime -----------------------------------------------------------------------------------
 
@@ -537,8 +532,7 @@ void triMesh::reverseFaceOrder(bool flipNormals)
 
 bool triMesh::decimate(unsigned targetFaces, triMesh& out, SYSTEM::callBack* progress) const
 {
-    const decimator d = installedDecimator.load();
-    return d && d(*this, targetFaces, out, progress);
+    return editing::decimate(*this, targetFaces, out, progress);
 }
 
 bool triMesh::decimate(unsigned targetFaces, SYSTEM::callBack* progress)
@@ -548,18 +542,6 @@ bool triMesh::decimate(unsigned targetFaces, SYSTEM::callBack* progress)
         return false;
     buildFrom(std::vector<triMesh*>{&local}, nullptr);
     return true;
-}
-
-void triMesh::laplacianSmoothing(unsigned iterations)
-{
-    if (const smoother s = installedSmoother.load())
-        s(*this, iterations, false);
-}
-
-void triMesh::hCLaplacianSmoothing(unsigned iterations)
-{
-    if (const smoother s = installedSmoother.load())
-        s(*this, iterations, true);
 }
 
 // --- adjacency -----------------------------------------------------------------------------------------

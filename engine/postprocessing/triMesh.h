@@ -38,15 +38,6 @@ public:
     using color = CORE::color;
     using box = MATH::axisAlignedBox3<float>;
 
-    // Smoothing (iterations, lambda, mu) and decimation (source, target
-    // faces, out, progress) of the smoothing and decimation libraries; until
-    // one is installed the slots leave the mesh as it is (decimate returns
-    // false).
-    using smoother = void (*)(triMesh& mesh, unsigned iterations, bool hcVariant);
-    using decimator = bool (*)(const triMesh& source, unsigned targetFaces, triMesh& out, SYSTEM::callBack* progress);
-    static void setSmoother(smoother s);
-    static void setDecimator(decimator d);
-
     triMesh();
     explicit triMesh(RENDERING::renderer* renderer);
     // Copies geometry and derived arrays; the copy builds its own trees on
@@ -176,11 +167,17 @@ public:
     void computeVertexFaceNormalizedNormals(bool force) override;
     void reverseFaceOrder(bool flipNormals) override;
 
+    // Quadric decimation (editing::decimate) into out, or in place (the
+    // result is rebuilt with buildFrom, so the world matrix becomes identity).
     bool decimate(unsigned targetFaces, triMesh& out, SYSTEM::callBack* progress) const;
     bool decimate(unsigned targetFaces, SYSTEM::callBack* progress) override;
 
-    // --- smoothing slots --------------------------------------------------------------------------------------
+    // --- smoothing ------------------------------------------------------------------------------------------
+    // Every vertex to the mean of itself and its face neighbours (an
+    // interior edge counts twice, once per face); vertices no face uses stay.
     void laplacianSmoothing(unsigned iterations) override;
+    // The HC Laplacian (weight 0.5), border edges counted twice; keeps a
+    // plane planar. Vertices no face uses stay.
     void hCLaplacianSmoothing(unsigned iterations) override;
 
     // --- adjacency and spatial indexes --------------------------------------------------------------------------
