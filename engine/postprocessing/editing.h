@@ -64,7 +64,8 @@ public:
     // output = the faces of first whose centroid is not within distance of a
     // centroid of second in a shared grid cell. A cell size that is not
     // positive picks the cell counts automatically, as the second form does.
-    static void difference(const triMesh& first, const triMesh& second, float distance, float cellSize, triMesh& output);
+    static void difference(
+        const triMesh& first, const triMesh& second, float distance, float cellSize, triMesh& output);
     static void difference(const triMesh& first, const triMesh& second, float distance, triMesh& output);
 
     // Splits the faces of the meshes into dense regions of a grid of cubic

@@ -8,8 +8,8 @@ namespace VYR::MESH::POSTPROCESSING {
 
 namespace {
 
-bool decimateSoup(const EDITING::triangleSoup& input, unsigned targetFaces, EDITING::triangleSoup& output,
-    SYSTEM::callBack* progress)
+bool decimateSoup(
+    const EDITING::triangleSoup& input, unsigned targetFaces, EDITING::triangleSoup& output, SYSTEM::callBack* progress)
 {
     triMesh source;
     source.vertexReserve(unsigned(input.points.size()));

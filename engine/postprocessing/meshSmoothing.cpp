@@ -48,8 +48,7 @@ void meshSmoothing::computeEV(meshInterface* mesh, evInfo& edges)
                 if (pass == 0 && a < b) {
                     if (find(a, b) < 0)
                         append(a, b);
-                }
-                else if (pass == 1 && a >= b) {
+                } else if (pass == 1 && a >= b) {
                     const long e = find(b, a);
                     if (e >= 0)
                         ++counts[std::size_t(e)];

@@ -99,7 +99,10 @@ public:
     curvatureDescriptor() = default;
     curvatureDescriptor(const std::vector<MATH::point3<float>>& d1, const std::vector<MATH::point3<float>>& d2,
         const std::vector<float>& v1, const std::vector<float>& v2)
-        : directions1(d1), directions2(d2), values1(v1), values2(v2)
+        : directions1(d1)
+        , directions2(d2)
+        , values1(v1)
+        , values2(v2)
     {
     }
     // New values are 0; new directions are zero points too.

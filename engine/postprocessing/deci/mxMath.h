@@ -58,8 +58,8 @@ inline Vec4 cross(const Vec4& a, const Vec4& b, const Vec4& c)
     const double d4 = b[0] * c[3] - b[3] * c[0];
     const double d5 = b[0] * c[2] - b[2] * c[0];
     const double d6 = b[0] * c[1] - b[1] * c[0];
-    return {-a[1] * d1 + a[2] * d2 - a[3] * d3, a[0] * d1 - a[2] * d4 + a[3] * d5,
-        -a[0] * d2 + a[1] * d4 - a[3] * d6, a[0] * d3 - a[1] * d5 + a[2] * d6};
+    return {-a[1] * d1 + a[2] * d2 - a[3] * d3, a[0] * d1 - a[2] * d4 + a[3] * d5, -a[0] * d2 + a[1] * d4 - a[3] * d6,
+        a[0] * d3 - a[1] * d5 + a[2] * d6};
 }
 
 struct Mat3 {
@@ -88,10 +88,7 @@ struct Mat3 {
 
 inline Mat3 transpose(const Mat3& m) { return {m.col(0), m.col(1), m.col(2)}; }
 // Rows from the cross products of the rows.
-inline Mat3 adjoint(const Mat3& m)
-{
-    return {cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])};
-}
+inline Mat3 adjoint(const Mat3& m) { return {cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])}; }
 // The determinant (first row dot first adjoint row); 0 leaves inv untouched.
 inline double invert(Mat3& inv, const Mat3& m)
 {

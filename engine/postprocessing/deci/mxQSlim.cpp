@@ -3,17 +3,20 @@
 #include "engine/system/callBack.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace VYR::MESH::POSTPROCESSING::DECI {
 
 // --- heap -----------------------------------------------------------------------------------------
 
+constexpr unsigned HEAP_ARITY = 2;
+
 void MxHeap::upheap(unsigned i)
 {
-    MxHeapable* e = items[i];
+    const slot e = items[i];
     while (i > 0) {
-        const unsigned parent = (i - 1) / 2;
-        if (!(items[parent]->key < e->key))
+        const unsigned parent = (i - 1) / HEAP_ARITY;
+        if (!(items[parent].key < e.key))
             break;
         place(items[parent], i);
         i = parent;
@@ -23,15 +26,19 @@ void MxHeap::upheap(unsigned i)
 
 void MxHeap::downheap(unsigned i)
 {
-    MxHeapable* e = items[i];
+    const slot e = items[i];
     const unsigned n = size();
     for (;;) {
-        const unsigned left = 2 * i + 1;
-        if (left >= n)
+        const unsigned first = HEAP_ARITY * i + 1;
+        if (first >= n)
             break;
-        const unsigned right = left + 1;
-        const unsigned child = right < n && items[right]->key > items[left]->key ? right : left;
-        if (!(items[child]->key > e->key))
+        // The right child only when its key is strictly greater.
+        unsigned child = first;
+        const unsigned last = std::min(first + HEAP_ARITY, n);
+        for (unsigned c = first + 1; c < last; ++c)
+            if (items[c].key > items[child].key)
+                child = c;
+        if (!(items[child].key > e.key))
             break;
         place(items[child], i);
         i = child;
@@ -41,7 +48,7 @@ void MxHeap::downheap(unsigned i)
 
 void MxHeap::insert(MxHeapable* e)
 {
-    items.push_back(e);
+    items.push_back({e->key, e});
     upheap(size() - 1);
 }
 
@@ -52,18 +59,43 @@ void MxHeap::update(MxHeapable* e)
         return;
     }
     const unsigned i = unsigned(e->position);
-    if (i > 0 && e->key > items[(i - 1) / 2]->key)
+    items[i].key = e->key;
+    if (i > 0 && e->key > items[(i - 1) / HEAP_ARITY].key)
         upheap(i);
     else
         downheap(i);
+}
+
+void MxHeap::relax(MxHeapable* e)
+{
+    if (!e->isInHeap()) {
+        insert(e);
+        return;
+    }
+    const unsigned i = unsigned(e->position);
+    if (e->key > items[i].key) {
+        items[i].key = e->key;
+        upheap(i);
+    } else if (e->key != items[i].key && i + 1 == items.size()) {
+        items[i].key = e->key; // a leaf at the end: nothing below it
+    }
+}
+
+MxHeapable* MxHeap::extractExact()
+{
+    while (!items.empty() && items.front().key != items.front().entry->key) {
+        items.front().key = items.front().entry->key;
+        downheap(0);
+    }
+    return extract();
 }
 
 MxHeapable* MxHeap::extract()
 {
     if (items.empty())
         return nullptr;
-    MxHeapable* top = items.front();
-    MxHeapable* last = items.back();
+    MxHeapable* top = items.front().entry;
+    const slot last = items.back();
     items.pop_back();
     if (!items.empty()) {
         place(last, 0);
@@ -78,13 +110,14 @@ void MxHeap::remove(MxHeapable* e)
     if (!e->isInHeap())
         return;
     const unsigned i = unsigned(e->position);
-    MxHeapable* last = items.back();
+    const float held = items[i].key;
+    const slot last = items.back();
     items.pop_back();
     e->position = MxHeapable::NOT_IN_HEAP;
-    if (last == e)
+    if (last.entry == e)
         return;
     place(last, i);
-    if (e->key <= last->key)
+    if (held <= last.key)
         upheap(i);
     else
         downheap(i);
@@ -244,14 +277,12 @@ void MxEdgeQSlim::evaluateEdge(MxQSlimEdge* info)
         Vec3 chosen;
         if (placementPolicy >= MX_PLACE_LINE && q.optimize(chosen, vi, vj)) {
             err = q(chosen);
-        }
-        else {
+        } else {
             const double ei = q(vi), ej = q(vj);
             if (ei < ej) {
                 err = ei;
                 chosen = vi;
-            }
-            else {
+            } else {
                 err = ej;
                 chosen = vj;
             }
@@ -273,7 +304,9 @@ void MxEdgeQSlim::evaluateEdge(MxQSlimEdge* info)
     info->key = float(-err);
     if (meshingPenalty > 1.0)
         applyPenalties(info);
-    heap.update(info);
+    if (info->key != info->key)
+        info->key = -FLT_MAX; // an undefined cost comes last
+    heap.relax(info);
 }
 
 double MxEdgeQSlim::checkLocalValidity(MxVertexID v, const float* target)
@@ -362,8 +395,7 @@ void MxEdgeQSlim::beforeContraction(const MxPairContraction& rec)
             heap.remove(e);
             if (u != v1)
                 e->v1 = e->v2 = -1;
-        }
-        else {
+        } else {
             e->v1 = int(v1);
             e->v2 = int(u);
             links1.push_back(e);
@@ -435,7 +467,7 @@ bool MxEdgeQSlim::reduceTo(unsigned targetFaces, SYSTEM::callBack* progress)
             if (unsigned(progress->value.cV()) < p)
                 progress->setValue(float(p));
         }
-        MxHeapable* top = heap.extract();
+        MxHeapable* top = heap.extractExact();
         if (!top)
             return false;
         MxQSlimEdge* info = static_cast<MxQSlimEdge*>(top);

@@ -27,7 +27,8 @@ struct MxHeapable {
 };
 
 // A max-heap on the key with back-pointers; every key comparison is strict,
-// so entries with equal keys never trade places.
+// so entries with equal keys never trade places. The array keeps a copy of
+// each key beside its entry, so sifting reads one contiguous array.
 class MxHeap {
 public:
     MxHeap() { items.reserve(64); }
@@ -36,18 +37,29 @@ public:
     void update(MxHeapable* e);
     MxHeapable* extract();
     void remove(MxHeapable* e);
+    // Lazy forms for keys that mostly fall: relax() moves an entry only when
+    // its key rose above the one the heap holds (a fallen key stays behind as
+    // an upper bound); extractExact() first re-sifts a top entry whose held
+    // key is stale, so it extracts in the same order as exact updates.
+    void relax(MxHeapable* e);
+    MxHeapable* extractExact();
     unsigned size() const { return unsigned(items.size()); }
-    MxHeapable* item(unsigned i) const { return items[i]; }
+    MxHeapable* item(unsigned i) const { return items[i].entry; }
+    void reserve(std::size_t n) { items.reserve(n); }
 
 private:
-    void place(MxHeapable* e, unsigned i)
+    struct slot {
+        float key;
+        MxHeapable* entry;
+    };
+    void place(const slot& s, unsigned i)
     {
-        items[i] = e;
-        e->position = int(i);
+        items[i] = s;
+        s.entry->position = int(i);
     }
     void upheap(unsigned i);
     void downheap(unsigned i);
-    std::vector<MxHeapable*> items;
+    std::vector<slot> items;
 };
 
 enum MxPlacement { MX_PLACE_ENDPOINTS = 0, MX_PLACE_ENDORMID = 1, MX_PLACE_LINE = 2, MX_PLACE_OPTIMAL = 3 };

@@ -4,10 +4,7 @@
 
 namespace VYR::MESH::POSTPROCESSING::DECI {
 
-std::int16_t MxNormal::quantize(double c)
-{
-    return std::int16_t(std::floor(std::min(c, 1.0) * 32767.0 + 0.5));
-}
+std::int16_t MxNormal::quantize(double c) { return std::int16_t(std::floor(std::min(c, 1.0) * 32767.0 + 0.5)); }
 
 // --- MxBlockModel ---------------------------------------------------------------------------------
 
@@ -318,8 +315,7 @@ void MxStdModel::remapVertex(MxVertexID from, MxVertexID to)
     faceLists[from].clear();
 }
 
-void MxStdModel::contractTriangle(
-    MxVertexID v0, MxVertexID v1, MxVertexID v2, const float* target, MxFaceList& changed)
+void MxStdModel::contractTriangle(MxVertexID v0, MxVertexID v1, MxVertexID v2, const float* target, MxFaceList& changed)
 {
     markFaces(v0, 0);
     markFaces(v1, 0);

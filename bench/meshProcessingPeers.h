@@ -1,0 +1,41 @@
+// Plain arrays handed to the peer libraries of the decimation and distance
+// benchmarks; each peer lives in its own source so that its heavy headers
+// compile once. Every peer runs on one thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace VYR::BENCH {
+
+struct plainMesh {
+    std::vector<float> xyz;             // three floats a vertex
+    std::vector<std::uint32_t> indices; // three indices a face
+    unsigned vertexCount() const { return unsigned(xyz.size() / 3); }
+    unsigned faceCount() const { return unsigned(indices.size() / 3); }
+};
+
+// Decimation to about targetFaces faces; false when the peer failed.
+bool openMeshDecimate(const plainMesh& in, unsigned targetFaces, plainMesh& out);
+bool cgalDecimate(const plainMesh& in, unsigned targetFaces, plainMesh& out);
+bool meshoptDecimate(const plainMesh& in, unsigned targetFaces, plainMesh& out);
+bool open3dDecimate(const plainMesh& in, unsigned targetFaces, plainMesh& out);
+
+// Loop subdivision (CGAL) of a manifold mesh, `levels` times.
+bool loopSubdivide(plainMesh& mesh, unsigned levels);
+
+// Closest-point distances from every query point to the target surface,
+// capped at maxDistance (0: no cap); false when the peer is missing.
+struct distancePeer {
+    virtual ~distancePeer() = default;
+    // Builds the peer's index over target (timed as part of the query).
+    virtual void build(const plainMesh& target) = 0;
+    virtual void distances(const std::vector<float>& queries, float maxDistance, std::vector<float>& out) = 0;
+};
+distancePeer* makeCgalDistance();
+distancePeer* makeEmbreeDistance();
+distancePeer* makeOpen3dDistance();
+// Nearest target vertex only (the first stage of our distances).
+distancePeer* makeNanoflannDistance();
+
+} // namespace VYR::BENCH
