@@ -27,7 +27,8 @@ void* operator new(std::size_t n)
         throw std::bad_alloc();
     const long long now = VYR::BENCH::heapNow += (long long)malloc_usable_size(p);
     long long peak = VYR::BENCH::heapPeak.load();
-    while (now > peak && !VYR::BENCH::heapPeak.compare_exchange_weak(peak, now)) { }
+    while (now > peak && !VYR::BENCH::heapPeak.compare_exchange_weak(peak, now)) {
+    }
     return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }

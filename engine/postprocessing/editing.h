@@ -74,6 +74,13 @@ public:
     static void cluster(const std::vector<triMesh*>& meshes, float cellSize, std::vector<std::vector<triMesh>>& out);
 };
 
+// The closest point of triangle p0 p1 p2 to q: the projection onto its plane
+// when that falls inside, else the nearest point of its edges [p0, p1],
+// [p1, p2], [p2, p0] (a tie goes to the later edge); degenerate triangles
+// take the edge rule.
+MATH::point3<float> closestPointOnTriangle(const MATH::point3<float>& q, const MATH::point3<float>& p0,
+    const MATH::point3<float>& p1, const MATH::point3<float>& p2);
+
 // Installs this library's operations in the slots of the layers below it
 // (Taubin smoothing of meshInterface, the edit-mesh node's decimator). The
 // application calls it once at start-up.
