@@ -114,8 +114,8 @@ struct distanceRun {
         float best = FLT_MAX;
         for (unsigned i = faceStart[v]; i < faceStart[v + 1]; ++i) {
             const auto& f = target.faces[faceList[i]];
-            const point c = closestPointOnTriangle(
-                p, target.vertices[std::size_t(f[0])], target.vertices[std::size_t(f[1])], target.vertices[std::size_t(f[2])]);
+            const point c = closestPointOnTriangle(p, target.vertices[std::size_t(f[0])],
+                target.vertices[std::size_t(f[1])], target.vertices[std::size_t(f[2])]);
             const float d = squared(p, c);
             if (d < best) {
                 best = d;
@@ -134,8 +134,7 @@ void progressAt(SYSTEM::callBack* progress, std::size_t i, std::size_t n)
 }
 
 bool signedDistance(const meshInterface* reference, meshInterface* target, float maxDistance,
-    std::vector<float>& distances, std::vector<point>* points, std::vector<unsigned>* faces,
-    SYSTEM::callBack* progress)
+    std::vector<float>& distances, std::vector<point>* points, std::vector<unsigned>* faces, SYSTEM::callBack* progress)
 {
     if (!reference || !target)
         return false;
@@ -180,8 +179,7 @@ bool signedDistance(const meshInterface* reference, meshInterface* target, float
                 toVertex = toVertex / l;
             if (toVertex.dot(normal) < 0.0f)
                 sign = -1.0f;
-        }
-        else
+        } else
             face = 0;
         distances[i] = sign * std::sqrt(squared(p, c));
         if (points) {
@@ -229,8 +227,7 @@ bool editing::computeSignedDistance(const meshInterface* reference, meshInterfac
 }
 
 bool editing::computeSignedDistance(const meshInterface* reference, meshInterface* target, float maxDistance,
-    std::vector<float>& distances, std::vector<point>& points, std::vector<unsigned>& faces,
-    SYSTEM::callBack* progress)
+    std::vector<float>& distances, std::vector<point>& points, std::vector<unsigned>& faces, SYSTEM::callBack* progress)
 {
     return signedDistance(reference, target, maxDistance, distances, &points, &faces, progress);
 }

@@ -784,11 +784,4 @@ bool triMesh::discard()
 
 void triMesh::updateRenderMatrix(RENDERING::renderingContext*) { }
 
-void triMesh::makeQuad(const MATH::plane3<float>&, float) { }
-void triMesh::makeQuad(const point&, const point&, const point&, const point&) { }
-void triMesh::makeCube() { }
-void triMesh::makeSphere(unsigned, unsigned) { }
-void triMesh::makeCone(unsigned, float, float, float) { }
-void triMesh::makeCylinder(unsigned, unsigned, float, float, float) { }
-
 } // namespace VYR::MESH::POSTPROCESSING

@@ -256,14 +256,24 @@ public:
     bool discard() override;
     void updateRenderMatrix(RENDERING::renderingContext* context) override;
 
-    // --- primitives: provided by the shape builders; here they leave the
-    // mesh as it is.
+    // --- primitives: unit shapes around the origin, replacing the contents
+    // (transform places them). Closed shapes face outward; every shape ends
+    // with unit face and vertex normals.
+    // A square of side 2 halfSize in the plane, centred on d·n, facing n.
     void makeQuad(const MATH::plane3<float>& plane, float size) override;
+    // The quad (a, b, c, d) as the triangles (a, b, c) and (a, c, d).
     void makeQuad(const point& a, const point& b, const point& c, const point& d) override;
+    // Edge 1, vertices (∓0.5, ∓0.5, ±0.5) bottom ring then top ring.
     void makeCube() override;
+    // Radius 0.5, poles on y; stacks - 1 rings of slices vertices. Fewer
+    // than 2 stacks, or 1 slice, give an empty mesh; 0 slices the two poles.
     void makeSphere(unsigned slices, unsigned stacks) override;
-    void makeCone(unsigned slices, float a, float b, float c) override;
-    void makeCylinder(unsigned slices, unsigned stacks, float a, float b, float c) override;
+    // Height 1, base radius 0.5, axis along (x, y, z) (+y when zero),
+    // centred on its box.
+    void makeCone(unsigned segments, float x, float y, float z) override;
+    // Height 1, radius 0.5, heightSegments rings of quads, axis along
+    // (x, y, z), centred on its box.
+    void makeCylinder(unsigned heightSegments, unsigned segments, float x, float y, float z) override;
 
 private:
     struct projectorFunctor;
