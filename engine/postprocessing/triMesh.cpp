@@ -40,8 +40,10 @@ triMesh::triMesh(RENDERING::renderer* renderer) : meshInterface(renderer)
     meshMatrix = matrix();
 }
 
+// A copy has no GPU copy of its own until it draws.
 triMesh::triMesh(const triMesh& o)
     : meshInterface(o)
+    , SG::node(o)
     , vertexPositions(o.vertexPositions)
     , vertexNormals(o.vertexNormals)
     , vertexColors(o.vertexColors)
@@ -51,7 +53,6 @@ triMesh::triMesh(const triMesh& o)
     , f2fFaces(o.f2fFaces)
     , f2fStart(o.f2fStart)
     , f2fCount(o.f2fCount)
-    , cachedShading(o.cachedShading)
 {
 }
 
@@ -59,6 +60,8 @@ triMesh& triMesh::operator=(const triMesh& o)
 {
     if (this == &o)
         return *this;
+    discard();
+    cachedShading = 2147483647;
     meshInterface::operator=(o);
     vertexPositions = o.vertexPositions;
     vertexNormals = o.vertexNormals;
@@ -71,7 +74,6 @@ triMesh& triMesh::operator=(const triMesh& o)
     f2fCount = o.f2fCount;
     faceTree.reset();
     vertexTree.reset();
-    cachedShading = o.cachedShading;
     return *this;
 }
 
@@ -771,17 +773,5 @@ void triMesh::ensureFaceTree()
     if (!faceTree)
         computeFABBTree(fn() / 16);
 }
-
-// --- drawing and primitives of other libraries ---------------------------------------------------------------
-
-void triMesh::draw(RENDERING::renderingContext*) { }
-
-bool triMesh::discard()
-{
-    cachedShading = 2147483647;
-    return true;
-}
-
-void triMesh::updateRenderMatrix(RENDERING::renderingContext*) { }
 
 } // namespace VYR::MESH::POSTPROCESSING

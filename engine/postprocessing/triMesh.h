@@ -17,6 +17,10 @@
 #include "engine/math/matrix4.h"
 #include "engine/math/point3.h"
 #include "engine/mesh/meshInterface.h"
+#include "engine/rendering/indexBuffer.h"
+#include "engine/rendering/vertexBuffer.h"
+#include "engine/rendering/vertexDeclaration.h"
+#include "engine/scene/node.h"
 #include "engine/system/flags.h"
 
 #include <functional>
@@ -31,7 +35,7 @@ class callBack;
 
 namespace VYR::MESH::POSTPROCESSING {
 
-class triMesh : public meshInterface {
+class triMesh : public meshInterface, public SG::node {
 public:
     using point = MATH::point3<float>;
     using matrix = MATH::matrix4<float>;
@@ -250,11 +254,23 @@ public:
     unsigned filterRangeMap(unsigned& removedByEdge, unsigned& removedByArea, unsigned& removedPieces,
         unsigned areaThreshold, unsigned maxPieceFaces, float maxEdgeLength);
 
-    // --- drawing: the GPU copy belongs to the drawing library; this mesh
-    // keeps none of its own and draws nothing by itself.
-    void draw(RENDERING::renderingContext* context) override;
+    // --- drawing (on the drawing thread; discard may run on any thread) ----------------------------
+    // Builds the GPU copy for the current shading mode (1 smooth: shared
+    // vertices and 32-bit indices; 0 flat: three corners a face, unindexed).
+    // False without a renderer, without render flags 1, 2 or 4, without
+    // vertices, or when an upload fails (then nothing stays cached).
+    virtual bool cache();
+    // Queues the GPU copy on the renderer's discard lists; false without a
+    // renderer.
     bool discard() override;
+    // Draws faces, wireframe and points as the render flags ask (caching
+    // first when needed), then the node's children.
+    void render(RENDERING::renderingContext* context) override;
+    void draw(RENDERING::renderingContext* context) override { render(context); }
+    // Keeps the renderer's current camera, transform and viewport for picking.
     void updateRenderMatrix(RENDERING::renderingContext* context) override;
+    // The shading mode of the GPU copy; 2147483647 when there is none.
+    int getCachedShading() const { return cachedShading; }
 
     // --- primitives: unit shapes around the origin, replacing the contents
     // (transform places them). Closed shapes face outward; every shape ends
@@ -288,6 +304,12 @@ private:
         std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const;
 
     bool isABackFace(unsigned face, const projectorFunctor& projector) const;
+    RENDERING::renderer* drawingRenderer(RENDERING::renderingContext* context);
+    void bindBuffers(RENDERING::renderer* r);
+    void drawFaces(RENDERING::renderer* r);
+    void renderTriangles(RENDERING::renderingContext* context);
+    void renderWireFrame(RENDERING::renderingContext* context);
+    void renderPoints(RENDERING::renderingContext* context);
     unsigned getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, unsigned& markedCount);
     // Calls visit with the faces of each edge-connected piece, breadth
     // first from its lowest face, pieces in the order of their lowest
@@ -313,6 +335,14 @@ private:
     std::unique_ptr<spatial> faceTree;
     std::unique_ptr<spatial> vertexTree;
     int cachedShading = 2147483647;
+    // The GPU copy: one buffer a component.
+    RENDERING::vertexDeclaration vertexDeclaration;
+    RENDERING::vertexBuffer positionBuffer;
+    RENDERING::vertexBuffer normalBuffer;
+    RENDERING::vertexBuffer colorBuffer;
+    RENDERING::indexBuffer indexBuffer;
+    unsigned cachedPositions = 0;
+    unsigned cachedIndices = 0;
 };
 
 } // namespace VYR::MESH::POSTPROCESSING

@@ -66,8 +66,7 @@ void triMesh::makeQuad(const MATH::plane3<float>& plane, float halfSize)
     if (u.x == 0.0f && u.y == 0.0f && u.z == 0.0f) {
         u = point(1, 0, 0);
         v = n.cross(u);
-    }
-    else {
+    } else {
         u = u / std::sqrt(u.dot(u));
         v = n.cross(u);
         const float lv = std::sqrt(v.dot(v));
@@ -83,8 +82,8 @@ void triMesh::makeCube()
 {
     clear();
     const float h = 0.5f;
-    const point corners[8] = {{-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h},
-        {-h, h, -h}};
+    const point corners[8]
+        = {{-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}};
     vertexReserve(8);
     for (const point& p : corners)
         addVertex(p);
@@ -109,7 +108,8 @@ void triMesh::makeSphere(unsigned slices, unsigned stacks)
         const float theta = 2.0f * PI * float(s) / float(slices);
         for (unsigned i = 1; i < stacks; ++i) {
             const float phi = PI * (float(i) / float(stacks) - 0.5f);
-            addVertex(0.5f * std::cos(phi) * std::cos(theta), 0.5f * std::sin(phi), 0.5f * std::cos(phi) * std::sin(theta));
+            addVertex(
+                0.5f * std::cos(phi) * std::cos(theta), 0.5f * std::sin(phi), 0.5f * std::cos(phi) * std::sin(theta));
         }
     }
     auto vid = [K](unsigned s, unsigned j) { return s * K + j; };

@@ -38,8 +38,16 @@ TEST(triMeshPrimitives, countsOfEveryBuilder)
         bool closed;
     };
     const std::vector<row> rows = {
-        {"quad by points", [](triMesh& m) { m.makeQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}); }, 4, 2, false},
-        {"quad by plane", [](triMesh& m) { m.makeQuad(VYR::MATH::plane3<float>({0, 1, 0}, 1.0f), 2.0f); }, 4, 2, false},
+        {"quad by points",
+            [](triMesh& m) {
+                m.makeQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+            },
+            4, 2, false},
+        {"quad by plane",
+            [](triMesh& m) {
+                m.makeQuad(VYR::MATH::plane3<float>({0, 1, 0}, 1.0f), 2.0f);
+            },
+            4, 2, false},
         {"cube", [](triMesh& m) { m.makeCube(); }, 8, 12, true},
         {"sphere 4 x 4", [](triMesh& m) { m.makeSphere(4, 4); }, 14, 24, true},
         {"sphere 16 x 16", [](triMesh& m) { m.makeSphere(16, 16); }, 16 * 15 + 2, 2 * 16 * 14 + 2 * 16, true},
