@@ -39,8 +39,7 @@ bool triMesh::cache()
         if (withColors && hasVC())
             col = &vertexColors;
         indexed = !faceIndices.empty();
-    }
-    else if (cachedShading == 0) {
+    } else if (cachedShading == 0) {
         if (!hasFN())
             computeVertexFaceNormalizedNormals(false);
         const bool fn_ = hasFN(), vc = withColors && hasVC();
@@ -68,8 +67,7 @@ bool triMesh::cache()
         pos = &positions;
         nor = normals.empty() ? nullptr : &normals;
         col = colors.empty() ? nullptr : &colors;
-    }
-    else
+    } else
         return true; // other modes draw nothing
     bool ok = true;
     int mask = 0;

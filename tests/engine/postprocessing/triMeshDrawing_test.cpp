@@ -169,8 +169,9 @@ TEST(triMeshDrawing, nothingIsCachedWithoutFlagsVerticesOrRendererAndFailuresLea
     rec.calls.clear();
     EXPECT_TRUE(m.discard());
     EXPECT_EQ(m.getCachedShading(), 2147483647);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"discard declaration", "discard buffer", "discard buffer",
-                             "discard buffer", "discard indices"}));
+    EXPECT_EQ(rec.calls,
+        (std::vector<std::string>{
+            "discard declaration", "discard buffer", "discard buffer", "discard buffer", "discard indices"}));
 }
 
 TEST(triMeshDrawing, renderDrawsFacesThenWireframeThenPointsBetweenItsStates)
@@ -199,8 +200,8 @@ TEST(triMeshDrawing, renderDrawsFacesThenWireframeThenPointsBetweenItsStates)
         "wireframe", "colorMaterial", "material",
         // the mesh's own states popped
         "alpha", "blend off", "cull", "pointSize"};
-    EXPECT_EQ(rec.only({"alpha", "blend", "cull", "pointSize", "colorMaterial", "material", "wireframe", "bind",
-                  "draw"}),
+    EXPECT_EQ(
+        rec.only({"alpha", "blend", "cull", "pointSize", "colorMaterial", "material", "wireframe", "bind", "draw"}),
         expected);
 
     // Points alone in flat mode: every corner.
