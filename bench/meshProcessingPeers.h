@@ -24,18 +24,8 @@ bool open3dDecimate(const plainMesh& in, unsigned targetFaces, plainMesh& out);
 // Loop subdivision (CGAL) of a manifold mesh, `levels` times.
 bool loopSubdivide(plainMesh& mesh, unsigned levels);
 
-// Closest-point distances from every query point to the target surface,
-// capped at maxDistance (0: no cap); false when the peer is missing.
-struct distancePeer {
-    virtual ~distancePeer() = default;
-    // Builds the peer's index over target (timed as part of the query).
-    virtual void build(const plainMesh& target) = 0;
-    virtual void distances(const std::vector<float>& queries, float maxDistance, std::vector<float>& out) = 0;
-};
-distancePeer* makeCgalDistance();
-distancePeer* makeEmbreeDistance();
-distancePeer* makeOpen3dDistance();
-// Nearest target vertex only (the first stage of our distances).
-distancePeer* makeNanoflannDistance();
+// Open3D's RaycastingScene::ComputeDistance from every query point (three
+// floats each) to the target surface, scene build included.
+void open3dDistances(const plainMesh& target, const std::vector<float>& queries, std::vector<float>& out);
 
 } // namespace VYR::BENCH

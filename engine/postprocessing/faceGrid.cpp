@@ -77,13 +77,11 @@ void faceGrid::bestDimensions(std::size_t n, const point& e, int out[3])
         const double k = std::cbrt(cells / (s[0] * s[1] * s[2]));
         for (int i = 0; i < 3; ++i)
             out[i] = clampCount(s[i] * k);
-    }
-    else if (used == 2) {
+    } else if (used == 2) {
         const int a = axes[0], b = axes[1];
         out[a] = clampCount(std::sqrt(cells * s[a] / s[b]));
         out[b] = clampCount(std::sqrt(cells * s[b] / s[a]));
-    }
-    else if (used == 1)
+    } else if (used == 1)
         out[axes[0]] = clampCount(cells);
     for (int i = 0; i < 3; ++i)
         out[i] = std::max(out[i], 1);

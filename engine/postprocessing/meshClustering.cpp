@@ -99,8 +99,7 @@ void editing::cluster(const std::vector<triMesh*>& meshes, float cellSize, std::
                 n.cluster = c->cluster;
                 heap.push_back(&n);
                 std::push_heap(heap.begin(), heap.end(), byCluster);
-            }
-            else if (c->cluster != NO_CLUSTER && n.cluster != NO_CLUSTER && c->cluster != n.cluster
+            } else if (c->cluster != NO_CLUSTER && n.cluster != NO_CLUSTER && c->cluster != n.cluster
                 && !pairs.count({n.cluster, c->cluster}))
                 pairs.insert({c->cluster, n.cluster});
         }

@@ -87,8 +87,8 @@ bool editing::computeTriangleIntersect(
 
 namespace {
 
-void differenceOn(const triMesh& first, const triMesh& second, float distance, float cellSize, bool sized,
-    triMesh& output)
+void differenceOn(
+    const triMesh& first, const triMesh& second, float distance, float cellSize, bool sized, triMesh& output)
 {
     std::vector<gridFace> elements[2];
     const triMesh* meshes[2] = {&first, &second};
@@ -113,8 +113,7 @@ void differenceOn(const triMesh& first, const triMesh& second, float distance, f
         for (const triMesh* m : meshes)
             bounds.add(m->hasBBRef() ? m->getBoxRef() : faceCornerBox(*m));
         grid.setUp(bounds, cellSize);
-    }
-    else
+    } else
         grid.setUpAutomatic(faceBounds, elements[0].size() + elements[1].size());
     grid.insert(elements[0], first);
     grid.insert(elements[1], second);

@@ -25,8 +25,8 @@ box boxOf(point lo, point hi)
 // A vertical strip in the plane x = at, across the unit grid of side n.
 triMesh wall(float at, float n)
 {
-    return makeMesh({{at, 0.3f, -1}, {at + 0.2f, 0.3f, 1}, {at, n - 0.3f, -1}, {at + 0.2f, n - 0.3f, 1}},
-        {{0, 1, 3}, {0, 3, 2}});
+    return makeMesh(
+        {{at, 0.3f, -1}, {at + 0.2f, 0.3f, 1}, {at, n - 0.3f, -1}, {at + 0.2f, n - 0.3f, 1}}, {{0, 1, 3}, {0, 3, 2}});
 }
 
 std::set<std::pair<unsigned, unsigned>> bruteForcePairs(const triMesh& a, const triMesh& b)
