@@ -35,15 +35,6 @@ struct input {
     plainMesh mesh;
 };
 
-plainMesh fromArch(const archMesh& a)
-{
-    plainMesh m;
-    for (const auto& p : a.positions)
-        m.xyz.insert(m.xyz.end(), {p.x, p.y, p.z});
-    m.indices = a.triangles;
-    return m;
-}
-
 const input* inputFor(int which)
 {
     static std::map<int, std::unique_ptr<input>> cache;
@@ -68,18 +59,6 @@ const input* inputFor(int which)
         loopSubdivide(slot->mesh, levels);
     slot->name = "scan" + std::string(levels ? "x" + std::to_string(levels) : "");
     return slot.get();
-}
-
-triMesh toMesh(const plainMesh& p)
-{
-    triMesh m;
-    m.vertexReserve(p.vertexCount());
-    for (unsigned i = 0; i < p.vertexCount(); ++i)
-        m.addVertex(p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2]);
-    m.facesReserve(p.faceCount());
-    for (unsigned f = 0; f < p.faceCount(); ++f)
-        m.addTriFace(p.indices[3 * f], p.indices[3 * f + 1], p.indices[3 * f + 2]);
-    return m;
 }
 
 // The largest distance from the vertices of `from` to the surface of `to`.
@@ -146,7 +125,7 @@ void BM_decimate(benchmark::State& state)
     const peer who = peer(state.range(1));
     triMesh source;
     if (who == OURS)
-        source = toMesh(in->mesh);
+        source = toTriMesh(in->mesh);
     plainMesh out;
     long long peak = 0;
     bool ok = true;

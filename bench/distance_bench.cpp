@@ -18,7 +18,6 @@
 #include "bench/processingBench.h"
 #include "bench/spatialPeers.h"
 #include "engine/postprocessing/editing.h"
-#include "engine/spatial/intersection.h"
 
 #include <nanoflann.hpp>
 
@@ -44,27 +43,6 @@ struct input {
     std::vector<float> queries; // the lower arch's vertices
     std::vector<double> exact;  // CGAL's distances, once
 };
-
-plainMesh fromArch(const archMesh& a)
-{
-    plainMesh m;
-    for (const auto& p : a.positions)
-        m.xyz.insert(m.xyz.end(), {p.x, p.y, p.z});
-    m.indices = a.triangles;
-    return m;
-}
-
-triMesh toMesh(const plainMesh& p)
-{
-    triMesh m;
-    m.vertexReserve(p.vertexCount());
-    for (unsigned i = 0; i < p.vertexCount(); ++i)
-        m.addVertex(p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2]);
-    m.facesReserve(p.faceCount());
-    for (unsigned f = 0; f < p.faceCount(); ++f)
-        m.addTriFace(p.indices[3 * f], p.indices[3 * f + 1], p.indices[3 * f + 2]);
-    return m;
-}
 
 bool readScan(const char* path, plainMesh& out)
 {
@@ -129,16 +107,15 @@ const input* inputFor(int which)
             loopSubdivide(in.lower, 1);
             loopSubdivide(in.upper, 1);
         }
-    }
-    else {
+    } else {
         const unsigned faces = (which == 1 ? 300000u : 1000000u) / sizeDivisor;
         in.name = which == 1 ? "arch300k" : "arch1M";
         const auto pair = makeOccludingArchPair(faces, 11);
         in.lower = fromArch(pair.first);
         in.upper = fromArch(pair.second);
     }
-    in.lowerMesh = toMesh(in.lower);
-    in.upperMesh = toMesh(in.upper);
+    in.lowerMesh = toTriMesh(in.lower);
+    in.upperMesh = toTriMesh(in.upper);
     in.queries = in.lower.xyz;
     in.exact = cgalDistances(in.upper, in.queries);
     return slot.get();
@@ -175,28 +152,6 @@ void BM_ours(benchmark::State& state)
     label(state, *in, limit);
 }
 
-struct embreeResult {
-    const MATH::SPATIAL::triangleArrays* mesh;
-    float distance = INFINITY;
-};
-
-bool embreeCallback(RTCPointQueryFunctionArguments* args)
-{
-    auto* r = static_cast<embreeResult*>(args->userPtr);
-    const auto& m = *r->mesh;
-    const unsigned f = args->primID;
-    const P q(args->query->x, args->query->y, args->query->z);
-    const P c = MATH::intersection<float>::closestPoint3OnTriangle(
-        q, m.positions[m.triangles[3 * f]], m.positions[m.triangles[3 * f + 1]], m.positions[m.triangles[3 * f + 2]]);
-    const float d = (c - q).length();
-    if (d < args->query->radius) {
-        args->query->radius = d;
-        r->distance = d;
-        return true;
-    }
-    return false;
-}
-
 void BM_embree(benchmark::State& state)
 {
     const input* in = inputFor(int(state.range(0)));
@@ -208,17 +163,8 @@ void BM_embree(benchmark::State& state)
     for (auto _ : state) {
         const embreeScene scene(arrays);
         for (std::size_t i = 0; i < d.size(); ++i) {
-            RTCPointQuery query;
-            query.x = in->queries[3 * i];
-            query.y = in->queries[3 * i + 1];
-            query.z = in->queries[3 * i + 2];
-            query.time = 0;
-            query.radius = limit;
-            RTCPointQueryContext context;
-            rtcInitPointQueryContext(&context);
-            embreeResult r{&arrays};
-            rtcPointQuery(scene.handle, &query, &context, embreeCallback, &r);
-            d[i] = std::min(r.distance, limit);
+            const P q(in->queries[3 * i], in->queries[3 * i + 1], in->queries[3 * i + 2]);
+            d[i] = std::min(embreePointQuery(scene, arrays, q, limit).distance, limit);
         }
     }
     label(state, *in, limit);

@@ -108,6 +108,15 @@ void meshSmoothing::dropDerivedData(meshInterface* mesh)
     mesh->clearSpatialIndexing();
 }
 
+void meshSmoothing::moveVertices(meshInterface* mesh, const evInfo& edges, smInfo& sums, bool selectedOnly,
+    const std::function<void(point& p, const point& sum, unsigned count)>& move)
+{
+    computeSmoothingData(mesh, edges, sums);
+    for (unsigned i = 0, nv = mesh->vn(); i < nv; ++i)
+        if (!mesh->isVertexDeleted(i) && sums.neighbourCounts[i] > 0 && (!selectedOnly || mesh->isVertexSelected(i)))
+            move(mesh->vPos(i), sums.neighbourSums[i], sums.neighbourCounts[i]);
+}
+
 void meshSmoothing::vertexTaubinSmoothing(
     meshInterface* mesh, int iterations, float lambda, float mu, bool selectedOnly, SYSTEM::callBack*)
 {
@@ -116,22 +125,10 @@ void meshSmoothing::vertexTaubinSmoothing(
     evInfo edges;
     computeEV(mesh, edges);
     smInfo sums;
-    const unsigned nv = mesh->vn();
-    auto step = [&](float factor) {
-        computeSmoothingData(mesh, edges, sums);
-        for (unsigned i = 0; i < nv; ++i) {
-            if (mesh->isVertexDeleted(i) || sums.neighbourCounts[i] == 0
-                || (selectedOnly && !mesh->isVertexSelected(i)))
-                continue;
-            point& p = mesh->vPos(i);
-            const point average = sums.neighbourSums[i] / float(sums.neighbourCounts[i]);
-            p += (average - p) * factor;
-        }
-    };
-    for (int it = 0; it < iterations; ++it) {
-        step(lambda);
-        step(mu);
-    }
+    for (int it = 0; it < iterations; ++it)
+        for (const float factor : {lambda, mu})
+            moveVertices(mesh, edges, sums, selectedOnly,
+                [factor](point& p, const point& sum, unsigned count) { p += (sum / float(count) - p) * factor; });
     dropDerivedData(mesh);
 }
 
@@ -142,17 +139,9 @@ void meshSmoothing::vertexLaplacianSmoothing(meshInterface* mesh, int iterations
     evInfo edges;
     computeEV(mesh, edges);
     smInfo sums;
-    const unsigned nv = mesh->vn();
-    for (int it = 0; it < iterations; ++it) {
-        computeSmoothingData(mesh, edges, sums);
-        for (unsigned i = 0; i < nv; ++i) {
-            if (mesh->isVertexDeleted(i) || sums.neighbourCounts[i] == 0
-                || (selectedOnly && !mesh->isVertexSelected(i)))
-                continue;
-            point& p = mesh->vPos(i);
-            p = (sums.neighbourSums[i] + p) / float(sums.neighbourCounts[i] + 1);
-        }
-    }
+    for (int it = 0; it < iterations; ++it)
+        moveVertices(mesh, edges, sums, selectedOnly,
+            [](point& p, const point& sum, unsigned count) { p = (sum + p) / float(count + 1); });
     dropDerivedData(mesh);
 }
 

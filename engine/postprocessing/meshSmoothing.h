@@ -5,6 +5,7 @@
 
 #include "engine/math/point3.h"
 
+#include <functional>
 #include <vector>
 
 namespace VYR::SYSTEM {
@@ -45,10 +46,13 @@ public:
     };
 
 private:
-    friend class meshSmoothingTestAccess;
     static void computeEV(meshInterface* mesh, evInfo& edges);
     static void computeSmoothingData(meshInterface* mesh, const evInfo& edges, smInfo& sums);
     static void dropDerivedData(meshInterface* mesh);
+    // New sums from the current positions, then move(position, sum, count)
+    // for every vertex that may move.
+    static void moveVertices(meshInterface* mesh, const evInfo& edges, smInfo& sums, bool selectedOnly,
+        const std::function<void(MATH::point3<float>& p, const MATH::point3<float>& sum, unsigned count)>& move);
 };
 
 // Slot adapter for meshInterface::taubinSmoothing.

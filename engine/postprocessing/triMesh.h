@@ -310,6 +310,9 @@ private:
     void renderTriangles(RENDERING::renderingContext* context);
     void renderWireFrame(RENDERING::renderingContext* context);
     void renderPoints(RENDERING::renderingContext* context);
+    // The wireframe or the points: line or point fill, a plain material of
+    // the wire or point colour.
+    void renderOverlay(RENDERING::renderingContext* context, bool points);
     unsigned getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, unsigned& markedCount);
     // Calls visit with the faces of each edge-connected piece, breadth
     // first from its lowest face, pieces in the order of their lowest

@@ -193,16 +193,22 @@ void plainMaterial(RENDERING::RENDERSTATE::materialstate& m, const CORE::color& 
 
 } // namespace
 
-void triMesh::renderWireFrame(RENDERING::renderingContext* context)
+void triMesh::renderOverlay(RENDERING::renderingContext* context, bool points)
 {
-    RENDERING::RENDERSTATE::wireframestate lines(RENDERING::RENDERSTATE::wireframestate::LINES);
+    using fill = RENDERING::RENDERSTATE::wireframestate;
+    fill mode(points ? fill::POINTS : fill::LINES);
     RENDERING::RENDERSTATE::materialstate material;
-    plainMaterial(material, edgeColor.cV());
+    plainMaterial(material, points ? pointColor.cV() : edgeColor.cV());
     auto* states = context->getRenderStateStack();
-    const bool w = states->pushState(RS::RS_WIREFRAME, &lines, true);
+    const bool w = states->pushState(RS::RS_WIREFRAME, &mode, true);
     const bool c = states->pushState(RS::RS_COLOR_MATERIAL, &colorMaterialState, true);
     const bool m = states->pushState(RS::RS_MATERIAL, &material, true);
-    drawFaces(getRender());
+    RENDERING::renderer* r = getRender();
+    if (points) {
+        bindBuffers(r);
+        r->draw(RENDERING::renderer::DRAW_POINTS, 0, cachedPositions);
+    } else
+        drawFaces(r);
     if (w)
         states->popState(RS::RS_WIREFRAME, true);
     if (c)
@@ -211,24 +217,8 @@ void triMesh::renderWireFrame(RENDERING::renderingContext* context)
         states->popState(RS::RS_MATERIAL, true);
 }
 
-void triMesh::renderPoints(RENDERING::renderingContext* context)
-{
-    RENDERING::RENDERSTATE::wireframestate points(RENDERING::RENDERSTATE::wireframestate::POINTS);
-    RENDERING::RENDERSTATE::materialstate material;
-    plainMaterial(material, pointColor.cV());
-    auto* states = context->getRenderStateStack();
-    const bool w = states->pushState(RS::RS_WIREFRAME, &points, true);
-    const bool c = states->pushState(RS::RS_COLOR_MATERIAL, &colorMaterialState, true);
-    const bool m = states->pushState(RS::RS_MATERIAL, &material, true);
-    RENDERING::renderer* r = getRender();
-    bindBuffers(r);
-    r->draw(RENDERING::renderer::DRAW_POINTS, 0, cachedPositions);
-    if (w)
-        states->popState(RS::RS_WIREFRAME, true);
-    if (c)
-        states->popState(RS::RS_COLOR_MATERIAL, true);
-    if (m)
-        states->popState(RS::RS_MATERIAL, true);
-}
+void triMesh::renderWireFrame(RENDERING::renderingContext* context) { renderOverlay(context, false); }
+
+void triMesh::renderPoints(RENDERING::renderingContext* context) { renderOverlay(context, true); }
 
 } // namespace VYR::MESH::POSTPROCESSING
