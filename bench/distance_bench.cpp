@@ -94,7 +94,9 @@ const input* inputFor(int which)
             return nullptr;
         // Each scan lies in its own frame near the origin, the occlusal axis
         // y: the upper one is stacked on the lower one so that they touch
-        // (its lowest point 1 mm below the lower one's highest).
+        // (its lowest point 1 mm below the lower one's highest). The frames
+        // do not match the bite, so few vertices meet within 3 mm: the
+        // generated pairs are the realistic contact.
         float lowerTop = -INFINITY, upperBottom = INFINITY;
         for (std::size_t i = 1; i < in.lower.xyz.size(); i += 3)
             lowerTop = std::max(lowerTop, in.lower.xyz[i]);
