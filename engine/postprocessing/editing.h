@@ -82,8 +82,10 @@ MATH::point3<float> closestPointOnTriangle(const MATH::point3<float>& q, const M
     const MATH::point3<float>& p1, const MATH::point3<float>& p2);
 
 // Installs this library's operations in the slots of the layers below it
-// (Taubin smoothing of meshInterface, the edit-mesh node's decimator). The
-// application calls it once at start-up.
+// (Taubin smoothing of meshInterface, the edit-mesh node's decimator). It
+// runs by itself before main in every program that links the triangle mesh
+// (meshOperationsInstalled); calling it again is harmless.
 void installMeshOperations();
+extern const bool meshOperationsInstalled;
 
 } // namespace VYR::MESH::POSTPROCESSING

@@ -34,4 +34,8 @@ void installMeshOperations()
     EDITING::setDecimator(&decimateSoup);
 }
 
+// Every program that holds triangle meshes links this library's mesh
+// source, which references this flag: the slots are filled before main.
+const bool meshOperationsInstalled = (installMeshOperations(), true);
+
 } // namespace VYR::MESH::POSTPROCESSING

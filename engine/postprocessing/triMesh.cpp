@@ -28,6 +28,7 @@ MATH::point3<float> direction(const MATH::point3<float>& n, const MATH::matrix4<
 
 triMesh::triMesh()
 {
+    (void)meshOperationsInstalled; // keeps the slot installation linked in
     boundingBoxRef.V().setNull();
     boundingBoxVert.V().setNull();
     meshMatrix = matrix();
