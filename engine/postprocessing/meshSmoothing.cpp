@@ -67,36 +67,29 @@ void meshSmoothing::computeSmoothingData(meshInterface* mesh, const evInfo& edge
     sums.neighbourSums.assign(nv, point(0, 0, 0));
     sums.neighbourCounts.assign(nv, 0u);
     const std::size_t ne = edges.edgeFaceCounts.size();
-    auto ends = [&](std::size_t e, unsigned& a, unsigned& b) {
-        a = unsigned(edges.edgeVertices[2 * e]);
-        b = unsigned(edges.edgeVertices[2 * e + 1]);
+    // Each end of edge e takes the other into its average.
+    auto link = [&](std::size_t e) {
+        const unsigned a = unsigned(edges.edgeVertices[2 * e]), b = unsigned(edges.edgeVertices[2 * e + 1]);
+        sums.neighbourSums[a] += mesh->vPos(b);
+        sums.neighbourSums[b] += mesh->vPos(a);
+        ++sums.neighbourCounts[a];
+        ++sums.neighbourCounts[b];
     };
     for (std::size_t e = 0; e < ne; ++e)
-        if (edges.edgeFaceCounts[e] > 1) {
-            unsigned a, b;
-            ends(e, a, b);
-            sums.neighbourSums[a] += mesh->vPos(b);
-            sums.neighbourSums[b] += mesh->vPos(a);
-            ++sums.neighbourCounts[a];
-            ++sums.neighbourCounts[b];
-        }
+        if (edges.edgeFaceCounts[e] > 1)
+            link(e);
+    // A border vertex restarts from itself and averages its border
+    // neighbours only.
     for (std::size_t e = 0; e < ne; ++e)
-        if (edges.edgeFaceCounts[e] == 1) {
-            unsigned a, b;
-            ends(e, a, b);
-            sums.neighbourSums[a] = mesh->vPos(a);
-            sums.neighbourSums[b] = mesh->vPos(b);
-            sums.neighbourCounts[a] = sums.neighbourCounts[b] = 1;
-        }
+        if (edges.edgeFaceCounts[e] == 1)
+            for (const std::size_t k : {2 * e, 2 * e + 1}) {
+                const unsigned v = unsigned(edges.edgeVertices[k]);
+                sums.neighbourSums[v] = mesh->vPos(v);
+                sums.neighbourCounts[v] = 1;
+            }
     for (std::size_t e = 0; e < ne; ++e)
-        if (edges.edgeFaceCounts[e] == 1) {
-            unsigned a, b;
-            ends(e, a, b);
-            sums.neighbourSums[a] += mesh->vPos(b);
-            sums.neighbourSums[b] += mesh->vPos(a);
-            ++sums.neighbourCounts[a];
-            ++sums.neighbourCounts[b];
-        }
+        if (edges.edgeFaceCounts[e] == 1)
+            link(e);
 }
 
 void meshSmoothing::dropDerivedData(meshInterface* mesh)
