@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/math/point3.h"
@@ -296,6 +297,18 @@ inline archMesh makeClosedArchMesh(unsigned faces, std::uint32_t seed, bool uppe
         add(c1, vid(along - 1, j + 1), vid(along - 1, j));
     }
     return m;
+}
+
+// A closed lower arch and the upper one above it in contact, as the
+// occlusion tool measures them: the upper arch of makeClosedArchMesh moved
+// down by 1.25 mm, so that its cusps touch and slightly enter the lower
+// arch's crowns.
+inline std::pair<archMesh, archMesh> makeOccludingArchPair(unsigned faces, std::uint32_t seed)
+{
+    std::pair<archMesh, archMesh> pair{makeClosedArchMesh(faces, seed), makeClosedArchMesh(faces, seed + 1, true)};
+    for (auto& p : pair.second.positions)
+        p.z -= 1.25f;
+    return pair;
 }
 
 } // namespace VYR::BENCH

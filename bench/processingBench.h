@@ -1,7 +1,9 @@
-// What the processing benchmarks share: a generated arch as a triMesh.
+// What the processing benchmarks share: a generated arch or plain arrays as
+// a triMesh, and an arch as plain arrays.
 #pragma once
 
 #include "bench/archMesh.h"
+#include "bench/meshProcessingPeers.h"
 #include "engine/postprocessing/triMesh.h"
 
 namespace VYR::BENCH {
@@ -23,6 +25,27 @@ inline MESH::POSTPROCESSING::triMesh toTriMesh(const archMesh& a)
     m.facesReserve(a.faceCount());
     for (unsigned f = 0; f < a.faceCount(); ++f)
         m.addTriFace(a.triangles[3 * f], a.triangles[3 * f + 1], a.triangles[3 * f + 2]);
+    return m;
+}
+
+inline MESH::POSTPROCESSING::triMesh toTriMesh(const plainMesh& p)
+{
+    MESH::POSTPROCESSING::triMesh m;
+    m.vertexReserve(p.vertexCount());
+    for (unsigned i = 0; i < p.vertexCount(); ++i)
+        m.addVertex(p.xyz[3 * i], p.xyz[3 * i + 1], p.xyz[3 * i + 2]);
+    m.facesReserve(p.faceCount());
+    for (unsigned f = 0; f < p.faceCount(); ++f)
+        m.addTriFace(p.indices[3 * f], p.indices[3 * f + 1], p.indices[3 * f + 2]);
+    return m;
+}
+
+inline plainMesh fromArch(const archMesh& a)
+{
+    plainMesh m;
+    for (const auto& p : a.positions)
+        m.xyz.insert(m.xyz.end(), {p.x, p.y, p.z});
+    m.indices = a.triangles;
     return m;
 }
 

@@ -1,5 +1,6 @@
 // The peers and query inputs the spatial benchmarks share: an Embree 3
-// scene on one thread over a triangle mesh and its nearest ray hit, CGAL's
+// scene on one thread over a triangle mesh, its nearest ray hit and its
+// closest point (rtcPointQuery), CGAL's
 // AABB tree over the same triangles and its first hit, and the seeded
 // picking rays and near-surface points both sides answer.
 #pragma once
@@ -68,6 +69,76 @@ inline unsigned embreeRay(const embreeScene& s, const MATH::ray3<float>& r, floa
     rtcIntersect1(s.handle, &context, &rh);
     t = rh.ray.tfar;
     return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? ~0u : rh.hit.primID;
+}
+
+// Ericson's closest point on a triangle, as Embree's closest-point tutorial
+// ships it (float), for the peer's callback.
+inline MATH::point3<float> closestPointTriangle(const MATH::point3<float>& p, const MATH::point3<float>& a,
+    const MATH::point3<float>& b, const MATH::point3<float>& c)
+{
+    const MATH::point3<float> ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0.f && d2 <= 0.f)
+        return a;
+    const MATH::point3<float> bp = p - b;
+    const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0.f && d4 <= d3)
+        return b;
+    const MATH::point3<float> cp = p - c;
+    const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0.f && d5 <= d6)
+        return c;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f)
+        return a + ab * (d1 / (d1 - d3));
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float denom = 1.f / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+struct embreeClosest {
+    const MATH::SPATIAL::triangleArrays* mesh;
+    unsigned face = RTC_INVALID_GEOMETRY_ID;
+    float distance = INFINITY;
+};
+
+inline bool embreeClosestPointCallback(RTCPointQueryFunctionArguments* args)
+{
+    auto* result = static_cast<embreeClosest*>(args->userPtr);
+    const MATH::SPATIAL::triangleArrays& m = *result->mesh;
+    const unsigned f = args->primID;
+    const MATH::point3<float> q(args->query->x, args->query->y, args->query->z);
+    const MATH::point3<float> c = closestPointTriangle(
+        q, m.positions[m.triangles[3 * f]], m.positions[m.triangles[3 * f + 1]], m.positions[m.triangles[3 * f + 2]]);
+    const float d = (c - q).length();
+    if (d < args->query->radius) {
+        args->query->radius = d;
+        result->face = f;
+        result->distance = d;
+        return true;
+    }
+    return false;
+}
+
+inline embreeClosest embreePointQuery(
+    const embreeScene& s, const MATH::SPATIAL::triangleArrays& m, const MATH::point3<float>& p, float radius)
+{
+    RTCPointQuery query;
+    query.x = p.x;
+    query.y = p.y;
+    query.z = p.z;
+    query.time = 0;
+    query.radius = radius;
+    RTCPointQueryContext context;
+    rtcInitPointQueryContext(&context);
+    embreeClosest result{&m};
+    rtcPointQuery(s.handle, &query, &context, embreeClosestPointCallback, &result);
+    return result;
 }
 
 using cgalKernel = CGAL::Simple_cartesian<double>;

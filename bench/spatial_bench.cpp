@@ -82,35 +82,6 @@ const scene& input()
 
 D wide(const P& p) { return D(p.x, p.y, p.z); }
 
-// Ericson's closest point on a triangle, as Embree's closest-point tutorial
-// ships it (float), for the peer's callback.
-P closestPointTriangle(const P& p, const P& a, const P& b, const P& c)
-{
-    const P ab = b - a, ac = c - a, ap = p - a;
-    const float d1 = ab.dot(ap), d2 = ac.dot(ap);
-    if (d1 <= 0.f && d2 <= 0.f)
-        return a;
-    const P bp = p - b;
-    const float d3 = ab.dot(bp), d4 = ac.dot(bp);
-    if (d3 >= 0.f && d4 <= d3)
-        return b;
-    const P cp = p - c;
-    const float d5 = ab.dot(cp), d6 = ac.dot(cp);
-    if (d6 >= 0.f && d5 <= d6)
-        return c;
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.f && d1 >= 0.f && d3 <= 0.f)
-        return a + ab * (d1 / (d1 - d3));
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.f && d2 >= 0.f && d6 <= 0.f)
-        return a + ac * (d2 / (d2 - d6));
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.f && (d4 - d3) >= 0.f && (d5 - d6) >= 0.f)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    const float denom = 1.f / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
-}
-
 // The distance from p to face f, in double.
 double exactDistance(const triangleArrays& m, unsigned f, const P& p)
 {
@@ -167,44 +138,8 @@ struct comparer {
 using VYR::BENCH::embreeRay;
 using VYR::BENCH::embreeScene;
 
-struct embreeClosest {
-    const triangleArrays* mesh;
-    unsigned face = RTC_INVALID_GEOMETRY_ID;
-    float distance = INFINITY;
-};
-
-bool embreeClosestPointCallback(RTCPointQueryFunctionArguments* args)
-{
-    auto* result = static_cast<embreeClosest*>(args->userPtr);
-    const triangleArrays& m = *result->mesh;
-    const unsigned f = args->primID;
-    const P q(args->query->x, args->query->y, args->query->z);
-    const P c = closestPointTriangle(
-        q, m.positions[m.triangles[3 * f]], m.positions[m.triangles[3 * f + 1]], m.positions[m.triangles[3 * f + 2]]);
-    const float d = (c - q).length();
-    if (d < args->query->radius) {
-        args->query->radius = d;
-        result->face = f;
-        result->distance = d;
-        return true;
-    }
-    return false;
-}
-
-embreeClosest embreePointQuery(const embreeScene& s, const triangleArrays& m, const P& p, float radius)
-{
-    RTCPointQuery query;
-    query.x = p.x;
-    query.y = p.y;
-    query.z = p.z;
-    query.time = 0;
-    query.radius = radius;
-    RTCPointQueryContext context;
-    rtcInitPointQueryContext(&context);
-    embreeClosest result{&m};
-    rtcPointQuery(s.handle, &query, &context, embreeClosestPointCallback, &result);
-    return result;
-}
+using VYR::BENCH::embreeClosest;
+using VYR::BENCH::embreePointQuery;
 
 // ---------------------------------------------------------------- CGAL
 

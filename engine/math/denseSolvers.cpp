@@ -243,6 +243,28 @@ bool luDecompose3(float a[9], int pivots[3])
     return true;
 }
 
+void luBackSubstitute3(const float a[9], const int pivots[3], float b[3])
+{
+    int first = -1;
+    for (int i = 0; i < 3; ++i) {
+        const int ip = pivots[i];
+        float sum = b[ip];
+        b[ip] = b[i];
+        if (first >= 0)
+            for (int j = first; j < i; ++j)
+                sum -= a[3 * i + j] * b[j];
+        else if (sum != 0.0f)
+            first = i;
+        b[i] = sum;
+    }
+    for (int i = 2; i >= 0; --i) {
+        float sum = b[i];
+        for (int j = i + 1; j < 3; ++j)
+            sum -= a[3 * i + j] * b[j];
+        b[i] = sum / a[3 * i + i];
+    }
+}
+
 bool lineLineClosestParameters(const float* p0, const float* p1, const float* q0, const float* q1, float& s, float& t)
 {
     const point3<float> u = point3<float>(q1) - point3<float>(q0);

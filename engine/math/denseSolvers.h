@@ -20,6 +20,10 @@ void eigenSymmetric3x3(float a[9], float values[3]);
 // lower and the upper triangle share a, pivots[j] is the row swapped into
 // row j. False for a zero row or a zero pivot (a then partly factored).
 bool luDecompose3(float a[9], int pivots[3]);
+// Solves a x = b with the factors of luDecompose3, in place in b: forward
+// substitution in pivot order (skipping the right-hand side's leading
+// zeros), then backward substitution.
+void luBackSubstitute3(const float a[9], const int pivots[3], float b[3]);
 
 // Closest approach of line P (through p0, p1) and line Q (through q0, q1):
 // Q0 + s (Q1 - Q0) and P0 + t (P1 - P0). False, s and t untouched, when the

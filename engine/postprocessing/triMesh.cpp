@@ -1,6 +1,7 @@
 #include "engine/postprocessing/triMesh.h"
 
 #include "engine/postprocessing/boxGrowth.h"
+#include "engine/postprocessing/editing.h"
 #include "engine/postprocessing/progressReport.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/system/console.h"
@@ -11,9 +12,6 @@
 namespace VYR::MESH::POSTPROCESSING {
 
 namespace {
-
-std::atomic<triMesh::smoother> installedSmoother{nullptr};
-std::atomic<triMesh::decimator> installedDecimator{nullptr};
 
 template <class T> void release(std::vector<T>& v) { std::vector<T>().swap(v); }
 
@@ -26,13 +24,11 @@ MATH::point3<float> direction(const MATH::point3<float>& n, const MATH::matrix4<
 
 } // namespace
 
-void triMesh::setSmoother(smoother s) { installedSmoother = s; }
-void triMesh::setDecimator(decimator d) { installedDecimator = d; }
-
 // --- lifetime -----------------------------------------------------------------------------------
 
 triMesh::triMesh()
 {
+    (void)meshOperationsInstalled; // keeps the slot installation linked in
     boundingBoxRef.V().setNull();
     boundingBoxVert.V().setNull();
     meshMatrix = matrix();
@@ -45,8 +41,10 @@ triMesh::triMesh(RENDERING::renderer* renderer) : meshInterface(renderer)
     meshMatrix = matrix();
 }
 
+// A copy has no GPU copy of its own until it draws.
 triMesh::triMesh(const triMesh& o)
     : meshInterface(o)
+    , SG::node(o)
     , vertexPositions(o.vertexPositions)
     , vertexNormals(o.vertexNormals)
     , vertexColors(o.vertexColors)
@@ -56,7 +54,6 @@ triMesh::triMesh(const triMesh& o)
     , f2fFaces(o.f2fFaces)
     , f2fStart(o.f2fStart)
     , f2fCount(o.f2fCount)
-    , cachedShading(o.cachedShading)
 {
 }
 
@@ -64,6 +61,8 @@ triMesh& triMesh::operator=(const triMesh& o)
 {
     if (this == &o)
         return *this;
+    discard();
+    cachedShading = 2147483647;
     meshInterface::operator=(o);
     vertexPositions = o.vertexPositions;
     vertexNormals = o.vertexNormals;
@@ -76,7 +75,6 @@ triMesh& triMesh::operator=(const triMesh& o)
     f2fCount = o.f2fCount;
     faceTree.reset();
     vertexTree.reset();
-    cachedShading = o.cachedShading;
     return *this;
 }
 
@@ -537,8 +535,7 @@ void triMesh::reverseFaceOrder(bool flipNormals)
 
 bool triMesh::decimate(unsigned targetFaces, triMesh& out, SYSTEM::callBack* progress) const
 {
-    const decimator d = installedDecimator.load();
-    return d && d(*this, targetFaces, out, progress);
+    return editing::decimate(*this, targetFaces, out, progress);
 }
 
 bool triMesh::decimate(unsigned targetFaces, SYSTEM::callBack* progress)
@@ -548,18 +545,6 @@ bool triMesh::decimate(unsigned targetFaces, SYSTEM::callBack* progress)
         return false;
     buildFrom(std::vector<triMesh*>{&local}, nullptr);
     return true;
-}
-
-void triMesh::laplacianSmoothing(unsigned iterations)
-{
-    if (const smoother s = installedSmoother.load())
-        s(*this, iterations, false);
-}
-
-void triMesh::hCLaplacianSmoothing(unsigned iterations)
-{
-    if (const smoother s = installedSmoother.load())
-        s(*this, iterations, true);
 }
 
 // --- adjacency -----------------------------------------------------------------------------------------
@@ -789,24 +774,5 @@ void triMesh::ensureFaceTree()
     if (!faceTree)
         computeFABBTree(fn() / 16);
 }
-
-// --- drawing and primitives of other libraries ---------------------------------------------------------------
-
-void triMesh::draw(RENDERING::renderingContext*) { }
-
-bool triMesh::discard()
-{
-    cachedShading = 2147483647;
-    return true;
-}
-
-void triMesh::updateRenderMatrix(RENDERING::renderingContext*) { }
-
-void triMesh::makeQuad(const MATH::plane3<float>&, float) { }
-void triMesh::makeQuad(const point&, const point&, const point&, const point&) { }
-void triMesh::makeCube() { }
-void triMesh::makeSphere(unsigned, unsigned) { }
-void triMesh::makeCone(unsigned, float, float, float) { }
-void triMesh::makeCylinder(unsigned, unsigned, float, float, float) { }
 
 } // namespace VYR::MESH::POSTPROCESSING

@@ -17,6 +17,10 @@
 #include "engine/math/matrix4.h"
 #include "engine/math/point3.h"
 #include "engine/mesh/meshInterface.h"
+#include "engine/rendering/indexBuffer.h"
+#include "engine/rendering/vertexBuffer.h"
+#include "engine/rendering/vertexDeclaration.h"
+#include "engine/scene/node.h"
 #include "engine/system/flags.h"
 
 #include <functional>
@@ -31,21 +35,12 @@ class callBack;
 
 namespace VYR::MESH::POSTPROCESSING {
 
-class triMesh : public meshInterface {
+class triMesh : public meshInterface, public SG::node {
 public:
     using point = MATH::point3<float>;
     using matrix = MATH::matrix4<float>;
     using color = CORE::color;
     using box = MATH::axisAlignedBox3<float>;
-
-    // Smoothing (iterations, lambda, mu) and decimation (source, target
-    // faces, out, progress) of the smoothing and decimation libraries; until
-    // one is installed the slots leave the mesh as it is (decimate returns
-    // false).
-    using smoother = void (*)(triMesh& mesh, unsigned iterations, bool hcVariant);
-    using decimator = bool (*)(const triMesh& source, unsigned targetFaces, triMesh& out, SYSTEM::callBack* progress);
-    static void setSmoother(smoother s);
-    static void setDecimator(decimator d);
 
     triMesh();
     explicit triMesh(RENDERING::renderer* renderer);
@@ -176,11 +171,17 @@ public:
     void computeVertexFaceNormalizedNormals(bool force) override;
     void reverseFaceOrder(bool flipNormals) override;
 
+    // Quadric decimation (editing::decimate) into out, or in place (the
+    // result is rebuilt with buildFrom, so the world matrix becomes identity).
     bool decimate(unsigned targetFaces, triMesh& out, SYSTEM::callBack* progress) const;
     bool decimate(unsigned targetFaces, SYSTEM::callBack* progress) override;
 
-    // --- smoothing slots --------------------------------------------------------------------------------------
+    // --- smoothing ------------------------------------------------------------------------------------------
+    // Every vertex to the mean of itself and its face neighbours (an
+    // interior edge counts twice, once per face); vertices no face uses stay.
     void laplacianSmoothing(unsigned iterations) override;
+    // The HC Laplacian (weight 0.5), border edges counted twice; keeps a
+    // plane planar. Vertices no face uses stay.
     void hCLaplacianSmoothing(unsigned iterations) override;
 
     // --- adjacency and spatial indexes --------------------------------------------------------------------------
@@ -253,20 +254,42 @@ public:
     unsigned filterRangeMap(unsigned& removedByEdge, unsigned& removedByArea, unsigned& removedPieces,
         unsigned areaThreshold, unsigned maxPieceFaces, float maxEdgeLength);
 
-    // --- drawing: the GPU copy belongs to the drawing library; this mesh
-    // keeps none of its own and draws nothing by itself.
-    void draw(RENDERING::renderingContext* context) override;
+    // --- drawing (on the drawing thread; discard may run on any thread) ----------------------------
+    // Builds the GPU copy for the current shading mode (1 smooth: shared
+    // vertices and 32-bit indices; 0 flat: three corners a face, unindexed).
+    // False without a renderer, without render flags 1, 2 or 4, without
+    // vertices, or when an upload fails (then nothing stays cached).
+    virtual bool cache();
+    // Queues the GPU copy on the renderer's discard lists; false without a
+    // renderer.
     bool discard() override;
+    // Draws faces, wireframe and points as the render flags ask (caching
+    // first when needed), then the node's children.
+    void render(RENDERING::renderingContext* context) override;
+    void draw(RENDERING::renderingContext* context) override { render(context); }
+    // Keeps the renderer's current camera, transform and viewport for picking.
     void updateRenderMatrix(RENDERING::renderingContext* context) override;
+    // The shading mode of the GPU copy; 2147483647 when there is none.
+    int getCachedShading() const { return cachedShading; }
 
-    // --- primitives: provided by the shape builders; here they leave the
-    // mesh as it is.
+    // --- primitives: unit shapes around the origin, replacing the contents
+    // (transform places them). Closed shapes face outward; every shape ends
+    // with unit face and vertex normals.
+    // A square of side 2 halfSize in the plane, centred on d·n, facing n.
     void makeQuad(const MATH::plane3<float>& plane, float size) override;
+    // The quad (a, b, c, d) as the triangles (a, b, c) and (a, c, d).
     void makeQuad(const point& a, const point& b, const point& c, const point& d) override;
+    // Edge 1, vertices (∓0.5, ∓0.5, ±0.5) bottom ring then top ring.
     void makeCube() override;
+    // Radius 0.5, poles on y; stacks - 1 rings of slices vertices. Fewer
+    // than 2 stacks, or 1 slice, give an empty mesh; 0 slices the two poles.
     void makeSphere(unsigned slices, unsigned stacks) override;
-    void makeCone(unsigned slices, float a, float b, float c) override;
-    void makeCylinder(unsigned slices, unsigned stacks, float a, float b, float c) override;
+    // Height 1, base radius 0.5, axis along (x, y, z) (+y when zero),
+    // centred on its box.
+    void makeCone(unsigned segments, float x, float y, float z) override;
+    // Height 1, radius 0.5, heightSegments rings of quads, axis along
+    // (x, y, z), centred on its box.
+    void makeCylinder(unsigned heightSegments, unsigned segments, float x, float y, float z) override;
 
 private:
     struct projectorFunctor;
@@ -281,6 +304,15 @@ private:
         std::vector<unsigned>& list, std::vector<unsigned>& start, std::vector<unsigned short>& count) const;
 
     bool isABackFace(unsigned face, const projectorFunctor& projector) const;
+    RENDERING::renderer* drawingRenderer(RENDERING::renderingContext* context);
+    void bindBuffers(RENDERING::renderer* r);
+    void drawFaces(RENDERING::renderer* r);
+    void renderTriangles(RENDERING::renderingContext* context);
+    void renderWireFrame(RENDERING::renderingContext* context);
+    void renderPoints(RENDERING::renderingContext* context);
+    // The wireframe or the points: line or point fill, a plain material of
+    // the wire or point colour.
+    void renderOverlay(RENDERING::renderingContext* context, bool points);
     unsigned getIsolatePieces(unsigned maxFaces, std::vector<bool>& marks, unsigned& markedCount);
     // Calls visit with the faces of each edge-connected piece, breadth
     // first from its lowest face, pieces in the order of their lowest
@@ -306,6 +338,14 @@ private:
     std::unique_ptr<spatial> faceTree;
     std::unique_ptr<spatial> vertexTree;
     int cachedShading = 2147483647;
+    // The GPU copy: one buffer a component.
+    RENDERING::vertexDeclaration vertexDeclaration;
+    RENDERING::vertexBuffer positionBuffer;
+    RENDERING::vertexBuffer normalBuffer;
+    RENDERING::vertexBuffer colorBuffer;
+    RENDERING::indexBuffer indexBuffer;
+    unsigned cachedPositions = 0;
+    unsigned cachedIndices = 0;
 };
 
 } // namespace VYR::MESH::POSTPROCESSING

@@ -15,6 +15,22 @@ constexpr unsigned LEAF_POINTS = 7;
 // NaN sorts last, so that the median split has a strict weak order.
 inline float orderKey(float v) { return v != v ? INFINITY : v; }
 
+// Half the diagonal of the box of a leaf's points.
+float leafRadius(const float* const* points, std::uint32_t count)
+{
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (std::uint32_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], points[i][k]);
+            hi[k] = std::max(hi[k], points[i][k]);
+        }
+    float d2 = 0;
+    for (int k = 0; k < 3; ++k)
+        if (lo[k] <= hi[k])
+            d2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+    return 0.5f * std::sqrt(d2);
+}
+
 } // namespace
 
 void kdTree::build(const float** points, unsigned n)
@@ -37,6 +53,7 @@ void kdTree::build(const float** points, unsigned n)
         if (count <= LEAF_POINTS) {
             nodes[t.id].count = std::int32_t(count);
             nodes[t.id].leaf.first = t.begin;
+            nodes[t.id].leaf.radius = leafRadius(points + t.begin, count);
             continue;
         }
         // Bounds, ignoring unordered coordinates.

@@ -36,7 +36,9 @@ public:
 };
 
 // One node: count 0 for an inner node, else the number of points (1 to 7)
-// of a leaf, which are refs[first .. first + count - 1] of the tree.
+// of a leaf, which are refs[first .. first + count - 1] of the tree. A leaf
+// keeps half the diagonal of its points' box too, so that a tree of a few
+// points still has a root radius.
 struct kdTreeNode {
     std::int32_t count = 0;
     union {
@@ -50,6 +52,7 @@ struct kdTreeNode {
         } inner;
         struct {
             std::uint32_t first;
+            float radius;
         } leaf;
     };
     kdTreeNode() : inner{} { }
@@ -88,6 +91,11 @@ public:
     // Updates closest, closestDistance and closestSquared of the record.
     void ballQuery(kdTreeQuery& query) const;
     bool empty() const { return nodes.empty(); }
+    // Half the diagonal of the box of all points (0 for an empty tree).
+    float rootRadius() const
+    {
+        return nodes.empty() ? 0.0f : nodes[0].count > 0 ? nodes[0].leaf.radius : nodes[0].inner.radius;
+    }
     // Bytes held by the tree itself (positions not included).
     std::size_t memoryBytes() const
     {

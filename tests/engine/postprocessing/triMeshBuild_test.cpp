@@ -156,22 +156,12 @@ TEST(triMeshBuild, buildFromFilesSkipsUnreadableFiles)
     EXPECT_EQ(faces(m), faces(quad4()));
 }
 
-TEST(triMeshBuild, decimateWithoutADecimatorLeavesTheMesh)
+TEST(triMeshBuild, decimateInPlaceRebuildsTheMeshWithIdentityPlacement)
 {
-    triMesh m = grid(3);
+    triMesh m = grid(6);
     m.world() = matrix::getTranslate(1, 0, 0);
-    EXPECT_FALSE(m.decimate(4, nullptr));
-    EXPECT_EQ(m.fn(), 18u);
-
-    triMesh::setDecimator([](const triMesh& src, unsigned target, triMesh& out, VYR::SYSTEM::callBack*) {
-        std::vector<unsigned> keep;
-        for (unsigned f = 0; f < target && f < src.fn(); ++f)
-            keep.push_back(f);
-        triMesh::subset(src, keep, out, false);
-        return true;
-    });
-    EXPECT_TRUE(m.decimate(4, nullptr));
-    triMesh::setDecimator(nullptr);
-    EXPECT_EQ(m.fn(), 4u);
+    EXPECT_TRUE(m.decimate(20, nullptr));
+    EXPECT_LE(m.fn(), 20u);
+    EXPECT_GT(m.fn(), 0u);
     EXPECT_TRUE(m.world().cV() == matrix());
 }

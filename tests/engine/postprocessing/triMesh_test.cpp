@@ -163,7 +163,7 @@ TEST(triMesh, clearReleasesEverythingAndResetsTheWorld)
     m.computeFaceFaceTopology();
     m.computeFABBTree(1);
     m.world() = matrix::getTranslate(1, 0, 0);
-    EXPECT_TRUE(m.clear());
+    EXPECT_FALSE(m.clear()); // without a renderer there is no GPU copy to discard
     EXPECT_EQ(m.vn() + m.fn(), 0u);
     EXPECT_FALSE(m.hasFF() || m.hasFaceSpatial() || m.hasBBRef() || m.hasBBVert());
     EXPECT_TRUE(m.world().cV() == matrix());

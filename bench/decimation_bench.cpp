@@ -1,0 +1,181 @@
+// Quadric decimation to a tenth of the faces (1M to 100k on the largest
+// input), ours beside OpenMesh's Decimater (ModQuadricT), CGAL's edge
+// collapse with Garland-Heckbert plane policies, meshoptimizer's simplifier
+// and Open3D's quadric decimation, each on one thread on the same input.
+// Counters: the result's faces, its border and non-manifold edges, the
+// symmetric Hausdorff error (exact closest points of our face tree: max
+// from every input vertex to the result, and from every result vertex to
+// the input, mm) and the peak heap taken through operator new (MB).
+//
+// Inputs: the sample scan upper.stl (welded; 85k faces) Loop-subdivided
+// once and twice (about 340k and 1.36M faces), and a generated closed,
+// manifold arch of 300k and 1M faces.
+#include <benchmark/benchmark.h>
+
+#include "bench/archMesh.h"
+#include "bench/meshProcessingPeers.h"
+#include "bench/peakMemory.h"
+#include "bench/processingBench.h"
+#include "engine/postprocessing/editing.h"
+#include "engine/spatial/aabbtreeElemWrap.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace VYR;
+using namespace VYR::BENCH;
+using MESH::POSTPROCESSING::triMesh;
+
+namespace {
+
+struct input {
+    std::string name;
+    plainMesh mesh;
+};
+
+const input* inputFor(int which)
+{
+    static std::map<int, std::unique_ptr<input>> cache;
+    auto& slot = cache[which];
+    if (slot)
+        return slot->mesh.faceCount() ? slot.get() : nullptr;
+    slot = std::make_unique<input>();
+    if (which >= 3) {
+        const unsigned faces = (which == 3 ? 300000u : 1000000u) / sizeDivisor;
+        slot->name = which == 3 ? "arch300k" : "arch1M";
+        slot->mesh = fromArch(makeClosedArchMesh(faces, 7));
+        return slot.get();
+    }
+    triMesh scan;
+    if (!scan.readStlFromFile(PLENVUE_SOURCE_DIR "/tests/data/scans/upper.stl", true, nullptr))
+        return nullptr;
+    for (const auto& p : scan.getVertexPositionVector())
+        slot->mesh.xyz.insert(slot->mesh.xyz.end(), {p.x, p.y, p.z});
+    slot->mesh.indices.assign(scan.getFaceIndexVector().begin(), scan.getFaceIndexVector().end());
+    const unsigned levels = sizeDivisor > 1 ? 0u : unsigned(which);
+    if (levels)
+        loopSubdivide(slot->mesh, levels);
+    slot->name = "scan" + std::string(levels ? "x" + std::to_string(levels) : "");
+    return slot.get();
+}
+
+// The largest distance from the vertices of `from` to the surface of `to`.
+double oneSidedHausdorff(const plainMesh& from, const plainMesh& to)
+{
+    if (!to.faceCount())
+        return INFINITY;
+    MATH::SPATIAL::triangleArrays arrays;
+    arrays.positions = reinterpret_cast<const MATH::point3<float>*>(to.xyz.data());
+    arrays.vertexCount = to.vertexCount();
+    arrays.triangles = to.indices.data();
+    arrays.faceCount = to.faceCount();
+    MATH::SPATIAL::aabbtreeTriangleArrayFaceWrap<float> tree(&arrays);
+    tree.constructUsingBBox(8);
+    double worst = 0;
+    for (unsigned i = 0; i < from.vertexCount(); ++i) {
+        const MATH::point3<float> p(from.xyz[3 * i], from.xyz[3 * i + 1], from.xyz[3 * i + 2]);
+        float d = 0;
+        MATH::point3<float> c;
+        unsigned face = 0;
+        if (tree.getClosestPoint(p, 1e30f, d, c, face))
+            worst = std::max(worst, double(d));
+    }
+    return worst;
+}
+
+void describe(benchmark::State& state, const input& in, const plainMesh& out, long long peak)
+{
+    std::map<std::pair<unsigned, unsigned>, int> use;
+    for (unsigned f = 0; f < out.faceCount(); ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            unsigned a = out.indices[3 * f + k], b = out.indices[3 * f + (k + 1) % 3];
+            if (a > b)
+                std::swap(a, b);
+            ++use[{a, b}];
+        }
+    unsigned border = 0, nonManifold = 0;
+    for (const auto& [e, n] : use) {
+        border += n == 1;
+        nonManifold += n > 2;
+    }
+    state.counters["faces"] = double(out.faceCount());
+    state.counters["border_edges"] = double(border);
+    state.counters["nonmanifold_edges"] = double(nonManifold);
+    const double toResult = oneSidedHausdorff(in.mesh, out);
+    const double toInput = oneSidedHausdorff(out, in.mesh);
+    state.counters["hausdorff_in_to_out_mm"] = toResult;
+    state.counters["hausdorff_sym_mm"] = std::max(toResult, toInput);
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.SetLabel(in.name + " " + std::to_string(in.mesh.faceCount()) + " faces");
+}
+
+enum peer { OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D };
+
+void BM_decimate(benchmark::State& state)
+{
+    // A sanitizer build reads the scan once, unsubdivided.
+    const input* in = sizeDivisor > 1 && state.range(0) == 2 ? nullptr : inputFor(int(state.range(0)));
+    if (!in) {
+        state.SkipWithError("input missing");
+        return;
+    }
+    const unsigned target = in->mesh.faceCount() / 10;
+    const peer who = peer(state.range(1));
+    triMesh source;
+    if (who == OURS)
+        source = toTriMesh(in->mesh);
+    plainMesh out;
+    long long peak = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        const long long base = heapNow.load();
+        resetPeak();
+        switch (who) {
+        case OURS: {
+            triMesh result;
+            ok = MESH::POSTPROCESSING::editing::decimate(source, target, result, nullptr);
+            out.xyz.assign(&result.vPos(0).x, &result.vPos(0).x + 3 * std::size_t(result.vn()));
+            out.indices.assign(result.getFaceIndexVector().begin(), result.getFaceIndexVector().end());
+            break;
+        }
+#ifdef PLENVUE_HAVE_OPENMESH
+        case OPENMESH:
+            ok = openMeshDecimate(in->mesh, target, out);
+            break;
+#endif
+        case CGAL_GH:
+            ok = cgalDecimate(in->mesh, target, out);
+            break;
+        case MESHOPT:
+            ok = meshoptDecimate(in->mesh, target, out);
+            break;
+#ifdef PLENVUE_HAVE_OPEN3D
+        case OPEN3D:
+            ok = open3dDecimate(in->mesh, target, out);
+            break;
+#endif
+        default:
+            state.SkipWithError("peer not built");
+            return;
+        }
+        peak = peakSince(base);
+    }
+    if (!ok) {
+        state.SkipWithError("decimation failed");
+        return;
+    }
+    describe(state, *in, out, peak);
+}
+
+void inputs(benchmark::internal::Benchmark* b)
+{
+    for (int which : {1, 2, 3, 4})
+        for (int who : {OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D})
+            b->Args({which, who});
+}
+
+} // namespace
+
+BENCHMARK(BM_decimate)->Apply(inputs)->Iterations(1)->Unit(benchmark::kMillisecond);

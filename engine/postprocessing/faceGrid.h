@@ -1,0 +1,89 @@
+// A uniform grid over the faces of one or more meshes: every face is linked
+// to each cell its box overlaps, and after finish() the links of cell c are
+// links[table[c]] .. links[table[c + 1]]. Cell (x, y, z) has the index
+// (z·count_y + y)·count_x + x. Every axis has at least one cell, and a grid
+// never has more than MAX_CELLS cells (the cells grow to fit).
+#pragma once
+
+#include "engine/math/axisAlignedBox3.h"
+#include "engine/math/point3.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace VYR::MESH {
+class meshInterface;
+}
+
+namespace VYR::MESH::POSTPROCESSING {
+
+// One face of one mesh in the grid (centroid and removal flag are used by
+// the mesh difference only).
+struct gridFace {
+    unsigned face = 0;
+    int mesh = 0;
+    MATH::point3<float> centroid{0, 0, 0};
+    unsigned char removed = 0;
+};
+
+// A touching pair of clusters in the clustering's pair graph.
+struct clusterPairNode {
+    int first = -1, second = -1;
+    std::set<clusterPairNode*> links;
+    int visited = 0;
+};
+
+class faceGrid {
+public:
+    using box = MATH::axisAlignedBox3<float>;
+    using point = MATH::point3<float>;
+    static constexpr std::uint64_t MAX_CELLS = std::uint64_t(1) << 24;
+
+    struct link {
+        gridFace* element;
+        std::uint32_t cell;
+    };
+
+    // Sized grid over the union box of the meshes: the box grown by 1/100 of
+    // its diagonal on every side (1e20 when the diagonal is 0); counts
+    // ⌈extent / cellSize⌉ of the ungrown box, at least 1; cells the grown
+    // extent over the counts.
+    void setUp(const box& bounds, float cellSize);
+    // Automatic grid for `elements` faces over the union of their boxes,
+    // grown by its diagonal over the element count, counts by the
+    // best-dimension rule.
+    void setUpAutomatic(const box& faceBounds, std::size_t elements);
+    // Links every element to the cells its face box (corners of mesh)
+    // overlaps, z outermost, then y, then x.
+    void insert(std::vector<gridFace>& elements, const meshInterface& mesh);
+    // Sorts the links by cell (keeping each cell's insertion order) and
+    // builds the cell table.
+    void finish();
+
+    std::uint32_t cellIndex(int x, int y, int z) const { return std::uint32_t((z * count[1] + y) * count[0] + x); }
+    std::uint32_t cellCount() const { return std::uint32_t(std::uint64_t(count[0]) * count[1] * count[2]); }
+    const link* cellBegin(std::uint32_t c) const { return links.data() + table[c]; }
+    const link* cellEnd(std::uint32_t c) const { return links.data() + table[std::size_t(c) + 1]; }
+    std::uint32_t cellLinks(std::uint32_t c) const { return table[std::size_t(c) + 1] - table[c]; }
+
+    // The best-dimension rule: counts for n elements over an extent.
+    static void bestDimensions(std::size_t n, const point& extent, int out[3]);
+
+    box bounds;
+    point extent{0, 0, 0};
+    int count[3] = {0, 0, 0};
+    point cellSize{0, 0, 0};
+    std::size_t elementCount = 0;
+    std::vector<link> links;
+    std::vector<std::uint32_t> table;
+
+private:
+    void fitCells();
+};
+
+// The box of the corners of a mesh's faces (its reference box) without
+// caching anything on the mesh.
+MATH::axisAlignedBox3<float> faceCornerBox(const meshInterface& mesh);
+
+} // namespace VYR::MESH::POSTPROCESSING

@@ -1,0 +1,170 @@
+// Intersecting face pairs of two meshes and the difference of two meshes,
+// both over a uniform face grid.
+#include "engine/mesh/meshInterface.h"
+#include "engine/postprocessing/editing.h"
+#include "engine/postprocessing/faceGrid.h"
+#include "engine/postprocessing/triMesh.h"
+#include "engine/spatial/intersection.h"
+
+#include <cmath>
+
+namespace VYR::MESH::POSTPROCESSING {
+
+namespace {
+
+std::vector<gridFace> liveElements(const meshInterface& m, int mesh)
+{
+    std::vector<gridFace> out;
+    const bool flags = m.hasFaceFlags();
+    out.reserve(m.fn());
+    for (unsigned f = 0, nf = m.fn(); f < nf; ++f)
+        if (!flags || !m.isFaceDeleted(f)) {
+            gridFace g;
+            g.face = f;
+            g.mesh = mesh;
+            out.push_back(g);
+        }
+    return out;
+}
+
+} // namespace
+
+bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* second, unsigned& count,
+    std::vector<unsigned>& firstFaces, std::vector<unsigned>& secondFaces, float cellSize, SYSTEM::callBack*)
+{
+    count = 0;
+    if (!first || !second || !(cellSize > 0.0f))
+        return false;
+    std::vector<gridFace> elements[2] = {liveElements(*first, 0), liveElements(*second, 1)};
+    faceGrid::box bounds;
+    bounds.setNull();
+    bounds.add(first->computedBoundingBoxRef(false));
+    bounds.add(second->computedBoundingBoxRef(false));
+    faceGrid grid;
+    grid.setUp(bounds, cellSize);
+    grid.insert(elements[0], *first);
+    grid.insert(elements[1], *second);
+    grid.finish();
+
+    firstFaces.reserve(firstFaces.size() + first->fn());
+    secondFaces.reserve(secondFaces.size() + second->fn());
+    std::vector<unsigned> cellFaces[2];
+    cellFaces[0].reserve(1024);
+    cellFaces[1].reserve(1024);
+    meshInterface* meshes[2] = {first, second};
+    for (int x = 0; x < grid.count[0]; ++x)
+        for (int y = 0; y < grid.count[1]; ++y)
+            for (int z = 0; z < grid.count[2]; ++z) {
+                const std::uint32_t c = grid.cellIndex(x, y, z);
+                for (const faceGrid::link* l = grid.cellBegin(c); l != grid.cellEnd(c); ++l)
+                    cellFaces[l->element->mesh].push_back(l->element->face);
+                if (!cellFaces[0].empty() && !cellFaces[1].empty())
+                    for (unsigned a : cellFaces[0])
+                        for (unsigned b : cellFaces[1]) {
+                            const float* p[6];
+                            for (unsigned k = 0; k < 3; ++k) {
+                                p[k] = &meshes[0]->vPos(meshes[0]->fV(a, k)).x;
+                                p[3 + k] = &meshes[1]->vPos(meshes[1]->fV(b, k)).x;
+                            }
+                            if (MATH::intersection<float>::triangleTriangle(p[0], p[1], p[2], p[3], p[4], p[5])) {
+                                firstFaces.push_back(a);
+                                secondFaces.push_back(b);
+                                ++count;
+                            }
+                        }
+                cellFaces[0].clear();
+                cellFaces[1].clear();
+            }
+    return count > 0;
+}
+
+bool editing::computeTriangleIntersect(
+    meshInterface* first, meshInterface* second, unsigned& count, float cellSize, SYSTEM::callBack* progress)
+{
+    std::vector<unsigned> a, b;
+    return computeTriangleIntersect(first, second, count, a, b, cellSize, progress);
+}
+
+namespace {
+
+void differenceOn(
+    const triMesh& first, const triMesh& second, float distance, float cellSize, bool sized, triMesh& output)
+{
+    std::vector<gridFace> elements[2];
+    const triMesh* meshes[2] = {&first, &second};
+    faceGrid::box faceBounds;
+    faceBounds.setNull();
+    for (int m = 0; m < 2; ++m) {
+        elements[m].resize(meshes[m]->fn());
+        for (unsigned f = 0; f < meshes[m]->fn(); ++f) {
+            gridFace& g = elements[m][f];
+            g.face = f;
+            g.mesh = m;
+            g.centroid = (meshes[m]->vPos(f, 0) + meshes[m]->vPos(f, 1) + meshes[m]->vPos(f, 2)) * 0.33333334f;
+            g.removed = 0;
+            for (unsigned k = 0; k < 3; ++k)
+                faceBounds.add(meshes[m]->vPos(f, k));
+        }
+    }
+    faceGrid grid;
+    if (sized && cellSize > 0.0f) {
+        faceGrid::box bounds;
+        bounds.setNull();
+        for (const triMesh* m : meshes)
+            bounds.add(m->hasBBRef() ? m->getBoxRef() : faceCornerBox(*m));
+        grid.setUp(bounds, cellSize);
+    } else
+        grid.setUpAutomatic(faceBounds, elements[0].size() + elements[1].size());
+    grid.insert(elements[0], first);
+    grid.insert(elements[1], second);
+    grid.finish();
+
+    const float limit = distance * distance;
+    std::vector<const gridFace*> others;
+    for (int x = 0; x < grid.count[0]; ++x)
+        for (int y = 0; y < grid.count[1]; ++y)
+            for (int z = 0; z < grid.count[2]; ++z) {
+                const std::uint32_t c = grid.cellIndex(x, y, z);
+                others.clear();
+                for (const faceGrid::link* l = grid.cellBegin(c); l != grid.cellEnd(c); ++l)
+                    if (l->element->mesh == 1)
+                        others.push_back(l->element);
+                if (others.empty())
+                    continue;
+                for (const faceGrid::link* l = grid.cellBegin(c); l != grid.cellEnd(c); ++l) {
+                    gridFace* g = l->element;
+                    if (g->mesh != 0 || g->removed)
+                        continue;
+                    for (const gridFace* o : others) {
+                        const MATH::point3<float> d = g->centroid - o->centroid;
+                        if (distance > 0.0f && d.dot(d) < limit) {
+                            g->removed = 1;
+                            break;
+                        }
+                    }
+                }
+            }
+    std::vector<unsigned> kept;
+    for (const gridFace& g : elements[0])
+        if (!g.removed)
+            kept.push_back(g.face);
+    // Nothing kept: an empty result rather than the output's old contents.
+    if (kept.empty())
+        output.clear();
+    else
+        triMesh::subset(first, kept, output, false);
+}
+
+} // namespace
+
+void editing::difference(const triMesh& first, const triMesh& second, float distance, float cellSize, triMesh& output)
+{
+    differenceOn(first, second, distance, cellSize, true, output);
+}
+
+void editing::difference(const triMesh& first, const triMesh& second, float distance, triMesh& output)
+{
+    differenceOn(first, second, distance, 0.0f, false, output);
+}
+
+} // namespace VYR::MESH::POSTPROCESSING

@@ -1,0 +1,302 @@
+#include "engine/postprocessing/deci/mxQSlim.h"
+#include "engine/postprocessing/editing.h"
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace VYR::MESH::POSTPROCESSING;
+using namespace VYR::MESH::POSTPROCESSING::DECI;
+using namespace posttest;
+
+namespace {
+
+void fill(MxStdModel& model, const triMesh& m)
+{
+    for (unsigned v = 0; v < m.vn(); ++v)
+        model.addVertex(m.vPos(v).x, m.vPos(v).y, m.vPos(v).z);
+    for (unsigned f = 0; f < m.fn(); ++f)
+        model.addFace(m.fV0(f), m.fV1(f), m.fV2(f));
+}
+
+// A grid with interior relief, so that contractions have a cost.
+triMesh bumpyGrid(unsigned n)
+{
+    triMesh m = grid(n);
+    for (unsigned v = 0; v < m.vn(); ++v) {
+        point& p = m.vPos(v);
+        if (p.x > 0 && p.y > 0 && p.x < float(n) && p.y < float(n))
+            p.z = 0.3f * std::sin(0.7f * p.x) * std::cos(0.5f * p.y);
+    }
+    return m;
+}
+
+// Undirected edges by face count.
+std::map<std::pair<unsigned, unsigned>, int> edgeUse(const triMesh& m)
+{
+    std::map<std::pair<unsigned, unsigned>, int> use;
+    for (unsigned f = 0; f < m.fn(); ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            unsigned a = m.fV(f, k), b = m.fV(f, (k + 1) % 3);
+            if (a > b)
+                std::swap(a, b);
+            ++use[{a, b}];
+        }
+    return use;
+}
+
+} // namespace
+
+TEST(errorQuadric, holdsElevenDoublesAndEvaluatesTheSquaredPlaneDistance)
+{
+    static_assert(sizeof(errorQuadric) == 11 * sizeof(double));
+    const errorQuadric q(Vec3{0, 0, 1}, -2.0, 3.0);
+    const double* raw = &q.xx;
+    const double expected[11] = {0, 0, 0, 0, 0, 0, 0, 1, -2, 4, 3};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(raw[i], expected[i]) << i;
+    EXPECT_DOUBLE_EQ(q.evaluate(5, 7, 5), 9.0);
+
+    errorQuadric s = q;
+    s *= 2.0;
+    EXPECT_EQ(s.area, 3.0);
+    EXPECT_EQ(s.dd, 8.0);
+    s += q;
+    EXPECT_EQ(s.area, 6.0);
+}
+
+TEST(errorQuadric, optimisationsFailBelowTheThresholds)
+{
+    const errorQuadric plane(Vec3{0, 0, 1}, -2.0);
+    Vec3 out;
+    EXPECT_FALSE(plane.optimize(out));
+    // Across the plane the segment has a best point: where it crosses z = 2.
+    ASSERT_TRUE(plane.optimize(out, Vec3{0, 0, 4}, Vec3{0, 0, 0}));
+    EXPECT_DOUBLE_EQ(out[2], 2.0);
+    // Along the plane the quadric is flat.
+    EXPECT_FALSE(plane.optimize(out, Vec3{1, 0, 2}, Vec3{0, 0, 2}));
+
+    errorQuadric corner = plane;
+    corner += errorQuadric(Vec3{1, 0, 0}, -1.0);
+    corner += errorQuadric(Vec3{0, 1, 0}, 3.0);
+    ASSERT_TRUE(corner.optimize(out));
+    EXPECT_NEAR(out[0], 1.0, 1e-12);
+    EXPECT_NEAR(out[1], -3.0, 1e-12);
+    EXPECT_NEAR(out[2], 2.0, 1e-12);
+
+    // A tiny but regular tensor is still singular by the 1e-12 rule.
+    errorQuadric tiny;
+    tiny.xx = tiny.yy = tiny.zz = 1e-5;
+    EXPECT_FALSE(tiny.optimize(out));
+}
+
+TEST(mxMath, normalsQuantiseAndTrianglesMeasure)
+{
+    EXPECT_EQ(MxNormal::quantize(1.0), 32767);
+    EXPECT_EQ(MxNormal::quantize(2.5), 32767);
+    EXPECT_EQ(MxNormal::quantize(0.5), 16384);
+    EXPECT_EQ(MxNormal::quantize(-1.0), -32767);
+
+    EXPECT_DOUBLE_EQ(COMPACTNESS_FACTOR, 6.928203230275509);
+    const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{0.5, std::sqrt(3.0) / 2, 0};
+    EXPECT_NEAR(triangleCompactness(a, b, c), 1.0, 1e-12);
+    EXPECT_NEAR(triangleCompactness(a, b, Vec3{0, 1, 0}), 6.928203230275509 * 0.5 / 4.0, 1e-12);
+
+    Vec3 unit{0, 3, 4};
+    unitize(unit);
+    EXPECT_DOUBLE_EQ(unit[2], 0.8);
+    Vec3 zero;
+    unitize(zero);
+    EXPECT_EQ(zero[0], 0.0);
+
+    Mat3 inv;
+    EXPECT_EQ(invert(inv, Mat3::unity()), 0.0);
+    EXPECT_DOUBLE_EQ(invert(inv, Mat3{{2, 0, 0}, {0, 4, 0}, {0, 0, 8}}), 64.0);
+    EXPECT_DOUBLE_EQ(inv[2][2], 0.125);
+    const Mat4 m{{2, 1, 0, 0}, {0, 3, 0, 1}, {1, 0, 1, 0}, {0, 0, 2, 1}};
+    const Mat4 adj = adjoint(m);
+    const double det = adj[0] * m[0];
+    EXPECT_NE(det, 0.0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(adj[i] * m[j], i == j ? det : 0.0, 1e-12) << i << j;
+}
+
+TEST(mxStdModel, contractionsKillTheFacesOfTheEdgeAndCompactionRenumbers)
+{
+    // Two triangles sharing edge 1-2, and a vertex no face uses.
+    MxStdModel model;
+    fill(model, makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {9, 9, 9}}, {{0, 1, 2}, {1, 3, 2}}));
+    MxVertexList star;
+    model.vertexStar(4, star);
+    EXPECT_TRUE(star.empty());
+    model.vertexStar(1, star);
+    EXPECT_EQ(star, (MxVertexList{0, 2, 3}));
+
+    MxPairContraction border;
+    model.computeContraction(0, 1, nullptr, border);
+    EXPECT_EQ(border.deadFaces, MxFaceList{0});
+
+    MxPairContraction interior;
+    const float target[3] = {0.5f, 0.5f, 0};
+    model.computeContraction(1, 2, target, interior);
+    EXPECT_EQ(interior.deadFaces.size(), 2u);
+    EXPECT_DOUBLE_EQ(interior.dv1[0], -0.5);
+
+    model.applyContraction(border);
+    EXPECT_FALSE(model.faceIsValid(0));
+    EXPECT_TRUE(model.faceIsValid(1));
+    EXPECT_FALSE(model.vertexIsValid(1));
+    EXPECT_EQ(model.face(1)[0], 0u);
+    EXPECT_EQ(model.neighbors(0), MxFaceList{1});
+
+    model.compactVertices();
+    EXPECT_EQ(model.vertCount(), 4u);
+    EXPECT_EQ(model.face(1)[1], 2u); // vertex 3 moved down to 2
+    EXPECT_EQ(model.face(1)[2], 1u);
+    EXPECT_EQ(model.vertex(3).x, 9.0f);
+
+    // Nothing invalid: compaction changes nothing.
+    model.compactVertices();
+    EXPECT_EQ(model.vertCount(), 4u);
+}
+
+TEST(mxHeap, equalKeysNeverTradePlacesAndRemovalKeepsOrder)
+{
+    std::vector<MxHeapable> entries(7);
+    const float keys[7] = {1, 5, 5, 3, 5, 2, 9};
+    MxHeap heap;
+    for (int i = 0; i < 7; ++i) {
+        entries[i].key = keys[i];
+        heap.insert(&entries[i]);
+    }
+    // 5, 5, 5 were inserted in that order below the 9.
+    EXPECT_EQ(heap.extract(), &entries[6]);
+    EXPECT_EQ(entries[6].position, MxHeapable::NOT_IN_HEAP);
+    heap.remove(&entries[3]);
+    heap.remove(&entries[3]);
+    std::vector<float> order;
+    while (MxHeapable* e = heap.extract())
+        order.push_back(e->key);
+    EXPECT_EQ(order, (std::vector<float>{5, 5, 5, 2, 1}));
+    EXPECT_EQ(heap.extract(), nullptr);
+}
+
+TEST(decimate, settingsDefaultAndDecimateUsesUniformWeighting)
+{
+    MxStdModel model;
+    fill(model, bumpyGrid(8));
+    MxEdgeQSlim slim(&model);
+    EXPECT_EQ(slim.placementPolicy, 3);
+    EXPECT_EQ(slim.weightingPolicy, 1);
+    EXPECT_FALSE(slim.willJoinOnly);
+    EXPECT_EQ(slim.boundaryWeight, 1000.0);
+    EXPECT_EQ(slim.compactnessRatio, 0.0);
+    EXPECT_EQ(slim.meshingPenalty, 1.0);
+    EXPECT_EQ(slim.localValidityThreshold, 0.0);
+    EXPECT_EQ(slim.vertexDegreeLimit, 24u);
+    EXPECT_EQ(slim.validFaces, 128u);
+    EXPECT_EQ(slim.validVerts, 81u);
+
+    // decimate is the same run with weighting 0.
+    slim.weightingPolicy = 0;
+    slim.keepManifold = true;
+    slim.prepare();
+    ASSERT_TRUE(slim.reduceTo(40, nullptr));
+    std::vector<std::vector<unsigned>> expected;
+    for (MxFaceID f = 0; f < model.faceCount(); ++f)
+        if (model.faceIsValid(f))
+            expected.push_back({model.face(f)[0], model.face(f)[1], model.face(f)[2]});
+
+    triMesh out;
+    ASSERT_TRUE(editing::decimate(bumpyGrid(8), 40, out, nullptr));
+    ASSERT_EQ(out.fn(), expected.size());
+    EXPECT_LE(out.fn(), 40u);
+    // Same faces up to the compaction's renumbering: compare positions.
+    for (unsigned f = 0; f < out.fn(); ++f)
+        for (unsigned k = 0; k < 3; ++k) {
+            const auto& p = model.vertex(expected[f][k]);
+            EXPECT_EQ(out.vPos(f, k).x, p.x);
+            EXPECT_EQ(out.vPos(f, k).y, p.y);
+        }
+}
+
+TEST(decimate, targetAtOrAboveTheFaceCountCopiesWithoutUnusedVertices)
+{
+    triMesh in = makeMesh({{0, 0, 0}, {7, 7, 7}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 2, 3}, {2, 4, 3}});
+    in.addVertexColor(1, 2, 3, 4);
+    for (unsigned target : {2u, 50u}) {
+        triMesh out;
+        progressRecorder progress;
+        ASSERT_TRUE(editing::decimate(in, target, out, &progress));
+        EXPECT_EQ(out.vn(), 4u);
+        EXPECT_EQ(faces(out), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {1, 3, 2}}));
+        EXPECT_EQ(out.vPos(1).x, 1.0f);
+        EXPECT_FALSE(out.hasVC());
+        EXPECT_EQ(progress.values, (std::vector<float>{1, 100}));
+    }
+}
+
+TEST(decimate, anOpenPatchKeepsItsBorderOutline)
+{
+    const unsigned n = 24;
+    triMesh in = bumpyGrid(n);
+    triMesh out;
+    progressRecorder progress;
+    ASSERT_TRUE(editing::decimate(in, 200, out, &progress));
+    EXPECT_LE(out.fn(), 200u);
+    EXPECT_GT(out.fn(), 150u);
+
+    // Every border vertex of the result lies on the square's outline, and
+    // the four corners survive.
+    std::vector<bool> border(out.vn(), false);
+    for (const auto& [e, use] : edgeUse(out)) {
+        EXPECT_LE(use, 2) << "non-manifold edge";
+        if (use == 1)
+            border[e.first] = border[e.second] = true;
+    }
+    unsigned corners = 0;
+    for (unsigned v = 0; v < out.vn(); ++v) {
+        if (!border[v])
+            continue;
+        const point& p = out.vPos(v);
+        const bool onOutline = std::fabs(p.x) < 1e-3f || std::fabs(p.y) < 1e-3f || std::fabs(p.x - float(n)) < 1e-3f
+            || std::fabs(p.y - float(n)) < 1e-3f;
+        EXPECT_TRUE(onOutline) << p.x << " " << p.y;
+        EXPECT_NEAR(p.z, 0.0f, 0.02f);
+        const bool corner = (std::fabs(p.x) < 1e-3f || std::fabs(p.x - float(n)) < 1e-3f)
+            && (std::fabs(p.y) < 1e-3f || std::fabs(p.y - float(n)) < 1e-3f);
+        corners += corner;
+    }
+    EXPECT_EQ(corners, 4u);
+    EXPECT_GT(borderEdges(out), 0u);
+
+    ASSERT_GE(progress.values.size(), 3u);
+    EXPECT_EQ(progress.values.front(), 1.0f);
+    EXPECT_EQ(progress.values.back(), 100.0f);
+    for (std::size_t i = 1; i < progress.values.size(); ++i)
+        EXPECT_LE(progress.values[i - 1], progress.values[i]);
+}
+
+TEST(decimate, aClosedSurfaceStaysClosedAndOriented)
+{
+    triMesh out;
+    ASSERT_TRUE(editing::decimate(sphere(40, 30), 300, out, nullptr));
+    EXPECT_LE(out.fn(), 300u);
+    EXPECT_EQ(borderEdges(out), 0u);
+    for (const auto& [e, use] : edgeUse(out))
+        EXPECT_EQ(use, 2);
+    for (unsigned v = 0; v < out.vn(); ++v)
+        EXPECT_NEAR(out.vPos(v).length(), 1.0f, 0.05f);
+}
+
+TEST(decimate, failureLeavesTheOutputUntouched)
+{
+    // A tetrahedron cannot lose all its faces without pinching it.
+    triMesh out = grid(1);
+    progressRecorder progress;
+    EXPECT_FALSE(editing::decimate(tetrahedron(), 0, out, &progress));
+    EXPECT_EQ(faces(out), faces(grid(1)));
+    EXPECT_EQ(progress.values.back(), 100.0f);
+}

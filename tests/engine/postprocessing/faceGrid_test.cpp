@@ -1,0 +1,167 @@
+#include "engine/postprocessing/editing.h"
+#include "engine/postprocessing/faceGrid.h"
+#include "engine/spatial/intersection.h"
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace VYR::MESH::POSTPROCESSING;
+using namespace posttest;
+using box = VYR::MATH::axisAlignedBox3<float>;
+
+namespace {
+
+box boxOf(point lo, point hi)
+{
+    box b;
+    b.setNull();
+    b.add(lo);
+    b.add(hi);
+    return b;
+}
+
+// A vertical strip in the plane x = at, across the unit grid of side n.
+triMesh wall(float at, float n)
+{
+    return makeMesh(
+        {{at, 0.3f, -1}, {at + 0.2f, 0.3f, 1}, {at, n - 0.3f, -1}, {at + 0.2f, n - 0.3f, 1}}, {{0, 1, 3}, {0, 3, 2}});
+}
+
+std::set<std::pair<unsigned, unsigned>> bruteForcePairs(const triMesh& a, const triMesh& b)
+{
+    std::set<std::pair<unsigned, unsigned>> out;
+    for (unsigned f = 0; f < a.fn(); ++f)
+        for (unsigned g = 0; g < b.fn(); ++g)
+            if (VYR::MATH::intersection<float>::triangleTriangle(&a.vPos(f, 0).x, &a.vPos(f, 1).x, &a.vPos(f, 2).x,
+                    &b.vPos(g, 0).x, &b.vPos(g, 1).x, &b.vPos(g, 2).x))
+                out.insert({f, g});
+    return out;
+}
+
+} // namespace
+
+TEST(faceGrid, growsByAHundredthOfTheDiagonalAndCountsTheUngrownBox)
+{
+    faceGrid g;
+    g.setUp(boxOf({0, 0, 0}, {10, 5, 0}), 2.5f);
+    const float grow = std::sqrt(125.0f) / 100.0f;
+    EXPECT_NEAR(g.bounds.minimum.x, -grow, 1e-6f);
+    EXPECT_NEAR(g.bounds.maximum.y, 5 + grow, 1e-5f);
+    // 10 / 2.5 = 4 (the grown 10.22 would give 5); z has no extent: one cell.
+    EXPECT_EQ(g.count[0], 4);
+    EXPECT_EQ(g.count[1], 2);
+    EXPECT_EQ(g.count[2], 1);
+    EXPECT_NEAR(g.cellSize.x, (10 + 2 * grow) / 4, 1e-5f);
+    EXPECT_EQ(g.table.size(), 9u);
+
+    faceGrid point;
+    point.setUp(boxOf({1, 1, 1}, {1, 1, 1}), 1.0f);
+    EXPECT_EQ(point.bounds.maximum.x, 1e20f);
+    EXPECT_EQ(point.cellCount(), 1u);
+
+    // A tiny cell size cannot ask for unbounded cells.
+    faceGrid fine;
+    fine.setUp(boxOf({0, 0, 0}, {10, 10, 10}), 1e-7f);
+    EXPECT_LE(std::uint64_t(fine.cellCount()), faceGrid::MAX_CELLS);
+    EXPECT_GE(fine.count[0], 1);
+}
+
+TEST(faceGrid, bestDimensionRule)
+{
+    struct row {
+        std::size_t n;
+        VYR::MATH::point3<float> extent;
+        int expected[3];
+    };
+    for (const row& r : std::vector<row>{{1000, {10, 10, 10}, {10, 10, 10}}, {200, {10, 5, 0}, {20, 10, 1}},
+             {7, {3, 0, 0}, {7, 1, 1}}, {0, {1, 1, 1}, {1, 1, 1}}, {5, {0, 0, 0}, {1, 1, 1}}}) {
+        int out[3];
+        faceGrid::bestDimensions(r.n, r.extent, out);
+        EXPECT_EQ(out[0], r.expected[0]) << r.n;
+        EXPECT_EQ(out[1], r.expected[1]) << r.n;
+        EXPECT_EQ(out[2], r.expected[2]) << r.n;
+    }
+}
+
+TEST(computeTriangleIntersect, crossingMeshesReportEveryPairOncePerSharedCell)
+{
+    triMesh floor = grid(4);
+    triMesh w = wall(2.3f, 4);
+    std::vector<unsigned> a{99}, b{98};
+    unsigned count = 7;
+    ASSERT_TRUE(editing::computeTriangleIntersect(&floor, &w, count, a, b, 1.0f, nullptr));
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(count, a.size() - 1);
+    EXPECT_EQ(a[0], 99u); // appended
+    std::set<std::pair<unsigned, unsigned>> reported;
+    for (std::size_t i = 1; i < a.size(); ++i)
+        reported.insert({a[i], b[i]});
+    EXPECT_EQ(reported, bruteForcePairs(floor, w));
+    // The wall's faces span several cells: some pairs come more than once.
+    EXPECT_GT(count, reported.size());
+
+    unsigned only = 0;
+    EXPECT_TRUE(editing::computeTriangleIntersect(&floor, &w, only, 0.5f, nullptr));
+    EXPECT_GE(only, reported.size());
+}
+
+TEST(computeTriangleIntersect, failuresFlatMeshesAndDeletedFaces)
+{
+    triMesh floor = grid(2);
+    triMesh w = wall(0.9f, 2);
+    unsigned count = 5;
+    EXPECT_FALSE(editing::computeTriangleIntersect(nullptr, &w, count, 1.0f, nullptr));
+    EXPECT_EQ(count, 0u);
+    count = 5;
+    EXPECT_FALSE(editing::computeTriangleIntersect(&floor, &w, count, 0.0f, nullptr));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(editing::computeTriangleIntersect(&floor, &w, count, -1.0f, nullptr));
+
+    // Both meshes in the plane z = 0: the flat axis still has a cell.
+    triMesh overlapping = grid(2);
+    for (point& p : overlapping.getVertexPositionVector())
+        p = point(p.x + 0.5f, p.y + 0.25f, 0);
+    EXPECT_TRUE(editing::computeTriangleIntersect(&floor, &overlapping, count, 0.7f, nullptr));
+    EXPECT_GT(count, 0u);
+
+    // Deleted faces take no part.
+    flaggedMesh flagged;
+    static_cast<triMesh&>(flagged) = grid(2);
+    for (unsigned f = 0; f < flagged.fn(); ++f)
+        flagged.deleted.insert(f);
+    EXPECT_FALSE(editing::computeTriangleIntersect(&flagged, &w, count, 1.0f, nullptr));
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(difference, removesFacesWithACentroidNearTheOther)
+{
+    const triMesh first = grid(4);
+    triMesh half = grid(4);
+    std::vector<bool> right(half.fn(), false);
+    for (unsigned f = 0; f < half.fn(); ++f)
+        right[f] = half.vPos(f, 0).x >= 2.0f;
+    half.removeFace(right, 0);
+    for (point& p : half.getVertexPositionVector())
+        p.z = 0.05f;
+
+    for (float cell : {0.0f, 1.0f, -3.0f}) {
+        triMesh out = tetrahedron();
+        if (cell == 0.0f)
+            editing::difference(first, half, 0.1f, out);
+        else
+            editing::difference(first, half, 0.1f, cell, out);
+        EXPECT_EQ(out.fn(), 16u) << cell;
+        for (unsigned f = 0; f < out.fn(); ++f)
+            EXPECT_GE(out.vPos(f, 0).x, 2.0f) << cell;
+    }
+    // Distance 0 removes nothing: a copy through the face subset.
+    triMesh out;
+    editing::difference(first, half, 0.0f, 1.0f, out);
+    EXPECT_EQ(out.fn(), first.fn());
+    // Everything near: an empty result, not the old contents.
+    out = tetrahedron();
+    editing::difference(first, first, 0.1f, out);
+    EXPECT_EQ(out.fn(), 0u);
+}

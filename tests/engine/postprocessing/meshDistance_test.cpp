@@ -1,0 +1,227 @@
+#include "engine/math/denseSolvers.h"
+#include "engine/postprocessing/KDtree.h"
+#include "engine/postprocessing/editing.h"
+#include "tests/engine/postprocessing/postTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace VYR::MESH::POSTPROCESSING;
+using namespace posttest;
+
+namespace {
+
+triMesh points(const std::vector<point>& p) { return makeMesh(p, {}); }
+
+} // namespace
+
+TEST(meshDistance, unsignedDistancesFollowTheNearestTargetVertex)
+{
+    const triMesh bigFace = makeMesh({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, {{0, 1, 2}});
+    // Two collinear corners and a coincident pair: the edges answer.
+    const triMesh degenerate = makeMesh({{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 0, 0}}, {{0, 1, 2}, {1, 2, 3}});
+    triMesh withLoose = grid(2);
+    withLoose.addVertex(10, 10, 10);
+    struct row {
+        const char* what;
+        triMesh target;
+        point query;
+        float maxDistance;
+        float expected;
+    };
+    const std::vector<row> rows = {
+        {"inside a large face but no vertex near: the cap", bigFace, {30, 30, 1}, 3.0f, 3.0f},
+        {"on a target vertex", grid(2), {1, 1, 0}, 3.0f, 0.0f},
+        {"on a face beside the nearest vertex", grid(2), {0.6f, 0.3f, 0}, 3.0f, 0.0f},
+        {"above a face", grid(2), {0.6f, 0.3f, 0.5f}, 3.0f, 0.5f},
+        {"nearest vertex used by no face", withLoose, {10, 10, 11}, 3.0f, 1.0f},
+        {"maxDistance 0 searches half the diagonal", grid(2), {1, 1, 1}, 0.0f, 1.0f},
+        {"maxDistance 0 leaves 0 beyond it", grid(2), {1, 1, 9}, 0.0f, 0.0f},
+        {"a negative limit searches its magnitude", grid(2), {1, 1, 1.5f}, -2.0f, 1.5f},
+        {"a negative limit prefills itself", grid(2), {1, 1, 5}, -2.0f, -2.0f},
+        {"an empty target", triMesh(), {0, 0, 0}, 3.0f, 3.0f},
+        {"degenerate faces measure their edges", degenerate, {3, 1, 0}, 3.0f, 1.0f},
+    };
+    for (const row& r : rows) {
+        const triMesh reference = points({r.query});
+        std::vector<float> d{42.0f, 43.0f};
+        ASSERT_TRUE(editing::computeDistance(&reference, &r.target, r.maxDistance, d, nullptr)) << r.what;
+        ASSERT_EQ(d.size(), 1u) << r.what;
+        EXPECT_NEAR(d[0], r.expected, 1e-5f) << r.what;
+    }
+}
+
+TEST(meshDistance, nullMeshesFailWithoutTouchingTheOutputsOrTheCallback)
+{
+    const triMesh m = grid(1);
+    std::vector<float> d{7.0f};
+    std::vector<point> p;
+    std::vector<unsigned> f{9};
+    progressRecorder progress;
+    triMesh target = grid(1);
+    EXPECT_FALSE(editing::computeDistance(nullptr, &m, 3, d, &progress));
+    EXPECT_FALSE(editing::computeDistance(&m, nullptr, 3, d, &progress));
+    EXPECT_FALSE(editing::computeSignedDistance(nullptr, &target, 3, d, &progress));
+    EXPECT_FALSE(editing::computeSignedDistance(&m, nullptr, 3, d, p, f, &progress));
+    EXPECT_EQ(d, std::vector<float>{7.0f});
+    EXPECT_EQ(f, std::vector<unsigned>{9});
+    EXPECT_TRUE(progress.values.empty());
+}
+
+TEST(meshDistance, progressStartsAtOneThenZeroAndEndsAtHundred)
+{
+    triMesh reference;
+    for (unsigned i = 0; i < 12000; ++i)
+        reference.addVertex(float(i % 100) * 0.01f, float(i / 100) * 0.01f, 0.1f);
+    progressRecorder progress;
+    std::vector<float> d;
+    const triMesh target = grid(2);
+    ASSERT_TRUE(editing::computeDistance(&reference, &target, 3, d, &progress));
+    EXPECT_EQ(progress.values, (std::vector<float>{1, 0, 41, 83, 100}));
+    for (float v : d)
+        EXPECT_NEAR(v, 0.1f, 1e-6f);
+}
+
+TEST(meshDistance, signedDistancesTakeTheSideOfTheVertexNormals)
+{
+    flaggedMesh target;
+    static_cast<triMesh&>(target) = grid(2);
+    target.deleted = {0, 1};
+    const triMesh reference = points({{1.6f, 1.2f, 0.25f}, {1.6f, 1.2f, -0.5f}, {0.2f, 0.1f, 0.5f}, {9, 9, 9}});
+    std::vector<float> d;
+    std::vector<point> closest;
+    std::vector<unsigned> faces;
+    ASSERT_TRUE(editing::computeSignedDistance(&reference, &target, 3, d, closest, faces, nullptr));
+    EXPECT_TRUE(target.hasVN());
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_NEAR(d[0], 0.25f, 1e-5f);
+    EXPECT_NEAR(d[1], -0.5f, 1e-5f);
+    // The nearest vertex (0, 0) has only deleted faces: the distance to it,
+    // positive, reported on face 0.
+    EXPECT_NEAR(d[2], std::sqrt(0.3f), 1e-5f);
+    EXPECT_EQ(faces[2], 0u);
+    EXPECT_EQ(d[3], 3.0f);
+    EXPECT_EQ(faces[3], 0u);
+    // Face 6 of the mesh is face 4 among the live ones.
+    EXPECT_EQ(faces[0], 4u);
+    EXPECT_NEAR(closest[0].x, 1.6f, 1e-5f);
+    EXPECT_NEAR(closest[0].z, 0.0f, 1e-5f);
+
+    std::vector<float> shortForm;
+    ASSERT_TRUE(editing::computeSignedDistance(&reference, &target, 3, shortForm, nullptr));
+    EXPECT_EQ(shortForm, d);
+}
+
+TEST(meshDistance, signIsPositiveForAnUndefinedNormalOrALooseVertex)
+{
+    triMesh target = grid(1);
+    target.computeVertexFaceNormalizedNormals(true);
+    for (point& n : target.getVertexNormalVector())
+        n = point(NAN, NAN, NAN);
+    triMesh loose = grid(1);
+    loose.addVertex(5, 5, 5);
+    loose.computeVertexFaceNormalizedNormals(true);
+    loose.vertexNormalResize(loose.vn());
+    const triMesh below = points({{0.5f, 0.5f, -1}});
+    const triMesh nearLoose = points({{5, 5, 4}});
+    std::vector<float> d;
+    std::vector<point> p;
+    std::vector<unsigned> f;
+    ASSERT_TRUE(editing::computeSignedDistance(&below, &target, 3, d, nullptr));
+    EXPECT_NEAR(d[0], 1.0f, 1e-5f);
+    ASSERT_TRUE(editing::computeSignedDistance(&nearLoose, &loose, 3, d, p, f, nullptr));
+    EXPECT_NEAR(d[0], 1.0f, 1e-5f);
+    EXPECT_EQ(f[0], 0u);
+}
+
+TEST(closestPointOnTriangle, projectsInsideAndTakesTheLaterEdgeOnATie)
+{
+    const point p0(0, 0, 0), p1(2, 0, 0), p2(0, 2, 0);
+    const point inside = closestPointOnTriangle({0.5f, 0.5f, 3}, p0, p1, p2);
+    EXPECT_NEAR(inside.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(inside.z, 0.0f, 1e-6f);
+    const point outside = closestPointOnTriangle({3, -1, 0}, p0, p1, p2);
+    EXPECT_EQ(outside, point(2, 0, 0));
+
+    // p0 = p1: the edges [p1, p2] and [p2, p0] are one segment, measured
+    // from opposite ends; the later one wins.
+    const point a(0.1f, 0.3f, 0.7f), c(3.3f, 1.9f, -0.3f), q(1.7f, 2.9f, 0.4f);
+    const point d = a - c;
+    float s = (q - c).dot(d) / d.dot(d);
+    s = std::clamp(s, 0.0f, 1.0f);
+    const point expected = c + d * s;
+    EXPECT_EQ(closestPointOnTriangle(q, a, a, c), expected);
+}
+
+TEST(luBackSubstitute3, solvesThroughThePivots)
+{
+    float a[9] = {0, 2, 1, 1, 1, 0, 3, 0, 1};
+    int pivots[3];
+    ASSERT_TRUE(VYR::MATH::luDecompose3(a, pivots));
+    // x = (1, 2, 3): b = (7, 3, 6).
+    float b[3] = {7, 3, 6};
+    VYR::MATH::luBackSubstitute3(a, pivots, b);
+    EXPECT_NEAR(b[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(b[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(b[2], 3.0f, 1e-5f);
+    float zero[3] = {0, 0, 0};
+    VYR::MATH::luBackSubstitute3(a, pivots, zero);
+    EXPECT_EQ(zero[2], 0.0f);
+}
+
+TEST(KDtree, coincidentPointsTerminateAndASmallTreeHasARadius)
+{
+    std::vector<point> same(20, point(1, 1, 1));
+    same.push_back(point(3, 1, 1));
+    const KDtree tree(unsigned(same.size()), same.data());
+    const float* hit = tree.closestPoint(point(1, 1, 1.5f), 1.0f);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_LT(hit, &same[20].x);
+    EXPECT_EQ(tree.closestPoint(point(1, 1, 3), 1.0f), nullptr);
+
+    // Four points: the root is a leaf; limit 0 uses half its diagonal.
+    const std::vector<point> few = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+    const KDtree small(4, few.data());
+    EXPECT_NEAR(small.rootRadius(), std::sqrt(2.0f), 1e-6f);
+    EXPECT_EQ(small.closestPoint(point(2, 2, 1), 0.0f), &few[3].x);
+    EXPECT_EQ(small.closestPoint(point(2, 2, 2), 0.0f), nullptr);
+
+    // NotInSet skips points by float offset.
+    const std::set<int> skip = {9};
+    const NotInSet filter(&few[0].x, &skip);
+    EXPECT_EQ(small.closestPoint(point(2, 1.5f, 1), 10.0f, &filter), &few[1].x);
+
+    const KDtree empty(0, nullptr);
+    EXPECT_EQ(empty.closestPoint(point(0, 0, 0), 5.0f), nullptr);
+}
+
+TEST(meshDistance, twoCallsOnTheSameMeshesRunAtOnce)
+{
+    const triMesh lower = sphere(60, 40, 1.0f);
+    triMesh upper = sphere(50, 30, 1.0f);
+    for (point& p : upper.getVertexPositionVector())
+        p.z += 1.8f;
+    std::vector<float> a, b, expectedA, expectedB;
+    ASSERT_TRUE(editing::computeDistance(&lower, &upper, 3, expectedA, nullptr));
+    ASSERT_TRUE(editing::computeDistance(&upper, &lower, 3, expectedB, nullptr));
+    std::thread one([&] { editing::computeDistance(&lower, &upper, 3, a, nullptr); });
+    std::thread two([&] { editing::computeDistance(&upper, &lower, 3, b, nullptr); });
+    one.join();
+    two.join();
+    EXPECT_EQ(a, expectedA);
+    EXPECT_EQ(b, expectedB);
+}
+
+TEST(extractFacesToMeshInterface, addsSharedVerticesOnceInOrderOfFirstUse)
+{
+    triMesh source = grid(2);
+    triMesh destination = grid(1);
+    editing::extractFacesToMeshInterface(&source, {}, &destination);
+    EXPECT_EQ(destination.fn(), 2u);
+    editing::extractFacesToMeshInterface(&source, {3, 2}, &destination);
+    EXPECT_EQ(destination.vn(), 4u);
+    EXPECT_EQ(faces(destination), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {0, 3, 1}}));
+    EXPECT_EQ(destination.vPos(0), source.vPos(source.fV0(3)));
+}
