@@ -126,8 +126,7 @@ TEST(editMeshCut, cutJoinsEachPairOnceInTheSmallestFace)
 {
     // Faces 0 and 1 both hold vertices 0 and 2, apart; 0 and 1 are joined.
     editMesh m;
-    build(m, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {-1, 0, 0}},
-        {{0, 1, 2, 3}, {2, 4, 0, 5}});
+    build(m, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {-1, 0, 0}}, {{0, 1, 2, 3}, {2, 4, 0, 5}});
     std::map<std::uint32_t, std::vector<std::uint32_t>> faceMap;
     std::map<std::pair<std::uint32_t, std::uint32_t>, int> done;
     m.cutAlongVertexPath(records({0, 0, 2}), faceMap, done, {0, 1, 0});

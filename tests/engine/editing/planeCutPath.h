@@ -37,8 +37,8 @@ struct planeLoop {
 };
 
 // The two edges of triangle f that the plane crosses (none when it misses).
-inline int crossedEdges(const editMesh& m, const planeLoop& loop, std::uint32_t f,
-    std::pair<std::uint32_t, std::uint32_t> out[2])
+inline int crossedEdges(
+    const editMesh& m, const planeLoop& loop, std::uint32_t f, std::pair<std::uint32_t, std::uint32_t> out[2])
 {
     int n = 0;
     const auto& poly = m.face[f];
