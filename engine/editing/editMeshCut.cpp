@@ -93,9 +93,9 @@ std::uint32_t editMesh::insertPointOnFace(
 
     // Otherwise a fan of triangles around a new vertex replaces the face.
     const std::uint32_t q = vertexCount();
+    // Appended one by one: reserving exactly n more would copy the arrays
+    // on every point.
     out.resize(n);
-    face.reserve(face.size() + n);
-    fv.reserve(fv.size() + 3 * std::size_t(n));
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t a = ring[k], b = ring[k + 1 == n ? 0 : k + 1];
         const std::uint32_t t = polygonCount();
