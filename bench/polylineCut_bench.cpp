@@ -9,8 +9,8 @@
 // constrained), and PMP::clip by the same plane as a whole-operation
 // reference. The per-point rebuild of the vertex-edge lists is timed too.
 //
-// Each run reports the peak resident memory during the operation (extraMB:
-// above the resident size before it, with the mesh copy already made).
+// Each run reports the heap of the mesh copy it works on (meshMB) and the
+// most heap the operation holds beyond it (peakExtraMB).
 #include "bench/archMesh.h"
 #include "engine/mesh/editMesh.h"
 #include "tests/engine/editing/planeCutPath.h"
@@ -23,7 +23,10 @@
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <benchmark/benchmark.h>
 
-#include <fstream>
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,32 +45,36 @@ constexpr unsigned POINTS = 500;
 // arch, closing over the end caps.
 constexpr float DEPTH = 2.5f;
 
-// Resident and peak resident memory in KiB; resetPeak starts a new peak.
-long statusKiB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Heap bytes in use and their high-water mark, counted by the global
+// allocation functions below (both libraries allocate through them).
+std::atomic<long long> heapInUse{0};
+std::atomic<long long> heapPeak{0};
 
+void countAllocation(void* p)
+{
+    const long long now = heapInUse += static_cast<long long>(malloc_usable_size(p));
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+void countRelease(void* p) { heapInUse -= static_cast<long long>(malloc_usable_size(p)); }
+
+// The most heap an operation holds beyond what was in use when it began
+// (the mesh copy it works on included in the base).
 struct memoryProbe {
-    long before = 0;
-    long extra = 0;
+    long long base = 0;
+    long long extra = 0;
+    long long mesh = 0;
     void start()
     {
-        resetPeak();
-        before = statusKiB("VmRSS");
+        base = heapInUse.load();
+        heapPeak = base;
     }
-    void stop() { extra = std::max(extra, statusKiB("VmHWM") - before); }
+    void stop() { extra = std::max(extra, heapPeak.load() - base); }
     void report(benchmark::State& state) const
     {
-        state.counters["extraMB"] = double(extra) / 1024.0;
-        state.counters["residentMB"] = double(statusKiB("VmRSS")) / 1024.0;
+        state.counters["peakExtraMB"] = double(extra) / (1024.0 * 1024.0);
+        state.counters["meshMB"] = double(mesh) / (1024.0 * 1024.0);
     }
 };
 
@@ -126,7 +133,9 @@ void engineCut(benchmark::State& state, bool rebuildPerPoint)
     std::size_t inside = 0, pathLength = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const long long beforeCopy = heapInUse.load();
         auto m = std::make_unique<editMesh>(s.mesh);
+        memory.mesh = heapInUse.load() - beforeCopy;
         memory.start();
         state.ResumeTiming();
         const auto cut = planeCutPath::runPlaneCut(*m, s.loop, POINTS, rebuildPerPoint);
@@ -187,7 +196,9 @@ void BM_CgalCut(benchmark::State& state)
     const std::size_t count = s.loop.faces.size();
     for (auto _ : state) {
         state.PauseTiming();
+        const long long beforeCopy = heapInUse.load();
         auto m = std::make_unique<Mesh>(s.cgal);
+        memory.mesh = heapInUse.load() - beforeCopy;
         memory.start();
         state.ResumeTiming();
         // The points, each into the face it was picked on.
@@ -267,11 +278,14 @@ void BM_CgalClip(benchmark::State& state)
     memoryProbe memory;
     for (auto _ : state) {
         state.PauseTiming();
+        const long long beforeCopy = heapInUse.load();
         auto m = std::make_unique<Mesh>(s.cgal);
+        memory.mesh = heapInUse.load() - beforeCopy;
         memory.start();
         state.ResumeTiming();
         // Keeps the side below the plane.
-        const bool clipped = PMP::clip(*m, K::Plane_3(s.loop.normal.x, s.loop.normal.y, s.loop.normal.z, -s.loop.offset));
+        const bool clipped
+            = PMP::clip(*m, K::Plane_3(s.loop.normal.x, s.loop.normal.y, s.loop.normal.z, -s.loop.offset));
         benchmark::DoNotOptimize(clipped);
         state.PauseTiming();
         memory.stop();
@@ -282,6 +296,40 @@ void BM_CgalClip(benchmark::State& state)
 }
 
 } // namespace
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    countAllocation(p);
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    const std::size_t align = static_cast<std::size_t>(a);
+    void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
+    if (!p)
+        throw std::bad_alloc();
+    countAllocation(p);
+    return p;
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    countRelease(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
 
 BENCHMARK(BM_PolylineCut)->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalCut)->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
