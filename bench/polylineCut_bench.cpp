@@ -78,6 +78,29 @@ struct memoryProbe {
     }
 };
 
+// Runs work on a fresh copy of source every iteration, the copy made and
+// the result checked by after outside the timing; reports the memory.
+template <class M, class Work, class After>
+void onCopies(benchmark::State& state, const M& source, Work work, After after)
+{
+    memoryProbe memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long long beforeCopy = heapInUse.load();
+        auto m = std::make_unique<M>(source);
+        memory.mesh = heapInUse.load() - beforeCopy;
+        memory.start();
+        state.ResumeTiming();
+        work(*m);
+        state.PauseTiming();
+        memory.stop();
+        after(*m);
+        m.reset();
+        state.ResumeTiming();
+    }
+    memory.report(state);
+}
+
 // The arch, its loop and the same loop's points and crossings for CGAL.
 struct scene {
     editMesh mesh;
@@ -129,36 +152,28 @@ void engineCut(benchmark::State& state, bool rebuildPerPoint)
         state.SkipWithError("no closed section loop");
         return;
     }
-    memoryProbe memory;
-    std::size_t inside = 0, pathLength = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const long long beforeCopy = heapInUse.load();
-        auto m = std::make_unique<editMesh>(s.mesh);
-        memory.mesh = heapInUse.load() - beforeCopy;
-        memory.start();
-        state.ResumeTiming();
-        const auto cut = planeCutPath::runPlaneCut(*m, s.loop, POINTS, rebuildPerPoint);
-        std::vector<std::uint32_t> around, live, filled;
-        m->collectVertexFaces(s.top, around);
-        m->filterFaces(around, live);
-        if (!live.empty())
-            m->floodFillFaceRegion(live.front(), filled);
-        benchmark::DoNotOptimize(filled.data());
-        state.PauseTiming();
-        memory.stop();
-        inside = filled.size();
-        pathLength = cut.pathVertices.size();
-        // Every pair of the path is an edge of the mesh now.
-        for (std::size_t i = 0; i + 1 < cut.pathVertices.size(); ++i)
-            if (m->findEdge(cut.pathVertices[i], cut.pathVertices[i + 1]) >= m->edgeCount()) {
-                state.SkipWithError("a path pair was left uncut");
-                break;
-            }
-        m.reset();
-        state.ResumeTiming();
-    }
-    memory.report(state);
+    std::size_t inside = 0;
+    planeCutPath::cutResult cut;
+    onCopies(
+        state, s.mesh,
+        [&](editMesh& m) {
+            cut = planeCutPath::runPlaneCut(m, s.loop, POINTS, rebuildPerPoint);
+            std::vector<std::uint32_t> around, live, filled;
+            m.collectVertexFaces(s.top, around);
+            m.filterFaces(around, live);
+            if (!live.empty())
+                m.floodFillFaceRegion(live.front(), filled);
+            inside = filled.size();
+        },
+        [&](editMesh& m) {
+            // Every pair of the path is an edge of the mesh now.
+            for (std::size_t i = 0; i + 1 < cut.pathVertices.size(); ++i)
+                if (m.findEdge(cut.pathVertices[i], cut.pathVertices[i + 1]) >= m.edgeCount()) {
+                    state.SkipWithError("a path pair was left uncut");
+                    break;
+                }
+        });
+    const std::size_t pathLength = cut.pathVertices.size();
     state.counters["insideFaces"] = double(inside);
     state.counters["pathVertices"] = double(pathLength);
     state.counters["faces"] = double(s.mesh.polygonCount());
@@ -191,16 +206,10 @@ void BM_CgalCut(benchmark::State& state)
         state.SkipWithError("no closed section loop");
         return;
     }
-    memoryProbe memory;
     std::size_t inside = 0;
     const std::size_t count = s.loop.faces.size();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const long long beforeCopy = heapInUse.load();
-        auto m = std::make_unique<Mesh>(s.cgal);
-        memory.mesh = heapInUse.load() - beforeCopy;
-        memory.start();
-        state.ResumeTiming();
+    const auto work = [&](Mesh& mesh) {
+        Mesh* m = &mesh;
         // The points, each into the face it was picked on.
         std::vector<Mesh::Vertex_index> pointAt(count, Mesh::null_vertex());
         for (std::size_t k = 0; k < s.points.size(); ++k) {
@@ -253,17 +262,15 @@ void BM_CgalCut(benchmark::State& state)
         const std::size_t pieces
             = PMP::connected_components(*m, component, CGAL::parameters::edge_is_constrained_map(constrained));
         benchmark::DoNotOptimize(pieces);
-        state.PauseTiming();
-        memory.stop();
-        const auto topFace = m->face(m->halfedge(Mesh::Vertex_index(s.top)));
+    };
+    onCopies(state, s.cgal, work, [&](Mesh& m) {
+        const auto component = m.property_map<Mesh::Face_index, std::size_t>("f:cc").first;
+        const auto topFace = m.face(m.halfedge(Mesh::Vertex_index(s.top)));
         inside = 0;
         if (topFace.is_valid())
-            for (Mesh::Face_index f : m->faces())
+            for (Mesh::Face_index f : m.faces())
                 inside += component[f] == component[topFace];
-        m.reset();
-        state.ResumeTiming();
-    }
-    memory.report(state);
+    });
     state.counters["insideFaces"] = double(inside);
     state.counters["faces"] = double(s.cgal.number_of_faces());
 }
@@ -275,24 +282,15 @@ void BM_CgalClip(benchmark::State& state)
         state.SkipWithError("no closed section loop");
         return;
     }
-    memoryProbe memory;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const long long beforeCopy = heapInUse.load();
-        auto m = std::make_unique<Mesh>(s.cgal);
-        memory.mesh = heapInUse.load() - beforeCopy;
-        memory.start();
-        state.ResumeTiming();
-        // Keeps the side below the plane.
-        const bool clipped
-            = PMP::clip(*m, K::Plane_3(s.loop.normal.x, s.loop.normal.y, s.loop.normal.z, -s.loop.offset));
-        benchmark::DoNotOptimize(clipped);
-        state.PauseTiming();
-        memory.stop();
-        m.reset();
-        state.ResumeTiming();
-    }
-    memory.report(state);
+    onCopies(
+        state, s.cgal,
+        [&](Mesh& m) {
+            // Keeps the side below the plane.
+            const bool clipped
+                = PMP::clip(m, K::Plane_3(s.loop.normal.x, s.loop.normal.y, s.loop.normal.z, -s.loop.offset));
+            benchmark::DoNotOptimize(clipped);
+        },
+        [](Mesh&) {});
 }
 
 } // namespace

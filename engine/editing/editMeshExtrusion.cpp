@@ -8,6 +8,7 @@
 // the entries written here follow the same rule, so an extruded mesh reads
 // as if its edges had been computed afresh.
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/vectorGrowth.h"
 
 #include <algorithm>
 #include <map>
@@ -15,15 +16,6 @@
 namespace VYR::MESH {
 
 namespace {
-
-// Room for `more` elements, growing geometrically: an exact reserve on every
-// call would copy a large mesh's arrays each time.
-template <class T> void reserveMore(std::vector<T>& v, std::size_t more)
-{
-    const std::size_t need = v.size() + more;
-    if (v.capacity() < need)
-        v.reserve(std::max(need, 2 * v.capacity()));
-}
 
 // Position, in polygon p, of the corner where the edge {a, b} ends in the
 // polygon's winding; 0 when a and b are not consecutive corners.

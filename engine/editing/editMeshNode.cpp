@@ -746,14 +746,12 @@ void editMeshNode::makeCylinder(unsigned a, unsigned b, float dx, float dy, floa
 void editMeshNode::buildPrimitive(const std::function<void(editMesh&)>& build)
 {
     editLock guard(*this);
-    releaseGpuUnlocked();
-    build(mesh);
-    resetCaches(true);
-    clearFaceFaceTopology();
-    clearAxisAlignedBoundingBoxRef();
-    clearAxisAlignedBoundingBoxVert();
-    clearSpatialIndexing();
-    faceNormalsPresent = vertexNormalsPresent = false;
+    // The builders start from the mesh's own records (some keep colours or
+    // flag bytes), so the shape is built on them and swapped back in.
+    editMesh shape;
+    shape.swapGeometry(mesh);
+    build(shape);
+    replaceMesh(shape);
     computeVertexFaceNormalizedNormals(false);
 }
 

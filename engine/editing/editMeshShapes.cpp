@@ -78,6 +78,38 @@ void appendVertex(editMesh& m, const point& p)
     m.addVertexRecord(v);
 }
 
+// 32 rings of `around` vertices swept about `axis` in the plane of `across`
+// and `along`: ring i at phi = i 2 pi / 32, vertex k at psi = -k 2 pi /
+// around (both by repeated addition), vertex 8i + k (for 8 around) =
+// rho cos phi across + rho sin phi along + r sin psi axis, rho = R + r cos
+// psi; neighbouring rings joined by quads, ring 31 to ring 0.
+void sweepTube(editMesh& m, unsigned around, const point& across, const point& along, const point& axis,
+    float ringRadius, float tubeRadius)
+{
+    const float pi = MATH::mathBase<float>::PI();
+    const float phiStep = 2.0f * pi / 32.0f;
+    const float psiStep = -2.0f * pi / static_cast<float>(around);
+    m.vert.reserve(32 * around);
+    float phi = 0.0f;
+    for (unsigned i = 0; i < 32; ++i) {
+        float psi = 0.0f;
+        for (unsigned k = 0; k < around; ++k) {
+            const float rho = ringRadius + tubeRadius * std::cos(psi);
+            appendVertex(m,
+                across * (rho * std::cos(phi)) + along * (rho * std::sin(phi)) + axis * (tubeRadius * std::sin(psi)));
+            psi += psiStep;
+        }
+        phi += phiStep;
+    }
+    std::vector<std::uint32_t> quads;
+    quads.reserve(32 * around * 4);
+    for (std::uint32_t i = 0; i < 32; ++i)
+        editMesh::appendRingQuadIndices(quads, around * i, (around * (i + 1)) % (32 * around), around);
+    m.face.reserve(32 * around);
+    for (std::size_t q = 0; q < quads.size(); q += 4)
+        m.addQuad(quads[q], quads[q + 1], quads[q + 2], quads[q + 3], true);
+}
+
 // A cone of n base vertices at y = -1/2 and the apex at y = 1/2 over the
 // first n + 1 records and polygons: triangle i = (i, i + 1, apex), polygon n
 // the base.
@@ -231,28 +263,7 @@ void editMesh::makeTorus(const point& u, const point& v, const point& w, float r
 {
     clearFlags(*this);
     clearGeometry(*this);
-    const float pi = static_cast<float>(4.0 * std::atan(1.0));
-    const float phiStep = 2.0f * pi / 32.0f;
-    const float psiStep = -2.0f * pi / 8.0f;
-    vert.reserve(256);
-    float phi = 0.0f;
-    for (unsigned i = 0; i < 32; ++i) {
-        float psi = 0.0f;
-        for (unsigned k = 0; k < 8; ++k) {
-            const float rho = ringRadius + tubeRadius * std::cos(psi);
-            appendVertex(
-                *this, u * (rho * std::cos(phi)) + v * (rho * std::sin(phi)) + w * (tubeRadius * std::sin(psi)));
-            psi += psiStep;
-        }
-        phi += phiStep;
-    }
-    std::vector<std::uint32_t> quads;
-    quads.reserve(256 * 4);
-    for (std::uint32_t i = 0; i < 32; ++i)
-        appendRingQuadIndices(quads, 8 * i, (8 * (i + 1)) % 256, 8);
-    face.reserve(256);
-    for (std::size_t q = 0; q < quads.size(); q += 4)
-        addQuad(quads[q], quads[q + 1], quads[q + 2], quads[q + 3], true);
+    sweepTube(*this, 8, u, v, w, ringRadius, tubeRadius);
     finishShape(*this, false);
 }
 
@@ -277,28 +288,7 @@ void editMesh::makeAxisRing(bool x, bool y, bool z, float ringRadius, float tube
     }
     clearFlags(*this);
     clearGeometry(*this);
-    const float pi = MATH::mathBase<float>::PI();
-    const float phiStep = 2.0f * pi / 32.0f;
-    const float psiStep = -pi / 2.0f;
-    vert.reserve(128);
-    float phi = 0.0f;
-    for (unsigned i = 0; i < 32; ++i) {
-        float psi = 0.0f;
-        for (unsigned k = 0; k < 4; ++k) {
-            const float rho = ringRadius + tubeRadius * std::cos(psi);
-            appendVertex(
-                *this, a * (rho * std::cos(phi)) + e * (rho * std::sin(phi)) + b * (tubeRadius * std::sin(psi)));
-            psi += psiStep;
-        }
-        phi += phiStep;
-    }
-    std::vector<std::uint32_t> quads;
-    quads.reserve(128 * 4);
-    for (std::uint32_t i = 0; i < 32; ++i)
-        appendRingQuadIndices(quads, 4 * i, (4 * (i + 1)) % 128, 4);
-    face.reserve(128);
-    for (std::size_t q = 0; q < quads.size(); q += 4)
-        addQuad(quads[q], quads[q + 1], quads[q + 2], quads[q + 3], true);
+    sweepTube(*this, 4, a, e, b, ringRadius, tubeRadius);
     finishShape(*this, true);
 }
 

@@ -1,25 +1,13 @@
 // Connectivity of the edit mesh: appending records, the edge table and its
 // edge-to-face list, splits, ring bridges, compaction and triangulation.
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/vectorGrowth.h"
 
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
 
 namespace VYR::MESH {
-
-namespace {
-
-// Room for `more` elements, growing geometrically: reserving the exact size
-// on every append would copy the array each time.
-template <class T> void reserveMore(std::vector<T>& v, std::size_t more)
-{
-    const std::size_t need = v.size() + more;
-    if (v.capacity() < need)
-        v.reserve(std::max(need, 2 * v.capacity()));
-}
-
-} // namespace
 
 // --- appending --------------------------------------------------------------------
 

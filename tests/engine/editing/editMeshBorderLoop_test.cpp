@@ -1,5 +1,6 @@
 // The border loop of the selected faces.
 #include "engine/editing/editMeshBorderLoop.h"
+#include "tests/engine/editing/editMeshTestSupport.h"
 
 #include "engine/editing/editMeshNode.h"
 
@@ -12,30 +13,9 @@ using VYR::MESH::editMesh;
 using VYR::MESH::EDITING::editMeshNode;
 using P = VYR::MATH::point3<float>;
 
-namespace {
+using editMeshTest::grid;
 
-// n x n unit cells in z = 0; vertex (i, j) is j * (n + 1) + i. Cell (i, j)
-// is quad j * n + i, or with triangles the faces 2 (j * n + i) and the next
-// one, split along the diagonal from (i, j) to (i + 1, j + 1).
-void grid(editMesh& m, unsigned n, bool triangles)
-{
-    std::vector<P> points;
-    std::vector<std::vector<std::uint32_t>> polygons;
-    for (unsigned j = 0; j <= n; ++j)
-        for (unsigned i = 0; i <= n; ++i)
-            points.push_back({float(i), float(j), 0});
-    for (unsigned j = 0; j < n; ++j)
-        for (unsigned i = 0; i < n; ++i) {
-            const std::uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-            if (triangles) {
-                polygons.push_back({a, b, c});
-                polygons.push_back({a, c, d});
-            } else {
-                polygons.push_back({a, b, c, d});
-            }
-        }
-    m.buildFromPolygons(points, polygons);
-}
+namespace {
 
 // Every border edge of the loop is walked in order and the loop closes.
 void expectFollowsBorder(editMesh& m, const std::vector<std::uint32_t>& loop)

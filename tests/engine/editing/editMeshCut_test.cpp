@@ -2,6 +2,7 @@
 // between them, and the flood fill that stops at the cut; then the whole cut
 // on the sample lower arch and on a generated arch.
 #include "engine/editing/editMeshNode.h"
+#include "tests/engine/editing/editMeshTestSupport.h"
 #include "tests/engine/editing/planeCutPath.h"
 
 #include "bench/archMesh.h"
@@ -17,15 +18,9 @@ using VYR::MESH::editMesh;
 using VYR::MESH::polylineCutPathVertex;
 using P = VYR::MATH::point3<float>;
 
-namespace {
+using editMeshTest::corners;
 
-std::vector<std::uint32_t> corners(const editMesh& m, std::uint32_t f)
-{
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t k = 0; k < m.face[f].cornerCount; ++k)
-        out.push_back(m.fv[m.face[f].firstCorner + k].vertex);
-    return out;
-}
+namespace {
 
 void build(editMesh& m, const std::vector<P>& points, const std::vector<std::vector<std::uint32_t>>& polygons)
 {

@@ -1,5 +1,6 @@
 // Region and per-face extrusion, and the fan triangulation.
 #include "engine/mesh/editMesh.h"
+#include "tests/engine/editing/editMeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +11,12 @@
 using VYR::MESH::editMesh;
 using P = VYR::MATH::point3<float>;
 
+using editMeshTest::corners;
+
 namespace {
 
-// A grid of n x n unit quads in the plane z = 0, facing +z; quad (i, j) is
-// face j * n + i.
-void quadGrid(editMesh& m, unsigned n)
-{
-    std::vector<P> points;
-    std::vector<std::vector<std::uint32_t>> quads;
-    for (unsigned j = 0; j <= n; ++j)
-        for (unsigned i = 0; i <= n; ++i)
-            points.push_back({float(i), float(j), 0});
-    for (unsigned j = 0; j < n; ++j)
-        for (unsigned i = 0; i < n; ++i) {
-            const std::uint32_t a = j * (n + 1) + i;
-            quads.push_back({a, a + 1, a + n + 2, a + n + 1});
-        }
-    m.buildFromPolygons(points, quads);
-}
+// A grid of n x n unit quads; quad (i, j) is face j * n + i.
+void quadGrid(editMesh& m, unsigned n) { editMeshTest::grid(m, n, false); }
 
 // Every edge as its unordered vertex pair with its (face, corner position)
 // entries, independent of edge order and orientation.
@@ -53,14 +42,6 @@ void expectFreshEdges(const editMesh& m)
     editMesh fresh(m);
     fresh.computeEdges();
     EXPECT_EQ(edgeSet(m), edgeSet(fresh));
-}
-
-std::vector<std::uint32_t> corners(const editMesh& m, std::uint32_t f)
-{
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t k = 0; k < m.face[f].cornerCount; ++k)
-        out.push_back(m.fv[m.face[f].firstCorner + k].vertex);
-    return out;
 }
 
 // The counters and sums a fresh count of the flags gives.

@@ -8,69 +8,43 @@
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
-#include "tests/engine/gui/guiDisplaySupport.h"
+#include "tests/engine/editing/nodeDisplayFixture.h"
 
 #include <cmath>
 #include <functional>
 
 using VYR::MESH::editMesh;
 using VYR::MESH::EDITING::editMeshNode;
-using namespace gui_display;
+using namespace node_display;
 using P = VYR::MATH::point3<float>;
 using VYR::RENDERING::RENDERSTATE::renderstate;
 
 namespace {
 
-const char* const descriptor = R"(<?xml version="1.0" ?>
-<VYR_GUI_PROJECT>
-</VYR_GUI_PROJECT>
-)";
-
 int brightness(const std::array<int, 3>& c) { return (c[0] + c[1] + c[2]) / 3; }
 
-class EditMeshShapesDisplay : public guiDisplayFixture {
+class EditMeshShapesDisplay : public node_display::nodeDisplayFixture {
 protected:
-    EditMeshShapesDisplay() : guiDisplayFixture("EDIT_MESH_SHAPES_DISPLAY_TEST", descriptor) { }
-    void SetUp() override
+    EditMeshShapesDisplay() : nodeDisplayFixture("EDIT_MESH_SHAPES_DISPLAY_TEST")
     {
-        guiDisplayFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        camera.initProjectionMatrix(VYR::MATH::matrix4<float>());
-        camera.initViewMatrix(VYR::MATH::matrix4<float>());
         // White light from the eye (where it comes from, in eye space).
         light.set(0, VYR::RENDERING::RENDERSTATE::lightstate::DIRECTIONAL, true, VYR::CORE::color(0, 0, 0, 255),
             VYR::CORE::color(255, 255, 255, 255), VYR::CORE::color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0,
             VYR::MATH::matrix4<float>::IDENTITY(), VYR::MATH::matrix4<float>::IDENTITY(), true);
-        window->scene = [this] {
-            VYR::RENDERING::renderingContext* rc = window->getRenderingContext();
-            auto* states = rc->getRenderStateStack();
-            rc->getCameraStack()->pushCameraState(&camera, true);
-            const bool z = states->pushState(renderstate::RS_ZBUFFER, &depth, true);
-            const bool l = states->pushState(renderstate::RS_LIGHTING, &lighting, true);
-            const bool s = states->pushState(renderstate::RS_LIGHT0, &light, true);
-            node.render(rc);
-            if (s)
-                states->popState(renderstate::RS_LIGHT0, true);
-            if (l)
-                states->popState(renderstate::RS_LIGHTING, true);
-            if (z)
-                states->popState(renderstate::RS_ZBUFFER, true);
-            rc->getCameraStack()->popCameraState(true);
-            ++drawn;
-        };
     }
-    void TearDown() override
+    void drawScene(VYR::RENDERING::renderingContext* rc) override
     {
-        if (window)
-            window->scene = nullptr;
-        guiDisplayFixture::TearDown();
-    }
-    pt::Capture frame()
-    {
-        const int target = drawn + 2;
-        EXPECT_TRUE(pumpUntil([&] { return drawn >= target; }));
-        return screen();
+        auto* states = rc->getRenderStateStack();
+        const bool z = states->pushState(renderstate::RS_ZBUFFER, &depth, true);
+        const bool l = states->pushState(renderstate::RS_LIGHTING, &lighting, true);
+        const bool s = states->pushState(renderstate::RS_LIGHT0, &light, true);
+        node.render(rc);
+        if (s)
+            states->popState(renderstate::RS_LIGHT0, true);
+        if (l)
+            states->popState(renderstate::RS_LIGHTING, true);
+        if (z)
+            states->popState(renderstate::RS_ZBUFFER, true);
     }
     // The node's shape, white, flat-shaded (each face lit by its own
     // normal), scaled by s and turned by m about the origin.
@@ -92,13 +66,10 @@ protected:
             static_cast<int>(std::lround((y + 1) * 0.5f * c.height)));
     }
 
-    VYR::RENDERING::cameraState camera;
     VYR::RENDERING::RENDERSTATE::zbufferstate depth{
         true, VYR::RENDERING::RENDERSTATE::zbufferstate::LEQUAL, true, false};
     VYR::RENDERING::RENDERSTATE::lightingstate lighting{true, false};
     VYR::RENDERING::RENDERSTATE::lightstate light;
-    editMeshNode node;
-    int drawn = 0;
 };
 
 } // namespace

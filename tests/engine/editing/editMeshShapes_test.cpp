@@ -2,6 +2,7 @@
 // on, outward normals, the state a builder leaves behind, and the node's
 // primitive commands.
 #include "engine/editing/editMeshNode.h"
+#include "tests/engine/editing/editMeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,11 @@ using VYR::MESH::editMesh;
 using VYR::MESH::EDITING::editMeshNode;
 using P = VYR::MATH::point3<float>;
 
+using editMeshTest::corners;
+
 namespace {
 
 const float PI = static_cast<float>(4.0 * std::atan(1.0));
-
-std::vector<std::uint32_t> corners(const editMesh& m, std::uint32_t f)
-{
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t k = 0; k < m.face[f].cornerCount; ++k)
-        out.push_back(m.fv[m.face[f].firstCorner + k].vertex);
-    return out;
-}
 
 // Corner count -> number of polygons with it.
 std::map<std::uint32_t, std::uint32_t> polygonSizes(const editMesh& m)
