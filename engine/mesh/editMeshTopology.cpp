@@ -1,25 +1,13 @@
 // Connectivity of the edit mesh: appending records, the edge table and its
 // edge-to-face list, splits, ring bridges, compaction and triangulation.
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/vectorGrowth.h"
 
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
 
 namespace VYR::MESH {
-
-namespace {
-
-// Room for `more` elements, growing geometrically: reserving the exact size
-// on every append would copy the array each time.
-template <class T> void reserveMore(std::vector<T>& v, std::size_t more)
-{
-    const std::size_t need = v.size() + more;
-    if (v.capacity() < need)
-        v.reserve(std::max(need, 2 * v.capacity()));
-}
-
-} // namespace
 
 // --- appending --------------------------------------------------------------------
 
@@ -259,6 +247,8 @@ void editMesh::computeEdges()
         }
     }
     edge.swap(table);
+    // One clear flag byte per new edge.
+    eflag.assign(edge.size(), 0);
     // ve still lists the old edge numbers.
     vertexEdgeAdjacencyDirty = true;
     faceAdjacencyDirty = true;
@@ -354,6 +344,15 @@ std::uint32_t editMesh::splitEdge(std::uint32_t e)
     vert[nv].edgeCount = 2;
     ve.push_back(e);
     ve.push_back(ne);
+    // v1 now ends the added edge, not e.
+    if (!vertexEdgeAdjacencyDirty) {
+        const vertexRecord& r = vert[v1];
+        for (std::uint32_t i = 0; i < r.edgeCount && std::size_t(r.firstEdge) + i < ve.size(); ++i)
+            if (ve[r.firstEdge + i] == e) {
+                ve[r.firstEdge + i] = ne;
+                break;
+            }
+    }
     eflag.push_back(0);
     vflag.push_back(0);
 

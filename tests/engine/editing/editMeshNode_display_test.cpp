@@ -8,7 +8,7 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderingContext.h"
-#include "tests/engine/gui/guiDisplaySupport.h"
+#include "tests/engine/editing/nodeDisplayFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +21,6 @@ using P = VYR::MATH::point3<float>;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const descriptor = R"(<?xml version="1.0" ?>
-<VYR_GUI_PROJECT>
-</VYR_GUI_PROJECT>
-)";
 
 constexpr std::array<int, 3> surface{100, 100, 100};
 constexpr std::array<int, 3> yellow{255, 255, 0};
@@ -52,42 +47,18 @@ void grid(editMeshNode& node)
     node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));
 }
 
-class EditMeshNodeDisplay : public guiDisplayFixture {
+class EditMeshNodeDisplay : public node_display::nodeDisplayFixture {
 protected:
-    EditMeshNodeDisplay() : guiDisplayFixture("EDIT_MESH_NODE_DISPLAY_TEST", descriptor) { }
-    void SetUp() override
+    EditMeshNodeDisplay() : nodeDisplayFixture("EDIT_MESH_NODE_DISPLAY_TEST") { }
+    // Unlit, so the surface shows its vertex colour as it is.
+    void drawScene(VYR::RENDERING::renderingContext* rc) override
     {
-        guiDisplayFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        camera.initProjectionMatrix(VYR::MATH::matrix4<float>());
-        camera.initViewMatrix(VYR::MATH::matrix4<float>());
-        // Unlit, so the surface shows its vertex colour as it is.
-        window->scene = [this] {
-            VYR::RENDERING::renderingContext* rc = window->getRenderingContext();
-            VYR::RENDERING::RENDERSTATE::lightingstate unlit(false, false);
-            rc->getCameraStack()->pushCameraState(&camera, true);
-            const bool pushed = rc->getRenderStateStack()->pushState(
-                VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
-            node.render(rc);
-            if (pushed)
-                rc->getRenderStateStack()->popState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
-            rc->getCameraStack()->popCameraState(true);
-            ++drawn;
-        };
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->scene = nullptr;
-        guiDisplayFixture::TearDown();
-    }
-    // Two more frames, then what the screen shows.
-    pt::Capture frame()
-    {
-        const int target = drawn + 2;
-        EXPECT_TRUE(pumpUntil([&] { return drawn >= target; }));
-        return screen();
+        VYR::RENDERING::RENDERSTATE::lightingstate unlit(false, false);
+        const bool pushed
+            = rc->getRenderStateStack()->pushState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
+        node.render(rc);
+        if (pushed)
+            rc->getRenderStateStack()->popState(VYR::RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
     }
     // Scales and turns the node into the view, looking along its thinnest
     // extent (the occlusal view): the longest axis goes to x, the thinnest
@@ -119,10 +90,6 @@ protected:
                 n += c.rgb(x, y) == rgb;
         return n;
     }
-
-    VYR::RENDERING::cameraState camera;
-    editMeshNode node;
-    int drawn = 0;
 };
 
 } // namespace
