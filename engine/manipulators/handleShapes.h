@@ -124,10 +124,10 @@ public:
     // Writes corner i (0..3) to points and to vertex i of both meshes.
     void setCorner(int i, const point3f& p);
 
-    MATH::plane3<float> plane;
-
-private:
+    // Fits plane to the corners; with setNormals the corners take its normal.
     void refitPlane(bool setNormals);
+
+    MATH::plane3<float> plane;
 };
 
 // A bar drawn from mesh with its children under it; a pick only sets its
