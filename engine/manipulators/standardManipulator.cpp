@@ -197,18 +197,39 @@ void standardManipulator::render(RENDERING::renderingContext* ctx)
         for (manipulatorArc* c : rotationControlCircles)
             c->render(ctx);
 
-        editMeshNode planes(ctx->getRenderer());
-        planeDepthOrdering(ctx, transparentPlanes, planes);
+        drawPlanes(ctx);
+    }
+    updateLabels(ctx);
+}
+
+void standardManipulator::drawPlanes(RENDERING::renderingContext* ctx)
+{
+    // The quarters are ordered again only when the view or the planes moved:
+    // a still frame draws the buffers of the last one.
+    std::vector<float> key;
+    point3f eye;
+    RENDERING::renderer::unproject(currentManipTransformState, currentManipCameraState, currentViewportState,
+        point3f(static_cast<float>(ctx->x.cV()), static_cast<float>(ctx->y.cV()), 0.0f), eye);
+    key.insert(key.end(), {eye.x, eye.y, eye.z});
+    for (const manipulatorPlane* p : transparentPlanes)
+        for (std::uint32_t i = 0; i < p->mesh->vertexCount(); ++i) {
+            const point3f& v = p->mesh->vert[i].position;
+            key.insert(key.end(), {v.x, v.y, v.z});
+        }
+    if (!orderedPlanes) {
+        orderedPlanes = std::make_unique<editMeshNode>(ctx->getRenderer());
         RENDERING::RENDERSTATE::materialstate m;
         m.frontDiffuse = CORE::color(255, 255, 255, 50);
         m.backDiffuse = CORE::color(255, 255, 255, 50);
-        planes.setMaterial(m);
-        plainTransparency(planes);
-        planes.setVertexColor(CORE::color(255, 255, 255, 50));
-        planes.render(ctx);
-        planes.discard();
+        orderedPlanes->setMaterial(m);
+        plainTransparency(*orderedPlanes);
     }
-    updateLabels(ctx);
+    if (key != orderedPlanesKey) {
+        orderedPlanesKey = std::move(key);
+        planeDepthOrdering(ctx, transparentPlanes, *orderedPlanes);
+        orderedPlanes->setVertexColor(CORE::color(255, 255, 255, 50));
+    }
+    orderedPlanes->render(ctx);
 }
 
 void standardManipulator::planeDepthOrdering(

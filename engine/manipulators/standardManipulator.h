@@ -17,6 +17,7 @@
 
 #include "engine/manipulators/axisManipulatorBase.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ protected:
         RENDERING::renderingContext* ctx, const std::vector<manipulatorPlane*>& planes, editMeshNode& out);
 
 private:
+    // The planes' quarters back to front, reordered when the view moved.
+    void drawPlanes(RENDERING::renderingContext* ctx);
     void addLabels(GUI::window* window);
     void removeLabels();
     void updateLabels(RENDERING::renderingContext* ctx);
@@ -108,6 +111,9 @@ private:
     float resizeHandles(const point3f& s, point3f& c);
     // Arrow sizes from the arrow length l, notified.
     void sizeArrow(globalManipulatorArrow& a, float l);
+
+    std::unique_ptr<editMeshNode> orderedPlanes;
+    std::vector<float> orderedPlanesKey;
 };
 
 } // namespace VYR::MESH::EDITING::MANIPULATOR
