@@ -4,8 +4,8 @@
 //   the acceptance test, the 48 scale arrows, the circles and the circle
 //   planes re-placed) followed by the frame that rebuilds the arrows;
 // - one frame of the standard manipulator whose view moved, so that its
-//   transparent planes are ordered back to front again;
-// - the arch's frame alone, the share of the scene without handles.
+//   transparent planes are ordered back to front again, beside the same
+//   frame without handles.
 // No library peer does this work; the budget is the reference.
 #include <GL/glew.h>
 
@@ -102,9 +102,9 @@ void BM_globalManipulatorDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_globalManipulatorDragStep)->Unit(benchmark::kMillisecond);
 
-// One frame of the standard manipulator after the view moved: the planes'
-// quarters are ordered again.
-void BM_standardManipulatorFrame(benchmark::State& state)
+// One frame after the view moved, with the standard manipulator (range 1:
+// its transparent planes ordered again) or without handles (range 0).
+void BM_movedViewFrame(benchmark::State& state)
 {
     viewLoop w;
     if (!w.shown()) {
@@ -113,7 +113,8 @@ void BM_standardManipulatorFrame(benchmark::State& state)
     }
     archScene scene;
     standardManipulator m;
-    w.window->scene = [&] { scene.draw(w.window->getRenderingContext(), &m); };
+    manipulator* handles = state.range(0) ? &m : nullptr;
+    w.window->scene = [&] { scene.draw(w.window->getRenderingContext(), handles); };
     w.frame();
     int k = 0;
     for (auto _ : state) {
@@ -122,24 +123,4 @@ void BM_standardManipulatorFrame(benchmark::State& state)
     }
     w.window->scene = nullptr;
 }
-BENCHMARK(BM_standardManipulatorFrame)->Unit(benchmark::kMillisecond);
-
-// The same frames without handles.
-void BM_archFrameAlone(benchmark::State& state)
-{
-    viewLoop w;
-    if (!w.shown()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    archScene scene;
-    w.window->scene = [&] { scene.draw(w.window->getRenderingContext(), nullptr); };
-    w.frame();
-    int k = 0;
-    for (auto _ : state) {
-        scene.look(++k);
-        w.frame();
-    }
-    w.window->scene = nullptr;
-}
-BENCHMARK(BM_archFrameAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_movedViewFrame)->ArgName("standardManipulator")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

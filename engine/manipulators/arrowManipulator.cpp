@@ -117,15 +117,12 @@ void arrowManipulator::moveTranslationControlArrow(const ray& r)
     if (!arrowPicked || pickedArrow >= arrows.size())
         return;
     globalManipulatorArrow& picked = *arrows[pickedArrow];
-    MATH::line3<float> line = picked.getDirectionLine();
-    ray copy = r;
-    point3f p;
-    if (!closestPointToRay(line, copy, p))
+    point3f moved;
+    if (!stepAlongLine(picked.getDirectionLine(), r, lastLinePoint, moved))
         return;
     point3f u = picked.direction.cV();
     u.normalize();
-    const point3f step = u * u.dot(p - lastLinePoint);
-    lastLinePoint = p;
+    const point3f step = u * u.dot(moved);
     manipMatrix = manipMatrix.cV() * matrix4f::getTranslate(step);
     if (step.squaredLength() == 0.0f)
         return;

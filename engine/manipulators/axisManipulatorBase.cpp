@@ -204,15 +204,11 @@ void axisManipulatorBase::moveTranslationControlArrow(const ray& r)
     if (!arrowPicked || pickedArrow >= translationControlArrows.size())
         return;
     globalManipulatorArrow& arrow = *translationControlArrows[pickedArrow];
-    MATH::line3<float> line = arrow.getDirectionLine();
-    ray copy = r;
-    point3f p;
-    if (!closestPointToRay(line, copy, p))
+    point3f delta;
+    if (!stepAlongLine(arrow.getDirectionLine(), r, arrowGrabPoint, delta))
         return;
-    const point3f delta = p - arrowGrabPoint;
     const point3f d = arrow.direction.cV();
     const point3f proj = d * delta.dot(d);
-    arrowGrabPoint = p;
     if (delta.x == 0.0f && delta.y == 0.0f && delta.z == 0.0f)
         return;
 

@@ -718,15 +718,11 @@ void globalManipulator::moveTranslationControlArrow(const ray& r)
     if (!translationArrowPicked || pickedTranslationArrow >= translationArrows.size())
         return;
     globalManipulatorArrow& a = *translationArrows[pickedTranslationArrow];
-    MATH::line3<float> line = a.getDirectionLine();
-    ray copy = r;
-    point3f p;
-    if (!closestPointToRay(line, copy, p))
+    point3f delta;
+    if (!stepAlongLine(a.getDirectionLine(), r, translationGrabPoint, delta))
         return;
     const point3f d = unit(a.direction.cV());
-    const point3f delta = p - translationGrabPoint;
     const point3f m = d * d.dot(delta);
-    translationGrabPoint = p;
     if (delta.squaredLength() == 0.0f)
         return;
     shape->mesh->translate(m);
@@ -880,15 +876,11 @@ void globalManipulator::moveScaleControlArrow(const ray& r)
     if (!scaleArrowPicked || pickedScaleArrow >= scaleArrows.size())
         return;
     globalManipulatorArrow& a = *scaleArrows[pickedScaleArrow];
-    MATH::line3<float> line = a.getDirectionLine();
-    ray copy = r;
-    point3f p;
-    if (!closestPointToRay(line, copy, p))
+    point3f delta;
+    if (!stepAlongLine(a.getDirectionLine(), r, scaleGrabPoint, delta))
         return;
     const point3f d = unit(a.direction.cV());
-    const point3f delta = p - scaleGrabPoint;
     const point3f m = d * d.dot(delta);
-    scaleGrabPoint = p;
     saveCurrShapePosition();
     if (delta.squaredLength() == 0.0f)
         return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace VYR::MESH::EDITING::MANIPULATOR {
 
@@ -53,6 +54,27 @@ bool hitTriangle(const MATH::ray3<float>& ray, const point3f& a, const point3f& 
         return false;
     hit = p;
     return true;
+}
+
+void translateMeshes(std::initializer_list<editMesh*> meshes, const point3f& t)
+{
+    for (editMesh* m : meshes) {
+        m->translate(t);
+        refreshHandleMesh(*m);
+    }
+}
+
+// Scales the meshes uniformly by the largest component of s about c and
+// returns that factor.
+float scaleMeshesAbout(std::initializer_list<editMesh*> meshes, const point3f& c, const point3f& s)
+{
+    const float k = largest(s);
+    for (editMesh* m : meshes) {
+        m->scaleAbout(c, point3f(k, k, k));
+        recomputeNormals(*m);
+        refreshHandleMesh(*m);
+    }
+    return k;
 }
 
 bool hitMesh(const editMesh& m, const MATH::ray3<float>& ray, point3f& hit)
@@ -200,21 +222,13 @@ void manipulatorArc::rotate(const MATH::quaternion<float>& q)
 
 void manipulatorArc::translate(const point3f& t)
 {
-    for (editMesh* m : {ringMesh, auxRingMesh}) {
-        m->translate(t);
-        refreshHandleMesh(*m);
-    }
+    translateMeshes({ringMesh, auxRingMesh}, t);
     center += t;
 }
 
 void manipulatorArc::scale(const point3f& s)
 {
-    const float k = largest(s);
-    for (editMesh* m : {ringMesh, auxRingMesh}) {
-        m->scaleAbout(center, point3f(k, k, k));
-        recomputeNormals(*m);
-        refreshHandleMesh(*m);
-    }
+    const float k = scaleMeshesAbout({ringMesh, auxRingMesh}, center, s);
     ringRadius *= k;
     tubeRadius *= k;
 }
@@ -344,23 +358,11 @@ void manipulatorSphere::render(RENDERING::renderingContext* ctx)
 
 void manipulatorSphere::translate(const point3f& t)
 {
-    for (editMesh* m : {mesh, auxMesh}) {
-        m->translate(t);
-        refreshHandleMesh(*m);
-    }
+    translateMeshes({mesh, auxMesh}, t);
     center += t;
 }
 
-void manipulatorSphere::scale(const point3f& s)
-{
-    const float k = largest(s);
-    for (editMesh* m : {mesh, auxMesh}) {
-        m->scaleAbout(center, point3f(k, k, k));
-        recomputeNormals(*m);
-        refreshHandleMesh(*m);
-    }
-    radius *= k;
-}
+void manipulatorSphere::scale(const point3f& s) { radius *= scaleMeshesAbout({mesh, auxMesh}, center, s); }
 
 void manipulatorSphere::intersectRay(MATH::ray3<float>& ray, std::vector<hitPoint>& hits)
 {
@@ -469,15 +471,9 @@ void manipulatorPlane::rotate(const MATH::quaternion<float>& q)
 
 void manipulatorPlane::scale(const point3f& s)
 {
-    const float k = largest(s);
-    for (editMesh* m : {mesh, auxMesh})
-        m->scaleAbout(center, point3f(k, k, k));
+    scaleMeshesAbout({mesh, auxMesh}, center, s);
     for (std::size_t i = 0; i < points.size() && i < mesh->vertexCount(); ++i)
         points[i].first = mesh->vert[i].position;
-    for (editMesh* m : {mesh, auxMesh}) {
-        recomputeNormals(*m);
-        refreshHandleMesh(*m);
-    }
     refitPlane(true);
 }
 

@@ -348,6 +348,17 @@ void manipulator::render(RENDERING::renderingContext* ctx)
     ctx->getTransformStack()->popTransformState(true);
 }
 
+bool manipulator::stepAlongLine(MATH::line3<float> line, const ray& r, point3f& grab, point3f& delta)
+{
+    ray copy = r;
+    point3f p;
+    if (!closestPointToRay(line, copy, p))
+        return false;
+    delta = p - grab;
+    grab = p;
+    return true;
+}
+
 void manipulator::captureRenderStates(RENDERING::renderingContext* ctx)
 {
     const RENDERING::renderer* r = ctx ? ctx->getRenderer() : nullptr;

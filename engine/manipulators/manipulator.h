@@ -157,6 +157,10 @@ protected:
     void unProjectPoint(const point3f& in, point3f& out) const;
     // The pick ray of an event in manipulator space, x and y truncated.
     ray eventRay(const inputEvent* e, int& x, int& y) const;
+    // One step of a drag along line: p is the point of the line closest to
+    // the ray, delta = p − grab, and grab becomes p. False, nothing changed,
+    // when the ray is parallel to the line.
+    bool stepAlongLine(MATH::line3<float> line, const ray& r, point3f& grab, point3f& delta);
     // Copies the renderer's current transform (its matrix notified), camera
     // and viewport into the captured states.
     void captureRenderStates(RENDERING::renderingContext* ctx);

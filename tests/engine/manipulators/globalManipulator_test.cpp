@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/manipulators/manipulatorTestSupport.h"
+
 #include <cmath>
 
 using namespace VYR;
@@ -11,13 +13,7 @@ using m4 = MATH::matrix4<float>;
 
 namespace {
 
-MATH::ray3<float> rayAt(p3 origin, p3 direction)
-{
-    MATH::ray3<float> r;
-    r.origin = origin;
-    r.direction = direction.normalize();
-    return r;
-}
+using manipulator_testing::rayAt;
 
 // Straight down (along −y) onto the +X scale arrows of the top back corner.
 MATH::ray3<float> onPlusXScaleArrow(float x) { return rayAt({x, 5, -0.5f}, {0, -1, 0}); }
@@ -36,15 +32,8 @@ void expectNear(const m4& a, const m4& b, float tol = 1e-4f)
 }
 
 struct watched : globalManipulator {
-    struct counter {
-        int n = 0;
-        void hit() { ++n; }
-    } changes;
-    watched()
-    {
-        manipMatrix.registerEventOnChangeValue(
-            SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&changes)));
-    }
+    manipulator_testing::counter changes;
+    watched() { manipMatrix.registerEventOnChangeValue(changes.delegate()); }
     void dragTo(MATH::ray3<float> r) { onRightMouseButtonDrag(0, 0, r); }
     void start(MATH::ray3<float> r) { onRightMouseButtonDragEnter(0, 0, r); }
     // Every reference corner mapped by manipMatrix lands on the current one.

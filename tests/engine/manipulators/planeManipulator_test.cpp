@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/scene/sceneFixture.h"
 
 #include <cmath>
@@ -14,23 +15,10 @@ using m4 = MATH::matrix4<float>;
 
 namespace {
 
-MATH::ray3<float> rayAt(p3 origin, p3 direction)
-{
-    MATH::ray3<float> r;
-    r.origin = origin;
-    r.direction = direction.normalize();
-    return r;
-}
+using manipulator_testing::counter;
+using manipulator_testing::rayAt;
 
-struct counter {
-    int n = 0;
-    void hit() { ++n; }
-};
-
-SYSTEM::sharedPointer<SYSTEM::delegate> counting(counter& c)
-{
-    return SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&c));
-}
+SYSTEM::sharedPointer<SYSTEM::delegate> counting(counter& c) { return c.delegate(); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/scene/sceneFixture.h"
 
 #include <cmath>
@@ -36,20 +37,11 @@ void expectNear(const m4& a, const m4& b, float tol = 1e-4f)
         EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
 }
 
-struct counter {
-    int n = 0;
-    void hit() { ++n; }
-};
-
 // Counts the notifications of manipMatrix.
 struct watched : standardManipulator {
-    watched()
-    {
-        manipMatrix.registerEventOnChangeValue(
-            SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&changes)));
-    }
+    watched() { manipMatrix.registerEventOnChangeValue(changes.delegate()); }
     using standardManipulator::planeDepthOrdering;
-    counter changes;
+    manipulator_testing::counter changes;
     void drag(MATH::ray3<float> from, MATH::ray3<float> to)
     {
         onRightMouseButtonDragEnter(0, 0, from);

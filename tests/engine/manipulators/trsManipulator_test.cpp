@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/system/console.h"
+#include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/scene/sceneFixture.h"
 
 #include <cmath>
@@ -17,13 +18,7 @@ using m4 = MATH::matrix4<float>;
 
 namespace {
 
-MATH::ray3<float> rayAt(p3 origin, p3 direction)
-{
-    MATH::ray3<float> r;
-    r.origin = origin;
-    r.direction = direction.normalize();
-    return r;
-}
+using manipulator_testing::rayAt;
 
 // Collects the console lines for the life of the object.
 struct consoleCapture {
