@@ -75,7 +75,7 @@ VYR::MATH::ray3<float> down(float x)
 } // namespace
 
 // One scale step of the global manipulator between 1.2 and 1.3 box lengths,
-// then the frame that rebuilds what the step marked.
+// alone or with the frame that rebuilds what the step marked.
 void BM_globalManipulatorDragStep(benchmark::State& state)
 {
     viewLoop w;
@@ -95,12 +95,14 @@ void BM_globalManipulatorDragStep(benchmark::State& state)
     for (auto _ : state) {
         m.onRightMouseButtonDrag(0, 0, out ? further : nearer);
         out = !out;
-        w.frame();
+        if (state.range(0))
+            w.frame();
     }
     w.window->scene = nullptr;
     state.counters["scaleArrows"] = double(m.scaleArrows.size());
 }
-BENCHMARK(BM_globalManipulatorDragStep)->Unit(benchmark::kMillisecond);
+// range 0: the step alone; 1: the step and its frame.
+BENCHMARK(BM_globalManipulatorDragStep)->ArgName("withFrame")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // One frame after the view moved, with the standard manipulator (range 1:
 // its transparent planes ordered again) or without handles (range 0).

@@ -8,6 +8,32 @@ namespace VYR::MESH::EDITING::MANIPULATOR {
 using point3f = MATH::point3<float>;
 using handler = SYSTEM::sharedPointer<SYSTEM::delegate>;
 
+namespace {
+
+// The unit body and head, built once: every rebuild copies them, which is
+// what keeps the 48 arrows of a global manipulator within a frame.
+const editMesh& unitCylinder()
+{
+    static const editMesh cylinder = [] {
+        editMesh m;
+        m.makeCylinder(16, 1);
+        return m;
+    }();
+    return cylinder;
+}
+
+const editMesh& unitCone()
+{
+    static const editMesh cone = [] {
+        editMesh m;
+        m.makeCone(16, point3f(0, 1, 0));
+        return m;
+    }();
+    return cone;
+}
+
+} // namespace
+
 globalManipulatorArrow::globalManipulatorArrow(const point3f& o, const point3f& d, float length, const CORE::color& c)
 {
     setup(o, d, length);
@@ -122,14 +148,14 @@ void globalManipulatorArrow::updateGeom()
     const float bl = bodyLength.cV(), hl = headLength.cV();
 
     editMesh& b = *body->getEditMesh();
-    b.makeCylinder(16, 1);
+    b.assignGeometry(unitCylinder());
     b.scale(point3f(bodyRadius.cV(), bl, bodyRadius.cV()));
     for (auto& v : b.vert)
         v.position = r * v.position;
     b.setVertexColor(color.cV());
     b.translate(o + d * (bl / 2));
     editMesh& h = *head->getEditMesh();
-    h.makeCone(16, point3f(0, 1, 0));
+    h.assignGeometry(unitCone());
     h.scale(point3f(headRadius.cV(), hl, headRadius.cV()));
     for (auto& v : h.vert)
         v.position = r * v.position;
