@@ -103,7 +103,8 @@ void polylineDescriptor::updateControlPoint()
         float distance = 0;
         MATH::point3<float> closest;
         unsigned face = NONE;
-        if (mesh->getClosestPoint(controlPoints[i].position, std::numeric_limits<float>::max(), distance, closest, face)) {
+        if (mesh->getClosestPoint(
+                controlPoints[i].position, std::numeric_limits<float>::max(), distance, closest, face)) {
             controlPoints[i].position = closest;
             controlPoints[i].faceIndex = face;
         }

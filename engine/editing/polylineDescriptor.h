@@ -79,8 +79,7 @@ struct polylineDescriptor {
     unsigned getNumBytes() const;
     // Empties both outputs, then appends every position and face index in
     // order; returns the number of points.
-    unsigned getControlPointPositions(
-        std::vector<MATH::point3<float>>& positions, std::vector<unsigned>& faces) const;
+    unsigned getControlPointPositions(std::vector<MATH::point3<float>>& positions, std::vector<unsigned>& faces) const;
     // Puts every point on the closest point of its mesh (position and face),
     // for instance after the meshes moved; points without a mesh stay.
     void updateControlPoint();

@@ -20,7 +20,7 @@ unsigned thinPolyline(float tolerance, const MATH::point3<float>* points, unsign
 // Sets keep[i] for every point strictly between first and last that the
 // Douglas-Peucker rule keeps: a point is kept when its squared distance to
 // the segment of its span is strictly above tolerance².
-void simplifyPolylineDouglasPeucker(
-    float tolerance, const MATH::point3<float>* points, unsigned first, unsigned last, std::vector<unsigned char>& keep);
+void simplifyPolylineDouglasPeucker(float tolerance, const MATH::point3<float>* points, unsigned first, unsigned last,
+    std::vector<unsigned char>& keep);
 
 } // namespace VYR::MESH::EDITING

@@ -115,7 +115,8 @@ TEST(editingUndoRecords, mergeKeepsTheEarlierPositionAndUnitesSorted)
 {
     sculptStrokeEntry top{nullptr, nullptr, nullptr, {{5, P{5, 0, 0}}, {2, P{2, 0, 0}}}, {9, 3}};
     sculptUndoRedoRecord newer({}, {});
-    newer.entries.push_back(new sculptStrokeEntry{nullptr, nullptr, nullptr, {{2, P{-2, 0, 0}}, {7, P{7, 0, 0}}}, {3, 4}});
+    newer.entries.push_back(
+        new sculptStrokeEntry{nullptr, nullptr, nullptr, {{2, P{-2, 0, 0}}, {7, P{7, 0, 0}}}, {3, 4}});
     newer.entries.push_back(new sculptStrokeEntry{nullptr, nullptr, nullptr, {{1, P{1, 1, 1}}}, {}});
     std::vector<sculptStrokeEntry*> entries{new sculptStrokeEntry(top)};
     mergeStrokeIntoRecord(newer, entries);

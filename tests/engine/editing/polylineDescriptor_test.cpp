@@ -94,10 +94,12 @@ TEST(polylineDescriptor, readingStopsAtGapsAndReportsIncompleteParts)
         size_t points;
         unsigned current;
     } rows[] = {
-        {"gap after CP01", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00><CP01 F=\"2\" MeshIndex=\"0\">" + pos
+        {"gap after CP01",
+            "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00><CP01 F=\"2\" MeshIndex=\"0\">" + pos
                 + "</CP01><CP03 F=\"3\" MeshIndex=\"0\">" + pos + "</CP03>",
             " CurrCP=\"1\"", true, 2, 1},
-        {"one-digit names", "<CP0 F=\"1\" MeshIndex=\"0\">" + pos + "</CP0><CP1 F=\"1\" MeshIndex=\"0\">" + pos + "</CP1>",
+        {"one-digit names",
+            "<CP0 F=\"1\" MeshIndex=\"0\">" + pos + "</CP0><CP1 F=\"1\" MeshIndex=\"0\">" + pos + "</CP1>",
             " CurrCP=\"0\"", true, 0, polylineDescriptor::NONE},
         {"no CurrCP", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00>", "", false, 1, 7},
         {"missing POS", "<CP00 F=\"1\" MeshIndex=\"0\"/>", " CurrCP=\"0\"", false, 1, 0},
@@ -151,8 +153,8 @@ TEST(polylineDescriptor, storedIndicesOutsideTheMeshesReadAsNone)
     node.getEditMesh()->buildFromTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     polylineDescriptor d;
     d.meshes = {&node};
-    d.controlPoints = {{P{0, 0, 0}, 0, 0}, {P{0, 0, 0}, 1, 0}, {P{0, 0, 0}, 0, 3},
-        {P{0, 0, 0}, polylineDescriptor::NONE, 0}};
+    d.controlPoints
+        = {{P{0, 0, 0}, 0, 0}, {P{0, 0, 0}, 1, 0}, {P{0, 0, 0}, 0, 3}, {P{0, 0, 0}, polylineDescriptor::NONE, 0}};
     EXPECT_EQ(d.faceOf(0), 0u);
     EXPECT_EQ(d.faceOf(1), polylineDescriptor::NONE); // the mesh has one face
     EXPECT_EQ(d.meshOf(2), nullptr);
