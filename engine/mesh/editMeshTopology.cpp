@@ -259,6 +259,8 @@ void editMesh::computeEdges()
         }
     }
     edge.swap(table);
+    // One clear flag byte per new edge.
+    eflag.assign(edge.size(), 0);
     // ve still lists the old edge numbers.
     vertexEdgeAdjacencyDirty = true;
     faceAdjacencyDirty = true;
