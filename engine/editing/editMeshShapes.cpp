@@ -240,8 +240,8 @@ void editMesh::makeTorus(const point& u, const point& v, const point& w, float r
         float psi = 0.0f;
         for (unsigned k = 0; k < 8; ++k) {
             const float rho = ringRadius + tubeRadius * std::cos(psi);
-            appendVertex(*this,
-                u * (rho * std::cos(phi)) + v * (rho * std::sin(phi)) + w * (tubeRadius * std::sin(psi)));
+            appendVertex(
+                *this, u * (rho * std::cos(phi)) + v * (rho * std::sin(phi)) + w * (tubeRadius * std::sin(psi)));
             psi += psiStep;
         }
         phi += phiStep;
@@ -286,8 +286,8 @@ void editMesh::makeAxisRing(bool x, bool y, bool z, float ringRadius, float tube
         float psi = 0.0f;
         for (unsigned k = 0; k < 4; ++k) {
             const float rho = ringRadius + tubeRadius * std::cos(psi);
-            appendVertex(*this,
-                a * (rho * std::cos(phi)) + e * (rho * std::sin(phi)) + b * (tubeRadius * std::sin(psi)));
+            appendVertex(
+                *this, a * (rho * std::cos(phi)) + e * (rho * std::sin(phi)) + b * (tubeRadius * std::sin(psi)));
             psi += psiStep;
         }
         phi += phiStep;
@@ -358,8 +358,8 @@ void editMesh::makeCylinder(unsigned segments, unsigned heightSegments)
         vert.reserve(std::size_t(n) * (heightSegments + 1));
         for (unsigned i = 0; i < n; ++i) {
             const double theta = i * step;
-            appendVertex(*this, {static_cast<float>(0.5 * std::cos(theta)), -0.5f,
-                                    static_cast<float>(0.5 * std::sin(theta))});
+            appendVertex(
+                *this, {static_cast<float>(0.5 * std::cos(theta)), -0.5f, static_cast<float>(0.5 * std::sin(theta))});
         }
         std::vector<std::uint32_t> top(n), bottom(n);
         top[0] = 0;

@@ -158,7 +158,8 @@ void polylineNode::render(RENDERING::renderingContext* ctx, const bytes& segment
         if (r && emittedSegments > 0) {
             using RENDERING::RENDERSTATE::colorMaterialstate;
             using RENDERING::RENDERSTATE::lightingstate;
-            colorMaterialstate colorMaterial(colorMaterialstate::AMBIENT_AND_DIFFUSE, colorMaterialstate::FRONT_AND_BACK);
+            colorMaterialstate colorMaterial(
+                colorMaterialstate::AMBIENT_AND_DIFFUSE, colorMaterialstate::FRONT_AND_BACK);
             lightingstate unlit(false, false);
             auto* states = ctx->getRenderStateStack();
             bool pushed[3] = {false, false, false};

@@ -42,8 +42,8 @@ public:
     ~polylineNode() override;
 
     // Copies the three vectors and the closed flag; the node becomes dirty.
-    virtual void init(const std::vector<point3f>& points, const bytes& pointVisibility, const bytes& segmentHighlight,
-        bool closed);
+    virtual void init(
+        const std::vector<point3f>& points, const bytes& pointVisibility, const bytes& segmentHighlight, bool closed);
     // Draws the emitted segments unlit with their colours; with a mask of at
     // least one byte per emitted segment only those whose byte is set. Then
     // the children.

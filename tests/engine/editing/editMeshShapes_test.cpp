@@ -77,12 +77,20 @@ TEST(editMeshShapes, countsOfEveryBuilder)
         {"sphere16", [](editMesh& m) { m.makeSphere(16, 16); }, 240, {{4, 224}, {16, 2}}, 240 + 224},
         {"cube", [](editMesh& m) { m.makeCube(); }, 8, {{4, 6}}, 12},
         {"unitSquare", [](editMesh& m) { m.makeUnitSquare(); }, 4, {{4, 1}}, 4},
-        {"quad", [](editMesh& m) { m.makeQuad({0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}); }, 4, {{4, 1}}, 4},
+        {"quad",
+            [](editMesh& m) {
+                m.makeQuad({0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0});
+            },
+            4, {{4, 1}}, 4},
         {"disc", [&](editMesh& m) { m.makeDisc(u, v, w, 2.0f); }, 33, {{3, 32}}, 64},
         {"torus", [&](editMesh& m) { m.makeTorus(u, v, w, 1.0f, 0.1f); }, 256, {{4, 256}}, 512},
         {"axisRing", [](editMesh& m) { m.makeAxisRing(false, true, false, 1.0f, 0.1f); }, 128, {{4, 128}}, 256},
         {"axisArrow", [](editMesh& m) { m.makeAxisArrow(0, 0, 1); }, 17, {{3, 16}, {16, 1}}, 32},
-        {"cone12", [](editMesh& m) { m.makeCone(12, {1, 1, 0}); }, 13, {{3, 12}, {12, 1}}, 24},
+        {"cone12",
+            [](editMesh& m) {
+                m.makeCone(12, {1, 1, 0});
+            },
+            13, {{3, 12}, {12, 1}}, 24},
         {"cylinder8x1", [](editMesh& m) { m.makeCylinder(8, 1); }, 16, {{4, 8}, {8, 2}}, 24},
         {"cylinder6x3", [](editMesh& m) { m.makeCylinder(6, 3); }, 24, {{4, 18}, {6, 2}}, 42},
     };
@@ -122,7 +130,10 @@ TEST(editMeshShapes, closedShapesFaceOutward)
         {"arrowX", [](editMesh& m) { m.makeAxisArrow(1, 0, 0); }},
         {"arrowY", [](editMesh& m) { m.makeAxisArrow(0, -1, 0); }},
         {"arrowZ", [](editMesh& m) { m.makeAxisArrow(0, 0, 1); }},
-        {"cone", [](editMesh& m) { m.makeCone(16, {0.3f, -1, 0.2f}); }},
+        {"cone",
+            [](editMesh& m) {
+                m.makeCone(16, {0.3f, -1, 0.2f});
+            }},
         {"cylinder", [](editMesh& m) { m.makeCylinder(16, 4); }},
     };
     for (const auto& [name, build] : rows) {
@@ -244,7 +255,8 @@ TEST(editMeshShapes, torusAndRingNumbering)
     for (unsigned i : {0u, 5u, 31u})
         for (unsigned k = 0; k < 8; ++k) {
             const float phi = 2 * PI / 32 * i, psi = -2 * PI / 8 * k, rho = R + r * std::cos(psi);
-            expectNear(t.vert[8 * i + k].position, {rho * std::cos(phi), rho * std::sin(phi), r * std::sin(psi)}, 1e-5f);
+            expectNear(
+                t.vert[8 * i + k].position, {rho * std::cos(phi), rho * std::sin(phi), r * std::sin(psi)}, 1e-5f);
         }
     // Ring 31 joins ring 0.
     EXPECT_EQ(corners(t, 255), (std::vector<std::uint32_t>{255, 248, 0, 7}));
@@ -369,11 +381,20 @@ TEST(editMeshShapes, selectionBookkeepingFollowsTheFlags)
 {
     // Builders that empty the flag arrays empty the counters with them.
     const std::vector<std::pair<std::string, std::function<void(editMesh&)>>> emptying{
-        {"disc", [](editMesh& m) { m.makeDisc({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1); }},
-        {"torus", [](editMesh& m) { m.makeTorus({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 0.1f); }},
+        {"disc",
+            [](editMesh& m) {
+                m.makeDisc({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1);
+            }},
+        {"torus",
+            [](editMesh& m) {
+                m.makeTorus({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 0.1f);
+            }},
         {"cylinder", [](editMesh& m) { m.makeCylinder(8, 2); }},
         {"ring", [](editMesh& m) { m.makeAxisRing(true, false, false, 1, 0.1f); }},
-        {"cone", [](editMesh& m) { m.makeCone(8, {0, 1, 0}); }},
+        {"cone",
+            [](editMesh& m) {
+                m.makeCone(8, {0, 1, 0});
+            }},
         {"arrow", [](editMesh& m) { m.makeAxisArrow(0, 1, 0); }},
     };
     for (const auto& [name, build] : emptying) {

@@ -21,8 +21,8 @@ struct lineRenderer : testing_support::nodeRenderer {
         unsigned first, count;
     };
     std::vector<range> lines;
-    bool renderGeometry(
-        const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode, unsigned first, unsigned count) override
+    bool renderGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode,
+        unsigned first, unsigned count) override
     {
         if (mode == DRAW_LINES)
             lines.push_back({first, count});
