@@ -41,9 +41,7 @@ void setFlag(SYSTEM::field<bool>& f, bool v)
 
 // --- the handle --------------------------------------------------------------------------------------------------
 
-controlPointHandle::controlPointHandle(const point3f& c, float r)
-    : centre(c)
-    , radius(r)
+controlPointHandle::controlPointHandle(const point3f& c, float r) : centre(c), radius(r)
 {
     meshNode.makeSphere(16, 16);
     // Whatever size the shape builder made, the shape is a unit sphere.
@@ -463,8 +461,7 @@ bool polylineControlPointPositionModifier::project(const point3f& p, float& x, f
     return std::isfinite(x) && std::isfinite(y);
 }
 
-bool polylineControlPointPositionModifier::testLineIntersection(
-    int x, int y, float radius, std::vector<pair>& pairs)
+bool polylineControlPointPositionModifier::testLineIntersection(int x, int y, float radius, std::vector<pair>& pairs)
 {
     if (!polyline || handles.empty())
         return false;
@@ -503,8 +500,8 @@ bool polylineControlPointPositionModifier::insertBetween(const point3f& point, u
             continue;
         if (!handles[i]->enabled.cV() && !handles[j]->enabled.cV())
             continue;
-        const float d = MATH::distance<float>::squaredPoint3Segment3(
-            point, MATH::segment3<float>(getCPPos(i), getCPPos(j)));
+        const float d
+            = MATH::distance<float>::squaredPoint3Segment3(point, MATH::segment3<float>(getCPPos(i), getCPPos(j)));
         if (d < best) {
             best = d;
             i0 = i;
