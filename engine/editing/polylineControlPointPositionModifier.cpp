@@ -53,6 +53,9 @@ controlPointHandle::controlPointHandle(const point3f& c, float r) : centre(c), r
         for (auto& v : m.vert)
             v.position = v.position * (1.0f / extent);
     m.computeNormals();
+    // Lit, the sphere shows its state colour shaded.
+    meshNode.colorMaterialState.set(RENDERING::RENDERSTATE::colorMaterialstate::AMBIENT_AND_DIFFUSE,
+        RENDERING::RENDERSTATE::colorMaterialstate::FRONT_AND_BACK);
     place();
 }
 

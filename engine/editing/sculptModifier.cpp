@@ -16,7 +16,7 @@ namespace VYR::MESH::EDITING::MODIFIER {
 
 namespace {
 
-constexpr unsigned char TOUCHED = 1;         // vertex and face: touched in this step
+constexpr unsigned char TOUCHED = 1;           // vertex and face: touched in this step
 constexpr unsigned char NORMAL_REFRESHED = 16; // vertex: normal recomputed in this step
 constexpr unsigned LEAF_SIZE = 40;
 
@@ -115,9 +115,7 @@ void sculptDescriptor::clear()
 
 // --- construction --------------------------------------------------------------------------------------------
 
-sculptModifier::sculptModifier()
-    : manipulator(true)
-    , refit(new refitCache)
+sculptModifier::sculptModifier() : manipulator(true), refit(new refitCache)
 {
     setName("sculptModifier");
     radiusDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
