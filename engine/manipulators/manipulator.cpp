@@ -152,8 +152,8 @@ manipulator::ray manipulator::eventRay(const inputEvent* e, int& x, int& y) cons
     x = static_cast<int>(e->x);
     y = static_cast<int>(e->y);
     ray r;
-    manipPickRay(x, y, currentViewportState, currentManipCameraState, currentManipTransformState, r.origin,
-        r.direction);
+    manipPickRay(
+        x, y, currentViewportState, currentManipCameraState, currentManipTransformState, r.origin, r.direction);
     return r;
 }
 
@@ -240,7 +240,10 @@ void manipulator::onMouseClick(const inputEvent* e)
 {
     if (!inputEnabled.cV())
         return;
-    const int button = e->type == MOUSE_LEFT_CLICK ? 0 : e->type == MOUSE_MIDDLE_CLICK ? 1 : e->type == MOUSE_RIGHT_CLICK ? 2 : -1;
+    const int button = e->type == MOUSE_LEFT_CLICK ? 0
+        : e->type == MOUSE_MIDDLE_CLICK            ? 1
+        : e->type == MOUSE_RIGHT_CLICK             ? 2
+                                                   : -1;
     if (button < 0 || !clickAccepted(button))
         return;
     int x = 0, y = 0;
@@ -276,8 +279,8 @@ manipulator::point3f& manipulator::manipUnproject(const RENDERING::transformStat
     const double width = viewport.computedWidth.cV();
     const double height = viewport.computedHeight.cV();
     const MATH::point3<double> ndc(2.0 * in.x / width - 1.0, 2.0 * in.y / height - 1.0, 2.0 * in.z - 1.0);
-    const MATH::matrix4<double> m = toDouble(camera.proj().cV()).getInverse() * toDouble(camera.view().cV()).getInverse()
-        * toDouble(transform.world().cV()).getInverse();
+    const MATH::matrix4<double> m = toDouble(camera.proj().cV()).getInverse()
+        * toDouble(camera.view().cV()).getInverse() * toDouble(transform.world().cV()).getInverse();
     const MATH::point3<double> q = rowTimes(ndc, m);
     out = point3f(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z));
     return out;

@@ -15,9 +15,7 @@ void reapplyDisplayMode(editMeshNode& node) { node.setDisplayMode(node.getDispla
 
 } // namespace
 
-manipulatorWidget::manipulatorWidget()
-    : mesh(meshNode.getEditMesh())
-    , auxMesh(auxMeshNode.getEditMesh())
+manipulatorWidget::manipulatorWidget() : mesh(meshNode.getEditMesh()), auxMesh(auxMeshNode.getEditMesh())
 {
     active.V() = false;
     highlighted.V() = false;

@@ -103,7 +103,7 @@ public:
     SYSTEM::field<CORE::color> activeColor;
     SYSTEM::field<CORE::color> highlightColor;
     SYSTEM::field<CORE::color> disabledColor;
-    MATH::orientedBox3<float> box; // widget space
+    MATH::orientedBox3<float> box;                   // widget space
     std::vector<std::pair<point3f, point3f>> points; // corners (position, normal) of plane handles
     int operation = 0;
     int tag = 0;

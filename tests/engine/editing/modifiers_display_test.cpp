@@ -242,8 +242,8 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
     modifiers = {&m};
     stateLog log;
     log.f = &m.dragState;
-    m.dragState.registerEventOnChangeValue(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
-        VYR::SYSTEM::delegate::fromMethod<&stateLog::hit>(&log)));
+    m.dragState.registerEventOnChangeValue(
+        VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(VYR::SYSTEM::delegate::fromMethod<&stateLog::hit>(&log)));
 
     pt::Capture c = frame();
     pt::writeArtifact(c, "engine_editing", "modifier_arch");
@@ -260,7 +260,8 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
     pt::writeArtifact(c, "engine_editing", "modifier_first_point");
     EXPECT_EQ(m.getHandles()[0]->color.cV(), VYR::CORE::color(255, 0, 0, 255));
     // Selected, it shows the first handle's second colour (purple).
-    EXPECT_TRUE(anyNear(c, first, 2, [](const std::array<int, 3>& v) { return v[0] > 2 * v[1] + 10 && v[2] > 2 * v[1] + 10; }));
+    EXPECT_TRUE(
+        anyNear(c, first, 2, [](const std::array<int, 3>& v) { return v[0] > 2 * v[1] + 10 && v[2] > 2 * v[1] + 10; }));
 
     // A drag across the arch lays down points at least minPointDistance apart.
     m.minPointDistance = 0.08f;

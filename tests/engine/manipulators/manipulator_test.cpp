@@ -30,8 +30,10 @@ struct probeManipulator : manipulator {
     void ended() { ++ends; }
     void watch()
     {
-        onManipulationChange = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&probeManipulator::changed>(this));
-        onManipulationEnd = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&probeManipulator::ended>(this));
+        onManipulationChange
+            = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&probeManipulator::changed>(this));
+        onManipulationEnd
+            = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&probeManipulator::ended>(this));
     }
     void log(const char* what, int x, int y, const ray& r)
     {
@@ -161,9 +163,8 @@ TEST(manipulator, activationTable)
         m.manipWith(r.mask);
         setKeys(win, r.shift, r.ctrl, r.alt);
         win.fire(r.type, 5, 5);
-        EXPECT_EQ(m.calls.size(), r.accepted ? 1u : 0u)
-            << "mask " << r.mask << " event " << r.type << " shift " << r.shift << " ctrl " << r.ctrl << " alt "
-            << r.alt;
+        EXPECT_EQ(m.calls.size(), r.accepted ? 1u : 0u) << "mask " << r.mask << " event " << r.type << " shift "
+                                                        << r.shift << " ctrl " << r.ctrl << " alt " << r.alt;
     }
 }
 
