@@ -320,15 +320,22 @@ void manipulator::render(RENDERING::renderingContext* ctx)
     if (!ctx || !ctx->getTransformStack())
         return;
     pushLocal(ctx, true);
-    if (const RENDERING::renderer* r = ctx->getRenderer()) {
+    if (const RENDERING::renderer* r = ctx->getRenderer())
         worldTransform = r->getCurrentTransformState();
-        currentManipCameraState = r->getCurrentCameraState();
-        currentManipTransformState.world() = r->getCurrentTransformState().world().cV();
-        currentViewportState = r->getCurrentViewportState();
-    }
+    captureRenderStates(ctx);
     if (visible.cV())
         SG::node::render(ctx);
     ctx->getTransformStack()->popTransformState(true);
+}
+
+void manipulator::captureRenderStates(RENDERING::renderingContext* ctx)
+{
+    const RENDERING::renderer* r = ctx ? ctx->getRenderer() : nullptr;
+    if (!r)
+        return;
+    currentManipCameraState = r->getCurrentCameraState();
+    currentManipTransformState.world() = r->getCurrentTransformState().world().cV();
+    currentViewportState = r->getCurrentViewportState();
 }
 
 void manipulator::intersectRay(ray& r, std::vector<hitPoint>& hits)

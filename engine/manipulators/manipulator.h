@@ -153,6 +153,9 @@ protected:
     void unProjectPoint(const point3f& in, point3f& out) const;
     // The pick ray of an event in manipulator space, x and y truncated.
     ray eventRay(const inputEvent* e, int& x, int& y) const;
+    // Copies the renderer's current transform (its matrix notified), camera
+    // and viewport into the captured states.
+    void captureRenderStates(RENDERING::renderingContext* ctx);
 
     RENDERING::RENDERSTATE::viewportstate currentViewportState;
     RENDERING::cameraState currentManipCameraState;

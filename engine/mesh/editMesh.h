@@ -207,6 +207,38 @@ public:
     bool isFaceLive(std::uint32_t p) const { return p >= fflag.size() || !(fflag[p] & FACE_DELETED); }
     bool isEdgeLive(std::uint32_t e) const { return e >= eflag.size() || !(eflag[e] & EDGE_DELETED); }
 
+    // --- element accessors (unchecked: every index must be valid) -------------
+    // Copies the vertex's edgeCount entries of ve, from its firstEdge, to out.
+    void getVertexEdges(std::uint32_t v, std::uint32_t* out) const
+    {
+        const vertexRecord& r = vert[v];
+        std::copy(ve.begin() + r.firstEdge, ve.begin() + r.firstEdge + r.edgeCount, out);
+    }
+    std::uint32_t getPolygonCornerCount(std::uint32_t p) const { return face[p].cornerCount; }
+    // The triangles of the polygon's fan: corners − 2, 0 below three corners.
+    std::uint32_t getPolygonTriangleCount(std::uint32_t p) const
+    {
+        return face[p].cornerCount > 1 ? face[p].cornerCount - 2 : 0;
+    }
+    // Triangle k of the fan: the positions of corners 0, k + 1 and k + 2.
+    void getFanTriangle(
+        std::uint32_t p, std::uint32_t k, MATH::point3<float>& a, MATH::point3<float>& b, MATH::point3<float>& c) const
+    {
+        const std::uint32_t first = face[p].firstCorner;
+        a = vert[fv[first].vertex].position;
+        b = vert[fv[first + k + 1].vertex].position;
+        c = vert[fv[first + k + 2].vertex].position;
+    }
+    polygonRecord& getPolygon(std::uint32_t p) { return face[p]; }
+    const polygonRecord& getPolygon(std::uint32_t p) const { return face[p]; }
+    vertexRecord& getVertex(std::uint32_t v) { return vert[v]; }
+    const vertexRecord& getVertex(std::uint32_t v) const { return vert[v]; }
+    MATH::point3<float>& getVertexPosition(std::uint32_t v) { return vert[v].position; }
+    const MATH::point3<float>& getVertexPosition(std::uint32_t v) const { return vert[v].position; }
+    CORE::color& getVertexColor(std::uint32_t v) { return vert[v].color; }
+    const CORE::color& getVertexColor(std::uint32_t v) const { return vert[v].color; }
+    std::uint32_t getEdgeCount() const { return edgeCount(); }
+
     // --- content and flags ----------------------------------------------------
     // Empties the geometry and deletes every layer; counters, colours,
     // switches, trees and chunks stay.

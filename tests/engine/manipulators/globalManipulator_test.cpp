@@ -1,0 +1,256 @@
+#include "engine/manipulators/globalManipulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VYR;
+using namespace VYR::MESH::EDITING::MANIPULATOR;
+using p3 = MATH::point3<float>;
+using m4 = MATH::matrix4<float>;
+
+namespace {
+
+MATH::ray3<float> rayAt(p3 origin, p3 direction)
+{
+    MATH::ray3<float> r;
+    r.origin = origin;
+    r.direction = direction.normalize();
+    return r;
+}
+
+// Straight down (along −y) onto the +X scale arrows of the top back corner.
+MATH::ray3<float> onPlusXScaleArrow(float x) { return rayAt({x, 5, -0.5f}, {0, -1, 0}); }
+
+float boxLength(const globalManipulator& m, int axis)
+{
+    p3 x, y, z;
+    m.getShapeAxes(x, y, z);
+    return (axis == 0 ? x : axis == 1 ? y : z).length();
+}
+
+void expectNear(const m4& a, const m4& b, float tol = 1e-4f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
+}
+
+struct watched : globalManipulator {
+    struct counter {
+        int n = 0;
+        void hit() { ++n; }
+    } changes;
+    watched()
+    {
+        manipMatrix.registerEventOnChangeValue(
+            SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&changes)));
+    }
+    void dragTo(MATH::ray3<float> r) { onRightMouseButtonDrag(0, 0, r); }
+    void start(MATH::ray3<float> r) { onRightMouseButtonDragEnter(0, 0, r); }
+    // Every reference corner mapped by manipMatrix lands on the current one.
+    void expectMatrixMapsReferenceOntoBox()
+    {
+        for (std::size_t i = 0; i < 8; ++i) {
+            const p3 mapped = referencePositions[i] * manipMatrix.cV();
+            EXPECT_NEAR((mapped - shape->mesh->vert[i].position).length(), 0, 1e-4f) << "corner " << i;
+        }
+    }
+};
+
+} // namespace
+
+TEST(globalManipulator, constructionState)
+{
+    globalManipulator m;
+    EXPECT_EQ(m.controlPoints.size(), 8u);
+    EXPECT_EQ(m.scaleArrows.size(), 48u);
+    EXPECT_EQ(m.translationArrows.size(), 6u);
+    EXPECT_EQ(m.rotationCircles.size(), 3u);
+    for (const auto* list : {&m.scaleOutX, &m.scaleOutY, &m.scaleOutZ, &m.scaleInX, &m.scaleInY, &m.scaleInZ})
+        EXPECT_EQ(list->size(), 8u);
+    for (const auto* list : {&m.translationPosX, &m.translationPosY, &m.translationPosZ, &m.translationNegX,
+             &m.translationNegY, &m.translationNegZ})
+        EXPECT_EQ(list->size(), 1u);
+    EXPECT_EQ(m.oppositeFaces, (std::vector<int>{5, 3, 4, 1, 2, 0}));
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
+    EXPECT_EQ(m.shape->label, "GLOBAL_MANIP_SHAPE");
+    EXPECT_EQ(m.translationPosX[0], 2u);
+    EXPECT_EQ(m.translationNegX[0], 4u);
+
+    // The proportional sizes of the unit cube.
+    EXPECT_NEAR(m.scaleArrowHeadLength.cV(), 0.045f, 1e-6f);
+    EXPECT_NEAR(m.scaleArrowHeadRadius.cV(), 0.0225f, 1e-6f);
+    EXPECT_NEAR(m.scaleArrowBodyLength.cV(), 0.06f, 1e-6f);
+    EXPECT_NEAR(m.scaleArrowBodyRadius.cV(), 0.0075f, 1e-6f);
+    EXPECT_NEAR(m.translationArrowHeadLength.cV(), 0.06f, 1e-6f);
+    EXPECT_NEAR(m.translationArrowBodyRadius.cV(), 0.01f, 1e-6f);
+    EXPECT_NEAR(m.scaleArrows[7]->headLength.cV(), 0.045f, 1e-6f); // linked
+    EXPECT_NEAR(m.circleRadius, 0.72f, 1e-6f);
+    EXPECT_NEAR(m.circleTubeRadius, 0.01f, 1e-6f);
+    EXPECT_NEAR(m.rotationCircles[1]->ringRadius, 0.72f, 1e-6f);
+    MESH::editMesh& cp = *m.controlPoints[0]->mesh;
+    cp.boundingBoxDirty = true;
+    cp.updateBoundingBox();
+    EXPECT_NEAR((cp.boundingBox.maximum - cp.boundingBox.minimum).length(), 2 * 0.03f, 1e-4f);
+
+    // Per-axis switches.
+    m.displayXTranslation(false);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(m.translationArrows[i]->visible.cV(), i != 2 && i != 4) << i;
+    m.displayZScaling(false);
+    int hidden = 0;
+    for (globalManipulatorArrow* a : m.scaleArrows)
+        hidden += !a->visible.cV();
+    EXPECT_EQ(hidden, 16);
+}
+
+TEST(globalManipulator, withoutProportionalDisplayTheSizesAreAbsolute)
+{
+    globalManipulator m;
+    m.proportionalDisplay = false;
+    m.scaleManip(p3(5, 5, 5));
+    EXPECT_NEAR(m.scaleArrowHeadLength.cV(), 0.3f, 1e-6f);
+    EXPECT_NEAR(m.translationArrowBodyLength.cV(), 0.4f, 1e-6f);
+    EXPECT_NEAR(m.circleRadius, 1.44f, 1e-6f);
+    EXPECT_NEAR(m.circleTubeRadius, 0.02f, 1e-6f);
+}
+
+TEST(globalManipulator, scaleDragIsLimitedToTwiceTheCommittedSize)
+{
+    watched m;
+    m.start(onPlusXScaleArrow(0.58f));
+    ASSERT_TRUE(m.dragging);
+    ASSERT_TRUE(m.scaleArrowPicked);
+    EXPECT_EQ(m.changes.n, 0);
+    m.dragTo(onPlusXScaleArrow(0.58f + 0.9f)); // length 1.9: accepted
+    EXPECT_NEAR(boxLength(m, 0), 1.9f, 1e-4f);
+    EXPECT_NEAR(boxLength(m, 1), 1, 1e-5f);
+    EXPECT_EQ(m.changes.n, 1);
+    m.expectMatrixMapsReferenceOntoBox();
+    m.dragTo(onPlusXScaleArrow(0.58f + 1.2f)); // 2.2: refused, the box stays
+    EXPECT_NEAR(boxLength(m, 0), 1.9f, 1e-4f);
+    EXPECT_EQ(m.changes.n, 1);
+    // Back inside: accepted again. The refused step still moved the grab
+    // point, so this step counts from 1.78: 1.9 − 0.7.
+    m.dragTo(onPlusXScaleArrow(0.58f + 0.5f));
+    EXPECT_NEAR(boxLength(m, 0), 1.2f, 1e-4f);
+    EXPECT_EQ(m.changes.n, 2);
+    // The −X face stayed put.
+    EXPECT_NEAR(m.shape->mesh->vert[0].position.x, -0.5f, 1e-5f);
+}
+
+TEST(globalManipulator, symmetricScalingMovesTheOppositeFaceBack)
+{
+    watched m;
+    m.symmetricScaling = true;
+    m.start(onPlusXScaleArrow(0.58f));
+    m.dragTo(onPlusXScaleArrow(0.68f));
+    EXPECT_NEAR(boxLength(m, 0), 1.2f, 1e-4f);
+    EXPECT_NEAR(m.shape->mesh->getCenter().x, 0, 1e-5f);
+    p3 factors;
+    m.getShapeTransform(factors);
+    EXPECT_NEAR(factors.x, 1.2f, 1e-4f);
+}
+
+TEST(globalManipulator, aFaceDraggedThroughItsOppositeIsRefusedUnlessUnlimited)
+{
+    for (bool relative : {true, false}) {
+        watched m;
+        m.relativeScaleLimits = relative;
+        m.start(onPlusXScaleArrow(0.58f));
+        m.dragTo(onPlusXScaleArrow(0.58f - 1.3f));
+        EXPECT_NEAR(boxLength(m, 0), 1, 1e-5f) << relative;
+        EXPECT_EQ(m.changes.n, 0);
+    }
+    watched m;
+    m.unlimitedScaling = true;
+    m.start(onPlusXScaleArrow(0.58f));
+    m.dragTo(onPlusXScaleArrow(0.58f - 1.3f));
+    EXPECT_EQ(m.changes.n, 1);
+    EXPECT_NEAR(m.shape->mesh->vert[1].position.x, -0.8f, 1e-4f); // the +X face, now at −0.8
+    p3 factors;
+    m.getShapeTransform(factors);
+    EXPECT_LT(factors.x, 0);
+}
+
+TEST(globalManipulator, translationAndRotationDrags)
+{
+    watched m;
+    // The +X translation arrow starts just outside the circles, at 0.73.
+    m.start(rayAt({0.78f, 0, 5}, {0, 0, -1}));
+    ASSERT_TRUE(m.translationArrowPicked);
+    m.dragTo(rayAt({1.08f, 0.2f, 5}, {0, 0, -1}));
+    expectNear(m.manipMatrix.cV(), m4::getTranslate(0.3f, 0, 0));
+    EXPECT_NEAR((m.shape->mesh->getCenter() - p3(0.3f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.rotationCircles[0]->center - p3(0.3f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.controlPoints[0]->center - p3(-0.2f, -0.5f, 0.5f)).length(), 0, 1e-5f);
+    MATH::ray3<float> end = rayAt({1.08f, 0.2f, 5}, {0, 0, -1});
+    m.onRightMouseButtonDragLeave(0, 0, end);
+    EXPECT_FALSE(m.dragging);
+
+    watched r;
+    const float radius = 0.72f, a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+    r.start(rayAt({radius * std::cos(a), radius * std::sin(a), 5}, {0, 0, -1}));
+    ASSERT_TRUE(r.rotationCirclePicked);
+    EXPECT_EQ(r.pickedRotationCircle, 2u);
+    r.dragTo(rayAt({radius * std::cos(b), radius * std::sin(b), 5}, {0, 0, -1}));
+    expectNear(r.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)), 1e-3f);
+    EXPECT_NEAR((r.translationArrows[2]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-3f);
+    EXPECT_NEAR((r.rotationCircles[0]->normal - p3(0, 1, 0)).length(), 0, 1e-3f);
+    EXPECT_NEAR((r.rotationCircles[2]->normal - p3(0, 0, 1)).length(), 0, 1e-6f);
+    r.expectMatrixMapsReferenceOntoBox();
+}
+
+TEST(globalManipulator, theBoxInFrontOfTheNearestHandlePicksNothing)
+{
+    globalManipulator m;
+    // Only the −Z translation arrow is left pickable behind the box.
+    m.enableXRotation(false);
+    m.enableYRotation(false);
+    m.translationArrows[1]->enabled = false; // +Z
+    MATH::ray3<float> r = rayAt({0.002f, 0.002f, 5}, {0, 0, -1});
+    m.onRightMouseButtonDragEnter(0, 0, r);
+    EXPECT_FALSE(m.dragging);
+    EXPECT_FALSE(m.translationArrows[3]->active.cV());
+}
+
+TEST(globalManipulator, commitsNotifyTheOperationThenTheIdentity)
+{
+    watched m;
+    m.translateManip(p3(1, 0, 0));
+    EXPECT_EQ(m.changes.n, 2);
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
+    EXPECT_NEAR((m.shape->mesh->getCenter() - p3(1, 0, 0)).length(), 0, 1e-6f);
+    EXPECT_NEAR((m.referencePositions[3] - p3(0.5f, -0.5f, -0.5f)).length(), 0, 1e-6f);
+
+    // The display scale multiplies the box about its centre each time it is set.
+    m.shapeDisplayScaleFactor = 2;
+    m.shapeDisplayScaleFactor = 2;
+    EXPECT_NEAR(boxLength(m, 1), 4, 1e-5f);
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
+    m.reset();
+    EXPECT_NEAR(boxLength(m, 2), 1, 1e-6f);
+    EXPECT_NEAR(m.shape->mesh->getCenter().length(), 0, 1e-6f);
+}
+
+TEST(globalManipulator, scalingAfterACommittedRotationStaysExact)
+{
+    // A rotation is committed, so the reference box is no longer aligned
+    // with the world axes; the transform must still map it onto the box.
+    watched m;
+    const float s = std::sqrt(0.5f);
+    // Stretches along the box's own axes keep it a box.
+    auto stretch = [&m](float x, float y, float z) {
+        const m4 a = m.getShapeRotation(); // world to box-local, rows of the inverse
+        m.transform(a * m4::getScale(x, y, z) * a.getTranspose());
+    };
+    m.rotateManip(MATH::quaternion<float>(std::cos(0.3f), 0, 0, std::sin(0.3f)));
+    stretch(2, 1, 1);
+    m.expectMatrixMapsReferenceOntoBox();
+    p3 factors;
+    m.getShapeTransform(factors);
+    EXPECT_NEAR((factors - p3(2, 1, 1)).length(), 0, 1e-4f);
+    m.rotateManip(MATH::quaternion<float>(s, s, 0, 0));
+    stretch(1, 1.5f, 0.5f);
+    m.expectMatrixMapsReferenceOntoBox();
+}

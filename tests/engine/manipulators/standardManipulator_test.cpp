@@ -1,0 +1,239 @@
+#include "engine/manipulators/standardManipulator.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/scene/sceneFixture.h"
+
+#include <cmath>
+
+using namespace VYR;
+using namespace VYR::MESH::EDITING::MANIPULATOR;
+using p3 = MATH::point3<float>;
+using m4 = MATH::matrix4<float>;
+
+namespace {
+
+const float R = std::sqrt(3.0f) / 2; // half the unit cube's diagonal
+
+MATH::ray3<float> down(float x, float y)
+{
+    MATH::ray3<float> r;
+    r.origin = {x, y, 5};
+    r.direction = {0, 0, -1};
+    return r;
+}
+
+float extent(MESH::editMesh& m, int axis)
+{
+    m.boundingBoxDirty = true;
+    m.updateBoundingBox();
+    return m.boundingBox.maximum[axis] - m.boundingBox.minimum[axis];
+}
+
+void expectNear(const m4& a, const m4& b, float tol = 1e-4f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;
+}
+
+struct counter {
+    int n = 0;
+    void hit() { ++n; }
+};
+
+// Counts the notifications of manipMatrix.
+struct watched : standardManipulator {
+    watched()
+    {
+        manipMatrix.registerEventOnChangeValue(
+            SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&changes)));
+    }
+    using standardManipulator::planeDepthOrdering;
+    counter changes;
+    void drag(MATH::ray3<float> from, MATH::ray3<float> to)
+    {
+        onRightMouseButtonDragEnter(0, 0, from);
+        onRightMouseButtonDrag(0, 0, to);
+        onRightMouseButtonDragLeave(0, 0, to);
+    }
+};
+
+} // namespace
+
+TEST(standardManipulator, constructionState)
+{
+    standardManipulator m;
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
+    EXPECT_TRUE(m.axisLabels.empty());
+    EXPECT_FALSE(m.shape->visible.cV());
+    EXPECT_FALSE(m.shape->enabled.cV());
+    EXPECT_EQ(m.shape->label, "STANDARD_MANIP_SHAPE");
+    EXPECT_TRUE(m.centerSphere->visible.cV());
+    EXPECT_FALSE(m.centerSphere->enabled.cV());
+    EXPECT_NEAR(extent(*m.centerSphere->mesh, 0), 0.3f * R, 1e-4f);
+    ASSERT_EQ(m.rotationControlCircles.size(), 3u);
+    for (manipulatorArc* c : m.rotationControlCircles) {
+        EXPECT_NEAR(c->ringRadius, R, 1e-5f);
+        EXPECT_NEAR(c->tubeRadius, 0.015f, 1e-7f);
+    }
+    EXPECT_EQ(m.rotationControlCircles[0]->color.cV(), CORE::color(255, 0, 0, 255));
+    EXPECT_EQ(m.rotationControlCircles[1]->color.cV(), CORE::color(0, 198, 0, 255));
+    EXPECT_EQ(m.rotationControlCircles[2]->highlightColor.cV(), CORE::color(255, 255, 0, 255));
+    ASSERT_EQ(m.translationControlArrows.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        globalManipulatorArrow& a = *m.translationControlArrows[i];
+        EXPECT_NEAR(a.bodyLength.cV(), 1.2f * R, 1e-5f);
+        EXPECT_NEAR(a.headLength.cV(), 0.3f * 1.2f * R, 1e-5f);
+        EXPECT_EQ(a.visible.cV(), i % 2 == 0) << i;
+        EXPECT_EQ(a.enabled.cV(), i % 2 == 0) << i;
+    }
+    EXPECT_EQ(m.translationControlArrows[2]->bodyColor.cV(), CORE::color(0, 198, 0, 255));
+    EXPECT_EQ(m.translationControlArrows[4]->headHighlightColor.cV(), CORE::color(255, 255, 0, 255));
+    ASSERT_EQ(m.transparentPlanes.size(), 3u);
+    for (manipulatorPlane* p : m.transparentPlanes) {
+        EXPECT_FALSE(p->enabled.cV());
+        EXPECT_NEAR((p->points[0].first - p->points[1].first).length(), 2, 1e-6f);
+    }
+    // Writing a manipulator colour recolours the linked handles.
+    m.xAxisColor = CORE::color(1, 2, 3, 255);
+    EXPECT_EQ(m.translationControlArrows[1]->headColor.cV(), CORE::color(1, 2, 3, 255));
+}
+
+TEST(standardManipulator, arrowDragTranslatesAlongTheArrow)
+{
+    watched m;
+    // Grab the +X arrow's head from above at x = 1.2: the first step does nothing.
+    MATH::ray3<float> grab = down(1.2f, 0);
+    m.onRightMouseButtonDragEnter(0, 0, grab);
+    ASSERT_TRUE(m.picking);
+    EXPECT_TRUE(m.arrowPicked);
+    EXPECT_EQ(m.pickedArrow, 0u);
+    EXPECT_TRUE(m.translationControlArrows[0]->active.cV());
+    EXPECT_EQ(m.changes.n, 0);
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
+    // The same closest point again: no change, no notification.
+    m.onRightMouseButtonDrag(0, 0, grab);
+    EXPECT_EQ(m.changes.n, 0);
+
+    // To x = 1.7, and 0.4 off the axis: a pure translation by 0.5 along x.
+    MATH::ray3<float> to = down(1.7f, 0.4f);
+    m.onRightMouseButtonDrag(0, 0, to);
+    EXPECT_EQ(m.changes.n, 1);
+    expectNear(m.manipMatrix.cV(), m4::getTranslate(0.5f, 0, 0));
+    EXPECT_NEAR((m.centre() - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.translationControlArrows[2]->origin.cV() - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.rotationControlCircles[2]->center - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.transparentPlanes[0]->center - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.centerSphere->mesh->getCenter() - p3(0.5f, 0, 0)).length(), 0, 1e-4f);
+
+    // A drag that starts on nothing pickable does nothing.
+    MATH::ray3<float> miss = down(5, 5);
+    m.onRightMouseButtonDragEnter(0, 0, miss);
+    EXPECT_FALSE(m.picking);
+    m.onRightMouseButtonDrag(0, 0, to);
+    EXPECT_EQ(m.changes.n, 1);
+}
+
+TEST(standardManipulator, quarterTurnOfTheZCircleRotatesAboutTheCentre)
+{
+    watched m;
+    // From 10 degrees (the +X side, clear of the Y circle at 0) to 100.
+    const float a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+    m.drag(down(R * std::cos(a), R * std::sin(a)), down(R * std::cos(b), R * std::sin(b)));
+    EXPECT_TRUE(m.circlePicked);
+    EXPECT_EQ(m.pickedCircle, 2u);
+    EXPECT_GE(m.changes.n, 1);
+    expectNear(m.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)));
+    // p × M: +x goes to +y.
+    EXPECT_NEAR((p3(1, 0, 0) * m.manipMatrix.cV() - p3(0, 1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.translationControlArrows[2]->direction.cV() - p3(-1, 0, 0)).length(), 0, 1e-5f);
+    // The X circle turned with it; the dragged Z circle kept its place.
+    EXPECT_NEAR((m.rotationControlCircles[0]->normal - p3(0, 1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.rotationControlCircles[2]->normal - p3(0, 0, 1)).length(), 0, 1e-6f);
+
+    // transform(identity) keeps the matrix and rebuilds around the current axes.
+    const int before = m.changes.n;
+    m.transform(m4::IDENTITY());
+    EXPECT_EQ(m.changes.n, before);
+    expectNear(m.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)));
+    EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.rotationControlCircles[0]->normal - p3(0, 1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR(m.translationControlArrows[0]->bodyLength.cV(), 1.2f * R, 1e-4f);
+
+    // reset brings back the unit handle at the origin.
+    m.reset();
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
+    EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(1, 0, 0)).length(), 0, 1e-6f);
+    EXPECT_NEAR((m.rotationControlCircles[0]->normal - p3(1, 0, 0)).length(), 0, 1e-6f);
+    EXPECT_NEAR((m.transparentPlanes[0]->points[0].first - p3(-1, -1, 0)).length(), 0, 1e-5f);
+}
+
+TEST(standardManipulator, scaleIsUniformAndScaleManipKeepsTheIdentity)
+{
+    watched m;
+    m.scale(p3(1, 3, 2));
+    EXPECT_EQ(m.changes.n, 1);
+    expectNear(m.manipMatrix.cV(), m4::getScale(3, 3, 3));
+    EXPECT_NEAR(extent(*m.shape->mesh, 0), 3, 1e-5f);
+    EXPECT_NEAR(extent(*m.shape->mesh, 1), 3, 1e-5f);
+    EXPECT_NEAR(m.rotationControlCircles[1]->ringRadius, 3 * R, 1e-4f);
+    EXPECT_NEAR(m.translationControlArrows[0]->bodyLength.cV(), 3 * 1.2f * R, 1e-4f);
+    EXPECT_NEAR(m.translationControlArrows[0]->defaultExtent.cV(), 1.2f * R, 1e-5f);
+
+    watched k;
+    k.reset();
+    k.scaleManip(p3(1, 3, 2));
+    EXPECT_EQ(k.manipMatrix.cV(), m4::IDENTITY());
+    EXPECT_NEAR(extent(*k.shape->mesh, 2), 3, 1e-5f);
+    // transform(identity) after the resize keeps the scaled radii and sizes
+    // the arrows from the scaled cube.
+    k.transform(m4::IDENTITY());
+    EXPECT_NEAR(k.rotationControlCircles[0]->ringRadius, 3 * R, 1e-4f);
+    EXPECT_NEAR(k.translationControlArrows[4]->bodyLength.cV(), 1.2f * 3 * R, 1e-4f);
+}
+
+TEST(standardManipulator, hoverHighlightsOnlyPickableHandles)
+{
+    standardManipulator m;
+    m.standardManipulatorMouseMove(0, 0, down(1.2f, 0));
+    EXPECT_TRUE(m.translationControlArrows[0]->highlighted.cV());
+    EXPECT_TRUE(m.highlighted.cV());
+    // The sphere, the planes and the hidden negative arrows are not pickable.
+    MATH::ray3<float> throughSphere;
+    throughSphere.origin = {-5, 0.05f, 0.05f};
+    throughSphere.direction = {1, 0, 0};
+    for (const MATH::ray3<float>& r : {throughSphere, down(-0.5f, -0.5f), down(-1.2f, 0)}) {
+        m.standardManipulatorMouseMove(0, 0, r);
+        EXPECT_FALSE(m.highlighted.cV()) << r.origin.x << " " << r.origin.y;
+    }
+    EXPECT_FALSE(m.translationControlArrows[0]->highlighted.cV());
+}
+
+TEST(standardManipulator, planeQuartersComeFarthestFirst)
+{
+    sceneTesting::fakeWindow win(400, 300);
+    RENDERING::renderingContext* ctx = win.getRenderingContext();
+    // The eye at (3, 4, -10), looking at the centre.
+    win.render.setCameraState(
+        m4::getPerspectiveLHDeg(45, 400.0f / 300, 0.1f, 100), m4::getLookAtLH(3, 4, -10, 0, 0, 0, 0, 1, 0));
+    watched m;
+    m.render(ctx);
+    MESH::EDITING::editMeshNode out;
+    m.planeDepthOrdering(ctx, m.transparentPlanes, out);
+    MESH::editMesh& mesh = *out.getEditMesh();
+    ASSERT_EQ(mesh.polygonCount(), 12u);
+    p3 eye;
+    RENDERING::renderer::unproject(m.getCurrentManipTransformState(), m.getCurrentManipCameraState(),
+        m.getCurrentViewportState(), p3(0, 0, 0), eye);
+    float previous = 1e30f;
+    for (std::uint32_t f = 0; f < mesh.polygonCount(); ++f) {
+        const float d = (mesh.getFaceCenter(f) - eye).squaredLength();
+        EXPECT_LE(d, previous + 1e-5f) << f;
+        previous = d;
+    }
+    // The quarters behind the centre, seen from the eye, come before those in front.
+    const p3 firstCentre = mesh.getFaceCenter(0), lastCentre = mesh.getFaceCenter(11);
+    EXPECT_GT((firstCentre - eye).length(), eye.length());
+    EXPECT_LT((lastCentre - eye).length(), eye.length());
+}

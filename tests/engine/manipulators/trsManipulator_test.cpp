@@ -1,0 +1,199 @@
+#include "engine/manipulators/trsManipulator.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/system/console.h"
+#include "tests/engine/scene/sceneFixture.h"
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace VYR;
+using namespace VYR::MESH::EDITING::MANIPULATOR;
+using p3 = MATH::point3<float>;
+using m4 = MATH::matrix4<float>;
+
+namespace {
+
+MATH::ray3<float> rayAt(p3 origin, p3 direction)
+{
+    MATH::ray3<float> r;
+    r.origin = origin;
+    r.direction = direction.normalize();
+    return r;
+}
+
+// Collects the console lines for the life of the object.
+struct consoleCapture {
+    consoleCapture()
+    {
+        previous = SYSTEM::setConsoleSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    ~consoleCapture() { SYSTEM::setConsoleSink(previous); }
+    std::vector<std::string> lines;
+    SYSTEM::consoleSink previous;
+};
+
+struct probe : trsManipulator {
+    probe()
+    {
+        init();
+        inputEnabled = true;
+    }
+    using trsManipulator::previousTrackballPoint;
+    using trsManipulator::rotateToTrackballPoint;
+};
+
+} // namespace
+
+TEST(trsManipulator, operationNames)
+{
+    struct row {
+        int operation;
+        const char* name;
+    } const rows[] = {{0, "NULL_OPERATION"}, {1, "TRANSL_X"}, {9, "SCALE_Z"}, {10, "ROT_Y"}, {11, "ROT_Z"},
+        {12, "ROT_X"}, {18, "TRANSL_N"}, {20, "ACTIVATE_SUBSURF"}, {21, "UNDEFINED_TYPE"}, {-1, "UNDEFINED_TYPE"}};
+    for (const row& r : rows)
+        EXPECT_EQ(trsManipulator::operationName(r.operation), r.name);
+    trsManipulator m;
+    m.currentOperation = 10;
+    EXPECT_EQ(m.getManipType(), "ROT_Y");
+}
+
+TEST(trsManipulator, initBuildsTheTreeAndFamiliesSwitchTogether)
+{
+    trsManipulator m;
+    m.setNormalDirection(p3(0, 0, 1)); // before init: nothing, not even the direction
+    EXPECT_EQ(m.normalLine.direction, p3(0, 0, 0));
+    m.init();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.scaleCubes[k]->operation, 7 + k);
+        EXPECT_EQ(m.scaleCubes[k]->cubeIndex, 1);
+        EXPECT_EQ(m.mirrorScaleCubes[k]->cubeIndex, -1);
+        EXPECT_EQ(m.translateArrows[k]->operation, 1 + k);
+    }
+    EXPECT_EQ(m.rotateRings[0]->operation, 12);
+    EXPECT_EQ(m.normalArrow->operation, 18);
+    EXPECT_TRUE(m.isScaleEnabled());
+    m.enableScale(false);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(m.scaleCubes[k]->enabled.cV() || m.scaleCubes[k]->visible.cV());
+        EXPECT_FALSE(m.mirrorScaleCubes[k]->enabled.cV() || m.mirrorScaleCubes[k]->visible.cV());
+    }
+    EXPECT_TRUE(m.translateArrows[0]->visible.cV());
+}
+
+TEST(trsManipulator, arrowAndCubeDragsMoveThePositionAlongTheirAxis)
+{
+    consoleCapture console;
+    probe m;
+    m.position = p3(0, 0, 0);
+    // Grab the +X arrow at x = 1.5, then drag to x = 2.5 and off to the side;
+    // the rays come in obliquely, through the middle of the rings.
+    MATH::ray3<float> grab = rayAt({1.5f, 5, 5}, {0, -1, -1});
+    m.mouseDown(grab);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0], "manip down TRANSL_X\n");
+    EXPECT_EQ(m.currentOperation, 1);
+    EXPECT_EQ(m.currentHit.node, m.translateArrows[0]);
+    EXPECT_NEAR((m.grabOffset - p3(-1.5f, 0, 0)).length(), 0, 1e-5f);
+    // While X is dragged the other lines and the normal arrow are hidden.
+    EXPECT_TRUE(m.axisLines[0]->visible.cV());
+    EXPECT_TRUE(m.axisLines[3]->visible.cV());
+    EXPECT_FALSE(m.axisLines[1]->visible.cV());
+    EXPECT_FALSE(m.axisLines[5]->visible.cV());
+    EXPECT_FALSE(m.normalArrow->visible.cV());
+    MATH::ray3<float> to = rayAt({2.5f, 5.7f, 5}, {0, -1, -1});
+    m.mouseDrag(to);
+    EXPECT_NEAR((m.position.cV() - p3(1, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR(m.transformMatrix.m[12], 1, 1e-6f);
+    m.mouseUp();
+    EXPECT_EQ(m.currentOperation, 0);
+    EXPECT_TRUE(m.axisLines[1]->visible.cV());
+    EXPECT_TRUE(m.normalArrow->visible.cV());
+
+    // The −X scale cube (at −2.5 from the position) moves along the same line.
+    MATH::ray3<float> cube = rayAt({1 - 2.5f, 5, 5}, {0, -1, -1});
+    m.mouseDown(cube);
+    EXPECT_EQ(m.currentOperation, 7);
+    EXPECT_EQ(m.currentHit.node, m.mirrorScaleCubes[0]);
+    MATH::ray3<float> further = rayAt({1 - 3.0f, 5, 5}, {0, -1, -1});
+    m.mouseDrag(further);
+    EXPECT_NEAR((m.position.cV() - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_EQ(m.scaleFactors, p3(1, 1, 1));
+    m.mouseUp();
+}
+
+TEST(trsManipulator, theNearestOfSeveralHitsIsTaken)
+{
+    probe m;
+    // Along the X axis from far out: the ring's cube, the scale cube, the
+    // bar and the arrow all lie on the way; the ring's cube is nearest.
+    MATH::ray3<float> r = rayAt({10, 0.01f, 0.01f}, {-1, 0, 0});
+    m.mouseDown(r);
+    EXPECT_EQ(m.currentHit.node, m.rotateRings[0]);
+    EXPECT_EQ(m.currentHit.operation, m.currentOperation);
+    EXPECT_EQ(m.tag, 3);
+    m.mouseUp();
+}
+
+TEST(trsManipulator, ringDragTurnsAboutItsAxisAndKeepsItsScreenSize)
+{
+    sceneTesting::fakeWindow win(400, 300);
+    win.render.setCameraState(
+        m4::getPerspectiveLHDeg(45, 400.0f / 300, 0.1f, 100), m4::getLookAtLH(0, 0, -20, 0, 0, 0, 0, 1, 0));
+    probe m;
+    m.render(win.getRenderingContext());
+    // One gizmo unit is 45 pixels on screen at the position.
+    const float s = m.scaleFactors.x;
+    p3 a, b;
+    win.render.project(p3(0, 0, 0), a);
+    win.render.project(p3(s, 0, 0), b);
+    EXPECT_NEAR((b - a).length(), trsManipulator::SCREEN_UNIT_PIXELS, 0.05f);
+
+    consoleCapture console;
+    // Onto the blue ring (radius 3 about Z) at 45 degrees, from the eye's side.
+    const float r = 3 * s * std::sqrt(0.5f);
+    MATH::ray3<float> grab = rayAt({r, r, -20}, {0, 0, 1});
+    m.mouseDown(grab);
+    EXPECT_EQ(m.currentOperation, 12);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[0], "manip down ROT_X\n");
+    const std::regex hit(
+        "HIT: Line hit (sphere|hyperb) in +-?[0-9]+\\.[0-9]{4} +-?[0-9]+\\.[0-9]{4} +-?[0-9]+\\.[0-9]{4}\n");
+    EXPECT_TRUE(std::regex_match(console.lines[1], hit)) << console.lines[1];
+    MATH::ray3<float> to = rayAt({-r, r, -20}, {0, 0, 1});
+    m.mouseDrag(to);
+    const m4& rot = m.rotationMatrix;
+    EXPECT_NE(rot, m4::IDENTITY());
+    EXPECT_NEAR(rot.m[10], 1, 1e-4f); // a turn about z only
+    EXPECT_NEAR(rot.m[2], 0, 1e-4f);
+    m.mouseUp();
+}
+
+TEST(trsManipulator, trackballSteps)
+{
+    probe m;
+    m.arcballSphere = MATH::sphere3<float>(p3(0, 0, 0), 6);
+    struct row {
+        p3 from, to;
+        bool moved;
+        bool turns;
+    } const rows[] = {
+        {{0, 0, 6}, {3, 0, 6}, true, true},       // exactly 3.0
+        {{0, 0, 6}, {2.999f, 0, 6}, false, true}, // just below
+        {{1, 2, 5}, {1, 2.5f, 5}, false, true},   // one coordinate changed: still a turn
+        {{1, 2, 5}, {1, 2, 5}, false, false},     // the same point: none
+    };
+    for (const row& r : rows) {
+        m.accumulatedQuat = MATH::quaternion<float>(1, 0, 0, 0);
+        m.rotationMatrix = m4::IDENTITY();
+        m.previousTrackballPoint = r.from;
+        m.rotateToTrackballPoint(r.to, 0);
+        EXPECT_EQ(m.rotationMoved.cV(), r.moved) << r.to.x << " " << r.to.y;
+        EXPECT_EQ(m.rotationMatrix != m4::IDENTITY(), r.turns) << r.to.x << " " << r.to.y;
+        EXPECT_EQ(m.previousTrackballPoint, r.to);
+    }
+}
