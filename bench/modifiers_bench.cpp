@@ -51,8 +51,7 @@ struct archScene {
     BENCH::archMesh arch;
     editMeshNode node;
     P centre;
-    explicit archScene(unsigned faces)
-        : arch(BENCH::makeArchSurface(faces, 7, false))
+    explicit archScene(unsigned faces) : arch(BENCH::makeArchSurface(faces, 7, false))
     {
         node.getEditMesh()->buildFromTriangles(arch.positions, arch.triangles);
         node.getEditMesh()->computeEdges();
@@ -245,4 +244,3 @@ BENCHMARK(BM_sculptStep_rebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_brushNeighbourhood_vertexTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_brushNeighbourhood_nanoflann)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_handleDragStep)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-

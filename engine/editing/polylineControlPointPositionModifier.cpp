@@ -5,6 +5,7 @@
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
+#include "engine/manipulators/manipulatorLighting.h"
 #include "engine/math/segment3.h"
 #include "engine/spatial/distance.h"
 
@@ -39,73 +40,6 @@ void setFlag(SYSTEM::field<bool>& f, bool v)
 
 } // namespace
 
-// --- the handle --------------------------------------------------------------------------------------------------
-
-controlPointHandle::controlPointHandle(const point3f& c, float r) : centre(c), radius(r)
-{
-    meshNode.makeSphere(16, 16);
-    // Whatever size the shape builder made, the shape is a unit sphere.
-    editMesh& m = *meshNode.getEditMesh();
-    float extent = 0;
-    for (const auto& v : m.vert)
-        extent = std::max(extent, v.position.length());
-    if (extent > 0)
-        for (auto& v : m.vert)
-            v.position = v.position * (1.0f / extent);
-    m.computeNormals();
-    // Lit, the sphere shows its state colour shaded.
-    meshNode.colorMaterialState.set(RENDERING::RENDERSTATE::colorMaterialstate::AMBIENT_AND_DIFFUSE,
-        RENDERING::RENDERSTATE::colorMaterialstate::FRONT_AND_BACK);
-    place();
-}
-
-void controlPointHandle::place()
-{
-    localTransform.initWorldMatrix(matrix4f::getScale(radius, radius, radius) * matrix4f::getTranslate(centre));
-}
-
-void controlPointHandle::translate(const point3f& offset)
-{
-    centre = centre + offset;
-    place();
-}
-
-void controlPointHandle::intersectRay(MATH::ray3<float>& r, std::vector<hitPoint>& hits)
-{
-    if (!visible.cV() || !enabled.cV())
-        return;
-    highlighted = false;
-    active = false;
-    // The nearest crossing of the ray (unit direction) with the sphere in
-    // front of its origin.
-    const point3f m = r.origin - centre;
-    const float b = m.dot(r.direction);
-    const float c = m.dot(m) - radius * radius;
-    if (c > 0 && b > 0)
-        return;
-    const float disc = b * b - c;
-    if (disc < 0)
-        return;
-    const float t = std::max(0.0f, -b - std::sqrt(disc));
-    hits.emplace_back(this, operation, r.origin + r.direction * t, 0);
-}
-
-void controlPointHandle::render(RENDERING::renderingContext* ctx)
-{
-    if (!visible.cV() || !ctx || !ctx->getTransformStack())
-        return;
-    const CORE::color c = stateColor();
-    if (!(c == drawnColor)) {
-        meshNode.setVertexColor(c);
-        drawnColor = c;
-    }
-    pushLocal(ctx, true);
-    if (ctx->getRenderer())
-        worldTransform = ctx->getRenderer()->getCurrentTransformState();
-    meshNode.render(ctx);
-    ctx->getTransformStack()->popTransformState(true);
-}
-
 // --- construction -----------------------------------------------------------------------------------------------
 
 polylineControlPointPositionModifier::polylineControlPointPositionModifier(bool isActive)
@@ -127,7 +61,7 @@ polylineControlPointPositionModifier::~polylineControlPointPositionModifier()
     delete curveNode;
     delete polylineDrawNode;
     polylineDrawNode = nullptr;
-    for (controlPointHandle* h : handles)
+    for (MANIPULATOR::manipulatorSphere* h : handles)
         dropHandle(h);
     handles.clear();
     if (polyline)
@@ -135,9 +69,9 @@ polylineControlPointPositionModifier::~polylineControlPointPositionModifier()
             p.handleMesh = nullptr;
 }
 
-controlPointHandle* polylineControlPointPositionModifier::makeHandle(const point3f& at, unsigned index)
+MANIPULATOR::manipulatorSphere* polylineControlPointPositionModifier::makeHandle(const point3f& at, unsigned index)
 {
-    auto* h = new controlPointHandle(at, handleRadius.cV());
+    auto* h = new MANIPULATOR::manipulatorSphere(at, handleRadius.cV(), color.cV(), highlightColor.cV());
     h->index = static_cast<int>(index);
     addManipulatorWidget(h);
     h->color.connect(&color, true);
@@ -146,7 +80,7 @@ controlPointHandle* polylineControlPointPositionModifier::makeHandle(const point
     return h;
 }
 
-void polylineControlPointPositionModifier::dropHandle(controlPointHandle* h)
+void polylineControlPointPositionModifier::dropHandle(MANIPULATOR::manipulatorSphere* h)
 {
     if (!h)
         return;
@@ -156,7 +90,7 @@ void polylineControlPointPositionModifier::dropHandle(controlPointHandle* h)
 
 void polylineControlPointPositionModifier::clear()
 {
-    for (controlPointHandle* h : handles)
+    for (MANIPULATOR::manipulatorSphere* h : handles)
         dropHandle(h);
     handles.clear();
     if (polyline)
@@ -193,7 +127,7 @@ void polylineControlPointPositionModifier::addControlPoint(
 {
     if (handles.size() >= maxControlPoints.cV())
         return;
-    controlPointHandle* h = makeHandle(point.position, index);
+    MANIPULATOR::manipulatorSphere* h = makeHandle(point.position, index);
     handles.push_back(h);
     point.handleMesh = &h->meshNode;
     currentHandle = static_cast<unsigned>(handles.size() - 1);
@@ -204,7 +138,7 @@ void polylineControlPointPositionModifier::addControlPoint(
 }
 
 void polylineControlPointPositionModifier::insertPoint(
-    unsigned at, controlPointHandle* h, const polylineDescriptor::polylineControlPoint& point)
+    unsigned at, MANIPULATOR::manipulatorSphere* h, const polylineDescriptor::polylineControlPoint& point)
 {
     handles.insert(handles.begin() + at, h);
     polyline->controlPoints.insert(polyline->controlPoints.begin() + at, point);
@@ -265,7 +199,7 @@ void polylineControlPointPositionModifier::addControlPoint(unsigned x, unsigned 
         updatePolyline(true);
         return;
     }
-    controlPointHandle* h = makeHandle(hit, at);
+    MANIPULATOR::manipulatorSphere* h = makeHandle(hit, at);
     h->active = true;
     polylineDescriptor::polylineControlPoint point(hit, face, mesh);
     point.handleMesh = &h->meshNode;
@@ -288,7 +222,7 @@ void polylineControlPointPositionModifier::addControlPointBetween(
         return;
     if (b > last)
         return;
-    controlPointHandle* h = makeHandle(position, 0);
+    MANIPULATOR::manipulatorSphere* h = makeHandle(position, 0);
     h->active = true;
     polylineDescriptor::polylineControlPoint point(position, faceIndex, meshIndex);
     point.handleMesh = &h->meshNode;
@@ -408,7 +342,7 @@ void polylineControlPointPositionModifier::removeControlPoint(unsigned i)
     if (!polyline || handles.empty() || !isControlPointValid(i))
         return;
     const unsigned n = static_cast<unsigned>(handles.size());
-    controlPointHandle* gone = handles[i];
+    MANIPULATOR::manipulatorSphere* gone = handles[i];
     gone->active = false;
     dropHandle(gone);
     handles[i] = nullptr;
@@ -441,7 +375,7 @@ void polylineControlPointPositionModifier::removeControlPoint() { removeControlP
 void polylineControlPointPositionModifier::adjustFirstControlPointColor()
 {
     for (unsigned k = 0; k < handles.size(); ++k) {
-        controlPointHandle* h = handles[k];
+        MANIPULATOR::manipulatorSphere* h = handles[k];
         if (!h)
             continue;
         SYSTEM::field<CORE::color>& first = k == 0 ? firstHandleColor : color;
@@ -554,7 +488,7 @@ void polylineControlPointPositionModifier::testControlPointOcclusion()
         return;
     bool changed = false;
     for (unsigned k = 0; k < handles.size() && k < polyline->controlPoints.size(); ++k) {
-        controlPointHandle* h = handles[k];
+        MANIPULATOR::manipulatorSphere* h = handles[k];
         meshInterface* mesh = polyline->meshOf(k);
         if (!h || !mesh)
             continue;
@@ -584,7 +518,7 @@ void polylineControlPointPositionModifier::testBackfacePoints()
         return;
     bool changed = false;
     for (unsigned k = 0; k < handles.size() && k < polyline->controlPoints.size(); ++k) {
-        controlPointHandle* h = handles[k];
+        MANIPULATOR::manipulatorSphere* h = handles[k];
         meshInterface* mesh = polyline->meshOf(k);
         const unsigned face = polyline->faceOf(k);
         if (!h || !mesh || face == NONE)
@@ -607,7 +541,7 @@ void polylineControlPointPositionModifier::onMouseMove(int x, int y, ray& r)
     std::vector<hitPoint> hits;
     intersectRay(r, hits);
     if (!hits.empty())
-        for (controlPointHandle* h : handles)
+        for (MANIPULATOR::manipulatorSphere* h : handles)
             if (h == hits.front().node)
                 h->highlighted = true;
     markCurrent();
@@ -692,15 +626,11 @@ void polylineControlPointPositionModifier::render(
     if (visible.cV()) {
         testControlPointOcclusion();
         using namespace RENDERING::RENDERSTATE;
-        lightingstate lit(true, false);
-        lightstate light(0, lightstate::DIRECTIONAL, true, CORE::color(0, 0, 0, 255), CORE::color(255, 255, 255, 255),
-            CORE::color(0, 0, 0, 0), point3f(0, 1, 0), point3f(0, 0, 1), 0, 180, 1, 0, 0, matrix4f::IDENTITY(),
-            matrix4f::IDENTITY(), false);
+        // Lit by one white directional light as every handle of the engine.
+        const MANIPULATOR::manipulatorLighting lights(ctx, MANIPULATOR::manipulatorLighting::WHITE_LIGHT, false);
         zbufferstate noDepth(false, zbufferstate::LEQUAL, false, false);
         zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
         auto* states = ctx->getRenderStateStack();
-        const bool pushedLighting = states && states->pushState(RS::RS_LIGHTING, &lit, true);
-        const bool pushedLight = states && states->pushState(RS::RS_LIGHT0, &light, true);
         if (displayFlags.isFlagSet(DISPLAY_LINE) && polylineDrawNode) {
             const bool pushed = states && states->pushState(RS::RS_ZBUFFER, &noDepth, true);
             polylineDrawNode->render(ctx, segmentMask);
@@ -709,16 +639,12 @@ void polylineControlPointPositionModifier::render(
         }
         if (displayFlags.isFlagSet(DISPLAY_HANDLES)) {
             const bool pushed = states && states->pushState(RS::RS_ZBUFFER, &depth, true);
-            for (controlPointHandle* h : handles)
+            for (MANIPULATOR::manipulatorSphere* h : handles)
                 if (h)
                     h->render(ctx);
             if (pushed)
                 states->popState(RS::RS_ZBUFFER, true);
         }
-        if (pushedLight)
-            states->popState(RS::RS_LIGHT0, true);
-        if (pushedLighting)
-            states->popState(RS::RS_LIGHTING, true);
     }
     ctx->getTransformStack()->popTransformState(true);
 }

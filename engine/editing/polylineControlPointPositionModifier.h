@@ -24,6 +24,7 @@
 
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/editing/polylineNode.h"
+#include "engine/manipulators/handleShapes.h"
 #include "engine/manipulators/manipulator.h"
 
 #include <utility>
@@ -31,29 +32,8 @@
 
 namespace VYR::MESH::EDITING::MODIFIER {
 
-// The sphere handle of one control point: drawn in its state colour (the
-// shape a unit sphere scaled to radius), picked by the exact sphere. Its
-// flags: highlighted = under the mouse, visible, enabled = in front (not
-// occluded), active = selected.
-class controlPointHandle : public MANIPULATOR::manipulatorWidget {
-public:
-    controlPointHandle(const point3f& centre, float radius);
-    void translate(const point3f& offset) override;
-    // Nothing while hidden or behind the surface; every test clears
-    // highlighted and active, the owner marks the hit it keeps.
-    void intersectRay(MATH::ray3<float>& ray, std::vector<MANIPULATOR::hitPoint>& hits) override;
-    void render(RENDERING::renderingContext* ctx) override;
-    const point3f& getCentre() const { return centre; }
-    float getRadius() const { return radius; }
-
-private:
-    void place();
-
-    point3f centre;
-    float radius;
-    CORE::color drawnColor{0, 0, 0, 0};
-};
-
+// Each handle is a sphere whose flags mean: highlighted = under the mouse,
+// visible, enabled = in front (not occluded), active = selected.
 class polylineControlPointPositionModifier : public MANIPULATOR::manipulator {
 public:
     static constexpr unsigned NONE = polylineDescriptor::NONE;
@@ -93,7 +73,7 @@ public:
     unsigned& getCPF(unsigned i) { return polyline->controlPoints[i].faceIndex; }
     meshInterface* getCPMesh(unsigned i) const { return polyline->meshOf(i); }
     unsigned getCurrentHandle() const { return currentHandle; }
-    const std::vector<controlPointHandle*>& getHandles() const { return handles; }
+    const std::vector<MANIPULATOR::manipulatorSphere*>& getHandles() const { return handles; }
     const std::vector<pair>& getHoverSegments() const { return hoverSegments; }
     polylineNode* getPolylineDrawNode() const { return polylineDrawNode; }
 
@@ -164,15 +144,16 @@ protected:
     void mouseMotion(int x, int y, ray& r);
 
 private:
-    controlPointHandle* makeHandle(const point3f& at, unsigned index);
-    void dropHandle(controlPointHandle* h);
-    void insertPoint(unsigned at, controlPointHandle* h, const polylineDescriptor::polylineControlPoint& point);
+    MANIPULATOR::manipulatorSphere* makeHandle(const point3f& at, unsigned index);
+    void dropHandle(MANIPULATOR::manipulatorSphere* h);
+    void insertPoint(
+        unsigned at, MANIPULATOR::manipulatorSphere* h, const polylineDescriptor::polylineControlPoint& point);
     void markCurrent();
     // The handle the ray hits first, or NONE.
     unsigned pickHandle(ray& r);
     bool project(const point3f& p, float& x, float& y) const;
 
-    std::vector<controlPointHandle*> handles;
+    std::vector<MANIPULATOR::manipulatorSphere*> handles;
     bool handlePicked = false;
     unsigned currentHandle = NONE;
     std::vector<pair> hoverSegments;

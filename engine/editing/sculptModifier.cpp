@@ -125,6 +125,9 @@ sculptModifier::sculptModifier() : manipulator(true), refit(new refitCache)
     brushRadius.registerEventOnChangeValue(radiusDelegate);
     brushColor.registerEventOnChangeValue(colorDelegate);
     brushNode.activateTransparentMode(true);
+    directionArrow.visible.connect(&showArrow, true);
+    directionArrow.headColor.connect(&arrowColor, true);
+    directionArrow.bodyColor.connect(&arrowColor, true);
     onChangeBrushRadius();
 }
 
@@ -554,6 +557,9 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
         direction = computeAreaNormal(leaves);
     else
         direction = face < m.face.size() ? m.face[face].normal : point3f{0, 0, 0};
+    directionArrow.origin = centre;
+    directionArrow.direction = direction;
+    directionArrow.defaultExtent = arrowLength.cV();
 
     movedVertices.clear();
     changedFaces.clear();
@@ -684,30 +690,6 @@ void sculptModifier::delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries)
 
 // --- drawing -------------------------------------------------------------------------------------------------------
 
-void sculptModifier::drawArrow(RENDERING::renderingContext* ctx)
-{
-    RENDERING::renderer* r = ctx->getRenderer();
-    if (!r)
-        return;
-    using VD = RENDERING::vertexDeclaration;
-    point3f ends[2] = {centre, centre + direction * arrowLength.cV()};
-    CORE::color colors[2] = {arrowColor.cV(), arrowColor.cV()};
-    RENDERING::vertexDeclaration declaration;
-    RENDERING::vertexBuffer vertices;
-    const int mask = VD::VC_POS3F | VD::VC_COL4B;
-    RENDERING::RENDERSTATE::lightingstate unlit(false, false);
-    auto* states = ctx->getRenderStateStack();
-    const bool pushed = states && states->pushState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, &unlit, true);
-    if (declaration.setMaskComponent(mask) && vertices.setMaskComponent(mask) && r->cacheVertexDeclaration(&declaration)
-        && r->cacheVertexBufferElement(&vertices, VD::VC_POS3F, ends, 2)
-        && r->cacheVertexBufferElement(&vertices, VD::VC_COL4B, colors, 2))
-        r->renderGeometry(&declaration, &vertices, RENDERING::renderer::DRAW_LINES, 0, 2);
-    r->discardVertexBuffer(&vertices);
-    r->discardVertexDeclaration(&declaration);
-    if (pushed)
-        states->popState(RENDERING::RENDERSTATE::renderstate::RS_LIGHTING, true);
-}
-
 void sculptModifier::render(RENDERING::renderingContext* ctx)
 {
     manipulator::render(ctx);
@@ -716,8 +698,8 @@ void sculptModifier::render(RENDERING::renderingContext* ctx)
     point3f under;
     if (findMesh(mouseRay, under) < 0)
         return;
-    if (strokeActive && showArrow.cV())
-        drawArrow(ctx);
+    if (strokeActive)
+        directionArrow.render(ctx);
     RENDERING::transformState at;
     matrix4f current;
     ctx->getTransformStack()->getCurrentTransformState(current);

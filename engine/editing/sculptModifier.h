@@ -21,6 +21,7 @@
 #pragma once
 
 #include "engine/editing/editingUndoRecords.h"
+#include "engine/manipulators/globalManipulatorArrow.h"
 #include "engine/manipulators/manipulator.h"
 #include "engine/system/undoRedoStack.h"
 
@@ -97,6 +98,7 @@ public:
     // Brush centre and direction of the last step.
     const point3f& getBrushCentre() const { return centre; }
     const point3f& getBrushDirection() const { return direction; }
+    const MANIPULATOR::globalManipulatorArrow& getDirectionArrow() const { return directionArrow; }
     bool isStrokeActive() const { return strokeActive; }
 
     // --- settings ---------------------------------------------------------------------------
@@ -143,7 +145,6 @@ private:
     template <class Visit> void forEachFaceAround(editMesh& m, unsigned v, Visit visit) const;
     // The node's trees follow the moved vertices and faces.
     void refitTrees(editMeshNode* n, bool rebuildVertexTree);
-    void drawArrow(RENDERING::renderingContext* ctx);
 
     // The row being sculpted.
     editMeshNode* referenceNode = nullptr;
@@ -157,6 +158,10 @@ private:
     sculptDescriptor* descriptor = nullptr;
     float inverseRadius = 1, squaredRadius = 0;
     editMeshNode brushNode;
+    // Shows the displacement direction from the brush centre while a stroke
+    // runs; its visibility follows showArrow, its colours arrowColor.
+    MANIPULATOR::globalManipulatorArrow directionArrow{
+        point3f(0, 0, 0), point3f(0, 0, 1), 1.0f, CORE::color(0, 255, 0, 255)};
     bool strokeActive = false;
     std::vector<accumulator> strokeRecords;
     refitCache* refit;

@@ -25,8 +25,8 @@ constexpr int BORDER_MASK = VD::VC_POS3F | VD::VC_COL4B;               // 0x1080
 constexpr std::uint32_t BATCH_VERTICES = 20000;
 
 // The value of a side-m grid at the vertex nearest to (r, c) of a side-n grid.
-template <class T> const T* sampled(const std::vector<T>& values, std::uint32_t m, std::uint32_t n, std::uint32_t r,
-    std::uint32_t c)
+template <class T>
+const T* sampled(const std::vector<T>& values, std::uint32_t m, std::uint32_t n, std::uint32_t r, std::uint32_t c)
 {
     if (m == 0 || values.size() < std::size_t(m) * m)
         return nullptr;
@@ -329,7 +329,8 @@ void patchMesh::draw(RENDERING::renderingContext* ctx)
                         const auto& pts = borderPoints[static_cast<std::size_t>(b - borders.data())];
                         std::uint32_t at = b->firstFloat;
                         for (std::size_t j = 0; j + 1 < pts.size() && at + 6 <= buffer->count * 3; ++j, at += 6) {
-                            const float seg[6] = {pts[j].x, pts[j].y, pts[j].z, pts[j + 1].x, pts[j + 1].y, pts[j + 1].z};
+                            const float seg[6]
+                                = {pts[j].x, pts[j].y, pts[j].z, pts[j + 1].x, pts[j + 1].y, pts[j + 1].z};
                             std::memcpy(floats + at, seg, sizeof(seg));
                         }
                         b->flags &= static_cast<std::uint8_t>(~patchBorder::REBUILD);

@@ -236,7 +236,7 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
     polylineControlPointPositionModifier& m = poly;
     line.meshes = {&arch, &side};
     m.manipWith(polylineControlPointPositionModifier::LEFT);
-    m.handleRadius = 0.025f;
+    m.handleRadius = 0.05f;
     m.registerCallbacks(window.get());
     m.set(&line);
     modifiers = {&m};
@@ -260,8 +260,7 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
     pt::writeArtifact(c, "engine_editing", "modifier_first_point");
     EXPECT_EQ(m.getHandles()[0]->color.cV(), VYR::CORE::color(255, 0, 0, 255));
     // Selected, it shows the first handle's second colour (purple).
-    EXPECT_TRUE(
-        anyNear(c, first, 2, [](const std::array<int, 3>& v) { return v[0] > 2 * v[1] + 10 && v[2] > 2 * v[1] + 10; }));
+    EXPECT_TRUE(anyNear(c, first, 2, [](const std::array<int, 3>& v) { return v[0] > v[1] + 30 && v[2] > v[1] + 30; }));
 
     // A drag across the arch lays down points at least minPointDistance apart.
     m.minPointDistance = 0.08f;

@@ -209,7 +209,7 @@ TEST_F(rig, draggingAHandleSlidesItsPointOverItsOwnMeshAndCountsDragState)
     EXPECT_EQ(line.currentControlPoint.cV(), 0u);
     fire(IN::MOUSE_LEFT_DRAG, {-1, 2, 0});
     EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
-    EXPECT_TRUE(near(m.getHandles()[0]->getCentre(), {-1, 2, 0}));
+    EXPECT_TRUE(near(m.getHandles()[0]->center, {-1, 2, 0}));
     // Off its mesh, over the other one: the point stays.
     fire(IN::MOUSE_LEFT_DRAG, {8, 0, -1});
     EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
