@@ -86,13 +86,20 @@ std::vector<P> handlePoints(editMeshNode& node)
     return out;
 }
 
+// A polyline of those points on the mesh.
+polylineDescriptor handleLine(editMeshNode& node)
+{
+    polylineDescriptor line;
+    line.meshes = {&node};
+    for (const P& p : handlePoints(node))
+        line.controlPoints.emplace_back(p, 0, 0);
+    return line;
+}
+
 void BM_occlusionOf200Handles_modifier(benchmark::State& state)
 {
     archScene& s = scene(unsigned(state.range(0)));
-    polylineDescriptor line;
-    line.meshes = {&s.node};
-    for (const P& p : handlePoints(s.node))
-        line.controlPoints.emplace_back(p, 0, 0);
+    polylineDescriptor line = handleLine(s.node);
     viewedModifier m(s.centre, 150);
     m.set(&line);
     for (auto _ : state)
@@ -209,10 +216,7 @@ void BM_brushNeighbourhood_nanoflann(benchmark::State& state)
 void BM_handleDragStep(benchmark::State& state)
 {
     archScene& s = scene(unsigned(state.range(0)));
-    polylineDescriptor line;
-    line.meshes = {&s.node};
-    for (const P& p : handlePoints(s.node))
-        line.controlPoints.emplace_back(p, 0, 0);
+    polylineDescriptor line = handleLine(s.node);
     viewedModifier m(s.centre, 150);
     m.set(&line);
     // Pick the first handle from the eye, then slide it to and fro.

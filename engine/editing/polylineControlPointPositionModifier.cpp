@@ -38,6 +38,16 @@ void setFlag(SYSTEM::field<bool>& f, bool v)
         f = v;
 }
 
+// A handle in front is shown and pickable, one behind is neither; whether
+// its front flag changed.
+bool showHandle(MANIPULATOR::manipulatorWidget& h, bool front)
+{
+    const bool changed = h.enabled.cV() != front;
+    setFlag(h.enabled, front);
+    setFlag(h.visible, front);
+    return changed;
+}
+
 } // namespace
 
 // --- construction -----------------------------------------------------------------------------------------------
@@ -502,11 +512,7 @@ void polylineControlPointPositionModifier::testControlPointOcclusion()
         if (!mesh->getRayIntersect(MATH::ray3<float>(eye, dir), hit))
             continue;
         const float toPoint = (eye - p).dot(eye - p), toHit = (eye - hit).dot(eye - hit);
-        const bool hidden = toPoint - 0.01f > toHit && (p - hit).length() > 0.02f;
-        if (h->enabled.cV() == hidden)
-            changed = true;
-        setFlag(h->enabled, !hidden);
-        setFlag(h->visible, !hidden);
+        changed = showHandle(*h, !(toPoint - 0.01f > toHit && (p - hit).length() > 0.02f)) || changed;
     }
     if (changed)
         updatePolyline(true);
@@ -523,12 +529,10 @@ void polylineControlPointPositionModifier::testBackfacePoints()
         const unsigned face = polyline->faceOf(k);
         if (!h || !mesh || face == NONE)
             continue;
-        const bool back
-            = mesh->isABackFace(face, currentViewportState, currentManipCameraState, currentManipTransformState);
-        if (h->enabled.cV() == back)
-            changed = true;
-        setFlag(h->enabled, !back);
-        setFlag(h->visible, !back);
+        changed
+            = showHandle(*h,
+                  !mesh->isABackFace(face, currentViewportState, currentManipCameraState, currentManipTransformState))
+            || changed;
     }
     if (changed)
         updatePolyline(true);

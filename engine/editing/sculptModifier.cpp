@@ -190,23 +190,27 @@ void sculptModifier::getDisplacementVector(
 
 // --- picking ----------------------------------------------------------------------------------------------------
 
-int sculptModifier::findMesh(const ray& r, point3f& hit)
+namespace {
+
+// The visible row whose surface is hit nearest along its ray (rayOf(node)).
+template <class RayOf> int nearestRow(const sculptDescriptor* d, RayOf rayOf, MATH::point3<float>& hit)
 {
-    if (!descriptor)
+    if (!d)
         return -1;
     int best = -1;
     float nearest = std::numeric_limits<float>::max();
-    for (std::size_t row = 0; row < descriptor->sculptNodes.size(); ++row) {
-        editMeshNode* n = descriptor->sculptNodes[row];
+    for (std::size_t row = 0; row < d->sculptNodes.size(); ++row) {
+        editMeshNode* n = d->sculptNodes[row];
         if (!n || !n->isVisible())
             continue;
-        point3f p;
+        const MATH::ray3<float> r = rayOf(*n);
+        MATH::point3<float> p;
         unsigned face = 0;
         if (!n->getRayIntersect(r, p, face))
             continue;
-        const float d = (p - r.origin).length();
-        if (d < nearest) {
-            nearest = d;
+        const float distance = (p - r.origin).length();
+        if (distance < nearest) {
+            nearest = distance;
             best = static_cast<int>(row);
             hit = p;
         }
@@ -214,30 +218,24 @@ int sculptModifier::findMesh(const ray& r, point3f& hit)
     return best;
 }
 
+} // namespace
+
+int sculptModifier::findMesh(const ray& r, point3f& hit)
+{
+    return nearestRow(
+        descriptor, [&](editMeshNode&) { return r; }, hit);
+}
+
 int sculptModifier::findMesh(int x, int y, point3f& hit)
 {
-    if (!descriptor)
-        return -1;
-    int best = -1;
-    float nearest = std::numeric_limits<float>::max();
-    for (std::size_t row = 0; row < descriptor->sculptNodes.size(); ++row) {
-        editMeshNode* n = descriptor->sculptNodes[row];
-        if (!n || !n->isVisible())
-            continue;
-        ray r;
-        n->pickRay(x, y, r.origin, r.direction);
-        point3f p;
-        unsigned face = 0;
-        if (!n->getRayIntersect(r, p, face))
-            continue;
-        const float d = (p - r.origin).length();
-        if (d < nearest) {
-            nearest = d;
-            best = static_cast<int>(row);
-            hit = p;
-        }
-    }
-    return best;
+    return nearestRow(
+        descriptor,
+        [&](editMeshNode& n) {
+            ray r;
+            n.pickRay(x, y, r.origin, r.direction);
+            return r;
+        },
+        hit);
 }
 
 int sculptModifier::findMesh(int x, int y)
