@@ -5,7 +5,9 @@
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
+#include "engine/editing/editMeshNode.h"
 #include "engine/manipulators/manipulatorLighting.h"
+#include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/math/segment3.h"
 #include "engine/spatial/distance.h"
 
@@ -36,6 +38,40 @@ void setFlag(SYSTEM::field<bool>& f, bool v)
 {
     if (f.cV() != v)
         f = v;
+}
+
+// The first surface point of mesh along the ray (unit direction). On an
+// edit-mesh node the face tree is walked nearest box first and stops at the
+// first hit no farther box can beat, instead of testing every face the
+// whole line passes.
+bool firstHit(meshInterface* mesh, const MATH::ray3<float>& r, point3f& hit)
+{
+    auto* node = dynamic_cast<editMeshNode*>(mesh);
+    if (!node)
+        return mesh->getRayIntersect(r, hit);
+    if (node->vn() == 0)
+        return false;
+    editMeshNode::editLock lock(*node);
+    editMesh& m = *node->getEditMesh();
+    m.fitFlagArrays();
+    if (!node->hasFaceSpatial())
+        node->computeFABBTree(editMeshNode::TREE_LEAF_SIZE);
+    const auto& tree = m.faceTree->tree;
+    float bestT = std::numeric_limits<float>::max();
+    std::vector<std::uint32_t> run;
+    tree.nearestOnLine(r.origin, r.direction, bestT, [&](unsigned, unsigned first, unsigned count) {
+        run.assign(tree.indices.begin() + first, tree.indices.begin() + first + count);
+        point3f p;
+        std::uint32_t face = 0;
+        if (!m.intersectRayWithFaces(r, run, p, face))
+            return;
+        const float t = (p - r.origin).dot(r.direction);
+        if (t < bestT) {
+            bestT = t;
+            hit = p;
+        }
+    });
+    return bestT < std::numeric_limits<float>::max();
 }
 
 // A handle in front is shown and pickable, one behind is neither; whether
@@ -509,7 +545,7 @@ void polylineControlPointPositionModifier::testControlPointOcclusion()
         point3f dir = p - eye;
         dir.normalize();
         point3f hit;
-        if (!mesh->getRayIntersect(MATH::ray3<float>(eye, dir), hit))
+        if (!firstHit(mesh, MATH::ray3<float>(eye, dir), hit))
             continue;
         const float toPoint = (eye - p).dot(eye - p), toHit = (eye - hit).dot(eye - hit);
         changed = showHandle(*h, !(toPoint - 0.01f > toHit && (p - hit).length() > 0.02f)) || changed;
