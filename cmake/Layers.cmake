@@ -33,6 +33,7 @@ set(PLENVUE_LADDER
     vyr_scene               engine/scene         # controller, cameras, effects, terrain, instance nodes
     vyr_editing             engine/editing
     vyr_manipulators        engine/manipulators
+    vyr_modifiers           engine/editing       # the polyline and sculpt modifiers (manipulators)
     vyr_postprocessing      engine/postprocessing
     vyr_registration        engine/registration
     vyr_cad                 engine/cad

@@ -57,6 +57,8 @@ const patchBorderIndexTable::lists_t& patchBorderIndexTable::table()
     return t;
 }
 
+void patchMesh::gridTriangles(std::uint32_t n, std::vector<std::uint32_t>& out) { appendGrid(out, n, 1); }
+
 void buildPatchGridIndices(patchMesh& mesh)
 {
     for (int i = 0; i < 3; ++i)

@@ -7,6 +7,8 @@
 // Grid numbering: vertex (row r, column c) of a grid of side n is r * n + c.
 #pragma once
 
+#include "engine/core/color.h"
+#include "engine/math/point3.h"
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
@@ -15,6 +17,11 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace VYR::RENDERING {
+class renderer;
+class renderingContext;
+} // namespace VYR::RENDERING
 
 namespace VYR::MESH {
 
@@ -38,21 +45,53 @@ public:
 
 struct patchGrid {
     std::uint16_t resolution = 0; // side n of the grid
+    // n x n positions; normals and colours on grids of their own sides (at
+    // most n), sampled at the nearest of their vertices.
+    std::vector<VYR::MATH::point3<float>> positions;
+    std::vector<VYR::MATH::point3<float>> normals;
+    std::uint16_t normalResolution = 0;
+    std::vector<VYR::CORE::color> colors;
+    std::uint16_t colorResolution = 0;
+    // Written by the drawing: the grid is in a batch, at firstVertex.
+    bool uploaded = false;
+    // Set by the owner after changing positions or normals; the next draw
+    // rewrites the grid's vertices in place and clears it.
+    bool changed = false;
+    std::uint32_t batch = 0;
+    std::uint32_t firstVertex = 0;
 };
 
+// A patch: one grid (a single patch) or several sub-patch grids.
 class patchSubPatch {
 public:
     virtual ~patchSubPatch() = default;
     std::uint8_t level = 0;
     std::vector<patchGrid> grids;
+    bool isSingle() const { return grids.size() == 1; }
 };
 
-// A staging area of 16384 bytes and the vertex buffer it feeds.
+// A staging area of 16384 bytes and the vertex buffer it feeds: the slot
+// table (4096 grid entries) of one batch of grids drawn with one call.
 struct patchStagingBatch {
+    static constexpr unsigned SLOTS = 4096;
     std::array<std::uint8_t, 16384> staging{};
     VYR::RENDERING::vertexBuffer vertices;
     VYR::RENDERING::vertexDeclaration declaration;
     unsigned count = 0;
+    // The grid of every used slot.
+    std::vector<patchGrid*> slots;
+    bool sub = false;
+};
+
+// One border line of a patch: points of a border walk over its grids.
+struct patchBorder {
+    std::uint32_t patch = 0;
+    std::uint32_t firstFloat = 0; // where its segments begin in the border buffer
+    std::uint8_t kind = 0;        // border walk 0 .. 9
+    std::uint32_t grid = 0;       // the grid of the patch the walk starts on
+    std::uint16_t buffer = 0;
+    std::uint8_t flags = 0; // REBUILD: its points must be gathered again
+    static constexpr std::uint8_t REBUILD = 0x20;
 };
 
 // Line geometry the node caches: positions and colours (mask 0x10800).
@@ -79,6 +118,42 @@ public:
     std::array<std::vector<std::uint32_t>, 16> indexLists;
     std::array<VYR::RENDERING::indexBuffer, 6> levelBuffers;
     std::array<VYR::RENDERING::indexBuffer, 15> gridBuffers;
+
+    // --- drawing (the patch mesh node's) ---------------------------------------------------
+    // Builds the batches: all single grids, as many to a batch as fit into
+    // 20000 vertices (at most 4096), then all sub-patch grids the same way,
+    // each kind drawn with one shared index buffer of 32-bit indices; then
+    // the border lines. False, with everything built so far released and
+    // built left false, when the renderer refuses an index list or a
+    // declaration.
+    bool cacheBuffers(VYR::RENDERING::renderingContext* ctx);
+    // Draws the batches (rewriting the changed grids first) and the borders.
+    void draw(VYR::RENDERING::renderingContext* ctx);
+    // Hands every GPU object to the renderer's discard lists; built false.
+    void release(VYR::RENDERING::renderer* r);
+    // The points of every border (or of the listed ones), in order.
+    void collectBorderPoints();
+    void collectChangedBorderPoints(const std::vector<patchBorder*>& changed);
+    // The triangle list of a grid of side n, two triangles a cell.
+    static void gridTriangles(std::uint32_t n, std::vector<std::uint32_t>& out);
+
+    std::uint32_t singleBatchCount = 0;
+    std::uint32_t patchesPerBatch = 0;
+    std::uint32_t subPatchesPerBatch = 0;
+    std::vector<std::uint32_t> gridIndices, subGridIndices;
+    VYR::RENDERING::indexBuffer batchIndexBuffer, subBatchIndexBuffer;
+    std::uint32_t batchIndexCount = 0, subBatchIndexCount = 0;
+    bool hasSinglePatches = false, hasSubPatches = false;
+    std::vector<patchBorder> borders;
+    std::vector<std::unique_ptr<patchGeometryBuffer>> borderBuffers;
+    std::uint32_t borderSegmentVertices = 2;
+    std::uint32_t level = 1;
+    bool built = false, showPatches = true, showBorders = false;
+    // Per border, its gathered points.
+    std::vector<std::vector<VYR::MATH::point3<float>>> borderPoints;
+
+private:
+    VYR::RENDERING::renderer* cachedOn = nullptr;
 };
 
 // Rebuilds index lists 0, 1 and 2 from the current sub-patches.

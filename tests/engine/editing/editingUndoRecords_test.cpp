@@ -1,0 +1,147 @@
+// The editing undo records on a real undo stack: sizes the stack counts,
+// restoring face flags and counters, the stroke merge and erasing by node.
+#include "engine/editing/editingUndoRecords.h"
+
+#include "engine/editing/editMeshNode.h"
+#include "engine/system/undoRedoStack.h"
+
+#include <gtest/gtest.h>
+
+using namespace VYR::MESH::EDITING;
+using namespace VYR::MESH::EDITING::MODIFIER;
+using VYR::SYSTEM::delegate;
+using VYR::SYSTEM::delegate1;
+using VYR::SYSTEM::sharedPointer;
+using P = VYR::MATH::point3<float>;
+
+namespace {
+
+// A strip of n triangles.
+void strip(editMeshNode& node, unsigned n)
+{
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+    for (unsigned i = 0; i < n + 2; ++i)
+        points.push_back({float(i / 2), float(i % 2), 0});
+    for (unsigned i = 0; i < n; ++i)
+        tris.insert(tris.end(), {i, i + 1, i + 2});
+    node.getEditMesh()->buildFromTriangles(points, tris);
+    node.getEditMesh()->computeEdges();
+    node.getEditMesh()->ensureVertexEdgeAdjacency();
+}
+
+struct receiver {
+    std::vector<void*> seen;
+    void take(void* p) { seen.push_back(p); }
+};
+
+sharedPointer<delegate> to(receiver& r) { return sharedPointer<delegate>(delegate1::fromMethod<&receiver::take>(&r)); }
+
+} // namespace
+
+TEST(editingUndoRecords, sizesFollowTheFixedFigures)
+{
+    editMeshNode a, b, empty;
+    strip(a, 100);
+    polylineDescriptor d;
+    d.meshes = {&a, &b};
+    d.controlPoints.resize(5);
+    EXPECT_EQ(polylineUndoRedoRecord(d, {}, {}).getNumBytes(), 7108u);
+    EXPECT_EQ(polylineArrayUndoRedoRecord({}, {}, {}).getNumBytes(), 16u);
+    EXPECT_EQ(polylineArrayUndoRedoRecord({d, polylineDescriptor()}, {}, {}).getNumBytes(), 16u + 7108u + 32u);
+    EXPECT_EQ(sculptUndoRedoRecord({}, {}).getNumBytes(), 16u);
+    a.getEditMesh()->fitFlagArrays();
+    EXPECT_EQ(undoRedoRecordEditMeshFaceFlags(editMeshFaceFlagsRecord({&a, &empty})).getNumBytes(), 244u);
+
+    sculptUndoRedoRecord s({}, {});
+    s.entries.push_back(new sculptStrokeEntry{nullptr, &a, nullptr, {{1, P{}}, {2, P{}}}, {7}});
+    EXPECT_EQ(s.getNumBytes(), 16u + 32u + 4u + 44u);
+}
+
+TEST(editingUndoRecords, polylineRecordsHandTheirCopyToTheDelegates)
+{
+    receiver undone, redone;
+    polylineDescriptor d;
+    d.controlPoints.resize(2);
+    d.currentControlPoint = 1;
+    polylineUndoRedoRecord r(d, to(undone), to(redone));
+    d.controlPoints.clear();
+    r.undo();
+    r.redo();
+    ASSERT_EQ(undone.seen.size(), 1u);
+    ASSERT_EQ(redone.seen.size(), 1u);
+    auto* stored = static_cast<polylineDescriptor*>(undone.seen[0]);
+    EXPECT_EQ(stored->controlPoints.size(), 2u);
+    EXPECT_EQ(stored->currentControlPoint.cV(), 1u);
+    EXPECT_EQ(redone.seen[0], undone.seen[0]);
+
+    polylineArrayUndoRedoRecord arr({d, d}, to(undone), {});
+    arr.undo();
+    arr.redo(); // no redo delegate: nothing
+    EXPECT_EQ(undone.seen.back(), &arr.polylines);
+    EXPECT_EQ(redone.seen.size(), 1u);
+}
+
+TEST(editingUndoRecords, undoingAFaceDeletionRestoresFlagsAndCountersExactly)
+{
+    editMeshNode node;
+    strip(node, 6);
+    VYR::MESH::editMesh& m = *node.getEditMesh();
+    m.selectFace(1);
+    m.selectFace(2);
+    VYR::SYSTEM::undoRedoStack stack;
+    stack.push(new undoRedoRecordEditMeshFaceFlags(editMeshFaceFlagsRecord({&node})));
+    const std::vector<unsigned char> flags = m.fflag;
+    const auto vertices = m.selectedVertexCount, faces = m.selectedFaceCount, corners = m.selectedCornerCount;
+    const P sum = m.selectionPositionSum;
+
+    EXPECT_EQ(m.eraseSelectedFaces(), 2u);
+    stack.push(new undoRedoRecordEditMeshFaceFlags(editMeshFaceFlagsRecord({&node})));
+    EXPECT_EQ(m.deletedFaceCount, 2u);
+    ASSERT_TRUE(stack.undo());
+    EXPECT_EQ(m.fflag, flags);
+    EXPECT_EQ(m.selectedVertexCount, vertices);
+    EXPECT_EQ(m.selectedFaceCount, faces);
+    EXPECT_EQ(m.selectedCornerCount, corners);
+    EXPECT_EQ(m.deletedFaceCount, 0u);
+    EXPECT_EQ(m.selectionPositionSum, sum);
+    EXPECT_FALSE(m.renderCacheValid[VYR::MESH::editMesh::CACHE_SURFACE]);
+    ASSERT_TRUE(stack.redo());
+    EXPECT_EQ(m.deletedFaceCount, 2u);
+    EXPECT_TRUE(node.isFaceDeleted(1));
+}
+
+TEST(editingUndoRecords, mergeKeepsTheEarlierPositionAndUnitesSorted)
+{
+    sculptStrokeEntry top{nullptr, nullptr, nullptr, {{5, P{5, 0, 0}}, {2, P{2, 0, 0}}}, {9, 3}};
+    sculptUndoRedoRecord newer({}, {});
+    newer.entries.push_back(
+        new sculptStrokeEntry{nullptr, nullptr, nullptr, {{2, P{-2, 0, 0}}, {7, P{7, 0, 0}}}, {3, 4}});
+    newer.entries.push_back(new sculptStrokeEntry{nullptr, nullptr, nullptr, {{1, P{1, 1, 1}}}, {}});
+    std::vector<sculptStrokeEntry*> entries{new sculptStrokeEntry(top)};
+    mergeStrokeIntoRecord(newer, entries);
+    ASSERT_EQ(entries.size(), 2u);
+    const std::vector<std::pair<unsigned, P>> want{{2, P{2, 0, 0}}, {5, P{5, 0, 0}}, {7, P{7, 0, 0}}};
+    EXPECT_EQ(entries[0]->vertices, want);
+    EXPECT_EQ(entries[0]->faces, (std::vector<unsigned>{3, 4, 9}));
+    EXPECT_EQ(entries[1]->vertices.size(), 1u);
+    for (auto* e : entries)
+        delete e;
+}
+
+TEST(editingUndoRecords, conditionToEraseDropsOnlyTheKeyedNode)
+{
+    editMeshNode a, b;
+    sculptUndoRedoRecord r({}, {});
+    r.entries.push_back(new sculptStrokeEntry{nullptr, &a, nullptr, {}, {}});
+    r.entries.push_back(new sculptStrokeEntry{nullptr, &b, nullptr, {}, {}});
+    editMeshNode other;
+    EXPECT_FALSE(r.conditionToErase(&other));
+    EXPECT_EQ(r.entries.size(), 2u);
+    EXPECT_FALSE(r.conditionToErase(&a));
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0]->node, &b);
+    EXPECT_TRUE(r.conditionToErase(&b));
+    sculptUndoRedoRecord empty({}, {});
+    EXPECT_TRUE(empty.conditionToErase(&a));
+}

@@ -1,0 +1,180 @@
+// The patch mesh node through a renderer that keeps its buffers in memory:
+// batches sharing two 32-bit index lists, in-place rewrites of changed
+// grids, border lines, the console lines, and a refused index list.
+#include "engine/editing/patchMeshNode.h"
+
+#include "engine/rendering/renderStacks.h"
+#include "tests/engine/editing/nodeRenderer.h"
+#include "tests/engine/system/consoleCapture.h"
+
+#include <gtest/gtest.h>
+
+using VYR::MESH::patchBorder;
+using VYR::MESH::patchGrid;
+using VYR::MESH::patchMesh;
+using VYR::MESH::patchSubPatch;
+using VYR::MESH::EDITING::patchMeshNode;
+using P = VYR::MATH::point3<float>;
+using VD = VYR::RENDERING::vertexDeclaration;
+
+namespace {
+
+struct patchRenderer : testing_support::nodeRenderer {
+    std::map<const VYR::RENDERING::indexBuffer*, std::vector<unsigned>> wideLists;
+    struct call {
+        const VYR::RENDERING::vertexBuffer* vertices;
+        const VYR::RENDERING::indexBuffer* indices;
+        unsigned count;
+    };
+    std::vector<call> triangles;
+    unsigned lineVertices = 0;
+    bool refuseIndices = false;
+    bool cacheIndexBuffer(VYR::RENDERING::indexBuffer* b, unsigned int* indices, unsigned count) override
+    {
+        if (refuseIndices)
+            return false;
+        wideLists[b].assign(indices, indices + count);
+        return true;
+    }
+    bool renderIndexedGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer* v,
+        const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned count) override
+    {
+        triangles.push_back({v, i, count});
+        return true;
+    }
+    bool renderGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode,
+        unsigned, unsigned count) override
+    {
+        if (mode == DRAW_LINES)
+            lineVertices += count;
+        return true;
+    }
+};
+
+// A grid of side 3 at height z.
+patchGrid grid3(float z)
+{
+    patchGrid g;
+    g.resolution = 3;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            g.positions.push_back({float(c), float(r), z});
+    g.normals.assign(1, P{0, 0, 1});
+    g.normalResolution = 1;
+    return g;
+}
+
+// Three single patches and one patch of two sub-patch grids.
+std::unique_ptr<patchMesh> sample()
+{
+    auto m = std::make_unique<patchMesh>();
+    for (int k = 0; k < 3; ++k) {
+        auto p = std::make_unique<patchSubPatch>();
+        p->grids.push_back(grid3(float(k)));
+        m->subPatches.push_back(std::move(p));
+    }
+    auto split = std::make_unique<patchSubPatch>();
+    split->grids.push_back(grid3(10));
+    split->grids.push_back(grid3(11));
+    m->subPatches.push_back(std::move(split));
+    return m;
+}
+
+struct drawing {
+    patchRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+};
+
+} // namespace
+
+TEST(patchMeshNode, batchesShareTwoIndexListsAndChangedGridsAreRewrittenInPlace)
+{
+    drawing d;
+    patchMeshNode node;
+    node.setPatchMesh(sample());
+    patchMesh& m = *node.getPatchMesh();
+    VYR::TEST::consoleCapture console;
+    node.render(&d.context);
+    ASSERT_TRUE(m.built);
+    EXPECT_NE(console.text.find("number of subpatches 2"), std::string::npos) << console.text;
+    EXPECT_EQ(m.singleBatchCount, 1u);
+    EXPECT_EQ(m.stagingBatches.size(), 2u);
+    EXPECT_EQ(m.patchesPerBatch, 3u);
+    // Two shared lists of 32-bit indices: 8 triangles a grid, per slot.
+    ASSERT_EQ(d.renderer.wideLists.size(), 2u);
+    EXPECT_EQ(d.renderer.wideLists[&m.batchIndexBuffer].size(), 3u * 24u);
+    EXPECT_EQ(d.renderer.wideLists[&m.subBatchIndexBuffer].size(), 2u * 24u);
+    EXPECT_EQ(d.renderer.wideLists[&m.batchIndexBuffer][24], 9u); // slot 1 starts at vertex 9
+    ASSERT_EQ(d.renderer.triangles.size(), 2u);
+    EXPECT_EQ(d.renderer.triangles[0].indices, &m.batchIndexBuffer);
+    EXPECT_EQ(d.renderer.triangles[1].indices, &m.subBatchIndexBuffer);
+
+    // Patch 1's grid changes: only its nine vertices are rewritten.
+    const auto* batch = &m.stagingBatches[0]->vertices;
+    const std::vector<float> before = d.renderer.floats(batch, VD::VC_POS3F);
+    ASSERT_EQ(before.size(), 27u * 3u);
+    EXPECT_EQ(before[9 * 3 + 2], 1.0f);
+    patchGrid& g = m.subPatches[1]->grids[0];
+    for (P& p : g.positions)
+        p.z = 5;
+    g.changed = true;
+    node.render(&d.context);
+    const std::vector<float> after = d.renderer.floats(batch, VD::VC_POS3F);
+    for (unsigned v = 0; v < 27; ++v)
+        EXPECT_EQ(after[v * 3 + 2], v >= 9 && v < 18 ? 5.0f : before[v * 3 + 2]) << v;
+    EXPECT_FALSE(g.changed);
+}
+
+TEST(patchMeshNode, bordersAreDrawnAsLinesAndRebuiltWhenFlagged)
+{
+    drawing d;
+    patchMeshNode node;
+    auto mesh = sample();
+    mesh->showBorders = true;
+    mesh->level = 1;
+    mesh->borderSegmentVertices = 3;
+    patchBorder b;
+    b.patch = 0;
+    b.kind = 2; // the top row... of grid 0, left to right
+    mesh->borders.push_back(b);
+    node.setPatchMesh(std::move(mesh));
+    VYR::TEST::consoleCapture console;
+    node.render(&d.context);
+    EXPECT_NE(console.text.find("level 1"), std::string::npos);
+    EXPECT_NE(console.text.find("border pivot 1"), std::string::npos);
+    EXPECT_EQ(d.renderer.lineVertices, 4u); // two segments
+    patchMesh& m = *node.getPatchMesh();
+    ASSERT_EQ(m.borderBuffers.size(), 1u);
+    m.subPatches[0]->grids[0].positions[1].z = 7;
+    m.borders[0].flags |= patchBorder::REBUILD;
+    node.render(&d.context);
+    const std::vector<float> lines = d.renderer.floats(&m.borderBuffers[0]->vertices, VD::VC_POS3F);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[5], 7.0f); // end of the first segment
+    EXPECT_FALSE(m.borders[0].flags & patchBorder::REBUILD);
+}
+
+TEST(patchMeshNode, aRefusedIndexListLeavesNothingBuiltAndTheNextDrawRetries)
+{
+    drawing d;
+    patchMeshNode node;
+    node.setPatchMesh(sample());
+    patchMesh& m = *node.getPatchMesh();
+    d.renderer.refuseIndices = true;
+    node.render(&d.context);
+    EXPECT_FALSE(m.built);
+    EXPECT_TRUE(m.stagingBatches.empty());
+    EXPECT_TRUE(d.renderer.triangles.empty());
+    d.renderer.refuseIndices = false;
+    node.render(&d.context);
+    EXPECT_TRUE(m.built);
+    EXPECT_EQ(d.renderer.triangles.size(), 2u);
+
+    // Without a patch mesh, or hidden: nothing of it is drawn.
+    patchMeshNode empty;
+    empty.render(&d.context);
+    node.showPatchMesh = 0;
+    d.renderer.triangles.clear();
+    node.render(&d.context);
+    EXPECT_TRUE(d.renderer.triangles.empty());
+}

@@ -1,0 +1,160 @@
+// The polyline and B-spline nodes through a renderer that keeps their
+// buffers in memory: which segments are emitted in which colour, what a
+// segment mask draws, and the spline samples.
+#include "engine/editing/polylineNode.h"
+
+#include "engine/rendering/renderStacks.h"
+#include "tests/engine/editing/nodeRenderer.h"
+
+#include <gtest/gtest.h>
+
+using VYR::CORE::color;
+using VYR::MESH::EDITING::bSplineCurveNode;
+using VYR::MESH::EDITING::polylineNode;
+using P = VYR::MATH::point3<float>;
+using bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct lineRenderer : testing_support::nodeRenderer {
+    struct range {
+        unsigned first, count;
+    };
+    std::vector<range> lines;
+    bool renderGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode,
+        unsigned first, unsigned count) override
+    {
+        if (mode == DRAW_LINES)
+            lines.push_back({first, count});
+        return true;
+    }
+};
+
+struct drawing {
+    lineRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+};
+
+const color green(0, 255, 0, 255), cyan(0, 255, 255, 255), closing(128, 128, 255, 255);
+
+} // namespace
+
+TEST(polylineNode, emitsSegmentsWithTheColourTable)
+{
+    const std::vector<P> square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    struct row {
+        const char* what;
+        std::vector<P> points;
+        bytes visibility, highlight;
+        bool closed;
+        std::vector<color> colors;
+    } rows[] = {
+        {"one closed point", {{1, 2, 3}}, {}, {}, true, {green}},
+        {"one open point", {{1, 2, 3}}, {}, {}, false, {}},
+        {"two open", {{0, 0, 0}, {1, 0, 0}}, {1, 1}, {}, false, {green}},
+        {"two closed", {{0, 0, 0}, {1, 0, 0}}, {1, 1}, {}, true, {green, closing}},
+        {"no visibility: all green", square, {}, {1, 1, 1, 1}, true, {green, green, green, green}},
+        {"visibility of the wrong length", square, {1, 1}, {1, 1, 1, 1}, true, {green, green, green, green}},
+        {"highlight and closing", square, {1, 1, 1, 1}, {0, 1, 0, 0}, true, {green, cyan, green, closing}},
+        {"short highlight ignored", square, {1, 1, 1, 1}, {1}, true, {green, green, green, closing}},
+        // Points 1 and 2 hidden: segment 1 (1-2) is left out.
+        {"hidden ends", square, {1, 0, 0, 1}, {}, true, {green, green, closing}},
+        {"all hidden", square, {0, 0, 0, 0}, {}, true, {}},
+    };
+    for (const row& r : rows) {
+        drawing d;
+        polylineNode node;
+        node.init(r.points, r.visibility, r.highlight, r.closed);
+        const bool cached = node.cache(&d.context);
+        EXPECT_EQ(cached, !r.colors.empty()) << r.what;
+        EXPECT_EQ(node.getEmittedColors(), r.colors) << r.what;
+        EXPECT_EQ(node.isCached(), cached) << r.what;
+    }
+}
+
+TEST(polylineNode, drawsEveryEmittedSegmentOrOnlyTheMaskedOnesWithinBounds)
+{
+    drawing d;
+    polylineNode node;
+    const std::vector<P> square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    node.init(square, {1, 0, 0, 1}, {}, true); // emits 3 segments
+    node.render(&d.context);
+    ASSERT_EQ(d.renderer.lines.size(), 1u);
+    EXPECT_EQ(d.renderer.lines[0].count, 6u);
+
+    d.renderer.lines.clear();
+    node.render(&d.context, {1, 0, 1, 1, 1, 1}); // longer than the emitted count
+    ASSERT_EQ(d.renderer.lines.size(), 2u);
+    EXPECT_EQ(d.renderer.lines[0].first, 0u);
+    EXPECT_EQ(d.renderer.lines[1].first, 4u);
+    for (const auto& l : d.renderer.lines)
+        EXPECT_LE(l.first + l.count, 6u);
+
+    // Without either display flag nothing is rebuilt or drawn.
+    d.renderer.lines.clear();
+    polylineNode off;
+    off.displayFlags.clearAllFlags();
+    off.init(square, {}, {}, false);
+    off.render(&d.context);
+    EXPECT_FALSE(off.isCached());
+    EXPECT_TRUE(d.renderer.lines.empty());
+
+    // A refused buffer leaves the node dirty; the next draw tries again.
+    d.renderer.refuse = true;
+    node.init(square, {}, {}, true);
+    node.render(&d.context);
+    EXPECT_FALSE(node.isCached());
+    d.renderer.refuse = false;
+    node.render(&d.context);
+    EXPECT_TRUE(node.isCached());
+}
+
+TEST(polylineNode, lengthLeavesOutTheClosingSegment)
+{
+    polylineNode node;
+    const std::vector<P> p{{0, 0, 0}, {3, 0, 0}, {3, 4, 0}};
+    node.init(p, {}, {}, true);
+    EXPECT_FLOAT_EQ(node.computeLenght(), 7);
+    node.init(p, {}, {}, false);
+    EXPECT_FLOAT_EQ(node.computeLenght(), 7);
+    node.init({p[0]}, {}, {}, false);
+    EXPECT_FLOAT_EQ(node.computeLenght(), 0);
+}
+
+TEST(bSplineCurveNode, samplesTwentySixPerSpanThroughThePoints)
+{
+    const std::vector<P> p{{0, 0, 0}, {1, 2, 0}, {4, 0, 1}};
+    const auto D = bSplineCurveNode::solveTangents(p);
+    EXPECT_EQ(D[0], (P{0, 0, 0}));
+    EXPECT_FLOAT_EQ(D[1].x, 1.0f);
+    EXPECT_FLOAT_EQ(D[1].y, 0.0f);
+    EXPECT_FLOAT_EQ(D[1].z, 0.25f);
+
+    drawing d; // outlives the node, which hands its buffers back to it
+    bSplineCurveNode node;
+    EXPECT_EQ(node.lineColor, color(0, 0, 255, 255));
+    node.init(p, {1, 1, 1}, {}, true);
+    const auto& s = node.getControlPoints();
+    ASSERT_EQ(s.size(), 52u);
+    EXPECT_EQ(s.front(), p[0]);
+    for (const P& q : {s[25], s[26]})
+        EXPECT_LT((q - p[1]).length(), 1e-5f);
+    EXPECT_LT((s.back() - p[2]).length(), 1e-5f);
+
+    // Visibility sized for the control points: every segment in lineColor.
+    ASSERT_TRUE(node.cache(&d.context));
+    EXPECT_EQ(node.getEmittedSegmentCount(), 52u);
+    for (const color& c : node.getEmittedColors())
+        EXPECT_EQ(c, color(0, 0, 255, 255));
+
+    node.init({p[0], p[1]}, {}, {}, true);
+    EXPECT_EQ(node.vn(), 0u);
+
+    // Collinear, evenly spaced points stay on their line.
+    bSplineCurveNode line;
+    line.init({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {}, {}, false);
+    for (const P& q : line.getControlPoints()) {
+        EXPECT_NEAR(q.x, q.y, 1e-5f);
+        EXPECT_NEAR(q.y, q.z, 1e-5f);
+    }
+}
