@@ -61,10 +61,11 @@ bool orthoWorkSheet::readCurrentLayout(
                 continue;
             if (!first)
                 addModelSet();
-            first = false;
             for (auto& set : modelSets)
                 set->baseFolder = folder;
-            static_cast<orthoModelSet&>(*modelSets.back()).openFromXML(*children[k], progress);
+            modelSet& target = first ? *modelSets.front() : *modelSets.back();
+            first = false;
+            static_cast<orthoModelSet&>(target).openFromXML(*children[k], progress);
         }
     }
     return true;

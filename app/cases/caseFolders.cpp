@@ -6,8 +6,11 @@
 
 std::string formatCaseCode(unsigned number)
 {
-    const char* prefix = number < 10 ? "C-0000" : number < 100 ? "C-000" : number < 1000 ? "C-00" : number < 10000 ? "C-0"
-                                                                                                               : "C-";
+    const char* prefix = number < 10 ? "C-0000"
+        : number < 100               ? "C-000"
+        : number < 1000              ? "C-00"
+        : number < 10000             ? "C-0"
+                                     : "C-";
     return prefix + std::to_string(number);
 }
 

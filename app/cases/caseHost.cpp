@@ -23,9 +23,8 @@ meshCleanupOps meshCleanupOps::defaults()
     ops.fillHoles = [](VYR::MESH::meshInterface* in, unsigned limit, VYR::MESH::meshInterface* out, bool only) {
         VYR::MESH::POSTPROCESSING::fillHoles(in, limit, out, only);
     };
-    ops.decimate = [](VYR::MESH::EDITING::editMeshNode& mesh, unsigned target) {
-        return mesh.decimate(target, nullptr);
-    };
+    ops.decimate
+        = [](VYR::MESH::EDITING::editMeshNode& mesh, unsigned target) { return mesh.decimate(target, nullptr); };
     return ops;
 }
 
@@ -43,7 +42,7 @@ caseHost::caseHost() : cleanup(meshCleanupOps::defaults())
 VYR::SYSTEM::callBack* caseHost::progress() const
 {
     return application != nullptr && application->stateManager != nullptr ? &application->stateManager->progress
-                                                                           : nullptr;
+                                                                          : nullptr;
 }
 
 void caseHost::setProgress(float value) const
@@ -108,7 +107,7 @@ void caseHost::attachModel(VYR::MESH::meshInterface* mesh) const
 std::string caseHost::title() const
 {
     return application != nullptr && !application->title.empty() ? application->title
-                                                                  : std::string("Brivant 3D Plenvue Viewer");
+                                                                 : std::string("Brivant 3D Plenvue Viewer");
 }
 
 std::string caseHost::dataFolder() const

@@ -19,10 +19,7 @@ void casePolyline::transform(const VYR::MATH::matrix4<float>& m)
         p.position = p.position * m;
 }
 
-std::string casePolyline::pointElementName(unsigned i)
-{
-    return (i <= 9 ? "CP0" : "CP") + std::to_string(i);
-}
+std::string casePolyline::pointElementName(unsigned i) { return (i <= 9 ? "CP0" : "CP") + std::to_string(i); }
 
 bool casePolyline::saveToXML(xmlNode* parent, const std::string& name) const
 {

@@ -12,7 +12,9 @@ using VYR::MESH::EDITING::editMeshNode;
 // --- construction --------------------------------------------------------------------------------------------
 
 modelSet::modelSet(unsigned meshCount, const std::string& folder, const caseHost* owner)
-    : host(owner), baseFolder(folder), count(meshCount)
+    : host(owner)
+    , baseFolder(folder)
+    , count(meshCount)
 {
     fileNames.resize(count);
     meshes.reserve(count);

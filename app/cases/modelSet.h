@@ -69,14 +69,14 @@ public:
     // Builds mesh i (i < min(mesh count, 3)) from the files of lists[i]
     // merged, then prepares it; false (set reset, text 3) when a file cannot
     // be read or has no face.
-    bool loadMeshesFromFiles(const std::array<std::vector<std::string>, 3>& lists, unsigned faceLimit,
-        bool keepLargestPiece);
+    bool loadMeshesFromFiles(
+        const std::array<std::vector<std::string>, 3>& lists, unsigned faceLimit, bool keepLargestPiece);
     // The same from ready nodes; false (text 3) when fewer nodes than meshes to fill.
     bool loadMeshesFromNodes(const std::vector<editMeshNode*>& nodes, unsigned faceLimit, bool keepLargestPiece);
     // Merges sources into mesh i, keeps the main piece, decimates above
     // faceLimit, cleans and fills small holes.
-    void prepareLoadedMesh(unsigned i, const std::vector<editMeshNode*>& sources, unsigned faceLimit,
-        bool keepLargestPiece);
+    void prepareLoadedMesh(
+        unsigned i, const std::vector<editMeshNode*>& sources, unsigned faceLimit, bool keepLargestPiece);
     // Fills holes of at most 40 boundary vertices by triangulation, else of
     // at most 80 fully, at most 8 fills in all.
     void fillSmallHoles(editMeshNode& m);

@@ -18,7 +18,9 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 class byteReader {
 public:
     byteReader(const std::uint8_t* data, std::size_t size, std::size_t& position)
-        : data(data), size(size), position(position)
+        : data(data)
+        , size(size)
+        , position(position)
     {
     }
     std::size_t remaining() const { return position <= size ? size - position : 0; }
@@ -82,16 +84,16 @@ void setValue(VYR::SYSTEM::callBack* progress, float v)
 
 VYR::MATH::matrix4<float> orthoipadModelFrame()
 {
-    static constexpr std::uint32_t bits[16] = {0x3b3eed9e, 0xbddc1dc3, 0x3de18259, 0, 0x3abb7b67, 0x3e11a871, 0xbe894957,
-        0, 0xb6ac2d12, 0xbe3861a4, 0x3e9f0f21, 0, 0xbf960f46, 0xbfb8915c, 0xc33207d6, 0x3f800000};
+    static constexpr std::uint32_t bits[16] = {0x3b3eed9e, 0xbddc1dc3, 0x3de18259, 0, 0x3abb7b67, 0x3e11a871,
+        0xbe894957, 0, 0xb6ac2d12, 0xbe3861a4, 0x3e9f0f21, 0, 0xbf960f46, 0xbfb8915c, 0xc33207d6, 0x3f800000};
     VYR::MATH::matrix4<float> m;
     for (int k = 0; k < 16; ++k)
         m.m[k] = std::bit_cast<float>(bits[k]);
     return m;
 }
 
-bool readOrthoipadModels(const std::uint8_t* buffer, std::size_t size, std::size_t& position, modelSet& set,
-    VYR::SYSTEM::callBack* progress)
+bool readOrthoipadModels(
+    const std::uint8_t* buffer, std::size_t size, std::size_t& position, modelSet& set, VYR::SYSTEM::callBack* progress)
 {
     byteReader in(buffer, size, position);
     const VYR::MATH::matrix4<float> frame = orthoipadModelFrame();

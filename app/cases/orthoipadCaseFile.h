@@ -50,5 +50,5 @@ bool readOrthoipadModels(const std::uint8_t* buffer, std::size_t size, std::size
 // Everything after the file was read: magic, size, models, strings and
 // transforms into the (cleared) worksheet's first set. False when the bytes
 // are not a whole case; the worksheet then holds what was read so far.
-bool readOrthoipadCase(const std::uint8_t* buffer, std::size_t size, orthoWorkSheet& sheet,
-    VYR::SYSTEM::callBack* progress);
+bool readOrthoipadCase(
+    const std::uint8_t* buffer, std::size_t size, orthoWorkSheet& sheet, VYR::SYSTEM::callBack* progress);

@@ -4,10 +4,7 @@
 
 using VYR::IO::XML::xmlElement;
 
-sectionData::sectionData()
-{
-    plane = VYR::MATH::plane3<float>(VYR::MATH::point3<float>(1, 0, 0), 0.0f);
-}
+sectionData::sectionData() { plane = VYR::MATH::plane3<float>(VYR::MATH::point3<float>(1, 0, 0), 0.0f); }
 
 void sectionData::clear()
 {

@@ -22,10 +22,7 @@ void workSheet::joinLoad()
         loadThread.join();
 }
 
-void workSheet::setApplication(applicationInterface* application)
-{
-    host.application = application;
-}
+void workSheet::setApplication(applicationInterface* application) { host.application = application; }
 
 std::string workSheet::getCaseFilePath(const std::string& name) const { return host.savedCasesFolder() + name; }
 
@@ -85,8 +82,7 @@ bool workSheet::openCase(const std::vector<std::string>& info)
     return true;
 }
 
-bool workSheet::readCaseFromFile(
-    const std::string&, int&, int&, std::vector<std::string>&, std::vector<std::string>&)
+bool workSheet::readCaseFromFile(const std::string&, int&, int&, std::vector<std::string>&, std::vector<std::string>&)
 {
     return false;
 }
@@ -109,8 +105,8 @@ editMeshNode& workSheet::getCurrentMesh(unsigned i)
 {
     modelSet& set = getCurrentModelSet();
     if (!set.hasFlag(modelSet::LOADED))
-        set.loadFromFiles(false, set.baseFolder.empty() || set.baseFolder.back() == '/' ? set.baseFolder
-                                                                                         : set.baseFolder + '/');
+        set.loadFromFiles(
+            false, set.baseFolder.empty() || set.baseFolder.back() == '/' ? set.baseFolder : set.baseFolder + '/');
     return set.mesh(i);
 }
 

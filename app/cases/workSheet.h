@@ -143,8 +143,8 @@ public:
     bool openCase(const std::vector<std::string>& info) override;
     bool readCaseFromFile(const std::string& path, int& caseId, int& version, std::vector<std::string>& upper,
         std::vector<std::string>& lower) override;
-    bool readCaseListsFromFile(
-        const std::string& path, int& caseId, std::vector<std::string>& upper, std::vector<std::string>& lower) override;
+    bool readCaseListsFromFile(const std::string& path, int& caseId, std::vector<std::string>& upper,
+        std::vector<std::string>& lower) override;
     bool readCaseIdFromFile(const std::string& path, int& caseId) override;
     // Reads "case.xml" into the worksheet (model sets with names, flags,
     // transforms and tool data; meshes are loaded by the caller). The sets'
@@ -167,8 +167,8 @@ public:
     VYR::SYSTEM::field<unsigned long> showModelMode;
 
 private:
-    bool readCurrentLayout(const VYR::IO::XML::xmlElement& caseElement, const std::string& folder,
-        VYR::SYSTEM::callBack* progress);
+    bool readCurrentLayout(
+        const VYR::IO::XML::xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress);
     bool readLegacyModelSet(const VYR::IO::XML::xmlElement& caseElement, std::string& upper, std::string& lower);
 };
 

@@ -51,9 +51,11 @@ inline std::string caseXmlText(int id, const std::vector<std::pair<std::string, 
 {
     std::string text = "<?xml version=\"1.0\" ?>\n<CASE Id=\"" + std::to_string(id) + "\" Version=\"2\"><ModelSets>";
     for (size_t k = 0; k < sets.size(); ++k)
-        text += "<ModelSet" + std::to_string(k) + " LocalOrigo=\"1\" VirtualBase=\"0\"><Date Day=\"3\" Month=\"4\" "
-            "Year=\"2021\"/><Meshes><Mesh0 MeshFilename=\"" + sets[k].first + "\"/><Mesh1 MeshFilename=\""
-            + sets[k].second + "\"/></Meshes></ModelSet" + std::to_string(k) + ">";
+        text += "<ModelSet" + std::to_string(k)
+            + " LocalOrigo=\"1\" VirtualBase=\"0\"><Date Day=\"3\" Month=\"4\" "
+              "Year=\"2021\"/><Meshes><Mesh0 MeshFilename=\""
+            + sets[k].first + "\"/><Mesh1 MeshFilename=\"" + sets[k].second + "\"/></Meshes></ModelSet"
+            + std::to_string(k) + ">";
     return text + "</ModelSets></CASE>";
 }
 

@@ -55,8 +55,9 @@ public:
 
 class caseTestHost {
 public:
-    caseTestHost() : root(fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp").parent_path()),
-                     app("", "Plenvue", (root / "program").string() + "/")
+    caseTestHost()
+        : root(fs::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp").parent_path())
+        , app("", "Plenvue", (root / "program").string() + "/")
     {
         fs::create_directories(root / "program");
         fs::create_directories(root / "data" / "plenvue" / "OrthoData");

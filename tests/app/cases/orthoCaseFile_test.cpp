@@ -52,9 +52,9 @@ TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
 
 TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
 {
-    const fs::path path = archive({zipEntry("u.m", tetraFile(host.root, 1, true)),
-        zipEntry("l.m", "not a ply file at all"), zipEntry("c.xml", INFO_XML),
-        zipEntry("case.xml", caseXmlText(3, {{"x.m", "y.m"}}))});
+    const fs::path path
+        = archive({zipEntry("u.m", tetraFile(host.root, 1, true)), zipEntry("l.m", "not a ply file at all"),
+            zipEntry("c.xml", INFO_XML), zipEntry("case.xml", caseXmlText(3, {{"x.m", "y.m"}}))});
     // 2020-02-29 12:00 UTC.
     host.sheet.host.fileCreationTime = [&](const std::string& p, int64_t& ns) {
         EXPECT_EQ(p, path.string());
@@ -86,14 +86,16 @@ TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3)
     const std::string mesh = tetraFile(host.root, 1, false);
     const std::vector<row> rows = {
         {"only u.m and l.m", {zipEntry("u.m", mesh), zipEntry("l.m", mesh)}},
-        {"a mesh named by case.xml is missing", {zipEntry("case.xml", caseXmlText(1, {{"u.m", "gone.m"}})),
-                                                    zipEntry("u.m", mesh)}},
-        {"a mesh that is not em2", {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh),
-                                       zipEntry("l.m", "garbage")}},
+        {"a mesh named by case.xml is missing",
+            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "gone.m"}})), zipEntry("u.m", mesh)}},
+        {"a mesh that is not em2",
+            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh),
+                zipEntry("l.m", "garbage")}},
         {"case.xml without Id", {zipEntry("case.xml", "<CASE Version=\"2\"/>")}},
         {"case.xml that does not parse", {zipEntry("case.xml", "<CASE Id=\"1\"")}},
-        {"a mesh name with a folder", {zipEntry("case.xml", caseXmlText(1, {{"../u.m", "l.m"}})),
-                                          zipEntry("../u.m", mesh), zipEntry("l.m", mesh)}},
+        {"a mesh name with a folder",
+            {zipEntry("case.xml", caseXmlText(1, {{"../u.m", "l.m"}})), zipEntry("../u.m", mesh),
+                zipEntry("l.m", mesh)}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -115,8 +117,8 @@ TEST_F(orthoCaseTest, hostileEntriesWriteNothingOutsideThePrivateFolder)
 {
     const std::string mesh = tetraFile(host.root, 1, false);
     auto withCase = [&](std::vector<zipFixture::entry> extra, const std::string& upperName = "u.m") {
-        std::vector<zipFixture::entry> entries
-            = {zipEntry("case.xml", caseXmlText(1, {{upperName, "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
+        std::vector<zipFixture::entry> entries = {
+            zipEntry("case.xml", caseXmlText(1, {{upperName, "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
         entries.insert(entries.end(), extra.begin(), extra.end());
         return entries;
     };

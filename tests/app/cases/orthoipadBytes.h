@@ -73,7 +73,7 @@ inline std::string ipadBytes(const ipadFile& file, std::vector<std::size_t>* bou
     for (std::size_t k = 0; k < 7; ++k) {
         mark();
         const std::int64_t length = file.declaredLengths[k] != -1 ? file.declaredLengths[k]
-                                                                   : static_cast<std::int64_t>(file.strings[k].size());
+                                                                  : static_cast<std::int64_t>(file.strings[k].size());
         putU32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(length)));
         mark();
         out += file.strings[k];
