@@ -73,13 +73,18 @@ bool orthoWorkSheet::readCurrentLayout(
 
 bool orthoWorkSheet::openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress)
 {
-    // Model file names are relative to the folder holding this file.
-    const std::string folder = folderOf(path);
     xmlDocument document;
     if (!document.readFromFile(path)) {
         clear();
         return false;
     }
+    // Model file names are relative to the folder holding this file.
+    return openCaseFromDocument(document, folderOf(path), progress);
+}
+
+bool orthoWorkSheet::openCaseFromDocument(
+    const xmlDocument& document, const std::string& folder, VYR::SYSTEM::callBack* progress)
+{
     const xmlElement* caseElement = caseElementOf(document);
     int id = 0;
     caseNumber = 0;

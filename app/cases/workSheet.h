@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+namespace VYR::IO::XML {
+class xmlDocument;
+}
+
 class workSheet {
 public:
     using editMeshNode = VYR::MESH::EDITING::editMeshNode;
@@ -151,6 +155,9 @@ public:
     // base folder is the file's folder. False, worksheet cleared, when the
     // file does not parse or has no "CASE" with a readable "Id".
     virtual bool openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress);
+    // The same on a parsed document whose model files lie in folder (ending with '/').
+    bool openCaseFromDocument(
+        const VYR::IO::XML::xmlDocument& document, const std::string& folder, VYR::SYSTEM::callBack* progress);
     // Saves the case: a new case (no case file, or a bare name such as the
     // "case.xml" of an opened archive) gets a folder in the saved-cases
     // folder and a database row. Model files and "case.xml" are written

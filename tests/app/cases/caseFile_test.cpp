@@ -81,8 +81,8 @@ TEST_F(caseFileTest, versionChoosesTheLayout)
     // Older files need both names; the worksheet is cleared without them.
     int id = 0, version = 0;
     std::vector<std::string> upper, lower;
-    EXPECT_FALSE(host.sheet.readCaseFromFile(
-        writeCase("<CASE Id=\"4\" Mesh0=\"u.m\"/>").string(), id, version, upper, lower));
+    EXPECT_FALSE(
+        host.sheet.readCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"u.m\"/>").string(), id, version, upper, lower));
     EXPECT_EQ(upper, std::vector<std::string>{"u.m"});
     EXPECT_TRUE(lower.empty());
     host.sheet.caseInfo[workSheet::PATIENT] = "kept?";
@@ -95,13 +95,13 @@ TEST_F(caseFileTest, versionChoosesTheLayout)
         ns = (p.ends_with("l.m") ? 1000000000LL : 0LL) * 86400LL * 400LL;
         return true;
     };
-    ASSERT_TRUE(host.sheet.openCaseFromFile(
-        writeCase("<CASE Id=\"4\" Mesh0=\"u.m\" Mesh1=\"l.m\"/>").string(), nullptr));
+    ASSERT_TRUE(
+        host.sheet.openCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"u.m\" Mesh1=\"l.m\"/>").string(), nullptr));
     EXPECT_EQ(host.sheet.getModelSet(0).date.wYear, 1971);
     EXPECT_FALSE(host.sheet.getModelSet(0).hasFlag(modelSet::LOADED));
     // Names with a folder part are not joined to the case's folder.
-    EXPECT_FALSE(host.sheet.openCaseFromFile(
-        writeCase("<CASE Id=\"4\" Mesh0=\"../u.m\" Mesh1=\"l.m\"/>").string(), nullptr));
+    EXPECT_FALSE(
+        host.sheet.openCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"../u.m\" Mesh1=\"l.m\"/>").string(), nullptr));
 }
 
 TEST_F(caseFileTest, unreadableFilesClearTheWorksheet)
@@ -220,8 +220,7 @@ TEST_F(caseFileTest, modelSetElementReadingRules)
         void (*check)(const orthoModelSet&);
     };
     const row rows[] = {
-        {"VirtualBase 1 without transforms gives identities",
-            "<ModelSet0 VirtualBase=\"1\" />",
+        {"VirtualBase 1 without transforms gives identities", "<ModelSet0 VirtualBase=\"1\" />",
             [](const orthoModelSet& s) {
                 EXPECT_TRUE(s.hasFlag(modelSet::VIRTUAL_BASE));
                 EXPECT_EQ(s.openedMouthLower.m[0], 1.0f);
@@ -230,11 +229,9 @@ TEST_F(caseFileTest, modelSetElementReadingRules)
             "<ModelSet0 VirtualBase=\"1\"><Meshes><Mesh0><OpendMouthLowerTransform fM00=\"1\" fM11=\"1\" "
             "fM22=\"1\" fM33=\"1\" fM30=\"4\"/></Mesh0></Meshes></ModelSet0>",
             [](const orthoModelSet& s) { EXPECT_EQ(s.openedMouthLower.m[12], 4.0f); }},
-        {"Sections outside Meshes are ignored",
-            "<ModelSet0><Sections><SECTION0 Caption=\"x\"/></Sections></ModelSet0>",
+        {"Sections outside Meshes are ignored", "<ModelSet0><Sections><SECTION0 Caption=\"x\"/></Sections></ModelSet0>",
             [](const orthoModelSet& s) { EXPECT_EQ(s.sections.count(), 0u); }},
-        {"Mesh1 at position 0 is not a mesh",
-            "<ModelSet0><Meshes><Mesh1 MeshFilename=\"x.m\"/></Meshes></ModelSet0>",
+        {"Mesh1 at position 0 is not a mesh", "<ModelSet0><Meshes><Mesh1 MeshFilename=\"x.m\"/></Meshes></ModelSet0>",
             [](const orthoModelSet& s) {
                 EXPECT_TRUE(s.fileNames[0].empty());
                 EXPECT_TRUE(s.fileNames[1].empty());
@@ -242,9 +239,11 @@ TEST_F(caseFileTest, modelSetElementReadingRules)
         {"Mesh2 has no place to go",
             "<ModelSet0><Meshes><Mesh0 MeshFilename=\"a\"/><Mesh1 MeshFilename=\"b\"/><Mesh2 MeshFilename=\"c\"/>"
             "</Meshes></ModelSet0>",
-            [](const orthoModelSet& s) { EXPECT_EQ(s.fileNames, (std::vector<std::string>{"a", "b"})); }},
-        {"LocalOrigo other than 1 leaves the flag clear",
-            "<ModelSet0 LocalOrigo=\"2\"/>", [](const orthoModelSet& s) { EXPECT_EQ(s.flags, 0); }},
+            [](const orthoModelSet& s) {
+                EXPECT_EQ(s.fileNames, (std::vector<std::string>{"a", "b"}));
+            }},
+        {"LocalOrigo other than 1 leaves the flag clear", "<ModelSet0 LocalOrigo=\"2\"/>",
+            [](const orthoModelSet& s) { EXPECT_EQ(s.flags, 0); }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -288,8 +287,8 @@ TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)
         writeBytes(host.savedCases() + folder + "/case.xml", text);
         host.rows.push_back({folder + "/case.xml", "p"});
     }
-    host.sheet.newCase({"a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12", "a13", "a14", "a16",
-        "a0", "a1"});
+    host.sheet.newCase(
+        {"a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12", "a13", "a14", "a16", "a0", "a1"});
     EXPECT_EQ(host.sheet.caseNumber, 10u);
     EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], "C-00010");
     EXPECT_EQ(host.sheet.caseInfo[workSheet::DATE_BORN], "a16");
@@ -301,9 +300,8 @@ TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)
 
 TEST_F(caseFileTest, caseCodesAndCaseFolders)
 {
-    const std::pair<unsigned, const char*> codes[]
-        = {{7, "C-00007"}, {42, "C-00042"}, {999, "C-00999"}, {1234, "C-01234"}, {12345, "C-12345"},
-            {100000, "C-100000"}};
+    const std::pair<unsigned, const char*> codes[] = {
+        {7, "C-00007"}, {42, "C-00042"}, {999, "C-00999"}, {1234, "C-01234"}, {12345, "C-12345"}, {100000, "C-100000"}};
     for (const auto& [n, code] : codes)
         EXPECT_EQ(formatCaseCode(n), code);
 

@@ -45,9 +45,9 @@ TEST(isoDates, formatAndParse)
         unsigned day, month, year;
         const char* text;
     };
-    const formatRow formats[] = {{5, 3, 1970, "1970-03-05"}, {31, 2, 2000, "2000-02-31"}, {12, 11, 2023, "2023-11-12"},
-        {0, 3, 1970, nullptr}, {5, 13, 1970, nullptr}, {5, 3, 1899, nullptr}, {5, 3, 2024, nullptr},
-        {32, 1, 1970, nullptr}};
+    const formatRow formats[]
+        = {{5, 3, 1970, "1970-03-05"}, {31, 2, 2000, "2000-02-31"}, {12, 11, 2023, "2023-11-12"}, {0, 3, 1970, nullptr},
+            {5, 13, 1970, nullptr}, {5, 3, 1899, nullptr}, {5, 3, 2024, nullptr}, {32, 1, 1970, nullptr}};
     for (const formatRow& r : formats) {
         SCOPED_TRACE(r.year);
         std::string out = "x";
@@ -59,9 +59,9 @@ TEST(isoDates, formatAndParse)
         bool ok;
         int year, month, day;
     };
-    const parseRow parses[] = {{"1970-03-05", true, 1970, 3, 5}, {"1970/03/05", true, 1970, 3, 5},
-        {"1970-3-5", false, 0, 0, 0}, {"19a0-03-05", false, 0, 0, 0}, {"1970-0x-05", false, 1970, 0, 0},
-        {"1970-03-05 ", false, 0, 0, 0}};
+    const parseRow parses[]
+        = {{"1970-03-05", true, 1970, 3, 5}, {"1970/03/05", true, 1970, 3, 5}, {"1970-3-5", false, 0, 0, 0},
+            {"19a0-03-05", false, 0, 0, 0}, {"1970-0x-05", false, 1970, 0, 0}, {"1970-03-05 ", false, 0, 0, 0}};
     for (const parseRow& r : parses) {
         SCOPED_TRACE(r.text);
         int y = -1, m = -1, d = -1;
@@ -87,9 +87,9 @@ TEST(measurementTeethData, rowsReadAndWriteApart)
     teeth.rows[0][7].controlPoints.push_back({{1, 1, 1}, 0, 0});
     teeth.rows[1][3].controlPoints.push_back({{2, 2, 2}, 0, 1});
     xmlDocument document;
-    const xmlElement& only3 = parse(
-        document, "<MeasurementTeeth><M3 CurrCP=\"0\"><CP00 F=\"5\" MeshIndex=\"1\"><POS X=\"1\" Y=\"2\" Z=\"3\"/></CP00>"
-                  "</M3></MeasurementTeeth>");
+    const xmlElement& only3 = parse(document,
+        "<MeasurementTeeth><M3 CurrCP=\"0\"><CP00 F=\"5\" MeshIndex=\"1\"><POS X=\"1\" Y=\"2\" Z=\"3\"/></CP00>"
+        "</M3></MeasurementTeeth>");
     teeth.openFromXML(1, only3);
     // Row 1: only tooth 3, read; row 0 untouched.
     EXPECT_EQ(teeth.rows[0][7].controlPoints.size(), 1u);
@@ -123,8 +123,9 @@ TEST(casePolyline, elevenPointsRoundTripInOrderAndGapsEndTheList)
 
     xmlDocument gap;
     casePolyline partial;
-    EXPECT_FALSE(partial.openFromXML(parse(gap, "<L><CP00 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP00>"
-                                                "<CP02 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP02></L>")));
+    EXPECT_FALSE(partial.openFromXML(parse(gap,
+        "<L><CP00 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP00>"
+        "<CP02 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP02></L>")));
     EXPECT_EQ(partial.controlPoints.size(), 1u);
     EXPECT_EQ(partial.currentControlPoint, casePolyline::NONE);
 }
@@ -133,9 +134,10 @@ TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
 {
     sectionData sections;
     xmlDocument document;
-    sections.openFromXML(parse(document, "<Sections><SECTION1 Caption=\"skipped\"/><SECTION1 Caption=\"one\" "
-                                         "Offset=\"abc\"/><SECTION2 Caption=\"two\" PlaneType=\"2\" Offset=\"-3.5\">"
-                                         "<MEASURES0 CurrCP=\"1\"/><MEASURES0 CurrCP=\"2\"/></SECTION2></Sections>"));
+    sections.openFromXML(parse(document,
+        "<Sections><SECTION1 Caption=\"skipped\"/><SECTION1 Caption=\"one\" "
+        "Offset=\"abc\"/><SECTION2 Caption=\"two\" PlaneType=\"2\" Offset=\"-3.5\">"
+        "<MEASURES0 CurrCP=\"1\"/><MEASURES0 CurrCP=\"2\"/></SECTION2></Sections>"));
     ASSERT_EQ(sections.count(), 2u);
     EXPECT_EQ(sections.items[0]->caption, "one");
     EXPECT_EQ(sections.items[0]->planeType, 0u);

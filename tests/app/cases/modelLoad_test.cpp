@@ -50,9 +50,7 @@ protected:
             decimations.push_back({m.fn(), target});
             return true;
         };
-        ops.getHoleSizes = [this](VYR::MESH::meshInterface* m, std::vector<unsigned>& sizes) {
-            sizes = holes[m];
-        };
+        ops.getHoleSizes = [this](VYR::MESH::meshInterface* m, std::vector<unsigned>& sizes) { sizes = holes[m]; };
         ops.fillHoles = [this](VYR::MESH::meshInterface* m, unsigned limit, VYR::MESH::meshInterface*, bool only) {
             fills.push_back({limit, only});
             if (!stubbornHoles)
@@ -89,8 +87,9 @@ TEST_F(modelLoadTest, filesLoadIntoTwoMeshesWithTheProgressTheUserSees)
     host.sheet.startLoadFromFiles({{{a}, {b}, {"never read.stl"}}}, STATE_WORK);
     host.waitForLoad();
 
-    EXPECT_EQ(host.progress.take(), (std::vector<float>{1, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 41, 43, 45, 47,
-                                        49, 51, 53, 55, 57, 59, 61, 100}));
+    EXPECT_EQ(host.progress.take(),
+        (std::vector<float>{
+            1, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 100}));
     EXPECT_TRUE(host.messages().empty());
     EXPECT_FALSE(host.manager.busy.cV());
     EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);

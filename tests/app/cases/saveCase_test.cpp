@@ -9,9 +9,8 @@ using namespace casetest;
 
 namespace {
 
-const std::vector<std::string> NEW_CASE_INFO
-    = {"a2", "Surgery", "a4", "Doctor", "a6", "a7", "P-1", "Patient", "a10", "a11", "Street", "Town", "Land",
-        "1970-03-05", "chart", "F"};
+const std::vector<std::string> NEW_CASE_INFO = {"a2", "Surgery", "a4", "Doctor", "a6", "a7", "P-1", "Patient", "a10",
+    "a11", "Street", "Town", "Land", "1970-03-05", "chart", "F"};
 
 class saveCaseTest : public ::testing::Test {
 protected:
@@ -56,7 +55,7 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
         EXPECT_NE(name.front(), '.') << "a temporary was left: " << name;
-        struct stat st {};
+        struct stat st { };
         ::stat(e.path().c_str(), &st);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
         models += name.starts_with("ORTHM") && name.ends_with(".m");

@@ -107,8 +107,8 @@ TEST(orthoWorkSheet, pickTakesTheNearestVisibleHit)
             EXPECT_NEAR(hit.z, r.hitZ, 1e-5f);
             EXPECT_NEAR(weights.x + weights.y + weights.z, 1.0f, 1e-5f);
             const modelSet::editMeshNode& m = set.mesh(index);
-            const P back = m.vPos(corners[0]) * weights.x + m.vPos(corners[1]) * weights.y
-                + m.vPos(corners[2]) * weights.z;
+            const P back
+                = m.vPos(corners[0]) * weights.x + m.vPos(corners[1]) * weights.y + m.vPos(corners[2]) * weights.z;
             EXPECT_NEAR(back.x, hit.x, 1e-5f);
             EXPECT_NEAR(back.y, hit.y, 1e-5f);
         } else {
