@@ -52,6 +52,10 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/console.h"
 #include "platform/dialog/scriptedProvider.h"
+#if __has_include("engine/postprocessing/editing.h")
+#include "engine/postprocessing/editing.h"
+#define PLENVUE_HAVE_MESH_OPERATIONS 1
+#endif
 #include "platform/fs/files.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
@@ -93,8 +97,8 @@ struct caseFiles {
     std::string ortho, lowerPly, upperPly;
 
     caseFiles()
-        : lower(VYR::BENCH::makeClosedArchMesh(ARCH_FACES, 1)),
-          upper(VYR::BENCH::makeClosedArchMesh(ARCH_FACES, 2, true))
+        : lower(VYR::BENCH::makeClosedArchMesh(ARCH_FACES, 1))
+        , upper(VYR::BENCH::makeClosedArchMesh(ARCH_FACES, 2, true))
     {
         const std::string base = folder.path() + "/";
         putU32(orthoipad, std::uint32_t(ORTHOIPAD_MAGIC));
@@ -131,8 +135,8 @@ struct caseFiles {
         writeModelSetXml(set, VYR::IO::XML::xmlElement("ModelSets").connect(root, true), "ModelSet0", names, nullptr);
         document.writeToFile(base + "case.xml");
         ortho = base + "case.ortho";
-        VYR::IO::ioFile::writeToZipFile(ortho, {"case.xml", names[0], names[1]},
-            {base + "case.xml", base + names[0], base + names[1]});
+        VYR::IO::ioFile::writeToZipFile(
+            ortho, {"case.xml", names[0], names[1]}, {base + "case.xml", base + names[0], base + names[1]});
     }
 };
 
@@ -333,8 +337,8 @@ struct workerInput {
     archMesh big;
     archMesh small;
     workerInput()
-        : big(VYR::BENCH::makeArchSurface(WORKER_FACES, 3, true, 20)),
-          small(VYR::BENCH::makeClosedArchMesh(20000 / VYR::BENCH::sizeDivisor, 4))
+        : big(VYR::BENCH::makeArchSurface(WORKER_FACES, 3, true, 20))
+        , small(VYR::BENCH::makeClosedArchMesh(20000 / VYR::BENCH::sizeDivisor, 4))
     {
         // A second, small piece beside the arch, as a scan's stray fragment.
         archMesh stray = VYR::BENCH::makeClosedArchMesh(4000, 5);
@@ -354,6 +358,10 @@ const workerInput& worker()
 
 void BM_loadWorker(benchmark::State& state)
 {
+#ifdef PLENVUE_HAVE_MESH_OPERATIONS
+    // The processing library's decimator, as the program installs it at start-up.
+    VYR::MESH::POSTPROCESSING::installMeshOperations();
+#endif
     const workerInput& w = worker();
     editMeshNode upper, lower;
     upper.getEditMesh()->buildFromTriangles(w.big.positions, w.big.triangles);
