@@ -396,7 +396,9 @@ void BM_loadWorker_CGAL(benchmark::State& state)
         state.ResumeTiming();
         PMP::keep_largest_connected_components(sm, 1);
         sm.collect_garbage();
-        CGAL::Surface_mesh_simplification::Count_stop_predicate<SurfaceMesh> stop(500000 / VYR::BENCH::sizeDivisor);
+        // CGAL counts edges: a closed triangle mesh has 3/2 edges a face.
+        CGAL::Surface_mesh_simplification::Count_stop_predicate<SurfaceMesh> stop(
+            3 * (500000 / VYR::BENCH::sizeDivisor) / 2);
         CGAL::Surface_mesh_simplification::edge_collapse(sm, stop);
         sm.collect_garbage();
         std::vector<SurfaceMesh::Halfedge_index> cycles;
