@@ -82,8 +82,8 @@ public:
         if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(handle))
             return false;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (sqlite3_bind_text(handle, static_cast<int>(i + 1), values[i].data(),
-                    static_cast<int>(values[i].size()), SQLITE_TRANSIENT)
+            if (sqlite3_bind_text(handle, static_cast<int>(i + 1), values[i].data(), static_cast<int>(values[i].size()),
+                    SQLITE_TRANSIENT)
                 != SQLITE_OK)
                 return false;
         }
@@ -97,8 +97,7 @@ private:
 // BEGIN IMMEDIATE on construction; rolled back unless committed.
 class dB::transaction {
 public:
-    explicit transaction(sqlite3* connection)
-        : connection(connection)
+    explicit transaction(sqlite3* connection) : connection(connection)
     {
         active = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -282,8 +281,9 @@ bool dB::selectAllPatients(const rowDelegate& delegate)
 bool dB::selectDoctorsOfSurgery(const std::string& sid, bool notLinked, const rowDelegate& delegate)
 {
     if (notLinked)
-        return query("SELECT * FROM DOCTORS WHERE DOCTORS.DID NOT IN ( SELECT DOCTORS.DID FROM DOCTORS, "
-                     "SURGERIES_DOCTORS WHERE ( DOCTORS.DID = SURGERIES_DOCTORS.DID ) AND ( SURGERIES_DOCTORS.SID = ? ))",
+        return query(
+            "SELECT * FROM DOCTORS WHERE DOCTORS.DID NOT IN ( SELECT DOCTORS.DID FROM DOCTORS, "
+            "SURGERIES_DOCTORS WHERE ( DOCTORS.DID = SURGERIES_DOCTORS.DID ) AND ( SURGERIES_DOCTORS.SID = ? ))",
             {sid}, doctorListDelegate, delegate);
     return query("SELECT * FROM DOCTORS, SURGERIES_DOCTORS WHERE ( DOCTORS.DID = SURGERIES_DOCTORS.DID ) AND ( "
                  "SURGERIES_DOCTORS.SID = ? )",
@@ -304,8 +304,8 @@ bool dB::selectPatientsOfDoctor(const std::string& did, bool notLinked, const ro
 bool dB::selectCasesOfPatient(const std::string& pid, const rowDelegate& delegate)
 {
     if (pid.empty())
-        return query("SELECT * FROM PATIENTS_ORTHO_CASES WHERE (PATIENTS_ORTHO_CASES.PID = '')", {}, caseListDelegate,
-            delegate);
+        return query(
+            "SELECT * FROM PATIENTS_ORTHO_CASES WHERE (PATIENTS_ORTHO_CASES.PID = '')", {}, caseListDelegate, delegate);
     return query("SELECT PATIENTS.PID, PATIENTS_ORTHO_CASES.CID_FILENAME FROM PATIENTS, PATIENTS_ORTHO_CASES WHERE ( "
                  "PATIENTS.PID = PATIENTS_ORTHO_CASES.PID ) AND ( PATIENTS.PID = ? )",
         {pid}, caseListDelegate, delegate);
@@ -327,15 +327,17 @@ bool dB::insert(const char* sql, const std::vector<std::string>& values, std::si
 
 bool dB::insertSurgery(const std::vector<std::string>& values)
 {
-    return insert("INSERT INTO SURGERIES (SID, NAME, ADDRESS, CITY, ZIP, COUNTRY, TEL, FAX, MAIL, NOTE) VALUES (?, ?, ?, "
-                  "?, ?, ?, ?, ?, ?, ?)",
+    return insert(
+        "INSERT INTO SURGERIES (SID, NAME, ADDRESS, CITY, ZIP, COUNTRY, TEL, FAX, MAIL, NOTE) VALUES (?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?)",
         values, SURGERY_COLUMNS);
 }
 
 bool dB::insertDoctor(const std::vector<std::string>& values)
 {
-    return insert("INSERT INTO DOCTORS (DID, FIRST_NAME, ADDRESS, CITY, ZIP, COUNTRY, TEL, FAX, MAIL, NOTE, SECOND_NAME, "
-                  "SEX, DATE_OF_BIRTH) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    return insert(
+        "INSERT INTO DOCTORS (DID, FIRST_NAME, ADDRESS, CITY, ZIP, COUNTRY, TEL, FAX, MAIL, NOTE, SECOND_NAME, "
+        "SEX, DATE_OF_BIRTH) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         values, DOCTOR_COLUMNS);
 }
 
@@ -396,14 +398,16 @@ bool dB::link(const char* first, const char* second, const char* insertSql, cons
 
 bool dB::linkDoctor(const std::string& sid, const std::string& did)
 {
-    return link("SELECT COUNT(*) FROM SURGERIES WHERE SURGERIES.SID = ?", "SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?",
-        "INSERT INTO SURGERIES_DOCTORS (SID, DID) VALUES (?, ?)", sid, did);
+    return link("SELECT COUNT(*) FROM SURGERIES WHERE SURGERIES.SID = ?",
+        "SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?", "INSERT INTO SURGERIES_DOCTORS (SID, DID) VALUES (?, ?)",
+        sid, did);
 }
 
 bool dB::linkPatient(const std::string& did, const std::string& pid)
 {
-    return link("SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?", "SELECT COUNT(*) FROM PATIENTS WHERE PATIENTS.PID = ?",
-        "INSERT INTO DOCTORS_PATIENTS (DID, PID) VALUES (?, ?)", did, pid);
+    return link("SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?",
+        "SELECT COUNT(*) FROM PATIENTS WHERE PATIENTS.PID = ?", "INSERT INTO DOCTORS_PATIENTS (DID, PID) VALUES (?, ?)",
+        did, pid);
 }
 
 bool dB::unlinkDoctor(const std::string& did, const std::string& sid)
@@ -414,8 +418,8 @@ bool dB::unlinkDoctor(const std::string& did, const std::string& sid)
 
 bool dB::unlinkPatient(const std::string& pid, const std::string& did)
 {
-    return run(
-        "DELETE FROM DOCTORS_PATIENTS WHERE ( DOCTORS_PATIENTS.PID = ? ) AND  ( DOCTORS_PATIENTS.DID = ? )", {pid, did});
+    return run("DELETE FROM DOCTORS_PATIENTS WHERE ( DOCTORS_PATIENTS.PID = ? ) AND  ( DOCTORS_PATIENTS.DID = ? )",
+        {pid, did});
 }
 
 // --- deletes ----------------------------------------------------------------------
@@ -452,10 +456,10 @@ bool dB::deleteDoctor(const std::string& did)
 
 bool dB::deletePatient(const std::string& pid)
 {
-    return runAll({"DELETE FROM PATIENTS WHERE PATIENTS.PID = ?",
-                      "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.PID = ?",
-                      "UPDATE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
-                      "UPDATE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?"},
+    return runAll(
+        {"DELETE FROM PATIENTS WHERE PATIENTS.PID = ?", "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.PID = ?",
+            "UPDATE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
+            "UPDATE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?"},
         pid);
 }
 
