@@ -157,7 +157,7 @@ def add_form(letter, title, id_caption, person, chart):
     height = sum(r.h for r in rows)
     if person:
         # A widget group stacks its rows itself.
-        return [W(GROUP, p + "PanelWG", 0, 0, FORM_WIDTH, height, "", rows, WIDGET_ORIENTATION=1, WIDGET_SPACE=0,
+        return [W(GROUP, p + "PanelWG", 0, 0, FORM_WIDTH, height + 30, "", rows, WIDGET_ORIENTATION=1, WIDGET_SPACE=0,
                   AUTO_RESIZE_WIDGET=0, ENABLED_SCROLLBAR=0)]
     top = 0
     for r in rows:
@@ -170,9 +170,9 @@ def form_db():
     item = lambda wid, cap, x, w=120: W(ITEM, wid, x, 12, w, 24, cap, ICON_SIZE=24)
     mode = lambda wid, cap: W(BUTTON, wid, 0, 0, 236, 40, cap, align=(0, 1), BUTTON_CHECKABLE=1, BUTTON_FLAT=0,
                               ICON_TEXTURE_SQUARE_SIZE=32, BUTTON_STYLE=4)
-    select_box = W(TOOLBOX, "gDBTbSelectData", 0, 0, 246, 70, "View", [mode("gDBSelect", "Select patient")],
+    select_box = W(TOOLBOX, "gDBTbSelectData", 0, 0, 246, 80, "View", [mode("gDBSelect", "Select patient")],
                    WIDGET_ORIENTATION=1, WIDGET_SPACE=4, FIXED=1, BUTTON_CLOSE=0, BUTTON_MINIMIZED=0)
-    manage_box = W(TOOLBOX, "gDBTbManagementData", 0, 0, 246, 160, "Add",
+    manage_box = W(TOOLBOX, "gDBTbManagementData", 0, 0, 246, 180, "Add",
                    [mode("gDBAddSurgery", "Add a new surgery"), mode("gDBAddDoctor", "Add a new doctor"),
                     mode("gDBAddPatient", "Add a new patient")],
                    WIDGET_ORIENTATION=1, WIDGET_SPACE=4, FIXED=1, BUTTON_CLOSE=0, BUTTON_MINIMIZED=0)

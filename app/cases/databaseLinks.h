@@ -34,8 +34,9 @@ public:
     // Reads a case description without loading it: its number, format
     // version and the model file names of both arches. False when it does
     // not read.
-    virtual bool readCaseFromFile(const std::string& path, int& number, int& version,
-        std::vector<std::string>& upper, std::vector<std::string>& lower) = 0;
+    virtual bool readCaseFromFile(const std::string& path, int& number, int& version, std::vector<std::string>& upper,
+        std::vector<std::string>& lower)
+        = 0;
     // The code a case number is shown with.
     virtual std::string formatCaseCode(int number) = 0;
 };

@@ -87,7 +87,7 @@ bool gwCase::buildForm(gwDB* owner)
         || !sortDescending)
         return false;
 
-    casePicture->setPicture("RES_CASE32");
+    showPicture(casePicture, "RES_CASE32");
     caseCaption->setCaption(std::string(), true);
     caseDelete->enabled = false;
     caseToolbox->setShadow(GUI::WIDGET_SHADOW(3));
@@ -154,9 +154,8 @@ void gwCase::applyLanguage()
 {
     if (!caseToolbox)
         return;
-    const auto text = [this](int index) {
-        return application ? application->getText(static_cast<size_t>(index)) : std::string();
-    };
+    const auto text
+        = [this](int index) { return application ? application->getText(static_cast<size_t>(index)) : std::string(); };
     caseToolbox->setCaption(text(202), true);
     for (auto& p : previews)
         if (p)

@@ -39,6 +39,21 @@ const CORE::color PANEL_SHADE(0, 0, 0, 150);
 
 } // namespace
 
+// A picture box showing a texture of the window's pack.
+void showPicture(GUI::picturebox* picture, const std::string& texture)
+{
+    if (!picture)
+        return;
+    picture->setPicture(texture);
+    picture->setPictureEnabled(true);
+    picture->setApplyMode(2);
+    picture->setColorNormal(CORE::color(255, 255, 255, 255));
+}
+
+namespace {
+
+} // namespace
+
 std::vector<gwDB::textedit*> gwDB::recordForm::texts() const
 {
     std::vector<textedit*> out;
@@ -48,11 +63,7 @@ std::vector<gwDB::textedit*> gwDB::recordForm::texts() const
     return out;
 }
 
-gwDB::gwDB(SYSTEM::winBase* owner)
-    : gWinInterface(nullptr, owner)
-{
-    caseList.workSheet = nullptr;
-}
+gwDB::gwDB(SYSTEM::winBase* owner) : gWinInterface(nullptr, owner) { caseList.workSheet = nullptr; }
 
 gwDB::~gwDB()
 {
@@ -190,8 +201,8 @@ bool gwDB::loadGui()
     for (GUI::button* b : modeButtons)
         if (!b)
             return false;
-    if (!formPanel || !commandGroup || !mainGroup || !selectBox || !manageBox || !buttonBar || !nextBar
-        || !insertItem || !clearItem || !nextItem || !cancelItem)
+    if (!formPanel || !commandGroup || !mainGroup || !selectBox || !manageBox || !buttonBar || !nextBar || !insertItem
+        || !clearItem || !nextItem || !cancelItem)
         return false;
 
     const float commandWidth = 256.0f;
@@ -305,6 +316,8 @@ bool gwDB::loadGui()
         a.container = find<widget>(addContainer[kind]);
         if (!a.container || !lookUpForm(a, addPrefix[kind], false, kind))
             return false;
+        if (auto* group = dynamic_cast<GUI::widgetgroup*>(a.container))
+            group->widgetSpace = 0;
         std::vector<textedit*> order;
         if (kind == PATIENT)
             order.push_back(a.chart);
@@ -377,10 +390,8 @@ bool gwDB::loadGui()
     for (int kind = SURGERY; kind <= PATIENT; ++kind) {
         for (const std::string& p : {std::string("gDBselect") + kindPicture[kind] + "Picture",
                  std::string("gDBView") + kindPicture[kind] + "Picture"})
-            if (auto* picture = find<GUI::picturebox>(p))
-                picture->setPicture(ITEM_ICONS[kind]);
-        if (auto* picture = find<GUI::picturebox>(addPicture[kind]))
-            picture->setPicture(addIcon[kind]);
+            showPicture(find<GUI::picturebox>(p), ITEM_ICONS[kind]);
+        showPicture(find<GUI::picturebox>(addPicture[kind]), addIcon[kind]);
     }
     surgeryDelete->setItemIcon(std::string("RES_SURGERY_DELETE"));
     doctorUnlink->setItemIcon(std::string("RES_DOCTOR_DELETE"));
@@ -453,8 +464,8 @@ void gwDB::applyLanguage()
         set(p + "LabelSex", text(229));
         set(p + "ItemMale", text(230));
         set(p + "ItemFemale", text(231));
-        for (const auto& [name, index] : {std::pair<const char*, int>{"LabelDay", 232}, {"LabelMonth", 233},
-                 {"LabelYear", 234}})
+        for (const auto& [name, index] :
+            {std::pair<const char*, int>{"LabelDay", 232}, {"LabelMonth", 233}, {"LabelYear", 234}})
             if (widget* w = find<widget>(p + name))
                 w->setCaptionAutosize(text(index), true);
         set(p + "LabelDateBirth", text(235));
@@ -516,8 +527,8 @@ void gwDB::bindCurrentState()
 {
     if (stateBound || !application || !application->stateManager)
         return;
-    stateHandler = SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate::fromMethod<&gwDB::onCurrentStateChanged>(this));
+    stateHandler
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&gwDB::onCurrentStateChanged>(this));
     application->stateManager->currentState.registerEventOnChangeValue(stateHandler);
     stateBound = true;
     onCurrentStateChanged();

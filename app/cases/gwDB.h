@@ -31,6 +31,9 @@ class toolbox;
 class widgetgroup;
 } // namespace VYR::GUI
 
+// Binds a texture of the window's pack to a picture box and shows it.
+void showPicture(VYR::GUI::picturebox* picture, const std::string& texture);
+
 class gwDB : public gWinInterface {
 public:
     using item = VYR::GUI::item;

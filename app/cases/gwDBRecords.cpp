@@ -105,8 +105,7 @@ gwDB::item* gwDB::itemFor(int kind, const std::string& id)
 
 void gwDB::fillSurgeryItems()
 {
-    records.selectAllSurgeries(
-        dB::rowDelegate(SYSTEM::delegate::fromMethod<&gwDB::addSurgeryRowItem>(this)));
+    records.selectAllSurgeries(dB::rowDelegate(SYSTEM::delegate::fromMethod<&gwDB::addSurgeryRowItem>(this)));
 }
 
 void gwDB::fillDoctorItems()
@@ -116,8 +115,7 @@ void gwDB::fillDoctorItems()
 
 void gwDB::fillPatientItems()
 {
-    records.selectAllPatients(
-        dB::rowDelegate(SYSTEM::delegate::fromMethod<&gwDB::addPatientRowItem>(this)));
+    records.selectAllPatients(dB::rowDelegate(SYSTEM::delegate::fromMethod<&gwDB::addPatientRowItem>(this)));
 }
 
 void gwDB::onLinkedDoctorRow()
@@ -164,13 +162,13 @@ void gwDB::onModeButton(const inputEvent* event)
         return;
     }
 
-    widget* forms[] = {viewBoxes[SURGERY], viewBoxes[DOCTOR], viewBoxes[PATIENT], selectPanel,
-        adds[SURGERY].container, adds[DOCTOR].container, adds[PATIENT].container, caseList.caseToolbox};
+    widget* forms[] = {viewBoxes[SURGERY], viewBoxes[DOCTOR], viewBoxes[PATIENT], selectPanel, adds[SURGERY].container,
+        adds[DOCTOR].container, adds[PATIENT].container, caseList.caseToolbox};
     for (widget* w : forms)
         if (w && w->getParent())
             w->disconnect();
-    for (widget* w : std::initializer_list<widget*>{buttonBar, nextBar, viewBoxes[SURGERY], viewBoxes[DOCTOR],
-             viewBoxes[PATIENT], caseList.caseToolbox})
+    for (widget* w : std::initializer_list<widget*>{
+             buttonBar, nextBar, viewBoxes[SURGERY], viewBoxes[DOCTOR], viewBoxes[PATIENT], caseList.caseToolbox})
         if (w)
             w->visible = false;
 
@@ -182,10 +180,12 @@ void gwDB::onModeButton(const inputEvent* event)
     for (GUI::button* b : modeButtons)
         b->checked.V() = false;
     pressed->checked.V() = true;
-    for (GUI::button* b : modeButtons) {
-        b->checked.touch();
+    for (GUI::button* b : modeButtons)
         b->refresh();
-    }
+    // The forms' visible fields read their buttons' checked fields.
+    for (widget* w : std::initializer_list<widget*>{
+             selectPanel, adds[SURGERY].container, adds[DOCTOR].container, adds[PATIENT].container})
+        w->refresh();
 
     if (pressed == selectButton) {
         fillGuard = true;
@@ -204,15 +204,15 @@ void gwDB::onModeButton(const inputEvent* event)
         caseList.clear();
         reloadSelectionLists(-1, -1, -1);
         fillGuard = true;
-        for (widget* w : std::initializer_list<widget*>{selectPanel, viewBoxes[SURGERY], viewBoxes[DOCTOR],
-                 viewBoxes[PATIENT]})
+        for (widget* w :
+            std::initializer_list<widget*>{selectPanel, viewBoxes[SURGERY], viewBoxes[DOCTOR], viewBoxes[PATIENT]})
             mainGroup->addWidget(w);
         if (mode == CASE_MODE && caseList.caseToolbox) {
             mainGroup->addWidget(caseList.caseToolbox);
             caseList.caseToolbox->visible = true;
         }
-        for (widget* w : std::initializer_list<widget*>{selectPanel, viewBoxes[SURGERY], viewBoxes[DOCTOR],
-                 viewBoxes[PATIENT], nextBar})
+        for (widget* w : std::initializer_list<widget*>{
+                 selectPanel, viewBoxes[SURGERY], viewBoxes[DOCTOR], viewBoxes[PATIENT], nextBar})
             w->visible = true;
         updateSelectionItems();
         fillGuard = false;
@@ -274,8 +274,8 @@ void gwDB::onInsert(const inputEvent*)
         values[10] = a.secondName->getCaption();
         values[11] = a.sex->getItemSelect() == 0 ? "M" : "F";
         if (!(a.day->getCaption().empty() && a.month->getCaption().empty() && a.year->getCaption().empty())
-            && !formatIsoDate(a.day->getCaption2Int(0), a.month->getCaption2Int(0), a.year->getCaption2Int(0),
-                values[12])) {
+            && !formatIsoDate(
+                a.day->getCaption2Int(0), a.month->getCaption2Int(0), a.year->getCaption2Int(0), values[12])) {
             messageBox(text(237), MB::MB_ICONERROR);
             return;
         }
@@ -522,8 +522,7 @@ void gwDB::onFieldChanged(int kind)
         r[10] = v.secondName->getCaption();
         r[11] = v.sex->getItemSelect() == 0 ? "M" : "F";
         if (!(v.day->getCaption().empty() && v.month->getCaption().empty() && v.year->getCaption().empty())
-            && !formatIsoDate(
-                v.day->getCaption2Int(0), v.month->getCaption2Int(0), v.year->getCaption2Int(0), r[12])) {
+            && !formatIsoDate(v.day->getCaption2Int(0), v.month->getCaption2Int(0), v.year->getCaption2Int(0), r[12])) {
             messageBox(text(237), MB::MB_ICONERROR);
             std::string id, caption;
             if (chosen(list, id, caption)) {
@@ -553,7 +552,9 @@ void gwDB::onFieldChanged(int kind)
     if (!stored) {
         // Nothing changed: show what the file holds again.
         messageBox(text(197), MB::MB_ICONERROR);
-        kind == SURGERY ? records.selectSurgery(id) : kind == DOCTOR ? records.selectDoctor(id) : records.selectPatient(id);
+        kind == SURGERY      ? records.selectSurgery(id)
+            : kind == DOCTOR ? records.selectDoctor(id)
+                             : records.selectPatient(id);
         showRecord(kind, caption);
         return;
     }
@@ -612,8 +613,8 @@ void gwDB::onUnlinkDoctor(const inputEvent*)
     std::string sid, did, surgery, doctor;
     if (!chosen(surgeryList, sid, surgery) || !chosen(doctorList, did, doctor))
         return;
-    if (messageBox(text(206) + doctor + text(207) + surgery + "?",
-            MB::MB_YESNO | MB::MB_ICONQUESTION | MB::MB_DEFBUTTON2)
+    if (messageBox(
+            text(206) + doctor + text(207) + surgery + "?", MB::MB_YESNO | MB::MB_ICONQUESTION | MB::MB_DEFBUTTON2)
         != MB::IDYES)
         return;
     if (!records.unlinkDoctor(did, sid)) {
@@ -628,8 +629,8 @@ void gwDB::onUnlinkPatient(const inputEvent*)
     std::string did, pid, doctor, patient;
     if (!chosen(doctorList, did, doctor) || !chosen(patientList, pid, patient))
         return;
-    if (messageBox(text(206) + patient + text(207) + doctor + "?",
-            MB::MB_YESNO | MB::MB_ICONQUESTION | MB::MB_DEFBUTTON2)
+    if (messageBox(
+            text(206) + patient + text(207) + doctor + "?", MB::MB_YESNO | MB::MB_ICONQUESTION | MB::MB_DEFBUTTON2)
         != MB::IDYES)
         return;
     if (!records.unlinkPatient(pid, did)) {

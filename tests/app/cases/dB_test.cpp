@@ -18,10 +18,7 @@ using rowDelegate = dB::rowDelegate;
 
 // Collects what each row a query delivers left in the record row.
 struct rowCollector {
-    explicit rowCollector(dB* store)
-        : store(store)
-    {
-    }
+    explicit rowCollector(dB* store) : store(store) { }
     dB* store;
     std::vector<dB::record> rows;
     void onRow() { rows.push_back(store->row); }
@@ -39,7 +36,10 @@ struct rawFile {
         sqlite3_open(dbPath().c_str(), &handle);
     }
     ~rawFile() { sqlite3_close(handle); }
-    bool exec(const std::string& sql) { return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const std::string& sql)
+    {
+        return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     std::vector<std::string> column(const std::string& sql)
     {
         std::vector<std::string> out;
@@ -53,7 +53,10 @@ struct rawFile {
         sqlite3_finalize(s);
         return out;
     }
-    std::vector<std::string> columnNames(const std::string& table) { return column("SELECT name FROM pragma_table_info('" + table + "')"); }
+    std::vector<std::string> columnNames(const std::string& table)
+    {
+        return column("SELECT name FROM pragma_table_info('" + table + "')");
+    }
     // Every row of every table, as one text, to tell whether anything changed.
     std::string dump()
     {
@@ -84,7 +87,8 @@ std::vector<std::string> doctor(const std::string& id, const std::string& name =
 }
 std::vector<std::string> patient(const std::string& id, const std::string& name = "Luca")
 {
-    return {id, name, "Street 3", "City", "999", "Denmark ", "3", "4", "p@q.r", "n", "Bianchi", "M", "2001-12-31", "42"};
+    return {
+        id, name, "Street 3", "City", "999", "Denmark ", "3", "4", "p@q.r", "n", "Bianchi", "M", "2001-12-31", "42"};
 }
 
 const std::vector<std::string> expectedColumns[] = {
@@ -99,7 +103,7 @@ TEST(dBSchema, NewFileGetsEveryTablePrivately)
 {
     dB store;
     ASSERT_TRUE(store.createSchema());
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(dbPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     rawFile raw;
@@ -116,10 +120,10 @@ TEST(dBSchema, TablesThatEndEarlyGetTheMissingColumnsInPlace)
                                "char(32), MAIL char(128), NOTE char(1024), SECOND_NAME char(64)";
     {
         rawFile raw;
-        ASSERT_TRUE(raw.exec(std::string("CREATE TABLE DOCTORS (DID char(16), FIRST_NAME char(64), ") + common +
-            ", PRIMARY KEY (DID) )"));
-        ASSERT_TRUE(raw.exec(std::string("CREATE TABLE PATIENTS (PID char(16), FIRST_NAME char(64), ") + common +
-            ", SEX char(1), DATE_OF_BIRTH DATE, PRIMARY KEY (PID) )"));
+        ASSERT_TRUE(raw.exec(std::string("CREATE TABLE DOCTORS (DID char(16), FIRST_NAME char(64), ") + common
+            + ", PRIMARY KEY (DID) )"));
+        ASSERT_TRUE(raw.exec(std::string("CREATE TABLE PATIENTS (PID char(16), FIRST_NAME char(64), ") + common
+            + ", SEX char(1), DATE_OF_BIRTH DATE, PRIMARY KEY (PID) )"));
         ASSERT_TRUE(raw.exec("INSERT INTO DOCTORS (DID, FIRST_NAME) VALUES ('D-001', 'Old')"));
     }
     dB store;
@@ -180,7 +184,10 @@ struct statementLog {
             static_cast<statementLog*>(self)->texts.push_back(text);
         return 0;
     }
-    explicit statementLog(dB& store) { sqlite3_trace_v2(store.open(), SQLITE_TRACE_STMT, &statementLog::onTrace, this); }
+    explicit statementLog(dB& store)
+    {
+        sqlite3_trace_v2(store.open(), SQLITE_TRACE_STMT, &statementLog::onTrace, this);
+    }
 };
 
 TEST(dBStatements, EachOperationRunsItsTemplateWithParameters)
@@ -239,10 +246,12 @@ TEST(dBStatements, EachOperationRunsItsTemplateWithParameters)
             {"UPDATE PATIENTS SET FIRST_NAME = ?, ADDRESS = ?, CITY = ?, ZIP = ?, COUNTRY = ?, TEL = ?, FAX = ?, MAIL "
              "= ?, NOTE = ?, SECOND_NAME = ?, SEX = ?, DATE_OF_BIRTH = ?, CHART_NUMBER = ? WHERE PATIENTS.PID = ?"}},
         {[&] { return store.linkDoctor("S-001", "D-001"); },
-            {"SELECT COUNT(*) FROM SURGERIES WHERE SURGERIES.SID = ?", "SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?",
+            {"SELECT COUNT(*) FROM SURGERIES WHERE SURGERIES.SID = ?",
+                "SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?",
                 "INSERT INTO SURGERIES_DOCTORS (SID, DID) VALUES (?, ?)"}},
         {[&] { return store.linkPatient("D-001", "P-001"); },
-            {"SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?", "SELECT COUNT(*) FROM PATIENTS WHERE PATIENTS.PID = ?",
+            {"SELECT COUNT(*) FROM DOCTORS WHERE DOCTORS.DID = ?",
+                "SELECT COUNT(*) FROM PATIENTS WHERE PATIENTS.PID = ?",
                 "INSERT INTO DOCTORS_PATIENTS (DID, PID) VALUES (?, ?)"}},
         {[&] { return store.unlinkDoctor("D-001", "S-001"); },
             {"DELETE FROM SURGERIES_DOCTORS WHERE ( SURGERIES_DOCTORS.DID = ? ) AND  ( SURGERIES_DOCTORS.SID = ? )"}},
@@ -257,12 +266,15 @@ TEST(dBStatements, EachOperationRunsItsTemplateWithParameters)
         {[&] { return store.deleteCase("CASE_1/case.xml"); },
             {"DELETE FROM PATIENTS_ORTHO_CASES WHERE PATIENTS_ORTHO_CASES.CID_FILENAME = ?"}},
         {[&] { return store.deleteSurgery("S-002"); },
-            {"DELETE FROM SURGERIES WHERE SURGERIES.SID = ?", "DELETE FROM SURGERIES_DOCTORS WHERE SURGERIES_DOCTORS.SID = ?"}},
+            {"DELETE FROM SURGERIES WHERE SURGERIES.SID = ?",
+                "DELETE FROM SURGERIES_DOCTORS WHERE SURGERIES_DOCTORS.SID = ?"}},
         {[&] { return store.deleteDoctor("D-002"); },
-            {"DELETE FROM DOCTORS WHERE DOCTORS.DID = ?", "DELETE FROM SURGERIES_DOCTORS WHERE SURGERIES_DOCTORS.DID = ?",
+            {"DELETE FROM DOCTORS WHERE DOCTORS.DID = ?",
+                "DELETE FROM SURGERIES_DOCTORS WHERE SURGERIES_DOCTORS.DID = ?",
                 "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.DID = ?"}},
         {[&] { return store.deletePatient("P-002"); },
-            {"DELETE FROM PATIENTS WHERE PATIENTS.PID = ?", "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.PID = ?",
+            {"DELETE FROM PATIENTS WHERE PATIENTS.PID = ?",
+                "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.PID = ?",
                 "UPDATE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
                 "UPDATE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?"}},
         {[&] { return store.newSurgeryId(id); },

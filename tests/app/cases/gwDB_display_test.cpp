@@ -1,0 +1,286 @@
+// The patient database window in a host window under Xvfb, on a real
+// "db.dat", driven by XTest clicks and typing.
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/toolbox.h"
+#include "engine/gui/widgets/treeview.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "tests/app/cases/databaseHost.h"
+
+#include "platform/win/messageBox.h"
+
+#include <sqlite3.h>
+
+using namespace database_display;
+using VYR::GUI::widget;
+
+namespace {
+
+using DatabaseWindow = databaseHost;
+
+std::vector<std::string> patientRow(const std::string& id, const std::string& country, const std::string& sex,
+    const std::string& date)
+{
+    return {id, "Anna", "Via Roma 1", "Milano", "20100", country, "02", "03", "a@b.it", "", "O'Neil", sex, date, "77"};
+}
+
+TEST_F(DatabaseWindow, buildsEveryFormWithItsListsAndLimits)
+{
+    ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "Italy", "", "", "", ""}));
+    buildWindow();
+    for (const char* id : {"gDBViewSComboboxCountry", "gDBViewDComboboxCountry", "gDBViewPComboboxCountry",
+             "gDBsComboboxCountry", "gDBdComboboxCountry", "gDBpComboboxCountry"}) {
+        auto* list = gui->getCombobox(id);
+        ASSERT_NE(list, nullptr) << id;
+        EXPECT_EQ(list->getWidgetsCount(), 203) << id;
+        EXPECT_EQ(list->getWidgetIndex(std::string("Denmark ")), 48) << id;
+        EXPECT_EQ(list->getWidgetIndex(std::string("Denmark")), -1) << id;
+        EXPECT_EQ(list->getWidgetIndex(std::string("-")), 0) << id;
+    }
+    const struct {
+        const char* id;
+        unsigned length;
+        bool digits;
+    } limits[] = {{"gDBViewSTel", 32, true}, {"gDBpFax", 32, true}, {"gDBdTexteditDay", 2, true},
+        {"gDBViewPTexteditMonth", 2, true}, {"gDBpTexteditYear", 4, true}, {"gDBsNote", 1024, false},
+        {"gDBpChartNumber", 64, false}, {"gDBdID", 16, false}};
+    for (const auto& l : limits) {
+        auto* field = gui->getTextedit(l.id);
+        ASSERT_NE(field, nullptr) << l.id;
+        EXPECT_EQ(field->maxLength.cV(), l.length) << l.id;
+        EXPECT_EQ(field->acceptOnlyNumber.cV(), l.digits) << l.id;
+    }
+    EXPECT_EQ(db->adds[gwDB::SURGERY].id->getCaption(), "S-002");
+    EXPECT_EQ(db->adds[gwDB::PATIENT].id->getCaption(), "P-001");
+    EXPECT_EQ(db->surgeryItems.size(), 1u);
+}
+
+// Exactly one mode button is checked, each form follows its button, and Tab
+// moves through a form in its own order.
+TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
+{
+    buildWindow();
+    const char* const buttons[] = {"gDBSelect", "gDBAddSurgery", "gDBAddDoctor", "gDBAddPatient"};
+    widget* forms[] = {db->selectPanel, db->adds[gwDB::SURGERY].container, db->adds[gwDB::DOCTOR].container,
+        db->adds[gwDB::PATIENT].container};
+    for (int pressed : {2, 2, 1, 3, 0}) {
+        click(gui->getButton(buttons[pressed]));
+        ASSERT_TRUE(pumpUntil([&] { return forms[pressed]->isVisible(); })) << buttons[pressed];
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(gui->getButton(buttons[i])->checked.cV(), i == pressed) << buttons[i];
+            EXPECT_EQ(forms[i]->visible.cV(), i == pressed) << buttons[i];
+        }
+    }
+    EXPECT_TRUE(db->nextBar->visible.cV());
+    EXPECT_FALSE(db->buttonBar->visible.cV());
+
+    click(gui->getButton("gDBAddPatient"));
+    EXPECT_TRUE(db->buttonBar->visible.cV());
+    auto* chart = gui->getTextedit("gDBpChartNumber");
+    auto* day = gui->getTextedit("gDBpTexteditDay");
+    click(chart);
+    ASSERT_TRUE(pumpUntil([&] { return chart->isInEditMode(); }));
+    ASSERT_EQ(xdotool({"key", "Tab"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return day->isInEditMode(); }));
+    EXPECT_EQ(gui->getTextedit("gDBpNote")->getTabNext(), nullptr);
+    EXPECT_EQ(gui->getTextedit("gDBpYear") ? nullptr : gui->getTextedit("gDBpTexteditYear")->getTabNext(),
+        gui->getTextedit("gDBpName"));
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+}
+
+// A patient typed into the add form is stored exactly as typed under a
+// generated id; a date outside the ranges stores nothing.
+TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
+{
+    buildWindow();
+    click(gui->getButton("gDBAddPatient"));
+    const gwDB::recordForm& a = db->adds[gwDB::PATIENT];
+    ASSERT_EQ(a.id->getCaption(), "P-001");
+    const std::string hostile = "O'Brien'); DROP TABLE PATIENTS; --";
+    typeInto(a.name, hostile);
+    typeInto(a.secondName, "\"quoted\"");
+    typeInto(a.tel, "12ab34");
+    typeInto(a.day, "31");
+    typeInto(a.month, "2");
+    typeInto(a.year, "2000");
+    choose(a.sex, 1);
+    // Entry 48 lies far down the open list: chosen by the program, which
+    // fires the same selection event.
+    a.country->setItemSelect(48, true);
+    click(db->insertItem);
+
+    ASSERT_TRUE(store.selectPatient("P-001"));
+    EXPECT_EQ(store.row[1], hostile);
+    EXPECT_EQ(store.row[10], "\"quoted\"");
+    EXPECT_EQ(store.row[6], "1234");
+    EXPECT_EQ(store.row[5], "Denmark ");
+    EXPECT_EQ(store.row[11], "F");
+    EXPECT_EQ(store.row[12], "2000-02-31");
+    EXPECT_EQ(a.id->getCaption(), "P-002");
+    EXPECT_EQ(a.name->getCaption(), "");
+    EXPECT_EQ(a.country->getItemSelect(), 48);
+    ASSERT_EQ(db->patientItems.count("P-001"), 1u);
+    EXPECT_EQ(db->patientItems["P-001"]->getCaption(), "P-001 " + hostile + " \"quoted\"");
+
+    typeInto(a.name, "Late");
+    typeInto(a.day, "1");
+    typeInto(a.month, "1");
+    typeInto(a.year, "1899");
+    boxes->expectMessageBox("text 237", plat::win::IDOK);
+    click(db->insertItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "");
+    EXPECT_EQ(a.name->getCaption(), "Late");
+}
+
+class DatabaseRecords : public databaseHost {
+protected:
+    void seed()
+    {
+        ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "Italy", "", "", "", ""}));
+        ASSERT_TRUE(store.insertDoctor({"D-001", "Ada", "", "", "", "", "", "", "", "", "Byron", "M", ""}));
+        ASSERT_TRUE(store.insertDoctor({"D-002", "Bob", "", "", "", "", "", "", "", "", "", "M", ""}));
+        ASSERT_TRUE(store.insertPatient(patientRow("P-001", "Atlantis", "f", "1970-01-05")));
+        ASSERT_TRUE(store.insertPatient(patientRow("P-002", "Denmark ", "M", "")));
+        ASSERT_TRUE(store.linkDoctor("S-001", "D-001"));
+        ASSERT_TRUE(store.linkPatient("D-001", "P-001"));
+    }
+    void chooseChain()
+    {
+        choose(db->surgeryList, 0);
+        choose(db->doctorList, 0);
+        choose(db->patientList, 0);
+    }
+};
+
+// Choosing records fills their views; an edit is stored at once and renames
+// the list entry and the view title.
+TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
+{
+    seed();
+    buildWindow();
+    EXPECT_EQ(db->otherDoctorList->getWidgetsCount(), 2);
+    EXPECT_EQ(db->doctorList->getWidgetsCount(), 0);
+    EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 2);
+    EXPECT_FALSE(db->surgeryDelete->enabled.cV());
+
+    choose(db->surgeryList, 0);
+    const gwDB::recordForm& s = db->views[gwDB::SURGERY];
+    EXPECT_EQ(s.name->getCaption(), "Clinic");
+    EXPECT_EQ(s.country->getItemCaptionSelect(), "Italy");
+    EXPECT_TRUE(db->surgeryDelete->enabled.cV());
+    EXPECT_EQ(db->doctorList->getWidgetsCount(), 1);
+    EXPECT_EQ(db->otherDoctorList->getWidgetsCount(), 1);
+    toggleView(gwDB::SURGERY);
+    typeInto(s.name, "Clinic North");
+    ASSERT_TRUE(store.selectSurgery("S-001"));
+    EXPECT_EQ(store.row[1], "Clinic North");
+    EXPECT_EQ(store.row[5], "Italy");
+    EXPECT_EQ(db->surgeryList->getItemCaptionSelect(), "S-001 Clinic North");
+    EXPECT_EQ(db->viewBoxes[gwDB::SURGERY]->getCaption(), "text 199 - S-001 Clinic North");
+
+    toggleView(gwDB::SURGERY);
+    choose(db->doctorList, 0);
+    choose(db->patientList, 0);
+    toggleView(gwDB::PATIENT);
+    const gwDB::recordForm& p = db->views[gwDB::PATIENT];
+    EXPECT_EQ(p.secondName->getCaption(), "O'Neil");
+    EXPECT_EQ(p.sex->getItemSelect(), 1);
+    EXPECT_EQ(p.day->getCaption(), "5");
+    EXPECT_EQ(p.month->getCaption(), "1");
+    EXPECT_EQ(p.year->getCaption(), "1970");
+    EXPECT_EQ(p.country->getItemSelect(), -1);
+    // The country the list does not know stays as stored; the sex is
+    // written in capitals.
+    typeInto(p.city, "Torino");
+    ASSERT_TRUE(store.selectPatient("P-001"));
+    EXPECT_EQ(store.row[3], "Torino");
+    EXPECT_EQ(store.row[5], "Atlantis");
+    EXPECT_EQ(store.row[11], "F");
+    EXPECT_EQ(store.row[12], "1970-01-05");
+
+    // A bad date is refused and the stored one comes back.
+    boxes->expectMessageBox("text 237", plat::win::IDOK);
+    typeInto(p.day, "");
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(p.day->getCaption(), "5");
+    ASSERT_TRUE(store.selectPatient("P-001"));
+    EXPECT_EQ(store.row[12], "1970-01-05");
+
+    // A refused update says so and shows the stored record again.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(store.filePath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER frozen BEFORE UPDATE ON PATIENTS BEGIN SELECT RAISE(ABORT, 'no'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    boxes->expectMessageBox("text 197", plat::win::IDOK);
+    typeInto(p.city, "Roma");
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(p.city->getCaption(), "Torino");
+}
+
+// Next hands the chosen records on only in the database step; Cancel leaves.
+TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
+{
+    seed();
+    buildWindow();
+    chooseChain();
+    states.setState(1000, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !db->visible.cV(); }));
+    db->onNext(nullptr);
+    EXPECT_TRUE(sheet.newCases.empty());
+
+    states.setState(gwDB::DATABASE_STATE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
+    pumpFor(100);
+    chooseChain();
+    click(db->nextItem);
+    ASSERT_EQ(sheet.newCases.size(), 1u);
+    const std::vector<std::string> expected = {"S-001", "S-001 Clinic", "D-001", "D-001 Ada Byron", "Ada", "Byron",
+        "P-001", "P-001 Anna O'Neil", "Anna", "O'Neil", "Via Roma 1", "Milano", "", "1970-01-05", "77", "text 231"};
+    EXPECT_EQ(sheet.newCases[0], expected);
+    EXPECT_EQ(states.currentState.cV(), 1098u);
+
+    states.setState(gwDB::DATABASE_STATE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
+    pumpFor(100);
+    click(db->cancelItem);
+    EXPECT_EQ(states.currentState.cV(), 1000u);
+}
+
+// Linking puts the record into the linked list; deleting asks first and
+// leaves a deleted patient's cases unassigned.
+TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
+{
+    seed();
+    ASSERT_TRUE(store.addCase("CASE_3/case.xml", "P-002"));
+    buildWindow();
+    choose(db->surgeryList, 0);
+    choose(db->otherDoctorList, 0);
+    click(db->doctorLink);
+    ASSERT_EQ(db->doctorList->getWidgetsCount(), 2);
+    EXPECT_EQ(db->doctorList->getItemSelect(), 1);
+    EXPECT_EQ(db->surgeryList->getItemSelect(), 0);
+
+    choose(db->doctorList, 1);
+    choose(db->otherPatientList, 1);
+    const std::string doomed = db->otherPatientList->getItemCaptionSelect();
+    ASSERT_EQ(doomed.substr(0, 5), "P-002");
+    boxes->expectMessageBox("text 206" + doomed + "?", plat::win::IDNO);
+    click(db->patientDelete);
+    ASSERT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "P-002");
+
+    choose(db->otherPatientList, 1);
+    boxes->expectMessageBox("text 206" + doomed + "?", plat::win::IDYES);
+    click(db->patientDelete);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    ASSERT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "");
+    EXPECT_EQ(db->patientItems.count("P-002"), 0u);
+    EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 1);
+    EXPECT_EQ(db->doctorList->getItemSelect(), 1);
+}
+
+} // namespace
