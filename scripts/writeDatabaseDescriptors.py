@@ -215,7 +215,7 @@ def form_case():
         W(ITEM, "gDBcaseDel", 540, 6, 32, 32, "", ICON_TEXTURE="RES_CASE_DELETE", ICON_SIZE=32)])
     tree_panel = W(PANEL, "gDBsupportcasePanel", 0, 0, FORM_WIDTH, 270, "", [
         W(TREEVIEW, "gDBtreeviewCaseRef", 5, 5, 200, 260, "", SELECTION_MODE=0)])
-    return [W(TOOLBOX, "gDBtoolboxCase", 0, 0, FORM_WIDTH, 24 + 44 + 270, "Case", [caption_row, tree_panel],
+    return [W(TOOLBOX, "gDBtoolboxCase", 0, 0, FORM_WIDTH, 24 + 44 + 270 + 40, "Case", [caption_row, tree_panel],
               WIDGET_ORIENTATION=1, WIDGET_SPACE=0, AUTO_RESIZE_WIDGET=0, ENABLED_SCROLLBAR=0, FIXED=1,
               BUTTON_CLOSE=0, BUTTON_MINIMIZED=1)]
 

@@ -145,6 +145,7 @@ void gwCase::layoutPreviews()
         w->getLayout().setHorizontalAlignment(GUI::layout::H_RIGHT, offsets[i], false);
         w->getLayout().setVerticalAlignment(GUI::layout::V_CENTER, 0, false);
     }
+    treePanel->getMargin() = widget::point4f(0, 0, 0, 0);
     caseTree->getLayout().setWidthSizeLayout(GUI::layout::W_FILL, -(w1 + w0 + 30.0f), false);
     caseTree->getLayout().setHorizontalAlignment(GUI::layout::H_LEFT, 5, false);
     treePanel->sizePositionChanged();
@@ -245,6 +246,7 @@ void gwCase::listUnassignedCases()
     unassignedGroup->setCaptionAutosize(application ? application->getText(204) : std::string(), true);
     unassignedGroup->visible = true;
     caseTree->addItem(unassignedGroup);
+    unassignedGroup->setTreeOpen();
     caseTree->refresh();
     records.selectCasesOfPatient(
         std::string(), dB::rowDelegate(SYSTEM::delegate::fromMethod<&gwCase::onUnassignedCaseRow>(this)));
@@ -258,6 +260,7 @@ void gwCase::listPatientCases(const std::string& pid)
     patientGroup->setUserString(pid);
     patientGroup->visible = true;
     caseTree->addItem(patientGroup);
+    patientGroup->setTreeOpen();
     caseTree->refresh();
     records.selectCasesOfPatient(pid, dB::rowDelegate(SYSTEM::delegate::fromMethod<&gwCase::onPatientCaseRow>(this)));
 }

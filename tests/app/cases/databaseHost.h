@@ -96,7 +96,10 @@ public:
         openedCases.push_back(info);
         return openResult;
     }
-    std::string getCaseFolder() override { return (std::filesystem::path(plat::fs::dataFolder()) / "OrthoData").string(); }
+    std::string getCaseFolder() override
+    {
+        return (std::filesystem::path(plat::fs::dataFolder()) / "OrthoData").string();
+    }
     std::string getCaseFilePath(const std::string& caseFile) override
     {
         return (std::filesystem::path(getCaseFolder()) / caseFile).string();
@@ -244,8 +247,8 @@ protected:
         const auto p = w->getAbsolutePos();
         const int x = static_cast<int>(p.x + w->getWidth() * dx);
         const int y = static_cast<int>(p.y + w->getHeight() / 2);
-        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}),
-            0);
+        ASSERT_EQ(
+            xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}), 0);
         pumpFor(30);
     }
     void click(VYR::GUI::widget* w, float dx = 0.5f)
@@ -277,7 +280,8 @@ protected:
         const std::string before = field->getEditText();
         if (!text.empty())
             ASSERT_EQ(xdotool({"type", "--delay", "5", text}), 0);
-        pumpUntil([&] { return field->getPendingCount() == 0 && field->getEditText().size() >= before.size() + text.size(); },
+        pumpUntil(
+            [&] { return field->getPendingCount() == 0 && field->getEditText().size() >= before.size() + text.size(); },
             2000);
         ASSERT_EQ(xdotool({"key", "Return"}), 0);
         ASSERT_TRUE(pumpUntil([&] { return !field->isInEditMode(); })) << field->getId();

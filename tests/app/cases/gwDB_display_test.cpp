@@ -17,8 +17,20 @@ namespace {
 
 using DatabaseWindow = databaseHost;
 
-std::vector<std::string> patientRow(const std::string& id, const std::string& country, const std::string& sex,
-    const std::string& date)
+// Collects the record row of every row a query delivers.
+struct rowCollector {
+    explicit rowCollector(dB* store) : store(store) { }
+    void onRow() { rows.push_back(store->row); }
+    dB::rowDelegate delegate()
+    {
+        return dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&rowCollector::onRow>(this));
+    }
+    dB* store;
+    std::vector<dB::record> rows;
+};
+
+std::vector<std::string> patientRow(
+    const std::string& id, const std::string& country, const std::string& sex, const std::string& date)
 {
     return {id, "Anna", "Via Roma 1", "Milano", "20100", country, "02", "03", "a@b.it", "", "O'Neil", sex, date, "77"};
 }
@@ -281,6 +293,98 @@ TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
     EXPECT_EQ(db->patientItems.count("P-002"), 0u);
     EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 1);
     EXPECT_EQ(db->doctorList->getItemSelect(), 1);
+}
+
+// The case form: the chosen patient's cases and the unassigned ones in two
+// groups; a click previews both models, a drag changes the owner, a delete
+// asks and removes the case folder, Next opens the chosen case.
+TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    writeCaseFile(cases / "CASE_1" / "case.xml", 1, 2, {"u1.m"}, {"l1.m"});
+    std::ofstream(cases / "CASE_1" / "u1.m") << "upper";
+    writeCaseFile(cases / "CASE_2" / "case.xml", 2, 2, {"u2.m"}, {"l2.m"});
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-002"));
+    ASSERT_TRUE(store.addCase("CASE_2/case.xml", ""));
+    ASSERT_TRUE(store.addCase("CASE_9/case.xml", ""));
+    buildWindow(gwDB::CASE_MODE);
+    gwCase& list = db->caseList;
+    EXPECT_EQ(list.caseItems.size(), 4u);
+    EXPECT_EQ(list.caseItems.count("P-001CASE_1/case.xml") + list.caseItems.count("P-002CASE_1/case.xml"), 2u);
+    EXPECT_FLOAT_EQ(list.caseTree->getWidth(), list.treePanel->getWidth() - (2 * PREVIEW_TOOLBAR + 30));
+
+    chooseChain();
+    ASSERT_TRUE(list.caseToolbox->isVisible());
+    EXPECT_EQ(list.patientGroup->getCaption(), "text 203 P-001");
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    ASSERT_EQ(list.unassignedGroup->getChildItems().size(), 2u);
+    VYR::GUI::item* mine = list.patientGroup->getChildItems().front();
+    EXPECT_EQ(mine->getCaption().substr(0, 10), "C-00001 - ");
+    VYR::GUI::item* unknown = list.caseItems.at("CASE_9/case.xml");
+    EXPECT_EQ(unknown->getCaption(), "Case Unknown");
+    EXPECT_EQ(unknown->getTextColorNormal(), VYR::CORE::color(255, 0, 0, 255));
+
+    click(mine, 0.3f);
+    ASSERT_TRUE(pumpUntil([&] { return !previewShown[0].empty(); }));
+    EXPECT_EQ(previewShown[0], std::vector<std::string>{(cases / "CASE_1" / "u1.m").string()});
+    EXPECT_EQ(previewShown[1], std::vector<std::string>{(cases / "CASE_1" / "l1.m").string()});
+    EXPECT_TRUE(list.caseDelete->enabled.cV());
+
+    // Drag the unassigned CASE_2 onto the patient's group.
+    VYR::GUI::item* other = list.caseItems.at("CASE_2/case.xml");
+    pointAt(other, 0.3f);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    pumpFor(60);
+    {
+        // The drag starts on the item itself.
+        const auto from = other->getAbsolutePos();
+        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(static_cast<int>(from.x) + 40),
+                      std::to_string(clientHeight - 1 - static_cast<int>(from.y + other->getHeight() / 2))}),
+            0);
+        pumpFor(60);
+    }
+    const auto target = list.patientGroup->getAbsolutePos();
+    const int tx = static_cast<int>(target.x + 30);
+    const int ty = clientHeight - 1 - static_cast<int>(target.y + list.patientGroup->getHeight() / 2);
+    for (int step = 1; step <= 4; ++step) {
+        const auto from = other->getAbsolutePos();
+        const int fx = static_cast<int>(from.x + 30), fy = clientHeight - 1 - static_cast<int>(from.y + 8);
+        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(fx + (tx - fx) * step / 4),
+                      std::to_string(fy + (ty - fy) * step / 4)}),
+            0);
+        pumpFor(60);
+    }
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return list.patientGroup->getChildItems().size() == 2; }));
+    rowCollector owned(&store);
+    ASSERT_TRUE(store.selectCasesOfPatient("P-001", owned.delegate()));
+    EXPECT_EQ(owned.rows.size(), 2u);
+
+    // Delete CASE_1: asked first, then its folder and row go.
+    click(mine, 0.3f);
+    boxes->expectMessageBox("text 206" + mine->getCaption(), plat::win::IDYES);
+    click(list.caseDelete);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(cases / "CASE_1"));
+    EXPECT_TRUE(std::filesystem::exists(cases / "CASE_2" / "case.xml"));
+    rowCollector left(&store);
+    ASSERT_TRUE(store.selectAllCases(left.delegate()));
+    EXPECT_EQ(left.rows.size(), 2u);
+
+    // Next without a chosen case says so; with one it opens it.
+    boxes->expectMessageBox("text 226", plat::win::IDOK);
+    click(db->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    click(list.patientGroup->getChildItems().front(), 0.3f);
+    click(db->nextItem);
+    ASSERT_EQ(sheet.openedCases.size(), 1u);
+    EXPECT_EQ(sheet.openedCases[0].size(), 17u);
+    EXPECT_EQ(sheet.openedCases[0][6], "P-001");
+    EXPECT_EQ(sheet.openedCases[0][13], "CASE_2/case.xml");
+    EXPECT_EQ(states.currentState.cV(), 0u);
 }
 
 } // namespace
