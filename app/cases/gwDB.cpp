@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/cases/caseInfoFile.h"
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationStateManager.h"
 #include "engine/gui/guiController.h"
@@ -571,44 +572,4 @@ void gwDB::onCountrySelect(const inputEvent* event)
             lastCountryIndex = a.country->getItemSelect();
             return;
         }
-}
-
-// --- dates ------------------------------------------------------------------------
-
-bool gwDB::formatIsoDate(int day, int month, int year, std::string& out)
-{
-    out.clear();
-    const int currentYear = plat::time::localTime().wYear;
-    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > currentYear)
-        return false;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d", year, month, day);
-    out = buffer;
-    return true;
-}
-
-bool gwDB::parseIsoDate(const std::string& text, int& day, int& month, int& year)
-{
-    if (text.size() != 10)
-        return false;
-    const auto number = [&](size_t from, size_t count, int& out) {
-        int value = 0;
-        size_t i = from;
-        while (i < from + count && text[i] == ' ')
-            ++i;
-        const size_t digits = i;
-        for (; i < from + count && text[i] >= '0' && text[i] <= '9'; ++i)
-            value = value * 10 + (text[i] - '0');
-        if (i == digits)
-            return false;
-        out = value;
-        return true;
-    };
-    int y = 0, m = 0, d = 0;
-    if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d))
-        return false;
-    year = y;
-    month = m;
-    day = d;
-    return true;
 }

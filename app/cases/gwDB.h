@@ -73,14 +73,6 @@ public:
     void fillCountryList(combobox* list);
     void onCountrySelect(const inputEvent* event);
 
-    // --- dates --------------------------------------------------------------------------
-    // "yyyy-mm-dd" for 1 <= day <= 31, 1 <= month <= 12 and 1900 <= year <=
-    // the current year (the day is not checked against the month); false and
-    // an empty text otherwise.
-    static bool formatIsoDate(int day, int month, int year, std::string& out);
-    // Reads a 10-character "yyyy-mm-dd" without range checks.
-    static bool parseIsoDate(const std::string& text, int& day, int& month, int& year);
-
     // --- adding -----------------------------------------------------------------------
     void onModeButton(const inputEvent* event);
     void onInsert(const inputEvent* event);

@@ -3,6 +3,7 @@
 // place, linking, unlinking and deleting, and Next and Cancel.
 #include "app/cases/gwDB.h"
 
+#include "app/cases/caseInfoFile.h"
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationStateManager.h"
 #include "engine/gui/guiController.h"
@@ -22,6 +23,14 @@ using GUI::widget;
 namespace MB = plat::win;
 
 namespace {
+
+// The date of three fields read as numbers (a caption that is not one reads
+// as 0); false, out empty, when it is not a valid date.
+bool dateOfFields(const GUI::textedit* day, const GUI::textedit* month, const GUI::textedit* year, std::string& out)
+{
+    const auto number = [](const GUI::textedit* t) { return static_cast<unsigned>(t->getCaption2Int(0)); };
+    return formatIsoDate(number(day), number(month), number(year), out);
+}
 
 const char* const ITEM_ICONS[] = {"RES_SURGERY", "RES_DOCTOR", "RES_PATIENT"};
 const int KIND_TEXT[] = {199, 200, 201};
@@ -274,8 +283,7 @@ void gwDB::onInsert(const inputEvent*)
         values[10] = a.secondName->getCaption();
         values[11] = a.sex->getItemSelect() == 0 ? "M" : "F";
         if (!(a.day->getCaption().empty() && a.month->getCaption().empty() && a.year->getCaption().empty())
-            && !formatIsoDate(
-                a.day->getCaption2Int(0), a.month->getCaption2Int(0), a.year->getCaption2Int(0), values[12])) {
+            && !dateOfFields(a.day, a.month, a.year, values[12])) {
             messageBox(text(237), MB::MB_ICONERROR);
             return;
         }
@@ -409,7 +417,7 @@ void gwDB::showRecord(int kind, const std::string& caption)
     if (v.sex) {
         v.sex->setItemSelect(row[11] == "F" || row[11] == "f" ? 1 : 0, true);
         int day = 0, month = 0, year = 0;
-        if (parseIsoDate(row[12], day, month, year)) {
+        if (parseIsoDate(row[12], year, month, day)) {
             v.day->setCaption(day, true);
             v.month->setCaption(month, true);
             v.year->setCaption(year, true);
@@ -522,13 +530,13 @@ void gwDB::onFieldChanged(int kind)
         r[10] = v.secondName->getCaption();
         r[11] = v.sex->getItemSelect() == 0 ? "M" : "F";
         if (!(v.day->getCaption().empty() && v.month->getCaption().empty() && v.year->getCaption().empty())
-            && !formatIsoDate(v.day->getCaption2Int(0), v.month->getCaption2Int(0), v.year->getCaption2Int(0), r[12])) {
+            && !dateOfFields(v.day, v.month, v.year, r[12])) {
             messageBox(text(237), MB::MB_ICONERROR);
             std::string id, caption;
             if (chosen(list, id, caption)) {
                 kind == DOCTOR ? records.selectDoctor(id) : records.selectPatient(id);
                 int day = 0, month = 0, year = 0;
-                const bool parsed = parseIsoDate(records.row[12], day, month, year);
+                const bool parsed = parseIsoDate(records.row[12], year, month, day);
                 fillGuard = true;
                 v.day->setCaption(parsed ? std::to_string(day) : std::string(), false);
                 v.month->setCaption(parsed ? std::to_string(month) : std::string(), false);
@@ -729,7 +737,7 @@ std::vector<std::string> gwDB::chosenRecordValues(bool withCase)
     size_t next = 13;
     if (withCase)
         values[next++] = caseList.getSelectedCase();
-    formatIsoDate(p.day->getCaption2Int(0), p.month->getCaption2Int(0), p.year->getCaption2Int(0), values[next++]);
+    dateOfFields(p.day, p.month, p.year, values[next++]);
     values[next++] = p.chart->getCaption();
     values[next] = text(p.sex->getItemSelect() == 1 ? 231 : 230);
     return values;
