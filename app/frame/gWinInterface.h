@@ -23,6 +23,8 @@ public:
     void render() override { winInterface::render(); }
     using VYR::GUI::window::render;
     using VYR::GUI::window::resize;
+    // The trackball, not the GUI window's own camera state.
+    using winInterface::camera;
 
     // The show-model modes of renderModelPair.
     enum SHOW_MODEL_MODE : int { SHOW_FIRST = 0, SHOW_SECOND = 1, SHOW_BOTH = 2 };
