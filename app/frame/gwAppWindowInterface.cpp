@@ -110,8 +110,8 @@ bool gwAppWindowInterface::initScene()
     auto* material = scene.addMaterialStateNode("material");
     const CORE::color emissive(0, 0, 0, 0), matAmbient(50, 50, 50, 50), matDiffuse(100, 100, 100, 255),
         matSpecular(32, 32, 32, 255);
-    material->set(emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular,
-        1.0f);
+    material->set(
+        emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular, 1.0f);
     auto* cull = scene.addCullStateNode("cull");
     cull->set(false, cullstate::CCW);
     auto* pointSize = scene.addPointSizeStateNode("pointSize");

@@ -56,7 +56,14 @@ public:
         SNAPSHOT_MODE_COUNT = 5,
     };
     // Image kinds of mailSnapshot.
-    enum SNAPSHOT_FORMAT : int { FORMAT_BMP = 0, FORMAT_JPG = 2, FORMAT_GIF = 3, FORMAT_TGA = 4, FORMAT_TIF = 5, FORMAT_PNG = 6 };
+    enum SNAPSHOT_FORMAT : int {
+        FORMAT_BMP = 0,
+        FORMAT_JPG = 2,
+        FORMAT_GIF = 3,
+        FORMAT_TGA = 4,
+        FORMAT_TIF = 5,
+        FORMAT_PNG = 6
+    };
     // Render-flag bits of the settings.
     enum RENDER_FLAG : int { SHOW_FACES = 1, SHOW_EDGES = 2, SHOW_POINTS = 4 };
     // Text of the box shown when a snapshot could not be saved (before the path).

@@ -30,10 +30,7 @@ TEST(toothNumbers, bothSchemesRunFromThePatientsRightToLeft)
         int scheme, arch;
         int first, eighth, ninth, last;
     } rows[] = {
-        {0, 0, 18, 11, 21, 28},
-        {0, 1, 48, 41, 31, 38},
-        {1, 0, 1, 8, 9, 16},
-        {1, 1, 32, 25, 24, 17},
+        {0, 0, 18, 11, 21, 28}, {0, 1, 48, 41, 31, 38}, {1, 0, 1, 8, 9, 16}, {1, 1, 32, 25, 24, 17},
         {7, 0, 18, 11, 21, 28}, // a scheme the settings cannot hold reads as FDI
     };
     for (const auto& r : rows) {
@@ -143,8 +140,8 @@ TEST_F(frameToolboxes, theInformationPanelCaptionsRowsAndStartsEmpty)
     gInfo info;
     info.application = &program.app;
     ASSERT_TRUE(info.loadGui(host));
-    const char* captions[gInfo::ROW_COUNT] = {"t199:", "t200:", "t236:", "t201:", "t238:", "t201 t229:",
-        "t201 t214:", "t201 t215:", "t202 ID:", "t85:"};
+    const char* captions[gInfo::ROW_COUNT]
+        = {"t199:", "t200:", "t236:", "t201:", "t238:", "t201 t229:", "t201 t214:", "t201 t215:", "t202 ID:", "t85:"};
     for (int r = 0; r < gInfo::ROW_COUNT; ++r) {
         EXPECT_EQ(info.rows[r].caption->getCaption(), captions[r]);
         EXPECT_EQ(info.rows[r].value->getCaption(), "");
