@@ -409,8 +409,8 @@ void gwWizardContainer::onCancel(const inputEvent*)
     if (!application)
         return;
     winMainInterface* main = application->getMainWindow();
-    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(8),
-        application->title, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
+    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(8), application->title,
+        plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
     if (answer != plat::win::IDYES)
         return;
     reset();
