@@ -24,12 +24,12 @@ using point3f = MATH::point3<float>;
 namespace {
 
 // Toolbar ids in TOOLBAR_ITEM order, then the separators.
-constexpr const char* itemIds[gwPreview::ITEM_COUNT] = {"gwPreviewMagnifyIn", "gwPreviewMagnifyOut",
-    "gwPreviewTrackballHideShow", "gwPreviewTrackballReset", "gwPreviewParallelProj", "gwPreviewPerspProj",
-    "gwPreviewMeshShadingSmooth", "gwPreviewMeshShadingFlat", "gwPreviewRenderFlagsShowFaces",
-    "gwPreviewRenderFlagsShowEdge", "gwPreviewRenderFlagsShowPoints"};
-constexpr const char* separatorIds[4] = {
-    "gwPreviewseparator11", "gwPreviewseparator12", "gwPreviewseparator16", "gwPreviewseparator22"};
+constexpr const char* itemIds[gwPreview::ITEM_COUNT]
+    = {"gwPreviewMagnifyIn", "gwPreviewMagnifyOut", "gwPreviewTrackballHideShow", "gwPreviewTrackballReset",
+        "gwPreviewParallelProj", "gwPreviewPerspProj", "gwPreviewMeshShadingSmooth", "gwPreviewMeshShadingFlat",
+        "gwPreviewRenderFlagsShowFaces", "gwPreviewRenderFlagsShowEdge", "gwPreviewRenderFlagsShowPoints"};
+constexpr const char* separatorIds[4]
+    = {"gwPreviewseparator11", "gwPreviewseparator12", "gwPreviewseparator16", "gwPreviewseparator22"};
 // Tooltip texts in TOOLBAR_ITEM order.
 constexpr int tooltipTexts[gwPreview::ITEM_COUNT] = {29, 30, 32, 31, 22, 23, 25, 24, 26, 27, 28};
 
@@ -122,8 +122,8 @@ bool gwPreview::initScene()
     auto* material = scene.addMaterialStateNode("material");
     const CORE::color emissive(0, 0, 0, 0), matAmbient(50, 50, 50, 50), matDiffuse(100, 100, 100, 255),
         matSpecular(32, 32, 32, 255);
-    material->set(emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular,
-        1.0f);
+    material->set(
+        emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular, 1.0f);
     auto* cull = scene.addCullStateNode("cull");
     cull->set(false, cullstate::CCW);
     auto* z = scene.addZbufferStateNode("z");
@@ -215,8 +215,8 @@ void gwPreview::render()
         length = 1.0f;
     const point3f centre = (all.minimum + all.maximum) * 0.5f;
     if (modelTransform) {
-        modelTransform->world() = matrix4f::getTranslate(-centre)
-            * matrix4f::getScale(-0.5f / length, 0.5f / length, 0.5f / length);
+        modelTransform->world()
+            = matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.5f / length, 0.5f / length, 0.5f / length);
     }
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
@@ -423,8 +423,8 @@ void gwPreview::setShading(int mode)
 
 void gwPreview::toggleRenderFlag(int bit)
 {
-    const int shown = MESH::meshInterface::RENDER_FACES | MESH::meshInterface::RENDER_EDGES
-        | MESH::meshInterface::RENDER_POINTS;
+    const int shown
+        = MESH::meshInterface::RENDER_FACES | MESH::meshInterface::RENDER_EDGES | MESH::meshInterface::RENDER_POINTS;
     for (editMeshNode& model : models) {
         SYSTEM::flags<int> f = model.renderFlags.cV();
         f.setFlag(bit, !f.isFlagSet(bit));

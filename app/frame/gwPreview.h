@@ -109,8 +109,7 @@ protected:
     void prepare(VYR::MESH::EDITING::editMeshNode& model);
     VYR::MESH::EDITING::editMeshNode& newModel();
     // Reads one file into one new model with reader; the name on success.
-    bool loadOne(const std::string& file,
-        bool (*reader)(VYR::MESH::EDITING::editMeshNode&, const std::string&));
+    bool loadOne(const std::string& file, bool (*reader)(VYR::MESH::EDITING::editMeshNode&, const std::string&));
 
 private:
     void setToolbarAlpha(unsigned char alpha);
