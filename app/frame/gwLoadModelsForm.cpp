@@ -38,7 +38,7 @@ std::vector<const xmlElement*> childElements(const IO::XML::xmlNode& node)
 
 bool fileExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
@@ -99,8 +99,8 @@ bool gwLoadModelsForm::loadGui()
     panelNext->getLayout().setVerticalAlignment(layout::V_BOTTOM, 0, false);
 
     for (int i = 0; i < SLOTS; ++i) {
-        auto* preview = new gwLoadModelPreview(static_cast<SYSTEM::winBase*>(this), "gwLoadModelsPreviewModel"
-                + std::to_string(i));
+        auto* preview = new gwLoadModelPreview(
+            static_cast<SYSTEM::winBase*>(this), "gwLoadModelsPreviewModel" + std::to_string(i));
         preview->application = application;
         if (!gui->addWidget(std::unique_ptr<GUI::widget>(preview), this))
             return false;
@@ -181,15 +181,11 @@ void gwLoadModelsForm::computeEnabled(SYSTEM::engine<bool>* target)
     target->V() = !(busy && busy->cV());
 }
 
-void gwLoadModelsForm::activate()
-{
-    refresh();
-}
+void gwLoadModelsForm::activate() { refresh(); }
 
 std::string gwLoadModelsForm::dataPath(const std::string& name) const
 {
-    if (name.empty() || name.front() == '/' || name.front() == '\\'
-        || (name.size() > 1 && name[1] == ':'))
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':'))
         return "";
     size_t start = 0;
     while (start <= name.size()) {
@@ -220,7 +216,8 @@ std::string gwLoadModelsForm::dateText(const std::string& path, int64_t fileTime
     return text + name;
 }
 
-GUI::item* gwLoadModelsForm::addScanFileItem(GUI::treeview* tree, GUI::item* parent, const xmlElement& element, int kind)
+GUI::item* gwLoadModelsForm::addScanFileItem(
+    GUI::treeview* tree, GUI::item* parent, const xmlElement& element, int kind)
 {
     const std::string caption = element.getAttributeValue("Caption");
     const std::string path = dataPath(element.getAttributeValue("FileName"));
@@ -451,8 +448,7 @@ void gwLoadModelsForm::layoutColumns()
         return;
     for (int i = 0; i < SLOTS; ++i)
         if (slotPanels[i] && previews[i])
-            slotPanels[i]->setHeight(
-                panelForm->getHeight() - (panelNext->getHeight() + previews[i]->getHeight() + 30));
+            slotPanels[i]->setHeight(panelForm->getHeight() - (panelNext->getHeight() + previews[i]->getHeight() + 30));
     if (!stateFlags.isFlagSet(MIDDLE_TAKES_REST) || !previews[0] || !previews[1] || !previews[2])
         return;
     // The middle column keeps the width it is given here.
@@ -460,8 +456,9 @@ void gwLoadModelsForm::layoutColumns()
     slotPanels[1]->getLayout().setWidthSizeLayout(layout::W_FREE, 0, false);
     const auto previewMargin = panelPreview->getMargin();
     const auto formMargin = panelForm->getMargin();
-    previews[1]->setWidth(static_cast<float>(static_cast<int>(panelPreview->getWidth() - (previewMargin.x + previewMargin.y))
-        - static_cast<int>(previews[2]->getWidth()) - static_cast<int>(previews[0]->getWidth())));
+    previews[1]->setWidth(
+        static_cast<float>(static_cast<int>(panelPreview->getWidth() - (previewMargin.x + previewMargin.y))
+            - static_cast<int>(previews[2]->getWidth()) - static_cast<int>(previews[0]->getWidth())));
     slotPanels[1]->setWidth(static_cast<float>(static_cast<int>(panelForm->getWidth() - (formMargin.x + formMargin.y))
         - static_cast<int>(slotPanels[2]->getWidth()) - static_cast<int>(slotPanels[0]->getWidth())));
 }

@@ -84,8 +84,8 @@ TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
     GUI::item* deep = group->getChildItems().front()->getChildItems().front();
     EXPECT_EQ(deep->getCaption(), "deep");
     // A child naming a file outside the data folder is left out.
-    EXPECT_EQ(*static_cast<std::vector<std::string>*>(deep->userPointer),
-        std::vector<std::string>{data.path() + "//g1.stl"});
+    EXPECT_EQ(
+        *static_cast<std::vector<std::string>*>(deep->userPointer), std::vector<std::string>{data.path() + "//g1.stl"});
     GUI::item* arch = form->roots[0]->getChildItems().front();
     EXPECT_EQ(arch->getItemIcon(), "RES_TREE_ARC");
     EXPECT_EQ(arch->getUserString(), data.path() + "//a1.stl");
@@ -138,8 +138,8 @@ TEST_F(loadModelsForm, theDateTextTakesTheLocalFileTime)
     t.tm_hour = 9;
     t.tm_min = 5;
     t.tm_isdst = -1;
-    EXPECT_EQ(gwLoadModelsForm::dateText("b.stl", static_cast<int64_t>(std::mktime(&t)) * 1000000000),
-        "01/01/2011  9:5  b");
+    EXPECT_EQ(
+        gwLoadModelsForm::dateText("b.stl", static_cast<int64_t>(std::mktime(&t)) * 1000000000), "01/01/2011  9:5  b");
 }
 
 TEST_F(loadModelsForm, stepsOnlyInItsStateAndNextChecksTheSlots)
