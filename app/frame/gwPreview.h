@@ -45,6 +45,8 @@ public:
     ~gwPreview() override;
 
     bool init() override { return initScene(); }
+    // The engine's draw hook.
+    void draw() override { render(); }
 
     // The tool scene drawn into the host's area (root "viewport"), a
     // trackball of its own, loadGui, then parallel projection and the faded

@@ -46,6 +46,8 @@ public:
 
     // The engine's init hook.
     bool init() override { return initScene(); }
+    // The engine's draw hook.
+    void draw() override { render(); }
 
     // A render target and viewport following the window, client area only,
     // loadGui, then the GUI_IBRID_SKIN skin. False when loadGui fails.

@@ -55,8 +55,8 @@ viewSceneNodes buildViewScene(
     auto* material = scene.addMaterialStateNode("material");
     const CORE::color emissive(0, 0, 0, 0), matAmbient(50, 50, 50, 50), matDiffuse(100, 100, 100, 255),
         matSpecular(32, 32, 32, 255);
-    material->set(emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular,
-        1.0f);
+    material->set(
+        emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular, 1.0f);
     auto* cull = scene.addCullStateNode("cull");
     cull->set(false, cullstate::CCW);
     auto* z = scene.addZbufferStateNode("z");
@@ -75,8 +75,8 @@ viewSceneNodes buildViewScene(
         chain[i]->connect(chain[i - 1], true);
     SG::pickRayNode* pick = scene.addPickRayNode("PICK");
     pick->connect(window.modelTransform, true);
-    window.modelRoot.renderDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate::fromMethod<&winInterface::renderOverlay>(&window));
+    window.modelRoot.renderDelegate
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&winInterface::renderOverlay>(&window));
     SG::shellNode* cube = scene.addShellNode("cube");
     cube->internalNode = &window.modelRoot;
     cube->connect(pick, true);

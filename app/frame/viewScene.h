@@ -24,5 +24,5 @@ struct viewSceneNodes {
 // Builds the chain in window's scene with camera (a node of that scene
 // named "cam") and makes the viewport the root; window's modelTransform
 // becomes "TR". Null parts when the window has no rendering context.
-viewSceneNodes buildViewScene(
-    winInterface& window, VYR::RENDERING::renderingContext* context, applicationSettings* settings, VYR::SG::node* camera);
+viewSceneNodes buildViewScene(winInterface& window, VYR::RENDERING::renderingContext* context,
+    applicationSettings* settings, VYR::SG::node* camera);
