@@ -56,8 +56,7 @@ bool gwView::initScene()
     if (!context)
         return false;
     viewCamera = sceneController.addCameraStateNode("cam");
-    viewSceneNodes nodes =
-        buildViewScene(*this, context, application ? application->settings : nullptr, viewCamera);
+    viewSceneNodes nodes = buildViewScene(*this, context, application ? application->settings : nullptr, viewCamera);
     const CORE::color none(0, 0, 0, 0), ambient(50, 50, 50, 50), front(220, 220, 220, 255), back(25, 25, 25, 255),
         specular(32, 32, 32, 255);
     nodes.material->set(none, ambient, front, specular, 1.0f, none, ambient, back, specular, 1.0f);
