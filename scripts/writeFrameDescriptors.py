@@ -254,7 +254,7 @@ def settings_window():
                WIDGET_ORIENTATION=1, WIDGET_SPACE=10, AUTO_RESIZE_WIDGET=1))
     languages = widget(
         "panel", "gPanelLang", 0, 0, 580, 300,
-        widget("widgetgroup", "gWidgetgroupLang", 20, 140, 300, 130,
+        widget("widgetgroup", "gWidgetgroupLang", 20, 110, 300, 160,
                language_row("gWidgetgroupEng", "gPicEng", "RES_LANG_EN", "gRadiobuttonEng", "English", 90),
                language_row("gWidgetgroupEs", "gPicES", "RES_LANG_ES", "gRadiobuttonEs", "Spanish", 50),
                language_row("gWidgetgroupIta", "gPicIta", "RES_LANG_IT", "gRadiobuttonIta", "Italian", 10),

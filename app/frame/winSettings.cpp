@@ -67,7 +67,11 @@ winSettingsPreview::winSettingsPreview(SYSTEM::winBase* owner)
 {
 }
 
-winSettingsPreview::~winSettingsPreview() { sceneController.discard(); }
+winSettingsPreview::~winSettingsPreview()
+{
+    sceneController.discard();
+    noTexture.reset();
+}
 
 bool winSettingsPreview::initScene()
 {
@@ -95,7 +99,7 @@ bool winSettingsPreview::initScene()
     orthoCam->initViewMatrix(matrix4f());
     orthoCam->initProjectionMatrix(matrix4f());
     auto* lighting0 = scene.addLightingStateNode("lighting0");
-    lighting0->set(true, false);
+    lighting0->set(false, false);
     auto* z0 = scene.addZbufferStateNode("z0");
     z0->set(false, zbufferstate::LEQUAL, false, false);
     auto* alpha0 = scene.addAlphaStateNode("alpha0");
@@ -151,8 +155,14 @@ bool winSettingsPreview::initScene()
     cube->internalNode = &modelRoot;
     cube->connect(pick, true);
     scene.setRoot(target);
+    // The GUI leaves its skin bound: the scene starts without a texture.
+    noTexture = std::make_unique<INSTANCING::textureInstance>(context->getTextureStorage());
+    noTexture->enabled = false;
+    target->connect(noTexture.get(), true);
 
     showOnlyClientArea(true);
+    // The scene shows through the client area.
+    setDesktopColorNormal(CORE::color(0, 0, 0, 0));
     camera->initViewMatrix(matrix4f::getLookAtLH(point3f(0, 0, 0.85f), point3f(0, 0, 0), point3f(0, 1, 0)));
     renderer* r = context->getRenderer();
     buildShape(previewSphere, r, [](MESH::POSTPROCESSING::triMesh& m) { m.makeSphere(64, 64); });
@@ -195,8 +205,8 @@ void winSettingsPreview::draw()
     transform->world() = previewRotation * matrix4f::getRotateDeg(30.0f, point3f(1, 0, 0))
         * matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.6f / d, 0.6f / d, 0.6f / d);
     SG::node* root = sceneController.getRoot();
-    if (root && !root->disabled.cV())
-        root->render(context);
+    if (root && !root->disabled.cV() && noTexture)
+        noTexture->render(context);
     SYSTEM::winBase* host = getWindow();
     if (host && host->getWindowShowMode() != SYSTEM::winBase::WINDOW_SHOW_HIDDEN)
         refresh();
@@ -370,6 +380,7 @@ bool winSettings::loadGui()
     okItem->registerInputEventCallBack(click, ok);
     cancelItem->registerInputEventCallBack(click, cancel);
     tabs->value = 0.0f;
+    tabs->currentTab = 0;
 
     applyLanguage();
     refreshPreview();

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "app/frame/winMainInterface.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/gui/widgets/window.h"
 #include "engine/rendering/lightingStates.h"
+#include "engine/rendering/textureInstance.h"
 #include "engine/scene/sgController.h"
 
 namespace VYR::GUI {
@@ -58,6 +60,10 @@ public:
     VYR::RENDERING::transformState* transform = nullptr;
     VYR::RENDERING::cameraState* camera = nullptr;
     VYR::SG::node modelRoot;
+
+private:
+    // Above the scene's root, outside the scene.
+    std::unique_ptr<VYR::RENDERING::INSTANCING::textureInstance> noTexture;
 };
 
 class winSettings : public winMainInterface {
