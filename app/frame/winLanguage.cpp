@@ -56,8 +56,8 @@ void skin(GUI::guiController* gui)
 
 } // namespace
 
-void centreOnScreen(float x, float y, float areaW, float areaH, int w, int h, int screenW, int screenH, int& left,
-    int& top)
+void centreOnScreen(
+    float x, float y, float areaW, float areaH, int w, int h, int screenW, int screenH, int& left, int& top)
 {
     left = static_cast<int>(x + areaW * 0.5f) - w / 2;
     if (left < 0)

@@ -80,5 +80,5 @@ public:
 
 // The top-left corner that centres a window of size (w, h) over the area
 // (x, y, areaW, areaH), moved back onto a screen of size (screenW, screenH).
-void centreOnScreen(float x, float y, float areaW, float areaH, int w, int h, int screenW, int screenH, int& left,
-    int& top);
+void centreOnScreen(
+    float x, float y, float areaW, float areaH, int w, int h, int screenW, int screenH, int& left, int& top);

@@ -11,7 +11,6 @@
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
-#include "engine/postprocessing/triMesh.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/rendering/vertexDeclaration.h"
@@ -46,13 +45,11 @@ void fill(GUI::widget* w)
     l.setVerticalAlignment(layout::V_CENTER, 0, false);
 }
 
-// A triangle-mesh shape as an edit-mesh node, which draws itself.
+// A shape drawn smooth, faces only.
 template <class MAKE> void buildShape(MESH::EDITING::editMeshNode& node, renderer* r, MAKE make)
 {
-    MESH::POSTPROCESSING::triMesh shape(r);
-    make(shape);
-    MESH::EDITING::editMeshNode::meshInterfaceToeditMeshNode(&shape, node);
     node.setRender(r);
+    make(node);
     node.surfaceDisplayMode = MESH::meshInterface::MESH_SHADING_SMOOTH;
     node.renderFlags = SYSTEM::flags<int>(MESH::meshInterface::RENDER_FACES);
 }
@@ -165,8 +162,8 @@ bool winSettingsPreview::initScene()
     setDesktopColorNormal(CORE::color(0, 0, 0, 0));
     camera->initViewMatrix(matrix4f::getLookAtLH(point3f(0, 0, 0.85f), point3f(0, 0, 0), point3f(0, 1, 0)));
     renderer* r = context->getRenderer();
-    buildShape(previewSphere, r, [](MESH::POSTPROCESSING::triMesh& m) { m.makeSphere(64, 64); });
-    buildShape(previewCylinder, r, [](MESH::POSTPROCESSING::triMesh& m) { m.makeCylinder(64, 64, 0, 1, 0); });
+    buildShape(previewSphere, r, [](MESH::EDITING::editMeshNode& m) { m.makeSphere(64, 64); });
+    buildShape(previewCylinder, r, [](MESH::EDITING::editMeshNode& m) { m.makeCylinder(64, 64, 0, 1, 0); });
     return true;
 }
 
@@ -528,9 +525,9 @@ void winSettings::onOk(const inputEvent*)
         else if (numeration1->checked.cV())
             settings->crownNumeration = 1;
         const int language = languageButtons[0]->checked.cV() ? 0
-            : languageButtons[1]->checked.cV()                 ? 2
-            : languageButtons[2]->checked.cV()                 ? 1
-                                                               : 0;
+            : languageButtons[1]->checked.cV()                ? 2
+            : languageButtons[2]->checked.cV()                ? 1
+                                                              : 0;
         winMainInterface* main = application->getMainWindow();
         if (main)
             main->setLanguage(language);

@@ -53,7 +53,7 @@ public:
 
     applicationInterface* application = nullptr;
     VYR::SG::sgController sceneController;
-    // The shapes, built from the triangle mesh's sphere and cylinder.
+    // The shapes, edit-mesh nodes, which draw themselves.
     VYR::MESH::EDITING::editMeshNode previewSphere;
     VYR::MESH::EDITING::editMeshNode previewCylinder;
     VYR::MATH::matrix4<float> previewRotation;

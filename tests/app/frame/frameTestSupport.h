@@ -59,8 +59,8 @@ struct fakePrograms {
     {
         for (const char* name : names) {
             const std::string script = folder + "/" + name;
-            std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << folder
-                                  << "/" << name << ".args\"\n";
+            std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << folder << "/"
+                                  << name << ".args\"\n";
             ::chmod(script.c_str(), 0755);
         }
         ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);

@@ -76,7 +76,8 @@ TEST_F(frameWindows, theLanguageWindowWritesTheClickedLanguageAndCloses)
     window->application = &program.app;
     window->settingsPath = settingsFile;
     program.app.addWin(window.get());
-    ASSERT_TRUE(pumpUntil([&] { return window->itemIT && window->getHWnd() && window->getRenderingContext()->width.cV() == 500; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return window->itemIT && window->getHWnd() && window->getRenderingContext()->width.cV() == 500; }));
     EXPECT_EQ(window->getRenderingContext()->height.cV(), 130);
     EXPECT_FALSE(window->isButtonClose());
     pumpFor(200);
@@ -281,8 +282,8 @@ TEST_F(frameWindows, aDragOnTheColumnEdgeWidensItUnderTheResizeCursor)
         int* n;
         void count() { ++*n; }
     } tally{&ended};
-    frame->resizeEndDelegate =
-        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::count>(&tally));
+    frame->resizeEndDelegate
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::count>(&tally));
     pumpFor(300);
 
     GUI::widget* column = frame->commandGroup;

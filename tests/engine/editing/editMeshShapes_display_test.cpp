@@ -40,8 +40,8 @@ protected:
         camera.initViewMatrix(VYR::MATH::matrix4<float>());
         // White light from the eye (where it comes from, in eye space).
         light.set(0, VYR::RENDERING::RENDERSTATE::lightstate::DIRECTIONAL, true, VYR::CORE::color(0, 0, 0, 255),
-            VYR::CORE::color(255, 255, 255, 255), VYR::CORE::color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0,
-            0, VYR::MATH::matrix4<float>::IDENTITY(), VYR::MATH::matrix4<float>::IDENTITY(), true);
+            VYR::CORE::color(255, 255, 255, 255), VYR::CORE::color(0, 0, 0, 255), {0, 0, 1}, {0, 0, 0}, 0, 180, 1, 0, 0,
+            VYR::MATH::matrix4<float>::IDENTITY(), VYR::MATH::matrix4<float>::IDENTITY(), true);
         window->scene = [this] {
             VYR::RENDERING::renderingContext* rc = window->getRenderingContext();
             auto* states = rc->getRenderStateStack();
@@ -160,7 +160,11 @@ TEST_F(EditMeshShapesDisplay, handleShapesFaceTheLight)
     const std::vector<row> shapes{
         {"cylinder", [](VYR::MESH::meshInterface& m) { m.makeCylinder(6, 24, 0, 0, -1); }, 200},
         {"cone", [](VYR::MESH::meshInterface& m) { m.makeCone(24, 0, 0, -1); }, 90},
-        {"quad", [](VYR::MESH::meshInterface& m) { m.makeQuad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}); }, 200},
+        {"quad",
+            [](VYR::MESH::meshInterface& m) {
+                m.makeQuad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0});
+            },
+            200},
     };
     for (const auto& [name, build, least] : shapes) {
         SCOPED_TRACE(name);
