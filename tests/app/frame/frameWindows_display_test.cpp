@@ -15,6 +15,7 @@
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/fs/files.h"
 #include "platform/gl/context.h"
+#include "tests/app/frame/meshFiles.h"
 #include "platform/window/window.h"
 #include "tests/app/frame/frameTestSupport.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
@@ -307,6 +308,54 @@ TEST_F(frameWindows, aDragOnTheColumnEdgeWidensItUnderTheResizeCursor)
     EXPECT_GE(frame->getPanelWidth(), frame->minimumWidth);
     EXPECT_LE(frame->getPanelWidth(), frame->maximumWidth);
     EXPECT_NE(host->getMouseCursor(), pw::loadCursorResource(gwWizardContainer::RESIZE_CURSOR));
+    host->closeWindow();
+    program.app.runPass();
+}
+
+} // namespace
+
+namespace {
+
+// --- a preview in a shown window ------------------------------------------------------
+
+TEST_F(frameWindows, aPreviewShowsItsModelAndItsToolbarWakesUnderTheMouse)
+{
+    auto host = std::make_unique<gui_display::displayWindow>(400, 300);
+    auto* gui = dynamic_cast<GUI::guiController*>(host->getGuiController());
+    ASSERT_NE(gui, nullptr);
+    program.app.addWin(host.get());
+    ASSERT_TRUE(pumpUntil([&] { return host->frames > 0; }));
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/box.stl", 10, 20, 20));
+    auto* preview = new gwPreview(host.get(), "p0");
+    preview->application = &program.app;
+    ASSERT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(preview), nullptr), nullptr);
+    preview->setRect2D(0, 0, 400, 300);
+    ASSERT_TRUE(preview->loadStl(folder.path() + "/box.stl"));
+    pumpFor(300);
+
+    // Faded until the mouse is over the toolbar, also over one of its items.
+    for (GUI::item* it : preview->items)
+        EXPECT_EQ(it->getIconColorNormal().a, gwPreview::FADED_ALPHA);
+    const int height = host->getRenderingContext()->height.cV();
+    const auto [ix, iy] = centreOf(preview->items[gwPreview::SHADING_FLAT], height);
+    const std::string xid = xidOf(*host);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(ix), std::to_string(iy)}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == 255; }, 2000))
+        << "the toolbar stays faded";
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", "200", "200"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == gwPreview::FADED_ALPHA; }, 2000));
+
+    // The box fills the middle of the window; the corners are background.
+    pumpFor(200);
+    pt::Capture shot;
+    ASSERT_TRUE(pt::captureScreen(gui_display::screenLeft, gui_display::screenTop, 400, height, shot));
+    pt::writeArtifact(shot, "app_frame", "previewBox");
+    const auto middle = shot.rgb(200, height / 2);
+    const auto corner = shot.rgb(3, 3);
+    int difference = 0;
+    for (int c = 0; c < 3; ++c)
+        difference += std::abs(middle[c] - corner[c]);
+    EXPECT_GT(difference, 30) << "no model in the middle";
     host->closeWindow();
     program.app.runPass();
 }
