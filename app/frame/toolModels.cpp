@@ -29,8 +29,8 @@ triMesh* addModelCopy(applicationInterface* application, toolModelList& list, ME
     return copy.get();
 }
 
-void addSectionModel(
-    applicationInterface* application, toolModelList& list, MESH::EDITING::editMeshNode* node, const CORE::color& colour)
+void addSectionModel(applicationInterface* application, toolModelList& list, MESH::EDITING::editMeshNode* node,
+    const CORE::color& colour)
 {
     if (addModelCopy(application, list, node))
         list.colours.push_back(colour);

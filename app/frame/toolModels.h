@@ -39,5 +39,4 @@ void addSectionModel(applicationInterface* application, toolModelList& list, VYR
 // A measures model: the copy, then the list's size from the union of every
 // model's box (a list without extent keeps size 0). The tool then hands
 // its models to its polyline descriptor.
-void addMeasuresModel(
-    applicationInterface* application, toolModelList& list, VYR::MESH::EDITING::editMeshNode* node);
+void addMeasuresModel(applicationInterface* application, toolModelList& list, VYR::MESH::EDITING::editMeshNode* node);
