@@ -19,13 +19,11 @@ struct caseRowRelay {
 void connectCaseDatabase(caseDatabase& slots, dB& store)
 {
     dB* s = &store;
-    slots.addCase = [s](const std::string& fileName, const std::string& patientId) {
-        return s->addCase(fileName, patientId);
-    };
+    slots.addCase
+        = [s](const std::string& fileName, const std::string& patientId) { return s->addCase(fileName, patientId); };
     slots.selectAllCases = [s](const std::function<void(const std::string&)>& row) {
         caseRowRelay relay{s, &row};
-        return s->selectAllCases(
-            dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&caseRowRelay::onRow>(&relay)));
+        return s->selectAllCases(dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&caseRowRelay::onRow>(&relay)));
     };
 }
 

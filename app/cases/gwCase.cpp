@@ -6,6 +6,8 @@
 
 #include "app/cases/gwDB.h"
 #include "app/frame/applicationInterface.h"
+#include "app/frame/gwPreview.h"
+#include "engine/gui/widgets/widgetgroup.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/item.h"
@@ -36,8 +38,49 @@ constexpr int GROUP_ICON = 7;
 constexpr float PREVIEW_HEIGHT = 256.0f;
 const CORE::color UNKNOWN_CASE_COLOR(255, 0, 0, 255);
 
-// Stands in for a preview when the window was given no preview maker: an
-// empty panel of the preview's size that shows no models.
+// The case previews: small 3D windows of the models of the chosen case.
+class modelPreview : public databaseCasePreview {
+public:
+    modelPreview(gwDB& window, int index)
+    {
+        GUI::guiController* gui = window.getController();
+        auto made = std::make_unique<gwPreview>(window.getWindow(), "gwCasePreviewModel" + std::to_string(index));
+        made->application = window.application;
+        preview = gui ? dynamic_cast<gwPreview*>(gui->addWidget(std::move(made), &window)) : nullptr;
+    }
+    bool valid() const { return preview != nullptr; }
+    widget* previewWidget() override { return preview; }
+    float toolbarWidth() override
+    {
+        return preview && preview->toolbar ? preview->toolbar->getWidth() : PREVIEW_HEIGHT;
+    }
+    void loadModelFiles(const std::vector<std::string>& files) override
+    {
+        if (preview)
+            preview->loadModelFiles(files);
+    }
+    void clearModels() override
+    {
+        if (preview)
+            preview->clear();
+    }
+    void resetPreview() override
+    {
+        if (preview)
+            preview->reset();
+    }
+    void resetToolbar() override
+    {
+        if (preview)
+            preview->fadeToolbar();
+    }
+
+private:
+    gwPreview* preview = nullptr;
+};
+
+// Stands in for a preview that could not be made: an empty panel of the
+// preview's size that shows no models.
 class emptyPreview : public databaseCasePreview {
 public:
     explicit emptyPreview(GUI::guiController* gui) : panel(gui ? gui->addPanel(nullptr) : nullptr)
@@ -94,7 +137,13 @@ bool gwCase::buildForm(gwDB* owner)
     caseTree->setSelectionMode(GUI::treeview::SINGLE_LEAF);
 
     for (int i = 0; i < 2; ++i) {
-        previews[i] = previewMaker ? previewMaker(*window, i) : nullptr;
+        if (previewMaker) {
+            previews[i] = previewMaker(*window, i);
+        } else {
+            auto made = std::make_unique<modelPreview>(*window, i);
+            if (made->valid())
+                previews[i] = std::move(made);
+        }
         if (!previews[i])
             previews[i] = std::make_unique<emptyPreview>(gui);
         if (widget* w = previews[i]->previewWidget())

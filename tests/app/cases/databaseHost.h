@@ -204,9 +204,10 @@ protected:
         db->nextState = 1098;
         db->caseNextState = 0;
         db->cancelState = 1000;
-        db->caseList.previewMaker = [this](gwDB& w, int index) {
-            return std::make_unique<recordingPreview>(w.getController(), previewShown[index], PREVIEW_TOOLBAR);
-        };
+        if (!realPreviews)
+            db->caseList.previewMaker = [this](gwDB& w, int index) {
+                return std::make_unique<recordingPreview>(w.getController(), previewShown[index], PREVIEW_TOOLBAR);
+            };
         ASSERT_NE(gui->addWidget("gwDB", std::move(made), nullptr), nullptr);
         db->setRect2D(0, 0, clientWidth, clientHeight);
         ASSERT_TRUE(db->initScene());
@@ -238,14 +239,14 @@ protected:
     }
     int xdotool(std::vector<std::string> args) { return pt::xdotoolOn(xid, std::move(args)); }
 
-    // Moves the pointer onto the middle of w (GUI coordinates from the
-    // lower left).
+    // Moves the pointer onto w (GUI coordinates from the lower left), dx of
+    // its width from its left edge (dx above 1: that many pixels).
     void pointAt(VYR::GUI::widget* w, float dx = 0.5f)
     {
         ASSERT_NE(w, nullptr);
         pumpFor(50);
         const auto p = w->getAbsolutePos();
-        const int x = static_cast<int>(p.x + w->getWidth() * dx);
+        const int x = static_cast<int>(p.x + (dx > 1 ? dx : w->getWidth() * dx));
         const int y = static_cast<int>(p.y + w->getHeight() / 2);
         ASSERT_EQ(
             xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}), 0);
@@ -320,6 +321,8 @@ protected:
     std::vector<std::string> previewShown[2];
     gwDB* db = nullptr;
     dB store;
+    // The case form gets the program's own model previews.
+    bool realPreviews = false;
 };
 
 } // namespace database_display

@@ -4,7 +4,9 @@
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/treeview.h"
 #include "engine/gui/widgets/widgetgroup.h"
+#include "app/frame/gwPreview.h"
 #include "tests/app/cases/databaseHost.h"
+#include "tests/app/frame/meshFiles.h"
 
 #include "platform/win/messageBox.h"
 
@@ -385,6 +387,58 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(sheet.openedCases[0][6], "P-001");
     EXPECT_EQ(sheet.openedCases[0][13], "CASE_2/case.xml");
     EXPECT_EQ(states.currentState.cV(), 0u);
+}
+
+// With the program's own previews, clicking a case shows its two models
+// beside the tree.
+TEST_F(DatabaseRecords, previewsDrawTheChosenCasesModels)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    writeCaseFile(cases / "CASE_1" / "case.xml", 1, 2, {"u.stl"}, {"l.stl"});
+    ASSERT_TRUE(frame_testing::writeBoxStl((cases / "CASE_1" / "u.stl").string(), 10, 20, 20));
+    ASSERT_TRUE(frame_testing::writeBoxStl((cases / "CASE_1" / "l.stl").string(), 20, 10, 10));
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
+    realPreviews = true;
+    buildWindow(gwDB::CASE_MODE);
+    gwCase& list = db->caseList;
+    auto* upper = dynamic_cast<gwPreview*>(list.previews[0]->previewWidget());
+    auto* lower = dynamic_cast<gwPreview*>(list.previews[1]->previewWidget());
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_FLOAT_EQ(list.caseTree->getWidth(),
+        list.treePanel->getWidth() - (upper->toolbar->getWidth() + lower->toolbar->getWidth() + 30));
+    chooseChain();
+    pumpFor(200);
+    const auto area = [&](gwPreview* p) {
+        const auto at = p->getAbsolutePos();
+        pt::Capture c;
+        EXPECT_TRUE(pt::captureScreen(screenLeft + static_cast<int>(at.x),
+            screenTop + clientHeight - static_cast<int>(at.y + p->getHeight()), static_cast<int>(p->getWidth()),
+            static_cast<int>(p->getHeight()), c));
+        return c;
+    };
+    const pt::Capture before = area(upper);
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    click(list.patientGroup->getChildItems().front(), 30);
+    if (!pumpUntil([&] { return upper->models.size() == 1 && lower->models.size() == 1; })) {
+        pt::Capture c;
+        if (pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c))
+            pt::writeArtifact(c, "database", "previews");
+        FAIL() << upper->models.size() << " " << lower->models.size() << " tree " << list.caseTree->getWidth()
+               << " toolbar " << upper->toolbar->getWidth() << " selected " << list.getSelectedCase();
+    }
+    pumpFor(300);
+    const pt::Capture after = area(upper);
+    int changed = 0;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x)
+            changed += before.rgb(x, y) != after.rgb(x, y);
+    EXPECT_GT(changed, before.width * before.height / 50);
+
+    // Choosing a group clears both previews.
+    click(list.unassignedGroup, 30);
+    EXPECT_TRUE(pumpUntil([&] { return upper->models.empty() && lower->models.empty(); }));
 }
 
 } // namespace
