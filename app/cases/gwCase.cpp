@@ -463,22 +463,33 @@ void gwCase::onCaseItemDrop(const inputEvent* event)
     window->refresh();
 }
 
+std::string caseFolderToDiscard(const std::string& casesFolder, const std::string& casePath)
+{
+    std::error_code error;
+    const fs::path cases = fs::weakly_canonical(casesFolder, error);
+    if (error || casesFolder.empty())
+        return {};
+    const fs::path file(casePath);
+    const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
+    if (error || folder.parent_path() != cases || folder == cases || !plainName(file.filename().string()))
+        return {};
+    return folder.string();
+}
+
 void gwCase::discardCaseFiles(const std::string& path)
 {
     if (!workSheet)
         return;
-    std::error_code error;
-    const fs::path cases = fs::weakly_canonical(workSheet->getCaseFolder(), error);
-    const fs::path file(path);
-    const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
-    // Only a case folder directly inside the saved-cases folder is touched.
-    if (error || cases.empty() || folder.parent_path() != cases || folder == cases
-        || !plainName(file.filename().string()))
+    const std::string found = caseFolderToDiscard(workSheet->getCaseFolder(), path);
+    if (found.empty())
         return;
+    const fs::path folder(found);
+    const fs::path file = folder / fs::path(path).filename();
     int number = 0, version = 0;
     std::vector<std::string> upper, lower;
     const bool read = workSheet->readCaseFromFile(path, number, version, upper, lower);
-    fs::remove(folder / file.filename(), error);
+    std::error_code error;
+    fs::remove(file, error);
     if (!read)
         return;
     if (version == 1) {

@@ -28,6 +28,12 @@ class inputEvent;
 class applicationInterface;
 class gwDB;
 
+// The folder a deleted case's files may be removed from: the folder of
+// casePath when it lies directly in casesFolder (links resolved) and the
+// case file has a plain name; empty otherwise, and then nothing on disk is
+// touched.
+std::string caseFolderToDiscard(const std::string& casesFolder, const std::string& casePath);
+
 class gwCase {
 public:
     using inputEvent = VYR::SYSTEM::INPUT::inputEvent;

@@ -1,7 +1,9 @@
 #include "app/cases/databaseWorkSheet.h"
+#include "app/cases/gwCase.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,40 @@ TEST(databaseWorkSheet, passesCaseCodesAndPathsOfTheWorksheet)
     int number = 0, version = 0;
     std::vector<std::string> upper, lower;
     EXPECT_FALSE(link.readCaseFromFile("/nonexistent/case.xml", number, version, upper, lower));
+}
+
+} // namespace
+
+namespace {
+
+// A case row decides what a case delete removes: only a folder directly in
+// the saved-cases folder, never that folder itself, nothing a link leads
+// out of it.
+TEST(caseFolderToDiscard, onlyAFolderDirectlyInTheSavedCasesFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "discard";
+    const fs::path cases = root / "OrthoData";
+    fs::create_directories(cases / "CASE_1");
+    fs::create_directories(cases / "CASE_2" / "inner");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", cases / "LINKED");
+    const struct {
+        fs::path path;
+        fs::path folder;
+    } rows[] = {
+        {cases / "CASE_1" / "case.xml", cases / "CASE_1"},
+        {cases / "CASE_9" / "case.xml", cases / "CASE_9"},
+        {cases / "case.xml", {}},
+        {cases / "CASE_2" / "inner" / "case.xml", {}},
+        {cases / ".." / "elsewhere" / "case.xml", {}},
+        {cases / "LINKED" / "case.xml", {}},
+        {cases / "CASE_1" / "..", {}},
+        {fs::path("/etc/case.xml"), {}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(caseFolderToDiscard(cases.string(), r.path.string()), r.folder.string()) << r.path;
+    EXPECT_EQ(caseFolderToDiscard("", (cases / "CASE_1" / "case.xml").string()), "");
 }
 
 } // namespace
