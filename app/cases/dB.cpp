@@ -90,6 +90,20 @@ public:
         return true;
     }
 
+    // Steps through every row, handing each to onRow; false when a step
+    // fails.
+    template <class F> bool stepAll(F onRow)
+    {
+        for (;;) {
+            const int result = sqlite3_step(handle);
+            if (result == SQLITE_DONE)
+                return true;
+            if (result != SQLITE_ROW)
+                return false;
+            onRow(handle);
+        }
+    }
+
 private:
     sqlite3_stmt* handle = nullptr;
 };
@@ -201,18 +215,11 @@ bool dB::run(const char* sql, const std::vector<std::string>& values, const rowD
     if (!db)
         return false;
     statement stmt(db, sql);
-    if (!stmt || !stmt.bind(values))
-        return false;
-    for (;;) {
-        const int result = sqlite3_step(stmt.get());
-        if (result == SQLITE_DONE)
-            return true;
-        if (result != SQLITE_ROW)
-            return false;
-        copyRow(stmt.get());
+    return stmt && stmt.bind(values) && stmt.stepAll([&](sqlite3_stmt* s) {
+        copyRow(s);
         if (slot && slot->get())
             (*slot)->invoke();
-    }
+    });
 }
 
 bool dB::query(const char* sql, const std::vector<std::string>& values, rowDelegate& slot, const rowDelegate& delegate)
@@ -233,17 +240,13 @@ bool dB::runCount(const char* sql, const std::vector<std::string>& values)
         return false;
     count = 0;
     statement stmt(db, sql);
-    if (!stmt || !stmt.bind(values))
-        return false;
-    for (;;) {
-        const int result = sqlite3_step(stmt.get());
-        if (result == SQLITE_DONE)
-            return true;
-        if (result != SQLITE_ROW)
-            return false;
-        if (sqlite3_column_count(stmt.get()) > 0)
-            count = parseCount(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
-    }
+    return stmt && stmt.bind(values) && stmt.stepAll([this](sqlite3_stmt* s) { readCount(s); });
+}
+
+void dB::readCount(sqlite3_stmt* stmt)
+{
+    if (sqlite3_column_count(stmt) > 0)
+        count = parseCount(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
 }
 
 // --- single records and lists ---------------------------------------------------
@@ -521,14 +524,8 @@ bool dB::newId(const char* countSql, const char* probeSql, char letter, std::str
         if (!probe.bind({candidate}))
             return false;
         count = 0;
-        for (;;) {
-            const int result = sqlite3_step(probe.get());
-            if (result == SQLITE_DONE)
-                break;
-            if (result != SQLITE_ROW)
-                return false;
-            count = parseCount(reinterpret_cast<const char*>(sqlite3_column_text(probe.get(), 0)));
-        }
+        if (!probe.stepAll([this](sqlite3_stmt* s) { readCount(s); }))
+            return false;
         if (count == 0) {
             if (!t.commit())
                 return false;

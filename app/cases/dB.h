@@ -158,6 +158,8 @@ private:
     bool newId(const char* countSql, const char* probeSql, char letter, std::string& id);
     bool runAll(const std::vector<const char*>& statements, const std::string& id);
     void copyRow(sqlite3_stmt* stmt);
+    // Column 0 of a COUNT row into count.
+    void readCount(sqlite3_stmt* stmt);
 
     sqlite3* connection = nullptr;
     std::string connectionPath;

@@ -18,12 +18,11 @@
 #include "engine/gui/widgets/textedit.h"
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/widgetgroup.h"
-#include "engine/rendering/gl/renderGL.h"
-#include "engine/system/winMain.h"
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/fs/folders.h"
 #include "platform/gl/context.h"
 #include "platform/window/window.h"
+#include "tests/engine/gui/guiDisplaySupport.h"
 #include "tests/support/displayFixture.h"
 #include "tests/support/engineLoop.h"
 #include "tests/support/pinnedFonts.h"
@@ -45,29 +44,8 @@ namespace pt = plat::testing;
 
 constexpr int clientWidth = 1100;
 constexpr int clientHeight = 800;
-constexpr int screenLeft = 40;
-constexpr int screenTop = 40;
-
-struct rendererHolder {
-    VYR::RENDERING::renderGL renderer;
-};
-
-class hostWindow : public rendererHolder, public VYR::SYSTEM::winMain {
-public:
-    hostWindow() : winMain(&renderer, nullptr, false, false, "")
-    {
-        setCaption("database host");
-        const plat::win::POINT screen = pw::screenSize();
-        setRect2D(screenLeft, static_cast<float>(screen.y - screenTop - clientHeight), static_cast<float>(clientWidth),
-            static_cast<float>(clientHeight));
-    }
-    void draw() override
-    {
-        renderer.clearFrame(0.2f, 0.4f, 0.8f);
-        ++frames;
-    }
-    int frames = 0;
-};
+constexpr int screenLeft = gui_display::screenLeft;
+constexpr int screenTop = gui_display::screenTop;
 
 // Case files of the stand-in: "number version", then the upper and the
 // lower model names, one line each, blank separated.
@@ -174,7 +152,7 @@ protected:
         app->stateManager = &states;
         for (int i = 0; i < 240; ++i)
             app->translations[0].push_back("text " + std::to_string(i));
-        window = std::make_unique<hostWindow>();
+        window = std::make_unique<gui_display::displayWindow>(clientWidth, clientHeight);
         gui = dynamic_cast<VYR::GUI::guiController*>(window->getGuiController());
         ASSERT_NE(gui, nullptr);
         app->addWin(window.get());
@@ -313,7 +291,7 @@ protected:
     applicationSettings settings;
     applicationStateManager states;
     std::unique_ptr<applicationInterface> app;
-    std::unique_ptr<hostWindow> window;
+    std::unique_ptr<gui_display::displayWindow> window;
     VYR::GUI::guiController* gui = nullptr;
     std::string xid;
     std::shared_ptr<plat::dialog::ScriptedProvider> boxes;
