@@ -3,8 +3,11 @@
 #include "app/frame/applicationSettings.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/mesh/meshInterface.h"
+#include "engine/gui/widget.h"
 #include "engine/system/console.h"
+#include "engine/system/inputEvent.h"
 #include "platform/fs/folders.h"
+#include "platform/shell/desktop.h"
 
 #include <filesystem>
 
@@ -185,4 +188,13 @@ void applicationInterface::applyAntagonistMaterialBlended(meshInterface* mesh)
 {
     if (settings)
         applyMaterial(mesh, settings->materialBlendAntagonist, false, -1, true);
+}
+
+void applicationInterface::onOpenWebLink(const VYR::SYSTEM::INPUT::inputEvent* event)
+{
+    if (!event || !event->widget)
+        return;
+    const std::string& link = event->widget->getToolTip();
+    if (link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0)
+        plat::shell::openUrl(link);
 }

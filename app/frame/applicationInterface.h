@@ -23,8 +23,14 @@ namespace VYR::RENDERING::RENDERSTATE {
 class materialstate;
 }
 
+namespace VYR::SYSTEM::INPUT {
+class inputEvent;
+}
+
 class applicationSettings;
 class applicationStateManager;
+class orthoWorkSheet;
+class winMainInterface;
 
 class applicationInterface : public VYR::SYSTEM::application {
 public:
@@ -86,6 +92,20 @@ public:
     virtual void applyAntagonistMaterialAlpha(meshInterface* mesh, unsigned char alpha);
     // The antagonist material's own alphas, blended; the flags stay.
     virtual void applyAntagonistMaterialBlended(meshInterface* mesh);
+
+    // --- the concrete application's parts ----------------------------------------
+    // The main window; null until the program entry built it (and here).
+    virtual winMainInterface* getMainWindow() { return nullptr; }
+    // Back to the start page with no case; nothing here.
+    virtual void resetApplication() { }
+    // The main window's background quad rebuilt from the settings' colours;
+    // nothing here.
+    virtual void refreshBackground() { }
+    // The open case; null here.
+    virtual orthoWorkSheet* getWorkSheet() { return nullptr; }
+    // A web-link item clicked: its link (the item's tooltip, http or https
+    // only) opens in the browser.
+    void onOpenWebLink(const VYR::SYSTEM::INPUT::inputEvent* event);
 
     // --- members ----------------------------------------------------------------
     applicationSettings* settings = nullptr;

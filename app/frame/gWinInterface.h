@@ -12,7 +12,9 @@ class gWinInterface : public winInterface, public VYR::GUI::window {
 public:
     // owner: the engine window that will contain this one.
     gWinInterface(VYR::CAM::trackballNode* camera, VYR::SYSTEM::winBase* owner);
-    ~gWinInterface() override = default;
+    // The scene goes first: its nodes (a trackball of the window's own)
+    // withdraw from the window part, which dies before winInterface.
+    ~gWinInterface() override { sceneController.discard(); }
 
     // Sets the horizontal position to itself, so the toolkit lays the
     // window out again.
@@ -23,6 +25,8 @@ public:
     void render() override { winInterface::render(); }
     using VYR::GUI::window::render;
     using VYR::GUI::window::resize;
+    // The trackball, not the GUI window's own camera state.
+    using winInterface::camera;
 
     // The show-model modes of renderModelPair.
     enum SHOW_MODEL_MODE : int { SHOW_FIRST = 0, SHOW_SECOND = 1, SHOW_BOTH = 2 };

@@ -1,0 +1,51 @@
+#include "app/cases/databaseWorkSheet.h"
+
+#include "app/cases/caseFolders.h"
+#include "app/cases/caseHost.h"
+#include "app/cases/dB.h"
+#include "app/cases/workSheet.h"
+
+namespace {
+
+// Hands each case row's file name to row.
+struct caseRowRelay {
+    dB* store;
+    const std::function<void(const std::string&)>* row;
+    void onRow() { (*row)(store->row[1]); }
+};
+
+} // namespace
+
+void connectCaseDatabase(caseDatabase& slots, dB& store)
+{
+    dB* s = &store;
+    slots.addCase
+        = [s](const std::string& fileName, const std::string& patientId) { return s->addCase(fileName, patientId); };
+    slots.selectAllCases = [s](const std::function<void(const std::string&)>& row) {
+        caseRowRelay relay{s, &row};
+        return s->selectAllCases(dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&caseRowRelay::onRow>(&relay)));
+    };
+}
+
+bool databaseWorkSheet::newCase(const std::vector<std::string>& info)
+{
+    sheet.newCase(info);
+    return true;
+}
+
+bool databaseWorkSheet::openCase(const std::vector<std::string>& info) { return sheet.openCase(info); }
+
+std::string databaseWorkSheet::getCaseFilePath(const std::string& caseFile) { return sheet.getCaseFilePath(caseFile); }
+
+std::string databaseWorkSheet::getCaseFolder() { return sheet.host.savedCasesFolder(); }
+
+bool databaseWorkSheet::readCaseFromFile(const std::string& path, int& number, int& version,
+    std::vector<std::string>& upper, std::vector<std::string>& lower)
+{
+    return sheet.readCaseFromFile(path, number, version, upper, lower);
+}
+
+std::string databaseWorkSheet::formatCaseCode(int number)
+{
+    return ::formatCaseCode(number < 0 ? 0u : static_cast<unsigned>(number));
+}

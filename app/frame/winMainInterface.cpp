@@ -1,0 +1,584 @@
+#include "app/frame/winMainInterface.h"
+
+#include "app/frame/applicationInterface.h"
+#include "app/frame/applicationSettings.h"
+#include "app/frame/applicationStateManager.h"
+#include "app/frame/gWinInterface.h"
+#include "engine/gui/guiController.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/menu.h"
+#include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/progressbar.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/texture.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/system/inputEvent.h"
+#include "engine/system/winBaseHelpers.h"
+#include "platform/dialog/dialog.h"
+#include "platform/fs/files.h"
+#include "platform/win/messageBox.h"
+#include "platform/window/mainThread.h"
+
+#include <chrono>
+#include <memory>
+
+using namespace VYR;
+using GUI::item;
+
+namespace {
+
+// Maker's web sites of the help menu.
+const char* const WEB_LINK = "https://www.brivant.com";
+const char* const WEB_LINK2 = "https://www.plenvue.com";
+
+} // namespace
+
+winMainInterface::winMainInterface(const std::string& caption)
+    : winInterface(nullptr, nullptr)
+    , winMain(&renderer, &audioRenderer, false, false, std::string())
+{
+    setHost(static_cast<SYSTEM::winBase*>(this));
+    setCaption(caption);
+}
+
+winMainInterface::~winMainInterface() { childWindows.clear(); }
+
+GUI::guiController* winMainInterface::getGui() const { return dynamic_cast<GUI::guiController*>(getGuiController()); }
+
+// --- look and language ------------------------------------------------------------------
+
+void winMainInterface::setProjection(bool perspective) { setCameraProjection(perspective); }
+
+void winMainInterface::applyLanguage()
+{
+    if (!application || !gMainMenu)
+        return;
+    auto text = [this](int index) -> const std::string& { return application->getText(index); };
+    struct tip {
+        GUI::widget* widget;
+        int index;
+    };
+    const tip tips[] = {{gParallelProj, 22}, {gPerspProj, 23}, {gMeshShadingFlat, 24}, {gMeshShadingSmooth, 25},
+        {gRenderFlagsShowFaces, 26}, {gRenderFlagsShowEdge, 27}, {gRenderFlagsShowPoints, 28}, {gMagnifyIn, 29},
+        {gMagnifyOut, 30}, {gTrackballReset, 31}, {gTrackballHideShow, 32}};
+    for (const tip& t : tips) {
+        t.widget->setToolTip(text(t.index));
+        t.widget->refresh();
+    }
+    gLabelInfo->setCaption(text(44), true);
+    gItemFullScreen->setCaptionAutosize(text(45), true);
+    gItemAbout->setCaptionAutosize(text(47), true);
+    gItemSettings->setCaptionAutosize(text(87), true);
+    for (GUI::widget* w : {static_cast<GUI::widget*>(gLabelInfo), static_cast<GUI::widget*>(gItemFullScreen),
+             static_cast<GUI::widget*>(gItemAbout), static_cast<GUI::widget*>(gItemSettings),
+             static_cast<GUI::widget*>(gItemExit)})
+        w->refresh();
+    gItemWeb->setToolTip(WEB_LINK);
+    gItemWeb2->setToolTip(WEB_LINK2);
+    onSnapshotModeSelect(nullptr);
+    gMainMenu->refresh();
+    gFileMenu->visible.touch();
+}
+
+// --- the furniture ----------------------------------------------------------------------
+
+bool winMainInterface::loadGui()
+{
+    GUI::guiController* gui = getGui();
+    RENDERING::renderingContext* context = getRenderingContext();
+    if (!gui || !context)
+        return false;
+    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("appimg.zip", "zip", "res.arc"))
+        return false;
+    if (!gui->openFromResource("gMainWindow.aui", "aui", nullptr, "", true))
+        return false;
+
+    bool found = true;
+    auto look = [&](auto*& member, const char* id) {
+        using T = std::remove_pointer_t<std::remove_reference_t<decltype(member)>>;
+        member = dynamic_cast<T*>(gui->getWidget(id));
+        found = found && member;
+    };
+    look(gStatusBar, "gStatusBar");
+    look(gPictureboxInfoIcon, "gPictureboxInfoIcon");
+    look(gLabelInfo, "gLabelInfo");
+    look(gBottomToolbar, "gBottomToolbar");
+    look(gMagnifyIn, "gMagnifyIn");
+    look(gMagnifyOut, "gMagnifyOut");
+    look(separator11, "separator11");
+    look(gTrackballHideShow, "gTrackballHideShow");
+    look(gTrackballReset, "gTrackballReset");
+    look(separator12, "separator12");
+    look(gParallelProj, "gParallelProj");
+    look(gPerspProj, "gPerspProj");
+    look(separator16, "separator16");
+    look(gMeshShadingSmooth, "gMeshShadingSmooth");
+    look(gMeshShadingFlat, "gMeshShadingFlat");
+    look(separator22, "separator22");
+    look(gRenderFlagsShowFaces, "gRenderFlagsShowFaces");
+    look(gRenderFlagsShowEdge, "gRenderFlagsShowEdge");
+    look(gRenderFlagsShowPoints, "gRenderFlagsShowPoints");
+    look(gPanelProgressBar, "gPanelProgressBar");
+    look(gProgressBar, "gProgressBar");
+    look(gPanel, "gPanel");
+    look(gFileMenu, "gFileMenu");
+    look(gItemFullScreen, "gItemFullScreen");
+    look(separator15, "separator15");
+    look(gItemExit, "gItemExit");
+    look(gMenuHelp, "gMenuHelp");
+    look(gItemHelp, "gItemHelp");
+    look(separator18, "separator18");
+    look(gItemAbout, "gItemAbout");
+    look(separator20, "separator20");
+    look(gItemWeb, "gItemWeb");
+    look(separator21, "separator21");
+    look(gItemWeb2, "gItemWeb2");
+    look(gMainMenu, "gMainMenu");
+    look(gBrivant, "gBrivant");
+    look(gItemFile, "gItemFile");
+    look(separator17, "separator17");
+    look(gItemHelpMenu, "gItemHelpMenu");
+    look(separatorSnap, "separatorSnap");
+    look(gButtongroupSnapshot, "gButtongroupSnapshot");
+    look(gItemSnap, "gItemSnap");
+    look(gItemSnapMailPng, "gItemSnapMailPng");
+    look(gItemSnapMailJpg, "gItemSnapMailJpg");
+    look(gItemSnapMailBmp, "gItemSnapMailBmp");
+    look(gItemPrintSnap, "gItemPrintSnap");
+    look(gSeparatorSettings, "gSeparatorSettings");
+    look(gItemSettings, "gItemSettings");
+    if (!found)
+        return false;
+
+    gFileMenu->sticky = true;
+    gMenuHelp->sticky = true;
+    gButtongroupSnapshot->setSkinAsItem(true);
+    gButtongroupSnapshot->refresh();
+
+    const float width = static_cast<float>(getRenderingContext()->width.cV());
+    gMainMenu->setHeight(MENU_HEIGHT);
+    gStatusBar->setHeight(STATUS_HEIGHT);
+    gBottomToolbar->setHeight(STATUS_HEIGHT);
+    gBottomToolbar->autosize();
+    gStatusBar->setWidth(width - gBottomToolbar->getWidth());
+    gPanelProgressBar->visible = false;
+    gPanelProgressBar->setSize(gBottomToolbar->getWidth(), STATUS_HEIGHT);
+    gPanelProgressBar->getLayout().setHorizontalAlignment(GUI::layout::H_RIGHT, 0, false);
+    gPanelProgressBar->getLayout().setVerticalAlignment(GUI::layout::V_BOTTOM, 0, false);
+    for (GUI::widget* w : {static_cast<GUI::widget*>(gStatusBar), static_cast<GUI::widget*>(gProgressBar),
+             static_cast<GUI::widget*>(gMenuHelp), static_cast<GUI::widget*>(gFileMenu),
+             static_cast<GUI::widget*>(gBottomToolbar), static_cast<GUI::widget*>(gPanelProgressBar)})
+        w->gradient = 45;
+    gPanel->setShadow(static_cast<GUI::WIDGET_SHADOW>(3));
+    gPanel->getLayout().setWidthSizeLayout(GUI::layout::W_FILL, 0, false);
+    gPanel->getLayout().setHorizontalAlignment(GUI::layout::H_RIGHT, 0, false);
+    gPanel->getLayout().setVerticalAlignment(GUI::layout::V_BOTTOM, STATUS_HEIGHT, false);
+    gProgressBar->setSuffixCaption("%");
+    gFileMenu->notClosable = false;
+    gMenuHelp->notClosable = false;
+    gFileMenu->close();
+    gMenuHelp->close();
+
+    using SYSTEM::INPUT::inputEventDelegate;
+    auto onClick = [](GUI::widget* w, inputEventDelegate d) {
+        w->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, d);
+    };
+    auto select = inputEventDelegate::fromMethod<&winMainInterface::snapshotByMode>(this);
+    gButtongroupSnapshot->registerInputEventCallBack(SYSTEM::INPUT::ITEM_SELECT, select);
+    for (item* it : {gItemSnap, gItemSnapMailPng, gItemSnapMailJpg, gItemSnapMailBmp, gItemPrintSnap})
+        onClick(it, inputEventDelegate::fromMethod<&winMainInterface::onSnapshotModeSelect>(this));
+    if (application) {
+        onClick(gItemWeb, inputEventDelegate::fromMethod<&applicationInterface::onOpenWebLink>(application));
+        onClick(gItemWeb2, inputEventDelegate::fromMethod<&applicationInterface::onOpenWebLink>(application));
+    }
+    onClick(gItemFullScreen, inputEventDelegate::fromMethod<&winMainInterface::toggleFullScreen>(this));
+    onClick(gItemExit,
+        inputEventDelegate::fromMethod<static_cast<void (winMainInterface::*)(const inputEvent*)>(
+            &winMainInterface::closeWindow)>(this));
+
+    gParallelProj->value = 0;
+    gPerspProj->value = 1;
+    gMagnifyIn->value = 0;
+    gMagnifyOut->value = 1;
+    gMeshShadingFlat->value = 0;
+    gMeshShadingSmooth->value = 1;
+    gRenderFlagsShowFaces->value = 0;
+    gRenderFlagsShowEdge->value = 1;
+    gRenderFlagsShowPoints->value = 2;
+    onClick(gParallelProj, inputEventDelegate::fromMethod<&winMainInterface::selectParallelProjection>(this));
+    onClick(gPerspProj, inputEventDelegate::fromMethod<&winMainInterface::selectPerspectiveProjection>(this));
+    onClick(gMeshShadingFlat, inputEventDelegate::fromMethod<&winMainInterface::selectFlatShading>(this));
+    onClick(gMeshShadingSmooth, inputEventDelegate::fromMethod<&winMainInterface::selectSmoothShading>(this));
+    onClick(gRenderFlagsShowFaces, inputEventDelegate::fromMethod<&winMainInterface::toggleShowFaces>(this));
+    onClick(gRenderFlagsShowEdge, inputEventDelegate::fromMethod<&winMainInterface::toggleShowEdges>(this));
+    onClick(gRenderFlagsShowPoints, inputEventDelegate::fromMethod<&winMainInterface::toggleShowPoints>(this));
+
+    if (application && application->stateManager) {
+        notBusyEngine.computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
+            SYSTEM::delegate1::fromMethod<&winMainInterface::computeNotBusy>(this, &notBusyEngine));
+        notBusyEngine.addEntry("BUSY", &application->stateManager->busy);
+        gItemFile->enabled.connect(&notBusyEngine, true);
+        gItemHelpMenu->enabled.connect(&notBusyEngine, true);
+        gButtongroupSnapshot->enabled.connect(&notBusyEngine, true);
+    }
+    return true;
+}
+
+void winMainInterface::computeNotBusy(SYSTEM::engine<bool>* engine)
+{
+    bool busy = false;
+    if (auto* input = dynamic_cast<SYSTEM::field<bool>*>(engine->getEntry("BUSY")))
+        busy = input->cV();
+    engine->setValue(!busy);
+}
+
+void winMainInterface::resize(int, int)
+{
+    if (gPanel)
+        gPanel->setPositionX(gPanel->getPositionX());
+    for (gWinInterface* w : childWindows)
+        static_cast<winInterface*>(w)->resize();
+    refresh();
+}
+
+// --- enabled tests ------------------------------------------------------------------------
+
+namespace {
+bool enabledItem(const GUI::widget* w) { return w && w->isEnabled(); }
+} // namespace
+
+bool winMainInterface::isTrackballResetEnabled() { return enabledItem(gTrackballReset); }
+bool winMainInterface::isMagnifyInEnabled() { return enabledItem(gMagnifyIn); }
+bool winMainInterface::isMagnifyOutEnabled() { return enabledItem(gMagnifyOut); }
+bool winMainInterface::isParallelProjectionEnabled() { return enabledItem(gParallelProj); }
+bool winMainInterface::isPerspectiveProjectionEnabled() { return enabledItem(gPerspProj); }
+bool winMainInterface::isFlatShadingEnabled() { return enabledItem(gMeshShadingFlat); }
+bool winMainInterface::isSmoothShadingEnabled() { return enabledItem(gMeshShadingSmooth); }
+bool winMainInterface::isShowFacesEnabled() { return enabledItem(gRenderFlagsShowFaces); }
+bool winMainInterface::isShowEdgesEnabled() { return enabledItem(gRenderFlagsShowEdge); }
+bool winMainInterface::isShowPointsEnabled() { return enabledItem(gRenderFlagsShowPoints); }
+
+// --- commands -------------------------------------------------------------------------------
+
+void winMainInterface::markItem(item* it, bool selected)
+{
+    if (!it)
+        return;
+    if (selected)
+        it->setItemSelect();
+    else
+        it->setItemDeSelect();
+}
+
+void winMainInterface::toggleTrackball(const inputEvent*)
+{
+    if (!application || !application->settings)
+        return;
+    SYSTEM::field<bool>& shown = application->settings->trackballVisible;
+    shown = !shown.cV();
+    shown.touch();
+}
+
+void winMainInterface::selectFlatShading(const inputEvent*)
+{
+    applicationSettings* settings = application ? application->settings : nullptr;
+    if (!settings)
+        return;
+    if (isFlatShadingEnabled()) {
+        settings->displayShading = 0;
+        settings->displayShading.touch();
+    }
+    const bool smooth = settings->displayShading.cV() != 0;
+    markItem(gMeshShadingSmooth, smooth);
+    markItem(gMeshShadingFlat, !smooth);
+}
+
+void winMainInterface::selectSmoothShading(const inputEvent*)
+{
+    applicationSettings* settings = application ? application->settings : nullptr;
+    if (!settings)
+        return;
+    if (isSmoothShadingEnabled()) {
+        settings->displayShading = 1;
+        settings->displayShading.touch();
+    }
+    const bool smooth = settings->displayShading.cV() != 0;
+    markItem(gMeshShadingSmooth, smooth);
+    markItem(gMeshShadingFlat, !smooth);
+}
+
+void winMainInterface::mirrorRenderFlags()
+{
+    if (!application || !application->settings)
+        return;
+    const SYSTEM::flags<int> renderFlags = application->settings->displayRenderFlags.cV();
+    markItem(gRenderFlagsShowFaces, renderFlags.isFlagSet(SHOW_FACES));
+    markItem(gRenderFlagsShowEdge, renderFlags.isFlagSet(SHOW_EDGES));
+    markItem(gRenderFlagsShowPoints, renderFlags.isFlagSet(SHOW_POINTS));
+}
+
+void winMainInterface::toggleShowFaces(const inputEvent*)
+{
+    if (application && application->settings && isShowFacesEnabled())
+        application->settings->toggleRenderFlag(SHOW_FACES);
+    mirrorRenderFlags();
+}
+
+void winMainInterface::toggleShowEdges(const inputEvent*)
+{
+    if (application && application->settings && isShowEdgesEnabled())
+        application->settings->toggleRenderFlag(SHOW_EDGES);
+    mirrorRenderFlags();
+}
+
+void winMainInterface::toggleShowPoints(const inputEvent*)
+{
+    if (application && application->settings && isShowPointsEnabled())
+        application->settings->toggleRenderFlag(SHOW_POINTS);
+    mirrorRenderFlags();
+}
+
+void winMainInterface::selectParallelProjection(const inputEvent*)
+{
+    if (isParallelProjectionEnabled()) {
+        markItem(gParallelProj, true);
+        markItem(gPerspProj, false);
+    } else {
+        const bool perspective = isPerspective();
+        markItem(gPerspProj, perspective);
+        markItem(gParallelProj, !perspective);
+    }
+    if (gParallelProj)
+        gParallelProj->refresh();
+    if (gPerspProj)
+        gPerspProj->refresh();
+}
+
+void winMainInterface::selectPerspectiveProjection(const inputEvent*)
+{
+    if (isPerspectiveProjectionEnabled()) {
+        markItem(gPerspProj, true);
+        markItem(gParallelProj, false);
+    } else {
+        const bool perspective = isPerspective();
+        markItem(gPerspProj, perspective);
+        markItem(gParallelProj, !perspective);
+    }
+    if (gParallelProj)
+        gParallelProj->refresh();
+    if (gPerspProj)
+        gPerspProj->refresh();
+}
+
+void winMainInterface::bringBarsToFront()
+{
+    GUI::guiController* gui = getGui();
+    if (!gui)
+        return;
+    for (GUI::widget* w : {static_cast<GUI::widget*>(gMainMenu), static_cast<GUI::widget*>(gBottomToolbar),
+             static_cast<GUI::widget*>(gStatusBar)})
+        if (w)
+            gui->queueFront(w);
+}
+
+void winMainInterface::setLanguage(int language)
+{
+    if (!application || !application->settings)
+        return;
+    application->settings->language = language;
+    application->settings->save(applicationSettings::settingsFilePath(getApplicationPath()));
+    applyLanguage();
+}
+
+void winMainInterface::showProgressPanel(bool shown)
+{
+    if (!gPanelProgressBar || !gBottomToolbar)
+        return;
+    gPanelProgressBar->visible = shown;
+    gPanelProgressBar->visible.touch();
+    gBottomToolbar->checked = !shown;
+    gBottomToolbar->checked.touch();
+}
+
+void winMainInterface::updateProgress()
+{
+    if (!application || !application->stateManager)
+        return;
+    const float value = application->stateManager->progress.value.cV();
+    const bool shown = value != 0.0f && value != 100.0f;
+    // Widget fields change on the main thread only; a worker hands them over
+    // without waiting for them.
+    if (plat::isMainThread())
+        showProgressPanel(shown);
+    else if (GUI::guiController* gui = getGui())
+        gui->post([this, shown] { showProgressPanel(shown); });
+
+    const int count = ++progressWaitCount;
+    const std::uint32_t wait = count <= 2 ? 0 : count <= 6 ? 1 : count <= 8 ? 2 : 10;
+    GUI::guiController* gui = getGui();
+    if (gui && gProgressBar && gui->waitGuiMutex(wait) == 0) {
+        gProgressBar->setValues(GUI::WIDGET_VALUE_TYPE(0), value, 0, 100);
+        progressWaitCount = 0;
+        gui->releaseGuiMutex();
+    }
+    refresh();
+}
+
+void winMainInterface::hideAllWindows()
+{
+    for (gWinInterface* w : childWindows) {
+        w->visible = false;
+        w->visible.touch();
+    }
+}
+
+void winMainInterface::toggleFullScreen(const inputEvent*) { setFullScreen(!isFullScreen(), true); }
+
+void winMainInterface::closeWindow(const inputEvent*) { winMain::closeWindow(); }
+
+// --- snapshots ------------------------------------------------------------------------------
+
+const char* winMainInterface::snapshotExtension(int format)
+{
+    switch (format) {
+    case FORMAT_BMP:
+        return ".bmp";
+    case FORMAT_JPG:
+        return ".jpg";
+    case FORMAT_GIF:
+        return ".gif";
+    case FORMAT_TGA:
+        return ".tga";
+    case FORMAT_TIF:
+        return ".tif";
+    default:
+        return ".png";
+    }
+}
+
+const std::string& winMainInterface::snapshotFolder()
+{
+    // Pictures of patients stay in a folder only this user can read, removed
+    // when the program ends.
+    static plat::fs::TempDir folder;
+    static const std::string path = folder.path().empty() ? std::string() : folder.path() + "/";
+    return path;
+}
+
+bool winMainInterface::takeSnapshot(TEXTURE::texture& image) { return takeSnapShot(image); }
+
+bool winMainInterface::saveImage(TEXTURE::texture& image, const std::string& path) { return image.saveToFile(path); }
+
+void winMainInterface::saveSnapshot(const inputEvent*)
+{
+    TEXTURE::texture image(getRenderer());
+    if (!takeSnapshot(image))
+        return;
+    plat::dialog::FileRequest request;
+    request.owner = getHWnd();
+    request.title = "Save Snapshot";
+    request.filters = {{"PNG Portable Network Graphics (*.png)", "*.png"}, {"JPG (*.jpg)", "*.jpg"},
+        {"BMP Windows or OS/2 Bitmap (*.bmp)", "*.bmp"}};
+    request.initialName = "snapshot";
+    request.defaultExtension = "png";
+    request.confirmOverwrite = true;
+    std::string path;
+    if (!plat::dialog::saveFile(request, path))
+        return;
+    const std::string caption = application ? application->title : std::string();
+    if (saveImage(image, path)) {
+        plat::dialog::messageBox(getHWnd(), (application ? application->getText(61) : std::string()) + path, caption,
+            plat::win::MB_ICONINFORMATION);
+    } else {
+        // The picture could not be written: say so instead of confirming.
+        plat::dialog::messageBox(getHWnd(),
+            (application ? application->getText(TEXT_SNAPSHOT_NOT_SAVED) : std::string()) + path, caption,
+            plat::win::MB_ICONERROR);
+    }
+}
+
+void winMainInterface::snapshotByMode(const inputEvent*)
+{
+    if (!gButtongroupSnapshot)
+        return;
+    switch (gButtongroupSnapshot->getItemSelect()) {
+    case SNAPSHOT_SAVE:
+        saveSnapshot();
+        break;
+    case SNAPSHOT_MAIL_PNG:
+        mailSnapshot(FORMAT_PNG, "snapshot.png", "");
+        break;
+    case SNAPSHOT_MAIL_JPG:
+        mailSnapshot(FORMAT_JPG, "snapshot.jpg", "");
+        break;
+    case SNAPSHOT_MAIL_BMP:
+        mailSnapshot(FORMAT_BMP, "snapshot.bmp", "");
+        break;
+    case SNAPSHOT_PRINT:
+        printSnapshot();
+        break;
+    default:
+        break;
+    }
+}
+
+bool winMainInterface::mailSnapshot(int format, const std::string& attachmentName, const std::string& subject)
+{
+    TEXTURE::texture image(getRenderer());
+    if (!takeSnapshot(image) || snapshotFolder().empty())
+        return false;
+    std::string file;
+    if (!SYSTEM::winBaseHelpers::getUniqueFilename(
+            file, snapshotFolder(), "snap", snapshotExtension(format), true, false, true))
+        return false;
+    if (!saveImage(image, file))
+        return false;
+    return SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", "");
+}
+
+bool winMainInterface::printSnapshot()
+{
+    TEXTURE::texture image(getRenderer());
+    if (!takeSnapshot(image) || snapshotFolder().empty())
+        return false;
+    std::string file;
+    if (!SYSTEM::winBaseHelpers::getUniqueFilename(file, snapshotFolder(), "snap", ".bmp", true, false, true))
+        return false;
+    if (!saveImage(image, file))
+        return false;
+    return SYSTEM::winBaseHelpers::printOut(reinterpret_cast<std::uintptr_t>(getHWnd()), file);
+}
+
+void winMainInterface::onSnapshotModeSelect(const inputEvent* event)
+{
+    if (!gButtongroupSnapshot)
+        return;
+    item* items[SNAPSHOT_MODE_COUNT]
+        = {gItemSnap, gItemSnapMailPng, gItemSnapMailJpg, gItemSnapMailBmp, gItemPrintSnap};
+    int chosen = gButtongroupSnapshot->getItemSelect();
+    if (event) {
+        chosen = 0;
+        for (int i = 0; i < SNAPSHOT_MODE_COUNT; ++i)
+            if (event->widget == items[i] || event->sourceWidget == items[i])
+                chosen = i;
+    }
+    if (chosen < 0 || chosen >= SNAPSHOT_MODE_COUNT)
+        chosen = 0;
+    if (application) {
+        const std::string mail = application->getText(89);
+        const std::string captions[SNAPSHOT_MODE_COUNT]
+            = {application->getText(88), mail + " (Png)", mail + " (Jpg)", mail + " (Bmp)", application->getText(90)};
+        for (int i = 0; i < SNAPSHOT_MODE_COUNT; ++i)
+            items[i]->setCaptionAutosize(captions[i], true);
+    }
+    gButtongroupSnapshot->setWidth(items[chosen]->getWidth() + 32);
+    gButtongroupSnapshot->setItemSelect(chosen, false);
+    gButtongroupSnapshot->refresh();
+    if (gMainMenu)
+        gMainMenu->visible.touch();
+    if (gFileMenu)
+        gFileMenu->visible.touch();
+}

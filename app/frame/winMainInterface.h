@@ -1,0 +1,222 @@
+// The base of the application's operating-system windows (the main window,
+// the settings, language and about windows): an engine window with its own
+// OpenGL renderer whose content is GUI, plus the main window's furniture:
+// the main menu (File, "?", snapshots, Settings), the status bar, the
+// bottom toolbar of view commands, the progress panel drawn over that
+// toolbar while a worker runs, and the work panel "gPanel" that holds the
+// work windows. The commands behind the furniture are its operations; work
+// windows call them through the application's main window.
+//
+// Only the main window loads the furniture (loadGui); the other windows
+// keep every widget pointer null, and the commands do nothing there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/frame/winInterface.h"
+#include "engine/rendering/audioRenderer.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/system/engine.h"
+#include "engine/system/winMain.h"
+
+namespace VYR::GUI {
+class buttongroup;
+class guiController;
+class item;
+class label;
+class menu;
+class panel;
+class picturebox;
+class progressbar;
+class separator;
+class widgetgroup;
+} // namespace VYR::GUI
+namespace VYR::TEXTURE {
+class texture;
+}
+
+class gWinInterface;
+
+// The renderers live before the engine window that draws with them.
+struct winMainRenderers {
+    VYR::RENDERING::renderGL renderer;
+    VYR::RENDERING::audioRenderer audioRenderer;
+};
+
+class winMainInterface : private winMainRenderers, public winInterface, public VYR::SYSTEM::winMain {
+public:
+    // The snapshot actions, by the selected index of gButtongroupSnapshot.
+    enum SNAPSHOT_MODE : int {
+        SNAPSHOT_SAVE = 0,
+        SNAPSHOT_MAIL_PNG = 1,
+        SNAPSHOT_MAIL_JPG = 2,
+        SNAPSHOT_MAIL_BMP = 3,
+        SNAPSHOT_PRINT = 4,
+        SNAPSHOT_MODE_COUNT = 5,
+    };
+    // Image kinds of mailSnapshot.
+    enum SNAPSHOT_FORMAT : int {
+        FORMAT_BMP = 0,
+        FORMAT_JPG = 2,
+        FORMAT_GIF = 3,
+        FORMAT_TGA = 4,
+        FORMAT_TIF = 5,
+        FORMAT_PNG = 6
+    };
+    // Render-flag bits of the settings.
+    enum RENDER_FLAG : int { SHOW_FACES = 1, SHOW_EDGES = 2, SHOW_POINTS = 4 };
+    // Text of the box shown when a snapshot could not be saved (before the path).
+    static constexpr int TEXT_SNAPSHOT_NOT_SAVED = 365;
+    // Heights of the menu bar, status bar and bottom toolbar.
+    static constexpr float MENU_HEIGHT = 32.0f;
+    static constexpr float STATUS_HEIGHT = 42.0f;
+
+    explicit winMainInterface(const std::string& caption);
+    ~winMainInterface() override;
+
+    // --- winInterface -------------------------------------------------------
+    // Tooltips and captions from the current language's texts.
+    void applyLanguage() override;
+    // For the main window's trackball; nothing without a camera.
+    void setProjection(bool perspective) override;
+    // The furniture: "appimg.zip" ("res.arc"), "gMainWindow.aui", the
+    // widget look-ups and the wiring. False when a resource is missing.
+    bool loadGui() override;
+
+    // --- engine hooks ---------------------------------------------------------
+    // gPanel laid out again, every work window resized, a refresh.
+    void resize(int width, int height) override;
+    void maximized() override { }
+    using winInterface::resize;
+
+    // --- enabled tests: the item and all its ancestors enabled ------------------
+    virtual bool isTrackballResetEnabled();
+    virtual bool isMagnifyInEnabled();
+    virtual bool isMagnifyOutEnabled();
+    virtual bool isParallelProjectionEnabled();
+    virtual bool isPerspectiveProjectionEnabled();
+    virtual bool isFlatShadingEnabled();
+    virtual bool isSmoothShadingEnabled();
+    virtual bool isShowFacesEnabled();
+    virtual bool isShowEdgesEnabled();
+    virtual bool isShowPointsEnabled();
+
+    // --- commands (event ignored; null when called from code) --------------------
+    // Shows or hides every trackball's manipulator.
+    virtual void toggleTrackball(const inputEvent* event = nullptr);
+    // With the item enabled, sets the shading and marks the item; else the
+    // two items only mirror the setting.
+    virtual void selectFlatShading(const inputEvent* event = nullptr);
+    virtual void selectSmoothShading(const inputEvent* event = nullptr);
+    // With the item enabled, toggles the render flag (faces come back when
+    // none is left); the three items always mirror the flags.
+    virtual void toggleShowFaces(const inputEvent* event = nullptr);
+    virtual void toggleShowEdges(const inputEvent* event = nullptr);
+    virtual void toggleShowPoints(const inputEvent* event = nullptr);
+    // Marks the projection item; the work windows switch the projection.
+    virtual void selectParallelProjection(const inputEvent* event = nullptr);
+    virtual void selectPerspectiveProjection(const inputEvent* event = nullptr);
+    virtual void onToolActivate() { }
+    // gMainMenu, gBottomToolbar and gStatusBar to the front at the next render.
+    virtual void bringBarsToFront();
+    // Stores the language in the settings file and applies it.
+    virtual void setLanguage(int language);
+    // The state manager's progress: the progress panel shows while it is
+    // neither 0 nor 100. Any thread: widget changes go to the main thread;
+    // the bar's value is written under the GUI mutex after a short bounded
+    // wait, else skipped.
+    virtual void updateProgress();
+    // Hides every work window of childWindows.
+    virtual void hideAllWindows();
+    // Snapshots: save with a dialog, by the group's selection, capture, mail, print.
+    virtual void saveSnapshot(const inputEvent* event = nullptr);
+    virtual void snapshotByMode(const inputEvent* event = nullptr);
+    virtual void toggleFullScreen(const inputEvent* event = nullptr);
+    virtual void closeWindow(const inputEvent* event);
+    using VYR::SYSTEM::winMain::closeWindow;
+    // The window's picture (its client area as drawn) into image.
+    virtual bool takeSnapshot(VYR::TEXTURE::texture& image);
+    virtual bool mailSnapshot(int format, const std::string& attachmentName, const std::string& subject);
+    virtual bool printSnapshot();
+    // A snapshot item clicked (or, without an event, the current choice):
+    // re-captions the five items and shows the chosen one as the group's face.
+    virtual void onSnapshotModeSelect(const inputEvent* event = nullptr);
+
+    // The extension of a snapshot format (".png" for unknown codes).
+    static const char* snapshotExtension(int format);
+    // The folder of the temporary snapshot files (private to the process).
+    static const std::string& snapshotFolder();
+
+    // The work windows placed in this window, in order; not owned.
+    std::vector<gWinInterface*> childWindows;
+    // Consecutive progress reports that missed the GUI mutex.
+    int progressWaitCount = 0;
+
+    // The furniture, null until loadGui.
+    VYR::GUI::panel* gStatusBar = nullptr;
+    VYR::GUI::picturebox* gPictureboxInfoIcon = nullptr;
+    VYR::GUI::label* gLabelInfo = nullptr;
+    VYR::GUI::widgetgroup* gBottomToolbar = nullptr;
+    VYR::GUI::item* gMagnifyIn = nullptr;
+    VYR::GUI::item* gMagnifyOut = nullptr;
+    VYR::GUI::separator* separator11 = nullptr;
+    VYR::GUI::item* gTrackballHideShow = nullptr;
+    VYR::GUI::item* gTrackballReset = nullptr;
+    VYR::GUI::separator* separator12 = nullptr;
+    VYR::GUI::item* gParallelProj = nullptr;
+    VYR::GUI::item* gPerspProj = nullptr;
+    VYR::GUI::separator* separator16 = nullptr;
+    VYR::GUI::item* gMeshShadingSmooth = nullptr;
+    VYR::GUI::item* gMeshShadingFlat = nullptr;
+    VYR::GUI::separator* separator22 = nullptr;
+    VYR::GUI::item* gRenderFlagsShowFaces = nullptr;
+    VYR::GUI::item* gRenderFlagsShowEdge = nullptr;
+    VYR::GUI::item* gRenderFlagsShowPoints = nullptr;
+    VYR::GUI::panel* gPanelProgressBar = nullptr;
+    VYR::GUI::progressbar* gProgressBar = nullptr;
+    VYR::GUI::panel* gPanel = nullptr;
+    VYR::GUI::menu* gFileMenu = nullptr;
+    VYR::GUI::item* gItemFullScreen = nullptr;
+    VYR::GUI::separator* separator15 = nullptr;
+    VYR::GUI::item* gItemExit = nullptr;
+    VYR::GUI::menu* gMenuHelp = nullptr;
+    VYR::GUI::item* gItemHelp = nullptr;
+    VYR::GUI::separator* separator18 = nullptr;
+    VYR::GUI::item* gItemAbout = nullptr;
+    VYR::GUI::separator* separator20 = nullptr;
+    VYR::GUI::item* gItemWeb = nullptr;
+    VYR::GUI::separator* separator21 = nullptr;
+    VYR::GUI::item* gItemWeb2 = nullptr;
+    VYR::GUI::menu* gMainMenu = nullptr;
+    VYR::GUI::picturebox* gBrivant = nullptr;
+    VYR::GUI::item* gItemFile = nullptr;
+    VYR::GUI::separator* separator17 = nullptr;
+    VYR::GUI::item* gItemHelpMenu = nullptr;
+    VYR::GUI::separator* separatorSnap = nullptr;
+    VYR::GUI::buttongroup* gButtongroupSnapshot = nullptr;
+    VYR::GUI::item* gItemSnap = nullptr;
+    VYR::GUI::item* gItemSnapMailPng = nullptr;
+    VYR::GUI::item* gItemSnapMailJpg = nullptr;
+    VYR::GUI::item* gItemSnapMailBmp = nullptr;
+    VYR::GUI::item* gItemPrintSnap = nullptr;
+    VYR::GUI::separator* gSeparatorSettings = nullptr;
+    VYR::GUI::item* gItemSettings = nullptr;
+
+    // Output: not BUSY; File, "?" and the snapshot group follow it.
+    VYR::SYSTEM::engine<bool> notBusyEngine;
+    void computeNotBusy(VYR::SYSTEM::engine<bool>* engine);
+
+    VYR::GUI::guiController* getGui() const;
+
+protected:
+    // The window's picture into image; false when it could not be read.
+    // Writes the image (format by the extension) and reports the result.
+    static bool saveImage(VYR::TEXTURE::texture& image, const std::string& path);
+    // Shows an item's selection as mark or not.
+    static void markItem(VYR::GUI::item* item, bool selected);
+    // The render-flag items mirror the settings' flags.
+    void mirrorRenderFlags();
+    // The progress panel and bottom toolbar for a value; main thread.
+    void showProgressPanel(bool visible);
+};

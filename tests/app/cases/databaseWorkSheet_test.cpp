@@ -1,0 +1,80 @@
+#include "app/cases/databaseWorkSheet.h"
+#include "app/cases/gwCase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/cases/caseHost.h"
+#include "app/cases/dB.h"
+#include "app/cases/workSheet.h"
+
+namespace {
+
+// The worksheet's case rows come from the store, also on a data folder
+// where no database window ever created the tables.
+TEST(databaseWorkSheet, caseRowSlotsUseTheStoreOnAFreshDataFolder)
+{
+    dB store;
+    caseDatabase slots;
+    connectCaseDatabase(slots, store);
+    std::vector<std::string> files;
+    const auto collect = [&](const std::string& name) { files.push_back(name); };
+    ASSERT_TRUE(slots.selectAllCases(collect));
+    EXPECT_TRUE(files.empty());
+    ASSERT_TRUE(slots.addCase("C-00001/case.xml", "P-001"));
+    ASSERT_TRUE(slots.addCase("C-00002/case.xml", ""));
+    EXPECT_FALSE(slots.addCase("C-00002/case.xml", ""));
+    ASSERT_TRUE(slots.selectAllCases(collect));
+    EXPECT_EQ(files, (std::vector<std::string>{"C-00001/case.xml", "C-00002/case.xml"}));
+}
+
+TEST(databaseWorkSheet, passesCaseCodesAndPathsOfTheWorksheet)
+{
+    orthoWorkSheet sheet;
+    databaseWorkSheet link(sheet);
+    EXPECT_EQ(link.formatCaseCode(7), "C-00007");
+    EXPECT_EQ(link.formatCaseCode(123456), "C-123456");
+    EXPECT_EQ(link.getCaseFilePath("C-00007/case.xml"), sheet.getCaseFilePath("C-00007/case.xml"));
+    int number = 0, version = 0;
+    std::vector<std::string> upper, lower;
+    EXPECT_FALSE(link.readCaseFromFile("/nonexistent/case.xml", number, version, upper, lower));
+}
+
+} // namespace
+
+namespace {
+
+// A case row decides what a case delete removes: only a folder directly in
+// the saved-cases folder, never that folder itself, nothing a link leads
+// out of it.
+TEST(caseFolderToDiscard, onlyAFolderDirectlyInTheSavedCasesFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "discard";
+    const fs::path cases = root / "OrthoData";
+    fs::create_directories(cases / "CASE_1");
+    fs::create_directories(cases / "CASE_2" / "inner");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", cases / "LINKED");
+    const struct {
+        fs::path path;
+        fs::path folder;
+    } rows[] = {
+        {cases / "CASE_1" / "case.xml", cases / "CASE_1"},
+        {cases / "CASE_9" / "case.xml", cases / "CASE_9"},
+        {cases / "case.xml", {}},
+        {cases / "CASE_2" / "inner" / "case.xml", {}},
+        {cases / ".." / "elsewhere" / "case.xml", {}},
+        {cases / "LINKED" / "case.xml", {}},
+        {cases / "CASE_1" / "..", {}},
+        {fs::path("/etc/case.xml"), {}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(caseFolderToDiscard(cases.string(), r.path.string()), r.folder.string()) << r.path;
+    EXPECT_EQ(caseFolderToDiscard("", (cases / "CASE_1" / "case.xml").string()), "");
+}
+
+} // namespace

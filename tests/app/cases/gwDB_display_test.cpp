@@ -1,0 +1,444 @@
+// The patient database window in a host window under Xvfb, on a real
+// "db.dat", driven by XTest clicks and typing.
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/toolbox.h"
+#include "engine/gui/widgets/treeview.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "app/frame/gwPreview.h"
+#include "tests/app/cases/databaseHost.h"
+#include "tests/app/frame/meshFiles.h"
+
+#include "platform/win/messageBox.h"
+
+#include <sqlite3.h>
+
+using namespace database_display;
+using VYR::GUI::widget;
+
+namespace {
+
+using DatabaseWindow = databaseHost;
+
+// Collects the record row of every row a query delivers.
+struct rowCollector {
+    explicit rowCollector(dB* store) : store(store) { }
+    void onRow() { rows.push_back(store->row); }
+    dB::rowDelegate delegate()
+    {
+        return dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&rowCollector::onRow>(this));
+    }
+    dB* store;
+    std::vector<dB::record> rows;
+};
+
+std::vector<std::string> patientRow(
+    const std::string& id, const std::string& country, const std::string& sex, const std::string& date)
+{
+    return {id, "Anna", "Via Roma 1", "Milano", "20100", country, "02", "03", "a@b.it", "", "O'Neil", sex, date, "77"};
+}
+
+TEST_F(DatabaseWindow, buildsEveryFormWithItsListsAndLimits)
+{
+    ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "Italy", "", "", "", ""}));
+    buildWindow();
+    for (const char* id : {"gDBViewSComboboxCountry", "gDBViewDComboboxCountry", "gDBViewPComboboxCountry",
+             "gDBsComboboxCountry", "gDBdComboboxCountry", "gDBpComboboxCountry"}) {
+        auto* list = gui->getCombobox(id);
+        ASSERT_NE(list, nullptr) << id;
+        EXPECT_EQ(list->getWidgetsCount(), 203) << id;
+        EXPECT_EQ(list->getWidgetIndex(std::string("Denmark ")), 48) << id;
+        EXPECT_EQ(list->getWidgetIndex(std::string("Denmark")), -1) << id;
+        EXPECT_EQ(list->getWidgetIndex(std::string("-")), 0) << id;
+    }
+    const struct {
+        const char* id;
+        unsigned length;
+        bool digits;
+    } limits[] = {{"gDBViewSTel", 32, true}, {"gDBpFax", 32, true}, {"gDBdTexteditDay", 2, true},
+        {"gDBViewPTexteditMonth", 2, true}, {"gDBpTexteditYear", 4, true}, {"gDBsNote", 1024, false},
+        {"gDBpChartNumber", 64, false}, {"gDBdID", 16, false}};
+    for (const auto& l : limits) {
+        auto* field = gui->getTextedit(l.id);
+        ASSERT_NE(field, nullptr) << l.id;
+        EXPECT_EQ(field->maxLength.cV(), l.length) << l.id;
+        EXPECT_EQ(field->acceptOnlyNumber.cV(), l.digits) << l.id;
+    }
+    EXPECT_EQ(db->adds[gwDB::SURGERY].id->getCaption(), "S-002");
+    EXPECT_EQ(db->adds[gwDB::PATIENT].id->getCaption(), "P-001");
+    EXPECT_EQ(db->surgeryItems.size(), 1u);
+}
+
+// Exactly one mode button is checked, each form follows its button, and Tab
+// moves through a form in its own order.
+TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
+{
+    buildWindow();
+    const char* const buttons[] = {"gDBSelect", "gDBAddSurgery", "gDBAddDoctor", "gDBAddPatient"};
+    widget* forms[] = {db->selectPanel, db->adds[gwDB::SURGERY].container, db->adds[gwDB::DOCTOR].container,
+        db->adds[gwDB::PATIENT].container};
+    for (int pressed : {2, 2, 1, 3, 0}) {
+        click(gui->getButton(buttons[pressed]));
+        ASSERT_TRUE(pumpUntil([&] { return forms[pressed]->isVisible(); })) << buttons[pressed];
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(gui->getButton(buttons[i])->checked.cV(), i == pressed) << buttons[i];
+            EXPECT_EQ(forms[i]->visible.cV(), i == pressed) << buttons[i];
+        }
+    }
+    EXPECT_TRUE(db->nextBar->visible.cV());
+    EXPECT_FALSE(db->buttonBar->visible.cV());
+
+    click(gui->getButton("gDBAddPatient"));
+    EXPECT_TRUE(db->buttonBar->visible.cV());
+    auto* chart = gui->getTextedit("gDBpChartNumber");
+    auto* day = gui->getTextedit("gDBpTexteditDay");
+    click(chart);
+    ASSERT_TRUE(pumpUntil([&] { return chart->isInEditMode(); }));
+    ASSERT_EQ(xdotool({"key", "Tab"}), 0);
+    EXPECT_TRUE(pumpUntil([&] { return day->isInEditMode(); }));
+    EXPECT_EQ(gui->getTextedit("gDBpNote")->getTabNext(), nullptr);
+    EXPECT_EQ(gui->getTextedit("gDBpYear") ? nullptr : gui->getTextedit("gDBpTexteditYear")->getTabNext(),
+        gui->getTextedit("gDBpName"));
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+}
+
+// A patient typed into the add form is stored exactly as typed under a
+// generated id; a date outside the ranges stores nothing.
+TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
+{
+    buildWindow();
+    click(gui->getButton("gDBAddPatient"));
+    const gwDB::recordForm& a = db->adds[gwDB::PATIENT];
+    ASSERT_EQ(a.id->getCaption(), "P-001");
+    const std::string hostile = "O'Brien'); DROP TABLE PATIENTS; --";
+    typeInto(a.name, hostile);
+    typeInto(a.secondName, "\"quoted\"");
+    typeInto(a.tel, "12ab34");
+    typeInto(a.day, "31");
+    typeInto(a.month, "2");
+    typeInto(a.year, "2000");
+    choose(a.sex, 1);
+    // Entry 48 lies far down the open list: chosen by the program, which
+    // fires the same selection event.
+    a.country->setItemSelect(48, true);
+    click(db->insertItem);
+
+    ASSERT_TRUE(store.selectPatient("P-001"));
+    EXPECT_EQ(store.row[1], hostile);
+    EXPECT_EQ(store.row[10], "\"quoted\"");
+    EXPECT_EQ(store.row[6], "1234");
+    EXPECT_EQ(store.row[5], "Denmark ");
+    EXPECT_EQ(store.row[11], "F");
+    EXPECT_EQ(store.row[12], "2000-02-31");
+    EXPECT_EQ(a.id->getCaption(), "P-002");
+    EXPECT_EQ(a.name->getCaption(), "");
+    EXPECT_EQ(a.country->getItemSelect(), 48);
+    ASSERT_EQ(db->patientItems.count("P-001"), 1u);
+    EXPECT_EQ(db->patientItems["P-001"]->getCaption(), "P-001 " + hostile + " \"quoted\"");
+
+    typeInto(a.name, "Late");
+    typeInto(a.day, "1");
+    typeInto(a.month, "1");
+    typeInto(a.year, "1899");
+    boxes->expectMessageBox("text 237", plat::win::IDOK);
+    click(db->insertItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "");
+    EXPECT_EQ(a.name->getCaption(), "Late");
+}
+
+class DatabaseRecords : public databaseHost {
+protected:
+    void seed()
+    {
+        ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "Italy", "", "", "", ""}));
+        ASSERT_TRUE(store.insertDoctor({"D-001", "Ada", "", "", "", "", "", "", "", "", "Byron", "M", ""}));
+        ASSERT_TRUE(store.insertDoctor({"D-002", "Bob", "", "", "", "", "", "", "", "", "", "M", ""}));
+        ASSERT_TRUE(store.insertPatient(patientRow("P-001", "Atlantis", "f", "1970-01-05")));
+        ASSERT_TRUE(store.insertPatient(patientRow("P-002", "Denmark ", "M", "")));
+        ASSERT_TRUE(store.linkDoctor("S-001", "D-001"));
+        ASSERT_TRUE(store.linkPatient("D-001", "P-001"));
+    }
+    void chooseChain()
+    {
+        choose(db->surgeryList, 0);
+        choose(db->doctorList, 0);
+        choose(db->patientList, 0);
+    }
+};
+
+// Choosing records fills their views; an edit is stored at once and renames
+// the list entry and the view title.
+TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
+{
+    seed();
+    buildWindow();
+    EXPECT_EQ(db->otherDoctorList->getWidgetsCount(), 2);
+    EXPECT_EQ(db->doctorList->getWidgetsCount(), 0);
+    EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 2);
+    EXPECT_FALSE(db->surgeryDelete->enabled.cV());
+
+    choose(db->surgeryList, 0);
+    const gwDB::recordForm& s = db->views[gwDB::SURGERY];
+    EXPECT_EQ(s.name->getCaption(), "Clinic");
+    EXPECT_EQ(s.country->getItemCaptionSelect(), "Italy");
+    EXPECT_TRUE(db->surgeryDelete->enabled.cV());
+    EXPECT_EQ(db->doctorList->getWidgetsCount(), 1);
+    EXPECT_EQ(db->otherDoctorList->getWidgetsCount(), 1);
+    toggleView(gwDB::SURGERY);
+    typeInto(s.name, "Clinic North");
+    ASSERT_TRUE(store.selectSurgery("S-001"));
+    EXPECT_EQ(store.row[1], "Clinic North");
+    EXPECT_EQ(store.row[5], "Italy");
+    EXPECT_EQ(db->surgeryList->getItemCaptionSelect(), "S-001 Clinic North");
+    EXPECT_EQ(db->viewBoxes[gwDB::SURGERY]->getCaption(), "text 199 - S-001 Clinic North");
+
+    toggleView(gwDB::SURGERY);
+    choose(db->doctorList, 0);
+    choose(db->patientList, 0);
+    toggleView(gwDB::PATIENT);
+    const gwDB::recordForm& p = db->views[gwDB::PATIENT];
+    EXPECT_EQ(p.secondName->getCaption(), "O'Neil");
+    EXPECT_EQ(p.sex->getItemSelect(), 1);
+    EXPECT_EQ(p.day->getCaption(), "5");
+    EXPECT_EQ(p.month->getCaption(), "1");
+    EXPECT_EQ(p.year->getCaption(), "1970");
+    EXPECT_EQ(p.country->getItemSelect(), -1);
+    // The country the list does not know stays as stored; the sex is
+    // written in capitals.
+    typeInto(p.city, "Torino");
+    ASSERT_TRUE(store.selectPatient("P-001"));
+    EXPECT_EQ(store.row[3], "Torino");
+    EXPECT_EQ(store.row[5], "Atlantis");
+    EXPECT_EQ(store.row[11], "F");
+    EXPECT_EQ(store.row[12], "1970-01-05");
+
+    // A bad date is refused and the stored one comes back.
+    boxes->expectMessageBox("text 237", plat::win::IDOK);
+    typeInto(p.day, "");
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(p.day->getCaption(), "5");
+    ASSERT_TRUE(store.selectPatient("P-001"));
+    EXPECT_EQ(store.row[12], "1970-01-05");
+
+    // A refused update says so and shows the stored record again.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(store.filePath().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER frozen BEFORE UPDATE ON PATIENTS BEGIN SELECT RAISE(ABORT, 'no'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    boxes->expectMessageBox("text 197", plat::win::IDOK);
+    typeInto(p.city, "Roma");
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(p.city->getCaption(), "Torino");
+}
+
+// Next hands the chosen records on only in the database step; Cancel leaves.
+TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
+{
+    seed();
+    buildWindow();
+    chooseChain();
+    states.setState(1000, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !db->visible.cV(); }));
+    db->onNext(nullptr);
+    EXPECT_TRUE(sheet.newCases.empty());
+
+    states.setState(gwDB::DATABASE_STATE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
+    pumpFor(100);
+    chooseChain();
+    click(db->nextItem);
+    ASSERT_EQ(sheet.newCases.size(), 1u);
+    const std::vector<std::string> expected = {"S-001", "S-001 Clinic", "D-001", "D-001 Ada Byron", "Ada", "Byron",
+        "P-001", "P-001 Anna O'Neil", "Anna", "O'Neil", "Via Roma 1", "Milano", "", "1970-01-05", "77", "text 231"};
+    EXPECT_EQ(sheet.newCases[0], expected);
+    EXPECT_EQ(states.currentState.cV(), 1098u);
+
+    states.setState(gwDB::DATABASE_STATE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
+    pumpFor(100);
+    click(db->cancelItem);
+    EXPECT_EQ(states.currentState.cV(), 1000u);
+}
+
+// Linking puts the record into the linked list; deleting asks first and
+// leaves a deleted patient's cases unassigned.
+TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
+{
+    seed();
+    ASSERT_TRUE(store.addCase("CASE_3/case.xml", "P-002"));
+    buildWindow();
+    choose(db->surgeryList, 0);
+    choose(db->otherDoctorList, 0);
+    click(db->doctorLink);
+    ASSERT_EQ(db->doctorList->getWidgetsCount(), 2);
+    EXPECT_EQ(db->doctorList->getItemSelect(), 1);
+    EXPECT_EQ(db->surgeryList->getItemSelect(), 0);
+
+    choose(db->doctorList, 1);
+    choose(db->otherPatientList, 1);
+    const std::string doomed = db->otherPatientList->getItemCaptionSelect();
+    ASSERT_EQ(doomed.substr(0, 5), "P-002");
+    boxes->expectMessageBox("text 206" + doomed + "?", plat::win::IDNO);
+    click(db->patientDelete);
+    ASSERT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "P-002");
+
+    choose(db->otherPatientList, 1);
+    boxes->expectMessageBox("text 206" + doomed + "?", plat::win::IDYES);
+    click(db->patientDelete);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    ASSERT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "");
+    EXPECT_EQ(db->patientItems.count("P-002"), 0u);
+    EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 1);
+    EXPECT_EQ(db->doctorList->getItemSelect(), 1);
+}
+
+// The case form: the chosen patient's cases and the unassigned ones in two
+// groups; a click previews both models, a drag changes the owner, a delete
+// asks and removes the case folder, Next opens the chosen case.
+TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    writeCaseFile(cases / "CASE_1" / "case.xml", 1, 2, {"u1.m"}, {"l1.m"});
+    std::ofstream(cases / "CASE_1" / "u1.m") << "upper";
+    writeCaseFile(cases / "CASE_2" / "case.xml", 2, 2, {"u2.m"}, {"l2.m"});
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-002"));
+    ASSERT_TRUE(store.addCase("CASE_2/case.xml", ""));
+    ASSERT_TRUE(store.addCase("CASE_9/case.xml", ""));
+    buildWindow(gwDB::CASE_MODE);
+    gwCase& list = db->caseList;
+    EXPECT_EQ(list.caseItems.size(), 4u);
+    EXPECT_EQ(list.caseItems.count("P-001CASE_1/case.xml") + list.caseItems.count("P-002CASE_1/case.xml"), 2u);
+    EXPECT_FLOAT_EQ(list.caseTree->getWidth(), list.treePanel->getWidth() - (2 * PREVIEW_TOOLBAR + 30));
+
+    chooseChain();
+    ASSERT_TRUE(list.caseToolbox->isVisible());
+    EXPECT_EQ(list.patientGroup->getCaption(), "text 203 P-001");
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    ASSERT_EQ(list.unassignedGroup->getChildItems().size(), 2u);
+    VYR::GUI::item* mine = list.patientGroup->getChildItems().front();
+    EXPECT_EQ(mine->getCaption().substr(0, 10), "C-00001 - ");
+    VYR::GUI::item* unknown = list.caseItems.at("CASE_9/case.xml");
+    EXPECT_EQ(unknown->getCaption(), "Case Unknown");
+    EXPECT_EQ(unknown->getTextColorNormal(), VYR::CORE::color(255, 0, 0, 255));
+
+    click(mine, 0.3f);
+    ASSERT_TRUE(pumpUntil([&] { return !previewShown[0].empty(); }));
+    EXPECT_EQ(previewShown[0], std::vector<std::string>{(cases / "CASE_1" / "u1.m").string()});
+    EXPECT_EQ(previewShown[1], std::vector<std::string>{(cases / "CASE_1" / "l1.m").string()});
+    EXPECT_TRUE(list.caseDelete->enabled.cV());
+
+    // Drag the unassigned CASE_2 onto the patient's group.
+    VYR::GUI::item* other = list.caseItems.at("CASE_2/case.xml");
+    pointAt(other, 0.3f);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    pumpFor(60);
+    {
+        // The drag starts on the item itself.
+        const auto from = other->getAbsolutePos();
+        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(static_cast<int>(from.x) + 40),
+                      std::to_string(clientHeight - 1 - static_cast<int>(from.y + other->getHeight() / 2))}),
+            0);
+        pumpFor(60);
+    }
+    const auto target = list.patientGroup->getAbsolutePos();
+    const int tx = static_cast<int>(target.x + 30);
+    const int ty = clientHeight - 1 - static_cast<int>(target.y + list.patientGroup->getHeight() / 2);
+    for (int step = 1; step <= 4; ++step) {
+        const auto from = other->getAbsolutePos();
+        const int fx = static_cast<int>(from.x + 30), fy = clientHeight - 1 - static_cast<int>(from.y + 8);
+        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(fx + (tx - fx) * step / 4),
+                      std::to_string(fy + (ty - fy) * step / 4)}),
+            0);
+        pumpFor(60);
+    }
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return list.patientGroup->getChildItems().size() == 2; }));
+    rowCollector owned(&store);
+    ASSERT_TRUE(store.selectCasesOfPatient("P-001", owned.delegate()));
+    EXPECT_EQ(owned.rows.size(), 2u);
+
+    // Delete CASE_1: asked first, then its folder and row go.
+    click(mine, 0.3f);
+    boxes->expectMessageBox("text 206" + mine->getCaption(), plat::win::IDYES);
+    click(list.caseDelete);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(cases / "CASE_1"));
+    EXPECT_TRUE(std::filesystem::exists(cases / "CASE_2" / "case.xml"));
+    rowCollector left(&store);
+    ASSERT_TRUE(store.selectAllCases(left.delegate()));
+    EXPECT_EQ(left.rows.size(), 2u);
+
+    // Next without a chosen case says so; with one it opens it.
+    boxes->expectMessageBox("text 226", plat::win::IDOK);
+    click(db->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    click(list.patientGroup->getChildItems().front(), 0.3f);
+    click(db->nextItem);
+    ASSERT_EQ(sheet.openedCases.size(), 1u);
+    EXPECT_EQ(sheet.openedCases[0].size(), 17u);
+    EXPECT_EQ(sheet.openedCases[0][6], "P-001");
+    EXPECT_EQ(sheet.openedCases[0][13], "CASE_2/case.xml");
+    EXPECT_EQ(states.currentState.cV(), 0u);
+}
+
+// With the program's own previews, clicking a case shows its two models
+// beside the tree.
+TEST_F(DatabaseRecords, previewsDrawTheChosenCasesModels)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    writeCaseFile(cases / "CASE_1" / "case.xml", 1, 2, {"u.stl"}, {"l.stl"});
+    ASSERT_TRUE(frame_testing::writeBoxStl((cases / "CASE_1" / "u.stl").string(), 10, 20, 20));
+    ASSERT_TRUE(frame_testing::writeBoxStl((cases / "CASE_1" / "l.stl").string(), 20, 10, 10));
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
+    realPreviews = true;
+    buildWindow(gwDB::CASE_MODE);
+    gwCase& list = db->caseList;
+    auto* upper = dynamic_cast<gwPreview*>(list.previews[0]->previewWidget());
+    auto* lower = dynamic_cast<gwPreview*>(list.previews[1]->previewWidget());
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_FLOAT_EQ(list.caseTree->getWidth(),
+        list.treePanel->getWidth() - (upper->toolbar->getWidth() + lower->toolbar->getWidth() + 30));
+    chooseChain();
+    pumpFor(200);
+    const auto area = [&](gwPreview* p) {
+        const auto at = p->getAbsolutePos();
+        pt::Capture c;
+        EXPECT_TRUE(pt::captureScreen(screenLeft + static_cast<int>(at.x),
+            screenTop + clientHeight - static_cast<int>(at.y + p->getHeight()), static_cast<int>(p->getWidth()),
+            static_cast<int>(p->getHeight()), c));
+        return c;
+    };
+    const pt::Capture before = area(upper);
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    click(list.patientGroup->getChildItems().front(), 30);
+    if (!pumpUntil([&] { return upper->models.size() == 1 && lower->models.size() == 1; })) {
+        pt::Capture c;
+        if (pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c))
+            pt::writeArtifact(c, "database", "previews");
+        FAIL() << upper->models.size() << " " << lower->models.size() << " tree " << list.caseTree->getWidth()
+               << " toolbar " << upper->toolbar->getWidth() << " selected " << list.getSelectedCase();
+    }
+    pumpFor(300);
+    const pt::Capture after = area(upper);
+    int changed = 0;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x)
+            changed += before.rgb(x, y) != after.rgb(x, y);
+    EXPECT_GT(changed, before.width * before.height / 50);
+
+    // Choosing a group clears both previews.
+    click(list.unassignedGroup, 30);
+    EXPECT_TRUE(pumpUntil([&] { return upper->models.empty() && lower->models.empty(); }));
+}
+
+} // namespace
