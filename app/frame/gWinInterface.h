@@ -12,7 +12,9 @@ class gWinInterface : public winInterface, public VYR::GUI::window {
 public:
     // owner: the engine window that will contain this one.
     gWinInterface(VYR::CAM::trackballNode* camera, VYR::SYSTEM::winBase* owner);
-    ~gWinInterface() override = default;
+    // The scene goes first: its nodes (pick rays, trackballs) withdraw their
+    // handlers from the GUI window, which must still exist then.
+    ~gWinInterface() override { sceneController.discard(); }
 
     // Sets the horizontal position to itself, so the toolkit lays the
     // window out again.

@@ -36,9 +36,9 @@ const char* const WEB_LINK2 = "https://www.plenvue.com";
 
 } // namespace
 
-winMainInterface::winMainInterface(const std::string& caption)
+winMainInterface::winMainInterface(const std::string& caption, const std::string& className)
     : winInterface(nullptr, nullptr)
-    , winMain(&renderer, &audioRenderer, false, false, std::string())
+    , winMain(&renderer, &audioRenderer, false, false, className)
 {
     setHost(static_cast<SYSTEM::winBase*>(this));
     setCaption(caption);
@@ -46,13 +46,12 @@ winMainInterface::winMainInterface(const std::string& caption)
 
 winMainInterface::~winMainInterface()
 {
+    // The scene goes while the engine window its nodes listen to exists.
+    sceneController.discard();
     childWindows.clear();
 }
 
-GUI::guiController* winMainInterface::getGui() const
-{
-    return dynamic_cast<GUI::guiController*>(getGuiController());
-}
+GUI::guiController* winMainInterface::getGui() const { return dynamic_cast<GUI::guiController*>(getGuiController()); }
 
 // --- look and language ------------------------------------------------------------------
 
@@ -189,7 +188,9 @@ bool winMainInterface::loadGui()
     gMenuHelp->close();
 
     using SYSTEM::INPUT::inputEventDelegate;
-    auto onClick = [](GUI::widget* w, inputEventDelegate d) { w->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, d); };
+    auto onClick = [](GUI::widget* w, inputEventDelegate d) {
+        w->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, d);
+    };
     auto select = inputEventDelegate::fromMethod<&winMainInterface::snapshotByMode>(this);
     gButtongroupSnapshot->registerInputEventCallBack(SYSTEM::INPUT::ITEM_SELECT, select);
     for (item* it : {gItemSnap, gItemSnapMailPng, gItemSnapMailJpg, gItemSnapMailBmp, gItemPrintSnap})
@@ -199,8 +200,9 @@ bool winMainInterface::loadGui()
         onClick(gItemWeb2, inputEventDelegate::fromMethod<&applicationInterface::onOpenWebLink>(application));
     }
     onClick(gItemFullScreen, inputEventDelegate::fromMethod<&winMainInterface::toggleFullScreen>(this));
-    onClick(gItemExit, inputEventDelegate::fromMethod<
-                           static_cast<void (winMainInterface::*)(const inputEvent*)>(&winMainInterface::closeWindow)>(this));
+    onClick(gItemExit,
+        inputEventDelegate::fromMethod<static_cast<void (winMainInterface::*)(const inputEvent*)>(
+            &winMainInterface::closeWindow)>(this));
 
     gParallelProj->value = 0;
     gPerspProj->value = 1;
@@ -402,6 +404,10 @@ void winMainInterface::showProgressPanel(bool shown)
         return;
     gPanelProgressBar->visible = shown;
     gPanelProgressBar->visible.touch();
+    // Over the toolbar, which bringBarsToFront may have raised above it.
+    if (shown)
+        if (GUI::guiController* gui = getGui())
+            gui->queueFront(gPanelProgressBar);
     gBottomToolbar->checked = !shown;
     gBottomToolbar->checked.touch();
 }
@@ -497,8 +503,9 @@ void winMainInterface::saveSnapshot(const inputEvent*)
             plat::win::MB_ICONINFORMATION);
     } else {
         // The picture could not be written: say so instead of confirming.
-        plat::dialog::messageBox(getHWnd(), (application ? application->getText(TEXT_SNAPSHOT_NOT_SAVED) : std::string()) + path,
-            caption, plat::win::MB_ICONERROR);
+        plat::dialog::messageBox(getHWnd(),
+            (application ? application->getText(TEXT_SNAPSHOT_NOT_SAVED) : std::string()) + path, caption,
+            plat::win::MB_ICONERROR);
     }
 }
 
@@ -533,7 +540,8 @@ bool winMainInterface::mailSnapshot(int format, const std::string& attachmentNam
     if (!takeSnapshot(image) || snapshotFolder().empty())
         return false;
     std::string file;
-    if (!SYSTEM::winBaseHelpers::getUniqueFilename(file, snapshotFolder(), "snap", snapshotExtension(format), true, false, true))
+    if (!SYSTEM::winBaseHelpers::getUniqueFilename(
+            file, snapshotFolder(), "snap", snapshotExtension(format), true, false, true))
         return false;
     if (!saveImage(image, file))
         return false;
@@ -557,7 +565,8 @@ void winMainInterface::onSnapshotModeSelect(const inputEvent* event)
 {
     if (!gButtongroupSnapshot)
         return;
-    item* items[SNAPSHOT_MODE_COUNT] = {gItemSnap, gItemSnapMailPng, gItemSnapMailJpg, gItemSnapMailBmp, gItemPrintSnap};
+    item* items[SNAPSHOT_MODE_COUNT]
+        = {gItemSnap, gItemSnapMailPng, gItemSnapMailJpg, gItemSnapMailBmp, gItemPrintSnap};
     int chosen = gButtongroupSnapshot->getItemSelect();
     if (event) {
         chosen = 0;
@@ -569,8 +578,8 @@ void winMainInterface::onSnapshotModeSelect(const inputEvent* event)
         chosen = 0;
     if (application) {
         const std::string mail = application->getText(89);
-        const std::string captions[SNAPSHOT_MODE_COUNT] = {
-            application->getText(88), mail + " (Png)", mail + " (Jpg)", mail + " (Bmp)", application->getText(90)};
+        const std::string captions[SNAPSHOT_MODE_COUNT]
+            = {application->getText(88), mail + " (Png)", mail + " (Jpg)", mail + " (Bmp)", application->getText(90)};
         for (int i = 0; i < SNAPSHOT_MODE_COUNT; ++i)
             items[i]->setCaptionAutosize(captions[i], true);
     }

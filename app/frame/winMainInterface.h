@@ -56,7 +56,14 @@ public:
         SNAPSHOT_MODE_COUNT = 5,
     };
     // Image kinds of mailSnapshot.
-    enum SNAPSHOT_FORMAT : int { FORMAT_BMP = 0, FORMAT_JPG = 2, FORMAT_GIF = 3, FORMAT_TGA = 4, FORMAT_TIF = 5, FORMAT_PNG = 6 };
+    enum SNAPSHOT_FORMAT : int {
+        FORMAT_BMP = 0,
+        FORMAT_JPG = 2,
+        FORMAT_GIF = 3,
+        FORMAT_TGA = 4,
+        FORMAT_TIF = 5,
+        FORMAT_PNG = 6
+    };
     // Render-flag bits of the settings.
     enum RENDER_FLAG : int { SHOW_FACES = 1, SHOW_EDGES = 2, SHOW_POINTS = 4 };
     // Text of the box shown when a snapshot could not be saved (before the path).
@@ -65,7 +72,8 @@ public:
     static constexpr float MENU_HEIGHT = 32.0f;
     static constexpr float STATUS_HEIGHT = 42.0f;
 
-    explicit winMainInterface(const std::string& caption);
+    // className: the operating-system window class (empty: the engine's).
+    explicit winMainInterface(const std::string& caption, const std::string& className = std::string());
     ~winMainInterface() override;
 
     // --- winInterface -------------------------------------------------------

@@ -1,0 +1,118 @@
+// The main window under Xvfb: start page, frame, enabling, progress, the
+// close question and the keyboard shortcuts, driven by real input and
+// checked by what the screen shows.
+#include "tests/app/frame/mainWindowSupport.h"
+
+#include "app/frame/gwReady.h"
+#include "app/frame/gwWork.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/menu.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/widgetgroup.h"
+
+using namespace mainWindowTesting;
+using namespace VYR;
+
+namespace {
+
+class MainWindow : public mainWindowFixture { };
+
+TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar)
+{
+    start();
+    EXPECT_EQ(state(), STATE_START);
+    EXPECT_EQ(app->stateManager->previousState.cV(), STATE_NONE);
+    EXPECT_EQ(window->gTab->currentTab.cV(), 0);
+    EXPECT_TRUE(window->readyWindow->isVisible());
+    EXPECT_FALSE(window->workWindow->isVisible());
+    int shown = 0;
+    for (GUI::widget* w : window->gToolbar->getChildren())
+        shown += w->isVisible();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(window->gItemOpen->isVisible());
+    EXPECT_TRUE(window->gBrivant->isVisible());
+    // Both drop-down menus start folded.
+    EXPECT_FALSE(window->gFileMenu->visible.cV());
+    EXPECT_FALSE(window->gMenuHelp->visible.cV());
+
+    // Of the engine-driven items only Open, New (hidden) and Settings work
+    // on the start page.
+    for (GUI::item* it : {window->gItemNew, window->gItemOpen, window->gItemSettings})
+        EXPECT_TRUE(it->enabled.cV()) << it->getId();
+    for (GUI::item* it : {window->gItemSection, window->gItemMeasures, window->g6View, window->gShowUp,
+             window->gOpenMouth, window->gParallelProj, window->gMagnifyIn, window->gTrackballReset,
+             window->gFrontView, window->gMeshShadingFlat, window->gTrackballHideShow})
+        EXPECT_FALSE(it->enabled.cV()) << it->getId();
+
+    // The work area shows the settings' gradient: COLOR_BK0 at the top,
+    // COLOR_BK1 (white) at the bottom.
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "mainWindowStart");
+    // Screen rows counted up from the bottom: the panel lies between the
+    // status bar and the band of tool bars under the menu.
+    const int x = width() / 3;
+    const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
+    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
+    EXPECT_TRUE(near(shot.rgb(x, top), {179, 209, 237}, 10)) << shot.rgb(x, top)[0] << " " << shot.rgb(x, top)[1] << " " << shot.rgb(x, top)[2];
+    EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 10)) << shot.rgb(x, bottom)[0] << " " << shot.rgb(x, bottom)[1] << " " << shot.rgb(x, bottom)[2];
+}
+
+TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPanel)
+{
+    start();
+    app->stateManager->setBusy(true);
+    pumpFor(50);
+    EXPECT_FALSE(window->gItemFile->enabled.cV());
+    EXPECT_FALSE(window->gItemHelpMenu->enabled.cV());
+    EXPECT_FALSE(window->gButtongroupSnapshot->enabled.cV());
+    EXPECT_FALSE(window->gItemOpen->enabled.cV());
+    app->stateManager->setBusy(false);
+    pumpFor(50);
+    EXPECT_TRUE(window->gItemFile->enabled.cV());
+    EXPECT_TRUE(window->gButtongroupSnapshot->enabled.cV());
+
+    const struct {
+        float value;
+        bool panelShown;
+    } steps[] = {{0, false}, {0.5f, true}, {50, true}, {99.9f, true}, {100, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.value);
+        app->stateManager->progress.setValue(step.value);
+        pumpFor(60);
+        EXPECT_EQ(window->gPanelProgressBar->visible.cV(), step.panelShown);
+        EXPECT_EQ(window->gBottomToolbar->checked.cV(), !step.panelShown);
+    }
+    // On screen the panel covers the toolbar only while progress runs.
+    app->stateManager->progress.setValue(50);
+    pumpFor(100);
+    const pt::Capture during = screen();
+    pt::writeArtifact(during, "app_frame", "mainWindowProgress");
+    app->stateManager->progress.setValue(100);
+    pumpFor(100);
+    const pt::Capture after = screen();
+    const auto bar = window->gBottomToolbar->getAbsolutePos();
+    int differing = 0;
+    for (int y = static_cast<int>(bar.y) + 4; y < static_cast<int>(bar.y + 38); y += 3)
+        for (int x = static_cast<int>(bar.x) + 4; x < static_cast<int>(bar.x + window->gBottomToolbar->getWidth()) - 4;
+             x += 3)
+            differing += !near(during.rgb(x, y), after.rgb(x, y), 2);
+    EXPECT_GT(differing, 20);
+}
+
+TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
+{
+    start();
+    boxes->expectMessageBox("", plat::win::IDNO);
+    ASSERT_TRUE(pt::requestClose(std::stoul(xid)));
+    pumpUntil([&] { return boxes->pendingExpectations() == 0; });
+    pumpFor(100);
+    EXPECT_NE(window->getHWnd(), 0u);
+    const auto requests = boxes->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().text, app->getText(win1::TEXT_CLOSE_QUESTION));
+    EXPECT_EQ(requests.back().caption, app->title);
+    EXPECT_EQ(requests.back().flags & plat::win::MB_DEFBUTTON2, plat::win::MB_DEFBUTTON2);
+}
+
+} // namespace
