@@ -1,0 +1,120 @@
+#include "app/cases/orthoCaseFile.h"
+
+#include "app/cases/caseInfoFile.h"
+#include "app/cases/workSheet.h"
+#include "engine/core/ioFile.h"
+#include "engine/system/console.h"
+#include "platform/fs/files.h"
+
+#include <cstdlib>
+
+using VYR::IO::ioFile;
+
+namespace {
+
+constexpr size_t TEXT_OPENED = 60;
+constexpr size_t TEXT_NOT_OPENED = 3;
+
+// Reads one entry of the archive and writes it as folder/name (a plain name).
+bool extractEntry(const std::string& archive, const std::string& name, const std::string& folder)
+{
+    if (!isPlainFileName(name)) {
+        VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
+        return false;
+    }
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    if (!ioFile::readFromZipFile(archive, name, data, length))
+        return false;
+    const std::string path = joinPath(folder, name);
+    // Never over a file that is already there (the same name twice, say).
+    bool ok = plat::fs::createExclusiveFile(path) == plat::fs::createResult::created;
+    ok = ok && plat::fs::replaceFileContents(path, data, length);
+    std::free(data);
+    return ok;
+}
+
+void failureTail(orthoWorkSheet& sheet)
+{
+    sheet.host.showText(TEXT_NOT_OPENED);
+    sheet.host.setProgress(100);
+    sheet.host.enableWindow(true);
+    sheet.clear();
+}
+
+void successTail(orthoWorkSheet& sheet, unsigned nextState)
+{
+    sheet.host.setProgress(100);
+    sheet.host.showText(TEXT_OPENED);
+    sheet.host.enableWindow(true);
+    sheet.host.setProgress(100);
+    sheet.host.setState(nextState);
+}
+
+} // namespace
+
+void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState)
+{
+    sheet.host.enableWindow(false);
+    sheet.host.setProgress(1);
+    sheet.clear();
+    if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
+        readLegacyOrthoCase(archive, sheet, nextState);
+        return;
+    }
+    bool ok = false;
+    {
+        plat::fs::TempDir temporary;
+        const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+        ok = !folder.empty() && extractEntry(archive, "case.xml", folder);
+        if (ok) {
+            sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
+            ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
+        }
+        // Every set's meshes are read while their files exist.
+        for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s) {
+            modelSet& set = *sheet.modelSets[s];
+            for (const std::string& name : set.fileNames)
+                ok = ok && extractEntry(archive, name, folder);
+            ok = ok && set.loadFromEm2Files(false, folder);
+        }
+        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && extractEntry(archive, "info.xml", folder))
+            readCaseInfoFile(sheet, folder + "info.xml");
+    }
+    if (!ok) {
+        failureTail(sheet);
+        return;
+    }
+    successTail(sheet, nextState);
+}
+
+void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
+{
+    sheet.host.enableWindow(false);
+    sheet.host.setProgress(1);
+    sheet.clear();
+    plat::fs::TempDir temporary;
+    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+    bool ok = !folder.empty();
+    const char* names[3] = {"u.m", "l.m", "c.xml"};
+    for (int k = 0; ok && k < 3; ++k) {
+        sheet.host.setProgress(10.0f + 20.0f * float(k));
+        ok = extractEntry(archive, names[k], folder);
+        sheet.host.setProgress(20.0f + 20.0f * float(k));
+    }
+    if (!ok) {
+        failureTail(sheet);
+        return;
+    }
+    modelSet& set = *sheet.modelSets.front();
+    set.setFileName(0, "u.m");
+    set.setFileName(1, "l.m");
+    set.baseFolder = folder;
+    plat::time::SYSTEMTIME created;
+    if (sheet.host.fileCreationDate(archive, created))
+        set.date = created;
+    set.loadFromFiles(false, folder);
+    readCaseInfoFile(sheet, folder + "c.xml");
+    set.setFlag(modelSet::LOCAL_ORIGIN);
+    successTail(sheet, nextState);
+}
