@@ -46,6 +46,7 @@ application::application(const std::string& instanceName, const std::string& tit
     , cadEngine(this)
     , programFolder(folder)
 {
+    workSheet.programFolder = folder;
     workSheet.setApplication(this);
     settings = new applicationSettings();
     stateManager = new applicationStateManager();

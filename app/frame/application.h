@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/frame/applicationInterface.h"
-#include "app/frame/caseStandIn.h"
+#include "app/cases/workSheet.h"
 #include "engine/cad/orthoCadEngine.h"
 
 class win1;

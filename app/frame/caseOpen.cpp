@@ -2,7 +2,9 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationStateManager.h"
-#include "app/frame/caseStandIn.h"
+#include "app/cases/orthoCaseFile.h"
+#include "app/cases/orthoipadCaseFile.h"
+#include "app/cases/workSheet.h"
 #include "engine/system/delegate.h"
 #include "engine/system/thread.h"
 #include "platform/dialog/dialog.h"
@@ -22,12 +24,10 @@ struct openJob {
     void run() { openCaseWithDialog(*sheet, 0); }
 };
 
-void enableOwner(orthoWorkSheet& sheet, bool enable)
-{
-    const plat::win::HWND owner = sheet.windowHandle;
-    if (owner)
-        plat::runOnMainThread([owner, enable] { plat::window::enableWindow(owner, enable); });
-}
+void enableOwner(orthoWorkSheet& sheet, bool enable) { sheet.host.enableWindow(enable); }
+
+// The worker of the last Open; replaced (after it has ended) by the next.
+std::unique_ptr<VYR::SYSTEM::thread> openThread;
 
 } // namespace
 
@@ -47,9 +47,11 @@ bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long 
 {
     switch (getCaseFileKind(path)) {
     case CASE_FILE_ORTHO:
-        return openOrthoCaseFile(sheet, path, nextState);
+        openOrthoCaseFile(sheet, path, static_cast<unsigned>(nextState));
+        return true;
     case CASE_FILE_ORTHOIPAD:
-        return openOrthoipadCaseFile(path, sheet, nextState);
+        openOrthoipadCaseFile(path, sheet, static_cast<unsigned>(nextState));
+        return true;
     default:
         return false;
     }
@@ -58,7 +60,7 @@ bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long 
 void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState)
 {
     plat::dialog::FileRequest request;
-    request.owner = sheet.windowHandle;
+    request.owner = sheet.host.windowHandle;
     request.title = "Brivant 3D Plenvue Viewer Case";
     request.filters = {{"All Plenvue Files (*.ortho;*.orthoipad)", "*.ortho;*.orthoipad"},
         {"Brivant 3D Plenvue File Format (*.ortho)", "*.ortho"},
@@ -70,21 +72,20 @@ void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState)
     if (plat::dialog::openFile(request, path))
         openCaseFile(sheet, path, nextState);
     enableOwner(sheet, true);
-    if (sheet.application && sheet.application->stateManager)
-        sheet.application->stateManager->progress.setValue(100);
+    sheet.host.setProgress(100);
 }
 
 void startCaseOpenWorker(orthoWorkSheet& sheet)
 {
     // The previous worker has ended: the main window stays disabled while
     // one runs, so no second Open starts before.
-    sheet.openThread.reset();
+    openThread.reset();
     // The body's object lives until the next worker replaces it; the thread
     // it served has been joined above.
     static std::unique_ptr<openJob> job;
     job = std::make_unique<openJob>(openJob{&sheet});
     VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> body(VYR::SYSTEM::delegate::fromMethod<&openJob::run>(job.get()));
-    sheet.openThread = std::make_unique<VYR::SYSTEM::thread>(body, true);
+    openThread = std::make_unique<VYR::SYSTEM::thread>(body, true);
     enableOwner(sheet, false);
-    sheet.openThread->resume();
+    openThread->resume();
 }

@@ -12,8 +12,8 @@ enum caseFileKind : int { CASE_FILE_NONE = 0, CASE_FILE_ORTHO = 1, CASE_FILE_ORT
 
 caseFileKind getCaseFileKind(const std::string& path);
 
-// Hands path to the reader of its kind with the next state; false when its
-// kind is neither or the reader fails.
+// Hands path to the reader of its kind with the next state (the reader
+// reports its own result to the user); false when its kind is neither.
 bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long nextState);
 
 // The worker's body: the open dialog (owner: the case's window), the reader

@@ -2,7 +2,7 @@
 
 #include "app/frame/application.h"
 #include "app/frame/applicationStateManager.h"
-#include "app/frame/caseStandIn.h"
+#include "app/cases/workSheet.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/rendering/renderingContext.h"
 
@@ -19,10 +19,10 @@ orthoWorkSheet* gwWork::sheet() const { return application ? application->getWor
 box3f gwWork::shownArchesBox(orthoWorkSheet& sheet)
 {
     box3f result;
-    orthoModelSet* set = sheet.getCurrentModelSet();
-    if (!set)
+    auto* set = dynamic_cast<orthoModelSet*>(&sheet.getCurrentModelSet());
+    if (!set || set->meshCount() < 2)
         return result;
-    if (!set->flags.isFlagSet(orthoModelSet::LOADED))
+    if (!set->hasFlag(modelSet::LOADED))
         set->loadFromFiles(false, set->baseFolder);
     const unsigned long mode = sheet.showModelMode.cV();
     const bool opened = sheet.openedMouth.cV();
@@ -35,9 +35,9 @@ box3f gwWork::shownArchesBox(orthoWorkSheet& sheet)
         result.add(part);
     };
     if (mode == 0 || mode == 2)
-        add(set->meshes[0], set->openedMouthUpper);
+        add(set->mesh(0), set->openedMouthUpper);
     if (mode == 1 || mode == 2)
-        add(set->meshes[1], set->openedMouthLower);
+        add(set->mesh(1), set->openedMouthLower);
     return result;
 }
 
@@ -63,22 +63,19 @@ void gwWork::render()
 void gwWork::renderOverlay()
 {
     orthoWorkSheet* ws = sheet();
-    orthoModelSet* set = ws ? ws->getCurrentModelSet() : nullptr;
-    if (!set)
+    auto* set = ws ? dynamic_cast<orthoModelSet*>(&ws->getCurrentModelSet()) : nullptr;
+    if (!set || set->meshCount() < 2)
         return;
-    if (!set->flags.isFlagSet(orthoModelSet::LOADED))
+    if (!set->hasFlag(modelSet::LOADED))
         set->loadFromFiles(false, set->baseFolder);
-    application->applyModelMaterial(&set->meshes[0]);
-    application->applyModelMaterial(&set->meshes[1]);
+    application->applyModelMaterial(&set->mesh(0));
+    application->applyModelMaterial(&set->mesh(1));
     renderModelPair(ws->openedMouth.cV(), getRenderingContext(), static_cast<int>(ws->showModelMode.cV()),
-        &set->meshes[0], &set->meshes[1], set->openedMouthUpper, set->openedMouthLower,
+        &set->mesh(0), &set->mesh(1), set->openedMouthUpper, set->openedMouthLower,
         modelTransform ? modelTransform->world().cV() : matrix4f());
 }
 
-void gwWork::activate()
-{
-    visible = true;
-}
+void gwWork::activate() { visible = true; }
 
 void gwWork::reset()
 {

@@ -38,8 +38,21 @@ namespace {
 bool inViewStates(unsigned long s)
 {
     switch (s) {
-    case 0: case 5: case 6: case 8: case 9: case 20: case 21: case 23: case 24: case 101: case 102: case 103:
-    case 1090: case 1091: case 1093:
+    case 0:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 20:
+    case 21:
+    case 23:
+    case 24:
+    case 101:
+    case 102:
+    case 103:
+    case 1090:
+    case 1091:
+    case 1093:
         return true;
     default:
         return false;
@@ -65,6 +78,18 @@ win1::~win1()
         application->stateManager->progress.setOnChange(SYSTEM::sharedPointer<SYSTEM::delegate>());
     // The engines go before the widgets whose fields follow them.
     commandEngines.clear();
+    // The case's models hand their GPU data to this window's renderer and
+    // the readers reach this window: both end here.
+    if (orthoWorkSheet* sheet = getWorkSheet()) {
+        sheet->clear();
+        sheet->setRenderer(nullptr);
+        sheet->host.renderer = nullptr;
+        sheet->host.windowHandle = 0;
+        sheet->host.enableMainWindow = nullptr;
+        sheet->host.flatShading = nullptr;
+    }
+    if (::application* app = getApp(); app && app->mainWindow == this)
+        app->mainWindow = nullptr;
 }
 
 ::application* win1::getApp() const { return dynamic_cast<::application*>(application); }
@@ -103,8 +128,8 @@ bool win1::initScene()
 
     // The trackball takes its input from the work page it is shown in, not
     // from the whole window.
-    camera = static_cast<CAM::trackballNode*>(sceneController.addNode(
-        std::make_unique<CAM::trackballNode>(nullptr, getInputContext(), context), "cam"));
+    camera = static_cast<CAM::trackballNode*>(
+        sceneController.addNode(std::make_unique<CAM::trackballNode>(nullptr, getInputContext(), context), "cam"));
     if (!camera)
         return false;
 
@@ -122,8 +147,14 @@ bool win1::initScene()
     setRect2D(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
     setWindowShowMode(SYSTEM::winBase::WINDOW_SHOW_MAXIMIZED);
 
-    if (orthoWorkSheet* sheet = getWorkSheet())
-        sheet->windowHandle = getHWnd();
+    if (orthoWorkSheet* sheet = getWorkSheet()) {
+        // The case readers own their boxes with this window, disable it while
+        // they read and switch the models to flat shading through it.
+        sheet->host.windowHandle = getHWnd();
+        const plat::win::HWND handle = getHWnd();
+        sheet->host.enableMainWindow = [handle](bool on) { plat::window::enableWindow(handle, on); };
+        sheet->host.flatShading = [this] { selectFlatShading(); };
+    }
     application->resetApplication();
     application->logo.loadCustomLogo(context, getApplicationPath());
     bringBarsToFront();
@@ -215,19 +246,19 @@ bool win1::loadGui()
         gBrivant->setWidth(16);
         gBrivant->visible = false;
     }
-    for (GUI::widget* w : std::initializer_list<GUI::widget*>{gItemNew, gItemSave, gButtongroupExport, gSeparator1,
-             gSeparator2, gItemVirtualBase, gItemLocalOrigo})
+    for (GUI::widget* w : std::initializer_list<GUI::widget*>{
+             gItemNew, gItemSave, gButtongroupExport, gSeparator1, gSeparator2, gItemVirtualBase, gItemLocalOrigo})
         w->visible = false;
     gItemHelp->enabled = false;
 
     gToolbar2->setHeight(42);
     gToolbarAnalisys->setHeight(42);
     gToolbarView->autosize();
-    for (GUI::widget* w :
-        std::initializer_list<GUI::widget*>{gToolbar, gToolbar2, gToolbarAnalisys, gToolbarView})
+    for (GUI::widget* w : std::initializer_list<GUI::widget*>{gToolbar, gToolbar2, gToolbarAnalisys, gToolbarView})
         w->gradient = 45;
 
     if (orthoWorkSheet* sheet = getWorkSheet()) {
+        sheet->host.renderer = getRenderer();
         sheet->setRenderer(getRenderer());
         sheet->setApplication(application);
     }
@@ -374,8 +405,8 @@ void win1::applyLanguage()
     if (!application || !gToolbar)
         return;
     auto text = [this](int index) -> const std::string& { return application->getText(index); };
-    for (auto [it, index] : std::initializer_list<std::pair<item*, int>>{{gItemExportSTL, 57}, {gItemExportOrtho, 58},
-             {gItemExportOrthoipad, 95}})
+    for (auto [it, index] : std::initializer_list<std::pair<item*, int>>{
+             {gItemExportSTL, 57}, {gItemExportOrtho, 58}, {gItemExportOrthoipad, 95}})
         it->setCaptionAutosize(text(index), true);
     const std::pair<item*, int> tips[] = {{gItemNew, 37}, {gItemOpen, 38}, {gItemSave, 39}, {gItemExportSTL, 57},
         {gItemExportOrtho, 58}, {gItemExportOrthoipad, 95}, {gItemVirtualBase, 112}, {gItemLocalOrigo, 335},
@@ -452,14 +483,13 @@ void win1::onItemOcclusionInspection(const inputEvent*)
 namespace {
 bool currentSetHas(orthoWorkSheet* sheet, int flag)
 {
-    orthoModelSet* set = sheet ? sheet->getCurrentModelSet() : nullptr;
-    return set && set->flags.isFlagSet(flag);
+    return sheet && !sheet->modelSets.empty() && sheet->getCurrentModelSet().hasFlag(flag);
 }
 } // namespace
 
 void win1::onItemMeasures(const inputEvent*)
 {
-    if (currentSetHas(getWorkSheet(), orthoModelSet::LOCAL_ORIGIN))
+    if (currentSetHas(getWorkSheet(), modelSet::LOCAL_ORIGIN))
         application->stateManager->setState(STATE_TEETH_MEASURES, 0);
     else
         // An information box: the question it once was had no answer to act on.
@@ -478,7 +508,7 @@ void win1::onItemGlobalMeasures(const inputEvent*)
 void win1::onItemSection(const inputEvent*)
 {
     orthoWorkSheet* sheet = getWorkSheet();
-    if (!currentSetHas(sheet, orthoModelSet::LOCAL_ORIGIN)) {
+    if (!currentSetHas(sheet, modelSet::LOCAL_ORIGIN)) {
         messageBoxText(TEXT_NO_LOCAL_ORIGIN, plat::win::MB_OK | plat::win::MB_ICONINFORMATION);
         return;
     }
@@ -492,7 +522,7 @@ void win1::onItem6View(const inputEvent*)
     if (stateOf(application) != STATE_WORK) {
         g6View->setItemDeSelect();
         application->stateManager->setState(STATE_WORK, 0);
-    } else if (currentSetHas(getWorkSheet(), orthoModelSet::LOCAL_ORIGIN)) {
+    } else if (currentSetHas(getWorkSheet(), modelSet::LOCAL_ORIGIN)) {
         g6View->setItemSelect();
         application->stateManager->setState(STATE_SIX_VIEWS, 0);
     } else {
@@ -505,7 +535,7 @@ void win1::onMouthClick(const inputEvent* event)
     orthoWorkSheet* sheet = getWorkSheet();
     if (!sheet)
         return;
-    if (!currentSetHas(sheet, orthoModelSet::VIRTUAL_BASE) && stateOf(application) != 24) {
+    if (!currentSetHas(sheet, modelSet::VIRTUAL_BASE) && stateOf(application) != 24) {
         messageBoxText(TEXT_NO_OPENED_MOUTH, plat::win::MB_OK | plat::win::MB_ICONINFORMATION);
         return;
     }
@@ -620,22 +650,22 @@ void win1::bindCommandStates()
 {
     applicationStateManager* states = application->stateManager;
     orthoWorkSheet* sheet = getWorkSheet();
-    auto make = [&](std::initializer_list<GUI::widget*> items, void (*bind)(win1*, SYSTEM::engine<bool>*),
-                    bool withMode) {
-        auto e = std::make_unique<SYSTEM::engine<bool>>();
-        bind(this, e.get());
-        e->addEntry("CURRENT_STATE", &states->currentState);
-        e->addEntry("BUSY", &states->busy);
-        if (withMode && sheet)
-            e->addEntry("SHOW_MODEL_MODE", &sheet->showModelMode);
-        for (GUI::widget* w : items)
-            w->enabled.connect(e.get(), true);
-        commandEngines.push_back(std::move(e));
-    };
+    auto make
+        = [&](std::initializer_list<GUI::widget*> items, void (*bind)(win1*, SYSTEM::engine<bool>*), bool withMode) {
+              auto e = std::make_unique<SYSTEM::engine<bool>>();
+              bind(this, e.get());
+              e->addEntry("CURRENT_STATE", &states->currentState);
+              e->addEntry("BUSY", &states->busy);
+              if (withMode && sheet)
+                  e->addEntry("SHOW_MODEL_MODE", &sheet->showModelMode);
+              for (GUI::widget* w : items)
+                  w->enabled.connect(e.get(), true);
+              commandEngines.push_back(std::move(e));
+          };
 #define WIN1_BIND(method)                                                                                              \
     [](win1* self, SYSTEM::engine<bool>* e) {                                                                          \
         e->computeDelegate                                                                                             \
-            = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate1::fromMethod<&win1::method>(self, e));           \
+            = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate1::fromMethod<&win1::method>(self, e));          \
     }
     make({gItemNew, gItemOpen, gItemSettings}, WIN1_BIND(computeNewOpenSettingsEnabled), false);
     make({gButtongroupExport, gItemExportSTL, gItemExportOrtho, gItemExportOrthoipad, gItemSave},

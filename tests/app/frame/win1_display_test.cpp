@@ -41,8 +41,8 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
     for (GUI::item* it : {window->gItemNew, window->gItemOpen, window->gItemSettings})
         EXPECT_TRUE(it->enabled.cV()) << it->getId();
     for (GUI::item* it : {window->gItemSection, window->gItemMeasures, window->g6View, window->gShowUp,
-             window->gOpenMouth, window->gParallelProj, window->gMagnifyIn, window->gTrackballReset,
-             window->gFrontView, window->gMeshShadingFlat, window->gTrackballHideShow})
+             window->gOpenMouth, window->gParallelProj, window->gMagnifyIn, window->gTrackballReset, window->gFrontView,
+             window->gMeshShadingFlat, window->gTrackballHideShow})
         EXPECT_FALSE(it->enabled.cV()) << it->getId();
 
     // The work area shows the settings' gradient: COLOR_BK0 at the top,
@@ -54,8 +54,10 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
     const int x = width() / 3;
     const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
     const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
-    EXPECT_TRUE(near(shot.rgb(x, top), {179, 209, 237}, 10)) << shot.rgb(x, top)[0] << " " << shot.rgb(x, top)[1] << " " << shot.rgb(x, top)[2];
-    EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 10)) << shot.rgb(x, bottom)[0] << " " << shot.rgb(x, bottom)[1] << " " << shot.rgb(x, bottom)[2];
+    EXPECT_TRUE(near(shot.rgb(x, top), {179, 209, 237}, 10))
+        << shot.rgb(x, top)[0] << " " << shot.rgb(x, top)[1] << " " << shot.rgb(x, top)[2];
+    EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 10))
+        << shot.rgb(x, bottom)[0] << " " << shot.rgb(x, bottom)[1] << " " << shot.rgb(x, bottom)[2];
 }
 
 TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPanel)
