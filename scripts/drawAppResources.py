@@ -134,8 +134,6 @@ TEAL = (40, 140, 150)
 IMG_ICONS = [
     ("RES_HOME16", "home16.png", "H", BLUE, 16),
     ("RES_ANALISYS_INFO16", "analisys16.png", "I", GREEN, 16),
-    ("RES_OK", "ok.png", "OK", GREEN, 32),
-    ("RES_DEL", "del.png", "X", RED, 32),
     ("RES_EXIT", "exit.png", "X", RED, 32),
     ("RES_NEW", "new.png", "NEW", BLUE, 32),
     ("RES_OPEN", "open.png", "OPN", BLUE, 32),
@@ -191,8 +189,11 @@ APPIMG_ICONS = [
 ]
 
 
-def write_pack(folder, entries, extra=()):
+def write_pack(folder, entries, extra=(), existing=()):
     lines = ["<!-- Plenvue texture pack -->", '<?xml version="1.0" ?>', "<VYR_RCC>"]
+    # Pictures of the pack drawn elsewhere (scripts/drawFrameArt.py).
+    for tid, name in existing:
+        lines.append(f'    <RESOURCE_TEXTURE FILE="{name}" ID="{tid}" FILTER="1" PRIORITY="1" />')
     for tid, name, label, colour, size in entries:
         write_png(folder / name, icon(size, label, colour))
         lines.append(f'    <RESOURCE_TEXTURE FILE="{name}" ID="{tid}" FILTER="1" PRIORITY="1" />')
@@ -338,7 +339,8 @@ def main_window_aui():
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else "resources")
-    write_pack(root / "img", IMG_ICONS, [("RES_ORTHO_VIEWER_LOGO", "logo.png", logo())])
+    write_pack(root / "img", IMG_ICONS, [("RES_ORTHO_VIEWER_LOGO", "logo.png", logo())],
+               [("RES_OK", "ok.png"), ("RES_DEL", "del.png")])
     write_pack(root / "appimg", APPIMG_ICONS)
     (root / "gui").mkdir(parents=True, exist_ok=True)
     (root / "gui" / "gui.aui").write_text(gui_aui())

@@ -7,6 +7,8 @@
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/math/matrix3.h"
+#include "engine/math/quaternion.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 
 #include <algorithm>
@@ -691,37 +693,68 @@ void editMeshNode::makeQuad(const MATH::plane3<float>& plane, float s)
 
 void editMeshNode::makeQuad(const point& a, const point& b, const point& c, const point& d)
 {
-    std::vector<point> points{a, b, c, d};
-    editMesh fresh;
-    fresh.buildFromPolygons(points, {{0, 1, 2, 3}});
-    fresh.computeNormals();
-    editLock guard(*this);
-    replaceMesh(fresh);
-    faceNormalsPresent = vertexNormalsPresent = true;
+    buildPrimitive([&](editMesh& m) { m.makeQuad(a, b, c, d); });
 }
 
 void editMeshNode::makeCube()
 {
-    if (getShapeBuilders().cube)
-        getShapeBuilders().cube(*this);
+    buildPrimitive([](editMesh& m) { m.makeCube(); });
 }
 
 void editMeshNode::makeSphere(unsigned slices, unsigned stacks)
 {
-    if (getShapeBuilders().sphere)
-        getShapeBuilders().sphere(*this, slices, stacks);
+    buildPrimitive([&](editMesh& m) { m.makeSphere(slices, stacks); });
 }
 
-void editMeshNode::makeCone(unsigned slices, float a, float b, float c)
+void editMeshNode::makeCone(unsigned slices, float dx, float dy, float dz)
 {
-    if (getShapeBuilders().cone)
-        getShapeBuilders().cone(*this, slices, a, b, c);
+    buildPrimitive([&](editMesh& m) { m.makeCone(slices, point{dx, dy, dz}); });
 }
 
-void editMeshNode::makeCylinder(unsigned slices, unsigned stacks, float a, float b, float c)
+void editMeshNode::makeCylinder(unsigned a, unsigned b, float dx, float dy, float dz)
 {
-    if (getShapeBuilders().cylinder)
-        getShapeBuilders().cylinder(*this, slices, stacks, a, b, c);
+    buildPrimitive([&](editMesh& m) {
+        // The node's second count is the builder's segment count.
+        m.makeCylinder(b, a);
+        box& ref = boundingBoxRef.V();
+        box& vertBox = boundingBoxVert.V();
+        ref.setNull();
+        vertBox.setNull();
+        for (const editMesh::vertexRecord& v : m.vert) {
+            ref.add(v.position);
+            vertBox.add(v.position);
+        }
+        const point centre = ref.getCenter();
+        for (editMesh::vertexRecord& v : m.vert)
+            v.position -= centre;
+        point d{dx, dy, dz};
+        if (d.length() > 0.0f) {
+            d.normalize();
+            MATH::quaternion<float> q;
+            q.align(point{0.0f, 1.0f, 0.0f}, d);
+            MATH::matrix3<float> r;
+            q.toRotationMatrix(r);
+            const MATH::matrix3<float> turn = r.inverse();
+            for (editMesh::vertexRecord& v : m.vert)
+                v.position = v.position * turn;
+        }
+        m.boundingBoxDirty = true;
+        m.updateBoundingBox();
+    });
+}
+
+void editMeshNode::buildPrimitive(const std::function<void(editMesh&)>& build)
+{
+    editLock guard(*this);
+    releaseGpuUnlocked();
+    build(mesh);
+    resetCaches(true);
+    clearFaceFaceTopology();
+    clearAxisAlignedBoundingBoxRef();
+    clearAxisAlignedBoundingBoxVert();
+    clearSpatialIndexing();
+    faceNormalsPresent = vertexNormalsPresent = false;
+    computeVertexFaceNormalizedNormals(false);
 }
 
 // --- slots of the libraries above --------------------------------------------------------------------------------
@@ -732,16 +765,9 @@ decimator& decimatorSlot()
     static decimator slot;
     return slot;
 }
-shapeBuilders& shapeSlot()
-{
-    static shapeBuilders slot;
-    return slot;
-}
 } // namespace
 
 void setDecimator(decimator d) { decimatorSlot() = std::move(d); }
 const decimator& getDecimator() { return decimatorSlot(); }
-void setShapeBuilders(const shapeBuilders& builders) { shapeSlot() = builders; }
-const shapeBuilders& getShapeBuilders() { return shapeSlot(); }
 
 } // namespace VYR::MESH::EDITING

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,9 @@ private:
     // Swaps a rebuilt mesh in under the render mutex, handing the old GPU
     // data back first.
     void replaceMesh(editMesh& fresh);
+    // Rebuilds the mesh in place as a primitive shape under the render
+    // mutex, then computes unit normals.
+    void buildPrimitive(const std::function<void(editMesh&)>& build);
     void rearm(bool& meshSwitch, bool on, unsigned cache);
     void resetCaches(bool overlayToo);
     void releaseGpuUnlocked();

@@ -1,7 +1,6 @@
 // Operations of the edit-mesh node that libraries above editing carry out:
-// the quadric decimation of the processing library and the primitive shape
-// builders. The owning library installs them at start-up; until then the
-// node's forms report failure (decimate) or build nothing (shapes).
+// the quadric decimation of the processing library. The owning library
+// installs it at start-up; until then the node's decimate reports failure.
 #pragma once
 
 #include "engine/math/point3.h"
@@ -32,16 +31,5 @@ using decimator
     = std::function<bool(const triangleSoup& input, unsigned targetFaces, triangleSoup& output, SYSTEM::callBack*)>;
 void setDecimator(decimator d);
 const decimator& getDecimator();
-
-// Replaces the mesh by a shape: cube; sphere (slices, stacks); cone (slices,
-// three sizes); cylinder (slices, stacks, three sizes).
-struct shapeBuilders {
-    std::function<void(meshInterface&)> cube;
-    std::function<void(meshInterface&, unsigned, unsigned)> sphere;
-    std::function<void(meshInterface&, unsigned, float, float, float)> cone;
-    std::function<void(meshInterface&, unsigned, unsigned, float, float, float)> cylinder;
-};
-void setShapeBuilders(const shapeBuilders& builders);
-const shapeBuilders& getShapeBuilders();
 
 } // namespace VYR::MESH::EDITING

@@ -28,8 +28,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VYR::SYSTEM {
@@ -61,6 +63,16 @@ struct em2SaveOptions {
     static em2SaveOptions colorSet(bool vertexColors, bool faceColors);
     bool isSet(unsigned index) const { return index < switches.size() && switches[index] != 0; }
 };
+
+// One point of a cut path, as the geodesic paths record it: the kind (0 at
+// a vertex, 1 inside a face, 2 on an edge), the element index and the
+// position. The cut reads only the kind.
+struct polylineCutPathVertex {
+    std::int32_t kind = 0;
+    std::int32_t index = 0;
+    float x = 0, y = 0, z = 0;
+};
+static_assert(sizeof(polylineCutPathVertex) == 20);
 
 class editMesh {
 public:
@@ -468,6 +480,77 @@ public:
     // face-mode) wire colour, marking the edges for recolouring on a change.
     void applyWireColor();
     void applyFaceModeWireColor();
+
+    // --- primitive shapes (built by the editing library) -----------------------------------------
+    // Each replaces the mesh by a small shape with a fixed vertex and corner
+    // numbering that the handles rely on, outward-facing, with edges,
+    // adjacency, normals and box built. makeCube, makeUnitSquare and makeQuad
+    // reuse the first vertex records; the others start from empty arrays.
+    // Sphere of diameter 1 about the origin, axis +Y, without poles.
+    void makeSphere(unsigned slices, unsigned stacks);
+    // Axis-aligned unit cube centred on the origin.
+    void makeCube();
+    // The quad (0,0,0), (1,0,0), (1,1,0), (0,1,0), facing -Z.
+    void makeUnitSquare();
+    void makeQuad(const MATH::point3<float>& p0, const MATH::point3<float>& p1, const MATH::point3<float>& p2,
+        const MATH::point3<float>& p3);
+    // 32 rim vertices r cos t U + r sin t V, their mean, 32 triangles.
+    void makeDisc(
+        const MATH::point3<float>& u, const MATH::point3<float>& v, const MATH::point3<float>& w, float radius);
+    // 32 x 8 quads about the axis W of the frame U, V, W.
+    void makeTorus(const MATH::point3<float>& u, const MATH::point3<float>& v, const MATH::point3<float>& w,
+        float ringRadius, float tubeRadius);
+    // A square-section ring of 32 x 4 quads about the first axis flagged;
+    // nothing without a flag.
+    void makeAxisRing(bool x, bool y, bool z, float ringRadius, float tubeRadius);
+    // 16-segment cone of length and base diameter 1 along the axis of the
+    // non-zero component (its sign is not used).
+    void makeAxisArrow(int x, int y, int z);
+    // Cone of length and base diameter 1 turned from +Y onto the direction
+    // about its vertex centroid.
+    void makeCone(unsigned segments, MATH::point3<float> direction);
+    // Cylinder of height and diameter 1 along +Y centred on the origin,
+    // face 0 the top cap, face 1 the bottom cap.
+    void makeCylinder(unsigned segments, unsigned heightSegments);
+    // Moves the box centre to the origin and scales to a box diagonal of 2;
+    // nothing when the box has no extent. The box is left dirty.
+    void normalizeSize();
+
+    // --- extrusion and triangulation (built by the editing library) ---------------------------------
+    // Extrudes the faces as one region (the selected live faces for an
+    // empty list): the border vertices are copied, the region moves onto the
+    // copies and side quads close the gap. The region ends selected.
+    void extrudeFaceRegion(const std::vector<std::uint32_t>& faces);
+    // Extrudes each listed live face on its own ring of new vertices.
+    void extrudeFaces(const std::vector<std::uint32_t>& faces);
+    void extrudeSelectedFaces();
+    // Counts the selection counters and sums afresh from the flag bytes
+    // (live elements only).
+    void recountSelection();
+    // Every live polygon becomes the fan of triangles from its corner 0;
+    // deleted polygons are dropped.
+    void triangulate();
+
+    // --- selection border (built by the editing library) ---------------------------------------------
+    // Appends the border of the selected live faces as one ordered vertex
+    // loop, walking border edges only; true when one loop covers the whole
+    // border.
+    bool getSelectionBoundaryLoops(std::vector<std::uint32_t>& loop);
+
+    // --- polyline cut (built by the editing library) -------------------------------------------------
+    // The vertex that now stands at p: a corner of the face within
+    // tolerance, else the split point of the first edge within tolerance,
+    // else the centre of a fan replacing the face (new triangles in out).
+    std::uint32_t insertPointOnFace(
+        const MATH::point3<float>& p, std::uint32_t face, std::vector<std::uint32_t>& out, float tolerance);
+    // Makes consecutive path vertices mesh edges by splitting the smallest
+    // live face they share; the maps carry the faces split at each vertex
+    // and the pairs already cut between calls.
+    void cutAlongVertexPath(const std::vector<polylineCutPathVertex>& path,
+        std::map<std::uint32_t, std::vector<std::uint32_t>>& facesAtVertex,
+        std::map<std::pair<std::uint32_t, std::uint32_t>, int>& doneEdges, const std::vector<std::uint32_t>& vertices);
+    // Appends the faces reached from seed without crossing a selected edge.
+    void floodFillFaceRegion(std::uint32_t seed, std::vector<std::uint32_t>& out);
 
     // --- members, in declaration order --------------------------------------------------------------
     MATH::SPATIAL::aabbtreeEditMeshFaceWrap<float>* faceTree = nullptr;

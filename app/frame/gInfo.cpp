@@ -1,0 +1,148 @@
+#include "app/frame/gInfo.h"
+
+#include "app/frame/applicationInterface.h"
+#include "engine/gui/guiController.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "engine/gui/widgets/window.h"
+#include "platform/time/clock.h"
+
+#include <charconv>
+#include <cstdio>
+
+using namespace VYR;
+using GUI::layout;
+
+namespace {
+
+// Descriptor names of the rows, in ROW order; the country row's group has
+// a name of its own.
+constexpr const char* rowNames[gInfo::ROW_COUNT] = {"Surgery", "Doctor", "ChartNumber", "Patient", "PatientAge",
+    "PatientSex", "PatientCity", "PatientCountry", "Case", "Date"};
+
+bool readNumber(const std::string& text, size_t first, size_t count, int& out)
+{
+    const char* begin = text.data() + first;
+    const char* end = begin + count;
+    auto [stop, error] = std::from_chars(begin, end, out);
+    return error == std::errc() && stop == end;
+}
+
+} // namespace
+
+bool gInfo::loadGui(GUI::window* host)
+{
+    GUI::guiController* gui = host ? host->getController() : nullptr;
+    if (!gui || !gui->openFromResource("gInfo.aui", "aui", host, "winInfo_", true))
+        return false;
+    group = gui->getWidgetgroup("winInfo_gWidgetgroup");
+    if (!group)
+        return false;
+    group->setRedirect(host);
+    group->setShadow(GUI::WIDGET_SHADOW(3));
+    group->getLayout().setHorizontalAlignment(layout::H_LEFT, 0, false);
+    group->getLayout().setVerticalAlignment(layout::V_BOTTOM, 0, false);
+    group->getLayout().setWidthSizeLayout(layout::W_FILL, -128, false);
+    group->widgetSpace = 0.0f;
+    for (int r = 0; r < ROW_COUNT; ++r) {
+        const std::string name = rowNames[r];
+        const std::string groupName = r == PATIENT_COUNTRY ? "PanelCountry" : name;
+        row& each = rows[r];
+        each.group = gui->getWidgetgroup("winInfo_gWg" + groupName);
+        each.picture = gui->getPicturebox("winInfo_gPic" + name);
+        each.caption = gui->getLabel("winInfo_gLabel" + name);
+        each.value = gui->getLabel("winInfo_gLabel" + name + "Value");
+        if (!each.group || !each.picture || !each.caption || !each.value)
+            return false;
+        each.group->setRedirect(host);
+        each.group->setShadow(GUI::WIDGET_SHADOW(3));
+        each.picture->setRedirect(host);
+        each.caption->setRedirect(host);
+        each.value->setRedirect(host);
+    }
+    applyLanguage();
+    clear();
+    return true;
+}
+
+void gInfo::applyLanguage()
+{
+    if (!application || !group)
+        return;
+    auto text = [this](size_t i) { return application->getText(i); };
+    const std::string captions[ROW_COUNT] = {
+        text(199) + ":",
+        text(200) + ":",
+        text(236) + ":",
+        text(201) + ":",
+        text(238) + ":",
+        text(201) + " " + text(229) + ":",
+        text(201) + " " + text(214) + ":",
+        text(201) + " " + text(215) + ":",
+        text(202) + " ID:",
+        text(85) + ":",
+    };
+    for (int r = 0; r < ROW_COUNT; ++r)
+        if (rows[r].caption)
+            rows[r].caption->setCaptionAutosize(captions[r], true);
+    group->autosize();
+}
+
+void gInfo::clear()
+{
+    for (row& each : rows)
+        if (each.value)
+            each.value->setCaptionAutosize("", true);
+}
+
+void gInfo::showCase(const caseInformation& info)
+{
+    auto set = [this](ROW r, const std::string& text) {
+        if (rows[r].value)
+            rows[r].value->setCaptionAutosize(text, true);
+    };
+    set(DATE, dateText(info.day, info.month, info.year));
+    set(CASE, info.caseId);
+    set(PATIENT_COUNTRY, info.patientCountry);
+    set(PATIENT_CITY, info.patientCity);
+    set(CHART_NUMBER, info.chartNumber);
+    set(PATIENT_SEX, info.patientSex);
+    set(PATIENT, info.patient);
+    set(DOCTOR, info.doctor);
+    set(SURGERY, info.surgery);
+    showAge(info.birthDate);
+}
+
+void gInfo::showAge(const std::string& birthDate)
+{
+    if (rows[PATIENT_AGE].value)
+        rows[PATIENT_AGE].value->setCaptionAutosize(age(birthDate), true);
+}
+
+std::string gInfo::age(const std::string& birthDate)
+{
+    if (birthDate.size() != 10)
+        return "";
+    int year = 0, month = 0, day = 0;
+    if (!readNumber(birthDate, 0, 4, year) || !readNumber(birthDate, 5, 2, month) || !readNumber(birthDate, 8, 2, day))
+        return "";
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return "";
+    const plat::time::SYSTEMTIME today = plat::time::localTime();
+    int years = today.wYear - year;
+    if (today.wMonth < month || (today.wMonth == month && today.wDay < day))
+        --years;
+    if (years < 0)
+        return "";
+    return std::to_string(years);
+}
+
+std::string gInfo::dateText(int day, int month, int year)
+{
+    if (day <= 0 || month <= 0 || year <= 0)
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%d", day, month, year);
+    return text;
+}

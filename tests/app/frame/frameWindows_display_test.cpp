@@ -1,0 +1,363 @@
+// The frame's own windows under Xvfb: shown by the engine loop, clicked
+// with real input, read back by pixels.
+#include "app/frame/gwPreview.h"
+#include "app/frame/gwWizardContainer.h"
+#include "app/frame/winLanguage.h"
+#include "app/frame/winSettings.h"
+#include "engine/gui/guiController.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/checkbox.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "engine/rendering/renderingContext.h"
+#include "platform/dialog/scriptedProvider.h"
+#include "platform/fs/files.h"
+#include "platform/gl/context.h"
+#include "tests/app/frame/meshFiles.h"
+#include "platform/window/window.h"
+#include "tests/app/frame/frameTestSupport.h"
+#include "tests/engine/gui/guiDisplaySupport.h"
+#include "tests/support/engineLoop.h"
+#include "tests/support/pinnedFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace VYR;
+namespace pw = plat::window;
+namespace pt = plat::testing;
+
+namespace {
+
+class frameWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pw::useHeadlessVideo(false);
+        if (!pw::startVideo())
+            GTEST_SKIP() << "no display";
+        plat::gl::setMaxSamples(0);
+        pt::pinTestFonts();
+        GUI::guiController::install();
+        settingsFile = folder.path() + "/application.settings.xml";
+    }
+    bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
+    {
+        return pt::runPassesUntil(program.app, done, ms);
+    }
+    void pumpFor(int ms) { pt::runPassesFor(program.app, ms); }
+    static std::string xidOf(SYSTEM::winMain& w) { return std::to_string(pw::x11WindowId(w.getHWnd())); }
+    // Client coordinates (y down) of a widget's centre.
+    static std::pair<int, int> centreOf(GUI::widget* w, int clientHeight)
+    {
+        const auto at = w->getAbsolutePos();
+        return {static_cast<int>(at.x + w->getWidth() / 2), clientHeight - static_cast<int>(at.y + w->getHeight() / 2)};
+    }
+    int click(SYSTEM::winMain& window, GUI::widget* w)
+    {
+        const int height = window.getRenderingContext()->height.cV();
+        const auto [x, y] = centreOf(w, height);
+        const std::string xid = xidOf(window);
+        if (pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(y)}) != 0)
+            return -1;
+        pumpFor(60);
+        return pt::xdotoolOn(xid, {"click", "1"});
+    }
+    frame_testing::testApplication program;
+    plat::fs::TempDir folder;
+    std::string settingsFile;
+};
+
+TEST_F(frameWindows, theLanguageWindowWritesTheClickedLanguageAndCloses)
+{
+    auto window = std::make_unique<winLanguage>();
+    window->application = &program.app;
+    window->settingsPath = settingsFile;
+    program.app.addWin(window.get());
+    ASSERT_TRUE(pumpUntil(
+        [&] { return window->itemIT && window->getHWnd() && window->getRenderingContext()->width.cV() == 500; }));
+    EXPECT_EQ(window->getRenderingContext()->height.cV(), 130);
+    EXPECT_FALSE(window->isButtonClose());
+    pumpFor(200);
+    ASSERT_EQ(click(*window, window->itemIT), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); })) << "the window stays open";
+    applicationSettings written;
+    ASSERT_TRUE(written.load(settingsFile));
+    EXPECT_EQ(written.language, 1);
+    applicationSettings defaults;
+    defaults.resetDefaults();
+    EXPECT_EQ(written.backgroundColor0, defaults.backgroundColor0);
+
+    // A file whose language is out of range keeps its other values.
+    {
+        std::string text = frame_testing::readFile(settingsFile);
+        const size_t at = text.find("Language=\"1\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 12, "Language=\"7\"");
+        const size_t crown = text.find("CrownNumeration=\"0\"");
+        ASSERT_NE(crown, std::string::npos);
+        text.replace(crown, 19, "CrownNumeration=\"1\"");
+        std::ofstream(settingsFile) << text;
+    }
+    winLanguage again;
+    again.settingsPath = settingsFile;
+    again.itemES = reinterpret_cast<GUI::item*>(&again);
+    SYSTEM::INPUT::inputEvent spanish(SYSTEM::INPUT::MOUSE_LEFT_CLICK, again.itemES, nullptr);
+    again.onLanguageSelect(&spanish);
+    again.itemES = nullptr;
+    applicationSettings rewritten;
+    ASSERT_TRUE(rewritten.load(settingsFile));
+    EXPECT_EQ(rewritten.language, 2);
+    EXPECT_EQ(rewritten.crownNumeration.cV(), 1u);
+}
+
+TEST_F(frameWindows, theAboutWindowShowsNameAndBuildAndOpensLinksInTheBrowser)
+{
+    frame_testing::fakePrograms fakes(folder.path(), {"xdg-open"});
+    program.app.title = "Clinic";
+    auto window = std::make_unique<winAbout>(&program.app, SYSTEM::sharedPointer<SYSTEM::delegate>());
+    program.app.addWin(window.get());
+    ASSERT_TRUE(pumpUntil([&] { return window->links[1] && window->getRenderingContext()->width.cV() == 570; }));
+    EXPECT_EQ(window->getRenderingContext()->height.cV(), 308);
+    EXPECT_EQ(window->versionLabel->getCaption(), "Build 1.42.162.2112");
+    EXPECT_EQ(window->nameLabel->getCaption(), "Clinic");
+    EXPECT_EQ(window->getCaption(), "Clinic");
+    pumpFor(200);
+    ASSERT_EQ(click(*window, window->links[1]), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !fakes.args("xdg-open").empty(); }, 3000));
+    EXPECT_EQ(fakes.args("xdg-open"), "https://www.vyr3d.org/\n");
+    EXPECT_NE(window->getHWnd(), 0u);
+    window->closeWindow();
+    program.app.runPass();
+}
+
+TEST(frameWindowPlacement, centresOverTheAreaAndStaysOnTheScreen)
+{
+    const struct {
+        float x, y;
+        int left, top;
+    } cases[] = {{0, 0, 0, 0}, {1000, 700, 1024 - 570 / 2 + 100, 768 - 308}, {2000, 2000, 1920 - 570, 1080 - 308},
+        {-500, -500, 0, 0}};
+    for (const auto& c : cases) {
+        int left = 0, top = 0;
+        centreOnScreen(c.x, c.y, 200, 100, 570, 308, 1920, 1080, left, top);
+        const int wantLeft = std::clamp(static_cast<int>(c.x + 100) - 285, 0, 1920 - 570);
+        const int wantTop = std::clamp(static_cast<int>(c.y + 50) - 154, 0, 1080 - 308);
+        EXPECT_EQ(left, wantLeft) << c.x;
+        EXPECT_EQ(top, wantTop) << c.y;
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + 570, 1920);
+    }
+}
+
+class settingsWindow : public frameWindows {
+protected:
+    std::unique_ptr<winSettings> open()
+    {
+        program.settings.save(settingsFile);
+        auto window = std::make_unique<winSettings>(&program.app, SYSTEM::sharedPointer<SYSTEM::delegate>());
+        window->takeSettings();
+        program.app.addWin(window.get());
+        EXPECT_TRUE(pumpUntil([&] { return window->preview && window->getRenderingContext()->width.cV() == 600; }));
+        pumpFor(200);
+        return window;
+    }
+};
+
+TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
+{
+    program.settings.language = 2;
+    program.settings.crownNumeration = 1;
+    auto window = open();
+    ASSERT_NE(window->tabs, nullptr);
+    EXPECT_EQ(window->tabs->currentTab.cV(), 0);
+    EXPECT_EQ(window->tabs->getItemTab(0)->getCaption(), "t76");
+    EXPECT_EQ(window->tabs->getItemTab(1)->getCaption(), "t77");
+    EXPECT_EQ(window->tabs->getItemTab(2)->getCaption(), "t46");
+    EXPECT_EQ(window->getCaption(), "t87");
+    EXPECT_FALSE(window->languageButtons[0]->checked.cV());
+    EXPECT_TRUE(window->languageButtons[1]->checked.cV());
+    EXPECT_FALSE(window->languageButtons[2]->checked.cV());
+    EXPECT_TRUE(window->numeration1->checked.cV());
+    EXPECT_FALSE(window->numeration0->checked.cV());
+
+    // The preview fills its 200 x 200 picture box.
+    const auto margin = window->previewBox->getMargin();
+    EXPECT_EQ(window->preview->getWidth(), window->previewBox->getWidth() - (margin.x + margin.y));
+    EXPECT_EQ(window->previewBox->getWidth(), 200.0f);
+
+    // Defaults and a chosen colour, opaque whatever the dialog says.
+    auto* boxes = plat::dialog::scriptedProvider();
+    ASSERT_NE(boxes, nullptr);
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::ChooseColor, "", {0, true, {}, 0x00332211});
+    SYSTEM::INPUT::inputEvent onSwatch(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->swatches[0], nullptr);
+    window->onChooseColor(&onSwatch);
+    EXPECT_EQ(window->editBackground0.cV(), CORE::color(0x11, 0x22, 0x33, 255));
+    EXPECT_EQ(window->swatches[0]->getColorNormal(), CORE::color(0x11, 0x22, 0x33, 255));
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::ChooseColor, "", {0, true, {}, 0x000000ff});
+    SYSTEM::INPUT::inputEvent onModel(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->swatches[2], nullptr);
+    window->onChooseColor(&onModel);
+    EXPECT_EQ(window->editMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
+    EXPECT_EQ(window->editMaterial.backDiffuse.cV(), CORE::color(255, 0, 0, 255));
+    EXPECT_EQ(window->preview->previewSphere.meshMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
+    for (int i = 0; i < 3; ++i) {
+        SYSTEM::INPUT::inputEvent restore(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->defaultItems[i], nullptr);
+        window->onDefaultClick(&restore);
+    }
+    EXPECT_EQ(window->editBackground0.cV(), CORE::color(179, 209, 237, 255));
+    EXPECT_EQ(window->editBackground1.cV(), CORE::color(255, 255, 255, 255));
+    EXPECT_EQ(window->editMaterial.frontDiffuse.cV(), window->defaultMaterial.frontDiffuse.cV());
+    window->closeWindow();
+    program.app.runPass();
+}
+
+TEST_F(settingsWindow, bothBackgroundsWhiteMakeTheWholePreviewBackgroundWhite)
+{
+    auto window = open();
+    window->editBackground0 = CORE::color(255, 255, 255, 255);
+    window->editBackground1 = CORE::color(255, 255, 255, 255);
+    window->refreshPreview();
+    pumpFor(300);
+    const auto at = window->preview->getAbsolutePos();
+    const int height = window->getRenderingContext()->height.cV();
+    pt::Capture shot;
+    const int left = static_cast<int>(window->getPositionX());
+    const int top = pw::screenSize().y - static_cast<int>(window->getPositionY()) - height;
+    ASSERT_TRUE(pt::captureScreen(left, top, 600, height, shot));
+    pt::writeArtifact(shot, "app_frame", "settingsPreviewWhite");
+    EXPECT_FALSE(window->preview->previewSphere.computedBoundingBoxRef(false).isNull());
+    EXPECT_FALSE(window->preview->previewCylinder.computedBoundingBoxRef(false).isNull());
+    const int cx = static_cast<int>(at.x + window->preview->getWidth() / 2);
+    const int cy = static_cast<int>(at.y + window->preview->getHeight() / 2);
+    EXPECT_LT(shot.rgb(cx, cy)[0], 240) << "no shape in the middle";
+    // The preview's corners are background.
+    const int x0 = static_cast<int>(at.x) + 3, y0 = static_cast<int>(at.y) + 3;
+    const int x1 = static_cast<int>(at.x + window->preview->getWidth()) - 4;
+    const int y1 = static_cast<int>(at.y + window->preview->getHeight()) - 4;
+    for (auto [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y1}}) {
+        const auto rgb = shot.rgb(x, y);
+        EXPECT_GT(rgb[0], 245) << x << "," << y;
+        EXPECT_GT(rgb[1], 245) << x << "," << y;
+        EXPECT_GT(rgb[2], 245) << x << "," << y;
+    }
+    window->closeWindow();
+    program.app.runPass();
+}
+
+TEST_F(settingsWindow, okUntouchedSavesTheSameChoicesAndCancelLeavesTheFile)
+{
+    program.settings.language = 1;
+    {
+        auto window = open();
+        const std::string before = frame_testing::readFile(settingsFile);
+        ASSERT_EQ(click(*window, window->cancelItem), 0);
+        ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); })) << "Cancel keeps the window";
+        EXPECT_EQ(frame_testing::readFile(settingsFile), before);
+    }
+    auto window = open();
+    SYSTEM::INPUT::inputEvent ok(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->okItem, nullptr);
+    window->onOk(&ok);
+    ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); }));
+    EXPECT_EQ(program.settings.language, 1);
+    EXPECT_EQ(program.settings.crownNumeration.cV(), 0u);
+}
+
+// --- the wizard frame in a shown window ---------------------------------------------
+
+TEST_F(frameWindows, aDragOnTheColumnEdgeWidensItUnderTheResizeCursor)
+{
+    auto host = std::make_unique<gui_display::displayWindow>(640, 480);
+    auto* gui = dynamic_cast<GUI::guiController*>(host->getGuiController());
+    ASSERT_NE(gui, nullptr);
+    program.app.addWin(host.get());
+    ASSERT_TRUE(pumpUntil([&] { return host->frames > 0; }));
+    auto* frame = new gwWizardContainer(host.get(), "gTMS", nullptr);
+    frame->application = &program.app;
+    ASSERT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(frame), nullptr), nullptr);
+    frame->setRect2D(0, 0, 640, 480);
+    int ended = 0;
+    struct counter {
+        int* n;
+        void count() { ++*n; }
+    } tally{&ended};
+    frame->resizeEndDelegate
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::count>(&tally));
+    pumpFor(300);
+
+    GUI::widget* column = frame->commandGroup;
+    const auto at = column->getAbsolutePos();
+    const float width = frame->getPanelWidth();
+    const int height = host->getRenderingContext()->height.cV();
+    const int x = static_cast<int>(at.x + width) - 4, y = height - static_cast<int>(at.y + column->getHeight() / 2);
+    const std::string xid = xidOf(*host);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(y)}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return frame->resizing; }, 2000)) << "the edge does not arm";
+    EXPECT_EQ(host->getMouseCursor(), pw::loadCursorResource(gwWizardContainer::RESIZE_CURSOR));
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousedown", "1"}), 0);
+    pumpFor(60);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x + 1), std::to_string(y)}), 0);
+    pumpFor(60);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x + 41), std::to_string(y)}), 0);
+    pumpFor(100);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mouseup", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return ended > 0; }, 2000)) << "no resize end";
+    EXPECT_NEAR(frame->getPanelWidth(), width + 41, 1.5f);
+    EXPECT_GE(frame->getPanelWidth(), frame->minimumWidth);
+    EXPECT_LE(frame->getPanelWidth(), frame->maximumWidth);
+    EXPECT_NE(host->getMouseCursor(), pw::loadCursorResource(gwWizardContainer::RESIZE_CURSOR));
+    host->closeWindow();
+    program.app.runPass();
+}
+
+} // namespace
+
+namespace {
+
+// --- a preview in a shown window ------------------------------------------------------
+
+TEST_F(frameWindows, aPreviewShowsItsModelAndItsToolbarWakesUnderTheMouse)
+{
+    auto host = std::make_unique<gui_display::displayWindow>(400, 300);
+    auto* gui = dynamic_cast<GUI::guiController*>(host->getGuiController());
+    ASSERT_NE(gui, nullptr);
+    program.app.addWin(host.get());
+    ASSERT_TRUE(pumpUntil([&] { return host->frames > 0; }));
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/box.stl", 10, 20, 20));
+    auto* preview = new gwPreview(host.get(), "p0");
+    preview->application = &program.app;
+    ASSERT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(preview), nullptr), nullptr);
+    preview->setRect2D(0, 0, 400, 300);
+    ASSERT_TRUE(preview->loadStl(folder.path() + "/box.stl"));
+    pumpFor(300);
+
+    // Faded until the mouse is over the toolbar, also over one of its items.
+    for (GUI::item* it : preview->items)
+        EXPECT_EQ(it->getIconColorNormal().a, gwPreview::FADED_ALPHA);
+    const int height = host->getRenderingContext()->height.cV();
+    const auto [ix, iy] = centreOf(preview->items[gwPreview::SHADING_FLAT], height);
+    const std::string xid = xidOf(*host);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(ix), std::to_string(iy)}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == 255; }, 2000))
+        << "the toolbar stays faded";
+    ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", "200", "200"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == gwPreview::FADED_ALPHA; }, 2000));
+
+    // The box fills the middle of the window; the corners are background.
+    pumpFor(200);
+    pt::Capture shot;
+    ASSERT_TRUE(pt::captureScreen(gui_display::screenLeft, gui_display::screenTop, 400, height, shot));
+    pt::writeArtifact(shot, "app_frame", "previewBox");
+    const auto middle = shot.rgb(200, height / 2);
+    const auto corner = shot.rgb(3, 3);
+    int difference = 0;
+    for (int c = 0; c < 3; ++c)
+        difference += std::abs(middle[c] - corner[c]);
+    EXPECT_GT(difference, 30) << "no model in the middle";
+    host->closeWindow();
+    program.app.runPass();
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The load-models form on a headless GUI, with a "data.xml" fixture in a
+// private data folder and the scripted dialogs.
+#include "app/frame/gwLoadModelsForm.h"
+#include "app/frame/gwPreview.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/treeview.h"
+#include "platform/dialog/scriptedProvider.h"
+#include "platform/fs/files.h"
+#include "platform/win/messageBox.h"
+#include "tests/app/frame/frameTestSupport.h"
+#include "tests/app/frame/meshFiles.h"
+#include "tests/engine/gui/guiTestSupport.h"
+
+#include <ctime>
+#include <fstream>
+
+using namespace VYR;
+
+namespace {
+
+struct recordingCompletion : gwLoadModelsForm::completion {
+    void filesChosen(const std::array<std::vector<std::string>, 3>& f) override { files.push_back(f); }
+    void modelsChosen(const std::array<MESH::EDITING::editMeshNode*, 3>& m) override { models.push_back(m); }
+    std::vector<std::array<std::vector<std::string>, 3>> files;
+    std::vector<std::array<MESH::EDITING::editMeshNode*, 3>> models;
+};
+
+class loadModelsForm : public gui_testing::guiFixture {
+protected:
+    void SetUp() override
+    {
+        guiFixture::SetUp();
+        program.settings.dataFolder = data.path();
+        for (const char* name : {"a1.stl", "a2.stl", "s1.stl", "n1.stl", "g1.stl"})
+            ASSERT_TRUE(frame_testing::writeBoxStl(data.path() + "/" + name, 1, 2, 3));
+    }
+    void writeDataXml(const std::string& text) { std::ofstream(data.path() + "/data.xml") << text; }
+    gwLoadModelsForm* make(int flags)
+    {
+        auto* form = new gwLoadModelsForm(win.get());
+        form->application = &program.app;
+        form->stateFlags.setMask(flags);
+        EXPECT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(form), nullptr), nullptr);
+        form->setRect2D(0, 0, 1157, 660);
+        return form;
+    }
+    static std::vector<std::string> captions(GUI::item* parent)
+    {
+        std::vector<std::string> out;
+        for (GUI::item* it : parent->getChildItems())
+            out.push_back(it->getCaption());
+        return out;
+    }
+    void click(gwLoadModelsForm* form, void (gwLoadModelsForm::*handler)(const SYSTEM::INPUT::inputEvent*),
+        GUI::widget* target)
+    {
+        SYSTEM::INPUT::inputEvent e(SYSTEM::INPUT::MOUSE_LEFT_CLICK, target, nullptr);
+        (form->*handler)(&e);
+    }
+    frame_testing::testApplication program;
+    plat::fs::TempDir data;
+};
+
+const char* const scans = R"(<?xml version="1.0" ?>
+<root>
+    <ARC Caption="arch" FileName="a1.stl"><M FileName="a1.stl"/><M FileName="a2.stl"/></ARC>
+    <STUMP Caption="stump" FileName="s1.stl"><M FileName="s1.stl"/></STUMP>
+    <ANTAGONISTS Caption="pair" FileName="n1.stl"><M FileName="n1.stl"/></ANTAGONISTS>
+    <ARC Caption="gone" FileName="missing.stl"/>
+    <ARC Caption="outside" FileName="../a1.stl"/>
+    <ARC Caption="absolute" FileName="/etc/passwd"/>
+    <OTHER Caption="other"><ARC Caption="hidden" FileName="a1.stl"/></OTHER>
+    <GROUP Caption="group"><GROUP Caption="inner"><ARC Caption="deep" FileName="g1.stl"><M FileName="g1.stl"/><M FileName="../x.stl"/></ARC></GROUP></GROUP>
+</root>)";
+
+TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
+{
+    writeDataXml(scans);
+    gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC | gwLoadModelsForm::LIST_ANTAGONISTS);
+    ASSERT_NE(form->roots[0], nullptr);
+    EXPECT_EQ(captions(form->roots[0]), (std::vector<std::string>{"arch", "pair", "group"}));
+    GUI::item* group = form->roots[0]->getChildItems().back();
+    EXPECT_EQ(group->getItemIcon(), "RES_TREE_GROUP");
+    GUI::item* deep = group->getChildItems().front()->getChildItems().front();
+    EXPECT_EQ(deep->getCaption(), "deep");
+    // A child naming a file outside the data folder is left out.
+    EXPECT_EQ(
+        *static_cast<std::vector<std::string>*>(deep->userPointer), std::vector<std::string>{data.path() + "//g1.stl"});
+    GUI::item* arch = form->roots[0]->getChildItems().front();
+    EXPECT_EQ(arch->getItemIcon(), "RES_TREE_ARC");
+    EXPECT_EQ(arch->getUserString(), data.path() + "//a1.stl");
+    EXPECT_EQ(*static_cast<std::vector<std::string>*>(arch->userPointer),
+        (std::vector<std::string>{data.path() + "//a1.stl", data.path() + "//a2.stl"}));
+    EXPECT_NE(arch->getToolTip().find("  a1"), std::string::npos) << arch->getToolTip();
+
+    // A group toggles on a double click.
+    const bool open = group->isTreeOpen();
+    SYSTEM::INPUT::inputEvent twice(SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK, group, nullptr);
+    form->onTreeGroupToggle(&twice);
+    EXPECT_NE(group->isTreeOpen(), open);
+
+    // A click on a scan loads its files into the slot's preview.
+    SYSTEM::INPUT::inputEvent select(SYSTEM::INPUT::ITEM_SELECT, arch, nullptr);
+    form->onTreeItemClick(&select);
+    EXPECT_EQ(form->previews[0]->models.size(), 2u);
+    EXPECT_FALSE(form->previews[0]->placeholder->visible.cV());
+}
+
+TEST_F(loadModelsForm, withoutTheArcFlagStumpsAreStillListed)
+{
+    writeDataXml(scans);
+    gwLoadModelsForm* stumps = make(gwLoadModelsForm::LIST_STUMP);
+    EXPECT_EQ(captions(stumps->roots[1]), (std::vector<std::string>{"stump", "group"}));
+    EXPECT_EQ(stumps->roots[2]->getCaption(), "Brivant Data Scan");
+}
+
+TEST_F(loadModelsForm, aDocumentWithoutARootElementFillsNothing)
+{
+    writeDataXml("<Root><ARC Caption=\"arch\" FileName=\"a1.stl\"/></Root>");
+    gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC);
+    EXPECT_TRUE(captions(form->roots[0]).empty());
+}
+
+TEST_F(loadModelsForm, theDateTextTakesTheLocalFileTime)
+{
+    std::tm t{};
+    t.tm_year = 110;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 7;
+    t.tm_isdst = -1;
+    const int64_t ns = static_cast<int64_t>(std::mktime(&t)) * 1000000000;
+    EXPECT_EQ(gwLoadModelsForm::dateText("/data/a12.ply", ns), "05/03/2010  14:7  a12");
+    t = std::tm{};
+    t.tm_year = 111;
+    t.tm_mday = 1;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_isdst = -1;
+    EXPECT_EQ(
+        gwLoadModelsForm::dateText("b.stl", static_cast<int64_t>(std::mktime(&t)) * 1000000000), "01/01/2011  9:5  b");
+}
+
+TEST_F(loadModelsForm, stepsOnlyInItsStateAndNextChecksTheSlots)
+{
+    writeDataXml(scans);
+    gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC);
+    recordingCompletion done;
+    form->handler = &done;
+    auto* boxes = plat::dialog::scriptedProvider();
+    ASSERT_NE(boxes, nullptr);
+
+    program.states.setState(1000, 0);
+    EXPECT_FALSE(form->isVisible());
+    click(form, &gwLoadModelsForm::onPrev, form->prevItem);
+    click(form, &gwLoadModelsForm::onCancel, form->cancelItem);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_EQ(program.states.currentState.cV(), 1000u);
+    EXPECT_TRUE(boxes->requests().empty());
+
+    program.states.setState(1098, 0);
+    EXPECT_TRUE(form->visible.cV());
+    program.states.busy = true;
+    EXPECT_FALSE(form->nextItem->enabled.cV());
+    program.states.busy = false;
+    EXPECT_TRUE(form->trees[2]->enabled.cV());
+
+    const std::string a1 = data.path() + "/a1.stl", a2 = data.path() + "/a2.stl";
+    // Only slot 2 filled: text 34.
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, a1, 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[2]);
+    ASSERT_EQ(form->previews[2]->modelNames.size(), 1u);
+    boxes->expectMessageBox("t34", plat::win::IDOK);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    // The same file in slots 0 and 1: text 35.
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, a1, 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[0]);
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, a1, 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[1]);
+    boxes->expectMessageBox("t35", plat::win::IDOK);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_TRUE(done.files.empty());
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    // Different files: the three lists in slot order.
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, a2, 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[1]);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    ASSERT_EQ(done.files.size(), 1u);
+    EXPECT_EQ(done.files[0][0], std::vector<std::string>{a1});
+    EXPECT_EQ(done.files[0][1], std::vector<std::string>{a2});
+    EXPECT_EQ(done.files[0][2], std::vector<std::string>{a1});
+    const auto request = boxes->requests().front();
+    EXPECT_EQ(request.file.filters.front().second, "*.stl");
+
+    // Remove empties a slot (also an empty one) and shows its placeholder.
+    click(form, &gwLoadModelsForm::onRemove, form->clearItems[1]);
+    click(form, &gwLoadModelsForm::onRemove, form->clearItems[1]);
+    EXPECT_TRUE(form->previews[1]->models.empty());
+    EXPECT_TRUE(form->previews[1]->placeholder->visible.cV());
+
+    click(form, &gwLoadModelsForm::onPrev, form->prevItem);
+    EXPECT_EQ(program.states.currentState.cV(), 1097u);
+    program.states.setState(1098, 0);
+    click(form, &gwLoadModelsForm::onCancel, form->cancelItem);
+    EXPECT_EQ(program.states.currentState.cV(), 1000u);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The six-view window on a headless GUI, over a stand-in open case.
+#include "app/frame/gwView.h"
+#include "app/frame/openCaseView.h"
+#include "app/frame/viewPresets.h"
+#include "engine/editing/editMeshNode.h"
+#include "engine/gui/panel.h"
+#include "platform/fs/files.h"
+#include "tests/app/frame/frameTestSupport.h"
+#include "tests/app/frame/meshFiles.h"
+#include "tests/engine/gui/guiTestSupport.h"
+
+#include <cmath>
+
+using namespace VYR;
+using m4 = MATH::matrix4<float>;
+using p3 = MATH::point3<float>;
+
+namespace {
+
+struct standInCase : openCaseView {
+    MESH::EDITING::editMeshNode* getModel(int arch) override
+    {
+        ++reads;
+        return arch == UPPER ? upper : lower;
+    }
+    caseInformation getCaseInformation() override { return info; }
+    MESH::EDITING::editMeshNode* upper = nullptr;
+    MESH::EDITING::editMeshNode* lower = nullptr;
+    caseInformation info;
+    int reads = 0;
+};
+
+class sixViews : public gui_testing::guiFixture {
+protected:
+    gw6View* make()
+    {
+        auto* views = new gw6View(win.get());
+        views->application = &program.app;
+        views->openCase = &openCase;
+        EXPECT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(views), nullptr), nullptr);
+        views->setRect2D(0, 0, 900, 600);
+        return views;
+    }
+    frame_testing::testApplication program;
+    standInCase openCase;
+};
+
+TEST(viewPresets, eachPresetLooksAtTheOriginAlongItsAxis)
+{
+    const struct {
+        int preset;
+        p3 eye, up;
+    } presets[] = {{0, {0, 3, 0}, {0, 0, -1}}, {1, {0, -3, 0}, {0, 0, 1}}, {2, {3, 0, 0}, {0, 1, 0}},
+        {3, {-3, 0, 0}, {0, 1, 0}}, {4, {0, 0, 3}, {0, 1, 0}}, {5, {0, 0, -3}, {0, 1, 0}}};
+    for (const auto& p : presets) {
+        RENDERING::cameraState camera;
+        setCameraViewPreset(3.0f, p.preset, &camera);
+        EXPECT_EQ(camera.view().cV(), m4::getLookAtLH(p.eye, p3(0, 0, 0), p.up)) << p.preset;
+    }
+    RENDERING::cameraState untouched;
+    const m4 before = untouched.view().cV();
+    setCameraViewPreset(3.0f, 6, &untouched);
+    setCameraViewPreset(3.0f, 0, nullptr);
+    EXPECT_EQ(untouched.view().cV(), before);
+}
+
+TEST(viewPresets, theFitCentresTheBoxAndAnEmptyOneCountsAsItsCorners)
+{
+    MATH::axisAlignedBox3<float> box(0, 0, 0, 10, 20, 20);
+    const m4 fit = fitTransform(box, 2.0f);
+    EXPECT_NEAR((p3(5, 10, 10) * fit).length(), 0.0f, 1e-6f);
+    const p3 corner = p3(10, 20, 20) * fit;
+    EXPECT_NEAR(corner.x, -5.0f / 15.0f, 1e-6f);
+    EXPECT_NEAR(corner.length(), 1.0f, 1e-5f);
+    // Empty: corners (1,1,1) and (-1,-1,-1), D = 2 sqrt 3, centre 0.
+    const m4 empty = fitTransform(MATH::axisAlignedBox3<float>(), 2.0f);
+    EXPECT_NEAR((p3(1, 0, 0) * empty).x, -1.0f / std::sqrt(3.0f), 1e-6f);
+    // A point: no division by zero.
+    const m4 point = fitTransform(MATH::axisAlignedBox3<float>(1, 1, 1, 1, 1, 1), 2.0f);
+    EXPECT_TRUE(std::isfinite((p3(2, 1, 1) * point).x));
+}
+
+TEST_F(sixViews, sixCellsWithTheirDirectionsAndArchesShownOnlyInState30)
+{
+    plat::fs::TempDir folder;
+    MESH::EDITING::editMeshNode upper, lower;
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/u.stl", 10, 20, 20));
+    ASSERT_TRUE(upper.readStlFromFile(folder.path() + "/u.stl", true, nullptr));
+    ASSERT_TRUE(lower.readStlFromFile(folder.path() + "/u.stl", true, nullptr));
+    openCase.upper = &upper;
+    openCase.lower = &lower;
+    openCase.info.surgery = "North";
+    openCase.info.doctor = "Rossi";
+    openCase.info.patient = "Ann";
+
+    gw6View* views = make();
+    const struct {
+        p3 eye, up;
+        unsigned long show;
+    } table[6] = {{{3, 0, 0}, {0, 1, 0}, 2}, {{0, 0, 3}, {0, 1, 0}, 2}, {{-3, 0, 0}, {0, 1, 0}, 2},
+        {{0, -3, 0}, {0, 0, 1}, 0}, {{0, 0, -3}, {0, 1, 0}, 2}, {{0, 3, 0}, {0, 0, -1}, 1}};
+    for (int i = 0; i < 6; ++i) {
+        gwView* cell = views->cells[i];
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->viewCamera, nullptr);
+        EXPECT_EQ(cell->viewCamera->view().cV(), m4::getLookAtLH(table[i].eye, p3(0, 0, 0), table[i].up)) << i;
+        EXPECT_EQ(cell->showMode.cV(), table[i].show) << i;
+        EXPECT_EQ(cell->getParent(), views->panel);
+        EXPECT_EQ(cell->camera, nullptr);
+    }
+    ASSERT_NE(views->camera, nullptr);
+    EXPECT_FALSE(views->camera->manipulatorVisible.cV());
+    program.settings.trackballVisible = true;
+    EXPECT_FALSE(views->camera->manipulatorVisible.cV());
+
+    program.states.setState(0, 0);
+    EXPECT_FALSE(views->visible.cV());
+    EXPECT_FALSE(views->cells[0]->visible.cV());
+    program.states.setState(30, 0);
+    EXPECT_TRUE(views->visible.cV());
+    EXPECT_TRUE(views->cells[5]->visible.cV());
+    EXPECT_EQ(views->infoLabels[0]->getCaption(), "t199: North");
+    EXPECT_EQ(views->infoLabels[2]->getCaption(), "t200: Rossi");
+    EXPECT_EQ(views->infoLabels[1]->getCaption(), "t201: Ann");
+
+    // Every frame fits the cell's arches: the box centre to the origin, the
+    // diagonal (30) to 2, x mirrored; an orthographic projection of
+    // half-height 1.
+    gwView* cell = views->cells[0];
+    cell->getRenderingContext()->width = 300;
+    cell->getRenderingContext()->height = 200;
+    cell->render();
+    const m4 tr = cell->modelTransform->world().cV();
+    EXPECT_NEAR((p3(5, 10, 10) * tr).length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((p3(10, 20, 20) * tr).x, -1.0f / 3.0f, 1e-5f);
+    EXPECT_EQ(cell->viewCamera->proj().cV(), m4::getProjectionMatrix(false, 45.0f, 1.5f, 0.01f, 20.0f));
+    // Without models the box stays empty.
+    openCase.upper = openCase.lower = nullptr;
+    cell->render();
+    EXPECT_NEAR((p3(1, 0, 0) * cell->modelTransform->world().cV()).x, -1.0f / std::sqrt(3.0f), 1e-6f);
+}
+
+} // namespace
