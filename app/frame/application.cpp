@@ -5,6 +5,7 @@
 #include "app/frame/findCaptionName.h"
 #include "app/frame/win1.h"
 #include "engine/core/meshStorage.h"
+#include "engine/gui/guiController.h"
 #include "engine/mesh/mesh.h"
 #include "engine/rendering/renderingContext.h"
 
@@ -62,10 +63,40 @@ application::application(const std::string& instanceName, const std::string& tit
     settings->save(path);
 }
 
+VYR::MESH::EDITING::editMeshNode* workSheetCaseView::getModel(int arch)
+{
+    if (arch < 0 || sheet.modelSets.empty() || static_cast<unsigned>(arch) >= sheet.getCurrentModelSet().meshCount())
+        return nullptr;
+    return &sheet.getCurrentMesh(static_cast<unsigned>(arch));
+}
+
+caseInformation workSheetCaseView::getCaseInformation()
+{
+    caseInformation info;
+    info.surgery = sheet.getSurgery();
+    info.doctor = sheet.getDoctor();
+    info.chartNumber = sheet.getChartNumber();
+    info.patient = sheet.getPatient();
+    info.patientSex = sheet.getPatientSex();
+    info.patientCity = sheet.getPatientCity();
+    info.patientCountry = sheet.getPatientCountry();
+    info.caseId = sheet.getCaseId();
+    info.birthDate = sheet.getDateBorn();
+    if (!sheet.modelSets.empty()) {
+        const plat::time::SYSTEMTIME& date = sheet.getCurrentModelSet().date;
+        info.day = date.wDay;
+        info.month = date.wMonth;
+        info.year = date.wYear;
+    }
+    return info;
+}
+
 application::~application()
 {
-    closeAboutWindow();
-    closeSettingsWindow();
+    delete aboutWindow;
+    aboutWindow = nullptr;
+    delete settingsWindow;
+    settingsWindow = nullptr;
     delete stateManager;
     stateManager = nullptr;
     delete settings;
@@ -111,14 +142,24 @@ void application::refreshBackground()
     quad->makeQuad(corners, colours);
 }
 
-void application::closeSettingsWindow()
+namespace {
+
+// The engine runs a window's close delegate from inside the window's own
+// erasure: the window is deleted at the next pass, not under its own call.
+void deleteLater(winMainInterface*& window, winMainInterface* main)
 {
-    delete settingsWindow;
-    settingsWindow = nullptr;
+    winMainInterface* closed = window;
+    window = nullptr;
+    if (!closed)
+        return;
+    if (VYR::GUI::guiController* gui = main ? main->getGui() : nullptr)
+        gui->post([closed] { delete closed; });
+    else
+        delete closed;
 }
 
-void application::closeAboutWindow()
-{
-    delete aboutWindow;
-    aboutWindow = nullptr;
-}
+} // namespace
+
+void application::closeSettingsWindow() { deleteLater(settingsWindow, getMainWindow()); }
+
+void application::closeAboutWindow() { deleteLater(aboutWindow, getMainWindow()); }

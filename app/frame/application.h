@@ -9,9 +9,22 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/cases/workSheet.h"
+#include "app/frame/openCaseView.h"
 #include "engine/cad/orthoCadEngine.h"
 
 class win1;
+
+// The frame's windows read the open case through this view of the
+// worksheet: the current model set's arches and the case's texts.
+class workSheetCaseView : public openCaseView {
+public:
+    explicit workSheetCaseView(orthoWorkSheet& sheet) : sheet(sheet) { }
+    VYR::MESH::EDITING::editMeshNode* getModel(int arch) override;
+    caseInformation getCaseInformation() override;
+
+private:
+    orthoWorkSheet& sheet;
+};
 
 class application : public applicationInterface {
 public:
@@ -51,6 +64,8 @@ public:
     winMainInterface* settingsWindow = nullptr;
     orthoWorkSheet workSheet;
     VYR::ORTHOENGINE::orthoCadEngine cadEngine;
+    // The open case as the frame's windows see it.
+    workSheetCaseView caseView{workSheet};
 
 private:
     std::string programFolder;

@@ -2,6 +2,7 @@
 
 #include "app/frame/application.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/openCaseView.h"
 #include "app/cases/workSheet.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/rendering/renderingContext.h"
@@ -75,17 +76,26 @@ void gwWork::renderOverlay()
         modelTransform ? modelTransform->world().cV() : matrix4f());
 }
 
-void gwWork::activate() { visible = true; }
+void gwWork::activate()
+{
+    visible = true;
+    if (openCase)
+        info.showCase(openCase->getCaseInformation());
+}
 
 void gwWork::reset()
 {
     gwAppWindowInterface::reset();
     resetView();
     setViewPreset(VIEW_LEFT, false);
+    info.clear();
 }
 
 bool gwWork::loadGui()
 {
+    info.application = application;
+    if (!info.loadGui(this))
+        return false;
     if (!gwAppWindowInterface::loadGui())
         return false;
     bindStateEngine();

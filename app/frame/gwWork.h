@@ -5,11 +5,13 @@
 // gizmo of the shared trackball.
 #pragma once
 
+#include "app/frame/gInfo.h"
 #include "app/frame/gwAppWindowInterface.h"
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/system/engine.h"
 
 class orthoWorkSheet;
+class openCaseView;
 
 class gwWork : public gwAppWindowInterface {
 public:
@@ -30,6 +32,12 @@ public:
     void renderOverlay() override;
     // Shown in state 0.
     void bindStateEngine();
+    void applyLanguage() override { info.applyLanguage(); }
+
+    // The case-information panel.
+    gInfo info;
+    // The open case's texts for the panel; set by the main window.
+    openCaseView* openCase = nullptr;
 
     // The box of the shown arches (their opened-mouth transforms applied
     // when asked); empty for another mode.

@@ -8,6 +8,7 @@
 #include "app/frame/applicationSettings.h"
 #include "app/frame/findCaptionName.h"
 #include "app/frame/win1.h"
+#include "app/frame/winLanguage.h"
 #include "engine/gui/guiController.h"
 #include "engine/system/fireWall.h"
 #include "platform/fs/folders.h"
@@ -39,8 +40,14 @@ int main(int argc, char** argv)
         local.resetDefaults();
         const bool readable = local.load(applicationSettings::settingsFilePath(folder));
         if (!readable || local.language < 0 || local.language > 2) {
-            // The language window comes with the application windows; until
-            // then the program starts in English.
+            // Its own application object and loop; the choice is written to
+            // the settings file and read at the next start.
+            application chooser(std::string(), title);
+            winLanguage language;
+            language.application = &chooser;
+            if (!chooser.addWin(&language))
+                return 1;
+            chooser.mainLoop();
         }
     }
 

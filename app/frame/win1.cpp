@@ -6,6 +6,9 @@
 #include "app/frame/caseOpen.h"
 #include "app/frame/findCaptionName.h"
 #include "app/frame/gwReady.h"
+#include "app/frame/gwView.h"
+#include "app/frame/winLanguage.h"
+#include "app/frame/winSettings.h"
 #include "app/frame/gwWork.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
@@ -76,8 +79,11 @@ win1::~win1()
 {
     if (application && application->stateManager && progressDelegate)
         application->stateManager->progress.setOnChange(SYSTEM::sharedPointer<SYSTEM::delegate>());
-    // The engines go before the widgets whose fields follow them.
+    // The engines and toolboxes go before the widgets they refer to.
     commandEngines.clear();
+    helpToolbox.reset();
+    teethToolbox.reset();
+    workflowToolbox.reset();
     // The case's models hand their GPU data to this window's renderer and
     // the readers reach this window: both end here.
     if (orthoWorkSheet* sheet = getWorkSheet()) {
@@ -257,6 +263,13 @@ bool win1::loadGui()
     for (GUI::widget* w : std::initializer_list<GUI::widget*>{gToolbar, gToolbar2, gToolbarAnalisys, gToolbarView})
         w->gradient = 45;
 
+    helpToolbox = std::make_unique<gToolboxHelp>();
+    teethToolbox = std::make_unique<gToolboxTeeth>();
+    workflowToolbox = std::make_unique<gToolboxWorkflow>();
+    if (!helpToolbox->loadGui(application, gui) || !teethToolbox->loadGui(gui, application)
+        || !workflowToolbox->loadGui(application, gui))
+        return false;
+
     if (orthoWorkSheet* sheet = getWorkSheet()) {
         sheet->host.renderer = getRenderer();
         sheet->setRenderer(getRenderer());
@@ -268,7 +281,14 @@ bool win1::loadGui()
     if (!addWorkWindow(readyWindow))
         return false;
     workWindow = new gwWork(camera, static_cast<SYSTEM::winBase*>(this));
+    if (::application* app = getApp())
+        workWindow->openCase = &app->caseView;
     if (!addWorkWindow(workWindow))
+        return false;
+    sixViewWindow = new gw6View(static_cast<SYSTEM::winBase*>(this));
+    if (::application* app = getApp())
+        sixViewWindow->openCase = &app->caseView;
+    if (!addWorkWindow(sixViewWindow))
         return false;
 
     // The band under the menu: tabs at the left, the view and exit bars at
@@ -389,6 +409,15 @@ void win1::layoutBars()
     gStatusBar->setWidth(width - gBottomToolbar->getWidth());
     gPanel->setHeight(std::max(0.0f, height - MENU_HEIGHT - BAND_HEIGHT - STATUS_HEIGHT));
     gMainMenu->setWidth(width);
+}
+
+bool win1::deInit()
+{
+    commandEngines.clear();
+    helpToolbox.reset();
+    teethToolbox.reset();
+    workflowToolbox.reset();
+    return winMainInterface::deInit();
 }
 
 void win1::resize(int width, int height)
@@ -563,11 +592,46 @@ void win1::onItemHelp(const inputEvent*)
 
 void win1::onItemSettings(const inputEvent*)
 {
-    // The settings window comes with the application windows; until then
-    // the command has nothing to open.
+    ::application* app = getApp();
+    if (!app)
+        return;
+    // One at a time: a second command brings the open one forward.
+    if (app->settingsWindow) {
+        plat::window::setForegroundWindow(app->settingsWindow->getHWnd());
+        return;
+    }
+    auto* window = new winSettings(application,
+        SYSTEM::sharedPointer<SYSTEM::delegate>(
+            SYSTEM::delegate::fromMethod<&::application::closeSettingsWindow>(app)));
+    app->settingsWindow = window;
+    window->ownerWindowHandle = getHWnd();
+    window->ownerWindow = 0;
+    window->takeSettings();
+    if (!app->addWin(window)) {
+        app->settingsWindow = nullptr;
+        delete window;
+    }
 }
 
-void win1::onItemAbout(const inputEvent*) { }
+void win1::onItemAbout(const inputEvent*)
+{
+    ::application* app = getApp();
+    if (!app)
+        return;
+    if (app->aboutWindow) {
+        plat::window::setForegroundWindow(app->aboutWindow->getHWnd());
+        return;
+    }
+    auto* window = new winAbout(application,
+        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&::application::closeAboutWindow>(app)));
+    app->aboutWindow = window;
+    window->ownerWindowHandle = getHWnd();
+    window->ownerWindow = 0;
+    if (!app->addWin(window)) {
+        app->aboutWindow = nullptr;
+        delete window;
+    }
+}
 
 // --- enabling ---------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/gToolboxes.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/system/engine.h"
 
@@ -21,6 +22,7 @@ class tab;
 }
 
 class application;
+class gw6View;
 class gwReady;
 class gwWork;
 class orthoWorkSheet;
@@ -52,6 +54,8 @@ public:
     // new size.
     void resize(int width, int height) override;
     using winInterface::resize;
+    // The toolboxes and the enabling engines go before the GUI they hold.
+    bool deInit() override;
 
     // --- winInterface -----------------------------------------------------------
     // Caption, background quad "bk", render target, trackball, the GUI, skin,
@@ -134,6 +138,12 @@ public:
     // The work windows (owned by the GUI controller), in list order.
     gwReady* readyWindow = nullptr;
     gwWork* workWindow = nullptr;
+    gw6View* sixViewWindow = nullptr;
+
+    // The toolboxes at the side of the work area; they go with the GUI.
+    std::unique_ptr<gToolboxHelp> helpToolbox;
+    std::unique_ptr<gToolboxTeeth> teethToolbox;
+    std::unique_ptr<gToolboxWorkflow> workflowToolbox;
 
     // The enabling engines, in creation order.
     std::vector<std::unique_ptr<VYR::SYSTEM::engine<bool>>> commandEngines;

@@ -42,11 +42,13 @@ protected:
         const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 4;
         const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
         const int middle = (top + bottom) / 2;
-        EXPECT_GT(modelPixels(shot, 0, middle, width(), top), 500) << "upper half";
-        EXPECT_GT(modelPixels(shot, 0, bottom, width(), middle), 500) << "lower half";
-        // Background remains at the corners.
-        EXPECT_EQ(modelPixels(shot, 8, bottom, 40, bottom + 30), 0);
-        EXPECT_EQ(modelPixels(shot, 8, top - 30, 40, top), 0);
+        // The arches meet at the middle of the view: model pixels above and
+        // below it, in the band the case panel leaves free.
+        EXPECT_GT(modelPixels(shot, width() / 4, middle, 3 * width() / 4, middle + 150), 500) << "upper arch";
+        EXPECT_GT(modelPixels(shot, width() / 4, middle - 150, 3 * width() / 4, middle), 500) << "lower arch";
+        // Background remains at the top corners.
+        EXPECT_EQ(modelPixels(shot, 8, top - 40, 60, top), 0);
+        EXPECT_EQ(modelPixels(shot, width() - 60, top - 40, width() - 8, top), 0);
     }
     const std::string sample = PLENVUE_SAMPLE_CASE;
 };
