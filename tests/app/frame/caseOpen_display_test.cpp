@@ -134,3 +134,27 @@ TEST(CaseFileKind, isTheExtensionInUpperCase)
 }
 
 } // namespace
+
+namespace {
+
+// The program's own translation files: every language carries the same
+// number of texts, the texts the main window and the case readers show are
+// there, and letters stay in Windows-1252, the code page the fonts draw.
+TEST(Translations, everyLanguageCarriesTheTextsTheWindowsShow)
+{
+    const std::string folder = std::string(PLENVUE_SOURCE_DIR) + "/resources/";
+    applicationInterface texts("", "title", folder);
+    const size_t count = texts.translations[0].size();
+    EXPECT_GE(count, 366u);
+    for (int language = 0; language < applicationInterface::LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(texts.translations[language].size(), count);
+        for (int index : {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199,
+                 336, 343, 364, win1::TEXT_SNAPSHOT_NOT_SAVED})
+            EXPECT_FALSE(texts.translations[language][index].empty()) << index;
+    }
+    EXPECT_EQ(texts.translations[2][50], "Espa\xf1ol");
+    EXPECT_EQ(texts.translations[1][9], "S\xec");
+}
+
+} // namespace
