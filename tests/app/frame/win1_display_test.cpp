@@ -118,3 +118,47 @@ TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+// Keyboard shortcuts on the work page act on key release only, and only
+// while the matching bottom-toolbar item is enabled.
+TEST_F(MainWindow, shortcutsActOnReleaseAndOnlyWhileTheirItemIsEnabled)
+{
+    start();
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
+    ASSERT_TRUE(window->workWindow->isVisible());
+    CAM::trackballNode* trackball = window->camera;
+    ASSERT_NE(trackball, nullptr);
+    // Focus the work page with a click in its middle.
+    clickAt(width() / 2, height() / 2);
+    pumpFor(100);
+
+    const float before = trackball->getScaleFactor().x;
+    ASSERT_EQ(pt::xdotoolOn(xid, {"keydown", "--window", "Prior"}), 0);
+    pumpFor(300);
+    EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, before) << "held down: nothing yet";
+    ASSERT_EQ(pt::xdotoolOn(xid, {"keyup", "--window", "Prior"}), 0);
+    pumpFor(200);
+    const float once = trackball->getScaleFactor().x;
+    EXPECT_NE(once, before) << "released: one magnify step";
+
+    // 'P' switches the work page to perspective and marks the item.
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "p"}), 0);
+    pumpFor(200);
+    EXPECT_TRUE(window->workWindow->isPerspective());
+    EXPECT_TRUE(window->gPerspProj->isSelected());
+    EXPECT_FALSE(window->gParallelProj->isSelected());
+
+    // With the items disabled (BUSY) the same keys do nothing.
+    app->stateManager->setBusy(true);
+    pumpFor(100);
+    ASSERT_FALSE(window->gMagnifyOut->isEnabled());
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "Prior"}), 0);
+    pumpFor(200);
+    EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, once);
+    app->stateManager->setBusy(false);
+}
+
+} // namespace
