@@ -46,8 +46,9 @@ protected:
         // below it, in the band the case panel leaves free.
         EXPECT_GT(modelPixels(shot, width() / 4, middle, 3 * width() / 4, middle + 150), 500) << "upper arch";
         EXPECT_GT(modelPixels(shot, width() / 4, middle - 150, 3 * width() / 4, middle), 500) << "lower arch";
-        // Background remains at the top corners.
-        EXPECT_EQ(modelPixels(shot, 8, top - 40, 60, top), 0);
+        // Background remains near the top corners (clear of the Open item's
+        // tooltip under the pointer).
+        EXPECT_EQ(modelPixels(shot, width() / 10, top - 40, width() / 10 + 50, top), 0);
         EXPECT_EQ(modelPixels(shot, width() - 60, top - 40, width() - 8, top), 0);
     }
     const std::string sample = PLENVUE_SAMPLE_CASE;

@@ -10,6 +10,9 @@
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
+#include "app/frame/gAxis.h"
+
+#include <fstream>
 
 using namespace mainWindowTesting;
 using namespace VYR;
@@ -159,6 +162,91 @@ TEST_F(MainWindow, shortcutsActOnReleaseAndOnlyWhileTheirItemIsEnabled)
     pumpFor(200);
     EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, once);
     app->stateManager->setBusy(false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, aboutAndSettingsOpenOnceAndGoWhenClosed)
+{
+    start();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->onItemAbout(nullptr);
+        winMainInterface* about = app->aboutWindow;
+        ASSERT_NE(about, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return about->getHWnd() != 0; }));
+        // A second command while it is open makes no second window.
+        window->onItemAbout(nullptr);
+        EXPECT_EQ(app->aboutWindow, about);
+        about->closeWindow();
+        ASSERT_TRUE(pumpUntil([&] { return app->aboutWindow == nullptr; }));
+        pumpFor(50);
+    }
+    window->onItemSettings(nullptr);
+    winMainInterface* settings = app->settingsWindow;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return settings->getHWnd() != 0; }));
+    window->onItemSettings(nullptr);
+    EXPECT_EQ(app->settingsWindow, settings);
+    settings->closeWindow();
+    ASSERT_TRUE(pumpUntil([&] { return app->settingsWindow == nullptr; }));
+    pumpFor(50);
+}
+
+TEST_F(MainWindow, theBackgroundFollowsTheSettingsColours)
+{
+    start();
+    app->settings->backgroundColor0 = CORE::color(255, 0, 0, 255);
+    app->refreshBackground();
+    pumpFor(200);
+    const pt::Capture shot = screen();
+    const int x = width() / 3;
+    const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
+    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
+    EXPECT_GT(shot.rgb(x, top)[0], 230);
+    EXPECT_LT(shot.rgb(x, top)[2], 60);
+    EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 20));
+}
+
+TEST_F(MainWindow, aCaptionFileNamesTheProgramAndHidesTheBrand)
+{
+    const struct {
+        const char* file;
+        std::string title;
+    } cases[] = {{"Clinic.caption", "Clinic"}, {".caption", application::DEFAULT_TITLE}};
+    for (const auto& c : cases) {
+        const fs::path folder = fs::path(std::getenv("HOME")) / c.file;
+        fs::create_directories(folder);
+        std::ofstream(folder / c.file) << "";
+        EXPECT_EQ(application::getApplicationTitle(folder.string() + "/"), c.title) << c.file;
+    }
+    EXPECT_EQ(application::getApplicationTitle(programFolder.string() + "/"), application::DEFAULT_TITLE);
+
+    start(std::string(), "Clinic");
+    EXPECT_EQ(window->getCaption(), "Clinic");
+    EXPECT_FALSE(window->gBrivant->visible.cV());
+}
+
+TEST_F(MainWindow, theWorkPageGizmoStaysInTheBottomRightCorner)
+{
+    start();
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
+    gAxis* gizmo = window->workWindow->axisGizmo;
+    ASSERT_NE(gizmo, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FLOAT_EQ(gizmo->getWidth(), 128.0f);
+        EXPECT_FLOAT_EQ(gizmo->getHeight(), 128.0f);
+        const auto page = window->workWindow->getAbsolutePos();
+        const auto corner = gizmo->getAbsolutePos();
+        EXPECT_NEAR(corner.x + 128.0f, page.x + window->workWindow->getWidth(), 2.0f);
+        EXPECT_NEAR(corner.y, page.y, 2.0f);
+        window->resize(width() - 200, height() - 100);
+        window->workWindow->setSize(window->workWindow->getWidth() - 200, window->workWindow->getHeight() - 100);
+        pumpFor(100);
+    }
 }
 
 } // namespace
