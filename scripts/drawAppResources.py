@@ -15,10 +15,10 @@ resources/gui      "gui.aui" (the main tool bars) and "gMainWindow.aui" (the
 Icons are rounded squares in one colour per group with a short white label
 drawn in a 5 x 7 pixel font.
 """
-import struct
 import sys
-import zlib
 from pathlib import Path
+
+from drawCursorsAndIcon import write_png
 
 CLEAR = (0, 0, 0, 0)
 WHITE = (255, 255, 255, 255)
@@ -61,22 +61,6 @@ FONT = {
     "@": ["01110", "10001", "10111", "10101", "10111", "10000", "01111"],
     " ": ["00000"] * 7,
 }
-
-
-def write_png(path, rows):
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(png)
 
 
 def text_width(label, scale):

@@ -202,11 +202,7 @@ bool win1::loadGui()
         return false;
 
     bool found = true;
-    auto look = [&](auto*& member, const char* id) {
-        using T = std::remove_pointer_t<std::remove_reference_t<decltype(member)>>;
-        member = dynamic_cast<T*>(gui->getWidget(id));
-        found = found && member;
-    };
+    auto look = [&](auto*& member, const char* id) { found = findWidget(member, id) && found; };
     look(gToolbar2, "gToolbar2");
     look(gExit, "gExit");
     look(gToolbar, "gToolbar");

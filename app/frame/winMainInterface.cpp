@@ -102,11 +102,7 @@ bool winMainInterface::loadGui()
         return false;
 
     bool found = true;
-    auto look = [&](auto*& member, const char* id) {
-        using T = std::remove_pointer_t<std::remove_reference_t<decltype(member)>>;
-        member = dynamic_cast<T*>(gui->getWidget(id));
-        found = found && member;
-    };
+    auto look = [&](auto*& member, const char* id) { found = findWidget(member, id) && found; };
     look(gStatusBar, "gStatusBar");
     look(gPictureboxInfoIcon, "gPictureboxInfoIcon");
     look(gLabelInfo, "gLabelInfo");
@@ -346,36 +342,27 @@ void winMainInterface::toggleShowPoints(const inputEvent*)
     mirrorRenderFlags();
 }
 
-void winMainInterface::selectParallelProjection(const inputEvent*)
+void winMainInterface::markProjection(bool commandEnabled, bool commandPerspective)
 {
-    if (isParallelProjectionEnabled()) {
-        markItem(gParallelProj, true);
-        markItem(gPerspProj, false);
-    } else {
-        const bool perspective = isPerspective();
-        markItem(gPerspProj, perspective);
-        markItem(gParallelProj, !perspective);
-    }
+    // An enabled command marks its own item; otherwise the items show the
+    // window's projection.
+    const bool perspective = commandEnabled ? commandPerspective : isPerspective();
+    markItem(gPerspProj, perspective);
+    markItem(gParallelProj, !perspective);
     if (gParallelProj)
         gParallelProj->refresh();
     if (gPerspProj)
         gPerspProj->refresh();
 }
 
+void winMainInterface::selectParallelProjection(const inputEvent*)
+{
+    markProjection(isParallelProjectionEnabled(), false);
+}
+
 void winMainInterface::selectPerspectiveProjection(const inputEvent*)
 {
-    if (isPerspectiveProjectionEnabled()) {
-        markItem(gPerspProj, true);
-        markItem(gParallelProj, false);
-    } else {
-        const bool perspective = isPerspective();
-        markItem(gPerspProj, perspective);
-        markItem(gParallelProj, !perspective);
-    }
-    if (gParallelProj)
-        gParallelProj->refresh();
-    if (gPerspProj)
-        gPerspProj->refresh();
+    markProjection(isPerspectiveProjectionEnabled(), true);
 }
 
 void winMainInterface::bringBarsToFront()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/frame/winInterface.h"
+#include "engine/gui/guiController.h"
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/system/engine.h"
@@ -220,4 +221,16 @@ protected:
     void mirrorRenderFlags();
     // The progress panel and bottom toolbar for a value; main thread.
     void showProgressPanel(bool visible);
+    // The projection items marked for a projection command.
+    void markProjection(bool commandEnabled, bool commandPerspective);
+    // member := the GUI's widget of that id when it is of member's class;
+    // false when it is missing.
+    template <class T> bool findWidget(T*& member, const char* id);
 };
+
+template <class T> bool winMainInterface::findWidget(T*& member, const char* id)
+{
+    VYR::GUI::guiController* gui = getGui();
+    member = gui ? dynamic_cast<T*>(gui->getWidget(id)) : nullptr;
+    return member != nullptr;
+}
