@@ -52,21 +52,14 @@ bool orthoWorkSheet::readCurrentLayout(
     const xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress)
 {
     bool first = true;
-    for (const xmlElement* sets : caseXml::childElements(caseElement)) {
-        if (sets->getValue() != "ModelSets")
-            continue;
-        const std::vector<xmlElement*> children = caseXml::childElements(*sets);
-        for (size_t k = 0; k < children.size(); ++k) {
-            if (children[k]->getValue() != "ModelSet" + std::to_string(k))
-                continue;
-            if (!first)
-                addModelSet();
-            for (auto& set : modelSets)
-                set->baseFolder = folder;
-            modelSet& target = first ? *modelSets.front() : *modelSets.back();
-            first = false;
-            static_cast<orthoModelSet&>(target).openFromXML(*children[k], progress);
-        }
+    for (const xmlElement* element : caseXml::modelSetElements(caseElement)) {
+        if (!first)
+            addModelSet();
+        for (auto& set : modelSets)
+            set->baseFolder = folder;
+        modelSet& target = first ? *modelSets.front() : *modelSets.back();
+        first = false;
+        static_cast<orthoModelSet&>(target).openFromXML(*element, progress);
     }
     return true;
 }
@@ -134,19 +127,12 @@ bool orthoWorkSheet::readCaseFromFile(const std::string& path, int& caseId, int&
         return readLegacyCaseMeshNames(*caseElement, upper, lower);
     }
     fileVersion = local;
-    for (const xmlElement* sets : caseXml::childElements(*caseElement)) {
-        if (sets->getValue() != "ModelSets")
-            continue;
-        const std::vector<xmlElement*> children = caseXml::childElements(*sets);
-        for (size_t k = 0; k < children.size(); ++k) {
-            if (children[k]->getValue() != "ModelSet" + std::to_string(k))
-                continue;
-            orthoModelSet scratch(folderOf(path));
-            readModelSetXml(scratch, *children[k], nullptr);
-            upper.push_back(scratch.fileNames[0]);
-            lower.push_back(scratch.fileNames[1]);
-            return true;
-        }
+    const std::vector<xmlElement*> sets = caseXml::modelSetElements(*caseElement);
+    if (!sets.empty()) {
+        orthoModelSet scratch(folderOf(path));
+        readModelSetXml(scratch, *sets.front(), nullptr);
+        upper.push_back(scratch.fileNames[0]);
+        lower.push_back(scratch.fileNames[1]);
     }
     return true;
 }

@@ -21,4 +21,24 @@ xmlElement* childElement(const xmlNode& node, const std::string& name)
     return nullptr;
 }
 
+std::vector<xmlElement*> numberedChildren(const xmlNode& node, const std::string& prefix)
+{
+    const std::vector<xmlElement*> children = childElements(node);
+    std::vector<xmlElement*> out;
+    for (size_t k = 0; k < children.size(); ++k)
+        if (children[k]->getValue() == prefix + std::to_string(k))
+            out.push_back(children[k]);
+    return out;
+}
+
+std::vector<xmlElement*> modelSetElements(const xmlElement& caseElement)
+{
+    std::vector<xmlElement*> out;
+    for (const xmlElement* sets : childElements(caseElement))
+        if (sets->getValue() == "ModelSets")
+            for (xmlElement* set : numberedChildren(*sets, "ModelSet"))
+                out.push_back(set);
+    return out;
+}
+
 } // namespace caseXml

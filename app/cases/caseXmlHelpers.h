@@ -16,5 +16,11 @@ using VYR::IO::XML::xmlNode;
 std::vector<xmlElement*> childElements(const xmlNode& node);
 // The first direct child element named exactly name; null when none.
 xmlElement* childElement(const xmlNode& node, const std::string& name);
+// The children named prefix + their position (prefix + 0 first) of node,
+// in order; children whose name does not match their position are left out.
+std::vector<xmlElement*> numberedChildren(const xmlNode& node, const std::string& prefix);
+// The model-set elements of a "CASE" element: "ModelSet" + k at position k
+// of each "ModelSets" child, in order.
+std::vector<xmlElement*> modelSetElements(const xmlElement& caseElement);
 
 } // namespace caseXml

@@ -68,6 +68,19 @@ void modelSet::failLoad()
     }
 }
 
+bool modelSet::finishLoad()
+{
+    date = plat::time::localTime();
+    setFlag(LOADED);
+    if (host != nullptr) {
+        for (auto& m : meshes)
+            host->styleModel(m.get());
+        host->setProgress(100);
+        host->setBusy(false);
+    }
+    return true;
+}
+
 bool modelSet::loadMeshesFromFiles(
     const std::array<std::vector<std::string>, 3>& lists, unsigned faceLimit, bool keepLargestPiece)
 {
@@ -93,15 +106,7 @@ bool modelSet::loadMeshesFromFiles(
         }
         prepareLoadedMesh(i, sources, faceLimit, keepLargestPiece);
     }
-    date = plat::time::localTime();
-    setFlag(LOADED);
-    if (host != nullptr) {
-        for (auto& m : meshes)
-            host->styleModel(m.get());
-        host->setProgress(100);
-        host->setBusy(false);
-    }
-    return true;
+    return finishLoad();
 }
 
 bool modelSet::loadMeshesFromNodes(const std::vector<editMeshNode*>& nodes, unsigned faceLimit, bool keepLargestPiece)
@@ -117,15 +122,7 @@ bool modelSet::loadMeshesFromNodes(const std::vector<editMeshNode*>& nodes, unsi
     }
     for (unsigned i = 0; i < n; ++i)
         prepareLoadedMesh(i, {nodes[i]}, faceLimit, keepLargestPiece);
-    date = plat::time::localTime();
-    setFlag(LOADED);
-    if (host != nullptr) {
-        for (auto& m : meshes)
-            host->styleModel(m.get());
-        host->setProgress(100);
-        host->setBusy(false);
-    }
-    return true;
+    return finishLoad();
 }
 
 void modelSet::prepareLoadedMesh(

@@ -103,7 +103,9 @@ protected:
 
 private:
     unsigned count;
+    // The ends of the worker's load step: reset and text 3, or loaded and styled.
     void failLoad();
+    bool finishLoad();
 };
 
 class orthoModelSet : public modelSet {

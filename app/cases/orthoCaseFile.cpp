@@ -6,7 +6,9 @@
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using VYR::IO::ioFile;
 
@@ -15,24 +17,43 @@ namespace {
 constexpr size_t TEXT_OPENED = 60;
 constexpr size_t TEXT_NOT_OPENED = 3;
 
-// Reads one entry of the archive and writes it as folder/name (a plain name).
-bool extractEntry(const std::string& archive, const std::string& name, const std::string& folder)
-{
-    if (!isPlainFileName(name)) {
-        VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
-        return false;
+// The entries one open extracts: each name once, 4 GiB in all.
+class extraction {
+public:
+    extraction(const std::string& archive, const std::string& folder) : archive(archive), folder(folder) { }
+
+    // Reads entry `name` (a plain name) and writes it as folder/name; an
+    // entry already extracted is not read again.
+    bool extract(const std::string& name)
+    {
+        if (!isPlainFileName(name)) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
+            return false;
+        }
+        if (std::find(done.begin(), done.end(), name) != done.end())
+            return true;
+        void* data = nullptr;
+        std::uint32_t length = 0;
+        if (!ioFile::readFromZipFile(archive, name, data, length))
+            return false;
+        total += length;
+        const std::string path = joinPath(folder, name);
+        // Never over a file that is already there.
+        bool ok = total <= MAX_TOTAL && plat::fs::createExclusiveFile(path) == plat::fs::createResult::created;
+        ok = ok && plat::fs::replaceFileContents(path, data, length);
+        std::free(data);
+        if (ok)
+            done.push_back(name);
+        return ok;
     }
-    void* data = nullptr;
-    std::uint32_t length = 0;
-    if (!ioFile::readFromZipFile(archive, name, data, length))
-        return false;
-    const std::string path = joinPath(folder, name);
-    // Never over a file that is already there (the same name twice, say).
-    bool ok = plat::fs::createExclusiveFile(path) == plat::fs::createResult::created;
-    ok = ok && plat::fs::replaceFileContents(path, data, length);
-    std::free(data);
-    return ok;
-}
+
+private:
+    static constexpr std::uint64_t MAX_TOTAL = std::uint64_t(4) << 30;
+    const std::string& archive;
+    const std::string& folder;
+    std::vector<std::string> done;
+    std::uint64_t total = 0;
+};
 
 void failureTail(orthoWorkSheet& sheet)
 {
@@ -66,7 +87,8 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
     {
         plat::fs::TempDir temporary;
         const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-        ok = !folder.empty() && extractEntry(archive, "case.xml", folder);
+        extraction entries(archive, folder);
+        ok = !folder.empty() && entries.extract("case.xml");
         if (ok) {
             sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
             ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
@@ -75,10 +97,10 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
         for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s) {
             modelSet& set = *sheet.modelSets[s];
             for (const std::string& name : set.fileNames)
-                ok = ok && extractEntry(archive, name, folder);
+                ok = ok && entries.extract(name);
             ok = ok && set.loadFromEm2Files(false, folder);
         }
-        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && extractEntry(archive, "info.xml", folder))
+        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml"))
             readCaseInfoFile(sheet, folder + "info.xml");
     }
     if (!ok) {
@@ -96,10 +118,11 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
     plat::fs::TempDir temporary;
     const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
     bool ok = !folder.empty();
+    extraction entries(archive, folder);
     const char* names[3] = {"u.m", "l.m", "c.xml"};
     for (int k = 0; ok && k < 3; ++k) {
         sheet.host.setProgress(10.0f + 20.0f * float(k));
-        ok = extractEntry(archive, names[k], folder);
+        ok = entries.extract(names[k]);
         sheet.host.setProgress(20.0f + 20.0f * float(k));
     }
     if (!ok) {

@@ -108,24 +108,23 @@ bool readOrthoipadModels(
         if (vertices > in.remaining() / 12 || faces > in.remaining() / 12
             || std::uint64_t(vertices) + faces > in.remaining() / 12)
             return false;
-        mesh.vertexReserve(vertices);
-        for (std::uint32_t v = 0; v < vertices; ++v) {
-            float x, y, z;
-            in.f32(x);
-            in.f32(y);
-            in.f32(z);
-            mesh.addVertex(x, y, z);
+        // Read into flat arrays, then hand them to the mesh in one step.
+        std::vector<VYR::MATH::point3<float>> points(vertices);
+        for (auto& p : points) {
+            in.f32(p.x);
+            in.f32(p.y);
+            in.f32(p.z);
         }
         setValue(progress, 60);
-        mesh.facesReserve(faces);
-        for (std::uint32_t f = 0; f < faces; ++f) {
-            std::uint32_t a, b, c;
-            in.u32(a);
-            in.u32(b);
+        std::vector<std::uint32_t> corners(std::size_t(faces) * 3);
+        for (std::uint32_t& c : corners) {
             in.u32(c);
-            if (a >= vertices || b >= vertices || c >= vertices)
+            if (c >= vertices)
                 return false;
-            mesh.addTriFace(a, b, c);
+        }
+        {
+            VYR::MESH::EDITING::editMeshNode::editLock guard(mesh);
+            mesh.getEditMesh()->buildFromTriangles(points, corners);
         }
         setValue(progress, 90);
         mesh.transform(frame);

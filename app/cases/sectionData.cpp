@@ -29,12 +29,9 @@ bool sectionData::saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& na
 bool sectionData::openFromXML(const xmlElement& element)
 {
     items.clear();
-    const std::vector<xmlElement*> children = caseXml::childElements(element);
-    for (size_t c = 0; c < children.size(); ++c) {
-        if (children[c]->getValue() != "SECTION" + std::to_string(c))
-            continue;
+    for (const xmlElement* child : caseXml::numberedChildren(element, "SECTION")) {
         auto item = std::make_unique<sectionItem>();
-        item->openFromXML(*children[c]);
+        item->openFromXML(*child);
         items.push_back(std::move(item));
     }
     return true;

@@ -3,7 +3,7 @@
 // with two meshes and two file names, and a refused file leaves one set.
 #include "app/cases/workSheet.h"
 #include "engine/core/xmlDocument.h"
-#include "engine/system/console.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,11 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    meshfuzz::silenceConsole();
     static orthoWorkSheet sheet;
     sheet.clear();
     VYR::IO::XML::xmlDocument document;

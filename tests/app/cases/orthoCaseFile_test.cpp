@@ -50,6 +50,17 @@ TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
+TEST_F(orthoCaseTest, aMeshFileNamedTwiceIsReadForBoth)
+{
+    const fs::path path = archive({zipEntry("case.xml", caseXmlText(2, {{"same.m", "same.m"}, {"same.m", "same.m"}})),
+        zipEntry("same.m", tetraFile(host.root, 3, false))});
+    openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    ASSERT_EQ(host.sheet.modelSets.size(), 2u);
+    EXPECT_EQ(host.sheet.getModelSet(1).mesh(1).fn(), 4u);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
 TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
 {
     const fs::path path

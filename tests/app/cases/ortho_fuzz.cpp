@@ -3,9 +3,9 @@
 // the private extraction folder is gone.
 #include "app/cases/orthoCaseFile.h"
 #include "app/cases/workSheet.h"
-#include "engine/system/console.h"
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/fs/files.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static plat::fs::TempDir scratch;
     static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
+        meshfuzz::silenceConsole();
         plat::dialog::setProvider(std::make_shared<plat::dialog::ScriptedProvider>());
         // The reader's private folders are made inside the scratch folder.
         ::setenv("TMPDIR", scratch.path().c_str(), 1);

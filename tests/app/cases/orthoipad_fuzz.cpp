@@ -3,18 +3,14 @@
 // an accepted one gives two meshes whose corners all name vertices.
 #include "app/cases/orthoipadCaseFile.h"
 #include "app/cases/workSheet.h"
-#include "engine/system/console.h"
+#include "tests/engine/mesh/fuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        VYR::SYSTEM::setConsoleSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    meshfuzz::silenceConsole();
     static orthoWorkSheet sheet;
     sheet.clear();
     if (!readOrthoipadCase(data, size, sheet, nullptr))
