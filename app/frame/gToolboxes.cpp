@@ -240,6 +240,30 @@ bool gToolboxHelp::loadGui(applicationInterface* application, GUI::guiController
     return true;
 }
 
+void gToolboxHelp::showHelp(float textHeight, const std::string& title, const std::string& helpText, bool showText)
+{
+    if (!toolbox || !textBox || !text)
+        return;
+    textBox->setHeight(textHeight);
+    textBox->refresh();
+    text->clearCaption();
+    text->appendLine(GUI::font::ALIGN_HCENTER);
+    text->append(helpText, CORE::color(0, 0, 0, 255), "ID_FONT1");
+    text->refresh();
+    toolbox->setCaption(title, true);
+    textBox->visible = showText;
+    textBox->visible.touch();
+    if (separator) {
+        const bool panelShown = (keyPanel && keyPanel->visible.cV()) || (samplePanel && samplePanel->visible.cV());
+        if (!(panelShown && textBox->visible.cV())) {
+            separator->visible = false;
+            separator->visible.touch();
+        }
+    }
+    toolbox->autosize();
+    toolbox->refresh();
+}
+
 void gToolboxHelp::setSamplePanelVisible(bool shown)
 {
     if (samplePanel)

@@ -1,0 +1,246 @@
+// "case.xml": the case number ("Id"), the format version ("Version", 2) and
+// one model-set element per set under "ModelSets"; older files (no version,
+// or below 2) name the two meshes in "Mesh0" and "Mesh1" of "CASE" itself.
+// Reading, writing, and the new-case and open-saved-case operations.
+#include "app/cases/caseFolders.h"
+#include "app/cases/caseXmlHelpers.h"
+#include "app/cases/modelSetXml.h"
+#include "app/cases/workSheet.h"
+#include "engine/core/xmlComment.h"
+#include "engine/core/xmlDeclaration.h"
+#include "engine/core/xmlDocument.h"
+#include "engine/system/console.h"
+#include "platform/fs/files.h"
+
+using VYR::IO::XML::xmlDocument;
+using VYR::IO::XML::xmlElement;
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+const xmlElement* caseElementOf(const xmlDocument& document) { return caseXml::childElement(document, "CASE"); }
+
+} // namespace
+
+bool readLegacyCaseMeshNames(
+    const xmlElement& caseElement, std::vector<std::string>& upper, std::vector<std::string>& lower)
+{
+    const std::string& mesh0 = caseElement.getAttributeValue("Mesh0");
+    if (mesh0.empty())
+        return false;
+    upper.push_back(mesh0);
+    const std::string& mesh1 = caseElement.getAttributeValue("Mesh1");
+    if (mesh1.empty())
+        return false;
+    lower.push_back(mesh1);
+    return true;
+}
+
+bool orthoWorkSheet::readLegacyModelSet(const xmlElement& caseElement, std::string& upper, std::string& lower)
+{
+    upper = caseElement.getAttributeValue("Mesh0");
+    lower = caseElement.getAttributeValue("Mesh1");
+    return !upper.empty() && !lower.empty();
+}
+
+bool orthoWorkSheet::readCurrentLayout(
+    const xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress)
+{
+    bool first = true;
+    for (const xmlElement* element : caseXml::modelSetElements(caseElement)) {
+        if (!first)
+            addModelSet();
+        for (auto& set : modelSets)
+            set->baseFolder = folder;
+        modelSet& target = first ? *modelSets.front() : *modelSets.back();
+        first = false;
+        static_cast<orthoModelSet&>(target).openFromXML(*element, progress);
+    }
+    return true;
+}
+
+bool orthoWorkSheet::openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress)
+{
+    xmlDocument document;
+    if (!document.readFromFile(path)) {
+        clear();
+        return false;
+    }
+    // Model file names are relative to the folder holding this file.
+    return openCaseFromDocument(document, folderOf(path), progress);
+}
+
+bool orthoWorkSheet::openCaseFromDocument(
+    const xmlDocument& document, const std::string& folder, VYR::SYSTEM::callBack* progress)
+{
+    const xmlElement* caseElement = caseElementOf(document);
+    int id = 0;
+    caseNumber = 0;
+    if (caseElement == nullptr || !caseElement->queryIntValue("Id", id)) {
+        clear();
+        return false;
+    }
+    caseNumber = static_cast<unsigned>(id);
+    int fileVersion = 0;
+    if (caseElement->queryIntValue("Version", fileVersion) && fileVersion >= version)
+        return readCurrentLayout(*caseElement, folder, progress);
+
+    modelSet& set = *modelSets.front();
+    set.baseFolder = folder;
+    std::string upper, lower;
+    if (!readLegacyModelSet(*caseElement, upper, lower) || !isPlainFileName(upper) || !isPlainFileName(lower)) {
+        clear();
+        return false;
+    }
+    set.setFileName(0, upper);
+    set.setFileName(1, lower);
+    for (const std::string& name : {upper, lower}) {
+        plat::time::SYSTEMTIME t;
+        if (!plat::fs::statExists(folder + name))
+            return false;
+        if (host.fileCreationDate(folder + name, t))
+            set.date = t;
+    }
+    return true;
+}
+
+bool orthoWorkSheet::readCaseFromFile(const std::string& path, int& caseId, int& fileVersion,
+    std::vector<std::string>& upper, std::vector<std::string>& lower)
+{
+    xmlDocument document;
+    if (!document.readFromFile(path))
+        return false;
+    const xmlElement* caseElement = caseElementOf(document);
+    if (caseElement == nullptr)
+        return false;
+    caseId = 0;
+    if (!caseElement->queryIntValue("Id", caseId))
+        return false;
+    int local = 0;
+    if (!caseElement->queryIntValue("Version", local) || local < version) {
+        fileVersion = 1;
+        return readLegacyCaseMeshNames(*caseElement, upper, lower);
+    }
+    fileVersion = local;
+    const std::vector<xmlElement*> sets = caseXml::modelSetElements(*caseElement);
+    if (!sets.empty()) {
+        orthoModelSet scratch(folderOf(path));
+        readModelSetXml(scratch, *sets.front(), nullptr);
+        upper.push_back(scratch.fileNames[0]);
+        lower.push_back(scratch.fileNames[1]);
+    }
+    return true;
+}
+
+bool orthoWorkSheet::readCaseListsFromFile(
+    const std::string& path, int& caseId, std::vector<std::string>& upper, std::vector<std::string>& lower)
+{
+    int scratch = 0;
+    return readCaseFromFile(path, caseId, scratch, upper, lower);
+}
+
+bool orthoWorkSheet::readCaseIdFromFile(const std::string& path, int& caseId)
+{
+    std::vector<std::string> upper, lower;
+    return readCaseListsFromFile(path, caseId, upper, lower);
+}
+
+void orthoWorkSheet::newCase(const std::vector<std::string>& info)
+{
+    workSheet::newCase(info);
+    int highest = 0;
+    if (host.database.selectAllCases)
+        host.database.selectAllCases([&](const std::string& fileName) { onCaseRow(fileName, highest); });
+    caseNumber = static_cast<unsigned>(highest) + 1;
+    caseInfo[CASE_CODE] = formatCaseCode(caseNumber);
+    caseInfo[CASE_FILE].clear();
+}
+
+bool orthoWorkSheet::openCase(const std::vector<std::string>& info)
+{
+    clear();
+    workSheet::fillCaseInfo(info, true);
+    caseNumber = 0;
+    caseInfo[CASE_FILE] = info.size() > 13 ? info[13] : std::string();
+    const std::string saved = caseInfo[CASE_FILE];
+    // The case file name comes from the database: it must stay inside the
+    // saved-cases folder.
+    const size_t slash = saved.find('/');
+    const bool plain = slash != std::string::npos && isPlainFileName(saved.substr(0, slash))
+        && saved.substr(slash + 1) == "case.xml";
+    if (!plain || !openCaseFromFile(getCaseFilePath(saved), host.progress())) {
+        clear();
+        return false;
+    }
+    caseInfo[CASE_FILE] = saved;
+    caseInfo[CASE_CODE] = formatCaseCode(caseNumber);
+    return true;
+}
+
+bool orthoWorkSheet::writeCaseToFile()
+{
+    // A case file name without a folder part (the "case.xml" of an opened
+    // archive) is not a saved case: saving it makes a new one.
+    const std::string current = caseInfo[CASE_FILE];
+    const bool isNew = current.find('/') == std::string::npos;
+    caseFolder created;
+    std::string target;
+    if (isNew) {
+        if (!createCaseFolder(host.savedCasesFolder(), caseInfo[CASE_CODE], created)) {
+            VYR::SYSTEM::consoleLine("writeCaseToFile: no case folder could be made");
+            return false;
+        }
+        target = created.casePath;
+    } else {
+        target = getCaseFilePath(current);
+    }
+    const std::string folder = folderOf(target);
+    auto fail = [&](const char* reason) {
+        VYR::SYSTEM::consoleLine(std::string("writeCaseToFile: ") + reason + ": " + target);
+        if (isNew)
+            plat::fs::removeTree(created.folder);
+        return false;
+    };
+
+    xmlDocument document;
+    VYR::IO::XML::xmlComment(host.title() + " - Case").connect(&document, true);
+    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    xmlElement* root = xmlElement("CASE").connect(&document, true);
+    root->setAttribute("Id", static_cast<int>(caseNumber));
+    root->setAttribute("Version", version);
+    xmlElement* sets = xmlElement("ModelSets").connect(root, true);
+
+    std::vector<std::array<std::string, 2>> names(modelSets.size());
+    {
+        stagedFiles staged;
+        for (size_t n = 0; n < modelSets.size(); ++n) {
+            orthoModelSet& set = getOrthoModelSet(static_cast<unsigned>(n));
+            if (!writeModelSetMeshes(set, folder, staged, names[n], host.progress()))
+                return fail("a model file could not be written");
+            writeModelSetXml(set, sets, "ModelSet" + std::to_string(n), names[n], host.progress());
+        }
+        const std::string temporary = staged.stage(target);
+        if (temporary.empty() || !document.writeToFile(temporary))
+            return fail("case.xml could not be written");
+        if (!staged.commit())
+            return fail("the written files could not be put in place");
+    }
+    if (isNew) {
+        if (!host.database.addCase || !host.database.addCase(created.fileName, caseInfo[PATIENT_ID]))
+            return fail("the database row could not be added");
+        caseInfo[CASE_FILE] = created.fileName;
+    }
+    for (size_t n = 0; n < modelSets.size(); ++n) {
+        modelSet& set = *modelSets[n];
+        set.fileNames[0] = names[n][0];
+        set.fileNames[1] = names[n][1];
+        set.baseFolder = folder;
+        set.deletePendingFiles();
+    }
+    return true;
+}

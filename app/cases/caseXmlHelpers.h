@@ -1,0 +1,26 @@
+// Small walks over the XML document model that every case-file reader
+// shares: children in document order, elements by exact name.
+#pragma once
+
+#include "engine/core/xmlElement.h"
+
+#include <string>
+#include <vector>
+
+namespace caseXml {
+
+using VYR::IO::XML::xmlElement;
+using VYR::IO::XML::xmlNode;
+
+// The element children of node in document order (texts and comments left out).
+std::vector<xmlElement*> childElements(const xmlNode& node);
+// The first direct child element named exactly name; null when none.
+xmlElement* childElement(const xmlNode& node, const std::string& name);
+// The children named prefix + their position (prefix + 0 first) of node,
+// in order; children whose name does not match their position are left out.
+std::vector<xmlElement*> numberedChildren(const xmlNode& node, const std::string& prefix);
+// The model-set elements of a "CASE" element: "ModelSet" + k at position k
+// of each "ModelSets" child, in order.
+std::vector<xmlElement*> modelSetElements(const xmlElement& caseElement);
+
+} // namespace caseXml

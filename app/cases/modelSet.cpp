@@ -1,0 +1,170 @@
+#include "app/cases/modelSet.h"
+
+#include "app/cases/caseHost.h"
+#include "engine/system/console.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+using VYR::MESH::EDITING::editMeshNode;
+
+// --- construction --------------------------------------------------------------------------------------------
+
+modelSet::modelSet(unsigned meshCount, const std::string& folder, const caseHost* owner)
+    : host(owner)
+    , baseFolder(folder)
+    , count(meshCount)
+{
+    fileNames.resize(count);
+    meshes.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        meshes.push_back(std::make_unique<editMeshNode>());
+    modelSet::reset();
+}
+
+modelSet::~modelSet() = default;
+
+void modelSet::reset()
+{
+    for (std::string& name : fileNames)
+        name.clear();
+    for (auto& m : meshes)
+        m->clear();
+    flags = 0;
+    date = plat::time::localTime();
+    pendingDeletion.clear();
+}
+
+void modelSet::setFileName(unsigned i, const std::string& name)
+{
+    fileNames.at(i) = name;
+    clearFlag(LOADED);
+}
+
+void modelSet::setRenderer(VYR::RENDERING::renderer* renderer)
+{
+    for (auto& m : meshes)
+        m->setRender(renderer);
+}
+
+void modelSet::deletePendingFiles()
+{
+    for (const std::string& name : pendingDeletion)
+        if (isPlainFileName(name))
+            std::remove(joinPath(baseFolder, name).c_str());
+    pendingDeletion.clear();
+}
+
+// --- loading ----------------------------------------------------------------------------------------------------
+
+bool modelSet::loadModel(editMeshNode* node, const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".STL")
+        return node->readStlFromFile(path, true, nullptr);
+    if (ext == ".PLY" || ext == ".TMP" || ext == ".M")
+        return node->readPlyFromFile(path, nullptr);
+    return false;
+}
+
+void modelSet::cleanLoaded(editMeshNode& m)
+{
+    m.removeDuplicateFaces();
+    m.removeNotManifoldFlagFaces();
+    m.removeNotManifoldVertices();
+}
+
+bool modelSet::loadFromEm2Files(bool clean, const std::string& folder)
+{
+    clearFlag(LOADED);
+    for (unsigned i = 0; i < count; ++i) {
+        editMeshNode& m = *meshes[i];
+        m.clear();
+        // Names come from case files: only plain names are joined to the folder.
+        if (!isPlainFileName(fileNames[i])) {
+            VYR::SYSTEM::consoleLine("modelSet: refused mesh file name \"" + fileNames[i] + "\"");
+            return false;
+        }
+        if (!m.readEm2FromFile(folder + fileNames[i], nullptr))
+            return false;
+        if (clean)
+            cleanLoaded(m);
+        m.computeVertexFaceNormalizedNormals(true);
+        m.invalidateRenderData();
+        if (host != nullptr)
+            host->styleModel(&m);
+    }
+    setFlag(LOADED);
+    return true;
+}
+
+bool modelSet::loadFromFiles(bool clean, const std::string& folder)
+{
+    clearFlag(LOADED);
+    for (unsigned i = 0; i < count; ++i) {
+        if (fileNames[i].empty())
+            continue;
+        editMeshNode& m = *meshes[i];
+        m.clear();
+        const bool ok = isPlainFileName(fileNames[i]) && loadModel(&m, folder + fileNames[i]);
+        if (ok) {
+            if (clean)
+                cleanLoaded(m);
+            m.computeVertexFaceNormalizedNormals(true);
+            m.invalidateRenderData();
+        } else {
+            m.clear();
+        }
+        if (host != nullptr)
+            host->styleModel(&m);
+    }
+    setFlag(LOADED);
+    return true;
+}
+
+void modelSet::transform(const matrix& m)
+{
+    if (!hasFlag(LOADED))
+        loadFromFiles(false, baseFolder.empty() || baseFolder.back() == '/' ? baseFolder : baseFolder + '/');
+    for (auto& node : meshes)
+        node->transform(m);
+}
+
+// --- orthoModelSet ---------------------------------------------------------------------------------------------
+
+orthoModelSet::orthoModelSet(const std::string& folder, const caseHost* owner) : modelSet(2, folder, owner)
+{
+    orthoModelSet::reset();
+}
+
+orthoModelSet::~orthoModelSet() = default;
+
+void orthoModelSet::reset()
+{
+    modelSet::reset();
+    for (casePolyline& line : archLines)
+        line.clear();
+    teeth.clearAll();
+    sections.clear();
+    openedMouthUpper.setIdentity();
+    openedMouthLower.setIdentity();
+}
+
+void orthoModelSet::transform(const matrix& m)
+{
+    modelSet::transform(m);
+    for (casePolyline& line : archLines)
+        line.transform(m);
+    teeth.transform(m);
+    if (hasFlag(VIRTUAL_BASE)) {
+        openedMouthUpper = m * openedMouthUpper;
+        openedMouthLower = m * openedMouthLower;
+    }
+}

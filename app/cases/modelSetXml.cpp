@@ -1,0 +1,230 @@
+#include "app/cases/modelSetXml.h"
+
+#include "app/cases/caseHost.h"
+#include "app/cases/caseXmlHelpers.h"
+#include "engine/system/callBack.h"
+#include "engine/system/winBaseHelpers.h"
+
+using VYR::IO::XML::xmlElement;
+using VYR::IO::XML::xmlNode;
+
+namespace {
+
+void setValue(VYR::SYSTEM::callBack* progress, float v)
+{
+    if (progress != nullptr)
+        progress->setValue(v);
+}
+
+void incrementOf(VYR::SYSTEM::callBack* progress, float v)
+{
+    if (progress != nullptr)
+        progress->incrementOf(v);
+}
+
+std::string folderWithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+void ensureLoaded(orthoModelSet& set)
+{
+    if (!set.hasFlag(modelSet::LOADED))
+        set.loadFromFiles(false, folderWithSlash(set.baseFolder));
+}
+
+} // namespace
+
+// --- reading ---------------------------------------------------------------------------------------------------
+
+bool readModelSetDate(orthoModelSet& set, const xmlElement& date)
+{
+    set.date = plat::time::localTime();
+    VYR::MATH::point3<int> dmy(0, 0, 0);
+    if (dmy.openFromXML(const_cast<xmlElement&>(date), "Day", "Month", "Year")) {
+        plat::time::SYSTEMTIME t;
+        t.wDay = static_cast<uint16_t>(dmy.x);
+        t.wMonth = static_cast<uint16_t>(dmy.y);
+        t.wYear = static_cast<uint16_t>(dmy.z);
+        set.date = t;
+        return true;
+    }
+    // The first model file's creation time, looked up where the file lies.
+    if (!set.fileNames[0].empty() && isPlainFileName(set.fileNames[0]) && set.host != nullptr) {
+        plat::time::SYSTEMTIME t;
+        if (set.host->fileCreationDate(joinPath(set.baseFolder, set.fileNames[0]), t))
+            set.date = t;
+    }
+    return true;
+}
+
+bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM::callBack* progress)
+{
+    setValue(progress, 10);
+    int value = 0;
+    if (element.queryIntValue("LocalOrigo", value) && value == 1)
+        set.setFlag(modelSet::LOCAL_ORIGIN);
+    if (element.queryIntValue("VirtualBase", value) && value == 1) {
+        set.setFlag(modelSet::VIRTUAL_BASE);
+        set.openedMouthUpper.setIdentity();
+        set.openedMouthLower.setIdentity();
+    }
+    for (const xmlElement* child : caseXml::childElements(element)) {
+        if (child->getValue() == "Date") {
+            readModelSetDate(set, *child);
+            setValue(progress, 20);
+            continue;
+        }
+        if (child->getValue() != "Meshes")
+            continue;
+        const std::vector<xmlElement*> meshElements = caseXml::childElements(*child);
+        for (size_t j = 0; j < meshElements.size(); ++j) {
+            const xmlElement& meshElement = *meshElements[j];
+            if (meshElement.getValue() == "Sections") {
+                set.sections.reset();
+                set.sections.openFromXML(meshElement);
+                continue;
+            }
+            // A set holds two meshes: "Mesh2" and above have no place to go.
+            if (j >= 2 || meshElement.getValue() != "Mesh" + std::to_string(j))
+                continue;
+            set.fileNames[j] = meshElement.getAttributeValue("MeshFilename");
+            const std::vector<xmlElement*> parts = caseXml::childElements(meshElement);
+            const size_t c = parts.size();
+            for (size_t n = 0; n < c; ++n) {
+                setValue(progress, 20.0f + float((n + 1) * 78 / c));
+                const xmlElement& part = *parts[n];
+                const std::string& name = part.getValue();
+                if (name == "MeasurementTeeth")
+                    set.teeth.openFromXML(static_cast<unsigned>(j), part);
+                else if (name == "MeasurementArch")
+                    set.archLines[j].openFromXML(part);
+                else if (name == "OpendMouthUpperTransform")
+                    set.openedMouthUpper.openFromXML(const_cast<xmlElement&>(part), nullptr);
+                else if (name == "OpendMouthLowerTransform")
+                    set.openedMouthLower.openFromXML(const_cast<xmlElement&>(part), nullptr);
+            }
+        }
+    }
+    setValue(progress, 100);
+    return true;
+}
+
+// --- writing ---------------------------------------------------------------------------------------------------
+
+bool writeModelSetDate(const orthoModelSet& set, xmlNode* parent)
+{
+    const VYR::MATH::point3<int> dmy(set.date.wDay, set.date.wMonth, set.date.wYear);
+    return dmy.saveToXML(parent, "Date", "Day", "Month", "Year");
+}
+
+bool writeModelSetXml(const orthoModelSet& set, xmlNode* parent, const std::string& name,
+    const std::array<std::string, 2>& names, VYR::SYSTEM::callBack* progress)
+{
+    setValue(progress, 10);
+    xmlElement* element = xmlElement(name).connect(parent, true);
+    if (element == nullptr)
+        return false;
+    element->setAttribute("LocalOrigo", set.hasFlag(modelSet::LOCAL_ORIGIN) ? 1 : 0);
+    element->setAttribute("VirtualBase", set.hasFlag(modelSet::VIRTUAL_BASE) ? 1 : 0);
+    writeModelSetDate(set, element);
+    xmlElement* meshesElement = xmlElement("Meshes").connect(element, true);
+    for (unsigned i = 0; i < 2; ++i) {
+        incrementOf(progress, 40);
+        xmlElement* meshElement = xmlElement("Mesh" + std::to_string(i)).connect(meshesElement, true);
+        if (set.hasFlag(modelSet::VIRTUAL_BASE)) {
+            if (i == 0)
+                set.openedMouthUpper.saveToXML(meshElement, "OpendMouthUpperTransform", nullptr);
+            else
+                set.openedMouthLower.saveToXML(meshElement, "OpendMouthLowerTransform", nullptr);
+        }
+        meshElement->setAttribute("MeshFilename", names[i]);
+        set.teeth.saveToXML(i, meshElement, "MeasurementTeeth");
+        set.archLines[i].saveToXML(meshElement, "MeasurementArch");
+    }
+    set.sections.saveToXML(meshesElement, "Sections");
+    incrementOf(progress, 100);
+    return true;
+}
+
+bool writeModelSetMeshes(orthoModelSet& set, const std::string& folder, stagedFiles& staged,
+    std::array<std::string, 2>& names, VYR::SYSTEM::callBack* progress)
+{
+    ensureLoaded(set);
+    const std::string base = folderWithSlash(folder);
+    for (unsigned i = 0; i < 2; ++i) {
+        std::string name = set.fileNames[i];
+        bool reserved = false;
+        if (!isPlainFileName(name)) {
+            setValue(progress, 1);
+            std::string path;
+            if (!VYR::SYSTEM::winBaseHelpers::getUniqueFilename(
+                    path, base, "orthm" + std::to_string(i), ".m", true, true, true))
+                return false;
+            name = path.substr(base.size());
+            reserved = true;
+        }
+        const std::string temporary = staged.stage(base + name, reserved);
+        if (temporary.empty()) {
+            if (reserved)
+                std::remove((base + name).c_str());
+            return false;
+        }
+        if (!set.mesh(i).writePlyToFile(temporary, false, true, nullptr))
+            return false;
+        names[i] = name;
+    }
+    incrementOf(progress, 100);
+    return true;
+}
+
+bool writeModelSetMeshesEm2(orthoModelSet& set, std::array<std::string, 2>& names, VYR::SYSTEM::callBack* progress)
+{
+    setValue(progress, 1);
+    const std::string base = folderWithSlash(set.baseFolder);
+    for (unsigned i = 0; i < 2; ++i) {
+        incrementOf(progress, 45);
+        std::string path;
+        if (!VYR::SYSTEM::winBaseHelpers::getUniqueFilename(
+                path, base, "orth_m" + std::to_string(i), ".m", true, true, false))
+            return false;
+        ensureLoaded(set);
+        if (!set.mesh(i).writeEm2ToFile(path, false, false, nullptr))
+            return false;
+        names[i] = path.substr(base.size());
+    }
+    incrementOf(progress, 100);
+    return true;
+}
+
+// --- orthoModelSet's XML operations ----------------------------------------------------------------------------
+
+bool orthoModelSet::openFromXML(const xmlElement& element, VYR::SYSTEM::callBack* progress)
+{
+    reset();
+    return readModelSetXml(*this, element, progress);
+}
+
+bool orthoModelSet::saveToXML(xmlNode* parent, const std::string& name, VYR::SYSTEM::callBack* progress)
+{
+    stagedFiles staged;
+    std::array<std::string, 2> names;
+    if (!writeModelSetMeshes(*this, baseFolder, staged, names, progress) || !staged.commit())
+        return false;
+    fileNames[0] = names[0];
+    fileNames[1] = names[1];
+    const bool ok = writeModelSetXml(*this, parent, name, names, progress);
+    if (ok)
+        deletePendingFiles();
+    return ok;
+}
+
+bool orthoModelSet::saveToXMLWithNewFiles(
+    xmlNode* parent, const std::string& name, std::vector<std::string>& names, VYR::SYSTEM::callBack* progress)
+{
+    std::array<std::string, 2> written;
+    if (!writeModelSetMeshesEm2(*this, written, progress))
+        return false;
+    names.assign(written.begin(), written.end());
+    return writeModelSetXml(*this, parent, name, written, progress);
+}

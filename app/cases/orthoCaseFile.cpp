@@ -1,0 +1,143 @@
+#include "app/cases/orthoCaseFile.h"
+
+#include "app/cases/caseInfoFile.h"
+#include "app/cases/workSheet.h"
+#include "engine/core/ioFile.h"
+#include "engine/system/console.h"
+#include "platform/fs/files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using VYR::IO::ioFile;
+
+namespace {
+
+constexpr size_t TEXT_OPENED = 60;
+constexpr size_t TEXT_NOT_OPENED = 3;
+
+// The entries one open extracts: each name once, 4 GiB in all.
+class extraction {
+public:
+    extraction(const std::string& archive, const std::string& folder) : archive(archive), folder(folder) { }
+
+    // Reads entry `name` (a plain name) and writes it as folder/name; an
+    // entry already extracted is not read again.
+    bool extract(const std::string& name)
+    {
+        if (!isPlainFileName(name)) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
+            return false;
+        }
+        if (std::find(done.begin(), done.end(), name) != done.end())
+            return true;
+        void* data = nullptr;
+        std::uint32_t length = 0;
+        if (!ioFile::readFromZipFile(archive, name, data, length))
+            return false;
+        total += length;
+        const std::string path = joinPath(folder, name);
+        // Never over a file that is already there.
+        bool ok = total <= MAX_TOTAL && plat::fs::createExclusiveFile(path) == plat::fs::createResult::created;
+        ok = ok && plat::fs::replaceFileContents(path, data, length);
+        std::free(data);
+        if (ok)
+            done.push_back(name);
+        return ok;
+    }
+
+private:
+    static constexpr std::uint64_t MAX_TOTAL = std::uint64_t(4) << 30;
+    const std::string& archive;
+    const std::string& folder;
+    std::vector<std::string> done;
+    std::uint64_t total = 0;
+};
+
+void failureTail(orthoWorkSheet& sheet)
+{
+    sheet.host.showText(TEXT_NOT_OPENED);
+    sheet.host.setProgress(100);
+    sheet.host.enableWindow(true);
+    sheet.clear();
+}
+
+void successTail(orthoWorkSheet& sheet, unsigned nextState)
+{
+    sheet.host.setProgress(100);
+    sheet.host.showText(TEXT_OPENED);
+    sheet.host.enableWindow(true);
+    sheet.host.setProgress(100);
+    sheet.host.setState(nextState);
+}
+
+} // namespace
+
+void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState)
+{
+    sheet.host.enableWindow(false);
+    sheet.host.setProgress(1);
+    sheet.clear();
+    if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
+        readLegacyOrthoCase(archive, sheet, nextState);
+        return;
+    }
+    bool ok = false;
+    {
+        plat::fs::TempDir temporary;
+        const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+        extraction entries(archive, folder);
+        ok = !folder.empty() && entries.extract("case.xml");
+        if (ok) {
+            sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
+            ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
+        }
+        // Every set's meshes are read while their files exist.
+        for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s) {
+            modelSet& set = *sheet.modelSets[s];
+            for (const std::string& name : set.fileNames)
+                ok = ok && entries.extract(name);
+            ok = ok && set.loadFromEm2Files(false, folder);
+        }
+        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml"))
+            readCaseInfoFile(sheet, folder + "info.xml");
+    }
+    if (!ok) {
+        failureTail(sheet);
+        return;
+    }
+    successTail(sheet, nextState);
+}
+
+void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
+{
+    sheet.host.enableWindow(false);
+    sheet.host.setProgress(1);
+    sheet.clear();
+    plat::fs::TempDir temporary;
+    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+    bool ok = !folder.empty();
+    extraction entries(archive, folder);
+    const char* names[3] = {"u.m", "l.m", "c.xml"};
+    for (int k = 0; ok && k < 3; ++k) {
+        sheet.host.setProgress(10.0f + 20.0f * float(k));
+        ok = entries.extract(names[k]);
+        sheet.host.setProgress(20.0f + 20.0f * float(k));
+    }
+    if (!ok) {
+        failureTail(sheet);
+        return;
+    }
+    modelSet& set = *sheet.modelSets.front();
+    set.setFileName(0, "u.m");
+    set.setFileName(1, "l.m");
+    set.baseFolder = folder;
+    plat::time::SYSTEMTIME created;
+    if (sheet.host.fileCreationDate(archive, created))
+        set.date = created;
+    set.loadFromFiles(false, folder);
+    readCaseInfoFile(sheet, folder + "c.xml");
+    set.setFlag(modelSet::LOCAL_ORIGIN);
+    successTail(sheet, nextState);
+}

@@ -1,0 +1,20 @@
+// ".ortho" case files: ZIP archives holding one case. The current layout
+// holds "case.xml" (the case description), "info.xml" (patient data) and
+// the em2 mesh files "case.xml" names; the older one "u.m" and "l.m" (PLY)
+// and "c.xml". Only those entries are read, each into a private temporary
+// folder that is removed on every path; names are checked, so nothing is
+// written or deleted anywhere else.
+//
+// The readers run on the case-open worker (or the main thread for a case
+// named on the command line) with the main window disabled. On success the
+// user sees text 60 and the application moves to nextState; on failure text
+// 3, and the worksheet is left cleared.
+#pragma once
+
+#include <string>
+
+class orthoWorkSheet;
+
+void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState);
+// The older layout; called by openOrthoCaseFile.
+void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState);

@@ -1,0 +1,92 @@
+// Writes a ".ortho" case in the current layout from an upper and a lower
+// scan (STL): "case.xml" naming two em2 model files, "info.xml" with sample
+// patient data, the model files and, when given, the scans' licence notice
+// (also copied beside the archive as <out>.NOTICE.md).
+//
+//   plenvue_make_sample_case <upper.stl> <lower.stl> <out.ortho> [<notice>]
+#include "app/cases/modelSetXml.h"
+#include "app/cases/workSheet.h"
+#include "engine/core/ioFile.h"
+#include "engine/core/xmlComment.h"
+#include "engine/core/xmlDeclaration.h"
+#include "engine/core/xmlDocument.h"
+#include "platform/fs/files.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using VYR::IO::XML::xmlDocument;
+using VYR::IO::XML::xmlElement;
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <upper.stl> <lower.stl> <out.ortho> [<notice>]\n", argv[0]);
+        return 2;
+    }
+    const std::string out = argv[3];
+    plat::fs::TempDir temporary;
+    if (temporary.path().empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const std::string folder = temporary.path() + "/";
+
+    orthoWorkSheet sheet;
+    sheet.caseNumber = 1;
+    orthoModelSet& set = sheet.getOrthoModelSet(0);
+    const std::array<std::string, 2> names = {"UPPER.m", "LOWER.m"};
+    for (unsigned i = 0; i < 2; ++i) {
+        if (!set.mesh(i).readStlFromFile(argv[1 + i], true, nullptr) || set.mesh(i).fn() == 0) {
+            std::fprintf(stderr, "cannot read %s\n", argv[1 + i]);
+            return 1;
+        }
+        if (!set.mesh(i).writeEm2ToFile(folder + names[i], false, false, nullptr)) {
+            std::fprintf(stderr, "cannot write %s\n", names[i].c_str());
+            return 1;
+        }
+    }
+
+    xmlDocument document;
+    VYR::IO::XML::xmlComment(sheet.host.title() + " - Case").connect(&document, true);
+    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    xmlElement* root = xmlElement("CASE").connect(&document, true);
+    root->setAttribute("Id", 1);
+    root->setAttribute("Version", orthoWorkSheet::CURRENT_VERSION);
+    xmlElement* sets = xmlElement("ModelSets").connect(root, true);
+    writeModelSetXml(set, sets, "ModelSet0", names, nullptr);
+    if (!document.writeToFile(folder + "case.xml"))
+        return 1;
+
+    xmlDocument info;
+    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&info, true);
+    xmlElement* caseInfo = xmlElement("CASE").connect(&info, true);
+    caseInfo->setAttribute("ID", "C-00001");
+    caseInfo->setAttribute("SURGERY", "Sample surgery");
+    caseInfo->setAttribute("DOCTOR", "Sample doctor");
+    caseInfo->setAttribute("PATIENT", "Sample patient");
+    caseInfo->setAttribute("PATIENT_ADDRESS", "");
+    caseInfo->setAttribute("PATIENT_CITY", "");
+    caseInfo->setAttribute("PATIENT_COUNTRY", "");
+    caseInfo->setAttribute("PATIENT_SEX", "");
+    caseInfo->setAttribute("CHART_NUMBER", "1");
+    caseInfo->setAttribute("DATE_BORN", "");
+    if (!info.writeToFile(folder + "info.xml"))
+        return 1;
+
+    std::vector<std::string> entries = {"case.xml", "info.xml", names[0], names[1]};
+    std::vector<std::string> sources = {folder + "case.xml", folder + "info.xml", folder + names[0], folder + names[1]};
+    if (argc > 4) {
+        entries.push_back("NOTICE.md");
+        sources.push_back(argv[4]);
+        std::ifstream in(argv[4], std::ios::binary);
+        std::ofstream copy(out + ".NOTICE.md", std::ios::binary);
+        copy << in.rdbuf();
+    }
+    if (!VYR::IO::ioFile::writeToZipFile(out, entries, sources)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}

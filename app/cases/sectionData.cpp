@@ -1,0 +1,76 @@
+#include "app/cases/sectionData.h"
+
+#include "app/cases/caseXmlHelpers.h"
+
+using VYR::IO::XML::xmlElement;
+
+sectionData::sectionData() { plane = VYR::MATH::plane3<float>(VYR::MATH::point3<float>(1, 0, 0), 0.0f); }
+
+void sectionData::clear()
+{
+    sectionMeshes.clear();
+    contourMeshes.clear();
+    workMesh0.clear();
+    workMesh1.clear();
+    plane = VYR::MATH::plane3<float>(VYR::MATH::point3<float>(1, 0, 0), 0.0f);
+    items.clear();
+}
+
+bool sectionData::saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name) const
+{
+    xmlElement* element = xmlElement(name).connect(parent, true);
+    if (element == nullptr)
+        return false;
+    for (size_t k = 0; k < items.size(); ++k)
+        items[k]->saveToXML(element, "SECTION" + std::to_string(k));
+    return true;
+}
+
+bool sectionData::openFromXML(const xmlElement& element)
+{
+    items.clear();
+    for (const xmlElement* child : caseXml::numberedChildren(element, "SECTION")) {
+        auto item = std::make_unique<sectionItem>();
+        item->openFromXML(*child);
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+void sectionData::transform(const VYR::MATH::matrix4<float>& m)
+{
+    for (auto& item : items)
+        item->measures.transform(m);
+}
+
+bool sectionData::sectionItem::saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name) const
+{
+    xmlElement* element = xmlElement(name).connect(parent, true);
+    if (element == nullptr)
+        return false;
+    element->setAttribute("Caption", caption);
+    element->setAttribute("PlaneType", planeType);
+    element->setAttribute("Offset", offset);
+    measures.saveToXML(element, "MEASURES0");
+    return true;
+}
+
+bool sectionData::sectionItem::openFromXML(const xmlElement& element)
+{
+    caption = element.getAttributeValue("Caption");
+    offset = 0;
+    planeType = 0;
+    measures.clear();
+    unsigned type = 0;
+    if (element.queryUnsignedIntValue("PlaneType", type))
+        planeType = type;
+    float value = 0;
+    if (element.queryFloatValue("Offset", value))
+        offset = value;
+    for (const xmlElement* child : caseXml::childElements(element))
+        if (child->getValue() == "MEASURES0") {
+            measures.clear();
+            measures.openFromXML(*child);
+        }
+    return true;
+}

@@ -1,0 +1,184 @@
+// The open case: its model sets (the patient's models), the eighteen case
+// information strings, the case number, a few published display and loading
+// parameters, and the operations that clear, fill, pick in, load, read and
+// write the case. orthoWorkSheet is the kind the program creates; the
+// application object holds one for the whole run and clears it between
+// cases (a cleared worksheet holds exactly one empty orthoModelSet).
+//
+// Folders: model file names are plain names relative to their set's base
+// folder, which is the folder of the "case.xml" they were read from (an
+// archive's private extraction folder, or a saved case's folder); a new set
+// starts in the program folder.
+#pragma once
+
+#include "app/cases/caseHost.h"
+#include "app/cases/modelSet.h"
+#include "engine/system/field.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VYR::IO::XML {
+class xmlDocument;
+}
+
+class workSheet {
+public:
+    using editMeshNode = VYR::MESH::EDITING::editMeshNode;
+    using point = VYR::MATH::point3<float>;
+
+    // Entries of caseInfo.
+    enum CASE_INFO : unsigned {
+        CHART_NUMBER = 0,
+        PATIENT_SEX = 1,
+        SURGERY = 3,
+        DOCTOR = 5,
+        PATIENT_ID = 8,
+        PATIENT = 9,
+        PATIENT_ADDRESS = 12,
+        PATIENT_CITY = 13,
+        PATIENT_COUNTRY = 14,
+        CASE_CODE = 15,
+        DATE_BORN = 16,
+        // "case.xml" after an archive was opened; for a saved case the path of
+        // its "case.xml" relative to the saved-cases folder; empty for a new case.
+        CASE_FILE = 17,
+        CASE_INFO_COUNT = 18,
+    };
+
+    workSheet();
+    virtual ~workSheet();
+    workSheet(const workSheet&) = delete;
+    workSheet& operator=(const workSheet&) = delete;
+
+    virtual void setRenderer(VYR::RENDERING::renderer* renderer);
+    // clear, then the 16 strings to entries 2..14, 16, 0, 1; entry 15 empty,
+    // case number 0; every mesh attached to the main window and settings.
+    virtual void newCase(const std::vector<std::string>& info);
+    // The same with 17 strings; the 14th (the case file name) is left to the caller.
+    virtual bool openCase(const std::vector<std::string>& info);
+    // Start the model-load worker on the first model set and return at once.
+    virtual void startLoadFromFiles(const std::array<std::vector<std::string>, 3>& lists, unsigned nextState);
+    virtual void startLoadFromMeshes(const std::vector<editMeshNode*>& nodes, unsigned nextState);
+    // No strings, case number 0, current set 0.
+    virtual void clear();
+    // Nearest hit at window pixel (x, y) over the current set's visible
+    // meshes (selector -1: all; else that mesh, whose index is then always
+    // reported). Loads the set first when it is not loaded.
+    virtual bool pick(point& hit, unsigned corners[3], point& weights, unsigned& meshIndex, int selector, int x, int y);
+    virtual bool pickPoint(point& hit, int selector, int x, int y);
+    virtual bool readCaseFromFile(const std::string& path, int& caseId, int& version, std::vector<std::string>& upper,
+        std::vector<std::string>& lower);
+    virtual bool readCaseListsFromFile(
+        const std::string& path, int& caseId, std::vector<std::string>& upper, std::vector<std::string>& lower);
+    virtual bool readCaseIdFromFile(const std::string& path, int& caseId);
+    virtual void addModelSet();
+    virtual bool loadFromFiles(const std::array<std::vector<std::string>, 3>& lists);
+    virtual bool loadFromMeshes(const std::vector<editMeshNode*>& nodes);
+    // Per-row handler of the case-row query: keeps the highest case number.
+    virtual void onCaseRow(const std::string& fileName, int& highest);
+
+    // Links the application (settings, state manager, texts) to the host.
+    void setApplication(applicationInterface* application);
+    // The saved-cases folder + name.
+    std::string getCaseFilePath(const std::string& name) const;
+
+    modelSet& getModelSet(unsigned i) { return *modelSets.at(i); }
+    modelSet& getCurrentModelSet() { return *modelSets.at(currentModelSet); }
+    // Mesh i of the current set, loaded first when the set is not.
+    editMeshNode& getCurrentMesh(unsigned i);
+    std::string& getChartNumber() { return caseInfo[CHART_NUMBER]; }
+    std::string& getPatientSex() { return caseInfo[PATIENT_SEX]; }
+    std::string& getSurgery() { return caseInfo[SURGERY]; }
+    std::string& getDoctor() { return caseInfo[DOCTOR]; }
+    std::string& getPatient() { return caseInfo[PATIENT]; }
+    std::string& getPatientCity() { return caseInfo[PATIENT_CITY]; }
+    std::string& getPatientCountry() { return caseInfo[PATIENT_COUNTRY]; }
+    std::string& getCaseId() { return caseInfo[CASE_CODE]; }
+    std::string& getDateBorn() { return caseInfo[DATE_BORN]; }
+
+    // Whether the model-load worker is still running.
+    bool isLoading() const { return loading.load(); }
+    // Waits for the worker (tests pump the main-thread queue meanwhile).
+    void joinLoad();
+
+    // The folder new model sets start in (the program folder, with '/').
+    std::string programFolder;
+    VYR::SYSTEM::field<unsigned long> labelRow;
+    VYR::SYSTEM::field<unsigned int> loadFaceLimit;
+    VYR::SYSTEM::field<bool> loadKeepLargestPiece;
+    std::array<std::string, CASE_INFO_COUNT> caseInfo;
+    unsigned caseNumber = 0;
+    unsigned currentModelSet = 0;
+    std::vector<std::unique_ptr<modelSet>> modelSets;
+    unsigned meshesPerSet = 2;
+    caseHost host;
+
+protected:
+    struct loadJob {
+        std::array<std::vector<std::string>, 3> files;
+        std::vector<editMeshNode*> nodes;
+        unsigned nextState = 0;
+    };
+    virtual void runLoad(loadJob job);
+    void startLoad(loadJob job);
+    // The base parts of newCase and openCase: strings in, models attached.
+    void fillCaseInfo(const std::vector<std::string>& info, bool withFileName);
+    void attachAllModels();
+
+    std::thread loadThread;
+    std::atomic<bool> loading{false};
+};
+
+class orthoWorkSheet : public workSheet {
+public:
+    static constexpr int CURRENT_VERSION = 2;
+
+    orthoWorkSheet();
+    ~orthoWorkSheet() override;
+
+    void clear() override;
+    void addModelSet() override;
+    void newCase(const std::vector<std::string>& info) override;
+    bool openCase(const std::vector<std::string>& info) override;
+    bool readCaseFromFile(const std::string& path, int& caseId, int& version, std::vector<std::string>& upper,
+        std::vector<std::string>& lower) override;
+    bool readCaseListsFromFile(const std::string& path, int& caseId, std::vector<std::string>& upper,
+        std::vector<std::string>& lower) override;
+    bool readCaseIdFromFile(const std::string& path, int& caseId) override;
+    // Reads "case.xml" into the worksheet (model sets with names, flags,
+    // transforms and tool data; meshes are loaded by the caller). The sets'
+    // base folder is the file's folder. False, worksheet cleared, when the
+    // file does not parse or has no "CASE" with a readable "Id".
+    virtual bool openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress);
+    // The same on a parsed document whose model files lie in folder (ending with '/').
+    bool openCaseFromDocument(
+        const VYR::IO::XML::xmlDocument& document, const std::string& folder, VYR::SYSTEM::callBack* progress);
+    // Saves the case: a new case (no case file, or a bare name such as the
+    // "case.xml" of an opened archive) gets a folder in the saved-cases
+    // folder and a database row. Model files and "case.xml" are written
+    // beside each other as temporaries and renamed only when all are
+    // complete; on any failure nothing earlier changes (a new case leaves no
+    // folder and no row) and the result is false.
+    virtual bool writeCaseToFile();
+
+    orthoModelSet& getOrthoModelSet(unsigned i) { return static_cast<orthoModelSet&>(*modelSets.at(i)); }
+
+    int version = CURRENT_VERSION;
+    VYR::SYSTEM::field<bool> openedMouth;
+    // 0 upper, 1 lower, 2 both ("SHOW_MODEL_MODE").
+    VYR::SYSTEM::field<unsigned long> showModelMode;
+
+private:
+    bool readCurrentLayout(
+        const VYR::IO::XML::xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress);
+    bool readLegacyModelSet(const VYR::IO::XML::xmlElement& caseElement, std::string& upper, std::string& lower);
+};
+
+// Reads "Mesh0" and "Mesh1" of an older "CASE" element into the lists.
+bool readLegacyCaseMeshNames(
+    const VYR::IO::XML::xmlElement& caseElement, std::vector<std::string>& upper, std::vector<std::string>& lower);

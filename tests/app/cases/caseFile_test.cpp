@@ -1,0 +1,335 @@
+#include "app/cases/caseFolders.h"
+#include "app/cases/modelSetXml.h"
+#include "app/cases/stagedFiles.h"
+
+#include "app/cases/caseXmlHelpers.h"
+#include "engine/core/xmlComment.h"
+#include "engine/core/xmlDeclaration.h"
+#include "engine/core/xmlDocument.h"
+#include "platform/time/clock.h"
+#include "tests/app/cases/caseFixtures.h"
+
+using namespace casetest;
+using VYR::IO::XML::xmlDocument;
+using VYR::IO::XML::xmlElement;
+
+namespace {
+
+class caseFileTest : public ::testing::Test {
+protected:
+    fs::path writeCase(const std::string& text, const std::string& name = "case.xml")
+    {
+        const fs::path path = host.root / name;
+        writeBytes(path, text);
+        return path;
+    }
+    caseTestHost host;
+};
+
+TEST_F(caseFileTest, modelSetsAreMatchedByPosition)
+{
+    const fs::path path = writeCase("<CASE Id=\"12\" Version=\"2\"><ModelSets>"
+                                    "<ModelSet0><Meshes><Mesh0 MeshFilename=\"a.m\"/></Meshes></ModelSet0>"
+                                    "<ModelSet1><Meshes><Mesh0 MeshFilename=\"b.m\"/></Meshes></ModelSet1>"
+                                    "</ModelSets></CASE>");
+    ASSERT_TRUE(host.sheet.openCaseFromFile(path.string(), nullptr));
+    EXPECT_EQ(host.sheet.caseNumber, 12u);
+    ASSERT_EQ(host.sheet.modelSets.size(), 2u);
+    EXPECT_EQ(host.sheet.getModelSet(0).fileNames[0], "a.m");
+    EXPECT_EQ(host.sheet.getModelSet(1).fileNames[0], "b.m");
+    // Model files lie beside the case.xml that names them.
+    EXPECT_EQ(host.sheet.getModelSet(1).baseFolder, host.root.string() + "/");
+
+    const fs::path skipped = writeCase("<CASE Id=\"1\" Version=\"3\"><ModelSets>"
+                                       "<ModelSet5><Meshes><Mesh0 MeshFilename=\"five.m\"/></Meshes></ModelSet5>"
+                                       "<ModelSet1><Meshes><Mesh0 MeshFilename=\"one.m\"/></Meshes></ModelSet1>"
+                                       "</ModelSets></CASE>");
+    host.sheet.clear();
+    ASSERT_TRUE(host.sheet.openCaseFromFile(skipped.string(), nullptr));
+    ASSERT_EQ(host.sheet.modelSets.size(), 1u);
+    EXPECT_EQ(host.sheet.getModelSet(0).fileNames[0], "one.m");
+}
+
+TEST_F(caseFileTest, versionChoosesTheLayout)
+{
+    struct row {
+        const char* version;
+        int fileVersion;
+        std::vector<std::string> upper, lower;
+        bool ok;
+    };
+    const row rows[] = {
+        {"Version=\"3\"", 3, {"cur.m"}, {"curl.m"}, true},
+        {"Version=\"2\"", 2, {"cur.m"}, {"curl.m"}, true},
+        {"Version=\"1\"", 1, {"u.m"}, {"l.m"}, true},
+        {"", 1, {"u.m"}, {"l.m"}, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.version);
+        const fs::path path = writeCase(std::string("<CASE Id=\"4\" ") + r.version
+            + " Mesh0=\"u.m\" Mesh1=\"l.m\"><ModelSets><ModelSet0><Meshes><Mesh0 MeshFilename=\"cur.m\"/>"
+              "<Mesh1 MeshFilename=\"curl.m\"/></Meshes></ModelSet0></ModelSets></CASE>");
+        int id = 0, version = 0;
+        std::vector<std::string> upper, lower;
+        EXPECT_EQ(host.sheet.readCaseFromFile(path.string(), id, version, upper, lower), r.ok);
+        EXPECT_EQ(id, 4);
+        EXPECT_EQ(version, r.fileVersion);
+        EXPECT_EQ(upper, r.upper);
+        EXPECT_EQ(lower, r.lower);
+        EXPECT_EQ(host.sheet.version, 2);
+    }
+    // Older files need both names; the worksheet is cleared without them.
+    int id = 0, version = 0;
+    std::vector<std::string> upper, lower;
+    EXPECT_FALSE(
+        host.sheet.readCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"u.m\"/>").string(), id, version, upper, lower));
+    EXPECT_EQ(upper, std::vector<std::string>{"u.m"});
+    EXPECT_TRUE(lower.empty());
+    host.sheet.caseInfo[workSheet::PATIENT] = "kept?";
+    EXPECT_FALSE(host.sheet.openCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"u.m\"/>").string(), nullptr));
+    EXPECT_TRUE(host.sheet.caseInfo[workSheet::PATIENT].empty());
+    // An older file whose meshes exist takes the lower file's creation time.
+    writeBytes(host.root / "u.m", "x");
+    writeBytes(host.root / "l.m", "y");
+    host.sheet.host.fileCreationTime = [](const std::string& p, int64_t& ns) {
+        ns = (p.ends_with("l.m") ? 1000000000LL : 0LL) * 86400LL * 400LL;
+        return true;
+    };
+    ASSERT_TRUE(
+        host.sheet.openCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"u.m\" Mesh1=\"l.m\"/>").string(), nullptr));
+    EXPECT_EQ(host.sheet.getModelSet(0).date.wYear, 1971);
+    EXPECT_FALSE(host.sheet.getModelSet(0).hasFlag(modelSet::LOADED));
+    // Names with a folder part are not joined to the case's folder.
+    EXPECT_FALSE(
+        host.sheet.openCaseFromFile(writeCase("<CASE Id=\"4\" Mesh0=\"../u.m\" Mesh1=\"l.m\"/>").string(), nullptr));
+}
+
+TEST_F(caseFileTest, unreadableFilesClearTheWorksheet)
+{
+    for (const char* text : {"<CASE Id=\"1\"", "<case Id=\"1\"/>", "<CASE Version=\"2\"/>", "<CASE Id=\"x\"/>"}) {
+        SCOPED_TRACE(text);
+        host.sheet.caseInfo[workSheet::PATIENT] = "before";
+        host.sheet.addModelSet();
+        EXPECT_FALSE(host.sheet.openCaseFromFile(writeCase(text).string(), nullptr));
+        EXPECT_EQ(host.sheet.modelSets.size(), 1u);
+        EXPECT_TRUE(host.sheet.caseInfo[workSheet::PATIENT].empty());
+    }
+    EXPECT_TRUE(host.sheet.openCaseFromFile(writeCase("<CASE Id=\"1\" Version=\"2\"/>").string(), nullptr));
+}
+
+// One model set with every kind of tool data and a fixed date.
+void fillSet(orthoModelSet& set)
+{
+    set.date = {};
+    set.date.wDay = 5;
+    set.date.wMonth = 3;
+    set.date.wYear = 2024;
+    set.setFlag(modelSet::VIRTUAL_BASE | modelSet::LOCAL_ORIGIN);
+    set.openedMouthUpper.m[12] = 0.25f;
+    set.openedMouthLower.m[13] = -2;
+    set.archLines[0].controlPoints.push_back({{1, 2, 3}, 7, 0});
+    set.archLines[0].currentControlPoint = 0;
+    set.teeth.rows[1][3].controlPoints.push_back({{0.5f, 0, -1}, 4, 1});
+    auto item = std::make_unique<sectionData::sectionItem>();
+    item->caption = "Midline";
+    item->planeType = 1;
+    item->offset = 0.25f;
+    item->measures.controlPoints.push_back({{9, 8, 7}, 2, 1});
+    set.sections.items.push_back(std::move(item));
+}
+
+TEST_F(caseFileTest, theWrittenDocumentIsExactlyTheCaseFormat)
+{
+    orthoModelSet set("", nullptr);
+    fillSet(set);
+    xmlDocument document;
+    VYR::IO::XML::xmlComment("Plenvue - Case").connect(&document, true);
+    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    xmlElement* root = xmlElement("CASE").connect(&document, true);
+    root->setAttribute("Id", 3);
+    root->setAttribute("Version", 2);
+    writeModelSetXml(set, xmlElement("ModelSets").connect(root, true), "ModelSet0", {"U.m", "L.m"}, nullptr);
+    ASSERT_TRUE(document.writeToFile((host.root / "case.xml").string()));
+    std::string text = readBytes(host.root / "case.xml");
+    // Lines end with CR LF as the document model writes them; compare without the CRs.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n'));
+    std::erase(text, '\r');
+    // The sixteen empty teeth of a row are alike: fold them for the comparison.
+    std::string teeth;
+    for (int p = 0; p < 16; ++p)
+        teeth += "                        <M" + std::to_string(p) + " CurrCP=\"4294967295\" />\n";
+    for (size_t at; (at = text.find(teeth)) != std::string::npos;)
+        text.replace(at, teeth.size(), "<16 empty teeth>\n");
+    const std::string identityRow = "fM01=\"0\" fM02=\"0\" fM03=\"0\" fM10=\"0\" fM11=\"1\" fM12=\"0\" fM13=\"0\" "
+                                    "fM20=\"0\" fM21=\"0\" fM22=\"1\" fM23=\"0\" fM30=";
+    const std::string expected = "<!--Plenvue - Case-->\n"
+                                 "<?xml version=\"1.0\" ?>\n"
+                                 "<CASE Id=\"3\" Version=\"2\">\n"
+                                 "    <ModelSets>\n"
+                                 "        <ModelSet0 LocalOrigo=\"1\" VirtualBase=\"1\">\n"
+                                 "            <Date Day=\"5\" Month=\"3\" Year=\"2024\" />\n"
+                                 "            <Meshes>\n"
+                                 "                <Mesh0 MeshFilename=\"U.m\">\n"
+                                 "                    <OpendMouthUpperTransform fM00=\"1\" "
+        + identityRow
+        + "\"0.25\" fM31=\"0\" fM32=\"0\" fM33=\"1\" />\n"
+          "                    <MeasurementTeeth>\n"
+          "<16 empty teeth>\n"
+          "                    </MeasurementTeeth>\n"
+          "                    <MeasurementArch CurrCP=\"0\">\n"
+          "                        <CP00 F=\"7\" MeshIndex=\"0\">\n"
+          "                            <POS X=\"1\" Y=\"2\" Z=\"3\" />\n"
+          "                        </CP00>\n"
+          "                    </MeasurementArch>\n"
+          "                </Mesh0>\n"
+          "                <Mesh1 MeshFilename=\"L.m\">\n"
+          "                    <OpendMouthLowerTransform fM00=\"1\" "
+        + identityRow
+        + "\"0\" fM31=\"-2\" fM32=\"0\" fM33=\"1\" />\n"
+          "                    <MeasurementTeeth>\n";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_NE(text.find("                        <M3 CurrCP=\"4294967295\">\n"
+                        "                            <CP00 F=\"4\" MeshIndex=\"1\">\n"
+                        "                                <POS X=\"0.5\" Y=\"0\" Z=\"-1\" />\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("                <Sections>\n"
+                        "                    <SECTION0 Caption=\"Midline\" Offset=\"0.25\" PlaneType=\"1\">\n"
+                        "                        <MEASURES0 CurrCP=\"4294967295\">\n"),
+        std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("            </Meshes>\n        </ModelSet0>\n    </ModelSets>\n</CASE>\n")) << text;
+
+    // Without the virtual base no transform is written; reading back gives identities.
+    set.clearFlag(modelSet::VIRTUAL_BASE);
+    xmlDocument plain;
+    xmlElement* sets = xmlElement("ModelSets").connect(&plain, true);
+    writeModelSetXml(set, sets, "ModelSet0", {"U.m", "L.m"}, nullptr);
+    EXPECT_EQ(plain.writeTo().find("Opend"), std::string::npos);
+    orthoModelSet back("", nullptr);
+    back.openFromXML(*caseXml::childElement(*sets, "ModelSet0"), nullptr);
+    EXPECT_FALSE(back.hasFlag(modelSet::VIRTUAL_BASE));
+    EXPECT_EQ(back.openedMouthUpper.m[12], 0.0f);
+}
+
+TEST_F(caseFileTest, modelSetElementReadingRules)
+{
+    struct row {
+        const char* what;
+        const char* xml;
+        void (*check)(const orthoModelSet&);
+    };
+    const row rows[] = {
+        {"VirtualBase 1 without transforms gives identities", "<ModelSet0 VirtualBase=\"1\" />",
+            [](const orthoModelSet& s) {
+                EXPECT_TRUE(s.hasFlag(modelSet::VIRTUAL_BASE));
+                EXPECT_EQ(s.openedMouthLower.m[0], 1.0f);
+            }},
+        {"the lower transform inside Mesh0 still counts",
+            "<ModelSet0 VirtualBase=\"1\"><Meshes><Mesh0><OpendMouthLowerTransform fM00=\"1\" fM11=\"1\" "
+            "fM22=\"1\" fM33=\"1\" fM30=\"4\"/></Mesh0></Meshes></ModelSet0>",
+            [](const orthoModelSet& s) { EXPECT_EQ(s.openedMouthLower.m[12], 4.0f); }},
+        {"Sections outside Meshes are ignored", "<ModelSet0><Sections><SECTION0 Caption=\"x\"/></Sections></ModelSet0>",
+            [](const orthoModelSet& s) { EXPECT_EQ(s.sections.count(), 0u); }},
+        {"Mesh1 at position 0 is not a mesh", "<ModelSet0><Meshes><Mesh1 MeshFilename=\"x.m\"/></Meshes></ModelSet0>",
+            [](const orthoModelSet& s) {
+                EXPECT_TRUE(s.fileNames[0].empty());
+                EXPECT_TRUE(s.fileNames[1].empty());
+            }},
+        {"Mesh2 has no place to go",
+            "<ModelSet0><Meshes><Mesh0 MeshFilename=\"a\"/><Mesh1 MeshFilename=\"b\"/><Mesh2 MeshFilename=\"c\"/>"
+            "</Meshes></ModelSet0>",
+            [](const orthoModelSet& s) {
+                EXPECT_EQ(s.fileNames, (std::vector<std::string>{"a", "b"}));
+            }},
+        {"LocalOrigo other than 1 leaves the flag clear", "<ModelSet0 LocalOrigo=\"2\"/>",
+            [](const orthoModelSet& s) { EXPECT_EQ(s.flags, 0); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        xmlDocument document;
+        ASSERT_TRUE(document.readFrom(r.xml));
+        orthoModelSet set(host.root.string() + "/", &host.sheet.host);
+        set.openFromXML(*caseXml::childElements(document).front(), nullptr);
+        r.check(set);
+    }
+}
+
+TEST_F(caseFileTest, aDateWithoutYearTakesTheFirstMeshFilesCreationTime)
+{
+    host.sheet.host.fileCreationTime = [&](const std::string& path, int64_t& ns) {
+        if (path != host.root.string() + "/up.m")
+            return false;
+        ns = 86400LL * 1000000000LL * 366; // 1971-01-02
+        return true;
+    };
+    xmlDocument document;
+    ASSERT_TRUE(document.readFrom("<ModelSet0><Date Day=\"1\" Month=\"2\"/><Meshes><Mesh0 MeshFilename=\"up.m\"/>"
+                                  "</Meshes></ModelSet0>"));
+    orthoModelSet set(host.root.string() + "/", &host.sheet.host);
+    // The date is read before the names: the name must already be known.
+    set.fileNames[0] = "up.m";
+    readModelSetDate(set, *caseXml::childElement(*caseXml::childElements(document).front(), "Date"));
+    EXPECT_EQ(set.date.wYear, 1971);
+    // Without such a file: the current time.
+    plat::time::FakeClock clock(0, 1700000000LL * 1000000000LL);
+    plat::time::ScopedClock scoped(clock);
+    set.fileNames[0] = "missing.m";
+    readModelSetDate(set, *caseXml::childElement(*caseXml::childElements(document).front(), "Date"));
+    EXPECT_EQ(set.date.wYear, 2023);
+}
+
+TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)
+{
+    for (const auto& [folder, text] : std::vector<std::pair<std::string, std::string>>{
+             {"A", "<CASE Id=\"4\" Version=\"2\"/>"}, {"B", "<CASE Id=\"9\" Version=\"2\"/>"}, {"C", "<CASE"}}) {
+        fs::create_directories(host.savedCases() + folder);
+        writeBytes(host.savedCases() + folder + "/case.xml", text);
+        host.rows.push_back({folder + "/case.xml", "p"});
+    }
+    host.sheet.newCase(
+        {"a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12", "a13", "a14", "a16", "a0", "a1"});
+    EXPECT_EQ(host.sheet.caseNumber, 10u);
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], "C-00010");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::DATE_BORN], "a16");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CHART_NUMBER], "a0");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::PATIENT_SEX], "a1");
+    EXPECT_EQ(host.sheet.caseInfo[2], "a2");
+    EXPECT_TRUE(host.sheet.caseInfo[workSheet::CASE_FILE].empty());
+}
+
+TEST_F(caseFileTest, caseCodesAndCaseFolders)
+{
+    const std::pair<unsigned, const char*> codes[] = {
+        {7, "C-00007"}, {42, "C-00042"}, {999, "C-00999"}, {1234, "C-01234"}, {12345, "C-12345"}, {100000, "C-100000"}};
+    for (const auto& [n, code] : codes)
+        EXPECT_EQ(formatCaseCode(n), code);
+
+    caseFolder first;
+    ASSERT_TRUE(createCaseFolder(host.savedCases(), "C-00007", first));
+    EXPECT_EQ(first.fileName, "C-00007/case.xml");
+    EXPECT_TRUE(fs::is_directory(host.savedCases() + "C-00007"));
+
+    // 2023-11-14 22:13:20.250 UTC; local time as the machine has it.
+    plat::time::FakeClock clock(0, 1700000000250LL * 1000000LL);
+    plat::time::ScopedClock scoped(clock);
+    const plat::time::SYSTEMTIME t = plat::time::localTime();
+    auto hex = [](unsigned v) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%x", v);
+        return std::string(buffer);
+    };
+    // Taken: the code, then the candidates of the second and the millisecond.
+    fs::create_directories(host.savedCases() + "CASE_" + hex(t.wSecond));
+    caseFolder second, third;
+    ASSERT_TRUE(createCaseFolder(host.savedCases(), "C-00007", second));
+    EXPECT_EQ(second.fileName, "CASE_" + hex(t.wMilliseconds) + "/case.xml");
+    ASSERT_TRUE(createCaseFolder(host.savedCases(), "C-00007", third));
+    EXPECT_EQ(third.fileName, "CASE_" + hex(t.wSecond) + hex(t.wMilliseconds) + "/case.xml");
+    // A code that is not a plain name never becomes a folder name.
+    caseFolder hostile;
+    ASSERT_TRUE(createCaseFolder(host.savedCases(), "../C-1", hostile));
+    EXPECT_TRUE(hostile.fileName.starts_with("CASE_"));
+}
+
+} // namespace

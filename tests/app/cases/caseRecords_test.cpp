@@ -1,0 +1,166 @@
+// info.xml, the date strings, and the tooth and section records.
+#include "app/cases/caseInfoFile.h"
+#include "app/cases/caseXmlHelpers.h"
+
+#include "engine/core/xmlDocument.h"
+#include "platform/time/clock.h"
+#include "tests/app/cases/caseFixtures.h"
+
+using namespace casetest;
+using VYR::IO::XML::xmlDocument;
+using VYR::IO::XML::xmlElement;
+
+namespace {
+
+TEST(caseInfoFile, everyListedAttributeOverwritesItsEntry)
+{
+    caseTestHost host;
+    for (std::string& s : host.sheet.caseInfo)
+        s = "old";
+    const fs::path path = host.root / "info.xml";
+    writeBytes(path, "<?xml version=\"1.0\" ?><!--c--><CASE ID=\"C-00002\" PATIENT=\"Rossi\" OTHER=\"x\"><X/></CASE>");
+    ASSERT_TRUE(readCaseInfoFile(host.sheet, path.string()));
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], "C-00002");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::PATIENT], "Rossi");
+    // Missing attributes empty their entries; unlisted entries stay.
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CHART_NUMBER], "");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::DATE_BORN], "");
+    EXPECT_EQ(host.sheet.caseInfo[2], "old");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_FILE], "old");
+
+    for (const char* text : {"<case ID=\"1\"/>", "<CASE ID=\"1\"", ""}) {
+        SCOPED_TRACE(text);
+        writeBytes(path, text);
+        host.sheet.caseInfo[workSheet::CASE_CODE] = "kept";
+        EXPECT_FALSE(readCaseInfoFile(host.sheet, path.string()));
+        EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], "kept");
+    }
+}
+
+TEST(isoDates, formatAndParse)
+{
+    plat::time::FakeClock clock(0, 1700000000LL * 1000000000LL); // 2023
+    plat::time::ScopedClock scoped(clock);
+    struct formatRow {
+        unsigned day, month, year;
+        const char* text;
+    };
+    const formatRow formats[]
+        = {{5, 3, 1970, "1970-03-05"}, {31, 2, 2000, "2000-02-31"}, {12, 11, 2023, "2023-11-12"}, {0, 3, 1970, nullptr},
+            {5, 13, 1970, nullptr}, {5, 3, 1899, nullptr}, {5, 3, 2024, nullptr}, {32, 1, 1970, nullptr}};
+    for (const formatRow& r : formats) {
+        SCOPED_TRACE(r.year);
+        std::string out = "x";
+        EXPECT_EQ(formatIsoDate(r.day, r.month, r.year, out), r.text != nullptr);
+        EXPECT_EQ(out, r.text ? r.text : "");
+    }
+    struct parseRow {
+        const char* text;
+        bool ok;
+        int year, month, day;
+    };
+    const parseRow parses[]
+        = {{"1970-03-05", true, 1970, 3, 5}, {"1970/03/05", true, 1970, 3, 5}, {"1970-3-5", false, 0, 0, 0},
+            {"19a0-03-05", false, 0, 0, 0}, {"1970-0x-05", false, 1970, 0, 0}, {"1970-03-05 ", false, 0, 0, 0}};
+    for (const parseRow& r : parses) {
+        SCOPED_TRACE(r.text);
+        int y = -1, m = -1, d = -1;
+        EXPECT_EQ(parseIsoDate(r.text, y, m, d), r.ok);
+        if (r.ok || r.month == 0 && r.year != 0) {
+            EXPECT_EQ(y, r.year);
+            EXPECT_EQ(m, r.month);
+        }
+        if (r.ok)
+            EXPECT_EQ(d, r.day);
+    }
+}
+
+const xmlElement& parse(xmlDocument& document, const std::string& text)
+{
+    EXPECT_TRUE(document.readFrom(text));
+    return *caseXml::childElements(document).front();
+}
+
+TEST(measurementTeethData, rowsReadAndWriteApart)
+{
+    measurementTeethData teeth;
+    teeth.rows[0][7].controlPoints.push_back({{1, 1, 1}, 0, 0});
+    teeth.rows[1][3].controlPoints.push_back({{2, 2, 2}, 0, 1});
+    xmlDocument document;
+    const xmlElement& only3 = parse(document,
+        "<MeasurementTeeth><M3 CurrCP=\"0\"><CP00 F=\"5\" MeshIndex=\"1\"><POS X=\"1\" Y=\"2\" Z=\"3\"/></CP00>"
+        "</M3></MeasurementTeeth>");
+    teeth.openFromXML(1, only3);
+    // Row 1: only tooth 3, read; row 0 untouched.
+    EXPECT_EQ(teeth.rows[0][7].controlPoints.size(), 1u);
+    for (unsigned p = 0; p < 16; ++p)
+        EXPECT_EQ(teeth.rows[1][p].controlPoints.size(), p == 3 ? 1u : 0u);
+    EXPECT_EQ(teeth.rows[1][3].controlPoints[0].faceIndex, 5u);
+    EXPECT_EQ(teeth.rows[1][3].currentControlPoint, 0u);
+
+    xmlDocument out;
+    teeth.clearAll();
+    teeth.saveToXML(0, &out, "MeasurementTeeth");
+    const auto children = caseXml::childElements(*caseXml::childElements(out).front());
+    ASSERT_EQ(children.size(), 16u);
+    EXPECT_EQ(children[15]->getValue(), "M15");
+}
+
+TEST(casePolyline, elevenPointsRoundTripInOrderAndGapsEndTheList)
+{
+    casePolyline line;
+    for (unsigned i = 0; i < 11; ++i)
+        line.controlPoints.push_back({{float(i), 0.5f, -1}, i * 2, i % 2});
+    line.currentControlPoint = 10;
+    xmlDocument document;
+    line.saveToXML(&document, "L");
+    const xmlElement& element = *caseXml::childElements(document).front();
+    EXPECT_NE(caseXml::childElement(element, "CP09"), nullptr);
+    EXPECT_NE(caseXml::childElement(element, "CP10"), nullptr);
+    casePolyline back;
+    EXPECT_TRUE(back.openFromXML(element));
+    EXPECT_EQ(back, line);
+
+    xmlDocument gap;
+    casePolyline partial;
+    EXPECT_FALSE(partial.openFromXML(parse(gap,
+        "<L><CP00 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP00>"
+        "<CP02 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP02></L>")));
+    EXPECT_EQ(partial.controlPoints.size(), 1u);
+    EXPECT_EQ(partial.currentControlPoint, casePolyline::NONE);
+}
+
+TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
+{
+    sectionData sections;
+    xmlDocument document;
+    sections.openFromXML(parse(document,
+        "<Sections><SECTION1 Caption=\"skipped\"/><SECTION1 Caption=\"one\" "
+        "Offset=\"abc\"/><SECTION2 Caption=\"two\" PlaneType=\"2\" Offset=\"-3.5\">"
+        "<MEASURES0 CurrCP=\"1\"/><MEASURES0 CurrCP=\"2\"/></SECTION2></Sections>"));
+    ASSERT_EQ(sections.count(), 2u);
+    EXPECT_EQ(sections.items[0]->caption, "one");
+    EXPECT_EQ(sections.items[0]->planeType, 0u);
+    EXPECT_EQ(sections.items[0]->offset, 0.0f);
+    EXPECT_EQ(sections.items[1]->planeType, 2u);
+    EXPECT_EQ(sections.items[1]->offset, -3.5f);
+    // The last MEASURES0 wins.
+    EXPECT_EQ(sections.items[1]->measures.currentControlPoint, 2u);
+
+    sections.items[0]->measures.controlPoints.push_back({{1, 2, 3}, 4, 1});
+    xmlDocument out;
+    sections.saveToXML(&out, "Sections");
+    sectionData back;
+    back.openFromXML(*caseXml::childElements(out).front());
+    ASSERT_EQ(back.count(), 2u);
+    for (unsigned k = 0; k < 2; ++k)
+        EXPECT_EQ(*back.items[k], *sections.items[k]);
+
+    sections.plane = VYR::MATH::plane3<float>(VYR::MATH::point3<float>(0, 0, 1), 5.0f);
+    sections.clear();
+    EXPECT_EQ(sections.count(), 0u);
+    EXPECT_EQ(sections.plane.normal.x, 1.0f);
+    EXPECT_EQ(sections.plane.d, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+// Fuzz target of the case description reader: the input is a "case.xml".
+// Whatever it holds, the worksheet ends with at least one model set, each
+// with two meshes and two file names, and a refused file leaves one set.
+#include "app/cases/workSheet.h"
+#include "engine/core/xmlDocument.h"
+#include "tests/engine/mesh/fuzzSupport.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    meshfuzz::silenceConsole();
+    static orthoWorkSheet sheet;
+    sheet.clear();
+    VYR::IO::XML::xmlDocument document;
+    if (!document.readFrom(std::string_view(reinterpret_cast<const char*>(data), size)))
+        return 0;
+    // A folder that does not exist: no model file is ever found.
+    const bool ok = sheet.openCaseFromDocument(document, "/nonexistent-plenvue-fuzz/", nullptr);
+    if (sheet.modelSets.empty())
+        std::abort();
+    for (const auto& set : sheet.modelSets)
+        if (set->meshCount() != 2 || set->fileNames.size() != 2 || set->hasFlag(modelSet::LOADED))
+            std::abort();
+    if (!ok && sheet.modelSets.size() != 1)
+        std::abort();
+    return 0;
+}

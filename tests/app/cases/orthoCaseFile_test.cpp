@@ -1,0 +1,184 @@
+#include "app/cases/orthoCaseFile.h"
+
+#include "tests/app/cases/caseFixtures.h"
+
+using namespace casetest;
+
+namespace {
+
+class orthoCaseTest : public ::testing::Test {
+protected:
+    fs::path archive(const std::vector<zipFixture::entry>& entries)
+    {
+        const fs::path path = host.root / "case.ortho";
+        writeBytes(path, zipFixture::build(entries));
+        return path;
+    }
+    fs::path tmp() const { return host.root / "tmp"; }
+    caseTestHost host;
+};
+
+TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
+{
+    const fs::path path = archive({zipEntry("case.xml", caseXmlText(7, {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}})),
+        zipEntry("info.xml", INFO_XML), zipEntry("u0.m", tetraFile(host.root, 1, false)),
+        zipEntry("l0.m", tetraFile(host.root, 2, false)), zipEntry("u1.m", tetraFile(host.root, 3, false)),
+        zipEntry("l1.m", tetraFile(host.root, 4, false)), zipEntry("unrelated.txt", "not extracted")});
+    const auto before = snapshot(host.root / "program");
+    openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+
+    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);
+    EXPECT_EQ(host.enableCalls, (std::vector<bool>{false, true}));
+    ASSERT_EQ(host.sheet.modelSets.size(), 2u);
+    for (unsigned s = 0; s < 2; ++s) {
+        const modelSet& set = host.sheet.getModelSet(s);
+        EXPECT_TRUE(set.hasFlag(modelSet::LOADED));
+        EXPECT_TRUE(set.hasFlag(modelSet::LOCAL_ORIGIN));
+        EXPECT_EQ(set.date.wYear, 2021);
+        for (unsigned i = 0; i < 2; ++i) {
+            EXPECT_EQ(set.mesh(i).fn(), 4u);
+            EXPECT_FLOAT_EQ(set.mesh(i).vPos(1u).x, float(2 * s + i + 1));
+        }
+    }
+    EXPECT_EQ(host.sheet.caseNumber, 7u);
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_FILE], "case.xml");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], "C-00042");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::PATIENT_CITY], "Town");
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::DATE_BORN], "1970-03-05");
+    EXPECT_EQ(snapshot(host.root / "program"), before);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+TEST_F(orthoCaseTest, aMeshFileNamedTwiceIsReadForBoth)
+{
+    const fs::path path = archive({zipEntry("case.xml", caseXmlText(2, {{"same.m", "same.m"}, {"same.m", "same.m"}})),
+        zipEntry("same.m", tetraFile(host.root, 3, false))});
+    openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    ASSERT_EQ(host.sheet.modelSets.size(), 2u);
+    EXPECT_EQ(host.sheet.getModelSet(1).mesh(1).fn(), 4u);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
+{
+    const fs::path path
+        = archive({zipEntry("u.m", tetraFile(host.root, 1, true)), zipEntry("l.m", "not a ply file at all"),
+            zipEntry("c.xml", INFO_XML), zipEntry("case.xml", caseXmlText(3, {{"x.m", "y.m"}}))});
+    // 2020-02-29 12:00 UTC.
+    host.sheet.host.fileCreationTime = [&](const std::string& p, int64_t& ns) {
+        EXPECT_EQ(p, path.string());
+        ns = 1582977600LL * 1000000000LL;
+        return true;
+    };
+    openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+
+    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    const modelSet& set = host.sheet.getModelSet(0);
+    EXPECT_EQ(set.flags, modelSet::LOADED | modelSet::LOCAL_ORIGIN);
+    EXPECT_EQ(set.date.wYear, 2020);
+    EXPECT_EQ(set.date.wMonth, 2);
+    EXPECT_EQ(set.date.wDay, 29);
+    EXPECT_EQ(set.mesh(0).fn(), 4u);
+    // An unreadable PLY leaves its mesh empty; the open still succeeds.
+    EXPECT_EQ(set.mesh(1).fn(), 0u);
+    EXPECT_EQ(host.sheet.caseInfo[workSheet::CHART_NUMBER], "9");
+    EXPECT_EQ(host.sheet.caseNumber, 0u);
+    EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3)
+{
+    struct row {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+    };
+    const std::string mesh = tetraFile(host.root, 1, false);
+    const std::vector<row> rows = {
+        {"only u.m and l.m", {zipEntry("u.m", mesh), zipEntry("l.m", mesh)}},
+        {"a mesh named by case.xml is missing",
+            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "gone.m"}})), zipEntry("u.m", mesh)}},
+        {"a mesh that is not em2",
+            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh),
+                zipEntry("l.m", "garbage")}},
+        {"case.xml without Id", {zipEntry("case.xml", "<CASE Version=\"2\"/>")}},
+        {"case.xml that does not parse", {zipEntry("case.xml", "<CASE Id=\"1\"")}},
+        {"a mesh name with a folder",
+            {zipEntry("case.xml", caseXmlText(1, {{"../u.m", "l.m"}})), zipEntry("../u.m", mesh),
+                zipEntry("l.m", mesh)}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+        EXPECT_EQ(fresh.manager.currentState.cV(), STATE_START);
+        ASSERT_EQ(fresh.sheet.modelSets.size(), 1u);
+        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
+        EXPECT_TRUE(fresh.sheet.caseInfo[workSheet::CASE_FILE].empty());
+        EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+TEST_F(orthoCaseTest, hostileEntriesWriteNothingOutsideThePrivateFolder)
+{
+    const std::string mesh = tetraFile(host.root, 1, false);
+    auto withCase = [&](std::vector<zipFixture::entry> extra, const std::string& upperName = "u.m") {
+        std::vector<zipFixture::entry> entries = {
+            zipEntry("case.xml", caseXmlText(1, {{upperName, "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        return entries;
+    };
+    zipFixture::entry link = zipEntry("l.m", "/etc/passwd");
+    link.deflate = false;
+    link.madeBy = 0x0314;
+    link.externalAttributes = 0120777u << 16;
+    zipFixture::entry huge = zipEntry("u.m", mesh);
+    huge.declaredSize = 0x80000000LL;
+    std::vector<zipFixture::entry> many = withCase({});
+    for (int k = 0; k < 70000; ++k)
+        many.push_back(zipEntry("f" + std::to_string(k), "x"));
+
+    struct row {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+        bool opens;
+    };
+    const std::vector<row> rows = {
+        {"../x", withCase({zipEntry("../x", "evil")}), true},
+        {"/abs", withCase({zipEntry("/abs", "evil")}), true},
+        {"a\\..\\b", withCase({zipEntry("a\\..\\b", "evil")}, "a\\..\\b"), false},
+        {"application.settings.xml", withCase({zipEntry("application.settings.xml", "<settings/>")}), true},
+        {"a 2 GiB declared size", {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), huge, zipEntry("l.m", mesh)},
+            false},
+        {"a symbolic link entry", {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), link},
+            false},
+        {"70 000 entries", many, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        const auto program = snapshot(fresh.root / "program");
+        const auto home = snapshot(fresh.root / "home");
+        const auto config = snapshot(fresh.root / "config");
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        if (std::string(r.what) != "70 000 entries")
+            EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        else
+            EXPECT_EQ(fresh.messages().size(), 1u);
+        EXPECT_EQ(snapshot(fresh.root / "program"), program);
+        EXPECT_EQ(snapshot(fresh.root / "home"), home);
+        EXPECT_EQ(snapshot(fresh.root / "config"), config);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        EXPECT_FALSE(fs::exists(fresh.root / "x"));
+        EXPECT_FALSE(fs::exists("/abs"));
+    }
+}
+
+} // namespace
