@@ -13,7 +13,7 @@ resources/img (packed as "img.zip"): the language window's flags and globe,
 the about window's background and engine logo, and the frame's icons (the
 preview toolbar, the data tree, the information panel, the step buttons),
 named by "frame.arc".
-resources/appImg (packed as "appImg.zip"): the about window's program icon.
+resources/appimg (packed as "appimg.zip"): the about window's program icon.
 """
 import math
 import sys
@@ -290,7 +290,7 @@ def main(root):
         sentries.append((file, tid))
     (settings / "winSettings.arc").write_text(arc(sentries))
 
-    write_png(root / "appImg" / "application.about.icon.png", program_icon())
+    write_png(root / "appimg" / "application.about.icon.png", program_icon())
 
 
 if __name__ == "__main__":
