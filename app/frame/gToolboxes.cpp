@@ -37,11 +37,9 @@ void fillParent(GUI::widget* w)
 
 gToolboxBase::gToolboxBase() = default;
 
-gToolboxBase::~gToolboxBase()
-{
-    if (toolbox && visibility)
-        toolbox->visible.disconnect(visibility.get());
-}
+// The widgets may die first (with their window) or later: each link goes
+// with whichever end dies first, so neither destructor touches the other.
+gToolboxBase::~gToolboxBase() = default;
 
 void gToolboxBase::onCurrentStateChange(SYSTEM::engine<bool>* target)
 {
@@ -77,12 +75,6 @@ gToolboxTeeth::~gToolboxTeeth()
     // The settings outlive the main window, which owns the toolbox.
     if (application && application->settings)
         application->settings->crownNumeration.removeEventOnChangeValue(numberingHandler);
-    for (GUI::label* l : upperNumbers)
-        if (l)
-            l->visible.disconnect(&refreshFlag);
-    for (GUI::label* l : lowerNumbers)
-        if (l)
-            l->visible.disconnect(&refreshFlag);
 }
 
 bool gToolboxTeeth::loadGui(GUI::guiController* gui, applicationInterface* app)
