@@ -40,6 +40,7 @@ set(PLENVUE_LADDER
     plenvue_frame           app/frame
     plenvue_cases           app/cases
     plenvue_tools           app/tools
+    plenvue_app             app/frame            # the application object, the main window, program entry
 )
 
 # PLENVUE_LAYER_NAMES: the libraries in order; PLENVUE_LAYER_FOLDERS: each

@@ -13,35 +13,20 @@ resources/img (packed as "img.zip"): the language window's flags and globe,
 the about window's background and engine logo, and the frame's icons (the
 preview toolbar, the data tree, the information panel, the step buttons),
 named by "frame.arc".
-resources/appImg (packed as "appImg.zip"): the about window's program icon.
+resources/appimg (packed as "appimg.zip"): the about window's program icon.
 """
 import math
-import struct
 import sys
-import zlib
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from drawCursorsAndIcon import write_png  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
 
 
 def canvas(width, height, colour=CLEAR):
     return [[colour] * width for _ in range(height)]
-
-
-def write_png(path, rows):
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(png)
 
 
 def ellipse(img, cx, cy, rx, ry, colour):
@@ -305,7 +290,7 @@ def main(root):
         sentries.append((file, tid))
     (settings / "winSettings.arc").write_text(arc(sentries))
 
-    write_png(root / "appImg" / "application.about.icon.png", program_icon())
+    write_png(root / "appimg" / "application.about.icon.png", program_icon())
 
 
 if __name__ == "__main__":

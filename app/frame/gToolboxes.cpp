@@ -37,11 +37,9 @@ void fillParent(GUI::widget* w)
 
 gToolboxBase::gToolboxBase() = default;
 
-gToolboxBase::~gToolboxBase()
-{
-    if (toolbox && visibility)
-        toolbox->visible.disconnect(visibility.get());
-}
+// The widgets may die first (with their window) or later: each link goes
+// with whichever end dies first, so neither destructor touches the other.
+gToolboxBase::~gToolboxBase() = default;
 
 void gToolboxBase::onCurrentStateChange(SYSTEM::engine<bool>* target)
 {
@@ -77,12 +75,6 @@ gToolboxTeeth::~gToolboxTeeth()
     // The settings outlive the main window, which owns the toolbox.
     if (application && application->settings)
         application->settings->crownNumeration.removeEventOnChangeValue(numberingHandler);
-    for (GUI::label* l : upperNumbers)
-        if (l)
-            l->visible.disconnect(&refreshFlag);
-    for (GUI::label* l : lowerNumbers)
-        if (l)
-            l->visible.disconnect(&refreshFlag);
 }
 
 bool gToolboxTeeth::loadGui(GUI::guiController* gui, applicationInterface* app)
@@ -238,6 +230,30 @@ bool gToolboxHelp::loadGui(applicationInterface* application, GUI::guiController
     text->appendLine(GUI::font::ALIGN_HCENTER);
     bindVisibility(application);
     return true;
+}
+
+void gToolboxHelp::showHelp(float textHeight, const std::string& title, const std::string& helpText, bool showText)
+{
+    if (!toolbox || !textBox || !text)
+        return;
+    textBox->setHeight(textHeight);
+    textBox->refresh();
+    text->clearCaption();
+    text->appendLine(GUI::font::ALIGN_HCENTER);
+    text->append(helpText, CORE::color(0, 0, 0, 255), "ID_FONT1");
+    text->refresh();
+    toolbox->setCaption(title, true);
+    textBox->visible = showText;
+    textBox->visible.touch();
+    if (separator) {
+        const bool panelShown = (keyPanel && keyPanel->visible.cV()) || (samplePanel && samplePanel->visible.cV());
+        if (!(panelShown && textBox->visible.cV())) {
+            separator->visible = false;
+            separator->visible.touch();
+        }
+    }
+    toolbox->autosize();
+    toolbox->refresh();
 }
 
 void gToolboxHelp::setSamplePanelVisible(bool shown)

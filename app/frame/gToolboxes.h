@@ -113,6 +113,11 @@ public:
     // visibility. False when the descriptor is missing.
     bool loadGui(applicationInterface* application, VYR::GUI::guiController* gui);
 
+    // The tool's help: the text box textHeight high holding text in black,
+    // the toolbox titled title, the text box shown when showText; the
+    // separator stays only while a picture panel and the text box show.
+    void showHelp(float textHeight, const std::string& title, const std::string& helpText, bool showText);
+
     // Show or hide the sample and the key-and-mouse picture panels.
     void setSamplePanelVisible(bool shown);
     void setKeyPanelVisible(bool shown);

@@ -12,8 +12,8 @@ class gWinInterface : public winInterface, public VYR::GUI::window {
 public:
     // owner: the engine window that will contain this one.
     gWinInterface(VYR::CAM::trackballNode* camera, VYR::SYSTEM::winBase* owner);
-    // The scene goes first: its nodes (a trackball of the window's own)
-    // withdraw from the window part, which dies before winInterface.
+    // The scene goes first: its nodes (pick rays, trackballs) withdraw their
+    // handlers from the GUI window, which must still exist then.
     ~gWinInterface() override { sceneController.discard(); }
 
     // Sets the horizontal position to itself, so the toolkit lays the

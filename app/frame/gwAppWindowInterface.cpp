@@ -31,7 +31,7 @@ gwAppWindowInterface::~gwAppWindowInterface()
     }
 }
 
-bool gwAppWindowInterface::initScene()
+bool gwAppWindowInterface::buildScene(bool startPage)
 {
     renderingContext* context = getRenderingContext();
     if (!context)
@@ -73,7 +73,9 @@ bool gwAppWindowInterface::initScene()
     // The camera: a shell around a shared one, a plain camera state, or a
     // trackball of the window's own.
     SG::node* cam = nullptr;
-    if (camera) {
+    if (startPage) {
+        cam = scene.addCameraStateNode("cam");
+    } else if (camera) {
         SG::shellNode* shell = scene.addShellNode("cam");
         shell->internalNode = camera;
         camera->registerEventToWidget(this);
@@ -108,10 +110,11 @@ bool gwAppWindowInterface::initScene()
     auto* colorMaterial = scene.addColorMaterialStateNode("colorMaterial");
     colorMaterial->set(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
     auto* material = scene.addMaterialStateNode("material");
-    const CORE::color emissive(0, 0, 0, 0), matAmbient(50, 50, 50, 50), matDiffuse(100, 100, 100, 255),
-        matSpecular(32, 32, 32, 255);
+    const CORE::color emissive(0, 0, 0, 0), matAmbient(50, 50, 50, 50), matSpecular(32, 32, 32, 255);
+    const CORE::color frontDiffuse = startPage ? CORE::color(220, 220, 220, 255) : CORE::color(100, 100, 100, 255);
+    const CORE::color backDiffuse = startPage ? CORE::color(25, 25, 25, 255) : CORE::color(100, 100, 100, 255);
     material->set(
-        emissive, matAmbient, matDiffuse, matSpecular, 1.0f, emissive, matAmbient, matDiffuse, matSpecular, 1.0f);
+        emissive, matAmbient, frontDiffuse, matSpecular, 1.0f, emissive, matAmbient, backDiffuse, matSpecular, 1.0f);
     auto* cull = scene.addCullStateNode("cull");
     cull->set(false, cullstate::CCW);
     auto* pointSize = scene.addPointSizeStateNode("pointSize");
@@ -123,6 +126,19 @@ bool gwAppWindowInterface::initScene()
     if (application)
         logo->internalNode = &application->logo;
 
+    SG::pickRayNode* pick = nullptr;
+    SG::node* chain[] = {target, viewport, tra0, orthoCam, lighting0, z0, alpha0, blend0, colorMaterial0, gquad, logo,
+        lighting, light0, alpha, blend, colorMaterial, material, cull, z, pointSize, texture, cam, modelTransform};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        chain[i]->connect(chain[i - 1], true);
+    pick = scene.addPickRayNode("PICK");
+    pick->connect(modelTransform, true);
+    scene.setRoot(target);
+    if (startPage) {
+        showOnlyClientArea(true);
+        return loadGui();
+    }
+
     // The overlay draws whenever the model root does, under camera and "TR".
     modelRoot.renderDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
         SYSTEM::delegate::fromMethod<&winInterface::renderOverlay>(static_cast<winInterface*>(this)));
@@ -132,14 +148,7 @@ bool gwAppWindowInterface::initScene()
     SG::shellNode* cube = scene.addShellNode("cube");
     cube->internalNode = &modelRoot;
 
-    SG::node* chain[] = {target, viewport, tra0, orthoCam, lighting0, z0, alpha0, blend0, colorMaterial0, gquad, logo,
-        lighting, light0, alpha, blend, colorMaterial, material, cull, z, pointSize, texture, cam, modelTransform};
-    for (size_t i = 1; i < std::size(chain); ++i)
-        chain[i]->connect(chain[i - 1], true);
-    SG::pickRayNode* pick = scene.addPickRayNode("PICK");
-    pick->connect(modelTransform, true);
     cube->connect(pick, true);
-    scene.setRoot(target);
 
     showOnlyClientArea(true);
     if (!loadGui())

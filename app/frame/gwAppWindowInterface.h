@@ -43,7 +43,7 @@ public:
 
     // The shared scene (see above); ends with loadGui, the trackball's
     // start view (left, free rotation), the key handlers and reset.
-    bool initScene() override;
+    bool initScene() override { return buildScene(false); }
     bool update() override { return winInterface::update(); }
     // Points the camera at this window's rendering context (a shared camera
     // follows the window shown) and shows the window.
@@ -66,6 +66,12 @@ public:
     gAxis* axisGizmo = nullptr;
     // A plain camera state in place of a trackball of the window's own.
     bool usePlainCamera = false;
+
+protected:
+    // The shared scene. startPage: the start page's form, with a plain
+    // camera, no model root, a brighter front material, and neither the
+    // trackball set-up, the key handlers nor the final reset.
+    bool buildScene(bool startPage);
 
 private:
     // The key handlers once registered, to withdraw them again.

@@ -48,13 +48,8 @@ const char* const kindIcons[] = {"RES_TREE_ARC", "RES_TREE_STUMP", "RES_TREE_ANT
 
 gwLoadModelsForm::gwLoadModelsForm(SYSTEM::winBase* owner) : gWinInterface(nullptr, owner) { }
 
-gwLoadModelsForm::~gwLoadModelsForm()
-{
-    if (visibleEngine)
-        visible.disconnect(visibleEngine.get());
-    for (GUI::widget* w : enabledWidgets)
-        w->enabled.disconnect(enabledEngine.get());
-}
+// The engines' links to the widgets go with whichever end dies first.
+gwLoadModelsForm::~gwLoadModelsForm() = default;
 
 bool gwLoadModelsForm::initScene()
 {

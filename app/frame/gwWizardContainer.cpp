@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/gwAppWindowInterface.h"
+#include "app/frame/viewScene.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -36,17 +37,8 @@ bool gwWizardContainer::initScene()
     RENDERING::renderingContext* context = getRenderingContext();
     if (!context)
         return false;
-    auto* target = sceneController.addRenderTargetStateNode("RENDER_TARGET");
-    target->set(0, "", 0, 0, 0, 0, CORE::color(0, 0, 0, 255), 1.0f, 0, true, true, false, true, true);
-    target->x.connect(&context->x, true);
-    target->width.connect(&context->width, true);
-    target->y.connect(&context->y, true);
-    target->height.connect(&context->height, true);
-    auto* viewport = sceneController.addViewportStateNode("viewport");
-    viewport->x.connect(&context->x, true);
-    viewport->width.connect(&context->width, true);
-    viewport->y.connect(&context->y, true);
-    viewport->height.connect(&context->height, true);
+    auto* target = addFollowingTarget(sceneController, context, CORE::color(0, 0, 0, 255));
+    auto* viewport = addFollowingViewport(sceneController, context);
     viewport->connect(target, true);
     sceneController.setRoot(target);
     showOnlyClientArea(true);

@@ -9,22 +9,50 @@ using namespace VYR::RENDERING::RENDERSTATE;
 using matrix4f = MATH::matrix4<float>;
 using point3f = MATH::point3<float>;
 
-viewSceneNodes buildViewScene(
-    winInterface& window, renderingContext* context, applicationSettings* settings, SG::node* camera)
+INSTANCING::renderTargetInstance* addFollowingTarget(
+    SG::sgController& scene, renderingContext* context, const CORE::color& colour)
 {
-    viewSceneNodes nodes;
-    if (!context || !camera)
-        return nodes;
-    SG::sgController& scene = window.sceneController;
+    auto* target = scene.addRenderTargetStateNode("RENDER_TARGET");
+    target->set(0, "", 0, 0, 0, 0, colour, 1.0f, 0, true, true, false, true, true);
+    target->x.connect(&context->x, true);
+    target->y.connect(&context->y, true);
+    target->width.connect(&context->width, true);
+    target->height.connect(&context->height, true);
+    return target;
+}
+
+viewportstate* addFollowingViewport(SG::sgController& scene, renderingContext* context)
+{
     auto* viewport = scene.addViewportStateNode("viewport");
     viewport->x.connect(&context->x, true);
     viewport->y.connect(&context->y, true);
     viewport->width.connect(&context->width, true);
     viewport->height.connect(&context->height, true);
+    return viewport;
+}
+
+viewSceneNodes buildViewScene(
+    winInterface& window, renderingContext* context, applicationSettings* settings, SG::node* camera)
+{
+    window.modelRoot.renderDelegate
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&winInterface::renderOverlay>(&window));
+    viewSceneNodes nodes = buildViewScene(window.sceneController, context, settings, camera, window.modelRoot);
+    window.modelTransform = nodes.transform;
+    return nodes;
+}
+
+viewSceneNodes buildViewScene(SG::sgController& scene, renderingContext* context, applicationSettings* settings,
+    SG::node* camera, SG::node& modelRoot)
+{
+    viewSceneNodes nodes;
+    if (!context || !camera)
+        return nodes;
+    auto* viewport = addFollowingViewport(scene, context);
     auto* tra0 = scene.addTransformStateNode("tra0");
     tra0->initWorldMatrix(matrix4f());
     auto* orthoCam = scene.addCameraStateNode("orthoCam");
     orthoCam->initViewMatrix(matrix4f());
+    orthoCam->initProjectionMatrix(matrix4f());
     auto* lighting0 = scene.addLightingStateNode("lighting0");
     lighting0->set(false, false);
     auto* z0 = scene.addZbufferStateNode("z0");
@@ -68,23 +96,21 @@ viewSceneNodes buildViewScene(
     texture->applyMode = INSTANCING::textureInstance::MODULATE;
     texture->wrapS = INSTANCING::textureInstance::CLAMP;
     texture->wrapT = INSTANCING::textureInstance::CLAMP;
-    window.modelTransform = scene.addTransformStateNode("TR");
+    auto* transform = scene.addTransformStateNode("TR");
     SG::node* chain[] = {viewport, tra0, orthoCam, lighting0, z0, alpha0, blend0, colorMaterial0, gquad, lighting,
-        light0, alpha, blend, colorMaterial, material, cull, z, pointSize, texture, camera, window.modelTransform};
+        light0, alpha, blend, colorMaterial, material, cull, z, pointSize, texture, camera, transform};
     for (size_t i = 1; i < std::size(chain); ++i)
         chain[i]->connect(chain[i - 1], true);
     SG::pickRayNode* pick = scene.addPickRayNode("PICK");
-    pick->connect(window.modelTransform, true);
-    window.modelRoot.renderDelegate
-        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&winInterface::renderOverlay>(&window));
+    pick->connect(transform, true);
     SG::shellNode* cube = scene.addShellNode("cube");
-    cube->internalNode = &window.modelRoot;
+    cube->internalNode = &modelRoot;
     cube->connect(pick, true);
     scene.setRoot(viewport);
     nodes.viewport = viewport;
     nodes.z0 = z0;
     nodes.quad = gquad;
     nodes.material = material;
-    nodes.transform = window.modelTransform;
+    nodes.transform = transform;
     return nodes;
 }

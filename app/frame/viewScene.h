@@ -13,6 +13,13 @@
 
 class applicationSettings;
 
+// A render target that clears to colour and follows the context's drawing
+// area, and a viewport that follows it; both added to scene.
+VYR::RENDERING::INSTANCING::renderTargetInstance* addFollowingTarget(
+    VYR::SG::sgController& scene, VYR::RENDERING::renderingContext* context, const VYR::CORE::color& colour);
+VYR::RENDERING::RENDERSTATE::viewportstate* addFollowingViewport(
+    VYR::SG::sgController& scene, VYR::RENDERING::renderingContext* context);
+
 struct viewSceneNodes {
     VYR::RENDERING::RENDERSTATE::viewportstate* viewport = nullptr;
     VYR::RENDERING::RENDERSTATE::zbufferstate* z0 = nullptr;
@@ -21,8 +28,12 @@ struct viewSceneNodes {
     VYR::RENDERING::transformState* transform = nullptr;
 };
 
-// Builds the chain in window's scene with camera (a node of that scene
-// named "cam") and makes the viewport the root; window's modelTransform
-// becomes "TR". Null parts when the window has no rendering context.
+// Builds the chain in scene with camera (a node of that scene named "cam")
+// and makes the viewport the root; "cube" runs modelRoot. Null parts when
+// there is no rendering context.
+viewSceneNodes buildViewScene(VYR::SG::sgController& scene, VYR::RENDERING::renderingContext* context,
+    applicationSettings* settings, VYR::SG::node* camera, VYR::SG::node& modelRoot);
+// The same for a window: its scene and model root, "TR" its modelTransform
+// and the model root drawing its renderOverlay.
 viewSceneNodes buildViewScene(winInterface& window, VYR::RENDERING::renderingContext* context,
     applicationSettings* settings, VYR::SG::node* camera);

@@ -2,6 +2,7 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
+#include "app/frame/viewScene.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/item.h"
@@ -23,13 +24,7 @@ constexpr int PROGRAM_ICON = 1000;
 // A scene that only clears the window to colour.
 void clearingScene(winInterface& window, RENDERING::renderingContext* context, const CORE::color& colour)
 {
-    auto* target = window.sceneController.addRenderTargetStateNode("RENDER_TARGET");
-    target->set(0, "", 0, 0, 0, 0, colour, 1.0f, 0, true, true, false, true, true);
-    target->x.connect(&context->x, true);
-    target->y.connect(&context->y, true);
-    target->width.connect(&context->width, true);
-    target->height.connect(&context->height, true);
-    window.sceneController.setRoot(target);
+    window.sceneController.setRoot(addFollowingTarget(window.sceneController, context, colour));
 }
 
 // Textures (file, id) of a ZIP resource, each with filter 2, priority 1,

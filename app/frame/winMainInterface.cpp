@@ -36,15 +36,20 @@ const char* const WEB_LINK2 = "https://www.plenvue.com";
 
 } // namespace
 
-winMainInterface::winMainInterface(const std::string& caption)
+winMainInterface::winMainInterface(const std::string& caption, const std::string& className)
     : winInterface(nullptr, nullptr)
-    , winMain(&renderer, &audioRenderer, false, false, std::string())
+    , winMain(&renderer, &audioRenderer, false, false, className)
 {
     setHost(static_cast<SYSTEM::winBase*>(this));
     setCaption(caption);
 }
 
-winMainInterface::~winMainInterface() { childWindows.clear(); }
+winMainInterface::~winMainInterface()
+{
+    // The scene goes while the engine window its nodes listen to exists.
+    sceneController.discard();
+    childWindows.clear();
+}
 
 GUI::guiController* winMainInterface::getGui() const { return dynamic_cast<GUI::guiController*>(getGuiController()); }
 
@@ -97,11 +102,7 @@ bool winMainInterface::loadGui()
         return false;
 
     bool found = true;
-    auto look = [&](auto*& member, const char* id) {
-        using T = std::remove_pointer_t<std::remove_reference_t<decltype(member)>>;
-        member = dynamic_cast<T*>(gui->getWidget(id));
-        found = found && member;
-    };
+    auto look = [&](auto*& member, const char* id) { found = findWidget(member, id) && found; };
     look(gStatusBar, "gStatusBar");
     look(gPictureboxInfoIcon, "gPictureboxInfoIcon");
     look(gLabelInfo, "gLabelInfo");
@@ -341,36 +342,27 @@ void winMainInterface::toggleShowPoints(const inputEvent*)
     mirrorRenderFlags();
 }
 
-void winMainInterface::selectParallelProjection(const inputEvent*)
+void winMainInterface::markProjection(bool commandEnabled, bool commandPerspective)
 {
-    if (isParallelProjectionEnabled()) {
-        markItem(gParallelProj, true);
-        markItem(gPerspProj, false);
-    } else {
-        const bool perspective = isPerspective();
-        markItem(gPerspProj, perspective);
-        markItem(gParallelProj, !perspective);
-    }
+    // An enabled command marks its own item; otherwise the items show the
+    // window's projection.
+    const bool perspective = commandEnabled ? commandPerspective : isPerspective();
+    markItem(gPerspProj, perspective);
+    markItem(gParallelProj, !perspective);
     if (gParallelProj)
         gParallelProj->refresh();
     if (gPerspProj)
         gPerspProj->refresh();
 }
 
+void winMainInterface::selectParallelProjection(const inputEvent*)
+{
+    markProjection(isParallelProjectionEnabled(), false);
+}
+
 void winMainInterface::selectPerspectiveProjection(const inputEvent*)
 {
-    if (isPerspectiveProjectionEnabled()) {
-        markItem(gPerspProj, true);
-        markItem(gParallelProj, false);
-    } else {
-        const bool perspective = isPerspective();
-        markItem(gPerspProj, perspective);
-        markItem(gParallelProj, !perspective);
-    }
-    if (gParallelProj)
-        gParallelProj->refresh();
-    if (gPerspProj)
-        gPerspProj->refresh();
+    markProjection(isPerspectiveProjectionEnabled(), true);
 }
 
 void winMainInterface::bringBarsToFront()
@@ -399,6 +391,10 @@ void winMainInterface::showProgressPanel(bool shown)
         return;
     gPanelProgressBar->visible = shown;
     gPanelProgressBar->visible.touch();
+    // Over the toolbar, which bringBarsToFront may have raised above it.
+    if (shown)
+        if (GUI::guiController* gui = getGui())
+            gui->queueFront(gPanelProgressBar);
     gBottomToolbar->checked = !shown;
     gBottomToolbar->checked.touch();
 }

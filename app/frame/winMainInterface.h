@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/frame/winInterface.h"
+#include "engine/gui/guiController.h"
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/system/engine.h"
@@ -72,7 +73,8 @@ public:
     static constexpr float MENU_HEIGHT = 32.0f;
     static constexpr float STATUS_HEIGHT = 42.0f;
 
-    explicit winMainInterface(const std::string& caption);
+    // className: the operating-system window class (empty: the engine's).
+    explicit winMainInterface(const std::string& caption, const std::string& className = std::string());
     ~winMainInterface() override;
 
     // --- winInterface -------------------------------------------------------
@@ -219,4 +221,16 @@ protected:
     void mirrorRenderFlags();
     // The progress panel and bottom toolbar for a value; main thread.
     void showProgressPanel(bool visible);
+    // The projection items marked for a projection command.
+    void markProjection(bool commandEnabled, bool commandPerspective);
+    // member := the GUI's widget of that id when it is of member's class;
+    // false when it is missing.
+    template <class T> bool findWidget(T*& member, const char* id);
 };
+
+template <class T> bool winMainInterface::findWidget(T*& member, const char* id)
+{
+    VYR::GUI::guiController* gui = getGui();
+    member = gui ? dynamic_cast<T*>(gui->getWidget(id)) : nullptr;
+    return member != nullptr;
+}

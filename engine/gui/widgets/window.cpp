@@ -10,6 +10,7 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/rendering/textureInstance.h"
 #include "engine/rendering/viewportStates.h"
 #include "engine/system/updateContext.h"
 #include "engine/system/winMain.h"
@@ -511,11 +512,17 @@ void window::windowDraw()
     RS::viewportstate viewport(rc->x.cV() + static_cast<int>(a.x), rc->y.cV() + static_cast<int>(a.y),
         static_cast<int>(w), static_cast<int>(h), false, RS::viewportstate::VIEWPORT_FREE);
     const bool viewportPushed = states && states->pushState(RS::renderstate::RS_VIEWPORT, &viewport, true);
+    // The scene starts without the GUI's skin texture: a scene that draws
+    // before it binds its own textures would otherwise be tinted by it.
+    RENDERING::INSTANCING::textureInstance noTexture(rc->getTextureStorage());
+    const bool texturePushed = states && states->pushState(guiPainter::CHANNEL_TEXTURE0, &noTexture, true);
     rc->getCameraStack()->pushCameraState(&camera, true);
     rc->getTransformStack()->pushTransformState(transform, true);
     draw();
     rc->getTransformStack()->popTransformState(true);
     rc->getCameraStack()->popCameraState(true);
+    if (texturePushed)
+        states->popState(guiPainter::CHANNEL_TEXTURE0, true);
     if (viewportPushed)
         states->popState(RS::renderstate::RS_VIEWPORT, true);
     p.popScissor();

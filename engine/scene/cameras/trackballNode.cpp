@@ -112,11 +112,14 @@ void trackballNode::registerOn(GUI::widget* w, bool on)
 {
     auto destroyed = inputEventDelegate::fromMethod<&trackballNode::onWidgetDestroy>(this);
     registerMouseHandlers(w, on);
+    // The destruction watch goes on the widget's own list: a GUI window hands
+    // its handlers to its client area, whose end is never reported, and
+    // that may go first.
     if (on) {
-        w->registerInputEventCallBack(WIDGET_DESTROY, destroyed);
+        w->widget::registerInputEventCallBack(WIDGET_DESTROY, destroyed);
         registeredWidgets.push_back(w);
     } else {
-        w->unRegisterInputEventCallBack(WIDGET_DESTROY, destroyed);
+        w->widget::unRegisterInputEventCallBack(WIDGET_DESTROY, destroyed);
         std::erase(registeredWidgets, w);
     }
 }

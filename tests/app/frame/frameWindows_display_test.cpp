@@ -361,3 +361,61 @@ TEST_F(frameWindows, aPreviewShowsItsModelAndItsToolbarWakesUnderTheMouse)
 }
 
 } // namespace
+
+#include "app/frame/gToolboxes.h"
+#include "engine/gui/widgets/toolbox.h"
+
+namespace {
+
+TEST_F(frameWindows, theTeethToolboxDrawsItsArchesAndRenumbersOnScreen)
+{
+    auto host = std::make_unique<gui_display::displayWindow>(320, 480);
+    auto* gui = dynamic_cast<GUI::guiController*>(host->getGuiController());
+    ASSERT_NE(gui, nullptr);
+    program.app.addWin(host.get());
+    ASSERT_TRUE(pumpUntil([&] { return host->frames > 0; }));
+    gToolboxTeeth teeth;
+    ASSERT_TRUE(teeth.loadGui(gui, &program.app));
+    teeth.stateSet = {8};
+    teeth.toolbox->setPosition(10, 10);
+    program.states.setState(8, 0);
+    pumpFor(300);
+    ASSERT_TRUE(teeth.toolbox->isVisible());
+
+    auto capture = [&](const char* name) {
+        pt::Capture shot;
+        EXPECT_TRUE(pt::captureScreen(gui_display::screenLeft, gui_display::screenTop, 320, 480, shot));
+        pt::writeArtifact(shot, "app_frame", name);
+        return shot;
+    };
+    // A tooth picture of each arch is drawn over the cleared scene.
+    const pt::Capture fdi = capture("teethFdi");
+    for (GUI::picturebox* tooth : {teeth.upperTeeth[0], teeth.lowerTeeth[15]}) {
+        const auto at = tooth->getAbsolutePos();
+        const auto rgb = fdi.rgb(static_cast<int>(at.x + tooth->getWidth() / 2), static_cast<int>(at.y + 3));
+        EXPECT_FALSE(gui_display::near(rgb, gui_display::cleared)) << "a tooth is not on screen";
+    }
+    EXPECT_EQ(teeth.upperNumbers[0]->getCaption(), "18");
+
+    // The numbering setting renumbers the teeth on screen.
+    program.settings.crownNumeration = 1;
+    pumpFor(300);
+    const pt::Capture universal = capture("teethUniversal");
+    EXPECT_EQ(teeth.upperNumbers[0]->getCaption(), "1");
+    EXPECT_EQ(teeth.lowerNumbers[0]->getCaption(), "32");
+    const auto at = teeth.upperTeeth[0]->getAbsolutePos();
+    int changed = 0;
+    for (int dy = 0; dy < 22; ++dy)
+        for (int dx = 0; dx < 22; ++dx)
+            changed += fdi.rgb(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy)
+                != universal.rgb(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
+    EXPECT_GT(changed, 3) << "the label over the first tooth did not change";
+
+    program.states.setState(0, 0);
+    pumpFor(100);
+    EXPECT_FALSE(teeth.toolbox->isVisible());
+    host->closeWindow();
+    program.app.runPass();
+}
+
+} // namespace

@@ -62,8 +62,8 @@ TEST(resourceRegistry, overlayIsFoundFirstAndOnlyWhileItLives)
     static const char bytes[] = "PK fake";
     plat::res::handle h = 0;
     {
-        plat::res::overlay pack("appImg.zip", "zip", bytes, sizeof bytes);
-        h = plat::res::find("appimg.zip", "ZIP");
+        plat::res::overlay pack("overlayOnly.zip", "zip", bytes, sizeof bytes);
+        h = plat::res::find("overlayonly.zip", "ZIP");
         ASSERT_NE(h, 0u);
         EXPECT_EQ(plat::res::data(h), reinterpret_cast<const unsigned char*>(bytes));
         EXPECT_EQ(plat::res::size(h), sizeof bytes);
@@ -72,7 +72,7 @@ TEST(resourceRegistry, overlayIsFoundFirstAndOnlyWhileItLives)
         plat::res::overlay builtIn("#2000", "ZIP", bytes, 3);
         EXPECT_EQ(plat::res::size(plat::res::find(2000u, "zip")), 3u);
     }
-    EXPECT_EQ(plat::res::find("appimg.zip", "zip"), 0u);
+    EXPECT_EQ(plat::res::find("overlayonly.zip", "zip"), 0u);
     EXPECT_EQ(plat::res::data(h), nullptr);
     EXPECT_GT(plat::res::size(plat::res::find(2000u, "zip")), 3u);
 }

@@ -1,0 +1,72 @@
+// The program's process object: the application interface plus the open
+// case, the CAD engine, the settings and the state manager it creates, and
+// the main, settings and about windows it knows. The program entry builds
+// exactly one for the run (a second, short-lived one runs the language
+// window when the settings file cannot be written).
+#pragma once
+
+#include <string>
+
+#include "app/frame/applicationInterface.h"
+#include "app/cases/workSheet.h"
+#include "app/frame/openCaseView.h"
+#include "engine/cad/orthoCadEngine.h"
+
+class win1;
+
+// The frame's windows read the open case through this view of the
+// worksheet: the current model set's arches and the case's texts.
+class workSheetCaseView : public openCaseView {
+public:
+    explicit workSheetCaseView(orthoWorkSheet& sheet) : sheet(sheet) { }
+    VYR::MESH::EDITING::editMeshNode* getModel(int arch) override;
+    caseInformation getCaseInformation() override;
+
+private:
+    orthoWorkSheet& sheet;
+};
+
+class application : public applicationInterface {
+public:
+    // The title without a caption file.
+    static constexpr const char* DEFAULT_TITLE = "Brivant 3D Plenvue Viewer";
+    // The name of the program folder's first "*.caption" file, or the
+    // default title when there is none or its name is empty.
+    static std::string getApplicationTitle(const std::string& programFolder);
+
+    // The translations and the settings file from the folder of the running
+    // executable.
+    application(const std::string& instanceName, const std::string& title);
+    // The same with another program folder (ending with '/'), for tests.
+    application(const std::string& instanceName, const std::string& title, const std::string& programFolder);
+    ~application() override;
+
+    winMainInterface* getMainWindow() override;
+    // The main window reset before and after the case is emptied, state
+    // 1000, the trackball shown again, the shading, faces and projection
+    // items made to show the settings.
+    void resetApplication() override;
+    // The main window's "bk" quad rebuilt: COLOR_BK0 at the top edge,
+    // COLOR_BK1 at the bottom.
+    void refreshBackground() override;
+    orthoWorkSheet* getWorkSheet() override { return &workSheet; }
+
+    // Close delegates of the settings and about windows: the window is
+    // destroyed and its pointer cleared.
+    void closeSettingsWindow();
+    void closeAboutWindow();
+
+    // The folder the program files come from (ending with '/').
+    const std::string& getProgramFolder() const { return programFolder; }
+
+    win1* mainWindow = nullptr;
+    winMainInterface* aboutWindow = nullptr;
+    winMainInterface* settingsWindow = nullptr;
+    orthoWorkSheet workSheet;
+    VYR::ORTHOENGINE::orthoCadEngine cadEngine;
+    // The open case as the frame's windows see it.
+    workSheetCaseView caseView{workSheet};
+
+private:
+    std::string programFolder;
+};

@@ -1,0 +1,183 @@
+// The program's main window: the tool bars of the main commands (open, the
+// analysis tools, six views, view presets, mouth and arch display) on a
+// tabbed band under the menu, the frame of winMainInterface around them,
+// and the work windows that fill the work area: the start page, the work
+// page and the tool windows, each shown by its own engine on the
+// application state. Commands mostly set a state or the case's display
+// fields; the enabling engines keep every item usable only in its states
+// and never while a worker runs.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame/gToolboxes.h"
+#include "app/frame/winMainInterface.h"
+#include "engine/system/engine.h"
+
+namespace VYR::GUI {
+class tab;
+}
+
+class application;
+class gw6View;
+class gwReady;
+class gwWork;
+class orthoWorkSheet;
+
+class win1 : public winMainInterface {
+public:
+    static constexpr const char* CLASS_NAME = "_BRIVANT_3D_PLENVUE_WINDOW_";
+    // Texts the commands show.
+    enum TEXT : int {
+        TEXT_NEW_CASE = 12,
+        TEXT_CLOSE_QUESTION = 15,
+        TEXT_NO_LOCAL_ORIGIN = 336,
+        TEXT_HELP = 343,
+        TEXT_NO_OPENED_MOUTH = 364,
+    };
+    // Height of the band of tabs and tool bars under the menu.
+    static constexpr float BAND_HEIGHT = 68.0f;
+
+    // commandLine: the path of a case to open at start (every '"' is
+    // removed); customTitle: a caption file gave the title.
+    win1(const std::string& commandLine, bool customTitle);
+    ~win1() override;
+
+    // --- engine hooks -----------------------------------------------------------
+    bool init() override { return initScene(); }
+    // The close question; No keeps the window.
+    void windowIsClosing(bool& allow) override;
+    // The frame's resize, then the band and the work panel fitted to the
+    // new size.
+    void resize(int width, int height) override;
+    using winInterface::resize;
+    // The toolboxes and the enabling engines go before the GUI they hold.
+    bool deInit() override;
+
+    // --- winInterface -----------------------------------------------------------
+    // Caption, background quad "bk", render target, trackball, the GUI, skin,
+    // progress, full-screen size, reset and logo.
+    bool initScene() override;
+    void applyLanguage() override;
+    // Every work window reset, then the trackball back to the front view.
+    void reset() override;
+    // The descriptors, toolboxes, work windows, tabs, handlers and engines.
+    bool loadGui() override;
+
+    // --- commands ----------------------------------------------------------------
+    void onItemNew(const inputEvent* event);
+    void onItemOpen(const inputEvent* event);
+    void onItemSave(const inputEvent*) { }
+    void onExportSelect(const inputEvent*) { }
+    void onItemLocalOrigo(const inputEvent*) { }
+    void onItemVirtualBase(const inputEvent*) { }
+    void onItemOcclusionInspection(const inputEvent* event);
+    void onItemMeasures(const inputEvent* event);
+    void onItemArcMeasures(const inputEvent* event);
+    void onItemGlobalMeasures(const inputEvent* event);
+    void onItemSection(const inputEvent* event);
+    void onItem6View(const inputEvent* event);
+    void onMouthClick(const inputEvent* event);
+    void onShowModelClick(const inputEvent* event);
+    void onItemHelp(const inputEvent* event);
+    void onItemSettings(const inputEvent* event);
+    void onItemAbout(const inputEvent* event);
+    void onExitClick(const inputEvent* event) { closeWindow(event); }
+
+    // The enabling engines.
+    void bindCommandStates();
+
+    ::application* getApp() const;
+    orthoWorkSheet* getWorkSheet() const;
+
+    // The case to open at start; the start page empties it once opened.
+    std::string commandLine;
+    bool hasCustomTitle = false;
+
+    // From "gui.aui".
+    VYR::GUI::widgetgroup* gToolbar2 = nullptr;
+    VYR::GUI::item* gExit = nullptr;
+    VYR::GUI::widgetgroup* gToolbar = nullptr;
+    VYR::GUI::widgetgroup* gToolbarAnalisys = nullptr;
+    VYR::GUI::item* gItemNew = nullptr;
+    VYR::GUI::item* gItemOpen = nullptr;
+    VYR::GUI::item* gItemSave = nullptr;
+    VYR::GUI::buttongroup* gButtongroupExport = nullptr;
+    VYR::GUI::item* gItemExportSTL = nullptr;
+    VYR::GUI::item* gItemExportOrtho = nullptr;
+    VYR::GUI::item* gItemExportOrthoipad = nullptr;
+    VYR::GUI::separator* gSeparator1 = nullptr;
+    VYR::GUI::separator* gSeparator2 = nullptr;
+    VYR::GUI::item* gItemLocalOrigo = nullptr;
+    VYR::GUI::item* gItemVirtualBase = nullptr;
+    VYR::GUI::item* gItemOcclusionInspection = nullptr;
+    VYR::GUI::item* gItemSection = nullptr;
+    VYR::GUI::item* gItemMeasures = nullptr;
+    VYR::GUI::item* gItemArcMeasures = nullptr;
+    VYR::GUI::item* gItemGlobalMeasures = nullptr;
+    VYR::GUI::widgetgroup* gToolbarView = nullptr;
+    VYR::GUI::item* g6View = nullptr;
+    VYR::GUI::item* gFrontView = nullptr;
+    VYR::GUI::item* gRearView = nullptr;
+    VYR::GUI::item* gRightView = nullptr;
+    VYR::GUI::item* gLeftView = nullptr;
+    VYR::GUI::item* gTopView = nullptr;
+    VYR::GUI::item* gBottomView = nullptr;
+    VYR::GUI::item* gOpenMouth = nullptr;
+    VYR::GUI::item* gCloseMouth = nullptr;
+    VYR::GUI::item* gShowUp = nullptr;
+    VYR::GUI::item* gShowDown = nullptr;
+    VYR::GUI::item* gShowUpDown = nullptr;
+    VYR::GUI::panel* gTabPanel = nullptr;
+    VYR::GUI::tab* gTab = nullptr;
+    int currentTabPage = 0;
+
+    // The work windows (owned by the GUI controller), in list order.
+    gwReady* readyWindow = nullptr;
+    gwWork* workWindow = nullptr;
+    gw6View* sixViewWindow = nullptr;
+
+    // The toolboxes at the side of the work area; they go with the GUI.
+    std::unique_ptr<gToolboxHelp> helpToolbox;
+    std::unique_ptr<gToolboxTeeth> teethToolbox;
+    std::unique_ptr<gToolboxWorkflow> workflowToolbox;
+
+    // The enabling engines, in creation order.
+    std::vector<std::unique_ptr<VYR::SYSTEM::engine<bool>>> commandEngines;
+
+private:
+    // Each engine's output from its inputs.
+    void computeNewOpenSettingsEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeSaveExportEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeVirtualBaseEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeLocalOrigoEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeOcclusionInspectionEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeMeasuresEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeGlobalMeasuresEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeArcMeasuresEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeSectionEnabled(VYR::SYSTEM::engine<bool>* e);
+    void compute6ViewEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeShowModelEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeMouthEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeRenderFlagsEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeProjectionEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeMagnifyEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeResetViewEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeTrackballToggleEnabled(VYR::SYSTEM::engine<bool>* e);
+    void computeViewPresetsEnabled(VYR::SYSTEM::engine<bool>* e);
+
+    // A message box of text index with the application title; No is the
+    // default of a question.
+    int messageBoxText(int index, unsigned flags);
+    // Widths and heights that follow the window's size: the status bar
+    // beside the bottom toolbar, the tab band beside the right-hand bars,
+    // the work panel between the band and the status bar.
+    void layoutBars();
+    // Adds a work window to the work panel and the list.
+    bool addWorkWindow(gWinInterface* window);
+    // The progress delegate installed on the state manager.
+    VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> progressDelegate;
+};
