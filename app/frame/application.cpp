@@ -1,5 +1,7 @@
 #include "app/frame/application.h"
 
+#include "app/cases/databaseWorkSheet.h"
+
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/findCaptionName.h"
@@ -49,6 +51,7 @@ application::application(const std::string& instanceName, const std::string& tit
 {
     workSheet.programFolder = folder;
     workSheet.setApplication(this);
+    connectCaseDatabase(workSheet.host.database, database);
     settings = new applicationSettings();
     stateManager = new applicationStateManager();
     // The data folders of the default settings exist before the file is read.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frame/applicationInterface.h"
+#include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
 #include "app/frame/openCaseView.h"
 #include "engine/cad/orthoCadEngine.h"
@@ -62,6 +63,9 @@ public:
     win1* mainWindow = nullptr;
     winMainInterface* aboutWindow = nullptr;
     winMainInterface* settingsWindow = nullptr;
+    // The patient database; the worksheet registers the cases it saves in it
+    // (declared first: it outlives the worksheet).
+    dB database;
     orthoWorkSheet workSheet;
     VYR::ORTHOENGINE::orthoCadEngine cadEngine;
     // The open case as the frame's windows see it.
