@@ -91,7 +91,9 @@ struct tangentConstraint : cadConstraint { };
 // and joins the second segment's line tangentially at its end point.
 struct tangentArcSegmentSegmentConstraint : tangentConstraint {
     tangentArcSegmentSegmentConstraint(cadArc* arc, cadSegment* first, cadSegment* second)
-        : arc(arc), first(first), second(second)
+        : arc(arc)
+        , first(first)
+        , second(second)
     {
     }
     // Sets the arc's centre where the two segments' in-plane normals through
@@ -162,7 +164,6 @@ public:
     virtual ~cadEngine() = default;
     struct geodesicInfo; // engine/cad/geodesicInfo.h
 };
-
 
 } // namespace VYR::CADENGINE
 

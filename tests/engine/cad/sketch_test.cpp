@@ -115,10 +115,10 @@ TEST(cadPolygon, writesTheRaisedRingSideQuadsAndTheCap)
     std::ostringstream text;
     polygon->saveToStream(text);
     EXPECT_EQ(text.str(),
-              "v 0 0 0\nv 1.5 0 0\nv 0 2e-007 -3\n"
-              "v 0 0 100\nv 1.5 0 100\nv 0 2e-007 97\n"
-              "f 4 5 2 1\nf 5 6 3 2\nf 6 4 1 3\n"
-              "f 1 2 3 \n");
+        "v 0 0 0\nv 1.5 0 0\nv 0 2e-007 -3\n"
+        "v 0 0 100\nv 1.5 0 100\nv 0 2e-007 97\n"
+        "f 4 5 2 1\nf 5 6 3 2\nf 6 4 1 3\n"
+        "f 1 2 3 \n");
 
     const std::string path = ::testing::TempDir() + "cadPolygon.obj";
     ASSERT_TRUE(polygon->saveToFile(path.c_str()));
