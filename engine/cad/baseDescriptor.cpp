@@ -19,25 +19,29 @@ void baseDescriptor::getOutline(std::vector<cadPoint3>& out) const
     }
     const float B = backOffset;
     out.clear();
-    out.insert(out.end(), {{0, B + 120, 0},
-                           {30, B + 80, 0},
-                           {60, B + 60, 0},
-                           {50, B, 0},
-                           {-50, B, 0},
-                           {-60, B + 60, 0},
-                           {-30, B + 80, 0}});
+    out.insert(out.end(),
+        {{0, B + 120, 0}, {30, B + 80, 0}, {60, B + 60, 0}, {50, B, 0}, {-50, B, 0}, {-60, B + 60, 0},
+            {-30, B + 80, 0}});
 }
 
 baseShapeParameters::baseShapeParameters()
-    : useFixedHeight(false), midSideDepth(50.0f), rearSideDepth(30.0f), backOffset(0.0f), backWidth(100.0f),
-      auxiliaryValue(0.0f)
+    : useFixedHeight(false)
+    , midSideDepth(50.0f)
+    , rearSideDepth(30.0f)
+    , backOffset(0.0f)
+    , backWidth(100.0f)
+    , auxiliaryValue(0.0f)
 {
 }
 
 baseShapeParameters::baseShapeParameters(const baseShapeParameters& other)
-    : useFixedHeight(other.useFixedHeight.cV()), midSideDepth(other.midSideDepth.cV()),
-      rearSideDepth(other.rearSideDepth.cV()), backOffset(other.backOffset.cV()), backWidth(other.backWidth.cV()),
-      auxiliaryValue(other.auxiliaryValue.cV()), extraFlag(other.extraFlag)
+    : useFixedHeight(other.useFixedHeight.cV())
+    , midSideDepth(other.midSideDepth.cV())
+    , rearSideDepth(other.rearSideDepth.cV())
+    , backOffset(other.backOffset.cV())
+    , backWidth(other.backWidth.cV())
+    , auxiliaryValue(other.auxiliaryValue.cV())
+    , extraFlag(other.extraFlag)
 {
 }
 
@@ -52,7 +56,7 @@ void baseShapeParameters::copyMirroredTo(baseShapeParameters& dst) const
 }
 
 void writeLayeredSolid(const VYR::CADENGINE::cadPolygon& model, std::ostream& out,
-                       const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift)
+    const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift)
 {
     out.clear();
     const std::size_t n = model.indices.size();
@@ -92,16 +96,16 @@ void writeLayeredSolid(const VYR::CADENGINE::cadPolygon& model, std::ostream& ou
 
 bool virtualBaseModel::writeToFile(const char* path) const { return writeToFile(path, layerOffsets, layerCount, 0.0f); }
 
-void virtualBaseModel::writeToString(std::string& out, const std::vector<cadPoint3>& offsets, std::uint32_t count,
-                                     float yShift) const
+void virtualBaseModel::writeToString(
+    std::string& out, const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift) const
 {
     std::ostringstream text;
     writeLayeredSolid(*this, text, offsets, count, yShift);
     out = text.str();
 }
 
-bool virtualBaseModel::writeToFile(const char* path, const std::vector<cadPoint3>& offsets, std::uint32_t count,
-                                   float yShift) const
+bool virtualBaseModel::writeToFile(
+    const char* path, const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift) const
 {
     std::string text;
     writeToString(text, offsets, count, yShift);

@@ -31,17 +31,17 @@ struct baseDescriptor {
     // else the default outline at backOffset.
     virtual void getOutline(std::vector<cadPoint3>& out) const;
 
-    float backWidth = 100.0f;     // |x3 - x4|
-    float backOffset = 0.0f;      // y of the back edge
-    float rearSideDepth = 30.0f;  // rise in y from the back corners to points 2 and 5
-    float midSideDepth = 50.0f;   // rise in y from points 2 and 5 to points 1 and 6
-    float reservedParameter = 0;  // written as 0, never read
-    float heightOffset = 0.0f;    // z of the capped face: +h upper, -h lower
+    float backWidth = 100.0f;    // |x3 - x4|
+    float backOffset = 0.0f;     // y of the back edge
+    float rearSideDepth = 30.0f; // rise in y from the back corners to points 2 and 5
+    float midSideDepth = 50.0f;  // rise in y from points 2 and 5 to points 1 and 6
+    float reservedParameter = 0; // written as 0, never read
+    float heightOffset = 0.0f;   // z of the capped face: +h upper, -h lower
     float fixedHalfHeight = 35.0f;
-    float frontAngle = 53.1301f;     // slope of the two front edges
-    float midSideAngle = 59.0362f;   // lean of the middle side edges
-    float rearSideAngle = 99.4623f;  // angle at the back corners (> 90 leans outwards)
-    std::vector<cadPoint3> outline;  // used only with exactly seven points
+    float frontAngle = 53.1301f;    // slope of the two front edges
+    float midSideAngle = 59.0362f;  // lean of the middle side edges
+    float rearSideAngle = 99.4623f; // angle at the back corners (> 90 leans outwards)
+    std::vector<cadPoint3> outline; // used only with exactly seven points
 };
 
 struct upBaseDescriptor : baseDescriptor { };
@@ -76,13 +76,13 @@ struct virtualBaseModel : VYR::CADENGINE::cadPolygon {
 
     // With the model's own offsets and count, yShift 0.
     virtual bool writeToFile(const char* path) const;
-    virtual void writeToString(std::string& out, const std::vector<cadPoint3>& offsets, std::uint32_t count,
-                               float yShift) const;
+    virtual void writeToString(
+        std::string& out, const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift) const;
     // The text of writeToString with CR LF line ends; an offsets list whose
     // length differs from the point count gives an empty file. False when the
     // file cannot be written.
-    virtual bool writeToFile(const char* path, const std::vector<cadPoint3>& offsets, std::uint32_t count,
-                             float yShift) const;
+    virtual bool writeToFile(
+        const char* path, const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift) const;
 
     std::vector<cadPoint3> layerOffsets; // one per polygon point: its shift on the last layer
     std::uint32_t layerCount = 0;
@@ -91,6 +91,6 @@ struct virtualBaseModel : VYR::CADENGINE::cadPolygon {
 // Appends the layered solid of model to out (LF line ends); writes nothing
 // when offsets.size() differs from the model's point count.
 void writeLayeredSolid(const VYR::CADENGINE::cadPolygon& model, std::ostream& out,
-                       const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift);
+    const std::vector<cadPoint3>& offsets, std::uint32_t count, float yShift);
 
 } // namespace VYR::ORTHOENGINE

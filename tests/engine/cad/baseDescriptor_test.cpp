@@ -39,8 +39,8 @@ TEST(baseDescriptor, defaultOutlineFollowsTheBackOffset)
     d.outline = {{1, 1, 1}, {2, 2, 2}}; // not seven points: ignored
     std::vector<cadPoint3> out{{9, 9, 9}};
     d.getOutline(out);
-    const std::vector<cadPoint3> expected = {{0, 124, 0}, {30, 84, 0},  {60, 64, 0}, {50, 4, 0},
-                                             {-50, 4, 0}, {-60, 64, 0}, {-30, 84, 0}};
+    const std::vector<cadPoint3> expected
+        = {{0, 124, 0}, {30, 84, 0}, {60, 64, 0}, {50, 4, 0}, {-50, 4, 0}, {-60, 64, 0}, {-30, 84, 0}};
     EXPECT_EQ(out, expected);
     d.outline.resize(8);
     d.getOutline(out);
@@ -107,15 +107,15 @@ TEST(virtualBaseModel, writesLayersSideQuadsAndTheBaseCap)
     };
     const writeCase cases[] = {
         {"two layers", up, 2, 0.0f,
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
-         "v 0 0 5\nv 1 0 5\nv 0 1 5\nf 4 5 2 1\nf 5 6 3 2\nf 6 4 1 3\n"
-         "v 0 0 10\nv 1 0 10\nv 0 1 10\nf 7 8 5 4\nf 8 9 6 5\nf 9 7 4 6\n"
-         "f 1 2 3 \n"},
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+            "v 0 0 5\nv 1 0 5\nv 0 1 5\nf 4 5 2 1\nf 5 6 3 2\nf 6 4 1 3\n"
+            "v 0 0 10\nv 1 0 10\nv 0 1 10\nf 7 8 5 4\nf 8 9 6 5\nf 9 7 4 6\n"
+            "f 1 2 3 \n"},
         {"no layers, however far", std::vector<cadPoint3>(3, cadPoint3(0, 0, 1e6f)), 0, 0.0f,
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 \n"},
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 \n"},
         {"shifted in y", up, 1, 2.5f,
-         "v 0 2.5 0\nv 1 2.5 0\nv 0 3.5 0\nv 0 2.5 10\nv 1 2.5 10\nv 0 3.5 10\n"
-         "f 4 5 2 1\nf 5 6 3 2\nf 6 4 1 3\nf 1 2 3 \n"},
+            "v 0 2.5 0\nv 1 2.5 0\nv 0 3.5 0\nv 0 2.5 10\nv 1 2.5 10\nv 0 3.5 10\n"
+            "f 4 5 2 1\nf 5 6 3 2\nf 6 4 1 3\nf 1 2 3 \n"},
         {"offsets that do not match", {{0, 0, 1}}, 2, 0.0f, ""},
     };
     for (const auto& c : cases) {
@@ -143,9 +143,10 @@ TEST(virtualBaseModel, fileFormsWriteCrLfAndAnEmptyFileForMismatchedOffsets)
     model->layerOffsets.assign(3, cadPoint3(0, 0, -200));
     model->layerCount = 1;
     ASSERT_TRUE(model->writeToFile(path.c_str()));
-    EXPECT_EQ(readBytes(path), "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n"
-                               "v 0 0 -200\r\nv 1 0 -200\r\nv 0 1 -200\r\n"
-                               "f 4 5 2 1\r\nf 5 6 3 2\r\nf 6 4 1 3\r\nf 1 2 3 \r\n");
+    EXPECT_EQ(readBytes(path),
+        "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n"
+        "v 0 0 -200\r\nv 1 0 -200\r\nv 0 1 -200\r\n"
+        "f 4 5 2 1\r\nf 5 6 3 2\r\nf 6 4 1 3\r\nf 1 2 3 \r\n");
     std::remove(path.c_str());
 
     EXPECT_FALSE(model->writeToFile((::testing::TempDir() + "no/such/folder/base.obj").c_str()));
