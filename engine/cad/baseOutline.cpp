@@ -36,9 +36,9 @@ void addOutlineElements(VYR::CADENGINE::cadRep& rep, const std::vector<cadPoint3
 
 bool baseProfileAnglesUsable(const baseDescriptor& d)
 {
-    return std::fabs(std::sin(radians(d.rearSideAngle))) > angleTolerance &&
-           std::fabs(std::sin(radians(d.midSideAngle))) > angleTolerance &&
-           std::fabs(std::cos(radians(d.frontAngle))) > angleTolerance;
+    return std::fabs(std::sin(radians(d.rearSideAngle))) > angleTolerance
+        && std::fabs(std::sin(radians(d.midSideAngle))) > angleTolerance
+        && std::fabs(std::cos(radians(d.frontAngle))) > angleTolerance;
 }
 
 bool buildBaseProfile(const baseDescriptor& d, std::vector<cadPoint3>& profile)
@@ -54,8 +54,8 @@ bool buildBaseProfile(const baseDescriptor& d, std::vector<cadPoint3>& profile)
     const float y1 = y2 + d2;
     const float y0 = y1 + std::fabs(x1) * std::tan(radians(d.frontAngle));
     profile.clear();
-    profile.insert(profile.end(),
-                   {{0, y0, 0}, {x1, y1, 0}, {x2, y2, 0}, {x3, H, 0}, {-x3, H, 0}, {-x2, y2, 0}, {-x1, y1, 0}});
+    profile.insert(
+        profile.end(), {{0, y0, 0}, {x1, y1, 0}, {x2, y2, 0}, {x3, H, 0}, {-x3, H, 0}, {-x2, y2, 0}, {-x1, y1, 0}});
     if (!baseProfileAnglesUsable(d))
         return false;
     for (const auto& p : profile)
@@ -80,8 +80,8 @@ bool buildRoundedBaseSketch(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep
     const bool result = buildBaseProfile(d, profile);
     addOutlineElements(rep, profile);
     cadArc* arc = rep.addArc(1, 6);
-    rep.addConstraint(std::make_unique<tangentArcSegmentSegmentConstraint>(arc, rep.segments[0].get(),
-                                                                           rep.segments[6].get()));
+    rep.addConstraint(
+        std::make_unique<tangentArcSegmentSegmentConstraint>(arc, rep.segments[0].get(), rep.segments[6].get()));
     rep.addPolygon<virtualBaseModel>()->indices = {0, 1, 2, 3, 4, 5, 6};
     auto* rounded = rep.addPolygon<virtualBaseModel>();
     rep.evaluateConstraints();
@@ -99,7 +99,7 @@ bool buildRoundedBaseSketch(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep
 }
 
 void extrudeSketchPolygon(const VYR::CADENGINE::cadPolygon& polygon, std::vector<cadPoint3>& vertices,
-                          polygonSoupFaces& faces, const std::vector<cadPoint3>& offsets, float yShift)
+    polygonSoupFaces& faces, const std::vector<cadPoint3>& offsets, float yShift)
 {
     const std::size_t n = polygon.indices.size();
     if (offsets.size() != n)
@@ -126,8 +126,7 @@ void extrudeSketchPolygon(const VYR::CADENGINE::cadPolygon& polygon, std::vector
 }
 
 bool buildPointedBaseMeshWithOffsets(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep,
-                                     std::vector<cadPoint3>& vertices, polygonSoupFaces& faces,
-                                     const std::vector<cadPoint3>& offsets)
+    std::vector<cadPoint3>& vertices, polygonSoupFaces& faces, const std::vector<cadPoint3>& offsets)
 {
     const bool result = buildPointedBaseSketch(d, rep);
     if (!baseProfileAnglesUsable(d))
@@ -136,21 +135,20 @@ bool buildPointedBaseMeshWithOffsets(const baseDescriptor& d, VYR::CADENGINE::ca
     return result;
 }
 
-bool buildPointedBaseMesh(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep, std::vector<cadPoint3>& vertices,
-                          polygonSoupFaces& faces)
+bool buildPointedBaseMesh(
+    const baseDescriptor& d, VYR::CADENGINE::cadRep& rep, std::vector<cadPoint3>& vertices, polygonSoupFaces& faces)
 {
     return buildPointedBaseMeshWithOffsets(d, rep, vertices, faces, std::vector<cadPoint3>(7, {0, 0, -200}));
 }
 
 bool buildRoundedBaseMesh(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep, std::vector<cadPoint3>& vertices,
-                          polygonSoupFaces& faces, std::uint32_t arcSamples)
+    polygonSoupFaces& faces, std::uint32_t arcSamples)
 {
     const bool result = buildRoundedBaseSketch(d, rep, arcSamples);
     if (!baseProfileAnglesUsable(d))
         return false;
     const auto& rounded = *rep.polygons.back();
-    extrudeSketchPolygon(rounded, vertices, faces, std::vector<cadPoint3>(rounded.indices.size(), {0, 0, 200}),
-                         0.0f);
+    extrudeSketchPolygon(rounded, vertices, faces, std::vector<cadPoint3>(rounded.indices.size(), {0, 0, 200}), 0.0f);
     return result;
 }
 

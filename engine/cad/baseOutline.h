@@ -37,17 +37,16 @@ bool buildRoundedBaseSketch(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep
 // n-1 .. 0 appended. Nothing happens when offsets.size() differs from the
 // polygon's point count.
 void extrudeSketchPolygon(const VYR::CADENGINE::cadPolygon& polygon, std::vector<cadPoint3>& vertices,
-                          polygonSoupFaces& faces, const std::vector<cadPoint3>& offsets, float yShift);
+    polygonSoupFaces& faces, const std::vector<cadPoint3>& offsets, float yShift);
 
 // The sketches extruded: the pointed outline by (0, 0, -200), the rounded one
 // by (0, 0, +200). When the angles give no finite profile nothing is built
 // and the result is false.
-bool buildPointedBaseMesh(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep, std::vector<cadPoint3>& vertices,
-                          polygonSoupFaces& faces);
+bool buildPointedBaseMesh(
+    const baseDescriptor& d, VYR::CADENGINE::cadRep& rep, std::vector<cadPoint3>& vertices, polygonSoupFaces& faces);
 bool buildRoundedBaseMesh(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep, std::vector<cadPoint3>& vertices,
-                          polygonSoupFaces& faces, std::uint32_t arcSamples);
+    polygonSoupFaces& faces, std::uint32_t arcSamples);
 bool buildPointedBaseMeshWithOffsets(const baseDescriptor& d, VYR::CADENGINE::cadRep& rep,
-                                     std::vector<cadPoint3>& vertices, polygonSoupFaces& faces,
-                                     const std::vector<cadPoint3>& offsets);
+    std::vector<cadPoint3>& vertices, polygonSoupFaces& faces, const std::vector<cadPoint3>& offsets);
 
 } // namespace VYR::ORTHOENGINE

@@ -38,8 +38,8 @@ struct sketchCounts {
 
 sketchCounts countsOf(const cadRep& rep)
 {
-    return {rep.points.size(), rep.pointElements.size(), rep.segments.size(),   rep.lines.size(),
-            rep.arcs.size(),   rep.constraints.size(),   rep.polygons.size()};
+    return {rep.points.size(), rep.pointElements.size(), rep.segments.size(), rep.lines.size(), rep.arcs.size(),
+        rep.constraints.size(), rep.polygons.size()};
 }
 
 } // namespace
@@ -48,14 +48,13 @@ TEST(baseProfile, computesTheSevenOutlinePointsFromTheParameters)
 {
     std::vector<cadPoint3> profile{{1, 1, 1}};
     EXPECT_TRUE(buildBaseProfile(descriptor(), profile));
-    expectNear(profile, {{0, 120, 0}, {30, 80, 0}, {60, 60, 0}, {50, 0, 0}, {-50, 0, 0}, {-60, 60, 0}, {-30, 80, 0}},
-               1e-2f);
+    expectNear(
+        profile, {{0, 120, 0}, {30, 80, 0}, {60, 60, 0}, {50, 0, 0}, {-50, 0, 0}, {-60, 60, 0}, {-30, 80, 0}}, 1e-2f);
 
     // The editor's starting outline, from the descriptor's defaults.
     EXPECT_TRUE(buildBaseProfile(baseDescriptor(), profile));
     expectNear(profile,
-               {{0, 113.333f, 0}, {25, 80, 0}, {55, 30, 0}, {50, 0, 0}, {-50, 0, 0}, {-55, 30, 0}, {-25, 80, 0}},
-               1e-2f);
+        {{0, 113.333f, 0}, {25, 80, 0}, {55, 30, 0}, {50, 0, 0}, {-50, 0, 0}, {-55, 30, 0}, {-25, 80, 0}}, 1e-2f);
 }
 
 TEST(baseProfile, isInvalidWhereTheSecondStepEndsOnOrLeftOfTheAxis)
@@ -77,7 +76,7 @@ TEST(baseProfile, anglesWithoutAProfileBuildNoMesh)
         float rear, mid, front;
     };
     for (const angleCase c : {angleCase{0, 33.69f, 53.13f}, angleCase{180, 33.69f, 53.13f},
-                              angleCase{99.46f, 0, 53.13f}, angleCase{99.46f, 33.69f, 90}}) {
+             angleCase{99.46f, 0, 53.13f}, angleCase{99.46f, 33.69f, 90}}) {
         baseDescriptor d = descriptor();
         d.rearSideAngle = c.rear;
         d.midSideAngle = c.mid;
@@ -98,9 +97,9 @@ TEST(baseSketch, pointedAndRoundedSketchesHoldTheirElements)
     cadRep pointed;
     EXPECT_TRUE(buildPointedBaseSketch(descriptor(), pointed));
     const sketchCounts p = countsOf(pointed);
-    EXPECT_EQ((std::vector<std::size_t>{p.points, p.pointElements, p.segments, p.lines, p.arcs, p.constraints,
-                                        p.polygons}),
-              (std::vector<std::size_t>{7, 7, 9, 2, 0, 0, 1}));
+    EXPECT_EQ(
+        (std::vector<std::size_t>{p.points, p.pointElements, p.segments, p.lines, p.arcs, p.constraints, p.polygons}),
+        (std::vector<std::size_t>{7, 7, 9, 2, 0, 0, 1}));
     EXPECT_TRUE(pointed.segments[0]->secondFlag);
     EXPECT_FALSE(pointed.segments[1]->secondFlag);
     EXPECT_EQ(pointed.segments[7]->start, 1u);
@@ -112,12 +111,12 @@ TEST(baseSketch, pointedAndRoundedSketchesHoldTheirElements)
     cadRep rounded;
     EXPECT_TRUE(buildRoundedBaseSketch(descriptor(), rounded, 8));
     const sketchCounts r = countsOf(rounded);
-    EXPECT_EQ((std::vector<std::size_t>{r.points, r.pointElements, r.segments, r.lines, r.arcs, r.constraints,
-                                        r.polygons}),
-              (std::vector<std::size_t>{15, 15, 9, 2, 1, 1, 2}));
+    EXPECT_EQ(
+        (std::vector<std::size_t>{r.points, r.pointElements, r.segments, r.lines, r.arcs, r.constraints, r.polygons}),
+        (std::vector<std::size_t>{15, 15, 9, 2, 1, 1, 2}));
     EXPECT_EQ(rounded.polygons[0]->indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(rounded.polygons[1]->indices,
-              (std::vector<std::uint32_t>{14, 13, 12, 11, 10, 9, 8, 7, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(
+        rounded.polygons[1]->indices, (std::vector<std::uint32_t>{14, 13, 12, 11, 10, 9, 8, 7, 1, 2, 3, 4, 5, 6}));
     for (std::uint32_t i = 7; i < 15; ++i)
         EXPECT_EQ(rounded.pointElements[i]->index, i);
     // The samples run from next to point 1 towards point 6 on the tangent arc.
