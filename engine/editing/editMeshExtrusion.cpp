@@ -16,6 +16,15 @@ namespace VYR::MESH {
 
 namespace {
 
+// Room for `more` elements, growing geometrically: an exact reserve on every
+// call would copy a large mesh's arrays each time.
+template <class T> void reserveMore(std::vector<T>& v, std::size_t more)
+{
+    const std::size_t need = v.size() + more;
+    if (v.capacity() < need)
+        v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 // Position, in polygon p, of the corner where the edge {a, b} ends in the
 // polygon's winding; 0 when a and b are not consecutive corners.
 std::uint32_t edgeEndPosition(const editMesh& m, std::uint32_t p, std::uint32_t a, std::uint32_t b)
@@ -129,8 +138,8 @@ void editMesh::extrudeFaceRegion(const std::vector<std::uint32_t>& faces)
     const std::uint32_t oldVertexCount = vertexCount();
     std::vector<std::uint32_t> copyOf(oldVertexCount, invalidIndex);
     std::vector<std::uint32_t> edgeCopy(boundary.size());
-    edge.reserve(edge.size() + 3 * boundary.size());
-    ef.reserve(ef.size() + 4 * boundary.size());
+    reserveMore(edge, 3 * boundary.size());
+    reserveMore(ef, 4 * boundary.size());
 
     // First pass: the copies of the boundary edges and of their vertices.
     for (std::size_t i = 0; i < boundary.size(); ++i) {
@@ -191,8 +200,8 @@ void editMesh::extrudeFaceRegion(const std::vector<std::uint32_t>& faces)
             ef[edge[it->second].faceStart() + 1] = packFaceEntry(q, position);
         }
     };
-    face.reserve(face.size() + boundary.size());
-    fv.reserve(fv.size() + 4 * boundary.size());
+    reserveMore(face, boundary.size());
+    reserveMore(fv, 4 * boundary.size());
     for (std::size_t i = 0; i < boundary.size(); ++i) {
         const std::uint32_t e = boundary[i];
         const std::uint32_t v0 = edge[e].v0, v1 = edge[e].v1;
@@ -262,9 +271,9 @@ void editMesh::extrudeFaces(const std::vector<std::uint32_t>& faces)
             reselect.push_back(f);
         }
     }
-    vert.reserve(vert.size() + total);
-    face.reserve(face.size() + total);
-    fv.reserve(fv.size() + 4 * total);
+    reserveMore(vert, total);
+    reserveMore(face, total);
+    reserveMore(fv, 4 * total);
     std::vector<std::uint32_t> oldRing, newRing;
     for (std::uint32_t f : faces) {
         if (f >= face.size() || (fflag[f] & FACE_DELETED))

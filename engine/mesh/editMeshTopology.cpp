@@ -356,6 +356,15 @@ std::uint32_t editMesh::splitEdge(std::uint32_t e)
     vert[nv].edgeCount = 2;
     ve.push_back(e);
     ve.push_back(ne);
+    // v1 now ends the added edge, not e.
+    if (!vertexEdgeAdjacencyDirty) {
+        const vertexRecord& r = vert[v1];
+        for (std::uint32_t i = 0; i < r.edgeCount && std::size_t(r.firstEdge) + i < ve.size(); ++i)
+            if (ve[r.firstEdge + i] == e) {
+                ve[r.firstEdge + i] = ne;
+                break;
+            }
+    }
     eflag.push_back(0);
     vflag.push_back(0);
 

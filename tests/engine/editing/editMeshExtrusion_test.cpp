@@ -1,0 +1,211 @@
+// Region and per-face extrusion, and the fan triangulation.
+#include "engine/mesh/editMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+using VYR::MESH::editMesh;
+using P = VYR::MATH::point3<float>;
+
+namespace {
+
+// A grid of n x n unit quads in the plane z = 0, facing +z; quad (i, j) is
+// face j * n + i.
+void quadGrid(editMesh& m, unsigned n)
+{
+    std::vector<P> points;
+    std::vector<std::vector<std::uint32_t>> quads;
+    for (unsigned j = 0; j <= n; ++j)
+        for (unsigned i = 0; i <= n; ++i)
+            points.push_back({float(i), float(j), 0});
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i) {
+            const std::uint32_t a = j * (n + 1) + i;
+            quads.push_back({a, a + 1, a + n + 2, a + n + 1});
+        }
+    m.buildFromPolygons(points, quads);
+}
+
+// Every edge as its unordered vertex pair with its (face, corner position)
+// entries, independent of edge order and orientation.
+using edgeKey = std::tuple<std::uint32_t, std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>>;
+std::multiset<edgeKey> edgeSet(const editMesh& m)
+{
+    std::multiset<edgeKey> out;
+    for (const auto& e : m.edge) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+        for (std::uint32_t j = 0; j < e.faceCount(); ++j) {
+            const std::uint32_t entry = m.ef[e.faceStart() + j];
+            entries.emplace_back(editMesh::entryPolygon(entry), editMesh::entryPosition(entry));
+        }
+        std::sort(entries.begin(), entries.end());
+        out.emplace(std::min(e.v0, e.v1), std::max(e.v0, e.v1), entries);
+    }
+    return out;
+}
+
+// The edges of m match those computed afresh from its polygons.
+void expectFreshEdges(const editMesh& m)
+{
+    editMesh fresh(m);
+    fresh.computeEdges();
+    EXPECT_EQ(edgeSet(m), edgeSet(fresh));
+}
+
+std::vector<std::uint32_t> corners(const editMesh& m, std::uint32_t f)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t k = 0; k < m.face[f].cornerCount; ++k)
+        out.push_back(m.fv[m.face[f].firstCorner + k].vertex);
+    return out;
+}
+
+// The counters and sums a fresh count of the flags gives.
+void expectCountersMatchFlags(const editMesh& m)
+{
+    editMesh counted(m);
+    counted.recountSelection();
+    EXPECT_EQ(m.selectedFaceCount, counted.selectedFaceCount);
+    EXPECT_EQ(m.selectedVertexCount, counted.selectedVertexCount);
+    EXPECT_EQ(m.selectedCornerCount, counted.selectedCornerCount);
+    EXPECT_NEAR((m.selectionPositionSum - counted.selectionPositionSum).length(), 0.0f, 1e-4f);
+}
+
+} // namespace
+
+TEST(editMeshExtrusion, capOfAClosedMeshGrowsAWall)
+{
+    editMesh m;
+    m.makeCube();
+    m.selectFace(5);
+    m.extrudeFaceRegion({5});
+    EXPECT_EQ(m.vertexCount(), 12u);
+    EXPECT_EQ(m.polygonCount(), 10u);
+    // Four copies of the boundary edges and four vertical edges.
+    EXPECT_EQ(m.edgeCount(), 20u);
+    for (std::uint32_t v : corners(m, 5))
+        EXPECT_GE(v, 8u);
+    EXPECT_EQ(m.fflag.size(), 10u);
+    EXPECT_EQ(m.eflag.size(), 20u);
+    for (unsigned char f : m.eflag)
+        EXPECT_EQ(f, 0);
+    expectFreshEdges(m);
+    EXPECT_TRUE(m.fflag[5] & editMesh::FACE_SELECTED);
+    EXPECT_EQ(m.selectedVertexCount, 4u);
+    expectCountersMatchFlags(m);
+
+    // The caller lifts the selection; the walls follow, outward.
+    m.translateSelectedVertices({0, 1, 0});
+    m.computeNormals();
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        EXPECT_GT(m.face[f].normal.dot(m.getFaceCenter(f) - P{0, 0.5f, 0}), 0.0f) << f;
+}
+
+TEST(editMeshExtrusion, adjacentFacesMoveTogether)
+{
+    editMesh m;
+    quadGrid(m, 3);
+    // Faces 0 and 1 share an edge and lie on the grid's border.
+    m.selectFace(0);
+    m.selectFace(1);
+    const std::uint32_t edges = m.edgeCount();
+    m.extrudeFaceRegion({});
+    EXPECT_EQ(m.vertexCount(), 16u + 6);
+    EXPECT_EQ(m.polygonCount(), 9u + 6);
+    EXPECT_EQ(m.edgeCount(), edges + 6 + 6);
+    const auto a = corners(m, 0), b = corners(m, 1);
+    EXPECT_EQ(a[1], b[0]);
+    EXPECT_EQ(a[2], b[3]);
+    for (std::uint32_t v : a)
+        EXPECT_GE(v, 16u);
+    // The shared edge stays one edge of the two faces, on the copies.
+    const std::uint32_t shared = m.findEdge(a[1], a[2]);
+    ASSERT_LT(shared, m.edgeCount());
+    EXPECT_EQ(m.edge[shared].faceCount(), 2u);
+    expectFreshEdges(m);
+    expectCountersMatchFlags(m);
+}
+
+TEST(editMeshExtrusion, emptyRegionOnlyFitsTheFlags)
+{
+    editMesh m;
+    quadGrid(m, 2);
+    const auto vertices = m.vertexCount();
+    const auto polygons = m.polygonCount();
+    const auto edgeCopy = edgeSet(m);
+    m.vflag.resize(40, 0);
+    m.extrudeFaceRegion({});
+    EXPECT_EQ(m.vertexCount(), vertices);
+    EXPECT_EQ(m.polygonCount(), polygons);
+    EXPECT_EQ(edgeSet(m), edgeCopy);
+    EXPECT_EQ(m.vflag.size(), vertices);
+    EXPECT_EQ(m.fflag.size(), polygons);
+    EXPECT_EQ(m.eflag.size(), m.edgeCount());
+}
+
+TEST(editMeshExtrusion, deletedSelectedFacesStayOut)
+{
+    editMesh m;
+    quadGrid(m, 3);
+    m.selectFace(0);
+    // A deleted face that kept its selected bit.
+    m.fflag[8] |= editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    const auto before = corners(m, 8);
+    m.extrudeFaceRegion({});
+    EXPECT_EQ(corners(m, 8), before);
+    EXPECT_EQ(m.vertexCount(), 16u + 4);
+    EXPECT_EQ(m.selectedFaceCount, 1u);
+    EXPECT_EQ(m.selectedVertexCount, 4u);
+    expectCountersMatchFlags(m);
+}
+
+TEST(editMeshExtrusion, facesOneByOne)
+{
+    editMesh m;
+    quadGrid(m, 2);
+    m.selectFace(0);
+    m.selectFace(1);
+    m.extrudeSelectedFaces();
+    EXPECT_EQ(m.vertexCount(), 9u + 8);
+    EXPECT_EQ(m.polygonCount(), 4u + 8);
+    EXPECT_TRUE(m.fflag[0] & editMesh::FACE_SELECTED);
+    EXPECT_TRUE(m.fflag[1] & editMesh::FACE_SELECTED);
+    EXPECT_EQ(m.selectedFaceCount, 2u);
+    EXPECT_EQ(m.selectedVertexCount, 8u);
+    // Each face on its own ring, bridged to its old corners.
+    const auto a = corners(m, 0), b = corners(m, 1);
+    for (std::uint32_t v : a)
+        EXPECT_TRUE(std::find(b.begin(), b.end(), v) == b.end());
+    EXPECT_EQ(corners(m, 4), (std::vector<std::uint32_t>{0, 1, a[1], a[0]}));
+    expectFreshEdges(m);
+}
+
+TEST(editMeshExtrusion, triangulateFansFromCornerZero)
+{
+    editMesh m;
+    const std::vector<P> points{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {3, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    m.buildFromPolygons(points, {{0, 1, 2, 3}, {1, 4, 2}, {4, 5, 6, 7, 2}});
+    m.selectFace(0);
+    m.deleteFace(1);
+    m.fflag[0] |= 64; // any other bit is copied as well
+    m.triangulate();
+    ASSERT_EQ(m.polygonCount(), 5u);
+    EXPECT_EQ(corners(m, 0), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(corners(m, 1), (std::vector<std::uint32_t>{0, 2, 3}));
+    EXPECT_EQ(corners(m, 2), (std::vector<std::uint32_t>{4, 5, 6}));
+    EXPECT_EQ(corners(m, 4), (std::vector<std::uint32_t>{4, 7, 2}));
+    EXPECT_EQ(m.fflag[0], m.fflag[1]);
+    EXPECT_TRUE(m.fflag[1] & 64);
+    EXPECT_TRUE(m.fflag[1] & editMesh::FACE_SELECTED);
+    EXPECT_FALSE(m.fflag[2] & editMesh::FACE_SELECTED);
+    EXPECT_EQ(m.fflag.size(), 5u);
+    EXPECT_EQ(m.selectedFaceCount, 2u);
+    EXPECT_EQ(m.deletedFaceCount, 0u);
+    EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
+    expectFreshEdges(m);
+    for (const auto& p : m.face)
+        EXPECT_NEAR(p.normal.z, 1.0f, 1e-5f);
+}
