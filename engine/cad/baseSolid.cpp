@@ -30,7 +30,7 @@ void fillDescriptor(const virtualBaseComputation& c, baseDescriptor& d, const ba
 
 // Steps shared by both solids once the soup is built.
 void loadSolid(virtualBaseComputation& c, const baseDescriptor& d, editMeshNode& node,
-               const std::vector<point3f>& vertices, const polygonSoupFaces& faces, bool reverse)
+    const std::vector<point3f>& vertices, const polygonSoupFaces& faces, bool reverse)
 {
     node.clear();
     node.getEditMesh()->buildFromPolygons(vertices, faces);
@@ -61,14 +61,14 @@ bool shapeLimitsHold(const baseDescriptor& D, const virtualBaseComputation& c)
     const float midStep = std::fabs(O[1].y - O[2].y);
     const float rearStep = std::fabs(O[3].y - O[2].y);
     const float backWidth = std::fabs(O[3].x - O[4].x);
-    return (O[6] - O[1]).length() >= 10.0f && O[6].x < O[1].x && c.minMidSideDepth <= midStep &&
-           midStep <= c.maxMidSideDepth && c.minRearSideDepth <= rearStep && rearStep <= c.maxRearSideDepth &&
-           c.minBackWidth <= backWidth && backWidth <= c.maxBackWidth && rearStep < 0.7f * midStep &&
-           c.maxBackOffset - 30.0f <= D.backOffset && D.backOffset <= c.maxBackOffset;
+    return (O[6] - O[1]).length() >= 10.0f && O[6].x < O[1].x && c.minMidSideDepth <= midStep
+        && midStep <= c.maxMidSideDepth && c.minRearSideDepth <= rearStep && rearStep <= c.maxRearSideDepth
+        && c.minBackWidth <= backWidth && backWidth <= c.maxBackWidth && rearStep < 0.7f * midStep
+        && c.maxBackOffset - 30.0f <= D.backOffset && D.backOffset <= c.maxBackOffset;
 }
 
 bool checkOutline(const baseDescriptor& D, const virtualBaseComputation& c, const std::vector<point3f>& points,
-                  void (*offset)(const baseDescriptor&, float, std::vector<point3f>&))
+    void (*offset)(const baseDescriptor&, float, std::vector<point3f>&))
 {
     if (!shapeLimitsHold(D, c))
         return false;

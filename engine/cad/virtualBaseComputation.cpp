@@ -3,11 +3,13 @@
 namespace VYR::ORTHOENGINE {
 
 virtualBaseComputation::virtualBaseComputation()
-    : upHeightHandle(std::make_unique<arrowManipulator>(point3f(0, 0, 20), point3f(0, 0, 1), 30.0f)),
-      downHeightHandle(std::make_unique<arrowManipulator>(point3f(0, 0, -20), point3f(0, 0, -1), 30.0f)),
-      baseDistance(40.0f), linkMidSideDepth(true)
+    : upHeightHandle(std::make_unique<arrowManipulator>(point3f(0, 0, 20), point3f(0, 0, 1), 30.0f))
+    , downHeightHandle(std::make_unique<arrowManipulator>(point3f(0, 0, -20), point3f(0, 0, -1), 30.0f))
+    , baseDistance(40.0f)
+    , linkMidSideDepth(true)
 {
-    for (baseDescriptor* d : {static_cast<baseDescriptor*>(&upDescriptor), static_cast<baseDescriptor*>(&downDescriptor)})
+    for (baseDescriptor* d :
+        {static_cast<baseDescriptor*>(&upDescriptor), static_cast<baseDescriptor*>(&downDescriptor)})
         d->fixedHalfHeight = 35.0f;
 }
 

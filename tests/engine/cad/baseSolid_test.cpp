@@ -70,7 +70,7 @@ TEST(baseSolid, heightHandlesSitAtHalfTheDistanceAndPointAwayFromEachOther)
     placeHeightHandles(c);
     expectPoint(c.upHeightHandle->getOrigin(), point3f(0, 0, 20) * c.baseFrame);
     expectPoint(c.upHeightHandle->getNormalizedDirection(),
-                c.directionToModel({0, 0, 1}) * (1.0f / c.directionToModel({0, 0, 1}).length()));
+        c.directionToModel({0, 0, 1}) * (1.0f / c.directionToModel({0, 0, 1}).length()));
     EXPECT_NEAR(c.upHeightHandle->getNormalizedDirection().z, 0.0f, 1e-5f);
     expectPoint(c.downHeightHandle->getOrigin(), {0, 0, -20});
     EXPECT_FALSE(c.downHandleSkip);
@@ -138,7 +138,7 @@ TEST(baseSolid, outlineCheckEnforcesTheShapeLimitsAndContainment)
     EXPECT_TRUE(checkUpperOutline(d, c, {}));
     EXPECT_TRUE(checkUpperOutline(d, c, {{0, 10, 5}, {40, 5, -3}, {0, 100, 0}}));
     EXPECT_FALSE(checkUpperOutline(d, c, {{0, 10, 0}, {53, 1, 0}})); // within 2 of the back corner
-    EXPECT_FALSE(checkUpperOutline(d, c, {{0, 112, 0}}));             // just behind the apex
+    EXPECT_FALSE(checkUpperOutline(d, c, {{0, 112, 0}}));            // just behind the apex
 
     struct outlineCase {
         const char* name;
@@ -151,9 +151,9 @@ TEST(baseSolid, outlineCheckEnforcesTheShapeLimitsAndContainment)
         {"sides crossed", [](std::vector<point3f>& o) { std::swap(o[1], o[6]); }, false},
         // middle step 50: a rear step of exactly 35 is refused, 34.9 accepted
         {"rear step 0.7 of the middle", [](std::vector<point3f>& o) { o[2].y = o[5].y = 35, o[1].y = o[6].y = 85; },
-         false},
+            false},
         {"rear step under 0.7", [](std::vector<point3f>& o) { o[2].y = o[5].y = 34.9f, o[1].y = o[6].y = 84.9f; },
-         true},
+            true},
         {"back too wide", [](std::vector<point3f>& o) { o[3].x = 81, o[4].x = -81; }, false},
     };
     for (const auto& k : cases) {
