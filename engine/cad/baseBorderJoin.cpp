@@ -90,9 +90,8 @@ void flattenBaseBorder(editMeshNode& node, float z, std::vector<point3f>& points
 }
 
 void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, const std::vector<std::uint32_t>& faces,
-                      float dx, float dy, float dz, std::vector<point3f>& loopPoints,
-                      std::vector<std::uint32_t>& loopFaces, const std::string& /*tag*/,
-                      std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint)
+    float dx, float dy, float dz, std::vector<point3f>& loopPoints, std::vector<std::uint32_t>& loopFaces,
+    const std::string& /*tag*/, std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint)
 {
     const std::size_t n = points.size();
     if (n == 0)
@@ -128,9 +127,8 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
         const point3f a = work.getVertexPosition(work.edge[e].v0);
         point3f u = work.getVertexPosition(work.edge[e].v1) - a;
         u.normalize();
-        std::stable_sort(it->second.begin(), it->second.end(), [&](std::size_t l, std::size_t r) {
-            return (points[l] - a).dot(u) < (points[r] - a).dot(u);
-        });
+        std::stable_sort(it->second.begin(), it->second.end(),
+            [&](std::size_t l, std::size_t r) { return (points[l] - a).dot(u) < (points[r] - a).dot(u); });
         std::reverse(it->second.begin(), it->second.end());
         ++it;
     }
@@ -234,9 +232,9 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
     mesh.fitFlagArrays();
 }
 
-std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points, const std::vector<std::uint32_t>& flags,
-                                             const std::vector<std::uint32_t>& faces, float minStroke,
-                                             std::uint32_t tracked, std::uint32_t& current)
+std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& flags, const std::vector<std::uint32_t>& faces, float minStroke,
+    std::uint32_t tracked, std::uint32_t& current)
 {
     std::vector<borderLoopEntry> entries(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -284,8 +282,7 @@ std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points,
 }
 
 void transferPointsOnSideFaces(const editMeshNode& oldNode, const editMeshNode& newNode,
-                               const std::vector<point3f>& points, std::vector<point3f>& out,
-                               const std::vector<std::uint32_t>& faces)
+    const std::vector<point3f>& points, std::vector<point3f>& out, const std::vector<std::uint32_t>& faces)
 {
     const editMesh& a = *oldNode.getEditMesh();
     const editMesh& b = *newNode.getEditMesh();
@@ -311,7 +308,7 @@ void transferPointsOnSideFaces(const editMeshNode& oldNode, const editMeshNode& 
 }
 
 void carryBorderPoints(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& polyline, const editMeshNode& oldNode,
-                       const editMeshNode& newNode, std::vector<point3f>& out)
+    const editMeshNode& newNode, std::vector<point3f>& out)
 {
     std::vector<point3f> positions;
     std::vector<unsigned> faces;
@@ -320,7 +317,7 @@ void carryBorderPoints(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& p
 }
 
 bool projectPointsOnMesh(const std::vector<point3f>& points, const std::vector<point3f>& directions,
-                         const editMesh& mesh, std::vector<point3f>& out, std::vector<std::uint32_t>& outFaces)
+    const editMesh& mesh, std::vector<point3f>& out, std::vector<std::uint32_t>& outFaces)
 {
     out.resize(points.size(), point3f(FLT_MAX, FLT_MAX, FLT_MAX));
     outFaces.resize(points.size(), noIndex);

@@ -37,8 +37,8 @@ float limitBorderHeight(float z, float backPlaneZ);
 
 // The prism's open ring flattened to height z: out holds x, y of each ring
 // vertex (in loop order) with z, faces the face of each vertex's first edge.
-void flattenBaseBorder(VYR::MESH::EDITING::editMeshNode& node, float z, std::vector<point3f>& points,
-                       std::vector<std::uint32_t>& faces);
+void flattenBaseBorder(
+    VYR::MESH::EDITING::editMeshNode& node, float z, std::vector<point3f>& points, std::vector<std::uint32_t>& faces);
 
 // Reshapes the prism in node so that its open end runs through the border
 // points (each on the side face faces[i]) and its walls reach straight to the
@@ -47,9 +47,9 @@ void flattenBaseBorder(VYR::MESH::EDITING::editMeshNode& node, float z, std::vec
 // inserted for border point i (-1 for a point not on a side face). Nothing
 // happens without border points. d is the extrusion direction.
 void joinBaseToBorder(VYR::MESH::EDITING::editMeshNode& node, const std::vector<point3f>& points,
-                      const std::vector<std::uint32_t>& faces, float dx, float dy, float dz,
-                      std::vector<point3f>& loopPoints, std::vector<std::uint32_t>& loopFaces, const std::string& tag,
-                      std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint);
+    const std::vector<std::uint32_t>& faces, float dx, float dy, float dz, std::vector<point3f>& loopPoints,
+    std::vector<std::uint32_t>& loopFaces, const std::string& tag, std::vector<std::uint32_t>& loopVertices,
+    std::vector<std::int32_t>& vertexOfPoint);
 
 // Entries of a border loop being loaded into a polyline.
 struct borderLoopEntry {
@@ -65,25 +65,24 @@ struct borderLoopEntry {
 // entry, else the successor is dropped. Returns the kept entries and sets
 // current to the position of the kept entry that carries the tracked start
 // index (tracked itself when none does).
-std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points, const std::vector<std::uint32_t>& flags,
-                                             const std::vector<std::uint32_t>& faces, float minStroke,
-                                             std::uint32_t tracked, std::uint32_t& current);
+std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& flags, const std::vector<std::uint32_t>& faces, float minStroke,
+    std::uint32_t tracked, std::uint32_t& current);
 
 // Border points carried from oldNode's side faces to the same faces of
 // newNode: the same distance along the (old) extrusion edge and the same
 // fraction along the ring edge.
 void transferPointsOnSideFaces(const VYR::MESH::EDITING::editMeshNode& oldNode,
-                               const VYR::MESH::EDITING::editMeshNode& newNode, const std::vector<point3f>& points,
-                               std::vector<point3f>& out, const std::vector<std::uint32_t>& faces);
+    const VYR::MESH::EDITING::editMeshNode& newNode, const std::vector<point3f>& points, std::vector<point3f>& out,
+    const std::vector<std::uint32_t>& faces);
 void carryBorderPoints(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& polyline,
-                       const VYR::MESH::EDITING::editMeshNode& oldNode,
-                       const VYR::MESH::EDITING::editMeshNode& newNode, std::vector<point3f>& out);
+    const VYR::MESH::EDITING::editMeshNode& oldNode, const VYR::MESH::EDITING::editMeshNode& newNode,
+    std::vector<point3f>& out);
 
 // Casts each point along its direction onto mesh. out and outFaces are sized
 // to the points (new entries FLT_MAX and -1); a hit writes point and face.
 // False when any ray misses; every ray is cast.
 bool projectPointsOnMesh(const std::vector<point3f>& points, const std::vector<point3f>& directions,
-                         const VYR::MESH::editMesh& mesh, std::vector<point3f>& out,
-                         std::vector<std::uint32_t>& outFaces);
+    const VYR::MESH::editMesh& mesh, std::vector<point3f>& out, std::vector<std::uint32_t>& outFaces);
 
 } // namespace VYR::ORTHOENGINE

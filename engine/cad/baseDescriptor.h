@@ -22,6 +22,7 @@
 namespace VYR::ORTHOENGINE {
 
 using VYR::CADENGINE::cadPoint3;
+using point3f = VYR::MATH::point3<float>;
 
 struct baseDescriptor {
     virtual ~baseDescriptor() = default;

@@ -39,7 +39,7 @@ TEST(baseBorderJoin, borderHeightKeepsTheMarginToTheBackPlane)
         float z, back, limited;
     };
     for (const heightCase k : {heightCase{100, -60, 47}, heightCase{-100, -60, -47}, heightCase{-100, 60, -47},
-                               heightCase{12, 60, 12}, heightCase{47, -60, 47}}) {
+             heightCase{12, 60, 12}, heightCase{47, -60, 47}}) {
         EXPECT_EQ(limitBorderHeight(k.z, k.back), k.limited) << k.z << ' ' << k.back;
     }
 }
@@ -120,8 +120,8 @@ TEST(baseBorderJoin, projectionHitsTheMeshAndReportsMisses)
     std::vector<std::uint32_t> faces;
     EXPECT_TRUE(projectPointsOnMesh({{0, 50, 100}}, {{0, 0, -1}}, *node.getEditMesh(), out, faces));
     out.clear();
-    EXPECT_FALSE(projectPointsOnMesh({{0, 50, 100}, {500, 0, 100}}, {{0, 0, -1}, {0, 0, -1}}, *node.getEditMesh(),
-                                     out, faces));
+    EXPECT_FALSE(
+        projectPointsOnMesh({{0, 50, 100}, {500, 0, 100}}, {{0, 0, -1}, {0, 0, -1}}, *node.getEditMesh(), out, faces));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_NEAR(out[0].z, 20.0f, 1e-4f);
     EXPECT_EQ(faces[0], 7u);
