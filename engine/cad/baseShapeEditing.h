@@ -23,7 +23,6 @@ struct outlineParameters {
 // and its stored outline for the apex). Values the handle does not govern
 // keep those of p. False, p unchanged, for an index outside 0..6 or when a
 // side edge does not reach the back edge (side angle of 0 or 180 degrees).
-bool outlineHandleParameters(int k, const std::array<point3f, 7>& h, const baseDescriptor& d,
-                             outlineParameters& p);
+bool outlineHandleParameters(int k, const std::array<point3f, 7>& h, const baseDescriptor& d, outlineParameters& p);
 
 } // namespace VYR::ORTHOENGINE
