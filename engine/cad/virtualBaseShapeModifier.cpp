@@ -40,8 +40,8 @@ void virtualBaseShapeModifier::loadOutline(const baseDescriptor& d, const std::v
     const point3f lift = point3f(0, 0, d.heightOffset) * baseFrame;
     const matrix4<float> M = baseFrame * matrix4<float>::getTranslate(lift);
     pickPlane.clear();
-    pickPlane.makeQuad(point3f(-1024, -1024, 0), point3f(1024, -1024, 0), point3f(1024, 1024, 0),
-                       point3f(-1024, 1024, 0));
+    pickPlane.makeQuad(
+        point3f(-1024, -1024, 0), point3f(1024, -1024, 0), point3f(1024, 1024, 0), point3f(-1024, 1024, 0));
     pickPlane.transform(M);
 
     const auto index = static_cast<unsigned>(selected);
@@ -71,8 +71,8 @@ void virtualBaseShapeModifier::placeProfileHandles()
     auto P = [&](int k) { return cps[static_cast<std::size_t>(k)].position; };
     const point3f backMiddle = (P(3) + P(4)) * 0.5f;
     const point3f origins[profileHandleCount] = {P(1), P(2), P(3), P(4), P(5), P(6), P(3), P(4)};
-    const point3f directions[profileHandleCount] = {P(1) - P(2), P(2) - P(3), P(3) - P(4),     P(4) - P(3),
-                                                    P(5) - P(4), P(6) - P(5), backMiddle - P(0), backMiddle - P(0)};
+    const point3f directions[profileHandleCount] = {P(1) - P(2), P(2) - P(3), P(3) - P(4), P(4) - P(3), P(5) - P(4),
+        P(6) - P(5), backMiddle - P(0), backMiddle - P(0)};
     for (int i = 0; i < profileHandleCount; ++i) {
         point3f d = directions[i];
         d.normalize();

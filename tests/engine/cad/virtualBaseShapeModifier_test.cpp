@@ -36,7 +36,7 @@ TEST(virtualBaseShapeModifier, profileHandlesSitOnTheOutlineCornersAlongItsEdges
     auto P = [&](int k) { return cps[static_cast<std::size_t>(k)].position; };
     const int corner[8] = {1, 2, 3, 4, 5, 6, 3, 4};
     const point3f along[8] = {P(1) - P(2), P(2) - P(3), P(3) - P(4), P(4) - P(3), P(5) - P(4), P(6) - P(5),
-                              (P(3) + P(4)) * 0.5f - P(0), (P(3) + P(4)) * 0.5f - P(0)};
+        (P(3) + P(4)) * 0.5f - P(0), (P(3) + P(4)) * 0.5f - P(0)};
     for (int i = 0; i < 8; ++i) {
         const auto& h = *m.profileHandles[static_cast<std::size_t>(i)];
         EXPECT_EQ(h.getOrigin(), P(corner[i])) << i;
