@@ -10,6 +10,9 @@
 #pragma once
 
 #include "engine/cad/baseDescriptor.h"
+#include "engine/cad/virtualBaseBorderModifier.h"
+#include "engine/cad/virtualBaseShapeModifier.h"
+#include "engine/editing/editMeshNode.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/manipulators/arrowManipulator.h"
 #include "engine/manipulators/manipulator.h"
@@ -18,10 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace VYR::MESH::EDITING {
-class editMeshNode;
-}
 
 namespace VYR::ORTHOENGINE {
 
@@ -42,10 +41,67 @@ public:
     virtualBaseComputation(const virtualBaseComputation&) = delete;
     virtualBaseComputation& operator=(const virtualBaseComputation&) = delete;
 
-    // Change handlers of the two height handles' translation: the dragged
-    // distance, clamped, becomes the base distance and both handles snap to it.
+    // The undo state: carried by an undo record, which counts sizeof of it;
+    // no operation fills or pushes it yet.
+    struct virtualBaseComputationCurrentState {
+        std::int32_t kind = 0;
+        std::vector<point3f> points[4];
+        std::vector<std::uint32_t> indices[2];
+        std::int32_t values[6] = {0, 0, 0, 0, 0, 0};
+    };
+
+    // --- setting up ---------------------------------------------------------------------
+    // The probe points of both outlines: every step-th vertex of each arch
+    // (so that at most maxPoints remain), in base coordinates.
+    void setCheckPoints(const editMeshNode& upperArch, const editMeshNode& lowerArch, std::size_t maxPoints);
+    // Builds both bases, each joined to a border through the middle of its
+    // side walls 13 from the occlusal plane (or at the back-plane margin),
+    // loads the borders into the border modifiers and accepts the result.
+    // Needs the target meshes and border polylines set.
+    void start();
+
+    // --- manipulator ---------------------------------------------------------------------
+    using manipulator::onMouseDoubleClick;
+    using manipulator::onMouseDrag;
+    using manipulator::onMouseDragEnter;
+    using manipulator::onMouseDragLeave;
+    using manipulator::onMouseMove;
+    void onMouseMove(int x, int y, ray& r) override;
+    // Children 0..3 capture by ray hit, the border modifiers (4, 5) when one
+    // of their handles was grabbed; 666 when nothing captured.
+    void onMouseDragEnter(int x, int y, ray& r) override;
+    void onMouseDrag(int x, int y, ray& r) override;
+    void onMouseDragLeave(int x, int y, ray& r) override;
+    void onMouseDoubleClick(int x, int y, ray& r) override;
+    // The window's input, then the watched fields of the children.
+    void registerCallbacks(SYSTEM::winBase* win) override;
+    // Watches the children's fields (once); registerCallbacks calls it.
+    void watchChildren();
+
+    // --- change handlers -------------------------------------------------------------------
+    // Height handles: the dragged distance, clamped, becomes the base
+    // distance; the upper handle then snaps both handles to it.
     void onUpHandleMoved();
     void onDownHandleMoved();
+    void onUpPolylineChanged();
+    void onDownPolylineChanged();
+    void onUpProfileChanged();
+    void onDownProfileChanged();
+    void onBaseDistanceChanged();
+    void rebuildUpBase();
+    void rebuildDownBase();
+    void onUpBaseOptionChanged();
+    void onDownBaseOptionChanged();
+
+    // --- rebuilding (one per arch) --------------------------------------------------------------
+    bool probeUpperBase(baseShapeParameters& trialParameters, baseDescriptor& trialDescriptor);
+    bool probeLowerBase(baseShapeParameters& trialParameters, baseDescriptor& trialDescriptor);
+    void rebuildUpSide(bool carry);
+    void rebuildDownSide(bool carry);
+    bool applyOutlineHandle(bool up);
+    bool applyProfileHandle(bool up);
+    void commit(bool up);
+    void revert(bool up, const float remembered[4]);
 
     // Base to model coordinates and back (points) and base to model (directions).
     point3f toModel(const point3f& p) const;
@@ -57,8 +113,12 @@ public:
     baseShapeParameters downParameters;
     upBaseDescriptor upDescriptor;
     downBaseDescriptor downDescriptor;
+    std::unique_ptr<virtualBaseShapeModifier> upShapeModifier;
+    std::unique_ptr<virtualBaseShapeModifier> downShapeModifier;
     std::unique_ptr<arrowManipulator> upHeightHandle;
     std::unique_ptr<arrowManipulator> downHeightHandle;
+    std::unique_ptr<virtualBaseBorderModifier> upBorderModifier;
+    std::unique_ptr<virtualBaseBorderModifier> downBorderModifier;
     polylineDescriptor* upBorderPolyline = nullptr; // given
     polylineDescriptor* downBorderPolyline = nullptr;
     editMeshNode* upTargetMesh = nullptr; // given: the base solid is built into it
@@ -67,12 +127,24 @@ public:
     editMeshNode* downSolidMesh = nullptr;
     std::vector<point3f> upCheckPoints; // base coordinates
     std::vector<point3f> downCheckPoints;
+    editMeshNode upJoinedMesh; // the base walls in model coordinates, carrying the border
+    editMeshNode downJoinedMesh;
+    // The last accepted state.
+    editMeshNode upJoinedMeshSaved, downJoinedMeshSaved, upTargetMeshSaved, downTargetMeshSaved;
+    polylineDescriptor upSavedPolyline, downSavedPolyline;
+    std::vector<point3f> upSavedOutline, downSavedOutline;
+    std::vector<std::uint32_t> upBorderFlags, downBorderFlags, upSavedBorderFlags, downSavedBorderFlags;
+    std::vector<point3f> upSavedPointPositions, downSavedPointPositions;
+    std::vector<std::uint32_t> upSavedPointFaces, downSavedPointFaces;
 
     // --- shared -----------------------------------------------------------------------
     SYSTEM::field<float> baseDistance;
     SYSTEM::field<bool> linkMidSideDepth;
     MATH::matrix4<float> baseFrame;
     bool rebuildSuspended = false;
+    manipulator* activeChild = nullptr;
+    std::int32_t activeChildIndex = 666;
+    virtualBaseComputationCurrentState currentState;
     bool flatBorder = false;
     std::uint32_t arcSampleCount = 8;
     bool upHandleSkip = false;
@@ -92,7 +164,27 @@ public:
 
 private:
     void onHandleMoved(arrowManipulator& handle, bool snapBoth);
+    void trial(bool up, bool profile);
+    void rebuildBase(bool up);
+    void onBaseOptionChanged(bool up);
+    void refitBase(bool up, bool carry);
+    std::vector<point3f> borderHandlePoints(bool up) const;
+    editMeshNode scratch;
+    bool watching = false;
+    bool closing = false; // set while the children go: handlers do nothing
 };
+
+// Loads a border loop (base coordinates already mapped by the caller) into
+// the polyline on mesh and into the border modifier, merging close
+// neighbours; tracked is the loop position to keep current.
+void loadBorderPolyline(virtualBaseComputation& c, const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& flags, const std::vector<std::uint32_t>& faces, polylineDescriptor& polyline,
+    editMeshNode& mesh, virtualBaseBorderModifier& modifier, std::uint32_t tracked);
+// Shows the first |points| border handles of the modifier at the points
+// along handleAxis and hides the others.
+void placeOutlineWidgets(const std::vector<point3f>& points, virtualBaseBorderModifier& modifier);
+// Puts the shape modifier under the base frame on d's outline.
+void loadShapeModifier(virtualBaseComputation& c, virtualBaseShapeModifier* modifier, const baseDescriptor* d);
 
 // --- the base solid ---------------------------------------------------------------------
 

@@ -22,10 +22,8 @@ struct borderFixture {
         fillUpperDescriptor(c, d);
         buildUpperBaseSolid(c, d, &wall);
         border.meshes.push_back(&wall);
-        border.controlPoints = {{{12.5f, 96.67f, 0}, 0u, 0u},
-                                {{40, 55, 0}, 1u, 0u},
-                                {{52.5f, 15, 0}, 2u, 0u},
-                                {{-52.5f, 15, 0}, 4u, 0u}};
+        border.controlPoints = {
+            {{12.5f, 96.67f, 0}, 0u, 0u}, {{40, 55, 0}, 1u, 0u}, {{52.5f, 15, 0}, 2u, 0u}, {{-52.5f, 15, 0}, 4u, 0u}};
         modifier.set(&border);
         modifier.pointFlags.resize(4);
     }
