@@ -164,6 +164,9 @@ public:
 
 private:
     void onHandleMoved(arrowManipulator& handle, bool snapBoth);
+    void onPolylineChanged(bool up);
+    void onProfileChanged(bool up);
+    void rebuildSide(bool up, bool carry);
     void trial(bool up, bool profile);
     void rebuildBase(bool up);
     void onBaseOptionChanged(bool up);

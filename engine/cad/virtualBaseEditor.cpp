@@ -41,9 +41,8 @@ std::vector<std::uint32_t> firstHalfFlags(std::size_t count, std::size_t vertexC
 // --- loading borders and handles ---------------------------------------------------------
 
 void loadBorderPolyline(virtualBaseComputation&, const std::vector<point3f>& points,
-                        const std::vector<std::uint32_t>& flags, const std::vector<std::uint32_t>& faces,
-                        polylineDescriptor& polyline, editMeshNode& mesh, virtualBaseBorderModifier& modifier,
-                        std::uint32_t tracked)
+    const std::vector<std::uint32_t>& flags, const std::vector<std::uint32_t>& faces, polylineDescriptor& polyline,
+    editMeshNode& mesh, virtualBaseBorderModifier& modifier, std::uint32_t tracked)
 {
     std::uint32_t k = 0;
     const auto kept = mergeBorderLoop(points, flags, faces, modifier.minPointDistance.cV(), tracked, k);
@@ -99,8 +98,8 @@ void loadShapeModifier(virtualBaseComputation& c, virtualBaseShapeModifier* modi
 
 // --- setting up --------------------------------------------------------------------------
 
-void virtualBaseComputation::setCheckPoints(const editMeshNode& upperArch, const editMeshNode& lowerArch,
-                                            std::size_t maxPoints)
+void virtualBaseComputation::setCheckPoints(
+    const editMeshNode& upperArch, const editMeshNode& lowerArch, std::size_t maxPoints)
 {
     auto thin = [&](const editMeshNode& arch, std::vector<point3f>& out) {
         out.clear();
@@ -241,73 +240,59 @@ void virtualBaseComputation::watchChildren()
     upShapeModifier->dragState.registerEventOnChangeValue(bind<&virtualBaseComputation::onUpPolylineChanged>(this));
     upShapeModifier->activeProfileHandle.registerEventOnChangeValue(
         bind<&virtualBaseComputation::onUpProfileChanged>(this));
-    downShapeModifier->dragState.registerEventOnChangeValue(
-        bind<&virtualBaseComputation::onDownPolylineChanged>(this));
+    downShapeModifier->dragState.registerEventOnChangeValue(bind<&virtualBaseComputation::onDownPolylineChanged>(this));
     downShapeModifier->activeProfileHandle.registerEventOnChangeValue(
         bind<&virtualBaseComputation::onDownProfileChanged>(this));
-    for (auto* f : {&upBorderModifier->dragState, &upBorderModifier->polylineEditState,
-                    &upBorderModifier->pointCountNotice})
+    for (auto* f :
+        {&upBorderModifier->dragState, &upBorderModifier->polylineEditState, &upBorderModifier->pointCountNotice})
         f->registerEventOnChangeValue(bind<&virtualBaseComputation::rebuildUpBase>(this));
     upBorderModifier->selectedHandle.registerEventOnChangeValue(
         bind<&virtualBaseComputation::onUpBaseOptionChanged>(this));
     downBorderModifier->selectedHandle.registerEventOnChangeValue(
         bind<&virtualBaseComputation::onDownBaseOptionChanged>(this));
-    for (auto* f : {&downBorderModifier->dragState, &downBorderModifier->polylineEditState,
-                    &downBorderModifier->pointCountNotice})
+    for (auto* f :
+        {&downBorderModifier->dragState, &downBorderModifier->polylineEditState, &downBorderModifier->pointCountNotice})
         f->registerEventOnChangeValue(bind<&virtualBaseComputation::rebuildDownBase>(this));
     baseDistance.registerEventOnChangeValue(bind<&virtualBaseComputation::onBaseDistanceChanged>(this));
 }
 
 // --- shape trials --------------------------------------------------------------------------
 
-void virtualBaseComputation::onUpPolylineChanged()
+void virtualBaseComputation::onPolylineChanged(bool up)
 {
     if (closing)
         return;
-    const int state = upShapeModifier->dragState.cV();
+    const int state = (up ? upShapeModifier : downShapeModifier)->dragState.cV();
     if (state < 0)
-        commit(true);
+        commit(up);
     else if (state > 0)
-        trial(true, false);
+        trial(up, false);
 }
 
-void virtualBaseComputation::onDownPolylineChanged()
+void virtualBaseComputation::onProfileChanged(bool up)
 {
-    if (closing)
-        return;
-    const int state = downShapeModifier->dragState.cV();
-    if (state < 0)
-        commit(false);
-    else if (state > 0)
-        trial(false, false);
+    if (!closing && (up ? upShapeModifier : downShapeModifier)->activeProfileHandle.cV() != -1)
+        trial(up, true);
 }
 
-void virtualBaseComputation::onUpProfileChanged()
-{
-    if (closing)
-        return;
-    if (upShapeModifier->activeProfileHandle.cV() != -1)
-        trial(true, true);
-}
+void virtualBaseComputation::onUpPolylineChanged() { onPolylineChanged(true); }
 
-void virtualBaseComputation::onDownProfileChanged()
-{
-    if (closing)
-        return;
-    if (downShapeModifier->activeProfileHandle.cV() != -1)
-        trial(false, true);
-}
+void virtualBaseComputation::onDownPolylineChanged() { onPolylineChanged(false); }
+
+void virtualBaseComputation::onUpProfileChanged() { onProfileChanged(true); }
+
+void virtualBaseComputation::onDownProfileChanged() { onProfileChanged(false); }
 
 void virtualBaseComputation::trial(bool up, bool profile)
 {
     baseShapeParameters& own = up ? upParameters : downParameters;
     baseShapeParameters& other = up ? downParameters : upParameters;
     baseDescriptor& descriptor = up ? static_cast<baseDescriptor&>(upDescriptor) : downDescriptor;
-    const float remembered[4] = {own.backWidth.cV(), own.rearSideDepth.cV(), own.midSideDepth.cV(),
-                                 own.backOffset.cV()};
+    const float remembered[4]
+        = {own.backWidth.cV(), own.rearSideDepth.cV(), own.midSideDepth.cV(), own.backOffset.cV()};
     const bool ok = profile ? applyProfileHandle(up) : applyOutlineHandle(up);
-    const bool changed = remembered[0] != own.backWidth.cV() || remembered[1] != own.rearSideDepth.cV() ||
-                         remembered[2] != own.midSideDepth.cV() || remembered[3] != own.backOffset.cV();
+    const bool changed = remembered[0] != own.backWidth.cV() || remembered[1] != own.rearSideDepth.cV()
+        || remembered[2] != own.midSideDepth.cV() || remembered[3] != own.backOffset.cV();
     std::vector<point3f> points = upCheckPoints;
     points.insert(points.end(), downCheckPoints.begin(), downCheckPoints.end());
     bool inside = up ? checkUpperOutline(descriptor, *this, points) : checkLowerOutline(descriptor, *this, points);
@@ -392,9 +377,8 @@ void virtualBaseComputation::revert(bool up, const float remembered[4])
     copyNode(up ? upJoinedMesh : downJoinedMesh, up ? upJoinedMeshSaved : downJoinedMeshSaved);
     if (border)
         loadBorderPolyline(*this, up ? upSavedPointPositions : downSavedPointPositions,
-                           up ? upSavedBorderFlags : downSavedBorderFlags, up ? upSavedPointFaces : downSavedPointFaces,
-                           *border, up ? upJoinedMesh : downJoinedMesh, up ? *upBorderModifier : *downBorderModifier,
-                           0);
+            up ? upSavedBorderFlags : downSavedBorderFlags, up ? upSavedPointFaces : downSavedPointFaces, *border,
+            up ? upJoinedMesh : downJoinedMesh, up ? *upBorderModifier : *downBorderModifier, 0);
     virtualBaseShapeModifier& shape = up ? *upShapeModifier : *downShapeModifier;
     const unsigned selected = shape.outlinePolyline.current();
     shape.loadFromStoredOutline(descriptor, selected == polylineDescriptor::NONE ? 8 : static_cast<int>(selected));
@@ -498,8 +482,8 @@ bool virtualBaseComputation::applyProfileHandle(bool up)
     shape.outlinePolyline.currentControlPoint = static_cast<unsigned>(outlineHandle);
     auto& cps = shape.outlinePolyline.controlPoints;
     if (static_cast<std::size_t>(outlineHandle) < cps.size())
-        cps[static_cast<std::size_t>(outlineHandle)].position =
-            shape.profileHandles[static_cast<std::size_t>(p)]->arrows.back()->origin.cV();
+        cps[static_cast<std::size_t>(outlineHandle)].position
+            = shape.profileHandles[static_cast<std::size_t>(p)]->arrows.back()->origin.cV();
     return applyOutlineHandle(up);
 }
 
@@ -563,8 +547,8 @@ void virtualBaseComputation::refitBase(bool up, bool carry)
         joined.setTransformMatrix(matrix4<float>());
         for (auto& p : points)
             p = toModel(p);
-        loadBorderPolyline(*this, points, firstHalfFlags(points.size(), joined.vn()), faces, *border, joined,
-                           modifier, 0);
+        loadBorderPolyline(
+            *this, points, firstHalfFlags(points.size(), joined.vn()), faces, *border, joined, modifier, 0);
         return;
     }
     copyNode(scratch, *target);
@@ -590,27 +574,23 @@ void virtualBaseComputation::refitBase(bool up, bool carry)
     joined.setTransformMatrix(matrix4<float>());
     for (auto& p : loopPoints)
         p = toModel(p);
-    loadBorderPolyline(*this, loopPoints, firstHalfFlags(loopPoints.size(), joined.vn()), loopFaces, *border, joined,
-                       modifier, 0);
+    loadBorderPolyline(
+        *this, loopPoints, firstHalfFlags(loopPoints.size(), joined.vn()), loopFaces, *border, joined, modifier, 0);
 }
 
-void virtualBaseComputation::rebuildUpSide(bool carry)
+void virtualBaseComputation::rebuildSide(bool up, bool carry)
 {
-    refitBase(true, carry);
-    upBorderFlags.clear();
-    for (const auto& f : upBorderModifier->pointFlags)
-        upBorderFlags.push_back(f.flags & 1u);
-    placeOutlineWidgets(borderHandlePoints(true), *upBorderModifier);
+    refitBase(up, carry);
+    auto& flags = up ? upBorderFlags : downBorderFlags;
+    flags.clear();
+    for (const auto& f : (up ? upBorderModifier : downBorderModifier)->pointFlags)
+        flags.push_back(f.flags & 1u);
+    placeOutlineWidgets(borderHandlePoints(up), up ? *upBorderModifier : *downBorderModifier);
 }
 
-void virtualBaseComputation::rebuildDownSide(bool carry)
-{
-    refitBase(false, carry);
-    downBorderFlags.clear();
-    for (const auto& f : downBorderModifier->pointFlags)
-        downBorderFlags.push_back(f.flags & 1u);
-    placeOutlineWidgets(borderHandlePoints(false), *downBorderModifier);
-}
+void virtualBaseComputation::rebuildUpSide(bool carry) { rebuildSide(true, carry); }
+
+void virtualBaseComputation::rebuildDownSide(bool carry) { rebuildSide(false, carry); }
 
 void virtualBaseComputation::rebuildUpBase() { rebuildBase(true); }
 
@@ -641,7 +621,7 @@ void virtualBaseComputation::rebuildBase(bool up)
         faces.push_back(cp.faceIndex);
     }
     joinBaseToBorder(*target, points, faces, 0, 0, up ? -1.0f : 1.0f, loopPoints, loopFaces, up ? "up" : "down",
-                     loopVertices, vertexOfPoint);
+        loopVertices, vertexOfPoint);
     // The corners: the open ring of the prism as built, n .. 2n - 1.
     const std::uint32_t n = up ? 7u : 6u + arcSampleCount;
     std::vector<std::uint32_t> loopFlags;
@@ -653,13 +633,13 @@ void virtualBaseComputation::rebuildBase(bool up)
         std::uint32_t tracked = 0;
         const unsigned current = border->current();
         if (current != polylineDescriptor::NONE && current < vertexOfPoint.size()) {
-            const auto at = std::find(loopVertices.begin(), loopVertices.end(),
-                                      static_cast<std::uint32_t>(vertexOfPoint[current]));
+            const auto at = std::find(
+                loopVertices.begin(), loopVertices.end(), static_cast<std::uint32_t>(vertexOfPoint[current]));
             if (vertexOfPoint[current] >= 0 && at != loopVertices.end())
                 tracked = static_cast<std::uint32_t>(at - loopVertices.begin());
         }
-        loadBorderPolyline(*this, loopPoints, loopFlags, loopFaces, *border, up ? upJoinedMesh : downJoinedMesh,
-                           modifier, tracked);
+        loadBorderPolyline(
+            *this, loopPoints, loopFlags, loopFaces, *border, up ? upJoinedMesh : downJoinedMesh, modifier, tracked);
         auto& flags = up ? upBorderFlags : downBorderFlags;
         flags.clear();
         for (const auto& f : modifier.pointFlags)
