@@ -167,6 +167,7 @@ private:
     void onPolylineChanged(bool up);
     void onProfileChanged(bool up);
     void rebuildSide(bool up, bool carry);
+    void fillAndBuildBase(bool up);
     void trial(bool up, bool profile);
     void rebuildBase(bool up);
     void onBaseOptionChanged(bool up);

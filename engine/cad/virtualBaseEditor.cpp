@@ -96,6 +96,20 @@ void loadShapeModifier(virtualBaseComputation& c, virtualBaseShapeModifier* modi
     modifier->visible = true;
 }
 
+// The descriptor filled from its parameter set and built into the target.
+void virtualBaseComputation::fillAndBuildBase(bool up)
+{
+    baseDescriptor& d = up ? static_cast<baseDescriptor&>(upDescriptor) : downDescriptor;
+    editMeshNode* target = up ? upTargetMesh : downTargetMesh;
+    if (up) {
+        fillUpperDescriptor(*this, d);
+        buildUpperBaseSolid(*this, d, target);
+    } else {
+        fillLowerDescriptor(*this, d);
+        buildLowerBaseSolid(*this, d, target);
+    }
+}
+
 // --- setting up --------------------------------------------------------------------------
 
 void virtualBaseComputation::setCheckPoints(
@@ -121,13 +135,7 @@ void virtualBaseComputation::start()
         polylineDescriptor* border = up ? upBorderPolyline : downBorderPolyline;
         if (!target || !border)
             continue;
-        if (up) {
-            fillUpperDescriptor(*this, d);
-            buildUpperBaseSolid(*this, d, target);
-        } else {
-            fillLowerDescriptor(*this, d);
-            buildLowerBaseSolid(*this, d, target);
-        }
+        fillAndBuildBase(up);
         editMeshNode& joined = up ? upJoinedMesh : downJoinedMesh;
         copyNode(joined, *target);
         joined.transform(baseFrame);
@@ -600,19 +608,12 @@ void virtualBaseComputation::rebuildBase(bool up)
 {
     if (closing)
         return;
-    baseDescriptor& d = up ? static_cast<baseDescriptor&>(upDescriptor) : downDescriptor;
     editMeshNode* target = up ? upTargetMesh : downTargetMesh;
     polylineDescriptor* border = up ? upBorderPolyline : downBorderPolyline;
     virtualBaseBorderModifier& modifier = up ? *upBorderModifier : *downBorderModifier;
     if (!target || !border)
         return;
-    if (up) {
-        fillUpperDescriptor(*this, d);
-        buildUpperBaseSolid(*this, d, target);
-    } else {
-        fillLowerDescriptor(*this, d);
-        buildLowerBaseSolid(*this, d, target);
-    }
+    fillAndBuildBase(up);
     std::vector<point3f> points, loopPoints;
     std::vector<std::uint32_t> faces, loopFaces, loopVertices;
     std::vector<std::int32_t> vertexOfPoint;
