@@ -155,6 +155,34 @@ bool buildLowerBaseSolid(virtualBaseComputation& c, baseDescriptor& d, editMeshN
     return result;
 }
 
+bool buildUpperBaseSolidAt(virtualBaseComputation& c, const baseDescriptor& d, editMeshNode* node, float h)
+{
+    upBaseDescriptor copy;
+    static_cast<baseDescriptor&>(copy) = d;
+    copy.heightOffset = h;
+    return buildUpperBaseSolid(c, copy, node);
+}
+
+bool buildLowerBaseSolidAt(virtualBaseComputation& c, const baseDescriptor& d, editMeshNode* node, float h)
+{
+    downBaseDescriptor copy;
+    static_cast<baseDescriptor&>(copy) = d;
+    copy.heightOffset = -h;
+    return buildLowerBaseSolid(c, copy, node);
+}
+
+bool fillAndBuildUpperBase(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node)
+{
+    fillUpperDescriptor(c, d);
+    return buildUpperBaseSolid(c, d, node);
+}
+
+bool fillAndBuildLowerBase(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node)
+{
+    fillLowerDescriptor(c, d);
+    return buildLowerBaseSolid(c, d, node);
+}
+
 void placeHeightHandles(virtualBaseComputation& c)
 {
     const float half = c.baseDistance.cV() / 2;

@@ -208,6 +208,13 @@ void fillLowerDescriptor(const virtualBaseComputation& c, baseDescriptor& d);
 bool buildUpperBaseSolid(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node);
 bool buildLowerBaseSolid(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node);
 
+// A base built at height h (+h upper, -h lower) from a copy of d, and a base
+// built from the computation's own parameter set into node.
+bool buildUpperBaseSolidAt(virtualBaseComputation& c, const baseDescriptor& d, editMeshNode* node, float h);
+bool buildLowerBaseSolidAt(virtualBaseComputation& c, const baseDescriptor& d, editMeshNode* node, float h);
+bool fillAndBuildUpperBase(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node);
+bool fillAndBuildLowerBase(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node);
+
 // Puts the height handles at (0, 0, +-d/2) of the base frame, length 30,
 // pointing away from each other; a handle whose skip flag is set stays.
 // Clears both skip flags.

@@ -223,3 +223,22 @@ TEST(baseSolid, solidsAreBuiltUnderTheFrameAtTheirHeight)
     const auto* mesh = downNode.getEditMesh();
     EXPECT_LT(mesh->face.back().normal.z, 0.0f);
 }
+
+TEST(baseSolid, basesBuiltAtAHeightOrFromTheOwnParameters)
+{
+    virtualBaseComputation c;
+    c.baseDistance = 30;
+    VYR::MESH::EDITING::editMeshNode up, down;
+    baseDescriptor d;
+    EXPECT_TRUE(buildUpperBaseSolidAt(c, d, &up, 12));
+    EXPECT_EQ(up.getEditMesh()->vert[0].position.z, 12.0f);
+    EXPECT_TRUE(buildLowerBaseSolidAt(c, d, &down, 12));
+    EXPECT_EQ(down.getEditMesh()->vert[0].position.z, -12.0f);
+    EXPECT_EQ(d.heightOffset, 0.0f); // the descriptor itself is not touched
+    c.downParameters.backWidth = 90;
+    EXPECT_TRUE(fillAndBuildLowerBase(c, d, &down));
+    EXPECT_EQ(d.backWidth, 90);
+    EXPECT_EQ(down.getEditMesh()->vert[0].position.z, -15.0f);
+    EXPECT_TRUE(fillAndBuildUpperBase(c, d, &up));
+    EXPECT_EQ(d.backWidth, 100);
+}

@@ -101,9 +101,9 @@ protected:
         auto box = upperArch.computedBoundingBoxVert(true);
         const auto lowerBox = lowerArch.computedBoundingBoxVert(true);
         const point3f lo(std::min(box.minimum.x, lowerBox.minimum.x), std::min(box.minimum.y, lowerBox.minimum.y),
-                         std::min(box.minimum.z, lowerBox.minimum.z));
+            std::min(box.minimum.z, lowerBox.minimum.z));
         const point3f hi(std::max(box.maximum.x, lowerBox.maximum.x), std::max(box.maximum.y, lowerBox.maximum.y),
-                         std::max(box.maximum.z, lowerBox.maximum.z));
+            std::max(box.maximum.z, lowerBox.maximum.z));
         const M centre = M::getTranslate((lo + hi) * -0.5f);
         upperArch.transform(centre);
         lowerArch.transform(centre);
@@ -120,7 +120,7 @@ protected:
     {
         const point3f p = model * viewScale;
         return {static_cast<int>(std::lround((p.x + 1) * 0.5f * clientWidth)),
-                static_cast<int>(std::lround((p.y + 1) * 0.5f * clientHeight))};
+            static_cast<int>(std::lround((p.y + 1) * 0.5f * clientHeight))};
     }
     std::string sx(const pixel& p) { return std::to_string(p.x); }
     std::string sy(const pixel& p) { return std::to_string(clientHeight - p.y); }

@@ -156,3 +156,30 @@ TEST(virtualBaseEditor, undoStateCountsItsFixedSize)
     VYR::SYSTEM::undoRedoRecord<virtualBaseComputation::virtualBaseComputationCurrentState> record;
     EXPECT_EQ(record.getNumBytes(), sizeof(virtualBaseComputation::virtualBaseComputationCurrentState));
 }
+
+TEST(virtualBaseEditor, borderLoopLoadsIntoThePolylineAndItsModifier)
+{
+    virtualBaseComputation c;
+    editMeshNode wall;
+    polylineDescriptor border;
+    virtualBaseBorderModifier modifier;
+    modifier.minPointDistance = 0.5f;
+    const std::vector<point3f> loop = {{0, 0, 0}, {10, 0, 0}, {10.1f, 0, 0}, {0, 10, 0}};
+    loadBorderPolyline(c, loop, {0, 0, 1, 0}, {4, 5, 6, 7}, border, wall, modifier, 2);
+    ASSERT_EQ(border.controlPoints.size(), 3u);
+    EXPECT_EQ(border.controlPoints[1].position, loop[2]);
+    EXPECT_EQ(border.controlPoints[1].faceIndex, 6u);
+    EXPECT_EQ(border.current(), 1u);
+    ASSERT_EQ(modifier.pointFlags.size(), 3u);
+    EXPECT_TRUE(modifier.isVerticalOnly(1));
+    EXPECT_FALSE(modifier.isVerticalOnly(0));
+    ASSERT_EQ(border.meshes.size(), 1u);
+    EXPECT_EQ(border.meshes[0], &wall);
+    EXPECT_EQ(modifier.get(), &border);
+
+    // A loop that merges away entirely leaves no current point.
+    const std::vector<point3f> huddle = {{0, 0, 0}, {0.05f, 0, 0}, {0.1f, 0, 0}};
+    loadBorderPolyline(c, huddle, {}, {0, 0, 0}, border, wall, modifier, 0);
+    EXPECT_TRUE(border.controlPoints.empty());
+    EXPECT_EQ(border.current(), polylineDescriptor::NONE);
+}
