@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "engine/cad/baseBorderJoin.h"
+#include "engine/cad/virtualBaseComputation.h"
+#include "engine/editing/editMeshNode.h"
+
+#include <algorithm>
+#include <cfloat>
+
+using namespace VYR::ORTHOENGINE;
+using VYR::MESH::editMesh;
+using VYR::MESH::EDITING::editMeshNode;
+
+namespace {
+
+// The upper base of the default outline at d = 40: cap ring 0..6 at z = 20,
+// open ring 7..13 at z = -180, side faces 0..6 and the cap 7.
+void buildUpper(editMeshNode& node)
+{
+    virtualBaseComputation c;
+    upBaseDescriptor d;
+    fillUpperDescriptor(c, d);
+    buildUpperBaseSolid(c, d, &node);
+}
+
+std::size_t liveFaces(const editMesh& m)
+{
+    std::size_t n = 0;
+    for (std::size_t f = 0; f < m.face.size(); ++f)
+        n += m.isFaceLive(static_cast<std::uint32_t>(f));
+    return n;
+}
+
+} // namespace
+
+TEST(baseBorderJoin, borderHeightKeepsTheMarginToTheBackPlane)
+{
+    struct heightCase {
+        float z, back, limited;
+    };
+    for (const heightCase k : {heightCase{100, -60, 47}, heightCase{-100, -60, -47}, heightCase{-100, 60, -47},
+             heightCase{12, 60, 12}, heightCase{47, -60, 47}}) {
+        EXPECT_EQ(limitBorderHeight(k.z, k.back), k.limited) << k.z << ' ' << k.back;
+    }
+}
+
+TEST(baseBorderJoin, loopMergesNeighboursCloserThanBothDistances)
+{
+    const std::vector<point3f> pqrs = {{0, 0, 0}, {10, 0, 0}, {10.1f, 0, 0}, {0, 10, 0}};
+    const std::vector<std::uint32_t> faces = {1, 2, 3, 4};
+    struct mergeCase {
+        const char* name;
+        std::vector<std::uint32_t> flags;
+        std::uint32_t tracked;
+        std::vector<std::uint32_t> keptStarts;
+        std::uint32_t current;
+    };
+    const mergeCase cases[] = {
+        {"R merged into Q", {0, 0, 0, 0}, 0, {0, 1, 3}, 0},
+        {"R flagged: Q goes", {0, 0, 1, 0}, 0, {0, 2, 3}, 0},
+        {"tracking R follows it into Q", {0, 0, 0, 0}, 2, {0, 2, 3}, 1},
+        {"tracking Q moves to flagged R", {0, 0, 1, 0}, 1, {0, 1, 3}, 1},
+        {"untracked index passes through", {0, 0, 0, 0}, 9, {0, 1, 3}, 9},
+    };
+    for (const auto& k : cases) {
+        std::uint32_t current = 77;
+        const auto kept = mergeBorderLoop(pqrs, k.flags, faces, 0.5f, k.tracked, current);
+        std::vector<std::uint32_t> starts;
+        for (const auto& e : kept)
+            starts.push_back(e.start);
+        EXPECT_EQ(starts, k.keptStarts) << k.name;
+        EXPECT_EQ(current, k.current) << k.name;
+    }
+    // Points kept carry their own position, face and flag.
+    std::uint32_t current = 0;
+    const auto kept = mergeBorderLoop(pqrs, {0, 0, 1, 0}, faces, 0.5f, 0, current);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[1].point, pqrs[2]);
+    EXPECT_EQ(kept[1].face, 3u);
+    EXPECT_TRUE(kept[1].flagged);
+
+    // Farther apart than the stroke distance: nothing merges.
+    EXPECT_EQ(mergeBorderLoop(pqrs, {}, faces, 0.05f, 0, current).size(), 4u);
+    // A loop within 0.2 everywhere shrinks to nothing.
+    const std::vector<point3f> huddle = {{0, 0, 0}, {0.05f, 0, 0}, {0.1f, 0, 0}, {0.05f, 0.05f, 0}};
+    EXPECT_TRUE(mergeBorderLoop(huddle, {}, faces, 0.5f, 0, current).empty());
+}
+
+TEST(baseBorderJoin, carriedPointsKeepTheirFractionAndDistanceOnTheRebuiltFace)
+{
+    editMeshNode before, after;
+    buildUpper(before);
+    virtualBaseComputation c;
+    c.upParameters.backWidth = 120; // the back corners move out
+    upBaseDescriptor d;
+    fillUpperDescriptor(c, d);
+    buildUpperBaseSolid(c, d, &after);
+    // Face 2 runs from corner 2 to the back corner 3 and down the extrusion.
+    const editMesh& a = *before.getEditMesh();
+    const editMesh& b = *after.getEditMesh();
+    const point3f c2 = a.getVertexPosition(2), c3 = a.getVertexPosition(3);
+    const point3f p = c2 + (c3 - c2) * 0.25f + point3f(0, 0, -7);
+    polylineDescriptor polyline;
+    polyline.controlPoints.emplace_back(p, 2u, 0u);
+    std::vector<point3f> out;
+    carryBorderPoints(polyline, before, after, out);
+    ASSERT_EQ(out.size(), 1u);
+    const point3f n2 = b.getVertexPosition(2), n3 = b.getVertexPosition(3);
+    const point3f want = n2 + (n3 - n2) * 0.25f + point3f(0, 0, -7);
+    EXPECT_NEAR(out[0].x, want.x, 1e-3f);
+    EXPECT_NEAR(out[0].y, want.y, 1e-3f);
+    EXPECT_NEAR(out[0].z, want.z, 1e-3f);
+}
+
+TEST(baseBorderJoin, projectionHitsTheMeshAndReportsMisses)
+{
+    editMeshNode node;
+    buildUpper(node);
+    std::vector<point3f> out{{1, 2, 3}};
+    std::vector<std::uint32_t> faces;
+    EXPECT_TRUE(projectPointsOnMesh({{0, 50, 100}}, {{0, 0, -1}}, *node.getEditMesh(), out, faces));
+    out.clear();
+    EXPECT_FALSE(
+        projectPointsOnMesh({{0, 50, 100}, {500, 0, 100}}, {{0, 0, -1}, {0, 0, -1}}, *node.getEditMesh(), out, faces));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(out[0].z, 20.0f, 1e-4f);
+    EXPECT_EQ(faces[0], 7u);
+    EXPECT_EQ(out[1].x, FLT_MAX);
+    EXPECT_EQ(faces[1], 0xffffffffu);
+}
+
+TEST(baseBorderJoin, joinRunsTheOpenEndThroughTheBorderAndClosesTheBack)
+{
+    editMeshNode node;
+    buildUpper(node);
+    const point3f capNormal = node.getEditMesh()->face.back().normal;
+    const std::vector<point3f> border = {{12.5f, 96.67f, 0}, {40, 55, 3}, {52.5f, 15, 100}};
+    std::vector<point3f> loopPoints;
+    std::vector<std::uint32_t> loopFaces, loopVertices;
+    std::vector<std::int32_t> vertexOfPoint;
+    joinBaseToBorder(node, border, {0, 1, 2}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
+
+    const editMesh& m = *node.getEditMesh();
+    ASSERT_EQ(vertexOfPoint.size(), 3u);
+    ASSERT_EQ(loopVertices.size(), 10u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_GE(vertexOfPoint[i], 0);
+        const point3f v = m.getVertexPosition(static_cast<std::uint32_t>(vertexOfPoint[i]));
+        EXPECT_EQ(v.x, border[i].x);
+        EXPECT_EQ(v.z, std::min(border[i].z, 7.0f)); // back plane 20, margin 13
+        EXPECT_NE(std::find(loopVertices.begin(), loopVertices.end(), vertexOfPoint[i]), loopVertices.end());
+    }
+    // The corner between faces 0 and 1 moved up its side edge to where the
+    // border crosses it.
+    EXPECT_NEAR(m.getVertexPosition(8).x, 25.0f, 1e-3f);
+    EXPECT_GT(m.getVertexPosition(8).z, 0.0f); // between the heights of the points either side
+    EXPECT_LT(m.getVertexPosition(8).z, 3.0f);
+    // Ten walls and the back face at the back plane, facing as the cap did.
+    EXPECT_EQ(liveFaces(m), 11u);
+    const auto& back = m.face.back();
+    EXPECT_EQ(back.cornerCount, 10u);
+    for (std::uint32_t c = 0; c < back.cornerCount; ++c)
+        EXPECT_EQ(m.getVertexPosition(m.fv[back.firstCorner + c].vertex).z, 20.0f);
+    EXPECT_EQ(back.normal, capNormal);
+
+    // No border points: nothing changes.
+    editMeshNode untouched;
+    buildUpper(untouched);
+    joinBaseToBorder(untouched, {}, {}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
+    EXPECT_EQ(untouched.vn(), 14u);
+    EXPECT_EQ(untouched.fn(), 8u);
+}
+
+TEST(baseBorderJoin, flatteningPutsTheOpenRingAtOneHeight)
+{
+    editMeshNode node;
+    buildUpper(node);
+    std::vector<point3f> points;
+    std::vector<std::uint32_t> faces;
+    flattenBaseBorder(node, -5, points, faces);
+    ASSERT_EQ(points.size(), 7u);
+    ASSERT_EQ(faces.size(), 7u);
+    for (std::uint32_t v = 7; v < 14; ++v)
+        EXPECT_EQ(node.getEditMesh()->getVertexPosition(v).z, -5.0f);
+    for (const auto& p : points)
+        EXPECT_EQ(p.z, -5.0f);
+    for (std::uint32_t f : faces)
+        EXPECT_LT(f, 7u); // side faces, never the cap
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "engine/cad/virtualBaseComputation.h"
+#include "engine/system/undoRedoRecord.h"
+
+using namespace VYR::ORTHOENGINE;
+using ray = VYR::MATH::ray3<float>;
+
+namespace {
+
+// An editor with both bases started under an identity frame, no arch.
+struct editorFixture {
+    editMeshNode upTarget, downTarget, upSolid, downSolid;
+    polylineDescriptor upBorder, downBorder;
+    virtualBaseComputation editor;
+    editorFixture()
+    {
+        editor.upTargetMesh = &upTarget;
+        editor.downTargetMesh = &downTarget;
+        editor.upSolidMesh = &upSolid;
+        editor.downSolidMesh = &downSolid;
+        editor.upBorderPolyline = &upBorder;
+        editor.downBorderPolyline = &downBorder;
+        editor.watchChildren();
+        editor.start();
+    }
+    std::vector<point3f> positions(const editMeshNode& n) const
+    {
+        std::vector<point3f> out;
+        for (const auto& v : n.getEditMesh()->vert)
+            out.push_back(v.position);
+        return out;
+    }
+    // Moves outline point k of a shape modifier as a drag step would.
+    void dragOutlinePoint(virtualBaseShapeModifier& m, unsigned k, const point3f& to)
+    {
+        m.outlinePolyline.currentControlPoint = k;
+        m.outlinePolyline.controlPoints[k].position = to;
+        m.dragState = 2;
+    }
+};
+
+} // namespace
+
+TEST(virtualBaseEditor, startBuildsBothBasesWithTheirBorders)
+{
+    editorFixture f;
+    EXPECT_GT(f.upTarget.vn(), 14u);
+    EXPECT_GT(f.downTarget.vn(), 28u);
+    // Wall middles and corners, at the margin 13 below each back plane (20).
+    EXPECT_EQ(f.upBorder.controlPoints.size(), 14u);
+    EXPECT_EQ(f.downBorder.controlPoints.size(), 28u);
+    for (const auto& cp : f.upBorder.controlPoints)
+        EXPECT_NEAR(cp.position.z, 7.0f, 1e-4f);
+    for (const auto& cp : f.downBorder.controlPoints)
+        EXPECT_NEAR(cp.position.z, -7.0f, 1e-4f);
+    EXPECT_EQ(f.editor.upShapeModifier->outlinePolyline.controlPoints.size(), 7u);
+    EXPECT_EQ(f.editor.childWidgets().size(), 6u);
+}
+
+TEST(virtualBaseEditor, dragEnterThatHitsNothingCapturesNothing)
+{
+    editorFixture f;
+    ray away({5000, 5000, 5000}, {1, 0, 0});
+    f.editor.onMouseDragEnter(0, 0, away);
+    EXPECT_EQ(f.editor.activeChild, nullptr);
+    EXPECT_EQ(f.editor.activeChildIndex, 666);
+
+    // Straight down onto the upper height handle's arrow: child 2 captures.
+    const point3f tip = f.editor.upHeightHandle->getOrigin() + point3f(0, 0, 15);
+    ray onHandle(tip + point3f(100, 0, 0), {-1, 0, 0});
+    f.editor.onMouseDragEnter(0, 0, onHandle);
+    EXPECT_EQ(f.editor.activeChildIndex, 2);
+    EXPECT_EQ(f.editor.activeChild, f.editor.upHeightHandle.get());
+}
+
+TEST(virtualBaseEditor, suspendedRebuildIgnoresDistanceChanges)
+{
+    editorFixture f;
+    const auto before = f.positions(f.upTarget);
+    f.editor.rebuildSuspended = true;
+    f.editor.baseDistance = 60;
+    EXPECT_EQ(f.positions(f.upTarget), before);
+    f.editor.rebuildSuspended = false;
+    f.editor.baseDistance = 60;
+    EXPECT_NE(f.positions(f.upTarget), before);
+}
+
+TEST(virtualBaseEditor, outlineDragThatBreaksTheLimitsRestoresEverything)
+{
+    editorFixture f;
+    const auto before = f.positions(f.upTarget);
+    const auto outline = f.editor.upDescriptor.outline;
+    // The back corner dragged far out: a back width of 300 is past the limit.
+    f.dragOutlinePoint(*f.editor.upShapeModifier, 3, {150, 0, 20});
+    EXPECT_EQ(f.editor.upParameters.backWidth.cV(), 100);
+    EXPECT_EQ(f.editor.downParameters.backWidth.cV(), 100);
+    EXPECT_EQ(f.positions(f.upTarget), before);
+    EXPECT_EQ(f.editor.upDescriptor.outline, outline);
+    EXPECT_EQ(f.editor.upShapeModifier->outlinePolyline.controlPoints[3].position, point3f(50, 0, 20));
+}
+
+TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
+{
+    for (bool link : {true, false}) {
+        editorFixture f;
+        f.editor.linkMidSideDepth = link;
+        const auto before = f.positions(f.upTarget);
+        // The front end of the right middle edge moved forward by 5.
+        f.dragOutlinePoint(*f.editor.upShapeModifier, 1, {25, 85, 20});
+        EXPECT_NEAR(f.editor.upParameters.midSideDepth.cV(), 55, 1e-3f) << link;
+        EXPECT_GT(f.editor.upParameters.backWidth.cV(), 100) << link;
+        EXPECT_EQ(f.editor.downParameters.backWidth.cV(), f.editor.upParameters.backWidth.cV());
+        EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), link ? 55.0f : 50.0f);
+        EXPECT_NE(f.positions(f.upTarget), before);
+    }
+}
+
+TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
+{
+    editorFixture f;
+    auto& shape = *f.editor.upShapeModifier;
+    // Profile arrow 6 moved out to (60, 0): outline handle 3 takes it.
+    shape.profileHandles[6]->arrows.back()->origin = point3f(60, 0, 20);
+    shape.activeProfileHandle = 6;
+    EXPECT_EQ(shape.outlinePolyline.current(), 3u);
+    EXPECT_NEAR(f.editor.upParameters.backWidth.cV(), 120, 1e-3f);
+    shape.profileHandles[7]->arrows.back()->origin = point3f(-55, 0, 20);
+    shape.activeProfileHandle = 7;
+    EXPECT_EQ(shape.outlinePolyline.current(), 4u);
+    EXPECT_NEAR(f.editor.upParameters.backWidth.cV(), 110, 1e-3f);
+}
+
+TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
+{
+    editorFixture f;
+    f.editor.baseDistance = 40;
+    f.upBorder.controlPoints = {{{0, 5, 13}, 0u, 0u}};
+    f.editor.linkMidSideDepth = false;
+    auto& handle = *f.editor.upBorderModifier->borderHandles[0];
+    struct heightCase {
+        float dy;
+        bool moves;
+    };
+    for (const heightCase k : {heightCase{3, false}, heightCase{2, true}}) {
+        f.upBorder.controlPoints[0].position = {0, 5, 13};
+        f.editor.upBorderModifier->set(&f.upBorder);
+        handle.translationStep.V() = point3f(0, k.dy, 0);
+        f.editor.upBorderModifier->selectedHandle = 0;
+        EXPECT_EQ(f.upBorder.controlPoints[0].position.y, k.moves ? 5 + k.dy : 5.0f) << k.dy;
+    }
+}
+
+TEST(virtualBaseEditor, undoStateCountsItsFixedSize)
+{
+    VYR::SYSTEM::undoRedoRecord<virtualBaseComputation::virtualBaseComputationCurrentState> record;
+    EXPECT_EQ(record.getNumBytes(), sizeof(virtualBaseComputation::virtualBaseComputationCurrentState));
+}
+
+TEST(virtualBaseEditor, borderLoopLoadsIntoThePolylineAndItsModifier)
+{
+    virtualBaseComputation c;
+    editMeshNode wall;
+    polylineDescriptor border;
+    virtualBaseBorderModifier modifier;
+    modifier.minPointDistance = 0.5f;
+    const std::vector<point3f> loop = {{0, 0, 0}, {10, 0, 0}, {10.1f, 0, 0}, {0, 10, 0}};
+    loadBorderPolyline(c, loop, {0, 0, 1, 0}, {4, 5, 6, 7}, border, wall, modifier, 2);
+    ASSERT_EQ(border.controlPoints.size(), 3u);
+    EXPECT_EQ(border.controlPoints[1].position, loop[2]);
+    EXPECT_EQ(border.controlPoints[1].faceIndex, 6u);
+    EXPECT_EQ(border.current(), 1u);
+    ASSERT_EQ(modifier.pointFlags.size(), 3u);
+    EXPECT_TRUE(modifier.isVerticalOnly(1));
+    EXPECT_FALSE(modifier.isVerticalOnly(0));
+    ASSERT_EQ(border.meshes.size(), 1u);
+    EXPECT_EQ(border.meshes[0], &wall);
+    EXPECT_EQ(modifier.get(), &border);
+
+    // A loop that merges away entirely leaves no current point.
+    const std::vector<point3f> huddle = {{0, 0, 0}, {0.05f, 0, 0}, {0.1f, 0, 0}};
+    loadBorderPolyline(c, huddle, {}, {0, 0, 0}, border, wall, modifier, 0);
+    EXPECT_TRUE(border.controlPoints.empty());
+    EXPECT_EQ(border.current(), polylineDescriptor::NONE);
+}
