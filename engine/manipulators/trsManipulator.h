@@ -111,7 +111,7 @@ public:
     MATH::quaternion<float> deltaQuat{1, 0, 0, 0};
     MATH::quaternion<float> accumulatedQuat{1, 0, 0, 0};
     hitPoint currentHit{nullptr, 0, point3f(0, 0, 0), 0};
-    MATH::line3<float> axisLineX, axisLineY, axisLineZ, normalLine;
+    MATH::line3<float> axisLineX{}, axisLineY{}, axisLineZ{}, normalLine{}; // zero until init
     std::array<manipulatorCube*, 3> scaleCubes{};
     std::array<manipulatorArrow*, 3> translateArrows{};
     std::array<manipulatorArc*, 3> rotateRings{};
