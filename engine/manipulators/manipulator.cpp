@@ -117,6 +117,9 @@ void manipulator::registerHandlers(SYSTEM::winBase* win, bool on)
         {MOUSE_RIGHT_DRAG, D::fromMethod<drag>(this)},
         {MOUSE_RIGHT_CLICK, D::fromMethod<click>(this)},
         {MOUSE_RIGHT_DOUBLE_CLICK, D::fromMethod<doubleClick>(this)},
+        {MOUSE_LEFT_DOWN, D::fromMethod<&manipulator::onMouseDown>(this)},
+        {MOUSE_MIDDLE_DOWN, D::fromMethod<&manipulator::onMouseDown>(this)},
+        {MOUSE_RIGHT_DOWN, D::fromMethod<&manipulator::onMouseDown>(this)},
     };
     for (entry e : handlers) {
         if (on)
@@ -199,11 +202,11 @@ void manipulator::onMouseDragLeave(const inputEvent* e)
 {
     // No input test: a drag that began always ends.
     if (e->type == MOUSE_LEFT_DRAG_LEAVE && leftDragging)
-        leftDragging = 0;
+        leftDragging = 0, dragEndedPress[0] = 1;
     else if (e->type == MOUSE_MIDDLE_DRAG_LEAVE && middleDragging)
-        middleDragging = 0;
+        middleDragging = 0, dragEndedPress[1] = 1;
     else if (e->type == MOUSE_RIGHT_DRAG_LEAVE && rightDragging)
-        rightDragging = 0;
+        rightDragging = 0, dragEndedPress[2] = 1;
     else
         return;
     int x = 0, y = 0;
@@ -236,15 +239,35 @@ bool manipulator::clickAccepted(int button) const
         || (mask.isFlagSet(withAlt[button]) && alt);
 }
 
+namespace {
+
+// 0, 1, 2 for the left, middle and right event of a kind, else -1.
+int buttonOf(EVENT_TYPE type, EVENT_TYPE left, EVENT_TYPE middle, EVENT_TYPE right)
+{
+    return type == left ? 0 : type == middle ? 1 : type == right ? 2 : -1;
+}
+
+} // namespace
+
+void manipulator::onMouseDown(const inputEvent* e)
+{
+    const int button = buttonOf(e->type, MOUSE_LEFT_DOWN, MOUSE_MIDDLE_DOWN, MOUSE_RIGHT_DOWN);
+    if (button >= 0)
+        dragEndedPress[button] = 0;
+}
+
 void manipulator::onMouseClick(const inputEvent* e)
 {
-    if (!inputEnabled.cV())
+    const int button = buttonOf(e->type, MOUSE_LEFT_CLICK, MOUSE_MIDDLE_CLICK, MOUSE_RIGHT_CLICK);
+    if (button < 0)
         return;
-    const int button = e->type == MOUSE_LEFT_CLICK ? 0
-        : e->type == MOUSE_MIDDLE_CLICK            ? 1
-        : e->type == MOUSE_RIGHT_CLICK             ? 2
-                                                   : -1;
-    if (button < 0 || !clickAccepted(button))
+    // The click that closes a drag's press belongs to the drag, which has
+    // ended already.
+    if (dragEndedPress[button]) {
+        dragEndedPress[button] = 0;
+        return;
+    }
+    if (!inputEnabled.cV() || !clickAccepted(button))
         return;
     int x = 0, y = 0;
     ray r = eventRay(e, x, y);
@@ -257,10 +280,7 @@ void manipulator::onMouseDoubleClick(const inputEvent* e)
 {
     if (!inputEnabled.cV())
         return;
-    const int button = e->type == MOUSE_LEFT_DOUBLE_CLICK ? 0
-        : e->type == MOUSE_MIDDLE_DOUBLE_CLICK            ? 1
-        : e->type == MOUSE_RIGHT_DOUBLE_CLICK             ? 2
-                                                          : -1;
+    const int button = buttonOf(e->type, MOUSE_LEFT_DOUBLE_CLICK, MOUSE_MIDDLE_DOUBLE_CLICK, MOUSE_RIGHT_DOUBLE_CLICK);
     if (button < 0 || !clickAccepted(button))
         return;
     int x = 0, y = 0;

@@ -99,12 +99,16 @@ public:
     virtual void onMouseClick(int x, int y, ray& r) { }
     virtual void onMouseDoubleClick(const inputEvent* e);
     virtual void onMouseDoubleClick(int x, int y, ray& r) { }
+    // A button press: the click that follows it is a click of its own.
+    void onMouseDown(const inputEvent* e);
 
     // Links the key fields to the window's Alt, Ctrl and Shift states and
     // registers the sixteen event handlers (mouse move, then per button drag
-    // enter, drag leave, drag, click, double click).
+    // enter, drag leave, drag, click, double click), then the three button
+    // presses. The window follows the release that ends a drag with a click
+    // of the same press; that click ends nothing more and is not passed on.
     virtual void registerCallbacks(SYSTEM::winBase* win);
-    // Withdraws the same sixteen; the key fields stay linked, window stays.
+    // Withdraws the same handlers; the key fields stay linked, window stays.
     virtual void unRegisterCallbacks(SYSTEM::winBase* win);
     virtual void init() { }
 
@@ -167,6 +171,9 @@ protected:
     SYSTEM::winBase* window = nullptr;
 
 private:
+    // Per button: an accepted drag ended and its press has not been followed
+    // by a new one yet.
+    unsigned char dragEndedPress[3] = {0, 0, 0};
     // Whether the mask and the modifier keys let a click of that button pass.
     bool clickAccepted(int button) const;
     void registerHandlers(SYSTEM::winBase* win, bool on);

@@ -89,9 +89,9 @@ TEST(manipulator, registersSixteenHandlersInOrderAndWithdrawsThem)
     {
         probeManipulator m;
         m.registerCallbacks(&win);
-        const std::vector<int> expected = {1, 6, 8, 7, 17, 18, 9, 11, 10, 25, 26, 12, 14, 13, 21, 22};
+        const std::vector<int> expected = {1, 6, 8, 7, 17, 18, 9, 11, 10, 25, 26, 12, 14, 13, 21, 22, 15, 23, 19};
         EXPECT_EQ(win.order, expected);
-        EXPECT_EQ(win.registrations(), 16u);
+        EXPECT_EQ(win.registrations(), 19u);
         m.unRegisterCallbacks(&win);
         EXPECT_EQ(win.registrations(), 0u);
         m.registerCallbacks(&win);
@@ -191,10 +191,23 @@ TEST(manipulator, oneDragAtATimeAndTheDelegatesCountStepsAndEnds)
     EXPECT_EQ(m.rightDragging, 0);
     EXPECT_EQ(m.calls, (std::vector<std::string>{"enter", "drag", "drag", "leave"}));
 
-    // Clicks and double clicks end a manipulation too, without touching the drag state.
+    // The window follows the release with a click of the same press: it
+    // belongs to the drag and ends nothing more.
+    win.fire(IN::MOUSE_LEFT_UP, 4, 4);
+    win.fire(IN::MOUSE_LEFT_CLICK, 4, 4);
+    EXPECT_EQ(m.ends, 1);
+    EXPECT_EQ(m.calls.size(), 4u);
+
+    // Clicks and double clicks of presses of their own end a manipulation
+    // too, without touching the drag state.
+    win.fire(IN::MOUSE_LEFT_DOWN, 4, 4);
     win.fire(IN::MOUSE_LEFT_CLICK, 4, 4);
     win.fire(IN::MOUSE_LEFT_DOUBLE_CLICK, 4, 4);
     EXPECT_EQ(m.ends, 3);
+    // A click of a press after a drag of another button still counts.
+    win.fire(IN::MOUSE_RIGHT_DRAG_ENTER, 1, 1);
+    win.fire(IN::MOUSE_LEFT_CLICK, 4, 4);
+    EXPECT_EQ(m.ends, 4);
     EXPECT_EQ(m.changes, 2);
     // A drag step without a drag enter is not ours.
     win.fire(IN::MOUSE_LEFT_DRAG, 5, 5);
