@@ -627,6 +627,9 @@ void polylineControlPointPositionModifier::onMouseDragLeave(int x, int y, ray& r
 {
     if (dragEnabled.cV())
         dragState = 0;
+    // The release that ends a drag picks as a click there would: the window's
+    // click after the release belongs to the drag and does not reach us.
+    startPicking(x, y, r);
 }
 
 void polylineControlPointPositionModifier::onMouseDoubleClick(int x, int y, ray& r)

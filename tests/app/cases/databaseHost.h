@@ -250,9 +250,12 @@ protected:
         if (replace) {
             ASSERT_EQ(xdotool({"key", "End"}), 0);
             pumpFor(30);
-            for (size_t i = field->getEditText().size(); i > 0; --i) {
+            // One BackSpace at a time, each waited for: on a loaded machine a
+            // burst of keys can outrun the event pump.
+            for (int tries = 0; !field->getEditText().empty() && tries < 200; ++tries) {
+                const std::size_t size = field->getEditText().size();
                 ASSERT_EQ(xdotool({"key", "BackSpace"}), 0);
-                pumpFor(15);
+                pumpUntil([&] { return field->getEditText().size() < size; }, 2000);
             }
             ASSERT_TRUE(pumpUntil([&] { return field->getEditText().empty(); })) << field->getEditText();
         }
