@@ -119,7 +119,6 @@ private:
     long long cornerKey(const OctNode* node, int corner) const;
     void cornerGrid(const OctNode* node, int corner, int s[3]) const;
     void centreGrid(const OctNode* node, int s[3]) const;
-    float valueAtGrid(const int s[3]);
     void setLeafIndex(OctNode* leaf, float isoValue, cornerCache* cache);
     void propagateIndex(OctNode* leaf);
     void preValidateLeaves(float isoValue, int s);

@@ -28,6 +28,28 @@ int edgeThrough(int axis, int corner)
     return 4 * axis + ((corner >> perpendicular1(axis)) & 1) + 2 * ((corner >> perpendicular2(axis)) & 1);
 }
 
+// Moves (node, edge) to a subdivided neighbour sharing the edge, if any:
+// across the edge's first face, else its second, else across the edge.
+void finerNodeSharingEdge(OctNode*& node, int& edge, int maxDepth)
+{
+    if (node->depth() >= maxDepth)
+        return;
+    const int e = edge;
+    int f0, f1;
+    marchingCubes::edgeFaces(e, f0, f1);
+    OctNode* t = node->faceNeighbour(f0);
+    if (t && t->children) {
+        node = t;
+        edge = marchingCubes::faceReflectEdge(e, f0);
+    } else if ((t = node->faceNeighbour(f1)) && t->children) {
+        node = t;
+        edge = marchingCubes::faceReflectEdge(e, f1);
+    } else if ((t = node->edgeNeighbour(e)) && t->children) {
+        node = t;
+        edge = marchingCubes::edgeReflectEdge(e);
+    }
+}
+
 } // namespace
 
 template <int Degree>
@@ -101,8 +123,6 @@ template <int Degree> float Octree<Degree>::cornerValue(OctNode* node, int corne
     cornerValueAndGradient(node, corner, v, nullptr);
     return v;
 }
-
-template <int Degree> float Octree<Degree>::valueAtGrid(const int s[3]) { return valueAtPoint(s); }
 
 template <int Degree> void Octree<Degree>::propagateIndex(OctNode* leaf)
 {
@@ -233,21 +253,7 @@ template <int Degree> int Octree<Degree>::countEdgeCrossings(OctNode* n, int e)
 {
     OctNode* node = n;
     int edge = e;
-    if (n->depth() < functionData.maxDepth) {
-        int f0, f1;
-        marchingCubes::edgeFaces(e, f0, f1);
-        OctNode* t = n->faceNeighbour(f0);
-        if (t && t->children) {
-            node = t;
-            edge = marchingCubes::faceReflectEdge(e, f0);
-        } else if ((t = n->faceNeighbour(f1)) && t->children) {
-            node = t;
-            edge = marchingCubes::faceReflectEdge(e, f1);
-        } else if ((t = n->edgeNeighbour(e)) && t->children) {
-            node = t;
-            edge = marchingCubes::edgeReflectEdge(e);
-        }
-    }
+    finerNodeSharingEdge(node, edge, functionData.maxDepth);
     if (node->children) {
         int c0, c1;
         marchingCubes::edgeCorners(edge, c0, c1);
@@ -285,21 +291,7 @@ template <int Degree> bool Octree<Degree>::findEdgeCrossing(OctNode* n, int e, E
         return false;
     OctNode* node = n;
     int edge = e;
-    if (n->depth() < functionData.maxDepth) {
-        int f0, f1;
-        marchingCubes::edgeFaces(e, f0, f1);
-        OctNode* t = n->faceNeighbour(f0);
-        if (t && t->children) {
-            node = t;
-            edge = marchingCubes::faceReflectEdge(e, f0);
-        } else if ((t = n->faceNeighbour(f1)) && t->children) {
-            node = t;
-            edge = marchingCubes::faceReflectEdge(e, f1);
-        } else if ((t = n->edgeNeighbour(e)) && t->children) {
-            node = t;
-            edge = marchingCubes::edgeReflectEdge(e);
-        }
-    }
+    finerNodeSharingEdge(node, edge, functionData.maxDepth);
     if (node->children) {
         int c0, c1;
         marchingCubes::edgeCorners(edge, c0, c1);
