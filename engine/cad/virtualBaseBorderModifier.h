@@ -65,8 +65,16 @@ public:
     // Times the border curve was re-initialised (it is rebuilt, not drawn).
     unsigned curveRebuilds = 0;
 
+    // Inserts a control point at the wall point h (model coordinates) on wall
+    // face f of the polyline's first mesh, next to the border points around
+    // it; whether one was inserted. Raises polylineEditState to 1 first.
+    bool insertStrokePoint(const point3f& h, unsigned f);
+
 private:
     void movePickedPoint(ray& r);
+    // One step of a stroke: the point at the ray's wall hit joins the border
+    // and the points it bypasses, the shorter way round, leave it.
+    void strokeTo(ray& r);
 };
 
 } // namespace VYR::ORTHOENGINE
