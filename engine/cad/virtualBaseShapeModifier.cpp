@@ -37,8 +37,8 @@ void virtualBaseShapeModifier::loadFromStoredOutline(const baseDescriptor& d, in
 
 void virtualBaseShapeModifier::loadOutline(const baseDescriptor& d, const std::vector<point3f>& outline, int selected)
 {
-    const point3f lift = point3f(0, 0, d.heightOffset) * baseFrame;
-    const matrix4<float> M = baseFrame * matrix4<float>::getTranslate(lift);
+    // Lifted to the base's height in base coordinates, then into the frame.
+    const matrix4<float> M = matrix4<float>::getTranslate(0, 0, d.heightOffset) * baseFrame;
     pickPlane.clear();
     pickPlane.makeQuad(
         point3f(-1024, -1024, 0), point3f(1024, -1024, 0), point3f(1024, 1024, 0), point3f(-1024, 1024, 0));
