@@ -165,7 +165,7 @@ void virtualBaseBorderModifier::onMouseDragEnter(int x, int y, ray& r)
             strokeFace = face;
         }
     }
-    strokeArmed = hit && handleAxis.dot(strokeStart) < -1.0f;
+    strokeArmed = hit && handleAxis.dot(strokeStart - axisOrigin) < -1.0f;
     VYR::SYSTEM::consoleLine(hit ? "1" : "0");
     VYR::SYSTEM::consoleLine(strokeArmed ? "1" : "0");
     if (strokeArmed)

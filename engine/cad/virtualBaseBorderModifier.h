@@ -49,7 +49,11 @@ public:
     bool isVerticalOnly(std::size_t i) const { return i < pointFlags.size() && (pointFlags[i].flags & VERTICAL_ONLY); }
 
     VYR::SYSTEM::field<int> pointCountNotice{0};
+    // The base's vertical axis, pointing from the base towards its arch
+    // (model coordinates); strokes start on the wall more than 1 beyond
+    // axisOrigin, a point of the plane between the arches, against it.
     point3f handleAxis{0, 0, 1};
+    point3f axisOrigin{0, 0, 0};
     VYR::SYSTEM::field<int> polylineEditState{-1};
     bool locked = false;
     std::vector<pointFlag> pointFlags;

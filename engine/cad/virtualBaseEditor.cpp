@@ -130,6 +130,10 @@ void virtualBaseComputation::setCheckPoints(
 
 void virtualBaseComputation::start()
 {
+    // Each border's axis points from its base towards the arches.
+    upBorderModifier->handleAxis = directionToModel({0, 0, -1});
+    downBorderModifier->handleAxis = directionToModel({0, 0, 1});
+    upBorderModifier->axisOrigin = downBorderModifier->axisOrigin = toModel({0, 0, 0});
     for (bool up : {true, false}) {
         baseDescriptor& d = up ? static_cast<baseDescriptor&>(upDescriptor) : downDescriptor;
         editMeshNode* target = up ? upTargetMesh : downTargetMesh;

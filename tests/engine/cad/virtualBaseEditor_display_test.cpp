@@ -129,8 +129,16 @@ protected:
 
     pt::Capture frame()
     {
+        // Each frame may rebuild both bases and draw both arches: a busy
+        // machine gets time.
         const int target = drawn + 2;
-        EXPECT_TRUE(pumpUntil([&] { return drawn >= target; }));
+        EXPECT_TRUE(pt::runPassesUntil(
+            app,
+            [&] {
+                window->refresh();
+                return drawn >= target;
+            },
+            60000));
         return screen();
     }
     pixel at(const point3f& model) const
@@ -364,4 +372,41 @@ TEST_F(VirtualBaseDisplay, heightHandleDragThroughXTestChangesTheBaseDistanceWit
     EXPECT_NEAR(editor.toBase(editor.upHeightHandle->getOrigin()).z, editor.baseDistance.cV() / 2, 1e-3f);
     EXPECT_NEAR(editor.upDescriptor.heightOffset, editor.baseDistance.cV() / 2, 1e-3f);
     EXPECT_NEAR(editor.downDescriptor.heightOffset, -editor.baseDistance.cV() / 2, 1e-3f);
+}
+
+TEST_F(VirtualBaseDisplay, borderPointDragRaisesTheBorderAndReshapesTheBase)
+{
+    // Bases further apart leave room above the borders on the walls.
+    editor.baseDistance = 60;
+    frame();
+    // The free border point of the upper base nearest the viewer.
+    const auto& cps = upBorder.controlPoints;
+    std::size_t chosen = cps.size();
+    float nearest = 1e9f;
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        const float depth = (cps[i].position * view).z;
+        if (!editor.upBorderModifier->isVerticalOnly(i) && depth < nearest) {
+            nearest = depth;
+            chosen = i;
+        }
+    }
+    ASSERT_LT(chosen, cps.size());
+    const point3f from = cps[chosen].position;
+    const point3f up = editor.directionToModel({0, 0, 1});
+    const point3f to = from + up * 6.0f;
+    const auto before = positions(upTarget);
+    const pt::Capture shown = frame();
+    int x0 = clientWidth, y0 = clientHeight, x1 = 0, y1 = 0;
+    growRegion(x0, y0, x1, y1);
+
+    sdlDrag(pathTo(at(from), at(to)));
+    EXPECT_EQ(editor.activeChildIndex, 666); // border points are not captured
+    bool raised = false;
+    for (const auto& cp : upBorder.controlPoints)
+        raised = raised || (cp.position - to).length() < 1.5f;
+    EXPECT_TRUE(raised);
+    EXPECT_NE(positions(upTarget), before);
+    const pt::Capture reshaped = frame();
+    pt::writeArtifact(reshaped, "engine_cad", "virtual_bases_border_raised");
+    EXPECT_GT(differingIn(shown, reshaped, x0, clientHeight - 1 - y1, x1, clientHeight - 1 - y0), 10);
 }
