@@ -127,11 +127,11 @@ protected:
         editor.start();
     }
 
-    pt::Capture frame()
+    // Passes until `frames` more frames were drawn. Each may rebuild both
+    // bases and draws both arches: a busy machine gets time.
+    void drawFrames(int frames)
     {
-        // Each frame may rebuild both bases and draw both arches: a busy
-        // machine gets time.
-        const int target = drawn + 2;
+        const int target = drawn + frames;
         EXPECT_TRUE(pt::runPassesUntil(
             app,
             [&] {
@@ -139,6 +139,11 @@ protected:
                 return drawn >= target;
             },
             60000));
+    }
+    // What the window shows once the last input has been drawn.
+    pt::Capture frame()
+    {
+        drawFrames(2);
         return screen();
     }
     pixel at(const point3f& model) const
@@ -159,7 +164,7 @@ protected:
         e.motion.state = held ? SDL_BUTTON_LMASK : 0;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
         lastAt = p;
-        frame();
+        drawFrames(1);
     }
     void sdlButton(const pixel& p, bool down)
     {
@@ -172,7 +177,7 @@ protected:
         e.button.x = p.x;
         e.button.y = clientHeight - p.y;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
-        frame();
+        drawFrames(1);
     }
     // Press at the first pixel, move through the others, release at the last.
     void sdlDrag(const std::vector<pixel>& path)
@@ -189,7 +194,7 @@ protected:
     std::string sy(const pixel& p) { return std::to_string(clientHeight - p.y); }
     void xMoveTo(const pixel& p)
     {
-        ASSERT_EQ(xdotool({"mousemove", "--window", sx(p), sy(p)}), 0);
+        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", sx(p), sy(p)}), 0);
         frame();
     }
     void xDrag(const std::vector<pixel>& path)
@@ -205,7 +210,7 @@ protected:
 
     // The first move after the press (a pixel off) enters the drag there;
     // then steps from a to b.
-    static std::vector<pixel> pathTo(const pixel& a, const pixel& b, int steps = 6)
+    static std::vector<pixel> pathTo(const pixel& a, const pixel& b, int steps = 4)
     {
         std::vector<pixel> path{a, {a.x + 1, a.y}};
         for (int k = 1; k <= steps; ++k)
