@@ -59,6 +59,7 @@ void virtualBaseShapeModifier::loadOutline(const baseDescriptor& d, const std::v
     for (auto& h : profileHandles) {
         h->visible = true;
         h->active = true;
+        h->inputEnabled = true; // takes part in hit tests and drags
     }
     placeProfileHandles();
 }
@@ -95,6 +96,7 @@ void virtualBaseShapeModifier::clear()
     for (auto& h : profileHandles) {
         h->visible = false;
         h->active = false;
+        h->inputEnabled = false;
     }
 }
 

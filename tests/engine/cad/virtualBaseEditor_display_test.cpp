@@ -301,7 +301,7 @@ TEST_F(VirtualBaseDisplay, hostTakesItsCheckPointsFromTheArchesInsideTheBases)
     pt::writeArtifact(frame(), "engine_cad", "virtual_bases");
 }
 
-TEST_F(VirtualBaseDisplay, outlineDragReshapesBothBasesOnScreen)
+TEST_F(VirtualBaseDisplay, outlineCornerAndProfileArrowDragsReshapeBothBasesOnScreen)
 {
     const pt::Capture before = frame();
     const auto upBefore = positions(upTarget);
@@ -318,6 +318,20 @@ TEST_F(VirtualBaseDisplay, outlineDragReshapesBothBasesOnScreen)
     pt::writeArtifact(reshaped, "engine_cad", "virtual_bases_reshaped");
     // In the window (y down) the region runs from the top of the bases.
     EXPECT_GT(differingIn(before, reshaped, x0, clientHeight - 1 - y1, x1, clientHeight - 1 - y0), 50);
+
+    // Then the profile arrow on the left back corner, pointing outwards,
+    // pulled out 10 mm: the back edge widens.
+    const float width = editor.upParameters.backWidth.cV();
+    const auto& arrow = *editor.upShapeModifier->profileHandles[3];
+    const point3f grab = arrow.getOrigin() + arrow.getNormalizedDirection() * 5.0f; // on its head
+    sdlDrag(pathTo(at(grab), at(grab + arrow.getNormalizedDirection() * 10.0f)));
+    EXPECT_EQ(editor.activeChildIndex, 0);
+    EXPECT_EQ(editor.upShapeModifier->activeProfileHandle.cV(), -1);
+    EXPECT_GT(editor.upParameters.backWidth.cV(), width + 4.0f);
+    EXPECT_LE(editor.upParameters.backWidth.cV(), width + 22.0f);
+    EXPECT_EQ(editor.downParameters.backWidth.cV(), editor.upParameters.backWidth.cV());
+    const pt::Capture pulled = frame();
+    EXPECT_GT(differingIn(reshaped, pulled, x0 - 30, clientHeight - 1 - y1, x1, clientHeight - 1 - y0), 50);
 }
 
 TEST_F(VirtualBaseDisplay, dragThatLeavesTheArchOutsideRestoresTheBaseByteForByte)

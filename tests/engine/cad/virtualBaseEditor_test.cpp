@@ -216,6 +216,18 @@ TEST(virtualBaseEditor, hitTestedChildrenCaptureFirstAndBorderModifiersOnlyByThe
     f.editor.onMouseDragLeave(0, 0, borderOnly);
     EXPECT_EQ(border.selectedHandle.cV(), -1);
 
+    // A profile arrow of the upper outline: the upper shape modifier captures
+    // and hands the drag to that arrow.
+    auto& shape = *f.editor.upShapeModifier;
+    const auto& arrow = *shape.profileHandles[5];
+    const point3f onProfile = arrow.getOrigin() + arrow.getNormalizedDirection() * 5.0f;
+    ray profileRay(onProfile + point3f(0, 0, 100), {0, 0, -1});
+    f.editor.onMouseDragEnter(0, 0, profileRay);
+    EXPECT_EQ(f.editor.activeChildIndex, 0);
+    EXPECT_EQ(shape.activeProfileHandle.cV(), 5);
+    f.editor.onMouseDragLeave(0, 0, profileRay);
+    EXPECT_EQ(shape.activeProfileHandle.cV(), -1);
+
     // A border point without its handle shown, reached level with the base
     // planes: the modifier gets the drag enter but does not capture.
     border.showHandles = false;
