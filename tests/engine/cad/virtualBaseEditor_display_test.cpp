@@ -320,15 +320,14 @@ TEST_F(VirtualBaseDisplay, outlineCornerAndProfileArrowDragsReshapeBothBasesOnSc
     EXPECT_GT(differingIn(before, reshaped, x0, clientHeight - 1 - y1, x1, clientHeight - 1 - y0), 50);
 
     // Then the profile arrow on the left back corner, pointing outwards,
-    // pulled out 10 mm: the back edge widens.
+    // pushed in 10 mm: the back edge follows it on both sides.
     const float width = editor.upParameters.backWidth.cV();
     const auto& arrow = *editor.upShapeModifier->profileHandles[3];
     const point3f grab = arrow.getOrigin() + arrow.getNormalizedDirection() * 5.0f; // on its head
-    sdlDrag(pathTo(at(grab), at(grab + arrow.getNormalizedDirection() * 10.0f)));
+    sdlDrag(pathTo(at(grab), at(grab - arrow.getNormalizedDirection() * 10.0f)));
     EXPECT_EQ(editor.activeChildIndex, 0);
     EXPECT_EQ(editor.upShapeModifier->activeProfileHandle.cV(), -1);
-    EXPECT_GT(editor.upParameters.backWidth.cV(), width + 4.0f);
-    EXPECT_LE(editor.upParameters.backWidth.cV(), width + 22.0f);
+    EXPECT_NEAR(editor.upParameters.backWidth.cV(), width - 20.0f, 3.0f); // to the pixel
     EXPECT_EQ(editor.downParameters.backWidth.cV(), editor.upParameters.backWidth.cV());
     const pt::Capture pulled = frame();
     EXPECT_GT(differingIn(reshaped, pulled, x0 - 30, clientHeight - 1 - y1, x1, clientHeight - 1 - y0), 50);
