@@ -73,8 +73,10 @@ protected:
             auto* states = rc->getRenderStateStack();
             const bool lit = states->pushState(RS::RS_LIGHTING, &unlit, true);
             const bool z = states->pushState(RS::RS_ZBUFFER, &depth, true);
-            upperArch.render(rc);
-            lowerArch.render(rc);
+            if (showArches) {
+                upperArch.render(rc);
+                lowerArch.render(rc);
+            }
             upTarget.render(rc);
             downTarget.render(rc);
             editor.render(rc);
@@ -140,11 +142,15 @@ protected:
             },
             60000));
     }
-    // What the window shows once the last input has been drawn.
+    // What the window shows once the last input has been drawn. The frames
+    // drawn for input leave the arches out, which saves drawing them.
     pt::Capture frame()
     {
+        showArches = true;
         drawFrames(2);
-        return screen();
+        pt::Capture shown = screen();
+        showArches = false;
+        return shown;
     }
     pixel at(const point3f& model) const
     {
@@ -279,6 +285,7 @@ protected:
     std::uint32_t sdlWindow = 0;
     pixel lastAt{0, 0};
     int drawn = 0;
+    bool showArches = false;
 };
 
 } // namespace
