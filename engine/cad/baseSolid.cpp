@@ -1,5 +1,6 @@
 // Turning descriptors into base solids, keeping the base distance and the
 // height handles consistent, and checking outlines against the arch.
+#include "engine/cad/baseBorderJoin.h"
 #include "engine/cad/baseOutline.h"
 #include "engine/cad/virtualBaseComputation.h"
 #include "engine/editing/editMeshNode.h"
@@ -181,6 +182,63 @@ bool fillAndBuildLowerBase(virtualBaseComputation& c, baseDescriptor& d, editMes
 {
     fillLowerDescriptor(c, d);
     return buildLowerBaseSolid(c, d, node);
+}
+
+namespace {
+
+template <class descriptorKind>
+bool fitBaseToPoints(const std::vector<point3f>& points, const baseDescriptor& templateDescriptor,
+    virtualBaseComputation& c, const std::vector<point3f>& directions, editMeshNode& node, std::vector<point3f>& out,
+    std::vector<std::uint32_t>& faces, bool up)
+{
+    if (points.empty())
+        return false;
+    float x0 = points.front().x, x1 = x0, y0 = points.front().y, y1 = y0;
+    for (const auto& p : points) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    descriptorKind d;
+    static_cast<baseDescriptor&>(d) = templateDescriptor;
+    d.backWidth = x1 - x0;
+    d.backOffset = y0;
+    d.rearSideDepth = 0.25f * (y1 - y0);
+    d.midSideDepth = 0.75f * (y1 - y0);
+    d.heightOffset = (up ? 0.5f : -0.5f) * c.baseDistance.cV();
+    const bool built = up ? buildUpperBaseSolid(c, d, &node) : buildLowerBaseSolid(c, d, &node);
+    const VYR::MESH::editMesh& mesh = *node.getEditMesh();
+    const bool matched = projectPointsOnMesh(points, directions, mesh, out, faces);
+    // Each hit put on the plane its face's first two edges span.
+    for (std::size_t i = 0; i < out.size() && i < faces.size(); ++i) {
+        if (faces[i] >= mesh.polygonCount() || mesh.getPolygonCornerCount(faces[i]) < 3)
+            continue;
+        const auto& polygon = mesh.getPolygon(faces[i]);
+        const point3f c0 = mesh.getVertexPosition(mesh.fv[polygon.firstCorner].vertex);
+        const point3f c1 = mesh.getVertexPosition(mesh.fv[polygon.firstCorner + 1].vertex);
+        const point3f c2 = mesh.getVertexPosition(mesh.fv[polygon.firstCorner + 2].vertex);
+        const point3f n = (c1 - c0).cross(c2 - c1);
+        if (n.squaredLength() > 0)
+            out[i] = out[i] - n * ((out[i] - c0).dot(n) / n.squaredLength());
+    }
+    return built && matched;
+}
+
+} // namespace
+
+bool fitUpBaseToPoints(const std::vector<point3f>& points, const baseDescriptor& templateDescriptor,
+    virtualBaseComputation& c, const std::vector<point3f>& directions, editMeshNode& node, std::vector<point3f>& out,
+    std::vector<std::uint32_t>& faces)
+{
+    return fitBaseToPoints<upBaseDescriptor>(points, templateDescriptor, c, directions, node, out, faces, true);
+}
+
+bool fitDownBaseToPoints(const std::vector<point3f>& points, const baseDescriptor& templateDescriptor,
+    virtualBaseComputation& c, const std::vector<point3f>& directions, editMeshNode& node, std::vector<point3f>& out,
+    std::vector<std::uint32_t>& faces)
+{
+    return fitBaseToPoints<downBaseDescriptor>(points, templateDescriptor, c, directions, node, out, faces, false);
 }
 
 void placeHeightHandles(virtualBaseComputation& c)

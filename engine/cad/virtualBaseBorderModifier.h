@@ -49,7 +49,11 @@ public:
     bool isVerticalOnly(std::size_t i) const { return i < pointFlags.size() && (pointFlags[i].flags & VERTICAL_ONLY); }
 
     VYR::SYSTEM::field<int> pointCountNotice{0};
+    // The base's vertical axis, pointing from the base towards its arch
+    // (model coordinates); strokes start on the wall more than 1 beyond
+    // axisOrigin, a point of the plane between the arches, against it.
     point3f handleAxis{0, 0, 1};
+    point3f axisOrigin{0, 0, 0};
     VYR::SYSTEM::field<int> polylineEditState{-1};
     bool locked = false;
     std::vector<pointFlag> pointFlags;
@@ -65,8 +69,16 @@ public:
     // Times the border curve was re-initialised (it is rebuilt, not drawn).
     unsigned curveRebuilds = 0;
 
+    // Inserts a control point at the wall point h (model coordinates) on wall
+    // face f of the polyline's first mesh, next to the border points around
+    // it; whether one was inserted. Raises polylineEditState to 1 first.
+    bool insertStrokePoint(const point3f& h, unsigned f);
+
 private:
     void movePickedPoint(ray& r);
+    // One step of a stroke: the point at the ray's wall hit joins the border
+    // and the points it bypasses, the shorter way round, leave it.
+    void strokeTo(ray& r);
 };
 
 } // namespace VYR::ORTHOENGINE

@@ -22,7 +22,7 @@ virtualBaseComputation::virtualBaseComputation()
     addManipulatorWidget(downHeightHandle.get());
     addManipulatorWidget(upBorderModifier.get());
     addManipulatorWidget(downBorderModifier.get());
-    downBorderModifier->handleAxis = point3f(0, 0, -1);
+    upBorderModifier->handleAxis = point3f(0, 0, -1);
     for (manipulator* m :
         {static_cast<manipulator*>(upShapeModifier.get()), static_cast<manipulator*>(downShapeModifier.get()),
             static_cast<manipulator*>(upHeightHandle.get()), static_cast<manipulator*>(downHeightHandle.get())})

@@ -215,6 +215,20 @@ bool buildLowerBaseSolidAt(virtualBaseComputation& c, const baseDescriptor& d, e
 bool fillAndBuildUpperBase(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node);
 bool fillAndBuildLowerBase(virtualBaseComputation& c, baseDescriptor& d, editMeshNode* node);
 
+// A base fitted to the points (base coordinates): from a copy of the template
+// with the back width of their x extent, the back edge at their smallest y,
+// a quarter of their y extent for the rear side depth and three quarters for
+// the middle one, built into node at half the base distance (+ upper, -
+// lower). Each point is then cast along its direction onto the built solid
+// and put on the plane of the face it hits (out, faces; see
+// projectPointsOnMesh). True when the outline is valid and every ray hits.
+bool fitUpBaseToPoints(const std::vector<point3f>& points, const baseDescriptor& templateDescriptor,
+    virtualBaseComputation& c, const std::vector<point3f>& directions, editMeshNode& node, std::vector<point3f>& out,
+    std::vector<std::uint32_t>& faces);
+bool fitDownBaseToPoints(const std::vector<point3f>& points, const baseDescriptor& templateDescriptor,
+    virtualBaseComputation& c, const std::vector<point3f>& directions, editMeshNode& node, std::vector<point3f>& out,
+    std::vector<std::uint32_t>& faces);
+
 // Puts the height handles at (0, 0, +-d/2) of the base frame, length 30,
 // pointing away from each other; a handle whose skip flag is set stays.
 // Clears both skip flags.

@@ -118,7 +118,8 @@ void virtualBaseComputation::setCheckPoints(
     auto thin = [&](const editMeshNode& arch, std::vector<point3f>& out) {
         out.clear();
         const auto& vert = arch.getEditMesh()->vert;
-        const std::size_t step = std::max<std::size_t>(1, vert.size() / std::max<std::size_t>(1, maxPoints));
+        const std::size_t most = std::max<std::size_t>(1, maxPoints);
+        const std::size_t step = std::max<std::size_t>(1, (vert.size() + most - 1) / most);
         const matrix4<float> toArchModel = arch.getTransformMatrix();
         for (std::size_t i = 0; i < vert.size(); i += step)
             out.push_back(toBase(vert[i].position * toArchModel));
@@ -129,6 +130,10 @@ void virtualBaseComputation::setCheckPoints(
 
 void virtualBaseComputation::start()
 {
+    // Each border's axis points from its base towards the arches.
+    upBorderModifier->handleAxis = directionToModel({0, 0, -1});
+    downBorderModifier->handleAxis = directionToModel({0, 0, 1});
+    upBorderModifier->axisOrigin = downBorderModifier->axisOrigin = toModel({0, 0, 0});
     for (bool up : {true, false}) {
         baseDescriptor& d = up ? static_cast<baseDescriptor&>(upDescriptor) : downDescriptor;
         editMeshNode* target = up ? upTargetMesh : downTargetMesh;

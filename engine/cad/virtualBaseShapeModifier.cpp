@@ -37,8 +37,8 @@ void virtualBaseShapeModifier::loadFromStoredOutline(const baseDescriptor& d, in
 
 void virtualBaseShapeModifier::loadOutline(const baseDescriptor& d, const std::vector<point3f>& outline, int selected)
 {
-    const point3f lift = point3f(0, 0, d.heightOffset) * baseFrame;
-    const matrix4<float> M = baseFrame * matrix4<float>::getTranslate(lift);
+    // Lifted to the base's height in base coordinates, then into the frame.
+    const matrix4<float> M = matrix4<float>::getTranslate(0, 0, d.heightOffset) * baseFrame;
     pickPlane.clear();
     pickPlane.makeQuad(
         point3f(-1024, -1024, 0), point3f(1024, -1024, 0), point3f(1024, 1024, 0), point3f(-1024, 1024, 0));
@@ -59,6 +59,7 @@ void virtualBaseShapeModifier::loadOutline(const baseDescriptor& d, const std::v
     for (auto& h : profileHandles) {
         h->visible = true;
         h->active = true;
+        h->inputEnabled = true; // takes part in hit tests and drags
     }
     placeProfileHandles();
 }
@@ -95,6 +96,7 @@ void virtualBaseShapeModifier::clear()
     for (auto& h : profileHandles) {
         h->visible = false;
         h->active = false;
+        h->inputEnabled = false;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/cad/virtualBaseComputation.h"
 #include "engine/editing/editMeshNode.h"
 
+#include <cfloat>
 #include <cmath>
 
 using namespace VYR::ORTHOENGINE;
@@ -241,4 +242,59 @@ TEST(baseSolid, basesBuiltAtAHeightOrFromTheOwnParameters)
     EXPECT_EQ(down.getEditMesh()->vert[0].position.z, -15.0f);
     EXPECT_TRUE(fillAndBuildUpperBase(c, d, &up));
     EXPECT_EQ(d.backWidth, 100);
+}
+
+TEST(baseSolid, basesFittedToPointsTakeTheirBoxAndCatchTheirRays)
+{
+    struct fitCase {
+        bool up;
+        float from; // z the rays start at, beyond the solid's open end
+    };
+    for (const fitCase k : {fitCase{true, -300}, fitCase{false, 300}}) {
+        virtualBaseComputation c;
+        VYR::MESH::EDITING::editMeshNode node;
+        const float towards = k.from < 0 ? 1.0f : -1.0f;
+        const float cap = k.up ? 20.0f : -20.0f;
+        // The box: x from -40 to 40, y from 10 to 85.
+        const std::vector<point3f> points
+            = {{-40, 30, k.from}, {40, 30, k.from}, {0, 10, k.from}, {0, 85, k.from}, {0, 40, k.from}};
+        std::vector<point3f> directions(points.size(), point3f(0, 0, towards));
+        directions[2] = point3f(0, 20, 320 * towards).normalize(); // from below the back edge to (0, 30)
+        std::vector<point3f> out;
+        std::vector<std::uint32_t> faces;
+        const auto fit = k.up ? fitUpBaseToPoints : fitDownBaseToPoints;
+        const baseDescriptor& shape = k.up ? static_cast<const baseDescriptor&>(c.upDescriptor) : c.downDescriptor;
+        EXPECT_TRUE(fit(points, shape, c, directions, node, out, faces)) << k.up;
+        const auto& vert = node.getEditMesh()->vert;
+        // Back corners of ring 0: (+-W/2, B, +-d/2).
+        const std::size_t back = k.up ? 3 : 10; // the lower ring starts with the 8 arc samples
+        expectPoint(vert[back].position, {40, 10, cap});
+        ASSERT_EQ(out.size(), points.size());
+        ASSERT_EQ(faces.size(), points.size());
+        expectPoint(out[0], {-40, 30, cap}, 1e-3f);
+        expectPoint(out[1], {40, 30, cap}, 1e-3f);
+        expectPoint(out[2], {0, 30, cap}, 1e-3f);
+        expectPoint(out[3], {0, 85, cap}, 1e-3f);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(faces[i], node.fn() - 1) << i; // the cap
+
+        // Rays that pass beyond the open end miss: false, and the misses keep
+        // their marks.
+        directions.assign(points.size(), point3f(1, 0, 0));
+        out.clear();
+        faces.clear();
+        EXPECT_FALSE(fit(points, shape, c, directions, node, out, faces));
+        ASSERT_EQ(faces.size(), points.size());
+        EXPECT_EQ(faces[4], 0xffffffffu);
+        EXPECT_EQ(out[4].x, FLT_MAX);
+    }
+    // The fitted shape itself: a quarter and three quarters of the y extent.
+    virtualBaseComputation c;
+    VYR::MESH::EDITING::editMeshNode node;
+    std::vector<point3f> out;
+    std::vector<std::uint32_t> faces;
+    fitUpBaseToPoints({{-40, 10, 0}, {40, 90, 0}}, c.upDescriptor, c, {{0, 0, 1}, {0, 0, 1}}, node, out, faces);
+    const auto& vert = node.getEditMesh()->vert;
+    EXPECT_NEAR(vert[2].position.y, 30.0f, 1e-4f); // B + d1 = 10 + 20
+    EXPECT_NEAR(vert[1].position.y, 90.0f, 1e-4f); // + d2 = 60
 }

@@ -75,7 +75,8 @@ TEST(virtualBaseBorderModifier, strokeIsArmedOnlyWellBelowTheBasePlane)
         f.modifier.onMouseDragEnter(0, 0, onWall);
         EXPECT_EQ(f.modifier.dragState.cV(), 0);
         EXPECT_EQ(f.modifier.strokeArmed, k.armed) << k.z;
-        EXPECT_EQ(f.modifier.polylineEditState.cV(), 0);
+        // An armed stroke puts its first point in at once.
+        EXPECT_EQ(f.modifier.polylineEditState.cV(), k.armed ? 1 : 0);
         const auto before = f.border.controlPoints;
         if (!k.armed) {
             ray further({100, 45, k.z}, {-1, 0, 0});
@@ -101,4 +102,99 @@ TEST(virtualBaseBorderModifier, lockedOrInactiveModifierIgnoresDrags)
     std::vector<VYR::MESH::EDITING::MANIPULATOR::hitPoint> hits;
     f.modifier.intersectRay(onPoint, hits);
     EXPECT_TRUE(hits.empty());
+}
+
+namespace {
+
+// Five border points 5 below the base plane on the side walls of the
+// default upper base, rotated so that the list starts at `first`.
+struct strokeFixture : borderFixture {
+    explicit strokeFixture(std::size_t first)
+    {
+        const std::vector<polylineDescriptor::polylineControlPoint> ring = {{{40, 55, -5}, 1u, 0u},
+            {{52.5f, 15, -5}, 2u, 0u}, {{20, 0, -5}, 3u, 0u}, {{-52.5f, 15, -5}, 4u, 0u}, {{-40, 55, -5}, 5u, 0u}};
+        border.controlPoints.clear();
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            border.controlPoints.push_back(ring[(first + k) % ring.size()]);
+        modifier.set(&border);
+        modifier.pointFlags.resize(border.controlPoints.size());
+    }
+    // The positions from the point at `start`, in list order round the loop.
+    std::vector<point3f> loopFrom(const point3f& start) const
+    {
+        const auto& cps = border.controlPoints;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < cps.size(); ++k)
+            if ((cps[k].position - start).length() < 1e-3f)
+                at = k;
+        std::vector<point3f> out;
+        for (std::size_t k = 0; k < cps.size(); ++k)
+            out.push_back(cps[(at + k) % cps.size()].position);
+        return out;
+    }
+};
+
+void expectNear(const std::vector<point3f>& got, const std::vector<point3f>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_LT((got[k] - want[k]).length(), 1e-3f) << k;
+}
+
+} // namespace
+
+TEST(virtualBaseBorderModifier, strokeInsertsItsPointsAndCutsTheBypassedOnesTheShorterWay)
+{
+    // The stroke starts on the right rear wall between the middle wall's
+    // point and its own, and ends on the back wall right of that wall's
+    // point: the one point between the two stroke points goes, whichever
+    // way round the list runs there.
+    const point3f start(53.75f, 22.5f, -20), end(30, 0, -20);
+    for (std::size_t first : {0u, 1u, 2u}) {
+        strokeFixture f(first);
+        ray enter({100, 22.5f, -20}, {-1, 0, 0});
+        f.modifier.onMouseDragEnter(0, 0, enter);
+        ASSERT_TRUE(f.modifier.strokeArmed) << first;
+        EXPECT_EQ(f.modifier.polylineEditState.cV(), 1);
+        ASSERT_EQ(f.border.controlPoints.size(), 6u);
+        expectNear(f.loopFrom({40, 55, -5}),
+            {{40, 55, -5}, start, {52.5f, 15, -5}, {20, 0, -5}, {-52.5f, 15, -5}, {-40, 55, -5}});
+        EXPECT_LT((f.border.controlPoints[f.border.current()].position - start).length(), 1e-3f);
+
+        ray onBack({30, -100, -20}, {0, 1, 0});
+        f.modifier.onMouseDrag(0, 0, onBack);
+        expectNear(f.loopFrom({40, 55, -5}), {{40, 55, -5}, start, end, {20, 0, -5}, {-52.5f, 15, -5}, {-40, 55, -5}});
+        ASSERT_NE(f.border.current(), polylineDescriptor::NONE);
+        EXPECT_LT((f.border.controlPoints[f.border.current()].position - end).length(), 1e-3f) << first;
+        for (const auto& cp : f.border.controlPoints)
+            EXPECT_EQ(cp.meshIndex, 0u);
+        EXPECT_EQ(f.border.controlPoints.size(), f.modifier.getHandles().size());
+        EXPECT_EQ(f.border.controlPoints[f.border.current()].faceIndex, 3u);
+    }
+}
+
+TEST(virtualBaseBorderModifier, strokeStepsCloserThanTheMinimumDistanceAddNothing)
+{
+    strokeFixture f(0);
+    f.modifier.minPointDistance = 30.0f;
+    ray enter({100, 22.5f, -20}, {-1, 0, 0});
+    f.modifier.onMouseDragEnter(0, 0, enter);
+    ASSERT_EQ(f.border.controlPoints.size(), 6u);
+    ray near({100, 20, -25}, {-1, 0, 0});
+    f.modifier.onMouseDrag(0, 0, near);
+    EXPECT_EQ(f.border.controlPoints.size(), 6u);
+    f.modifier.onMouseDragLeave(0, 0, near);
+    EXPECT_EQ(f.modifier.polylineEditState.cV(), -1);
+    EXPECT_FALSE(f.border.controlPoints.empty());
+}
+
+TEST(virtualBaseBorderModifier, borderCurveIsRebuiltFromFourPointsOn)
+{
+    for (std::size_t count : {3u, 4u}) {
+        borderFixture f;
+        f.border.controlPoints.resize(count);
+        f.modifier.set(&f.border);
+        f.modifier.render(nullptr);
+        EXPECT_EQ(f.modifier.curveRebuilds, count > 3 ? 1u : 0u) << count;
+    }
 }

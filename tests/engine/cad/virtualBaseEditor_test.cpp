@@ -183,3 +183,86 @@ TEST(virtualBaseEditor, borderLoopLoadsIntoThePolylineAndItsModifier)
     EXPECT_TRUE(border.controlPoints.empty());
     EXPECT_EQ(border.current(), polylineDescriptor::NONE);
 }
+
+TEST(virtualBaseEditor, hitTestedChildrenCaptureFirstAndBorderModifiersOnlyByTheirHandles)
+{
+    editorFixture f;
+    auto& border = *f.editor.upBorderModifier;
+    const auto& handle = *border.borderHandles[0];
+    ASSERT_TRUE(handle.visible.cV());
+    const point3f onBorderArrow = handle.getOrigin() + handle.getNormalizedDirection() * 5.0f;
+    const point3f onHeightArrow
+        = f.editor.upHeightHandle->getOrigin() + f.editor.upHeightHandle->getNormalizedDirection() * 15.0f;
+
+    // Through the height arrow first and the border arrow behind it.
+    point3f along = onBorderArrow - onHeightArrow;
+    along.normalize();
+    ray both(onHeightArrow - along * 50.0f, along);
+    std::vector<VYR::MESH::EDITING::MANIPULATOR::hitPoint> hits;
+    ray copy = both;
+    border.intersectRay(copy, hits);
+    ASSERT_FALSE(hits.empty()); // the border modifier would take it too
+    f.editor.onMouseDragEnter(0, 0, both);
+    EXPECT_EQ(f.editor.activeChildIndex, 2);
+    EXPECT_EQ(border.selectedHandle.cV(), -1);
+    f.editor.onMouseDragLeave(0, 0, both);
+
+    // The border arrow alone: the border modifier captures with its handle.
+    ray borderOnly(onBorderArrow + point3f(200, 0, 0), {-1, 0, 0});
+    f.editor.onMouseDragEnter(0, 0, borderOnly);
+    EXPECT_EQ(f.editor.activeChildIndex, 4);
+    EXPECT_EQ(f.editor.activeChild, &border);
+    EXPECT_EQ(border.selectedHandle.cV(), 0);
+    f.editor.onMouseDragLeave(0, 0, borderOnly);
+    EXPECT_EQ(border.selectedHandle.cV(), -1);
+
+    // A profile arrow of the upper outline: the upper shape modifier captures
+    // and hands the drag to that arrow.
+    auto& shape = *f.editor.upShapeModifier;
+    const auto& arrow = *shape.profileHandles[5];
+    const point3f onProfile = arrow.getOrigin() + arrow.getNormalizedDirection() * 5.0f;
+    ray profileRay(onProfile + point3f(0, 0, 100), {0, 0, -1});
+    f.editor.onMouseDragEnter(0, 0, profileRay);
+    EXPECT_EQ(f.editor.activeChildIndex, 0);
+    EXPECT_EQ(shape.activeProfileHandle.cV(), 5);
+    f.editor.onMouseDragLeave(0, 0, profileRay);
+    EXPECT_EQ(shape.activeProfileHandle.cV(), -1);
+
+    // A border point without its handle shown, reached level with the base
+    // planes: the modifier gets the drag enter but does not capture.
+    border.showHandles = false;
+    const point3f point = f.upBorder.controlPoints[0].position;
+    const point3f out = point3f(point.x, point.y - 50, point.z);
+    ray onPoint(out, (point - out).normalize());
+    f.editor.onMouseDragEnter(0, 0, onPoint);
+    EXPECT_EQ(f.editor.activeChildIndex, 666);
+    EXPECT_EQ(f.editor.activeChild, nullptr);
+    f.editor.onMouseDragLeave(0, 0, onPoint);
+}
+
+TEST(virtualBaseEditor, failedProfileDragRestoresTheAcceptedState)
+{
+    editorFixture f;
+    const auto target = f.positions(f.upTarget);
+    const auto joined = f.positions(f.editor.upJoinedMesh);
+    const auto outline = f.editor.upDescriptor.outline;
+    const auto border = f.upBorder.controlPoints;
+    auto& shape = *f.editor.upShapeModifier;
+    std::vector<point3f> handles;
+    for (const auto& cp : shape.outlinePolyline.controlPoints)
+        handles.push_back(cp.position);
+    // Profile arrow 6 pulled far out: a back width of 300.
+    shape.profileHandles[6]->arrows.back()->origin = point3f(150, 0, 20);
+    shape.activeProfileHandle = 6;
+    EXPECT_EQ(f.editor.upParameters.backWidth.cV(), 100);
+    EXPECT_EQ(f.editor.downParameters.backWidth.cV(), 100);
+    EXPECT_EQ(f.positions(f.upTarget), target);
+    EXPECT_EQ(f.positions(f.editor.upJoinedMesh), joined);
+    EXPECT_EQ(f.editor.upDescriptor.outline, outline);
+    ASSERT_EQ(f.upBorder.controlPoints.size(), border.size());
+    for (std::size_t i = 0; i < border.size(); ++i)
+        EXPECT_EQ(f.upBorder.controlPoints[i].position, border[i].position) << i;
+    ASSERT_EQ(shape.outlinePolyline.controlPoints.size(), handles.size());
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        EXPECT_EQ(shape.outlinePolyline.controlPoints[i].position, handles[i]) << i;
+}
