@@ -59,7 +59,7 @@ def win_section():
                      item("gDel", 35, 4, 24, 20, "RES_CANCEL16", "", 16),
                      layout=FLOW)
     return descriptor(widget(
-        "toolbox", "gToolbox", 0, 0, 286, 420,
+        "toolbox", "gToolbox", 0, 0, 286, 520,
         plane,
         move,
         widget("separator", "gSeparator1", 0, 0, 286, 4, WIDGET_ORIENTATION=0, layout=FLOW),
@@ -69,7 +69,7 @@ def win_section():
         widget("separator", "gSeparator2", 0, 0, 286, 4, WIDGET_ORIENTATION=0, layout=FLOW),
         item("gShowOverBiteOverJet", 0, 0, 286, 36, "RES_ORTHO_SECTION32", "Overbite / overjet", 32,
              layout=FLOW),
-        widget("treeview", "gTree", 0, 0, 286, 160, SELECTION_MODE=0, layout=FLOW),
+        widget("treeview", "gTree", 0, 0, 286, 120, SELECTION_MODE=0, layout=FLOW),
         buttons,
         caption="Sections", WIDGET_ORIENTATION=1, FIXED=1, BUTTON_CLOSE=0, BUTTON_MINIMIZED=0,
         AUTO_RESIZE_WIDGET=1, WIDGET_SPACE=4))

@@ -7,9 +7,8 @@
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/winMainInterface.h"
 #include "app/tools/gwSectionMain.h"
+#include "app/tools/toolFrame.h"
 #include "engine/gui/widgets/item.h"
-#include "platform/dialog/dialog.h"
-#include "platform/win/messageBox.h"
 
 using namespace VYR;
 using SYSTEM::INPUT::inputEventDelegate;
@@ -111,21 +110,7 @@ void gwWizardContainerSection::applyLanguage()
     refreshPanels();
 }
 
-void gwWizardContainerSection::onCancel(const inputEvent*)
-{
-    if (!application)
-        return;
-    winMainInterface* main = application->getMainWindow();
-    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(TEXT_CANCEL_QUESTION),
-        application->title, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
-    if (answer != plat::win::IDYES)
-        return;
-    reset();
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
-}
+void gwWizardContainerSection::onCancel(const inputEvent*) { toolFrame::cancelToWorkView(*this); }
 
 // --- the case's form --------------------------------------------------------------------------
 
