@@ -68,7 +68,7 @@ gwSectionMain::~gwSectionMain()
     winMainInterface* main = application ? application->getMainWindow() : nullptr;
     if (keyRegistered && main) {
         auto key = inputEventDelegate::fromMethod<&gwSectionMain::onKeyDown>(this);
-        static_cast<SYSTEM::winBase*>(main)->unRegisterInputEventCallBack(SYSTEM::INPUT::KEY_UP, key);
+        static_cast<SYSTEM::winBase*>(main)->unRegisterAbsoluteInputEventCallBack(SYSTEM::INPUT::KEY_UP, key);
     }
     if (addItem)
         addItem->enabled.disconnect(&addEngine);
@@ -154,7 +154,7 @@ bool gwSectionMain::initScene()
         inputEventDelegate::fromMethod<&gwSectionMain::onDeleteSectionClick>(this));
     if (winMainInterface* main = application ? application->getMainWindow() : nullptr) {
         auto key = inputEventDelegate::fromMethod<&gwSectionMain::onKeyDown>(this);
-        static_cast<SYSTEM::winBase*>(main)->registerInputEventCallBack(SYSTEM::INPUT::KEY_UP, key);
+        static_cast<SYSTEM::winBase*>(main)->registerAbsoluteInputEventCallBack(SYSTEM::INPUT::KEY_UP, key);
         keyRegistered = true;
     }
     planeCombo->setItemSelect(1, true);
