@@ -53,6 +53,36 @@ protected:
         return std::vector<GUI::item*>(children.begin(), children.end());
     }
     float offset() const { return main->planeSlider->value.cV(); }
+    // Whether every outline vertex shows inside the 2D view, 20 pixels in.
+    bool outlinesInView()
+    {
+        const auto at = main->view2D->getAbsolutePos();
+        for (const auto& outline : tool->section.contourMeshes)
+            for (const auto& v : outline.getEditMesh()->vert) {
+                const pixel p = project(main->view2D, v.position);
+                if (p.x < at.x + 20 || p.x > at.x + main->view2D->getWidth() - 20 || p.y < at.y + 20
+                    || p.y > at.y + main->view2D->getHeight() - 20)
+                    return false;
+            }
+        return true;
+    }
+    // Wheel notches over the 2D view (out first, the other way when that
+    // made the view larger) until the outlines show in it.
+    void bringOutlinesIntoView()
+    {
+        pumpFor(100);
+        int notch = -1;
+        float before = main->view2D->camera->getScaleFactor().x;
+        for (int i = 0; i < 12 && !outlinesInView(); ++i) {
+            wheel(centreOf(main->view2D), notch);
+            pumpFor(60);
+            const float after = main->view2D->camera->getScaleFactor().x;
+            if (i == 0 && after > before)
+                notch = -notch;
+            before = after;
+        }
+        ASSERT_TRUE(outlinesInView());
+    }
     // Typed text as the keyboard's text input delivers it.
     void typeText(const std::string& typed)
     {
@@ -123,7 +153,9 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_EQ(tool->section.contourMeshes.back().edgeColor.cV(), CORE::color(255, 0, 0, 255));
     EXPECT_EQ(tool->section.sectionMeshes.front().edgeColor.cV(), CORE::color(0, 0, 0, 255));
 
-    // The 2D view draws the upper outline green and the lower red.
+    // The 2D view draws the upper outline green and the lower red (zoomed
+    // out with the wheel until both are inside it, whatever the screen).
+    bringOutlinesIntoView();
     const pt::Capture c = shot("section_open");
     EXPECT_GT(countNear(c, main->view2D, {0, 255, 0}), 20);
     EXPECT_GT(countNear(c, main->view2D, {255, 0, 0}), 20);
