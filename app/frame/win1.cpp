@@ -13,6 +13,7 @@
 #include "app/frame/gwWizardContainer.h"
 // The hosted tools' containers.
 #include "app/tools/toolFrame.h"
+#include "app/tools/gwWizardContainerSection.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -344,6 +345,9 @@ bool win1::loadGui()
     //     if (!teethContainer)
     //         return false;
     // --- tool containers: begin ---
+    sectionContainer = addToolContainer(new gwOrthoWizardContainerSection(this, camera));
+    if (!sectionContainer)
+        return false;
     // --- tool containers: end ---
 
     // The band under the menu: tabs at the left, the view and exit bars at
@@ -591,6 +595,16 @@ void win1::onItemSection(const inputEvent*)
     }
     sheet->showModelMode = 2;
     sheet->openedMouth = false;
+    if (auto* sections = dynamic_cast<gwWizardContainerSection*>(sectionContainer)) {
+        sections->reset();
+        auto* set = dynamic_cast<orthoModelSet*>(&sheet->getCurrentModelSet());
+        if (set && !set->hasFlag(modelSet::LOADED))
+            set->loadFromFiles(false, set->baseFolder);
+        if (set && set->meshCount() >= 2) {
+            sections->addModel(&set->mesh(0), CORE::color(0, 255, 0, 255));
+            sections->addModel(&set->mesh(1), CORE::color(255, 0, 0, 255));
+        }
+    }
     application->stateManager->setState(STATE_SECTIONS, 0);
 }
 

@@ -1,0 +1,437 @@
+// The section tool in the running main window on the sample case: it opens
+// from its command on the two arches with the sagittal plane, cuts them
+// into outlines in the 3D and the 2D view, keeps named sections that Next
+// writes into the case, sweeps the plane on the render clock, and measures
+// on the 2D view with points snapped onto the outlines.
+#include "tests/app/tools/toolTestSupport.h"
+
+#include "app/frame/applicationSettings.h"
+#include "app/tools/gwSection.h"
+#include "app/tools/gwSection2D.h"
+#include "app/tools/gwSectionMain.h"
+#include "app/tools/gwWizardContainerSection.h"
+#include "app/tools/sectionGeometry.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/checkbox.h"
+#include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/slider.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/treeview.h"
+#include "engine/mesh/editMesh.h"
+#include "platform/time/clock.h"
+
+using namespace toolTesting;
+using namespace VYR;
+
+namespace {
+
+class sectionTool : public toolWindowFixture {
+protected:
+    // The case open, the tool opened by its command.
+    void open()
+    {
+        openSampleCase();
+        tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
+        ASSERT_NE(tool, nullptr);
+        main = tool->sectionMain;
+        ASSERT_NE(main, nullptr);
+        clickSectionCommand();
+        ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
+        pumpFor(200);
+    }
+    // The command on the analysis tab.
+    void clickSectionCommand()
+    {
+        window->gTab->currentTab = 1;
+        pumpFor(100);
+        clickWidget(window->gItemSection);
+    }
+    std::string text(int index) const { return app->getText(static_cast<size_t>(index)); }
+    std::vector<GUI::item*> savedItems() const
+    {
+        const auto& children = main->rootItem->getChildItems();
+        return std::vector<GUI::item*>(children.begin(), children.end());
+    }
+    float offset() const { return main->planeSlider->value.cV(); }
+    // Whether every outline vertex shows inside the 2D view, 20 pixels in.
+    bool outlinesInView()
+    {
+        const auto at = main->view2D->getAbsolutePos();
+        for (const auto& outline : tool->section.contourMeshes)
+            for (const auto& v : outline.getEditMesh()->vert) {
+                const pixel p = project(main->view2D, v.position);
+                if (p.x < at.x + 20 || p.x > at.x + main->view2D->getWidth() - 20 || p.y < at.y + 20
+                    || p.y > at.y + main->view2D->getHeight() - 20)
+                    return false;
+            }
+        return true;
+    }
+    // Wheel notches over the 2D view (out first, the other way when that
+    // made the view larger) until the outlines show in it.
+    void bringOutlinesIntoView()
+    {
+        pumpFor(100);
+        int notch = -1;
+        float before = main->view2D->camera->getScaleFactor().x;
+        for (int i = 0; i < 12 && !outlinesInView(); ++i) {
+            wheel(centreOf(main->view2D), notch);
+            pumpFor(60);
+            const float after = main->view2D->camera->getScaleFactor().x;
+            if (i == 0 && after > before)
+                notch = -notch;
+            before = after;
+        }
+        ASSERT_TRUE(outlinesInView());
+    }
+    // Typed text as the keyboard's text input delivers it.
+    void typeText(const std::string& typed)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = pw::nativeWindowId(window->getHWnd());
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed.c_str());
+        SDL_PushEvent(&e);
+        pumpFor(60);
+    }
+    // The pixels of the view whose colour is near c.
+    int countNear(const pt::Capture& c, gwAppWindowInterface* view, const rgb& colour, int tolerance = 40)
+    {
+        const auto at = view->getAbsolutePos();
+        int n = 0;
+        for (int y = int(at.y) + 2; y < int(at.y + view->getHeight()) - 2; ++y)
+            for (int x = int(at.x) + 2; x < int(at.x + view->getWidth()) - 2; ++x)
+                n += near(c.rgb(x, y), colour, tolerance);
+        return n;
+    }
+
+    gwOrthoWizardContainerSection* tool = nullptr;
+    gwSectionMain* main = nullptr;
+};
+
+} // namespace
+
+TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
+{
+    openSampleCase();
+    sectionData::sectionItem kept;
+    kept.caption = "Kept";
+    kept.planeType = 2;
+    kept.offset = 10;
+    modelSet().sections.items.push_back(std::make_unique<sectionData::sectionItem>(kept));
+    tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
+    ASSERT_NE(tool, nullptr);
+    main = tool->sectionMain;
+    clickSectionCommand();
+    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
+    pumpFor(300);
+
+    EXPECT_TRUE(tool->visible.cV());
+    EXPECT_EQ(tool->models.models.size(), 2u);
+    EXPECT_EQ(main->planeCombo->getItemSelect(), 1);
+    EXPECT_EQ(tool->planeIndex, 1u);
+    EXPECT_EQ(offset(), 0.0f);
+    EXPECT_EQ(main->alphaSlider->value.cV(), 255.0f);
+    ASSERT_EQ(savedItems().size(), 1u);
+    EXPECT_EQ(savedItems()[0]->getCaption(), "Kept");
+    EXPECT_TRUE(main->tree->getSelectedItems().empty());
+    EXPECT_FALSE(main->deleteItem->enabled.cV());
+    EXPECT_TRUE(main->addItem->enabled.cV());
+    EXPECT_FALSE(main->overbiteOverjetItem->visible.cV());
+    EXPECT_FALSE(main->overbiteSeparator->visible.cV());
+
+    // The plane x = 0 through the local origin cuts both arches.
+    EXPECT_EQ(tool->section.plane.normal, point3f(1, 0, 0));
+    EXPECT_EQ(tool->section.plane.d, 0.0f);
+    ASSERT_EQ(tool->section.contourMeshes.size(), 2u);
+    ASSERT_EQ(tool->section.sectionMeshes.size(), 2u);
+    for (const auto& outline : tool->section.contourMeshes) {
+        EXPECT_GT(outline.vn(), 10u);
+        for (const auto& v : outline.getEditMesh()->vert)
+            EXPECT_NEAR(v.position.x, 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(tool->section.contourMeshes.front().edgeColor.cV(), CORE::color(0, 255, 0, 255));
+    EXPECT_EQ(tool->section.contourMeshes.back().edgeColor.cV(), CORE::color(255, 0, 0, 255));
+    EXPECT_EQ(tool->section.sectionMeshes.front().edgeColor.cV(), CORE::color(0, 0, 0, 255));
+
+    // The 2D view draws the upper outline green and the lower red (zoomed
+    // out with the wheel until both are inside it, whatever the screen).
+    bringOutlinesIntoView();
+    const pt::Capture c = shot("section_open");
+    EXPECT_GT(countNear(c, main->view2D, {0, 255, 0}), 20);
+    EXPECT_GT(countNear(c, main->view2D, {255, 0, 0}), 20);
+
+    gwSection2D* view = main->view2D;
+    auto& outlines = tool->section.contourMeshes;
+    ASSERT_EQ(outlines.size(), 2u);
+
+    // The snap rule on the real outlines: beside an edge, a point 0.5 away
+    // from the nearest outline and one 0.6 away.
+    const auto& lower = *outlines.back().getEditMesh();
+    point3f p5, p6, onEdge;
+    bool found = false;
+    for (size_t k = 0; k < lower.edge.size() && !found; ++k) {
+        const auto& e = lower.edge[k];
+        const point3f a = lower.vert[e.v0].position, b = lower.vert[e.v1].position;
+        point3f side = point3f(1, 0, 0).cross(b - a);
+        side.normalize();
+        const point3f mid = (a + b) * 0.5f;
+        for (float sign : {1.0f, -1.0f}) {
+            point3f q5, q6;
+            float d5 = 0, d6 = 0;
+            sectionGeometry::nearestOutlinePoint(outlines, mid + side * (0.5f * sign), q5, d5);
+            sectionGeometry::nearestOutlinePoint(outlines, mid + side * (0.6f * sign), q6, d6);
+            if (std::abs(d5 - 0.5f) < 1e-4f && std::abs(d6 - 0.6f) < 1e-4f) {
+                p5 = mid + side * (0.5f * sign);
+                p6 = mid + side * (0.6f * sign);
+                onEdge = q5;
+                found = true;
+                break;
+            }
+        }
+    }
+    auto place = [&](const point3f& p) {
+        view->measure.controlPoints.emplace_back(p, 0u, 0u);
+        view->measureModifier.set(&view->measure);
+        view->snapPointToSection();
+    };
+    place(p5);
+    ASSERT_EQ(view->measure.controlPoints.size(), 1u);
+    EXPECT_LT((view->measure.controlPoints[0].position - onEdge).length(), 1e-3f);
+    place(p6);
+    EXPECT_EQ(view->measure.controlPoints.size(), 1u);
+    view->resetMeasure();
+    pumpFor(60);
+
+    // Real double clicks on outline vertices of the 2D view.
+    const auto& upper = *outlines.front().getEditMesh();
+    auto vertexPixel = [&](const MESH::editMesh& m, size_t i) { return project(view, m.vert[i].position); };
+    doubleClick(vertexPixel(upper, 0));
+    ASSERT_EQ(view->measure.controlPoints.size(), 1u);
+    float distance = 1;
+    point3f q;
+    sectionGeometry::nearestOutlinePoint(outlines, view->measure.controlPoints[0].position, q, distance);
+    EXPECT_LT(distance, 1e-3f);
+    EXPECT_FALSE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
+    doubleClick(vertexPixel(lower, lower.vert.size() / 2));
+    pumpFor(100);
+    ASSERT_EQ(view->measure.controlPoints.size(), 2u);
+    EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
+    const float length = (view->measure.controlPoints[0].position - view->measure.controlPoints[1].position).length();
+    EXPECT_EQ(view->valueText(gwSection2D::PANEL_LENGTH), sectionGeometry::formatMillimetres(length));
+    shot("section_measure");
+    // A third point starts again from itself.
+    doubleClick(vertexPixel(lower, 0));
+    pumpFor(100);
+    EXPECT_EQ(view->measure.controlPoints.size(), 1u);
+    EXPECT_FALSE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
+
+    // The overbite/overjet mode, switched on by the test: two values.
+    view->setOverbiteOverjetMode(true);
+    pumpFor(100);
+    const sectionGeometry::incisalConstruction incisal
+        = sectionGeometry::computeIncisalConstruction(outlines.front(), outlines.back());
+    ASSERT_TRUE(incisal.valid);
+    EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_OVERBITE)->visible.cV());
+    EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_OVERJET)->visible.cV());
+    EXPECT_EQ(view->valueText(gwSection2D::PANEL_OVERBITE), sectionGeometry::formatMillimetres(incisal.overbite()));
+    EXPECT_EQ(view->valueText(gwSection2D::PANEL_OVERJET), sectionGeometry::formatMillimetres(incisal.overjet()));
+    shot("section_overbite");
+
+    // Opacity: opaque models, or the black outlines alone.
+    auto dark = [&](const pt::Capture& capture) {
+        const auto at = main->view3D->getAbsolutePos();
+        int n = 0;
+        for (int y = int(at.y) + 140; y < int(at.y + main->view3D->getHeight()) - 2; ++y)
+            for (int x = int(at.x) + 2; x < int(at.x + main->view3D->getWidth()) - 2; ++x) {
+                const rgb p = capture.rgb(x, y);
+                n += p[0] < 130 && p[1] < 130 && p[2] < 130;
+            }
+        return n;
+    };
+    const int opaque = dark(shot("section_alpha255"));
+    main->alphaSlider->value = 0.0f;
+    const int outlinesOnly = dark(shot("section_alpha0"));
+    main->alphaSlider->value = 128.0f;
+    const int translucent = dark(shot("section_alpha128"));
+    EXPECT_GT(opaque, 4 * outlinesOnly);
+    EXPECT_LT(translucent, opaque);
+
+    // The grid switch hides the plane in both views.
+    const rgb planeGreen{150, 255, 150};
+    const int withGrid = countNear(shot(), view, planeGreen, 60);
+    clickWidget(main->showGrid);
+    EXPECT_FALSE(main->showGrid->checked.cV());
+    const pt::Capture noGrid = shot("section_nogrid");
+    EXPECT_GT(withGrid, 1000);
+    EXPECT_LT(countNear(noGrid, view, planeGreen, 60), withGrid / 20);
+
+    const pixel centre = centreOf(main->view3D);
+    wheel(centre, 1);
+    EXPECT_EQ(offset(), 0.0f);
+    key(SDL_SCANCODE_LSHIFT, true);
+    wheel(centre, 1);
+    key(SDL_SCANCODE_LSHIFT, false);
+    EXPECT_EQ(offset(), 1.0f);
+    // One xdotool path: a Shift + drag on the 2D view leaves the plane where
+    // it is and ends with at most the points it snapped.
+    const pixel from = centreOf(main->view2D);
+    xdotoolPath({from, {from.x + 20, from.y}, {from.x + 40, from.y + 10}}, true);
+    EXPECT_EQ(offset(), 1.0f);
+    EXPECT_LE(main->view2D->measure.controlPoints.size(), 2u);
+}
+
+TEST_F(sectionTool, sweepsOnTheRenderClockAndKeepsNamedSectionsThatNextWrites)
+{
+    open();
+    main->planeSlider->value = 30.0f;
+    pumpFor(60);
+    {
+        // The render clock moves only when told to.
+        plat::time::FakeClock fake(plat::time::clock().monotonicNs(), plat::time::clock().realtimeNs());
+        plat::time::ScopedClock installed(fake);
+        pumpFor(100);
+        clickWidget(main->playItem);
+        EXPECT_EQ(offset(), -50.0f);
+        EXPECT_TRUE(busy());
+        EXPECT_FALSE(main->addItem->enabled.cV());
+        for (int i = 0; i < 8; ++i) {
+            fake.advanceMs(500);
+            pumpFor(40);
+        }
+        EXPECT_EQ(offset(), 0.0f);
+        EXPECT_TRUE(busy());
+        const float d = tool->section.plane.d;
+        EXPECT_NEAR(d, 0.0f, 1e-4f);
+        for (int i = 0; i < 9; ++i) {
+            fake.advanceMs(500);
+            pumpFor(40);
+        }
+        EXPECT_EQ(offset(), 50.0f);
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(main->addItem->enabled.cV());
+
+        // Cancelled mid-sweep, the tool lets BUSY go.
+        clickWidget(main->playItem);
+        fake.advanceMs(500);
+        pumpFor(40);
+        ASSERT_TRUE(busy());
+        boxes->expectMessageBox("", plat::win::IDYES);
+        tool->onCancel(nullptr);
+        pumpFor(60);
+        EXPECT_EQ(state(), STATE_WORK);
+        EXPECT_FALSE(busy());
+    }
+
+    // Saved sections, in the tool opened again.
+    clickSectionCommand();
+    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
+    pumpFor(100);
+    ASSERT_TRUE(modelSet().sections.items.empty());
+
+    // XY at 20 %: the new section keeps plane, offset and text 344.
+    main->planeCombo->setItemSelect(2, true);
+    pumpFor(60);
+    EXPECT_EQ(tool->planeIndex, 2u);
+    main->planeSlider->value = 20.0f;
+    pumpFor(100);
+    clickWidget(main->addItem);
+    ASSERT_EQ(tool->section.items.size(), 1u);
+    EXPECT_EQ(tool->section.items[0]->caption, text(gwSectionMain::TEXT_SECTION));
+    EXPECT_EQ(tool->section.items[0]->planeType, 2u);
+    EXPECT_EQ(tool->section.items[0]->offset, 20.0f);
+    ASSERT_EQ(savedItems().size(), 1u);
+    GUI::item* item = savedItems()[0];
+    EXPECT_EQ(main->tree->getSelectedItems(), std::vector<GUI::item*>{item});
+    EXPECT_TRUE(main->deleteItem->enabled.cV());
+
+    // Selecting it again with YZ current brings back XY and 20 %.
+    main->planeCombo->setItemSelect(1, true);
+    pumpFor(60);
+    EXPECT_EQ(offset(), 0.0f);
+    main->tree->deSelectAll();
+    pumpFor(60);
+    EXPECT_FALSE(main->deleteItem->enabled.cV());
+    clickWidget(item);
+    EXPECT_EQ(main->planeCombo->getItemSelect(), 2);
+    EXPECT_EQ(tool->planeIndex, 2u);
+    EXPECT_EQ(offset(), 20.0f);
+    EXPECT_EQ(tool->section.plane.normal, point3f(0, 0, 1));
+    EXPECT_GT(tool->section.plane.d, 0.0f);
+
+    // F2 (on its release) renames, never while a worker runs.
+    app->stateManager->setBusy(true);
+    pressKey(SDL_SCANCODE_F2);
+    EXPECT_FALSE(main->tree->isVisibleTextEditRename());
+    app->stateManager->setBusy(false);
+    pumpFor(60);
+    key(SDL_SCANCODE_F2, true);
+    EXPECT_FALSE(main->tree->isVisibleTextEditRename());
+    key(SDL_SCANCODE_F2, false);
+    pumpFor(60);
+    ASSERT_TRUE(main->tree->isVisibleTextEditRename());
+    for (size_t i = 0; i < text(gwSectionMain::TEXT_SECTION).size() + 2; ++i)
+        pressKey(SDL_SCANCODE_BACKSPACE);
+    typeText("Molars");
+    pressKey(SDL_SCANCODE_RETURN);
+    pumpFor(60);
+    EXPECT_EQ(item->getCaption(), "Molars");
+    EXPECT_EQ(tool->section.items[0]->caption, "Molars");
+    // An emptied caption becomes text 344 again.
+    main->tree->setItemSelect(item);
+    pumpFor(60);
+    pressKey(SDL_SCANCODE_F2);
+    ASSERT_TRUE(main->tree->isVisibleTextEditRename());
+    for (int i = 0; i < 8; ++i)
+        pressKey(SDL_SCANCODE_BACKSPACE);
+    pressKey(SDL_SCANCODE_RETURN);
+    pumpFor(60);
+    EXPECT_EQ(item->getCaption(), text(gwSectionMain::TEXT_SECTION));
+    EXPECT_EQ(tool->section.items[0]->caption, text(gwSectionMain::TEXT_SECTION));
+
+    // Delete takes the selected one.
+    main->tree->setItemSelect(item);
+    pumpFor(60);
+    clickWidget(main->deleteItem);
+    EXPECT_TRUE(tool->section.items.empty());
+    EXPECT_TRUE(savedItems().empty());
+    EXPECT_FALSE(main->deleteItem->enabled.cV());
+
+    // Two more, then Next: the case holds them in tree order.
+    for (const auto& [plane, at] : {std::pair{0, 10.0f}, std::pair{2, -5.0f}}) {
+        main->planeCombo->setItemSelect(plane, true);
+        main->planeSlider->value = at;
+        pumpFor(60);
+        clickWidget(main->addItem);
+    }
+    ASSERT_EQ(savedItems().size(), 2u);
+    clickWidget(tool->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    ASSERT_EQ(modelSet().sections.items.size(), 2u);
+    EXPECT_EQ(modelSet().sections.items[0]->planeType, 0u);
+    EXPECT_EQ(modelSet().sections.items[0]->offset, 10.0f);
+    EXPECT_EQ(modelSet().sections.items[1]->planeType, 2u);
+    EXPECT_EQ(modelSet().sections.items[1]->offset, -5.0f);
+
+    // Opened again it lists them; Cancel (Yes) drops a deletion and an
+    // addition alike.
+    clickSectionCommand();
+    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
+    pumpFor(100);
+    ASSERT_EQ(savedItems().size(), 2u);
+    main->tree->setItemSelect(savedItems()[0]);
+    pumpFor(60);
+    clickWidget(main->deleteItem);
+    clickWidget(main->addItem);
+    clickWidget(main->addItem);
+    EXPECT_EQ(tool->section.items.size(), 3u);
+    boxes->expectMessageBox(text(gwWizardContainerSection::TEXT_CANCEL_QUESTION), plat::win::IDYES);
+    clickWidget(tool->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    ASSERT_EQ(modelSet().sections.items.size(), 2u);
+    EXPECT_EQ(modelSet().sections.items[0]->offset, 10.0f);
+
+    // Outside the tool F2 opens nothing.
+    main->tree->setItemSelect(savedItems().empty() ? nullptr : savedItems()[0]);
+    pressKey(SDL_SCANCODE_F2);
+    EXPECT_FALSE(main->tree->isVisibleTextEditRename());
+}
