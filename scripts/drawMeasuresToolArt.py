@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the teeth-measures and arch-measures tools and
+writes the texture-pack descriptor that names them, so they can be made
+again or changed here:
+
+  python3 scripts/drawMeasuresToolArt.py resources
+
+resources/measuresTools (packed as "measuresToolsRes.zip", descriptor
+"measuresTools.arc"): the clear, undo and redo icons of the tools'
+toolboxes, the tooth and remove icons of the tooth-position lists, and the
+help toolbox's sample picture of a measured arch.
+"""
+import math
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from drawCursorsAndIcon import write_png  # noqa: E402
+from drawFrameArt import arc, canvas, ellipse, line, rect  # noqa: E402
+
+DARK = (40, 40, 40, 255)
+BLUE = (30, 80, 200, 255)
+RED = (200, 30, 30, 255)
+GREEN = (30, 160, 30, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def arrow_round(size, clockwise):
+    """A three-quarter circle ending in an arrow head: undo turns left,
+    redo right."""
+    img = canvas(size, size)
+    c, r = size / 2, size * 0.32
+    for a in range(40, 300):
+        t = math.radians(a if clockwise else 180 - a)
+        ellipse(img, c + r * math.cos(t), c - r * math.sin(t), size / 20, size / 20, BLUE)
+    end = math.radians(300 if clockwise else -120)
+    tip_x, tip_y = c + r * math.cos(end), c - r * math.sin(end)
+    for k in range(int(size * 0.22)):
+        half = k * 0.6
+        y = tip_y - size * 0.11 + k
+        rect(img, int(tip_x - half), int(y), int(tip_x + half) + 1, int(y) + 1, BLUE)
+    return img
+
+
+def polyline_delete(size):
+    """A polyline through four points, crossed out in red."""
+    img = canvas(size, size)
+    points = [(0.15, 0.75), (0.38, 0.35), (0.62, 0.6), (0.85, 0.25)]
+    pts = [(x * size, y * size) for x, y in points]
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+        line(img, x0, y0, x1, y1, GREEN, size / 14)
+    for x, y in pts:
+        ellipse(img, x, y, size / 10, size / 10, DARK)
+    line(img, size * 0.55, size * 0.62, size * 0.9, size * 0.97, RED, size / 20)
+    line(img, size * 0.55, size * 0.97, size * 0.9, size * 0.62, RED, size / 20)
+    return img
+
+
+def tooth(size):
+    """A molar crown with two roots."""
+    img = canvas(size, size)
+    s = size / 16
+    ellipse(img, 8 * s, 6 * s, 6 * s, 4.5 * s, DARK)
+    ellipse(img, 8 * s, 6 * s, 5 * s, 3.5 * s, WHITE)
+    for x in (5, 11):
+        rect(img, int((x - 1.5) * s), int(8 * s), int((x + 1.5) * s), int(14.5 * s), DARK)
+        rect(img, int((x - 0.5) * s), int(8 * s), int((x + 0.5) * s), int(13.5 * s), WHITE)
+    return img
+
+
+def cancel(size):
+    img = canvas(size, size)
+    line(img, 3, 3, size - 3, size - 3, RED, 1.2)
+    line(img, 3, size - 3, size - 3, 3, RED, 1.2)
+    return img
+
+
+def arch_sample(size):
+    """An arch seen from the occlusal side with its measured curve: teeth
+    along a half ellipse, a blue curve through green points."""
+    img = canvas(size, size, (235, 235, 235, 255))
+    cx, cy = size / 2, size * 0.2
+    for i in range(14):
+        t = math.pi * (i + 0.5) / 14
+        x, y = cx - size * 0.38 * math.cos(t), cy + size * 0.62 * math.sin(t)
+        ellipse(img, x, y, size * 0.055, size * 0.055, (160, 160, 160, 255))
+        ellipse(img, x, y, size * 0.045, size * 0.045, WHITE)
+    for a in range(0, 181):
+        t = math.radians(a)
+        ellipse(img, cx - size * 0.38 * math.cos(t), cy + size * 0.62 * math.sin(t), 1.0, 1.0, BLUE)
+    for i in range(5):
+        t = math.pi * i / 4
+        ellipse(img, cx - size * 0.38 * math.cos(t), cy + size * 0.62 * math.sin(t), 3, 3, (0, 200, 0, 255))
+    return img
+
+
+def main(root):
+    folder = root / "measuresTools"
+    pictures = [
+        ("polylineDel.png", "RES_POLYLINE_DEL", polyline_delete(32)),
+        ("undo.png", "RES_UNDO", arrow_round(32, False)),
+        ("redo.png", "RES_REDO", arrow_round(32, True)),
+        ("tooth16.png", "RES_TOOTH_1_16", tooth(16)),
+        ("cancel16.png", "RES_CANCEL16", cancel(16)),
+        ("archSample.png", "RES_ORTHO_ARCH_MEASURES_SAMPLE", arch_sample(128)),
+    ]
+    for file, _, img in pictures:
+        write_png(folder / file, img)
+    (folder / "measuresTools.arc").write_text(arc([(file, tid) for file, tid, _ in pictures]))
+
+
+if __name__ == "__main__":
+    main(Path(sys.argv[1] if len(sys.argv) > 1 else "resources"))
