@@ -8,7 +8,8 @@ again or changed here:
 resources/measuresTools (packed as "measuresToolsRes.zip", descriptor
 "measuresTools.arc"): the clear, undo and redo icons of the tools'
 toolboxes, the tooth and remove icons of the tooth-position lists, and the
-help toolbox's sample picture of a measured arch.
+help toolbox's sample picture of a measured arch and its picture of the
+picking gesture (Shift and the left mouse button).
 """
 import math
 import sys
@@ -94,6 +95,27 @@ def arch_sample(size):
     return img
 
 
+def shift_and_left_button(width, height):
+    """The help toolbox's key picture: the Shift key beside a mouse whose
+    left button is pressed."""
+    img = canvas(width, height)
+    rect(img, 6, 18, 62, 46, DARK)
+    rect(img, 8, 20, 60, 44, (245, 245, 245, 255))
+    # An arrow up on the key.
+    for k in range(8):
+        rect(img, 34 - k, 24 + k, 35 + k, 25 + k, DARK)
+    rect(img, 31, 32, 38, 40, DARK)
+    ellipse(img, 96, 32, 20, 28, DARK)
+    ellipse(img, 96, 32, 18, 26, (245, 245, 245, 255))
+    for y in range(6, 30):
+        for x in range(78, 96):
+            if ((x + 0.5 - 96) / 18) ** 2 + ((y + 0.5 - 32) / 26) ** 2 <= 1:
+                img[y][x] = (40, 160, 40, 255)
+    rect(img, 95, 6, 97, 30, DARK)
+    rect(img, 78, 29, 114, 31, DARK)
+    return img
+
+
 def main(root):
     folder = root / "measuresTools"
     pictures = [
@@ -103,6 +125,7 @@ def main(root):
         ("tooth16.png", "RES_TOOTH_1_16", tooth(16)),
         ("cancel16.png", "RES_CANCEL16", cancel(16)),
         ("archSample.png", "RES_ORTHO_ARCH_MEASURES_SAMPLE", arch_sample(128)),
+        ("keyShiftMouseLeft.png", "RES_KEY_SHIFT_MOUSE_SX", shift_and_left_button(128, 64)),
     ]
     for file, _, img in pictures:
         write_png(folder / file, img)

@@ -13,6 +13,8 @@
 #include "app/frame/gwWizardContainer.h"
 // The hosted tools' containers.
 #include "app/tools/toolFrame.h"
+#include "app/tools/teethMeasures.h"
+#include "app/tools/arcMeasures.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -344,6 +346,12 @@ bool win1::loadGui()
     //     if (!teethContainer)
     //         return false;
     // --- tool containers: begin ---
+    teethContainer = addToolContainer(new gwWizardContainerTMS(this, camera));
+    if (!teethContainer)
+        return false;
+    archContainer = addToolContainer(new gwWizardContainerArcMS(this, camera));
+    if (!archContainer)
+        return false;
     // --- tool containers: end ---
 
     // The band under the menu: tabs at the left, the view and exit bars at
