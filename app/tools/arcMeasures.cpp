@@ -21,8 +21,8 @@
 #include "engine/rendering/simpleStates.h"
 
 using namespace VYR;
-using SYSTEM::INPUT::inputEventDelegate;
 using MESH::EDITING::MODIFIER::polylineUndoRedoRecord;
+using SYSTEM::INPUT::inputEventDelegate;
 using point3f = MATH::point3<float>;
 using RS = RENDERING::RENDERSTATE::renderstate;
 
@@ -153,6 +153,8 @@ void gwMeasuresArc::activate()
 {
     activeArch = showModelMode() == 1 ? 1 : 0;
     gwAppWindowInterface::activate();
+    // The help toolbox is shared: it shows this tool's help again.
+    applyLanguage();
     gToolboxHelp* help = toolFrame::helpToolbox(application);
     childList = {toolbox};
     if (help && help->toolbox)

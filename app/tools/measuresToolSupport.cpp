@@ -32,8 +32,9 @@ void toDescriptor(const casePolyline& stored, MESH::meshInterface* mesh, polylin
     descriptor.controlPoints.reserve(stored.controlPoints.size());
     for (const casePolyline::controlPoint& p : stored.controlPoints)
         descriptor.controlPoints.emplace_back(p.position, p.faceIndex, 0u);
-    descriptor.currentControlPoint
-        = stored.currentControlPoint < stored.controlPoints.size() ? stored.currentControlPoint : polylineDescriptor::NONE;
+    descriptor.currentControlPoint = stored.currentControlPoint < stored.controlPoints.size()
+        ? stored.currentControlPoint
+        : polylineDescriptor::NONE;
 }
 
 void toStored(const polylineDescriptor& descriptor, casePolyline& stored)

@@ -101,7 +101,7 @@ int countBlue(const pt::Capture& c)
 
 } // namespace
 
-TEST_F(ArchMeasures, pointsAlongTheArchGiveTheCurveLengthWithOneUndoStepEach)
+TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachAndOnlyNextStoresThem)
 {
     openOn(1);
     // The base record: undo stays disabled with it alone.
@@ -176,13 +176,18 @@ TEST_F(ArchMeasures, pointsAlongTheArchGiveTheCurveLengthWithOneUndoStepEach)
     pumpFor(100);
     EXPECT_EQ(tool->arch.controlPoints.size(), shown.size());
     EXPECT_EQ(undoSize(), 1u);
-}
 
-TEST_F(ArchMeasures, onTheUpperArchSegmentsShowOnRequestAPointDragsWithoutTurningTheViewAndCancelKeepsTheStoredArch)
-{
+    // Cancel leaves the stored lower line as it was.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_EQ(modelSet().archLines[1].controlPoints.size(), shown.size());
+
+    // The upper arch: its own (empty) line, the segments on request.
     openOn(0);
-    const std::vector<point3f> crowns = crownsAlong(model(0), 3, false);
-    for (const point3f& p : crowns)
+    EXPECT_TRUE(tool->arch.controlPoints.empty());
+    const std::vector<point3f> upperCrowns = crownsAlong(model(0), 3, false);
+    for (const point3f& p : upperCrowns)
         doubleClick(project(tool, p));
     ASSERT_EQ(tool->arch.controlPoints.size(), 3u);
     EXPECT_EQ(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE), false);
@@ -197,7 +202,7 @@ TEST_F(ArchMeasures, onTheUpperArchSegmentsShowOnRequestAPointDragsWithoutTurnin
     const matrix4f rotation = window->camera->rotationMatrix.cV();
     const point3f start = tool->arch.controlPoints[1].position;
     const pixel from = project(tool, start);
-    const pixel towards = project(tool, crowns[2]);
+    const pixel towards = project(tool, upperCrowns[2]);
     const pixel to{(from.x + towards.x) / 2, (from.y + towards.y) / 2};
     // The drag begins with the first move: one pixel, still on the point.
     std::vector<pixel> path{from, {from.x + 1, from.y}};
@@ -210,9 +215,11 @@ TEST_F(ArchMeasures, onTheUpperArchSegmentsShowOnRequestAPointDragsWithoutTurnin
     EXPECT_EQ(window->camera->rotationMatrix.cV(), rotation);
     EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(points()));
 
+    // Cancel stores nothing for the upper arch either.
     boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
     clickWidget(container->cancelItem);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     EXPECT_TRUE(modelSet().archLines[0].controlPoints.empty());
+    EXPECT_EQ(modelSet().archLines[1].controlPoints.size(), shown.size());
     EXPECT_TRUE(tool->arch.controlPoints.empty());
 }

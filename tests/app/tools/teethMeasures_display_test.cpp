@@ -103,7 +103,7 @@ float widthOf(const gwMeasuresTeeth::descriptor& d)
 
 } // namespace
 
-TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothAndNextStoresIt)
+TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCancelDiscards)
 {
     openOnLowerArch();
     // Empty: one open slot, nothing measured, average and total 0.
@@ -209,43 +209,36 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothAndNextStoresIt)
     ASSERT_TRUE(tool->isComplete(0));
     EXPECT_EQ(tool->selectedPosition(0), 0);
     EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
-}
 
-TEST_F(TeethMeasures, theNextSlotWrapsFromTheLastToothUniversalNumbersRunBackwardsAndCancelDiscards)
-{
+    // Universal numbering: the lower arch reads 32 at position 0 down to 17.
     app->settings->crownNumeration = 1;
-    openOnLowerArch();
-    const auto [a, b] = molarCusps(model(1), true);
-    measure(a, b);
-    ASSERT_TRUE(tool->isComplete(0));
-    // Universal numbering of the lower arch: 32 at position 0 down to 17.
-    for (int p = 0; p < 16; ++p)
-        EXPECT_EQ(tool->lists[0]->getWidgetCaption(p).substr(0, 3), std::to_string(32 - p) + " ") << p;
+    pumpFor(50);
+    EXPECT_EQ(teeth().lowerNumbers[0]->getCaption(), "32");
     EXPECT_EQ(teeth().lowerNumbers[15]->getCaption(), "17");
-    // The highest assigned position 15 makes the open slot preselect 0.
+    // The stored tooth moved to the last position 15: the captions follow
+    // the numbering, and the open slot wraps to position 0.
     tool->lists[0]->setItemSelect(15, true);
     pumpFor(100);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(tool->lists[0]->getWidgetCaption(p).substr(0, 3), std::to_string(32 - p) + " ") << p;
+    EXPECT_EQ(tooltipOf(15), "17 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::CLEARED);
     EXPECT_TRUE(tool->isActive(1));
     EXPECT_EQ(tool->selectedPosition(1), 0);
-    EXPECT_EQ(tooltipOf(15).substr(0, 5), "17 - ");
 
-    // Cancel asks first: No keeps everything.
+    // Cancel asks first: No keeps the tool as it is, Yes leaves and the
+    // case keeps what the last Next stored.
     boxes->expectMessageBox(text(8), plat::win::IDNO);
     clickWidget(container->cancelItem);
     pumpFor(100);
     EXPECT_EQ(state(), STATE_TEETH_MEASURES);
-    EXPECT_TRUE(tool->isComplete(0));
-    // Yes leaves with nothing stored, and the tool comes back empty.
+    EXPECT_EQ(tool->selectedPosition(0), 15);
     boxes->expectMessageBox(text(8), plat::win::IDYES);
     clickWidget(container->cancelItem);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
-    for (const auto& entry : modelSet().teeth.rows[1])
-        EXPECT_TRUE(entry.controlPoints.empty());
     EXPECT_TRUE(app->settings->trackballVisible.cV());
-    clickWidget(window->gItemMeasures);
-    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_TEETH_MEASURES; }));
-    pumpFor(150);
-    EXPECT_FALSE(tool->isComplete(0));
-    EXPECT_EQ(total(), text(98) + ": 0 mm");
+    ASSERT_EQ(row[0].controlPoints.size(), 2u);
+    EXPECT_EQ(row[0].controlPoints[0].position, stored0[0].position);
+    EXPECT_TRUE(row[15].controlPoints.empty());
 }
