@@ -192,6 +192,15 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_FALSE(tool->isComplete(1));
     EXPECT_EQ(colourOf(0), gwMeasuresTeeth::MEASURED);
     const auto stored0 = slot.controlPoints;
+    // Both arches shown while the tool is open: the labels go to both rows,
+    // numbered for the measured (lower) arch, and Next still writes the
+    // lower row.
+    sheet().showModelMode = 2;
+    tool->updateAllTeeth();
+    pumpFor(100);
+    EXPECT_EQ(teeth().upperTeeth[0]->getToolTip(), tooltipOf(0));
+    EXPECT_EQ(tooltipOf(0).substr(0, 5), "48 - ");
+    EXPECT_EQ(teeth().upperTeeth[0]->getColorNormal(), gwMeasuresTeeth::MEASURED);
     clickWidget(container->nextItem);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     const auto& row = modelSet().teeth.rows[1];
@@ -203,6 +212,8 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_TRUE(modelSet().teeth.rows[0][0].controlPoints.empty());
 
     // Opening again brings the stored tooth back on 48.
+    sheet().showModelMode = 1;
+    pumpFor(100);
     clickWidget(window->gItemMeasures);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_TEETH_MEASURES; }));
     pumpFor(150);
