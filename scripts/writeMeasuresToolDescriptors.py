@@ -36,8 +36,8 @@ def teeth_measures():
 
 def arch_measures():
     return descriptor(widget(
-        "toolbox", "gToolbox", 0, 0, 280, 110,
-        widget("widgetgroup", "gWidgetgroupCommand", 0, 0, 270, 100,
+        "toolbox", "gToolbox", 0, 0, 280, 140,
+        widget("widgetgroup", "gWidgetgroupCommand", 0, 0, 270, 120,
                commands("gWidgetgroupCommandItems"),
                widget("checkbox", "gCheckboxShowSegment", 0, 0, 200, 20, caption="Show segments", halign=0,
                       WIDGET_CHECKED=0),
