@@ -6,10 +6,11 @@ again or changed here:
   python3 scripts/drawMeasuresToolArt.py resources
 
 resources/measuresTools (packed as "measuresToolsRes.zip", descriptor
-"measuresTools.arc"): the clear, undo and redo icons of the tools'
-toolboxes, the tooth and remove icons of the tooth-position lists, and the
-help toolbox's sample picture of a measured arch and its picture of the
-picking gesture (Shift and the left mouse button).
+"measuresTools.arc"): the clear icon of the tools' toolboxes (their undo
+and redo icons are the shared ones of "toolimg.zip"), the tooth and remove
+icons of the tooth-position lists, and the help toolbox's sample picture
+of a measured arch and its picture of the picking gesture (Shift and the
+left mouse button).
 """
 import math
 import sys
@@ -24,23 +25,6 @@ BLUE = (30, 80, 200, 255)
 RED = (200, 30, 30, 255)
 GREEN = (30, 160, 30, 255)
 WHITE = (255, 255, 255, 255)
-
-
-def arrow_round(size, clockwise):
-    """A three-quarter circle ending in an arrow head: undo turns left,
-    redo right."""
-    img = canvas(size, size)
-    c, r = size / 2, size * 0.32
-    for a in range(40, 300):
-        t = math.radians(a if clockwise else 180 - a)
-        ellipse(img, c + r * math.cos(t), c - r * math.sin(t), size / 20, size / 20, BLUE)
-    end = math.radians(300 if clockwise else -120)
-    tip_x, tip_y = c + r * math.cos(end), c - r * math.sin(end)
-    for k in range(int(size * 0.22)):
-        half = k * 0.6
-        y = tip_y - size * 0.11 + k
-        rect(img, int(tip_x - half), int(y), int(tip_x + half) + 1, int(y) + 1, BLUE)
-    return img
 
 
 def polyline_delete(size):
@@ -120,8 +104,6 @@ def main(root):
     folder = root / "measuresTools"
     pictures = [
         ("polylineDel.png", "RES_POLYLINE_DEL", polyline_delete(32)),
-        ("undo.png", "RES_UNDO", arrow_round(32, False)),
-        ("redo.png", "RES_REDO", arrow_round(32, True)),
         ("tooth16.png", "RES_TOOTH_1_16", tooth(16)),
         ("cancel16.png", "RES_CANCEL16", cancel(16)),
         ("archSample.png", "RES_ORTHO_ARCH_MEASURES_SAMPLE", arch_sample(128)),
