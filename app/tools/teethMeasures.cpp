@@ -205,8 +205,17 @@ void gwMeasuresTeeth::activate()
         application->settings->trackballVisible = false;
 
     reset();
-    if (teeth)
+    if (teeth) {
         teeth->showMode = static_cast<unsigned long>(showModelMode());
+        // Room for the average and total lines, centred in the arch picture.
+        for (GUI::widgetgroup* group : {teeth->upperGroup, teeth->lowerGroup}) {
+            GUI::widget* picture = group ? group->getParent() : nullptr;
+            if (!picture || group->getWidth() >= TOTAL_LINE_WIDTH)
+                continue;
+            group->setWidth(TOTAL_LINE_WIDTH);
+            group->setPositionX(std::floor((picture->getWidth() - TOTAL_LINE_WIDTH) * 0.5f));
+        }
+    }
 
     orthoModelSet* set = toolFrame::currentModelSet(application);
     MESH::meshInterface* mesh = archMesh(activeArch);

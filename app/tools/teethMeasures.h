@@ -45,6 +45,8 @@ public:
     static constexpr int REMOVE_ENTRY = 16;
     static constexpr int NO_SLOT = 16;
     static constexpr float LIST_WIDTH = 130.0f;
+    // Width of the teeth toolbox's average and total lines.
+    static constexpr float TOTAL_LINE_WIDTH = 160.0f;
     // Handle radius of the points, model millimetres.
     static constexpr float HANDLE_RADIUS = 0.5f;
     enum TEXT : int {
