@@ -14,6 +14,8 @@
 // The hosted tools' containers.
 #include "app/tools/toolFrame.h"
 #include "app/tools/gwWizardContainerSection.h"
+#include "app/tools/teethMeasures.h"
+#include "app/tools/arcMeasures.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -347,6 +349,12 @@ bool win1::loadGui()
     // --- tool containers: begin ---
     sectionContainer = addToolContainer(new gwOrthoWizardContainerSection(this, camera));
     if (!sectionContainer)
+        return false;
+    teethContainer = addToolContainer(new gwWizardContainerTMS(this, camera));
+    if (!teethContainer)
+        return false;
+    archContainer = addToolContainer(new gwWizardContainerArcMS(this, camera));
+    if (!archContainer)
         return false;
     // --- tool containers: end ---
 

@@ -1,0 +1,225 @@
+// The arch-measures tool in the real main window on the sample case: points
+// placed along the lower arch with double clicks, the blue curve through
+// them and its length in the label, every change one undo step (none for
+// a change that moved nothing), Next storing the arch line of the shown
+// arch, a point dragged without turning the view.
+#include "tests/app/tools/toolTestSupport.h"
+
+#include "app/tools/arcMeasures.h"
+#include "app/tools/measuresToolSupport.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/checkbox.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace toolTesting;
+
+namespace {
+
+class ArchMeasures : public toolWindowFixture {
+protected:
+    void SetUp() override
+    {
+        toolWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openSampleCase();
+        if (HasFatalFailure())
+            return;
+        // The analysis tool bar is on the second tab.
+        window->gTab->currentTab = 1;
+        pumpFor(100);
+        container = dynamic_cast<gwWizardContainerArcMS*>(window->archContainer);
+        ASSERT_NE(container, nullptr);
+        tool = container->tool;
+        ASSERT_NE(tool, nullptr);
+    }
+
+    void openOn(int arch)
+    {
+        sheet().showModelMode = static_cast<unsigned long>(arch);
+        pumpFor(100);
+        clickWidget(window->gItemArcMeasures);
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_ARCH_MEASURES && tool->visible.cV(); }));
+        pumpFor(200);
+    }
+
+    unsigned undoSize() const { return tool->undoStack.undoSize.cV(); }
+    unsigned redoSize() const { return tool->undoStack.redoSize.cV(); }
+    std::vector<point3f> points() const
+    {
+        std::vector<point3f> out;
+        for (const auto& p : tool->arch.controlPoints)
+            out.push_back(p.position);
+        return out;
+    }
+    // The label as the tool must show it for these points: text 98, the
+    // length of the B-spline through them, " mm".
+    std::string expectedLabel(const std::vector<point3f>& pts)
+    {
+        VYR::MESH::EDITING::bSplineCurveNode curve;
+        curve.init(pts, {}, {}, false);
+        return app->getText(98) + ": " + measuresTool::streamFormat(curve.computeLenght()) + " mm";
+    }
+
+    gwWizardContainerArcMS* container = nullptr;
+    gwMeasuresArc* tool = nullptr;
+};
+
+// Crown points along the arch: in n bins across x, the highest vertex
+// (crowns point to +y for the lower arch, -y for the upper).
+std::vector<point3f> crownsAlong(editMeshNode& arch, int n, bool lower)
+{
+    const auto& box = arch.computedBoundingBoxRef(false);
+    std::vector<point3f> best(n, point3f(0, lower ? -1e9f : 1e9f, 0));
+    const float width = box.maximum.x - box.minimum.x;
+    for (unsigned v = 0; v < arch.vn(); ++v) {
+        const point3f p = arch.vPos(v);
+        // Bins centred on 1/(2n) .. of the width, the outer 10% left out.
+        const float t = (p.x - box.minimum.x) / width;
+        const int k = static_cast<int>((t - 0.1f) / 0.8f * n);
+        if (t < 0.1f || k < 0 || k >= n)
+            continue;
+        if (lower ? p.y > best[k].y : p.y < best[k].y)
+            best[k] = p;
+    }
+    return best;
+}
+
+int countBlue(const pt::Capture& c)
+{
+    int n = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const rgb v = c.rgb(x, y);
+            n += v[2] > 200 && v[0] < 60 && v[1] < 60;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachAndOnlyNextStoresThem)
+{
+    openOn(1);
+    // The base record: undo stays disabled with it alone.
+    EXPECT_EQ(undoSize(), 1u);
+    EXPECT_FALSE(tool->undoItem->enabled.cV());
+    EXPECT_EQ(tool->lengthLabel->getCaption(), app->getText(98) + ": 0 mm");
+    const pt::Capture before = shot();
+
+    const std::vector<point3f> crowns = crownsAlong(model(1), 4, true);
+    for (const point3f& p : crowns)
+        doubleClick(project(tool, p));
+    pumpFor(100);
+    ASSERT_EQ(tool->arch.controlPoints.size(), 4u);
+    EXPECT_EQ(undoSize(), 5u);
+    EXPECT_TRUE(tool->undoItem->enabled.cV());
+    EXPECT_FALSE(tool->redoItem->enabled.cV());
+    const std::vector<point3f> placed = points();
+    for (std::size_t i = 0; i < crowns.size(); ++i)
+        EXPECT_LT((placed[i] - crowns[i]).length(), 1.5f) << i;
+    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(placed));
+    EXPECT_GT(tool->curveLength(), (placed[3] - placed[0]).length());
+    // The blue curve is drawn over the model.
+    const pt::Capture after = shot("arch_four_points");
+    EXPECT_GT(countBlue(after), countBlue(before) + 50);
+
+    // A click that places nothing pushes nothing.
+    leftClick(project(tool, crowns[1]));
+    EXPECT_EQ(undoSize(), 5u);
+    EXPECT_EQ(points(), placed);
+
+    // Undo and redo with the keys and the items.
+    controlKey(SDL_SCANCODE_Z);
+    EXPECT_EQ(tool->arch.controlPoints.size(), 3u);
+    EXPECT_EQ(undoSize(), 4u);
+    EXPECT_EQ(redoSize(), 1u);
+    pumpFor(100);
+    EXPECT_TRUE(tool->redoItem->enabled.cV());
+    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel({placed[0], placed[1], placed[2]}));
+    clickWidget(tool->redoItem);
+    EXPECT_EQ(points(), placed);
+    EXPECT_EQ(redoSize(), 0u);
+    // After an undo a new change drops the redo step.
+    clickWidget(tool->undoItem);
+    EXPECT_EQ(redoSize(), 1u);
+    doubleClick(project(tool, crowns[3]));
+    EXPECT_EQ(redoSize(), 0u);
+    EXPECT_EQ(undoSize(), 5u);
+
+    // Clear records the empty arch once; a second Clear pushes nothing.
+    clickWidget(tool->clearItem);
+    EXPECT_TRUE(tool->arch.controlPoints.empty());
+    EXPECT_EQ(undoSize(), 6u);
+    clickWidget(tool->clearItem);
+    EXPECT_EQ(undoSize(), 6u);
+    clickWidget(tool->undoItem);
+    ASSERT_EQ(tool->arch.controlPoints.size(), 4u);
+
+    // Next stores the shown arch's line and leaves.
+    const std::vector<point3f> shown = points();
+    clickWidget(container->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    const casePolyline& line = modelSet().archLines[1];
+    ASSERT_EQ(line.controlPoints.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(line.controlPoints[i].position, shown[i]);
+    EXPECT_TRUE(modelSet().archLines[0].controlPoints.empty());
+    EXPECT_TRUE(tool->undoStack.undoStack.empty());
+
+    // Opening again takes the stored line as the base step.
+    clickWidget(window->gItemArcMeasures);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_ARCH_MEASURES; }));
+    pumpFor(100);
+    EXPECT_EQ(tool->arch.controlPoints.size(), shown.size());
+    EXPECT_EQ(undoSize(), 1u);
+
+    // Cancel leaves the stored lower line as it was.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_EQ(modelSet().archLines[1].controlPoints.size(), shown.size());
+
+    // The upper arch: its own (empty) line, the segments on request.
+    openOn(0);
+    EXPECT_TRUE(tool->arch.controlPoints.empty());
+    const std::vector<point3f> upperCrowns = crownsAlong(model(0), 3, false);
+    for (const point3f& p : upperCrowns)
+        doubleClick(project(tool, p));
+    ASSERT_EQ(tool->arch.controlPoints.size(), 3u);
+    EXPECT_EQ(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE), false);
+    clickWidget(tool->showSegments);
+    EXPECT_TRUE(tool->showSegments->checked.cV());
+    EXPECT_TRUE(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE));
+    clickWidget(tool->showSegments);
+    EXPECT_FALSE(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE));
+
+    // An xdotool drag on a point moves it, one undo step, the view still.
+    const unsigned steps = undoSize();
+    const matrix4f rotation = window->camera->rotationMatrix.cV();
+    const point3f start = tool->arch.controlPoints[1].position;
+    const pixel from = project(tool, start);
+    const pixel towards = project(tool, upperCrowns[2]);
+    const pixel to{(from.x + towards.x) / 2, (from.y + towards.y) / 2};
+    // The drag begins with the first move: one pixel, still on the point.
+    std::vector<pixel> path{from, {from.x + 1, from.y}};
+    for (int i = 1; i <= 6; ++i)
+        path.push_back({from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6});
+    xdotoolPath(path);
+    pumpFor(100);
+    EXPECT_GT((tool->arch.controlPoints[1].position - start).length(), 1.0f);
+    EXPECT_EQ(undoSize(), steps + 1);
+    EXPECT_EQ(window->camera->rotationMatrix.cV(), rotation);
+    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(points()));
+
+    // Cancel stores nothing for the upper arch either.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_TRUE(modelSet().archLines[0].controlPoints.empty());
+    EXPECT_EQ(modelSet().archLines[1].controlPoints.size(), shown.size());
+    EXPECT_TRUE(tool->arch.controlPoints.empty());
+}

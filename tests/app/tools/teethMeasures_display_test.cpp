@@ -1,0 +1,255 @@
+// The teeth-measures tool in the real main window on the sample case: the
+// clinician opens it from the toolbar, picks two points per tooth with
+// Shift and a double click, reads the widths in the teeth toolbox, and Next
+// stores them in the case (refused while two measurements share a tooth);
+// Cancel discards them.
+#include "tests/app/tools/toolTestSupport.h"
+
+#include "app/frame/gToolboxes.h"
+#include "app/frame/toothNumbers.h"
+#include "app/tools/measuresToolSupport.h"
+#include "engine/gui/widgets/tab.h"
+#include "app/tools/teethMeasures.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/toolbox.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace toolTesting;
+
+namespace {
+
+class TeethMeasures : public toolWindowFixture {
+protected:
+    void SetUp() override
+    {
+        toolWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openSampleCase();
+        if (HasFatalFailure())
+            return;
+        // The analysis tool bar is on the second tab.
+        window->gTab->currentTab = 1;
+        pumpFor(100);
+        container = dynamic_cast<gwWizardContainerTMS*>(window->teethContainer);
+        ASSERT_NE(container, nullptr);
+        tool = container->tool;
+        ASSERT_NE(tool, nullptr);
+    }
+
+    // Shows the lower arch and opens the tool with a real click on its item.
+    void openOnLowerArch()
+    {
+        sheet().showModelMode = 1;
+        pumpFor(100);
+        clickWidget(window->gItemMeasures);
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_TEETH_MEASURES && tool->visible.cV(); }));
+        pumpFor(200);
+    }
+
+    gToolboxTeeth& teeth() { return *window->teethToolbox; }
+    std::string tooltipOf(int position) { return teeth().lowerTeeth[position]->getToolTip(); }
+    VYR::CORE::color colourOf(int position) { return teeth().lowerTeeth[position]->getColorNormal(); }
+    std::string average() { return teeth().lowerLine0->getCaption(); }
+    std::string total() { return teeth().lowerLine1->getCaption(); }
+    std::string text(int index) { return app->getText(index); }
+
+    // Two surface points picked on the slot's tooth: Shift + double click
+    // on each projected point.
+    void measure(const point3f& a, const point3f& b)
+    {
+        doubleClick(project(tool, a), true);
+        doubleClick(project(tool, b), true);
+        pumpFor(100);
+    }
+
+    gwWizardContainerTMS* container = nullptr;
+    gwMeasuresTeeth* tool = nullptr;
+};
+
+// Two cusp tips of the last molar on one side of the lower arch: the
+// highest vertex (crowns point to +y) among the back tenth of the arch on
+// that side, and the highest one 4 to 8 mm away from it.
+std::pair<point3f, point3f> molarCusps(editMeshNode& arch, bool rightSide)
+{
+    const auto& box = arch.computedBoundingBoxRef(false);
+    const float xMid = (box.minimum.x + box.maximum.x) * 0.5f;
+    const float zBack = box.minimum.z + (box.maximum.z - box.minimum.z) * 0.25f;
+    auto inRegion = [&](const point3f& p) { return p.z < zBack && ((p.x > xMid) == rightSide); };
+    point3f first(0, -1e9f, 0);
+    for (unsigned v = 0; v < arch.vn(); ++v) {
+        const point3f p = arch.vPos(v);
+        if (inRegion(p) && p.y > first.y)
+            first = p;
+    }
+    point3f second(0, -1e9f, 0);
+    for (unsigned v = 0; v < arch.vn(); ++v) {
+        const point3f p = arch.vPos(v);
+        const float d = (p - first).length();
+        if (inRegion(p) && d > 4.0f && d < 8.0f && p.y > second.y)
+            second = p;
+    }
+    return {first, second};
+}
+
+float widthOf(const gwMeasuresTeeth::descriptor& d)
+{
+    return (d.controlPoints[0].position - d.controlPoints[1].position).length();
+}
+
+} // namespace
+
+TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCancelDiscards)
+{
+    openOnLowerArch();
+    // Empty: one open slot, nothing measured, average and total 0.
+    EXPECT_TRUE(tool->isActive(0));
+    EXPECT_FALSE(tool->isActive(1));
+    EXPECT_EQ(average(), text(99) + ": 0 mm");
+    EXPECT_EQ(total(), text(98) + ": 0 mm");
+    EXPECT_TRUE(teeth().toolbox->visible.cV());
+
+    const auto [a, b] = molarCusps(model(1), true);
+    measure(a, b);
+    const auto& slot = tool->descriptors[0];
+    ASSERT_EQ(slot.controlPoints.size(), 2u);
+    // The points lie on the picked cusps; the width is their distance.
+    EXPECT_LT((slot.controlPoints[0].position - a).length(), 1.0f);
+    EXPECT_LT((slot.controlPoints[1].position - b).length(), 1.0f);
+    float w = widthOf(slot);
+    EXPECT_NEAR(w, (a - b).length(), 1.5f);
+    EXPECT_FLOAT_EQ(tool->getSlotWidth(0), w);
+
+    // Position 0 preselected: tooth 48 in FDI, in the list and the toolbox.
+    EXPECT_EQ(tool->selectedPosition(0), 0);
+    EXPECT_EQ(tool->lists[0]->getWidgetCaption(0), "48 - " + measuresTool::printfFormat("%3.2f", w) + " mm");
+    EXPECT_EQ(tool->lists[0]->getWidgetCaption(15), "38 - " + measuresTool::printfFormat("%3.2f", w) + " mm");
+    EXPECT_EQ(tool->lists[0]->getWidgetCaption(16), text(2));
+    EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::MEASURED);
+    EXPECT_EQ(average(), text(99) + ": " + measuresTool::streamFormat(w) + " mm");
+    EXPECT_EQ(total(), text(98) + ": " + measuresTool::streamFormat(w) + " mm");
+
+    // The list floats between the two points; the next slot opened on 47.
+    shot("teeth_measured_molar");
+    EXPECT_TRUE(tool->lists[0]->visible.cV());
+    const pixel pa = project(tool, slot.controlPoints[0].position), pb = project(tool, slot.controlPoints[1].position);
+    const pixel listCentre = centreOf(tool->lists[0]);
+    EXPECT_LE(std::abs(listCentre.x - (pa.x + pb.x) / 2), 2);
+    EXPECT_LE(std::abs(listCentre.y - (pa.y + pb.y) / 2), 2);
+    EXPECT_TRUE(tool->isActive(1));
+    EXPECT_EQ(tool->selectedPosition(1), 1);
+
+    // A Shift drag (through xdotool) of the second point half way towards
+    // the first: the width about halves and every label follows.
+    {
+        const pixel from = project(tool, slot.controlPoints[1].position);
+        const pixel to{(from.x + pa.x) / 2, (from.y + pa.y) / 2};
+        // The drag begins with the first move: one pixel, still on the point.
+        std::vector<pixel> path{from, {from.x + 1, from.y}};
+        for (int i = 1; i <= 6; ++i)
+            path.push_back({from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6});
+        xdotoolPath(path, true);
+        pumpFor(100);
+    }
+    ASSERT_TRUE(tool->isComplete(0));
+    EXPECT_LT(tool->getSlotWidth(0), w * 0.75f);
+    EXPECT_GT(tool->getSlotWidth(0), 0.0f);
+    w = tool->getSlotWidth(0);
+    EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(state(), STATE_TEETH_MEASURES);
+
+    // The second molar on the other side goes to 47; then both on 48: red,
+    // text 71, left out of average and total, and Next refused.
+    const auto [c, d] = molarCusps(model(1), false);
+    measure(c, d);
+    ASSERT_TRUE(tool->isComplete(1));
+    const float w1 = widthOf(tool->descriptors[1]);
+    EXPECT_EQ(tooltipOf(1), "47 - " + measuresTool::printfFormat("%3.3f", w1) + " mm");
+    EXPECT_EQ(total(), text(98) + ": " + measuresTool::streamFormat(w + w1) + " mm");
+    EXPECT_EQ(average(), text(99) + ": " + measuresTool::streamFormat((w + w1) / 2) + " mm");
+    tool->lists[1]->setItemSelect(0, true);
+    pumpFor(100);
+    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::DUPLICATE);
+    EXPECT_EQ(tooltipOf(0), text(71));
+    EXPECT_EQ(colourOf(1), gwMeasuresTeeth::CLEARED);
+    EXPECT_EQ(total(), text(98) + ": 0 mm");
+    boxes->expectMessageBox(text(341), plat::win::IDOK);
+    clickWidget(container->nextItem);
+    pumpFor(100);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(state(), STATE_TEETH_MEASURES);
+    EXPECT_TRUE(modelSet().teeth.rows[1][0].controlPoints.empty());
+
+    // The remove entry closes the second slot; Next stores the first on 48
+    // in the lower row and returns to the work view.
+    tool->lists[1]->setItemSelect(gwMeasuresTeeth::REMOVE_ENTRY, true);
+    pumpFor(100);
+    EXPECT_FALSE(tool->isComplete(1));
+    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::MEASURED);
+    const auto stored0 = slot.controlPoints;
+    // Both arches shown while the tool is open: the labels go to both rows,
+    // numbered for the measured (lower) arch, and Next still writes the
+    // lower row.
+    sheet().showModelMode = 2;
+    tool->updateAllTeeth();
+    pumpFor(100);
+    EXPECT_EQ(teeth().upperTeeth[0]->getToolTip(), tooltipOf(0));
+    EXPECT_EQ(tooltipOf(0).substr(0, 5), "48 - ");
+    EXPECT_EQ(teeth().upperTeeth[0]->getColorNormal(), gwMeasuresTeeth::MEASURED);
+    clickWidget(container->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    const auto& row = modelSet().teeth.rows[1];
+    ASSERT_EQ(row[0].controlPoints.size(), 2u);
+    EXPECT_EQ(row[0].controlPoints[0].position, stored0[0].position);
+    EXPECT_EQ(row[0].controlPoints[1].position, stored0[1].position);
+    for (int p = 1; p < 16; ++p)
+        EXPECT_TRUE(row[p].controlPoints.empty()) << p;
+    EXPECT_TRUE(modelSet().teeth.rows[0][0].controlPoints.empty());
+
+    // Opening again brings the stored tooth back on 48.
+    sheet().showModelMode = 1;
+    pumpFor(100);
+    clickWidget(window->gItemMeasures);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_TEETH_MEASURES; }));
+    pumpFor(150);
+    ASSERT_TRUE(tool->isComplete(0));
+    EXPECT_EQ(tool->selectedPosition(0), 0);
+    EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+
+    // Universal numbering: the lower arch reads 32 at position 0 down to 17.
+    app->settings->crownNumeration = 1;
+    pumpFor(50);
+    EXPECT_EQ(teeth().lowerNumbers[0]->getCaption(), "32");
+    EXPECT_EQ(teeth().lowerNumbers[15]->getCaption(), "17");
+    // The stored tooth moved to the last position 15: the captions follow
+    // the numbering, and the open slot wraps to position 0.
+    tool->lists[0]->setItemSelect(15, true);
+    pumpFor(100);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_EQ(tool->lists[0]->getWidgetCaption(p).substr(0, 3), std::to_string(32 - p) + " ") << p;
+    EXPECT_EQ(tooltipOf(15), "17 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::CLEARED);
+    EXPECT_TRUE(tool->isActive(1));
+    EXPECT_EQ(tool->selectedPosition(1), 0);
+
+    // Cancel asks first: No keeps the tool as it is, Yes leaves and the
+    // case keeps what the last Next stored.
+    boxes->expectMessageBox(text(8), plat::win::IDNO);
+    clickWidget(container->cancelItem);
+    pumpFor(100);
+    EXPECT_EQ(state(), STATE_TEETH_MEASURES);
+    EXPECT_EQ(tool->selectedPosition(0), 15);
+    boxes->expectMessageBox(text(8), plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(app->settings->trackballVisible.cV());
+    ASSERT_EQ(row[0].controlPoints.size(), 2u);
+    EXPECT_EQ(row[0].controlPoints[0].position, stored0[0].position);
+    EXPECT_TRUE(row[15].controlPoints.empty());
+}
