@@ -8,10 +8,7 @@ namespace generalMeasures {
 
 using point3f = VYR::MATH::point3<float>;
 
-unsigned measureCount(unsigned pointCount, int tool)
-{
-    return tool == ANGLE ? pointCount / 3 : pointCount / 2;
-}
+unsigned measureCount(unsigned pointCount, int tool) { return tool == ANGLE ? pointCount / 3 : pointCount / 2; }
 
 std::vector<unsigned char> segmentFlags(unsigned pointCount, int tool)
 {

@@ -3,7 +3,6 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
-#include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/item.h"
@@ -18,8 +17,6 @@
 #include "engine/system/console.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/thread.h"
-#include "platform/dialog/dialog.h"
-#include "platform/win/messageBox.h"
 
 #include <cmath>
 #include <string>
@@ -39,26 +36,6 @@ constexpr int KEY_SHIFT = 0x10;
 const CORE::color TAG_COLOUR(255, 255, 225, 150);
 constexpr float TAG_OFFSET = 5.0f;
 constexpr float MARKER_SCALE = 0.45f;
-
-struct stateInputs {
-    unsigned long state = 0;
-    bool busy = false;
-    unsigned count = 0;
-};
-
-stateInputs readInputs(SYSTEM::engine<bool>* e, const char* countName)
-{
-    stateInputs in;
-    if (auto* f = dynamic_cast<SYSTEM::field<unsigned long>*>(e->getEntry("CURRENT_STATE")))
-        in.state = f->cV();
-    if (e->isValid("BUSY"))
-        if (auto* f = dynamic_cast<SYSTEM::field<bool>*>(e->getEntry("BUSY")))
-            in.busy = f->cV();
-    if (countName && e->isValid(countName))
-        if (auto* f = dynamic_cast<SYSTEM::field<unsigned int>*>(e->getEntry(countName)))
-            in.count = f->cV();
-    return in;
-}
 
 // T(-c) * S(-0.5/d, 0.5/d, 0.5/d): the box centred at the origin with
 // diagonal 0.5, x mirrored; a box without extent scales by 1.
@@ -123,7 +100,7 @@ void setVisible(GUI::widget* w, bool shown)
 // --- container --------------------------------------------------------------------------------
 
 gwWizardContainer123Align::gwWizardContainer123Align(SYSTEM::winBase* owner, CAM::trackballNode* trackball)
-    : gwWizardContainer(owner, "g123", trackball)
+    : gwToolContainer(owner, "g123", trackball, STATE)
 {
 }
 
@@ -163,33 +140,27 @@ bool gwWizardContainer123Align::loadGui()
     tool->container = this;
     tools.push_back(tool);
 
-    if (!gwWizardContainer::loadGui())
+    if (!loadToolFrame(false))
         return false;
     if (tools.empty()) {
         tool = nullptr;
         return false;
     }
     childList.push_back(toolboxWidget);
-    setPanelWidthLimits(296, 400);
-    setExpanded(true);
     if (commandGroup)
         commandGroup->visible = true;
     if (commandPanel)
         commandPanel->visible = false;
     prevItem->enabled = false;
 
-    const SYSTEM::INPUT::EVENT_TYPE click = SYSTEM::INPUT::MOUSE_LEFT_CLICK;
-    auto prev = inputEventDelegate::fromMethod<&gwWizardContainer123Align::onPrevClick>(this);
-    auto next = inputEventDelegate::fromMethod<&gwWizardContainer::onNextClick>(static_cast<gwWizardContainer*>(this));
-    auto cancel = inputEventDelegate::fromMethod<&gwWizardContainer123Align::onCancel>(this);
-    prevItem->registerInputEventCallBack(click, prev);
-    nextItem->registerInputEventCallBack(click, next);
-    cancelItem->registerInputEventCallBack(click, cancel);
-
     applyLanguage();
     reset();
 
-    makeEngines();
+    for (GUI::item* command : {clearFixItem, clearMovItem, fineAlignItem, nextItem, cancelItem})
+        engines.bindCommand(application, command->enabled, STATE);
+    engines.bindUndo(application, undoItem->enabled, STATE, undoStack);
+    engines.bindRedo(application, redoItem->enabled, STATE, undoStack);
+    const SYSTEM::INPUT::EVENT_TYPE click = SYSTEM::INPUT::MOUSE_LEFT_CLICK;
     auto clearFix = inputEventDelegate::fromMethod<&gwWizardContainer123Align::onClearFixPointsClick>(this);
     auto clearMov = inputEventDelegate::fromMethod<&gwWizardContainer123Align::onClearMovPointsClick>(this);
     auto fine = inputEventDelegate::fromMethod<&gwWizardContainer123Align::onFineAlignClick>(this);
@@ -203,71 +174,6 @@ bool gwWizardContainer123Align::loadGui()
     return true;
 }
 
-void gwWizardContainer123Align::makeEngines()
-{
-    if (!application || !application->stateManager)
-        return;
-    applicationStateManager* states = application->stateManager;
-    auto make = [&](std::initializer_list<const char*> inputs, SYSTEM::sharedPointer<SYSTEM::delegate> (*bind)(
-                                                                    gwWizardContainer123Align*, SYSTEM::engine<bool>*),
-                    std::initializer_list<SYSTEM::field<bool>*> driven) {
-        auto e = std::make_unique<SYSTEM::engine<bool>>();
-        for (const char* name : inputs) {
-            const std::string n(name);
-            if (n == "CURRENT_STATE")
-                e->addEntry(n, &states->currentState);
-            else if (n == "BUSY")
-                e->addEntry(n, &states->busy);
-            else if (n == "UNDO_SIZE")
-                e->addEntry(n, &undoStack.undoSize);
-            else if (n == "REDO_SIZE")
-                e->addEntry(n, &undoStack.redoSize);
-        }
-        e->computeDelegate = bind(this, e.get());
-        for (SYSTEM::field<bool>* f : driven)
-            f->connect(e.get(), true);
-        engines.push_back(std::move(e));
-    };
-#define BIND123(method)                                                                                                \
-    [](gwWizardContainer123Align* self, SYSTEM::engine<bool>* e) {                                                     \
-        return SYSTEM::sharedPointer<SYSTEM::delegate>(                                                                \
-            SYSTEM::delegate1::fromMethod<&gwWizardContainer123Align::method>(self, e));                               \
-    }
-    make({"CURRENT_STATE"}, BIND123(computeState), {&visible});
-    make({"CURRENT_STATE", "BUSY"}, BIND123(computeCommandEnabled),
-        {&clearFixItem->enabled, &clearMovItem->enabled, &fineAlignItem->enabled, &nextItem->enabled,
-            &cancelItem->enabled});
-    make({"CURRENT_STATE", "BUSY", "UNDO_SIZE"}, BIND123(computeUndoEnabled), {&undoItem->enabled});
-    make({"CURRENT_STATE", "BUSY", "REDO_SIZE"}, BIND123(computeRedoEnabled), {&redoItem->enabled});
-#undef BIND123
-}
-
-void gwWizardContainer123Align::computeState(SYSTEM::engine<bool>* e)
-{
-    const bool on = readInputs(e, nullptr).state == STATE;
-    e->setValue(on);
-    if (on)
-        activate();
-}
-
-void gwWizardContainer123Align::computeCommandEnabled(SYSTEM::engine<bool>* e)
-{
-    const stateInputs in = readInputs(e, nullptr);
-    e->setValue(in.state == STATE && !in.busy);
-}
-
-void gwWizardContainer123Align::computeUndoEnabled(SYSTEM::engine<bool>* e)
-{
-    const stateInputs in = readInputs(e, "UNDO_SIZE");
-    e->setValue(in.state == STATE && !in.busy && in.count >= 2);
-}
-
-void gwWizardContainer123Align::computeRedoEnabled(SYSTEM::engine<bool>* e)
-{
-    const stateInputs in = readInputs(e, "REDO_SIZE");
-    e->setValue(in.state == STATE && !in.busy && in.count != 0);
-}
-
 void gwWizardContainer123Align::applyLanguage()
 {
     gwWizardContainer::applyLanguage();
@@ -275,8 +181,8 @@ void gwWizardContainer123Align::applyLanguage()
         return;
     if (toolboxWidget)
         toolboxWidget->setToolTip(application->getText(43));
-    const std::pair<GUI::item*, int> tips[] = {
-        {clearFixItem, 291}, {clearMovItem, 292}, {fineAlignItem, 293}, {undoItem, 5}, {redoItem, 6}};
+    const std::pair<GUI::item*, int> tips[]
+        = {{clearFixItem, 291}, {clearMovItem, 292}, {fineAlignItem, 293}, {undoItem, 5}, {redoItem, 6}};
     for (const auto& [it, text] : tips)
         if (it)
             it->setToolTip(application->getText(text));
@@ -332,22 +238,6 @@ void gwWizardContainer123Align::reset()
     undoStack.clear();
 }
 
-void gwWizardContainer123Align::onCancel(const inputEvent*)
-{
-    if (!application || busy())
-        return;
-    winMainInterface* main = application->getMainWindow();
-    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(8), application->title,
-        plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
-    if (answer != plat::win::IDYES)
-        return;
-    reset();
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
-}
-
 void gwWizardContainer123Align::onClearFixPointsClick(const inputEvent*)
 {
     if (tool && tool->panes[FIXED])
@@ -368,7 +258,8 @@ void gwWizardContainer123Align::updateMatch()
 {
     if (!tool || !tool->panes[FIXED] || !tool->panes[MOVING])
         return;
-    pointAlignment::computeMatch(tool->panes[FIXED]->entries.setPoints(), tool->panes[MOVING]->entries.setPoints(), match);
+    pointAlignment::computeMatch(
+        tool->panes[FIXED]->entries.setPoints(), tool->panes[MOVING]->entries.setPoints(), match);
 }
 
 void gwWizardContainer123Align::loadModel(triMesh& mesh, const std::string& path)

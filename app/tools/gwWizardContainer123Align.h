@@ -16,8 +16,8 @@
 
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/frame/gwPreview.h"
-#include "app/frame/gwWizardContainer.h"
 #include "app/tools/pointAlignment.h"
+#include "app/tools/toolFrame.h"
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/postprocessing/triMesh.h"
 #include "engine/system/engine.h"
@@ -42,7 +42,7 @@ class thread;
 class gw123Align;
 class gw123AlignPreview;
 
-class gwWizardContainer123Align : public gwWizardContainer {
+class gwWizardContainer123Align : public gwToolContainer {
 public:
     using triMesh = VYR::MESH::POSTPROCESSING::triMesh;
     using matrix4f = VYR::MATH::matrix4<float>;
@@ -62,9 +62,10 @@ public:
     // Points, models, companions, range maps and paths go; the match is
     // the identity again.
     void reset() override;
+    // Prev does nothing (it stays disabled); Next reaches the tool window,
+    // which does nothing with it; Cancel is the frame's: asks text 8, Yes
+    // resets and goes to state 0.
     void onPrevClick(const inputEvent*) override { }
-    // Asks text 8; Yes resets, shows the trackball again and goes to state 0.
-    void onCancel(const inputEvent* event) override;
 
     void onClearFixPointsClick(const inputEvent* event);
     void onClearMovPointsClick(const inputEvent* event);
@@ -127,11 +128,6 @@ private:
         std::atomic<bool> done{false};
     };
     void runFineAlign();
-    void makeEngines();
-    void computeState(VYR::SYSTEM::engine<bool>* e);
-    void computeCommandEnabled(VYR::SYSTEM::engine<bool>* e);
-    void computeUndoEnabled(VYR::SYSTEM::engine<bool>* e);
-    void computeRedoEnabled(VYR::SYSTEM::engine<bool>* e);
     // Reads path into mesh (nothing for an empty path) and gives it this
     // window's renderer, the settings' shading and flags, the model look
     // and normals.
@@ -143,7 +139,6 @@ private:
     std::array<std::vector<std::unique_ptr<triMesh>>, 2> companions;
     std::unique_ptr<fineAlignJob> job;
     std::unique_ptr<VYR::SYSTEM::thread> worker;
-    std::vector<std::unique_ptr<VYR::SYSTEM::engine<bool>>> engines;
 };
 
 // The tool window: the combined view (the moving model under the match,
@@ -182,8 +177,8 @@ public:
         std::unique_ptr<VYR::MESH::POSTPROCESSING::triMesh> marker;
     };
 
-    gw123AlignPreview(VYR::SYSTEM::winBase* owner, const std::string& name, gwWizardContainer123Align* container,
-        int index);
+    gw123AlignPreview(
+        VYR::SYSTEM::winBase* owner, const std::string& name, gwWizardContainer123Align* container, int index);
     ~gw123AlignPreview() override;
 
     // The preview's scene without toolbar, background or trackball gizmo,

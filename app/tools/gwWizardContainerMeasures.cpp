@@ -2,8 +2,6 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
-#include "app/frame/applicationStateManager.h"
-#include "app/frame/winMainInterface.h"
 #include "app/tools/generalMeasuresMath.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/gui/guiController.h"
@@ -18,8 +16,6 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureStorage.h"
-#include "platform/dialog/dialog.h"
-#include "platform/win/messageBox.h"
 
 #include <cmath>
 
@@ -37,26 +33,6 @@ const CORE::color LABEL_COLOUR(255, 255, 225, 255);
 constexpr float LABEL_MARGIN_X = 20.0f, LABEL_MARGIN_Y = 10.0f;
 // An angle's label stands this far up and right of its apex, in pixels.
 constexpr float ANGLE_LABEL_OFFSET = 32.0f;
-
-struct stateInputs {
-    unsigned long state = 0;
-    bool busy = false;
-    unsigned count = 0;
-};
-
-stateInputs readInputs(SYSTEM::engine<bool>* e, const char* countName)
-{
-    stateInputs in;
-    if (auto* f = dynamic_cast<SYSTEM::field<unsigned long>*>(e->getEntry("CURRENT_STATE")))
-        in.state = f->cV();
-    if (e->isValid("BUSY"))
-        if (auto* f = dynamic_cast<SYSTEM::field<bool>*>(e->getEntry("BUSY")))
-            in.busy = f->cV();
-    if (countName && e->isValid(countName))
-        if (auto* f = dynamic_cast<SYSTEM::field<unsigned int>*>(e->getEntry(countName)))
-            in.count = f->cV();
-    return in;
-}
 
 // A model read back by name: the settings' shading and render flags, the
 // given look and normals.
@@ -86,7 +62,7 @@ void setVisible(GUI::widget* w, bool shown)
 // --- container --------------------------------------------------------------------------------
 
 gwWizardContainerMeasures::gwWizardContainerMeasures(SYSTEM::winBase* owner, CAM::trackballNode* trackball)
-    : gwWizardContainer(owner, "gwWizardContainerMeasures", trackball)
+    : gwToolContainer(owner, "gwWizardContainerMeasures", trackball, STATE)
 {
     undoStack.maxSize = UNDO_LIMIT;
 }
@@ -96,8 +72,7 @@ gwWizardContainerMeasures::~gwWizardContainerMeasures()
     // The modifier's handles refer to the polyline, and the engines to the
     // widgets: both go before the members they use.
     pointModifier.set(nullptr);
-    for (auto& e : engines)
-        e.reset();
+    engines.clear();
 }
 
 void gwWizardContainerMeasures::attachModels()
@@ -221,7 +196,7 @@ bool gwWizardContainerMeasures::loadGui()
     tool->container = this;
     tools.push_back(tool);
 
-    if (!gwWizardContainer::loadGui())
+    if (!loadToolFrame(false))
         return false;
     // The frame may have refused the tool window.
     if (tools.empty()) {
@@ -257,8 +232,6 @@ bool gwWizardContainerMeasures::loadGui()
     pointModifier.maxControlPoints = MAX_POINTS;
 
     childList.push_back(toolboxWidget);
-    setPanelWidthLimits(296, 400);
-    setExpanded(true);
     if (commandGroup)
         commandGroup->visible = true;
     if (commandPanel)
@@ -266,79 +239,19 @@ bool gwWizardContainerMeasures::loadGui()
     prevItem->enabled = false;
     nextItem->enabled = false;
 
-    const SYSTEM::INPUT::EVENT_TYPE click = SYSTEM::INPUT::MOUSE_LEFT_CLICK;
-    auto prev = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onPrevClick>(this);
-    auto next = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onNextClick>(this);
-    auto cancel = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onCancel>(this);
     auto select = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onToolSelect>(this);
-    auto clear = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onClearClick>(this);
-    prevItem->registerInputEventCallBack(click, prev);
-    nextItem->registerInputEventCallBack(click, next);
-    cancelItem->registerInputEventCallBack(click, cancel);
     toolTab->registerInputEventCallBack(SYSTEM::INPUT::TAB_CHANGE, select);
-    clearItem->registerInputEventCallBack(click, clear);
+    toolFrame::onClick(clearItem, inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onClearClick>(this));
 
     applyLanguage();
     reset();
 
-    makeEngines();
-    auto undo = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onUndoClick>(this);
-    auto redo = inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onRedoClick>(this);
-    undoItem->registerInputEventCallBack(click, undo);
-    redoItem->registerInputEventCallBack(click, redo);
+    engines.bindUndo(application, undoItem->enabled, STATE, undoStack);
+    engines.bindRedo(application, redoItem->enabled, STATE, undoStack);
+    toolFrame::onClick(undoItem, inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onUndoClick>(this));
+    toolFrame::onClick(redoItem, inputEventDelegate::fromMethod<&gwWizardContainerMeasures::onRedoClick>(this));
     toolTab->currentTab = 0;
     return true;
-}
-
-void gwWizardContainerMeasures::makeEngines()
-{
-    if (!application || !application->stateManager)
-        return;
-    applicationStateManager* states = application->stateManager;
-    auto state = std::make_unique<SYSTEM::engine<bool>>();
-    state->addEntry("CURRENT_STATE", &states->currentState);
-    state->computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate1::fromMethod<&gwWizardContainerMeasures::computeState>(this, state.get()));
-    visible.connect(state.get(), true);
-    engines.push_back(std::move(state));
-
-    auto undo = std::make_unique<SYSTEM::engine<bool>>();
-    undo->addEntry("CURRENT_STATE", &states->currentState);
-    undo->addEntry("BUSY", &states->busy);
-    undo->addEntry("UNDO_SIZE", &undoStack.undoSize);
-    undo->computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate1::fromMethod<&gwWizardContainerMeasures::computeUndoEnabled>(this, undo.get()));
-    undoItem->enabled.connect(undo.get(), true);
-    engines.push_back(std::move(undo));
-
-    auto redo = std::make_unique<SYSTEM::engine<bool>>();
-    redo->addEntry("CURRENT_STATE", &states->currentState);
-    redo->addEntry("BUSY", &states->busy);
-    redo->addEntry("REDO_SIZE", &undoStack.redoSize);
-    redo->computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate1::fromMethod<&gwWizardContainerMeasures::computeRedoEnabled>(this, redo.get()));
-    redoItem->enabled.connect(redo.get(), true);
-    engines.push_back(std::move(redo));
-}
-
-void gwWizardContainerMeasures::computeState(SYSTEM::engine<bool>* e)
-{
-    const bool on = readInputs(e, nullptr).state == STATE;
-    e->setValue(on);
-    if (on)
-        activate();
-}
-
-void gwWizardContainerMeasures::computeUndoEnabled(SYSTEM::engine<bool>* e)
-{
-    const stateInputs in = readInputs(e, "UNDO_SIZE");
-    e->setValue(in.state == STATE && !in.busy && in.count >= 2);
-}
-
-void gwWizardContainerMeasures::computeRedoEnabled(SYSTEM::engine<bool>* e)
-{
-    const stateInputs in = readInputs(e, "REDO_SIZE");
-    e->setValue(in.state == STATE && !in.busy && in.count != 0);
 }
 
 void gwWizardContainerMeasures::applyLanguage()
@@ -403,22 +316,6 @@ void gwWizardContainerMeasures::reset()
         setVisible(p, false);
 }
 
-void gwWizardContainerMeasures::onCancel(const inputEvent*)
-{
-    if (!application)
-        return;
-    winMainInterface* main = application->getMainWindow();
-    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(8), application->title,
-        plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
-    if (answer != plat::win::IDYES)
-        return;
-    reset();
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
-}
-
 void gwWizardContainerMeasures::onToolSelect(const inputEvent*)
 {
     clearPoints();
@@ -457,8 +354,7 @@ void gwWizardContainerMeasures::renderMeasures(RENDERING::renderingContext* cont
         if (m)
             m->render(context);
     if (!extra.models.empty()) {
-        RENDERING::RENDERSTATE::zbufferstate depth(
-            true, RENDERING::RENDERSTATE::zbufferstate::LEQUAL, false, false);
+        RENDERING::RENDERSTATE::zbufferstate depth(true, RENDERING::RENDERSTATE::zbufferstate::LEQUAL, false, false);
         RENDERING::RENDERSTATE::renderStateStack* states = context->getRenderStateStack();
         const bool pushed = states && states->pushState(RENDERING::RENDERSTATE::renderstate::RS_ZBUFFER, &depth, true);
         for (const toolModelList::model& m : extra.models)
@@ -484,8 +380,8 @@ void gwWizardContainerMeasures::renderMeasures(RENDERING::renderingContext* cont
                 const int unit = radiansChosen() ? generalMeasures::TEXT_RADIANS : generalMeasures::TEXT_DEGREES;
                 point3f at;
                 r->project(p[3 * k + 1].position, at);
-                placeLabel(k, generalMeasures::labelText(value, application->getText(unit)),
-                    at.x + ANGLE_LABEL_OFFSET, at.y + ANGLE_LABEL_OFFSET);
+                placeLabel(k, generalMeasures::labelText(value, application->getText(unit)), at.x + ANGLE_LABEL_OFFSET,
+                    at.y + ANGLE_LABEL_OFFSET);
             } else {
                 const point3f& a = p[2 * k].position;
                 const point3f& b = p[2 * k + 1].position;

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "app/frame/gwAppWindowInterface.h"
-#include "app/frame/gwWizardContainer.h"
 #include "app/frame/toolModels.h"
+#include "app/tools/toolFrame.h"
 #include "engine/editing/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/math/axisAlignedBox3.h"
@@ -37,7 +37,7 @@ class toolbox;
 
 class gwMeasures;
 
-class gwWizardContainerMeasures : public gwWizardContainer {
+class gwWizardContainerMeasures : public gwToolContainer {
 public:
     static constexpr unsigned long STATE = 1093;
     static constexpr unsigned LABEL_COUNT = 128;
@@ -63,11 +63,10 @@ public:
     // Points, reload flags, undo stack and model copies go; the tool and the
     // unit choices stay.
     void reset() override;
-    // Prev and Next do nothing here.
+    // Prev and Next do nothing here (both stay disabled); Cancel is the
+    // frame's: asks text 8, Yes resets and goes to state 0.
     void onPrevClick(const inputEvent*) override { }
     void onNextClick(const inputEvent*) override { }
-    // Asks text 8; Yes resets, shows the trackball again and goes to state 0.
-    void onCancel(const inputEvent* event) override;
 
     // Models, then the measure segments and labels (window pixels of the
     // tool window, y up); called by the tool window's overlay.
@@ -116,16 +115,10 @@ public:
     std::array<VYR::GUI::label*, LABEL_COUNT> labels{};
 
 private:
-    void makeEngines();
-    void computeState(VYR::SYSTEM::engine<bool>* e);
-    void computeUndoEnabled(VYR::SYSTEM::engine<bool>* e);
-    void computeRedoEnabled(VYR::SYSTEM::engine<bool>* e);
     // Rebuilds the polyline's mesh list and the handle size from the models.
     void attachModels();
     // Shows label k with text, centred on (x, y) plus offset.
     void placeLabel(unsigned k, const std::string& text, float x, float y);
-
-    std::vector<std::unique_ptr<VYR::SYSTEM::engine<bool>>> engines;
 };
 
 // The tool window: the measured models under the tool's own view fit, and

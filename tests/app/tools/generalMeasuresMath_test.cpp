@@ -63,10 +63,12 @@ TEST(generalMeasuresLabels, anglesStayInsideTheArcCosineAndNeedTwoArms)
     float value = -1;
     // Collinear arms whose normalised dot product rounds past 1 or -1.
     const point3f apex(0.1f, 0.2f, 0.3f);
-    ASSERT_TRUE(angleValue(apex + point3f(1e-3f, 2e-3f, 3e-3f), apex, apex + point3f(7.0f, 14.0f, 21.0f), false, value));
+    ASSERT_TRUE(
+        angleValue(apex + point3f(1e-3f, 2e-3f, 3e-3f), apex, apex + point3f(7.0f, 14.0f, 21.0f), false, value));
     EXPECT_TRUE(std::isfinite(value));
     EXPECT_NEAR(value, 0.0f, 0.05f);
-    ASSERT_TRUE(angleValue(apex + point3f(1e-3f, 2e-3f, 3e-3f), apex, apex - point3f(7.0f, 14.0f, 21.0f), false, value));
+    ASSERT_TRUE(
+        angleValue(apex + point3f(1e-3f, 2e-3f, 3e-3f), apex, apex - point3f(7.0f, 14.0f, 21.0f), false, value));
     EXPECT_TRUE(std::isfinite(value));
     EXPECT_NEAR(value, 180.0f, 0.05f);
     // A point placed twice: the arm has no direction and no value shows.
