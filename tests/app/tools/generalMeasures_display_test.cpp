@@ -252,8 +252,8 @@ TEST_F(generalMeasuresTest, unitsLabelsThePointLimitAndCancel)
     EXPECT_EQ(points(), 256u);
     const auto requests = boxes->requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().flags,
-        unsigned(plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2));
+    EXPECT_EQ(
+        requests.back().flags, unsigned(plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2));
 
     boxes->expectMessageBox("T8", plat::win::IDYES);
     clickNow(tool->cancelItem);
