@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/item.h"
@@ -17,6 +18,8 @@
 #include "engine/system/console.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/thread.h"
+#include "platform/dialog/dialog.h"
+#include "platform/win/messageBox.h"
 
 #include <cmath>
 #include <string>
@@ -269,6 +272,7 @@ void gwWizardContainer123Align::loadModel(triMesh& mesh, const std::string& path
         if (!mesh.readPlyFromFile(path, nullptr)) {
             mesh.clear();
             SYSTEM::consoleLine("1-2-3 alignment: cannot read " + path);
+            unreadFiles.push_back(path);
         }
     }
     RENDERING::renderingContext* context = getRenderingContext();
@@ -281,6 +285,22 @@ void gwWizardContainer123Align::loadModel(triMesh& mesh, const std::string& path
         application->applyModelMaterial(&mesh);
     if (mesh.vn() > 0)
         mesh.computeVertexFaceNormalizedNormals(false);
+}
+
+bool gwWizardContainer123Align::update()
+{
+    const bool result = gwToolContainer::update();
+    if (!unreadFiles.empty() && application) {
+        // Reported here, outside the draw that read them.
+        std::string text = application->getText(TEXT_NOT_COMPLETED);
+        for (const std::string& file : unreadFiles)
+            text += "\n" + file;
+        unreadFiles.clear();
+        winMainInterface* main = application->getMainWindow();
+        plat::dialog::messageBox(
+            main ? main->getHWnd() : 0, text, application->title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+    }
+    return result;
 }
 
 void gwWizardContainer123Align::reloadModels()

@@ -47,6 +47,8 @@ public:
     using triMesh = VYR::MESH::POSTPROCESSING::triMesh;
     using matrix4f = VYR::MATH::matrix4<float>;
     static constexpr unsigned long STATE = 1096;
+    // "The operation could not be completed."
+    static constexpr int TEXT_NOT_COMPLETED = 279;
     enum SIDE : int { FIXED = 0, MOVING = 1 };
 
     gwWizardContainer123Align(VYR::SYSTEM::winBase* owner, VYR::CAM::trackballNode* trackball);
@@ -80,8 +82,11 @@ public:
     void updateMatch();
     // Reads every model again from its path (run by the first render that
     // finds modelsChanged set). A file that fails leaves an empty model,
-    // with a console line.
+    // writes a console line and is reported by the next update in a box
+    // (text 279 and the file).
     void reloadModels();
+    // The frame's update, then the box for files that could not be read.
+    bool update() override;
     // Applies a finished fine alignment: joins the worker, prints its line,
     // takes the new match and clears BUSY. Polled by every render.
     void collectFineAlign();
@@ -137,6 +142,8 @@ private:
     void stopFineAlign(bool releaseBusy);
 
     std::array<std::vector<std::unique_ptr<triMesh>>, 2> companions;
+    // Files the last reload could not read, not reported yet.
+    std::vector<std::string> unreadFiles;
     std::unique_ptr<fineAlignJob> job;
     std::unique_ptr<VYR::SYSTEM::thread> worker;
 };

@@ -32,13 +32,23 @@ protected:
         tool = hostContainer<gwWizardContainer123Align>();
         ASSERT_NE(tool, nullptr) << "the container did not load";
         tool->fixedPath = plyCopyPath(0);
+        // A moving file that cannot be read: reported in a box, left out.
+        const fs::path folder = programFolder.parent_path() / "toolModels";
+        tool->movingPath = (folder / "missing.ply").string();
+        tool->modelsChanged = true;
+        boxes->expectMessageBox("missing.ply", plat::win::IDOK);
+        setState(gwWizardContainer123Align::STATE, 1);
+        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; })) << "no box for the unread file";
+        EXPECT_GT(tool->fixedModel.vn(), 0u);
+        EXPECT_EQ(tool->movingModel.vn(), 0u);
+
         std::unique_ptr<editMeshNode> moving = plyCopy(0);
         moving->transform(knownMotion());
-        const fs::path movingPath = programFolder.parent_path() / "toolModels" / "moving.ply";
+        const fs::path movingPath = folder / "moving.ply";
         ASSERT_TRUE(moving->writePlyToFile(movingPath.string(), false, true, nullptr));
         tool->movingPath = movingPath.string();
         tool->modelsChanged = true;
-        setState(gwWizardContainer123Align::STATE, 100);
+        pumpFor(100);
         ASSERT_TRUE(tool->visible.cV());
         ASSERT_GT(tool->fixedModel.vn(), 0u);
         ASSERT_EQ(tool->fixedModel.vn(), tool->movingModel.vn());
