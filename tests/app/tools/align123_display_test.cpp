@@ -8,6 +8,7 @@
 #include "engine/system/console.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,34 @@ matrix4f knownMotion()
     return matrix4f::getRotateRad(8.0f * 3.14159265f / 180.0f, point3f(1, 3, 2).normalize())
         * matrix4f::getTranslate(3.0f, -2.0f, 1.5f);
 }
+
+// Records what happens while BUSY is set: that it was set at all, and how
+// often the fixed pane fitted its view (once per frame it draws).
+struct busyWatch {
+    using handler = VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>;
+    busyWatch(VYR::SYSTEM::field<bool>& busyField, VYR::SYSTEM::field<matrix4f>& paneFit)
+        : busy(&busyField)
+        , fit(&paneFit)
+        , onBusy(VYR::SYSTEM::delegate::fromMethod<&busyWatch::onBusyChange>(this))
+        , onFit(VYR::SYSTEM::delegate::fromMethod<&busyWatch::onPaneFit>(this))
+    {
+        busy->registerEventOnChangeValue(onBusy);
+        fit->registerEventOnChangeValue(onFit);
+    }
+    ~busyWatch()
+    {
+        busy->removeEventOnChangeValue(onBusy);
+        fit->removeEventOnChangeValue(onFit);
+    }
+    void onBusyChange() { sawBusy = sawBusy || busy->cV(); }
+    void onPaneFit() { paneFramesWhileBusy += busy->cV() ? 1 : 0; }
+
+    VYR::SYSTEM::field<bool>* busy;
+    VYR::SYSTEM::field<matrix4f>* fit;
+    handler onBusy, onFit;
+    bool sawBusy = false;
+    int paneFramesWhileBusy = 0;
+};
 
 class align123Test : public batchedInput<toolWindowFixture> {
 protected:
@@ -160,8 +189,8 @@ TEST_F(align123Test, threeCuspPairsMatchFineAlignRefinesWhileThePanesDrawAndCanc
     auto previous = VYR::SYSTEM::setConsoleSink([&](std::string_view s) { lines.emplace_back(s); });
     const pixel paneCusp = projectPane(pane(0), tips[1]);
     const rgb before = pixelAt(shot(), paneCusp);
+    auto watch = std::make_unique<busyWatch>(app->stateManager->busy, pane(0)->modelTransform->world());
     clickNow(tool->fineAlignItem);
-    EXPECT_TRUE(busy());
     if (busy()) {
         EXPECT_FALSE(tool->fineAlignItem->enabled.cV());
         EXPECT_FALSE(tool->cancelItem->enabled.cV());
@@ -173,6 +202,9 @@ TEST_F(align123Test, threeCuspPairsMatchFineAlignRefinesWhileThePanesDrawAndCanc
     }
     ASSERT_TRUE(pumpUntil([&] { return !busy(); }, 120000));
     VYR::SYSTEM::setConsoleSink(previous);
+    EXPECT_TRUE(watch->sawBusy);
+    EXPECT_GT(watch->paneFramesWhileBusy, 0) << "the panes stopped drawing";
+    watch.reset();
 
     const double fine = residual(tool->match);
     EXPECT_LT(fine, 0.01);
