@@ -222,8 +222,26 @@ TEST_F(generalMeasuresTest, unitsLabelsThePointLimitAndCancel)
     EXPECT_EQ(labelText(0), "90 T285");
     clickNow(tool->radiansButton);
     EXPECT_EQ(labelText(0), "1.5708 T286");
-    selectTab(0);
 
+    // No record is ever pushed: Undo and Redo stay off, Z does nothing.
+    EXPECT_FALSE(tool->undoItem->enabled.cV());
+    EXPECT_FALSE(tool->redoItem->enabled.cV());
+    EXPECT_FALSE(tool->prevItem->enabled.cV());
+    EXPECT_FALSE(tool->nextItem->enabled.cV());
+    EXPECT_FALSE(app->settings->trackballVisible.cV());
+    controlKey(SDL_SCANCODE_Z);
+    EXPECT_EQ(points(), 3u);
+
+    boxes->expectMessageBox("T8", plat::win::IDNO);
+    clickNow(tool->cancelItem);
+    EXPECT_EQ(state(), gwWizardContainerMeasures::STATE);
+    EXPECT_EQ(points(), 3u);
+    const auto requests = boxes->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(
+        requests.back().flags, unsigned(plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2));
+
+    selectTab(0);
     // 254 points stacked on one corner of the box, away from the view's
     // surface pixels; two more by double clicks fill the 256, and the
     // 257th is refused.
@@ -236,24 +254,6 @@ TEST_F(generalMeasuresTest, unitsLabelsThePointLimitAndCancel)
     shiftDoubleClickNow(freePixel());
     EXPECT_EQ(points(), 256u);
     EXPECT_EQ(shownLabels(), 128);
-
-    // No record is ever pushed: Undo and Redo stay off, Z does nothing.
-    EXPECT_FALSE(tool->undoItem->enabled.cV());
-    EXPECT_FALSE(tool->redoItem->enabled.cV());
-    EXPECT_FALSE(tool->prevItem->enabled.cV());
-    EXPECT_FALSE(tool->nextItem->enabled.cV());
-    EXPECT_FALSE(app->settings->trackballVisible.cV());
-    controlKey(SDL_SCANCODE_Z);
-    EXPECT_EQ(points(), 256u);
-
-    boxes->expectMessageBox("T8", plat::win::IDNO);
-    clickNow(tool->cancelItem);
-    EXPECT_EQ(state(), gwWizardContainerMeasures::STATE);
-    EXPECT_EQ(points(), 256u);
-    const auto requests = boxes->requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(
-        requests.back().flags, unsigned(plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2));
 
     boxes->expectMessageBox("T8", plat::win::IDYES);
     clickNow(tool->cancelItem);
