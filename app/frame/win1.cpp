@@ -16,6 +16,7 @@
 #include "app/tools/gwWizardContainerSection.h"
 #include "app/tools/teethMeasures.h"
 #include "app/tools/arcMeasures.h"
+#include "app/tools/gwWizardContainerMeasures.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -356,6 +357,9 @@ bool win1::loadGui()
     archContainer = addToolContainer(new gwWizardContainerArcMS(this, camera));
     if (!archContainer)
         return false;
+    measuresContainer = addToolContainer(new gwWizardContainerMeasures(this, camera));
+    if (!measuresContainer)
+        return false;
     // --- tool containers: end ---
 
     // The band under the menu: tabs at the left, the view and exit bars at
@@ -589,8 +593,19 @@ void win1::onItemArcMeasures(const inputEvent*) { application->stateManager->set
 
 void win1::onItemGlobalMeasures(const inputEvent*)
 {
-    // The general-measures tool takes the shown arches when its window is
-    // hosted here.
+    // The tool measures copies of the shown arch or arches, taken afresh at
+    // each opening.
+    if (auto* measures = dynamic_cast<gwWizardContainerMeasures*>(measuresContainer)) {
+        measures->reset();
+        orthoWorkSheet* sheet = getWorkSheet();
+        if (orthoModelSet* set = toolFrame::currentModelSet(application)) {
+            const unsigned long mode = sheet->showModelMode.cV();
+            if (mode == 0 || mode == 2)
+                measures->addMeasuredModel(&set->mesh(0));
+            if (mode == 1 || mode == 2)
+                measures->addMeasuredModel(&set->mesh(1));
+        }
+    }
     application->stateManager->setState(STATE_GENERAL_MEASURES, 0);
 }
 
