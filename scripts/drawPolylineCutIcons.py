@@ -5,8 +5,9 @@ shapes and writes the texture-pack descriptor that names them:
   python3 scripts/drawPolylineCutIcons.py resources
 
 resources/polylineCut (packed as "polylineCutRes.zip", named by
-"polylineCutRes.arc"): Clear polyline, Undo, Redo, Reset transforms, one,
-two and four views, and the constrained-rotation switch, 32 x 32 each.
+"polylineCutRes.arc"): Clear polyline, Reset transforms, one, two and four
+views, and the constrained-rotation switch, 32 x 32 each. Undo and Redo are
+the tools' shared "RES_UNDO" and "RES_REDO" of "toolimg.zip".
 """
 import math
 import sys
@@ -32,19 +33,6 @@ def polyline_delete():
         ellipse(img, x, y, 2.5, 2.5, BLUE)
     line(img, 17, 19, 28, 30, RED, 1.5)
     line(img, 28, 19, 17, 30, RED, 1.5)
-    return img
-
-
-def turn_arrow(mirror):
-    img = canvas(32, 32)
-    # Three quarters of a circle with an arrow head at its open end.
-    for i in range(60):
-        a = math.pi * (0.25 + 1.5 * i / 59)
-        x, y = 16 + 10 * math.cos(a), 17 - 10 * math.sin(a)
-        ellipse(img, 31 - x if mirror else x, y, 1.6, 1.6, GREEN)
-    tip = [(23, 4), (24, 12), (16, 10)]
-    for (x0, y0), (x1, y1) in zip(tip, tip[1:] + tip[:1]):
-        line(img, 31 - x0 if mirror else x0, y0, 31 - x1 if mirror else x1, y1, GREEN, 1.2)
     return img
 
 
@@ -79,8 +67,6 @@ def constrain():
 
 ICONS = [
     ("polylineDel.png", "RES_POLYLINE_DEL", polyline_delete),
-    ("undo.png", "RES_UNDO", lambda: turn_arrow(False)),
-    ("redo.png", "RES_REDO", lambda: turn_arrow(True)),
     ("transformReset.png", "RES_TRANSFORM_RESET", reset_transform),
     ("viewsOne.png", "RES_VIEWS_ONE", lambda: views(1, 1)),
     ("viewsTwo.png", "RES_VIEWS_TWO", lambda: views(2, 1)),
