@@ -267,8 +267,9 @@ void gwObjPosition::renderOverlay()
             if (application)
                 application->applyModelMaterial(entry.mesh.get());
             if (stack) {
+                // Absolute: the model's transform, then the view's fit.
                 RENDERING::transformState placement;
-                placement.world() = entry.transform * fit;
+                placement.initWorldMatrix(entry.transform * fit);
                 stack->pushTransformState(placement, true);
             }
             entry.mesh->render(context);
@@ -447,6 +448,10 @@ void gwObjPosition::mirrorInvertedFlag()
 void gwObjPosition::modelStates(
     int set, int model, matrix4f& world, matrix4f& view, matrix4f& projection, viewportstate& viewport)
 {
+    // The main view shares its camera with the main window, whose draws
+    // leave their own aspect in it: this view's projection first.
+    winMainInterface* main = application ? application->getMainWindow() : nullptr;
+    setProjection(main ? main->isPerspective() : false);
     winPlugin::modelEntry* entry = container ? container->editedEntry(set, model) : nullptr;
     const matrix4f fit = modelTransform ? modelTransform->world().cV() : matrix4f();
     world = entry ? entry->transform * fit : fit;
