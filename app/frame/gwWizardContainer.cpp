@@ -11,6 +11,7 @@
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/system/console.h"
 #include "engine/rendering/viewportStates.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win/messageBox.h"
@@ -418,11 +419,48 @@ void gwWizardContainer::onCancel(const inputEvent*)
 
 void winPlugin::clear()
 {
-    const size_t count = firstNodes.size();
-    firstNodes.clear();
-    firstNodes.shrink_to_fit();
-    secondNodes.clear();
-    secondNodes.shrink_to_fit();
-    firstNodes.resize(count);
-    secondNodes.resize(count);
+    const size_t count = editedModels.size();
+    modelList().swap(editedModels);
+    modelList().swap(contextModels);
+    editedModels.resize(count);
+    contextModels.resize(count);
+}
+
+bool winPlugin::isPending(const modelEntry& entry)
+{
+    return !entry.mesh || (entry.mesh->fn() == 0 && entry.mesh->vn() == 0);
+}
+
+bool winPlugin::hasPendingModels() const
+{
+    for (const modelList* list : {&editedModels, &contextModels})
+        for (const auto& set : *list)
+            for (const modelEntry& entry : set)
+                if (isPending(entry))
+                    return true;
+    return false;
+}
+
+void winPlugin::loadPendingModels(VYR::SYSTEM::callBack* progress)
+{
+    for (modelList* list : {&editedModels, &contextModels})
+        for (auto& set : *list)
+            for (modelEntry& entry : set) {
+                if (!isPending(entry))
+                    continue;
+                if (!entry.mesh)
+                    entry.mesh = VYR::SYSTEM::sharedPointer<VYR::MESH::EDITING::editMeshNode>(
+                        new VYR::MESH::EDITING::editMeshNode());
+                if (!entry.mesh->readPlyFromFile(entry.fileName, progress)) {
+                    VYR::SYSTEM::consoleLine("loadPendingModels: cannot read " + entry.fileName);
+                    continue;
+                }
+                if (progress)
+                    progress->setValue(40);
+                entry.mesh->computeVertexFaceNormalizedNormals(false);
+                if (progress)
+                    progress->setValue(99);
+            }
+    if (progress)
+        progress->setValue(100);
 }

@@ -13,9 +13,12 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "app/frame/gWinInterface.h"
+#include "engine/math/matrix4.h"
 #include "engine/system/delegate.h"
+#include "engine/system/flags.h"
 #include "engine/system/sharedPointer.h"
 
 namespace VYR::GUI {
@@ -26,6 +29,9 @@ class widgetgroup;
 } // namespace VYR::GUI
 namespace VYR::MESH::EDITING {
 class editMeshNode;
+}
+namespace VYR::SYSTEM {
+class callBack;
 }
 
 class gwAppWindowInterface;
@@ -132,15 +138,37 @@ private:
     bool guiLoaded = false;
 };
 
-// The second base of the frames whose tools keep per-model node references.
+// The second base of the frames whose tools work on models handed to them
+// (object position, polyline cut): the edited models, which the tool may
+// change, and the context models, which it only draws. Each list holds one
+// list of entries per model set. The host fills both before the first
+// activation; an entry whose mesh is still empty is read from its file
+// then.
 class winPlugin {
 public:
-    using nodeReference = VYR::SYSTEM::sharedPointer<VYR::MESH::EDITING::editMeshNode>;
+    struct modelEntry {
+        VYR::SYSTEM::sharedPointer<VYR::MESH::EDITING::editMeshNode> mesh;
+        // The model's PLY file.
+        std::string fileName;
+        // Row-vector convention: a point moves as p times transform.
+        VYR::MATH::matrix4<float> transform;
+        VYR::SYSTEM::flags<int> flags;
+    };
+    using modelList = std::vector<std::vector<modelEntry>>;
+
     virtual ~winPlugin() = default;
     // Both lists emptied (a node goes with its last reference), then both
-    // filled with as many empty references as the first held.
+    // filled with as many empty model sets as the edited list held.
     void clear();
+    // An entry whose mesh has neither faces nor vertices (or no mesh).
+    static bool isPending(const modelEntry& entry);
+    bool hasPendingModels() const;
+    // Reads every pending entry from its file, edited list first, reporting
+    // 40 and 99 per model read and 100 at the end; an entry whose file
+    // cannot be read stays pending (one console line). A pending entry
+    // without a mesh gets one.
+    void loadPendingModels(VYR::SYSTEM::callBack* progress);
 
-    std::vector<nodeReference> firstNodes;
-    std::vector<nodeReference> secondNodes;
+    modelList editedModels;
+    modelList contextModels;
 };

@@ -221,16 +221,17 @@ TEST_F(wizardContainer, cancelAsksAndOnlyYesResetsToTheStartPage)
     EXPECT_EQ(asked.flags, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
 }
 
-TEST(winPlugin, clearDropsTheNodesAndKeepsTheSlots)
+TEST(winPlugin, clearDropsTheModelsAndKeepsTheSets)
 {
     winPlugin plugin;
-    plugin.firstNodes.resize(2);
-    plugin.secondNodes.resize(3);
+    plugin.editedModels.resize(2);
+    plugin.editedModels[0].resize(1);
+    plugin.contextModels.resize(3);
     plugin.clear();
-    EXPECT_EQ(plugin.firstNodes.size(), 2u);
-    EXPECT_EQ(plugin.secondNodes.size(), 2u);
-    for (const auto& node : plugin.firstNodes)
-        EXPECT_FALSE(node);
+    EXPECT_EQ(plugin.editedModels.size(), 2u);
+    EXPECT_EQ(plugin.contextModels.size(), 2u);
+    for (const auto& set : plugin.editedModels)
+        EXPECT_TRUE(set.empty());
 }
 
 } // namespace

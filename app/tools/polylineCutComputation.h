@@ -1,0 +1,77 @@
+// Cutting a model along a closed polyline lying on it: the polyline's
+// control points become vertices of a copy of the model, consecutive points
+// (the last followed by the first) are joined by exact geodesic paths whose
+// points become vertices and edges, the loop's edges are selected, and a
+// flood fill from a seed face that stops at them splits the copy in two.
+//
+// Everything here runs on the polyline cut's worker; the source node is only
+// read, the work and result nodes belong to the caller and are not drawn
+// while the cut runs.
+#pragma once
+
+#include "engine/math/point3.h"
+#include "engine/postprocessing/geodesicVert.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace VYR::MESH {
+class editMesh;
+}
+namespace VYR::MESH::EDITING {
+class editMeshNode;
+}
+namespace VYR::MESH::EDITING::MODIFIER {
+struct polylineDescriptor;
+}
+
+namespace polylineCut {
+
+using pathRecord = VYR::MESH::ALGO::PATH::geodesicVert;
+using editMeshNode = VYR::MESH::EDITING::editMeshNode;
+using polylineDescriptor = VYR::MESH::EDITING::MODIFIER::polylineDescriptor;
+
+// A control point within this distance (model units) of a corner or an
+// edge of its face reuses that corner or splits that edge.
+constexpr float POINT_REUSE_TOLERANCE = 1e-13f;
+// Leaf size of the vertex trees of both parts.
+constexpr unsigned PART_VERTEX_TREE_LEAF = 40;
+// Marks a path vertex that could not be placed.
+constexpr std::uint32_t NO_VERTEX = 0xffffffffu;
+
+// Splits source along the closed polyline (its control points lie on faces
+// of source) into the region holding seedFace, left in work, and the rest,
+// left in result; both then have boxes, normals, vertex trees and edge
+// tables rebuilt. source is never changed. False when the polyline has fewer
+// than three points, a point or the seed names no face of source, a path
+// between two points cannot be laid on the mesh, or no face of the cut copy
+// is nearest the seed's centre; work and result are then half-built and the
+// caller discards them.
+bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
+    editMeshNode& work, editMeshNode& result);
+
+// Inserts every control point into work's mesh as a vertex (vertices[k] for
+// point k), moving a later point whose face was just split onto the new
+// triangle that holds it, then triangulates. False when a point names no
+// face of the mesh.
+bool addPolylineVertsToMesh(
+    const polylineDescriptor& polyline, editMeshNode& work, std::vector<std::uint32_t>& vertices);
+
+// Makes the kept points of every path vertices of mesh (vertices[i] lists
+// those of path i in record order: existing vertices as they stand, edge
+// points by splitting their edge, nearest the edge's first vertex first) and
+// then cuts the mesh along each path. False, before any cut, when a point
+// lies on no edge of the mesh.
+bool insertPathPointsIntoMesh(VYR::MESH::editMesh& mesh, const std::vector<std::vector<pathRecord>>& kept,
+    std::vector<std::vector<std::uint32_t>>& vertices);
+
+// Appends to kept every record of path that is not a point inside a face,
+// in order.
+void dropFacePathPoints(std::vector<pathRecord>& kept, const std::vector<pathRecord>& path);
+
+// Selects seed and the faces the flood fill reaches from it without
+// crossing a selected edge; result becomes work's mesh without that region,
+// work keeps only the region.
+void splitOffFaceRegion(std::uint32_t seed, editMeshNode& work, editMeshNode& result);
+
+} // namespace polylineCut

@@ -1,0 +1,241 @@
+// Object position in the real main window under Xvfb, on PLY copies of the
+// sample case's arches: a Shift drag keeps the grabbed point under the
+// mouse (also along an xdotool path), only with Shift alone; a Ctrl drag
+// turns the model about its centre; each drag is an undo step; the four-view
+// layout places and presets its sub-views, and a handle move in one view
+// moves the model in all of them.
+#include "tests/app/tools/toolTestSupport.h"
+
+#include "app/tools/gwObjPosition.h"
+#include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/widgetgroup.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace toolTesting;
+using M = VYR::MATH::matrix4<float>;
+
+class objectPositionTest : public toolWindowFixture {
+protected:
+    void openTool()
+    {
+        openSampleCase();
+        container = hostContainer<gwWizardContainerObjPosition>();
+        ASSERT_NE(container, nullptr);
+        view = container->mainView;
+        ASSERT_NE(view, nullptr);
+        upper = plyCopy(0);
+        lower = plyCopy(1);
+        winPlugin::modelEntry a, b;
+        // The lists share the nodes; the test keeps them alive.
+        a.mesh = VYR::SYSTEM::sharedPointer<editMeshNode>(upper.release());
+        b.mesh = VYR::SYSTEM::sharedPointer<editMeshNode>(lower.release());
+        container->editedModels = {{a, b}};
+        container->contextModels = {{}};
+        // A parallel view: every model point moves as far as the mouse.
+        window->selectParallelProjection();
+        setState(gwObjPosition::STATE_ID, 300);
+        ASSERT_TRUE(container->visible.cV());
+        ASSERT_EQ(container->undoStack.undoSize.cV(), 1u);
+    }
+    editMeshNode& node(int i) { return *container->editedModels[0][i].mesh; }
+    const M& transformOf(int i) { return container->editedModels[0][i].transform; }
+    // A vertex of the lower arch near the middle of its crowns that the
+    // front view shows.
+    point3f lowerPoint()
+    {
+        point3f best(0, -1e9f, 0);
+        for (const auto& v : node(1).getEditMesh()->vert)
+            if (std::fabs(v.position.x - 12) < 1 && v.position.z > best.z + 0 && v.position.y > 2)
+                best = v.position;
+        return best;
+    }
+    // The model point under a pixel of view in, for model (false when the
+    // pixel shows another model or none).
+    bool hitAt(gwObjPosition* in, pixel at, int model, point3f& hit)
+    {
+        const auto* context = in->getRenderingContext();
+        int set = -1, index = -1;
+        return in->pickModel(static_cast<float>(at.x - context->x.cV()), static_cast<float>(at.y - context->y.cV()),
+                   set, index, hit)
+            && index == model;
+    }
+    // A left drag that starts with a one-pixel step (where the drag begins)
+    // and then goes to the end in steps.
+    void dragFrom(pixel from, pixel to, int steps = 8)
+    {
+        mouseMove(from);
+        mouseButton(from, SDL_BUTTON_LEFT, true);
+        mouseMove({from.x + 1, from.y});
+        for (int i = 1; i <= steps; ++i)
+            mouseMove({from.x + 1 + (to.x - from.x - 1) * i / steps, from.y + (to.y - from.y) * i / steps});
+        mouseButton(to, SDL_BUTTON_LEFT, false);
+        pumpFor(60);
+    }
+    pixel where(gwObjPosition* in, int model, const point3f& p)
+    {
+        const point3f w = in->projectModelPoint(0, model, p);
+        const auto* context = in->getRenderingContext();
+        return {context->x.cV() + static_cast<int>(w.x + 0.5f), context->y.cV() + static_cast<int>(w.y + 0.5f)};
+    }
+
+    gwWizardContainerObjPosition* container = nullptr;
+    gwObjPosition* view = nullptr;
+    std::unique_ptr<editMeshNode> upper, lower;
+};
+
+TEST_F(objectPositionTest, shiftDragKeepsTheGrabbedPointUnderTheMouseAndIsAnUndoStep)
+{
+    openTool();
+    const pixel from = where(view, 1, lowerPoint());
+    point3f p;
+    ASSERT_TRUE(hitAt(view, from, 1, p));
+    const pixel to{from.x + 60, from.y - 25};
+    key(SDL_SCANCODE_LSHIFT, true);
+    dragFrom(from, to);
+    key(SDL_SCANCODE_LSHIFT, false);
+    // The model went the mouse's way.
+    const pixel now = where(view, 1, p);
+    EXPECT_GT(now.x, from.x + 40);
+    EXPECT_LT(now.y, from.y - 15);
+    EXPECT_FALSE(transformOf(1) == M::IDENTITY());
+    EXPECT_TRUE(transformOf(0) == M::IDENTITY());
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+    EXPECT_TRUE(container->undoItem->enabled.cV());
+    controlKey(SDL_SCANCODE_Z);
+    EXPECT_TRUE(transformOf(1) == M::IDENTITY());
+    controlKey(SDL_SCANCODE_Y);
+    EXPECT_FALSE(transformOf(1) == M::IDENTITY());
+    // Reset twice: one record.
+    clickWidget(container->resetItem);
+    clickWidget(container->resetItem);
+    EXPECT_TRUE(transformOf(1) == M::IDENTITY());
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 3u);
+}
+
+// T(d) M with d from the unprojection at the grab depth: a translation step
+// puts the grabbed point exactly under the mouse position.
+TEST_F(objectPositionTest, translationStepKeepsTheGrabbedPointUnderTheMouse)
+{
+    openTool();
+    const point3f hit = lowerPoint();
+    const point3f start = view->projectModelPoint(0, 1, hit);
+    view->startTranslation(start.x, start.y, 0, 1, hit);
+    for (const auto& [dx, dy] : {std::pair{35.0f, -12.0f}, std::pair{80.0f, 20.0f}}) {
+        view->translateStep(start.x + dx, start.y + dy);
+        const point3f now = view->projectModelPoint(0, 1, hit);
+        EXPECT_NEAR(now.x, start.x + dx, 0.5f);
+        EXPECT_NEAR(now.y, start.y + dy, 0.5f);
+        EXPECT_NEAR(now.z, start.z, 1e-4f);
+    }
+    // Only the translation changed.
+    const M& m = transformOf(1);
+    EXPECT_FLOAT_EQ(m.m[0], 1.0f);
+    EXPECT_FLOAT_EQ(m.m[5], 1.0f);
+    EXPECT_FLOAT_EQ(m.m[10], 1.0f);
+    view->onDragEnd(nullptr);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+}
+
+TEST_F(objectPositionTest, aSecondKeyHeldStopsTheDrag)
+{
+    openTool();
+    const pixel from = where(view, 1, lowerPoint());
+    for (SDL_Scancode first : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_LCTRL}) {
+        key(first, true);
+        key(SDL_SCANCODE_A, true);
+        drag(from, {from.x + 50, from.y + 20});
+        key(SDL_SCANCODE_A, false);
+        key(first, false);
+        EXPECT_TRUE(transformOf(1) == M::IDENTITY());
+        EXPECT_TRUE(transformOf(0) == M::IDENTITY());
+    }
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 1u);
+}
+
+TEST_F(objectPositionTest, ctrlDragTurnsTheModelAboutItsCentre)
+{
+    openTool();
+    const auto& box = node(1).computedBoundingBoxRef(false);
+    const point3f c = (box.minimum + box.maximum) * 0.5f;
+    const pixel centre = where(view, 1, c);
+    const pixel from{centre.x + 40, centre.y + 10};
+    // The one-view layout draws the models.
+    EXPECT_NE(pixelAt(shot("objectPositionOneView"), where(view, 1, lowerPoint())), pixelAt(shot(), {centre.x, 120}));
+    key(SDL_SCANCODE_LCTRL, true);
+    drag(from, {centre.x + 10, centre.y + 40});
+    key(SDL_SCANCODE_LCTRL, false);
+    EXPECT_FALSE(transformOf(1) == M::IDENTITY());
+    // The centre stays where it was.
+    const point3f moved = c * transformOf(1);
+    EXPECT_NEAR((moved - c).length(), 0, 0.05f);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+}
+
+TEST_F(objectPositionTest, xdotoolShiftPathMovesTheModel)
+{
+    openTool();
+    const pixel from = where(view, 1, lowerPoint());
+    point3f p;
+    ASSERT_TRUE(hitAt(view, {from.x + 1, from.y}, 1, p));
+    xdotoolPath({from, {from.x + 1, from.y}, {from.x + 20, from.y}, {from.x + 41, from.y - 10}}, true);
+    const pixel now = where(view, 1, p);
+    EXPECT_GT(now.x, from.x + 25);
+    EXPECT_LT(now.y, from.y - 4);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+}
+
+TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryView)
+{
+    openTool();
+    container->viewChoice->setItemSelect(2, true);
+    pumpFor(200);
+    for (gwObjPosition* sub : view->subViews)
+        ASSERT_TRUE(sub && sub->visible.cV());
+    EXPECT_FALSE(view->toolbarView->checked.cV());
+    // Presets: front (constrained), right (constrained), front, top.
+    EXPECT_TRUE(view->subViews[0]->constrain->checked.cV());
+    EXPECT_TRUE(view->subViews[1]->constrain->checked.cV());
+    EXPECT_FALSE(view->subViews[2]->constrain->checked.cV());
+    EXPECT_TRUE(view->subViews[3]->constrain->checked.cV());
+
+    // The sub-views' places: 0 top left ... 3 bottom right.
+    const auto& box = node(1).computedBoundingBoxRef(false);
+    const point3f c = (box.minimum + box.maximum) * 0.5f;
+    const pt::Capture before = shot("objectPositionFourViews");
+    std::vector<pixel> centres;
+    for (gwObjPosition* sub : view->subViews)
+        centres.push_back(where(sub, 1, lowerPoint()));
+    EXPECT_LT(view->subViews[0]->getAbsolutePos().x, view->subViews[1]->getAbsolutePos().x);
+    EXPECT_GT(view->subViews[0]->getAbsolutePos().y, view->subViews[2]->getAbsolutePos().y);
+
+    // Bind sub-view 2's manipulator by a double click on the lower arch,
+    // then move its box as a handle drag does.
+    gwObjPosition* sub = view->subViews[2];
+    doubleClick(where(sub, 1, lowerPoint()));
+    ASSERT_TRUE(sub->isBound());
+    const int bound = sub->boundModel;
+    const auto& boundBox = node(bound).computedBoundingBoxRef(false);
+    const point3f bc = (boundBox.minimum + boundBox.maximum) * 0.5f;
+    for (int i = 0; i < gwObjPosition::SUB_VIEWS; ++i)
+        centres[i] = where(view->subViews[i], bound, bc);
+    sub->manipulator.translate(point3f(3, 0, 0));
+    sub->manipulator.onManipulationEnd->invoke();
+    pumpFor(100);
+    // The model took the manipulator's transform, as one undo step.
+    EXPECT_NEAR((bc * transformOf(bound) - bc).length(), 3.0f, 1e-3f);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+    // Every view shows the model at its new place.
+    const pt::Capture after = shot("objectPositionHandleDrag");
+    for (int i = 0; i < gwObjPosition::SUB_VIEWS; ++i) {
+        const pixel now = where(view->subViews[i], bound, bc);
+        const pixel then = centres[i];
+        EXPECT_TRUE(now.x != then.x || now.y != then.y) << "view " << i;
+    }
+    (void)before;
+    (void)after;
+}
+
+} // namespace
