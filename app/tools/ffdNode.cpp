@@ -116,8 +116,8 @@ void ffdNode::layOutControlPoints(float radius)
         for (int j = 0; j <= m; ++j)
             for (int k = 0; k <= n; ++k) {
                 controlPointHandle& h = handles[handleIndex(i, j, k)];
-                const point3f p(origin.x + float(i) / float(l) * extent.x,
-                    origin.y + float(j) / float(m) * extent.y, origin.z + float(k) / float(n) * extent.z);
+                const point3f p(origin.x + float(i) / float(l) * extent.x, origin.y + float(j) / float(m) * extent.y,
+                    origin.z + float(k) / float(n) * extent.z);
                 if (!h.sphere)
                     h.sphere = new editMeshNode();
                 h.sphere->makeSphere(16, 16);
@@ -161,8 +161,8 @@ ffdNode::point3f ffdNode::windowToNode(float x, float y, float z) const
 {
     const float w = float(viewport.computedWidth.cV()), h = float(viewport.computedHeight.cV());
     const point4<float> ndc(2.0f * x / w - 1.0f, 2.0f * y / h - 1.0f, 2.0f * z - 1.0f, 1.0f);
-    const matrix4<float> inverse = camera.proj().cV().getInverse() * camera.view().cV().getInverse()
-        * placement.world().cV().getInverse();
+    const matrix4<float> inverse
+        = camera.proj().cV().getInverse() * camera.view().cV().getInverse() * placement.world().cV().getInverse();
     const point4<float> q = ndc * inverse;
     if (q.w != 0.0f)
         return point3f(q.x / q.w, q.y / q.w, q.z / q.w);
@@ -172,7 +172,8 @@ ffdNode::point3f ffdNode::windowToNode(float x, float y, float z) const
 ffdNode::point3f ffdNode::nodeToWindow(const point3f& p) const
 {
     const float w = float(viewport.computedWidth.cV()), h = float(viewport.computedHeight.cV());
-    point4<float> q = point4<float>(p.x, p.y, p.z, 1.0f) * (placement.world().cV() * camera.view().cV() * camera.proj().cV());
+    point4<float> q
+        = point4<float>(p.x, p.y, p.z, 1.0f) * (placement.world().cV() * camera.view().cV() * camera.proj().cV());
     if (q.w != 0.0f)
         q = point4<float>(q.x / q.w, q.y / q.w, q.z / q.w, 1.0f);
     return point3f(w * (q.x + 1.0f) * 0.5f, h * (q.y + 1.0f) * 0.5f, (q.z + 1.0f) * 0.5f);

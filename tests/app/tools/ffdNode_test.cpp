@@ -23,7 +23,8 @@ std::unique_ptr<editMeshNode> ellipsoid()
 {
     auto node = std::make_unique<editMeshNode>();
     node->makeSphere(24, 24);
-    node->transform(VYR::MATH::matrix4<float>::getScale(4, 2, 3) * VYR::MATH::matrix4<float>::getTranslate(1, -2, 0.5f));
+    node->transform(
+        VYR::MATH::matrix4<float>::getScale(4, 2, 3) * VYR::MATH::matrix4<float>::getTranslate(1, -2, 0.5f));
     return node;
 }
 
