@@ -173,4 +173,24 @@ TEST_F(decimationTool, targetFieldTakesDigitsOnlyAndRefusesTinyTargets)
     EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);
 }
 
+TEST_F(decimationTool, aSecondActivationStartsTheHistoryWithTheModelsAsTheyAre)
+{
+    // Models read during an earlier activation: the next one pushes the
+    // base record itself, so the first decimation can be undone.
+    open();
+    setState(STATE_WORK);
+    setState(gwWizardContainerDeci::STATE);
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);
+    const unsigned upper = faces(0);
+    tool->targetField->setCaption("60000", true);
+    clickWidget(tool->okItem);
+    ASSERT_TRUE(pumpUntil([&] { return !busy() && tool->undoStack.undoSize.cV() == 2; }, 240000));
+    EXPECT_LE(faces(0), 60000u);
+    EXPECT_EQ(field(), "30000");
+    pumpFor(100);
+    ASSERT_TRUE(tool->undoItem->enabled.cV());
+    clickWidget(tool->undoItem);
+    EXPECT_EQ(faces(0), upper);
+}
+
 } // namespace

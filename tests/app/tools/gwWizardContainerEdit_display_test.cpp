@@ -266,4 +266,27 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
     EXPECT_EQ(tool->undoStack.undoSize.cV(), settled);
 }
 
+TEST_F(faceEditTool, cancelAsksAndOnYesForgetsTheModelsAndLeaves)
+{
+    open();
+    EXPECT_FALSE(app->settings->trackballVisible.cV());
+    EXPECT_FALSE(app->settings->displayRenderFlags.cV().isFlagSet(applicationSettings::RENDER_FACE_EDIT))
+        << "the model look clears the face-edit flag";
+    // No: the tool and its models stay.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDNO);
+    clickWidget(tool->cancelItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(state(), gwWizardContainerEdit::STATE);
+    ASSERT_EQ(tool->getModels().size(), 1u);
+    // Yes: models and history forgotten, the trackball shown, the work view.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(tool->cancelItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_TRUE(tool->getModels().empty());
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), 0u);
+    EXPECT_TRUE(app->settings->trackballVisible.cV());
+    EXPECT_FALSE(tool->visible.cV());
+}
+
 } // namespace
