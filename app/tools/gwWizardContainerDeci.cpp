@@ -116,7 +116,8 @@ void gwDeci::render()
         if (!(d > 0.0f))
             d = 1.0f;
         const MATH::point3<float> c = (sceneBox.minimum + sceneBox.maximum) * 0.5f;
-        modelTransform->world() = MATH::matrix4<float>::getTranslate(-c) * MATH::matrix4<float>::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world()
+            = MATH::matrix4<float>::getTranslate(-c) * MATH::matrix4<float>::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
         modelTransform->world().touch();
     }
     SG::node* root = sceneController.getRoot();
@@ -264,8 +265,8 @@ bool gwWizardContainerDeci::loadGui()
 
     engines.bindUndo(application, undoItem->enabled, STATE, undoStack);
     engines.bindRedo(application, redoItem->enabled, STATE, undoStack);
-    for (GUI::widget* w : std::initializer_list<GUI::widget*>{presets[0], presets[1], presets[2], presets[3],
-             undoItem, redoItem, targetField, okItem, nextItem, cancelItem})
+    for (GUI::widget* w : std::initializer_list<GUI::widget*>{presets[0], presets[1], presets[2], presets[3], undoItem,
+             redoItem, targetField, okItem, nextItem, cancelItem})
         engines.bindCommand(application, w->enabled, STATE);
     listen<&gwWizardContainerDeci::onUndoClick>(undoItem, SYSTEM::INPUT::MOUSE_LEFT_CLICK, this);
     listen<&gwWizardContainerDeci::onRedoClick>(redoItem, SYSTEM::INPUT::MOUSE_LEFT_CLICK, this);
@@ -407,7 +408,8 @@ void gwWizardContainerDeci::onDecimateClick(const inputEvent*)
     const unsigned target = entered > 0 ? unsigned(entered) : 0u;
     if (target < MIN_TARGET || !anyAbove(decimated, target)) {
         winMainInterface* main = application ? application->getMainWindow() : nullptr;
-        plat::dialog::messageBox(main ? main->getHWnd() : 0, application ? application->getText(TEXT_NOTHING_TO_DO) : "",
+        plat::dialog::messageBox(main ? main->getHWnd() : 0,
+            application ? application->getText(TEXT_NOTHING_TO_DO) : "",
             application ? application->title : std::string(), plat::win::MB_OK | plat::win::MB_ICONINFORMATION);
         return;
     }
@@ -457,7 +459,8 @@ void gwWizardContainerDeci::decimateModels(
 
 void gwWizardContainerDeci::decimationThreadRun()
 {
-    SYSTEM::callBack* progress = application && application->stateManager ? &application->stateManager->progress : nullptr;
+    SYSTEM::callBack* progress
+        = application && application->stateManager ? &application->stateManager->progress : nullptr;
     report(progress, 1);
     const unsigned target = workerTarget;
     modelList copies;

@@ -245,8 +245,8 @@ void gwEdit::onDragEnd(const inputEvent* event)
     const bool frontOnly = !container->backFacesMode();
     unsigned total = 0;
     for (editMeshNode* model : container->models) {
-        const unsigned n
-            = model->selectFacesWithRect(selection.start[0], selection.start[1], selection.end[0], selection.end[1], frontOnly);
+        const unsigned n = model->selectFacesWithRect(
+            selection.start[0], selection.start[1], selection.end[0], selection.end[1], frontOnly);
         SYSTEM::consoleLine("selected faces: " + std::to_string(n));
         total += n;
     }
