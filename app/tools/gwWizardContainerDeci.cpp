@@ -382,8 +382,10 @@ void gwWizardContainerDeci::setProposal(unsigned value)
 unsigned gwWizardContainerDeci::proposedTarget(const modelList& models)
 {
     unsigned smallest = 4294967295u;
+    // A model whose file could not be read is empty and left out.
     for (const auto& m : models)
-        smallest = std::min(smallest, m->fn());
+        if (m->fn() > 0)
+            smallest = std::min(smallest, m->fn());
     return smallest >> 1;
 }
 

@@ -117,8 +117,8 @@ public:
     void loadPendingModels();
 
     // --- the work -------------------------------------------------------------------------------
-    // Half the smallest face count of the models, (2^32 - 1) / 2 without
-    // one.
+    // Half the smallest face count of the models that have faces,
+    // (2^32 - 1) / 2 without one.
     static unsigned proposedTarget(const modelList& models);
     // Whether some model has more faces than target.
     static bool anyAbove(const modelList& models, unsigned target);

@@ -84,6 +84,11 @@ TEST_F(decimationTool, decimatesBothArchesToThePresetWithUndoAndRedo)
     EXPECT_FALSE(tool->redoItem->enabled.cV());
     EXPECT_TRUE(tool->okItem->enabled.cV());
 
+    // The presets write their targets.
+    clickWidget(tool->presets[1]);
+    EXPECT_EQ(field(), "50000");
+    clickWidget(tool->presets[2]);
+    EXPECT_EQ(field(), "100000");
     // 150K: no model has more faces, a box with text 279 and nothing runs.
     clickWidget(tool->presets[3]);
     EXPECT_EQ(field(), "150000");

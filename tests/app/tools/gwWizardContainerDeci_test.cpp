@@ -48,6 +48,9 @@ TEST(gwWizardContainerDeci, proposalIsHalfTheSmallestFaceCount)
     EXPECT_TRUE(gwWizardContainerDeci::anyAbove(two, b - 1));
     EXPECT_FALSE(gwWizardContainerDeci::anyAbove(two, b));
     EXPECT_FALSE(gwWizardContainerDeci::anyAbove(none, 0));
+    // An empty model (a file that could not be read) is left out.
+    modelList withEmpty{VYR::SYSTEM::sharedPointer<triMesh>(new triMesh()), sphere(20, 20)};
+    EXPECT_EQ(gwWizardContainerDeci::proposedTarget(withEmpty), a >> 1);
 }
 
 TEST(gwWizardContainerDeci, workerDecimatesEveryModelAndReportsEachStep)

@@ -289,4 +289,23 @@ TEST_F(faceEditTool, cancelAsksAndOnYesForgetsTheModelsAndLeaves)
     EXPECT_FALSE(tool->visible.cV());
 }
 
+TEST_F(faceEditTool, aModelFileThatCannotBeReadIsReportedAndLeftEmpty)
+{
+    openSampleCase();
+    tool = hostContainer<concreteEdit>();
+    ASSERT_NE(tool, nullptr);
+    const std::string missing = (programFolder.parent_path() / "no such model.ply").string();
+    tool->addModel(missing);
+    tool->addModel(plyCopyPath(0));
+    boxes->expectMessageBox(missing, plat::win::IDOK);
+    setState(gwWizardContainerEdit::STATE);
+    ASSERT_TRUE(pumpUntil([&] { return tool->getModels()[1]->fn() > 0; }));
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(tool->getModels()[0]->fn(), 0u);
+    // The other model is read, framed and edited as usual.
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);
+    clickWidget(tool->invertItem);
+    EXPECT_EQ(tool->getModels()[1]->getEditMesh()->selectedFaceCount, tool->getModels()[1]->fn());
+}
+
 } // namespace
