@@ -42,16 +42,17 @@ protected:
         toolWindowFixture::TearDown();
     }
 
-    // The tool on copies of both arches, activated and drawn.
-    void open()
+    // The tool on copies of the arches (both, or the upper one alone),
+    // activated and drawn.
+    void open(int arches = 2)
     {
         openSampleCase();
         tool = hostContainer<gwWizardContainerDeci>();
         ASSERT_NE(tool, nullptr);
-        tool->addDecimatedModel(plyCopyPath(0));
-        tool->addDecimatedModel(plyCopyPath(1));
+        for (int arch = 0; arch < arches; ++arch)
+            tool->addDecimatedModel(plyCopyPath(arch));
         setState(gwWizardContainerDeci::STATE);
-        ASSERT_TRUE(pumpUntil([&] { return tool->decimatedModels()[1]->fn() > 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return tool->decimatedModels().back()->fn() > 0; }));
         pumpFor(100);
     }
     std::string field() const { return tool->targetField->getCaption(); }
@@ -157,7 +158,7 @@ TEST_F(decimationTool, decimatesBothArchesToThePresetWithUndoAndRedo)
 
 TEST_F(decimationTool, targetFieldTakesDigitsOnlyAndRefusesTinyTargets)
 {
-    open();
+    open(1);
     tool->targetField->setCaption("", true);
     clickWidget(tool->targetField);
     ASSERT_TRUE(pumpUntil([&] { return tool->targetField->isInEditMode(); }));
@@ -182,7 +183,7 @@ TEST_F(decimationTool, aSecondActivationStartsTheHistoryWithTheModelsAsTheyAre)
 {
     // Models read during an earlier activation: the next one pushes the
     // base record itself, so the first decimation can be undone.
-    open();
+    open(1);
     setState(STATE_WORK);
     setState(gwWizardContainerDeci::STATE);
     EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);

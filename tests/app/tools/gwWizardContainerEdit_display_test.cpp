@@ -266,31 +266,10 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
     EXPECT_EQ(tool->undoStack.undoSize.cV(), settled);
 }
 
-TEST_F(faceEditTool, cancelAsksAndOnYesForgetsTheModelsAndLeaves)
+TEST_F(faceEditTool, unreadableModelIsReportedAndCancelForgetsTheModels)
 {
-    open();
-    EXPECT_FALSE(app->settings->trackballVisible.cV());
-    EXPECT_FALSE(app->settings->displayRenderFlags.cV().isFlagSet(applicationSettings::RENDER_FACE_EDIT))
-        << "the model look clears the face-edit flag";
-    // No: the tool and its models stay.
-    boxes->expectMessageBox(app->getText(8), plat::win::IDNO);
-    clickWidget(tool->cancelItem);
-    EXPECT_EQ(boxes->pendingExpectations(), 0u);
-    EXPECT_EQ(state(), gwWizardContainerEdit::STATE);
-    ASSERT_EQ(tool->getModels().size(), 1u);
-    // Yes: models and history forgotten, the trackball shown, the work view.
-    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
-    clickWidget(tool->cancelItem);
-    EXPECT_EQ(boxes->pendingExpectations(), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
-    EXPECT_TRUE(tool->getModels().empty());
-    EXPECT_EQ(tool->undoStack.undoSize.cV(), 0u);
-    EXPECT_TRUE(app->settings->trackballVisible.cV());
-    EXPECT_FALSE(tool->visible.cV());
-}
-
-TEST_F(faceEditTool, aModelFileThatCannotBeReadIsReportedAndLeftEmpty)
-{
+    // A file that cannot be read: a box naming it, the model left empty,
+    // the other one read and edited as usual.
     openSampleCase();
     tool = hostContainer<concreteEdit>();
     ASSERT_NE(tool, nullptr);
@@ -302,10 +281,28 @@ TEST_F(faceEditTool, aModelFileThatCannotBeReadIsReportedAndLeftEmpty)
     ASSERT_TRUE(pumpUntil([&] { return tool->getModels()[1]->fn() > 0; }));
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     EXPECT_EQ(tool->getModels()[0]->fn(), 0u);
-    // The other model is read, framed and edited as usual.
     EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);
     clickWidget(tool->invertItem);
     EXPECT_EQ(tool->getModels()[1]->getEditMesh()->selectedFaceCount, tool->getModels()[1]->fn());
+    EXPECT_FALSE(app->settings->trackballVisible.cV());
+    EXPECT_FALSE(app->settings->displayRenderFlags.cV().isFlagSet(applicationSettings::RENDER_FACE_EDIT))
+        << "the model look clears the face-edit flag";
+
+    // Cancel, No: the tool and its models stay.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDNO);
+    clickWidget(tool->cancelItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(state(), gwWizardContainerEdit::STATE);
+    ASSERT_EQ(tool->getModels().size(), 2u);
+    // Yes: models and history forgotten, the trackball shown, the work view.
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(tool->cancelItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_TRUE(tool->getModels().empty());
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), 0u);
+    EXPECT_TRUE(app->settings->trackballVisible.cV());
+    EXPECT_FALSE(tool->visible.cV());
 }
 
 } // namespace
