@@ -154,6 +154,14 @@ protected:
         SDL_PushEvent(&e);
         pumpFor(30);
     }
+    // The pointer comes to rest on a pixel: a move onto a neighbour, then
+    // onto it, so the widget there gets a plain move (its first move is an
+    // enter), as handles that light up under the mouse need.
+    void hover(pixel at)
+    {
+        mouseMove({at.x - 2, at.y});
+        mouseMove(at);
+    }
     void mouseButton(pixel at, Uint8 button, bool down, int clicks = 1)
     {
         SDL_Event e{};
@@ -244,7 +252,7 @@ protected:
     void drag(pixel from, pixel to, Uint8 button = SDL_BUTTON_LEFT, int steps = 8)
     {
         auto sign = [](int v) { return (v > 0) - (v < 0); };
-        mouseMove(from);
+        hover(from);
         mouseButton(from, button, true);
         const pixel start{from.x + sign(to.x - from.x), from.y + sign(to.y - from.y)};
         mouseMove(start);
