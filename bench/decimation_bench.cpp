@@ -10,6 +10,12 @@
 // Inputs: the sample scan upper.stl (welded; 85k faces) Loop-subdivided
 // once and twice (about 340k and 1.36M faces), and a generated closed,
 // manifold arch of 300k and 1M faces.
+//
+// The decimation tool's worker (decimation, cleaning, the swap under the
+// tool's mesh mutex and the history copy) runs beside them on the 1.36M
+// scan to 100k faces, while a drawing thread takes the same mutex for a
+// frame every 16 ms, as the tool window does: frames_while_busy and
+// longest_frame_wait_ms show that frames keep coming meanwhile.
 #include <benchmark/benchmark.h>
 
 #include "bench/archMesh.h"
@@ -18,6 +24,13 @@
 #include "bench/processingBench.h"
 #include "engine/postprocessing/editing.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
+#include "engine/system/mutex.h"
+
+#include "app/tools/gwWizardContainerDeci.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <map>
@@ -111,7 +124,7 @@ void describe(benchmark::State& state, const input& in, const plainMesh& out, lo
     state.SetLabel(in.name + " " + std::to_string(in.mesh.faceCount()) + " faces");
 }
 
-enum peer { OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D };
+enum peer { OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D, DECIMATION_TOOL };
 
 void BM_decimate(benchmark::State& state)
 {
@@ -121,11 +134,15 @@ void BM_decimate(benchmark::State& state)
         state.SkipWithError("input missing");
         return;
     }
-    const unsigned target = in->mesh.faceCount() / 10;
+    // A third argument fixes the target; else a tenth of the faces.
+    const unsigned fixed = state.range(2) > 0 ? unsigned(state.range(2)) : 0u;
+    const unsigned target = fixed && fixed < in->mesh.faceCount() ? fixed : in->mesh.faceCount() / 10;
     const peer who = peer(state.range(1));
     triMesh source;
-    if (who == OURS)
+    if (who == OURS || who == DECIMATION_TOOL)
         source = toTriMesh(in->mesh);
+    long long frames = 0;
+    double longestWait = 0;
     plainMesh out;
     long long peak = 0;
     bool ok = true;
@@ -156,6 +173,32 @@ void BM_decimate(benchmark::State& state)
             ok = open3dDecimate(in->mesh, target, out);
             break;
 #endif
+        case DECIMATION_TOOL: {
+            gwWizardContainerDeci::modelList models{SYSTEM::sharedPointer<triMesh>(new triMesh(source))};
+            gwWizardContainerDeci::modelList copies;
+            SYSTEM::mutex meshMutex(true);
+            std::atomic<bool> busy{true};
+            std::thread drawer([&] {
+                while (busy.load()) {
+                    const auto asked = std::chrono::steady_clock::now();
+                    meshMutex.wait(0xFFFFFFFFu);
+                    benchmark::DoNotOptimize(models.front()->fn());
+                    meshMutex.release();
+                    longestWait = std::max(longestWait,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+                    ++frames;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                }
+            });
+            gwWizardContainerDeci::decimateModels(models, target, meshMutex, nullptr, copies);
+            busy = false;
+            drawer.join();
+            const triMesh& result = *models.front();
+            ok = result.fn() <= target && result.fn() > 0;
+            out.xyz.assign(&result.vPos(0).x, &result.vPos(0).x + 3 * std::size_t(result.vn()));
+            out.indices.assign(result.getFaceIndexVector().begin(), result.getFaceIndexVector().end());
+            break;
+        }
         default:
             state.SkipWithError("peer not built");
             return;
@@ -167,15 +210,32 @@ void BM_decimate(benchmark::State& state)
         return;
     }
     describe(state, *in, out, peak);
+    if (who == DECIMATION_TOOL) {
+        state.counters["frames_while_busy"] = double(frames);
+        state.counters["longest_frame_wait_ms"] = longestWait;
+    }
 }
 
 void inputs(benchmark::internal::Benchmark* b)
 {
     for (int which : {1, 2, 3, 4})
         for (int who : {OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D})
-            b->Args({which, who});
+            b->Args({which, who, 0});
 }
 
 } // namespace
 
 BENCHMARK(BM_decimate)->Apply(inputs)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The 1.36M scan to 100k: the tool's worker, then ours and the peers alone.
+void toolInputs(benchmark::internal::Benchmark* b)
+{
+    for (int who : {DECIMATION_TOOL, OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D})
+        b->Args({2, who, 100000});
+}
+
+} // namespace
+
+BENCHMARK(BM_decimate)->Name("BM_decimationTool")->Apply(toolInputs)->Iterations(1)->Unit(benchmark::kMillisecond);
