@@ -7,7 +7,7 @@ simple shapes, so they can be made again or changed here:
 resources/occlusionInspection (packed as "occlusionInspectionRes.zip"): a
 sample of the colour map on an arch and the picture of Shift with the left
 mouse button. resources/holeFilling (packed as "winHoleFillingRes.zip"): the
-Fill, Undo and Redo icons. The pack descriptors are written by
+Fill icon. The pack descriptors are written by
 scripts/writeOcclusionDescriptors.py.
 """
 import math
@@ -82,20 +82,6 @@ def hole_fill():
     return img
 
 
-def curved_arrow(mirror):
-    img = canvas(32, 32)
-    colour = (40, 90, 200, 255)
-    for i in range(40):
-        t = math.pi * i / 39
-        x, y = 16 + 10 * math.cos(t), 18 - 10 * math.sin(t)
-        ellipse(img, 31 - x if mirror else x, y, 2, 2, colour)
-    tip = (26, 18)
-    for dx, dy in ((-5, -4), (4, -5)):
-        line(img, 31 - tip[0] if mirror else tip[0], tip[1], (31 - tip[0] if mirror else tip[0]) + (-dx if mirror else dx),
-             tip[1] + dy, colour, 1.5)
-    return img
-
-
 def main(root):
     oi = root / "occlusionInspection"
     oi.mkdir(parents=True, exist_ok=True)
@@ -104,8 +90,6 @@ def main(root):
     hf = root / "holeFilling"
     hf.mkdir(parents=True, exist_ok=True)
     write_png(hf / "holeFill32.png", hole_fill())
-    write_png(hf / "undo.png", curved_arrow(True))
-    write_png(hf / "redo.png", curved_arrow(False))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@ pictures that scripts/drawOcclusionArt.py draws:
 "occlusionInspection.aui": the command toolbox (sample picture, key picture,
 help text); "gwocclusionInspection.aui": the legend of seven distances that
 stands above the axis gizmo; "winHoleFillingRes.aui" (loaded with the prefix
-"gHoleFilling_"): the Fill command and the undo and redo items.
+"gHoleFilling_"): the Fill command and the undo and redo items (their
+icons "RES_UNDO" and "RES_REDO" come from the main window's tool pack).
 Positions are in pixels from the parent's bottom-left corner (y up); the
 layout codes are those of scripts/writeFrameDescriptors.py.
 """
@@ -122,8 +123,7 @@ DESCRIPTORS = {
 PACKS = {
     "occlusionInspection/occlusionInspection.arc": [("oiSample.png", "RES_ORTHO_OI_SAMPLE"),
                                                     ("keyShiftMouseLeft.png", "RES_KEY_SHIFT_MOUSE_SX")],
-    "holeFilling/winHoleFillingRes.arc": [("holeFill32.png", "RES_HOLE_FILL32"), ("undo.png", "RES_UNDO"),
-                                          ("redo.png", "RES_REDO")],
+    "holeFilling/winHoleFillingRes.arc": [("holeFill32.png", "RES_HOLE_FILL32")],
 }
 
 if __name__ == "__main__":

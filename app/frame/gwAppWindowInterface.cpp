@@ -23,6 +23,10 @@ gwAppWindowInterface::gwAppWindowInterface(CAM::trackballNode* camera, SYSTEM::w
 
 gwAppWindowInterface::~gwAppWindowInterface()
 {
+    // A shared trackball that follows this window lets go of its context,
+    // which goes with the window.
+    if (camera && camera->getRenderingContext() == getRenderingContext())
+        camera->setRenderingContext(nullptr);
     if (keysRegistered) {
         auto undoRedo = SYSTEM::INPUT::inputEventDelegate::fromMethod<&gwAppWindowInterface::onUndoRedoKey>(this);
         auto keys = SYSTEM::INPUT::inputEventDelegate::fromMethod<&gwAppWindowInterface::onKeyUp>(this);

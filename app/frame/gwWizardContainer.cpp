@@ -384,6 +384,12 @@ gwAppWindowInterface* gwWizardContainer::findVisibleWindow()
     return nullptr;
 }
 
+void gwWizardContainer::hideHostedTools()
+{
+    for (gwAppWindowInterface* tool : tools)
+        tool->visible = false;
+}
+
 void gwWizardContainer::onPrevClick(const inputEvent* event)
 {
     if (gwAppWindowInterface* tool = findVisibleWindow())

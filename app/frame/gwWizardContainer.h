@@ -102,6 +102,8 @@ public:
 
     // The first hosted tool whose window is visible; null when none is.
     gwAppWindowInterface* findVisibleWindow();
+    // Every hosted tool's window hidden, with notification.
+    void hideHostedTools();
 
     // Run with no argument when a column drag ends.
     VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> resizeEndDelegate;

@@ -78,7 +78,8 @@ void gwWork::renderOverlay()
 
 void gwWork::activate()
 {
-    visible = true;
+    // The shared trackball follows the page again after a tool had it.
+    gwAppWindowInterface::activate();
     if (openCase)
         info.showCase(openCase->getCaseInformation());
 }

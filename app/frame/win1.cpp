@@ -10,6 +10,9 @@
 #include "app/frame/winLanguage.h"
 #include "app/frame/winSettings.h"
 #include "app/frame/gwWork.h"
+#include "app/frame/gwWizardContainer.h"
+// The hosted tools' containers.
+#include "app/tools/toolFrame.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -188,6 +191,51 @@ bool win1::addWorkWindow(gWinInterface* window)
     return true;
 }
 
+void win1::wireViewItems(gWinInterface* window)
+{
+    auto onClick = [](GUI::widget* w, inputEventDelegate d) {
+        if (w)
+            w->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, d);
+    };
+    winInterface* view = window;
+    for (item* preset : {gTopView, gBottomView, gRightView, gLeftView, gFrontView, gRearView})
+        onClick(preset, inputEventDelegate::fromMethod<&winInterface::onViewPresetClick>(view));
+    for (item* projection : {gParallelProj, gPerspProj})
+        onClick(projection, inputEventDelegate::fromMethod<&winInterface::onProjectionClick>(view));
+    for (item* magnify : {gMagnifyIn, gMagnifyOut})
+        onClick(magnify, inputEventDelegate::fromMethod<&winInterface::onMagnifyClick>(view));
+    onClick(gTrackballReset, inputEventDelegate::fromMethod<&winInterface::onResetViewClick>(view));
+}
+
+gwWizardContainer* win1::addToolContainer(gwWizardContainer* container)
+{
+    if (!container)
+        return nullptr;
+    if (!addWorkWindow(container))
+        return nullptr;
+    if (viewItemsWired)
+        wireViewItems(container);
+    return container;
+}
+
+gwWizardContainer* win1::getToolContainer(unsigned long state)
+{
+    switch (state) {
+    case STATE_TEETH_MEASURES:
+        return teethContainer;
+    case STATE_ARCH_MEASURES:
+        return archContainer;
+    case STATE_OCCLUSION_INSPECTION:
+        return occlusionContainer;
+    case STATE_SECTIONS:
+        return sectionContainer;
+    case STATE_GENERAL_MEASURES:
+        return measuresContainer;
+    default:
+        return nullptr;
+    }
+}
+
 bool win1::loadGui()
 {
     GUI::guiController* gui = getGui();
@@ -195,6 +243,9 @@ bool win1::loadGui()
     if (!gui || !context)
         return false;
     if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("img.zip", "zip", "res.arc"))
+        return false;
+    // The pictures the tools share.
+    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("toolimg.zip", "zip", "res.arc"))
         return false;
     if (!winMainInterface::loadGui())
         return false;
@@ -287,6 +338,14 @@ bool win1::loadGui()
     if (!addWorkWindow(sixViewWindow))
         return false;
 
+    // The tool containers the commands open. Each tool builds its container
+    // here with the main window's trackball, for example
+    //     teethContainer = addToolContainer(new gwWizardContainerTMS(this, camera));
+    //     if (!teethContainer)
+    //         return false;
+    // --- tool containers: begin ---
+    // --- tool containers: end ---
+
     // The band under the menu: tabs at the left, the view and exit bars at
     // the right.
     gTabPanel = gui->addPanel("gTabPanel", nullptr);
@@ -374,16 +433,9 @@ bool win1::loadGui()
     onClick(gItemSettings, inputEventDelegate::fromMethod<&win1::onItemSettings>(this));
     onClick(gItemAbout, inputEventDelegate::fromMethod<&win1::onItemAbout>(this));
     onClick(gTrackballHideShow, inputEventDelegate::fromMethod<&winMainInterface::toggleTrackball>(this));
-    for (gWinInterface* w : childWindows) {
-        winInterface* view = w;
-        for (item* preset : {gTopView, gBottomView, gRightView, gLeftView, gFrontView, gRearView})
-            onClick(preset, inputEventDelegate::fromMethod<&winInterface::onViewPresetClick>(view));
-        for (item* projection : {gParallelProj, gPerspProj})
-            onClick(projection, inputEventDelegate::fromMethod<&winInterface::onProjectionClick>(view));
-        for (item* magnify : {gMagnifyIn, gMagnifyOut})
-            onClick(magnify, inputEventDelegate::fromMethod<&winInterface::onMagnifyClick>(view));
-        onClick(gTrackballReset, inputEventDelegate::fromMethod<&winInterface::onResetViewClick>(view));
-    }
+    for (gWinInterface* w : childWindows)
+        wireViewItems(w);
+    viewItemsWired = true;
 
     gTab->currentTab = 0;
     applyLanguage();

@@ -25,6 +25,7 @@ class application;
 class gw6View;
 class gwReady;
 class gwWork;
+class gwWizardContainer;
 class orthoWorkSheet;
 
 class win1 : public winMainInterface {
@@ -140,6 +141,26 @@ public:
     gwWork* workWindow = nullptr;
     gw6View* sixViewWindow = nullptr;
 
+    // The tool containers the commands open (owned by the GUI controller),
+    // each shown by its own state engine; null until a tool is hosted.
+    gwWizardContainer* teethContainer = nullptr;
+    gwWizardContainer* archContainer = nullptr;
+    gwWizardContainer* occlusionContainer = nullptr;
+    gwWizardContainer* sectionContainer = nullptr;
+    gwWizardContainer* measuresContainer = nullptr;
+
+    // Places a tool container as the main window builds one: the application
+    // and this window as its owner, added to the work panel (the engine runs
+    // its loadGui there), filling it, in the work-window list, and wired to
+    // the view items of the bottom and view bars. Null when its loadGui
+    // fails (the controller then discards it). Tests host unbuilt tools
+    // through it.
+    gwWizardContainer* addToolContainer(gwWizardContainer* container);
+    // The hosted container of a tool state, or null.
+    gwWizardContainer* getToolContainer(unsigned long state) override;
+    gToolboxHelp* getHelpToolbox() override { return helpToolbox.get(); }
+    gToolboxTeeth* getTeethToolbox() override { return teethToolbox.get(); }
+
     // The toolboxes at the side of the work area; they go with the GUI.
     std::unique_ptr<gToolboxHelp> helpToolbox;
     std::unique_ptr<gToolboxTeeth> teethToolbox;
@@ -178,6 +199,10 @@ private:
     void layoutBars();
     // Adds a work window to the work panel and the list.
     bool addWorkWindow(gWinInterface* window);
+    // The view, projection, magnify and reset items also act on window.
+    void wireViewItems(gWinInterface* window);
+    // Whether loadGui has wired the view items (later windows wire their own).
+    bool viewItemsWired = false;
     // The progress delegate installed on the state manager.
     VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> progressDelegate;
 };

@@ -38,6 +38,9 @@ class texture;
 }
 
 class gWinInterface;
+class gToolboxHelp;
+class gToolboxTeeth;
+class gwWizardContainer;
 
 // The renderers live before the engine window that draws with them.
 struct winMainRenderers {
@@ -120,6 +123,11 @@ public:
     virtual void selectParallelProjection(const inputEvent* event = nullptr);
     virtual void selectPerspectiveProjection(const inputEvent* event = nullptr);
     virtual void onToolActivate() { }
+    // The toolboxes and tool containers the main window hosts for the tools;
+    // null here.
+    virtual gToolboxHelp* getHelpToolbox() { return nullptr; }
+    virtual gToolboxTeeth* getTeethToolbox() { return nullptr; }
+    virtual gwWizardContainer* getToolContainer(unsigned long) { return nullptr; }
     // gMainMenu, gBottomToolbar and gStatusBar to the front at the next render.
     virtual void bringBarsToFront();
     // Stores the language in the settings file and applies it.

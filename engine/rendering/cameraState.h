@@ -35,6 +35,7 @@ public:
     SYSTEM::field<matrix4f>& proj() { return projMatrix; }
     const SYSTEM::field<matrix4f>& proj() const { return projMatrix; }
     void setRenderingContext(renderingContext* c) { context = c; }
+    renderingContext* getRenderingContext() const { return context; }
 
     void update(renderingContext* context, SYSTEM::updateContext* updateContext) override;
     void render(renderingContext* context) override;

@@ -1,0 +1,169 @@
+// The axis gizmo of the work view in the running main window on the sample
+// case: grey arrows lit by the settings' lights and the red, green and blue
+// captions on their anchors in the bottom-right corner; a rotation of the
+// view turns them, a pan or a zoom does not.
+#include "tests/app/tools/toolTestSupport.h"
+
+#include "app/frame/applicationSettings.h"
+#include "app/frame/gAxis.h"
+#include "app/frame/gwWork.h"
+#include "engine/postprocessing/triMesh.h"
+#include "engine/rendering/lightingStates.h"
+
+using namespace toolTesting;
+using namespace VYR;
+
+namespace {
+
+class AxisGizmo : public toolWindowFixture {
+protected:
+    gAxis* openGizmo()
+    {
+        openSampleCase();
+        window->workWindow->setViewPreset(winInterface::VIEW_FRONT, false);
+        pumpFor(200);
+        return window->workWindow->axisGizmo;
+    }
+    pixel corner(gAxis* gizmo) const
+    {
+        const auto at = gizmo->getAbsolutePos();
+        return {static_cast<int>(at.x), static_cast<int>(at.y)};
+    }
+    // Pixels of the gizmo's square that look like a caption of colour c:
+    // that channel strong, the other two weak.
+    int captionPixels(const pt::Capture& shot, gAxis* gizmo, int channel)
+    {
+        const pixel c = corner(gizmo);
+        int n = 0;
+        for (int y = c.y; y < c.y + gAxis::SIZE; ++y)
+            for (int x = c.x; x < c.x + gAxis::SIZE; ++x) {
+                const rgb p = shot.rgb(x, y);
+                bool ok = p[channel] > 120;
+                for (int k = 0; k < 3; ++k)
+                    if (k != channel)
+                        ok = ok && p[k] < 90;
+                n += ok;
+            }
+        return n;
+    }
+    // The arrows: grey pixels (three close channels, darker than the
+    // background's white) of the square, and their centre.
+    int greyPixels(const pt::Capture& shot, gAxis* gizmo, float& cx, float& cy)
+    {
+        const pixel c = corner(gizmo);
+        int n = 0;
+        cx = cy = 0;
+        for (int y = c.y; y < c.y + gAxis::SIZE; ++y)
+            for (int x = c.x; x < c.x + gAxis::SIZE; ++x) {
+                const rgb p = shot.rgb(x, y);
+                if (std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 40 && p[0] < 215) {
+                    ++n;
+                    cx += static_cast<float>(x);
+                    cy += static_cast<float>(y);
+                }
+            }
+        if (n) {
+            cx /= static_cast<float>(n);
+            cy /= static_cast<float>(n);
+        }
+        return n;
+    }
+    // Each caption's centre lies on its projected anchor.
+    void expectCaptionsOnAnchors(gAxis* gizmo)
+    {
+        for (int i = 0; i < 3; ++i) {
+            GUI::label* caption = gizmo->captions[i];
+            ASSERT_NE(caption, nullptr);
+            const auto at = caption->getAbsolutePos();
+            const point3f anchor = gizmo->anchorPixel(i);
+            const auto base = gizmo->getAbsolutePos();
+            EXPECT_NEAR(at.x + caption->getWidth() / 2, base.x + anchor.x, 1.5f) << gAxis::CAPTIONS[i];
+            EXPECT_NEAR(at.y + caption->getHeight() / 2, base.y + anchor.y, 1.5f) << gAxis::CAPTIONS[i];
+        }
+    }
+};
+
+TEST_F(AxisGizmo, theCornerShowsGreyArrowsAndTheColouredCaptionsOnTheirAnchors)
+{
+    gAxis* gizmo = openGizmo();
+    ASSERT_NE(gizmo, nullptr);
+    EXPECT_TRUE(gizmo->shown.cV());
+    // The scene as built: six grey flat-shaded meshes with vertex colours,
+    // the settings' light colours.
+    for (auto& axis : gizmo->axes)
+        for (MESH::POSTPROCESSING::triMesh* part : axis) {
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->surfaceDisplayMode.cV(), 0u);
+            EXPECT_TRUE(part->renderFlags.cV().isFlagSet(1));
+            EXPECT_TRUE(part->renderFlags.cV().isFlagSet(8));
+            EXPECT_EQ(part->vCol(0), gAxis::ARROW_GREY);
+        }
+    auto* light = gizmo->sceneController.getNodeAs<RENDERING::RENDERSTATE::lightstate>("light0");
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->ambient, app->settings->lightAmbient);
+    EXPECT_EQ(light->diffuse, app->settings->lightDiffuse);
+    EXPECT_EQ(light->specular, app->settings->lightSpecular);
+
+    // Bottom-right corner of the work view.
+    const auto view = window->workWindow->getAbsolutePos();
+    const pixel c = corner(gizmo);
+    EXPECT_NEAR(c.x + gAxis::SIZE, view.x + window->workWindow->getWidth(), 2.0f);
+    EXPECT_NEAR(c.y, view.y, 2.0f);
+
+    const pt::Capture front = shot("axisGizmoFront");
+    expectCaptionsOnAnchors(gizmo);
+    // From the front x lies across the screen (mirrored: the X caption on
+    // the right of the centre), y up, z towards the viewer.
+    const point3f x = gizmo->anchorPixel(0), y = gizmo->anchorPixel(1), z = gizmo->anchorPixel(2);
+    EXPECT_NEAR(y.x, 64, 2);
+    EXPECT_GT(y.y, 100);
+    EXPECT_NEAR(z.x, 64, 2);
+    EXPECT_NEAR(z.y, 64, 2);
+    EXPECT_NEAR(x.y, 64, 2);
+    EXPECT_TRUE(x.x < 20 || x.x > 108) << x.x;
+    EXPECT_GT(captionPixels(front, gizmo, 0), 15) << "red X-Axis";
+    EXPECT_GT(captionPixels(front, gizmo, 1), 15) << "green Y-Axis";
+    EXPECT_GT(captionPixels(front, gizmo, 2), 15) << "blue Z-Axis";
+    float gx = 0, gy = 0;
+    EXPECT_GT(greyPixels(front, gizmo, gx, gy), 200) << "grey arrows";
+}
+
+TEST_F(AxisGizmo, rotatingTheViewTurnsTheArrowsAndPanningOrZoomingDoesNot)
+{
+    gAxis* gizmo = openGizmo();
+    ASSERT_NE(gizmo, nullptr);
+    const pixel centre = centreOf(window->workWindow);
+    auto captionAt = [&](int i) {
+        const auto p = gizmo->captions[i]->getAbsolutePos();
+        return std::make_pair(p.x, p.y);
+    };
+    const auto x0 = captionAt(0), y0 = captionAt(1), z0 = captionAt(2);
+    float gx0 = 0, gy0 = 0;
+    const int grey0 = greyPixels(shot(), gizmo, gx0, gy0);
+
+    // A small pan (right drag) and a zoom out (wheel) move the models only.
+    rightDrag({centre.x, centre.y}, {centre.x + 25, centre.y + 15});
+    wheel({centre.x, centre.y}, -1);
+    const pt::Capture panned = shot("axisGizmoPanned");
+    EXPECT_EQ(captionAt(0), x0);
+    EXPECT_EQ(captionAt(1), y0);
+    EXPECT_EQ(captionAt(2), z0);
+    float gx1 = 0, gy1 = 0;
+    const int grey1 = greyPixels(panned, gizmo, gx1, gy1);
+    EXPECT_NEAR(grey1, grey0, grey0 / 20 + 5);
+    EXPECT_NEAR(gx1, gx0, 1.0f);
+    EXPECT_NEAR(gy1, gy0, 1.0f);
+
+    // A left drag across the view turns the trackball: the captions follow
+    // the turned anchors and the arrows change.
+    drag({centre.x - 60, centre.y}, {centre.x + 60, centre.y + 40}, SDL_BUTTON_LEFT, 10);
+    const pt::Capture turned = shot("axisGizmoTurned");
+    expectCaptionsOnAnchors(gizmo);
+    EXPECT_NE(captionAt(0), x0);
+    EXPECT_NE(captionAt(2), z0);
+    float gx2 = 0, gy2 = 0;
+    greyPixels(turned, gizmo, gx2, gy2);
+    EXPECT_GT(std::abs(gx2 - gx0) + std::abs(gy2 - gy0), 2.0f);
+}
+
+} // namespace

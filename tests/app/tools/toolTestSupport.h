@@ -1,0 +1,345 @@
+// The tools in the program's real main window under Xvfb: the sample case of
+// the repository's two scans opened from the command line, the upper arch
+// lifted onto the lower one so the two stand in occlusion, the local-origin
+// flag set; helpers that set the application state, project model points
+// to window pixels, send real SDL mouse and key events (Shift + left click,
+// left and right drags, wheel, keys; everything still held is released in
+// tear-down), drive one xdotool path, and read pixels. The test host builds
+// a container no command opens the way the main window builds its own, and
+// hands tools PLY copies of the case's arches, never the case's own nodes.
+#pragma once
+
+#include "tests/app/frame/mainWindowSupport.h"
+
+#include "app/cases/workSheet.h"
+#include "app/frame/gwAppWindowInterface.h"
+#include "app/frame/gwWizardContainer.h"
+#include "engine/editing/editMeshNode.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/rendering/renderer.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/transformState.h"
+#include "engine/rendering/viewportStates.h"
+#include "engine/scene/cameras/trackballNode.h"
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace toolTesting {
+
+using namespace mainWindowTesting;
+using matrix4f = VYR::MATH::matrix4<float>;
+using point3f = VYR::MATH::point3<float>;
+using editMeshNode = VYR::MESH::EDITING::editMeshNode;
+
+// Window pixels of the main window's client area, origin lower left, y up
+// (the GUI's coordinates).
+struct pixel {
+    int x = 0;
+    int y = 0;
+};
+
+// The scans sit each in its own frame with the occlusal planes through the
+// origin (upper crowns pointing to -y, lower to +y, incisors towards +z):
+// lifting the upper arch by 8 mm along y puts its molar cusps on the lower
+// ones (a few tenths of a millimetre of contact) while the front teeth stay
+// apart by up to a few millimetres.
+inline matrix4f occlusionTransform() { return matrix4f::getTranslate(0.0f, 8.0f, 0.0f); }
+
+class toolWindowFixture : public mainWindowFixture {
+protected:
+    void TearDown() override
+    {
+        releaseAll();
+        mainWindowFixture::TearDown();
+    }
+
+    // --- the case --------------------------------------------------------------------
+
+    // Starts the main window on the sample case (its opening message
+    // answered), puts the arches in occlusion, sets the local-origin flag
+    // and shows the work view.
+    void openSampleCase()
+    {
+        boxes->expectMessageBox("", plat::win::IDOK);
+        start("\"" + std::string(PLENVUE_SAMPLE_CASE) + "\"");
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && !app->stateManager->busy.cV(); }, 30000))
+            << "the sample case did not open";
+        orthoModelSet& set = modelSet();
+        ASSERT_GE(set.meshCount(), 2u);
+        set.mesh(0).transform(occlusionTransform());
+        set.setFlag(modelSet::LOCAL_ORIGIN);
+        pumpFor(100);
+    }
+    orthoWorkSheet& sheet() { return app->workSheet; }
+    orthoModelSet& modelSet() { return static_cast<orthoModelSet&>(app->workSheet.getCurrentModelSet()); }
+    // Arch 0 upper, 1 lower.
+    editMeshNode& model(int arch) { return modelSet().mesh(static_cast<unsigned>(arch)); }
+
+    // CURRENT_STATE through the state manager, then a few passes.
+    void setState(unsigned long s, int settleMs = 150)
+    {
+        app->stateManager->setState(s, 0);
+        pumpFor(settleMs);
+    }
+    bool busy() const { return app->stateManager->busy.cV(); }
+
+    // --- the test host ------------------------------------------------------------------
+
+    // Builds container C (constructor: owner, trackball, then args) as the
+    // main window builds its tool containers and places it; null when its
+    // loadGui failed. The container's name must be unique among the GUI's
+    // ids, as its frame widgets carry it as prefix.
+    template <class C, class... Args> C* hostContainer(Args&&... args)
+    {
+        auto* c = new C(static_cast<VYR::SYSTEM::winBase*>(window.get()), window->camera, std::forward<Args>(args)...);
+        return static_cast<C*>(window->addToolContainer(c));
+    }
+
+    // A PLY copy of arch (0 upper, 1 lower) as it stands now: written to a
+    // file of the test's own and returned as its path.
+    std::string plyCopyPath(int arch)
+    {
+        const fs::path folder = programFolder.parent_path() / "toolModels";
+        fs::create_directories(folder);
+        const fs::path path = folder / ("arch" + std::to_string(arch) + "_" + std::to_string(++copies) + ".ply");
+        EXPECT_TRUE(model(arch).writePlyToFile(path.string(), false, true, nullptr)) << path;
+        return path.string();
+    }
+    // The same copy read back into a node of its own (with the window's
+    // renderer), for tools that take nodes; the caller owns it.
+    std::unique_ptr<editMeshNode> plyCopy(int arch)
+    {
+        auto node = std::make_unique<editMeshNode>();
+        node->setRender(window->getRenderer());
+        EXPECT_TRUE(node->readPlyFromFile(plyCopyPath(arch), nullptr));
+        return node;
+    }
+
+    // --- projection ------------------------------------------------------------------------
+
+    // Where model point p (model coordinates, millimetres) shows in view:
+    // through the view's model transform "TR", its trackball and its
+    // drawing area, as of the last frame drawn.
+    pixel project(gwAppWindowInterface* view, const point3f& p)
+    {
+        const VYR::RENDERING::renderingContext* context = view->getRenderingContext();
+        const matrix4f world = view->modelTransform ? view->modelTransform->world().cV() : matrix4f();
+        const VYR::RENDERING::cameraState& camera = view->camera->getTrackballCamera();
+        VYR::RENDERING::RENDERSTATE::viewportstate viewport(0, 0, context->width.cV(), context->height.cV(), false,
+            VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+        point3f out;
+        VYR::RENDERING::renderer::project(world, camera.view().cV(), camera.proj().cV(), viewport, p, out);
+        return {context->x.cV() + static_cast<int>(out.x + 0.5f), context->y.cV() + static_cast<int>(out.y + 0.5f)};
+    }
+    // A pixel's place on the screen (y down from the top of the window).
+    int screenY(int y) const { return height() - 1 - y; }
+
+    // --- real input ---------------------------------------------------------------------------
+
+    void mouseMove(pixel at)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = windowId();
+        e.motion.x = at.x;
+        e.motion.y = screenY(at.y);
+        e.motion.state = heldMask();
+        SDL_PushEvent(&e);
+        pumpFor(30);
+    }
+    void mouseButton(pixel at, Uint8 button, bool down, int clicks = 1)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = windowId();
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = static_cast<Uint8>(clicks);
+        e.button.x = at.x;
+        e.button.y = screenY(at.y);
+        if (down)
+            heldButtons.insert(button);
+        else
+            heldButtons.erase(button);
+        lastPointer = at;
+        SDL_PushEvent(&e);
+        pumpFor(30);
+    }
+    // A key by its SDL scancode (letters SDL_SCANCODE_A.., SDL_SCANCODE_F2,
+    // SDL_SCANCODE_LSHIFT, ...). Shift and Control also set SDL's modifier
+    // state, which the mouse messages carry.
+    void key(SDL_Scancode code, bool down)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = windowId();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        if (down)
+            heldKeys.insert(code);
+        else
+            heldKeys.erase(code);
+        SDL_Keymod mod = KMOD_NONE;
+        if (heldKeys.count(SDL_SCANCODE_LSHIFT))
+            mod = static_cast<SDL_Keymod>(mod | KMOD_LSHIFT);
+        if (heldKeys.count(SDL_SCANCODE_LCTRL))
+            mod = static_cast<SDL_Keymod>(mod | KMOD_LCTRL);
+        SDL_SetModState(mod);
+        SDL_PushEvent(&e);
+        pumpFor(30);
+    }
+    void pressKey(SDL_Scancode code)
+    {
+        key(code, true);
+        key(code, false);
+    }
+    // Control + key (undo Z, redo Y).
+    void controlKey(SDL_Scancode code)
+    {
+        key(SDL_SCANCODE_LCTRL, true);
+        pressKey(code);
+        key(SDL_SCANCODE_LCTRL, false);
+    }
+
+    void leftClick(pixel at)
+    {
+        mouseMove(at);
+        mouseButton(at, SDL_BUTTON_LEFT, true);
+        mouseButton(at, SDL_BUTTON_LEFT, false);
+        pumpFor(60);
+    }
+    // The picking gesture of the tools.
+    void shiftLeftClick(pixel at)
+    {
+        key(SDL_SCANCODE_LSHIFT, true);
+        leftClick(at);
+        key(SDL_SCANCODE_LSHIFT, false);
+    }
+    // A left double click (the second press counts two).
+    void doubleClick(pixel at, bool shift = false)
+    {
+        if (shift)
+            key(SDL_SCANCODE_LSHIFT, true);
+        mouseMove(at);
+        mouseButton(at, SDL_BUTTON_LEFT, true, 1);
+        mouseButton(at, SDL_BUTTON_LEFT, false, 1);
+        mouseButton(at, SDL_BUTTON_LEFT, true, 2);
+        mouseButton(at, SDL_BUTTON_LEFT, false, 2);
+        if (shift)
+            key(SDL_SCANCODE_LSHIFT, false);
+        pumpFor(60);
+    }
+    // A drag with button from one pixel to another. The engine starts a
+    // drag (its drag-enter event) at the first move with the button down,
+    // at that move's place, and counts the drag's deltas from there: the
+    // first move nudges one pixel towards `to`, the rest follows in steps.
+    void drag(pixel from, pixel to, Uint8 button = SDL_BUTTON_LEFT, int steps = 8)
+    {
+        auto sign = [](int v) { return (v > 0) - (v < 0); };
+        mouseMove(from);
+        mouseButton(from, button, true);
+        const pixel start{from.x + sign(to.x - from.x), from.y + sign(to.y - from.y)};
+        mouseMove(start);
+        for (int i = 1; i <= steps; ++i)
+            mouseMove({start.x + (to.x - start.x) * i / steps, start.y + (to.y - start.y) * i / steps});
+        mouseButton(to, button, false);
+        pumpFor(60);
+    }
+    void rightDrag(pixel from, pixel to, int steps = 8) { drag(from, to, SDL_BUTTON_RIGHT, steps); }
+    // Wheel notches at the pointer (positive: away from the user).
+    void wheel(pixel at, int notches)
+    {
+        mouseMove(at);
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = windowId();
+        e.wheel.y = notches;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+        pumpFor(60);
+    }
+
+    // xdotool along a path of pixels with the left button held (Shift too
+    // when asked): the X server's own input, end to end.
+    void xdotoolPath(const std::vector<pixel>& path, bool shift = false)
+    {
+        if (path.empty())
+            return;
+        auto moveTo = [&](pixel p) {
+            pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(p.x), std::to_string(screenY(p.y))});
+            pumpFor(40);
+        };
+        moveTo(path.front());
+        if (shift)
+            pt::xdotoolOn(xid, {"keydown", "--window", "shift"});
+        pt::xdotoolOn(xid, {"mousedown", "--window", "1"});
+        pumpFor(40);
+        for (size_t i = 1; i < path.size(); ++i)
+            moveTo(path[i]);
+        pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
+        if (shift)
+            pt::xdotoolOn(xid, {"keyup", "--window", "shift"});
+        pumpFor(80);
+    }
+
+    // --- pixels ---------------------------------------------------------------------------------
+
+    // The main window as drawn, after a few passes; written as an artifact
+    // when a name is given.
+    pt::Capture shot(const std::string& artifact = std::string())
+    {
+        pumpFor(150);
+        pt::Capture c = screen();
+        if (!artifact.empty())
+            pt::writeArtifact(c, "app_tools", artifact);
+        return c;
+    }
+    rgb pixelAt(const pt::Capture& c, pixel p) const { return c.rgb(p.x, p.y); }
+
+    // The widget's centre in window pixels.
+    static pixel centreOf(VYR::GUI::widget* w)
+    {
+        const auto p = w->getAbsolutePos();
+        return {static_cast<int>(p.x + w->getWidth() / 2), static_cast<int>(p.y + w->getHeight() / 2)};
+    }
+    // A real left click on the widget's centre.
+    void clickWidget(VYR::GUI::widget* w) { leftClick(centreOf(w)); }
+
+    // Everything still held goes up, the pointer to the last place.
+    void releaseAll()
+    {
+        if (!window || !window->getHWnd())
+            return;
+        const std::set<Uint8> buttons = heldButtons;
+        for (Uint8 b : buttons)
+            mouseButton(lastPointer, b, false);
+        const std::set<SDL_Scancode> keys = heldKeys;
+        for (SDL_Scancode k : keys)
+            key(k, false);
+        SDL_SetModState(KMOD_NONE);
+    }
+
+private:
+    Uint32 windowId() const { return pw::nativeWindowId(window->getHWnd()); }
+    Uint32 heldMask() const
+    {
+        Uint32 mask = 0;
+        for (Uint8 b : heldButtons)
+            mask |= SDL_BUTTON(b);
+        return mask;
+    }
+    std::set<Uint8> heldButtons;
+    std::set<SDL_Scancode> heldKeys;
+    pixel lastPointer;
+    int copies = 0;
+};
+
+} // namespace toolTesting
