@@ -13,6 +13,7 @@
 #include "app/frame/gwWizardContainer.h"
 // The hosted tools' containers.
 #include "app/tools/toolFrame.h"
+#include "app/tools/gwOcclusionInspection.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -344,6 +345,9 @@ bool win1::loadGui()
     //     if (!teethContainer)
     //         return false;
     // --- tool containers: begin ---
+    occlusionContainer = addToolContainer(new gwWizardContainerOI(this, camera));
+    if (!occlusionContainer)
+        return false;
     // --- tool containers: end ---
 
     // The band under the menu: tabs at the left, the view and exit bars at

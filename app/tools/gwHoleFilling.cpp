@@ -3,7 +3,6 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
-#include "app/frame/winMainInterface.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/editingUndoRecords.h"
 #include "engine/gui/guiController.h"
@@ -17,8 +16,6 @@
 #include "engine/rendering/textureStorage.h"
 #include "engine/system/callBack.h"
 #include "engine/system/thread.h"
-#include "platform/dialog/dialog.h"
-#include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
 
 #include <chrono>
@@ -96,14 +93,13 @@ void gwHoleFilling::redo(const inputEvent*)
 
 gwWizardContainerHoleFilling::gwWizardContainerHoleFilling(
     SYSTEM::winBase* owner, CAM::trackballNode* trackball, const std::string& name)
-    : gwWizardContainer(owner, name, trackball)
+    : gwToolContainer(owner, name, trackball, STATE_ID)
 {
 }
 
 gwWizardContainerHoleFilling::~gwWizardContainerHoleFilling()
 {
     joinWorker();
-    visible.disconnect(&stateEngine);
     // The records point at the models.
     history.clear();
 }
@@ -140,58 +136,23 @@ bool gwWizardContainerHoleFilling::loadGui()
 
     tool = new gwHoleFilling(trackball, this, this);
     tools.push_back(tool);
-    if (!gwWizardContainer::loadGui())
+    if (!loadToolFrame())
         return false;
     childList.push_back(toolboxWidget);
     if (commandGroup)
         commandGroup->addWidget(toolboxWidget);
-    setPanelWidthLimits(296, 400);
-    setExpanded(true);
-    commandGroup->visible = true;
-    commandPanel->visible = false;
-    prevItem->enabled = false;
-
-    auto next = inputEventDelegate::fromMethod<&gwWizardContainer::onNextClick>(this);
-    nextItem->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, next);
-    auto cancel = inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onCancel>(this);
-    cancelItem->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, cancel);
     applyLanguage();
     reset();
 
-    if (application && application->stateManager) {
-        applicationStateManager* states = application->stateManager;
-        auto wire = [&](SYSTEM::engine<bool>& engine, SYSTEM::delegate* compute, GUI::item* target,
-                        SYSTEM::field<unsigned int>* size, const char* sizeName) {
-            engine.computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(compute);
-            engine.addEntry("CURRENT_STATE", &states->currentState);
-            engine.addEntry("BUSY", &states->busy);
-            if (size)
-                engine.addEntry(sizeName, size);
-            target->enabled.connect(&engine, true);
-        };
-        stateEngine.computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-            SYSTEM::delegate1::fromMethod<&gwWizardContainerHoleFilling::onCurrentStateChange>(this, &stateEngine));
-        stateEngine.addEntry("CURRENT_STATE", &states->currentState);
-        visible.connect(&stateEngine, true);
-        wire(commandEngine,
-            SYSTEM::delegate1::fromMethod<&gwWizardContainerHoleFilling::computeCommandEnabled>(this, &commandEngine),
-            fillItem, nullptr, nullptr);
-        wire(undoEngine,
-            SYSTEM::delegate1::fromMethod<&gwWizardContainerHoleFilling::computeUndoEnabled>(this, &undoEngine),
-            undoItem, &history.undoSize, "UNDO_SIZE");
-        wire(redoEngine,
-            SYSTEM::delegate1::fromMethod<&gwWizardContainerHoleFilling::computeRedoEnabled>(this, &redoEngine),
-            redoItem, &history.redoSize, "REDO_SIZE");
-        // Cancel only while no worker edits the models.
-        if (states->notBusy)
-            cancelItem->enabled.connect(states->notBusy, true);
-    }
-    auto fill = inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onFillClick>(this);
-    fillItem->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, fill);
-    auto undo = inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onUndoClick>(this);
-    undoItem->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, undo);
-    auto redo = inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onRedoClick>(this);
-    redoItem->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, redo);
+    engines.bindCommand(application, fillItem->enabled, STATE_ID);
+    engines.bindUndo(application, undoItem->enabled, STATE_ID, history);
+    engines.bindRedo(application, redoItem->enabled, STATE_ID, history);
+    // Cancel only while no worker edits the models.
+    if (application && application->stateManager && application->stateManager->notBusy)
+        cancelItem->enabled.connect(application->stateManager->notBusy, true);
+    toolFrame::onClick(fillItem, inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onFillClick>(this));
+    toolFrame::onClick(undoItem, inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onUndoClick>(this));
+    toolFrame::onClick(redoItem, inputEventDelegate::fromMethod<&gwWizardContainerHoleFilling::onRedoClick>(this));
     return true;
 }
 
@@ -242,12 +203,7 @@ void gwWizardContainerHoleFilling::addModel(const std::string& plyPath)
 
 void gwWizardContainerHoleFilling::onCancel(const inputEvent*)
 {
-    if (!application)
-        return;
-    winMainInterface* main = application->getMainWindow();
-    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(8), application->title,
-        plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
-    if (answer != plat::win::IDYES)
+    if (!toolFrame::askCancel(application))
         return;
     reset();
     if (application->settings)
@@ -386,28 +342,4 @@ bool gwWizardContainerHoleFilling::inStateAndIdle() const
 {
     const applicationStateManager* states = application ? application->stateManager : nullptr;
     return states && states->currentState.cV() == STATE_ID && !states->busy.cV();
-}
-
-void gwWizardContainerHoleFilling::onCurrentStateChange(SYSTEM::engine<bool>* engine)
-{
-    const bool shown = application && application->stateManager
-        && application->stateManager->currentState.cV() == STATE_ID;
-    engine->setValue(shown);
-    if (shown)
-        activate();
-}
-
-void gwWizardContainerHoleFilling::computeCommandEnabled(SYSTEM::engine<bool>* engine)
-{
-    engine->setValue(inStateAndIdle());
-}
-
-void gwWizardContainerHoleFilling::computeUndoEnabled(SYSTEM::engine<bool>* engine)
-{
-    engine->setValue(inStateAndIdle() && history.undoSize.cV() >= 2);
-}
-
-void gwWizardContainerHoleFilling::computeRedoEnabled(SYSTEM::engine<bool>* engine)
-{
-    engine->setValue(inStateAndIdle() && history.redoSize.cV() != 0);
 }

@@ -17,9 +17,8 @@
 #pragma once
 
 #include "app/frame/gwAppWindowInterface.h"
-#include "app/frame/gwWizardContainer.h"
+#include "app/tools/toolFrame.h"
 #include "engine/math/axisAlignedBox3.h"
-#include "engine/system/engine.h"
 #include "engine/system/undoRedoStack.h"
 
 #include <atomic>
@@ -61,7 +60,7 @@ public:
     VYR::MATH::axisAlignedBox3<float> box;
 };
 
-class gwWizardContainerHoleFilling : public gwWizardContainer {
+class gwWizardContainerHoleFilling : public gwToolContainer {
 public:
     static constexpr unsigned long STATE_ID = 1092;
     static constexpr int TEXT_FILL = 64;
@@ -120,16 +119,7 @@ public:
     VYR::GUI::item* undoItem = nullptr;
     VYR::GUI::item* redoItem = nullptr;
 
-    VYR::SYSTEM::engine<bool> stateEngine;
-    VYR::SYSTEM::engine<bool> commandEngine;
-    VYR::SYSTEM::engine<bool> undoEngine;
-    VYR::SYSTEM::engine<bool> redoEngine;
-
 private:
-    void onCurrentStateChange(VYR::SYSTEM::engine<bool>* engine);
-    void computeCommandEnabled(VYR::SYSTEM::engine<bool>* engine);
-    void computeUndoEnabled(VYR::SYSTEM::engine<bool>* engine);
-    void computeRedoEnabled(VYR::SYSTEM::engine<bool>* engine);
     bool inStateAndIdle() const;
 
     std::atomic<bool> running{false};

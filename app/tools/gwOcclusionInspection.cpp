@@ -117,8 +117,8 @@ void occlusionWork::join()
 
 // --- the tool window ---------------------------------------------------------------------------------------
 
-gwOcclusionInspection::gwOcclusionInspection(CAM::trackballNode* camera, SYSTEM::winBase* owner,
-    gwWizardContainerOI* frame, std::shared_ptr<occlusionWork> work)
+gwOcclusionInspection::gwOcclusionInspection(
+    CAM::trackballNode* camera, SYSTEM::winBase* owner, gwWizardContainerOI* frame, std::shared_ptr<occlusionWork> work)
     : gwAppWindowInterface(camera, owner)
     , frame(frame)
     , work(std::move(work))
@@ -362,8 +362,8 @@ void gwOcclusionInspection::distanceThreadRun(int* arch)
         }
         plat::runOnMainThread([this, &node] {
             application->applyModelMaterial(&node);
-            node.colorMaterialState.set(
-                RENDERING::RENDERSTATE::colorMaterialstate::DIFFUSE, RENDERING::RENDERSTATE::colorMaterialstate::FRONT_AND_BACK);
+            node.colorMaterialState.set(RENDERING::RENDERSTATE::colorMaterialstate::DIFFUSE,
+                RENDERING::RENDERSTATE::colorMaterialstate::FRONT_AND_BACK);
             SYSTEM::flags<int> flags = node.renderFlags.cV();
             flags.setFlag(RENDER_VERTEX_COLORS);
             node.renderFlags = flags;
@@ -376,7 +376,7 @@ void gwOcclusionInspection::distanceThreadRun(int* arch)
 // --- the container -------------------------------------------------------------------------------------------
 
 gwWizardContainerOI::gwWizardContainerOI(SYSTEM::winBase* owner, CAM::trackballNode* trackball)
-    : gwWizardContainer(owner, "gOI", trackball)
+    : gwToolContainer(owner, "gOI", trackball, STATE_ID)
     , work(std::make_shared<occlusionWork>())
 {
 }
@@ -385,17 +385,14 @@ gwWizardContainerOI::~gwWizardContainerOI()
 {
     work->closing = true;
     work->join();
-    visible.disconnect(&stateEngine);
 }
 
 bool gwWizardContainerOI::loadGui()
 {
     tool = new gwOcclusionInspection(trackball, this, this, work);
     tools.push_back(tool);
-    if (!gwWizardContainer::loadGui())
+    if (!loadToolFrame())
         return false;
-    setPanelWidthLimits(296, 400);
-    setExpanded(true);
     GUI::guiController* gui = getController();
     // The help pictures; ids the main window already holds are kept.
     if (RENDERING::renderingContext* context = getRenderingContext())
@@ -424,22 +421,9 @@ bool gwWizardContainerOI::loadGui()
     if (commandGroup)
         commandGroup->addWidget(toolboxWidget);
 
-    auto cancel = inputEventDelegate::fromMethod<&gwWizardContainerOI::onCancel>(this);
-    cancelItem->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, cancel);
-
-    if (application && application->stateManager) {
-        applicationStateManager* states = application->stateManager;
-        stateEngine.computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-            SYSTEM::delegate1::fromMethod<&gwWizardContainerOI::onCurrentStateChange>(this, &stateEngine));
-        stateEngine.addEntry("CURRENT_STATE", &states->currentState);
-        visible.connect(&stateEngine, true);
-        toolboxWidget->visible.connect(&stateEngine, true);
-        cancelEngine.computeDelegate = SYSTEM::sharedPointer<SYSTEM::delegate>(
-            SYSTEM::delegate1::fromMethod<&gwWizardContainerOI::computeCommandEnabled>(this, &cancelEngine));
-        cancelEngine.addEntry("CURRENT_STATE", &states->currentState);
-        cancelEngine.addEntry("BUSY", &states->busy);
-        cancelItem->enabled.connect(&cancelEngine, true);
-    }
+    engines.bindState(application, toolboxWidget->visible, STATE_ID, {});
+    engines.bindCommand(application, cancelItem->enabled, STATE_ID);
+    nextItem->enabled = false;
     applyLanguage();
     reset();
     return true;
@@ -468,36 +452,4 @@ void gwWizardContainerOI::activate()
     if (tool)
         tool->activate();
     refreshPanels();
-}
-
-void gwWizardContainerOI::onCancel(const inputEvent*)
-{
-    if (!application)
-        return;
-    winMainInterface* main = application->getMainWindow();
-    const int answer = plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(8), application->title,
-        plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
-    if (answer != plat::win::IDYES)
-        return;
-    reset();
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
-}
-
-void gwWizardContainerOI::onCurrentStateChange(SYSTEM::engine<bool>* engine)
-{
-    const bool shown = application && application->stateManager
-        && application->stateManager->currentState.cV() == STATE_ID;
-    engine->setValue(shown);
-    if (shown)
-        activate();
-}
-
-void gwWizardContainerOI::computeCommandEnabled(SYSTEM::engine<bool>* engine)
-{
-    const bool enabled = application && application->stateManager
-        && application->stateManager->currentState.cV() == STATE_ID && !application->stateManager->busy.cV();
-    engine->setValue(enabled);
 }

@@ -21,9 +21,8 @@
 #pragma once
 
 #include "app/frame/gwAppWindowInterface.h"
-#include "app/frame/gwWizardContainer.h"
+#include "app/tools/toolFrame.h"
 #include "engine/core/color.h"
-#include "engine/system/engine.h"
 
 #include <array>
 #include <atomic>
@@ -156,7 +155,7 @@ private:
     std::shared_ptr<occlusionWork> work;
 };
 
-class gwWizardContainerOI : public gwWizardContainer {
+class gwWizardContainerOI : public gwToolContainer {
 public:
     static constexpr unsigned long STATE_ID = 6;
     static constexpr int TEXT_HELP = 337;
@@ -170,10 +169,11 @@ public:
     void applyLanguage() override;
     // Shown, the tool window started, the column rebuilt.
     void activate() override;
+    // The tool window, the frame, the command toolbox, Cancel enabled in
+    // state 6 while no worker runs; Prev and Next stay off. Cancel (the
+    // frame's) asks text 8; Yes resets, shows the trackball display again
+    // and goes to the work view.
     bool loadGui() override;
-    // Asks text 8; Yes resets, shows the trackball again and goes to the
-    // work view.
-    void onCancel(const inputEvent* event) override;
 
     gwOcclusionInspection* tool = nullptr;
     // The threads, events and distance lists.
@@ -182,11 +182,4 @@ public:
     VYR::GUI::toolbox* toolboxWidget = nullptr;
     VYR::GUI::textedit* textBox = nullptr;
     VYR::GUI::richtextbox* helpText = nullptr;
-
-    VYR::SYSTEM::engine<bool> stateEngine;
-    VYR::SYSTEM::engine<bool> cancelEngine;
-
-private:
-    void onCurrentStateChange(VYR::SYSTEM::engine<bool>* engine);
-    void computeCommandEnabled(VYR::SYSTEM::engine<bool>* engine);
 };

@@ -159,8 +159,8 @@ toolEngines::~toolEngines() { clear(); }
 // first unlinks itself from its engine, so either may go first.
 void toolEngines::clear() { owned.clear(); }
 
-toolEngine* toolEngines::add(std::unique_ptr<toolEngine> e, applicationInterface* application,
-    SYSTEM::field<bool>& field, bool withBusy)
+toolEngine* toolEngines::add(
+    std::unique_ptr<toolEngine> e, applicationInterface* application, SYSTEM::field<bool>& field, bool withBusy)
 {
     if (application && application->stateManager) {
         e->addEntry("CURRENT_STATE", &application->stateManager->currentState);
@@ -172,27 +172,29 @@ toolEngine* toolEngines::add(std::unique_ptr<toolEngine> e, applicationInterface
     return owned.back().get();
 }
 
-toolEngine* toolEngines::bindState(
-    applicationInterface* application, SYSTEM::field<bool>& visible, unsigned long stateId, std::function<void()> onShown)
+toolEngine* toolEngines::bindState(applicationInterface* application, SYSTEM::field<bool>& visible,
+    unsigned long stateId, std::function<void()> onShown)
 {
-    return add(std::make_unique<toolEngine>(toolEngine::STATE, stateId, std::move(onShown)), application, visible, false);
+    return add(
+        std::make_unique<toolEngine>(toolEngine::STATE, stateId, std::move(onShown)), application, visible, false);
 }
 
-toolEngine* toolEngines::bindCommand(applicationInterface* application, SYSTEM::field<bool>& enabled, unsigned long stateId)
+toolEngine* toolEngines::bindCommand(
+    applicationInterface* application, SYSTEM::field<bool>& enabled, unsigned long stateId)
 {
     return add(std::make_unique<toolEngine>(toolEngine::COMMAND, stateId), application, enabled, true);
 }
 
-toolEngine* toolEngines::bindUndo(
-    applicationInterface* application, SYSTEM::field<bool>& enabled, unsigned long stateId, SYSTEM::undoRedoStack& stack)
+toolEngine* toolEngines::bindUndo(applicationInterface* application, SYSTEM::field<bool>& enabled,
+    unsigned long stateId, SYSTEM::undoRedoStack& stack)
 {
     auto e = std::make_unique<toolEngine>(toolEngine::UNDO, stateId);
     e->addEntry("UNDO_SIZE", &stack.undoSize);
     return add(std::move(e), application, enabled, true);
 }
 
-toolEngine* toolEngines::bindRedo(
-    applicationInterface* application, SYSTEM::field<bool>& enabled, unsigned long stateId, SYSTEM::undoRedoStack& stack)
+toolEngine* toolEngines::bindRedo(applicationInterface* application, SYSTEM::field<bool>& enabled,
+    unsigned long stateId, SYSTEM::undoRedoStack& stack)
 {
     auto e = std::make_unique<toolEngine>(toolEngine::REDO, stateId);
     e->addEntry("REDO_SIZE", &stack.redoSize);
@@ -227,6 +229,9 @@ bool gwToolContainer::loadToolFrame(bool prev)
     return true;
 }
 
-void gwToolContainer::bindStateEngine() { engines.bindState(application, visible, stateId, [this] { activate(); }); }
+void gwToolContainer::bindStateEngine()
+{
+    engines.bindState(application, visible, stateId, [this] { activate(); });
+}
 
 void gwToolContainer::onCancel(const inputEvent*) { toolFrame::cancelToWorkView(*this); }

@@ -40,10 +40,7 @@ namespace toolFrame {
 // A container (or a tool window with its own state engine) shows in its state.
 inline bool shownIn(unsigned long state, unsigned long stateId) { return state == stateId; }
 // The tool's main command: in its state and no worker running.
-inline bool commandEnabled(unsigned long state, bool busy, unsigned long stateId)
-{
-    return !busy && state == stateId;
-}
+inline bool commandEnabled(unsigned long state, bool busy, unsigned long stateId) { return !busy && state == stateId; }
 // Undo needs two records: the top one is the state shown.
 inline bool undoEnabled(unsigned long state, bool busy, unsigned undoSize, unsigned long stateId)
 {
@@ -129,17 +126,17 @@ public:
 
     // visible follows CURRENT_STATE == stateId; each time the engine finds
     // it true, onShown runs (the window's activate).
-    toolEngine* bindState(applicationInterface* application, VYR::SYSTEM::field<bool>& visible,
-        unsigned long stateId, std::function<void()> onShown);
+    toolEngine* bindState(applicationInterface* application, VYR::SYSTEM::field<bool>& visible, unsigned long stateId,
+        std::function<void()> onShown);
     // enabled follows not BUSY and CURRENT_STATE == stateId.
     toolEngine* bindCommand(
         applicationInterface* application, VYR::SYSTEM::field<bool>& enabled, unsigned long stateId);
     // enabled follows not BUSY, the state, and the stack's UNDO_SIZE >= 2.
-    toolEngine* bindUndo(applicationInterface* application, VYR::SYSTEM::field<bool>& enabled,
-        unsigned long stateId, VYR::SYSTEM::undoRedoStack& stack);
+    toolEngine* bindUndo(applicationInterface* application, VYR::SYSTEM::field<bool>& enabled, unsigned long stateId,
+        VYR::SYSTEM::undoRedoStack& stack);
     // enabled follows not BUSY, the state, and REDO_SIZE != 0.
-    toolEngine* bindRedo(applicationInterface* application, VYR::SYSTEM::field<bool>& enabled,
-        unsigned long stateId, VYR::SYSTEM::undoRedoStack& stack);
+    toolEngine* bindRedo(applicationInterface* application, VYR::SYSTEM::field<bool>& enabled, unsigned long stateId,
+        VYR::SYSTEM::undoRedoStack& stack);
     // Every driven field released, every engine deleted.
     void clear();
 

@@ -15,9 +15,9 @@ namespace {
 {
     if (a == b)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << int(a.r) << ", " << int(a.g) << ", " << int(a.b) << ", "
-                                         << int(a.a) << ") vs (" << int(b.r) << ", " << int(b.g) << ", " << int(b.b)
-                                         << ", " << int(b.a) << ")";
+    return ::testing::AssertionFailure() << "(" << int(a.r) << ", " << int(a.g) << ", " << int(a.b) << ", " << int(a.a)
+                                         << ") vs (" << int(b.r) << ", " << int(b.g) << ", " << int(b.b) << ", "
+                                         << int(b.a) << ")";
 }
 
 } // namespace

@@ -101,12 +101,13 @@ TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndMirrored)
 
     // T(-c)·S(-0.5/L, 0.5/L, 0.5/L) of the shown arches' box.
     MATH::axisAlignedBox3<float> box;
-    computeModelSetBoundingBox(&model(0), false, box, static_cast<int>(sheet().showModelMode.cV()), &model(1),
-        matrix4f(), matrix4f());
+    computeModelSetBoundingBox(
+        &model(0), false, box, static_cast<int>(sheet().showModelMode.cV()), &model(1), matrix4f(), matrix4f());
     ASSERT_FALSE(box.isNull());
     const float L = (box.maximum - box.minimum).length();
     const point3f c = (box.minimum + box.maximum) * 0.5f;
-    const matrix4f expected = matrix4f::getTranslate(-c.x, -c.y, -c.z) * matrix4f::getScale(-0.5f / L, 0.5f / L, 0.5f / L);
+    const matrix4f expected
+        = matrix4f::getTranslate(-c.x, -c.y, -c.z) * matrix4f::getScale(-0.5f / L, 0.5f / L, 0.5f / L);
     const matrix4f shown = frame->tool->modelTransform->world().cV();
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
@@ -138,7 +139,8 @@ TEST_F(ToolFrame, theColumnResizesOnlyFromItsRightTenPixelsWithinItsLimits)
     const float toolWidth = frame->tool->getWidth();
     auto edge = [&] {
         const auto at = column->getAbsolutePos();
-        return std::make_pair(static_cast<int>(at.x + column->getWidth()), static_cast<int>(at.y + column->getHeight() / 2));
+        return std::make_pair(
+            static_cast<int>(at.x + column->getWidth()), static_cast<int>(at.y + column->getHeight() / 2));
     };
     // The drag starts where its first move lands, one pixel from the press.
     const struct {
