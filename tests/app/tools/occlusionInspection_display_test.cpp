@@ -222,9 +222,10 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     const pt::Capture c = shot("occlusion_lower_arch");
     const std::vector<float>& d = distances(1);
     int contact = 0, red = 0, far = 0, grey = 0;
-    std::vector<hitAt> hits = hitsAtVertices(1, [](float v) { return v < 0.05f; }, 150);
-    const std::vector<hitAt> farHits
-        = hitsAtVertices(1, [](float v) { return v >= gwOcclusionInspection::DISTANCE_BOUND; }, 150);
+    std::vector<hitAt> hits = hitsAtVertices(
+        1, [](float v) { return v < 0.05f; }, 150);
+    const std::vector<hitAt> farHits = hitsAtVertices(
+        1, [](float v) { return v >= gwOcclusionInspection::DISTANCE_BOUND; }, 150);
     hits.insert(hits.end(), farHits.begin(), farHits.end());
     for (const hitAt& h : hits) {
         ASSERT_EQ(h.mesh, 1u);
@@ -257,7 +258,8 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     std::optional<hitAt> target;
     std::optional<hitAt> background;
     const int w = static_cast<int>(tool->getWidth()), h = static_cast<int>(tool->getHeight());
-    for (const hitAt& hit : hitsAtVertices(1, [](float v) { return v > 0.3f && v < 2.7f; }, 200)) {
+    for (const hitAt& hit : hitsAtVertices(
+             1, [](float v) { return v > 0.3f && v < 2.7f; }, 200)) {
         const float v = interpolated(hit);
         if (v > 0.2f && v < 2.8f && hit.x > 80 && hit.x < w - 200 && hit.y > 80 && hit.y < h - 80) {
             target = hit;
@@ -282,8 +284,8 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     const float pw = tool->tooltipPanel->getWidth(), ph = tool->tooltipPanel->getHeight();
     EXPECT_EQ(pw, tool->tooltipLabel->getWidth() + 20.0f);
     EXPECT_EQ(ph, tool->tooltipLabel->getHeight() + 10.0f);
-    const auto place = gwOcclusionInspection::placeTooltip(static_cast<float>(target->x),
-        static_cast<float>(target->y), pw, ph, tool->getWidth(), tool->getHeight());
+    const auto place = gwOcclusionInspection::placeTooltip(
+        static_cast<float>(target->x), static_cast<float>(target->y), pw, ph, tool->getWidth(), tool->getHeight());
     EXPECT_EQ(tool->tooltipPanel->getPositionX(), place[0]);
     EXPECT_EQ(tool->tooltipPanel->getPositionY(), place[1]);
     // The panel shows on the screen: its pale yellow below and right of
@@ -324,8 +326,8 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
         VYR::GUI::widget::eventPointer e(new VYR::SYSTEM::INPUT::inputEvent(type, tool, nullptr, 5, 5, 0, 0, 0));
         // The window's events arrive on its client area.
         tool->getDesktop()->invokeDelegate(type, e);
-        const bool bound = std::find(gwOcclusionInspection::HIDE_EVENTS.begin(),
-                               gwOcclusionInspection::HIDE_EVENTS.end(), code)
+        const bool bound
+            = std::find(gwOcclusionInspection::HIDE_EVENTS.begin(), gwOcclusionInspection::HIDE_EVENTS.end(), code)
             != gwOcclusionInspection::HIDE_EVENTS.end();
         EXPECT_EQ(tooltipShown(), !bound) << "event " << code;
     }
