@@ -97,8 +97,8 @@ def occlusion_legend():
 
 def hole_filling():
     return descriptor(widget(
-        "toolbox", "gToolbox", 0, 0, 280, 120,
-        widget("widgetgroup", "gWGCommand", 0, 0, 270, 100,
+        "toolbox", "gToolbox", 0, 0, 280, 160,
+        widget("widgetgroup", "gWGCommand", 0, 0, 270, 130,
                item("gFill", 0, 0, 260, 40, "RES_HOLE_FILL32", "Fill holes", 32),
                widget("separator", "gEditSeparator", 0, 0, 260, 4, WIDGET_ORIENTATION=0),
                widget("panel", "gPanelUndoRedo", 0, 0, 260, 40,

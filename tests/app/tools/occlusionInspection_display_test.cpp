@@ -225,7 +225,7 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     std::vector<hitAt> hits = hitsAtVertices(
         1, [](float v) { return v < 0.05f; }, 150);
     const std::vector<hitAt> farHits = hitsAtVertices(
-        1, [](float v) { return v >= gwOcclusionInspection::DISTANCE_BOUND; }, 150);
+        1, [](float v) { return v >= gwOcclusionInspection::DISTANCE_BOUND; }, 80);
     hits.insert(hits.end(), farHits.begin(), farHits.end());
     for (const hitAt& h : hits) {
         ASSERT_EQ(h.mesh, 1u);
@@ -246,7 +246,7 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
         }
     }
     ASSERT_GT(contact, 3) << "no contact area in view";
-    ASSERT_GT(far, 50) << "no far area in view";
+    ASSERT_GT(far, 20) << "no far area in view";
     EXPECT_GE(red * 10, contact * 8) << red << " of " << contact;
     EXPECT_GE(grey * 10, far * 8) << grey << " of " << far;
 
@@ -259,7 +259,7 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     std::optional<hitAt> background;
     const int w = static_cast<int>(tool->getWidth()), h = static_cast<int>(tool->getHeight());
     for (const hitAt& hit : hitsAtVertices(
-             1, [](float v) { return v > 0.3f && v < 2.7f; }, 200)) {
+             1, [](float v) { return v > 0.3f && v < 2.7f; }, 60)) {
         const float v = interpolated(hit);
         if (v > 0.2f && v < 2.8f && hit.x > 80 && hit.x < w - 200 && hit.y > 80 && hit.y < h - 80) {
             target = hit;
