@@ -1,9 +1,11 @@
 // Writes a ".ortho" case in the current layout from an upper and a lower
 // scan (STL): "case.xml" naming two em2 model files, "info.xml" with sample
 // patient data, the model files and, when given, the scans' licence notice
-// (also copied beside the archive as <out>.NOTICE.md).
+// (also copied beside the archive as <out>.NOTICE.md). With an offset the
+// upper scan is first moved by it (millimetres), to bring two scans that
+// sit in frames of their own into occlusion.
 //
-//   plenvue_make_sample_case <upper.stl> <lower.stl> <out.ortho> [<notice>]
+//   plenvue_make_sample_case <upper.stl> <lower.stl> <out.ortho> [<notice> [<dx> <dy> <dz>]]
 #include "app/cases/modelSetXml.h"
 #include "app/cases/workSheet.h"
 #include "engine/core/ioFile.h"
@@ -12,7 +14,9 @@
 #include "engine/core/xmlDocument.h"
 #include "platform/fs/files.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -21,9 +25,18 @@ using VYR::IO::XML::xmlElement;
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <upper.stl> <lower.stl> <out.ortho> [<notice>]\n", argv[0]);
+    if (argc < 4 || (argc > 5 && argc != 8)) {
+        std::fprintf(stderr, "usage: %s <upper.stl> <lower.stl> <out.ortho> [<notice> [<dx> <dy> <dz>]]\n", argv[0]);
         return 2;
+    }
+    float offset[3] = {0, 0, 0};
+    for (int i = 0; argc == 8 && i < 3; ++i) {
+        char* end = nullptr;
+        offset[i] = std::strtof(argv[5 + i], &end);
+        if (end == argv[5 + i] || *end != '\0' || !std::isfinite(offset[i])) {
+            std::fprintf(stderr, "bad offset %s\n", argv[5 + i]);
+            return 2;
+        }
     }
     const std::string out = argv[3];
     plat::fs::TempDir temporary;
@@ -42,6 +55,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot read %s\n", argv[1 + i]);
             return 1;
         }
+        if (i == 0 && (offset[0] != 0 || offset[1] != 0 || offset[2] != 0))
+            set.mesh(0).transform(VYR::MATH::matrix4<float>::getTranslate(offset[0], offset[1], offset[2]));
         if (!set.mesh(i).writeEm2ToFile(folder + names[i], false, false, nullptr)) {
             std::fprintf(stderr, "cannot write %s\n", names[i].c_str());
             return 1;

@@ -1,7 +1,7 @@
 // The tools in the program's real main window under Xvfb: the sample case of
-// the repository's two scans opened from the command line, the upper arch
-// lifted onto the lower one so the two stand in occlusion, the local-origin
-// flag set; helpers that set the application state, project model points
+// the repository's two scans in occlusion (the upper arch lifted onto the
+// lower one when the case was written) opened from the command line, the
+// local-origin flag set; helpers that set the application state, project model points
 // to window pixels, send real SDL mouse and key events (Shift + left click,
 // left and right drags, wheel, keys; everything still held is released in
 // tear-down), drive one xdotool path, and read pixels. The test host builds
@@ -47,10 +47,11 @@ struct pixel {
 
 // The scans sit each in its own frame with the occlusal planes through the
 // origin (upper crowns pointing to -y, lower to +y, incisors towards +z):
-// lifting the upper arch by 8 mm along y puts its molar cusps on the lower
+// the sample case of these tests was written with the upper arch lifted by
+// 8 mm along y (this transform), which puts its molar cusps on the lower
 // ones (a few tenths of a millimetre of contact) while the front teeth stay
 // apart by up to a few millimetres.
-inline matrix4f occlusionTransform() { return matrix4f::getTranslate(0.0f, 8.0f, 0.0f); }
+inline matrix4f occlusionTransform() { return matrix4f::getTranslate(0.0f, PLENVUE_OCCLUSION_LIFT, 0.0f); }
 
 class toolWindowFixture : public mainWindowFixture {
 protected:
@@ -62,9 +63,8 @@ protected:
 
     // --- the case --------------------------------------------------------------------
 
-    // Starts the main window on the sample case (its opening message
-    // answered), puts the arches in occlusion, sets the local-origin flag
-    // and shows the work view.
+    // Starts the main window on the sample case in occlusion (its opening
+    // message answered), sets the local-origin flag and shows the work view.
     void openSampleCase()
     {
         boxes->expectMessageBox("", plat::win::IDOK);
@@ -73,7 +73,10 @@ protected:
             << "the sample case did not open";
         orthoModelSet& set = modelSet();
         ASSERT_GE(set.meshCount(), 2u);
-        set.mesh(0).transform(occlusionTransform());
+        // The upper arch stands on the lower one.
+        const float upperBottom = set.mesh(0).computedBoundingBoxRef(false).minimum.y;
+        const float lowerBottom = set.mesh(1).computedBoundingBoxRef(false).minimum.y;
+        ASSERT_NEAR(upperBottom - lowerBottom, PLENVUE_OCCLUSION_LIFT + 0.9f, 0.5f);
         set.setFlag(modelSet::LOCAL_ORIGIN);
         pumpFor(100);
     }
@@ -153,6 +156,14 @@ protected:
         e.motion.state = heldMask();
         SDL_PushEvent(&e);
         pumpFor(30);
+    }
+    // The pointer comes to rest on a pixel: a move onto a neighbour, then
+    // onto it, so the widget there gets a plain move (its first move is an
+    // enter), as handles that light up under the mouse need.
+    void hover(pixel at)
+    {
+        mouseMove({at.x - 2, at.y});
+        mouseMove(at);
     }
     void mouseButton(pixel at, Uint8 button, bool down, int clicks = 1)
     {
@@ -244,7 +255,7 @@ protected:
     void drag(pixel from, pixel to, Uint8 button = SDL_BUTTON_LEFT, int steps = 8)
     {
         auto sign = [](int v) { return (v > 0) - (v < 0); };
-        mouseMove(from);
+        hover(from);
         mouseButton(from, button, true);
         const pixel start{from.x + sign(to.x - from.x), from.y + sign(to.y - from.y)};
         mouseMove(start);
