@@ -17,6 +17,7 @@
 #include "app/tools/teethMeasures.h"
 #include "app/tools/arcMeasures.h"
 #include "app/tools/gwWizardContainerMeasures.h"
+#include "app/tools/gwOcclusionInspection.h"
 #include "engine/core/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -359,6 +360,9 @@ bool win1::loadGui()
         return false;
     measuresContainer = addToolContainer(new gwWizardContainerMeasures(this, camera));
     if (!measuresContainer)
+        return false;
+    occlusionContainer = addToolContainer(new gwWizardContainerOI(this, camera));
+    if (!occlusionContainer)
         return false;
     // --- tool containers: end ---
 

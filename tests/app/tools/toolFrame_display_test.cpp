@@ -1,7 +1,7 @@
 // The tool frame in the running main window on the sample case: a container
 // built by the test host shows in its state with its tool's fitted view of
-// the arches, its command column resizes only from its right 10 pixels
-// within 296..400, and Cancel asks before it returns to the work view.
+// the arches, Cancel asks before it returns to the work view, and its
+// command column resizes only from its right 10 pixels within 296..400.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/applicationSettings.h"
@@ -90,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndMirrored)
+TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndCancelAsksBeforeItLeaves)
 {
     frameContainer* frame = openTool();
     ASSERT_NE(frame, nullptr);
@@ -112,8 +112,7 @@ TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndMirrored)
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(shown(r, k), expected(r, k), 1e-5f) << r << "," << k;
-    // The box's ends land at -x and +x of the centre mirrored: a model point
-    // with a larger x shows further left.
+    // Seen from the front, the box's x extent spans the view.
     frame->tool->setViewPreset(winInterface::VIEW_FRONT, false);
     pumpFor(100);
     const point3f left(box.maximum.x, c.y, c.z), right(box.minimum.x, c.y, c.z);
@@ -129,6 +128,33 @@ TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndMirrored)
     setState(STATE_WORK);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(window->workWindow->isVisible());
+
+    // Cancel asks; only Yes returns to the work view with the trackball shown.
+    setState(STATE_LOCAL_ORIGIN, 300);
+    EXPECT_FALSE(app->settings->trackballVisible.cV());
+    const int resets = frame->tool->resets;
+
+    boxes->expectMessageBox("", plat::win::IDNO);
+    clickWidget(frame->cancelItem);
+    EXPECT_EQ(state(), STATE_LOCAL_ORIGIN);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->tool->resets, resets);
+
+    boxes->expectMessageBox("", plat::win::IDYES);
+    clickWidget(frame->cancelItem);
+    pumpFor(200);
+    EXPECT_EQ(state(), STATE_WORK);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(window->workWindow->isVisible());
+    EXPECT_TRUE(app->settings->trackballVisible.cV());
+    EXPECT_EQ(frame->tool->resets, resets + 1);
+    const auto asked = boxes->requests();
+    ASSERT_GE(asked.size(), 3u);
+    for (size_t i = asked.size() - 2; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].text, app->getText(8));
+        EXPECT_EQ(asked[i].caption, app->title);
+        EXPECT_EQ(asked[i].flags, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
+    }
 }
 
 TEST_F(ToolFrame, theColumnResizesOnlyFromItsRightTenPixelsWithinItsLimits)
@@ -165,40 +191,19 @@ TEST_F(ToolFrame, theColumnResizesOnlyFromItsRightTenPixelsWithinItsLimits)
         EXPECT_EQ(frame->getPanelWidth(), d.expected) << d.fromEdge << " " << d.dx;
         EXPECT_FALSE(frame->resizing);
     }
+    // The X server's own input, end to end: pressed 5 pixels inside the
+    // edge, the drag starts one pixel further and narrows the column by 20.
+    {
+        const auto [right, y] = edge();
+        xdotoolPath({{right - 5, y}, {right - 4, y}, {right - 14, y}, {right - 24, y}});
+        EXPECT_EQ(frame->getPanelWidth(), 380.0f);
+        xdotoolPath({{right - 25, y}, {right - 24, y}, {right - 4, y}});
+        EXPECT_EQ(frame->getPanelWidth(), 400.0f);
+    }
     // The tool gives up the room the column takes.
     pumpFor(100);
     EXPECT_NEAR(frame->tool->getWidth(), toolWidth - 104.0f, 1.0f);
     EXPECT_GE(frame->tool->getAbsolutePos().x, column->getAbsolutePos().x + 400.0f);
-}
-
-TEST_F(ToolFrame, cancelAsksAndOnlyYesReturnsToTheWorkViewWithTheTrackballShown)
-{
-    frameContainer* frame = openTool();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_FALSE(app->settings->trackballVisible.cV());
-    const int resets = frame->tool->resets;
-
-    boxes->expectMessageBox("", plat::win::IDNO);
-    clickWidget(frame->cancelItem);
-    EXPECT_EQ(state(), STATE_LOCAL_ORIGIN);
-    EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->tool->resets, resets);
-
-    boxes->expectMessageBox("", plat::win::IDYES);
-    clickWidget(frame->cancelItem);
-    pumpFor(200);
-    EXPECT_EQ(state(), STATE_WORK);
-    EXPECT_FALSE(frame->isVisible());
-    EXPECT_TRUE(window->workWindow->isVisible());
-    EXPECT_TRUE(app->settings->trackballVisible.cV());
-    EXPECT_EQ(frame->tool->resets, resets + 1);
-    const auto asked = boxes->requests();
-    ASSERT_GE(asked.size(), 3u);
-    for (size_t i = asked.size() - 2; i < asked.size(); ++i) {
-        EXPECT_EQ(asked[i].text, app->getText(8));
-        EXPECT_EQ(asked[i].caption, app->title);
-        EXPECT_EQ(asked[i].flags, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
-    }
 }
 
 } // namespace

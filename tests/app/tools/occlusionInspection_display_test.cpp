@@ -1,0 +1,336 @@
+// The occlusion inspection in the real main window on the sample scans in
+// occlusion: the command starts the two distance workers one after the
+// other under BUSY, both arches take the colours of their distances, the
+// legend shows the ramp at alpha 90, contact areas draw red and far areas
+// the model colour, and Shift with a double click shows the distance under
+// the cursor, interpolated from the picked triangle's corners.
+#include "tests/app/tools/toolTestSupport.h"
+
+#include "app/frame/applicationSettings.h"
+#include "app/tools/gwOcclusionInspection.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "engine/system/inputEvent.h"
+#include "platform/thread/event.h"
+
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+using namespace toolTesting;
+using VYR::CORE::color;
+
+namespace {
+
+// The values BUSY took, in order.
+struct busyRecorder {
+    void changed() { seen.push_back(field->cV()); }
+    VYR::SYSTEM::field<bool>* field = nullptr;
+    std::vector<bool> seen;
+};
+
+class OcclusionInspection : public toolWindowFixture {
+protected:
+    void SetUp() override
+    {
+        toolWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        openSampleCase();
+        // The shared placement leaves the molars 0.79 mm apart: 1.3 mm more
+        // closes the bite, so the cusps touch and slightly overlap.
+        model(0).transform(matrix4f::getTranslate(0.0f, -1.3f, 0.0f));
+        container = dynamic_cast<gwWizardContainerOI*>(window->getToolContainer(STATE_OCCLUSION_INSPECTION));
+        ASSERT_NE(container, nullptr);
+        tool = container->tool;
+        ASSERT_NE(tool, nullptr);
+    }
+
+    bool archesDone() const
+    {
+        return container->work->events[0]->isSet() && container->work->events[1]->isSet() && !tool->isRunning();
+    }
+    // The band's analysis page, where the command's item is.
+    void showAnalysisBar()
+    {
+        window->gTab->currentTab = 1;
+        pumpFor(200);
+    }
+    // The command, then both arches coloured.
+    void inspect()
+    {
+        showAnalysisBar();
+        clickWidget(window->gItemOcclusionInspection);
+        ASSERT_EQ(state(), STATE_OCCLUSION_INSPECTION);
+        ASSERT_TRUE(pumpUntil([&] { return archesDone() && !busy(); }, 120000)) << "the workers did not finish";
+        pumpFor(300);
+    }
+    const std::vector<float>& distances(int arch) const { return container->work->distances[arch]; }
+    color material() const { return app->settings->modelMaterial.frontDiffuse.cV(); }
+
+    // A pixel of the tool window (its own coordinates) in the main window.
+    pixel inWindow(int x, int y) const
+    {
+        const auto* context = tool->getRenderingContext();
+        return {context->x.cV() + x, context->y.cV() + y};
+    }
+    // Where the pointer goes for an event at tool window position (x, y):
+    // the window layer counts GUI y from the top edge of the bottom row, one
+    // more than the row's index from the bottom.
+    pixel eventAt(int x, int y) const { return inWindow(x, y - 1); }
+    struct hitAt {
+        int x = 0, y = 0; // tool window pixels
+        unsigned mesh = 0;
+        unsigned corners[3] = {0, 0, 0};
+        point3f weights;
+    };
+    // The model under a tool window pixel, as the tool picks it.
+    std::optional<hitAt> pickAt(int x, int y)
+    {
+        const unsigned long mode = sheet().showModelMode.cV();
+        hitAt h;
+        h.x = x;
+        h.y = y;
+        point3f p;
+        if (!sheet().pick(p, h.corners, h.weights, h.mesh, mode == 2 ? -1 : static_cast<int>(mode), x, y))
+            return std::nullopt;
+        return h;
+    }
+    float interpolated(const hitAt& h) const
+    {
+        const std::vector<float>& d = distances(static_cast<int>(h.mesh));
+        return h.weights.x * d[h.corners[0]] + h.weights.y * d[h.corners[1]] + h.weights.z * d[h.corners[2]];
+    }
+    // The picks at the pixels of up to `count` vertices of arch whose
+    // distance `wanted` accepts, spread over the arch.
+    template <class Wanted> std::vector<hitAt> hitsAtVertices(int arch, Wanted wanted, size_t count)
+    {
+        const std::vector<float>& d = distances(arch);
+        std::vector<unsigned> chosen;
+        for (unsigned v = 0; v < d.size(); ++v)
+            if (wanted(d[v]))
+                chosen.push_back(v);
+        const size_t stride = std::max<size_t>(1, chosen.size() / count);
+        const auto* context = tool->getRenderingContext();
+        std::vector<hitAt> hits;
+        for (size_t i = 0; i < chosen.size(); i += stride) {
+            const pixel p = project(tool, model(arch).vPos(chosen[i]));
+            if (auto hit = pickAt(p.x - context->x.cV(), p.y - context->y.cV()))
+                hits.push_back(*hit);
+        }
+        return hits;
+    }
+    bool tooltipShown() const { return tool->tooltipPanel->visible.cV(); }
+
+    gwWizardContainerOI* container = nullptr;
+    gwOcclusionInspection* tool = nullptr;
+};
+
+} // namespace
+
+TEST_F(OcclusionInspection, theCommandColoursBothArchesByTheirDistanceOneAfterTheOtherUnderBusy)
+{
+    busyRecorder busyValues;
+    busyValues.field = &app->stateManager->busy;
+    app->stateManager->busy.registerEventOnChangeValue(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+        VYR::SYSTEM::delegate::fromMethod<&busyRecorder::changed>(&busyValues)));
+    sheet().showModelMode = 0;
+    showAnalysisBar();
+    // The command through the X server's own input.
+    click(window->gItemOcclusionInspection);
+    pumpFor(50);
+    EXPECT_EQ(state(), STATE_OCCLUSION_INSPECTION);
+    EXPECT_EQ(sheet().showModelMode.cV(), 2u);
+    ASSERT_TRUE(pumpUntil([&] { return archesDone() && !busy(); }, 120000)) << "the workers did not finish";
+    pumpFor(300);
+    app->stateManager->busy.removeEventOnChangeValue(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+        VYR::SYSTEM::delegate::fromMethod<&busyRecorder::changed>(&busyValues)));
+    // Set once before the workers and cleared once after the lower arch.
+    ASSERT_GE(busyValues.seen.size(), 2u);
+    EXPECT_TRUE(busyValues.seen.front());
+    EXPECT_FALSE(busyValues.seen.back());
+    EXPECT_EQ(app->stateManager->progress.value.cV(), 100.0f);
+
+    const gwOcclusionInspection::ramp ramp = gwOcclusionInspection::buildRamp(material());
+    for (int arch = 0; arch < 2; ++arch) {
+        SCOPED_TRACE(arch);
+        const std::vector<float>& d = distances(arch);
+        ASSERT_EQ(d.size(), model(arch).vn());
+        unsigned contact = 0, far = 0, wrong = 0;
+        for (unsigned v = 0; v < d.size(); ++v) {
+            ASSERT_GE(d[v], 0.0f);
+            ASSERT_LE(d[v], gwOcclusionInspection::DISTANCE_BOUND);
+            contact += d[v] < 0.1f ? 1 : 0;
+            far += d[v] == gwOcclusionInspection::DISTANCE_BOUND ? 1 : 0;
+            wrong += model(arch).vCol(v) == ramp.at(d[v]) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(contact, 10u);
+        EXPECT_GT(far, d.size() / 4);
+        // Far vertices wear exactly the model colour.
+        for (unsigned v = 0; v < d.size(); ++v)
+            if (d[v] == gwOcclusionInspection::DISTANCE_BOUND) {
+                EXPECT_EQ(model(arch).vCol(v), material());
+                break;
+            }
+    }
+
+    // The legend: the ramp at 0, 0.5, ... 3 mm with alpha 90, shown now.
+    EXPECT_TRUE(tool->legend->visible.cV());
+    for (int k = 0; k < gwOcclusionInspection::LEGEND_SWATCHES; ++k) {
+        color expected = ramp.at(0.5f * static_cast<float>(k));
+        expected.a = 90;
+        EXPECT_EQ(tool->legendPanels[k]->getColorNormal(), expected) << k;
+    }
+    color top = material();
+    top.a = 90;
+    EXPECT_EQ(tool->legendPanels[6]->getColorNormal(), top);
+    EXPECT_EQ(tool->legendLabels[2]->getCaption(), "1,00 mm");
+    // Only Cancel, once no worker runs.
+    EXPECT_TRUE(container->cancelItem->enabled.cV());
+    EXPECT_FALSE(container->nextItem->enabled.cV());
+    EXPECT_FALSE(container->prevItem->enabled.cV());
+    EXPECT_FALSE(tooltipShown());
+
+    // Cancel: No stays, Yes goes back to the work view with nothing kept.
+    app->settings->trackballVisible = false;
+    boxes->expectMessageBox("", plat::win::IDNO);
+    clickWidget(container->cancelItem);
+    pumpFor(100);
+    EXPECT_EQ(state(), STATE_OCCLUSION_INSPECTION);
+    EXPECT_EQ(distances(0).size(), model(0).vn());
+    boxes->expectMessageBox("", plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    pumpFor(100);
+    EXPECT_EQ(state(), STATE_WORK);
+    EXPECT_TRUE(app->settings->trackballVisible.cV());
+    EXPECT_TRUE(distances(0).empty());
+    EXPECT_TRUE(distances(1).empty());
+    EXPECT_FALSE(tool->legend->visible.cV());
+}
+
+TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickReadsTheDistance)
+{
+    inspect();
+
+    // The lower arch alone, its occlusal surface towards the eye.
+    sheet().showModelMode = 1;
+    // No trackball lines across the models.
+    app->settings->trackballVisible = false;
+    tool->setViewPreset(winInterface::VIEW_TOP, false);
+    const pt::Capture c = shot("occlusion_lower_arch");
+    const std::vector<float>& d = distances(1);
+    int contact = 0, red = 0, far = 0, grey = 0;
+    std::vector<hitAt> hits = hitsAtVertices(
+        1, [](float v) { return v < 0.05f; }, 150);
+    const std::vector<hitAt> farHits = hitsAtVertices(
+        1, [](float v) { return v >= gwOcclusionInspection::DISTANCE_BOUND; }, 80);
+    hits.insert(hits.end(), farHits.begin(), farHits.end());
+    for (const hitAt& h : hits) {
+        ASSERT_EQ(h.mesh, 1u);
+        float largest = 0;
+        for (unsigned v : h.corners)
+            largest = std::max(largest, d[v]);
+        const rgb p = pixelAt(c, inWindow(h.x, h.y));
+        if (largest < 0.1f) {
+            ++contact;
+            red += p[0] > 60 && p[0] > 3 * p[1] && p[0] > 3 * p[2] ? 1 : 0;
+        }
+        float smallest = gwOcclusionInspection::DISTANCE_BOUND;
+        for (unsigned v : h.corners)
+            smallest = std::min(smallest, d[v]);
+        if (smallest >= gwOcclusionInspection::DISTANCE_BOUND) {
+            ++far;
+            grey += std::abs(p[0] - p[1]) <= 6 && std::abs(p[1] - p[2]) <= 6 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(contact, 3) << "no contact area in view";
+    ASSERT_GT(far, 20) << "no far area in view";
+    EXPECT_GE(red * 10, contact * 8) << red << " of " << contact;
+    EXPECT_GE(grey * 10, far * 8) << grey << " of " << far;
+
+    // Both arches again for the picks.
+    sheet().showModelMode = 2;
+    pumpFor(200);
+
+    // A point between the arches' contact and the 3 mm bound.
+    std::optional<hitAt> target;
+    std::optional<hitAt> background;
+    const int w = static_cast<int>(tool->getWidth()), h = static_cast<int>(tool->getHeight());
+    for (const hitAt& hit : hitsAtVertices(
+             1, [](float v) { return v > 0.3f && v < 2.7f; }, 60)) {
+        const float v = interpolated(hit);
+        if (v > 0.2f && v < 2.8f && hit.x > 80 && hit.x < w - 200 && hit.y > 80 && hit.y < h - 80) {
+            target = hit;
+            break;
+        }
+    }
+    ASSERT_TRUE(target) << "no pick within the ramp";
+    for (int x = 10; x < w && !background; x += 40)
+        if (!pickAt(x, h - 10))
+            background = hitAt{x, h - 10};
+    ASSERT_TRUE(background);
+    const float expected = interpolated(*target);
+    const pixel at = eventAt(target->x, target->y);
+
+    // Without Shift nothing shows.
+    doubleClick(at, false);
+    EXPECT_FALSE(tooltipShown());
+
+    doubleClick(at, true);
+    ASSERT_TRUE(tooltipShown());
+    EXPECT_EQ(tool->tooltipLabel->getCaption(), gwOcclusionInspection::distanceCaption(expected));
+    const float pw = tool->tooltipPanel->getWidth(), ph = tool->tooltipPanel->getHeight();
+    EXPECT_EQ(pw, tool->tooltipLabel->getWidth() + 20.0f);
+    EXPECT_EQ(ph, tool->tooltipLabel->getHeight() + 10.0f);
+    const auto place = gwOcclusionInspection::placeTooltip(
+        static_cast<float>(target->x), static_cast<float>(target->y), pw, ph, tool->getWidth(), tool->getHeight());
+    EXPECT_EQ(tool->tooltipPanel->getPositionX(), place[0]);
+    EXPECT_EQ(tool->tooltipPanel->getPositionY(), place[1]);
+    // The panel shows on the screen: its pale yellow below and right of
+    // the cursor.
+    const pt::Capture tip = shot("occlusion_tooltip");
+    const rgb inside = pixelAt(tip, inWindow(static_cast<int>(place[0]) + 4, static_cast<int>(place[1]) + 3));
+    EXPECT_TRUE(near(inside, rgb{255, 255, 225}, 12)) << inside[0] << ", " << inside[1] << ", " << inside[2];
+
+    // Moving the mouse keeps it; a right click hides it.
+    mouseMove(eventAt(target->x + 30, target->y + 10));
+    EXPECT_TRUE(tooltipShown());
+    mouseButton(at, SDL_BUTTON_RIGHT, true);
+    mouseButton(at, SDL_BUTTON_RIGHT, false);
+    EXPECT_FALSE(tooltipShown());
+
+    // Refused while BUSY and while an arch is not done.
+    app->stateManager->setBusy(true);
+    doubleClick(at, true);
+    EXPECT_FALSE(tooltipShown());
+    app->stateManager->setBusy(false);
+    container->work->events[1]->reset();
+    doubleClick(at, true);
+    EXPECT_FALSE(tooltipShown());
+    container->work->events[1]->set();
+    doubleClick(at, true);
+    EXPECT_TRUE(tooltipShown());
+
+    // A miss hides it.
+    doubleClick(eventAt(background->x, background->y), true);
+    EXPECT_FALSE(tooltipShown());
+
+    // Every bound event code but the pick hides the tooltip; moves do not.
+    for (int code = 0; code < VYR::SYSTEM::INPUT::EVENT_TYPE_COUNT; ++code) {
+        if (code == VYR::SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK)
+            continue;
+        tool->tooltipPanel->visible = true;
+        const auto type = static_cast<VYR::SYSTEM::INPUT::EVENT_TYPE>(code);
+        VYR::GUI::widget::eventPointer e(new VYR::SYSTEM::INPUT::inputEvent(type, tool, nullptr, 5, 5, 0, 0, 0));
+        // The window's events arrive on its client area.
+        tool->getDesktop()->invokeDelegate(type, e);
+        const bool bound
+            = std::find(gwOcclusionInspection::HIDE_EVENTS.begin(), gwOcclusionInspection::HIDE_EVENTS.end(), code)
+            != gwOcclusionInspection::HIDE_EVENTS.end();
+        EXPECT_EQ(tooltipShown(), !bound) << "event " << code;
+    }
+    tool->tooltipPanel->visible = false;
+    pumpFor(100);
+}
