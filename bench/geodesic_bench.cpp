@@ -10,10 +10,7 @@
 // (ours only: see cgalLoops).
 #include <benchmark/benchmark.h>
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh_shortest_path.h>
-#include <CGAL/subdivision_method_3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,18 +22,21 @@
 #include "engine/mesh/editMesh.h"
 #include "engine/postprocessing/geodesic/geodesicAlgorithmExact.h"
 #include "engine/postprocessing/geodesic/geodesicPath.h"
-#include "tests/engine/postprocessing/geodesic/crownPatch.h"
+#include "bench/scanCrown.h"
 
 namespace {
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using surfaceMesh = CGAL::Surface_mesh<K::Point_3>;
+using VYR::BENCH::scanCrown::crownLoop;
+using VYR::BENCH::scanCrown::fromSurfaceMesh;
+using VYR::BENCH::scanCrown::K;
+using VYR::BENCH::scanCrown::surfaceMesh;
+using VYR::BENCH::scanCrown::toSurfaceMesh;
 using shortestPath = CGAL::Surface_mesh_shortest_path<CGAL::Surface_mesh_shortest_path_traits<K, surfaceMesh>>;
 using geodesicTest::indexedMesh;
 using VYR::MESH::editMesh;
 namespace PP = VYR::MESH::POSTPROCESSING;
 
-constexpr double PI = 3.14159265358979323846;
+using VYR::BENCH::scanCrown::PI;
 
 // A closed, manifold tube along a horseshoe arch (millimetres): an elliptic
 // cross-section whose top rises into one bump per tooth, the two ends capped
@@ -92,62 +92,6 @@ indexedMesh closedArch(unsigned faces)
     return m;
 }
 
-surfaceMesh toSurfaceMesh(const indexedMesh& m, unsigned& refused)
-{
-    surfaceMesh sm;
-    std::vector<surfaceMesh::Vertex_index> v;
-    for (unsigned i = 0; i < m.vertexCount(); ++i)
-        v.push_back(
-            sm.add_vertex(K::Point_3(m.coordinates[3 * i], m.coordinates[3 * i + 1], m.coordinates[3 * i + 2])));
-    refused = 0;
-    for (unsigned f = 0; f < m.faceCount(); ++f)
-        if (sm.add_face(v[m.triangles[3 * f]], v[m.triangles[3 * f + 1]], v[m.triangles[3 * f + 2]])
-            == surfaceMesh::null_face())
-            ++refused;
-    return sm;
-}
-
-// The faces CGAL accepted, as an indexed mesh (vertex indices kept).
-indexedMesh fromSurfaceMesh(const surfaceMesh& sm)
-{
-    indexedMesh m;
-    for (auto v : sm.vertices()) {
-        const K::Point_3& p = sm.point(v);
-        m.coordinates.insert(m.coordinates.end(), {p.x(), p.y(), p.z()});
-    }
-    for (auto f : sm.faces())
-        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm))
-            m.triangles.push_back(unsigned(v));
-    return m;
-}
-
-// A closed loop of n vertices round a crown: for each direction in the plane
-// across `axis`, the candidate vertex farthest that way within `band` of the
-// height h0.
-std::vector<unsigned> crownLoop(const indexedMesh& m, const std::vector<unsigned>& candidates, const double centre[3],
-    unsigned axis, double h0, double band, unsigned n)
-{
-    const unsigned p = (axis + 1) % 3, q = (axis + 2) % 3;
-    std::vector<unsigned> loop;
-    for (unsigned i = 0; i < n; ++i) {
-        const double a = 2 * PI * i / n;
-        double best = -1e300;
-        unsigned pick = candidates.front();
-        for (unsigned v : candidates) {
-            const double* c = &m.coordinates[3 * std::size_t(v)];
-            if (std::fabs(c[axis] - h0) > band)
-                continue;
-            const double s = (c[p] - centre[p]) * std::cos(a) + (c[q] - centre[q]) * std::sin(a);
-            if (s > best) {
-                best = s;
-                pick = v;
-            }
-        }
-        loop.push_back(pick);
-    }
-    return loop;
-}
-
 struct model {
     std::string name;
     indexedMesh mesh;
@@ -186,62 +130,14 @@ model* scanModel(unsigned subdivisions)
     auto& slot = cache[subdivisions];
     if (slot)
         return slot.get();
-    const auto path = geodesicTest::sampleScan(PLENVUE_SOURCE_DIR, "upper.stl");
-    indexedMesh scan;
-    if (path.empty() || !geodesicTest::readWelded(path, scan))
+    VYR::BENCH::scanCrown::scanTooth tooth;
+    if (!VYR::BENCH::scanCrown::loadScanTooth(PLENVUE_SOURCE_DIR, subdivisions, tooth))
         return nullptr;
     slot = std::make_unique<model>();
     model& m = *slot;
     m.name = "scan";
-    if (subdivisions == 0) {
-        m.mesh = scan;
-    } else {
-        unsigned refused = 0;
-        surfaceMesh sm = toSurfaceMesh(scan, refused);
-        CGAL::Subdivision_method_3::Loop_subdivision(sm, CGAL::parameters::number_of_iterations(subdivisions));
-        m.mesh = fromSurfaceMesh(sm);
-    }
-    // The tooth of face 0 of the scan, found again in the subdivided mesh by
-    // the vertices nearest to its centroid.
-    std::vector<unsigned> faces(scan.faceCount());
-    for (unsigned f = 0; f < faces.size(); ++f)
-        faces[f] = f;
-    const indexedMesh tooth = geodesicTest::subMesh(scan, geodesicTest::connectedFaces(scan, faces, 0));
-    double centre[3] = {0, 0, 0}, radius = 0;
-    for (unsigned v = 0; v < tooth.vertexCount(); ++v)
-        for (unsigned k = 0; k < 3; ++k)
-            centre[k] += tooth.coordinates[3 * v + k] / tooth.vertexCount();
-    for (unsigned v = 0; v < tooth.vertexCount(); ++v)
-        radius = std::max(
-            radius, std::hypot(tooth.coordinates[3 * v] - centre[0], tooth.coordinates[3 * v + 2] - centre[2]));
-    std::vector<unsigned> candidates;
-    unsigned nearest = 0;
-    double nearestDistance = 1e300;
-    for (unsigned v = 0; v < m.mesh.vertexCount(); ++v) {
-        const double* c = &m.mesh.coordinates[3 * std::size_t(v)];
-        const double d = std::hypot(c[0] - centre[0], c[1] - centre[1], c[2] - centre[2]);
-        if (d < nearestDistance) {
-            nearestDistance = d;
-            nearest = v;
-        }
-    }
-    // The component of the vertex nearest to the centroid.
-    std::vector<unsigned> all(m.mesh.faceCount());
-    unsigned seed = 0;
-    for (unsigned f = 0; f < all.size(); ++f) {
-        all[f] = f;
-        for (unsigned j = 0; j < 3; ++j)
-            if (m.mesh.triangles[3 * f + j] == nearest)
-                seed = f;
-    }
-    std::vector<char> inTooth(m.mesh.vertexCount(), 0);
-    for (unsigned f : geodesicTest::connectedFaces(m.mesh, all, seed))
-        for (unsigned j = 0; j < 3; ++j)
-            inTooth[m.mesh.triangles[3 * f + j]] = 1;
-    for (unsigned v = 0; v < inTooth.size(); ++v)
-        if (inTooth[v])
-            candidates.push_back(v);
-    finish(m, candidates, centre, 1, centre[1]);
+    m.mesh = std::move(tooth.mesh);
+    finish(m, tooth.candidates, tooth.centre, 1, tooth.centre[1]);
     return slot.get();
 }
 
