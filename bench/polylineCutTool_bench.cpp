@@ -129,7 +129,8 @@ input* theInput()
                 const double* c = &m.coordinates[3 * std::size_t(v)];
                 if (std::fabs(c[1] - c0[1]) > 0.3)
                     continue;
-                const double miss = std::fabs(std::remainder(std::atan2(c[0] - c0[0], c[2] - c0[2]) - angle, 2 * SC::PI));
+                const double miss
+                    = std::fabs(std::remainder(std::atan2(c[0] - c0[0], c[2] - c0[2]) - angle, 2 * SC::PI));
                 if (miss < best) {
                     best = miss;
                     pick = v;
@@ -186,14 +187,15 @@ double pathLength(const std::vector<polylineCut::pathRecord>& path)
 {
     double sum = 0;
     for (std::size_t i = 1; i < path.size(); ++i)
-        sum += std::hypot(double(path[i].x) - path[i - 1].x, double(path[i].y) - path[i - 1].y,
-            double(path[i].z) - path[i - 1].z);
+        sum += std::hypot(
+            double(path[i].x) - path[i - 1].x, double(path[i].y) - path[i - 1].y, double(path[i].z) - path[i - 1].z);
     return sum;
 }
 
 // The copy the tool lays its paths on: the model with the control points
 // inserted (controls: their vertices).
-void preparePathMesh(input& in, const polylineDescriptor& line, editMeshNode& work, std::vector<std::uint32_t>& controls)
+void preparePathMesh(
+    input& in, const polylineDescriptor& line, editMeshNode& work, std::vector<std::uint32_t>& controls)
 {
     work.clear();
     editMesh& m = *work.getEditMesh();
@@ -204,8 +206,8 @@ void preparePathMesh(input& in, const polylineDescriptor& line, editMeshNode& wo
 }
 
 // The tool's paths: set-up and one path per pair, as the cut lays them.
-void layPaths(editMesh& m, const std::vector<std::uint32_t>& controls,
-    std::vector<std::vector<polylineCut::pathRecord>>& paths)
+void layPaths(
+    editMesh& m, const std::vector<std::uint32_t>& controls, std::vector<std::vector<polylineCut::pathRecord>>& paths)
 {
     const std::size_t n = controls.size();
     PP::geodesicPathContext context;
