@@ -5,6 +5,7 @@
 #include "platform/win/waits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -87,12 +88,30 @@ struct heldMutex {
     pid_t pid = 0; // a forked child inherits the list but owns nothing
 };
 
+// This process's id, read once and again in a forked child: the C library
+// no longer caches it, and asking the kernel on every wait and release made
+// each recursive lock a system call.
+std::atomic<pid_t> processId{0};
+
+void readProcessId() { processId.store(::getpid(), std::memory_order_relaxed); }
+
+pid_t currentProcessId()
+{
+    static const bool registered = [] {
+        readProcessId();
+        return pthread_atfork(nullptr, nullptr, readProcessId) == 0;
+    }();
+    if (!registered)
+        return ::getpid();
+    return processId.load(std::memory_order_relaxed);
+}
+
 struct heldList {
     std::vector<heldMutex> entries;
 
     heldMutex* find(const Mutex::core* c)
     {
-        const pid_t self = ::getpid();
+        const pid_t self = currentProcessId();
         std::erase_if(entries, [&](const heldMutex& h) { return h.pid != self; });
         for (heldMutex& h : entries)
             if (h.core.get() == c)
@@ -108,7 +127,7 @@ void endOfThread(void* p)
 {
     std::unique_ptr<heldList> list(static_cast<heldList*>(p));
     threadHeld = nullptr;
-    const pid_t self = ::getpid();
+    const pid_t self = currentProcessId();
     for (heldMutex& h : list->entries)
         if (h.pid == self) {
             h.core->state->abandoned = 1;
@@ -190,7 +209,7 @@ uint32_t Mutex::wait(uint32_t ms)
         core_->state->abandoned = 0;
         abandoned = true;
     }
-    held().entries.push_back({core_, core_->name.lock(), 1, ::getpid()});
+    held().entries.push_back({core_, core_->name.lock(), 1, currentProcessId()});
     return abandoned ? win::WAIT_ABANDONED : win::WAIT_OBJECT_0;
 }
 

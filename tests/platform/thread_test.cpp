@@ -178,6 +178,25 @@ TEST(PlatMutex, timedWaitSucceedsWhenReleasedInTime)
 
 // A mutex whose owner thread ended while holding it used to stay locked for
 // ever; the next waiter now gets it with WAIT_ABANDONED, once.
+// A forked child copies its parent's memory, the list of mutexes held
+// included, but owns none of them: it can neither release one nor count a
+// wait as recursion.
+TEST(PlatMutex, aForkedChildOwnsNothingItsParentHeld)
+{
+    Mutex m;
+    ASSERT_EQ(m.wait(0), WAIT_OBJECT_0);
+    ASSERT_TRUE(m.ownedByCaller());
+    testSupport::childProcess child([&](testSupport::childProcess&) {
+        if (m.ownedByCaller())
+            return 1;
+        return m.release() ? 2 : 0;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.join(), 0);
+    EXPECT_TRUE(m.ownedByCaller());
+    EXPECT_TRUE(m.release());
+}
+
 TEST(PlatMutex, anOwnerThreadThatEndsHoldingItAbandonsItToTheNextWaiter)
 {
     Mutex m;
