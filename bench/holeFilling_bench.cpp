@@ -116,12 +116,15 @@ void runOurs(benchmark::State& state, const holeCase& c, bool triangulateOnly)
 {
     const triMesh base = toTriMesh(c.punched);
     triMesh result;
+    // The sizes are for the counters only: the fill finds the holes itself,
+    // as CGAL's side extracts its border cycles once, in the timing.
     std::vector<unsigned> sizes;
+    result = base;
+    VYR::MESH::POSTPROCESSING::getHoleSizes(&result, sizes);
     for (auto _ : state) {
         state.PauseTiming();
         result = base;
         state.ResumeTiming();
-        VYR::MESH::POSTPROCESSING::getHoleSizes(&result, sizes);
         VYR::MESH::POSTPROCESSING::fillHoles(&result, c.maxBorder, &result, triangulateOnly);
         benchmark::DoNotOptimize(result.fn());
     }
