@@ -13,8 +13,8 @@
 //   set-up included, one sequence tree per pair.
 // One thread each. Counters: the largest relative difference of our path
 // lengths from CGAL's, the parts' face counts, the mean distance between
-// neighbouring points. Under the sanitizers the scan is not subdivided and
-// only the 8-point polyline runs.
+// neighbouring points. Under the sanitizers the scan is not subdivided,
+// only the 8-point polyline runs and CGAL lays its first path only.
 #include "app/tools/polylineCutComputation.h"
 #include "bench/scanCrown.h"
 #include "engine/editing/editMeshNode.h"
@@ -290,11 +290,14 @@ void BM_ToolPaths_CGAL(benchmark::State& state)
     const unsigned n = unsigned(state.range(0));
     const std::vector<unsigned>& faces = in->faces.at(n);
     const std::array<double, 3> centre{1.0 / 3, 1.0 / 3, 1.0 / 3};
+    // Under the sanitizers CGAL's whole-piece propagation takes seconds a
+    // path: the first pair only.
+    const unsigned pairs = sanitized ? 1 : n;
     std::vector<double> lengths(n);
     std::vector<K::Point_3> points;
     for (auto _ : state) {
         shortestPath paths(in->sm);
-        for (unsigned i = 0; i < n; ++i) {
+        for (unsigned i = 0; i < pairs; ++i) {
             paths.remove_all_source_points();
             paths.add_source_point(surfaceMesh::Face_index(faces[i]), centre);
             paths.build_sequence_tree();
@@ -309,10 +312,12 @@ void BM_ToolPaths_CGAL(benchmark::State& state)
     }
     const std::vector<double>& ours = ourLengths(*in, n);
     double worst = 0;
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < pairs; ++i)
         worst = std::max(worst, std::fabs(ours[i] - lengths[i]) / std::max(lengths[i], 1e-12));
     state.counters["rel_diff_ours"] = worst;
     describe(state, *in, n);
+    state.counters["s_per_path"] = benchmark::Counter(
+        double(state.iterations() * pairs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void pointCounts(benchmark::internal::Benchmark* b)
