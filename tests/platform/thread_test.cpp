@@ -176,8 +176,6 @@ TEST(PlatMutex, timedWaitSucceedsWhenReleasedInTime)
     EXPECT_EQ(result.load(), WAIT_OBJECT_0);
 }
 
-// A mutex whose owner thread ended while holding it used to stay locked for
-// ever; the next waiter now gets it with WAIT_ABANDONED, once.
 // A forked child copies its parent's memory, the list of mutexes held
 // included, but owns none of them: it can neither release one nor count a
 // wait as recursion.
@@ -197,6 +195,8 @@ TEST(PlatMutex, aForkedChildOwnsNothingItsParentHeld)
     EXPECT_TRUE(m.release());
 }
 
+// A mutex whose owner thread ended while holding it used to stay locked for
+// ever; the next waiter now gets it with WAIT_ABANDONED, once.
 TEST(PlatMutex, anOwnerThreadThatEndsHoldingItAbandonsItToTheNextWaiter)
 {
     Mutex m;
