@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -40,17 +41,10 @@ const CORE::color TAG_COLOUR(255, 255, 225, 150);
 constexpr float TAG_OFFSET = 5.0f;
 constexpr float MARKER_SCALE = 0.45f;
 
-// T(-c) * S(-0.5/d, 0.5/d, 0.5/d): the box centred at the origin with
-// diagonal 0.5, x mirrored; a box without extent scales by 1.
-matrix4f fitTransform(const MATH::axisAlignedBox3<float>& box)
+// The tool views' fit of the box; an empty box leaves the models unmoved.
+matrix4f fittedOrIdentity(const MATH::axisAlignedBox3<float>& box)
 {
-    if (box.isNull())
-        return matrix4f();
-    float d = (box.maximum - box.minimum).length();
-    if (!(d > 0) || !std::isfinite(d))
-        d = 1.0f;
-    const point3f centre = (box.minimum + box.maximum) * 0.5f;
-    return matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+    return box.isNull() ? matrix4f() : fitTransform(box, 0.5f);
 }
 
 void addBox(MATH::axisAlignedBox3<float>& box, triMesh& mesh)
@@ -439,7 +433,7 @@ void gw123Align::render()
         for (auto& c : container->companionsOf(gwWizardContainer123Align::FIXED))
             addBox(sceneBox, *c);
         if (modelTransform)
-            modelTransform->world() = fitTransform(sceneBox);
+            modelTransform->world() = fittedOrIdentity(sceneBox);
     }
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());
@@ -592,7 +586,7 @@ void gw123AlignPreview::render()
         for (auto& c : container->companionsOf(index))
             addBox(box, *c);
         if (modelTransform)
-            modelTransform->world() = fitTransform(box);
+            modelTransform->world() = fittedOrIdentity(box);
     }
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())

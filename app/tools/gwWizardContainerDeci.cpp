@@ -4,6 +4,7 @@
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/gAxis.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/item.h"
@@ -112,12 +113,7 @@ void gwDeci::render()
         }
     }
     if (modelTransform && !sceneBox.isNull()) {
-        float d = (sceneBox.maximum - sceneBox.minimum).length();
-        if (!(d > 0.0f))
-            d = 1.0f;
-        const MATH::point3<float> c = (sceneBox.minimum + sceneBox.maximum) * 0.5f;
-        modelTransform->world()
-            = MATH::matrix4<float>::getTranslate(-c) * MATH::matrix4<float>::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world() = fitTransform(sceneBox, 0.5f);
         modelTransform->world().touch();
     }
     SG::node* root = sceneController.getRoot();

@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/editingUndoRecords.h"
@@ -151,12 +152,7 @@ void gwEdit::render()
         }
     }
     if (modelTransform && !viewBox.isNull()) {
-        float d = (viewBox.maximum - viewBox.minimum).length();
-        if (!(d > 0.0f))
-            d = 1.0f;
-        const MATH::point3<float> c = (viewBox.minimum + viewBox.maximum) * 0.5f;
-        modelTransform->world()
-            = MATH::matrix4<float>::getTranslate(-c) * MATH::matrix4<float>::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world() = fitTransform(viewBox, 0.5f);
         modelTransform->world().touch();
     }
     SG::node* root = sceneController.getRoot();

@@ -2,6 +2,7 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
+#include "app/frame/viewPresets.h"
 #include "app/tools/generalMeasuresMath.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/gui/guiController.h"
@@ -420,13 +421,8 @@ void gwMeasures::render()
     if (container)
         container->reloadFlaggedModels();
     sceneBox = container ? container->modelBox() : MATH::axisAlignedBox3<float>();
-    float d = sceneBox.isNull() ? 0.0f : (sceneBox.maximum - sceneBox.minimum).length();
-    // A box without extent scales by 1, not by infinity.
-    if (!(d > 0) || !std::isfinite(d))
-        d = 1.0f;
-    const point3f centre = sceneBox.isNull() ? point3f(0, 0, 0) : (sceneBox.minimum + sceneBox.maximum) * 0.5f;
     if (modelTransform)
-        modelTransform->world() = matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world() = viewFitTransform(sceneBox);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());

@@ -47,9 +47,7 @@ matrix4f modelSetFitTransform(applicationInterface* application)
         computeModelSetBoundingBox(&set->mesh(0), sheet->openedMouth.cV(), box,
             static_cast<int>(sheet->showModelMode.cV()), &set->mesh(1), set->openedMouthUpper, set->openedMouthLower);
     }
-    if (box.isNull())
-        return matrix4f::getScale(-0.5f, 0.5f, 0.5f);
-    return fitTransform(box, 0.5f);
+    return viewFitTransform(box);
 }
 
 void fitModelsToView(gwAppWindowInterface& window)
