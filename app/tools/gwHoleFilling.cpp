@@ -49,8 +49,7 @@ void gwHoleFilling::render()
     setProjection(isPerspective());
     if (frame) {
         frame->applyFinishedModels();
-        const bool busy = application && application->stateManager && application->stateManager->busy.cV();
-        if (!busy) {
+        if (!toolFrame::busy(application)) {
             box.setNull();
             for (const auto& model : frame->models)
                 box.add(model->computedBoundingBoxRef(false));
@@ -314,13 +313,7 @@ void gwWizardContainerHoleFilling::applyFinishedModels()
             pendingLoads.erase(pendingLoads.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (application && application->settings) {
-            node.surfaceDisplayMode.connect(&application->settings->displayShading, true);
-            node.renderFlags.connect(&application->settings->displayRenderFlags, true);
-        }
-        if (application)
-            application->applyModelMaterial(&node);
-        node.computeVertexFaceNormalizedNormals(false);
+        toolFrame::dressModel(application, node);
         node.faceSelectionColor = CORE::color(255, 50, 50, 150);
         loaded = true;
         ++i;

@@ -14,7 +14,6 @@
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
-#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/system/console.h"
 #include "engine/system/inputContext.h"
@@ -107,22 +106,11 @@ gwWizardContainer123Align::~gwWizardContainer123Align()
     engines.clear();
 }
 
-bool gwWizardContainer123Align::busy() const
-{
-    return application && application->stateManager && application->stateManager->busy.cV();
-}
-
 bool gwWizardContainer123Align::loadGui()
 {
+    if (!loadToolResources("win123AlignRes"))
+        return false;
     GUI::guiController* gui = getController();
-    RENDERING::renderingContext* context = getRenderingContext();
-    if (!gui || !context || !context->getTextureStorage())
-        return false;
-    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip(
-            "win123AlignRes.zip", "zip", "win123AlignRes.arc"))
-        return false;
-    if (!gui->openFromResource("win123AlignRes.aui", "aui", this, "", true))
-        return false;
     toolboxWidget = gui->getToolbox("g123AlignToolbox");
     clearFixItem = gui->getItem("g123AlignClearFixPoints");
     clearMovItem = gui->getItem("g123AlignClearMovPoints");
@@ -190,13 +178,8 @@ void gwWizardContainer123Align::applyLanguage()
 
 void gwWizardContainer123Align::activate()
 {
-    for (gwAppWindowInterface* t : tools)
-        if (t->visible.cV())
-            t->visible = false;
-    gwWizardContainer::activate();
+    activateToolFrame();
     undoStack.clear();
-    if (application && application->settings)
-        application->settings->trackballVisible = false;
     if (tool)
         tool->activate();
     refreshPanels();
@@ -372,9 +355,7 @@ void gwWizardContainer123Align::collectFineAlign()
 
 // --- tool window ------------------------------------------------------------------------------
 
-gw123Align::gw123Align(CAM::trackballNode* trackball, SYSTEM::winBase* owner) : gwAppWindowInterface(trackball, owner)
-{
-}
+gw123Align::gw123Align(CAM::trackballNode* trackball, SYSTEM::winBase* owner) : gwToolView(trackball, owner) { }
 
 bool gw123Align::initScene()
 {
@@ -437,15 +418,6 @@ void gw123Align::render()
     }
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());
-}
-
-void gw123Align::activate()
-{
-    const float scale = camera ? camera->getScaleFactor().x : PRESET_SCALE;
-    gwAppWindowInterface::activate();
-    if (camera)
-        camera->setScaleFactor(scale);
-    reset();
 }
 
 void gw123Align::reset()
