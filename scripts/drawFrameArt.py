@@ -198,10 +198,14 @@ def scaled(img, factor):
     return [[px for px in row for _ in range(factor)] for row in img for _ in range(factor)]
 
 
-def arc(entries):
-    lines = ['<?xml version="1.0" ?>', "<VYR_RCC>"]
-    for file, tid in entries:
-        lines.append(f'    <RESOURCE_TEXTURE FILE="{file}" ID="{tid}" FILTER="2" PRIORITY="1" />')
+def arc(entries, comment=None):
+    """A texture pack: entries (file, id) or (file, id, filter; 2 when left
+    out); comment, when given, heads it as an XML comment."""
+    lines = [f"<!-- {comment} -->"] if comment else []
+    lines += ['<?xml version="1.0" ?>', "<VYR_RCC>"]
+    for file, tid, *rest in entries:
+        filt = rest[0] if rest else 2
+        lines.append(f'    <RESOURCE_TEXTURE FILE="{file}" ID="{tid}" FILTER="{filt}" PRIORITY="1" />')
     lines.append("</VYR_RCC>")
     return "\n".join(lines) + "\n"
 

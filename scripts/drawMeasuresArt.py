@@ -18,7 +18,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from drawCursorsAndIcon import write_png  # noqa: E402
-from drawFrameArt import canvas, ellipse, line, rect  # noqa: E402
+from drawFrameArt import CLEAR, arc, canvas, ellipse, line, rect  # noqa: E402
 
 INK = (40, 40, 40, 255)
 WHITE = (255, 255, 255, 255)
@@ -108,9 +108,9 @@ def points_clear(colour):
 def fine_align():
     img = canvas(32, 32)
     ellipse(img, 13, 16, 10, 10, BLUE)
-    ellipse(img, 13, 16, 8, 8, CLEAR_WHITE)
+    ellipse(img, 13, 16, 8, 8, CLEAR)
     ellipse(img, 19, 16, 10, 10, GREEN)
-    ellipse(img, 19, 16, 8, 8, CLEAR_WHITE)
+    ellipse(img, 19, 16, 8, 8, CLEAR)
     rect(img, 15, 15, 18, 18, RED)
     return img
 
@@ -121,17 +121,6 @@ def replace_icon():
     rect(img, 16, 16, 28, 28, GREEN)
     line(img, 10, 22, 22, 10, INK, 1.5)
     return img
-
-
-CLEAR_WHITE = (0, 0, 0, 0)
-
-
-def arc(entries):
-    lines = ['<?xml version="1.0" ?>', "<VYR_RCC>"]
-    for file, tid, filt in entries:
-        lines.append(f'    <RESOURCE_TEXTURE FILE="{file}" ID="{tid}" FILTER="{filt}" PRIORITY="1" />')
-    lines.append("</VYR_RCC>")
-    return "\n".join(lines) + "\n"
 
 
 def common(folder):

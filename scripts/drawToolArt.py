@@ -16,7 +16,7 @@ import sys
 from pathlib import Path
 
 from drawCursorsAndIcon import write_png
-from drawFrameArt import canvas, ellipse, line
+from drawFrameArt import arc, canvas, ellipse, line
 
 CLEAR = (0, 0, 0, 0)
 
@@ -70,12 +70,9 @@ PICTURES = [
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "toolimg"
     folder.mkdir(parents=True, exist_ok=True)
-    lines = ["<!-- Plenvue texture pack -->", '<?xml version="1.0" ?>', "<VYR_RCC>"]
     for tid, name, draw in PICTURES:
         write_png(folder / name, draw())
-        lines.append(f'    <RESOURCE_TEXTURE FILE="{name}" ID="{tid}" FILTER="1" PRIORITY="1" />')
-    lines.append("</VYR_RCC>")
-    (folder / "res.arc").write_text("\n".join(lines) + "\n")
+    (folder / "res.arc").write_text(arc([(name, tid, 1) for tid, name, _ in PICTURES], "Plenvue texture pack"))
 
 
 if __name__ == "__main__":

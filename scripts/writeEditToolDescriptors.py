@@ -13,18 +13,11 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from writeFrameDescriptors import descriptor, item, widget  # noqa: E402
+from drawFrameArt import arc  # noqa: E402
+from writeFrameDescriptors import descriptor, item, widget, write_descriptors  # noqa: E402
 
 TOOLBOX = dict(FIXED=0, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, AUTO_RESIZE_WIDGET=1, ENABLED_SCROLLBAR=1,
                WIDGET_ORIENTATION=1, WIDGET_SPACE=5)
-
-
-def pack(entries):
-    lines = ['<?xml version="1.0" ?>', "<VYR_RCC>"]
-    for rid, name, flt in entries:
-        lines.append(f'    <RESOURCE_TEXTURE FILE="{name}" ID="{rid}" FILTER="{flt}" PRIORITY="1" />')
-    lines.append("</VYR_RCC>")
-    return "\n".join(lines) + "\n"
 
 
 def separator(wid, w=290):
@@ -91,9 +84,7 @@ DECI_PACK = [("RES_REDO", "redo.png", 0), ("RES_UNDO", "undo.png", 0), ("RES_DEC
 
 if __name__ == "__main__":
     root = Path(sys.argv[1] if len(sys.argv) > 1 else "resources")
-    (root / "gui").mkdir(parents=True, exist_ok=True)
-    (root / "gui" / "winEditRes.aui").write_text(edit_descriptor(), encoding="utf-8")
-    (root / "gui" / "winDeciRes.aui").write_text(deci_descriptor(), encoding="utf-8")
-    for folder, arc, entries in (("editImg", "winEditRes.arc", EDIT_PACK), ("deciImg", "winDeciRes.arc", DECI_PACK)):
+    write_descriptors({"winEditRes.aui": edit_descriptor, "winDeciRes.aui": deci_descriptor})
+    for folder, name, entries in (("editImg", "winEditRes.arc", EDIT_PACK), ("deciImg", "winDeciRes.arc", DECI_PACK)):
         (root / folder).mkdir(parents=True, exist_ok=True)
-        (root / folder / arc).write_text(pack(entries), encoding="utf-8")
+        (root / folder / name).write_text(arc([(file, rid, flt) for rid, file, flt in entries]), encoding="utf-8")

@@ -26,10 +26,18 @@ def widget(cls, wid, x, y, w, h, *children, layout=None, caption=None, font="ID_
                 halign=halign, valign=valign, attrs=attrs)
 
 
+# The colour elements a widget may carry (its "colours" attribute: a kind to
+# (red, green, blue, alpha)); a widget with any leaves the schema's colours.
+COLOUR_ELEMENTS = {"normal": "WIDGET_COLOR_NORMAL", "text": "WIDGET_TEXT_COLOR_NORMAL"}
+
+
 def render(node, depth):
     pad = "    " * depth
     attrs = {"WIDGET_CLASS": CLASS[node["cls"]], "WIDGET_ID": node["id"]}
-    attrs.update(node["attrs"])
+    attrs.update({k: v for k, v in node["attrs"].items() if k != "colours"})
+    colours = node["attrs"].get("colours", {})
+    if colours:
+        attrs["WIDGET_USE_SCHEMA_COLOR"] = 0
     head = " ".join(f"{k}={quoteattr(str(v))}" for k, v in attrs.items())
     out = [f"{pad}<WIDGET {head}>"]
     out.append(f'{pad}    <WIDGET_POSITION X="{node["x"]:.6f}" Y="{node["y"]:.6f}" Z="0.000000" />')
@@ -41,6 +49,8 @@ def render(node, depth):
         layout.setdefault(key + "_PERC", 0)
     text = " ".join(f'{k}="{v}"' for k, v in sorted(layout.items()))
     out.append(f"{pad}    <LAYOUT {text} />")
+    for kind, (r, g, b, a) in colours.items():
+        out.append(f'{pad}    <{COLOUR_ELEMENTS[kind]} Alpha="{a}" Blue="{b}" Green="{g}" Red="{r}" />')
     if node["caption"] is not None:
         font = {"APPEND": "...", "CAPTION": node["caption"], "CUT_TYPE": 1,
                 "HORIZONTAL_ALIGNMENT": node["halign"], "RESOURCE_ID": node["font"],
@@ -49,8 +59,9 @@ def render(node, depth):
             font.update(FONT_NAME=node["font_name"], FONT_SIZE=node["font_size"], FONT_BOLD=int(node["bold"]),
                         FONT_ITALIC=0)
         text = " ".join(f"{k}={quoteattr(str(v))}" for k, v in font.items())
+        r, g, b, a = colours.get("text", (0, 0, 0, 255))
         out.append(f"{pad}    <FONT_ISTANCE {text}>")
-        out.append(f'{pad}        <COLOR Alpha="255" Blue="0" Green="0" Red="0" />')
+        out.append(f'{pad}        <COLOR Alpha="{a}" Blue="{b}" Green="{g}" Red="{r}" />')
         out.append(f"{pad}    </FONT_ISTANCE>")
     for child in node["children"]:
         out.extend(render(child, depth + 1))
@@ -64,6 +75,15 @@ def descriptor(*roots):
         lines.extend(render(root, 1))
     lines.append("</VYR_GUI_PROJECT>")
     return "\n".join(lines) + "\n"
+
+
+def write_descriptors(descriptors):
+    """Writes each named descriptor (name: function making its text) into
+    <resources>/gui, the resources folder the first argument ("resources")."""
+    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "gui"
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, build in descriptors.items():
+        (folder / name).write_text(build(), encoding="utf-8")
 
 
 def item(wid, x, y, w, h, icon, caption="", size=16, **kw):
@@ -306,7 +326,4 @@ DESCRIPTORS = {
 }
 
 if __name__ == "__main__":
-    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "gui"
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, build in DESCRIPTORS.items():
-        (folder / name).write_text(build(), encoding="utf-8")
+    write_descriptors(DESCRIPTORS)

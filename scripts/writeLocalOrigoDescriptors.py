@@ -11,7 +11,7 @@ from the translations at run time.
 import sys
 from pathlib import Path
 
-from writeFrameDescriptors import descriptor, item, widget
+from writeFrameDescriptors import descriptor, item, widget, write_descriptors
 
 
 def local_origo():
@@ -25,6 +25,4 @@ def local_origo():
 
 
 if __name__ == "__main__":
-    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "gui"
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / "localOrigo.aui").write_text(local_origo(), encoding="utf-8")
+    write_descriptors({"localOrigo.aui": local_origo})

@@ -17,7 +17,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from writeFrameDescriptors import descriptor, item, widget  # noqa: E402
+from writeFrameDescriptors import descriptor, item, widget, write_descriptors  # noqa: E402
 
 WIDTH = 286
 TOOLBOX = dict(FIXED=1, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, WIDGET_ORIENTATION=1, WIDGET_SPACE=4,
@@ -90,7 +90,4 @@ def align123():
 DESCRIPTORS = {"winMeasuresRes.aui": measures, "win123AlignRes.aui": align123}
 
 if __name__ == "__main__":
-    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "gui"
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, build in DESCRIPTORS.items():
-        (folder / name).write_text(build(), encoding="utf-8")
+    write_descriptors(DESCRIPTORS)

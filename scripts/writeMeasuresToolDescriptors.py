@@ -13,7 +13,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from writeFrameDescriptors import descriptor, item, widget  # noqa: E402
+from writeFrameDescriptors import descriptor, item, widget, write_descriptors  # noqa: E402
 
 TOOLBOX = dict(FIXED=0, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, AUTO_RESIZE_WIDGET=1)
 ROW = dict(WIDGET_ORIENTATION=0, WIDGET_SPACE=5, AUTO_RESIZE_WIDGET=1)
@@ -49,7 +49,4 @@ def arch_measures():
 DESCRIPTORS = {"teethMeasures.aui": teeth_measures, "arcMeasures.aui": arch_measures}
 
 if __name__ == "__main__":
-    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "gui"
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, build in DESCRIPTORS.items():
-        (folder / name).write_text(build(), encoding="utf-8")
+    write_descriptors(DESCRIPTORS)

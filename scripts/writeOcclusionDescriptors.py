@@ -15,56 +15,10 @@ layout codes are those of scripts/writeFrameDescriptors.py.
 """
 import sys
 from pathlib import Path
-from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from writeFrameDescriptors import CLASS, widget, item  # noqa: E402
-
-COLOUR_ELEMENTS = {"normal": "WIDGET_COLOR_NORMAL", "text": "WIDGET_TEXT_COLOR_NORMAL"}
-
-
-def render(node, depth):
-    """As the frame script's, with optional colour elements ("colours")."""
-    pad = "    " * depth
-    attrs = {"WIDGET_CLASS": CLASS[node["cls"]], "WIDGET_ID": node["id"]}
-    attrs.update({k: v for k, v in node["attrs"].items() if k != "colours"})
-    colours = node["attrs"].get("colours", {})
-    if colours:
-        attrs["WIDGET_USE_SCHEMA_COLOR"] = 0
-    head = " ".join(f"{k}={quoteattr(str(v))}" for k, v in attrs.items())
-    out = [f"{pad}<WIDGET {head}>"]
-    out.append(f'{pad}    <WIDGET_POSITION X="{node["x"]:.6f}" Y="{node["y"]:.6f}" Z="0.000000" />')
-    out.append(f'{pad}    <WIDGET_SIZE X="{node["w"]:.6f}" Y="{node["h"]:.6f}" Z="1.000000" />')
-    layout = {"WIDTH": 1, "HEIGHT": 1, "HORIZONTAL": 3, "VERTICAL": 3}
-    layout.update(node["layout"])
-    for key in ("WIDTH", "HEIGHT", "HORIZONTAL", "VERTICAL"):
-        layout.setdefault(key + "_OFFSET", 0)
-        layout.setdefault(key + "_PERC", 0)
-    text = " ".join(f'{k}="{v}"' for k, v in sorted(layout.items()))
-    out.append(f"{pad}    <LAYOUT {text} />")
-    for kind, (r, g, b, a) in colours.items():
-        out.append(f'{pad}    <{COLOUR_ELEMENTS[kind]} Alpha="{a}" Blue="{b}" Green="{g}" Red="{r}" />')
-    if node["caption"] is not None:
-        font = {"APPEND": "...", "CAPTION": node["caption"], "CUT_TYPE": 1,
-                "HORIZONTAL_ALIGNMENT": node["halign"], "RESOURCE_ID": node["font"],
-                "VERTICAL_ALIGNMENT": node["valign"]}
-        text = " ".join(f"{k}={quoteattr(str(v))}" for k, v in font.items())
-        r, g, b, a = colours.get("text", (0, 0, 0, 255))
-        out.append(f"{pad}    <FONT_ISTANCE {text}>")
-        out.append(f'{pad}        <COLOR Alpha="{a}" Blue="{b}" Green="{g}" Red="{r}" />')
-        out.append(f"{pad}    </FONT_ISTANCE>")
-    for child in node["children"]:
-        out.extend(render(child, depth + 1))
-    out.append(f"{pad}</WIDGET>")
-    return out
-
-
-def descriptor(*roots):
-    lines = ["<!-- VYR3D -->", "<!-- VYR - gui descriptor -->", '<?xml version="1.0" ?>', "<VYR_GUI_PROJECT>"]
-    for root in roots:
-        lines.extend(render(root, 1))
-    lines.append("</VYR_GUI_PROJECT>")
-    return "\n".join(lines) + "\n"
+from drawFrameArt import arc  # noqa: E402
+from writeFrameDescriptors import descriptor, item, widget, write_descriptors  # noqa: E402
 
 
 def occlusion_toolbox():
@@ -108,14 +62,6 @@ def hole_filling():
         caption="Fill holes", FIXED=0, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, AUTO_RESIZE_WIDGET=1))
 
 
-def arc(entries):
-    lines = ["<!-- Plenvue texture pack -->", '<?xml version="1.0" ?>', "<VYR_RCC>"]
-    for file, tid in entries:
-        lines.append(f'    <RESOURCE_TEXTURE FILE="{file}" ID="{tid}" FILTER="2" PRIORITY="1" />')
-    lines.append("</VYR_RCC>")
-    return "\n".join(lines) + "\n"
-
-
 DESCRIPTORS = {
     "occlusionInspection.aui": occlusion_toolbox, "gwocclusionInspection.aui": occlusion_legend,
     "winHoleFillingRes.aui": hole_filling,
@@ -128,9 +74,7 @@ PACKS = {
 
 if __name__ == "__main__":
     root = Path(sys.argv[1] if len(sys.argv) > 1 else "resources")
-    (root / "gui").mkdir(parents=True, exist_ok=True)
-    for name, build in DESCRIPTORS.items():
-        (root / "gui" / name).write_text(build(), encoding="utf-8")
+    write_descriptors(DESCRIPTORS)
     for name, entries in PACKS.items():
         (root / name).parent.mkdir(parents=True, exist_ok=True)
-        (root / name).write_text(arc(entries))
+        (root / name).write_text(arc(entries, "Plenvue texture pack"))

@@ -19,7 +19,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import writeFrameDescriptors  # noqa: E402
-from writeFrameDescriptors import descriptor, item, widget  # noqa: E402
+from writeFrameDescriptors import descriptor, item, widget, write_descriptors  # noqa: E402
 
 writeFrameDescriptors.CLASS.setdefault("buttongroup", 21)
 
@@ -69,7 +69,4 @@ DESCRIPTORS = {
 }
 
 if __name__ == "__main__":
-    folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources") / "gui"
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, build in DESCRIPTORS.items():
-        (folder / name).write_text(build(), encoding="utf-8")
+    write_descriptors(DESCRIPTORS)

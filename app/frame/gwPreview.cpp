@@ -2,6 +2,7 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/viewScene.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -146,15 +147,8 @@ void gwPreview::render()
     MESH::meshInterface::box all;
     for (editMeshNode& model : models)
         all.add(model.computedBoundingBoxRef(false));
-    // A box without extent (one point) scales by 1, not by infinity.
-    float length = (all.maximum - all.minimum).length();
-    if (!(length > 0) || !std::isfinite(length))
-        length = 1.0f;
-    const point3f centre = (all.minimum + all.maximum) * 0.5f;
-    if (modelTransform) {
-        modelTransform->world()
-            = matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.5f / length, 0.5f / length, 0.5f / length);
-    }
+    if (modelTransform)
+        modelTransform->world() = fitTransform(all, 0.5f);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());

@@ -4,6 +4,7 @@
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/openCaseView.h"
 #include "app/cases/workSheet.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/rendering/renderingContext.h"
 
@@ -25,20 +26,8 @@ box3f gwWork::shownArchesBox(orthoWorkSheet& sheet)
         return result;
     if (!set->hasFlag(modelSet::LOADED))
         set->loadFromFiles(false, set->baseFolder);
-    const unsigned long mode = sheet.showModelMode.cV();
-    const bool opened = sheet.openedMouth.cV();
-    auto add = [&](MESH::EDITING::editMeshNode& mesh, const matrix4f& transform) {
-        box3f part = mesh.computedBoundingBoxRef(false);
-        if (part.isNull())
-            return;
-        if (opened)
-            part.transform(transform);
-        result.add(part);
-    };
-    if (mode == 0 || mode == 2)
-        add(set->mesh(0), set->openedMouthUpper);
-    if (mode == 1 || mode == 2)
-        add(set->mesh(1), set->openedMouthLower);
+    computeModelSetBoundingBox(&set->mesh(0), sheet.openedMouth.cV(), result,
+        static_cast<int>(sheet.showModelMode.cV()), &set->mesh(1), set->openedMouthUpper, set->openedMouthLower);
     return result;
 }
 
@@ -47,14 +36,7 @@ void gwWork::render()
     winMainInterface* main = application ? application->getMainWindow() : nullptr;
     setProjection(main ? main->isPerspective() : false);
     if (orthoWorkSheet* ws = sheet(); ws && modelTransform) {
-        const box3f box = shownArchesBox(*ws);
-        // An empty or single-point box fits as one of diagonal 1.
-        float diagonal = box.isNull() ? 0.0f : (box.maximum - box.minimum).length();
-        if (!(diagonal > 0.0f))
-            diagonal = 1.0f;
-        const MATH::point3<float> centre = box.isNull() ? MATH::point3<float>(0, 0, 0) : box.getCenter();
-        modelTransform->world() = matrix4f::getTranslate(-centre.x, -centre.y, -centre.z)
-            * matrix4f::getScale(-0.5f / diagonal, 0.5f / diagonal, 0.5f / diagonal);
+        modelTransform->world() = viewFitTransform(shownArchesBox(*ws));
     }
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())

@@ -56,3 +56,10 @@ matrix4f fitTransform(const MATH::axisAlignedBox3<float>& box, float s)
     const point3f centre = (box.minimum + box.maximum) * 0.5f;
     return matrix4f::getTranslate(-centre) * matrix4f::getScale(-s / d, s / d, s / d);
 }
+
+matrix4f viewFitTransform(const MATH::axisAlignedBox3<float>& box)
+{
+    if (box.isNull())
+        return matrix4f::getScale(-0.5f, 0.5f, 0.5f);
+    return fitTransform(box, 0.5f);
+}

@@ -27,3 +27,8 @@ void computeModelSetBoundingBox(VYR::MESH::meshInterface* upper, bool apply, VYR
 // the scale (-s/D, s/D, s/D) with D the box's diagonal (1 when it is 0 or
 // not finite), so the models fill a sphere of diameter s with x mirrored.
 VYR::MATH::matrix4<float> fitTransform(const VYR::MATH::axisAlignedBox3<float>& box, float s);
+
+// The fit of the tool views: fitTransform(box, 0.5), the models in a sphere
+// of diameter 0.5; an empty box fits as one of diagonal 1 at the origin,
+// the scale (-0.5, 0.5, 0.5) alone.
+VYR::MATH::matrix4<float> viewFitTransform(const VYR::MATH::axisAlignedBox3<float>& box);

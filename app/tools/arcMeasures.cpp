@@ -125,11 +125,7 @@ bool gwMeasuresArc::initScene()
     return true;
 }
 
-int gwMeasuresArc::showModelMode() const
-{
-    orthoWorkSheet* sheet = toolFrame::workSheet(application);
-    return sheet ? static_cast<int>(sheet->showModelMode.cV()) : 0;
-}
+int gwMeasuresArc::showModelMode() const { return toolFrame::showModelMode(application); }
 
 // --- language and lifecycle ------------------------------------------------------------------------
 
@@ -272,16 +268,9 @@ void gwMeasuresArc::resumeTrackball()
 
 void gwMeasuresArc::renderOverlay()
 {
-    orthoWorkSheet* sheet = toolFrame::workSheet(application);
-    orthoModelSet* set = toolFrame::currentModelSet(application);
-    RENDERING::renderingContext* context = getRenderingContext();
-    if (!sheet || !set || !context)
+    if (!toolFrame::renderShownArches(*this))
         return;
-    application->applyModelMaterial(&set->mesh(0));
-    application->applyModelMaterial(&set->mesh(1));
-    renderModelPair(sheet->openedMouth.cV(), context, static_cast<int>(sheet->showModelMode.cV()), &set->mesh(0),
-        &set->mesh(1), set->openedMouthUpper, set->openedMouthLower,
-        modelTransform ? modelTransform->world().cV() : MATH::matrix4<float>());
+    RENDERING::renderingContext* context = getRenderingContext();
     pointModifier.render(context);
 
     std::vector<point3f> positions;
@@ -311,14 +300,12 @@ void gwMeasuresArc::onWizardNext(const inputEvent*)
         return;
     if (orthoModelSet* set = toolFrame::currentModelSet(application))
         measuresTool::toStored(arch, set->archLines[activeArch]);
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (container)
-        container->reset();
-    else
-        reset();
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
+    toolFrame::returnToWorkView(application, [this] {
+        if (container)
+            container->reset();
+        else
+            reset();
+    });
 }
 
 // --- the container ------------------------------------------------------------------------------------

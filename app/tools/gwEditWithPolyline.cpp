@@ -81,10 +81,7 @@ gwEditWithPolyline::~gwEditWithPolyline()
     undoStack.setDisposer({});
 }
 
-bool gwEditWithPolyline::busy() const
-{
-    return application && application->stateManager && application->stateManager->busy.cV();
-}
+bool gwEditWithPolyline::busy() const { return toolFrame::busy(application); }
 
 void gwEditWithPolyline::setBusy(bool value)
 {

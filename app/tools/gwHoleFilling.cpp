@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/viewPresets.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/editingUndoRecords.h"
 #include "engine/gui/guiController.h"
@@ -48,21 +49,14 @@ void gwHoleFilling::render()
     setProjection(isPerspective());
     if (frame) {
         frame->applyFinishedModels();
-        const bool busy = application && application->stateManager && application->stateManager->busy.cV();
-        if (!busy) {
+        if (!toolFrame::busy(application)) {
             box.setNull();
             for (const auto& model : frame->models)
                 box.add(model->computedBoundingBoxRef(false));
         }
     }
-    if (modelTransform) {
-        float diagonal = box.isNull() ? 0.0f : (box.maximum - box.minimum).length();
-        if (!(diagonal > 0.0f))
-            diagonal = 1.0f;
-        const MATH::point3<float> c = box.isNull() ? MATH::point3<float>(0, 0, 0) : box.getCenter();
-        modelTransform->world() = matrix4f::getTranslate(-c.x, -c.y, -c.z)
-            * matrix4f::getScale(-0.5f / diagonal, 0.5f / diagonal, 0.5f / diagonal);
-    }
+    if (modelTransform)
+        modelTransform->world() = viewFitTransform(box);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());
@@ -319,13 +313,7 @@ void gwWizardContainerHoleFilling::applyFinishedModels()
             pendingLoads.erase(pendingLoads.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (application && application->settings) {
-            node.surfaceDisplayMode.connect(&application->settings->displayShading, true);
-            node.renderFlags.connect(&application->settings->displayRenderFlags, true);
-        }
-        if (application)
-            application->applyModelMaterial(&node);
-        node.computeVertexFaceNormalizedNormals(false);
+        toolFrame::dressModel(application, node);
         node.faceSelectionColor = CORE::color(255, 50, 50, 150);
         loaded = true;
         ++i;

@@ -138,15 +138,7 @@ void gwLocalOrigo::reset()
 
 void gwLocalOrigo::renderOverlay()
 {
-    orthoModelSet* set = toolFrame::currentModelSet(application);
-    orthoWorkSheet* sheet = toolFrame::workSheet(application);
-    if (set) {
-        application->applyModelMaterial(&set->mesh(0));
-        application->applyModelMaterial(&set->mesh(1));
-        renderModelPair(sheet->openedMouth.cV(), getRenderingContext(), static_cast<int>(sheet->showModelMode.cV()),
-            &set->mesh(0), &set->mesh(1), set->openedMouthUpper, set->openedMouthLower,
-            modelTransform ? modelTransform->world().cV() : matrix4f());
-    }
+    toolFrame::renderShownArches(*this);
     manipulator.render(getRenderingContext());
 }
 
@@ -206,11 +198,7 @@ void gwLocalOrigo::applyLocalOrigin(const inputEvent*)
         set->transform(inverse);
         set->setFlag(modelSet::LOCAL_ORIGIN);
     }
-    reset();
-    if (application && application->settings)
-        application->settings->trackballVisible = true;
-    if (application && application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
+    toolFrame::returnToWorkView(application, [this] { reset(); });
 }
 
 // --- the container ----------------------------------------------------------------------------------
@@ -247,15 +235,4 @@ void gwWizardContainerLO::activate()
     if (tool)
         tool->activate();
     refreshPanels();
-}
-
-void gwWizardContainerLO::onCancel(const inputEvent*)
-{
-    if (!toolFrame::askCancel(application))
-        return;
-    reset();
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
 }

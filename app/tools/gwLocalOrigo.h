@@ -115,8 +115,6 @@ public:
     void applyLanguage() override;
     // The frame shown, the tool activated, the column refreshed.
     void activate() override;
-    // Asks; on Yes reset, the trackball display shown, CURRENT_STATE 0.
-    void onCancel(const inputEvent* event) override;
 
     gwLocalOrigo* tool = nullptr;
 };

@@ -240,12 +240,8 @@ void gwObjPosition::render()
                     }
     }
     // An empty box is (1, 1, 1) .. (-1, -1, -1): centre 0, diagonal sqrt 12.
-    const point3f c = (box.minimum + box.maximum) * 0.5f;
-    float L = (box.minimum - box.maximum).length();
-    if (!(L > 0.0f) || !std::isfinite(L))
-        L = 1.0f;
     if (modelTransform)
-        modelTransform->world() = matrix4f::getTranslate(-c) * matrix4f::getScale(-0.5f / L, 0.5f / L, 0.5f / L);
+        modelTransform->world() = fitTransform(box, 0.5f);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());

@@ -191,16 +191,10 @@ void gwOcclusionInspection::render()
         box3f box;
         computeModelSetBoundingBox(&set->mesh(0), opened, box, static_cast<int>(sheet->showModelMode.cV()),
             &set->mesh(1), set->openedMouthUpper, set->openedMouthLower);
-        float diagonal = box.isNull() ? 0.0f : (box.maximum - box.minimum).length();
-        if (!(diagonal > 0.0f))
-            diagonal = 1.0f;
-        const matrix4f scale = matrix4f::getScale(-0.5f / diagonal, 0.5f / diagonal, 0.5f / diagonal);
-        if (opened || box.isNull()) {
-            modelTransform->world() = scale;
-        } else {
-            const MATH::point3<float> c = box.getCenter();
-            modelTransform->world() = matrix4f::getTranslate(-c.x, -c.y, -c.z) * scale;
-        }
+        const matrix4f fit = viewFitTransform(box);
+        // The opened-mouth placement is about the origin already: the fit's
+        // scale alone.
+        modelTransform->world() = opened ? matrix4f::getScale(fit(0, 0), fit(1, 1), fit(2, 2)) : fit;
     }
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())

@@ -1,6 +1,7 @@
 #include "app/tools/gwSection.h"
 
 #include "app/frame/applicationInterface.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "app/tools/gwSectionMain.h"
 #include "app/tools/gwWizardContainerSection.h"
@@ -46,15 +47,8 @@ void gwSection::render()
     if (container)
         for (const toolModelList::model& m : container->models.models)
             box.add(m->computedBoundingBoxRef(false));
-    if (modelTransform) {
-        float diagonal = (box.maximum - box.minimum).length();
-        // A box without extent fits as one of diagonal 1.
-        if (!(diagonal > 0.0f) || !std::isfinite(diagonal))
-            diagonal = 1.0f;
-        const MATH::point3<float> c = box.getCenter();
-        modelTransform->world() = matrix4f::getTranslate(-c.x, -c.y, -c.z)
-            * matrix4f::getScale(-0.5f / diagonal, 0.5f / diagonal, 0.5f / diagonal);
-    }
+    if (modelTransform)
+        modelTransform->world() = fitTransform(box, 0.5f);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());

@@ -1,6 +1,7 @@
 #include "app/tools/gwSection2D.h"
 
 #include "app/frame/applicationInterface.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "app/tools/gwSectionMain.h"
 #include "app/tools/gwWizardContainerSection.h"
@@ -126,14 +127,8 @@ void gwSection2D::render()
     winMainInterface* main = application ? application->getMainWindow() : nullptr;
     setProjection(main ? main->isPerspective() : false);
     const sectionGeometry::box b = modelsBox();
-    if (modelTransform) {
-        float diagonal = (b.maximum - b.minimum).length();
-        if (!(diagonal > 0.0f) || !std::isfinite(diagonal))
-            diagonal = 1.0f;
-        const point c = b.getCenter();
-        modelTransform->world() = matrix4f::getTranslate(-c.x, -c.y, -c.z)
-            * matrix4f::getScale(-0.5f / diagonal, 0.5f / diagonal, 0.5f / diagonal);
-    }
+    if (modelTransform)
+        modelTransform->world() = fitTransform(b, 0.5f);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());

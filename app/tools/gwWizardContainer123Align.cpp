@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -13,7 +14,6 @@
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
-#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/system/console.h"
 #include "engine/system/inputContext.h"
@@ -40,17 +40,10 @@ const CORE::color TAG_COLOUR(255, 255, 225, 150);
 constexpr float TAG_OFFSET = 5.0f;
 constexpr float MARKER_SCALE = 0.45f;
 
-// T(-c) * S(-0.5/d, 0.5/d, 0.5/d): the box centred at the origin with
-// diagonal 0.5, x mirrored; a box without extent scales by 1.
-matrix4f fitTransform(const MATH::axisAlignedBox3<float>& box)
+// The tool views' fit of the box; an empty box leaves the models unmoved.
+matrix4f fittedOrIdentity(const MATH::axisAlignedBox3<float>& box)
 {
-    if (box.isNull())
-        return matrix4f();
-    float d = (box.maximum - box.minimum).length();
-    if (!(d > 0) || !std::isfinite(d))
-        d = 1.0f;
-    const point3f centre = (box.minimum + box.maximum) * 0.5f;
-    return matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+    return box.isNull() ? matrix4f() : fitTransform(box, 0.5f);
 }
 
 void addBox(MATH::axisAlignedBox3<float>& box, triMesh& mesh)
@@ -113,22 +106,11 @@ gwWizardContainer123Align::~gwWizardContainer123Align()
     engines.clear();
 }
 
-bool gwWizardContainer123Align::busy() const
-{
-    return application && application->stateManager && application->stateManager->busy.cV();
-}
-
 bool gwWizardContainer123Align::loadGui()
 {
+    if (!loadToolResources("win123AlignRes"))
+        return false;
     GUI::guiController* gui = getController();
-    RENDERING::renderingContext* context = getRenderingContext();
-    if (!gui || !context || !context->getTextureStorage())
-        return false;
-    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip(
-            "win123AlignRes.zip", "zip", "win123AlignRes.arc"))
-        return false;
-    if (!gui->openFromResource("win123AlignRes.aui", "aui", this, "", true))
-        return false;
     toolboxWidget = gui->getToolbox("g123AlignToolbox");
     clearFixItem = gui->getItem("g123AlignClearFixPoints");
     clearMovItem = gui->getItem("g123AlignClearMovPoints");
@@ -196,13 +178,8 @@ void gwWizardContainer123Align::applyLanguage()
 
 void gwWizardContainer123Align::activate()
 {
-    for (gwAppWindowInterface* t : tools)
-        if (t->visible.cV())
-            t->visible = false;
-    gwWizardContainer::activate();
+    activateToolFrame();
     undoStack.clear();
-    if (application && application->settings)
-        application->settings->trackballVisible = false;
     if (tool)
         tool->activate();
     refreshPanels();
@@ -378,9 +355,7 @@ void gwWizardContainer123Align::collectFineAlign()
 
 // --- tool window ------------------------------------------------------------------------------
 
-gw123Align::gw123Align(CAM::trackballNode* trackball, SYSTEM::winBase* owner) : gwAppWindowInterface(trackball, owner)
-{
-}
+gw123Align::gw123Align(CAM::trackballNode* trackball, SYSTEM::winBase* owner) : gwToolView(trackball, owner) { }
 
 bool gw123Align::initScene()
 {
@@ -439,19 +414,10 @@ void gw123Align::render()
         for (auto& c : container->companionsOf(gwWizardContainer123Align::FIXED))
             addBox(sceneBox, *c);
         if (modelTransform)
-            modelTransform->world() = fitTransform(sceneBox);
+            modelTransform->world() = fittedOrIdentity(sceneBox);
     }
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());
-}
-
-void gw123Align::activate()
-{
-    const float scale = camera ? camera->getScaleFactor().x : PRESET_SCALE;
-    gwAppWindowInterface::activate();
-    if (camera)
-        camera->setScaleFactor(scale);
-    reset();
 }
 
 void gw123Align::reset()
@@ -592,7 +558,7 @@ void gw123AlignPreview::render()
         for (auto& c : container->companionsOf(index))
             addBox(box, *c);
         if (modelTransform)
-            modelTransform->world() = fitTransform(box);
+            modelTransform->world() = fittedOrIdentity(box);
     }
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())

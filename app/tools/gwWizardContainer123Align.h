@@ -93,7 +93,6 @@ public:
     bool fineAlignRunning() const { return worker != nullptr; }
     triMesh& model(int side) { return side == FIXED ? fixedModel : movingModel; }
     std::vector<std::unique_ptr<triMesh>>& companionsOf(int side) { return companions[side]; }
-    bool busy() const;
 
     int icpSampleCount = 20000;
     // Millimetres: the first pairing radius of fine alignment. A rough
@@ -150,7 +149,7 @@ private:
 
 // The tool window: the combined view (the moving model under the match,
 // the fixed model see-through) with the two panes along its lower half.
-class gw123Align : public gwAppWindowInterface {
+class gw123Align : public gwToolView {
 public:
     gw123Align(VYR::CAM::trackballNode* trackball, VYR::SYSTEM::winBase* owner);
 
@@ -162,7 +161,6 @@ public:
     // fit the moving box (under the match) and the fixed box, and draw.
     void render() override;
     using VYR::GUI::window::render;
-    void activate() override;
     // Clears both panes' points.
     void reset() override;
     void renderOverlay() override;

@@ -1,9 +1,9 @@
 #include "app/tools/gwWizardContainerDeci.h"
 
 #include "app/frame/applicationInterface.h"
-#include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/gAxis.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/item.h"
@@ -17,9 +17,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/simpleStates.h"
-#include "engine/rendering/textureStorage.h"
 #include "engine/system/callBack.h"
-#include "engine/system/console.h"
 #include "engine/system/thread.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win/messageBox.h"
@@ -33,20 +31,7 @@
 using namespace VYR;
 using VYR::SYSTEM::INPUT::inputEventDelegate;
 
-namespace {
-
-// Registers (or withdraws) Method of owner as target's handler of type.
-template <auto Method, class Target, class Owner>
-void listen(Target* target, VYR::SYSTEM::INPUT::EVENT_TYPE type, Owner* owner, bool on = true)
-{
-    auto d = VYR::SYSTEM::INPUT::inputEventDelegate::fromMethod<Method>(owner);
-    if (on)
-        target->registerInputEventCallBack(type, d);
-    else
-        target->unRegisterInputEventCallBack(type, d);
-}
-
-} // namespace
+using toolFrame::listen;
 using VYR::MESH::POSTPROCESSING::triMesh;
 
 namespace {
@@ -73,26 +58,9 @@ private:
 
 // --- gwDeci ------------------------------------------------------------------------------------------------------------
 
-gwDeci::gwDeci(CAM::trackballNode* camera, SYSTEM::winBase* owner) : gwAppWindowInterface(camera, owner) { }
+gwDeci::gwDeci(CAM::trackballNode* camera, SYSTEM::winBase* owner) : gwToolView(camera, owner) { }
 
 gwDeci::~gwDeci() = default;
-
-bool gwDeci::initScene()
-{
-    if (!gwAppWindowInterface::initScene())
-        return false;
-    reset();
-    return true;
-}
-
-void gwDeci::activate()
-{
-    const float scale = camera ? camera->getScaleFactor().x : 1.0f;
-    gwAppWindowInterface::activate();
-    if (camera)
-        camera->setScaleFactor(scale);
-    reset();
-}
 
 void gwDeci::render()
 {
@@ -112,12 +80,7 @@ void gwDeci::render()
         }
     }
     if (modelTransform && !sceneBox.isNull()) {
-        float d = (sceneBox.maximum - sceneBox.minimum).length();
-        if (!(d > 0.0f))
-            d = 1.0f;
-        const MATH::point3<float> c = (sceneBox.minimum + sceneBox.maximum) * 0.5f;
-        modelTransform->world()
-            = MATH::matrix4<float>::getTranslate(-c) * MATH::matrix4<float>::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world() = fitTransform(sceneBox, 0.5f);
         modelTransform->world().touch();
     }
     SG::node* root = sceneController.getRoot();
@@ -167,11 +130,6 @@ gwWizardContainerDeci::~gwWizardContainerDeci()
 {
     waitForWorker();
     worker.reset();
-}
-
-bool gwWizardContainerDeci::busy() const
-{
-    return application && application->stateManager && application->stateManager->busy.cV();
 }
 
 void gwWizardContainerDeci::waitForWorker()
@@ -227,13 +185,9 @@ void gwWizardContainerDeci::applyLanguage()
 
 bool gwWizardContainerDeci::loadGui()
 {
+    if (!loadToolResources("winDeciRes"))
+        return false;
     GUI::guiController* gui = getController();
-    RENDERING::renderingContext* ctx = getRenderingContext();
-    if (!gui || !ctx || !ctx->getTextureStorage()
-        || !ctx->getTextureStorage()->loadTextureResourceFromResourceFileZip("winDeciRes.zip", "zip", "winDeciRes.arc"))
-        return false;
-    if (!gui->openFromResource("winDeciRes.aui", "aui", this, "", true))
-        return false;
     toolbox = gui->getToolbox("gDeciToolbox");
     const char* presetIds[4] = {"gDeci30K", "gDeci50K", "gDeci100K", "gDeci150K"};
     for (int i = 0; i < 4; ++i)
@@ -275,11 +229,8 @@ bool gwWizardContainerDeci::loadGui()
 
 void gwWizardContainerDeci::activate()
 {
-    hideHostedTools();
     undoStack.clear();
-    gwWizardContainer::activate();
-    if (application && application->settings)
-        application->settings->trackballVisible = false;
+    activateToolFrame();
     if (tool)
         tool->activate();
     loadPendingModels();
@@ -319,41 +270,19 @@ void gwWizardContainerDeci::onCancel(const inputEvent* event)
     gwToolContainer::onCancel(event);
 }
 
-void gwWizardContainerDeci::readModel(triMesh& mesh, const std::string& file, bool blended)
-{
-    if (!mesh.readPlyFromFile(file, nullptr)) {
-        // Reported, and left out: an empty model is neither drawn nor
-        // decimated.
-        SYSTEM::consoleLine("decimation: cannot read " + file);
-        mesh.clear();
-        winMainInterface* main = application ? application->getMainWindow() : nullptr;
-        plat::dialog::messageBox(main ? main->getHWnd() : 0, application ? application->getText(3) + "\n" + file : file,
-            application ? application->title : std::string(), plat::win::MB_OK | plat::win::MB_ICONERROR);
-    }
-    if (application && application->settings) {
-        mesh.surfaceDisplayMode.connect(&application->settings->displayShading, true);
-        mesh.renderFlags.connect(&application->settings->displayRenderFlags, true);
-        if (blended)
-            application->applyModelMaterialBlended(&mesh);
-        else
-            application->applyModelMaterial(&mesh);
-    }
-    mesh.computeVertexFaceNormalizedNormals(false);
-}
-
 void gwWizardContainerDeci::loadPendingModels()
 {
     bool read = false;
     for (size_t i = 0; i < decimated.size(); ++i)
         if (decimatedPending[i]) {
             decimatedPending[i] = false;
-            readModel(*decimated[i], decimatedNames[i], false);
+            toolFrame::readModel(application, *decimated[i], decimatedNames[i], "decimation");
             read = true;
         }
     for (size_t i = 0; i < context.size(); ++i)
         if (contextPending[i]) {
             contextPending[i] = false;
-            readModel(*context[i], contextNames[i], true);
+            toolFrame::readModel(application, *context[i], contextNames[i], "decimation", true);
             read = true;
         }
     if (read) {

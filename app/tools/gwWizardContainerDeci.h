@@ -46,20 +46,17 @@ class gwWizardContainerDeci;
 
 // The tool window: the decimated models, then the context models drawn
 // without depth writes, in a view fitted to all of them.
-class gwDeci : public gwAppWindowInterface {
+class gwDeci : public gwToolView {
 public:
     gwDeci(VYR::CAM::trackballNode* camera, VYR::SYSTEM::winBase* owner);
     ~gwDeci() override;
 
-    bool initScene() override;
     void applyLanguage() override { }
     void draw() override { render(); }
     // Pending models read, the view fitted (the previous box while a worker
     // runs), the scene drawn.
     void render() override;
     using VYR::GUI::window::render;
-    // Keeps the trackball's zoom across the activation.
-    void activate() override;
     void reset() override { }
     void renderOverlay() override;
     // The keys Z and Y: undo and redo of the container, not while BUSY.
@@ -152,8 +149,6 @@ private:
     void decimationThreadRun();
     void pushModelsRecord(const modelList& copies);
     void setProposal(unsigned value);
-    bool busy() const;
-    void readModel(triMesh& mesh, const std::string& file, bool blended);
 
     std::unique_ptr<VYR::SYSTEM::thread> worker;
     // Set by the worker as its last step; the target read on the main thread.

@@ -3,6 +3,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/editingUndoRecords.h"
@@ -15,7 +16,6 @@
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
-#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/viewportStates.h"
 #include "engine/system/console.h"
 #include "engine/system/inputContext.h"
@@ -27,20 +27,7 @@
 using namespace VYR;
 using VYR::SYSTEM::INPUT::inputEventDelegate;
 
-namespace {
-
-// Registers (or withdraws) Method of owner as target's handler of type.
-template <auto Method, class Target, class Owner>
-void listen(Target* target, VYR::SYSTEM::INPUT::EVENT_TYPE type, Owner* owner, bool on = true)
-{
-    auto d = VYR::SYSTEM::INPUT::inputEventDelegate::fromMethod<Method>(owner);
-    if (on)
-        target->registerInputEventCallBack(type, d);
-    else
-        target->unRegisterInputEventCallBack(type, d);
-}
-
-} // namespace
+using toolFrame::listen;
 using VD = RENDERING::vertexDeclaration;
 using VYR::MESH::EDITING::editMeshNode;
 namespace RS = VYR::RENDERING::RENDERSTATE;
@@ -103,7 +90,7 @@ void selectionTool::render(RENDERING::renderingContext* ctx)
 
 // --- gwEdit ------------------------------------------------------------------------------------------------------------
 
-gwEdit::gwEdit(CAM::trackballNode* camera, SYSTEM::winBase* owner) : gwAppWindowInterface(camera, owner) { }
+gwEdit::gwEdit(CAM::trackballNode* camera, SYSTEM::winBase* owner) : gwToolView(camera, owner) { }
 
 gwEdit::~gwEdit()
 {
@@ -117,24 +104,14 @@ gwEdit::~gwEdit()
 
 bool gwEdit::initScene()
 {
-    if (!gwAppWindowInterface::initScene())
+    if (!gwToolView::initScene())
         return false;
     listen<&gwEdit::onDragStart>(this, SYSTEM::INPUT::MOUSE_LEFT_DRAG_ENTER, this);
     listen<&gwEdit::onDrag>(this, SYSTEM::INPUT::MOUSE_LEFT_DRAG, this);
     listen<&gwEdit::onDragEnd>(this, SYSTEM::INPUT::MOUSE_LEFT_DRAG_LEAVE, this);
     listen<&gwEdit::onKeyDown>(this, SYSTEM::INPUT::KEY_DOWN, this);
     handlersRegistered = true;
-    reset();
     return true;
-}
-
-void gwEdit::activate()
-{
-    const float scale = camera ? camera->getScaleFactor().x : 1.0f;
-    gwAppWindowInterface::activate();
-    if (camera)
-        camera->setScaleFactor(scale);
-    reset();
 }
 
 void gwEdit::render()
@@ -151,12 +128,7 @@ void gwEdit::render()
         }
     }
     if (modelTransform && !viewBox.isNull()) {
-        float d = (viewBox.maximum - viewBox.minimum).length();
-        if (!(d > 0.0f))
-            d = 1.0f;
-        const MATH::point3<float> c = (viewBox.minimum + viewBox.maximum) * 0.5f;
-        modelTransform->world()
-            = MATH::matrix4<float>::getTranslate(-c) * MATH::matrix4<float>::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world() = fitTransform(viewBox, 0.5f);
         modelTransform->world().touch();
     }
     SG::node* root = sceneController.getRoot();
@@ -275,11 +247,6 @@ gwWizardContainerEdit::~gwWizardContainerEdit()
         delete model;
 }
 
-bool gwWizardContainerEdit::busy() const
-{
-    return application && application->stateManager && application->stateManager->busy.cV();
-}
-
 bool gwWizardContainerEdit::backFacesMode() const { return backFacesButton && backFacesButton->checked.cV(); }
 
 void gwWizardContainerEdit::addModel(const std::string& plyFile, bool hide)
@@ -307,13 +274,9 @@ void gwWizardContainerEdit::applyLanguage()
 
 bool gwWizardContainerEdit::loadGui()
 {
+    if (!loadToolResources("winEditRes"))
+        return false;
     GUI::guiController* gui = getController();
-    RENDERING::renderingContext* ctx = getRenderingContext();
-    if (!gui || !ctx || !ctx->getTextureStorage()
-        || !ctx->getTextureStorage()->loadTextureResourceFromResourceFileZip("winEditRes.zip", "zip", "winEditRes.arc"))
-        return false;
-    if (!gui->openFromResource("winEditRes.aui", "aui", this, "", true))
-        return false;
     toolbox = gui->getToolbox("gEditToolbox");
     deleteItem = gui->getItem("gEditDeleteSel");
     clearItem = gui->getItem("gEditClearSel");
@@ -353,11 +316,8 @@ bool gwWizardContainerEdit::loadGui()
 
 void gwWizardContainerEdit::activate()
 {
-    hideHostedTools();
     undoStack.clear();
-    gwWizardContainer::activate();
-    if (application && application->settings)
-        application->settings->trackballVisible = false;
+    activateToolFrame();
     if (tool)
         tool->activate();
     refreshPanels();
@@ -394,24 +354,11 @@ void gwWizardContainerEdit::loadPendingModels()
             continue;
         pending[i] = false;
         editMeshNode* model = models[i];
-        if (!model->readPlyFromFile(fileNames[i], nullptr)) {
-            // Reported, and left empty: an empty model has nothing to select.
-            SYSTEM::consoleLine("face edit: cannot read " + fileNames[i]);
-            model->clear();
-            winMainInterface* main = application ? application->getMainWindow() : nullptr;
-            plat::dialog::messageBox(main ? main->getHWnd() : 0,
-                application ? application->getText(3) + "\n" + fileNames[i] : fileNames[i],
-                application ? application->title : std::string(), plat::win::MB_OK | plat::win::MB_ICONERROR);
-        }
+        // The models show the selection's face colours.
+        if (application && application->settings)
+            application->settings->displayRenderFlags.V().setFlag(applicationSettings::RENDER_FACE_EDIT);
+        toolFrame::readModel(application, *model, fileNames[i], "face edit");
         read = true;
-        if (application && application->settings) {
-            applicationSettings* settings = application->settings;
-            settings->displayRenderFlags.V().setFlag(applicationSettings::RENDER_FACE_EDIT);
-            model->surfaceDisplayMode.connect(&settings->displayShading, true);
-            model->renderFlags.connect(&settings->displayRenderFlags, true);
-            application->applyModelMaterial(model);
-        }
-        model->computeVertexFaceNormalizedNormals(false);
         model->faceSelectionColor = CORE::color(255, 50, 50, 150);
         model->faceSelectionColor.touch();
     }

@@ -69,7 +69,7 @@ private:
     VYR::RENDERING::RENDERSTATE::zbufferstate depth;
 };
 
-class gwEdit : public gwAppWindowInterface {
+class gwEdit : public gwToolView {
 public:
     static constexpr int KEY_DELETE = 46;
     static constexpr int KEY_SHIFT = 16;
@@ -85,7 +85,6 @@ public:
     // while BUSY), the scene drawn.
     void render() override;
     using VYR::GUI::window::render;
-    void activate() override;
     void reset() override { }
     // The container's onModelsSignalled while its event is set; else the
     // shown models, then the rectangle.
@@ -154,7 +153,6 @@ public:
     // Whether the back-faces button is checked (faces turned away are
     // selected too).
     bool backFacesMode() const;
-    bool busy() const;
 
     plat::thread::Event modelsEvent{true, false};
     VYR::SYSTEM::undoRedoStack undoStack;

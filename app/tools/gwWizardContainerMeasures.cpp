@@ -1,7 +1,7 @@
 #include "app/tools/gwWizardContainerMeasures.h"
 
 #include "app/frame/applicationInterface.h"
-#include "app/frame/applicationSettings.h"
+#include "app/frame/viewPresets.h"
 #include "app/tools/generalMeasuresMath.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/gui/guiController.h"
@@ -15,7 +15,6 @@
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
-#include "engine/rendering/textureStorage.h"
 
 #include <cmath>
 
@@ -33,23 +32,6 @@ const CORE::color LABEL_COLOUR(255, 255, 225, 255);
 constexpr float LABEL_MARGIN_X = 20.0f, LABEL_MARGIN_Y = 10.0f;
 // An angle's label stands this far up and right of its apex, in pixels.
 constexpr float ANGLE_LABEL_OFFSET = 32.0f;
-
-// A model read back by name: the settings' shading and render flags, the
-// given look and normals.
-void setUpModel(applicationInterface* application, triMesh& mesh, bool blended)
-{
-    if (applicationSettings* settings = application ? application->settings : nullptr) {
-        mesh.surfaceDisplayMode.connect(&settings->displayShading, true);
-        mesh.renderFlags.connect(&settings->displayRenderFlags, true);
-    }
-    if (application) {
-        if (blended)
-            application->applyModelMaterialBlended(&mesh);
-        else
-            application->applyModelMaterial(&mesh);
-    }
-    mesh.computeVertexFaceNormalizedNormals(false);
-}
 
 void setVisible(GUI::widget* w, bool shown)
 {
@@ -130,7 +112,7 @@ void gwWizardContainerMeasures::reloadFlaggedModels()
             mesh.clear();
             if (i < list->names.size())
                 mesh.readPlyFromFile(list->names[i], nullptr);
-            setUpModel(application, mesh, blended);
+            toolFrame::dressModel(application, mesh, blended);
             reloaded = true;
         }
     }
@@ -144,15 +126,9 @@ bool gwWizardContainerMeasures::radiansChosen() const { return radiansButton && 
 
 bool gwWizardContainerMeasures::loadGui()
 {
+    if (!loadToolResources("winMeasuresRes"))
+        return false;
     GUI::guiController* gui = getController();
-    RENDERING::renderingContext* context = getRenderingContext();
-    if (!gui || !context || !context->getTextureStorage())
-        return false;
-    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip(
-            "winMeasuresRes.zip", "zip", "winMeasuresRes.arc"))
-        return false;
-    if (!gui->openFromResource("winMeasuresRes.aui", "aui", this, "", true))
-        return false;
 
     toolboxWidget = gui->getToolbox("gMeasuresToolbox");
     toolsPanel = gui->getPanel("gMeasuresPanelTools");
@@ -285,13 +261,8 @@ void gwWizardContainerMeasures::applyLanguage()
 
 void gwWizardContainerMeasures::activate()
 {
-    for (gwAppWindowInterface* t : tools)
-        if (t->visible.cV())
-            t->visible = false;
     undoStack.clear();
-    gwWizardContainer::activate();
-    if (application && application->settings)
-        application->settings->trackballVisible = false;
+    activateToolFrame();
     if (tool)
         tool->activate();
     if (toolTab)
@@ -402,17 +373,7 @@ void gwWizardContainerMeasures::renderMeasures(RENDERING::renderingContext* cont
 
 // --- tool window ------------------------------------------------------------------------------
 
-gwMeasures::gwMeasures(CAM::trackballNode* trackball, SYSTEM::winBase* owner) : gwAppWindowInterface(trackball, owner)
-{
-}
-
-bool gwMeasures::initScene()
-{
-    if (!gwAppWindowInterface::initScene())
-        return false;
-    reset();
-    return true;
-}
+gwMeasures::gwMeasures(CAM::trackballNode* trackball, SYSTEM::winBase* owner) : gwToolView(trackball, owner) { }
 
 void gwMeasures::render()
 {
@@ -420,25 +381,11 @@ void gwMeasures::render()
     if (container)
         container->reloadFlaggedModels();
     sceneBox = container ? container->modelBox() : MATH::axisAlignedBox3<float>();
-    float d = sceneBox.isNull() ? 0.0f : (sceneBox.maximum - sceneBox.minimum).length();
-    // A box without extent scales by 1, not by infinity.
-    if (!(d > 0) || !std::isfinite(d))
-        d = 1.0f;
-    const point3f centre = sceneBox.isNull() ? point3f(0, 0, 0) : (sceneBox.minimum + sceneBox.maximum) * 0.5f;
     if (modelTransform)
-        modelTransform->world() = matrix4f::getTranslate(-centre) * matrix4f::getScale(-0.5f / d, 0.5f / d, 0.5f / d);
+        modelTransform->world() = viewFitTransform(sceneBox);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());
-}
-
-void gwMeasures::activate()
-{
-    const float scale = camera ? camera->getScaleFactor().x : PRESET_SCALE;
-    gwAppWindowInterface::activate();
-    if (camera)
-        camera->setScaleFactor(scale);
-    reset();
 }
 
 void gwMeasures::renderOverlay()

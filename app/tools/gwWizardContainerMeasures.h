@@ -123,19 +123,16 @@ private:
 
 // The tool window: the measured models under the tool's own view fit, and
 // the measures drawn by the container.
-class gwMeasures : public gwAppWindowInterface {
+class gwMeasures : public gwToolView {
 public:
     gwMeasures(VYR::CAM::trackballNode* trackball, VYR::SYSTEM::winBase* owner);
 
     bool init() override { return initScene(); }
     void draw() override { render(); }
-    bool initScene() override;
     // Projection, pending reloads, then the models' box centred at the
     // origin with diagonal 0.5, x mirrored; then the scene.
     void render() override;
     using VYR::GUI::window::render;
-    // Binds the shared trackball to this window, keeping its zoom.
-    void activate() override;
     void renderOverlay() override;
 
     gwWizardContainerMeasures* container = nullptr;

@@ -143,11 +143,7 @@ bool gwMeasuresTeeth::initScene()
 
 // --- the case ------------------------------------------------------------------------------------
 
-int gwMeasuresTeeth::showModelMode() const
-{
-    orthoWorkSheet* sheet = toolFrame::workSheet(application);
-    return sheet ? static_cast<int>(sheet->showModelMode.cV()) : 0;
-}
+int gwMeasuresTeeth::showModelMode() const { return toolFrame::showModelMode(application); }
 
 MESH::meshInterface* gwMeasuresTeeth::archMesh(int arch) const
 {
@@ -450,17 +446,9 @@ void gwMeasuresTeeth::onClearClick(const inputEvent*)
 
 void gwMeasuresTeeth::renderOverlay()
 {
-    orthoWorkSheet* sheet = toolFrame::workSheet(application);
-    orthoModelSet* set = toolFrame::currentModelSet(application);
-    RENDERING::renderingContext* context = getRenderingContext();
-    if (!sheet || !set || !context)
+    if (!toolFrame::renderShownArches(*this))
         return;
-    application->applyModelMaterial(&set->mesh(0));
-    application->applyModelMaterial(&set->mesh(1));
-    renderModelPair(sheet->openedMouth.cV(), context, static_cast<int>(sheet->showModelMode.cV()), &set->mesh(0),
-        &set->mesh(1), set->openedMouthUpper, set->openedMouthLower,
-        modelTransform ? modelTransform->world().cV() : MATH::matrix4<float>());
-
+    RENDERING::renderingContext* context = getRenderingContext();
     RENDERING::renderer* r = context->getRenderer();
     for (int i = 0; i < SLOTS; ++i) {
         modifiers[i]->render(context);
@@ -516,14 +504,12 @@ void gwMeasuresTeeth::onWizardNext(const inputEvent*)
                 measuresTool::toStored(descriptors[j], set->teeth.rows[activeArch][p]);
         }
     }
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    if (container)
-        container->reset();
-    else
-        reset();
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
+    toolFrame::returnToWorkView(application, [this] {
+        if (container)
+            container->reset();
+        else
+            reset();
+    });
 }
 
 void gwMeasuresTeeth::undo(const inputEvent*) { undoStack.undo(); }

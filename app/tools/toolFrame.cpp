@@ -7,9 +7,14 @@
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
+#include "engine/gui/guiController.h"
 #include "engine/gui/widgets/item.h"
+#include "engine/mesh/meshInterface.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/rendering/textureStorage.h"
 #include "engine/rendering/transformState.h"
 #include "engine/scene/node.h"
+#include "engine/system/console.h"
 #include "engine/system/undoRedoStack.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win/messageBox.h"
@@ -24,6 +29,12 @@ namespace toolFrame {
 orthoWorkSheet* workSheet(applicationInterface* application)
 {
     return application ? application->getWorkSheet() : nullptr;
+}
+
+int showModelMode(applicationInterface* application)
+{
+    orthoWorkSheet* sheet = workSheet(application);
+    return sheet ? static_cast<int>(sheet->showModelMode.cV()) : 0;
 }
 
 orthoModelSet* currentModelSet(applicationInterface* application)
@@ -47,9 +58,7 @@ matrix4f modelSetFitTransform(applicationInterface* application)
         computeModelSetBoundingBox(&set->mesh(0), sheet->openedMouth.cV(), box,
             static_cast<int>(sheet->showModelMode.cV()), &set->mesh(1), set->openedMouthUpper, set->openedMouthLower);
     }
-    if (box.isNull())
-        return matrix4f::getScale(-0.5f, 0.5f, 0.5f);
-    return fitTransform(box, 0.5f);
+    return viewFitTransform(box);
 }
 
 void fitModelsToView(gwAppWindowInterface& window)
@@ -61,6 +70,22 @@ void fitModelsToView(gwAppWindowInterface& window)
     SG::node* root = window.sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(window.getRenderingContext());
+}
+
+bool renderShownArches(gwAppWindowInterface& window)
+{
+    applicationInterface* application = window.application;
+    orthoWorkSheet* sheet = workSheet(application);
+    orthoModelSet* set = currentModelSet(application);
+    RENDERING::renderingContext* context = window.getRenderingContext();
+    if (!sheet || !set || !context)
+        return false;
+    application->applyModelMaterial(&set->mesh(0));
+    application->applyModelMaterial(&set->mesh(1));
+    gwAppWindowInterface::renderModelPair(sheet->openedMouth.cV(), context, static_cast<int>(sheet->showModelMode.cV()),
+        &set->mesh(0), &set->mesh(1), set->openedMouthUpper, set->openedMouthLower,
+        window.modelTransform ? window.modelTransform->world().cV() : matrix4f());
+    return true;
 }
 
 gToolboxHelp* helpToolbox(applicationInterface* application)
@@ -85,16 +110,21 @@ bool askCancel(applicationInterface* application)
     return answer == plat::win::IDYES;
 }
 
+void returnToWorkView(applicationInterface* application, const std::function<void()>& reset)
+{
+    if (application && application->settings)
+        application->settings->trackballVisible = true;
+    if (reset)
+        reset();
+    if (application && application->stateManager)
+        application->stateManager->setState(STATE_WORK, 0);
+}
+
 bool cancelToWorkView(gwWizardContainer& container)
 {
-    applicationInterface* application = container.application;
-    if (!askCancel(application))
+    if (!askCancel(container.application))
         return false;
-    if (application->settings)
-        application->settings->trackballVisible = true;
-    container.reset();
-    if (application->stateManager)
-        application->stateManager->setState(STATE_WORK, 0);
+    returnToWorkView(container.application, [&container] { container.reset(); });
     return true;
 }
 
@@ -102,6 +132,43 @@ void onClick(GUI::widget* w, inputEventDelegate handler)
 {
     if (w)
         w->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, handler);
+}
+
+bool busy(applicationInterface* application)
+{
+    return application && application->stateManager && application->stateManager->busy.cV();
+}
+
+void dressModel(applicationInterface* application, MESH::meshInterface& mesh, bool blended)
+{
+    if (applicationSettings* settings = application ? application->settings : nullptr) {
+        mesh.surfaceDisplayMode.connect(&settings->displayShading, true);
+        mesh.renderFlags.connect(&settings->displayRenderFlags, true);
+    }
+    if (application) {
+        if (blended)
+            application->applyModelMaterialBlended(&mesh);
+        else
+            application->applyModelMaterial(&mesh);
+    }
+    mesh.computeVertexFaceNormalizedNormals(false);
+}
+
+bool readModel(applicationInterface* application, MESH::meshInterface& mesh, const std::string& file,
+    const std::string& tool, bool blended)
+{
+    const bool read = mesh.readPlyFromFile(file, nullptr);
+    if (!read) {
+        // Reported, and left empty: an empty model is neither drawn nor
+        // worked on.
+        SYSTEM::consoleLine(tool + ": cannot read " + file);
+        mesh.clear();
+        winMainInterface* main = application ? application->getMainWindow() : nullptr;
+        plat::dialog::messageBox(main ? main->getHWnd() : 0, application ? application->getText(3) + "\n" + file : file,
+            application ? application->title : std::string(), plat::win::MB_OK | plat::win::MB_ICONERROR);
+    }
+    dressModel(application, mesh, blended);
+    return read;
 }
 
 } // namespace toolFrame
@@ -201,6 +268,25 @@ toolEngine* toolEngines::bindRedo(applicationInterface* application, SYSTEM::fie
     return add(std::move(e), application, enabled, true);
 }
 
+// --- the tool window base --------------------------------------------------------------------------
+
+bool gwToolView::initScene()
+{
+    if (!gwAppWindowInterface::initScene())
+        return false;
+    reset();
+    return true;
+}
+
+void gwToolView::activate()
+{
+    const float scale = camera ? camera->getScaleFactor().x : PRESET_SCALE;
+    gwAppWindowInterface::activate();
+    if (camera)
+        camera->setScaleFactor(scale);
+    reset();
+}
+
 // --- the container base --------------------------------------------------------------------------
 
 gwToolContainer::gwToolContainer(
@@ -235,3 +321,24 @@ void gwToolContainer::bindStateEngine()
 }
 
 void gwToolContainer::onCancel(const inputEvent*) { toolFrame::cancelToWorkView(*this); }
+
+bool gwToolContainer::loadToolResources(const std::string& name)
+{
+    GUI::guiController* gui = getController();
+    RENDERING::renderingContext* context = getRenderingContext();
+    if (!gui || !context || !context->getTextureStorage())
+        return false;
+    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip(name + ".zip", "zip", name + ".arc"))
+        return false;
+    return gui->openFromResource(name + ".aui", "aui", this, "", true);
+}
+
+void gwToolContainer::activateToolFrame()
+{
+    for (gwAppWindowInterface* t : tools)
+        if (t->visible.cV())
+            t->visible = false;
+    gwWizardContainer::activate();
+    if (application && application->settings)
+        application->settings->trackballVisible = false;
+}

@@ -2,6 +2,7 @@
 // the engines that show a container while CURRENT_STATE is its state and
 // enable its buttons only while no worker runs, the fitted view of the open
 // case's shown arches, the Cancel question that returns to the work view,
+// the reading of a tool's own PLY models, a tool window base (`gwToolView`)
 // and a container base (`gwToolContainer`) that wires all of these the same
 // way for each tool.
 //
@@ -10,12 +11,14 @@
 // pure truth tables below are what the engines compute.
 #pragma once
 
+#include "app/frame/gwAppWindowInterface.h"
 #include "app/frame/gwWizardContainer.h"
 #include "engine/math/matrix4.h"
 #include "engine/system/engine.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace VYR::SYSTEM {
@@ -24,10 +27,12 @@ class undoRedoStack;
 namespace VYR::GUI {
 class widget;
 }
+namespace VYR::MESH {
+class meshInterface;
+}
 
 class applicationInterface;
 class applicationStateManager;
-class gwAppWindowInterface;
 class gToolboxHelp;
 class gToolboxTeeth;
 class orthoModelSet;
@@ -61,6 +66,8 @@ constexpr int TEXT_CANCEL_QUESTION = 8;
 
 // The case's worksheet, or null without an application or case.
 orthoWorkSheet* workSheet(applicationInterface* application);
+// The worksheet's SHOW_MODEL_MODE (0 upper, 1 lower, 2 both); 0 without one.
+int showModelMode(applicationInterface* application);
 // The current model set with both arches, loaded first when it is not; null
 // when there is none.
 orthoModelSet* currentModelSet(applicationInterface* application);
@@ -78,6 +85,12 @@ VYR::MATH::matrix4<float> modelSetFitTransform(applicationInterface* application
 // (notified), then the window's scene root unless it is disabled.
 void fitModelsToView(gwAppWindowInterface& window);
 
+// The shown arches of the current model set drawn as the work view draws
+// them (the model material, the opened-mouth transforms while the
+// worksheet asks for them) under the window's model transform. False, and
+// nothing drawn, without a case or a rendering context.
+bool renderShownArches(gwAppWindowInterface& window);
+
 // The main window's toolboxes; null without a main window.
 gToolboxHelp* helpToolbox(applicationInterface* application);
 gToolboxTeeth* teethToolbox(applicationInterface* application);
@@ -85,13 +98,41 @@ gToolboxTeeth* teethToolbox(applicationInterface* application);
 // The cancel question: text 8 in a Yes/No box with the application title,
 // question icon, No the default. True for Yes.
 bool askCancel(applicationInterface* application);
-// The common Cancel of the tool containers: askCancel; on Yes the settings'
-// trackball display shown again, the container reset and CURRENT_STATE 0.
-// True when it went back to the work view.
+// The way back to the work view: the settings' trackball display shown
+// again, reset, CURRENT_STATE 0.
+void returnToWorkView(applicationInterface* application, const std::function<void()>& reset);
+// The common Cancel of the tool containers: askCancel; on Yes
+// returnToWorkView with the container's reset. True when it went back to
+// the work view.
 bool cancelToWorkView(gwWizardContainer& container);
 
 // Registers handler for the widget's clicks (event 17); nothing for null.
 void onClick(VYR::GUI::widget* w, VYR::SYSTEM::INPUT::inputEventDelegate handler);
+
+// Registers (or with on false withdraws) Method of owner as target's
+// handler of events of the type.
+template <auto Method, class Target, class Owner>
+void listen(Target* target, VYR::SYSTEM::INPUT::EVENT_TYPE type, Owner* owner, bool on = true)
+{
+    auto d = VYR::SYSTEM::INPUT::inputEventDelegate::fromMethod<Method>(owner);
+    if (on)
+        target->registerInputEventCallBack(type, d);
+    else
+        target->unRegisterInputEventCallBack(type, d);
+}
+
+// A worker runs: the state manager's BUSY; false without one.
+bool busy(applicationInterface* application);
+
+// A tool's own model drawn like the case's arches: it follows the settings'
+// shading and render flags, takes the model material (the blended one when
+// asked) and gets its normals.
+void dressModel(applicationInterface* application, VYR::MESH::meshInterface& mesh, bool blended = false);
+// Reads a tool's model from a PLY file and dresses it. A file that does not
+// read leaves the model empty, with the console line "<tool>: cannot read
+// <file>" and the error box (text 3 and the file's name); false then.
+bool readModel(applicationInterface* application, VYR::MESH::meshInterface& mesh, const std::string& file,
+    const std::string& tool, bool blended = false);
 
 } // namespace toolFrame
 
@@ -148,6 +189,20 @@ private:
     std::vector<std::unique_ptr<toolEngine>> owned;
 };
 
+// --- the tool window base --------------------------------------------------------------------
+
+// A tool window that resets itself once its scene is made and at each
+// activation, and keeps the trackball's zoom across the activation.
+class gwToolView : public gwAppWindowInterface {
+public:
+    using gwAppWindowInterface::gwAppWindowInterface;
+
+    // The shared scene, then reset. False when the scene fails.
+    bool initScene() override;
+    // The window's activation with the zoom it had, then reset.
+    void activate() override;
+};
+
 // --- the container base ----------------------------------------------------------------------
 
 // A wizard container of one tool state: the state engine on its visible
@@ -172,6 +227,18 @@ public:
     void bindStateEngine();
     // Asks; on Yes the trackball display shown again, reset, CURRENT_STATE 0.
     void onCancel(const inputEvent* event) override;
+
+    // The container's texture pack "<name>.zip" (listed by "<name>.arc")
+    // and its GUI descriptor "<name>.aui" (ids without prefix). False when
+    // the controller, the texture storage, the pack or the descriptor is
+    // missing.
+    bool loadToolResources(const std::string& name);
+    // What every activation of a container with its own tool windows begins
+    // with: the shown tool windows hidden, the frame's activation, the
+    // trackball display hidden.
+    void activateToolFrame();
+    // A worker runs (BUSY).
+    bool busy() const { return toolFrame::busy(application); }
 
     const unsigned long stateId;
     toolEngines engines;

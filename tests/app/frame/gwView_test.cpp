@@ -80,6 +80,13 @@ TEST(viewPresets, theFitCentresTheBoxAndAnEmptyOneCountsAsItsCorners)
     EXPECT_TRUE(std::isfinite((p3(2, 1, 1) * point).x));
 }
 
+TEST(viewPresets, theToolViewFitIsTheHalfUnitFitAndAnEmptyBoxScalesByAHalf)
+{
+    const MATH::axisAlignedBox3<float> box(0, 0, 0, 10, 20, 20);
+    EXPECT_EQ(viewFitTransform(box), fitTransform(box, 0.5f));
+    EXPECT_EQ(viewFitTransform(MATH::axisAlignedBox3<float>()), m4::getScale(-0.5f, 0.5f, 0.5f));
+}
+
 TEST_F(sixViews, sixCellsWithTheirDirectionsAndArchesShownOnlyInState30)
 {
     plat::fs::TempDir folder;
