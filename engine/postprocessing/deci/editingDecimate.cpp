@@ -14,6 +14,7 @@ bool editing::decimate(const triMesh& input, unsigned targetFaces, triMesh& outp
     {
         MxStdModel model;
         const unsigned nv = input.vn(), nf = input.fn();
+        model.reserve(nv, nf);
         for (unsigned i = 0; i < nv; ++i) {
             const auto& p = input.vPos(i);
             model.addVertex(p.x, p.y, p.z);
