@@ -394,3 +394,41 @@ TEST(mxEdgeHeap, extractsInKeyOrderAfterUpdatesAndRemovals)
     }
     EXPECT_EQ(order, reference);
 }
+
+TEST(decimate, aLargeModelWithScatteredNumberingStaysAClosedSphere)
+{
+    // Over 65k faces with the vertices numbered at random (as subdivision
+    // scatters them): decimate renumbers such a model for speed; the result
+    // is still the closed sphere, with as many faces as from the model
+    // numbered in order.
+    const triMesh ordered = sphere(256, 130);
+    ASSERT_GE(ordered.fn(), 65536u);
+    std::vector<unsigned> perm(ordered.vn());
+    for (unsigned i = 0; i < perm.size(); ++i)
+        perm[i] = i;
+    std::uint32_t seed = 7;
+    for (unsigned i = unsigned(perm.size()); i-- > 1;) {
+        seed = seed * 1664525u + 1013904223u;
+        std::swap(perm[i], perm[seed % (i + 1)]);
+    }
+    triMesh scattered;
+    std::vector<unsigned> where(perm.size());
+    for (unsigned i = 0; i < perm.size(); ++i) {
+        where[perm[i]] = i;
+        const point& p = ordered.vPos(perm[i]);
+        scattered.addVertex(p.x, p.y, p.z);
+    }
+    for (unsigned f = 0; f < ordered.fn(); ++f)
+        scattered.addTriFace(where[ordered.fV0(f)], where[ordered.fV1(f)], where[ordered.fV2(f)]);
+
+    triMesh a, b;
+    ASSERT_TRUE(editing::decimate(ordered, 1000, a, nullptr));
+    ASSERT_TRUE(editing::decimate(scattered, 1000, b, nullptr));
+    EXPECT_EQ(a.fn(), b.fn());
+    const auto use = edgeUse(b);
+    for (const auto& [e, n] : use)
+        EXPECT_EQ(n, 2);
+    EXPECT_EQ(int(b.vn()) - int(use.size()) + int(b.fn()), 2);
+    for (unsigned v = 0; v < b.vn(); ++v)
+        EXPECT_NEAR(b.vPos(v).length(), 1.0f, 0.05f);
+}
