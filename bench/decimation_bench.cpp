@@ -2,7 +2,8 @@
 // input), ours beside OpenMesh's Decimater (ModQuadricT), CGAL's edge
 // collapse with Garland-Heckbert plane policies, meshoptimizer's simplifier
 // and Open3D's quadric decimation, each on one thread on the same input.
-// Counters: the result's faces, its border and non-manifold edges, the
+// Counters: the result's faces, its border and non-manifold edges and
+// vertices (more than one fan of faces around the vertex), the
 // symmetric Hausdorff error (exact closest points of our face tree: max
 // from every input vertex to the result, and from every result vertex to
 // the input, mm) and the peak heap taken through operator new (MB).
@@ -36,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace VYR;
 using namespace VYR::BENCH;
@@ -113,9 +115,46 @@ void describe(benchmark::State& state, const input& in, const plainMesh& out, lo
         border += n == 1;
         nonManifold += n > 2;
     }
+    // A vertex whose faces form more than one fan (joined through edges at
+    // the vertex) pinches the surface even where every edge is manifold.
+    std::vector<std::vector<unsigned>> around(out.vertexCount());
+    for (unsigned f = 0; f < out.faceCount(); ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            around[out.indices[3 * f + k]].push_back(f);
+    unsigned pinched = 0;
+    std::vector<unsigned> fan;
+    for (unsigned v = 0; v < out.vertexCount(); ++v) {
+        const std::vector<unsigned>& faces = around[v];
+        if (faces.size() < 2)
+            continue;
+        fan.assign(faces.size(), 0);
+        for (unsigned i = 0; i < fan.size(); ++i)
+            fan[i] = i;
+        auto root = [&](unsigned i) {
+            while (fan[i] != i)
+                i = fan[i] = fan[fan[i]];
+            return i;
+        };
+        for (unsigned i = 0; i < faces.size(); ++i)
+            for (unsigned j = i + 1; j < faces.size(); ++j) {
+                unsigned shared = 0;
+                for (unsigned a = 0; a < 3; ++a)
+                    for (unsigned b = 0; b < 3; ++b) {
+                        const unsigned u = out.indices[3 * faces[i] + a];
+                        shared += u != v && u == out.indices[3 * faces[j] + b];
+                    }
+                if (shared)
+                    fan[root(i)] = root(j);
+            }
+        unsigned fans = 0;
+        for (unsigned i = 0; i < fan.size(); ++i)
+            fans += root(i) == i;
+        pinched += fans > 1;
+    }
     state.counters["faces"] = double(out.faceCount());
     state.counters["border_edges"] = double(border);
     state.counters["nonmanifold_edges"] = double(nonManifold);
+    state.counters["nonmanifold_vertices"] = double(pinched);
     const double toResult = oneSidedHausdorff(in.mesh, out);
     const double toInput = oneSidedHausdorff(out, in.mesh);
     state.counters["hausdorff_in_to_out_mm"] = toResult;

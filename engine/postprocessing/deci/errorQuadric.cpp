@@ -2,16 +2,6 @@
 
 namespace VYR::MESH::POSTPROCESSING::DECI {
 
-bool errorQuadric::optimize(Vec3& out) const
-{
-    Mat3 inv;
-    const double det = invert(inv, tensor());
-    if (std::fabs(det) < 1e-12)
-        return false;
-    out = -(inv * vector());
-    return true;
-}
-
 bool errorQuadric::optimize(Vec3& out, const Vec3& v1, const Vec3& v2) const
 {
     const Vec3 d = v1 - v2;

@@ -82,8 +82,21 @@ public:
     double offset() const { return dd; }
     Mat4 homogeneous() const { return {{xx, xy, xz, xd}, {xy, yy, yz, yd}, {xz, yz, zz, zd}, {xd, yd, zd, dd}}; }
 
-    // out = −A⁻¹ b; false when |det A| < 1e-12.
-    bool optimize(Vec3& out) const;
+    // out = −A⁻¹ b; false when |det A| < 1e-12. (Inline: the simplifier
+    // solves it for every candidate pair it evaluates.)
+    bool optimize(Vec3& out) const
+    {
+        // Cofactors of the symmetric A; det along the first row.
+        const double c00 = yy * zz - yz * yz, c01 = xz * yz - xy * zz, c02 = xy * yz - xz * yy;
+        const double det = xx * c00 + xy * c01 + xz * c02;
+        if (!(std::fabs(det) >= 1e-12))
+            return false;
+        const double c11 = xx * zz - xz * xz, c12 = xz * xy - xx * yz, c22 = xx * yy - xy * xy;
+        const double s = -1.0 / det;
+        out = Vec3{(c00 * xd + c01 * yd + c02 * zd) * s, (c01 * xd + c11 * yd + c12 * zd) * s,
+            (c02 * xd + c12 * yd + c22 * zd) * s};
+        return true;
+    }
     // The best point on the segment from v2 to v1 (v2 + s (v1 − v2), s in
     // [0, 1]); false when the quadric is flat along it (below 1e-12).
     bool optimize(Vec3& out, const Vec3& v1, const Vec3& v2) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 
 namespace VYR::MESH::POSTPROCESSING::DECI {
 
@@ -123,6 +124,123 @@ void MxHeap::remove(MxHeapable* e)
         downheap(i);
 }
 
+// --- the candidates' heap -------------------------------------------------------------------------
+
+// Entry i sits at base[i]; base starts 3 slots before a 32-byte boundary,
+// so the children 4i+1 .. 4i+4 fill one aligned block.
+void MxEdgeHeap::reset(unsigned n)
+{
+    storage.assign(std::size_t(n) + 8, slot{0, NONE});
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    const std::size_t skip = ((32 - ((address + 3 * sizeof(slot)) & 31)) & 31) / sizeof(slot);
+    base = storage.data() + skip;
+    count = 0;
+    positions.assign(n, NONE);
+}
+
+void MxEdgeHeap::append(unsigned id, float key) { place({key, id}, count++); }
+
+void MxEdgeHeap::build()
+{
+    for (unsigned i = count / 4 + 1; i-- > 0;)
+        if (i < count)
+            downheap(i);
+}
+
+void MxEdgeHeap::upheap(unsigned i)
+{
+    const slot e = base[i];
+    while (i > 0) {
+        const unsigned parent = (i - 1) / 4;
+        if (!(base[parent].key < e.key))
+            break;
+        place(base[parent], i);
+        i = parent;
+    }
+    place(e, i);
+}
+
+void MxEdgeHeap::downheap(unsigned i)
+{
+    const slot e = base[i];
+    const unsigned n = count;
+    for (;;) {
+        const unsigned first = 4 * i + 1;
+        if (first >= n)
+            break;
+        unsigned child = first;
+        if (first + 4 <= n) {
+            // The sixteen grandchildren are contiguous: fetch them while
+            // this level is compared.
+            const std::size_t grand = 16 * std::size_t(i) + 5;
+            if (grand < n) {
+                __builtin_prefetch(base + grand);
+                __builtin_prefetch(base + grand + 8);
+            }
+            const slot* c = base + first;
+            unsigned a = c[1].key > c[0].key ? 1 : 0;
+            const unsigned b = c[3].key > c[2].key ? 3 : 2;
+            if (c[b].key > c[a].key)
+                a = b;
+            child = first + a;
+        } else {
+            for (unsigned c = first + 1; c < n; ++c)
+                if (base[c].key > base[child].key)
+                    child = c;
+        }
+        if (!(base[child].key > e.key))
+            break;
+        place(base[child], i);
+        i = child;
+    }
+    place(e, i);
+}
+
+void MxEdgeHeap::update(unsigned id, float key)
+{
+    const unsigned i = positions[id];
+    if (i == NONE) {
+        place({key, id}, count++);
+        upheap(count - 1);
+        return;
+    }
+    base[i].key = key;
+    if (i > 0 && key > base[(i - 1) / 4].key)
+        upheap(i);
+    else
+        downheap(i);
+}
+
+unsigned MxEdgeHeap::extract()
+{
+    if (!count)
+        return NONE;
+    const unsigned top = base[0].id;
+    positions[top] = NONE;
+    if (--count) {
+        place(base[count], 0);
+        downheap(0);
+    }
+    return top;
+}
+
+void MxEdgeHeap::remove(unsigned id)
+{
+    const unsigned i = positions[id];
+    if (i == NONE)
+        return;
+    positions[id] = NONE;
+    const float held = base[i].key;
+    const slot last = base[--count];
+    if (last.id == id)
+        return;
+    place(last, i);
+    if (held <= last.key)
+        upheap(i);
+    else
+        downheap(i);
+}
+
 // --- MxStdSlim, MxQSlim ---------------------------------------------------------------------------
 
 MxStdSlim::MxStdSlim(MxStdModel* model) : m(model)
@@ -193,18 +311,27 @@ void MxQSlim::discontinuityConstraint(MxVertexID i, MxVertexID j, const MxFaceLi
 
 void MxQSlim::constrainBoundaries()
 {
-    MxVertexList star;
-    MxFaceList faces;
+    // An edge i-j (i < j) is a border edge when one face of i holds j: count
+    // the faces of i at each other corner (saturating at 2).
+    MxFaceList one(1);
     for (MxVertexID i = 0; i < m->vertCount(); ++i) {
-        star.clear();
-        m->vertexStar(i, star);
-        for (const MxVertexID j : star)
-            if (i < j) {
-                faces.clear();
-                m->edgeFaces(i, j, faces);
-                if (faces.size() == 1) {
+        const MxIdSpan list = m->neighbors(i);
+        if (list.empty())
+            continue;
+        m->clearFaceCornerMarks(list);
+        for (const MxFaceID f : list)
+            for (int k = 0; k < 3; ++k) {
+                unsigned char& c = m->vmark(m->face(f)[k]);
+                if (c < 2)
+                    ++c;
+            }
+        for (const MxFaceID f : list)
+            for (int k = 0; k < 3; ++k) {
+                const MxVertexID j = m->face(f)[k];
+                if (j > i && m->vmark(j) == 1) {
                     m->vuser(i) = m->vuser(j) = 1;
-                    discontinuityConstraint(i, j, faces);
+                    one[0] = f;
+                    discontinuityConstraint(i, j, one);
                 }
             }
     }
@@ -228,15 +355,15 @@ void MxQSlim::prepare()
 
 // --- MxEdgeQSlim ----------------------------------------------------------------------------------
 
-MxEdgeQSlim::MxEdgeQSlim(MxStdModel* model) : MxQSlim(model), edgeLinks(model->vertCount()) { }
+MxEdgeQSlim::MxEdgeQSlim(MxStdModel* model) : MxQSlim(model) { edgeLinks.resize(model->vertCount()); }
 
 MxEdgeQSlim::~MxEdgeQSlim() = default;
 
 void MxEdgeQSlim::createEdge(MxVertexID i, MxVertexID j)
 {
     MxQSlimEdge* info = &pool.emplace_back();
-    edgeLinks[i].push_back(info);
-    edgeLinks[j].push_back(info);
+    edgeLinks.push(i, edgeIndex(info));
+    edgeLinks.push(j, edgeIndex(info));
     info->v1 = int(i);
     info->v2 = int(j);
     evaluateEdge(info);
@@ -245,34 +372,48 @@ void MxEdgeQSlim::createEdge(MxVertexID i, MxVertexID j)
 void MxEdgeQSlim::prepare()
 {
     MxQSlim::prepare();
+    // Counted first, so that the pairs lie in one array that never moves.
     MxVertexList star;
+    MxArray<unsigned> degree(m->vertCount());
+    std::size_t pairs = 0, links = 0;
     for (MxVertexID i = 0; i < m->vertCount(); ++i) {
-        edgeLinks[i].reserve(6);
+        star.clear();
+        m->vertexStar(i, star);
+        degree[i] = unsigned(star.size());
+        links += star.size();
+        for (const MxVertexID j : star)
+            pairs += i < j;
+    }
+    pool.clear();
+    pool.reserve(pairs);
+    edgeHeap.reset(unsigned(pairs));
+    edgeLinks.reserve(4 * links);
+    for (MxVertexID i = 0; i < m->vertCount(); ++i)
+        edgeLinks.reserveList(i, degree[i]);
+    bulkLoading = true;
+    for (MxVertexID i = 0; i < m->vertCount(); ++i) {
         star.clear();
         m->vertexStar(i, star);
         for (const MxVertexID j : star)
             if (i < j)
                 createEdge(i, j);
     }
+    bulkLoading = false;
+    edgeHeap.build();
 }
 
-void MxEdgeQSlim::evaluateEdge(MxQSlimEdge* info)
+double MxEdgeQSlim::placeEdge(const MxQSlimEdge& info, float* target) const
 {
-    const MxVertexID i = MxVertexID(info->v1), j = MxVertexID(info->v2);
-    const errorQuadric& qi = quadrics[i];
-    const errorQuadric& qj = quadrics[j];
-    const errorQuadric q = qi + qj;
+    const MxVertexID i = MxVertexID(info.v1), j = MxVertexID(info.v2);
+    const errorQuadric q = quadrics[i] + quadrics[j];
     double err = 0;
     Vec3 best;
-    bool found = false;
     if (placementPolicy == MX_PLACE_OPTIMAL && q.optimize(best)) {
-        info->target[0] = float(best[0]);
-        info->target[1] = float(best[1]);
-        info->target[2] = float(best[2]);
-        err = q.evaluate(info->target[0], info->target[1], info->target[2]);
-        found = true;
-    }
-    if (!found) {
+        target[0] = float(best[0]);
+        target[1] = float(best[1]);
+        target[2] = float(best[2]);
+        err = q.evaluate(target[0], target[1], target[2]);
+    } else {
         const Vec3 vi = m->position(i), vj = m->position(j);
         Vec3 chosen;
         if (placementPolicy >= MX_PLACE_LINE && q.optimize(chosen, vi, vj)) {
@@ -295,18 +436,27 @@ void MxEdgeQSlim::evaluateEdge(MxQSlimEdge* info)
                 }
             }
         }
-        info->target[0] = float(chosen[0]);
-        info->target[1] = float(chosen[1]);
-        info->target[2] = float(chosen[2]);
+        target[0] = float(chosen[0]);
+        target[1] = float(chosen[1]);
+        target[2] = float(chosen[2]);
     }
     if (weightingPolicy == MX_WEIGHT_AREA_AVG)
         err /= q.area;
-    info->key = float(-err);
+    return err;
+}
+
+void MxEdgeQSlim::evaluateEdge(MxQSlimEdge* info)
+{
+    float target[3];
+    info->key = float(-placeEdge(*info, target));
     if (meshingPenalty > 1.0)
-        applyPenalties(info);
+        applyPenalties(info, target);
     if (info->key != info->key)
         info->key = -FLT_MAX; // an undefined cost comes last
-    heap.relax(info);
+    if (bulkLoading)
+        edgeHeap.append(edgeIndex(info), info->key);
+    else
+        edgeHeap.update(edgeIndex(info), info->key);
 }
 
 double MxEdgeQSlim::checkLocalValidity(MxVertexID v, const float* target)
@@ -346,11 +496,11 @@ double MxEdgeQSlim::minCompactness(MxVertexID v, const float* target)
     return best;
 }
 
-void MxEdgeQSlim::applyPenalties(MxQSlimEdge* info)
+void MxEdgeQSlim::applyPenalties(MxQSlimEdge* info, const float* target)
 {
     const MxVertexID i = MxVertexID(info->v1), j = MxVertexID(info->v2);
-    const MxFaceList& n1 = m->neighbors(i);
-    const MxFaceList& n2 = m->neighbors(j);
+    const MxIdSpan n1 = m->neighbors(i);
+    const MxIdSpan n2 = m->neighbors(j);
     for (const MxFaceID f : n2)
         m->fmark2(f) = 0;
     for (const MxFaceID f : n1)
@@ -361,47 +511,49 @@ void MxEdgeQSlim::applyPenalties(MxQSlimEdge* info)
     const std::size_t degree = std::max(n1.size(), n2.size());
     if (degree > vertexDegreeLimit)
         bias += double(degree - vertexDegreeLimit) * meshingPenalty * 0.001;
-    bias += meshingPenalty * (checkLocalValidity(i, info->target) + checkLocalValidity(j, info->target));
+    bias += meshingPenalty * (checkLocalValidity(i, target) + checkLocalValidity(j, target));
     if (compactnessRatio > 0.0) {
-        const double c = std::min(minCompactness(i, info->target), minCompactness(j, info->target));
+        const double c = std::min(minCompactness(i, target), minCompactness(j, target));
         if (c < compactnessRatio)
             bias += 1.0 - c;
     }
     info->key = float(info->key - bias);
 }
 
-void MxEdgeQSlim::removeFromList(std::vector<MxQSlimEdge*>& list, MxQSlimEdge* e)
+void MxEdgeQSlim::markNeighbours(MxVertexID v1, MxVertexID v2)
 {
-    const auto it = std::find(list.begin(), list.end(), e);
-    if (it != list.end()) {
-        *it = list.back();
-        list.pop_back();
-    }
+    for (const unsigned e : edgeLinks.list(v2))
+        m->vmark(MxVertexID(pool[e].opposite(int(v2)))) = 0;
+    for (const unsigned e : edgeLinks.list(v1))
+        m->vmark(MxVertexID(pool[e].opposite(int(v1)))) = 1;
+    marked[0] = v1;
+    marked[1] = v2;
 }
 
 void MxEdgeQSlim::beforeContraction(const MxPairContraction& rec)
 {
     const MxVertexID v1 = rec.v1, v2 = rec.v2;
-    std::vector<MxQSlimEdge*>& links1 = edgeLinks[v1];
-    std::vector<MxQSlimEdge*>& links2 = edgeLinks[v2];
-    for (MxQSlimEdge* e : links2)
-        m->vmark(MxVertexID(e->opposite(int(v2)))) = 0;
-    for (MxQSlimEdge* e : links1)
-        m->vmark(MxVertexID(e->opposite(int(v1)))) = 1;
-    for (MxQSlimEdge* e : links2) {
-        const MxVertexID u = MxVertexID(e->opposite(int(v2)));
+    // The manifold check has marked them already, unless it did not run.
+    if (marked[0] != v1 || marked[1] != v2)
+        markNeighbours(v1, v2);
+    marked[0] = marked[1] = NO_VERTEX;
+    edgeLinks.reserveList(v1, edgeLinks.size(v1) + edgeLinks.size(v2));
+    // Pairs v2-u move to v1-u unless v1-u exists (or u is v1): then they die.
+    for (const unsigned id : edgeLinks.list(v2)) {
+        MxQSlimEdge& e = pool[id];
+        const MxVertexID u = MxVertexID(e.opposite(int(v2)));
         if (u == v1 || m->vmark(u)) {
-            removeFromList(edgeLinks[u], e);
-            heap.remove(e);
+            edgeLinks.erase(u, id);
+            edgeHeap.remove(id);
             if (u != v1)
-                e->v1 = e->v2 = -1;
+                e.v1 = e.v2 = -1;
         } else {
-            e->v1 = int(v1);
-            e->v2 = int(u);
-            links1.push_back(e);
+            e.v1 = int(v1);
+            e.v2 = int(u);
+            edgeLinks.push(v1, id);
         }
     }
-    links2.clear();
+    edgeLinks.release(v2);
 }
 
 void MxEdgeQSlim::applyContraction(const MxPairContraction& rec)
@@ -413,8 +565,8 @@ void MxEdgeQSlim::applyContraction(const MxPairContraction& rec)
     beforeContraction(rec);
     m->applyContraction(rec);
     afterContraction(rec);
-    for (MxQSlimEdge* e : edgeLinks[rec.v1])
-        evaluateEdge(e);
+    for (const unsigned e : edgeLinks.list(rec.v1))
+        evaluateEdge(&pool[e]);
 }
 
 bool MxEdgeQSlim::breaksManifold(const MxPairContraction& rec, const float* target)
@@ -425,18 +577,13 @@ bool MxEdgeQSlim::breaksManifold(const MxPairContraction& rec, const float* targ
     const MxVertexID v1 = rec.v1, v2 = rec.v2;
     if (rec.deadFaces.size() > 1 && m->vuser(v1) && m->vuser(v2))
         return true;
-    m->clearFaceCornerMarks(m->neighbors(v2));
-    starScratch.clear();
-    m->vertexStar(v1, starScratch);
+    // The pairs at a vertex are exactly its neighbours, each once.
+    markNeighbours(v1, v2);
     unsigned common = 0;
-    for (const MxFaceID f : m->neighbors(v2))
-        for (int k = 0; k < 3; ++k) {
-            const MxVertexID u = m->face(f)[k];
-            if (u != v1 && u != v2 && m->vmark(u) == 1) {
-                ++common;
-                m->vmark(u) = 2;
-            }
-        }
+    for (const unsigned e : edgeLinks.list(v2)) {
+        const MxVertexID u = MxVertexID(pool[e].opposite(int(v2)));
+        common += u != v1 && m->vmark(u) == 1;
+    }
     if (common != rec.deadFaces.size())
         return true;
     // Fold-over: no reshaped face may flip its normal.
@@ -463,23 +610,26 @@ bool MxEdgeQSlim::reduceTo(unsigned targetFaces, SYSTEM::callBack* progress)
         return true;
     while (validFaces > targetFaces) {
         if (progress) {
-            const unsigned p = ((start - validFaces) * 100u) / (start - targetFaces);
+            const unsigned p = unsigned((std::uint64_t(start - validFaces) * 100u) / (start - targetFaces));
             if (unsigned(progress->value.cV()) < p)
                 progress->setValue(float(p));
         }
-        MxHeapable* top = heap.extractExact();
-        if (!top)
+        const unsigned top = edgeHeap.extract();
+        if (top == MxEdgeHeap::NONE)
             return false;
-        MxQSlimEdge* info = static_cast<MxQSlimEdge*>(top);
+        MxQSlimEdge* info = &pool[top];
         const int v1 = info->v1, v2 = info->v2;
         if (v1 < 0 || v2 < 0 || !m->vertexIsValid(MxVertexID(v1)) || !m->vertexIsValid(MxVertexID(v2))) {
             info->v1 = info->v2 = -1;
             continue;
         }
-        m->computeContraction(MxVertexID(v1), MxVertexID(v2), info->target, conx);
+        // The same placement that gave the key: neither end changed since.
+        float target[3];
+        placeEdge(*info, target);
+        m->computeContraction(MxVertexID(v1), MxVertexID(v2), target, conx);
         if (willJoinOnly && !conx.deadFaces.empty())
             continue;
-        if (keepManifold && breaksManifold(conx, info->target))
+        if (keepManifold && breaksManifold(conx, target))
             continue;
         if (observer)
             observer(conx, -info->key);

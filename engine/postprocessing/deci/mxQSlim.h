@@ -8,7 +8,6 @@
 #include "engine/postprocessing/deci/errorQuadric.h"
 #include "engine/postprocessing/deci/mxStdModel.h"
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -62,6 +61,46 @@ private:
     std::vector<slot> items;
 };
 
+// The contraction candidates' heap: a 4-ary max-heap of (key, pair index)
+// in one fixed array laid out so that the four children of an entry share
+// one 32-byte block, with the entries' positions in a side array (a heap of
+// a million pairs is mostly cache misses; this halves the levels and the
+// bytes of a binary heap of pointers). Comparisons are strict as in MxHeap.
+class MxEdgeHeap {
+public:
+    static constexpr unsigned NONE = ~0u;
+    // Room for ids 0 .. count-1; empties the heap.
+    void reset(unsigned count);
+    // Bulk loading: append ids not in the heap in any order, then build
+    // once (linear time).
+    void append(unsigned id, float key);
+    void build();
+    // Inserts an id not in the heap, or moves it to its new key.
+    void update(unsigned id, float key);
+    // The id with the greatest key, or NONE when empty.
+    unsigned extract();
+    void remove(unsigned id);
+    bool contains(unsigned id) const { return positions[id] != NONE; }
+    unsigned size() const { return count; }
+
+private:
+    struct slot {
+        float key;
+        unsigned id;
+    };
+    void place(const slot& s, unsigned i)
+    {
+        base[i] = s;
+        positions[s.id] = i;
+    }
+    void upheap(unsigned i);
+    void downheap(unsigned i);
+    MxArray<slot> storage;
+    slot* base = nullptr;
+    unsigned count = 0;
+    MxArray<unsigned> positions;
+};
+
 enum MxPlacement { MX_PLACE_ENDPOINTS = 0, MX_PLACE_ENDORMID = 1, MX_PLACE_LINE = 2, MX_PLACE_OPTIMAL = 3 };
 enum MxWeighting {
     MX_WEIGHT_UNIFORM = 0,
@@ -112,12 +151,14 @@ protected:
     void transformQuadrics(const Mat4& p);
     void discontinuityConstraint(MxVertexID i, MxVertexID j, const MxFaceList& faces);
 
-    std::vector<errorQuadric> quadrics;
+    MxArray<errorQuadric> quadrics;
 };
 
-struct MxQSlimEdge : MxHeapable {
+// A candidate pair and its key (the negated cost); the contraction point
+// is computed again when the pair is taken (see placeEdge).
+struct MxQSlimEdge {
+    float key = 0;
     int v1 = -1, v2 = -1;
-    float target[3] = {0, 0, 0};
     int opposite(int v) const { return v == v1 ? v2 : v1; }
 };
 
@@ -148,16 +189,26 @@ protected:
 
 private:
     void createEdge(MxVertexID i, MxVertexID j);
+    bool bulkLoading = false;
     void applyContraction(const MxPairContraction& record);
     double checkLocalValidity(MxVertexID v, const float* target);
     double minCompactness(MxVertexID v, const float* target);
-    void applyPenalties(MxQSlimEdge* info);
+    void applyPenalties(MxQSlimEdge* info, const float* target);
+    // The contraction point of the pair (by the placement policy) and its
+    // error (before penalties).
+    double placeEdge(const MxQSlimEdge& info, float* target) const;
     bool breaksManifold(const MxPairContraction& record, const float* target);
-    static void removeFromList(std::vector<MxQSlimEdge*>& list, MxQSlimEdge* e);
+    // vmark: 1 on the neighbours of v1 (v2 among them), 0 on the other
+    // neighbours of v2; marked remembers the pair until a contraction.
+    void markNeighbours(MxVertexID v1, MxVertexID v2);
+    static constexpr MxVertexID NO_VERTEX = ~0u;
+    MxVertexID marked[2] = {NO_VERTEX, NO_VERTEX};
 
-    std::deque<MxQSlimEdge> pool;
-    std::vector<std::vector<MxQSlimEdge*>> edgeLinks;
-    MxVertexList starScratch;
+    unsigned edgeIndex(const MxQSlimEdge* e) const { return unsigned(e - pool.data()); }
+
+    MxArray<MxQSlimEdge> pool;
+    MxEdgeHeap edgeHeap;
+    MxListArena edgeLinks; // the pairs at each vertex, by index into pool
     MxFaceList faceScratch;
     MxPairContraction conx;
 };

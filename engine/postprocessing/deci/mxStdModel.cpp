@@ -52,9 +52,15 @@ MxFaceID MxBlockModel::addFace(MxVertexID a, MxVertexID b, MxVertexID c)
     return f;
 }
 
+void MxBlockModel::reserve(unsigned nv, unsigned nf)
+{
+    vertices.reserve(nv);
+    faces.reserve(nf);
+}
+
 namespace {
 
-template <class T> void moveLastInto(std::vector<T>& v, std::size_t slot)
+template <class V> void moveLastInto(V& v, std::size_t slot)
 {
     if (slot < v.size()) {
         v[slot] = v.back();
@@ -141,18 +147,29 @@ MxVertexID MxStdModel::storeVertex(float x, float y, float z)
 {
     const MxVertexID v = MxBlockModel::storeVertex(x, y, z);
     vRecords.emplace_back();
-    faceLists.emplace_back().reserve(6);
+    faceLists.addList();
     return v;
+}
+
+void MxStdModel::reserve(unsigned nv, unsigned nf)
+{
+    MxBlockModel::reserve(nv, nf);
+    vRecords.reserve(nv);
+    fRecords.reserve(nf);
+    faceLists.reserveLists(nv);
+    // About six faces a vertex in blocks of eight, and room for the lists
+    // that grow while simplifying (space not written is not taken).
+    faceLists.reserve(std::size_t(nf) * 16);
 }
 
 void MxStdModel::vertexReleased(MxVertexID v)
 {
-    MxFaceList().swap(faceLists[v]);
-    if (v + 1 < faceLists.size()) {
-        faceLists[v].swap(faceLists.back());
+    faceLists.release(v);
+    if (v + 1 < faceLists.lists()) {
+        faceLists.swapLists(v, faceLists.lists() - 1);
         vRecords[v] = vRecords.back();
     }
-    faceLists.pop_back();
+    faceLists.popList();
     vRecords.pop_back();
 }
 
@@ -166,7 +183,7 @@ MxFaceID MxStdModel::storeFace(MxVertexID a, MxVertexID b, MxVertexID c)
 void MxStdModel::faceStored(MxFaceID f)
 {
     for (int k = 0; k < 3; ++k)
-        faceLists[faces[f][k]].push_back(f);
+        faceLists.push(faces[f][k], f);
 }
 
 void MxStdModel::faceReleased(MxFaceID f)
@@ -179,16 +196,9 @@ void MxStdModel::faceReleased(MxFaceID f)
 
 // --- MxStdModel: topology -------------------------------------------------------------------------
 
-void MxStdModel::clearFaceCornerMarks(const MxFaceList& list)
-{
-    for (const MxFaceID f : list)
-        for (int k = 0; k < 3; ++k)
-            vRecords[faces[f][k]].mark = 0;
-}
-
 void MxStdModel::vertexStar(MxVertexID v, MxVertexList& out)
 {
-    const MxFaceList& list = faceLists[v];
+    const MxIdSpan list = faceLists.list(v);
     clearFaceCornerMarks(list);
     vRecords[v].mark = 1;
     for (const MxFaceID f : list)
@@ -203,19 +213,19 @@ void MxStdModel::vertexStar(MxVertexID v, MxVertexList& out)
 
 void MxStdModel::markFaces(MxVertexID v, unsigned char value)
 {
-    for (const MxFaceID f : faceLists[v])
+    for (const MxFaceID f : faceLists.list(v))
         fRecords[f].mark = value;
 }
 
 void MxStdModel::bumpFaceMarks(MxVertexID v)
 {
-    for (const MxFaceID f : faceLists[v])
+    for (const MxFaceID f : faceLists.list(v))
         ++fRecords[f].mark;
 }
 
 void MxStdModel::collectUnmarkedFaces(MxVertexID v, MxFaceList& out)
 {
-    for (const MxFaceID f : faceLists[v])
+    for (const MxFaceID f : faceLists.list(v))
         if (!fRecords[f].mark) {
             out.push_back(f);
             fRecords[f].mark = 1;
@@ -231,7 +241,7 @@ void MxStdModel::edgeFaces(MxVertexID v1, MxVertexID v2, MxFaceList& out)
 
 void MxStdModel::partitionMarkedFaces(MxVertexID v, MxFaceList& low, MxFaceList& high)
 {
-    for (const MxFaceID f : faceLists[v]) {
+    for (const MxFaceID f : faceLists.list(v)) {
         unsigned char& m = fRecords[f].mark;
         if (m) {
             (m < 2 ? low : high).push_back(f);
@@ -244,12 +254,7 @@ void MxStdModel::killFace(MxFaceID f)
 {
     faceMarkInvalid(f);
     for (int k = 0; k < 3; ++k) {
-        MxFaceList& list = faceLists[faces[f][k]];
-        const auto it = std::find(list.begin(), list.end(), f);
-        if (it != list.end()) {
-            *it = list.back();
-            list.pop_back();
-        }
+        faceLists.erase(faces[f][k], f);
     }
 }
 
@@ -286,33 +291,34 @@ void MxStdModel::applyContraction(const MxPairContraction& rec)
     p.z = float(double(p.z) + rec.dv1[2]);
     for (const MxFaceID f : rec.deadFaces)
         killFace(f);
-    MxFaceList& list1 = faceLists[v1];
+    faceLists.reserveList(v1, faceLists.size(v1) + unsigned(rec.deltaFaces.size() - rec.deltaPivot));
     for (std::size_t i = rec.deltaPivot; i < rec.deltaFaces.size(); ++i) {
         const MxFaceID f = rec.deltaFaces[i];
         faces[f].remap(v2, v1);
-        list1.push_back(f);
+        faceLists.push(v1, f);
     }
     if (normalBinding() == MX_PERFACE)
         for (const MxFaceID f : rec.deltaFaces)
             recomputeFaceNormal(f);
     vertexMarkInvalid(v2);
-    faceLists[v2].clear();
+    faceLists.release(v2);
 }
 
 void MxStdModel::remapVertex(MxVertexID from, MxVertexID to)
 {
     markFaces(from, 0);
     markFaces(to, 1);
-    MxFaceList& target = faceLists[to];
-    for (const MxFaceID f : faceLists[from]) {
+    // By index: pushing onto the list of `to` may move the arena.
+    for (unsigned i = 0; i < faceLists.size(from); ++i) {
+        const MxFaceID f = faceLists.at(from, i);
         faces[f].remap(from, to);
         if (!fRecords[f].mark) {
-            target.push_back(f);
+            faceLists.push(to, f);
             fRecords[f].mark = 1;
         }
     }
     vertexMarkInvalid(from);
-    faceLists[from].clear();
+    faceLists.clear(from);
 }
 
 void MxStdModel::contractTriangle(MxVertexID v0, MxVertexID v1, MxVertexID v2, const float* target, MxFaceList& changed)
@@ -353,10 +359,10 @@ void MxStdModel::compactVertices()
                 colors[w] = colors[i];
             if (texcoordBinding() == MX_PERVERTEX)
                 texcoords[w] = texcoords[i];
-            faceLists[w].swap(faceLists[i]);
+            faceLists.swapLists(w, i);
             vertexMarkValid(w);
             vertexMarkInvalid(i);
-            for (const MxFaceID f : faceLists[w])
+            for (const MxFaceID f : faceLists.list(w))
                 faces[f].remap(i, w);
         }
         ++w;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "engine/math/point3.h"
+#include "engine/postprocessing/deci/mxBulkArray.h"
+#include "engine/postprocessing/deci/mxListArena.h"
 #include "engine/postprocessing/deci/mxMath.h"
 
 #include <array>
@@ -70,6 +72,9 @@ public:
 
     MxVertexID addVertex(float x, float y, float z);
     MxFaceID addFace(MxVertexID a, MxVertexID b, MxVertexID c);
+    // Room for nv vertices and nf faces, so that filling a large model does
+    // not grow its blocks step by step.
+    virtual void reserve(unsigned nv, unsigned nf);
     // The last vertex (and its per-vertex block entries) moves into slot v.
     void removeVertex(MxVertexID v);
 
@@ -107,8 +112,8 @@ public:
     void rawFacePlane(MxFaceID f, Vec3& n, double& d) const;
 
 protected:
-    std::vector<MATH::point3<float>> vertices;
-    std::vector<MxFace> faces;
+    MxArray<MATH::point3<float>> vertices;
+    MxArray<MxFace> faces;
     unsigned char normalBind = MX_UNBOUND, colorBind = MX_UNBOUND, texBind = MX_UNBOUND;
 };
 
@@ -140,6 +145,7 @@ public:
     MxFaceID storeFace(MxVertexID a, MxVertexID b, MxVertexID c) override;
     void faceStored(MxFaceID f) override;
     void faceReleased(MxFaceID f) override;
+    void reserve(unsigned nv, unsigned nf) override;
 
     bool vertexIsValid(MxVertexID v) const { return vRecords[v].flags & FLAG_VALID; }
     bool faceIsValid(MxFaceID f) const { return fRecords[f].flags & FLAG_VALID; }
@@ -153,11 +159,16 @@ public:
     // The spare flag byte (the simplifier keeps its border marks there).
     unsigned char& vuser(MxVertexID v) { return vRecords[v].user; }
 
-    MxFaceList& neighbors(MxVertexID v) { return faceLists[v]; }
-    const MxFaceList& neighbors(MxVertexID v) const { return faceLists[v]; }
+    // The faces around v; valid until the next topological edit.
+    MxIdSpan neighbors(MxVertexID v) const { return faceLists.list(v); }
 
     // --- topology ---------------------------------------------------------------------------------
-    void clearFaceCornerMarks(const MxFaceList& faces);
+    template <class L> void clearFaceCornerMarks(const L& list)
+    {
+        for (const MxFaceID f : list)
+            for (int k = 0; k < 3; ++k)
+                vRecords[faces[f][k]].mark = 0;
+    }
     // The distinct neighbours of v in order of first appearance.
     void vertexStar(MxVertexID v, MxVertexList& out);
     void markFaces(MxVertexID v, unsigned char value);
@@ -177,9 +188,9 @@ public:
 private:
     void recomputeFaceNormal(MxFaceID f);
 
-    std::vector<record> vRecords;
-    std::vector<record> fRecords;
-    std::vector<MxFaceList> faceLists;
+    MxArray<record> vRecords;
+    MxArray<record> fRecords;
+    MxListArena faceLists;
 };
 
 } // namespace VYR::MESH::POSTPROCESSING::DECI

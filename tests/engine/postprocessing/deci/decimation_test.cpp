@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 using namespace VYR::MESH::POSTPROCESSING;
@@ -285,8 +287,11 @@ TEST(decimate, aClosedSurfaceStaysClosedAndOriented)
     ASSERT_TRUE(editing::decimate(sphere(40, 30), 300, out, nullptr));
     EXPECT_LE(out.fn(), 300u);
     EXPECT_EQ(borderEdges(out), 0u);
-    for (const auto& [e, use] : edgeUse(out))
-        EXPECT_EQ(use, 2);
+    const auto use = edgeUse(out);
+    for (const auto& [e, n] : use)
+        EXPECT_EQ(n, 2);
+    // Still one sphere: a vertex pinched into two fans would add one.
+    EXPECT_EQ(int(out.vn()) - int(use.size()) + int(out.fn()), 2);
     for (unsigned v = 0; v < out.vn(); ++v)
         EXPECT_NEAR(out.vPos(v).length(), 1.0f, 0.05f);
 }
@@ -299,4 +304,131 @@ TEST(decimate, failureLeavesTheOutputUntouched)
     EXPECT_FALSE(editing::decimate(tetrahedron(), 0, out, &progress));
     EXPECT_EQ(faces(out), faces(grid(1)));
     EXPECT_EQ(progress.values.back(), 100.0f);
+}
+
+TEST(mxListArena, listsKeepTheirIdsThroughMovesErasesAndReusedBlocks)
+{
+    // Three lists grown in turns, so that each outgrows its block while the
+    // others sit behind it; the blocks they leave are taken again by later
+    // lists of the same size.
+    MxListArena arena;
+    arena.resize(3);
+    std::vector<std::vector<unsigned>> expected(3);
+    for (unsigned round = 0; round < 40; ++round)
+        for (unsigned l = 0; l < 3; ++l) {
+            arena.push(l, 100 * l + round);
+            expected[l].push_back(100 * l + round);
+        }
+    for (unsigned l = 0; l < 3; ++l)
+        EXPECT_EQ(arena.list(l), expected[l]) << l;
+
+    // Erase moves the last id into the hole; a missing id changes nothing.
+    EXPECT_TRUE(arena.erase(1, 105));
+    EXPECT_FALSE(arena.erase(1, 105));
+    expected[1][5] = expected[1].back();
+    expected[1].pop_back();
+    EXPECT_EQ(arena.list(1), expected[1]);
+
+    // A released block serves new lists without touching the others.
+    arena.release(0);
+    EXPECT_TRUE(arena.list(0).empty());
+    arena.resize(6);
+    for (unsigned l = 3; l < 6; ++l)
+        for (unsigned k = 0; k < 20; ++k)
+            arena.push(l, 1000 * l + k);
+    EXPECT_EQ(arena.list(1), expected[1]);
+    EXPECT_EQ(arena.list(2), expected[2]);
+    for (unsigned l = 3; l < 6; ++l) {
+        ASSERT_EQ(arena.size(l), 20u);
+        for (unsigned k = 0; k < 20; ++k)
+            EXPECT_EQ(arena.at(l, k), 1000 * l + k);
+    }
+
+    arena.swapLists(2, 5);
+    EXPECT_EQ(arena.list(5), expected[2]);
+    EXPECT_EQ(arena.size(2), 20u);
+}
+
+TEST(mxEdgeHeap, extractsInKeyOrderAfterUpdatesAndRemovals)
+{
+    // Against a plain sorted reference: random keys, then keys moved both
+    // ways, some ids removed and some re-inserted.
+    const unsigned n = 1000;
+    std::vector<float> key(n);
+    std::vector<bool> in(n, true);
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    MxEdgeHeap heap;
+    heap.reset(n);
+    for (unsigned i = 0; i < n; ++i) {
+        key[i] = next();
+        heap.append(i, key[i]);
+    }
+    heap.build();
+    for (unsigned i = 0; i < n; i += 3) {
+        key[i] = next() * 2 - 0.5f;
+        heap.update(i, key[i]);
+    }
+    for (unsigned i = 1; i < n; i += 7) {
+        heap.remove(i);
+        heap.remove(i); // twice: no effect
+        in[i] = false;
+    }
+    for (unsigned i = 1; i < n; i += 14) {
+        heap.update(i, key[i]);
+        in[i] = true;
+    }
+    std::vector<float> reference;
+    for (unsigned i = 0; i < n; ++i)
+        if (in[i])
+            reference.push_back(key[i]);
+    std::sort(reference.rbegin(), reference.rend());
+    ASSERT_EQ(heap.size(), reference.size());
+    std::vector<float> order;
+    for (unsigned id = heap.extract(); id != MxEdgeHeap::NONE; id = heap.extract()) {
+        EXPECT_FALSE(heap.contains(id));
+        order.push_back(key[id]);
+    }
+    EXPECT_EQ(order, reference);
+}
+
+TEST(decimate, aLargeModelWithScatteredNumberingStaysAClosedSphere)
+{
+    // Over 65k faces with the vertices numbered at random (as subdivision
+    // scatters them): decimate renumbers such a model for speed; the result
+    // is still the closed sphere, with as many faces as from the model
+    // numbered in order.
+    const triMesh ordered = sphere(256, 130);
+    ASSERT_GE(ordered.fn(), 65536u);
+    std::vector<unsigned> perm(ordered.vn());
+    for (unsigned i = 0; i < perm.size(); ++i)
+        perm[i] = i;
+    std::uint32_t seed = 7;
+    for (unsigned i = unsigned(perm.size()); i-- > 1;) {
+        seed = seed * 1664525u + 1013904223u;
+        std::swap(perm[i], perm[seed % (i + 1)]);
+    }
+    triMesh scattered;
+    std::vector<unsigned> where(perm.size());
+    for (unsigned i = 0; i < perm.size(); ++i) {
+        where[perm[i]] = i;
+        const point& p = ordered.vPos(perm[i]);
+        scattered.addVertex(p.x, p.y, p.z);
+    }
+    for (unsigned f = 0; f < ordered.fn(); ++f)
+        scattered.addTriFace(where[ordered.fV0(f)], where[ordered.fV1(f)], where[ordered.fV2(f)]);
+
+    triMesh a, b;
+    ASSERT_TRUE(editing::decimate(ordered, 1000, a, nullptr));
+    ASSERT_TRUE(editing::decimate(scattered, 1000, b, nullptr));
+    EXPECT_EQ(a.fn(), b.fn());
+    const auto use = edgeUse(b);
+    for (const auto& [e, n] : use)
+        EXPECT_EQ(n, 2);
+    EXPECT_EQ(int(b.vn()) - int(use.size()) + int(b.fn()), 2);
+    for (unsigned v = 0; v < b.vn(); ++v)
+        EXPECT_NEAR(b.vPos(v).length(), 1.0f, 0.05f);
 }
