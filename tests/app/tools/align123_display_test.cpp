@@ -2,7 +2,7 @@
 // upper arch, the moving model a copy of it under a known rigid motion;
 // points picked by real Shift double clicks in the two panes, Fine Align
 // clicked for real and watched while it runs.
-#include "tests/app/tools/batchedInput.h"
+#include "tests/app/tools/toolTestSupport.h"
 
 #include "app/tools/gwWizardContainer123Align.h"
 #include "engine/system/console.h"
@@ -53,7 +53,7 @@ struct busyWatch {
     int paneFramesWhileBusy = 0;
 };
 
-class align123Test : public batchedInput<toolWindowFixture> {
+class align123Test : public toolWindowFixture {
 protected:
     void openTool()
     {

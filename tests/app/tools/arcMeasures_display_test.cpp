@@ -18,33 +18,10 @@ using namespace toolTesting;
 
 namespace {
 
-class ArchMeasures : public toolWindowFixture {
+class ArchMeasures : public analysisToolFixture<gwWizardContainerArcMS> {
 protected:
-    void SetUp() override
-    {
-        toolWindowFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        openSampleCase();
-        if (HasFatalFailure())
-            return;
-        // The analysis tool bar is on the second tab.
-        window->gTab->currentTab = 1;
-        pumpFor(100);
-        container = dynamic_cast<gwWizardContainerArcMS*>(window->archContainer);
-        ASSERT_NE(container, nullptr);
-        tool = container->tool;
-        ASSERT_NE(tool, nullptr);
-    }
-
-    void openOn(int arch)
-    {
-        sheet().showModelMode = static_cast<unsigned long>(arch);
-        pumpFor(100);
-        clickWidget(window->gItemArcMeasures);
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_ARCH_MEASURES && tool->visible.cV(); }));
-        pumpFor(200);
-    }
+    gwWizardContainer* mainContainer() override { return window->archContainer; }
+    void openOn(int arch) { openWith(window->gItemArcMeasures, STATE_ARCH_MEASURES, arch); }
 
     unsigned undoSize() const { return tool->undoStack.undoSize.cV(); }
     unsigned redoSize() const { return tool->undoStack.redoSize.cV(); }
@@ -63,9 +40,6 @@ protected:
         curve.init(pts, {}, {}, false);
         return app->getText(98) + ": " + measuresTool::streamFormat(curve.computeLenght()) + " mm";
     }
-
-    gwWizardContainerArcMS* container = nullptr;
-    gwMeasuresArc* tool = nullptr;
 };
 
 // Crown points along the arch: in n bins across x, the highest vertex

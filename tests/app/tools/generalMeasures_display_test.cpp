@@ -1,7 +1,7 @@
 // General measures in the real main window on the sample case: opened by
 // its command with both arches shown, points placed by real Shift double
 // clicks (one Shift drag through xdotool), labels read from the widgets.
-#include "tests/app/tools/batchedInput.h"
+#include "tests/app/tools/toolTestSupport.h"
 
 #include "app/tools/generalMeasuresMath.h"
 #include "app/tools/gwWizardContainerMeasures.h"
@@ -18,7 +18,7 @@ using namespace toolTesting;
 using generalMeasures::ANGLE;
 using generalMeasures::DISTANCE;
 
-class generalMeasuresTest : public batchedInput<toolWindowFixture> {
+class generalMeasuresTest : public toolWindowFixture {
 protected:
     // The case open, both arches shown, the tool opened by its command and
     // every text of the table reading "T" and its number.
@@ -34,6 +34,12 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerMeasures::STATE; })) << state();
         pumpFor(100);
         ASSERT_EQ(tool->measured.models.size(), 2u);
+        // The units chosen stay with the main window's container: an
+        // earlier test may have left inches or radians.
+        tool->inchesButton->checked = false;
+        tool->mmButton->checked = true;
+        tool->radiansButton->checked = false;
+        tool->degreesButton->checked = true;
         for (auto& table : app->translations)
             for (size_t n = 0; n < table.size(); ++n)
                 table[n] = "T" + std::to_string(n);

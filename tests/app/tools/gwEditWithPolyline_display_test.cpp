@@ -22,6 +22,9 @@ using VYR::MATH::axisAlignedBox3;
 
 class polylineCutTest : public toolWindowFixture {
 protected:
+    // Each activation starts the tool afresh: one container serves the suite.
+    polylineCutTest() { reuseHostedContainers = true; }
+
     void TearDown() override
     {
         if (progressHandler)

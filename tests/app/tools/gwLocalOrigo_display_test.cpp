@@ -20,6 +20,9 @@ namespace {
 
 class LocalOrigin : public toolWindowFixture {
 protected:
+    // Each activation starts the tool afresh: one container serves the suite.
+    LocalOrigin() { reuseHostedContainers = true; }
+
     void openTool()
     {
         openSampleCase();

@@ -22,34 +22,11 @@ using namespace toolTesting;
 
 namespace {
 
-class TeethMeasures : public toolWindowFixture {
+class TeethMeasures : public analysisToolFixture<gwWizardContainerTMS> {
 protected:
-    void SetUp() override
-    {
-        toolWindowFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        openSampleCase();
-        if (HasFatalFailure())
-            return;
-        // The analysis tool bar is on the second tab.
-        window->gTab->currentTab = 1;
-        pumpFor(100);
-        container = dynamic_cast<gwWizardContainerTMS*>(window->teethContainer);
-        ASSERT_NE(container, nullptr);
-        tool = container->tool;
-        ASSERT_NE(tool, nullptr);
-    }
-
+    gwWizardContainer* mainContainer() override { return window->teethContainer; }
     // Shows the lower arch and opens the tool with a real click on its item.
-    void openOnLowerArch()
-    {
-        sheet().showModelMode = 1;
-        pumpFor(100);
-        clickWidget(window->gItemMeasures);
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_TEETH_MEASURES && tool->visible.cV(); }));
-        pumpFor(200);
-    }
+    void openOnLowerArch() { openWith(window->gItemMeasures, STATE_TEETH_MEASURES, 1); }
 
     gToolboxTeeth& teeth() { return *window->teethToolbox; }
     std::string tooltipOf(int position) { return teeth().lowerTeeth[position]->getToolTip(); }
@@ -66,9 +43,6 @@ protected:
         doubleClick(project(tool, b), true);
         pumpFor(100);
     }
-
-    gwWizardContainerTMS* container = nullptr;
-    gwMeasuresTeeth* tool = nullptr;
 };
 
 // Two cusp tips of the last molar on one side of the lower arch: the

@@ -66,6 +66,9 @@ struct frameContainer : gwToolContainer {
 
 class ToolFrame : public toolWindowFixture {
 protected:
+    // Each activation starts the tool afresh: one container serves the suite.
+    ToolFrame() { reuseHostedContainers = true; }
+
     frameContainer* openTool()
     {
         openSampleCase();

@@ -12,10 +12,12 @@
 #include "tests/app/frame/mainWindowSupport.h"
 
 #include "app/cases/workSheet.h"
+#include "app/frame/caseOpen.h"
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/frame/gwWizardContainer.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/tab.h"
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/transformState.h"
@@ -25,9 +27,11 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -53,24 +57,86 @@ struct pixel {
 // apart by up to a few millimetres.
 inline matrix4f occlusionTransform() { return matrix4f::getTranslate(0.0f, PLENVUE_OCCLUSION_LIFT, 0.0f); }
 
+// Starting the main window is the slow part of a test (seconds under the
+// sanitizers): the tests of one suite share one window. A test that passed
+// leaves it parked for the next, which opens the sample case again the way
+// the Open command does (the application reset, the case read anew), so
+// every test starts from the same case, view and settings whatever ran
+// before. A test that failed, left a message box unanswered or hosted a
+// container of its own closes the window, and the next one starts afresh.
 class toolWindowFixture : public mainWindowFixture {
 protected:
+    void SetUp() override
+    {
+        mainWindowFixture::SetUp();
+        parkedWindow& p = parked();
+        if (!p.window)
+            p.hosts.clear();
+        if (IsSkipped() || !p.window)
+            return;
+        app = std::move(p.app);
+        window = std::move(p.window);
+        xid = p.xid;
+    }
+
     void TearDown() override
     {
         releaseAll();
+        if (reusable()) {
+            // Back to the case as opened before the window is parked; texts
+            // and numbering a test changed go back too.
+            pumpUntil([&] { return !busy(); }, 240000);
+            app->translations = parked().texts;
+            app->settings->crownNumeration = parked().numeration;
+            parked().app = std::move(app);
+            parked().window = std::move(window);
+            parked().xid = xid;
+        } else {
+            parked().hosts.clear();
+        }
         mainWindowFixture::TearDown();
+    }
+
+    // The window parked by the suite's last test closes with the suite.
+    static void TearDownTestSuite()
+    {
+        parkedWindow& p = parked();
+        if (p.window && p.window->getHWnd()) {
+            if (auto* scripted = plat::dialog::scriptedProvider())
+                scripted->expectMessageBox("", plat::win::IDYES);
+            p.window->closeWindow();
+            p.app->runPass();
+        }
+        p.window.reset();
+        p.app.reset();
+        p.hosts.clear();
     }
 
     // --- the case --------------------------------------------------------------------
 
     // Starts the main window on the sample case in occlusion (its opening
     // message answered), sets the local-origin flag and shows the work view.
+    // In a window parked by an earlier test of the suite, the case opens
+    // again as the Open command opens it.
     void openSampleCase()
     {
         boxes->expectMessageBox("", plat::win::IDOK);
-        start("\"" + std::string(PLENVUE_SAMPLE_CASE) + "\"");
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && !app->stateManager->busy.cV(); }, 30000))
+        if (window) {
+            ASSERT_TRUE(pumpUntil([&] { return !busy(); }, 240000));
+            app->resetApplication();
+            pumpFor(1);
+            ASSERT_TRUE(openCaseFile(app->workSheet, PLENVUE_SAMPLE_CASE, STATE_WORK));
+        } else {
+            start("\"" + std::string(PLENVUE_SAMPLE_CASE) + "\"");
+        }
+        ASSERT_TRUE(
+            pumpUntil([&] { return state() == STATE_WORK && !busy() && boxes->pendingExpectations() == 0; }, 30000))
             << "the sample case did not open";
+        if (parked().texts[0].empty()) {
+            parked().texts = app->translations;
+            parked().numeration = app->settings->crownNumeration.cV();
+        }
+        opened = true;
         orthoModelSet& set = modelSet();
         ASSERT_GE(set.meshCount(), 2u);
         // The upper arch stands on the lower one.
@@ -101,9 +167,20 @@ protected:
     // ids, as its frame widgets carry it as prefix.
     template <class C, class... Args> C* hostContainer(Args&&... args)
     {
+        // The window cannot let go of a container: it closes with the test,
+        // or, where the suite reuses hosted containers, the next test of
+        // the suite gets the same container back.
+        auto& reused = parked().hosts[std::type_index(typeid(C))];
+        if (reuseHostedContainers && reused)
+            return static_cast<C*>(reused);
+        hosted = !reuseHostedContainers;
         auto* c = new C(static_cast<VYR::SYSTEM::winBase*>(window.get()), window->camera, std::forward<Args>(args)...);
-        return static_cast<C*>(window->addToolContainer(c));
+        reused = window->addToolContainer(c);
+        return static_cast<C*>(reused);
     }
+    // Set by suites whose hosted containers start afresh at each
+    // activation (no models added before the first one).
+    bool reuseHostedContainers = false;
 
     // A PLY copy of arch (0 upper, 1 lower) as it stands now: written to a
     // file of the test's own and returned as its path.
@@ -146,7 +223,10 @@ protected:
 
     // --- real input ---------------------------------------------------------------------------
 
-    void mouseMove(pixel at)
+    // Each event goes into SDL's queue; the sending helpers below then run
+    // passes, the batched gestures (the ...Now helpers) queue a whole
+    // gesture first and let one pass handle it.
+    void pushMove(pixel at)
     {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
@@ -155,17 +235,8 @@ protected:
         e.motion.y = screenY(at.y);
         e.motion.state = heldMask();
         SDL_PushEvent(&e);
-        pumpFor(30);
     }
-    // The pointer comes to rest on a pixel: a move onto a neighbour, then
-    // onto it, so the widget there gets a plain move (its first move is an
-    // enter), as handles that light up under the mouse need.
-    void hover(pixel at)
-    {
-        mouseMove({at.x - 2, at.y});
-        mouseMove(at);
-    }
-    void mouseButton(pixel at, Uint8 button, bool down, int clicks = 1)
+    void pushButton(pixel at, Uint8 button, bool down, int clicks = 1)
     {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -181,12 +252,11 @@ protected:
             heldButtons.erase(button);
         lastPointer = at;
         SDL_PushEvent(&e);
-        pumpFor(30);
     }
     // A key by its SDL scancode (letters SDL_SCANCODE_A.., SDL_SCANCODE_F2,
     // SDL_SCANCODE_LSHIFT, ...). Shift and Control also set SDL's modifier
     // state, which the mouse messages carry.
-    void key(SDL_Scancode code, bool down)
+    void pushKey(SDL_Scancode code, bool down)
     {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -205,6 +275,29 @@ protected:
             mod = static_cast<SDL_Keymod>(mod | KMOD_LCTRL);
         SDL_SetModState(mod);
         SDL_PushEvent(&e);
+    }
+
+    void mouseMove(pixel at)
+    {
+        pushMove(at);
+        pumpFor(30);
+    }
+    // The pointer comes to rest on a pixel: a move onto a neighbour, then
+    // onto it, so the widget there gets a plain move (its first move is an
+    // enter), as handles that light up under the mouse need.
+    void hover(pixel at)
+    {
+        mouseMove({at.x - 2, at.y});
+        mouseMove(at);
+    }
+    void mouseButton(pixel at, Uint8 button, bool down, int clicks = 1)
+    {
+        pushButton(at, button, down, clicks);
+        pumpFor(30);
+    }
+    void key(SDL_Scancode code, bool down)
+    {
+        pushKey(code, down);
         pumpFor(30);
     }
     void pressKey(SDL_Scancode code)
@@ -265,6 +358,28 @@ protected:
         pumpFor(60);
     }
     void rightDrag(pixel from, pixel to, int steps = 8) { drag(from, to, SDL_BUTTON_RIGHT, steps); }
+    // Shift down, the move and a left double click at the pixel, handled in
+    // one pass; Shift goes up with the next pass.
+    void shiftDoubleClickNow(pixel at)
+    {
+        pushKey(SDL_SCANCODE_LSHIFT, true);
+        pushMove(at);
+        for (int clicks : {1, 2})
+            for (bool down : {true, false})
+                pushButton(at, SDL_BUTTON_LEFT, down, clicks);
+        pumpFor(1);
+        pushKey(SDL_SCANCODE_LSHIFT, false);
+    }
+    // A plain left click at the widget's centre, handled in one pass.
+    void clickNow(VYR::GUI::widget* w)
+    {
+        const pixel at = centreOf(w);
+        pushMove(at);
+        pushButton(at, SDL_BUTTON_LEFT, true);
+        pushButton(at, SDL_BUTTON_LEFT, false);
+        pumpFor(1);
+        pumpFor(1);
+    }
     // Wheel notches at the pointer (positive: away from the user).
     void wheel(pixel at, int notches)
     {
@@ -339,6 +454,29 @@ protected:
     }
 
 private:
+    // The window and application one test leaves to the next, with what a
+    // test may change beyond the case: the texts and the tooth numbering.
+    struct parkedWindow {
+        std::unique_ptr<application> app;
+        std::unique_ptr<win1> window;
+        std::string xid;
+        std::map<std::type_index, gwWizardContainer*> hosts;
+        decltype(application::translations) texts;
+        unsigned long numeration = 0;
+    };
+    static parkedWindow& parked()
+    {
+        static parkedWindow p;
+        return p;
+    }
+    bool reusable()
+    {
+        return window && window->getHWnd() && opened && !hosted && !IsSkipped() && !HasFailure() && boxes
+            && boxes->pendingExpectations() == 0;
+    }
+    bool opened = false;
+    bool hosted = false;
+
     Uint32 windowId() const { return pw::nativeWindowId(window->getHWnd()); }
     Uint32 heldMask() const
     {
@@ -351,6 +489,46 @@ private:
     std::set<SDL_Scancode> heldKeys;
     pixel lastPointer;
     int copies = 0;
+};
+
+// A measuring tool of the main window's analysis tool bar (Container: its
+// container there): the sample case open, the bar's tab shown, the
+// container and its tool at hand.
+template <class Container> class analysisToolFixture : public toolWindowFixture {
+protected:
+    // The main window's container of the tool.
+    virtual gwWizardContainer* mainContainer() = 0;
+
+    void SetUp() override
+    {
+        toolWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openSampleCase();
+        if (HasFatalFailure())
+            return;
+        // The analysis tool bar is on the second tab.
+        window->gTab->currentTab = 1;
+        pumpFor(100);
+        container = dynamic_cast<Container*>(mainContainer());
+        ASSERT_NE(container, nullptr);
+        tool = container->tool;
+        ASSERT_NE(tool, nullptr);
+    }
+
+    // Shows arch (0 upper, 1 lower, 2 both) and opens the tool with a real
+    // click on its command.
+    void openWith(VYR::GUI::widget* command, unsigned long toolState, int arch)
+    {
+        sheet().showModelMode = static_cast<unsigned long>(arch);
+        pumpFor(100);
+        clickWidget(command);
+        ASSERT_TRUE(pumpUntil([&] { return state() == toolState && tool->visible.cV(); }));
+        pumpFor(200);
+    }
+
+    Container* container = nullptr;
+    decltype(Container::tool) tool = nullptr;
 };
 
 } // namespace toolTesting

@@ -1,0 +1,31 @@
+# The tools' display tests run one ctest per test file: the tests of a file
+# share one main window in one process (see toolTestSupport.h), which a
+# process per test would start again for each. The filter names the file's
+# suites, read from its TEST_F lines; an edited file configures again.
+function(plenvue_add_display_tests_per_file target)
+  plenvue_run_under_xvfb(${target} found)
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} lines REGEX "^TEST_F\\(")
+    set(suites)
+    foreach(line ${lines})
+      string(REGEX REPLACE "^TEST_F\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      continue()
+    endif()
+    list(TRANSFORM suites APPEND ".*")
+    string(JOIN ":" filter ${suites})
+    set(name ${target}.${stem})
+    add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter} --gtest_also_run_disabled_tests)
+    if(found)
+      set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 600 LABELS display RUN_SERIAL TRUE)
+    else()
+      set_tests_properties(${name} PROPERTIES DISABLED TRUE LABELS display)
+    endif()
+  endforeach()
+endfunction()
