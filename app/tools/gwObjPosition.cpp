@@ -127,8 +127,20 @@ bool gwObjPosition::initScene()
         // kept, no background of their own.
         if (auto* target = sceneController.getRenderTargetStateNode("RENDER_TARGET"))
             target->set(0, "", 0, 0, 0, 0, CORE::color(0, 0, 0, 255), 1.0f, 0, false, true, false, true, true);
-        if (SG::node* quad = sceneController.getNode("gquad"))
-            quad->disabled = true;
+        // The background quad leaves the chain; what hung below it hangs
+        // below its parent. (Disabling it would skip the whole scene under
+        // it, models included.)
+        if (SG::node* quad = sceneController.getNode("gquad")) {
+            SYSTEM::linker* parent = quad->getFrontMaster();
+            const SYSTEM::linker::linkerList below = quad->getSlaves();
+            for (SYSTEM::linker* child : below) {
+                child->disconnect(quad);
+                if (parent)
+                    child->connectAfter(parent, quad, true);
+            }
+            if (parent)
+                quad->disconnect(parent);
+        }
         setDesktopColorNormal(CORE::color(0, 0, 0, 0));
     }
     auto down = inputEventDelegate::fromMethod<&gwObjPosition::onMouseDown>(this);
