@@ -435,7 +435,10 @@ void gwObjPosition::bindManipulatorToModel(int model, int set)
     if (!entry || !entry->mesh)
         return;
     manipulator.active = true;
-    manipulator.inputEnabled = true;
+    // While this view drags the model itself the handles stay deaf: each
+    // drag step binds again, and a manipulator taking the same drag would
+    // move the model a second time.
+    manipulator.inputEnabled = !translating && !rotating;
     const box3f box = entry->mesh->computedBoundingBoxRef(false);
     // Unbound while it is rebuilt: these changes are not the user's.
     boundSet = boundModel = -1;
@@ -469,7 +472,9 @@ void gwObjPosition::modelStates(
     world = entry ? entry->transform * fit : fit;
     if (camera) {
         view = camera->getTrackballCamera().view().cV();
-        projection = camera->getTrackballCamera().proj().cV();
+        // The projection just set: the trackball's copy may still hold
+        // another window's.
+        projection = camera->proj().cV();
     }
     const RENDERING::renderingContext* context = getRenderingContext();
     const int w = context ? context->width.cV() : static_cast<int>(getWidth());
