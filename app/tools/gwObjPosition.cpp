@@ -127,8 +127,20 @@ bool gwObjPosition::initScene()
         // kept, no background of their own.
         if (auto* target = sceneController.getRenderTargetStateNode("RENDER_TARGET"))
             target->set(0, "", 0, 0, 0, 0, CORE::color(0, 0, 0, 255), 1.0f, 0, false, true, false, true, true);
-        if (SG::node* quad = sceneController.getNode("gquad"))
-            quad->disabled = true;
+        // The background quad leaves the chain; what hung below it hangs
+        // below its parent. (Disabling it would skip the whole scene under
+        // it, models included.)
+        if (SG::node* quad = sceneController.getNode("gquad")) {
+            SYSTEM::linker* parent = quad->getFrontMaster();
+            const SYSTEM::linker::linkerList below = quad->getSlaves();
+            for (SYSTEM::linker* child : below) {
+                child->disconnect(quad);
+                if (parent)
+                    child->connectAfter(parent, quad, true);
+            }
+            if (parent)
+                quad->disconnect(parent);
+        }
         setDesktopColorNormal(CORE::color(0, 0, 0, 0));
     }
     auto down = inputEventDelegate::fromMethod<&gwObjPosition::onMouseDown>(this);
@@ -419,7 +431,10 @@ void gwObjPosition::bindManipulatorToModel(int model, int set)
     if (!entry || !entry->mesh)
         return;
     manipulator.active = true;
-    manipulator.inputEnabled = true;
+    // While this view drags the model itself the handles stay deaf: each
+    // drag step binds again, and a manipulator taking the same drag would
+    // move the model a second time.
+    manipulator.inputEnabled = !translating && !rotating;
     const box3f box = entry->mesh->computedBoundingBoxRef(false);
     // Unbound while it is rebuilt: these changes are not the user's.
     boundSet = boundModel = -1;
@@ -453,7 +468,9 @@ void gwObjPosition::modelStates(
     world = entry ? entry->transform * fit : fit;
     if (camera) {
         view = camera->getTrackballCamera().view().cV();
-        projection = camera->getTrackballCamera().proj().cV();
+        // The projection just set: the trackball's copy may still hold
+        // another window's.
+        projection = camera->proj().cV();
     }
     const RENDERING::renderingContext* context = getRenderingContext();
     const int w = context ? context->width.cV() : static_cast<int>(getWidth());

@@ -470,13 +470,21 @@ void window::sizePositionChanged()
 void window::computeSizePositionChanged()
 {
     widget::computeSizePositionChanged();
+    followClientArea(true);
+}
+
+void window::followClientArea(bool always)
+{
     if (!desktop || !renderContext)
         return;
     const point3f a = desktop->getAbsolutePos();
-    renderContext->x = static_cast<int>(a.x);
-    renderContext->y = static_cast<int>(a.y);
-    renderContext->width = static_cast<int>(desktop->getWidth());
-    renderContext->height = static_cast<int>(desktop->getHeight());
+    const int rect[4] = {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(desktop->getWidth()),
+        static_cast<int>(desktop->getHeight())};
+    SYSTEM::field<int>* fields[4]
+        = {&renderContext->x, &renderContext->y, &renderContext->width, &renderContext->height};
+    for (int i = 0; i < 4; ++i)
+        if (always || fields[i]->cV() != rect[i])
+            *fields[i] = rect[i];
 }
 
 void window::widgetUpdate(RENDERING::renderingContext*, SYSTEM::updateContext*)
@@ -493,6 +501,11 @@ void window::windowDraw()
         draw();
         return;
     }
+    // The client area may have settled after the window: content that asks
+    // for its size first computes the window inside the client area's own
+    // layout, before the client area has its new size. Only changes are
+    // stored here: every store notifies the scene's viewport.
+    followClientArea(false);
     RENDERING::renderer* r = rc->getRenderer();
     // The GUI's pixel space is set on the renderer directly, not through the
     // stacks: it comes back after the scene.

@@ -106,6 +106,9 @@ public:
     // Also writes the client area's rectangle into the window's rendering
     // context: the scene is drawn there.
     void computeSizePositionChanged() override;
+    // Writes the client area's rectangle into the rendering context (always,
+    // or only the values that changed); the draw of the scene runs it too.
+    void followClientArea(bool always);
     // Advances the window's own frame timing and runs the update hook.
     void widgetUpdate(RENDERING::renderingContext* rc, SYSTEM::updateContext* uc) override;
 

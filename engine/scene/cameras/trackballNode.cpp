@@ -331,6 +331,9 @@ void trackballNode::render(RENDERING::renderingContext* ctx)
         SG::node::render(ctx);
         return;
     }
+    // The projection in force now: a trackball shared by windows of other
+    // shapes gets each one's projection just before that window draws.
+    trackballCamera.proj() = proj().cV();
     cameras->pushCameraState(&trackballCamera, true);
     r->updateFrustum();
     if (manipulatorVisible)

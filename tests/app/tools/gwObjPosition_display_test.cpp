@@ -6,10 +6,12 @@
 // moves the model in all of them.
 #include "tests/app/tools/toolTestSupport.h"
 
+#include "app/frame/gAxis.h"
 #include "app/tools/gwObjPosition.h"
 #include "engine/gui/widgets/buttongroup.h"
 #include "engine/gui/widgets/widgetgroup.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,6 +83,43 @@ protected:
         return {context->x.cV() + static_cast<int>(w.x + 0.5f), context->y.cV() + static_cast<int>(w.y + 0.5f)};
     }
 
+    // The box of the model pixels (grey shades) that a view shows in its
+    // drawing area, leaving out its toolbar and axis gizmo.
+    struct area {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+        int width() const { return x1 - x0 + 1; }
+        int height() const { return y1 - y0 + 1; }
+        float centreX() const { return (x0 + x1) * 0.5f; }
+        float centreY() const { return (y0 + y1) * 0.5f; }
+    };
+    static bool inside(VYR::GUI::widget* w, int x, int y)
+    {
+        if (!w || !w->visible.cV())
+            return false;
+        const auto a = w->getAbsolutePos();
+        return x >= a.x && x < a.x + w->getWidth() && y >= a.y && y < a.y + w->getHeight();
+    }
+    area modelPixels(const pt::Capture& c, gwObjPosition* in)
+    {
+        const auto* context = in->getRenderingContext();
+        area a;
+        const int x0 = context->x.cV(), y0 = context->y.cV();
+        for (int y = y0; y < y0 + context->height.cV(); ++y)
+            for (int x = x0; x < x0 + context->width.cV(); ++x) {
+                const rgb p = c.rgb(x, y);
+                const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+                if (hi - lo > 16 || hi > 190 || hi < 8 || inside(in->toolbarView, x, y)
+                    || inside(static_cast<VYR::GUI::window*>(in->axisGizmo), x, y))
+                    continue;
+                ++a.count;
+                a.x0 = std::min(a.x0, x);
+                a.x1 = std::max(a.x1, x);
+                a.y0 = std::min(a.y0, y);
+                a.y1 = std::max(a.y1, y);
+            }
+        return a;
+    }
+
     gwWizardContainerObjPosition* container = nullptr;
     gwObjPosition* view = nullptr;
     std::unique_ptr<editMeshNode> upper, lower;
@@ -96,10 +135,11 @@ TEST_F(objectPositionTest, shiftDragKeepsTheGrabbedPointUnderTheMouseAndIsAnUndo
     key(SDL_SCANCODE_LSHIFT, true);
     dragFrom(from, to);
     key(SDL_SCANCODE_LSHIFT, false);
-    // The model went the mouse's way.
+    // The grabbed point went with the mouse (the drag starts one pixel
+    // right of it).
     const pixel now = where(view, 1, p);
-    EXPECT_GT(now.x, from.x + 40);
-    EXPECT_LT(now.y, from.y - 15);
+    EXPECT_NEAR(now.x, to.x - 1, 3);
+    EXPECT_NEAR(now.y, to.y, 3);
     EXPECT_FALSE(transformOf(1) == M::IDENTITY());
     EXPECT_TRUE(transformOf(0) == M::IDENTITY());
     EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
@@ -221,11 +261,13 @@ TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryV
     const point3f bc = (boundBox.minimum + boundBox.maximum) * 0.5f;
     for (int i = 0; i < gwObjPosition::SUB_VIEWS; ++i)
         centres[i] = where(view->subViews[i], bound, bc);
-    sub->manipulator.translate(point3f(3, 0, 0));
+    // Off every view's line of sight (the right view looks along x).
+    const point3f shift(3, 2, 1);
+    sub->manipulator.translate(shift);
     sub->manipulator.onManipulationEnd->invoke();
     pumpFor(100);
     // The model took the manipulator's transform, as one undo step.
-    EXPECT_NEAR((bc * transformOf(bound) - bc).length(), 3.0f, 1e-3f);
+    EXPECT_NEAR((bc * transformOf(bound) - bc).length(), shift.length(), 1e-3f);
     EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
     // Every view shows the model at its new place.
     const pt::Capture after = shot("objectPositionHandleDrag");
@@ -236,6 +278,44 @@ TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryV
     }
     (void)before;
     (void)after;
+}
+
+} // namespace
+
+namespace {
+
+// The two- and four-view layouts: every sub-view draws the models inside its
+// own part of the screen, at a size that fills a good part of it, and the
+// presets differ: the front view shows the arches flat, the top view shows
+// the arch's U, taller than wide in proportion.
+TEST_F(objectPositionTest, subViewsDrawTheModelsInTheirOwnQuadrants)
+{
+    openTool();
+    struct layoutCase {
+        int choice;
+        int views;
+    };
+    for (const layoutCase& layout : {layoutCase{1, 2}, layoutCase{2, 4}}) {
+        container->viewChoice->setItemSelect(layout.choice, true);
+        const pt::Capture c = shot(layout.views == 2 ? "objectPositionTwoViews" : "objectPositionFourViews");
+        std::vector<area> seen;
+        for (int i = 0; i < layout.views; ++i) {
+            gwObjPosition* sub = view->subViews[i];
+            const auto* context = sub->getRenderingContext();
+            const area a = modelPixels(c, sub);
+            ASSERT_GT(a.count, 200) << layout.views << " views, view " << i;
+            // Inside the view's quadrant, near its middle, and not a sliver.
+            EXPECT_NEAR(a.centreX(), context->x.cV() + context->width.cV() * 0.5f, context->width.cV() * 0.2f) << i;
+            EXPECT_NEAR(a.centreY(), context->y.cV() + context->height.cV() * 0.5f, context->height.cV() * 0.25f) << i;
+            EXPECT_GT(a.width() + a.height(), (context->width.cV() + context->height.cV()) / 6) << i;
+            seen.push_back(a);
+        }
+        const float frontShape = static_cast<float>(seen[0].height()) / static_cast<float>(seen[0].width());
+        const int topView = layout.views == 2 ? 1 : 3;
+        const float topShape = static_cast<float>(seen[topView].height()) / static_cast<float>(seen[topView].width());
+        EXPECT_LT(frontShape, 0.5f);
+        EXPECT_GT(topShape, frontShape * 1.5f);
+    }
 }
 
 } // namespace

@@ -215,6 +215,30 @@ TEST_F(windowTest, handlersOnTheWindowGetClientAreaEventsInItsCoordinates)
     EXPECT_EQ(log.types.size(), 1u);
 }
 
+// A window resized lazily (its new size waiting for the next computation)
+// whose client area is asked for its size first: the client area's layout
+// computes the window, which then reads the client area's old size. The
+// scene's drawing area must still follow the client area by the next draw.
+TEST_F(windowTest, theDrawingAreaFollowsTheClientAreaWhenItIsAskedFirst)
+{
+    VYR::GUI::window* w = make();
+    w->showOnlyClientArea(true);
+    w->setSize(200, 150);
+    gui->render();
+    const VYR::RENDERING::renderingContext* rc = w->getRenderingContext();
+    EXPECT_EQ(rc->height.cV(), 150);
+    w->sizeMember() = VYR::MATH::point3<float>(300, 250, 0);
+    w->getFlags().setFlag(widget::SIZE_POSITION_DIRTY);
+    w->getDesktop()->getFlags().setFlag(widget::SIZE_POSITION_DIRTY);
+    EXPECT_FLOAT_EQ(w->getDesktop()->getHeight(), 250);
+    gui->render();
+    const auto a = w->getDesktop()->getAbsolutePos();
+    EXPECT_EQ(rc->x.cV(), static_cast<int>(a.x));
+    EXPECT_EQ(rc->y.cV(), static_cast<int>(a.y));
+    EXPECT_EQ(rc->width.cV(), 300);
+    EXPECT_EQ(rc->height.cV(), 250);
+}
+
 TEST_F(windowTest, contentGoesIntoTheClientArea)
 {
     VYR::GUI::window* w = make();
