@@ -167,8 +167,9 @@ template <class T> void matrix4<T>::jacobi(matrix4& a, point4<T>& eigenvalues, m
     for (int r = 0; r < 3; ++r)
         for (int c = r + 1; c < 4; ++c)
             a(r, c) = toStored<T>(work[r][c]);
-    for (int k = 0; k < 4; ++k)
-        eigenvalues[k] = toStored<T>(d[k]);
+    // Through the named members: indexing past x is not a valid pointer walk,
+    // and the optimiser's vectorised store flags it.
+    eigenvalues(toStored<T>(d[0]), toStored<T>(d[1]), toStored<T>(d[2]), toStored<T>(d[3]));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             eigenvectors(r, c) = toStored<T>(v[r][c]);

@@ -11,6 +11,7 @@
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/simpleStates.h"
+#include "engine/system/inputContext.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
 
 #include <SDL.h>
@@ -129,10 +130,21 @@ protected:
         editor.start();
     }
 
-    // Passes until `frames` more frames were drawn. Each may rebuild both
+    // Passes until every queued input event has reached the editor, then
+    // until `frames` more frames were drawn. Input is delivered on update
+    // ticks and frames come on render ticks, two clocks: a frame alone does
+    // not say the input before it was handled. Each frame may rebuild both
     // bases and draws both arches: a busy machine gets time.
     void drawFrames(int frames)
     {
+        const auto* input = window->getInputContext();
+        EXPECT_TRUE(pt::runPassesUntil(
+            app,
+            [&] {
+                window->refresh();
+                return input->eventQueue.empty();
+            },
+            60000));
         const int target = drawn + frames;
         EXPECT_TRUE(pt::runPassesUntil(
             app,
