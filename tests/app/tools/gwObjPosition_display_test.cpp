@@ -2,8 +2,8 @@
 // sample case's arches: a Shift drag keeps the grabbed point under the
 // mouse (also along an xdotool path), only with Shift alone; a Ctrl drag
 // turns the model about its centre; each drag is an undo step; the four-view
-// layout places and presets its sub-views, and a handle move in one view
-// moves the model in all of them.
+// layout places and presets its sub-views, and a drag of a translation
+// arrow in one view moves the model along that axis in all of them.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/gAxis.h"
@@ -242,42 +242,91 @@ TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryV
     EXPECT_TRUE(view->subViews[3]->constrain->checked.cV());
 
     // The sub-views' places: 0 top left ... 3 bottom right.
-    const auto& box = node(1).computedBoundingBoxRef(false);
-    const point3f c = (box.minimum + box.maximum) * 0.5f;
-    const pt::Capture before = shot("objectPositionFourViews");
-    std::vector<pixel> centres;
-    for (gwObjPosition* sub : view->subViews)
-        centres.push_back(where(sub, 1, lowerPoint()));
     EXPECT_LT(view->subViews[0]->getAbsolutePos().x, view->subViews[1]->getAbsolutePos().x);
     EXPECT_GT(view->subViews[0]->getAbsolutePos().y, view->subViews[2]->getAbsolutePos().y);
 
-    // Bind sub-view 2's manipulator by a double click on the lower arch,
-    // then move its box as a handle drag does.
+    // Bind sub-view 2's manipulator by a double click on the lower arch.
     gwObjPosition* sub = view->subViews[2];
     doubleClick(where(sub, 1, lowerPoint()));
     ASSERT_TRUE(sub->isBound());
     const int bound = sub->boundModel;
+    ASSERT_TRUE(transformOf(bound) == M::IDENTITY());
     const auto& boundBox = node(bound).computedBoundingBoxRef(false);
     const point3f bc = (boundBox.minimum + boundBox.maximum) * 0.5f;
-    for (int i = 0; i < gwObjPosition::SUB_VIEWS; ++i)
-        centres[i] = where(view->subViews[i], bound, bc);
-    // Off every view's line of sight (the right view looks along x).
-    const point3f shift(3, 2, 1);
-    sub->manipulator.translate(shift);
-    sub->manipulator.onManipulationEnd->invoke();
-    pumpFor(100);
-    // The model took the manipulator's transform, as one undo step.
-    EXPECT_NEAR((bc * transformOf(bound) - bc).length(), shift.length(), 1e-3f);
+
+    // A translation arrow whose head (its wide end) this view draws well
+    // inside its area, with its axis across the screen (the manipulator's
+    // places are the model's while the model is unmoved).
+    const auto& manipulator = sub->manipulator;
+    const auto* context = sub->getRenderingContext();
+    const int cx = context->x.cV() + context->width.cV() / 2, cy = context->y.cV() + context->height.cV() / 2;
+    point3f axis;
+    pixel grab{-1, -1};
+    float sx = 0, sy = 0;
+    // A smaller window shows the arrows outside the view: zoom out until
+    // one is inside.
+    for (int zoom = 0; zoom < 8 && grab.x < 0; ++zoom) {
+        if (zoom > 0)
+            wheel({context->x.cV() + 30, context->y.cV() + 30}, 1);
+        for (const auto* arrow : manipulator.translationArrows) {
+            point3f d = arrow->direction.cV();
+            d.normalize();
+            const point3f head = arrow->origin.cV() + d * (arrow->bodyLength.cV() + arrow->headLength.cV() * 0.25f);
+            const pixel at = where(sub, bound, head), ahead = where(sub, bound, head + d * 10.0f);
+            const float ex = static_cast<float>(ahead.x - at.x), ey = static_cast<float>(ahead.y - at.y);
+            if (std::abs(at.x - cx) < context->width.cV() / 2 - 50
+                && std::abs(at.y - cy) < context->height.cV() / 2 - 50 && std::sqrt(ex * ex + ey * ey) > 10.0f) {
+                axis = d;
+                grab = at;
+                sx = ex;
+                sy = ey;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(grab.x, 0) << "no translation arrow inside the view";
+    // 40 pixels along the arrow, towards the view's middle.
+    const float screen = std::sqrt(sx * sx + sy * sy);
+    const float sign = static_cast<float>((cx - grab.x) * sx + (cy - grab.y) * sy) >= 0 ? 1.0f : -1.0f;
+    const pixel to{
+        grab.x + static_cast<int>(sign * 40 * sx / screen), grab.y + static_cast<int>(sign * 40 * sy / screen)};
+
+    const pt::Capture before = shot("objectPositionFourViews");
+    std::vector<area> then;
+    for (gwObjPosition* each : view->subViews)
+        then.push_back(modelPixels(before, each));
+    // Events land one pixel above the pixel aimed at.
+    drag({grab.x, grab.y + 1}, {to.x, to.y + 1});
+
+    // The model moved along the arrow's axis only, as one undo step.
+    const M& m = transformOf(bound);
+    const point3f moved = bc * m - bc;
+    EXPECT_GT(sign * moved.dot(axis), 1.0f);
+    EXPECT_NEAR((moved - axis * moved.dot(axis)).length(), 0, 1e-3f);
+    const point3f corner = boundBox.minimum;
+    EXPECT_NEAR((corner * m - corner - moved).length(), 0, 1e-3f);
+    EXPECT_TRUE(transformOf(1 - bound) == M::IDENTITY());
     EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
-    // Every view shows the model at its new place.
+
+    // Every view that sees the axis shows the model moved the drag's way;
+    // a view looking along it shows it where it was.
     const pt::Capture after = shot("objectPositionHandleDrag");
     for (int i = 0; i < gwObjPosition::SUB_VIEWS; ++i) {
-        const pixel now = where(view->subViews[i], bound, bc);
-        const pixel then = centres[i];
-        EXPECT_TRUE(now.x != then.x || now.y != then.y) << "view " << i;
+        gwObjPosition* each = view->subViews[i];
+        const point3f p0 = each->projectModelPoint(0, bound, bc);
+        const point3f p1 = each->projectModelPoint(0, bound, bc + axis * 10.0f);
+        const float ax = p1.x - p0.x, ay = p1.y - p0.y;
+        const area now = modelPixels(after, each);
+        ASSERT_GT(now.count, 200) << "view " << i;
+        const float mx = now.centreX() - then[i].centreX(), my = now.centreY() - then[i].centreY();
+        if (std::sqrt(ax * ax + ay * ay) < 1.0f) {
+            EXPECT_NEAR(mx, 0, 1.5f) << "view " << i;
+            EXPECT_NEAR(my, 0, 1.5f) << "view " << i;
+        } else {
+            // Along the axis as drawn, a good part of the drag.
+            EXPECT_GT(sign * (mx * ax + my * ay) / std::sqrt(ax * ax + ay * ay), 5.0f) << "view " << i;
+        }
     }
-    (void)before;
-    (void)after;
 }
 
 } // namespace
