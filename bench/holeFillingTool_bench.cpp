@@ -10,11 +10,11 @@
 //   faces and vertices), the repair, the unreferenced vertices, normals,
 //   the fill, box and normals again.
 // Counters: holes and their sizes, border edges left, faces added.
+#include "app/tools/gwHoleFilling.h"
 #include "bench/processingBench.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/mesh/editMesh.h"
 #include "engine/postprocessing/holeFilling.h"
-#include "engine/postprocessing/meshRepair.h"
 #include "engine/system/console.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -120,22 +120,7 @@ void BM_WholePass50Holes_Ours(benchmark::State& state)
         load(node, punchedArch());
         before = node.fn();
         state.ResumeTiming();
-        meshInterface* mesh = &node;
-        mesh->removeDuplicateFaces();
-        mesh->removeDuplicateVertices();
-        mesh->removeDegenerateFace();
-        mesh->removeZeroAreaFace();
-        mesh->removeNotManifoldFlagFaces();
-        mesh->removeNotManifoldVertices();
-        mesh->removeNotManifoldFlagFaces();
-        PP::repairMesh(mesh, mesh);
-        mesh->removeNotManifoldFlagFaces();
-        mesh->removeDuplicateVertices();
-        mesh->removeUnReferenceVertex();
-        mesh->computeVertexFaceNormalizedNormals(true);
-        PP::fillHoles(mesh, ~0u, mesh, true);
-        mesh->computedBoundingBoxRef(true);
-        mesh->computeVertexFaceNormalizedNormals(true);
+        gwWizardContainerHoleFilling::fillModel(&node, nullptr);
         benchmark::DoNotOptimize(node.fn());
     }
     describeOurs(state, node, before);
