@@ -5,7 +5,7 @@
 
 #include "engine/gui/guiController.h"
 #include "engine/rendering/gl/renderGL.h"
-#include "engine/system/application.h"
+#include "engine/windows/application.h"
 #include "platform/window/window.h"
 
 #include <GL/gl.h>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 #include "engine/rendering/renderingContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 
 #include <memory>
 #include <string>

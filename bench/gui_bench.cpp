@@ -11,7 +11,7 @@
 #include "bench/guiBenchSupport.h"
 #include "engine/gui/panel.h"
 #include "engine/rendering/gl/renderGL.h"
-#include "engine/system/application.h"
+#include "engine/windows/application.h"
 #include "engine/system/updateContext.h"
 #include "platform/gl/context.h"
 #include "platform/window/window.h"

@@ -17,8 +17,8 @@
 #include "bench/archMesh.h"
 #include "bench/spatialPeers.h"
 #include "engine/editing/editMeshNode.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
-#include "engine/editing/sculptModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/sculptModifier.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 
 namespace {

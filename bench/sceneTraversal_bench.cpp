@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/cameras/frustum.h"
-#include "engine/scene/spatialNode.h"
+#include "engine/scenegraph/frustum.h"
+#include "engine/scenegraph/spatialNode.h"
 
 using VYR::CAM::frustum;
 using VYR::CAM::frustumPlane;

@@ -9,7 +9,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

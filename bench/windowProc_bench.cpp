@@ -2,9 +2,9 @@
 // time while one clean window waits (it should sleep).
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/gl/renderGL.h"
-#include "engine/system/application.h"
+#include "engine/windows/application.h"
 #include "engine/system/inputContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 #include "platform/win/messages.h"
 #include "platform/window/window.h"
 

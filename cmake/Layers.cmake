@@ -10,8 +10,10 @@
 # Adding a library: insert one line at the rung where everything it uses is
 # below it, then declare it in its folder's CMakeLists with
 #   plenvue_library(<name> DEPS <only the libraries it uses>)
-# A folder may hold more than one library (FILES picks a library's sources
-# out of the folder; see cmake/Plenvue.cmake); list each on its own line.
+# One folder holds one library and one library lies in one folder (its
+# subfolders included, unless a subfolder is another library's folder, as
+# engine/rendering/gl is): the folder a file stands in tells its rung. The
+# layer check refuses a file outside its library's folder.
 # Where a lower library has to call a higher one, do not move the higher one
 # down: give the lower one a virtual operation, a delegate or a small
 # interface that the higher one fills in.
@@ -23,28 +25,28 @@ set(PLENVUE_LADDER
     vyr_math                engine/math
     vyr_core                engine/core          # XML model, colours, images, resource bases, files and ZIP
     vyr_spatial             engine/spatial
-    vyr_scenegraph          engine/scene         # scene nodes, bounding nodes, frustum
+    vyr_scenegraph          engine/scenegraph    # scene nodes, bounding nodes, frustum
     vyr_rendering           engine/rendering     # renderer interface, buffers, render states, textures, fonts
     vyr_rendering_gl        engine/rendering/gl  # the OpenGL renderer
-    vyr_windows             engine/system        # engine windows, the GUI slot, the main loop
+    vyr_windows             engine/windows       # engine windows, the GUI slot, the main loop
     vyr_mesh                engine/mesh
-    vyr_storages            engine/core          # mesh and particle-system storages
+    vyr_storages            engine/storages      # mesh and particle-system storages
     vyr_gui                 engine/gui
     vyr_scene               engine/scene         # controller, cameras, effects, terrain, instance nodes
     vyr_editing             engine/editing
     vyr_manipulators        engine/manipulators
-    vyr_modifiers           engine/editing       # the polyline and sculpt modifiers (manipulators)
+    vyr_modifiers           engine/modifiers     # the polyline and sculpt modifiers (manipulators)
     vyr_postprocessing      engine/postprocessing
     vyr_registration        engine/registration
     vyr_cad                 engine/cad
     plenvue_frame           app/frame
     plenvue_cases           app/cases
     plenvue_tools           app/tools
-    plenvue_app             app/frame            # the application object, the main window, program entry
+    plenvue_main            app/main             # the application object, the main window, program entry
 )
 
-# PLENVUE_LAYER_NAMES: the libraries in order; PLENVUE_LAYER_FOLDERS: each
-# folder once, in the order of its lowest library.
+# PLENVUE_LAYER_NAMES: the libraries in order; PLENVUE_LAYER_FOLDERS: their
+# folders in the same order.
 set(PLENVUE_LAYER_NAMES)
 set(PLENVUE_LAYER_FOLDERS)
 list(LENGTH PLENVUE_LADDER _n)
@@ -55,9 +57,10 @@ foreach(_i RANGE 0 ${_last} 2)
     list(GET PLENVUE_LADDER ${_j} _folder)
     list(APPEND PLENVUE_LAYER_NAMES ${_name})
     set(PLENVUE_LAYER_FOLDER_${_name} ${_folder})
-    if(NOT _folder IN_LIST PLENVUE_LAYER_FOLDERS)
-        list(APPEND PLENVUE_LAYER_FOLDERS ${_folder})
+    if(_folder IN_LIST PLENVUE_LAYER_FOLDERS)
+        message(FATAL_ERROR "cmake/Layers.cmake: ${_folder} is the folder of two libraries")
     endif()
+    list(APPEND PLENVUE_LAYER_FOLDERS ${_folder})
 endforeach()
 
 # Fails the configuration when target may not link dep: dep is one of the

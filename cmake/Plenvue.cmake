@@ -1,64 +1,69 @@
 # Helpers shared by every folder of the tree.
 #
-# plenvue_library(<target> [RECURSE] [FILES <files>...] [TESTS <files>...]
-#                 [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
+# plenvue_library(<target> [RECURSE] [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
 #   Builds the static library of the current folder from its *.cpp files
 #   (main.cpp excluded); with RECURSE, also from those of its subfolders
 #   (platform/crt, platform/window, ...), whose tests sit in the matching
-#   subfolders of tests/<folder>. A folder without sources yet gives an INTERFACE
-#   library so that dependants can already name it. Every library sees the
-#   repository root as its include root: #include "engine/system/linker.h".
+#   subfolders of tests/<folder>. One folder holds one library, named on the
+#   ladder beside it; a subfolder that is another library's folder
+#   (engine/rendering/gl) is left to that library. A folder without sources
+#   yet gives an INTERFACE library so that dependants can already name it.
+#   Every library sees the repository root as its include root:
+#   #include "engine/system/linker.h".
 #   Its tests are tests/<same folder>/*_test.cpp, one GoogleTest executable
-#   (test_<folder>, e.g. test_engine_math); fuzz targets are
+#   (test_<folder>, e.g. test_engine_math), and its display tests
+#   (*_display_test.cpp) one more (displaytest_<folder>); fuzz targets are
 #   tests/<same folder>/*_fuzz.cpp with a seed corpus in
-#   tests/<same folder>/corpus/<name>/.
-#   A folder can hold more than one library: a library declared with FILES
-#   (paths relative to the folder, headers included) takes those files, and
-#   with TESTS (relative to tests/<folder>) those tests, fuzz targets and
-#   display tests; its test executable is test_<folder>_<name without the
-#   vyr_ or plenvue_ prefix>. Declare such libraries before the folder's
-#   main library, which takes every file they left.
+#   tests/<same folder>/corpus/<name>/. A test file listed in the folder's
+#   PLENVUE_CLAIMED_TESTS directory property belongs to a program the folder
+#   declares itself.
 #   Every library and every DEPS entry must be on the ladder of
-#   cmake/Layers.cmake, each dependency below the library.
+#   cmake/Layers.cmake, each dependency below the library, and the library's
+#   folder must be the one the ladder gives it.
 
 set(PLENVUE_PCH_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
   <functional> <map> <memory> <string> <string_view> <utility> <vector>)
 
+# Drops from list_var the files under another library's folder below here.
+function(plenvue_drop_nested_libraries list_var rel)
+  set(kept)
+  foreach(file ${${list_var}})
+    set(keep TRUE)
+    foreach(other ${PLENVUE_LAYER_FOLDERS})
+      foreach(prefix "${PROJECT_SOURCE_DIR}/${other}/" "${PROJECT_SOURCE_DIR}/tests/${other}/")
+        string(FIND "${other}" "${rel}/" nested)
+        string(FIND "${file}" "${prefix}" at)
+        if(nested EQUAL 0 AND at EQUAL 0)
+          set(keep FALSE)
+        endif()
+      endforeach()
+    endforeach()
+    if(keep)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${list_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 function(plenvue_library target)
-  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PUBLIC_DEPS;FILES;TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;PUBLIC_DEPS" ${ARGN})
   plenvue_check_rung(${target} ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT PLENVUE_LAYER_FOLDER_${target} STREQUAL rel)
+    message(FATAL_ERROR "${target} is declared in ${rel}, but cmake/Layers.cmake gives it "
+      "${PLENVUE_LAYER_FOLDER_${target}}: one folder a library")
+  endif()
   if(ARG_RECURSE)
     set(glob GLOB_RECURSE)
   else()
     set(glob GLOB)
   endif()
-  get_directory_property(claimed PLENVUE_CLAIMED_FILES)
-  if(ARG_FILES)
-    set(sources)
-    set(headers)
-    foreach(f ${ARG_FILES})
-      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-      if(NOT EXISTS ${path})
-        message(FATAL_ERROR "${target}: ${f} does not exist")
-      endif()
-      if(f MATCHES "\\.cpp$")
-        list(APPEND sources ${path})
-      else()
-        list(APPEND headers ${path})
-      endif()
-      list(APPEND claimed ${path})
-    endforeach()
-    set_directory_properties(PROPERTIES PLENVUE_CLAIMED_FILES "${claimed}")
-  else()
-    file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-    file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    if(claimed)
-      list(REMOVE_ITEM sources ${claimed})
-      list(REMOVE_ITEM headers ${claimed})
-    endif()
-  endif()
+  file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  plenvue_drop_nested_libraries(sources ${rel})
+  plenvue_drop_nested_libraries(headers ${rel})
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -69,29 +74,15 @@ function(plenvue_library target)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
   endif()
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY PLENVUE_LIBRARIES ${target})
   if(PLENVUE_TESTS)
     string(REPLACE "/" "_" name ${rel})
     set(dir ${PROJECT_SOURCE_DIR}/tests/${rel})
+    file(${glob} tests CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_fuzz.cpp)
+    plenvue_drop_nested_libraries(tests ${rel})
     get_directory_property(claimed_tests PLENVUE_CLAIMED_TESTS)
-    if(ARG_FILES)
-      string(REGEX REPLACE "^(vyr|plenvue)_" "" short ${target})
-      set(name ${name}_${short})
-      set(tests)
-      foreach(f ${ARG_TESTS})
-        if(NOT EXISTS ${dir}/${f})
-          message(FATAL_ERROR "${target}: tests/${rel}/${f} does not exist")
-        endif()
-        list(APPEND tests ${dir}/${f})
-      endforeach()
-      list(APPEND claimed_tests ${tests})
-      set_directory_properties(PROPERTIES PLENVUE_CLAIMED_TESTS "${claimed_tests}")
-    else()
-      file(${glob} tests CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_fuzz.cpp)
-      if(claimed_tests)
-        list(REMOVE_ITEM tests ${claimed_tests})
-      endif()
+    if(claimed_tests)
+      list(REMOVE_ITEM tests ${claimed_tests})
     endif()
     plenvue_tests_for(${target} ${name} "${tests}")
   endif()

@@ -132,7 +132,24 @@ def check(manifest, root=None):
             if dep in rung and dep != t.tests and rung[dep] > rung[t.tests]:
                 faults.append(f'{t.name} links {dep}, above the library it tests ({t.tests})')
 
-    # 3. Owners of files: the targets whose sources list the file; a file no
+    # 3. One folder a library: a library's files lie in its own folder, not
+    # in another's nested below it (engine/rendering/gl in engine/rendering).
+    folders = {t.folder: t.name for t in targets.values() if t.kind == 'library'}
+    for t in targets.values():
+        if t.kind != 'library':
+            continue
+        for src in t.sources:
+            rel = relative(src, built_root)
+            if rel is None or rel.startswith('build'):
+                continue
+            inside = [f for f in folders if rel.startswith(f + '/')]
+            deepest = max(inside, key=len) if inside else None
+            if deepest != t.folder:
+                where = f'the folder of {folders[deepest]}' if deepest else 'no library\'s folder'
+                faults.append(f'{rel}: built into {t.name}, whose folder is {t.folder}, '
+                              f'but it lies in {deepest or os.path.dirname(rel)}, {where}')
+
+    # 4. Owners of files: the targets whose sources list the file; a file no
     # target lists (inline parts, test support headers) belongs to the owners
     # of the files beside it or in the folders above.
     owner = {}
@@ -163,7 +180,7 @@ def check(manifest, root=None):
     def library_of(name):
         return targets[name].tests or name
 
-    # 4. Includes; a library's direct links to libraries with headers must
+    # 5. Includes; a library's direct links to libraries with headers must
     # each be used by one include at least.
     used = {name: set() for name in targets}
     has_headers = {name for rel, names in owner.items() if rel.endswith(('.h', '.hpp', '.inl')) for name in names}

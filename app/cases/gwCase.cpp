@@ -15,7 +15,7 @@
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/treeview.h"
 #include "engine/system/console.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 #include "engine/system/winBaseHelpers.h"
 #include "platform/fs/files.h"
 #include "platform/time/clock.h"

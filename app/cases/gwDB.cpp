@@ -17,7 +17,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/system/console.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 #include "platform/dialog/dialog.h"
 #include "platform/time/clock.h"
 #include "platform/win/messageBox.h"

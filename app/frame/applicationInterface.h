@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/frame/customLogoNode.h"
-#include "engine/system/application.h"
+#include "engine/windows/application.h"
 
 namespace VYR::MESH {
 class meshInterface;

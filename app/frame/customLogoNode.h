@@ -12,7 +12,7 @@
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 
 class customLogoNode : public VYR::SG::node {
 public:

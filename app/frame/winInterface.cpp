@@ -5,7 +5,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/system/inputEvent.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 #include <cmath>
 

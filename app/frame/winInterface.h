@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 // The controller's typed getters need every node class it offers.
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/lightingStates.h"

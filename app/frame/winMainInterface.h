@@ -19,7 +19,7 @@
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/system/engine.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 
 namespace VYR::GUI {
 class buttongroup;

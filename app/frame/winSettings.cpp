@@ -4,7 +4,7 @@
 #include "app/frame/applicationSettings.h"
 #include "app/frame/viewScene.h"
 #include "app/frame/winLanguage.h"
-#include "engine/core/meshStorage.h"
+#include "engine/storages/meshStorage.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/checkbox.h"

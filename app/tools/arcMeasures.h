@@ -14,7 +14,7 @@
 
 #include "app/tools/toolFrame.h"
 #include "app/frame/gwAppWindowInterface.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/editing/polylineNode.h"
 #include "engine/system/undoRedoStack.h"

@@ -20,7 +20,7 @@
 
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/tools/toolFrame.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/system/field.h"
 #include "engine/system/thread.h"

@@ -14,7 +14,7 @@
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/tools/sectionGeometry.h"
 #include "engine/editing/editMeshNode.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/system/field.h"
 

@@ -21,7 +21,7 @@
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/flags.h"
 #include "engine/system/undoRedoStack.h"
 #include "platform/thread/event.h"

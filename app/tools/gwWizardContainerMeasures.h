@@ -15,7 +15,7 @@
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/frame/toolModels.h"
 #include "app/tools/toolFrame.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/system/engine.h"

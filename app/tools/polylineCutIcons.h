@@ -4,7 +4,7 @@
 
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/textureStorage.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 // Loads the pack into the texture storage of window's rendering context,
 // which the main window's GUI shares; false without a context or the pack.

@@ -19,7 +19,7 @@
 #include "app/tools/toolFrame.h"
 #include "app/frame/gwAppWindowInterface.h"
 #include "engine/core/color.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/system/undoRedoStack.h"
 

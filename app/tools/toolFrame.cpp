@@ -13,7 +13,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/rendering/transformState.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/console.h"
 #include "engine/system/undoRedoStack.h"
 #include "platform/dialog/dialog.h"

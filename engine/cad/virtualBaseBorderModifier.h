@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/cad/baseDescriptor.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineNode.h"
 #include "engine/manipulators/arrowManipulator.h"
 

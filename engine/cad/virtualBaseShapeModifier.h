@@ -8,7 +8,7 @@
 
 #include "engine/cad/baseDescriptor.h"
 #include "engine/editing/editMeshNode.h"
-#include "engine/editing/polylineControlPointPositionModifier.h"
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/manipulators/arrowManipulator.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include "engine/math/matrix4.h"
 #include "engine/math/ray3.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/field.h"
 
 #include <string>

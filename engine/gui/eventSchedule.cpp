@@ -4,7 +4,7 @@
 #include "engine/gui/widget.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/system/inputContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 
 #include <list>
 

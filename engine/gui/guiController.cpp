@@ -9,7 +9,7 @@
 #include "engine/system/inputContext.h"
 #include "engine/system/transformMouseEvent.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 #include "platform/win/waits.h"
 
 namespace VYR::GUI {

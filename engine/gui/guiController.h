@@ -19,7 +19,7 @@
 #include "engine/gui/guiTypes.h"
 #include "engine/gui/widget.h"
 #include "engine/system/sharedPointer.h"
-#include "engine/system/windowGui.h"
+#include "engine/windows/windowGui.h"
 
 #include <functional>
 #include <list>

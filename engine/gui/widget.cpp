@@ -5,7 +5,7 @@
 #include "engine/system/dropFileEvent.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 #include "platform/crt/format.h"
 
 #include <algorithm>

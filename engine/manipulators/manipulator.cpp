@@ -3,7 +3,7 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/inputContext.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::MESH::EDITING::MANIPULATOR {
 

@@ -1,7 +1,7 @@
 #include "engine/mesh/ioAvi.h"
 
 #include "engine/system/console.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::IO {
 

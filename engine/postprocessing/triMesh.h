@@ -20,7 +20,7 @@
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/flags.h"
 
 #include <functional>

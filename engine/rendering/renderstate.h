@@ -5,7 +5,7 @@
 // and pops a state object of its own around a draw the same way.
 #pragma once
 
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 
 namespace VYR::RENDERING::RENDERSTATE {
 

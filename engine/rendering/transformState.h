@@ -7,7 +7,7 @@
 
 #include "engine/math/mathFields.h"
 #include "engine/math/matrix4.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 
 namespace VYR::RENDERING {
 

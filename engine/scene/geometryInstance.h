@@ -6,10 +6,10 @@
 // only its children.
 #pragma once
 
-#include "engine/core/meshStorage.h"
+#include "engine/storages/meshStorage.h"
 #include "engine/core/resourceInstance.h"
 #include "engine/mesh/mesh.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/sharedPointer.h"
 
 namespace VYR::RENDERING::INSTANCING {

@@ -4,7 +4,7 @@
 #include "engine/scene/effects/particleSystem.h"
 #include "engine/system/delegate.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 
 namespace VYR::RENDERING::INSTANCING {
 

@@ -12,12 +12,12 @@
 #pragma once
 
 #include "engine/core/colorField.h"
-#include "engine/core/particleSystemStorage.h"
+#include "engine/storages/particleSystemStorage.h"
 #include "engine/core/resourceInstance.h"
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/mathFields.h"
 #include "engine/math/point3.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/field.h"
 #include "engine/system/flags.h"
 #include "engine/system/sharedPointer.h"

@@ -13,7 +13,7 @@
 #include "engine/scene/terrain/terrain.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/scene/shellNode.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::SG {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/system/storage.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/sharedPointer.h"
 
 namespace VYR::SYSTEM {

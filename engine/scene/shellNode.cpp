@@ -4,7 +4,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/viewportStates.h"
 #include "engine/system/inputEvent.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::SG {
 

@@ -9,7 +9,7 @@
 
 #include "engine/math/mathFields.h"
 #include "engine/math/point3.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/system/delegate.h"
 #include "engine/system/field.h"
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The layer check must pass on the tree and fail, naming the file and the
 include, on faults planted in a scratch copy of it: an include of a higher
-library, an include of test code from production code, and a library that
-links above itself into a cycle.
+library, an include of test code from production code, a library that links
+above itself into a cycle, and a library built from a file of another
+library's folder.
 
 usage: checkLayers_test.py <build>/layers.txt
 """
@@ -72,10 +73,10 @@ class layerCheck(unittest.TestCase):
     def test_aSidewaysIncludeOfAnUnlinkedLibraryFails(self):
         # vyr_spatial is below vyr_scenegraph but the scene graph does not
         # link it.
-        self.plant('engine/scene/node.h', '#include "engine/spatial/kdTree.h"')
+        self.plant('engine/scenegraph/node.h', '#include "engine/spatial/kdTree.h"')
         code, out = run(MANIFEST, self.scratch)
         self.assertEqual(code, 1)
-        self.assertIn('engine/scene/node.h:', out)
+        self.assertIn('engine/scenegraph/node.h:', out)
         self.assertIn('not among its dependencies', out)
 
     def test_productionCodeIncludingTestsFails(self):
@@ -100,6 +101,33 @@ class layerCheck(unittest.TestCase):
         lines[links] += ' ' + extra
         write(manifest, '\n'.join(lines))
         return manifest
+
+    def withSource(self, library, rel):
+        """A copy of the manifest in which library is built from rel too."""
+        manifest = os.path.join(self.scratch, 'layers.txt')
+        with open(MANIFEST) as f:
+            lines = f.read().split('\n')
+        at = lines.index('library ' + library)
+        sources = next(i for i in range(at, len(lines)) if lines[i].startswith('sources'))
+        lines[sources] += ' ' + os.path.join(self.source, rel)
+        write(manifest, '\n'.join(lines))
+        return manifest
+
+    def test_aFileOutsideItsLibrarysFolderFails(self):
+        # A file of the windows' folder built into the runtime library, and
+        # one of the OpenGL back end's folder, nested in the renderer's,
+        # built into the renderer.
+        cases = [('vyr_system', 'engine/windows/winBase.cpp',
+                  'engine/windows/winBase.cpp: built into vyr_system, whose folder is engine/system, '
+                  'but it lies in engine/windows, the folder of vyr_windows'),
+                 ('vyr_rendering', 'engine/rendering/gl/renderGL.cpp',
+                  'engine/rendering/gl/renderGL.cpp: built into vyr_rendering, whose folder is '
+                  'engine/rendering, but it lies in engine/rendering/gl, the folder of vyr_rendering_gl')]
+        for library, rel, fault in cases:
+            with self.subTest(library=library):
+                code, out = run(self.withSource(library, rel), self.scratch)
+                self.assertEqual(code, 1)
+                self.assertIn(fault, out)
 
     def test_aLinkToALibraryItDoesNotUseFails(self):
         code, out = run(self.linking('vyr_scenegraph', 'vyr_spatial'), self.scratch)

@@ -2,7 +2,7 @@
 // condition holds or for a while, and xdotool aimed at one X window.
 #pragma once
 
-#include "engine/system/application.h"
+#include "engine/windows/application.h"
 #include "tests/support/displayFixture.h"
 
 #include <chrono>

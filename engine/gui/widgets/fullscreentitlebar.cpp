@@ -5,7 +5,7 @@
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 #include "platform/win/messages.h"
 #include "platform/win/styles.h"
 #include "platform/window/window.h"

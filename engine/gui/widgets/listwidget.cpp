@@ -4,7 +4,7 @@
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/widgetParts.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::GUI {
 

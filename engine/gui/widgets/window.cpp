@@ -13,7 +13,7 @@
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/viewportStates.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 
 namespace VYR::GUI {
 

@@ -24,7 +24,7 @@
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/transformState.h"
 #include "engine/system/field.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 #include <array>
 #include <memory>

@@ -16,7 +16,7 @@
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/transformState.h"
 #include "engine/rendering/viewportStates.h"
-#include "engine/scene/cameras/frustum.h"
+#include "engine/scenegraph/frustum.h"
 
 #include <cstdint>
 #include <memory>

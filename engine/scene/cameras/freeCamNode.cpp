@@ -9,7 +9,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/inputEvent.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 #include "platform/window/window.h"
 
 namespace VYR::CAM {

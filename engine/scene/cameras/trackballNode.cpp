@@ -15,7 +15,7 @@
 #include "engine/gui/widget.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/inputEvent.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::CAM {
 

@@ -6,13 +6,13 @@
 #include <ctime>
 #include <utility>
 
-#include "engine/core/particleSystemStorage.h"
+#include "engine/storages/particleSystemStorage.h"
 #include "engine/math/matrix4.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/updateContext.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::EFFECT {
 

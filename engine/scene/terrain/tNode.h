@@ -13,7 +13,7 @@
 #include "engine/math/point3.h"
 #include "engine/math/sphere3.h"
 #include "engine/rendering/vertexBuffer.h"
-#include "engine/scene/spatialNode.h"
+#include "engine/scenegraph/spatialNode.h"
 #include "engine/system/delegate.h"
 #include "engine/system/field.h"
 #include "engine/system/flags.h"

@@ -12,11 +12,11 @@
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
-#include "engine/scene/cameras/frustum.h"
+#include "engine/scenegraph/frustum.h"
 #include "engine/scene/terrain/terrainMapsInternal.h"
 #include "engine/spatial/intersection.h"
 #include "engine/system/console.h"
-#include "engine/system/winBase.h"
+#include "engine/windows/winBase.h"
 
 namespace VYR::TERRAIN {
 

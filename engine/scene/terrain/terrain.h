@@ -21,7 +21,7 @@
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/vertexDeclaration.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 #include "engine/scene/terrain/colorMap.h"
 #include "engine/scene/terrain/heightMap.h"
 #include "engine/scene/terrain/tNode.h"

@@ -1,7 +1,7 @@
 #include "app/frame/gWinInterface.h"
 
 #include "engine/rendering/renderStacks.h"
-#include "tests/engine/scene/sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/gui/widget.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/system/inputEvent.h"
-#include "tests/engine/scene/sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "app/frame/applicationSettings.h"
 #include "app/frame/gAxis.h"
-#include "app/frame/gwWork.h"
+#include "app/main/gwWork.h"
 #include "engine/postprocessing/triMesh.h"
 #include "engine/rendering/lightingStates.h"
 

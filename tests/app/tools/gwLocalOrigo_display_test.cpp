@@ -7,7 +7,7 @@
 
 #include "app/frame/applicationSettings.h"
 #include "app/frame/gToolboxes.h"
-#include "app/frame/gwWork.h"
+#include "app/main/gwWork.h"
 #include "app/tools/gwLocalOrigo.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/toolbox.h"

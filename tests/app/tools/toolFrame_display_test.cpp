@@ -5,7 +5,7 @@
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/applicationSettings.h"
-#include "app/frame/gwWork.h"
+#include "app/main/gwWork.h"
 #include "app/frame/viewPresets.h"
 #include "app/tools/toolFrame.h"
 #include "engine/gui/panel.h"

@@ -9,10 +9,10 @@
 // hands tools PLY copies of the case's arches, never the case's own nodes.
 #pragma once
 
-#include "tests/app/frame/mainWindowSupport.h"
+#include "tests/app/main/mainWindowSupport.h"
 
 #include "app/cases/workSheet.h"
-#include "app/frame/caseOpen.h"
+#include "app/main/caseOpen.h"
 #include "app/frame/gwAppWindowInterface.h"
 #include "app/frame/gwWizardContainer.h"
 #include "engine/editing/editMeshNode.h"

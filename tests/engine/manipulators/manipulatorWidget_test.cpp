@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/rendering/renderStacks.h"
-#include "tests/engine/scene/sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 using namespace VYR;
 using namespace VYR::MESH::EDITING::MANIPULATOR;

@@ -4,7 +4,7 @@
 
 #include "engine/rendering/renderStacks.h"
 #include "engine/system/inputContext.h"
-#include "tests/engine/scene/sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 #include <string>
 #include <vector>

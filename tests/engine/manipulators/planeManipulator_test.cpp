@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
-#include "tests/engine/scene/sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 #include <cmath>
 

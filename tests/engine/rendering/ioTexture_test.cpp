@@ -1,7 +1,7 @@
 #include "engine/rendering/ioTexture.h"
 
 #include "engine/rendering/texture.h"
-#include "tests/engine/core/fakeRenderer.h"
+#include "tests/engine/rendering/fakeRenderer.h"
 #include "tests/engine/core/imageTestSupport.h"
 #include "tests/engine/core/zipFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/core/fakeRenderer.h"
+#include "tests/engine/rendering/fakeRenderer.h"
 #include "tests/engine/core/imageTestSupport.h"
 
 using VYR::CORE::color;

@@ -13,8 +13,8 @@
 #include "engine/rendering/renderstate.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
-#include "engine/scene/cameras/frustum.h"
-#include "tests/engine/core/fakeRenderer.h"
+#include "engine/scenegraph/frustum.h"
+#include "tests/engine/rendering/fakeRenderer.h"
 
 namespace VYR::RENDERING {
 

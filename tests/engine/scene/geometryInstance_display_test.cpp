@@ -2,7 +2,7 @@
 // stacks under Xvfb with llvmpipe: two nodes show one shared box, each at
 // its own place; an unbound node draws only its children; and a box under a
 // viewport, light, material and texture nodes shows all of them.
-#include "engine/core/meshStorage.h"
+#include "engine/storages/meshStorage.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/scene/geometryInstance.h"
 #include "engine/rendering/gl/renderGL.h"

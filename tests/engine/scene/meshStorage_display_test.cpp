@@ -1,6 +1,6 @@
 // Meshes of a window's mesh storage drawn by renderGL under Xvfb: built on
 // the first draw, released through the discard lists.
-#include "engine/core/meshStorage.h"
+#include "engine/storages/meshStorage.h"
 #include "tests/engine/rendering/gl/renderGLFixture.h"
 
 #include <GL/glew.h>

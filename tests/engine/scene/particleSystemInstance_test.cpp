@@ -1,9 +1,9 @@
 #include "engine/scene/particleSystemInstance.h"
 
-#include "engine/core/meshStorage.h"
+#include "engine/storages/meshStorage.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/scene/effects/particleSystem.h"
-#include "engine/system/winMain.h"
+#include "engine/windows/winMain.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
 #include <gtest/gtest.h>

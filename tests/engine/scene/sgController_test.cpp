@@ -12,7 +12,7 @@
 #include "engine/rendering/simpleStates.h"
 #include "engine/rendering/textureInstance.h"
 #include "engine/rendering/renderingContext.h"
-#include "engine/core/meshStorage.h"
+#include "engine/storages/meshStorage.h"
 #include "engine/rendering/renderTargetStorage.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/scene/geometryInstance.h"
@@ -21,7 +21,7 @@
 #include "engine/scene/cameras/freeCamNode.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/scene/shellNode.h"
-#include "sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 using namespace VYR;
 using sceneTesting::fakeWindow;

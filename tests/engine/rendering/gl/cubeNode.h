@@ -4,7 +4,7 @@
 
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/vertexBuffer.h"
-#include "engine/scene/node.h"
+#include "engine/scenegraph/node.h"
 
 #include <GL/glew.h>
 

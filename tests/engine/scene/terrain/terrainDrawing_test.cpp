@@ -8,7 +8,7 @@
 #include "engine/rendering/textureStorage.h"
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/renderStacks.h"
-#include "engine/scene/cameras/frustum.h"
+#include "engine/scenegraph/frustum.h"
 #include "tests/engine/scene/terrain/terrainFixture.h"
 
 using namespace terrainTesting;

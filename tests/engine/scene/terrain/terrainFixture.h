@@ -9,7 +9,7 @@
 #include "engine/scene/terrain/heightMap.h"
 #include "engine/scene/terrain/terrain.h"
 #include "tests/engine/scene/bufferRecordingRenderer.h"
-#include "tests/engine/scene/sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 namespace terrainTesting {
 

@@ -7,7 +7,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/textureInstance.h"
 #include "engine/scene/cameras/freeCamNode.h"
-#include "engine/scene/cameras/frustum.h"
+#include "engine/scenegraph/frustum.h"
 #include "engine/scene/effects/particleSystem.h"
 #include "engine/scene/terrain/terrain.h"
 #include "engine/system/updateContext.h"

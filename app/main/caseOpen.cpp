@@ -1,0 +1,91 @@
+#include "app/main/caseOpen.h"
+
+#include "app/frame/applicationInterface.h"
+#include "app/frame/applicationStateManager.h"
+#include "app/cases/orthoCaseFile.h"
+#include "app/cases/orthoipadCaseFile.h"
+#include "app/cases/workSheet.h"
+#include "engine/system/delegate.h"
+#include "engine/system/thread.h"
+#include "platform/dialog/dialog.h"
+#include "platform/window/mainThread.h"
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The worker's holder: binds the body to the case.
+struct openJob {
+    orthoWorkSheet* sheet;
+    void run() { openCaseWithDialog(*sheet, 0); }
+};
+
+void enableOwner(orthoWorkSheet& sheet, bool enable) { sheet.host.enableWindow(enable); }
+
+// The worker of the last Open; replaced (after it has ended) by the next.
+std::unique_ptr<VYR::SYSTEM::thread> openThread;
+
+} // namespace
+
+caseFileKind getCaseFileKind(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (extension == ".ORTHO")
+        return CASE_FILE_ORTHO;
+    if (extension == ".ORTHOIPAD")
+        return CASE_FILE_ORTHOIPAD;
+    return CASE_FILE_NONE;
+}
+
+bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long nextState)
+{
+    switch (getCaseFileKind(path)) {
+    case CASE_FILE_ORTHO:
+        openOrthoCaseFile(sheet, path, static_cast<unsigned>(nextState));
+        return true;
+    case CASE_FILE_ORTHOIPAD:
+        openOrthoipadCaseFile(path, sheet, static_cast<unsigned>(nextState));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState)
+{
+    plat::dialog::FileRequest request;
+    request.owner = sheet.host.windowHandle;
+    request.title = "Brivant 3D Plenvue Viewer Case";
+    request.filters = {{"All Plenvue Files (*.ortho;*.orthoipad)", "*.ortho;*.orthoipad"},
+        {"Brivant 3D Plenvue File Format (*.ortho)", "*.ortho"},
+        {"Brivant 3D Plenvue IPad File Format (*.orthoipad)", "*.orthoipad"}};
+    request.initialName = (sheet.getCaseId() + ".ortho").substr(0, 259);
+    request.defaultExtension = "ortho;orthoipad";
+    request.mustExist = true;
+    std::string path;
+    if (plat::dialog::openFile(request, path))
+        openCaseFile(sheet, path, nextState);
+    enableOwner(sheet, true);
+    sheet.host.setProgress(100);
+}
+
+void startCaseOpenWorker(orthoWorkSheet& sheet)
+{
+    // The previous worker has ended: the main window stays disabled while
+    // one runs, so no second Open starts before.
+    openThread.reset();
+    // The body's object lives until the next worker replaces it; the thread
+    // it served has been joined above.
+    static std::unique_ptr<openJob> job;
+    job = std::make_unique<openJob>(openJob{&sheet});
+    VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> body(VYR::SYSTEM::delegate::fromMethod<&openJob::run>(job.get()));
+    openThread = std::make_unique<VYR::SYSTEM::thread>(body, true);
+    enableOwner(sheet, false);
+    openThread->resume();
+}

@@ -1,0 +1,148 @@
+// The program's main window in the test process under Xvfb: an application
+// object on a program folder of the test's own (the translations of the
+// repository beside it), the main window built with a command line and
+// created by the engine's loop, which the tests drive pass by pass. The
+// window is not the process's main window, so closing it does not end the
+// test program.
+#pragma once
+
+#include "app/main/application.h"
+#include "app/frame/applicationSettings.h"
+#include "app/frame/applicationStateManager.h"
+#include "app/main/win1.h"
+#include "engine/gui/guiController.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/rendering/renderingContext.h"
+#include "platform/dialog/scriptedProvider.h"
+#include "platform/gl/context.h"
+#include "platform/win/messageBox.h"
+#include "platform/window/window.h"
+#include "tests/support/displayFixture.h"
+#include "tests/support/engineLoop.h"
+#include "tests/support/pinnedFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace mainWindowTesting {
+
+namespace fs = std::filesystem;
+namespace pt = plat::testing;
+namespace pw = plat::window;
+
+using rgb = std::array<int, 3>;
+
+inline bool near(const rgb& a, const rgb& b, int tolerance = 6)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+class mainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pw::useHeadlessVideo(false);
+        if (!pw::startVideo())
+            GTEST_SKIP() << "no display";
+        plat::gl::setMaxSamples(0);
+        pt::pinTestFonts();
+        VYR::GUI::guiController::install();
+        programFolder = fs::path(std::getenv("HOME")) / "program";
+        fs::create_directories(programFolder / "config");
+        for (const char* file : {"en.xml", "it.xml", "es.xml"})
+            fs::copy_file(fs::path(PLENVUE_SOURCE_DIR) / "resources/config" / file, programFolder / "config" / file,
+                fs::copy_options::overwrite_existing);
+        boxes = plat::dialog::scriptedProvider();
+    }
+
+    void TearDown() override
+    {
+        if (window && window->getHWnd()) {
+            // Closing asks first: answer Yes so the window goes.
+            if (boxes)
+                boxes->expectMessageBox("", plat::win::IDYES);
+            window->closeWindow();
+            app->runPass();
+        }
+        window.reset();
+        app.reset();
+    }
+
+    // The application and the main window, created and drawn.
+    void start(const std::string& commandLine = std::string(), const std::string& title = "Brivant 3D Plenvue Viewer")
+    {
+        app = std::make_unique<application>(std::string(), title, programFolder.string() + "/");
+        window = std::make_unique<win1>(commandLine, title != application::DEFAULT_TITLE);
+        window->application = app.get();
+        app->mainWindow = window.get();
+        ASSERT_TRUE(app->addWin(window.get()));
+        ASSERT_TRUE(pumpUntil([&] { return window->getHWnd() != 0 && window->gPanel; })) << "no main window";
+        pumpFor(300);
+        xid = std::to_string(pw::x11WindowId(window->getHWnd()));
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        return pt::runPassesUntil(
+            *app,
+            [&] {
+                window->refresh();
+                return done();
+            },
+            timeoutMs);
+    }
+    void pumpFor(int milliseconds)
+    {
+        pt::runPassesUntil(
+            *app,
+            [&] {
+                window->refresh();
+                return false;
+            },
+            milliseconds);
+    }
+
+    // The client area as the screen shows it; rgb(x, y) with y up.
+    pt::Capture screen()
+    {
+        pt::Capture c;
+        const auto* context = window->getRenderingContext();
+        EXPECT_TRUE(pt::captureScreen(0, 0, context->width.cV(), context->height.cV(), c));
+        return c;
+    }
+    int width() const { return window->getRenderingContext()->width.cV(); }
+    int height() const { return window->getRenderingContext()->height.cV(); }
+
+    // A click in GUI coordinates (y up) on the widget's centre.
+    int click(VYR::GUI::widget* w)
+    {
+        const auto p = w->getAbsolutePos();
+        const int x = static_cast<int>(p.x + w->getWidth() / 2);
+        const int y = static_cast<int>(p.y + w->getHeight() / 2);
+        return clickAt(x, y);
+    }
+    int clickAt(int x, int y)
+    {
+        const int screenY = height() - 1 - y;
+        pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(screenY)});
+        pumpFor(50);
+        return pt::xdotoolOn(xid, {"click", "--window", "1"});
+    }
+    unsigned long state() const { return app->stateManager->currentState.cV(); }
+
+    fs::path programFolder;
+    std::unique_ptr<application> app;
+    std::unique_ptr<win1> window;
+    plat::dialog::ScriptedProvider* boxes = nullptr;
+    std::string xid;
+};
+
+} // namespace mainWindowTesting

@@ -1,0 +1,143 @@
+// Snapshots of the main window under Xvfb: saved through the save dialog
+// (the extension picks the format), mailed through xdg-email and printed
+// through lp, both replaced by recording scripts on PATH.
+#include "tests/app/main/mainWindowSupport.h"
+
+#include "engine/core/img.h"
+#include "engine/gui/widgets/buttongroup.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using namespace mainWindowTesting;
+using namespace VYR;
+
+namespace {
+
+class Snapshot : public mainWindowFixture {
+protected:
+    // A program on PATH that appends its arguments, one a line, to a log.
+    fs::path fakeProgram(const std::string& name)
+    {
+        const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
+        fs::create_directories(bin);
+        const fs::path log = bin / (name + ".log");
+        std::ofstream(bin / name) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << log.string()
+                                  << "'; done\necho --- >> '" << log.string() << "'\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+        const std::string path = bin.string() + ":" + std::getenv("PATH");
+        ::setenv("PATH", path.c_str(), 1);
+        return log;
+    }
+    static std::vector<std::string> lines(const fs::path& file)
+    {
+        std::vector<std::string> out;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+};
+
+TEST_F(Snapshot, savingAsBmpWritesTheDrawnWindowAndConfirmsWithThePath)
+{
+    start();
+    const std::string path = (fs::path(std::getenv("HOME")) / "x.bmp").string();
+    plat::dialog::ScriptedProvider::Answer answer;
+    answer.accepted = true;
+    answer.path = path;
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::SaveFile, "Save Snapshot", answer);
+    boxes->expectMessageBox("", plat::win::IDOK);
+    window->gButtongroupSnapshot->setItemSelect(winMainInterface::SNAPSHOT_SAVE, false);
+    window->snapshotByMode();
+    const auto requests = boxes->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const plat::dialog::FileRequest& dialog = requests[0].file;
+    EXPECT_EQ(dialog.initialName, "snapshot");
+    EXPECT_EQ(dialog.defaultExtension, "png");
+    ASSERT_EQ(dialog.filters.size(), 3u);
+    EXPECT_EQ(dialog.filters[0].second, "*.png");
+    EXPECT_EQ(dialog.filters[1].second, "*.jpg");
+    EXPECT_EQ(dialog.filters[2].second, "*.bmp");
+    EXPECT_EQ(requests[1].text, app->getText(61) + path);
+    EXPECT_EQ(requests[1].caption, app->title);
+
+    // A BMP (the extension decides) holding the window as drawn.
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    TEXTURE::img saved;
+    ASSERT_TRUE(saved.loadFromFileInMemory(bytes.data(), bytes.size(), TEXTURE::img::BMP));
+    EXPECT_EQ(saved.getWidth(), width());
+    EXPECT_EQ(saved.getHeight(), height());
+    const pt::Capture shot = screen();
+    for (const auto& [x, y] : {std::pair{width() / 2, height() / 2}, std::pair{10, 10}, std::pair{width() - 10, 60}}) {
+        const std::uint8_t* p = saved.getPixelMemStart(x, y);
+        const rgb pixel{p[2], p[1], p[0]};
+        EXPECT_TRUE(near(pixel, shot.rgb(x, y), 3)) << x << "," << y;
+    }
+}
+
+TEST_F(Snapshot, aFailedSaveSaysSoInsteadOfConfirming)
+{
+    start();
+    const std::string path = "/nonexistent-folder/x.png";
+    plat::dialog::ScriptedProvider::Answer answer;
+    answer.accepted = true;
+    answer.path = path;
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::SaveFile, "", answer);
+    boxes->expectMessageBox("", plat::win::IDOK);
+    window->saveSnapshot();
+    const auto requests = boxes->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].text, app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_SAVED) + path);
+    EXPECT_EQ(requests[1].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
+}
+
+TEST_F(Snapshot, twoMailsHandDistinctPrivateFilesToTheMailerAndPrintGoesToLp)
+{
+    const fs::path mailLog = fakeProgram("xdg-email");
+    const fs::path printLog = fakeProgram("lp");
+    start();
+    EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
+    EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_JPG, "snapshot.jpg", ""));
+    std::vector<std::string> attached;
+    const auto mail = lines(mailLog);
+    for (size_t i = 0; i + 1 < mail.size(); ++i)
+        if (mail[i] == "--attach")
+            attached.push_back(mail[i + 1]);
+    ASSERT_EQ(attached.size(), 2u);
+    EXPECT_NE(attached[0], attached[1]);
+    for (const std::string& file : attached) {
+        EXPECT_EQ(fs::path(file).filename().string().rfind("snap", 0), 0u) << file;
+        EXPECT_TRUE(fs::exists(file));
+        // The folder is the program's own: nobody else may read it.
+        const auto perms = fs::status(fs::path(file).parent_path()).permissions();
+        EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    }
+    EXPECT_EQ(fs::path(attached[0]).extension(), ".png");
+    EXPECT_EQ(fs::path(attached[1]).extension(), ".jpg");
+
+    EXPECT_TRUE(window->printSnapshot());
+    const auto print = lines(printLog);
+    ASSERT_GE(print.size(), 2u);
+    EXPECT_EQ(print[0], "--");
+    EXPECT_EQ(fs::path(print[1]).extension(), ".bmp");
+}
+
+TEST_F(Snapshot, theItemsAreCaptionedFromTheLanguageAndTheChosenOneIsTheFace)
+{
+    start();
+    window->onSnapshotModeSelect(nullptr);
+    EXPECT_EQ(window->gItemSnap->getCaption(), app->getText(88));
+    EXPECT_EQ(window->gItemSnapMailPng->getCaption(), app->getText(89) + " (Png)");
+    EXPECT_EQ(window->gItemSnapMailBmp->getCaption(), app->getText(89) + " (Bmp)");
+    EXPECT_EQ(window->gItemPrintSnap->getCaption(), app->getText(90));
+    SYSTEM::INPUT::inputEvent click(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->gItemSnapMailJpg, nullptr);
+    window->onSnapshotModeSelect(&click);
+    EXPECT_EQ(window->gButtongroupSnapshot->getItemSelect(), winMainInterface::SNAPSHOT_MAIL_JPG);
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// The main window under Xvfb: start page, frame, enabling, progress, the
+// close question and the keyboard shortcuts, driven by real input and
+// checked by what the screen shows.
+#include "tests/app/main/mainWindowSupport.h"
+
+#include "app/main/gwReady.h"
+#include "app/main/gwWork.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/menu.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "app/frame/gAxis.h"
+
+#include <fstream>
+
+using namespace mainWindowTesting;
+using namespace VYR;
+
+namespace {
+
+class MainWindow : public mainWindowFixture { };
+
+TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar)
+{
+    start();
+    EXPECT_EQ(state(), STATE_START);
+    EXPECT_EQ(app->stateManager->previousState.cV(), STATE_NONE);
+    EXPECT_EQ(window->gTab->currentTab.cV(), 0);
+    EXPECT_TRUE(window->readyWindow->isVisible());
+    EXPECT_FALSE(window->workWindow->isVisible());
+    int shown = 0;
+    for (GUI::widget* w : window->gToolbar->getChildren())
+        shown += w->isVisible();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(window->gItemOpen->isVisible());
+    EXPECT_TRUE(window->gBrivant->isVisible());
+    // Both drop-down menus start folded.
+    EXPECT_FALSE(window->gFileMenu->visible.cV());
+    EXPECT_FALSE(window->gMenuHelp->visible.cV());
+
+    // Of the engine-driven items only Open, New (hidden) and Settings work
+    // on the start page.
+    for (GUI::item* it : {window->gItemNew, window->gItemOpen, window->gItemSettings})
+        EXPECT_TRUE(it->enabled.cV()) << it->getId();
+    for (GUI::item* it : {window->gItemSection, window->gItemMeasures, window->g6View, window->gShowUp,
+             window->gOpenMouth, window->gParallelProj, window->gMagnifyIn, window->gTrackballReset, window->gFrontView,
+             window->gMeshShadingFlat, window->gTrackballHideShow})
+        EXPECT_FALSE(it->enabled.cV()) << it->getId();
+
+    // The work area shows the settings' gradient: COLOR_BK0 at the top,
+    // COLOR_BK1 (white) at the bottom.
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "mainWindowStart");
+    // Screen rows counted up from the bottom: the panel lies between the
+    // status bar and the band of tool bars under the menu.
+    const int x = width() / 3;
+    const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
+    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
+    EXPECT_TRUE(near(shot.rgb(x, top), {179, 209, 237}, 10))
+        << shot.rgb(x, top)[0] << " " << shot.rgb(x, top)[1] << " " << shot.rgb(x, top)[2];
+    EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 10))
+        << shot.rgb(x, bottom)[0] << " " << shot.rgb(x, bottom)[1] << " " << shot.rgb(x, bottom)[2];
+}
+
+TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPanel)
+{
+    start();
+    app->stateManager->setBusy(true);
+    pumpFor(50);
+    EXPECT_FALSE(window->gItemFile->enabled.cV());
+    EXPECT_FALSE(window->gItemHelpMenu->enabled.cV());
+    EXPECT_FALSE(window->gButtongroupSnapshot->enabled.cV());
+    EXPECT_FALSE(window->gItemOpen->enabled.cV());
+    app->stateManager->setBusy(false);
+    pumpFor(50);
+    EXPECT_TRUE(window->gItemFile->enabled.cV());
+    EXPECT_TRUE(window->gButtongroupSnapshot->enabled.cV());
+
+    const struct {
+        float value;
+        bool panelShown;
+    } steps[] = {{0, false}, {0.5f, true}, {50, true}, {99.9f, true}, {100, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.value);
+        app->stateManager->progress.setValue(step.value);
+        pumpFor(60);
+        EXPECT_EQ(window->gPanelProgressBar->visible.cV(), step.panelShown);
+        EXPECT_EQ(window->gBottomToolbar->checked.cV(), !step.panelShown);
+    }
+    // On screen the panel covers the toolbar only while progress runs.
+    app->stateManager->progress.setValue(50);
+    pumpFor(100);
+    const pt::Capture during = screen();
+    pt::writeArtifact(during, "app_frame", "mainWindowProgress");
+    app->stateManager->progress.setValue(100);
+    pumpFor(100);
+    const pt::Capture after = screen();
+    const auto bar = window->gBottomToolbar->getAbsolutePos();
+    int differing = 0;
+    for (int y = static_cast<int>(bar.y) + 4; y < static_cast<int>(bar.y + 38); y += 3)
+        for (int x = static_cast<int>(bar.x) + 4; x < static_cast<int>(bar.x + window->gBottomToolbar->getWidth()) - 4;
+             x += 3)
+            differing += !near(during.rgb(x, y), after.rgb(x, y), 2);
+    EXPECT_GT(differing, 20);
+}
+
+TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
+{
+    start();
+    boxes->expectMessageBox("", plat::win::IDNO);
+    ASSERT_TRUE(pt::requestClose(std::stoul(xid)));
+    pumpUntil([&] { return boxes->pendingExpectations() == 0; });
+    pumpFor(100);
+    EXPECT_NE(window->getHWnd(), 0u);
+    const auto requests = boxes->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().text, app->getText(win1::TEXT_CLOSE_QUESTION));
+    EXPECT_EQ(requests.back().caption, app->title);
+    EXPECT_EQ(requests.back().flags & plat::win::MB_DEFBUTTON2, plat::win::MB_DEFBUTTON2);
+}
+
+} // namespace
+
+namespace {
+
+// Keyboard shortcuts on the work page act on key release only, and only
+// while the matching bottom-toolbar item is enabled.
+TEST_F(MainWindow, shortcutsActOnReleaseAndOnlyWhileTheirItemIsEnabled)
+{
+    start();
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
+    ASSERT_TRUE(window->workWindow->isVisible());
+    CAM::trackballNode* trackball = window->camera;
+    ASSERT_NE(trackball, nullptr);
+    // Focus the work page with a click in its middle.
+    clickAt(width() / 2, height() / 2);
+    pumpFor(100);
+
+    const float before = trackball->getScaleFactor().x;
+    ASSERT_EQ(pt::xdotoolOn(xid, {"keydown", "--window", "Prior"}), 0);
+    pumpFor(300);
+    EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, before) << "held down: nothing yet";
+    ASSERT_EQ(pt::xdotoolOn(xid, {"keyup", "--window", "Prior"}), 0);
+    pumpFor(200);
+    const float once = trackball->getScaleFactor().x;
+    EXPECT_NE(once, before) << "released: one magnify step";
+
+    // 'P' switches the work page to perspective and marks the item.
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "p"}), 0);
+    pumpFor(200);
+    EXPECT_TRUE(window->workWindow->isPerspective());
+    EXPECT_TRUE(window->gPerspProj->isSelected());
+    EXPECT_FALSE(window->gParallelProj->isSelected());
+
+    // With the items disabled (BUSY) the same keys do nothing.
+    app->stateManager->setBusy(true);
+    pumpFor(100);
+    ASSERT_FALSE(window->gMagnifyOut->isEnabled());
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "Prior"}), 0);
+    pumpFor(200);
+    EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, once);
+    app->stateManager->setBusy(false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, aboutAndSettingsOpenOnceAndGoWhenClosed)
+{
+    start();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->onItemAbout(nullptr);
+        winMainInterface* about = app->aboutWindow;
+        ASSERT_NE(about, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return about->getHWnd() != 0; }));
+        // A second command while it is open makes no second window.
+        window->onItemAbout(nullptr);
+        EXPECT_EQ(app->aboutWindow, about);
+        about->closeWindow();
+        ASSERT_TRUE(pumpUntil([&] { return app->aboutWindow == nullptr; }));
+        pumpFor(50);
+    }
+    window->onItemSettings(nullptr);
+    winMainInterface* settings = app->settingsWindow;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return settings->getHWnd() != 0; }));
+    window->onItemSettings(nullptr);
+    EXPECT_EQ(app->settingsWindow, settings);
+    settings->closeWindow();
+    ASSERT_TRUE(pumpUntil([&] { return app->settingsWindow == nullptr; }));
+    pumpFor(50);
+}
+
+TEST_F(MainWindow, theBackgroundFollowsTheSettingsColours)
+{
+    start();
+    app->settings->backgroundColor0 = CORE::color(255, 0, 0, 255);
+    app->refreshBackground();
+    pumpFor(200);
+    const pt::Capture shot = screen();
+    const int x = width() / 3;
+    const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
+    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
+    EXPECT_GT(shot.rgb(x, top)[0], 230);
+    EXPECT_LT(shot.rgb(x, top)[2], 60);
+    EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 20));
+}
+
+TEST_F(MainWindow, aCaptionFileNamesTheProgramAndHidesTheBrand)
+{
+    const struct {
+        const char* file;
+        std::string title;
+    } cases[] = {{"Clinic.caption", "Clinic"}, {".caption", application::DEFAULT_TITLE}};
+    for (const auto& c : cases) {
+        const fs::path folder = fs::path(std::getenv("HOME")) / c.file;
+        fs::create_directories(folder);
+        std::ofstream(folder / c.file) << "";
+        EXPECT_EQ(application::getApplicationTitle(folder.string() + "/"), c.title) << c.file;
+    }
+    EXPECT_EQ(application::getApplicationTitle(programFolder.string() + "/"), application::DEFAULT_TITLE);
+
+    start(std::string(), "Clinic");
+    EXPECT_EQ(window->getCaption(), "Clinic");
+    EXPECT_FALSE(window->gBrivant->visible.cV());
+}
+
+TEST_F(MainWindow, theWorkPageGizmoStaysInTheBottomRightCorner)
+{
+    start();
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
+    gAxis* gizmo = window->workWindow->axisGizmo;
+    ASSERT_NE(gizmo, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FLOAT_EQ(gizmo->getWidth(), 128.0f);
+        EXPECT_FLOAT_EQ(gizmo->getHeight(), 128.0f);
+        const auto page = window->workWindow->getAbsolutePos();
+        const auto corner = gizmo->getAbsolutePos();
+        EXPECT_NEAR(corner.x + 128.0f, page.x + window->workWindow->getWidth(), 2.0f);
+        EXPECT_NEAR(corner.y, page.y, 2.0f);
+        window->resize(width() - 200, height() - 100);
+        window->workWindow->setSize(window->workWindow->getWidth() - 200, window->workWindow->getHeight() - 100);
+        pumpFor(100);
+    }
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+// The polyline control-point modifier driven through a window double's
+// input events (left button), over a flat square mesh seen by a perspective
+// camera: adding, inserting, moving, removing and hiding control points, and
+// the signals tools listen to.
+#include "engine/modifiers/polylineControlPointPositionModifier.h"
+
+#include "engine/editing/editMeshNode.h"
+#include "engine/rendering/renderStacks.h"
+#include "tests/engine/windows/sceneFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace VYR;
+using VYR::MESH::EDITING::editMeshNode;
+using VYR::MESH::EDITING::MODIFIER::polylineControlPointPositionModifier;
+using VYR::MESH::EDITING::MODIFIER::polylineDescriptor;
+using P = MATH::point3<float>;
+using M = MATH::matrix4<float>;
+namespace IN = SYSTEM::INPUT;
+
+namespace {
+
+constexpr unsigned NONE = polylineDescriptor::NONE;
+
+struct modifier : polylineControlPointPositionModifier {
+    using manipulator::projectPoint;
+};
+
+// A square of side 2·half at depth z, facing the camera, as two triangles.
+void square(editMeshNode& node, float half, float z, float cx = 0)
+{
+    node.getEditMesh()->buildFromTriangles(
+        {{cx - half, -half, z}, {cx + half, -half, z}, {cx + half, half, z}, {cx - half, half, z}}, {0, 1, 2, 0, 2, 3});
+    node.getEditMesh()->computeEdges();
+}
+
+struct counter {
+    std::vector<int> values;
+    SYSTEM::field<int>* f = nullptr;
+    void hit() { values.push_back(f->cV()); }
+};
+
+struct rig : ::testing::Test {
+    sceneTesting::fakeWindow win{400, 300};
+    editMeshNode plane;
+    polylineDescriptor line;
+    modifier m;
+
+    void SetUp() override
+    {
+        win.render.setCameraState(
+            M::getPerspectiveLHDeg(45, 400.0f / 300.0f, 0.1f, 100), M::getLookAtLH(0, 0, -10, 0, 0, 0, 0, 1, 0));
+        square(plane, 4, 0);
+        line.meshes = {&plane};
+        m.handleRadius = 0.1f;
+        m.manipWith(modifier::LEFT);
+        m.registerCallbacks(&win);
+        m.set(&line);
+        draw();
+    }
+    void draw() { m.render(win.getRenderingContext()); }
+    // The window pixel of a world point.
+    P at(const P& p)
+    {
+        P w;
+        m.projectPoint(p, w);
+        return w;
+    }
+    void fire(IN::EVENT_TYPE type, const P& world)
+    {
+        const P w = at(world);
+        win.fire(type, w.x, w.y);
+    }
+    void doubleClick(const P& world) { fire(IN::MOUSE_LEFT_DOUBLE_CLICK, world); }
+    // Points placed by double clicks, in order.
+    void place(std::initializer_list<P> points)
+    {
+        for (const P& p : points)
+            doubleClick(p);
+    }
+    std::vector<P> positions() const
+    {
+        std::vector<P> out;
+        for (const auto& cp : line.controlPoints)
+            out.push_back(cp.position);
+        return out;
+    }
+};
+
+bool near(const P& a, const P& b, float tolerance = 0.05f) { return (a - b).length() < tolerance; }
+
+} // namespace
+
+TEST_F(rig, doubleClicksAddAndRemovePointsOnTheSurface)
+{
+    doubleClick({1, 1, 0});
+    ASSERT_EQ(line.controlPoints.size(), 1u);
+    EXPECT_TRUE(near(line.controlPoints[0].position, {1, 1, 0}));
+    EXPECT_LT(line.controlPoints[0].faceIndex, 2u);
+    EXPECT_EQ(line.controlPoints[0].meshIndex, 0u);
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    ASSERT_EQ(m.getHandles().size(), 1u);
+    EXPECT_EQ(line.controlPoints[0].handleMesh, &m.getHandles()[0]->meshNode);
+    EXPECT_EQ(m.getHandles()[0]->color.cV(), CORE::color(255, 0, 0, 255));
+
+    // Off the mesh: nothing.
+    doubleClick({6, 0, 0});
+    EXPECT_EQ(line.controlPoints.size(), 1u);
+
+    place({{-1, 1, 0}, {-1, -1, 0}});
+    ASSERT_EQ(line.controlPoints.size(), 3u);
+    EXPECT_EQ(m.getHandles()[1]->color.cV(), CORE::color(255, 255, 0, 255));
+    EXPECT_TRUE(m.getPolylineDrawNode()->isVisible());
+    EXPECT_EQ(m.getPolylineDrawNode()->vn(), 3u);
+
+    // On a handle: its point goes, the one before it becomes current.
+    doubleClick({-1, 1, 0});
+    ASSERT_EQ(line.controlPoints.size(), 2u);
+    EXPECT_TRUE(near(line.controlPoints[1].position, {-1, -1, 0}));
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    EXPECT_EQ(m.getHandles()[1]->index, 1);
+
+    m.removeEnabled = false;
+    doubleClick({1, 1, 0});
+    EXPECT_EQ(line.controlPoints.size(), 2u);
+}
+
+TEST_F(rig, removingPointZeroOfThreeMakesTheLastCurrentAndFirstColourMoves)
+{
+    place({{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}});
+    m.removeControlPoint(0);
+    ASSERT_EQ(line.controlPoints.size(), 2u);
+    EXPECT_EQ(line.currentControlPoint.cV(), 1u);
+    EXPECT_EQ(m.getCurrentHandle(), 1u);
+    EXPECT_EQ(m.getHandles()[0]->color.cV(), CORE::color(255, 0, 0, 255));
+    m.removeControlPoint(0);
+    m.removeControlPoint(0);
+    EXPECT_TRUE(line.controlPoints.empty());
+    EXPECT_EQ(line.currentControlPoint.cV(), NONE);
+    EXPECT_FALSE(m.getPolylineDrawNode()->isVisible());
+    m.removeControlPoint(5); // nothing to remove: no effect
+}
+
+TEST_F(rig, insertsNearASegmentAppendsOnTheClosingOneAndRespectsTheLimits)
+{
+    place({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+    // Near the middle of segment 2-3 (within 3 px): inserted as point 3.
+    const P mid{0, 2, 0};
+    const P w = at(mid);
+    win.fire(IN::MOUSE_LEFT_DOUBLE_CLICK, w.x, w.y + 2);
+    ASSERT_EQ(line.controlPoints.size(), 5u);
+    EXPECT_TRUE(near(line.controlPoints[3].position, mid, 0.05f));
+    EXPECT_TRUE(near(line.controlPoints[4].position, {-2, 2, 0}));
+    EXPECT_EQ(line.currentControlPoint.cV(), 3u);
+    for (unsigned k = 0; k < 5; ++k)
+        EXPECT_EQ(m.getHandles()[k]->index, int(k));
+
+    // Near the closing segment (4 -> 0): appended.
+    doubleClick({-2, 0, 0});
+    ASSERT_EQ(line.controlPoints.size(), 6u);
+    EXPECT_TRUE(near(line.controlPoints[5].position, {-2, 0, 0}, 0.05f));
+
+    // Only inserting: a point away from every segment adds nothing and
+    // leaves no handle behind.
+    m.insertOnly = true;
+    const int slaves = m.getSlavesCount();
+    doubleClick({0.5f, 0.5f, 0});
+    EXPECT_EQ(line.controlPoints.size(), 6u);
+    EXPECT_EQ(m.getSlavesCount(), slaves);
+    doubleClick({2, 0, 0});
+    EXPECT_EQ(line.controlPoints.size(), 7u);
+
+    m.insertOnly = false;
+    m.maxControlPoints = 7;
+    doubleClick({0.5f, 0.5f, 0});
+    EXPECT_EQ(line.controlPoints.size(), 7u);
+}
+
+TEST_F(rig, distanceLimitsAndDraggingOverTheSurfaceLayDownSpacedPoints)
+{
+    m.minPointDistance = 1.0f;
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-3, 0, 0});
+    for (int i = 0; i <= 60; ++i)
+        fire(IN::MOUSE_LEFT_DRAG, {-3 + 0.1f * i, 0, 0});
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {3, 0, 0});
+    ASSERT_GE(line.controlPoints.size(), 5u);
+    for (std::size_t k = 1; k < line.controlPoints.size(); ++k)
+        EXPECT_GE((line.controlPoints[k].position - line.controlPoints[k - 1].position).length(), 1.0f - 1e-4f);
+    EXPECT_EQ(m.dragState.cV(), 0);
+
+    // A point too close to the current one is refused.
+    const std::size_t n = line.controlPoints.size();
+    doubleClick(line.controlPoints.back().position + P{0.5f, 0.5f, 0});
+    EXPECT_EQ(line.controlPoints.size(), n);
+}
+
+TEST_F(rig, draggingAHandleSlidesItsPointOverItsOwnMeshAndCountsDragState)
+{
+    editMeshNode other;
+    square(other, 3, -1, 9); // a second mesh beside the first, nearer the eye
+    line.meshes.push_back(&other);
+    place({{-1, 0, 0}, {1, 0, 0}});
+    counter c;
+    c.f = &m.dragState;
+    m.dragState.registerEventOnChangeValue(
+        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&c)));
+
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-1, 0, 0});
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    fire(IN::MOUSE_LEFT_DRAG, {-1, 2, 0});
+    EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
+    EXPECT_TRUE(near(m.getHandles()[0]->center, {-1, 2, 0}));
+    // Off its mesh, over the other one: the point stays.
+    fire(IN::MOUSE_LEFT_DRAG, {8, 0, -1});
+    EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
+    EXPECT_EQ(line.controlPoints[0].meshIndex, 0u);
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {8, 0, -1});
+    EXPECT_EQ(c.values, (std::vector<int>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(line.controlPoints.size(), 2u);
+
+    // A double click on the second mesh puts the point there.
+    doubleClick({9, 1, -1});
+    ASSERT_EQ(line.controlPoints.size(), 3u);
+    EXPECT_EQ(line.controlPoints[2].meshIndex, 1u);
+}
+
+TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
+{
+    polylineDescriptor three;
+    three.meshes = {&plane};
+    for (float x : {-1.0f, 0.0f, 1.0f})
+        three.controlPoints.emplace_back(P{x, 0, 0}, 0, 0);
+    three.currentControlPoint = 0;
+    m.set(&three);
+    EXPECT_EQ(three.currentControlPoint.cV(), 2u);
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_EQ(m.getHandles()[k]->active.cV(), k == 2) << k;
+
+    polylineDescriptor five;
+    five.meshes = {&plane};
+    for (int i = 0; i < 5; ++i)
+        five.controlPoints.emplace_back(P{float(i) - 2, 1, 0}, 0, 0);
+    m.maxControlPoints = 3;
+    m.set(&five);
+    EXPECT_EQ(m.getHandles().size(), 3u);
+    m.removeControlPoint(1);
+    ASSERT_EQ(five.controlPoints.size(), 4u);
+    EXPECT_TRUE(near(five.controlPoints[1].position, {0, 1, 0}));
+    EXPECT_TRUE(near(five.controlPoints[3].position, {2, 1, 0}));
+    EXPECT_EQ(m.getHandles().size(), 2u);
+    // No point is added while points without handles exist.
+    m.maxControlPoints = NONE;
+    doubleClick({0, -2, 0});
+    EXPECT_EQ(five.controlPoints.size(), 4u);
+
+    // Stored indices past the meshes never reach one.
+    five.controlPoints[0].meshIndex = 7;
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-2, 1, 0});
+    fire(IN::MOUSE_LEFT_DRAG, {-2, 0, 0});
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {-2, 0, 0});
+    draw();
+    m.set(nullptr);
+    EXPECT_TRUE(m.getHandles().empty());
+}
+
+TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
+{
+    place({{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}});
+    draw();
+    for (const auto* h : m.getHandles())
+        EXPECT_TRUE(h->enabled.cV());
+    // The point's own mesh is the one tested: a mesh with a part in front of
+    // point 1 hides it (and only it).
+    editMeshNode folded;
+    folded.getEditMesh()->buildFromTriangles({{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}, {-0.5f, -0.5f, -2},
+                                                 {0.5f, -0.5f, -2}, {0.5f, 0.5f, -2}, {-0.5f, 0.5f, -2}},
+        {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    line.meshes = {&folded};
+    draw();
+    EXPECT_TRUE(m.getHandles()[0]->enabled.cV());
+    EXPECT_FALSE(m.getHandles()[1]->enabled.cV());
+    EXPECT_FALSE(m.getHandles()[1]->visible.cV());
+    EXPECT_TRUE(m.getHandles()[2]->enabled.cV());
+    const auto& vis = m.getPolylineDrawNode()->getPointVisibility();
+    EXPECT_EQ(vis, (std::vector<unsigned char>{1, 0, 1}));
+    // A hidden handle is not picked: the double click adds instead.
+    doubleClick({0, 0, 0});
+    EXPECT_EQ(line.controlPoints.size(), 4u);
+}
+
+TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
+{
+    place({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}});
+    fire(IN::MOUSE_MOVE, {0, -2, 0});
+    ASSERT_EQ(m.getHoverSegments().size(), 1u);
+    EXPECT_EQ(m.getHoverSegments()[0], std::make_pair(0u, 1u));
+    EXPECT_EQ(m.getPolylineDrawNode()->getSegmentHighlight(), (std::vector<unsigned char>{1, 0, 0}));
+    fire(IN::MOUSE_MOVE, {0, 0.5f, 0});
+    EXPECT_TRUE(m.getHoverSegments().empty());
+    // The closing pair is tested too, also on an open line.
+    m.closedPolyline = false;
+    fire(IN::MOUSE_MOVE, {0, 0, 0});
+    ASSERT_EQ(m.getHoverSegments().size(), 1u);
+    EXPECT_EQ(m.getHoverSegments()[0], std::make_pair(2u, 0u));
+}

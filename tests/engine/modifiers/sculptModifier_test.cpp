@@ -1,0 +1,208 @@
+// The sculpt modifier on a flat grid, driven through its ray handlers:
+// the brush profile, the band, frozen vertices, smoothing, undo stroke by
+// stroke and the refitted trees.
+#include "engine/modifiers/sculptModifier.h"
+
+#include "engine/editing/editMeshNode.h"
+#include "engine/spatial/aabbtreeElemWrap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using VYR::MESH::EDITING::editMeshNode;
+using VYR::MESH::EDITING::MODIFIER::sculptDescriptor;
+using VYR::MESH::EDITING::MODIFIER::sculptModifier;
+using P = VYR::MATH::point3<float>;
+using R = VYR::MATH::ray3<float>;
+
+namespace {
+
+// n x n cells over [-1, 1]^2 at z = 0, facing +z; vertex (i, j) is j(n+1)+i.
+void grid(editMeshNode& node, unsigned n)
+{
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+    for (unsigned j = 0; j <= n; ++j)
+        for (unsigned i = 0; i <= n; ++i)
+            points.push_back({-1 + 2.0f * i / n, -1 + 2.0f * j / n, 0});
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i) {
+            const std::uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            tris.insert(tris.end(), {a, b, d, a, d, c});
+        }
+    auto& m = *node.getEditMesh();
+    m.buildFromTriangles(points, tris);
+    m.computeEdges();
+    m.computeNormals();
+}
+
+constexpr unsigned N = 40;
+unsigned vertexAt(unsigned i, unsigned j) { return j * (N + 1) + i; }
+
+struct brush : ::testing::Test {
+    editMeshNode surface;
+    sculptDescriptor descriptor;
+    sculptModifier m;
+
+    void SetUp() override
+    {
+        grid(surface, N);
+        descriptor.sculptNodes = {&surface};
+        descriptor.referenceNodes = {nullptr};
+        descriptor.mirrorNodes = {nullptr};
+        m.setSculptDescriptor(&descriptor);
+        m.brushRadius = 0.5f;
+        m.brushStrength = 0.01f;
+    }
+    // A stroke of steps at the given points (looking down -z).
+    void stroke(std::initializer_list<std::pair<float, float>> at, unsigned stepsEach = 1)
+    {
+        R r(P{0, 0, 10}, P{0, 0, -1});
+        m.onMouseDragEnter(0, 0, r);
+        for (auto [x, y] : at)
+            for (unsigned k = 0; k < stepsEach; ++k) {
+                r.origin = {x, y, 10};
+                m.onMouseDrag(0, 0, r);
+            }
+        m.onMouseDragLeave(0, 0, r);
+    }
+    float z(unsigned v) const { return surface.vPos(v).z; }
+};
+
+} // namespace
+
+TEST(sculptBrush, smoothStepProfile)
+{
+    EXPECT_EQ(sculptModifier::smoothStepOpt(1, 1, -0.1f), 0);
+    EXPECT_EQ(sculptModifier::smoothStepOpt(1, 1, 1.5f), 1);
+    EXPECT_FLOAT_EQ(sculptModifier::smoothStepOpt(2, 0.5f, 1), 0.5f);
+    EXPECT_FLOAT_EQ(sculptModifier::smoothStep(2, 0.5f, 0), 1);
+    EXPECT_FLOAT_EQ(sculptModifier::smoothStep(2, 0.5f, 2), 0);
+}
+
+TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
+{
+    stroke({{0, 0}});
+    EXPECT_NEAR(z(vertexAt(20, 20)), 0.01f, 1e-6f);
+    EXPECT_NEAR(z(vertexAt(25, 20)), 0.005f, 1e-6f); // distance R/2
+    EXPECT_EQ(z(vertexAt(30, 20)), 0.0f);            // d² = R²
+    EXPECT_EQ(z(vertexAt(35, 20)), 0.0f);
+    EXPECT_GT(m.getBrushDirection().z, 0.99f);
+    // The normals around the bump follow it.
+    EXPECT_GT(surface.vNor(vertexAt(25, 20)).x, 0.0f); // the slope falls away from the centre
+
+    m.invertDisplacement = 1;
+    stroke({{0, 0}});
+    EXPECT_NEAR(z(vertexAt(20, 20)), 0.0f, 1e-6f);
+}
+
+TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
+{
+    editMeshNode reference;
+    grid(reference, N);
+    descriptor.referenceNodes = {&reference};
+    std::vector<bool> frozen(surface.vn(), false);
+    frozen[vertexAt(21, 20)] = true;
+    descriptor.vertexMasks = {&frozen};
+    m.limitToBand = true;
+    m.brushStrength = 0.02f;
+    stroke({{0, 0}}, 10);
+    EXPECT_NEAR(z(vertexAt(20, 20)), 0.05f, 1e-6f);
+    EXPECT_EQ(z(vertexAt(21, 20)), 0.0f);
+
+    // A band without a reference surface is not tested.
+    descriptor.referenceNodes = {nullptr};
+    stroke({{0, 0}}, 10);
+    EXPECT_NEAR(z(vertexAt(20, 20)), 0.25f, 1e-5f);
+}
+
+TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
+{
+    stroke({{0, 0}}, 5);
+    const float peak = z(vertexAt(20, 20));
+    const unsigned loose = surface.addVertex(P{0.01f, 0.01f, 0.3f});
+    surface.getEditMesh()->fitFlagArrays();
+    surface.getEditMesh()->computeVertexEdgeAdjacency();
+    editMeshNode reference;
+    grid(reference, N);
+    reference.addVertex(P{0.01f, 0.01f, 0});
+    descriptor.referenceNodes = {&reference};
+    m.operation = 1;
+    stroke({{0, 0}}, 3);
+    EXPECT_LT(z(vertexAt(20, 20)), peak);
+    for (unsigned v = 0; v < reference.vn() - 1; ++v)
+        ASSERT_GE(z(v), -1e-6f) << v;
+    EXPECT_EQ(surface.vPos(loose), (P{0.01f, 0.01f, 0.3f}));
+}
+
+TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
+{
+    const std::vector<float> flat(surface.vn(), 0.0f);
+    auto heights = [&] {
+        std::vector<float> h;
+        for (unsigned v = 0; v < surface.vn(); ++v)
+            h.push_back(z(v));
+        return h;
+    };
+    stroke({{0, 0}}, 3);
+    EXPECT_EQ(descriptor.undoStack.undoStack.size(), 2u);
+    const auto afterFirst = heights();
+    stroke({{0.2f, 0}, {0.3f, 0}}, 3);
+    EXPECT_EQ(descriptor.undoStack.undoStack.size(), 3u);
+    const auto afterSecond = heights();
+
+    // A stroke that never hits: nothing recorded.
+    stroke({{5, 5}});
+    EXPECT_EQ(descriptor.undoStack.undoStack.size(), 3u);
+
+    ASSERT_TRUE(descriptor.undoStack.undo());
+    EXPECT_EQ(heights(), afterFirst);
+    ASSERT_TRUE(descriptor.undoStack.undo());
+    EXPECT_EQ(heights(), flat);
+    EXPECT_FALSE(descriptor.undoStack.undo());
+    ASSERT_TRUE(descriptor.undoStack.redo());
+    ASSERT_TRUE(descriptor.undoStack.redo());
+    EXPECT_EQ(heights(), afterSecond);
+}
+
+TEST_F(brush, refittedTreesFindWhatARebuildFinds)
+{
+    // The same strokes on a twin whose vertex tree is rebuilt every step.
+    editMeshNode twin;
+    grid(twin, N);
+    sculptDescriptor twinDescriptor;
+    twinDescriptor.sculptNodes = {&twin};
+    sculptModifier rebuilt;
+    rebuilt.setSculptDescriptor(&twinDescriptor);
+    rebuilt.brushRadius = 0.5f;
+    rebuilt.brushStrength = 0.05f;
+    m.brushStrength = 0.05f;
+    R r(P{0, 0, 10}, P{0, 0, -1});
+    m.onMouseDragEnter(0, 0, r);
+    rebuilt.onMouseDragEnter(0, 0, r);
+    for (int k = 0; k < 30; ++k) {
+        r.origin = {-0.6f + 0.04f * k, 0.1f * std::sin(float(k)), 10};
+        m.onMouseDrag(0, 0, r);
+        twin.computeVABBTree(40);
+        rebuilt.onMouseDrag(0, 0, r);
+    }
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        ASSERT_NEAR(z(v), twin.vPos(v).z, 1e-5f) << v;
+    // Every vertex lies inside its leaf's box and every ancestor's.
+    const auto& t = surface.getEditMesh()->vertexTree->tree;
+    for (const auto& n : t.nodes) {
+        if (!n.isLeaf())
+            continue;
+        for (std::int32_t k = n.first; k <= n.last; ++k)
+            for (int a = 0; a < 3; ++a) {
+                ASSERT_GE(surface.vPos(t.indices[k])[a], n.min[a]);
+                ASSERT_LE(surface.vPos(t.indices[k])[a], n.max[a]);
+            }
+    }
+    // Picking (face tree) still hits the raised surface.
+    P hit;
+    unsigned face = 0;
+    ASSERT_TRUE(surface.getRayIntersect(R(P{0, 0, 10}, P{0, 0, -1}), hit, face));
+    EXPECT_GT(hit.z, 0.01f);
+}

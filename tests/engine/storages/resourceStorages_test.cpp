@@ -1,0 +1,151 @@
+#include "engine/core/fontStorage.h"
+#include "engine/storages/meshStorage.h"
+#include "engine/storages/particleSystemStorage.h"
+#include "engine/rendering/renderTargetStorage.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/windows/winMain.h"
+#include "tests/engine/system/consoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace VYR::CORE;
+using VC = VYR::RENDERING::vertexDeclaration::VERTEX_COMPONENTS;
+
+namespace {
+
+// Stands in for the GUI's font: created by face, size and style; a face
+// named "missing" cannot be made.
+class fakeFont : public resourceBase {
+public:
+    explicit fakeFont(VYR::RENDERING::renderer* r) : resourceBase(r) { ++made; }
+    bool createFont(const std::string& f, int s, bool b, bool i)
+    {
+        face = f, size = s, bold = b, italic = i;
+        return f != "missing";
+    }
+    const std::string& getFontName() const { return face; }
+    int getFontSize() const { return size; }
+    bool isBold() const { return bold; }
+    bool isItalic() const { return italic; }
+    std::string face;
+    int size = 0;
+    bool bold = false, italic = false;
+    static inline int made = 0;
+};
+
+// Stands in for the scene's particle system: refuses zero particles.
+class fakeParticles : public resourceBase {
+public:
+    explicit fakeParticles(VYR::SYSTEM::winBase* w) : resourceBase(nullptr), window(w) { }
+    bool createParticleSystem(unsigned count, const VYR::MATH::point3<float>&, const VYR::MATH::point3<float>&,
+        unsigned, unsigned, const color&, const color&, float, float)
+    {
+        particles = count;
+        return count > 0;
+    }
+    VYR::SYSTEM::winBase* window;
+    unsigned particles = 0;
+};
+
+TEST(fontStorage, reusesAFontWhateverIdIsAsked)
+{
+    fontStorageOf<fakeFont> fonts(nullptr);
+    fakeFont::made = 0;
+    EXPECT_EQ(fonts.addFont("ID_FONT1", "Arial", 8, false, false), "ID_FONT1");
+    EXPECT_EQ(fonts.addFont("SECOND", "Arial", 8, false, false), "ID_FONT1");
+    EXPECT_FALSE(fonts.isValid("SECOND"));
+    EXPECT_EQ(fonts.addFont("ID_FONT1", "Arial", 9, false, false), "");
+    EXPECT_EQ(fonts.addFont("", "Arial", 9, false, false), "");
+    EXPECT_EQ(fonts.addFont("X", "missing", 9, false, false), "");
+    EXPECT_FALSE(fonts.isValid("X"));
+    EXPECT_EQ(fonts.addFont("BOLD", "Arial", 8, true, false), "BOLD");
+    EXPECT_EQ(fonts.addFont("LOWER", "arial", 8, false, false), "LOWER"); // faces compare exactly
+    // Generated ids: two sizes give two ids; the first font again gives its id.
+    const std::string a = fonts.addFont("Comic Sans MS", 10, false, true);
+    const std::string b = fonts.addFont("Comic Sans MS", 11, false, true);
+    EXPECT_EQ(a.rfind("RESOURCE", 0), 0u);
+    EXPECT_EQ(b.rfind("RESOURCE", 0), 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(fonts.addFont("Comic Sans MS", 10, false, true), a);
+    EXPECT_EQ(fonts.getEntryCount(), 5);
+    EXPECT_EQ(fakeFont::made, 6); // "missing" was made once and dropped
+}
+
+TEST(meshStorage, shapesAreRegisteredOnceAndModelFilesRefused)
+{
+    meshStorage meshes(nullptr);
+    const VYR::MATH::point4<float> corners[4] = {{-1, 1, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}};
+    EXPECT_TRUE(meshes.loadQuad(VC::VC_POS3F | VC::VC_TC02F, "bk", corners, nullptr));
+    EXPECT_FALSE(meshes.loadQuad(VC::VC_POS3F, "bk", corners, nullptr));
+    EXPECT_FALSE(meshes.loadBox3(VC::VC_POS3F, "bk", {0, 0, 0}, {1, 1, 1}, color()));
+    EXPECT_FALSE(meshes.loadBox3(VC::VC_POS3F, "", {0, 0, 0}, {1, 1, 1}, color()));
+    EXPECT_TRUE(meshes.loadBox3(VC::VC_POS3F | VC::VC_NOR3F, "box", {0, 0, 0}, {1, 2, 3}, color()));
+    EXPECT_TRUE(meshes.loadNormalMappedBox3("mapped", {0, 0, 0}, {1, 1, 1}));
+    EXPECT_TRUE(meshes.makeSkyPlane(VC::VC_POS3F, "plane", 2, 0, 2, 1, 1, color()));
+    EXPECT_TRUE(meshes.makeSkyDome(VC::VC_POS3F, "dome", 10, 90, 45, 1, 1, color()));
+    // A refused shape still registers its (empty) mesh.
+    EXPECT_TRUE(meshes.makeSkyPlane(VC::VC_POS3F, "flat", 0, 0, 2, 1, 1, color()));
+    const auto* quad = meshes.getEntry("bk")->getSharedResource().get();
+    EXPECT_EQ(quad->vertices().getPos3fSize(), 4u);
+    EXPECT_EQ(meshes.getEntry("mapped")->getSharedResource()->getVertexDeclaration().getMaskComponent(), 0x3820800);
+    EXPECT_EQ(meshes.getEntry("dome")->getSharedResource()->faces().fn(), 30u);
+    EXPECT_EQ(meshes.getEntry("flat")->getSharedResource()->faces().fn(), 0u);
+
+    EXPECT_TRUE(meshes.loadVYRMeshFromMesh(*quad, "copy"));
+    EXPECT_EQ(meshes.getEntry("copy")->getSharedResource()->vertices().getTc02fSize(), 4u);
+    EXPECT_FALSE(meshes.loadVYRMeshFromMesh(VYR::MESH::mesh(nullptr), "empty"));
+
+    VYR::TEST::consoleCapture console;
+    const int before = meshes.getEntryCount();
+    EXPECT_FALSE(meshes.loadPlyFromFile("a.ply", "ply", 0));
+    EXPECT_FALSE(meshes.loadStlFromFile("a.stl", "stl", 0));
+    EXPECT_FALSE(meshes.load3DSFromFile("a.3ds", "3ds"));
+    EXPECT_FALSE(meshes.loadVYRMeshFromMemory("abc", 3, "memory"));
+    EXPECT_FALSE(meshes.loadVYRMeshFromFile("none.vyr", "file"));
+    EXPECT_EQ(meshes.getEntryCount(), before);
+}
+
+TEST(renderTargetStorage, createsItsTextureOrNothing)
+{
+    textureStorage textures(nullptr);
+    renderTargetStorage targets(&textures);
+    EXPECT_EQ(targets.getTextureStorage(), &textures);
+    ASSERT_TRUE(targets.addRenderTargetOnTexture("RT", 64, 32, "RT_TEX", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    const auto* texture = textures.getEntry("RT_TEX")->getSharedResource().get();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getColorBits(), 32);
+    EXPECT_EQ(texture->getWidth(), 64);
+    EXPECT_EQ(textures.getEntry("RT_TEX")->getMemoryManagement(), SRS_DISCARD_UNUSED);
+    // Its texture is marked as drawn into, so the renderer adjusts its
+    // texture matrix when binding it.
+    EXPECT_TRUE(texture->renderTargetTexture);
+    auto* target
+        = dynamic_cast<VYR::RENDERING::renderTargetOnTexture*>(targets.getEntry("RT")->getSharedResource().get());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getTextureId(), "RT_TEX");
+    // A taken texture id or target id adds nothing to either storage.
+    EXPECT_FALSE(targets.addRenderTargetOnTexture("RT2", 8, 8, "RT_TEX", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    EXPECT_FALSE(targets.isValid("RT2"));
+    EXPECT_FALSE(targets.addRenderTargetOnTexture("RT", 8, 8, "OTHER", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    EXPECT_FALSE(textures.isValid("OTHER"));
+    EXPECT_EQ(textures.getEntryCount(), 1);
+    // Erasing the target keeps its texture.
+    EXPECT_TRUE(targets.erase("RT"));
+    EXPECT_TRUE(textures.isValid("RT_TEX"));
+}
+
+TEST(particleSystemStorage, registersOnlySystemsThatWereMade)
+{
+    particleSystemStorageOf<fakeParticles> systems(nullptr);
+    const VYR::MATH::point3<float> v(0, 1, 0);
+    EXPECT_TRUE(systems.addParticleSystem("smoke", 100, v, v, 1, 2, color(), color(), 1, 2));
+    EXPECT_EQ(systems.getEntry("smoke")->getSharedResource()->particles, 100u);
+    EXPECT_FALSE(systems.addParticleSystem("smoke", 10, v, v, 1, 2, color(), color(), 1, 2));
+    EXPECT_FALSE(systems.addParticleSystem("", 10, v, v, 1, 2, color(), color(), 1, 2));
+    EXPECT_FALSE(systems.addParticleSystem("none", 0, v, v, 1, 2, color(), color(), 1, 2));
+    EXPECT_EQ(systems.getEntryCount(), 1);
+}
+
+} // namespace

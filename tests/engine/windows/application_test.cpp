@@ -1,0 +1,444 @@
+// The main loop and the engine window, headless: windows are records of the
+// window layer and the renderer records what the loop asks of it. Exits of
+// the process are checked in a child (death tests).
+#include "engine/core/fontStorage.h"
+#include "engine/rendering/textureStorage.h"
+#include "engine/core/xmlDocument.h"
+#include "engine/core/xmlElement.h"
+#include "engine/windows/application.h"
+#include "engine/system/skin.h"
+#include "engine/system/threadTimer.h"
+#include "platform/dialog/scriptedProvider.h"
+#include "platform/win/messageBox.h"
+#include "platform/win/messages.h"
+#include "platform/window/window.h"
+#include "windowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace VYR::SYSTEM;
+using namespace plat::win;
+namespace pw = plat::window;
+using testing_support::recordingRenderer;
+
+namespace {
+
+std::vector<std::string> journal;
+
+// Built before the window, which stores itself in its renderer.
+struct rendererHolder {
+    recordingRenderer renderer;
+    VYR::RENDERING::audioRenderer audio;
+};
+
+class testWindow : public rendererHolder, public winMain {
+public:
+    testWindow(const std::string& name, const std::string& className = "")
+        : winMain(&renderer, &audio, false, false, className)
+        , name(name)
+    {
+        setRect2D(0, 0, 200, 100);
+    }
+    bool init() override
+    {
+        journal.push_back(name + ".init");
+        return initResult;
+    }
+    bool update() override
+    {
+        journal.push_back(name + ".update");
+        if (closeInUpdate)
+            closeWindow();
+        return true;
+    }
+    void draw() override { journal.push_back(name + ".draw"); }
+    void onClosed() { journal.push_back(name + ".onClose"); }
+    // Makes the next pass run an update and a render.
+    void tick()
+    {
+        ++updateTicksPosted;
+        ++renderTicksPosted;
+        refresh();
+    }
+
+    std::string name;
+    bool initResult = true;
+    bool closeInUpdate = false;
+};
+
+class Application : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        journal.clear();
+        pw::setHeadlessScreenSize(1920, 1080);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        VYR::GUI::font::setFaceLoader(&testing_support::fixedFace::load);
+    }
+    void TearDown() override { VYR::GUI::font::setFaceLoader(&VYR::GUI::font::platformFaceLoader); }
+};
+
+TEST_F(Application, windowsAreCreatedInQueueOrderAndFirstDrawnInTheNextPass)
+{
+    application app;
+    testWindow one("one"), two("two");
+    app.addWin(&one);
+    app.addWin(&two);
+    one.tick();
+    two.tick();
+    ASSERT_TRUE(app.runPass());
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.init", "two.init"}));
+    EXPECT_NE(one.getHWnd(), 0u);
+    EXPECT_LT(one.getHWnd(), two.getHWnd());
+    EXPECT_EQ(one.getClassName(), "VYRCLASS0");
+    EXPECT_EQ(two.getClassName(), "VYRCLASS1");
+    EXPECT_EQ(app.getWindowByHWnd(one.getHWnd()), &one); // registered at the end of the pass
+    journal.clear();
+    ASSERT_TRUE(app.runPass()); // the ticks posted before creation
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.update", "one.draw", "two.update", "two.draw"}));
+    EXPECT_EQ(one.renderer.calls.back(), "swapBuffers");
+    EXPECT_TRUE(pw::windowState(one.getHWnd()).visible);
+    one.closeWindow();
+    two.closeWindow();
+    EXPECT_FALSE(app.runPass());
+}
+
+TEST_F(Application, creationGivesTheWindowItsDefaultFontAndTheBuiltInTextures)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    ASSERT_TRUE(app.runPass());
+    VYR::RENDERING::renderingContext* context = one.getRenderingContext();
+    const VYR::CORE::fontStorage& fonts = *context->getFontStorage();
+    ASSERT_TRUE(fonts.isValid("ID_FONT1"));
+    const VYR::GUI::font* f = fonts.getEntry("ID_FONT1")->getSharedResource().get();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getFontName(), "Arial");
+    EXPECT_EQ(f->getFontSize(), 8);
+    EXPECT_FALSE(f->isBold() || f->isItalic());
+    EXPECT_EQ(f->getPixelHeight(), 11);
+    EXPECT_EQ(f->getRender(), &one.renderer);
+    EXPECT_EQ(context->getTextureStorage()->getEntryCount(), 32);
+    EXPECT_TRUE(context->getTextureStorage()->isValid("GUI_XP_SKIN"));
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, renderCallsComeInFrameOrder)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    app.runPass();
+    one.renderer.calls.clear();
+    one.tick();
+    app.runPass();
+    EXPECT_EQ(one.renderer.calls, (std::vector<std::string>{"emptyDiscardList", "swapBuffers"}));
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, pendingTicksGiveOneUpdateAndCleanWindowsDropTheirTicks)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    app.runPass();
+    // The window's own tick threads would add ticks between the pass and the
+    // checks; this test posts its ticks itself.
+    one.getUpdateTimer()->stopTicking();
+    one.getRenderTimer()->stopTicking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    journal.clear();
+    one.updateTicksPosted += 5;
+    one.dirtyUpdate = true;
+    one.dirtyRender = false;
+    app.runPass();
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.update"}));
+    EXPECT_EQ(one.updateTicksDone.load(), one.updateTicksPosted.load());
+    journal.clear();
+    one.updateTicksPosted += 3; // ticks while clean
+    app.runPass();
+    EXPECT_TRUE(journal.empty());
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, aWindowClosingInItsUpdateIsErasedInThatPassThenToldOnClose)
+{
+    application app;
+    testWindow one("one"), two("two");
+    sharedPointer<delegate> onClose(delegate::fromMethod<&testWindow::onClosed>(&one));
+    one.setOnClose(onClose);
+    app.addWin(&one);
+    app.addWin(&two);
+    app.runPass();
+    journal.clear();
+    const HWND hwnd = one.getHWnd();
+    one.closeInUpdate = true;
+    one.tick();
+    two.tick();
+    EXPECT_TRUE(app.runPass());
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.update", "one.draw", "two.update", "two.draw", "one.onClose"}));
+    EXPECT_EQ(app.getWindowByHWnd(hwnd), nullptr);
+    EXPECT_FALSE(pw::isWindow(hwnd));
+    EXPECT_EQ(one.renderer.calls.back(), "deleteContext");
+    two.closeWindow();
+    EXPECT_FALSE(app.runPass()); // the last window: the loop would return 1
+}
+
+TEST_F(Application, theLoopReturnsOneAtOnceWithoutWindows)
+{
+    application app;
+    pw::postMessage(0, WM_QUIT, 0, 0); // a quit message changes nothing
+    EXPECT_EQ(app.mainLoop(), 1);
+}
+
+TEST_F(Application, theLoopReturnsOneWhenItsLastWindowCloses)
+{
+    application app;
+    testWindow one("one");
+    one.closeInUpdate = true;
+    app.addWin(&one);
+    one.tick();
+    EXPECT_EQ(app.mainLoop(), 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.init", "one.update", "one.draw"}));
+}
+
+TEST_F(Application, closingTheMainWindowEndsTheProcessWithZero)
+{
+    EXPECT_EXIT(
+        {
+            application app;
+            testWindow one("one");
+            one.setMainWindow(true);
+            one.closeInUpdate = true;
+            app.addWin(&one);
+            one.tick();
+            app.mainLoop();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Application, aWindowThatCannotBeCreatedWarnsAndEndsTheProcessWithOne)
+{
+    // A taken class name: the warning box, then exit code 1 (any other box
+    // ends the child with 7).
+    EXPECT_EXIT(
+        {
+            auto* script = plat::dialog::scriptedProvider();
+            script->onUnexpected = [](const std::string&) { std::_Exit(7); };
+            script->expectMessageBox("CreateVYRWindow failed with error 1410: Class already exists.", IDOK);
+            pw::registerClass({"TAKEN", 0, nullptr, 0, 0});
+            application app;
+            testWindow one("one", "TAKEN");
+            app.addWin(&one);
+            app.runPass();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Application, aFailingInitShowsInitializationFailed)
+{
+    EXPECT_EXIT(
+        {
+            auto* script = plat::dialog::scriptedProvider();
+            script->onUnexpected = [](const std::string&) { std::_Exit(7); };
+            script->expectMessageBox("Initialization Failed.", IDOK);
+            application app;
+            testWindow one("one");
+            one.initResult = false;
+            app.addWin(&one);
+            app.runPass();
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Application, aSecondInstanceOfANamedProgramLeavesSilentlyWithZero)
+{
+    // Getting past the application object is a failure (5).
+    EXPECT_EXIT(
+        {
+            limitSingleInstance running;
+            running.setOn("plenvue-instance-test");
+            application second("plenvue-instance-test");
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+    application first("plenvue-instance-test");
+    EXPECT_FALSE(first.isAnotherInstanceRunning());
+    application unnamed;
+    EXPECT_FALSE(unnamed.isAnotherInstanceRunning());
+    unnamed.setLimitInstanceOn("plenvue-instance-test");
+    EXPECT_TRUE(unnamed.isAnotherInstanceRunning());
+    first.setLimitInstanceOff();
+    unnamed.setLimitInstanceOn("plenvue-instance-test");
+    EXPECT_FALSE(unnamed.isAnotherInstanceRunning()); // the name is free again
+}
+
+TEST_F(Application, theSplashIsGoneAfterTheFirstPass)
+{
+    application app;
+    app.addSplashScreen("splash", "/no/such/splash.bmp");
+    EXPECT_TRUE(app.hasSplashScreen());
+    testWindow one("one");
+    app.addWin(&one);
+    app.runPass();
+    EXPECT_FALSE(app.hasSplashScreen());
+    one.closeWindow();
+    app.runPass();
+}
+
+// ---- the engine window ----------------------------------------------------------------
+
+TEST_F(Application, screenPositionsAreMeasuredUpwards)
+{
+    application app;
+    testWindow one("one");
+    EXPECT_EQ(one.getWidth(), 200.0f); // stored before creation
+    app.addWin(&one);
+    app.runPass();
+    one.setRect2D(0, 0, 800, 600);
+    RECT r;
+    pw::getWindowRect(one.getHWnd(), r);
+    EXPECT_EQ(r.top, 480);
+    EXPECT_EQ(r.bottom, 1080);
+    EXPECT_EQ(one.getPositionY(), 0.0f);
+    EXPECT_EQ(static_cast<int>(one.getRenderingContext()->height), 600);
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
+{
+    application app;
+    testWindow one("one");
+    one.setFullScreen(true, false); // before creation: nothing
+    EXPECT_FALSE(one.isFullScreen());
+    app.addWin(&one);
+    app.runPass();
+    one.setRect2D(100, 200, 640, 480);
+    one.setFullScreen(true, false);
+    EXPECT_TRUE(one.isFullScreen());
+    EXPECT_TRUE(pw::windowState(one.getHWnd()).fullScreen);
+    EXPECT_EQ(static_cast<int>(one.getRenderingContext()->width), 1920);
+    one.setFullScreen(false, false);
+    EXPECT_FALSE(pw::windowState(one.getHWnd()).fullScreen);
+    EXPECT_EQ(one.getPositionX(), 100.0f);
+    EXPECT_EQ(one.getPositionY(), 200.0f);
+    EXPECT_EQ(one.getWidth(), 640.0f);
+    EXPECT_EQ(one.getHeight(), 480.0f);
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, preferredRatesSetTheTimerPeriodsAndRatesBelowOneAreClamped)
+{
+    testWindow one("one");
+    EXPECT_EQ(one.getRenderTimer()->getTimeout(), 40);
+    one.preferredFPS = 50;
+    EXPECT_EQ(one.getRenderTimer()->getTimeout(), 20);
+    one.preferredUPS = 0;
+    EXPECT_EQ(one.getUpdateTimer()->getTimeout(), 1000);
+}
+
+TEST_F(Application, absoluteDelegatesIgnoreTypesBeyondTheTable)
+{
+    struct counter {
+        int count = 0;
+        void hit() { ++count; }
+    } c;
+    testWindow one("one");
+    auto d = INPUT::inputEventDelegate::fromMethod<&counter::hit>(&c);
+    one.registerAbsoluteInputEventCallBack(static_cast<INPUT::EVENT_TYPE>(47), d);
+    one.registerAbsoluteInputEventCallBack(INPUT::MOUSE_WHEEL, d);
+    sharedPointer<INPUT::inputEvent> e(new INPUT::inputEvent);
+    one.invokeAbsoluteInputDelegates(INPUT::MOUSE_WHEEL, e);
+    one.invokeAbsoluteInputDelegates(static_cast<INPUT::EVENT_TYPE>(47), e);
+    EXPECT_EQ(c.count, 1);
+    one.unRegisterAbsoluteInputEventCallBack(INPUT::MOUSE_WHEEL, d);
+    one.invokeAbsoluteInputDelegates(INPUT::MOUSE_WHEEL, e);
+    EXPECT_EQ(c.count, 1);
+}
+
+TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption)
+{
+    testWindow one("one");
+    one.setCaption("Studio");
+    one.setRect2D(10, 20, 300, 200);
+    one.showButtonRestore(false);
+    one.showToolWindow(true);
+    one.setResizable(false);
+    one.getGuiController()->setSkin(3);
+    VYR::IO::XML::xmlDocument doc;
+    ASSERT_TRUE(one.saveToXML(&doc));
+    auto* saved = dynamic_cast<VYR::IO::XML::xmlElement*>(doc.getSlaveAtIndex(0));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getValue(), "MAIN_WINDOW");
+
+    testWindow two("two");
+    ASSERT_TRUE(two.openFromXML(*saved));
+    EXPECT_EQ(two.getCaption(), "Studio");
+    EXPECT_EQ(two.getGuiController()->getSkin(), 3);
+    EXPECT_EQ(two.getPositionX(), 10.0f);
+    EXPECT_EQ(two.getHeight(), 200.0f);
+    EXPECT_FALSE(two.isButtonRestore());
+    EXPECT_TRUE(two.isButtonClose());
+    EXPECT_TRUE(two.isToolWindow());
+    EXPECT_FALSE(two.isResizable());
+
+    VYR::IO::XML::xmlElement empty("MAIN_WINDOW");
+    ASSERT_TRUE(two.openFromXML(empty));
+    EXPECT_EQ(two.getCaption(), "");
+    EXPECT_EQ(two.getWidth(), 300.0f);
+    EXPECT_TRUE(two.isToolWindow());
+}
+
+TEST(WindowHelpers, stringReplaceNeverSearchesWhatItInserted)
+{
+    std::string s = "aaa";
+    EXPECT_EQ(winBase::stringReplace(s, "a", "aa"), "aaaaaa");
+    std::string t = "x";
+    EXPECT_EQ(winBase::stringReplace(t, "", "y"), "x");
+}
+
+TEST(WindowHelpers, tinyrndStartsWithItsKnownDrawsAndStaysBelowOne)
+{
+    EXPECT_NEAR(winBase::tinyrnd(), 0.23607f, 1e-5);
+    EXPECT_NEAR(winBase::tinyrnd(), 0.27857f, 1e-5);
+    EXPECT_NEAR(winBase::tinyrnd(), 0.81953f, 1e-5);
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_LT(winBase::tinyrnd(), 1.0f);
+}
+
+TEST(Splash, theOutlineCutsTheTopLeftColourOverTheFullWidth)
+{
+    // 5 x 3, magenta border around a white centre row segment.
+    const int w = 5, h = 3;
+    std::vector<std::uint8_t> bgr(w * h * 3);
+    for (int i = 0; i < w * h; ++i) {
+        const int x = i % w, y = i / w;
+        const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+        bgr[i * 3 + 0] = border ? 255 : 255;
+        bgr[i * 3 + 1] = border ? 0 : 255;
+        bgr[i * 3 + 2] = border ? 255 : 255;
+    }
+    const auto mask = splashOutline(bgr.data(), w, h, w * 3);
+    EXPECT_EQ(mask, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+
+    // A top-left colour found nowhere else: one pixel cut; the last column of
+    // a width that is not a multiple of 4 is kept.
+    std::vector<std::uint8_t> plain(7 * 2 * 3, 40);
+    plain[0] = 1;
+    const auto m2 = splashOutline(plain.data(), 7, 2, 7 * 3);
+    EXPECT_EQ(m2[0], 0);
+    EXPECT_EQ(std::count(m2.begin(), m2.end(), 1), 13);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The window procedure fed synthetic messages: the events it queues, in order.
+#include "engine/windows/application.h"
+#include "windowTestSupport.h"
+#include "platform/win/messages.h"
+#include "platform/win/virtualKeys.h"
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+using namespace VYR::SYSTEM;
+using namespace VYR::SYSTEM::INPUT;
+using namespace plat::win;
+using testing_support::fakeGui;
+using testing_support::fakeWidget;
+
+namespace {
+
+class WindowProc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        windowGui::setFactory(&testing_support::makeFakeGui);
+        window = std::make_unique<winMain>(&renderer, &audio, false, false, "");
+        windowGui::setFactory(nullptr);
+        window->setApplication(&app);
+        gui = static_cast<fakeGui*>(window->getGuiController());
+        gui->widgets = {&a, &b};
+        send(WM_SIZE, SIZE_RESTORED, makeLParam(200, 100));
+        drain();
+    }
+
+    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return app.windowProc(window.get(), 0, message, wParam, lParam);
+    }
+    // Win32 client coordinates (y down), as a mouse message carries them.
+    LRESULT move(int x, int y) { return send(WM_MOUSEMOVE, 0, makeLParam(x, y)); }
+
+    struct event {
+        int type;
+        const void* widget;
+        bool operator==(const event& o) const { return type == o.type && widget == o.widget; }
+    };
+    std::vector<event> drain()
+    {
+        std::vector<event> out;
+        for (auto& [type, e] : window->getInputContext()->eventQueue) {
+            out.push_back({type, e->widget});
+            last.push_back(*e);
+        }
+        window->getInputContext()->eventQueue.clear();
+        return out;
+    }
+
+    application app;
+    testing_support::recordingRenderer renderer;
+    VYR::RENDERING::audioRenderer audio;
+    std::unique_ptr<winMain> window;
+    fakeGui* gui = nullptr;
+    // Client height 100: widget a is the bottom-left quarter in GUI terms.
+    fakeWidget a{0, 0, 50, 50};
+    fakeWidget b{100, 0, 150, 50};
+    std::vector<inputEvent> last;
+};
+
+TEST_F(WindowProc, movesEnterStayAndLeaveWidgets)
+{
+    move(10, 90); // GUI (10, 10): a
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_ENTER, &a}}));
+    EXPECT_EQ(last.back().y, 10.0f);
+    move(20, 90);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE, &a}}));
+    move(20, 90); // the same position queues nothing
+    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(window->dirtyUpdate);
+    move(110, 90);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &a}, {MOUSE_MOVE_ENTER, &b}}));
+    move(70, 10);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &b}}));
+    move(75, 10);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE, nullptr}}));
+    send(WM_MOUSELEAVE);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &gui->desktop}}));
+}
+
+TEST_F(WindowProc, clickAndDragSequences)
+{
+    move(10, 90);
+    drain();
+    send(WM_LBUTTONDOWN);
+    send(WM_LBUTTONUP);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
+
+    // Down on a, drag within a and back: the click comes after the drag.
+    send(WM_LBUTTONDOWN);
+    move(12, 90);
+    move(14, 88);
+    send(WM_LBUTTONUP);
+    EXPECT_EQ(drain(),
+        (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_DRAG_ENTER, &a}, {MOUSE_DRAG_OVER, &a},
+            {MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER, &a}, {MOUSE_LEFT_DRAG_LEAVE, &a}, {MOUSE_LEFT_UP, &a},
+            {MOUSE_LEFT_CLICK, &a}}));
+    EXPECT_EQ(last[last.size() - 5].deltaX, 2.0f);
+    EXPECT_EQ(last[last.size() - 5].deltaY, 2.0f);
+
+    // Down on a, released over b: no click.
+    send(WM_LBUTTONDOWN);
+    move(110, 90);
+    send(WM_LBUTTONUP);
+    EXPECT_EQ(drain(),
+        (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_DRAG_ENTER, &b}, {MOUSE_DRAG_OVER_LEAVE, &a},
+            {MOUSE_DRAG_OVER_ENTER, &b}, {MOUSE_LEFT_DRAG_LEAVE, &b}, {MOUSE_LEFT_UP, &b}}));
+
+    // A right drag never clicks.
+    send(WM_RBUTTONDOWN);
+    move(120, 90);
+    send(WM_RBUTTONUP);
+    const auto right = drain();
+    ASSERT_FALSE(right.empty());
+    EXPECT_EQ(right.back(), (event{MOUSE_RIGHT_UP, &b}));
+    for (const auto& e : right)
+        EXPECT_NE(e.type, MOUSE_RIGHT_CLICK);
+}
+
+TEST_F(WindowProc, aPressGoesToTheWidgetNowUnderAPointerStandingStill)
+{
+    // The pointer came in over nothing; then a widget appears under it.
+    gui->widgets = {&b};
+    move(10, 90);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE, nullptr}}));
+    gui->widgets = {&a, &b};
+    send(WM_LBUTTONDOWN);
+    send(WM_LBUTTONUP);
+    EXPECT_EQ(drain(),
+        (std::vector<event>{
+            {MOUSE_MOVE_ENTER, &a}, {MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
+    // Gone again: the next press leaves it and goes to nothing.
+    gui->widgets = {&b};
+    send(WM_RBUTTONDOWN);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &a}, {MOUSE_RIGHT_DOWN, nullptr}}));
+    send(WM_RBUTTONUP);
+}
+
+TEST_F(WindowProc, aLeftDoubleClickYields15To18AndTheLastUpQueuesNothing)
+{
+    move(10, 90);
+    drain();
+    send(WM_LBUTTONDOWN);
+    send(WM_LBUTTONUP);
+    send(WM_LBUTTONDBLCLK);
+    send(WM_LBUTTONUP);
+    std::vector<int> types;
+    for (const auto& e : drain())
+        types.push_back(e.type);
+    EXPECT_EQ(types, (std::vector<int>{15, 16, 17, 18}));
+}
+
+TEST_F(WindowProc, wheelDeltasBecomeWholeStepsInTheWheelFloat)
+{
+    struct Case {
+        int delta;
+        float steps;
+    } cases[] = {{240, 2}, {-120, -1}, {60, 0}, {-60, 0}};
+    for (const auto& c : cases) {
+        send(WM_MOUSEWHEEL, makeWParam(0, c.delta), 0);
+        ASSERT_EQ(drain().size(), 1u);
+        EXPECT_EQ(last.back().type, MOUSE_WHEEL);
+        EXPECT_EQ(last.back().wheel, c.steps) << c.delta;
+    }
+}
+
+TEST_F(WindowProc, keysSetTheirStateAndAltReleasesCtrl)
+{
+    move(10, 90);
+    drain();
+    send(WM_KEYDOWN, VK_CONTROL);
+    send(WM_KEYDOWN, VK_MENU);
+    send(WM_CHAR, 0xE0);
+    EXPECT_TRUE(static_cast<bool>(window->getInputContext()->keys[VK_CONTROL]));
+    send(WM_KEYUP, VK_MENU);
+    EXPECT_FALSE(static_cast<bool>(window->getInputContext()->keys[VK_MENU]));
+    EXPECT_FALSE(static_cast<bool>(window->getInputContext()->keys[VK_CONTROL]));
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[2], (event{KEY_CHAR, &a}));
+    const auto& ch = last[last.size() - 3];
+    EXPECT_EQ(ch.character, 0xE0);
+    EXPECT_EQ(ch.key, 0);
+    EXPECT_EQ(last[last.size() - 2].type, KEY_UP);
+    EXPECT_EQ(last[last.size() - 2].key, VK_MENU);
+    EXPECT_EQ(last.back().key, VK_CONTROL);
+    // A code beyond the key table is ignored rather than indexing past it.
+    send(WM_KEYDOWN, 0x1234);
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
+{
+    plat::window::setCursorPos(10, 90);
+    const WPARAM drop = plat::window::makeDrop({"/x/one.stl", "/x/two.stl", "/x/three.ply"});
+    EXPECT_EQ(send(WM_DROPFILES, drop), 0);
+    EXPECT_EQ(gui->drops, (std::vector<std::string>{"/x/one.stl", "/x/two.stl", "/x/three.ply"}));
+    EXPECT_TRUE(drain().empty());
+    plat::window::setCursorPos(80, 10);
+    EXPECT_EQ(send(WM_DROPFILES, plat::window::makeDrop({"/x/four.stl"})), 1);
+    EXPECT_EQ(gui->drops.size(), 3u);
+}
+
+TEST_F(WindowProc, sizeSetsTheContextAndZeroHeightBecomesOne)
+{
+    send(WM_SIZE, SIZE_RESTORED, makeLParam(640, 0));
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->height), 1);
+    send(WM_SIZE, SIZE_MINIMIZED, makeLParam(0, 0));
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
+    EXPECT_EQ(send(WM_CLOSE), 0);
+    EXPECT_TRUE(window->isClosing());
+}
+
+} // namespace

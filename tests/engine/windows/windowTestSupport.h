@@ -1,0 +1,83 @@
+// Test doubles for engine windows: a renderer that records the calls of the
+// loop instead of drawing, and a GUI controller with rectangular widgets
+// that records what it drains.
+#pragma once
+
+#include "engine/rendering/audioRenderer.h"
+#include "engine/rendering/gl/renderGL.h"
+#include "engine/rendering/renderingContext.h"
+#include "engine/system/dropFileEvent.h"
+#include "engine/system/inputContext.h"
+#include "engine/windows/winMain.h"
+#include "engine/windows/windowGui.h"
+#include "tests/engine/rendering/fixedFace.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Records "createContext", "makeCurrent", ... in calls.
+class recordingRenderer : public VYR::RENDERING::renderGL {
+public:
+    bool createContext(HDC dc, HWND hwnd, bool& recreate) override
+    {
+        recreate = false;
+        calls.push_back("createContext");
+        live = dc && hwnd;
+        return live;
+    }
+    bool makeCurrentContext() override { return live; }
+    bool deleteContext() override
+    {
+        calls.push_back("deleteContext");
+        const bool was = live;
+        live = false;
+        return was;
+    }
+    void swapBuffers() override { calls.push_back("swapBuffers"); }
+    bool init() override
+    {
+        calls.push_back("init");
+        return true;
+    }
+    void emptyDiscardList() override { calls.push_back("emptyDiscardList"); }
+    void resetDevice(VYR::RENDERING::renderingContext* c) override { calls.push_back("resetDevice"); }
+
+    std::vector<std::string> calls;
+    bool live = false;
+};
+
+// A widget is a rectangle in GUI coordinates; widgets are told apart by address.
+struct fakeWidget {
+    float x0, y0, x1, y1;
+};
+
+class fakeGui : public VYR::SYSTEM::windowGui {
+public:
+    using windowGui::windowGui;
+    VYR::GUI::widget* getWidgetBelowMouse(float x, float y) override
+    {
+        for (auto* w : widgets)
+            if (x >= w->x0 && x < w->x1 && y >= w->y0 && y < w->y1)
+                return reinterpret_cast<VYR::GUI::widget*>(w);
+        return nullptr;
+    }
+    VYR::GUI::widget* getDesktopWidget() override { return reinterpret_cast<VYR::GUI::widget*>(&desktop); }
+    VYR::GUI::widget* getFocusWidget() override { return focus; }
+    void deliverDrop(
+        VYR::GUI::widget* target, VYR::SYSTEM::sharedPointer<VYR::SYSTEM::INPUT::dropFileEvent>& e) override
+    {
+        drops.push_back(e->path);
+    }
+
+    std::vector<fakeWidget*> widgets;
+    fakeWidget desktop{0, 0, 0, 0};
+    VYR::GUI::widget* focus = nullptr;
+    std::vector<std::string> drops;
+};
+
+inline VYR::SYSTEM::windowGui* makeFakeGui(VYR::SYSTEM::winMain* w) { return new fakeGui(w); }
+
+} // namespace testing_support
