@@ -8,7 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "../sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 using namespace VYR;
 using CAM::firstPersonCamNode;

@@ -10,7 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "../sceneFixture.h"
+#include "tests/engine/windows/sceneFixture.h"
 #include "engine/gui/widget.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStateStack.h"
