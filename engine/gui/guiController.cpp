@@ -18,27 +18,9 @@ using namespace SYSTEM::INPUT;
 
 namespace {
 
-const char* const colorClassNames[WCC_COUNT] = {
-    "BUTTON",
-    "CHECK_RADIO",
-    "BUTTON_ARROW",
-    "INPUT_AREA",
-    "MENU",
-    "BAR",
-    "PANEL",
-    "CURSOR_SLIDER",
-    "BUTTON_RESTORE",
-    "BUTTON_CLOSE",
-    "ARROW",
-    "WINDOW_CLIENT_AREA",
-    "WINDOW_BORDER",
-    "TEXT",
-    "ITEM",
-    "SEPARATOR",
-    "ICON",
-    "TOOLTIP",
-    "CUSTOM_WIDGET",
-};
+const char* const colorClassNames[WCC_COUNT] = {"BUTTON", "CHECK_RADIO", "BUTTON_ARROW", "INPUT_AREA", "MENU", "BAR",
+    "PANEL", "CURSOR_SLIDER", "BUTTON_RESTORE", "BUTTON_CLOSE", "ARROW", "WINDOW_CLIENT_AREA", "WINDOW_BORDER", "TEXT",
+    "ITEM", "SEPARATOR", "ICON", "TOOLTIP", "CUSTOM_WIDGET"};
 
 // Schema 0, as 0xRRGGBBAA per class and state.
 const std::uint32_t defaultColors[WCC_COUNT][WCS_COUNT] = {
