@@ -88,6 +88,23 @@ function(plenvue_library target)
   endif()
 endfunction()
 
+# The sanitizer build compiles the libraries at -O2 with AddressSanitizer
+# and UBSan; the code of the tests themselves (gtest's expansions make up
+# most of a build's compile time) at -O1 with AddressSanitizer only, and the
+# benchmarks, whose timings mean nothing there and which only have to build
+# and run, at -O1 without instrumentation. Their calls into the libraries
+# are checked as before.
+function(plenvue_test_code target)
+  if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
+    target_compile_options(${target} PRIVATE -O1 -fno-sanitize=undefined)
+  endif()
+endfunction()
+function(plenvue_benchmark_code target)
+  if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
+    target_compile_options(${target} PRIVATE -O1 -g0 -fno-sanitize=all)
+  endif()
+endfunction()
+
 # Test executable, display-test executable and fuzz targets of one library
 # from its test sources (*_test.cpp, *_display_test.cpp, *_fuzz.cpp).
 function(plenvue_tests_for target name sources)
@@ -102,12 +119,14 @@ function(plenvue_tests_for target name sources)
     add_executable(test_${name} ${tests})
     target_link_libraries(test_${name} PRIVATE ${target} plenvue_test_main)
     target_precompile_headers(test_${name} PRIVATE ${PLENVUE_PCH_HEADERS} <gtest/gtest.h>)
+    plenvue_test_code(test_${name})
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT 300 LABELS "${name}")
     plenvue_test_program(test_${name} ${target})
   endif()
   if(display_tests AND NOT PLENVUE_FUZZ)
     add_executable(displaytest_${name} ${display_tests})
+    plenvue_test_code(displaytest_${name})
     target_link_libraries(displaytest_${name} PRIVATE ${target} plenvue_test_main plenvue_display_support)
     plenvue_add_display_test(displaytest_${name})
     plenvue_test_program(displaytest_${name} ${target})
@@ -139,7 +158,11 @@ function(plenvue_test_program program target)
 endfunction()
 
 # Runs the target's tests (and benchmarks) under Xvfb with Mesa's software
-# rasteriser; found_var tells whether xvfb-run is there.
+# rasteriser; found_var tells whether xvfb-run is there. The rasteriser
+# draws on the calling thread (LP_NUM_THREADS=0) and keeps no shader-cache
+# thread: the leak checker stops every thread of the process at exit, and
+# its tracer now and then crashed while stopping llvmpipe's workers, failing
+# a test that had passed.
 function(plenvue_run_under_xvfb target found_var)
   find_program(XVFB_RUN xvfb-run)
   if(NOT XVFB_RUN)
@@ -148,7 +171,7 @@ function(plenvue_run_under_xvfb target found_var)
   endif()
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
     ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/frame/gWinInterface.h"
+#include "engine/editing/editMeshNode.h"
 #include "engine/math/matrix4.h"
 #include "engine/system/delegate.h"
 #include "engine/system/flags.h"
