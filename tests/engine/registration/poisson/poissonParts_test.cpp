@@ -74,6 +74,52 @@ TEST(poissonPolynomial, quadraticRootConventions)
     EXPECT_NEAR(real[2], 3, 1e-9);
 }
 
+// The shift of a piecewise polynomial used to lose every constant coefficient
+// once inlined into the inner products (g++ 12 at -O2 without sanitizers):
+// the tables came out wrong and every reconstruction broke. The shifted hat
+// and the inner-product table against a direct integration show it.
+TEST(poissonPolynomial, shiftKeepsTheConstantCoefficients)
+{
+    PiecewisePolynomial<1> hat;
+    PolynomialPiece<1> pieces[3] = {{{{1, 1}}, -1.0}, {{{0, -2}}, 0.0}, {{{-1, 1}}, 1.0}};
+    hat.setFromPieces(pieces, 3);
+    for (double d : {0.0, 0.5, -3.0}) {
+        const PiecewisePolynomial<1> moved = hat.shift(d);
+        ASSERT_EQ(moved.count(), 3u);
+        for (double t = -4; t <= 4; t += 0.125)
+            EXPECT_DOUBLE_EQ(moved(t), hat(t - d)) << d << " " << t;
+    }
+    Polynomial<3> cubic;
+    cubic.coefficients = {2, -1, 0.5, 3};
+    const Polynomial<3> shifted = cubic.shift(1.5);
+    for (double t : {-2.0, 0.0, 0.75, 4.0})
+        EXPECT_NEAR(shifted(t), cubic(t - 1.5), 1e-12) << t;
+}
+
+TEST(poissonFunctionData, innerProductTableMatchesDirectIntegration)
+{
+    FunctionData<1, float> f;
+    f.setUp(2, bSplineBase<1>(), 0, 1);
+    f.computeInnerProductTables(FunctionData<1, float>::INNER_PLAIN);
+    // The hats of cells at depth <= 2 are linear between multiples of 1/8,
+    // so Simpson's rule on panels of 1/16 is exact.
+    auto hat = [](int index, double x) {
+        double c, w;
+        FunctionData<1, float>::centerAndWidth(index, c, w);
+        return std::max(0.0, 1 - std::fabs(x - c) / w);
+    };
+    for (int a = 0; a < f.functionCount; ++a)
+        for (int b = 0; b <= a; ++b) {
+            double expected = 0;
+            const double h = 1.0 / 16;
+            for (double x = -1; x < 2; x += h) {
+                auto g = [&](double t) { return hat(a, t) * hat(b, t); };
+                expected += h / 6 * (g(x) + 4 * g(x + h / 2) + g(x + h));
+            }
+            EXPECT_NEAR(f.innerTable[std::size_t(packedIndex(a, b))], expected, 1e-6) << a << " " << b;
+        }
+}
+
 // --- B-spline data ------------------------------------------------------------
 
 TEST(poissonFunctionData, baseFunctionsMatchTheirClosedForms)
