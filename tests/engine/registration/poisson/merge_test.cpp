@@ -109,6 +109,32 @@ TEST(poissonMerge, pointsWithANonFinitePositionOrNormalAreSkippedAndCounted)
     EXPECT_LT(hausdorffToSphere(output, samples, 10), 20 * 1.25 / (1 << 6));
 }
 
+// From depth 8 the defaults solve the finest level in partitions and extract
+// the surface in blocks: the blocks must meet without a seam or a gap.
+TEST(poissonMerge, depthEightSolvesInPartitionsAndExtractsInBlocksWithoutASeam)
+{
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 60);
+    mergeParam p;
+    p.depth = 8;
+    // A wide cube keeps the tree small; the sphere still crosses every block.
+    p.scaleFactor = 4;
+    ASSERT_GT(p.solverDivide, 0);
+    ASSERT_LT(p.solverDivide, p.depth);
+    ASSERT_GT(p.isoDivide, 0);
+    p.meshes.push_back(&input);
+    TEST::consoleCapture console;
+    ASSERT_TRUE(reconstruct<2>(p, output));
+    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+    // One piece of genus 0.
+    EXPECT_EQ(2 * int(output.vn()) - int(output.fn()), 4);
+    const double cell = 20 * 4.0 / (1 << 8);
+    double worst = 0;
+    for (unsigned v = 0; v < output.vn(); ++v)
+        worst = std::max(worst, std::fabs(double(output.vPos(v).length()) - 10));
+    EXPECT_LT(worst, cell);
+}
+
 TEST(poissonMerge, progressRunsThroughTheFixedSteps)
 {
     triMesh input, output;

@@ -619,26 +619,49 @@ TEST(poissonSolver, rowsCoverTheReachOfTheDegree)
     EXPECT_EQ(Octree<3>::rowCapacity(), 172);
 }
 
-TEST(poissonSolver, dividedSolveWithAWideDivideIsTheWholeDepthSolve)
+// A divide at or above the depth is the whole solve; below it the depth is
+// solved block by block over the cells of depth - divide, each block widened
+// by the reach of the functions, and comes close to the whole solve.
+TEST(poissonSolver, dividedSolveComesCloseToTheWholeDepthSolve)
 {
-    auto solve = [](bool divided) {
-        Octree<1> tree;
-        completeTree(tree, 3);
+    const int depth = 4;
+    auto solve = [&](int divide) {
+        Octree<2> tree;
+        completeTree(tree, depth);
         tree.functionData.computeInnerProductTables(7);
         DepthSortedNodes sorted;
         sorted.set(tree.root, 1);
-        for (int i = sorted.depthStart[2]; i < sorted.depthStart[3]; ++i)
-            sorted.nodes[std::size_t(i)]->data.value = float(std::cos(0.3 * i));
-        if (divided)
-            tree.solveDepthDivided(2, 2, sorted);
+        for (int i = sorted.depthStart[depth]; i < sorted.depthStart[depth + 1]; ++i) {
+            const OctNode* n = sorted.nodes[std::size_t(i)];
+            sorted.nodes[std::size_t(i)]->data.value
+                = float(std::cos(0.7 * n->position(0)) * std::sin(0.4 * n->position(1) + 0.2 * n->position(2)));
+        }
+        if (divide == 0)
+            tree.solveDepth(depth, sorted);
         else
-            tree.solveDepth(2, sorted);
-        std::vector<float> values;
-        for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
-            values.push_back(n->data.value);
+            tree.solveDepthDivided(depth, divide, sorted);
+        std::vector<double> values;
+        for (int i = sorted.depthStart[depth]; i < sorted.depthStart[depth + 1]; ++i)
+            values.push_back(sorted.nodes[std::size_t(i)]->data.value);
         return values;
     };
-    EXPECT_EQ(solve(true), solve(false));
+    const std::vector<double> whole = solve(0);
+    EXPECT_EQ(solve(depth), whole);
+    double norm = 0;
+    for (double v : whole)
+        norm += v * v;
+    ASSERT_GT(norm, 0);
+    for (int divide : {1, 2}) {
+        const std::vector<double> divided = solve(divide);
+        ASSERT_EQ(divided.size(), whole.size());
+        double diff = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            diff += (divided[i] - whole[i]) * (divided[i] - whole[i]);
+        // Each block is solved with the unknowns outside it held, so the
+        // result is near the whole solve, not equal to it (0.13 and 0.16 in
+        // relative norm here; no solve at all would be 1).
+        EXPECT_LT(std::sqrt(diff / norm), 0.25) << divide;
+    }
 }
 
 TEST(poissonIsoValue, valuesAtNeighbourCentres)
