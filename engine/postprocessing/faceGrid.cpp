@@ -32,6 +32,31 @@ MATH::axisAlignedBox3<float> faceCornerBox(const meshInterface& mesh)
     return b;
 }
 
+bool hasFiniteCorners(const meshInterface& mesh, unsigned face)
+{
+    for (unsigned k = 0; k < 3; ++k) {
+        const MATH::point3<float>& p = mesh.vPos(face, k);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    }
+    return true;
+}
+
+MATH::axisAlignedBox3<float> finiteFaceBox(const MATH::axisAlignedBox3<float>& known, const meshInterface& mesh)
+{
+    auto finite
+        = [](const MATH::point3<float>& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    if (finite(known.minimum) && finite(known.maximum))
+        return known;
+    MATH::axisAlignedBox3<float> b;
+    b.setNull();
+    for (unsigned f = 0, nf = mesh.fn(); f < nf; ++f)
+        if (hasFiniteCorners(mesh, f))
+            for (unsigned k = 0; k < 3; ++k)
+                b.add(mesh.vPos(f, k));
+    return b;
+}
+
 void faceGrid::fitCells()
 {
     for (int& c : count)
@@ -106,6 +131,8 @@ void faceGrid::insert(std::vector<gridFace>& elements, const meshInterface& mesh
         return std::min(c, n - 1);
     };
     for (gridFace& g : elements) {
+        if (!hasFiniteCorners(mesh, g.face))
+            continue;
         box faceBox;
         faceBox.setNull();
         for (unsigned k = 0; k < 3; ++k)

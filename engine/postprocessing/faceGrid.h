@@ -55,7 +55,8 @@ public:
     // best-dimension rule.
     void setUpAutomatic(const box& faceBounds, std::size_t elements);
     // Links every element to the cells its face box (corners of mesh)
-    // overlaps, z outermost, then y, then x.
+    // overlaps, z outermost, then y, then x. A face with a non-finite corner
+    // gets no link: it belongs to no cell and meets no other face.
     void insert(std::vector<gridFace>& elements, const meshInterface& mesh);
     // Sorts the links by cell (keeping each cell's insertion order) and
     // builds the cell table.
@@ -85,5 +86,14 @@ private:
 // The box of the corners of a mesh's faces (its reference box) without
 // caching anything on the mesh.
 MATH::axisAlignedBox3<float> faceCornerBox(const meshInterface& mesh);
+
+// Whether the three corners of the face have finite coordinates.
+bool hasFiniteCorners(const meshInterface& mesh, unsigned face);
+
+// The bounds a grid over the mesh's faces uses: `known` (the mesh's
+// reference box) when it is finite, else the box of the faces whose corners
+// are all finite. One infinite corner would otherwise stretch the grid over
+// everything and put every face in one cell.
+MATH::axisAlignedBox3<float> finiteFaceBox(const MATH::axisAlignedBox3<float>& known, const meshInterface& mesh);
 
 } // namespace VYR::MESH::POSTPROCESSING

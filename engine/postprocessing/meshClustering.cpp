@@ -41,7 +41,7 @@ void editing::cluster(const std::vector<triMesh*>& meshes, float cellSize, std::
             records[i][j].face = j;
             records[i][j].mesh = int(i);
         }
-        const faceGrid::box& b = meshes[i]->computedBoundingBoxRef(false);
+        const faceGrid::box b = finiteFaceBox(meshes[i]->computedBoundingBoxRef(false), *meshes[i]);
         if (!b.isNull())
             bounds.add(b);
     }

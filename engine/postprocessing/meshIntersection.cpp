@@ -38,8 +38,8 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     std::vector<gridFace> elements[2] = {liveElements(*first, 0), liveElements(*second, 1)};
     faceGrid::box bounds;
     bounds.setNull();
-    bounds.add(first->computedBoundingBoxRef(false));
-    bounds.add(second->computedBoundingBoxRef(false));
+    bounds.add(finiteFaceBox(first->computedBoundingBoxRef(false), *first));
+    bounds.add(finiteFaceBox(second->computedBoundingBoxRef(false), *second));
     faceGrid grid;
     grid.setUp(bounds, cellSize);
     grid.insert(elements[0], *first);
@@ -101,9 +101,12 @@ void differenceOn(
             g.face = f;
             g.mesh = m;
             g.centroid = (meshes[m]->vPos(f, 0) + meshes[m]->vPos(f, 1) + meshes[m]->vPos(f, 2)) * 0.33333334f;
-            g.removed = 0;
-            for (unsigned k = 0; k < 3; ++k)
-                faceBounds.add(meshes[m]->vPos(f, k));
+            // A face with a non-finite corner stays out of the grid and out
+            // of the result.
+            g.removed = hasFiniteCorners(*meshes[m], f) ? 0 : 1;
+            if (!g.removed)
+                for (unsigned k = 0; k < 3; ++k)
+                    faceBounds.add(meshes[m]->vPos(f, k));
         }
     }
     faceGrid grid;
@@ -111,7 +114,7 @@ void differenceOn(
         faceGrid::box bounds;
         bounds.setNull();
         for (const triMesh* m : meshes)
-            bounds.add(m->hasBBRef() ? m->getBoxRef() : faceCornerBox(*m));
+            bounds.add(finiteFaceBox(m->hasBBRef() ? m->getBoxRef() : faceCornerBox(*m), *m));
         grid.setUp(bounds, cellSize);
     } else
         grid.setUpAutomatic(faceBounds, elements[0].size() + elements[1].size());

@@ -251,22 +251,37 @@ void horn_align(const regPoint* targets, const regPoint* sources, int n, quatPos
             "horn_align() was given " + std::to_string(n) + " pairs," + " while at least 3 are required\n");
         return;
     }
-    regPoint cS(0, 0, 0), cT(0, 0, 0);
-    for (int i = 0; i < n; ++i) {
-        cS += sources[i];
-        cT += targets[i];
-    }
-    const float inv = 1.0f / float(n);
-    cS *= inv;
-    cT *= inv;
-    double S[3][3] = {};
     for (int i = 0; i < n; ++i)
         for (int a = 0; a < 3; ++a)
+            if (!std::isfinite(sources[i][a]) || !std::isfinite(targets[i][a])) {
+                VYR::SYSTEM::consoleErrorText(
+                    "horn_align() was given a point that is not finite at pair " + std::to_string(i) + "\n");
+                return;
+            }
+    // Centroids in double, and the cross-covariance summed about them: the
+    // raw second moments less the product of the centroids cancel almost all
+    // their digits once the points lie far from the origin.
+    double cS[3] = {0, 0, 0}, cT[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < 3; ++a) {
+            cS[a] += sources[i][a];
+            cT[a] += targets[i][a];
+        }
+    for (int a = 0; a < 3; ++a) {
+        cS[a] /= n;
+        cT[a] /= n;
+    }
+    double S[3][3] = {};
+    for (int i = 0; i < n; ++i) {
+        const double s[3] = {sources[i][0] - cS[0], sources[i][1] - cS[1], sources[i][2] - cS[2]};
+        const double t[3] = {targets[i][0] - cT[0], targets[i][1] - cT[1], targets[i][2] - cT[2]};
+        for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b)
-                S[a][b] += double(sources[i][a]) * double(targets[i][b]);
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            S[a][b] = S[a][b] / n - double(cS[a]) * double(cT[b]);
+                S[a][b] += s[a] * t[b];
+    }
+    for (auto& row : S)
+        for (double& v : row)
+            v /= n;
     const double Sxx = S[0][0], Sxy = S[0][1], Sxz = S[0][2], Syx = S[1][0], Syy = S[1][1], Syz = S[1][2],
                  Szx = S[2][0], Szy = S[2][1], Szz = S[2][2];
     const double N[4][4]

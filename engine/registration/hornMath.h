@@ -29,8 +29,8 @@ public:
 };
 
 // The rigid motion that best carries sources onto targets (targets[i] ~
-// R sources[i] + t). Fewer than three pairs: a line on standard error, pose
-// untouched.
+// R sources[i] + t). Fewer than three pairs, or a coordinate that is not
+// finite: a line on standard error, pose untouched.
 void horn_align(const regPoint* targets, const regPoint* sources, int n, quatPose& pose);
 
 // Coefficients c3, c2, c1, c0 of det(lambda I - N), upper triangle of N read.

@@ -586,6 +586,12 @@ bool MxEdgeQSlim::breaksManifold(const MxPairContraction& rec, const float* targ
     }
     if (common != rec.deadFaces.size())
         return true;
+    // A tetrahedron: both ends have the other and the two common neighbours
+    // only, and no border. Its contraction passes the link condition but
+    // leaves two faces back to back; a closed piece stops at four faces.
+    if (rec.deadFaces.size() == 2 && edgeLinks.size(v1) == 3 && edgeLinks.size(v2) == 3 && !m->vuser(v1)
+        && !m->vuser(v2))
+        return true;
     // Fold-over: no reshaped face may flip its normal.
     const Vec3 t{target[0], target[1], target[2]};
     for (const MxFaceID f : rec.deltaFaces) {

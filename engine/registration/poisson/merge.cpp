@@ -80,6 +80,9 @@ template <int Degree> bool merge<Degree>::doMerge(const mergeParam& param, triMe
         float scale = 1.0f;
         tree->buildFromMeshes(meshes, param.clearInput, param.depth, param.kernelDepth, param.samplesPerNode,
             param.scaleFactor, corner, scale, true, false);
+        if (tree->nonFiniteSampleCount() > 0)
+            SYSTEM::consoleLine("surface reconstruction: " + std::to_string(tree->nonFiniteSampleCount())
+                + " oriented points skipped: position or normal not finite");
         if (!std::isfinite(scale) || !(scale > 0) || tree->splattedSamples() == 0) {
             SYSTEM::consoleLine("surface reconstruction: no oriented point to reconstruct from");
             return false;

@@ -52,6 +52,8 @@ public:
     void refineAroundValues(int refine);
     // Samples splatted into the tree (without the skipped ones).
     long long splattedSamples() const { return samples; }
+    // Vertices left out because their position or normal is not finite.
+    long long nonFiniteSampleCount() const { return nonFiniteSamples; }
 
     // --- the Laplacian system ----------------------------------------------
     void computeDivergence();
@@ -144,6 +146,7 @@ private:
         const crossingMap* interior, const std::vector<point>* interiorPositions, int offset);
 
     long long samples = 0;
+    long long nonFiniteSamples = 0;
 };
 
 // Chains directed segments into closed loops.

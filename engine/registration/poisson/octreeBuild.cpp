@@ -36,6 +36,33 @@ struct nodeWeights {
 
 double length(const point3<float>& n) { return std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z); }
 
+bool finitePoint(const point3<float>& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The box of the mesh's finite positions: those its faces use when it has
+// faces, else all. A mesh's own box takes in a non-finite position too.
+VYR::MATH::axisAlignedBox3<float> finiteBox(const VYR::MESH::meshInterface& m)
+{
+    point3<float> lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    auto add = [&](const point3<float>& p) {
+        if (!finitePoint(p))
+            return;
+        lo = point3<float>(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = point3<float>(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    };
+    if (m.fn() != 0) {
+        for (unsigned f = 0; f < m.fn(); ++f)
+            for (unsigned k = 0; k < 3; ++k)
+                add(m.vPos(m.fV(f, k)));
+    } else {
+        for (unsigned i = 0; i < m.vn(); ++i)
+            add(m.vPos(i));
+    }
+    VYR::MATH::axisAlignedBox3<float> box;
+    box.minimum = lo;
+    box.maximum = hi;
+    return box;
+}
+
 // Steps to the child along p (bit 1 where the centre lies below p).
 OctNode* childToward(OctNode* node, point3<float>& centre, float& width, const point3<float>& p)
 {
@@ -202,7 +229,10 @@ int Octree<Degree>::buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>
     const int Kp = std::max(K, 0);
     point lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (VYR::MESH::meshInterface* m : meshes) {
-        const auto& box = m->fn() != 0 ? m->computedBoundingBoxRef(false) : m->computedBoundingBoxVert(false);
+        VYR::MATH::axisAlignedBox3<float> box
+            = m->fn() != 0 ? m->computedBoundingBoxRef(false) : m->computedBoundingBoxVert(false);
+        if (!finitePoint(box.minimum) || !finitePoint(box.maximum))
+            box = finiteBox(*m);
         lo.x = std::min(lo.x, box.minimum.x);
         lo.y = std::min(lo.y, box.minimum.y);
         lo.z = std::min(lo.z, box.minimum.z);
@@ -222,7 +252,7 @@ int Octree<Degree>::buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>
         for (VYR::MESH::meshInterface* m : meshes)
             for (unsigned i = 0; i < m->vn(); ++i) {
                 point p;
-                if (!toCube(m->vPos(i), p))
+                if (!finitePoint(m->vPos(i)) || !finitePoint(m->vNor(i)) || !toCube(m->vPos(i), p))
                     continue;
                 const float weight = useConfidence ? float(length(m->vNor(i))) : 1.0f;
                 OctNode* node = &root;
@@ -240,6 +270,12 @@ int Octree<Degree>::buildFromMeshes(const std::vector<VYR::MESH::meshInterface*>
     const float lift = float(1 << (D + 1));
     for (VYR::MESH::meshInterface* m : meshes) {
         for (unsigned i = 0; i < m->vn(); ++i) {
+            // A non-finite position or normal is no oriented point: it would
+            // spread NaN or infinity through the normal field.
+            if (!finitePoint(m->vPos(i)) || !finitePoint(m->vNor(i))) {
+                ++nonFiniteSamples;
+                continue;
+            }
             point p;
             if (!toCube(m->vPos(i), p))
                 continue;

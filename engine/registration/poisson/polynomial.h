@@ -29,18 +29,25 @@ template <int N> struct Polynomial {
         return v;
     }
 
-    // q(x) = p(x - d), by binomial expansion.
+    // q(x) = p(x - d), by binomial expansion: the coefficient of x^j is
+    // sum over k >= j of C(k, j) c_k (-d)^(k-j).
+    //
+    // Each coefficient is summed in a local and stored once. The former form
+    // added every term into q.coefficients in place, walking j downwards;
+    // g++ 12.2 at -O2 (SLP vectorizer) moved the vector load of q above the
+    // store of the k = 0 term once this was inlined into the inner products,
+    // and every constant coefficient came out 0.
     Polynomial shift(double d) const
     {
         Polynomial q;
-        for (int k = 0; k <= N; ++k) {
-            // (x - d)^k = sum_j C(k, j) x^j (-d)^(k-j)
-            double binom = 1;
-            for (int j = k; j >= 0; --j) {
-                // binom = C(k, j) at this step, built from C(k, k) = 1 down
-                q.coefficients[j] += coefficients[k] * binom * std::pow(-d, k - j);
-                binom = binom * j / (k - j + 1);
+        for (int j = 0; j <= N; ++j) {
+            double sum = 0;
+            double binom = 1; // C(k, j), from C(j, j) = 1 up
+            for (int k = j; k <= N; ++k) {
+                sum += coefficients[k] * binom * std::pow(-d, k - j);
+                binom = binom * (k + 1) / (k + 1 - j);
             }
+            q.coefficients[j] = sum;
         }
         return q;
     }

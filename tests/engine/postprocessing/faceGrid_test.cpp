@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 using namespace VYR::MESH::POSTPROCESSING;
@@ -164,4 +165,68 @@ TEST(difference, removesFacesWithACentroidNearTheOther)
     out = tetrahedron();
     editing::difference(first, first, 0.1f, out);
     EXPECT_EQ(out.fn(), 0u);
+}
+
+// One infinite coordinate used to stretch the grid over everything, so every
+// face fell in one cell (100 s instead of 0.2 s on a scan), and a NaN corner
+// gave false pairs. A face with a non-finite corner is left out of the grid
+// and out of every answer; the other faces get the grid they would get alone.
+TEST(faceGrid, facesWithANonFiniteCornerStayOutOfEveryAnswer)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const point bad : {point(inf, 0, 0), point(1, -inf, 2), point(nan, 1, 1), point(0.5f, 0.5f, nan)}) {
+        SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+        auto spoiled = [&](triMesh m) {
+            const unsigned v = m.addVertex(bad);
+            m.addTriFace(0, 1, v);
+            m.addTriFace(v, 2, 3);
+            return m;
+        };
+        triMesh floor = grid(4), w = wall(2.3f, 4);
+        triMesh badFloor = spoiled(floor), badWall = spoiled(w);
+
+        unsigned clean = 0, count = 0;
+        std::vector<unsigned> a, b;
+        ASSERT_TRUE(editing::computeTriangleIntersect(&floor, &w, clean, 1.0f, nullptr));
+        ASSERT_TRUE(editing::computeTriangleIntersect(&badFloor, &badWall, count, a, b, 1.0f, nullptr));
+        EXPECT_EQ(count, clean); // the same cells, so the same repeats
+        std::set<std::pair<unsigned, unsigned>> reported;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            reported.insert({a[i], b[i]});
+        EXPECT_EQ(reported, bruteForcePairs(floor, w));
+
+        // Difference: the spoiled faces of the first mesh are not in the
+        // result, those of the second remove nothing.
+        triMesh half = grid(4);
+        for (point& p : half.getVertexPositionVector())
+            p = point(p.x + 2, p.y, 0.05f);
+        triMesh badHalf = spoiled(half);
+        for (float cell : {0.0f, 1.0f}) {
+            triMesh out;
+            if (cell == 0.0f)
+                editing::difference(badFloor, badHalf, 0.1f, out);
+            else
+                editing::difference(badFloor, badHalf, 0.1f, cell, out);
+            EXPECT_EQ(out.fn(), 16u) << cell;
+            for (unsigned f = 0; f < out.fn(); ++f)
+                for (unsigned k = 0; k < 3; ++k)
+                    EXPECT_LE(out.vPos(f, k).x, 2.0f) << cell;
+        }
+
+        // Clustering: the same groups as without the spoiled faces.
+        triMesh dense = grid(12), badDense = spoiled(dense);
+        for (point& p : dense.getVertexPositionVector())
+            p = p * 0.25f;
+        for (point& p : badDense.getVertexPositionVector())
+            if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                p = p * 0.25f;
+        std::vector<std::vector<triMesh>> expected, got;
+        editing::cluster({&dense}, 1.0f, expected);
+        editing::cluster({&badDense}, 1.0f, got);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t g = 0; g < got.size(); ++g) {
+            ASSERT_EQ(got[g].size(), 1u);
+            EXPECT_EQ(got[g][0].fn(), expected[g][0].fn());
+        }
+    }
 }

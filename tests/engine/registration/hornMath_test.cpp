@@ -3,6 +3,7 @@
 #include <cmath>
 #include <eigen3/Eigen/Dense>
 #include <eigen3/Eigen/Geometry>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -95,6 +96,56 @@ TEST(hornAlign, agreesWithEigenUmeyamaOnRandomRigidSets)
             EXPECT_NEAR(pose.t[r], ref(r, 3), 1e-3) << trial;
         }
     }
+}
+
+// The cross-covariance used to be the raw second moments less the product
+// of the centroids: about 1 degree off at 3 m from the origin. Summed about
+// the centroids it keeps umeyama's precision wherever the points lie.
+TEST(hornAlign, keepsItsPrecisionFarFromTheOrigin)
+{
+    std::mt19937 gen(77);
+    std::uniform_real_distribution<float> u(-10.0f, 10.0f);
+    const Eigen::Matrix3d rot = Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    for (float offset : {0.0f, 100.0f, 1000.0f, 3000.0f}) {
+        const int n = 200;
+        std::vector<regPoint> src, dst;
+        Eigen::Matrix3Xd es(3, n), ed(3, n);
+        for (int i = 0; i < n; ++i) {
+            const Eigen::Vector3d p(offset + u(gen), offset + u(gen), offset + u(gen));
+            const Eigen::Vector3d q = rot * p + Eigen::Vector3d(5, -7, 2);
+            src.push_back({float(p.x()), float(p.y()), float(p.z())});
+            dst.push_back({float(q.x()), float(q.y()), float(q.z())});
+            es.col(i) = Eigen::Vector3d(src.back().x, src.back().y, src.back().z);
+            ed.col(i) = Eigen::Vector3d(dst.back().x, dst.back().y, dst.back().z);
+        }
+        const Eigen::Matrix4d ref = Eigen::umeyama(es, ed, false);
+        quatPose pose;
+        horn_align(dst.data(), src.data(), n, pose);
+        const rotation3 R = hornQuaternionToMatrix(pose.q[0], pose.q[1], pose.q[2], pose.q[3]);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(R[3 * r + c], ref(r, c), 1e-6) << offset;
+            EXPECT_NEAR(pose.t[r], ref(r, 3), 1e-6 * (1 + offset)) << offset;
+        }
+    }
+}
+
+TEST(hornAlign, aPointThatIsNotFiniteIsRefusedAndLeavesThePose)
+{
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    for (const regPoint bad : {regPoint(nan, 0, 0), regPoint(0, inf, 0), regPoint(0, 0, -inf)})
+        for (int side = 0; side < 2; ++side) {
+            auto src = sampleSet(), dst = sampleSet();
+            (side ? dst : src)[3] = bad;
+            errorCapture err;
+            quatPose pose;
+            pose.q[0] = 0.5;
+            pose.t[1] = 7.0;
+            horn_align(dst.data(), src.data(), int(src.size()), pose);
+            EXPECT_EQ(err.text, "horn_align() was given a point that is not finite at pair 3\n");
+            EXPECT_EQ(pose.q[0], 0.5);
+            EXPECT_EQ(pose.t[1], 7.0);
+        }
 }
 
 TEST(hornMath, bestQuaternionOfDiagonalMatrixIsTheAxisOfTheLargestEntry)

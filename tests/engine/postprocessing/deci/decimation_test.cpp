@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 
 using namespace VYR::MESH::POSTPROCESSING;
 using namespace VYR::MESH::POSTPROCESSING::DECI;
@@ -304,6 +305,42 @@ TEST(decimate, failureLeavesTheOutputUntouched)
     EXPECT_FALSE(editing::decimate(tetrahedron(), 0, out, &progress));
     EXPECT_EQ(faces(out), faces(grid(1)));
     EXPECT_EQ(progress.values.back(), 100.0f);
+}
+
+// The link condition lets the last contraction of a tetrahedron through,
+// which leaves two faces back to back: a small target turned every closed
+// piece into such a shell and reported success. A closed piece stops at a
+// tetrahedron; a target below that is not reached.
+TEST(decimate, aClosedPieceStopsAtATetrahedron)
+{
+    triMesh a = sphere(12, 8), b = sphere(10, 6);
+    for (point& p : b.getVertexPositionVector())
+        p.x += 5;
+    triMesh both;
+    both.buildFrom(std::vector<triMesh*>{&a, &b}, nullptr);
+
+    triMesh out;
+    ASSERT_TRUE(editing::decimate(both, 8, out, nullptr));
+    EXPECT_EQ(out.fn(), 8u);
+    EXPECT_EQ(out.vn(), 8u);
+    EXPECT_EQ(borderEdges(out), 0u);
+    for (const auto& [e, n] : edgeUse(out))
+        EXPECT_EQ(n, 2);
+    // Two pieces, each a tetrahedron: no two faces on the same corners.
+    std::set<std::vector<unsigned>> corners;
+    for (auto f : faces(out)) {
+        std::sort(f.begin(), f.end());
+        EXPECT_TRUE(corners.insert(f).second);
+    }
+
+    for (unsigned target : {7u, 4u, 2u}) {
+        triMesh kept = grid(1);
+        EXPECT_FALSE(editing::decimate(both, target, kept, nullptr)) << target;
+        EXPECT_EQ(faces(kept), faces(grid(1))) << target;
+    }
+    triMesh single = grid(1);
+    EXPECT_FALSE(editing::decimate(tetrahedron(), 2, single, nullptr));
+    EXPECT_EQ(faces(single), faces(grid(1)));
 }
 
 TEST(mxListArena, listsKeepTheirIdsThroughMovesErasesAndReusedBlocks)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -81,6 +82,59 @@ TEST(poissonMerge, sphereReconstructsClosedWithinOneCellAtEveryDegree)
     expectSphere<2>(7);
 }
 
+// A NaN normal used to pass the short-normal test and spread NaN through the
+// normal field: the sphere came back in pieces, reported as success. Points
+// with a non-finite position or normal are left out and counted.
+TEST(poissonMerge, pointsWithANonFinitePositionOrNormalAreSkippedAndCounted)
+{
+    triMesh input, samples, output;
+    TEST::sphereSamples(input, 10, 60);
+    TEST::sphereSamples(samples, 10, 60);
+    auto& normals = input.getVertexNormalVector();
+    unsigned spoiled = 0;
+    for (std::size_t i = 0; i < normals.size(); i += 10, ++spoiled)
+        normals[i].y = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    input.getVertexPositionVector()[5] = MATH::point3<float>(inf, 0, 0);
+    normals[15] = MATH::point3<float>(0, -inf, 0);
+    spoiled += 2;
+    mergeParam p;
+    p.depth = 6;
+    p.meshes.push_back(&input);
+    TEST::consoleCapture console;
+    ASSERT_TRUE(reconstruct<2>(p, output));
+    EXPECT_NE(console.text.find(std::to_string(spoiled) + " oriented points skipped"), std::string::npos)
+        << console.text;
+    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+    EXPECT_LT(hausdorffToSphere(output, samples, 10), 20 * 1.25 / (1 << 6));
+}
+
+// From depth 8 the defaults solve the finest level in partitions and extract
+// the surface in blocks: the blocks must meet without a seam or a gap.
+TEST(poissonMerge, depthEightSolvesInPartitionsAndExtractsInBlocksWithoutASeam)
+{
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 60);
+    mergeParam p;
+    p.depth = 8;
+    // A wide cube keeps the tree small; the sphere still crosses every block.
+    p.scaleFactor = 4;
+    ASSERT_GT(p.solverDivide, 0);
+    ASSERT_LT(p.solverDivide, p.depth);
+    ASSERT_GT(p.isoDivide, 0);
+    p.meshes.push_back(&input);
+    TEST::consoleCapture console;
+    ASSERT_TRUE(reconstruct<2>(p, output));
+    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+    // One piece of genus 0.
+    EXPECT_EQ(2 * int(output.vn()) - int(output.fn()), 4);
+    const double cell = 20 * 4.0 / (1 << 8);
+    double worst = 0;
+    for (unsigned v = 0; v < output.vn(); ++v)
+        worst = std::max(worst, std::fabs(double(output.vPos(v).length()) - 10));
+    EXPECT_LT(worst, cell);
+}
+
 TEST(poissonMerge, progressRunsThroughTheFixedSteps)
 {
     triMesh input, output;
@@ -140,6 +194,11 @@ TEST(poissonMerge, inputItCannotHandleGivesFalseAndKeepsTheOutput)
             [](mergeParam&, triMesh& m) {
                 for (auto& n : m.getVertexNormalVector())
                     n = MATH::point3<float>(0, 0, 0);
+            }},
+        {"no finite position",
+            [](mergeParam&, triMesh& m) {
+                for (auto& v : m.getVertexPositionVector())
+                    v.z = std::nanf("");
             }},
         {"depth beyond 13", [](mergeParam& p, triMesh&) { p.depth = 14; }},
         {"negative depth",

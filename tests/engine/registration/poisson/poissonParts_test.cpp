@@ -74,6 +74,52 @@ TEST(poissonPolynomial, quadraticRootConventions)
     EXPECT_NEAR(real[2], 3, 1e-9);
 }
 
+// The shift of a piecewise polynomial used to lose every constant coefficient
+// once inlined into the inner products (g++ 12 at -O2 without sanitizers):
+// the tables came out wrong and every reconstruction broke. The shifted hat
+// and the inner-product table against a direct integration show it.
+TEST(poissonPolynomial, shiftKeepsTheConstantCoefficients)
+{
+    PiecewisePolynomial<1> hat;
+    PolynomialPiece<1> pieces[3] = {{{{1, 1}}, -1.0}, {{{0, -2}}, 0.0}, {{{-1, 1}}, 1.0}};
+    hat.setFromPieces(pieces, 3);
+    for (double d : {0.0, 0.5, -3.0}) {
+        const PiecewisePolynomial<1> moved = hat.shift(d);
+        ASSERT_EQ(moved.count(), 3u);
+        for (double t = -4; t <= 4; t += 0.125)
+            EXPECT_DOUBLE_EQ(moved(t), hat(t - d)) << d << " " << t;
+    }
+    Polynomial<3> cubic;
+    cubic.coefficients = {2, -1, 0.5, 3};
+    const Polynomial<3> shifted = cubic.shift(1.5);
+    for (double t : {-2.0, 0.0, 0.75, 4.0})
+        EXPECT_NEAR(shifted(t), cubic(t - 1.5), 1e-12) << t;
+}
+
+TEST(poissonFunctionData, innerProductTableMatchesDirectIntegration)
+{
+    FunctionData<1, float> f;
+    f.setUp(2, bSplineBase<1>(), 0, 1);
+    f.computeInnerProductTables(FunctionData<1, float>::INNER_PLAIN);
+    // The hats of cells at depth <= 2 are linear between multiples of 1/8,
+    // so Simpson's rule on panels of 1/16 is exact.
+    auto hat = [](int index, double x) {
+        double c, w;
+        FunctionData<1, float>::centerAndWidth(index, c, w);
+        return std::max(0.0, 1 - std::fabs(x - c) / w);
+    };
+    for (int a = 0; a < f.functionCount; ++a)
+        for (int b = 0; b <= a; ++b) {
+            double expected = 0;
+            const double h = 1.0 / 16;
+            for (double x = -1; x < 2; x += h) {
+                auto g = [&](double t) { return hat(a, t) * hat(b, t); };
+                expected += h / 6 * (g(x) + 4 * g(x + h / 2) + g(x + h));
+            }
+            EXPECT_NEAR(f.innerTable[std::size_t(packedIndex(a, b))], expected, 1e-6) << a << " " << b;
+        }
+}
+
 // --- B-spline data ------------------------------------------------------------
 
 TEST(poissonFunctionData, baseFunctionsMatchTheirClosedForms)
@@ -573,26 +619,49 @@ TEST(poissonSolver, rowsCoverTheReachOfTheDegree)
     EXPECT_EQ(Octree<3>::rowCapacity(), 172);
 }
 
-TEST(poissonSolver, dividedSolveWithAWideDivideIsTheWholeDepthSolve)
+// A divide at or above the depth is the whole solve; below it the depth is
+// solved block by block over the cells of depth - divide, each block widened
+// by the reach of the functions, and comes close to the whole solve.
+TEST(poissonSolver, dividedSolveComesCloseToTheWholeDepthSolve)
 {
-    auto solve = [](bool divided) {
-        Octree<1> tree;
-        completeTree(tree, 3);
+    const int depth = 4;
+    auto solve = [&](int divide) {
+        Octree<2> tree;
+        completeTree(tree, depth);
         tree.functionData.computeInnerProductTables(7);
         DepthSortedNodes sorted;
         sorted.set(tree.root, 1);
-        for (int i = sorted.depthStart[2]; i < sorted.depthStart[3]; ++i)
-            sorted.nodes[std::size_t(i)]->data.value = float(std::cos(0.3 * i));
-        if (divided)
-            tree.solveDepthDivided(2, 2, sorted);
+        for (int i = sorted.depthStart[depth]; i < sorted.depthStart[depth + 1]; ++i) {
+            const OctNode* n = sorted.nodes[std::size_t(i)];
+            sorted.nodes[std::size_t(i)]->data.value
+                = float(std::cos(0.7 * n->position(0)) * std::sin(0.4 * n->position(1) + 0.2 * n->position(2)));
+        }
+        if (divide == 0)
+            tree.solveDepth(depth, sorted);
         else
-            tree.solveDepth(2, sorted);
-        std::vector<float> values;
-        for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
-            values.push_back(n->data.value);
+            tree.solveDepthDivided(depth, divide, sorted);
+        std::vector<double> values;
+        for (int i = sorted.depthStart[depth]; i < sorted.depthStart[depth + 1]; ++i)
+            values.push_back(sorted.nodes[std::size_t(i)]->data.value);
         return values;
     };
-    EXPECT_EQ(solve(true), solve(false));
+    const std::vector<double> whole = solve(0);
+    EXPECT_EQ(solve(depth), whole);
+    double norm = 0;
+    for (double v : whole)
+        norm += v * v;
+    ASSERT_GT(norm, 0);
+    for (int divide : {1, 2}) {
+        const std::vector<double> divided = solve(divide);
+        ASSERT_EQ(divided.size(), whole.size());
+        double diff = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            diff += (divided[i] - whole[i]) * (divided[i] - whole[i]);
+        // Each block is solved with the unknowns outside it held, so the
+        // result is near the whole solve, not equal to it (0.13 and 0.16 in
+        // relative norm here; no solve at all would be 1).
+        EXPECT_LT(std::sqrt(diff / norm), 0.25) << divide;
+    }
 }
 
 TEST(poissonIsoValue, valuesAtNeighbourCentres)
