@@ -503,8 +503,10 @@ void gwEditWithPolyline::cutWorker()
     bool haveSeed = false;
     unsigned seed = 0;
     if (source && source->fn() > 0) {
+        // The model's pick tree: a coarser one would stay behind for the
+        // picks that place the points.
         if (!source->hasFaceSpatial())
-            source->computeFABBTree(std::max(1u, source->fn() / 16));
+            source->computeFABBTree(editMeshNode::TREE_LEAF_SIZE);
         if (auto* tree = source->getFaceSpatial()) {
             float distance = 0;
             point3f closest;
@@ -514,10 +516,11 @@ void gwEditWithPolyline::cutWorker()
     report(p, 20);
 
     bool cut = haveSeed && polyline.controlPoints.size() >= MIN_CUT_POINTS;
+    polylineCut::cutRefusal why = polylineCut::cutRefusal::badInput;
     auto result = std::make_unique<editMeshNode>();
     if (cut) {
         editMeshNode work;
-        cut = polylineCut::cutMeshAlongPolyline(polyline, *source, seed, work, *result);
+        cut = polylineCut::cutMeshAlongPolyline(polyline, *source, seed, work, *result, why);
         if (cut) {
             MESH::editMesh& m = *result->getEditMesh();
             m.triangulate();
@@ -532,7 +535,7 @@ void gwEditWithPolyline::cutWorker()
         cleanModel(*result, nullptr);
         cutResult = std::move(result);
     }
-    plat::runOnMainThread([this, cut] {
+    plat::runOnMainThread([this, cut, why] {
         if (cut) {
             editMeshNode* kept = cutResult.release();
             adoptModel(*kept, nullptr);
@@ -541,13 +544,27 @@ void gwEditWithPolyline::cutWorker()
         } else {
             winMainInterface* main = application ? application->getMainWindow() : nullptr;
             if (application)
-                plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(TEXT_CUT_REFUSED),
+                plat::dialog::messageBox(main ? main->getHWnd() : 0, application->getText(refusalText(why)),
                     application->title, plat::win::MB_OK | plat::win::MB_ICONINFORMATION);
             report(progress(), 100);
         }
         endWork();
         refresh();
     });
+}
+
+int gwEditWithPolyline::refusalText(polylineCut::cutRefusal why)
+{
+    switch (why) {
+    case polylineCut::cutRefusal::enclosesNothing:
+        return TEXT_CUT_ENCLOSES_NOTHING;
+    case polylineCut::cutRefusal::crossesItself:
+        return TEXT_CUT_CROSSES_ITSELF;
+    case polylineCut::cutRefusal::separatePieces:
+        return TEXT_CUT_SEPARATE_PIECES;
+    default:
+        return TEXT_CUT_REFUSED;
+    }
 }
 
 void gwEditWithPolyline::endWork()

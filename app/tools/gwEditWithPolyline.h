@@ -19,6 +19,7 @@
 #pragma once
 
 #include "app/frame/gwAppWindowInterface.h"
+#include "app/tools/polylineCutComputation.h"
 #include "app/tools/toolFrame.h"
 #include "engine/modifiers/polylineControlPointPositionModifier.h"
 #include "engine/editing/polylineDescriptor.h"
@@ -55,6 +56,9 @@ public:
     static constexpr int TEXT_HELP = 327;
     static constexpr int TEXT_HELP_MORE = 361;
     static constexpr int TEXT_CUT_REFUSED = 330;
+    static constexpr int TEXT_CUT_ENCLOSES_NOTHING = 331;
+    static constexpr int TEXT_CUT_CROSSES_ITSELF = 332;
+    static constexpr int TEXT_CUT_SEPARATE_PIECES = 333;
     static constexpr int TEXT_CLEAR = 4;
     static constexpr int TEXT_UNDO = 5;
     static constexpr int TEXT_REDO = 6;
@@ -150,6 +154,8 @@ private:
     void saveWorker();
     // Ends a worker on the main thread: BUSY cleared, the modifier enabled.
     void endWork();
+    // The text index of the message that says why a cut was refused.
+    static int refusalText(polylineCut::cutRefusal why);
     bool busy() const;
     void setBusy(bool value);
     VYR::SYSTEM::callBack* progress() const;

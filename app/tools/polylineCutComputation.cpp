@@ -4,10 +4,12 @@
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/mesh/editMesh.h"
 #include "engine/postprocessing/geodesic/geodesicPath.h"
-#include "engine/system/console.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <cmath>
+#include <numeric>
 #include <map>
 #include <utility>
 
@@ -43,16 +45,158 @@ void finishPart(editMeshNode& node)
     m.computeVertexEdgeAdjacency();
 }
 
+// The eigenvectors of the symmetric 3 x 3 matrix a (columns of v) and its
+// eigenvalues (the diagonal of a on return), by Jacobi rotations.
+void symmetricEigen(double a[3][3], double v[3][3])
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            v[i][j] = i == j ? 1 : 0;
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+        if (off == 0)
+            return;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0)
+                    continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - s * vkq;
+                    v[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+}
+
+// Twice the signed area of the triangle (a, b, c) in the plane.
+double orient(const double a[2], const double b[2], const double c[2])
+{
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+bool segmentsCross(const double a[2], const double b[2], const double c[2], const double d[2])
+{
+    const double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+    return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// Whether every face of faces lies on one connected piece of m (faces
+// joined through shared vertices).
+bool onOnePiece(const editMesh& m, const std::vector<unsigned>& faces)
+{
+    std::vector<std::uint32_t> parent(m.vertexCount());
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto find = [&parent](std::uint32_t v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f) {
+        if (f < m.fflag.size() && (m.fflag[f] & editMesh::FACE_DELETED))
+            continue;
+        const auto& poly = m.face[f];
+        if (poly.cornerCount == 0)
+            continue;
+        const std::uint32_t first = find(m.fv[poly.firstCorner].vertex);
+        for (std::uint32_t k = 1; k < poly.cornerCount; ++k) {
+            const std::uint32_t other = find(m.fv[poly.firstCorner + k].vertex);
+            if (other != first)
+                parent[other] = first;
+        }
+    }
+    std::uint32_t piece = NO_VERTEX;
+    for (unsigned f : faces) {
+        if (m.face[f].cornerCount == 0)
+            continue;
+        const std::uint32_t here = find(m.fv[m.face[f].firstCorner].vertex);
+        if (piece == NO_VERTEX)
+            piece = here;
+        else if (here != piece)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+cutRefusal checkPolylineShape(const std::vector<P>& points)
+{
+    const std::size_t n = points.size();
+    if (n < 3)
+        return cutRefusal::enclosesNothing;
+    double centre[3] = {0, 0, 0};
+    for (const P& p : points)
+        for (int k = 0; k < 3; ++k)
+            centre[k] += p[k];
+    for (double& c : centre)
+        c /= double(n);
+    double cov[3][3] = {};
+    double perimeter = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d[3] = {points[i].x - centre[0], points[i].y - centre[1], points[i].z - centre[2]};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                cov[r][c] += d[r] * d[c];
+        const P& q = points[(i + 1) % n];
+        const double e[3] = {double(q.x) - points[i].x, double(q.y) - points[i].y, double(q.z) - points[i].z};
+        perimeter += std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    }
+    if (perimeter == 0)
+        return cutRefusal::enclosesNothing;
+    // Seen along the axis of least spread.
+    double axes[3][3];
+    symmetricEigen(cov, axes);
+    int normal = 0;
+    for (int k = 1; k < 3; ++k)
+        if (cov[k][k] < cov[normal][normal])
+            normal = k;
+    const int u = (normal + 1) % 3, v = (normal + 2) % 3;
+    // Points on one spot or along one line spread in one direction at most.
+    const double widest = std::max(cov[u][u], cov[v][v]), across = std::min(cov[u][u], cov[v][v]);
+    if (!(across > 1e-8 * widest))
+        return cutRefusal::enclosesNothing;
+    std::vector<std::array<double, 2>> flat(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d[3] = {points[i].x - centre[0], points[i].y - centre[1], points[i].z - centre[2]};
+        flat[i] = {d[0] * axes[0][u] + d[1] * axes[1][u] + d[2] * axes[2][u],
+            d[0] * axes[0][v] + d[1] * axes[1][v] + d[2] * axes[2][v]};
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue; // neighbours through the closing segment
+            if (segmentsCross(flat[i].data(), flat[i + 1].data(), flat[j].data(), flat[(j + 1) % n].data()))
+                return cutRefusal::crossesItself;
+        }
+    double area = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        area += flat[i][0] * flat[(i + 1) % n][1] - flat[(i + 1) % n][0] * flat[i][1];
+    // A circle has area / perimeter^2 = 1 / (4 pi); a line or a spot none.
+    if (std::fabs(0.5 * area) <= 1e-4 * perimeter * perimeter)
+        return cutRefusal::enclosesNothing;
+    return cutRefusal::none;
+}
 
 bool addPolylineVertsToMesh(
     const polylineDescriptor& polyline, editMeshNode& work, std::vector<std::uint32_t>& vertices)
 {
-    VYR::SYSTEM::consoleLine("addPolylineVertsToMesh 1");
     std::vector<P> positions;
     std::vector<unsigned> faces;
     const unsigned n = polyline.getControlPointPositions(positions, faces);
-    VYR::SYSTEM::consoleLine("addPolylineVertsToMesh 2");
 
     editMesh& m = *work.getEditMesh();
     // Points name faces of the model as it was; the insertions append more.
@@ -86,10 +230,7 @@ bool addPolylineVertsToMesh(
             }
         }
     }
-    VYR::SYSTEM::consoleLine("addPolylineVertsToMesh 3");
     m.triangulate();
-    VYR::SYSTEM::consoleLine("addPolylineVertsToMesh 4");
-    VYR::SYSTEM::consoleLine("addPolylineVertsToMesh 5");
     return true;
 }
 
@@ -189,9 +330,41 @@ void splitOffFaceRegion(std::uint32_t seed, editMeshNode& work, editMeshNode& re
 bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
     editMeshNode& work, editMeshNode& result)
 {
+    cutRefusal why = cutRefusal::none;
+    return cutMeshAlongPolyline(polyline, source, seedFace, work, result, why);
+}
+
+bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
+    editMeshNode& work, editMeshNode& result, cutRefusal& why)
+{
+    why = cutRefusal::badInput;
     const std::size_t n = polyline.controlPoints.size();
     if (n < 3 || seedFace >= source.fn() || source.f2vNum(seedFace) < 3)
         return false;
+    {
+        // What cannot bound a region is refused before any work.
+        std::vector<P> positions;
+        std::vector<unsigned> faces;
+        polyline.getControlPointPositions(positions, faces);
+        for (unsigned f : faces)
+            if (f >= source.fn())
+                return false;
+        // Points on another model than the one cut lie on no piece of it.
+        bool elsewhere = false;
+        const VYR::MESH::meshInterface* model = &source;
+        for (unsigned i = 0; i < n && !polyline.meshes.empty(); ++i) {
+            const VYR::MESH::meshInterface* on = polyline.meshOf(i);
+            elsewhere = elsewhere || (on && on != model);
+        }
+        if (elsewhere || !onOnePiece(*source.getEditMesh(), faces)) {
+            why = cutRefusal::separatePieces;
+            return false;
+        }
+        why = checkPolylineShape(positions);
+        if (why != cutRefusal::none)
+            return false;
+    }
+    why = cutRefusal::noPath;
     const P centre = (source.vPos(seedFace, 0) + source.vPos(seedFace, 1) + source.vPos(seedFace, 2)) * 0.33333334f;
 
     work.clear();
@@ -259,6 +432,7 @@ bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode
 
     finishPart(work);
     finishPart(result);
+    why = cutRefusal::none;
     return true;
 }
 

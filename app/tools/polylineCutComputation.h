@@ -39,16 +39,42 @@ constexpr unsigned PART_VERTEX_TREE_LEAF = 40;
 // Marks a path vertex that could not be placed.
 constexpr std::uint32_t NO_VERTEX = 0xffffffffu;
 
+// Why cutMeshAlongPolyline refused a cut.
+enum class cutRefusal {
+    none,
+    // Fewer than three points, or the seed or a point names no face.
+    badInput,
+    // The points lie on one spot or along one line: they enclose nothing.
+    enclosesNothing,
+    // The polyline crosses itself (a figure of eight): no side is inside.
+    crossesItself,
+    // The points lie on pieces of the model that do not touch, or on
+    // another model.
+    separatePieces,
+    // A path between two points could not be laid on the mesh, or no part
+    // of the cut copy lies at the seed.
+    noPath,
+};
+
 // Splits source along the closed polyline (its control points lie on faces
 // of source) into the region holding seedFace, left in work, and the rest,
 // left in result; both then have boxes, normals, vertex trees and edge
-// tables rebuilt. source is never changed. False when the polyline has fewer
-// than three points, a point or the seed names no face of source, a path
-// between two points cannot be laid on the mesh, or no face of the cut copy
-// is nearest the seed's centre; work and result are then half-built and the
-// caller discards them.
+// tables rebuilt. source is never changed. False, with the reason in why,
+// when the polyline has fewer than three points, a point or the seed names
+// no face of source, the points enclose nothing (all on one spot or one
+// line), the polyline crosses itself, the points lie on pieces of source
+// that do not touch, a path between two points cannot be laid on the mesh,
+// or no face of the cut copy is nearest the seed's centre; work and result
+// are then half-built and the caller discards them.
+bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
+    editMeshNode& work, editMeshNode& result, cutRefusal& why);
 bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
     editMeshNode& work, editMeshNode& result);
+
+// Whether the closed polyline through points can bound a region: none, or
+// enclosesNothing or crossesItself. The points are seen along the axis in
+// which they spread least.
+cutRefusal checkPolylineShape(const std::vector<VYR::MATH::point3<float>>& points);
 
 // Inserts every control point into work's mesh as a vertex (vertices[k] for
 // point k), moving a later point whose face was just split onto the new

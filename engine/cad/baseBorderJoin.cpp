@@ -243,7 +243,9 @@ std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points,
         entries[i].face = i < faces.size() ? faces[i] : noIndex;
         entries[i].start = static_cast<std::uint32_t>(i);
     }
-    const float minStroke2 = minStroke * minStroke;
+    // Points on one spot always merge, whatever the stroke distance (a
+    // modifier without one keeps 0).
+    const float minStroke2 = std::max(minStroke * minStroke, borderCoincidentDistance * borderCoincidentDistance);
     for (bool changed = true; changed && !entries.empty();) {
         changed = false;
         std::vector<borderLoopEntry> out;

@@ -31,6 +31,8 @@ constexpr float borderBackPlaneMargin = 13.0f;
 // Consecutive border points closer than this (and than the modifier's
 // minimum stroke distance) are merged when a loop is loaded.
 constexpr float borderMergeDistance = 0.2f;
+// Border points closer than this lie on one spot and always merge.
+constexpr float borderCoincidentDistance = 1e-4f;
 
 // z limited to [-(e - 13), e - 13], e = |z of the back plane|.
 float limitBorderHeight(float z, float backPlaneZ);
@@ -60,7 +62,7 @@ struct borderLoopEntry {
 };
 
 // Merges consecutive loop entries closer than both the merge distance and
-// minStroke, pass after pass until a pass changes nothing; a flagged
+// minStroke (points on one spot whatever minStroke), pass after pass until a pass changes nothing; a flagged
 // successor or the wrap from the last entry to the first drops the earlier
 // entry, else the successor is dropped. Returns the kept entries and sets
 // current to the position of the kept entry that carries the tracked start

@@ -158,7 +158,8 @@ void sampleArc(const cadArc& arc, std::uint32_t count, std::vector<cadPoint3>& o
 // digits, shorter of fixed and scientific, three-digit exponents).
 std::string formatNumber(float value);
 
-// The engine object; the orthodontic engine adds nothing to it.
+// The engine object; the orthodontic engine (orthoCadEngine.h) derives
+// from it.
 class cadEngine {
 public:
     virtual ~cadEngine() = default;
@@ -166,9 +167,3 @@ public:
 };
 
 } // namespace VYR::CADENGINE
-
-namespace VYR::ORTHOENGINE {
-
-class orthoCadEngine : public VYR::CADENGINE::cadEngine { };
-
-} // namespace VYR::ORTHOENGINE

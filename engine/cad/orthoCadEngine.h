@@ -1,15 +1,18 @@
-// The virtual-base editor engine: the application holds one for the whole
-// run. It keeps only its owner until the editor itself is built.
+// The virtual-base editor engine: the CAD engine of the orthodontic
+// application, which holds one for the whole run. It keeps only its owner
+// until the editor itself is built.
 #pragma once
+
+#include "engine/cad/cadRep.h"
 
 namespace VYR::ORTHOENGINE {
 
-class orthoCadEngine {
+class orthoCadEngine : public VYR::CADENGINE::cadEngine {
 public:
     orthoCadEngine() = default;
     // owner: the application object, borrowed.
     explicit orthoCadEngine(void* owner) : owner(owner) { }
-    virtual ~orthoCadEngine() = default;
+    ~orthoCadEngine() override = default;
     orthoCadEngine(const orthoCadEngine&) = delete;
     orthoCadEngine& operator=(const orthoCadEngine&) = delete;
 

@@ -540,6 +540,11 @@ unsigned editMeshNode::addVertex(const point& p)
 void editMeshNode::addTriFace(unsigned a, unsigned b, unsigned c)
 {
     editLock guard(*this);
+    // A face may only name vertices that exist: every pass that walks the
+    // corners indexes the vertex arrays with them.
+    const std::uint32_t n = mesh.vertexCount();
+    if (a >= n || b >= n || c >= n)
+        return;
     mesh.addTriangle(a, b, c, true);
     mesh.faceTreeDirty = true;
     faceNormalsPresent = vertexNormalsPresent = false;
@@ -548,6 +553,9 @@ void editMeshNode::addTriFace(unsigned a, unsigned b, unsigned c)
 void editMeshNode::addQuadFace(unsigned a, unsigned b, unsigned c, unsigned d)
 {
     editLock guard(*this);
+    const std::uint32_t n = mesh.vertexCount();
+    if (a >= n || b >= n || c >= n || d >= n)
+        return;
     mesh.addQuad(a, b, c, d, true);
     mesh.faceTreeDirty = true;
 }

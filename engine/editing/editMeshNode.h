@@ -264,7 +264,13 @@ public:
     void clearSpatialIndexing() override;
     spatial* getFaceSpatial() override;
     spatial* getVertexSpatial() override;
+    // Brings the vertex tree up to date: refits it for the vertices listed
+    // by verticesMoved since the last update, or rebuilds it (leaf size 40)
+    // when none are listed or there is no current tree.
     void updateVABBTree();
+    // Lists vertices whose positions changed (and nothing else) for the next
+    // updateVABBTree.
+    void verticesMoved(const std::vector<unsigned>& vertices);
     // Centre and size of the vertex tree's root box (built when missing);
     // zero for a mesh without vertices.
     point getMeshBBoxCenter();

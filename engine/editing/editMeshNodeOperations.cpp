@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace VYR::MESH::EDITING {
 
@@ -331,12 +333,57 @@ unsigned editMeshNode::removeDuplicateFaces()
         return std::lexicographical_compare(
             a.vertices.rbegin(), a.vertices.rend(), b.vertices.rbegin(), b.vertices.rend());
     });
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < live.size() && !any; ++i)
+        any = live[i].vertices == live[i + 1].vertices;
+    if (!any)
+        return 0;
+
+    // Of each group of copies the one kept is the one whose winding agrees
+    // best with the faces around it: a neighbour that agrees runs a shared
+    // edge the other way. The copies themselves do not count as neighbours.
+    auto key = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; };
+    auto forEachEdge = [&](std::uint32_t f, auto&& visit) {
+        const editMesh::polygonRecord& p = mesh.face[f];
+        for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+            visit(mesh.fv[p.firstCorner + k].vertex, mesh.fv[p.firstCorner + (k + 1) % p.cornerCount].vertex);
+    };
+    std::unordered_map<std::uint64_t, int> directed;
+    for (const entry& e : live)
+        forEachEdge(e.face, [&](std::uint32_t a, std::uint32_t b) { ++directed[key(a, b)]; });
+
     unsigned duplicates = 0;
-    for (std::size_t i = 0; i + 1 < live.size(); ++i) {
-        if (live[i].vertices != live[i + 1].vertices)
-            continue;
-        ++duplicates;
-        mesh.deleteFace(live[i].face);
+    for (std::size_t i = 0; i < live.size();) {
+        std::size_t j = i + 1;
+        while (j < live.size() && live[j].vertices == live[i].vertices)
+            ++j;
+        if (j - i > 1) {
+            std::unordered_map<std::uint64_t, int> own;
+            for (std::size_t g = i; g < j; ++g)
+                forEachEdge(live[g].face, [&](std::uint32_t a, std::uint32_t b) { ++own[key(a, b)]; });
+            auto others = [&](std::uint64_t k) {
+                const auto all = directed.find(k);
+                const auto mine = own.find(k);
+                return (all == directed.end() ? 0 : all->second) - (mine == own.end() ? 0 : mine->second);
+            };
+            std::size_t keep = i;
+            int best = INT_MIN;
+            for (std::size_t g = i; g < j; ++g) {
+                int score = 0;
+                forEachEdge(live[g].face,
+                    [&](std::uint32_t a, std::uint32_t b) { score += others(key(b, a)) - others(key(a, b)); });
+                if (score > best || (score == best && live[g].face < live[keep].face)) {
+                    best = score;
+                    keep = g;
+                }
+            }
+            for (std::size_t g = i; g < j; ++g)
+                if (g != keep) {
+                    ++duplicates;
+                    mesh.deleteFace(live[g].face);
+                }
+        }
+        i = j;
     }
     if (duplicates)
         resetCaches(true);

@@ -48,10 +48,19 @@ meshInterface::spatial* editMeshNode::getVertexSpatial() { return hasVertexSpati
 
 void editMeshNode::updateVABBTree()
 {
-    // Moved vertices are followed by a rebuild: a refit would have to find
-    // every moved vertex's leaf first.
-    computeVABBTree(TREE_LEAF_SIZE);
+    // Vertices that only moved keep their tree: the leaves holding them and
+    // the ancestors of those get their boxes again. Without a list, or
+    // without a current tree, the tree is built anew.
+    if (!indexLists[1].empty() && hasVertexSpatial())
+        mesh.vertexTree->tree.refitMovedVertices(indexLists[1]);
+    else
+        computeVABBTree(TREE_LEAF_SIZE);
     indexLists[1].clear();
+}
+
+void editMeshNode::verticesMoved(const std::vector<unsigned>& vertices)
+{
+    indexLists[1].insert(indexLists[1].end(), vertices.begin(), vertices.end());
 }
 
 point editMeshNode::getMeshBBoxCenter()
@@ -592,8 +601,9 @@ bool editMeshNode::getSphereIntersect(const MATH::sphere3<float>& sphere, std::v
 {
     if (mesh.face.empty())
         return false;
-    if (!hasFaceSpatial())
-        computeFABBTree(std::max(1u, fn() / 16));
+    // The pick tree serves every query: a coarser one built here would stay
+    // behind and slow every later pick.
+    ensureFaceTree();
     std::vector<unsigned> candidates;
     mesh.faceTree->getLeavesInSphere(sphere, candidates);
     std::vector<unsigned> elements;
@@ -638,8 +648,9 @@ bool editMeshNode::getPlaneIntersect(const MATH::plane3<float>& plane, std::vect
 {
     if (mesh.face.empty())
         return false;
-    if (!hasFaceSpatial())
-        computeFABBTree(std::max(1u, fn() / 16));
+    // The pick tree serves every query: a coarser one built here would stay
+    // behind and slow every later pick.
+    ensureFaceTree();
     std::vector<unsigned> leaves, candidates;
     mesh.faceTree->getLeavesIntersectedFromPlane(plane, leaves);
     for (unsigned leaf : leaves)

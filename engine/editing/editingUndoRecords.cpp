@@ -140,6 +140,10 @@ void editMeshFaceFlagsRecord::buildFromEditMesh(const std::vector<editMeshNode*>
         entry& e = entries[i];
         const std::size_t n = std::min<std::size_t>(m.fflag.size(), m.face.size());
         e.faceFlags.assign(m.fflag.begin(), m.fflag.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::size_t nv = std::min<std::size_t>(m.vflag.size(), m.vert.size());
+        e.vertexSelection.resize(nv);
+        for (std::size_t v = 0; v < nv; ++v)
+            e.vertexSelection[v] = m.vflag[v] & editMesh::VERTEX_SELECTED;
         e.selectedVertices = m.selectedVertexCount;
         e.selectedFaces = m.selectedFaceCount;
         e.selectedCorners = m.selectedCornerCount;
@@ -162,6 +166,12 @@ void editMeshFaceFlagsRecord::apply() const
         // the faces it still has.
         const std::size_t n = std::min<std::size_t>(e.faceFlags.size(), m.face.size());
         m.setFaceFlags(static_cast<std::uint32_t>(n), e.faceFlags.data());
+        // The selected-vertex counter counts flags: the flags come back with it.
+        m.fitVertexFlags();
+        for (std::size_t v = 0; v < m.vflag.size(); ++v) {
+            const unsigned char selected = v < e.vertexSelection.size() ? e.vertexSelection[v] : 0;
+            m.vflag[v] = static_cast<unsigned char>((m.vflag[v] & ~editMesh::VERTEX_SELECTED) | selected);
+        }
         m.selectedVertexCount = e.selectedVertices;
         m.selectedFaceCount = e.selectedFaces;
         m.selectedCornerCount = e.selectedCorners;

@@ -94,6 +94,8 @@ class editMeshFaceFlagsRecord {
 public:
     struct entry {
         std::vector<unsigned char> faceFlags;
+        // The selected bit of every vertex, one byte each.
+        std::vector<unsigned char> vertexSelection;
         unsigned selectedVertices = 0;
         unsigned selectedFaces = 0;
         unsigned selectedCorners = 0;
@@ -111,7 +113,8 @@ public:
     // One entry per node, in order; a node without faces gives an empty
     // entry (no node, nothing to restore).
     void buildFromEditMesh(const std::vector<editMeshNode*>& nodes);
-    // Writes every entry back into its node: flags, counters and sums; the
+    // Writes every entry back into its node: face flags, the vertices'
+    // selected bits, counters and sums; the
     // node's drawing caches are marked stale unless its cache lock is on.
     void apply() const;
 

@@ -27,6 +27,9 @@ const point3f PLANE_SQUARES[3][4] = {
     {{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}},
 };
 
+// A normalised vector that came out zero: there was no direction to take.
+bool isZero(const MATH::point3<float>& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
 bool isIdentity(const MATH::quaternion<float>& q)
 {
     const MATH::quaternion<float>& i = MATH::quaternion<float>::IDENTITY();
@@ -243,9 +246,15 @@ void axisManipulatorBase::moveRotationControlCircle(const ray& r)
         return;
     point3f a = circleGrabPoint - circle.center;
     point3f b = hit - circle.center;
-    circleGrabPoint = hit;
     a.normalize();
     b.normalize();
+    // A point on the ring's centre gives no direction: a ray through the
+    // centre is no step, and a grab there waits for the next point.
+    if (isZero(b))
+        return;
+    circleGrabPoint = hit;
+    if (isZero(a))
+        return;
     MATH::quaternion<float> q;
     q.align(a, b);
     if (isIdentity(q))

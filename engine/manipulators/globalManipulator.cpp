@@ -33,6 +33,9 @@ const CORE::color CYAN(0, 255, 255, 255), YELLOW(255, 255, 0, 255), GREY(176, 17
 
 point3f unit(point3f p) { return p.normalize(); }
 
+// A normalised vector that came out zero: there was no direction to take.
+bool isZero(const MATH::point3<float>& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
 // Puts a handle mesh's vertex mean on p and refreshes it.
 void moveMeshTo(editMesh& m, const point3f& p)
 {
@@ -756,7 +759,13 @@ void globalManipulator::moveRotationControlCircle(const ray& r)
     if (!MATH::intersection<float>::line3Plane3(plane, MATH::line3<float>(r.origin, r.direction), p))
         return;
     const point3f a = unit(rotationGrabPoint - k.center), b = unit(p - k.center);
+    // A point on the ring's centre gives no direction: a ray through the
+    // centre is no step, and a grab there waits for the next point.
+    if (isZero(b))
+        return;
     rotationGrabPoint = p;
+    if (isZero(a))
+        return;
     MATH::quaternion<float> q;
     q.align(a, b);
     const MATH::quaternion<float>& identity = MATH::quaternion<float>::IDENTITY();
@@ -920,7 +929,24 @@ void globalManipulator::translate(const point3f& p)
 
 void globalManipulator::scale(const point3f& s)
 {
-    shape->mesh->scaleAbout(shapeCentre(), s);
+    // The box never becomes flat: a flat model (a plate) still gets a box
+    // with a small thickness, a thousandth of its largest side, so that its
+    // axes, its transform and every handle stay defined.
+    editMesh& box = *shape->mesh;
+    box.boundingBoxDirty = true;
+    box.updateBoundingBox();
+    const point3f extent = box.boundingBox.maximum - box.boundingBox.minimum;
+    point3f f = s;
+    float largest = 0;
+    for (int i = 0; i < 3; ++i)
+        largest = std::max(largest, std::fabs(extent[i] * f[i]));
+    if (largest == 0.0f)
+        largest = std::max(extent.x, std::max(extent.y, extent.z));
+    const float thinnest = largest * 1e-3f;
+    for (int i = 0; i < 3; ++i)
+        if (extent[i] > 0.0f && std::fabs(extent[i] * f[i]) < thinnest)
+            f[i] = std::copysign(thinnest / extent[i], f[i]);
+    box.scaleAbout(shapeCentre(), f);
     refreshAfterOperation();
 }
 

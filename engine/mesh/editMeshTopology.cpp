@@ -463,6 +463,9 @@ bool editMesh::compactFaces()
     }
     face.swap(kept);
     fflag.swap(keptFlags);
+    // No polygon carries the deleted flag any more; the counters say so too.
+    deletedFaceCount = 0;
+    deletedCornerCount = 0;
     for (std::size_t e = 0; e < edge.size(); ++e) {
         if (eflag[e] & EDGE_DELETED)
             continue;

@@ -29,7 +29,7 @@ struct sculptModifier::refitCache {
         const void* tree = nullptr;
         std::vector<int> leafOf;
     };
-    std::map<const editMeshNode*, leafMap> vertexMaps, faceMaps;
+    std::map<const editMeshNode*, leafMap> faceMaps;
 
     template <class Tree> static void index(const Tree& t, leafMap& map)
     {
@@ -472,8 +472,10 @@ void sculptModifier::refitTrees(editMeshNode* n, bool rebuildVertexTree)
     editMesh& m = *n->getEditMesh();
     if (rebuildVertexTree || !m.vertexTree) {
         n->computeVABBTree(LEAF_SIZE);
-    } else if (!m.vertexTreeDirty) {
-        refitCache::refit(m.vertexTree->tree, refit->vertexMaps[n], movedVertices);
+    } else if (!m.vertexTreeDirty && !movedVertices.empty()) {
+        // The vertices only moved: the tree is refitted, not rebuilt.
+        n->verticesMoved(movedVertices);
+        n->updateVABBTree();
     }
     if (m.faceTree && !m.faceTreeDirty)
         refitCache::refit(m.faceTree->tree, refit->faceMaps[n], changedFaces);

@@ -193,6 +193,12 @@ public:
     // refreshes the traversal copy; for an owner that recomputed leaf boxes
     // after moving elements.
     void refit();
+    // For a vertex tree after the listed vertices moved: marks the leaves
+    // that hold them, gives each marked leaf the box of its current
+    // positions, and grows again only the ancestors of a changed node, from
+    // their children's boxes. Vertices no leaf holds are skipped; an empty
+    // list changes nothing.
+    void refitMovedVertices(const std::vector<unsigned>& vertices);
 
     // ---- Leaf collectors: append the identifiers of the leaves whose box and
     // whose ancestors' boxes pass the test, depth first, left before right.
@@ -896,6 +902,67 @@ template <class W> void bbtree<W>::refit()
         bbnode& p = nodes[c.parent];
         p.extendMaxMinBox(c.min);
         p.extendMaxMinBox(c.max);
+    }
+    syncPacked();
+}
+
+template <class W> void bbtree<W>::refitMovedVertices(const std::vector<unsigned>& vertices)
+{
+    if (nodes.empty() || !elem || vertices.empty())
+        return;
+    // The leaf of every element, from one walk over the leaves.
+    std::vector<std::int32_t> leafOf(indices.size(), -1);
+    for (std::size_t id = 0; id < nodes.size(); ++id) {
+        const bbnode& n = nodes[id];
+        if (n.hasChildren() || !n.isLeaf())
+            continue;
+        for (std::int32_t k = n.first; k <= n.last; ++k)
+            if (indices[k] < leafOf.size())
+                leafOf[indices[k]] = std::int32_t(id);
+    }
+    bool any = false;
+    for (unsigned v : vertices)
+        if (v < leafOf.size() && leafOf[v] >= 0) {
+            nodes[leafOf[v]].refitFlag = 1;
+            any = true;
+        }
+    if (!any)
+        return;
+    // Children follow their parents in the table: one backward pass sees
+    // both children of a node before the node.
+    std::vector<unsigned char> changed(nodes.size(), 0);
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        bbnode& n = nodes[i];
+        if (!n.hasChildren()) {
+            if (!n.refitFlag)
+                continue;
+            n.refitFlag = 0;
+            for (int k = 0; k < 3; ++k) {
+                n.max[k] = -1;
+                n.min[k] = 1;
+            }
+            for (std::int32_t k = n.first; n.isLeaf() && k <= n.last; ++k)
+                elem->forEachBoundPoint(indices[k], [&n](const point3<float>& p) {
+                    const float q[3] = {p.x, p.y, p.z};
+                    n.extendMaxMinBox(q);
+                });
+            changed[i] = 1;
+            continue;
+        }
+        const bool leftChanged = n.left != -1 && changed[n.left];
+        const bool rightChanged = n.right != -1 && changed[n.right];
+        if (!leftChanged && !rightChanged)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            n.max[k] = -1;
+            n.min[k] = 1;
+        }
+        for (std::int32_t c : {n.left, n.right})
+            if (c != -1 && !nodes[c].boxIsEmpty()) {
+                n.extendMaxMinBox(nodes[c].max);
+                n.extendMaxMinBox(nodes[c].min);
+            }
+        changed[i] = 1;
     }
     syncPacked();
 }

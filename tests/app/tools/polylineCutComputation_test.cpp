@@ -220,6 +220,77 @@ TEST(polylineCutComputation, refusesWhatCannotBeCut)
     EXPECT_FALSE(polylineCut::cutMeshAlongPolyline(lost, source, 0, work, result));
 }
 
+TEST(polylineCutComputation, refusalsSayWhy)
+{
+    using polylineCut::cutRefusal;
+    editMeshNode source;
+    sphere(source);
+    const polylineDescriptor line = ring(source, 8, 0.2f);
+    const unsigned top = faceNear(source, P{0, 0.6f, 0});
+    editMeshNode work, result;
+    cutRefusal why = cutRefusal::none;
+    EXPECT_TRUE(polylineCut::cutMeshAlongPolyline(line, source, top, work, result, why));
+    EXPECT_EQ(why, cutRefusal::none);
+
+    // Every point on one vertex of the model.
+    polylineDescriptor spot = line;
+    const editMesh& m = *source.getEditMesh();
+    const std::uint32_t corner = m.fv[m.face[top].firstCorner].vertex;
+    for (auto& p : spot.controlPoints) {
+        p.position = m.vert[corner].position;
+        p.faceIndex = top;
+    }
+    // The ring's points in a figure-of-eight order.
+    polylineDescriptor eight = line;
+    for (unsigned k = 0; k < 4; ++k)
+        eight.controlPoints[4 + k] = line.controlPoints[7 - k];
+    // Points along one line.
+    polylineDescriptor straight = line;
+    for (unsigned k = 0; k < 8; ++k) {
+        const float x = -0.3f + 0.6f * float(k) / 7.0f;
+        straight.controlPoints[k].position = P{x, 0.2f, 0.0f};
+    }
+    struct refusal {
+        const char* name;
+        const polylineDescriptor* polyline;
+        cutRefusal why;
+    };
+    for (const refusal& k : {refusal{"one spot", &spot, cutRefusal::enclosesNothing},
+             refusal{"figure of eight", &eight, cutRefusal::crossesItself},
+             refusal{"one line", &straight, cutRefusal::enclosesNothing}}) {
+        why = cutRefusal::none;
+        EXPECT_FALSE(polylineCut::cutMeshAlongPolyline(*k.polyline, source, top, work, result, why)) << k.name;
+        EXPECT_EQ(why, k.why) << k.name;
+    }
+
+    // Two spheres that do not touch, half of the points on each.
+    editMeshNode pair;
+    sphere(pair);
+    {
+        editMesh& a = *pair.getEditMesh();
+        std::vector<P> points;
+        std::vector<std::uint32_t> tris;
+        for (std::uint32_t v = 0; v < a.vertexCount(); ++v)
+            points.push_back(a.vert[v].position + P{0, 3, 0});
+        for (std::uint32_t f = 0; f < a.polygonCount(); ++f)
+            for (std::uint32_t k = 2; k < a.face[f].cornerCount; ++k)
+                tris.insert(tris.end(),
+                    {a.fv[a.face[f].firstCorner].vertex, a.fv[a.face[f].firstCorner + k - 1].vertex,
+                        a.fv[a.face[f].firstCorner + k].vertex});
+        ASSERT_TRUE(a.buildFromTriangles(points, tris));
+        a.computeEdges();
+    }
+    polylineDescriptor apart = ring(pair, 8, 0.2f);
+    for (unsigned k = 4; k < 8; ++k) {
+        const P p = apart.controlPoints[k].position + P{0, 3, 0};
+        apart.controlPoints[k].position = p;
+        apart.controlPoints[k].faceIndex = faceNear(pair, p);
+    }
+    why = cutRefusal::none;
+    EXPECT_FALSE(polylineCut::cutMeshAlongPolyline(apart, pair, 0, work, result, why));
+    EXPECT_EQ(why, cutRefusal::separatePieces);
+}
+
 TEST(polylineCutComputation, controlPointOnACornerReusesIt)
 {
     editMeshNode node;

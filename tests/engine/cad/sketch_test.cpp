@@ -2,12 +2,15 @@
 
 #include "engine/cad/cadRep.h"
 #include "engine/cad/geodesicInfo.h"
+#include "engine/cad/orthoCadEngine.h"
 #include "engine/core/ioFile.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 using namespace VYR::CADENGINE;
 
@@ -137,11 +140,43 @@ TEST(cadPolygon, writesTheRaisedRingSideQuadsAndTheCap)
     EXPECT_EQ(empty.str(), "f \n");
 }
 
+namespace {
+
+// An algorithm that notes, when it is destroyed, whether the record still
+// held the mesh it runs on.
+struct probeAlgorithm : geodesic::GeodesicAlgorithmBase {
+    probeAlgorithm(geodesic::Mesh* m, const std::unique_ptr<geodesic::Mesh>* slot, std::vector<std::string>& log)
+        : GeodesicAlgorithmBase(m)
+        , slot(slot)
+        , log(log)
+    {
+    }
+    ~probeAlgorithm() override { log.push_back(slot->get() == mesh ? "algorithm, mesh held" : "algorithm, mesh gone"); }
+    void propagate(std::vector<geodesic::MeshPoint>&, double, std::vector<geodesic::MeshPoint>*) override { }
+    void traceBack(geodesic::MeshPoint&, std::vector<geodesic::MeshPoint>&) override { }
+    unsigned bestSource(geodesic::MeshPoint&, double&) override { return 0; }
+    const std::unique_ptr<geodesic::Mesh>* slot;
+    std::vector<std::string>& log;
+};
+
+} // namespace
+
 TEST(cadEngine, geodesicRecordOwnsItsAlgorithmAndMesh)
 {
-    cadEngine::geodesicInfo info;
-    info.mesh = std::make_unique<geodesic::Mesh>();
-    info.values = {1, 2, 3};
-    std::unique_ptr<cadEngine> engine = std::make_unique<VYR::ORTHOENGINE::orthoCadEngine>();
-    EXPECT_NE(engine, nullptr);
+    // The record destroys its algorithm once, through the base, while the
+    // mesh the algorithm points at is still there.
+    std::vector<std::string> log;
+    {
+        auto info = std::make_unique<cadEngine::geodesicInfo>();
+        info->mesh = std::make_unique<geodesic::Mesh>();
+        info->algorithm = std::make_unique<probeAlgorithm>(info->mesh.get(), &info->mesh, log);
+        info->values = {1, 2, 3};
+        std::unique_ptr<cadEngine::geodesicInfo> owner = std::move(info);
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"algorithm, mesh held"}));
+
+    // The orthodontic engine is the CAD engine; it is destroyed through it.
+    static_assert(std::is_base_of_v<cadEngine, VYR::ORTHOENGINE::orthoCadEngine>);
+    static_assert(std::has_virtual_destructor_v<cadEngine>);
 }

@@ -86,6 +86,24 @@ TEST(virtualBaseEditor, suspendedRebuildIgnoresDistanceChanges)
     EXPECT_NE(f.positions(f.upTarget), before);
 }
 
+TEST(virtualBaseEditor, rebuildsKeepTheBorderPointCounts)
+{
+    // Each distance change reloads the join loop into the borders; points
+    // that fall on one spot merge every time, so the counts stay.
+    editorFixture f;
+    for (int k = 0; k < 10; ++k) {
+        f.editor.baseDistance = k % 2 ? 40.0f : 60.0f;
+        for (const polylineDescriptor* border : {&f.upBorder, &f.downBorder}) {
+            const auto& cps = border->controlPoints;
+            for (std::size_t i = 0; i < cps.size(); ++i)
+                EXPECT_GT((cps[i].position - cps[(i + 1) % cps.size()].position).length(), 1e-3f)
+                    << "change " << k << ", point " << i;
+        }
+        EXPECT_EQ(f.upBorder.controlPoints.size(), 14u) << "change " << k;
+        EXPECT_EQ(f.downBorder.controlPoints.size(), 28u) << "change " << k;
+    }
+}
+
 TEST(virtualBaseEditor, outlineDragThatBreaksTheLimitsRestoresEverything)
 {
     editorFixture f;
@@ -153,8 +171,34 @@ TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
 
 TEST(virtualBaseEditor, undoStateCountsItsFixedSize)
 {
-    VYR::SYSTEM::undoRedoRecord<virtualBaseComputation::virtualBaseComputationCurrentState> record;
-    EXPECT_EQ(record.getNumBytes(), sizeof(virtualBaseComputation::virtualBaseComputationCurrentState));
+    // The record counts the state itself, never what its vectors hold, and
+    // hands both delegates its own copy of the state.
+    using state = virtualBaseComputation::virtualBaseComputationCurrentState;
+    struct receiver {
+        std::vector<const state*> seen;
+        void take(void* p) { seen.push_back(static_cast<const state*>(p)); }
+    } undone, redone;
+    auto to = [](receiver& r) {
+        return VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+            VYR::SYSTEM::delegate1::fromMethod<&receiver::take>(&r));
+    };
+    state full;
+    full.kind = 3;
+    full.points[2].assign(1000, point3f(1, 2, 3));
+    full.indices[1].assign(500, 7u);
+    VYR::SYSTEM::undoRedoRecord<state> empty, record(full, to(undone), to(redone));
+    EXPECT_EQ(record.getNumBytes(), empty.getNumBytes());
+    EXPECT_GT(record.getNumBytes(), 0u);
+    full.points[2].clear();
+    record.undo();
+    record.redo();
+    ASSERT_EQ(undone.seen.size(), 1u);
+    ASSERT_EQ(redone.seen.size(), 1u);
+    EXPECT_EQ(undone.seen[0], record.getRecordPointer());
+    EXPECT_EQ(redone.seen[0], record.getRecordPointer());
+    EXPECT_EQ(undone.seen[0]->kind, 3);
+    EXPECT_EQ(undone.seen[0]->points[2].size(), 1000u);
+    EXPECT_EQ(undone.seen[0]->indices[1].size(), 500u);
 }
 
 TEST(virtualBaseEditor, borderLoopLoadsIntoThePolylineAndItsModifier)

@@ -5,6 +5,7 @@
 #include "engine/editing/editMeshNode.h"
 
 #include "engine/mesh/ioStl.h"
+#include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/system/console.h"
 #include "tests/engine/editing/nodeRenderer.h"
@@ -490,6 +491,13 @@ TEST(editMeshNode, cleaningTable)
     a.deleteFace(4);
     EXPECT_EQ(areas.removeFaceOutOfRangeArea(0.5f, 10.0f), 4u);
     EXPECT_EQ(areas.fn(), 1u);
+    // Compaction leaves no deleted face behind, and a later removal counts
+    // only what it removes itself.
+    EXPECT_EQ(a.deletedFaceCount, 0u);
+    a.addTriangle(0, 0, 1, false);
+    EXPECT_EQ(areas.removeZeroAreaFace(), 1u);
+    EXPECT_EQ(areas.fn(), 1u);
+    EXPECT_EQ(a.deletedFaceCount, 0u);
 
     // Pieces of 8 and 2 faces.
     editMeshNode pieces;
@@ -505,6 +513,39 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(sizes, (std::vector<unsigned>{8, 2}));
     EXPECT_EQ(pieces.removeIsolatePieces(2), 1u);
     EXPECT_EQ(pieces.fn(), 8u);
+}
+
+TEST(editMeshNode, duplicateRemovalKeepsTheCopyThatAgreesWithItsNeighbours)
+{
+    // A 3 x 3 grid facing +z; the first triangle of every cell gets a
+    // reversed copy, placed before the original in every other cell.
+    // Whichever comes first, the copies that remain all face +z like their
+    // neighbours.
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    for (unsigned j = 0; j <= 3; ++j)
+        for (unsigned i = 0; i <= 3; ++i)
+            m.addVertex(float(i), float(j), 0);
+    for (std::uint32_t j = 0; j < 3; ++j)
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t a = j * 4 + i, b = a + 1, c = a + 5, d = a + 4;
+            const bool reversedFirst = (i + j) % 2 == 0;
+            if (reversedFirst)
+                m.addTriangle(c, b, a, false);
+            m.addTriangle(a, b, c, false);
+            if (!reversedFirst)
+                m.addTriangle(c, b, a, false);
+            m.addTriangle(a, c, d, false);
+        }
+    EXPECT_EQ(node.removeDuplicateFaces(), 9u);
+    node.computeVertexFaceNormalizedNormals(true);
+    unsigned kept = 0;
+    for (unsigned f = 0; f < node.fn(); ++f)
+        if (!node.isFaceDeleted(f)) {
+            ++kept;
+            EXPECT_NEAR(node.fNor(f).z, 1.0f, 1e-6f) << "face " << f;
+        }
+    EXPECT_EQ(kept, 18u);
 }
 
 TEST(editMeshNode, stlReadMergeAndFileOutputs)
@@ -656,6 +697,28 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     EXPECT_FLOAT_EQ(quad.vPos(0).z, -2.0f);
 }
 
+TEST(editMeshNode, facesNamingMissingVerticesAreRefused)
+{
+    // A face naming a vertex past the points is not added, so smoothing
+    // and the normals only ever see vertices that exist.
+    editMeshNode node;
+    for (P p : {P{0, 0, 0}, P{1, 0, 0}, P{0, 1, 0}, P{1, 1, 0}})
+        node.addVertex(p);
+    node.addTriFace(0, 1, 2);
+    node.addTriFace(1, 3, 4);
+    node.addTriFace(1000000, 0, 1);
+    node.addQuadFace(0, 1, 3, 4);
+    node.addQuadFace(0, 1, 3, 2);
+    ASSERT_EQ(node.fn(), 2u);
+    EXPECT_EQ(node.fV2(0), 2u);
+    EXPECT_EQ(node.fV0(1), 0u);
+    node.computeVertexFaceNormalizedNormals(true);
+    EXPECT_NEAR(node.vNor(0).z, 1.0f, 1e-6f);
+    node.laplacianSmoothing(1);
+    for (unsigned v = 0; v < node.vn(); ++v)
+        EXPECT_FLOAT_EQ(node.vPos(v).z, 0.0f) << v;
+}
+
 TEST(editMeshNode, smoothingMovesCornersAndRefreshesNormals)
 {
     editMeshNode tri;
@@ -758,6 +821,61 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
     m.deleteEdge(e);
     m.refreshEdgeChunkSelection(e); // a deleted edge changes nothing
     EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
+}
+
+TEST(editMeshNode, queriesLeaveThePickTreeBehind)
+{
+    // Sphere and plane queries build the face tree the picks use, so a pick
+    // after them still looks at small leaves only.
+    auto largestLeaf = [](editMeshNode& node) {
+        unsigned largest = 0;
+        for (const auto& n : node.getEditMesh()->faceTree->tree.nodes)
+            largest = std::max(largest, n.elementCount());
+        return largest;
+    };
+    editMeshNode node;
+    grid(node, 48); // 4608 faces
+    std::vector<unsigned> faces;
+    ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), faces));
+    EXPECT_LE(largestLeaf(node), editMeshNode::TREE_LEAF_SIZE);
+    node.clearSpatialIndexing();
+    std::vector<std::pair<P, P>> segments;
+    ASSERT_TRUE(node.getPlaneIntersect(VYR::MATH::plane3<float>({1, 0, 0}, 0.1f), segments));
+    EXPECT_LE(largestLeaf(node), editMeshNode::TREE_LEAF_SIZE);
+    P hit;
+    unsigned face = 0;
+    EXPECT_TRUE(node.getRayIntersect(VYR::MATH::ray3<float>({0.3f, 0.3f, 5}, {0, 0, -1}), hit, face));
+    EXPECT_LE(largestLeaf(node), editMeshNode::TREE_LEAF_SIZE);
+}
+
+TEST(editMeshNode, movedVerticesRefitTheVertexTree)
+{
+    // Listed vertices that only moved keep the tree's leaves and order; the
+    // boxes follow them. Without a list the tree is built again.
+    editMeshNode node;
+    grid(node, 20);
+    node.computeVABBTree(editMeshNode::TREE_LEAF_SIZE);
+    const auto order = node.getEditMesh()->vertexTree->tree.indices;
+    node.vPos(0) = P{-5, -6, 7};
+    node.vPos(1) = P{-1, -1, 0.5f};
+    node.verticesMoved({0, 1});
+    node.updateVABBTree();
+    ASSERT_TRUE(node.hasVertexSpatial());
+    EXPECT_EQ(node.getEditMesh()->vertexTree->tree.indices, order);
+    const P size = node.getMeshBBoxSize(), centre = node.getMeshBBoxCenter();
+    EXPECT_FLOAT_EQ(size.x, 6.0f);
+    EXPECT_FLOAT_EQ(size.y, 7.0f);
+    EXPECT_FLOAT_EQ(size.z, 7.0f);
+    EXPECT_FLOAT_EQ(centre.z, 3.5f);
+    float distance = 0;
+    P closest;
+    unsigned v = 0;
+    ASSERT_TRUE(node.getVertexSpatial()->getClosestPoint(P{-5, -6, 6.9f}, FLT_MAX, distance, closest, v));
+    EXPECT_EQ(v, 0u);
+
+    node.vPos(0) = P{-1, -1, 0};
+    node.updateVABBTree(); // nothing listed: built again
+    EXPECT_FLOAT_EQ(node.getMeshBBoxSize().z, 0.5f);
 }
 
 TEST(editMeshNode, meshQueriesOfFacesAndEdges)

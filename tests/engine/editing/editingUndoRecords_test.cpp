@@ -91,7 +91,7 @@ TEST(editingUndoRecords, undoingAFaceDeletionRestoresFlagsAndCountersExactly)
     m.selectFace(2);
     VYR::SYSTEM::undoRedoStack stack;
     stack.push(new undoRedoRecordEditMeshFaceFlags(editMeshFaceFlagsRecord({&node})));
-    const std::vector<unsigned char> flags = m.fflag;
+    const std::vector<unsigned char> flags = m.fflag, vertexFlags = m.vflag;
     const auto vertices = m.selectedVertexCount, faces = m.selectedFaceCount, corners = m.selectedCornerCount;
     const P sum = m.selectionPositionSum;
 
@@ -106,9 +106,17 @@ TEST(editingUndoRecords, undoingAFaceDeletionRestoresFlagsAndCountersExactly)
     EXPECT_EQ(m.deletedFaceCount, 0u);
     EXPECT_EQ(m.selectionPositionSum, sum);
     EXPECT_FALSE(m.renderCacheValid[VYR::MESH::editMesh::CACHE_SURFACE]);
+    // The vertices carry their selected flags again, so the counter keeps
+    // following them.
+    EXPECT_EQ(m.vflag, vertexFlags);
     ASSERT_TRUE(stack.redo());
     EXPECT_EQ(m.deletedFaceCount, 2u);
     EXPECT_TRUE(node.isFaceDeleted(1));
+    ASSERT_TRUE(stack.undo());
+    m.deselectFace(1);
+    m.deselectFace(2);
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
 }
 
 TEST(editingUndoRecords, mergeKeepsTheEarlierPositionAndUnitesSorted)

@@ -5,6 +5,7 @@
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace VYR;
 using namespace VYR::MESH::EDITING::MANIPULATOR;
@@ -188,6 +189,76 @@ TEST(globalManipulator, translationAndRotationDrags)
     EXPECT_NEAR((r.rotationCircles[0]->normal - p3(0, 1, 0)).length(), 0, 1e-3f);
     EXPECT_NEAR((r.rotationCircles[2]->normal - p3(0, 0, 1)).length(), 0, 1e-6f);
     r.expectMatrixMapsReferenceOntoBox();
+}
+
+TEST(globalManipulator, aRingDragThroughTheCentreSkipsThatStep)
+{
+    // The ray through the ring's centre gives no direction: that step is no
+    // turn, and the box goes on turning from the last point that had one.
+    watched r;
+    const float radius = 0.72f, a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+    r.start(rayAt({radius * std::cos(a), radius * std::sin(a), 5}, {0, 0, -1}));
+    ASSERT_TRUE(r.rotationCirclePicked);
+    r.dragTo(rayAt({0, 0, 5}, {0, 0, -1}));
+    r.dragTo(rayAt({0, 0, 5}, {0, 0, -1}));
+    r.dragTo(rayAt({radius * std::cos(b), radius * std::sin(b), 5}, {0, 0, -1}));
+    expectNear(r.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)), 1e-3f);
+    r.expectMatrixMapsReferenceOntoBox();
+}
+
+TEST(globalManipulator, aFlatModelGetsAThinBoxAndEveryHandleWorks)
+{
+    // Bound to a plate in z = 0 (zero extent along z), as the object
+    // position tool binds it: the box keeps a thin side and nothing is NaN.
+    auto finite = [](const m4& a) {
+        for (float v : a.m)
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    };
+    auto flat = [] {
+        auto m = std::make_unique<watched>();
+        m->reset();
+        m->scaleManip(p3(1, 1, 0));
+        return m;
+    };
+    {
+        auto m = flat();
+        EXPECT_NEAR(boxLength(*m, 2), 1e-3f, 1e-6f);
+        EXPECT_NEAR(boxLength(*m, 0), 1, 1e-6f);
+        EXPECT_TRUE(finite(m->manipMatrix.cV()));
+        m->transform(m4::getTranslate(0.5f, 0, 0));
+        expectNear(m->manipMatrix.cV(), m4::getTranslate(0.5f, 0, 0));
+    }
+    {
+        // The +X translation arrow.
+        auto m = flat();
+        m->start(rayAt({0.78f, 0, 5}, {0, 0, -1}));
+        ASSERT_TRUE(m->translationArrowPicked);
+        m->dragTo(rayAt({1.08f, 0.2f, 5}, {0, 0, -1}));
+        expectNear(m->manipMatrix.cV(), m4::getTranslate(0.3f, 0, 0));
+    }
+    {
+        // The Z ring, a quarter turn.
+        auto m = flat();
+        const float radius = m->rotationCircles[2]->ringRadius, a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+        m->start(rayAt({radius * std::cos(a), radius * std::sin(a), 5}, {0, 0, -1}));
+        ASSERT_TRUE(m->rotationCirclePicked);
+        m->dragTo(rayAt({radius * std::cos(b), radius * std::sin(b), 5}, {0, 0, -1}));
+        expectNear(m->manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)), 1e-3f);
+        m->expectMatrixMapsReferenceOntoBox();
+    }
+    {
+        // A +X scale arrow at the top back corner.
+        auto m = flat();
+        const float z = -0.5e-3f;
+        m->start(rayAt({0.58f, 5, z}, {0, -1, 0}));
+        ASSERT_TRUE(m->scaleArrowPicked);
+        m->dragTo(rayAt({0.58f + 0.5f, 5, z}, {0, -1, 0}));
+        EXPECT_NEAR(boxLength(*m, 0), 1.5f, 1e-3f);
+        EXPECT_TRUE(finite(m->manipMatrix.cV()));
+        m->expectMatrixMapsReferenceOntoBox();
+    }
 }
 
 TEST(globalManipulator, theBoxInFrontOfTheNearestHandlePicksNothing)

@@ -161,6 +161,24 @@ TEST(standardManipulator, quarterTurnOfTheZCircleRotatesAboutTheCentre)
     EXPECT_NEAR((m.transparentPlanes[0]->points[0].first - p3(-1, -1, 0)).length(), 0, 1e-5f);
 }
 
+TEST(standardManipulator, aRingDragThroughTheCentreSkipsThatStep)
+{
+    // The ray through the ring's centre gives no direction: that step is no
+    // turn, and the drag goes on from the last point that had one.
+    watched m;
+    const float a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+    MATH::ray3<float> from = down(R * std::cos(a), R * std::sin(a)), centre = down(0, 0),
+                      to = down(R * std::cos(b), R * std::sin(b));
+    m.onRightMouseButtonDragEnter(0, 0, from);
+    ASSERT_TRUE(m.circlePicked);
+    m.onRightMouseButtonDrag(0, 0, centre);
+    m.onRightMouseButtonDrag(0, 0, centre);
+    m.onRightMouseButtonDrag(0, 0, to);
+    m.onRightMouseButtonDragLeave(0, 0, to);
+    expectNear(m.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)));
+    EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-5f);
+}
+
 TEST(standardManipulator, scaleIsUniformAndScaleManipKeepsTheIdentity)
 {
     watched m;

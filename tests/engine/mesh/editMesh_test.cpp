@@ -270,9 +270,13 @@ TEST(editMeshTopology, compactFacesRenumbersEfEntries)
     m.addTriangle(2, 3, 4, false);
     m.computeEdges();
     m.fflag[1] = editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    m.deletedFaceCount = 1;
+    m.deletedCornerCount = 3;
     m.fflag[2] = editMesh::FACE_SELECTED;
     EXPECT_TRUE(m.compactFaces());
     ASSERT_EQ(m.polygonCount(), 2u);
+    EXPECT_EQ(m.deletedFaceCount, 0u); // what the flags say
+    EXPECT_EQ(m.deletedCornerCount, 0u);
     EXPECT_EQ(m.fflag, (std::vector<unsigned char>{0, editMesh::FACE_SELECTED}));
     // Entries of live polygons are renumbered; those that named the deleted
     // one get the all-ones polygon index.

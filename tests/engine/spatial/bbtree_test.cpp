@@ -322,3 +322,62 @@ TEST(bbtreeBuild, vertexLeafBoxesHoldTheirPositionsDespiteHalvingRoundOff)
     }
     EXPECT_EQ(found, 5);
 }
+
+TEST(bbtreeRefit, movedVerticesGrowTheirLeafAndItsAncestorsOnly)
+{
+    meshFixture m;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-10, 10);
+    for (int i = 0; i < 500; ++i)
+        m.positions.push_back(P(u(rng), u(rng), u(rng)));
+    m.bind();
+    bbtree<triangleArrayVertWrap> tree;
+    tree.build(&m.verts, 500, 500, 8);
+    const std::vector<bbnode> before = tree.nodes;
+    auto sameBox = [](const bbnode& a, const bbnode& b) {
+        return std::equal(a.min, a.min + 3, b.min) && std::equal(a.max, a.max + 3, b.max);
+    };
+
+    // Nothing listed, or only vertices past the tree: no box changes.
+    tree.refitMovedVertices({});
+    tree.refitMovedVertices({600, 9999});
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(sameBox(tree.nodes[i], before[i])) << "node " << i;
+
+    // One vertex moved outward: its leaf and every ancestor grow, nothing else.
+    const unsigned v = 123;
+    m.positions[v] = P(40, -35, 30);
+    tree.refitMovedVertices({v});
+    std::vector<char> onPath(tree.nodes.size(), 0);
+    int leaf = -1;
+    for (std::size_t id = 0; id < tree.nodes.size(); ++id) {
+        const bbnode& n = tree.nodes[id];
+        if (!n.hasChildren() && n.isLeaf())
+            for (int k = n.first; k <= n.last; ++k)
+                if (tree.indices[k] == v)
+                    leaf = int(id);
+    }
+    ASSERT_GE(leaf, 0);
+    for (int id = leaf; id != -1; id = tree.nodes[id].parent)
+        onPath[id] = 1;
+    for (std::size_t id = 0; id < tree.nodes.size(); ++id) {
+        if (onPath[id]) {
+            EXPECT_TRUE(boxHolds(tree.nodes[id], m.positions[v])) << "node " << id;
+            EXPECT_FALSE(sameBox(tree.nodes[id], before[id])) << "node " << id;
+        } else {
+            EXPECT_TRUE(sameBox(tree.nodes[id], before[id])) << "node " << id;
+        }
+        EXPECT_EQ(tree.nodes[id].refitFlag, 0u);
+    }
+    checkInvariants(tree, m.verts, 500, 8);
+    // The traversals read the refitted boxes too.
+    std::vector<unsigned> leaves;
+    tree.collectLeavesAtPoint(m.positions[v], leaves);
+    EXPECT_NE(std::find(leaves.begin(), leaves.end(), unsigned(leaf)), leaves.end());
+
+    // Moved back inward: the leaf shrinks to its positions again.
+    m.positions[v] = P(0, 0, 0);
+    tree.refitMovedVertices({v});
+    checkInvariants(tree, m.verts, 500, 8);
+    EXPECT_FALSE(boxHolds(tree.nodes[0], P(40, -35, 30)));
+}
