@@ -2,15 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "platform/fs/files.h"
 #include "platform/fs/folders.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -137,6 +140,27 @@ private:
     bool active = false;
 };
 
+// One public operation, however deeply nested: when the outermost one ends
+// (its statements finalized, its transaction ended) after a lock made it
+// give up, the owner is told, once per action.
+class dB::operation {
+public:
+    explicit operation(dB& store) : store(store) { ++store.depth; }
+    ~operation()
+    {
+        if (--store.depth == 0 && store.gaveUp && !store.told) {
+            store.told = true;
+            if (store.onLocked)
+                store.onLocked();
+        }
+    }
+    operation(const operation&) = delete;
+    operation& operator=(const operation&) = delete;
+
+private:
+    dB& store;
+};
+
 dB::dB() = default;
 
 dB::~dB() { close(); }
@@ -153,8 +177,37 @@ std::string dB::filePath() const
     return (std::filesystem::path(folder) / FILE_NAME).string();
 }
 
+void dB::beginAction()
+{
+    const std::uint64_t taken = plat::window::messagesTaken();
+    if (taken == action)
+        return;
+    action = taken;
+    waiting = false;
+    gaveUp = false;
+    told = false;
+}
+
+int dB::waitForLock(void* self, int)
+{
+    dB& store = *static_cast<dB*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (!store.waiting) {
+        store.waiting = true;
+        store.waitEnd = now + std::chrono::milliseconds(BUSY_TIMEOUT_MS);
+    }
+    if (now >= store.waitEnd) {
+        store.gaveUp = true;
+        return 0;
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(store.waitEnd - now, std::chrono::milliseconds(10)));
+    return 1;
+}
+
 sqlite3* dB::open()
 {
+    beginAction();
     const std::string path = filePath();
     if (connection && path == connectionPath)
         return connection;
@@ -172,10 +225,14 @@ sqlite3* dB::open()
         sqlite3_close(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(handle, &dB::waitForLock, this);
     connection = handle;
     connectionPath = path;
-    createSchema();
+    // Tables a lock kept from being made are tried again by the next action.
+    if (!runSchema(connection)) {
+        close();
+        return nullptr;
+    }
     return connection;
 }
 
@@ -187,13 +244,23 @@ void dB::close()
     connectionPath.clear();
 }
 
+bool dB::runSchema(sqlite3* db)
+{
+    for (const char* sql : SCHEMA) {
+        const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (result == SQLITE_BUSY || result == SQLITE_LOCKED)
+            return false;
+    }
+    return true;
+}
+
 bool dB::createSchema()
 {
+    operation scope(*this);
     sqlite3* db = open();
     if (!db)
         return false;
-    for (const char* sql : SCHEMA)
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    runSchema(db);
     return true;
 }
 
@@ -211,6 +278,7 @@ void dB::copyRow(sqlite3_stmt* stmt)
 
 bool dB::run(const char* sql, const std::vector<std::string>& values, const rowDelegate* slot)
 {
+    operation scope(*this);
     sqlite3* db = open();
     if (!db)
         return false;
@@ -235,6 +303,7 @@ bool dB::query(const char* sql, const std::vector<std::string>& values, rowDeleg
 
 bool dB::runCount(const char* sql, const std::vector<std::string>& values)
 {
+    operation scope(*this);
     sqlite3* db = open();
     if (!db)
         return false;
@@ -384,6 +453,7 @@ bool dB::updatePatient(const std::string& pid)
 
 bool dB::link(const char* first, const char* second, const char* insertSql, const std::string& a, const std::string& b)
 {
+    operation scope(*this);
     sqlite3* db = open();
     if (!db)
         return false;
@@ -429,6 +499,7 @@ bool dB::unlinkPatient(const std::string& pid, const std::string& did)
 
 bool dB::runAll(const std::vector<const char*>& statements, const std::string& id)
 {
+    operation scope(*this);
     sqlite3* db = open();
     if (!db)
         return false;
@@ -504,6 +575,7 @@ std::string dB::formatId(char letter, long long n)
 
 bool dB::newId(const char* countSql, const char* probeSql, char letter, std::string& id)
 {
+    operation scope(*this);
     sqlite3* db = open();
     if (!db)
         return false;

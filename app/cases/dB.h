@@ -11,13 +11,20 @@
 // Operations of more than one statement (links, deletes, new ids) run in one
 // transaction: a failure leaves the file as it was.
 //
-// The store keeps its connection open between operations (with a busy
-// timeout, since other programs may use the file) and creates the schema the
-// first time it opens a file, so every owner can rely on the tables.
+// The store keeps its connection open between operations and creates the
+// schema the first time it opens a file, so every owner can rely on the
+// tables. Another program may hold the file locked: one user action (what
+// the main thread does between two messages it takes) waits at most
+// BUSY_TIMEOUT_MS for it in all, however many statements it runs; then its
+// operations fail, onLocked tells the user once, and the next action tries
+// again. A schema that could not be made for a lock is tried again too.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +43,7 @@ public:
     static constexpr std::size_t SURGERY_COLUMNS = 10;
     static constexpr std::size_t DOCTOR_COLUMNS = 13;
     static constexpr std::size_t PATIENT_COLUMNS = 14;
-    // Milliseconds a statement waits for another program's lock.
+    // Milliseconds one user action waits, in all, for another program's lock.
     static constexpr int BUSY_TIMEOUT_MS = 2000;
 
     using rowDelegate = VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>;
@@ -125,6 +132,9 @@ public:
     // --- members ------------------------------------------------------------------
     // Gives the data folder; set by the owner before the first operation.
     applicationInterface* application = nullptr;
+    // Called once per user action whose operations failed because another
+    // program held the file locked; the owner tells the user.
+    std::function<void()> onLocked;
     // Result of the last COUNT statement: the number, -1 when the text was
     // not a number, 0 when no row came.
     int count = 0;
@@ -158,9 +168,24 @@ private:
     bool newId(const char* countSql, const char* probeSql, char letter, std::string& id);
     bool runAll(const std::vector<const char*>& statements, const std::string& id);
     void copyRow(sqlite3_stmt* stmt);
+    // Runs the schema statements; false when a lock stopped one.
+    bool runSchema(sqlite3* db);
+    // SQLite's busy handler: waits while the action's time lasts.
+    static int waitForLock(void* self, int attempts);
+    // Starts a new action's wait when the main thread took a message since.
+    void beginAction();
+    class operation;
     // Column 0 of a COUNT row into count.
     void readCount(sqlite3_stmt* stmt);
 
     sqlite3* connection = nullptr;
     std::string connectionPath;
+    // The action being served (the main thread's message count), whether it
+    // has waited for a lock, until when, and whether the user was told.
+    std::uint64_t action = ~std::uint64_t(0);
+    bool waiting = false;
+    bool gaveUp = false;
+    bool told = false;
+    int depth = 0;
+    std::chrono::steady_clock::time_point waitEnd;
 };

@@ -2,6 +2,7 @@
 
 #include "app/cases/caseHost.h"
 #include "engine/system/console.h"
+#include "platform/fs/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,6 +64,9 @@ bool modelSet::loadModel(editMeshNode* node, const std::string& path)
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    // Only regular files: a FIFO or device would block the reader for ever.
+    if (!plat::fs::isRegularFile(path))
         return false;
     std::string ext = path.substr(dot);
     for (char& c : ext)

@@ -79,6 +79,12 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
     sheet.clear();
+    // A FIFO, socket or device would block the reader for ever.
+    if (!plat::fs::isRegularFile(archive)) {
+        VYR::SYSTEM::consoleLine("openOrthoCaseFile: not a regular file: " + archive);
+        failureTail(sheet);
+        return;
+    }
     if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
         readLegacyOrthoCase(archive, sheet, nextState);
         return;

@@ -3,6 +3,7 @@
 #include "app/cases/workSheet.h"
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
+#include "platform/fs/files.h"
 
 #include <bit>
 #include <cstring>
@@ -176,6 +177,11 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
         host.enableWindow(true);
         sheet.clear();
     };
+    // A FIFO, socket or device would block the reader for ever.
+    if (!plat::fs::isRegularFile(path)) {
+        failure("missing or not a regular file");
+        return;
+    }
     std::vector<std::uint8_t> buffer;
     {
         std::ifstream file(path, std::ios::binary | std::ios::ate);

@@ -532,7 +532,13 @@ bool winMainInterface::mailSnapshot(int format, const std::string& attachmentNam
         return false;
     if (!saveImage(image, file))
         return false;
-    return SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", "");
+    if (SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", ""))
+        return true;
+    // No mail program took the message: say so, with where the picture is.
+    plat::dialog::messageBox(getHWnd(),
+        (application ? application->getText(TEXT_SNAPSHOT_NOT_MAILED) : std::string()) + file,
+        application ? application->title : std::string(), plat::win::MB_ICONERROR);
+    return false;
 }
 
 bool winMainInterface::printSnapshot()

@@ -72,6 +72,8 @@ public:
     enum RENDER_FLAG : int { SHOW_FACES = 1, SHOW_EDGES = 2, SHOW_POINTS = 4 };
     // Text of the box shown when a snapshot could not be saved (before the path).
     static constexpr int TEXT_SNAPSHOT_NOT_SAVED = 365;
+    // "No mail program could be started for the snapshot" (then its path).
+    static constexpr int TEXT_SNAPSHOT_NOT_MAILED = 366;
     // Heights of the menu bar, status bar and bottom toolbar.
     static constexpr float MENU_HEIGHT = 32.0f;
     static constexpr float STATUS_HEIGHT = 42.0f;

@@ -10,6 +10,8 @@
 #include "engine/gui/guiController.h"
 #include "engine/mesh/mesh.h"
 #include "engine/rendering/renderingContext.h"
+#include "platform/dialog/dialog.h"
+#include "platform/win/messageBox.h"
 
 #include <sys/stat.h>
 
@@ -52,6 +54,11 @@ application::application(const std::string& instanceName, const std::string& tit
     workSheet.programFolder = folder;
     workSheet.setApplication(this);
     connectCaseDatabase(workSheet.host.database, database);
+    // Another program holding "db.dat": the action's changes did not happen.
+    database.onLocked = [this] {
+        plat::dialog::messageBox(mainWindow ? mainWindow->getHWnd() : 0, getText(TEXT_DATABASE_LOCKED), this->title,
+            plat::win::MB_ICONWARNING);
+    };
     settings = new applicationSettings();
     stateManager = new applicationStateManager();
     // The data folders of the default settings exist before the file is read.

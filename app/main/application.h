@@ -60,6 +60,9 @@ public:
     // The folder the program files come from (ending with '/').
     const std::string& getProgramFolder() const { return programFolder; }
 
+    // Shown when another program holds the patient database locked.
+    static constexpr int TEXT_DATABASE_LOCKED = 367;
+
     win1* mainWindow = nullptr;
     winMainInterface* aboutWindow = nullptr;
     winMainInterface* settingsWindow = nullptr;

@@ -54,7 +54,9 @@ winBase::~winBase() { delete frameTiming; }
 void winBase::closeWindow()
 {
     closing = true;
-    windowIsClosing(closing);
+    // A termination signal (logout, shutdown, kill) closes without asking.
+    if (!plat::window::terminationRequested())
+        windowIsClosing(closing);
 }
 
 void winBase::setWindowShowMode(WINDOW_SHOW_MODE mode)

@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -55,8 +57,13 @@ template <class F> auto modal(win::HWND owner, F&& fn)
     });
 }
 
+// The dialog program now on screen (0: none), and whether the program is
+// ending, so that a dialog started meanwhile is ended at once.
+std::atomic<pid_t> runningDialog{0};
+std::atomic<bool> dialogsDismissed{false};
+
 // Runs a program (argv, no shell) and collects its standard output.
-// Returns the exit status, -1 when it could not be started.
+// Returns the exit status, -1 when it could not be started or was killed.
 int runCapture(const std::vector<std::string>& argv, std::string& output)
 {
     int pipeFds[2];
@@ -77,6 +84,9 @@ int runCapture(const std::vector<std::string>& argv, std::string& output)
         ::close(pipeFds[0]);
         return -1;
     }
+    runningDialog = pid;
+    if (dialogsDismissed)
+        ::kill(pid, SIGTERM);
     char buffer[4096];
     ssize_t n = 0;
     while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
@@ -86,6 +96,7 @@ int runCapture(const std::vector<std::string>& argv, std::string& output)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    runningDialog = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -93,6 +104,24 @@ std::string firstLine(const std::string& text)
 {
     const auto end = text.find('\n');
     return end == std::string::npos ? text : text.substr(0, end);
+}
+
+void logBox(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+// zenity reads escapes (\n, \t, \ooo) in a box's text: a backslash stays one.
+std::string zenityText(const std::string& text)
+{
+    std::string out;
+    for (const char c : win::utf8FromCp1252(text)) {
+        if (c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
 }
 
 // Runs zenity; 0 chosen (output filled), 1 cancelled, -1 no zenity.
@@ -136,6 +165,24 @@ int defaultAnswer(win::UINT flags)
     default:
         return win::IDOK;
     }
+}
+
+int proceedAnswer(win::UINT flags)
+{
+    switch (flags & win::MB_TYPEMASK) {
+    case win::MB_YESNO:
+    case win::MB_YESNOCANCEL:
+        return win::IDYES;
+    default:
+        return win::IDOK;
+    }
+}
+
+void dismissOpenDialogs()
+{
+    dialogsDismissed = true;
+    if (const pid_t pid = runningDialog.load())
+        ::kill(pid, SIGTERM);
 }
 
 int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags)
@@ -227,12 +274,76 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int answer = -1;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stderr);
-        return defaultId;
+    if (dialogsDismissed || SDL_ShowMessageBox(&box, &answer) != 0) {
+        const int shown = dialogsDismissed ? -1 : zenityMessageBox(text, caption, flags);
+        if (shown >= 0)
+            return shown;
+        logBox(caption, text);
+        return proceedAnswer(flags);
     }
     return answer < 0 ? escapeAnswer : answer;
+}
+
+std::vector<std::string> SystemProvider::messageBoxArguments(
+    const std::string& text, const std::string& caption, win::UINT flags)
+{
+    std::vector<std::string> args;
+    const win::UINT icon = flags & win::MB_ICONMASK;
+    const bool secondDefault = (flags & win::MB_DEFMASK) == win::MB_DEFBUTTON2;
+    switch (flags & win::MB_TYPEMASK) {
+    case win::MB_OKCANCEL:
+        args = {"--question", "--ok-label=OK", "--cancel-label=Cancel"};
+        if (secondDefault)
+            args.push_back("--default-cancel");
+        break;
+    case win::MB_YESNO:
+        args = {"--question", "--ok-label=Yes", "--cancel-label=No"};
+        if (secondDefault)
+            args.push_back("--default-cancel");
+        break;
+    case win::MB_YESNOCANCEL:
+        // No is the extra button, so that Escape and closing answer Cancel.
+        args = {"--question", "--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No"};
+        break;
+    default:
+        args = {icon == win::MB_ICONERROR ? "--error" : icon == win::MB_ICONWARNING ? "--warning" : "--info"};
+        break;
+    }
+    if (args.front() == "--question" && (icon == win::MB_ICONERROR || icon == win::MB_ICONWARNING))
+        args.push_back(icon == win::MB_ICONERROR ? "--icon-name=dialog-error" : "--icon-name=dialog-warning");
+    args.push_back("--title=" + win::utf8FromCp1252(caption));
+    args.push_back("--text=" + zenityText(text));
+    args.push_back("--no-markup");
+    return args;
+}
+
+int SystemProvider::messageBoxAnswer(win::UINT flags, int status, const std::string& output)
+{
+    const win::UINT type = flags & win::MB_TYPEMASK;
+    if (status == 0)
+        return type == win::MB_YESNO || type == win::MB_YESNOCANCEL ? win::IDYES : win::IDOK;
+    if (status != 1)
+        return -1;
+    switch (type) {
+    case win::MB_OKCANCEL:
+        return win::IDCANCEL;
+    case win::MB_YESNO:
+        return win::IDNO;
+    case win::MB_YESNOCANCEL:
+        return output == "No" ? win::IDNO : win::IDCANCEL;
+    default:
+        return win::IDOK;
+    }
+}
+
+int SystemProvider::zenityMessageBox(const std::string& text, const std::string& caption, win::UINT flags)
+{
+    std::vector<std::string> argv{"zenity"};
+    const auto args = messageBoxArguments(text, caption, flags);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string output;
+    const int status = runCapture(argv, output);
+    return messageBoxAnswer(flags, status, firstLine(output));
 }
 
 std::vector<std::string> SystemProvider::fileArguments(const FileRequest& request, bool save)

@@ -56,6 +56,13 @@ void setProvider(std::shared_ptr<Provider> provider);
 // The answer a box gives when nobody can answer it: its default button
 // (MB_DEFBUTTON2 picks the second).
 int defaultAnswer(win::UINT flags);
+// The answer that lets the user go on when a box cannot be shown at all:
+// OK, or Yes for a question (a close question then closes).
+int proceedAnswer(win::UINT flags);
+
+// Ends the outside dialog program now on screen (the program is ending):
+// its box or dialog returns as if nobody could show it. Any thread.
+void dismissOpenDialogs();
 
 // The calls the system makes: marshalled to the main thread, owner disabled.
 int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags);
@@ -64,8 +71,11 @@ bool saveFile(const FileRequest& request, std::string& path);
 bool chooseColor(ColorRequest& request);
 bool browseFolder(win::HWND owner, const std::string& title, std::string& folder);
 
-// SDL message boxes (stderr and the default answer without video) and
-// zenity dialogs (false and one console line without zenity).
+// SDL message boxes (stderr and the default answer without video), the
+// same box through zenity where SDL cannot show one (its X11 box needs core
+// X fonts, which a desktop may lack), and zenity dialogs (false and one
+// console line without zenity). A box that neither can show goes to stderr
+// and gets proceedAnswer.
 class SystemProvider : public Provider {
 public:
     int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags) override;
@@ -80,6 +90,15 @@ public:
     static std::string withDefaultExtension(const std::string& path, const std::string& extension);
     // Parses zenity's "rgb(r,g,b)" or "#rrggbb" into 0x00BBGGRR.
     static bool parseColor(const std::string& text, std::uint32_t& color);
+
+    // The message box through zenity, for a desktop where SDL cannot show
+    // one: the same texts, buttons and default. -1 when zenity cannot show it.
+    static int zenityMessageBox(const std::string& text, const std::string& caption, win::UINT flags);
+    // Its zenity arguments (tested without zenity) and the answer for
+    // zenity's exit status and output (-1 when zenity failed).
+    static std::vector<std::string> messageBoxArguments(
+        const std::string& text, const std::string& caption, win::UINT flags);
+    static int messageBoxAnswer(win::UINT flags, int status, const std::string& output);
 };
 
 } // namespace plat::dialog

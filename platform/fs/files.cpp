@@ -47,6 +47,12 @@ bool statExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool removeTree(const std::string& folder)
 {
     struct stat st { };

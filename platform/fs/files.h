@@ -20,6 +20,9 @@ createResult createExclusiveFolder(const std::string& path);
 bool pathExists(const std::string& path);
 // stat succeeds (files and folders).
 bool statExists(const std::string& path);
+// A regular file (links followed): no folder, FIFO, socket or device, whose
+// opening or reading could block for ever.
+bool isRegularFile(const std::string& path);
 
 // Removes folder and everything in it. Links are removed, never followed;
 // a folder that is itself a link is left alone. Entries that cannot be

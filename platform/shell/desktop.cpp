@@ -23,7 +23,16 @@ bool sendMail(
 {
     if (!address.empty() && address[0] == '-')
         return false;
-    std::vector<std::string> argv{"xdg-email", "--subject", subject, "--body", body};
+    // xdg-email refuses an option with an empty text: leave those out.
+    std::vector<std::string> argv{"xdg-email"};
+    if (!subject.empty()) {
+        argv.push_back("--subject");
+        argv.push_back(subject);
+    }
+    if (!body.empty()) {
+        argv.push_back("--body");
+        argv.push_back(body);
+    }
     if (!attachment.empty()) {
         argv.push_back("--attach");
         argv.push_back(absoluteFile(attachment));

@@ -7,8 +7,9 @@
 
 namespace plat::shell {
 
-// xdg-email --subject S --body B --attach FILE [address]. True when it
-// exited with 0. An address starting with '-' is refused.
+// xdg-email [--subject S] [--body B] [--attach FILE] [address]: an empty
+// subject or body is left out (xdg-email refuses an empty one). True when
+// it exited with 0. An address starting with '-' is refused.
 bool sendMail(
     const std::string& attachment, const std::string& subject, const std::string& body, const std::string& address);
 

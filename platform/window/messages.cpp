@@ -1,5 +1,6 @@
 // The message queue and the pump: posted messages, SDL events translated to
 // window messages, and the main-thread calls that wake the pump.
+#include "platform/dialog/dialog.h"
 #include "platform/gl/context.h"
 #include "platform/win/codepage.h"
 #include "platform/win/errors.h"
@@ -127,9 +128,12 @@ void pumpSdl()
         handleEvent(event);
 }
 
-// SIGINT and SIGTERM: the handler writes one byte, a watcher thread posts.
+// SIGINT and SIGTERM: the handler writes one byte, a watcher thread ends
+// any box on screen and posts the close.
 int signalPipe[2] = {-1, -1};
 std::atomic<HWND> signalTarget{0};
+std::atomic<bool> terminating{false};
+std::atomic<std::uint64_t> taken{0};
 
 void onTerminationSignal(int)
 {
@@ -424,8 +428,11 @@ bool peekMessage(MSG& msg)
         return false;
     msg = queue.front();
     queue.pop_front();
+    ++taken;
     return true;
 }
+
+std::uint64_t messagesTaken() { return taken.load(); }
 
 void getMessage(MSG& msg)
 {
@@ -471,6 +478,8 @@ void dragFinish(WPARAM drop)
 
 // ---- termination signals -------------------------------------------------------------
 
+bool terminationRequested() { return terminating.load(); }
+
 void closeOnTerminationSignal(HWND hwnd)
 {
     signalTarget = hwnd;
@@ -479,9 +488,15 @@ void closeOnTerminationSignal(HWND hwnd)
             return false;
         std::thread([] {
             char byte = 0;
-            while (::read(signalPipe[0], &byte, 1) == 1)
-                if (const HWND target = signalTarget.load())
-                    postMessage(target, win::WM_CLOSE, 0, 0);
+            while (::read(signalPipe[0], &byte, 1) == 1) {
+                const HWND target = signalTarget.load();
+                if (!target)
+                    continue;
+                terminating = true;
+                // A box waiting for an answer would hold the close back.
+                dialog::dismissOpenDialogs();
+                postMessage(target, win::WM_CLOSE, 0, 0);
+            }
         }).detach();
         struct sigaction action { };
         action.sa_handler = onTerminationSignal;

@@ -11,6 +11,7 @@
 
 #include "platform/win/types.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ LRESULT dispatchMessage(const MSG& msg);
 bool peekMessage(MSG& msg);
 // Waits for the next message; the thread sleeps while there is none.
 void getMessage(MSG& msg);
+// How many messages have been taken from the queue so far: what the main
+// thread does between two changes of it serves one message (one action).
+std::uint64_t messagesTaken();
 inline LRESULT defWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 // A WM_DROPFILES wParam names a drop: its files in order, then release it.
@@ -140,8 +144,11 @@ WPARAM makeDrop(const std::vector<std::string>& files);
 // Toggle state of VK_CAPITAL / VK_NUMLOCK / VK_SCROLL.
 bool isKeyToggled(int virtualKey);
 
-// SIGINT and SIGTERM post WM_CLOSE to this window (0 for none).
+// SIGINT and SIGTERM end the program as a confirmed close of this window
+// (0 for none) does: any box on screen is ended, WM_CLOSE is posted and
+// terminationRequested() tells the close not to ask.
 void closeOnTerminationSignal(HWND hwnd);
+bool terminationRequested();
 
 // ---- native ----------------------------------------------------------------
 

@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/fs/folders.h"
+#include "platform/win/messages.h"
+#include "platform/window/window.h"
+#include "tests/support/childProcess.h"
 
 namespace {
 
@@ -491,6 +495,83 @@ TEST(dBStores, EveryStoreFindsTheTablesOnAFreshDataFolder)
     ASSERT_TRUE(reader.selectAllCases(rows.delegate()));
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(rows.rows[0][1], "CASE_7/case.xml");
+}
+
+} // namespace
+
+namespace {
+
+// The main thread takes its next message: a new user action begins.
+void nextAction()
+{
+    ASSERT_TRUE(plat::window::postMessage(0, plat::win::WM_USER, 0, 0));
+    plat::win::MSG message{};
+    ASSERT_TRUE(plat::window::peekMessage(message));
+}
+
+// Another program holding "db.dat" under an exclusive lock: a second
+// process, as a real one would be, until the test tells it to end.
+std::unique_ptr<testSupport::childProcess> lockFile()
+{
+    auto holder = std::make_unique<testSupport::childProcess>([](testSupport::childProcess& self) {
+        sqlite3* handle = nullptr;
+        if (sqlite3_open(dbPath().c_str(), &handle) != SQLITE_OK
+            || sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 1;
+        self.say('L');
+        self.hear();
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+        return 0;
+    });
+    EXPECT_TRUE(holder->started());
+    EXPECT_EQ(holder->hear(), 'L');
+    return holder;
+}
+
+// Under the lock an action waits once, then every operation of it fails and
+// the owner is told once; the next action tries again. Once the lock is gone
+// everything works (the schema a lock kept out is made then) and nothing
+// was lost.
+TEST(dBLocks, AnExclusiveLockFailsEachActionOnceTellingTheOwnerAndTheNextTriesAgain)
+{
+    std::filesystem::create_directories(plat::fs::dataFolder());
+    dB store;
+    int told = 0;
+    store.onLocked = [&] { ++told; };
+
+    // The store first meets the file while it is locked.
+    auto holder = lockFile();
+    nextAction();
+    EXPECT_FALSE(store.insertPatient(patient("P-001")));
+    EXPECT_FALSE(store.selectPatient("P-001"));
+    std::string id = "kept";
+    EXPECT_FALSE(store.newPatientId(id));
+    EXPECT_EQ(id, "kept");
+    EXPECT_EQ(told, 1);
+    nextAction();
+    EXPECT_FALSE(store.selectAllPatients(rowDelegate()));
+    EXPECT_EQ(told, 2);
+    holder->say('G');
+    EXPECT_EQ(holder->join(), 0);
+
+    nextAction();
+    ASSERT_TRUE(store.insertPatient(patient("P-001")));
+
+    // Locked again: the failed insert leaves nothing, the stored row stays.
+    holder = lockFile();
+    nextAction();
+    EXPECT_FALSE(store.insertPatient(patient("P-002")));
+    EXPECT_EQ(told, 3);
+    holder->say('G');
+    EXPECT_EQ(holder->join(), 0);
+    nextAction();
+    rawFile file;
+    EXPECT_EQ(file.column("SELECT PID FROM PATIENTS"), std::vector<std::string>{"P-001"});
+    EXPECT_TRUE(store.insertPatient(patient("P-002")));
+    EXPECT_TRUE(store.newPatientId(id));
+    EXPECT_EQ(id, "P-003");
+    EXPECT_EQ(told, 3);
 }
 
 } // namespace

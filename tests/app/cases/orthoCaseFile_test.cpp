@@ -1,6 +1,14 @@
 #include "app/cases/orthoCaseFile.h"
+#include "app/cases/orthoipadCaseFile.h"
 
 #include "tests/app/cases/caseFixtures.h"
+
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace casetest;
 
@@ -178,6 +186,63 @@ TEST_F(orthoCaseTest, hostileEntriesWriteNothingOutsideThePrivateFolder)
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
         EXPECT_FALSE(fs::exists(fresh.root / "x"));
         EXPECT_FALSE(fs::exists("/abs"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO, a socket or a device named like a case file gets the "not opened"
+// text at once instead of a reader that waits for ever; so does a folder.
+TEST(caseFiles, onlyRegularFilesAreOpened)
+{
+    struct row {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<row> rows = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a socket",
+            [](const fs::path& p) {
+                // Bound by its bare name from its folder: a socket path is short.
+                const fs::path previous = fs::current_path();
+                fs::current_path(p.parent_path());
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strcpy(address.sun_path, p.filename().c_str());
+                const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                ::close(fd);
+                fs::current_path(previous);
+                ASSERT_EQ(bound, 0);
+            }},
+        {"a device (through a link)", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const row& r : rows) {
+        for (const char* name : {"x.ortho", "x.orthoipad"}) {
+            SCOPED_TRACE(std::string(r.what) + " named " + name);
+            caseTestHost host;
+            const fs::path path = host.root / name;
+            fs::remove(path);
+            r.make(path);
+            if (std::string(name) == "x.ortho")
+                openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+            else
+                openOrthoipadCaseFile(path.string(), host.sheet, STATE_WORK);
+            EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+            EXPECT_EQ(host.enableCalls, (std::vector<bool>{false, true}));
+            EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
+        }
+        // A mesh file too.
+        caseTestHost host;
+        const fs::path mesh = host.root / "upper.stl";
+        fs::remove(mesh);
+        r.make(mesh);
+        VYR::MESH::EDITING::editMeshNode node;
+        EXPECT_FALSE(host.sheet.getModelSet(0).loadModel(&node, mesh.string())) << r.what;
+        EXPECT_EQ(node.fn(), 0u);
     }
 }
 

@@ -1,6 +1,8 @@
 // Snapshots of the main window under Xvfb: saved through the save dialog
-// (the extension picks the format), mailed through xdg-email and printed
-// through lp, both replaced by recording scripts on PATH.
+// (the extension picks the format), mailed through the real xdg-email to a
+// mail client that records what it gets (registered as the mailto: handler
+// in the test's own XDG folders), and printed through lp, replaced by a
+// recording script on PATH.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "engine/core/img.h"
@@ -29,6 +31,47 @@ protected:
         const std::string path = bin.string() + ":" + std::getenv("PATH");
         ::setenv("PATH", path.c_str(), 1);
         return log;
+    }
+    // A mail client registered for mailto: in the test's XDG folders (as a
+    // desktop would have one): it appends each address it is started with,
+    // one a line, to a log, and exits with exitCode.
+    fs::path mailClient(int exitCode = 0)
+    {
+        const fs::path data = std::getenv("XDG_DATA_HOME");
+        const fs::path config = std::getenv("XDG_CONFIG_HOME");
+        fs::create_directories(data / "applications");
+        fs::create_directories(config);
+        const fs::path script = data / "mail-client.sh";
+        const fs::path log = data / "mail-client.log";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << log.string() << "'; done\nexit "
+                              << exitCode << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+        std::ofstream(data / "applications" / "mail-client.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Mail client\nExec=" << script.string()
+            << " %u\nMimeType=x-scheme-handler/mailto;\n";
+        std::ofstream(config / "mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/mailto=mail-client.desktop\n";
+        // No desktop's own opener: xdg-email takes the registered handler.
+        for (const char* var :
+            {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            ::unsetenv(var);
+        return log;
+    }
+    // Whether a browser is there that xdg-email would hand the address to
+    // when the mail client fails.
+    static bool browserInstalled()
+    {
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        for (const char* browser :
+            {"www-browser", "links2", "elinks", "links", "lynx", "w3m", "x-www-browser", "firefox", "iceweasel",
+                "seamonkey", "mozilla", "epiphany", "konqueror", "chromium", "chromium-browser", "google-chrome"})
+            for (std::size_t start = 0; start <= path.size();) {
+                const std::size_t end = std::min(path.find(':', start), path.size());
+                if (fs::exists(fs::path(path.substr(start, end - start)) / browser))
+                    return true;
+                start = end + 1;
+            }
+        return false;
     }
     static std::vector<std::string> lines(const fs::path& file)
     {
@@ -96,18 +139,22 @@ TEST_F(Snapshot, aFailedSaveSaysSoInsteadOfConfirming)
     EXPECT_EQ(requests[1].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
 }
 
-TEST_F(Snapshot, twoMailsHandDistinctPrivateFilesToTheMailerAndPrintGoesToLp)
+TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAndPrintGoesToLp)
 {
-    const fs::path mailLog = fakeProgram("xdg-email");
+    if (!fs::exists("/usr/bin/xdg-email"))
+        GTEST_SKIP() << "no xdg-email";
+    const fs::path mailLog = mailClient();
     const fs::path printLog = fakeProgram("lp");
     start();
     EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
     EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_JPG, "snapshot.jpg", ""));
+    // The client got a new message with the file attached, no subject, no body.
     std::vector<std::string> attached;
-    const auto mail = lines(mailLog);
-    for (size_t i = 0; i + 1 < mail.size(); ++i)
-        if (mail[i] == "--attach")
-            attached.push_back(mail[i + 1]);
+    for (const std::string& line : lines(mailLog)) {
+        const std::string prefix = "mailto:?attach=";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        attached.push_back(line.substr(prefix.size()));
+    }
     ASSERT_EQ(attached.size(), 2u);
     EXPECT_NE(attached[0], attached[1]);
     for (const std::string& file : attached) {
@@ -119,12 +166,30 @@ TEST_F(Snapshot, twoMailsHandDistinctPrivateFilesToTheMailerAndPrintGoesToLp)
     }
     EXPECT_EQ(fs::path(attached[0]).extension(), ".png");
     EXPECT_EQ(fs::path(attached[1]).extension(), ".jpg");
+    EXPECT_TRUE(boxes->requests().empty());
 
     EXPECT_TRUE(window->printSnapshot());
     const auto print = lines(printLog);
     ASSERT_GE(print.size(), 2u);
     EXPECT_EQ(print[0], "--");
     EXPECT_EQ(fs::path(print[1]).extension(), ".bmp");
+
+    // A client that refuses the message: the user is told, with where the
+    // picture is. (The snapshot folder lives as long as the process: this
+    // stays in the test that made it.)
+    if (browserInstalled())
+        return; // xdg-email would hand the address to the browser
+    mailClient(1);
+    boxes->expectMessageBox("", plat::win::IDOK);
+    EXPECT_FALSE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
+    EXPECT_EQ(lines(mailLog).size(), 3u);
+    const auto requests = boxes->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string text = app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_MAILED);
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(requests[0].text.rfind(text, 0), 0u) << requests[0].text;
+    EXPECT_TRUE(fs::exists(requests[0].text.substr(text.size())));
+    EXPECT_EQ(requests[0].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
 }
 
 TEST_F(Snapshot, theItemsAreCaptionedFromTheLanguageAndTheChosenOneIsTheFace)

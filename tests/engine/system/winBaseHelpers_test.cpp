@@ -242,6 +242,9 @@ TEST(WinBaseHelpers, mailAndPrintGoThroughTheDesktopPrograms)
     EXPECT_TRUE(winBaseHelpers::sendMail(shot, "", "s", "b", "", ""));
     EXPECT_EQ(fakes.args("xdg-email"), "--subject\ns\n--body\nb\n--attach\n" + shot + "\n");
     EXPECT_FALSE(winBaseHelpers::sendMail(shot, "", "s", "b", "--cc=evil@example.org", ""));
+    // xdg-email refuses an empty option text: an empty subject or body is left out.
+    EXPECT_TRUE(winBaseHelpers::sendMail(shot, "snapshot.png", "", "", "", ""));
+    EXPECT_EQ(fakes.args("xdg-email"), "--attach\n" + shot + "\n");
 
     const fs::path previous = fs::current_path();
     fs::current_path(tmp());

@@ -6,6 +6,7 @@
 
 #include "platform/window/mainThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -90,4 +91,51 @@ TEST(Dialog, zenityArgumentsCarryFiltersAndSaveFlags)
     EXPECT_TRUE(pd::SystemProvider::parseColor("#0a0b0c", c));
     EXPECT_EQ(c, 0x0C0B0Au);
     EXPECT_FALSE(pd::SystemProvider::parseColor("blue", c));
+}
+
+// The zenity form of a message box: the same buttons, default and answers;
+// Escape or closing (exit 1, nothing printed) answers as in the SDL box.
+TEST(Dialog, zenityMessageBoxesKeepButtonsDefaultAndAnswers)
+{
+    using SP = pd::SystemProvider;
+    const auto args = SP::messageBoxArguments(
+        "Chiudere Plenvue? C:\\casi\\1 <b>", "Plenvue \xE8", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(args,
+        (std::vector<std::string>{"--question", "--ok-label=Yes", "--cancel-label=No", "--default-cancel",
+            "--title=Plenvue \xC3\xA8", "--text=Chiudere Plenvue? C:\\\\casi\\\\1 <b>", "--no-markup"}));
+    struct Case {
+        UINT flags;
+        const char* first;
+        bool defaultCancel;
+    } kinds[] = {{MB_OK | MB_ICONERROR, "--error", false}, {MB_ICONWARNING, "--warning", false},
+        {MB_ICONINFORMATION, "--info", false}, {MB_OKCANCEL | MB_DEFBUTTON2, "--question", true},
+        {MB_YESNO, "--question", false}, {MB_YESNOCANCEL, "--question", false}};
+    for (const auto& k : kinds) {
+        const auto a = SP::messageBoxArguments("t", "c", k.flags);
+        EXPECT_EQ(a.front(), k.first) << k.flags;
+        EXPECT_EQ(std::count(a.begin(), a.end(), "--default-cancel"), k.defaultCancel ? 1 : 0) << k.flags;
+    }
+    // Three buttons: No is the extra one, so that Escape answers Cancel.
+    const auto three = SP::messageBoxArguments("t", "c", MB_YESNOCANCEL);
+    EXPECT_EQ(std::count(three.begin(), three.end(), "--cancel-label=Cancel"), 1);
+    EXPECT_EQ(std::count(three.begin(), three.end(), "--extra-button=No"), 1);
+
+    struct Answer {
+        UINT flags;
+        int status;
+        const char* output;
+        int answer;
+    } answers[] = {{MB_OK, 0, "", IDOK}, {MB_OK, 1, "", IDOK}, {MB_OKCANCEL, 0, "", IDOK},
+        {MB_OKCANCEL, 1, "", IDCANCEL}, {MB_YESNO, 0, "", IDYES}, {MB_YESNO | MB_DEFBUTTON2, 1, "", IDNO},
+        {MB_YESNOCANCEL, 0, "", IDYES}, {MB_YESNOCANCEL, 1, "No", IDNO}, {MB_YESNOCANCEL, 1, "", IDCANCEL},
+        // Killed, failed or missing: not shown.
+        {MB_YESNO, -1, "", -1}, {MB_OK, 255, "", -1}, {MB_OK, 5, "", -1}};
+    for (const auto& a : answers)
+        EXPECT_EQ(SP::messageBoxAnswer(a.flags, a.status, a.output), a.answer) << a.flags << " " << a.status;
+
+    // Shown nowhere: the answer that lets the user go on.
+    EXPECT_EQ(pd::proceedAnswer(MB_YESNO | MB_DEFBUTTON2), IDYES);
+    EXPECT_EQ(pd::proceedAnswer(MB_YESNOCANCEL), IDYES);
+    EXPECT_EQ(pd::proceedAnswer(MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
+    EXPECT_EQ(pd::proceedAnswer(MB_ICONERROR), IDOK);
 }

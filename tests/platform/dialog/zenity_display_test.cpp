@@ -1,6 +1,9 @@
-// One smoke test of the real open dialog: zenity under Xvfb, driven with
-// xdotool as a person would (type the path, Return). Skipped without zenity.
+// The real zenity under Xvfb, driven with xdotool as a person would: the
+// open dialog (type the path, Return) and the message box that stands in
+// for SDL's where the X server has no core fonts (Return takes the
+// default, Tab then Return the other button). Skipped without zenity.
 #include "platform/dialog/dialog.h"
+#include "platform/win/messageBox.h"
 #include "tests/support/displayFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +85,65 @@ TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
     person.join();
     ASSERT_TRUE(ok) << "the dialog did not answer";
     EXPECT_EQ(chosen, file.string());
+}
+
+// Waits for a window titled titlePattern, focuses it and presses keys, until
+// it is gone; after 25 s it is closed, so that the test fails instead of
+// hanging. False when no such window was seen.
+bool answerWindow(const std::string& titlePattern, const std::vector<std::string>& keys)
+{
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::seconds(25);
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    const auto up = [&] { return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0; };
+    bool seen = false;
+    while (clock::now() < end) {
+        if (!up()) {
+            if (seen)
+                return true;
+            pause(100);
+            continue;
+        }
+        seen = true;
+        if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"})
+            != 0)
+            continue;
+        pause(500);
+        std::vector<std::string> press{"xdotool", "key", "--delay", "100"};
+        press.insert(press.end(), keys.begin(), keys.end());
+        plat::testing::runProgram(press);
+        for (int i = 0; i < 30 && up(); ++i)
+            pause(100);
+    }
+    plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowkill", "%1"});
+    return seen;
+}
+
+TEST(ZenityDisplay, theMessageBoxShowsTheQuestionAndAnswersWithTheButtonPressed)
+{
+    if (!onPath("zenity") || !onPath("xdotool") || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no zenity, xdotool or display";
+    using namespace plat::win;
+    const UINT closeQuestion = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    struct Case {
+        const char* title;
+        std::vector<std::string> keys;
+        int answer;
+    } cases[] = {
+        {"Close question - Return", {"Return"}, IDNO}, // the second button is the default
+        {"Close question - Tab Return", {"Tab", "Return"}, IDYES},
+        {"Close question - Escape", {"Escape"}, IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string pattern = std::string("^") + c.title + "$";
+        bool seen = false;
+        std::thread person([&] { seen = answerWindow(pattern, c.keys); });
+        const int answer = plat::dialog::SystemProvider::zenityMessageBox("Close the program?", c.title, closeQuestion);
+        person.join();
+        EXPECT_TRUE(seen) << "no box on screen";
+        EXPECT_EQ(answer, c.answer);
+    }
 }
 
 } // namespace

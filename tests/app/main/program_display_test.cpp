@@ -1,0 +1,275 @@
+// The whole program as a user runs it, with the sample case, on an X server
+// of its own without core fonts (Xvfb with only its built-in fonts, as a
+// desktop without the core font packages): SDL cannot show a message box
+// there, so the boxes come up through zenity and are answered with real
+// keys. Closing and answering Yes ends the program with code 0; SIGTERM
+// and SIGINT end it with code 0 without asking, a box on screen or not.
+#include "app/frame/applicationSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/displayFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = plat::testing;
+using clock_type = std::chrono::steady_clock;
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        if (fs::exists(fs::path(folders.substr(start, end - start)) / program))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A started program: ended (SIGKILL) and reaped by the destructor when the
+// test did not see it end.
+class process {
+public:
+    process(const std::vector<std::string>& argv, int outputFd = -1)
+    {
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (outputFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 3);
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~process()
+    {
+        if (pid > 0 && !code) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    process(const process&) = delete;
+    process& operator=(const process&) = delete;
+
+    // The exit code once it ended within the bound (a bound that only
+    // fails, never measures); -1 when a signal ended it.
+    std::optional<int> waitForEnd(int seconds)
+    {
+        const auto end = clock_type::now() + std::chrono::seconds(seconds);
+        while (pid > 0 && !code && clock_type::now() < end) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            else
+                pause(50);
+        }
+        return code;
+    }
+
+    pid_t pid = -1;
+    std::optional<int> code;
+};
+
+// DISPLAY of this test process pointed at another server for the test's
+// span (xdotool and the close request use it); SDL's own connection stays.
+class displaySwitch {
+public:
+    explicit displaySwitch(const std::string& display)
+    {
+        if (const char* old = std::getenv("DISPLAY"))
+            previous = old;
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~displaySwitch()
+    {
+        if (previous)
+            ::setenv("DISPLAY", previous->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    displaySwitch(const displaySwitch&) = delete;
+    displaySwitch& operator=(const displaySwitch&) = delete;
+
+private:
+    std::optional<std::string> previous;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("Xvfb") || !onPath("zenity") || !onPath("xdotool"))
+            GTEST_SKIP() << "no Xvfb, zenity or xdotool";
+        // An X server with the built-in fonts only: no core font SDL's box takes.
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        server = std::make_unique<process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-fp", "built-ins",
+                                               "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+            pipeFds[1]);
+        ::close(pipeFds[1]);
+        std::string number;
+        char c = 0;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        ::close(pipeFds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = std::make_unique<displaySwitch>(":" + number);
+        ASSERT_TRUE(firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"}).empty())
+            << "the server has the core font";
+
+        // The language was chosen at an earlier start.
+        applicationSettings settings;
+        settings.resetDefaults();
+        settings.language = 0;
+        const fs::path programFolder = fs::path(PLENVUE_PROGRAM).parent_path();
+        ASSERT_TRUE(settings.save(applicationSettings::settingsFilePath(programFolder.string() + "/")));
+        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        display.reset();
+        server.reset();
+    }
+
+    void startProgram()
+    {
+        program = std::make_unique<process>(std::vector<std::string>{PLENVUE_PROGRAM, PLENVUE_SAMPLE_CASE});
+        ASSERT_GT(program->pid, 0);
+    }
+
+    // The first zenity window on the server within 60 s (0: none).
+    static std::string waitForBox()
+    {
+        const auto end = clock_type::now() + std::chrono::seconds(60);
+        while (clock_type::now() < end) {
+            const std::string id = firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
+            if (!id.empty())
+                return id;
+            pause(200);
+        }
+        return {};
+    }
+
+    // The first line a program prints (the first window id of a search).
+    static std::string firstLine(const std::vector<std::string>& argv)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return {};
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        std::string out;
+        char buffer[256];
+        ssize_t n = 0;
+        while (rc == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        if (rc == 0)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        return out.substr(0, out.find('\n'));
+    }
+
+    // Focuses the box and presses keys until it is gone (bounded).
+    static bool answer(const std::string& id, const std::vector<std::string>& keys)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (pt::runProgram({"xdotool", "getwindowname", id}) != 0)
+                return true;
+            pt::runProgram({"xdotool", "windowfocus", "--sync", id});
+            pause(500);
+            std::vector<std::string> press{"xdotool", "key", "--delay", "100"};
+            press.insert(press.end(), keys.begin(), keys.end());
+            pt::runProgram(press);
+            for (int i = 0; i < 20 && pt::runProgram({"xdotool", "getwindowname", id}) == 0; ++i)
+                pause(100);
+        }
+        return pt::runProgram({"xdotool", "getwindowname", id}) != 0;
+    }
+
+    std::unique_ptr<process> server;
+    std::unique_ptr<displaySwitch> display;
+    std::unique_ptr<process> program;
+};
+
+TEST_F(Program, theCaseOpenedBoxAndTheCloseQuestionComeUpAndYesEndsWithCodeZero)
+{
+    startProgram();
+    const std::string opened = waitForBox();
+    ASSERT_FALSE(opened.empty()) << "no box said the case was opened";
+    ASSERT_TRUE(answer(opened, {"Return"}));
+
+    // The main window's close (as a window manager's close button sends it).
+    const std::string main = firstLine({"xdotool", "search", "--onlyvisible", "--class", "plenvue"});
+    ASSERT_FALSE(main.empty()) << "no main window";
+    ASSERT_TRUE(pt::requestClose(std::stoul(main)));
+    const std::string question = waitForBox();
+    ASSERT_FALSE(question.empty()) << "no close question";
+    // No is the default: Tab moves to Yes.
+    ASSERT_TRUE(answer(question, {"Tab", "Return"}));
+    EXPECT_EQ(program->waitForEnd(60), 0);
+}
+
+TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
+{
+    struct Case {
+        const char* what;
+        int signal;
+        bool answerTheBox;
+    } cases[] = {{"SIGTERM with the case open", SIGTERM, true}, {"SIGINT with the case open", SIGINT, true},
+        {"SIGTERM while the case-opened box waits", SIGTERM, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startProgram();
+        const std::string opened = waitForBox();
+        ASSERT_FALSE(opened.empty()) << "no box said the case was opened";
+        if (c.answerTheBox)
+            ASSERT_TRUE(answer(opened, {"Return"}));
+        ASSERT_EQ(::kill(program->pid, c.signal), 0);
+        EXPECT_EQ(program->waitForEnd(60), 0);
+        // Nothing asked, and nothing left on screen.
+        EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty());
+        program.reset();
+    }
+}
+
+} // namespace
