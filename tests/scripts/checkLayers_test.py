@@ -91,27 +91,24 @@ class layerCheck(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn('tests/engine/math/point_test.cpp:1: includes engine/core/xmlDocument.h of vyr_core', out)
 
-    def linking(self, library, extra):
-        """A copy of the manifest in which library links extra too."""
+    def editedManifest(self, library, key, extra):
+        """A copy of the manifest with extra added to library's key line."""
         manifest = os.path.join(self.scratch, 'layers.txt')
         with open(MANIFEST) as f:
             lines = f.read().split('\n')
         at = lines.index('library ' + library)
-        links = next(i for i in range(at, len(lines)) if lines[i].startswith('links'))
-        lines[links] += ' ' + extra
+        line = next(i for i in range(at, len(lines)) if lines[i].startswith(key + ' '))
+        lines[line] += ' ' + extra
         write(manifest, '\n'.join(lines))
         return manifest
 
+    def linking(self, library, extra):
+        """A copy of the manifest in which library links extra too."""
+        return self.editedManifest(library, 'links', extra)
+
     def withSource(self, library, rel):
         """A copy of the manifest in which library is built from rel too."""
-        manifest = os.path.join(self.scratch, 'layers.txt')
-        with open(MANIFEST) as f:
-            lines = f.read().split('\n')
-        at = lines.index('library ' + library)
-        sources = next(i for i in range(at, len(lines)) if lines[i].startswith('sources'))
-        lines[sources] += ' ' + os.path.join(self.source, rel)
-        write(manifest, '\n'.join(lines))
-        return manifest
+        return self.editedManifest(library, 'sources', os.path.join(self.source, rel))
 
     def test_aFileOutsideItsLibrarysFolderFails(self):
         # A file of the windows' folder built into the runtime library, and
