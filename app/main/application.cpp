@@ -51,7 +51,7 @@ application::application(const std::string& instanceName, const std::string& tit
 {
     workSheet.programFolder = folder;
     workSheet.setApplication(this);
-    connectCaseDatabase(workSheet.host.database, database);
+    connectCaseDatabase(workSheet.host, database);
     settings = new applicationSettings();
     stateManager = new applicationStateManager();
     // The data folders of the default settings exist before the file is read.
