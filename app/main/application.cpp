@@ -68,9 +68,7 @@ application::application(const std::string& instanceName, const std::string& tit
 
 VYR::MESH::EDITING::editMeshNode* workSheetCaseView::getModel(int arch)
 {
-    if (arch < 0 || sheet.modelSets.empty() || static_cast<unsigned>(arch) >= sheet.getCurrentModelSet().meshCount())
-        return nullptr;
-    return &sheet.getCurrentMesh(static_cast<unsigned>(arch));
+    return arch < 0 ? nullptr : sheet.viewModel(static_cast<unsigned>(arch));
 }
 
 caseInformation workSheetCaseView::getCaseInformation()
