@@ -51,13 +51,19 @@ bool orthoWorkSheet::readLegacyModelSet(const xmlElement& caseElement, std::stri
 bool orthoWorkSheet::readCurrentLayout(
     const xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress)
 {
+    const std::vector<xmlElement*> elements = caseXml::modelSetElements(caseElement);
+    if (elements.size() > MAX_MODEL_SETS) {
+        VYR::SYSTEM::consoleLine("case.xml: " + std::to_string(elements.size()) + " model sets, more than "
+            + std::to_string(MAX_MODEL_SETS));
+        clear();
+        return false;
+    }
     bool first = true;
-    for (const xmlElement* element : caseXml::modelSetElements(caseElement)) {
+    for (const xmlElement* element : elements) {
         if (!first)
             addModelSet();
-        for (auto& set : modelSets)
-            set->baseFolder = folder;
         modelSet& target = first ? *modelSets.front() : *modelSets.back();
+        target.baseFolder = folder;
         first = false;
         static_cast<orthoModelSet&>(target).openFromXML(*element, progress);
     }
@@ -209,7 +215,7 @@ bool orthoWorkSheet::writeCaseToFile()
 
     xmlDocument document;
     VYR::IO::XML::xmlComment(host.title() + " - Case").connect(&document, true);
-    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    VYR::IO::XML::xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&document, true);
     xmlElement* root = xmlElement("CASE").connect(&document, true);
     root->setAttribute("Id", static_cast<int>(caseNumber));
     root->setAttribute("Version", version);

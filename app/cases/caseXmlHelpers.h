@@ -12,6 +12,9 @@ namespace caseXml {
 using VYR::IO::XML::xmlElement;
 using VYR::IO::XML::xmlNode;
 
+// The encoding the case files declare: the program's text as it stands.
+inline constexpr const char* ENCODING = "windows-1252";
+
 // The element children of node in document order (texts and comments left out).
 std::vector<xmlElement*> childElements(const xmlNode& node);
 // The first direct child element named exactly name; null when none.

@@ -532,8 +532,12 @@ bool dB::deletePatient(const std::string& pid)
 {
     return runAll(
         {"DELETE FROM PATIENTS WHERE PATIENTS.PID = ?", "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.PID = ?",
-            "UPDATE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
-            "UPDATE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?"},
+            // A case that already has an unassigned row keeps that one row:
+            // the patient's row would repeat the (PID, CID_FILENAME) key.
+            "UPDATE OR IGNORE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
+            "DELETE FROM PATIENTS_ORTHO_CASES WHERE PATIENTS_ORTHO_CASES.PID = ?",
+            "UPDATE OR IGNORE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?",
+            "DELETE FROM PATIENTS_CAD_CASES WHERE PATIENTS_CAD_CASES.PID = ?"},
         pid);
 }
 

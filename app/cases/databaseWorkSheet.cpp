@@ -16,12 +16,16 @@ struct caseRowRelay {
 
 } // namespace
 
-void connectCaseDatabase(caseDatabase& slots, dB& store)
+void connectCaseDatabase(caseHost& host, dB& store)
 {
     dB* s = &store;
-    slots.addCase
-        = [s](const std::string& fileName, const std::string& patientId) { return s->addCase(fileName, patientId); };
-    slots.selectAllCases = [s](const std::function<void(const std::string&)>& row) {
+    const caseHost* h = &host;
+    host.database.addCase = [s, h](const std::string& fileName, const std::string& patientId) {
+        s->application = h->application;
+        return s->addCase(fileName, patientId);
+    };
+    host.database.selectAllCases = [s, h](const std::function<void(const std::string&)>& row) {
+        s->application = h->application;
         caseRowRelay relay{s, &row};
         return s->selectAllCases(dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&caseRowRelay::onRow>(&relay)));
     };

@@ -5,13 +5,15 @@
 
 #include "app/cases/databaseLinks.h"
 
-struct caseDatabase;
+class caseHost;
 class dB;
 class workSheet;
 
-// Fills the case-row slots with store's addCase and selectAllCases; store
+// Fills the host's case-row slots with store's addCase and selectAllCases.
+// Each call first gives store the host's application link, so the
+// database lies in the data folder the saved cases lie in. store and host
 // must outlive the slots.
-void connectCaseDatabase(caseDatabase& slots, dB& store);
+void connectCaseDatabase(caseHost& host, dB& store);
 
 // The database window's view of a worksheet.
 class databaseWorkSheet : public databaseWorkSheetLink {

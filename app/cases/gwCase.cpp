@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/cases/caseHost.h"
 #include "app/cases/gwDB.h"
 #include "app/frame/applicationInterface.h"
 #include "app/frame/gwPreview.h"
@@ -98,13 +99,6 @@ public:
 private:
     GUI::panel* panel;
 };
-
-// Whether name is a plain file name: no folder part, not "." or "..".
-bool plainName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
-}
 
 } // namespace
 
@@ -396,12 +390,14 @@ void gwCase::onCaseItemClick(const inputEvent* event)
     std::vector<std::string> upper, lower;
     if (!workSheet->readCaseFromFile(path, number, version, upper, lower))
         return;
-    // The model files lie in the case's own folder.
+    // The model files lie in the case's own folder; names come from the
+    // case file, so only plain names are joined to it.
     const fs::path folder = fs::path(path).parent_path();
     const auto full = [&](const std::vector<std::string>& names) {
         std::vector<std::string> out;
         for (const std::string& n : names)
-            out.push_back((folder / n).string());
+            if (isPlainFileName(n))
+                out.push_back((folder / n).string());
         return out;
     };
     previews[0]->loadModelFiles(full(upper));
@@ -471,7 +467,7 @@ std::string caseFolderToDiscard(const std::string& casesFolder, const std::strin
         return {};
     const fs::path file(casePath);
     const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
-    if (error || folder.parent_path() != cases || folder == cases || !plainName(file.filename().string()))
+    if (error || folder.parent_path() != cases || folder == cases || !isPlainFileName(file.filename().string()))
         return {};
     return folder.string();
 }
@@ -495,7 +491,7 @@ void gwCase::discardCaseFiles(const std::string& path)
     if (version == 1) {
         for (const auto* names : {&upper, &lower})
             for (const std::string& n : *names)
-                if (plainName(n))
+                if (isPlainFileName(n))
                     fs::remove(folder / n, error);
         return;
     }

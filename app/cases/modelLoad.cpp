@@ -6,57 +6,8 @@
 #include "app/cases/modelSet.h"
 
 #include <algorithm>
-#include <numeric>
-#include <unordered_map>
 
 using VYR::MESH::EDITING::editMeshNode;
-
-namespace {
-
-// Faces of the first largest edge-connected piece of m (in face order) are
-// false, every other face true; returns how many are true.
-unsigned marksOutsideFirstLargestPiece(editMeshNode& m, std::vector<bool>& marks)
-{
-    const unsigned faces = m.fn();
-    std::vector<unsigned> parent(faces);
-    std::iota(parent.begin(), parent.end(), 0u);
-    auto find = [&](unsigned x) {
-        while (parent[x] != x)
-            x = parent[x] = parent[parent[x]];
-        return x;
-    };
-    std::unordered_map<uint64_t, unsigned> edgeOwner;
-    edgeOwner.reserve(size_t(faces) * 2);
-    for (unsigned f = 0; f < faces; ++f)
-        for (unsigned c = 0; c < 3; ++c) {
-            const uint64_t a = m.fV(f, c), b = m.fV(f, (c + 1) % 3);
-            const uint64_t key = std::min(a, b) << 32 | std::max(a, b);
-            auto [it, fresh] = edgeOwner.emplace(key, f);
-            if (!fresh)
-                parent[find(f)] = find(it->second);
-        }
-    std::vector<unsigned> size(faces, 0);
-    for (unsigned f = 0; f < faces; ++f)
-        ++size[find(f)];
-    unsigned keep = 0, best = 0;
-    for (unsigned f = 0; f < faces; ++f) {
-        const unsigned root = find(f);
-        if (size[root] > best) {
-            best = size[root];
-            keep = root;
-        }
-    }
-    marks.assign(faces, false);
-    unsigned marked = 0;
-    for (unsigned f = 0; f < faces; ++f)
-        if (find(f) != keep) {
-            marks[f] = true;
-            ++marked;
-        }
-    return marked;
-}
-
-} // namespace
 
 void modelSet::failLoad()
 {
@@ -139,18 +90,11 @@ void modelSet::prepareLoadedMesh(
     m.buildFrom(sources);
     step();
     if (keepLargestPiece) {
-        std::vector<unsigned> sizes;
-        m.countIsolatePieces(sizes);
-        if (sizes.size() >= 2) {
-            if (sizes[0] > sizes[1]) {
-                m.removeIsolatePieces(sizes[1]);
-            } else {
-                // Two largest pieces of one size: keep the first of them.
-                std::vector<bool> marks;
-                const unsigned marked = marksOutsideFirstLargestPiece(m, marks);
-                m.removeFace(marks, marked);
-            }
-        }
+        // One piece stays: the largest, the first of them on a tie.
+        std::vector<bool> marks;
+        unsigned marked = 0;
+        if (m.getFacesOutsideLargestPiece(marks, marked) >= 2)
+            m.removeFace(marks, marked);
     } else {
         m.removeIsolatePieces(1000);
     }

@@ -32,6 +32,7 @@ void modelSet::reset()
         name.clear();
     for (auto& m : meshes)
         m->clear();
+    unreadable.assign(count, false);
     flags = 0;
     date = plat::time::localTime();
     pendingDeletion.clear();
@@ -96,7 +97,8 @@ bool modelSet::loadFromEm2Files(bool clean, const std::string& folder)
             VYR::SYSTEM::consoleLine("modelSet: refused mesh file name \"" + fileNames[i] + "\"");
             return false;
         }
-        if (!m.readEm2FromFile(folder + fileNames[i], nullptr))
+        unreadable[i] = !m.readEm2FromFile(folder + fileNames[i], nullptr);
+        if (unreadable[i])
             return false;
         if (clean)
             cleanLoaded(m);
@@ -112,12 +114,15 @@ bool modelSet::loadFromEm2Files(bool clean, const std::string& folder)
 bool modelSet::loadFromFiles(bool clean, const std::string& folder)
 {
     clearFlag(LOADED);
+    bool allRead = true;
     for (unsigned i = 0; i < count; ++i) {
+        unreadable[i] = false;
         if (fileNames[i].empty())
             continue;
         editMeshNode& m = *meshes[i];
         m.clear();
         const bool ok = isPlainFileName(fileNames[i]) && loadModel(&m, folder + fileNames[i]);
+        unreadable[i] = !ok;
         if (ok) {
             if (clean)
                 cleanLoaded(m);
@@ -125,12 +130,14 @@ bool modelSet::loadFromFiles(bool clean, const std::string& folder)
             m.invalidateRenderData();
         } else {
             m.clear();
+            VYR::SYSTEM::consoleLine("modelSet: model file \"" + fileNames[i] + "\" could not be read");
+            allRead = false;
         }
         if (host != nullptr)
             host->styleModel(&m);
     }
     setFlag(LOADED);
-    return true;
+    return allRead;
 }
 
 void modelSet::transform(const matrix& m)

@@ -7,9 +7,11 @@
 //
 // Loading: loadModel reads one file by extension (.stl; .ply, .tmp, .m);
 // loadFromEm2Files reads every mesh as em2 and fails at the first bad file;
-// loadFromFiles reads by extension and never fails (an unreadable file
-// leaves its mesh empty). A set whose LOADED flag is clear loads itself from
-// baseFolder the first time it is transformed, picked or asked for a mesh.
+// loadFromFiles reads by extension and always ends LOADED (an unreadable
+// file leaves its mesh empty, marked unreadable, and is reported). A set
+// whose LOADED flag is clear loads itself from baseFolder the first time it
+// is transformed, picked or asked for a mesh. A mesh marked unreadable is
+// never saved: its file holds data the program did not read.
 #pragma once
 
 #include "app/cases/casePolyline.h"
@@ -52,8 +54,11 @@ public:
     // name (the meshes before stay loaded, LOADED stays clear).
     virtual bool loadFromEm2Files(bool clean, const std::string& folder);
     // As above by extension; meshes without a name are skipped, an unreadable
-    // file leaves its mesh empty. Always ends LOADED and true.
+    // file leaves its mesh empty and marked unreadable, with a console line.
+    // Always ends LOADED; false when a file could not be read.
     virtual bool loadFromFiles(bool clean, const std::string& folder);
+    // Whether mesh i's file could not be read by the last loadFromFiles.
+    bool isUnreadable(unsigned i) const { return i < unreadable.size() && unreadable[i]; }
     // Loads first when LOADED is clear; every vertex becomes vertex x m.
     virtual void transform(const matrix& m);
     // ".STL" as STL, ".PLY", ".TMP", ".M" as PLY (extension upper-cased);
@@ -103,6 +108,7 @@ protected:
 
 private:
     unsigned count;
+    std::vector<bool> unreadable;
     // The ends of the worker's load step: reset and text 3, or loaded and styled.
     void failLoad();
     bool finishLoad();

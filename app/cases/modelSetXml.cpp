@@ -3,7 +3,10 @@
 #include "app/cases/caseHost.h"
 #include "app/cases/caseXmlHelpers.h"
 #include "engine/system/callBack.h"
+#include "engine/system/console.h"
 #include "engine/system/winBaseHelpers.h"
+
+#include <cctype>
 
 using VYR::IO::XML::xmlElement;
 using VYR::IO::XML::xmlNode;
@@ -25,6 +28,18 @@ void incrementOf(VYR::SYSTEM::callBack* progress, float v)
 std::string folderWithSlash(const std::string& folder)
 {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+// Whether loading reads a file of this name as PLY (".ply", ".tmp", ".m").
+bool readsAsPly(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = name.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".PLY" || extension == ".TMP" || extension == ".M";
 }
 
 void ensureLoaded(orthoModelSet& set)
@@ -153,9 +168,17 @@ bool writeModelSetMeshes(orthoModelSet& set, const std::string& folder, stagedFi
     ensureLoaded(set);
     const std::string base = folderWithSlash(folder);
     for (unsigned i = 0; i < 2; ++i) {
+        // Its file holds data that was never read: writing the empty mesh
+        // would put it over that data.
+        if (set.isUnreadable(i)) {
+            VYR::SYSTEM::consoleLine("writeModelSetMeshes: \"" + set.fileNames[i] + "\" was not read, not saved over");
+            return false;
+        }
         std::string name = set.fileNames[i];
         bool reserved = false;
-        if (!isPlainFileName(name)) {
+        // The mesh is written as PLY: a name that would not read back as PLY,
+        // or that this save already gave another mesh, gets a new one.
+        if (!isPlainFileName(name) || !readsAsPly(name) || staged.isStaged(base + name)) {
             setValue(progress, 1);
             std::string path;
             if (!VYR::SYSTEM::winBaseHelpers::getUniqueFilename(

@@ -17,14 +17,22 @@ namespace {
 constexpr size_t TEXT_OPENED = 60;
 constexpr size_t TEXT_NOT_OPENED = 3;
 
-// The entries one open extracts: each name once, 4 GiB in all.
+// The entries one open extracts: each name once, each within its bound,
+// 4 GiB in all. An entry that declares more than its bound is refused
+// before it is inflated, and inflating never goes past the declared size,
+// so a small archive cannot cost more memory, disk or time than that.
 class extraction {
 public:
+    // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
+    static constexpr std::uint64_t MAX_XML = std::uint64_t(4) << 20;
+    // A model file: several times the largest scan a case holds.
+    static constexpr std::uint64_t MAX_MODEL = std::uint64_t(256) << 20;
+
     extraction(const std::string& archive, const std::string& folder) : archive(archive), folder(folder) { }
 
-    // Reads entry `name` (a plain name) and writes it as folder/name; an
-    // entry already extracted is not read again.
-    bool extract(const std::string& name)
+    // Reads entry `name` (a plain name) of at most maxSize bytes and writes
+    // it as folder/name; an entry already extracted is not read again.
+    bool extract(const std::string& name, std::uint64_t maxSize = MAX_MODEL)
     {
         if (!isPlainFileName(name)) {
             VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
@@ -34,7 +42,7 @@ public:
             return true;
         void* data = nullptr;
         std::uint32_t length = 0;
-        if (!ioFile::readFromZipFile(archive, name, data, length))
+        if (!ioFile::readFromZipFile(archive, name, data, length, std::min(maxSize, MAX_TOTAL - total)))
             return false;
         total += length;
         const std::string path = joinPath(folder, name);
@@ -78,6 +86,7 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
 {
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
+    workSheet::caseBuild building(sheet);
     sheet.clear();
     // A FIFO, socket or device would block the reader for ever.
     if (!plat::fs::isRegularFile(archive)) {
@@ -86,6 +95,7 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
         return;
     }
     if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
+        building.release();
         readLegacyOrthoCase(archive, sheet, nextState);
         return;
     }
@@ -94,7 +104,7 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
         plat::fs::TempDir temporary;
         const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
         extraction entries(archive, folder);
-        ok = !folder.empty() && entries.extract("case.xml");
+        ok = !folder.empty() && entries.extract("case.xml", extraction::MAX_XML);
         if (ok) {
             sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
             ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
@@ -106,9 +116,12 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
                 ok = ok && entries.extract(name);
             ok = ok && set.loadFromEm2Files(false, folder);
         }
-        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml"))
+        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
             readCaseInfoFile(sheet, folder + "info.xml");
     }
+    if (!ok)
+        sheet.clear();
+    building.release();
     if (!ok) {
         failureTail(sheet);
         return;
@@ -120,6 +133,7 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
 {
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
+    workSheet::caseBuild building(sheet);
     sheet.clear();
     plat::fs::TempDir temporary;
     const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
@@ -128,10 +142,11 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
     const char* names[3] = {"u.m", "l.m", "c.xml"};
     for (int k = 0; ok && k < 3; ++k) {
         sheet.host.setProgress(10.0f + 20.0f * float(k));
-        ok = entries.extract(names[k]);
+        ok = entries.extract(names[k], k == 2 ? extraction::MAX_XML : extraction::MAX_MODEL);
         sheet.host.setProgress(20.0f + 20.0f * float(k));
     }
     if (!ok) {
+        building.release();
         failureTail(sheet);
         return;
     }
@@ -145,5 +160,6 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
     set.loadFromFiles(false, folder);
     readCaseInfoFile(sheet, folder + "c.xml");
     set.setFlag(modelSet::LOCAL_ORIGIN);
+    building.release();
     successTail(sheet, nextState);
 }

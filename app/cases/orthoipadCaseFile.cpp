@@ -169,8 +169,11 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
     caseHost& host = sheet.host;
     host.enableWindow(false);
     host.setProgress(1);
+    workSheet::caseBuild building(sheet);
     sheet.clear();
     auto failure = [&](const std::string& reason) {
+        sheet.clear();
+        building.release();
         VYR::SYSTEM::consoleLine("openOrthoipadCaseFile: " + path + ": " + reason);
         host.showText(TEXT_NOT_OPENED);
         host.setProgress(100);
@@ -207,6 +210,7 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
         failure("not a whole case");
         return;
     }
+    building.release();
     host.setProgress(100);
     host.showText(TEXT_OPENED);
     host.enableWindow(true);

@@ -33,6 +33,14 @@ void stagedFiles::setStageFault(std::function<bool(const std::string&)> refuse)
 
 stagedFiles::~stagedFiles() { discard(); }
 
+bool stagedFiles::isStaged(const std::string& finalPath) const
+{
+    for (const file& f : files)
+        if (f.final == finalPath)
+            return true;
+    return false;
+}
+
 std::string stagedFiles::stage(const std::string& finalPath, bool reservedFinal)
 {
     {

@@ -28,6 +28,8 @@ public:
     // Removes every temporary and reserved name; nothing is renamed.
     void discard();
     bool empty() const { return files.empty(); }
+    // Whether finalPath is already staged in this step.
+    bool isStaged(const std::string& finalPath) const;
 
     // Fault injection for tests: while set, a stage whose final path the
     // predicate refuses fails as if no temporary could be made.

@@ -34,6 +34,7 @@ void workSheet::setRenderer(VYR::RENDERING::renderer* renderer)
 
 void workSheet::clear()
 {
+    std::lock_guard<std::recursive_mutex> guard(renderMutex);
     for (std::string& s : caseInfo)
         s.clear();
     caseNumber = 0;
@@ -42,6 +43,7 @@ void workSheet::clear()
 
 void workSheet::addModelSet()
 {
+    std::lock_guard<std::recursive_mutex> guard(renderMutex);
     modelSets.push_back(std::make_unique<modelSet>(meshesPerSet, programFolder, &host));
     modelSets.back()->setRenderer(nullptr);
 }
@@ -99,6 +101,35 @@ void workSheet::onCaseRow(const std::string& fileName, int& highest)
     int id = 0;
     if (readCaseIdFromFile(getCaseFilePath(fileName), id) && id > highest)
         highest = id;
+}
+
+workSheet::caseBuild::caseBuild(workSheet& built) : sheet(&built)
+{
+    std::lock_guard<std::recursive_mutex> guard(sheet->renderMutex);
+    ++sheet->building;
+}
+
+void workSheet::caseBuild::release()
+{
+    if (sheet == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(sheet->renderMutex);
+    --sheet->building;
+    sheet = nullptr;
+}
+
+bool workSheet::isBuilding() const
+{
+    std::lock_guard<std::recursive_mutex> guard(renderMutex);
+    return building > 0;
+}
+
+editMeshNode* workSheet::viewModel(unsigned i)
+{
+    std::lock_guard<std::recursive_mutex> guard(renderMutex);
+    if (building > 0 || currentModelSet >= modelSets.size() || i >= modelSets[currentModelSet]->meshCount())
+        return nullptr;
+    return &getCurrentMesh(i);
 }
 
 editMeshNode& workSheet::getCurrentMesh(unsigned i)
@@ -228,16 +259,20 @@ orthoWorkSheet::~orthoWorkSheet() { joinLoad(); }
 void orthoWorkSheet::clear()
 {
     workSheet::clear();
-    modelSets.clear();
-    modelSets.shrink_to_fit();
-    modelSets.reserve(128);
-    addModelSet();
+    {
+        std::lock_guard<std::recursive_mutex> guard(renderMutex);
+        modelSets.clear();
+        modelSets.shrink_to_fit();
+        modelSets.reserve(128);
+        addModelSet();
+    }
     openedMouth = false;
     showModelMode = 2ul;
 }
 
 void orthoWorkSheet::addModelSet()
 {
+    std::lock_guard<std::recursive_mutex> guard(renderMutex);
     modelSets.push_back(std::make_unique<orthoModelSet>(programFolder, &host));
     if (host.application != nullptr)
         for (auto& m : modelSets.back()->meshes)

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,32 @@ public:
     std::string& getCaseId() { return caseInfo[CASE_CODE]; }
     std::string& getDateBorn() { return caseInfo[DATE_BORN]; }
 
+    // --- what the views draw -----------------------------------------------------------
+    // The lock a view holds while it draws the current set's meshes. Every
+    // change of the list of model sets holds it, and a case reader hides the
+    // sets from the views while it builds them (caseBuild), so a view never
+    // meets a set half made or already deleted.
+    std::recursive_mutex& renderLock() const { return renderMutex; }
+    // Mesh i of the current set, for a view holding renderLock; null while a
+    // case is being built or when the set has no mesh i.
+    editMeshNode* viewModel(unsigned i);
+    bool isBuilding() const;
+
+    // Hides the model sets from the views from its construction until
+    // release (or its end): the time a case reader clears, fills and loads
+    // them on its worker.
+    class caseBuild {
+    public:
+        explicit caseBuild(workSheet& sheet);
+        ~caseBuild() { release(); }
+        caseBuild(const caseBuild&) = delete;
+        caseBuild& operator=(const caseBuild&) = delete;
+        void release();
+
+    private:
+        workSheet* sheet;
+    };
+
     // Whether the model-load worker is still running.
     bool isLoading() const { return loading.load(); }
     // Waits for the worker (tests pump the main-thread queue meanwhile).
@@ -132,11 +159,16 @@ protected:
 
     std::thread loadThread;
     std::atomic<bool> loading{false};
+    mutable std::recursive_mutex renderMutex;
+    // Case readers building the sets now (guarded by renderMutex).
+    int building = 0;
 };
 
 class orthoWorkSheet : public workSheet {
 public:
     static constexpr int CURRENT_VERSION = 2;
+    // A case holds at most this many model sets; a file with more is not opened.
+    static constexpr size_t MAX_MODEL_SETS = 64;
 
     orthoWorkSheet();
     ~orthoWorkSheet() override;
@@ -153,7 +185,8 @@ public:
     // Reads "case.xml" into the worksheet (model sets with names, flags,
     // transforms and tool data; meshes are loaded by the caller). The sets'
     // base folder is the file's folder. False, worksheet cleared, when the
-    // file does not parse or has no "CASE" with a readable "Id".
+    // file does not parse, has no "CASE" with a readable "Id" or holds more
+    // than MAX_MODEL_SETS model sets.
     virtual bool openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress);
     // The same on a parsed document whose model files lie in folder (ending with '/').
     bool openCaseFromDocument(

@@ -97,6 +97,7 @@ void gwView::render()
     }
     MATH::axisAlignedBox3<float> box;
     if (openCase) {
+        const std::unique_lock<std::recursive_mutex> models = openCase->lockModels();
         const matrix4f none;
         const unsigned long mode = showMode.cV();
         computeModelSetBoundingBox(openCase->getModel(openCaseView::UPPER), false, box, static_cast<int>(mode),
@@ -113,6 +114,7 @@ void gwView::renderOverlay()
 {
     if (!openCase)
         return;
+    const std::unique_lock<std::recursive_mutex> models = openCase->lockModels();
     MESH::EDITING::editMeshNode* upper = openCase->getModel(openCaseView::UPPER);
     MESH::EDITING::editMeshNode* lower = openCase->getModel(openCaseView::LOWER);
     if (application) {

@@ -5,6 +5,8 @@
 
 #include "app/frame/gInfo.h"
 
+#include <mutex>
+
 namespace VYR::MESH::EDITING {
 class editMeshNode;
 }
@@ -13,8 +15,12 @@ class openCaseView {
 public:
     enum ARCH : int { UPPER = 0, LOWER = 1 };
     virtual ~openCaseView() = default;
+    // Held by a view for as long as it uses the models it got: while it is
+    // held the case's models are neither replaced nor deleted. Without a
+    // lock of its own the view's case gives an empty one.
+    virtual std::unique_lock<std::recursive_mutex> lockModels() { return {}; }
     // The current model set's mesh of that arch, its files read on first
-    // use; null when there is none.
+    // use; null when there is none (also while a case is being opened).
     virtual VYR::MESH::EDITING::editMeshNode* getModel(int arch) = 0;
     // The case's texts and the model set's date.
     virtual caseInformation getCaseInformation() = 0;

@@ -53,7 +53,7 @@ application::application(const std::string& instanceName, const std::string& tit
 {
     workSheet.programFolder = folder;
     workSheet.setApplication(this);
-    connectCaseDatabase(workSheet.host.database, database);
+    connectCaseDatabase(workSheet.host, database);
     // Another program holding "db.dat": the action's changes did not happen.
     database.onLocked = [this] {
         plat::dialog::messageBox(mainWindow ? mainWindow->getHWnd() : 0, getText(TEXT_DATABASE_LOCKED), this->title,
@@ -75,9 +75,7 @@ application::application(const std::string& instanceName, const std::string& tit
 
 VYR::MESH::EDITING::editMeshNode* workSheetCaseView::getModel(int arch)
 {
-    if (arch < 0 || sheet.modelSets.empty() || static_cast<unsigned>(arch) >= sheet.getCurrentModelSet().meshCount())
-        return nullptr;
-    return &sheet.getCurrentMesh(static_cast<unsigned>(arch));
+    return arch < 0 ? nullptr : sheet.viewModel(static_cast<unsigned>(arch));
 }
 
 caseInformation workSheetCaseView::getCaseInformation()

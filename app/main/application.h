@@ -20,6 +20,10 @@ class win1;
 class workSheetCaseView : public openCaseView {
 public:
     explicit workSheetCaseView(orthoWorkSheet& sheet) : sheet(sheet) { }
+    std::unique_lock<std::recursive_mutex> lockModels() override
+    {
+        return std::unique_lock<std::recursive_mutex>(sheet.renderLock());
+    }
     VYR::MESH::EDITING::editMeshNode* getModel(int arch) override;
     caseInformation getCaseInformation() override;
 

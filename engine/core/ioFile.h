@@ -50,6 +50,11 @@ public:
     // One entry of a ZIP archive on disk or in memory.
     static bool readFromZipFile(
         const std::string& archive, const std::string& entry, void*& data, std::uint32_t& length);
+    // The same, refusing (before anything is allocated or inflated) an
+    // entry that declares more than maxSize bytes; inflating never goes
+    // past the declared size.
+    static bool readFromZipFile(const std::string& archive, const std::string& entry, void*& data,
+        std::uint32_t& length, std::uint64_t maxSize);
     static bool readFromMemoryZipFile(
         const void* archive, std::uint32_t archiveLength, const std::string& entry, void*& data, std::uint32_t& length);
 

@@ -13,6 +13,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,11 +212,12 @@ public:
     }
 
     // Extracts the current entry into a new zero-filled block, checked
-    // against its declared size and CRC.
-    bool extract(const entryInfo& entry, void*& data, std::uint32_t& length)
+    // against its declared size (at most limit) and CRC.
+    bool extract(const entryInfo& entry, void*& data, std::uint32_t& length,
+        std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
     {
         const std::uint64_t size = entry.info.uncompressed_size;
-        const std::uint64_t cap = ioFile::getMaxEntrySize();
+        const std::uint64_t cap = std::min(limit, ioFile::getMaxEntrySize());
         if (size > cap) {
             logLine(label_,
                 "entry " + entry.name + " declares " + std::to_string(size) + " bytes, above the cap of "
@@ -282,14 +285,15 @@ private:
 };
 
 // The core of readFromZipFile and readFromMemoryZipFile on an open archive.
-bool readEntry(zipReader& zip, const std::string& name, void*& data, std::uint32_t& length)
+bool readEntry(zipReader& zip, const std::string& name, void*& data, std::uint32_t& length,
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
 {
     entryInfo entry;
     if (!zip.locate(name, entry) || entry.info.uncompressed_size == 0)
         return false;
     void* block = nullptr;
     std::uint32_t size = 0;
-    if (!zip.extract(entry, block, size))
+    if (!zip.extract(entry, block, size, limit))
         return false;
     if (!zip.close()) {
         std::free(block);
@@ -446,6 +450,13 @@ bool ioFile::readFromZipFile(const std::string& archive, const std::string& entr
 {
     zipReader zip(archive);
     return zip.openFile(archive) && readEntry(zip, entry, data, length);
+}
+
+bool ioFile::readFromZipFile(
+    const std::string& archive, const std::string& entry, void*& data, std::uint32_t& length, std::uint64_t maxSize)
+{
+    zipReader zip(archive);
+    return zip.openFile(archive) && readEntry(zip, entry, data, length, maxSize);
 }
 
 bool ioFile::readFromMemoryZipFile(

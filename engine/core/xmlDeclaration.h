@@ -1,6 +1,7 @@
-// The <?xml ...?> declaration at the top of a file. Every writer of the
-// system adds one with version "1.0" and empty encoding and standalone, which
-// is printed as <?xml version="1.0" ?>.
+// The <?xml ...?> declaration at the top of a file. The writers of the
+// system add one with version "1.0" and empty standalone, printed as
+// <?xml version="1.0" ?> when the encoding is empty too; the case files
+// name theirs, "windows-1252".
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -30,7 +31,18 @@ bool isNameStart(char c)
 struct textShape {
     int deepest = 0;                              // element nesting, root = 1
     std::size_t rootEnd = std::string_view::npos; // just past the first root element
+    std::string_view declaration;                 // the first "<?xml ...>" before the root
 };
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
 
 // Follows TinyXML's own tokens: comments, CDATA sections, declarations and
 // other "<!" / "<?" constructs, start tags (a quoted attribute value may hold
@@ -85,6 +97,8 @@ textShape measure(std::string_view s, int limit)
                 closesRoot = --depth == 0;
             end = s.find('>', lt + 1);
             end = end == npos ? npos : end + 1;
+            if (shape.deepest == 0 && shape.declaration.empty() && startsWithNoCase(rest, "<?xml"))
+                shape.declaration = s.substr(lt, end == npos ? npos : end - lt);
         }
         if (end == npos)
             break;
@@ -93,6 +107,39 @@ textShape measure(std::string_view s, int limit)
         i = end;
     }
     return shape;
+}
+
+// The encoding a text is parsed in. The system's text is Windows-1252, and
+// its files were long written with no encoding declared: a text without a
+// byte-order mark or a UTF-8 declaration is read byte for byte (TinyXML's
+// legacy mode), as it was written. Read as UTF-8, a high byte would be taken
+// for the lead of a multi-byte sequence and swallow the bytes after it, a
+// closing quote among them.
+TiXmlEncoding encodingOf(std::string_view text, const textShape& shape)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return TIXML_ENCODING_UNKNOWN; // TinyXML skips the mark and reads UTF-8
+    std::string_view d = shape.declaration;
+    for (std::size_t at = 0; at < d.size(); ++at) {
+        if (!startsWithNoCase(d.substr(at), "encoding"))
+            continue;
+        std::size_t i = at + 8;
+        while (i < d.size() && std::isspace(static_cast<unsigned char>(d[i])))
+            ++i;
+        if (i >= d.size() || d[i] != '=')
+            continue;
+        ++i;
+        while (i < d.size() && std::isspace(static_cast<unsigned char>(d[i])))
+            ++i;
+        if (i >= d.size() || (d[i] != '"' && d[i] != '\''))
+            continue;
+        const std::size_t close = d.find(d[i], i + 1);
+        const std::string_view name = d.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
+        const bool utf8 = (name.size() == 5 && startsWithNoCase(name, "UTF-8"))
+            || (name.size() == 4 && startsWithNoCase(name, "UTF8"));
+        return utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    }
+    return TIXML_ENCODING_LEGACY;
 }
 
 // --- TinyXML to our tree --------------------------------------------------
@@ -206,7 +253,7 @@ bool tooDeep(const std::string& source, const textShape& shape)
 
 // Parses text into a fresh TinyXML document and converts it; false, with
 // one console line, when TinyXML reports an error.
-bool parse(const std::string& source, std::string text, xmlDocument& into)
+bool parse(const std::string& source, std::string text, TiXmlEncoding encoding, xmlDocument& into)
 {
     // In UTF-8 mode TinyXML steps over a whole multi-byte sequence at once,
     // so a sequence cut short by the end of the text makes it step past the
@@ -214,7 +261,7 @@ bool parse(const std::string& source, std::string text, xmlDocument& into)
     // inside the buffer and on NUL bytes, where every loop of its parser stops.
     text.append(16, '\0');
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    doc.Parse(text.c_str(), nullptr, encoding);
     if (doc.Error()) {
         logParseError(source, doc);
         return false;
@@ -245,7 +292,7 @@ bool xmlDocument::readFrom(std::string_view text)
     if (tooDeep("text", shape))
         return false;
     xmlDocument parsed;
-    if (!parse("text", std::string(text.substr(0, shape.rootEnd)), parsed))
+    if (!parse("text", std::string(text.substr(0, shape.rootEnd)), encodingOf(text, shape), parsed))
         return false;
     return adopt(parsed);
 }
@@ -284,10 +331,12 @@ bool xmlDocument::readFromFile(const std::string& path)
     text.resize(w);
 
     const std::string source = "file \"" + path + "\"";
-    if (tooDeep(source, measure(text, MAX_DEPTH)))
+    const textShape shape = measure(text, MAX_DEPTH);
+    if (tooDeep(source, shape))
         return false;
+    const TiXmlEncoding encoding = encodingOf(text, shape);
     xmlDocument parsed;
-    if (!parse(source, std::move(text), parsed))
+    if (!parse(source, std::move(text), encoding, parsed))
         return false;
     return adopt(parsed);
 }

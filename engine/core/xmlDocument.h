@@ -2,8 +2,12 @@
 // are the top-level nodes of a file in file order: the declaration, comments
 // and the root element. Reading appends to the children already there;
 // writing prints the tree the way the system's files have always looked:
-// declaration with the version alone, CR LF line ends, four spaces of indent
+// the declaration as the tree holds it, CR LF line ends, four spaces of indent
 // per level, attributes in ascending name order, no byte-order mark.
+//
+// Text is read as the bytes it holds (the system's text is Windows-1252),
+// unless it starts with a UTF-8 byte-order mark or declares UTF-8; so a text
+// with no encoding declared reads back as it was written.
 //
 // Outside text is checked before it is parsed: a text that does not parse,
 // or whose elements nest deeper than MAX_DEPTH, is refused with false and one

@@ -288,6 +288,10 @@ public:
     unsigned removeDuplicateFaces() override;
     unsigned getIsolatePieces(unsigned largest, std::vector<bool>& marks, unsigned& marked);
     unsigned countIsolatePieces(std::vector<unsigned>& sizes);
+    // Marks every face outside the first largest piece (pieces in the face
+    // order of their first faces), as the two above count pieces; returns
+    // the number of pieces.
+    unsigned getFacesOutsideLargestPiece(std::vector<bool>& marks, unsigned& marked);
     unsigned removeIsolatePieces(unsigned largest) override;
     unsigned removeDegenerateFace() override;
     unsigned removeFaceOutOfRangeArea(float minArea, float maxArea) override;

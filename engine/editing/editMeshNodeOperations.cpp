@@ -449,6 +449,30 @@ unsigned editMeshNode::countIsolatePieces(std::vector<unsigned>& sizes)
     return pieces;
 }
 
+unsigned editMeshNode::getFacesOutsideLargestPiece(std::vector<bool>& marks, unsigned& marked)
+{
+    editLock guard(*this);
+    std::vector<unsigned> piece(mesh.face.size(), 0);
+    unsigned keep = 0, best = 0, index = 0;
+    const unsigned pieces = forEachPiece([&](const std::vector<unsigned>& members) {
+        for (unsigned g : members)
+            piece[g] = index;
+        if (members.size() > best) {
+            best = unsigned(members.size());
+            keep = index;
+        }
+        ++index;
+    });
+    marks.assign(mesh.face.size(), false);
+    marked = 0;
+    for (std::size_t f = 0; f < piece.size(); ++f)
+        if (piece[f] != keep) {
+            marks[f] = true;
+            ++marked;
+        }
+    return pieces;
+}
+
 unsigned editMeshNode::removeIsolatePieces(unsigned largest)
 {
     editLock guard(*this);

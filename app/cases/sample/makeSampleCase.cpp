@@ -6,6 +6,7 @@
 // sit in frames of their own into occlusion.
 //
 //   plenvue_make_sample_case <upper.stl> <lower.stl> <out.ortho> [<notice> [<dx> <dy> <dz>]]
+#include "app/cases/caseXmlHelpers.h"
 #include "app/cases/modelSetXml.h"
 #include "app/cases/workSheet.h"
 #include "engine/core/ioFile.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
 
     xmlDocument document;
     VYR::IO::XML::xmlComment(sheet.host.title() + " - Case").connect(&document, true);
-    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    VYR::IO::XML::xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&document, true);
     xmlElement* root = xmlElement("CASE").connect(&document, true);
     root->setAttribute("Id", 1);
     root->setAttribute("Version", orthoWorkSheet::CURRENT_VERSION);
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         return 1;
 
     xmlDocument info;
-    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&info, true);
+    VYR::IO::XML::xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&info, true);
     xmlElement* caseInfo = xmlElement("CASE").connect(&info, true);
     caseInfo->setAttribute("ID", "C-00001");
     caseInfo->setAttribute("SURGERY", "Sample surgery");

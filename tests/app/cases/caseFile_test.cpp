@@ -144,7 +144,7 @@ TEST_F(caseFileTest, theWrittenDocumentIsExactlyTheCaseFormat)
     fillSet(set);
     xmlDocument document;
     VYR::IO::XML::xmlComment("Plenvue - Case").connect(&document, true);
-    VYR::IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    VYR::IO::XML::xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&document, true);
     xmlElement* root = xmlElement("CASE").connect(&document, true);
     root->setAttribute("Id", 3);
     root->setAttribute("Version", 2);
@@ -163,7 +163,7 @@ TEST_F(caseFileTest, theWrittenDocumentIsExactlyTheCaseFormat)
     const std::string identityRow = "fM01=\"0\" fM02=\"0\" fM03=\"0\" fM10=\"0\" fM11=\"1\" fM12=\"0\" fM13=\"0\" "
                                     "fM20=\"0\" fM21=\"0\" fM22=\"1\" fM23=\"0\" fM30=";
     const std::string expected = "<!--Plenvue - Case-->\n"
-                                 "<?xml version=\"1.0\" ?>\n"
+                                 "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n"
                                  "<CASE Id=\"3\" Version=\"2\">\n"
                                  "    <ModelSets>\n"
                                  "        <ModelSet0 LocalOrigo=\"1\" VirtualBase=\"1\">\n"

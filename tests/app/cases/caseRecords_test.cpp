@@ -2,6 +2,7 @@
 #include "app/cases/caseInfoFile.h"
 #include "app/cases/caseXmlHelpers.h"
 
+#include "engine/core/xmlDeclaration.h"
 #include "engine/core/xmlDocument.h"
 #include "platform/time/clock.h"
 #include "tests/app/cases/caseFixtures.h"
@@ -34,6 +35,42 @@ TEST(caseInfoFile, everyListedAttributeOverwritesItsEntry)
         host.sheet.caseInfo[workSheet::CASE_CODE] = "kept";
         EXPECT_FALSE(readCaseInfoFile(host.sheet, path.string()));
         EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], "kept");
+    }
+}
+
+// Every field of "info.xml" with accented and non-Latin names: written as
+// the case files are (encoding declared), and as older versions wrote it
+// (Windows-1252 bytes, no encoding declared), it reads back byte for byte.
+TEST(caseInfoFile, accentedAndNonLatinNamesReadBackAsWritten)
+{
+    const char* const attributes[] = {"ID", "SURGERY", "DOCTOR", "PATIENT", "PATIENT_ADDRESS", "PATIENT_CITY",
+        "PATIENT_COUNTRY", "PATIENT_SEX", "CHART_NUMBER", "DATE_BORN"};
+    const unsigned entries[] = {workSheet::CASE_CODE, workSheet::SURGERY, workSheet::DOCTOR, workSheet::PATIENT,
+        workSheet::PATIENT_ADDRESS, workSheet::PATIENT_CITY, workSheet::PATIENT_COUNTRY, workSheet::PATIENT_SEX,
+        workSheet::CHART_NUMBER, workSheet::DATE_BORN};
+    const std::string names[] = {"C-\xD1", "Cl\xEDnica Pe\xF1\x61", "Dvo\xC5\x99\xC3\xA1k", "Jos\xE9 Mar\xED\x61",
+        "Stra\xDF\x65 1", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF1",
+        "\x80\x9F\xFF", "caf\xE9"};
+    caseTestHost host;
+    const fs::path path = host.root / "info.xml";
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared);
+        if (declared) {
+            xmlDocument document;
+            VYR::IO::XML::xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&document, true);
+            xmlElement* element = xmlElement("CASE").connect(&document, true);
+            for (size_t i = 0; i < std::size(attributes); ++i)
+                element->setAttribute(attributes[i], names[i]);
+            ASSERT_TRUE(document.writeToFile(path.string()));
+        } else {
+            std::string text = "<?xml version=\"1.0\" ?>\r\n<CASE";
+            for (size_t i = 0; i < std::size(attributes); ++i)
+                text += std::string(" ") + attributes[i] + "=\"" + names[i] + "\"";
+            writeBytes(path, text + " />\r\n");
+        }
+        ASSERT_TRUE(readCaseInfoFile(host.sheet, path.string()));
+        for (size_t i = 0; i < std::size(attributes); ++i)
+            EXPECT_EQ(host.sheet.caseInfo[entries[i]], names[i]) << attributes[i];
     }
 }
 

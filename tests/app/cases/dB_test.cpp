@@ -279,8 +279,10 @@ TEST(dBStatements, EachOperationRunsItsTemplateWithParameters)
         {[&] { return store.deletePatient("P-002"); },
             {"DELETE FROM PATIENTS WHERE PATIENTS.PID = ?",
                 "DELETE FROM DOCTORS_PATIENTS WHERE DOCTORS_PATIENTS.PID = ?",
-                "UPDATE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
-                "UPDATE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?"}},
+                "UPDATE OR IGNORE PATIENTS_ORTHO_CASES SET PID = '' WHERE PATIENTS_ORTHO_CASES.PID = ?",
+                "DELETE FROM PATIENTS_ORTHO_CASES WHERE PATIENTS_ORTHO_CASES.PID = ?",
+                "UPDATE OR IGNORE PATIENTS_CAD_CASES SET PID = '' WHERE PATIENTS_CAD_CASES.PID = ?",
+                "DELETE FROM PATIENTS_CAD_CASES WHERE PATIENTS_CAD_CASES.PID = ?"}},
         {[&] { return store.newSurgeryId(id); },
             {"SELECT COUNT(*) FROM SURGERIES", "SELECT COUNT(*) FROM SURGERIES WHERE SURGERIES.SID=?"}},
         {[&] { return store.newDoctorId(id); },
@@ -419,8 +421,13 @@ TEST(dBDeletes, APatientsCasesBecomeUnassigned)
     ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
     ASSERT_TRUE(store.addCase("CASE_2/case.xml", "P-002"));
     ASSERT_TRUE(store.addCase("CASE_3/case.xml", ""));
+    // CASE_4 is registered both to the patient and unassigned: it ends with
+    // its one unassigned row.
+    ASSERT_TRUE(store.addCase("CASE_4/case.xml", "P-001"));
+    ASSERT_TRUE(store.addCase("CASE_4/case.xml", ""));
     rawFile raw;
     ASSERT_TRUE(raw.exec("INSERT INTO PATIENTS_CAD_CASES VALUES ('P-001', 'cad')"));
+    ASSERT_TRUE(raw.exec("INSERT INTO PATIENTS_CAD_CASES VALUES ('', 'cad')"));
 
     ASSERT_TRUE(store.deletePatient("P-001"));
     EXPECT_EQ(raw.column("SELECT COUNT(*) FROM PATIENTS WHERE PID = 'P-001'"), std::vector<std::string>{"0"});
@@ -435,7 +442,7 @@ TEST(dBDeletes, APatientsCasesBecomeUnassigned)
         files.push_back(r[1]);
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"CASE_1/case.xml", "CASE_3/case.xml"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"CASE_1/case.xml", "CASE_3/case.xml", "CASE_4/case.xml"}));
 }
 
 TEST(dBDeletes, AFailingStatementLeavesTheFileAsItWas)

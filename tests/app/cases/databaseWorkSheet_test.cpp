@@ -10,6 +10,7 @@
 #include "app/cases/caseHost.h"
 #include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
+#include "tests/app/cases/caseFixtures.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ namespace {
 TEST(databaseWorkSheet, caseRowSlotsUseTheStoreOnAFreshDataFolder)
 {
     dB store;
-    caseDatabase slots;
-    connectCaseDatabase(slots, store);
+    caseHost host;
+    caseDatabase& slots = host.database;
+    connectCaseDatabase(host, store);
     std::vector<std::string> files;
     const auto collect = [&](const std::string& name) { files.push_back(name); };
     ASSERT_TRUE(slots.selectAllCases(collect));
@@ -29,6 +31,28 @@ TEST(databaseWorkSheet, caseRowSlotsUseTheStoreOnAFreshDataFolder)
     EXPECT_FALSE(slots.addCase("C-00002/case.xml", ""));
     ASSERT_TRUE(slots.selectAllCases(collect));
     EXPECT_EQ(files, (std::vector<std::string>{"C-00001/case.xml", "C-00002/case.xml"}));
+}
+
+// The store follows the worksheet's application: a configured data folder
+// holds both the saved case and the database row that registers it.
+TEST(databaseWorkSheet, theStoreAndTheSavedCasesShareOneDataFolder)
+{
+    casetest::caseTestHost host;
+    dB store;
+    connectCaseDatabase(host.sheet.host, store);
+    host.sheet.newCase({"a2", "Surgery", "a4", "Doctor", "a6", "a7", "P-1", "Patient", "a10", "a11", "Street", "Town",
+        "Land", "1970-03-05", "chart", "F"});
+    casetest::makeTetra(host.sheet.getOrthoModelSet(0).mesh(0));
+    casetest::makeTetra(host.sheet.getOrthoModelSet(0).mesh(1));
+    host.sheet.getOrthoModelSet(0).setFlag(modelSet::LOADED);
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    const std::filesystem::path data = host.settings.dataFolder;
+    EXPECT_TRUE(std::filesystem::exists(data / "OrthoData" / "C-00001" / "case.xml"));
+    EXPECT_TRUE(std::filesystem::exists(data / dB::FILE_NAME));
+    EXPECT_EQ(store.filePath(), (data / dB::FILE_NAME).string());
+    std::vector<std::string> files;
+    ASSERT_TRUE(host.sheet.host.database.selectAllCases([&](const std::string& f) { files.push_back(f); }));
+    EXPECT_EQ(files, std::vector<std::string>{"C-00001/case.xml"});
 }
 
 TEST(databaseWorkSheet, passesCaseCodesAndPathsOfTheWorksheet)

@@ -389,6 +389,25 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(states.currentState.cV(), 0u);
 }
 
+// Mesh names come from the case file: a folder part or an absolute path
+// would make the preview read a file outside the case's folder.
+TEST_F(DatabaseRecords, previewsReadOnlyPlainNamesInTheCaseFolder)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    writeCaseFile(
+        cases / "CASE_1" / "case.xml", 1, 2, {"../outside.m", "u1.m", "/etc/hostname"}, {"..", "sub/l1.m", "C:l1.m"});
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
+    buildWindow(gwDB::CASE_MODE);
+    chooseChain();
+    gwCase& list = db->caseList;
+    ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
+    click(list.patientGroup->getChildItems().front(), 0.3f);
+    ASSERT_TRUE(pumpUntil([&] { return !previewShown[0].empty(); }));
+    EXPECT_EQ(previewShown[0], std::vector<std::string>{(cases / "CASE_1" / "u1.m").string()});
+    EXPECT_TRUE(previewShown[1].empty());
+}
+
 // With the program's own previews, clicking a case shows its two models
 // beside the tree.
 TEST_F(DatabaseRecords, previewsDrawTheChosenCasesModels)

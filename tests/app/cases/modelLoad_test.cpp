@@ -170,6 +170,27 @@ TEST_F(modelLoadTest, theLargestPieceStaysAndTheFaceLimitDecimates)
     }
 }
 
+// Two pieces of four faces that meet at one edge, each with two faces on it:
+// the flat strip in z = 0 and the upright one in x = 1. They are two
+// pieces, and exactly one of them (the first) stays.
+TEST_F(modelLoadTest, piecesJoinedByANonManifoldEdgeAreTwoAndOneStays)
+{
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+    addGrid(points, tris, 2, 1, 0); // (1,0,0) is vertex 1, (1,1,0) vertex 4
+    const auto up = static_cast<std::uint32_t>(points.size());
+    points.insert(points.end(), {{1, 0, -1}, {1, 1, -1}, {1, 0, 1}, {1, 1, 1}});
+    tris.insert(tris.end(), {up, up + 1, 4, up, 4, 1, 1, 4, up + 3, 1, up + 3, up + 2});
+    editMeshNode upper;
+    upper.getEditMesh()->buildFromTriangles(points, tris);
+    auto lower = grids({{10, 10}});
+    loadNodes({&upper, lower.get()});
+    ASSERT_EQ(mesh(0).fn(), 4u);
+    for (unsigned f = 0; f < 4; ++f)
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ(mesh(0).vPos(mesh(0).fV(f, c)).z, 0.0f);
+}
+
 TEST_F(modelLoadTest, smallHolesAreFilledAtMostEightTimes)
 {
     auto upper = grids({{50, 50}});

@@ -3,14 +3,18 @@
 
 #include "tests/app/cases/caseFixtures.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace casetest;
+using VYR::MESH::EDITING::editMeshNode;
 
 namespace {
 
@@ -130,6 +134,110 @@ TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3)
         EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
     }
+}
+
+// A case holds at most 64 model sets; a file naming more is refused before
+// any set is built, whatever the count.
+TEST_F(orthoCaseTest, atMost64ModelSetsOpen)
+{
+    const std::string mesh = tetraFile(host.root, 1, false);
+    for (const size_t sets : {size_t(64), size_t(65), size_t(20000)}) {
+        SCOPED_TRACE(sets);
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        zipFixture::entry text = zipEntry(
+            "case.xml", caseXmlText(1, std::vector(sets, std::pair<std::string, std::string>{"u.m", "l.m"})));
+        text.deflate = true;
+        writeBytes(path, zipFixture::build({text, zipEntry("u.m", mesh), zipEntry("l.m", mesh)}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        const bool opens = sets <= orthoWorkSheet::MAX_MODEL_SETS;
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        ASSERT_EQ(fresh.sheet.modelSets.size(), opens ? sets : 1u);
+        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), opens ? 4u : 0u);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+// Entries are bounded before they are inflated: "case.xml" and "info.xml"
+// to 4 MiB, a model file to 256 MiB, whatever the archive's own size.
+TEST_F(orthoCaseTest, entriesAboveTheirBoundAreRefusedBeforeInflating)
+{
+    const std::string mesh = tetraFile(host.root, 1, false);
+    const std::string text = caseXmlText(1, {{"u.m", "l.m"}});
+    zipFixture::entry bigText = zipEntry("case.xml", text + std::string((4 << 20) + 1 - text.size(), ' '));
+    bigText.deflate = true;
+    zipFixture::entry bigInfo = zipEntry("info.xml", INFO_XML + std::string(5 << 20, ' '));
+    bigInfo.deflate = true;
+    zipFixture::entry bigMesh = zipEntry("u.m", mesh);
+    bigMesh.declaredSize = (std::int64_t(256) << 20) + 1;
+    struct row {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+        bool opens;
+        const char* patient;
+    };
+    const std::vector<row> rows = {
+        {"case.xml one byte above 4 MiB", {bigText, zipEntry("u.m", mesh), zipEntry("l.m", mesh)}, false, ""},
+        {"a model file declaring 256 MiB and one byte", {zipEntry("case.xml", text), bigMesh, zipEntry("l.m", mesh)},
+            false, ""},
+        // The case opens; its information is left out.
+        {"info.xml of 5 MiB", {zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh), bigInfo}, true,
+            ""},
+        {"info.xml within its bound",
+            {zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh), zipEntry("info.xml", INFO_XML)},
+            true, "Town"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        EXPECT_LT(fs::file_size(path), 64u << 10);
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT_CITY], r.patient);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+// A view reads the open case's models every frame while a worker opens the
+// next case into the same worksheet: holding the render lock it meets only
+// whole, loaded sets, or none while the new ones are built.
+TEST_F(orthoCaseTest, aViewReadingTheModelsWhileAWorkerReopensTheCase)
+{
+    const fs::path path = archive({zipEntry("case.xml", caseXmlText(7, {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}})),
+        zipEntry("u0.m", tetraFile(host.root, 1, false)), zipEntry("l0.m", tetraFile(host.root, 2, false)),
+        zipEntry("u1.m", tetraFile(host.root, 3, false)), zipEntry("l1.m", tetraFile(host.root, 4, false))});
+    constexpr int ROUNDS = 30;
+    std::atomic<int> finished{0};
+    std::thread worker([&] {
+        for (int round = 0; round < ROUNDS; ++round) {
+            openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+            ++finished;
+        }
+    });
+    int frames = 0;
+    while (finished.load() < ROUNDS) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(host.sheet.renderLock());
+            for (unsigned i = 0; i < 2; ++i)
+                if (const editMeshNode* m = host.sheet.viewModel(i)) {
+                    const unsigned faces = m->fn();
+                    EXPECT_TRUE(faces == 0 || faces == 4) << faces;
+                    if (faces == 4)
+                        EXPECT_FLOAT_EQ(m->vPos(1u).x, float(i + 1));
+                }
+            ++frames;
+        }
+        // The worker's calls to the main thread run here, as between frames.
+        plat::drainMainThreadCalls();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(host.messages(), std::vector<std::string>(ROUNDS, TEXT_OPENED));
+    ASSERT_NE(host.sheet.viewModel(1), nullptr);
+    EXPECT_EQ(host.sheet.viewModel(1)->fn(), 4u);
 }
 
 TEST_F(orthoCaseTest, hostileEntriesWriteNothingOutsideThePrivateFolder)

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <set>
+
 using namespace casetest;
 
 namespace {
@@ -95,6 +97,113 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
         EXPECT_FLOAT_EQ(mesh.vPos(1u).x, float(i + 1));
     }
     EXPECT_TRUE(other.sheet.getModelSet(0).hasFlag(modelSet::LOADED));
+}
+
+// Accented and non-Latin text, a high byte right before a closing quote
+// among it, reads back from "case.xml" byte for byte: section captions and
+// model file names.
+TEST_F(saveCaseTest, accentedAndNonLatinTextReadsBackByteForByte)
+{
+    const std::string texts[] = {"Pe\xF1\x61", "caf\xE9", "Jos\xE9 Mar\xED\x61", "Dvo\xC5\x99\xC3\xA1k",
+        "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\xE6\x9D\x8E", "\x80\x9F\xFF", "\xF1", "a&#x41;\"'<>&"};
+    makeCase();
+    orthoModelSet& set = host.sheet.getOrthoModelSet(0);
+    set.sections.items.clear();
+    for (const std::string& text : texts) {
+        auto item = std::make_unique<sectionData::sectionItem>();
+        item->caption = text;
+        set.sections.items.push_back(std::move(item));
+    }
+    set.fileNames = {"Pe\xF1\x61\xE9.m", "\xD0\x98\xD0\xB2\xF1.m"};
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+
+    caseTestHost other;
+    std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
+    info.push_back("C-00001/case.xml");
+    info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
+    other.settings.dataFolder = host.settings.dataFolder;
+    ASSERT_TRUE(other.sheet.openCase(info));
+    const orthoModelSet& after = other.sheet.getOrthoModelSet(0);
+    EXPECT_EQ(after.fileNames, set.fileNames);
+    ASSERT_EQ(after.sections.count(), std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(after.sections.items[i]->caption, texts[i]);
+    EXPECT_EQ(other.sheet.getCurrentMesh(0).fn(), 4u);
+}
+
+// Every mesh gets a file of its own whose content matches its extension:
+// a name that two meshes share, or that would not read back as the PLY
+// the save writes, becomes a new unique name; each mesh reopens as saved.
+TEST_F(saveCaseTest, eachMeshSavesToItsOwnFileThatReadsBack)
+{
+    const std::vector<std::vector<std::string>> namings
+        = {{"same.m", "same.m"}, {"u.em2", "l.stl"}, {"noextension", "U.PLY"}};
+    for (const auto& naming : namings) {
+        SCOPED_TRACE(naming[0] + " " + naming[1]);
+        caseTestHost fresh;
+        fresh.sheet.newCase(NEW_CASE_INFO);
+        fresh.sheet.addModelSet();
+        for (unsigned s = 0; s < 2; ++s) {
+            orthoModelSet& set = fresh.sheet.getOrthoModelSet(s);
+            makeTetra(set.mesh(0), float(2 * s + 1));
+            makeTetra(set.mesh(1), float(2 * s + 2));
+            set.fileNames = naming;
+            set.setFlag(modelSet::LOADED);
+        }
+        ASSERT_TRUE(fresh.sheet.writeCaseToFile());
+        const std::string caseFile = fresh.sheet.caseInfo[workSheet::CASE_FILE];
+        std::set<std::string> names;
+        for (unsigned s = 0; s < 2; ++s)
+            for (const std::string& n : fresh.sheet.getModelSet(s).fileNames) {
+                EXPECT_TRUE(n.ends_with(".m") || n.ends_with(".PLY")) << n;
+                names.insert(n);
+            }
+        EXPECT_EQ(names.size(), 4u);
+
+        caseTestHost other;
+        std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
+        info.push_back(caseFile);
+        info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
+        other.settings.dataFolder = fresh.settings.dataFolder;
+        ASSERT_TRUE(other.sheet.openCase(info));
+        ASSERT_EQ(other.sheet.modelSets.size(), 2u);
+        for (unsigned s = 0; s < 2; ++s) {
+            modelSet& set = other.sheet.getModelSet(s);
+            ASSERT_TRUE(set.loadFromFiles(false, set.baseFolder + "/"));
+            for (unsigned i = 0; i < 2; ++i) {
+                ASSERT_EQ(set.mesh(i).fn(), 4u);
+                EXPECT_FLOAT_EQ(set.mesh(i).vPos(1u).x, float(2 * s + i + 1));
+            }
+        }
+    }
+}
+
+// A model file that cannot be read is reported, and the case is not saved
+// over it: its bytes stay as they were.
+TEST_F(saveCaseTest, aModelFileThatWasNotReadIsNeverSavedOver)
+{
+    makeCase();
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    const fs::path folder = host.savedCases() + "C-00001";
+    const fs::path upper = folder / host.sheet.getModelSet(0).fileNames[0];
+    const std::string broken = "ply\nformat ascii 1.0\nelement vertex 3\nend_header\n1 2\n";
+    writeBytes(upper, broken);
+
+    caseTestHost other;
+    std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
+    info.push_back("C-00001/case.xml");
+    info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
+    other.settings.dataFolder = host.settings.dataFolder;
+    ASSERT_TRUE(other.sheet.openCase(info));
+    modelSet& set = other.sheet.getModelSet(0);
+    EXPECT_FALSE(set.loadFromFiles(false, set.baseFolder + "/"));
+    EXPECT_TRUE(set.isUnreadable(0));
+    EXPECT_FALSE(set.isUnreadable(1));
+    EXPECT_EQ(set.mesh(0).fn(), 0u);
+    const auto before = saved();
+    EXPECT_FALSE(other.sheet.writeCaseToFile());
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(readBytes(upper), broken);
 }
 
 TEST_F(saveCaseTest, aFailedSaveOfASavedCaseChangesNothing)

@@ -168,7 +168,7 @@ TEST(modelSet, loadModelChoosesTheReaderByExtension)
     }
 }
 
-TEST(modelSet, em2LoadsStopAtTheFirstBadFileAndByExtensionNever)
+TEST(modelSet, em2LoadsStopAtTheFirstBadFileLoadsByExtensionGoOnAndReportIt)
 {
     caseTestHost host;
     writeBytes(host.root / "up.m", tetraFile(host.root, 1, false));
@@ -183,11 +183,14 @@ TEST(modelSet, em2LoadsStopAtTheFirstBadFileAndByExtensionNever)
     EXPECT_TRUE(set.loadFromFiles(false, folder));
     EXPECT_TRUE(set.hasFlag(modelSet::LOADED));
     EXPECT_EQ(set.mesh(1).fn(), 0u);
-    // A name with a folder part reads nothing.
+    // A name with a folder part reads nothing, and says so.
     writeBytes(host.root / "sub.ply", tetraFile(host.root, 1, true));
     set.fileNames = {"../" + host.root.filename().string() + "/sub.ply", ""};
-    EXPECT_TRUE(set.loadFromFiles(false, folder));
+    EXPECT_FALSE(set.loadFromFiles(false, folder));
+    EXPECT_TRUE(set.hasFlag(modelSet::LOADED));
     EXPECT_EQ(set.mesh(0).fn(), 0u);
+    EXPECT_TRUE(set.isUnreadable(0));
+    EXPECT_FALSE(set.isUnreadable(1));
 }
 
 TEST(modelSet, transformMovesModelsLinesAndTheOpenedMouthTransforms)

@@ -384,3 +384,62 @@ TEST(xmlDocument, utf8CutShortAtTheEndIsRefusedWithoutReadingPastIt)
         EXPECT_EQ(doc.getSlavesCount(), 0);
     }
 }
+
+// The system's text is Windows-1252 and its files long declared no encoding:
+// every byte of a value reads back as written, through a file or a text,
+// with the encoding declared or not; a text declaring UTF-8 (or starting
+// with its byte-order mark) is still read as UTF-8.
+TEST(xmlDocument, everyByteOfAValueReadsBackAsWritten)
+{
+    std::string every;
+    for (int b = 1; b < 256; ++b)
+        every += static_cast<char>(b);
+    const std::string values[]
+        = {every, "Pe\xF1\x61", "caf\xE9", "Dvo\xC5\x99\xC3\xA1k", "\xF1", "a&#x41;b&#x", "&amp;&#65;", "\"'<>&"};
+    for (const char* encoding : {"", "windows-1252"}) {
+        for (const std::string& value : values) {
+            SCOPED_TRACE(std::string(encoding) + " " + value.substr(0, 20));
+            xmlDocument doc;
+            xmlDeclaration("1.0", encoding, "").connect(&doc, true);
+            xmlElement("CASE").connect(&doc, true)->setAttribute("V", value);
+            const std::string path = tempPath("bytes.xml");
+            ASSERT_TRUE(doc.writeToFile(path));
+            xmlDocument fromFile, fromText;
+            ASSERT_TRUE(fromFile.readFromFile(path));
+            ASSERT_TRUE(fromText.readFrom(doc.writeTo()));
+            for (xmlDocument* back : {&fromFile, &fromText}) {
+                const auto* e = static_cast<const xmlElement*>(back->findNode("CASE"));
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(e->getAttributeValue("V"), value);
+            }
+        }
+    }
+
+    // Files an older writer left: Windows-1252 bytes, no encoding declared,
+    // a high byte just before the closing quote.
+    const struct {
+        std::string text;
+        std::string value;
+    } files[] = {
+        {"<?xml version=\"1.0\" ?>\r\n<CASE V=\"Pe\xF1\" W=\"x\" />", "Pe\xF1"},
+        {"<CASE V=\"Jos\xE9 Mar\xED\" />", "Jos\xE9 Mar\xED"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?><CASE V=\"Dvo\xC5\x99\xC3\xA1k &#xF1;\" />",
+            "Dvo\xC5\x99\xC3\xA1k \xC3\xB1"},
+        {"\xEF\xBB\xBF<CASE V=\"&#xF1;\" />", "\xC3\xB1"},
+        {"<?xml version='1.0' encoding = 'utf8'?><CASE V=\"&#xF1;\" />", "\xC3\xB1"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\" ?><CASE V=\"&#xF1;\xF1\" />", "\xF1\xF1"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.text);
+        const std::string path = tempPath("old.xml");
+        writeBytes(path, f.text);
+        xmlDocument fromFile, fromText;
+        ASSERT_TRUE(fromFile.readFromFile(path));
+        ASSERT_TRUE(fromText.readFrom(f.text));
+        for (xmlDocument* back : {&fromFile, &fromText}) {
+            const auto* e = static_cast<const xmlElement*>(back->findNode("CASE"));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->getAttributeValue("V"), f.value);
+        }
+    }
+}
