@@ -249,6 +249,10 @@ bool win1::loadGui()
         return false;
     if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("img.zip", "zip", "res.arc"))
         return false;
+    // The information rows' icons, the preview's and the section tree's
+    // pictures, drawn into the same pack.
+    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("img.zip", "zip", "frame.arc"))
+        return false;
     // The pictures the tools share.
     if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("toolimg.zip", "zip", "res.arc"))
         return false;
@@ -299,6 +303,8 @@ bool win1::loadGui()
     gButtongroupExport->refresh();
 
     gBrivant->setPicture("RES_ORTHO_VIEWER_LOGO");
+    // The descriptor names no picture, so the box starts without one.
+    gBrivant->setPictureEnabled(true);
     gBrivant->autosize();
     if (hasCustomTitle) {
         gBrivant->setWidth(16);
