@@ -15,6 +15,7 @@
 #include "engine/system/inputEvent.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -80,6 +81,30 @@ TEST_F(FirstScreens, theStartPageHoldsNoToolPanelNorEmptyCaseRows)
     // toolbox, no stripes of empty case rows.
     const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
     EXPECT_DOUBLE_EQ(backgroundShare(shot, 8, bottom, 600, bottom + 300), 1.0);
+
+    // The Analysis bar without a case: its commands are disabled, and each
+    // still shows its picture, faded: letters on a coloured square, not a
+    // blank one.
+    click(window->gTab->getItemTab(1));
+    pumpFor(600);
+    const pt::Capture analysis = screen();
+    pt::writeArtifact(analysis, "app_frame", "startPageDisabledAnalysis");
+    for (GUI::item* it : {window->gItemOcclusionInspection, window->gItemSection, window->gItemMeasures,
+             window->gItemArcMeasures, window->gItemGlobalMeasures}) {
+        SCOPED_TRACE(it->getId());
+        ASSERT_FALSE(it->isEnabled());
+        const auto at = it->getAbsolutePos();
+        int light = 0, bluish = 0, all = 0;
+        for (int y = static_cast<int>(at.y) + 4; y < static_cast<int>(at.y + it->getHeight()) - 4; ++y)
+            for (int x = static_cast<int>(at.x) + 4; x < static_cast<int>(at.x + it->getWidth()) - 4; ++x) {
+                const rgb c = analysis.rgb(x, y);
+                light += c[0] > 200 && c[1] > 200 && c[2] > 200;
+                bluish += std::abs(c[0] - c[2]) > 12 || std::abs(c[0] - c[1]) > 12;
+                ++all;
+            }
+        EXPECT_GT(light, all / 20) << "the picture's light letters";
+        EXPECT_GT(bluish, all / 5) << "the picture's colour, faded";
+    }
 }
 
 TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsStayNarrow)
