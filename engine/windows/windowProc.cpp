@@ -167,12 +167,8 @@ public:
         markDirty();
     }
 
-    // The second press of a double click comes instead of its button-down
-    // message: it is a press as any other (its release makes a click), and
-    // the double click follows it.
     void doubleClick(const buttonCodes& c)
     {
-        buttonDown(c);
         queue(c.doubleClick, input->widgetBelowMouse, input->mouseX, input->mouseY);
         markDirty();
     }

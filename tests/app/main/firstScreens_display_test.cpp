@@ -157,8 +157,9 @@ TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsStayNarrow)
 }
 
 // Nine clicks on E without moving the pointer, each well after the
-// double-click time: each one toggles the edges. Two quick clicks are a
-// double click and still two clicks.
+// double-click time: each one toggles the edges, though the item's tooltip
+// has come up under the pointer at the window's corner. Two quick presses
+// are a click and a double click.
 TEST_F(FirstScreens, everyClickOnTheSameSpotArrives)
 {
     openSample();
@@ -189,9 +190,15 @@ TEST_F(FirstScreens, everyClickOnTheSameSpotArrives)
     edges->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK, onDouble);
     ASSERT_EQ(pt::xdotoolOn(xid, {"click", "--window", "--repeat", "2", "--delay", "80", "1"}), 0);
     pumpFor(700);
-    EXPECT_NE(edges->isSelected(), first) << "two quick clicks toggle twice";
+    // The first press's click toggles back; the second press, within the
+    // double-click time, is the double click.
+    EXPECT_EQ(edges->isSelected(), first);
     edges->unRegisterInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK, onDouble);
     EXPECT_EQ(count.doubles, 1);
+    // The next click, still without moving, arrives again.
+    ASSERT_EQ(pt::xdotoolOn(xid, {"click", "--window", "1"}), 0);
+    pumpFor(700);
+    EXPECT_NE(edges->isSelected(), first);
 }
 
 } // namespace
