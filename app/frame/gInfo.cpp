@@ -43,7 +43,10 @@ bool gInfo::loadGui(GUI::window* host)
     group->setShadow(GUI::WIDGET_SHADOW(3));
     group->getLayout().setHorizontalAlignment(layout::H_LEFT, 0, false);
     group->getLayout().setVerticalAlignment(layout::V_BOTTOM, 0, false);
-    group->getLayout().setWidthSizeLayout(layout::W_FILL, -128, false);
+    // The vertical group stretches its rows to its own width: it keeps the
+    // descriptor's width, so that the rows stay as wide as their contents
+    // and leave the 3D view beside them free.
+    group->getLayout().setWidthSizeLayout(layout::W_FREE, 0, false);
     group->widgetSpace = 0.0f;
     for (int r = 0; r < ROW_COUNT; ++r) {
         const std::string name = rowNames[r];

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 using namespace VYR;
@@ -249,6 +250,10 @@ bool win1::loadGui()
         return false;
     if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("img.zip", "zip", "res.arc"))
         return false;
+    // The information rows' icons, the preview's and the section tree's
+    // pictures, drawn into the same pack.
+    if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("img.zip", "zip", "frame.arc"))
+        return false;
     // The pictures the tools share.
     if (!context->getTextureStorage()->loadTextureResourceFromResourceFileZip("toolimg.zip", "zip", "res.arc"))
         return false;
@@ -299,6 +304,8 @@ bool win1::loadGui()
     gButtongroupExport->refresh();
 
     gBrivant->setPicture("RES_ORTHO_VIEWER_LOGO");
+    // The descriptor names no picture, so the box starts without one.
+    gBrivant->setPictureEnabled(true);
     gBrivant->autosize();
     if (hasCustomTitle) {
         gBrivant->setWidth(16);
@@ -462,8 +469,27 @@ bool win1::loadGui()
     bindCommandStates();
     selectPerspectiveProjection();
     gui->setSkin(GUI::guiController::GUI_IBRID_SKIN);
+    greyDisabledIcons();
     application->resetApplication();
     return true;
+}
+
+void win1::greyDisabledIcons()
+{
+    // The skin's disabled icon colour darkens a picture to a blank square;
+    // a disabled command keeps its picture, faded into the bar.
+    const CORE::color faded(255, 255, 255, 90);
+    std::function<void(GUI::widget*)> walk = [&](GUI::widget* w) {
+        for (GUI::widget* child : w->getChildren()) {
+            if (dynamic_cast<item*>(w) && dynamic_cast<GUI::picturebox*>(child))
+                child->setColorDisabled(faded);
+            walk(child);
+        }
+    };
+    for (GUI::widget* bar :
+        std::initializer_list<GUI::widget*>{gToolbar, gToolbar2, gToolbarAnalisys, gToolbarView, gBottomToolbar})
+        if (bar)
+            walk(bar);
 }
 
 void win1::layoutBars()

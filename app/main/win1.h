@@ -197,6 +197,8 @@ private:
     // beside the bottom toolbar, the tab band beside the right-hand bars,
     // the work panel between the band and the status bar.
     void layoutBars();
+    // The bars' item pictures, faded rather than blanked while disabled.
+    void greyDisabledIcons();
     // Adds a work window to the work panel and the list.
     bool addWorkWindow(gWinInterface* window);
     // The view, projection, magnify and reset items also act on window.

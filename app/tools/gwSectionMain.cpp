@@ -106,6 +106,13 @@ bool gwSectionMain::initScene()
         || !planeSlider || !overbiteSeparator || !overbiteOverjetItem || !playItem || !tree || !addItem || !deleteItem)
         return false;
     toolbox->gradient = 45;
+    // The toolbox is loaded at the top of the GUI and moved into the
+    // container's side panel on activation: it shows only while the
+    // container does, that is in the section tool's state.
+    if (container)
+        toolbox->visible.connect(&container->visible, true);
+    else
+        toolbox->visible = false;
     tree->setColorNormal(CORE::color(255, 255, 255, 255));
     tree->setSelectionMode(GUI::treeview::SELECTION_MODE(0));
     if (container && !container->overbiteOverjetSwitch) {

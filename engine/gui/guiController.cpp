@@ -443,21 +443,47 @@ void guiController::showToolTip()
 
 // --- input ----------------------------------------------------------------------
 
+namespace {
+
+// widget::getChildBelowMouse, passing over one widget and its children.
+widget* childBelowMousePassingOver(widget* w, float x, float y, const widget* passed)
+{
+    const std::vector<widget*> children = w->getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        widget* child = *it;
+        if (child == passed || !child->isInFocus(x, y))
+            continue;
+        if (widget* deeper = childBelowMousePassingOver(child, x, y, passed))
+            return deeper;
+        if (child->getFlags().isFlagSet(widget::PICKABLE))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 widget* guiController::getWidgetBelowMouse(canvas* c, float x, float y)
 {
     if (!c || !c->isInFocus(x, y))
         return nullptr;
+    // A shown tooltip only tells: it may lie under the pointer (flipped at
+    // the window's edges), and the pointer's presses go to what lies
+    // beneath it, as they would without it.
+    const widget* tip = tooltipWidget && tooltipWidget->visible.cV() ? tooltipWidget : nullptr;
+    auto below
+        = [&](widget* w) { return tip ? childBelowMousePassingOver(w, x, y, tip) : w->getChildBelowMouse(x, y); };
     const std::list<widget*>& tops = c->getTopMost();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         widget* t = *it;
-        if (!t->isInFocus(x, y))
+        if (t == tip || !t->isInFocus(x, y))
             continue;
-        if (widget* deeper = t->getChildBelowMouse(x, y))
+        if (widget* deeper = below(t))
             return deeper;
         if (t->getFlags().isFlagSet(widget::PICKABLE))
             return t;
     }
-    if (widget* child = c->getChildBelowMouse(x, y))
+    if (widget* child = below(c))
         return child;
     return c->getFlags().isFlagSet(widget::PICKABLE) ? c : nullptr;
 }

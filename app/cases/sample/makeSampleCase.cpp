@@ -2,12 +2,15 @@
 // scan (STL): "case.xml" naming two em2 model files, "info.xml" with sample
 // patient data, the model files and, when given, the scans' licence notice
 // (also copied beside the archive as <out>.NOTICE.md). With an offset the
-// upper scan is first moved by it (millimetres), to bring two scans that
-// sit in frames of their own into occlusion.
+// upper scan is moved by it (millimetres) and nothing else changes. Without
+// one the upper scan is lowered (or raised) onto the lower one as a bite,
+// found from the meshes, and the case gets its local origin: both scans
+// move so that the origin lies between the arches on their contact plane.
 //
 //   plenvue_make_sample_case <upper.stl> <lower.stl> <out.ortho> [<notice> [<dx> <dy> <dz>]]
 #include "app/cases/caseXmlHelpers.h"
 #include "app/cases/modelSetXml.h"
+#include "app/cases/sampleBite.h"
 #include "app/cases/workSheet.h"
 #include "engine/core/ioFile.h"
 #include "engine/core/xmlComment.h"
@@ -51,18 +54,34 @@ int main(int argc, char** argv)
     sheet.caseNumber = 1;
     orthoModelSet& set = sheet.getOrthoModelSet(0);
     const std::array<std::string, 2> names = {"UPPER.m", "LOWER.m"};
-    for (unsigned i = 0; i < 2; ++i) {
+    for (unsigned i = 0; i < 2; ++i)
         if (!set.mesh(i).readStlFromFile(argv[1 + i], true, nullptr) || set.mesh(i).fn() == 0) {
             std::fprintf(stderr, "cannot read %s\n", argv[1 + i]);
             return 1;
         }
-        if (i == 0 && (offset[0] != 0 || offset[1] != 0 || offset[2] != 0))
-            set.mesh(0).transform(VYR::MATH::matrix4<float>::getTranslate(offset[0], offset[1], offset[2]));
+    using matrix = VYR::MATH::matrix4<float>;
+    if (argc == 8) {
+        if (offset[0] != 0 || offset[1] != 0 || offset[2] != 0)
+            set.mesh(0).transform(matrix::getTranslate(offset[0], offset[1], offset[2]));
+    } else {
+        // The crowns come closest at a twentieth of a millimetre: touching
+        // on screen, with no crown inside the other.
+        const sampleBite::placement bite = sampleBite::findBite(set.mesh(0), set.mesh(1), 0.05f);
+        if (!bite.found) {
+            std::fprintf(stderr, "the arches do not face each other\n");
+            return 1;
+        }
+        set.mesh(0).transform(matrix::getTranslate(0, bite.lift, 0));
+        const VYR::MATH::point3<float> origin = sampleBite::localOrigin(set.mesh(0), set.mesh(1), bite.contactY);
+        for (unsigned i = 0; i < 2; ++i)
+            set.mesh(i).transform(matrix::getTranslate(-origin.x, -origin.y, -origin.z));
+        set.setFlag(modelSet::LOCAL_ORIGIN);
+    }
+    for (unsigned i = 0; i < 2; ++i)
         if (!set.mesh(i).writeEm2ToFile(folder + names[i], false, false, nullptr)) {
             std::fprintf(stderr, "cannot write %s\n", names[i].c_str());
             return 1;
         }
-    }
 
     xmlDocument document;
     VYR::IO::XML::xmlComment(sheet.host.title() + " - Case").connect(&document, true);

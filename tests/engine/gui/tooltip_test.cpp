@@ -78,6 +78,26 @@ TEST_F(tooltipTest, LeavingBeforeTheDelayShowsNothingAndEdgesFlipTheBox)
     (void)w;
 }
 
+// Flipped at the lower right corner the box lies under the pointer; the
+// pointer still reaches the widget beneath it, so a press there is the
+// widget's, however long the pointer rested.
+TEST_F(tooltipTest, TheBoxUnderThePointerTakesNoInput)
+{
+    panel* a = gui->addPanel("a", nullptr);
+    a->setPosition(700, 0);
+    a->setSize(100, 40);
+    a->setToolTip("tip text");
+    widget* box = gui->getToolTipWidget();
+    enter(a, 795, 5);
+    tick(0);
+    tick(900);
+    ASSERT_TRUE(box->visible.cV());
+    const auto at = box->getPositionMember();
+    ASSERT_TRUE(795 >= at.x && 795 <= at.x + box->getSizeMember().x && 5 >= at.y && 5 <= at.y + box->getSizeMember().y)
+        << "the box covers the pointer";
+    EXPECT_EQ(gui->getWidgetBelowMouse(795, 5), a);
+}
+
 TEST_F(tooltipTest, RedirectWidgetLendsItsTooltip)
 {
     panel* inner = gui->addPanel("inner", nullptr);

@@ -1,0 +1,311 @@
+// The main window as a new user first meets it, on the sample case under
+// Xvfb: the start and work pages hold no tool's panel, the case information
+// stays a narrow block at the lower left, and every click on an item
+// arrives, however many came before it at the same place.
+#include "tests/app/main/mainWindowSupport.h"
+
+#include "app/cases/workSheet.h"
+#include "engine/gui/widgets/tab.h"
+#include "app/main/gwReady.h"
+#include "app/main/gwWork.h"
+#include "app/frame/winLanguage.h"
+#include "engine/gui/panel.h"
+#include "engine/gui/widgets/toolbox.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "engine/system/inputEvent.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace mainWindowTesting;
+using namespace VYR;
+
+namespace {
+
+class FirstScreens : public mainWindowFixture {
+protected:
+    void TearDown() override
+    {
+        if (!xid.empty())
+            pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
+        mainWindowFixture::TearDown();
+    }
+
+    void openSample()
+    {
+        boxes->expectMessageBox("", plat::win::IDOK);
+        start(std::string("\"") + PLENVUE_SAMPLE_CASE + "\"");
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
+        pumpFor(300);
+    }
+
+    // The ids of the visible toolboxes of the window's GUI.
+    std::vector<std::string> shownToolboxes()
+    {
+        std::vector<std::string> shown;
+        std::function<void(GUI::widget*)> walk = [&](GUI::widget* w) {
+            if (dynamic_cast<GUI::toolbox*>(w) && w->isVisible())
+                shown.push_back(w->getId());
+            for (GUI::widget* child : w->getChildren())
+                walk(child);
+        };
+        walk(window->getGui()->getDesktopWidget());
+        return shown;
+    }
+
+    // The share of the rectangle's pixels (y up) that show the work view's
+    // background: the gradient runs from (179, 209, 237) to white, blue
+    // above red; the GUI's greys and the lit models are not.
+    double backgroundShare(const pt::Capture& shot, int x0, int y0, int x1, int y1)
+    {
+        int n = 0, all = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0; x < x1; x += 2) {
+                const rgb p = shot.rgb(x, y);
+                n += p[2] > p[0] + 3 || (p[0] > 248 && p[1] > 248 && p[2] > 248);
+                ++all;
+            }
+        return all ? static_cast<double>(n) / all : 0.0;
+    }
+};
+
+TEST_F(FirstScreens, theStartPageHoldsNoToolPanelNorEmptyCaseRows)
+{
+    start();
+    EXPECT_EQ(shownToolboxes(), std::vector<std::string>{});
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "startPageNoPanels");
+    // The start page's lower left is the background gradient: no section
+    // toolbox, no stripes of empty case rows.
+    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
+    EXPECT_DOUBLE_EQ(backgroundShare(shot, 8, bottom, 600, bottom + 300), 1.0);
+
+    // The Analysis bar without a case: its commands are disabled, and each
+    // still shows its picture, faded: letters on a coloured square, not a
+    // blank one.
+    click(window->gTab->getItemTab(1));
+    pumpFor(600);
+    const pt::Capture analysis = screen();
+    pt::writeArtifact(analysis, "app_frame", "startPageDisabledAnalysis");
+    for (GUI::item* it : {window->gItemOcclusionInspection, window->gItemSection, window->gItemMeasures,
+             window->gItemArcMeasures, window->gItemGlobalMeasures}) {
+        SCOPED_TRACE(it->getId());
+        ASSERT_FALSE(it->isEnabled());
+        const auto at = it->getAbsolutePos();
+        int light = 0, bluish = 0, all = 0;
+        for (int y = static_cast<int>(at.y) + 4; y < static_cast<int>(at.y + it->getHeight()) - 4; ++y)
+            for (int x = static_cast<int>(at.x) + 4; x < static_cast<int>(at.x + it->getWidth()) - 4; ++x) {
+                const rgb c = analysis.rgb(x, y);
+                light += c[0] > 200 && c[1] > 200 && c[2] > 200;
+                bluish += std::abs(c[0] - c[2]) > 12 || std::abs(c[0] - c[1]) > 12;
+                ++all;
+            }
+        EXPECT_GT(light, all / 20) << "the picture's light letters";
+        EXPECT_GT(bluish, all / 5) << "the picture's colour, faded";
+    }
+}
+
+TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsStayNarrow)
+{
+    openSample();
+    EXPECT_EQ(shownToolboxes(), std::vector<std::string>{});
+    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "workPageNoPanels");
+    // The case rows: a block at the lower left no wider than the
+    // descriptor's 543 pixels, with the 3D view free beside it.
+    GUI::widget* rows = window->getGui()->getWidget("winInfo_gWidgetgroup");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_LE(rows->getWidth(), 543.0f);
+    const auto corner = rows->getAbsolutePos();
+    const int right = static_cast<int>(corner.x + rows->getWidth());
+    const int top = static_cast<int>(corner.y + rows->getHeight());
+    EXPECT_GT(backgroundShare(shot, right + 8, bottom, right + 208, top), 0.9)
+        << "beside the rows the view's background shows";
+    // The rows' captions are drawn: dark text pixels inside the block.
+    int dark = 0;
+    for (int y = bottom; y < top; ++y)
+        for (int x = static_cast<int>(corner.x); x < right; ++x) {
+            const rgb p = shot.rgb(x, y);
+            dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+        }
+    EXPECT_GT(dark, 200);
+
+    // The rows' icons and the product logo are pictures, not white boxes:
+    // each shows colours of its own.
+    auto coloured = [&](GUI::widget* w) {
+        int n = 0;
+        const auto at = w->getAbsolutePos();
+        for (int y = static_cast<int>(at.y); y < static_cast<int>(at.y + w->getHeight()); ++y)
+            for (int x = static_cast<int>(at.x); x < static_cast<int>(at.x + w->getWidth()); ++x) {
+                const rgb c = shot.rgb(x, y);
+                n += !(c[0] > 235 && c[1] > 235 && c[2] > 235);
+            }
+        return n;
+    };
+    for (const char* icon : {"winInfo_gPicSurgery", "winInfo_gPicDoctor", "winInfo_gPicChartNumber",
+             "winInfo_gPicPatient", "winInfo_gPicCase", "winInfo_gPicDate"}) {
+        GUI::widget* picture = window->getGui()->getWidget(icon);
+        ASSERT_NE(picture, nullptr) << icon;
+        EXPECT_GT(coloured(picture), 30) << icon;
+    }
+    ASSERT_TRUE(window->gBrivant->isVisible());
+    EXPECT_GT(coloured(window->gBrivant), 300) << "the product logo";
+}
+
+// Nine clicks on E without moving the pointer, each well after the
+// double-click time: each one toggles the edges, though the item's tooltip
+// has come up under the pointer at the window's corner. Two quick presses
+// are a click and a double click.
+TEST_F(FirstScreens, everyClickOnTheSameSpotArrives)
+{
+    openSample();
+    GUI::item* edges = window->gRenderFlagsShowEdge;
+    ASSERT_TRUE(edges->isEnabled());
+    struct counter {
+        int doubles = 0;
+        void onDouble(const SYSTEM::INPUT::inputEvent*) { ++doubles; }
+    } count;
+    auto onDouble = SYSTEM::INPUT::inputEventDelegate::fromMethod<&counter::onDouble>(&count);
+    const auto p = edges->getAbsolutePos();
+    const int x = static_cast<int>(p.x + edges->getWidth() / 2);
+    const int y = height() - 1 - static_cast<int>(p.y + edges->getHeight() / 2);
+    pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(y)});
+    pumpFor(200);
+    const bool first = edges->isSelected();
+    for (int i = 1; i <= 9; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(pt::xdotoolOn(xid, {"click", "--window", "1"}), 0);
+        pumpFor(700);
+        EXPECT_EQ(edges->isSelected(), i % 2 == 1 ? !first : first);
+    }
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "nineClicks");
+    // Nine toggles: the edges are the other way round from the start.
+    EXPECT_NE(edges->isSelected(), first);
+
+    edges->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK, onDouble);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"click", "--window", "--repeat", "2", "--delay", "80", "1"}), 0);
+    pumpFor(700);
+    // The first press's click toggles back; the second press, within the
+    // double-click time, is the double click.
+    EXPECT_EQ(edges->isSelected(), first);
+    edges->unRegisterInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK, onDouble);
+    EXPECT_EQ(count.doubles, 1);
+    // The next click, still without moving, arrives again.
+    ASSERT_EQ(pt::xdotoolOn(xid, {"click", "--window", "1"}), 0);
+    pumpFor(700);
+    EXPECT_NE(edges->isSelected(), first);
+}
+
+} // namespace
+
+namespace {
+
+// Each of the five tools the Analysis bar opens on the sample case: it opens
+// without the local-origin message (the sample case has its origin), shows
+// its own panel and no other tool's, and the models.
+TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
+{
+    openSample();
+    ASSERT_TRUE(app->workSheet.getCurrentModelSet().hasFlag(modelSet::LOCAL_ORIGIN));
+    click(window->gTab->getItemTab(1));
+    pumpFor(200);
+    const struct {
+        GUI::item* item;
+        unsigned long state;
+        const char* name;
+        // The measures work on one arch: the upper one is shown first.
+        bool upperOnly;
+        // The toolboxes shown: the tool's own, and the main window's teeth
+        // and help boxes where the tool uses them.
+        std::vector<std::string> panels;
+    } tools[] = {
+        {window->gItemMeasures, STATE_TEETH_MEASURES, "teethMeasures", true,
+            {"teethMeasures_gToolbox", "gToolboxTeeth_gToolbox", "gToolboxHelp_gToolboxHelp"}},
+        {window->gItemArcMeasures, STATE_ARCH_MEASURES, "archMeasures", true,
+            {"arcMeasures_gToolbox", "gToolboxHelp_gToolboxHelp"}},
+        {window->gItemOcclusionInspection, STATE_OCCLUSION_INSPECTION, "occlusionInspection", false, {"gOItoolbox"}},
+        {window->gItemSection, STATE_SECTIONS, "sections", false, {"winSections_gToolbox"}},
+        {window->gItemGlobalMeasures, STATE_GENERAL_MEASURES, "generalMeasures", false, {"gMeasuresToolbox"}},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        click(tool.upperOnly ? window->gShowUp : window->gShowUpDown);
+        pumpFor(200);
+        ASSERT_TRUE(tool.item->isEnabled());
+        click(tool.item);
+        ASSERT_TRUE(pumpUntil([&] { return state() == tool.state && !app->stateManager->busy.cV(); }, 20000));
+        pumpFor(500);
+        const pt::Capture shot = screen();
+        pt::writeArtifact(shot, "app_frame", std::string("tool_") + tool.name);
+        std::vector<std::string> shown = shownToolboxes();
+        std::vector<std::string> expected = tool.panels;
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+        // The models show in the tool's view: lit grey pixels right of the
+        // side panel.
+        int model = 0;
+        for (int y = height() / 4; y < 3 * height() / 4; y += 4)
+            for (int x = width() / 3; x < 2 * width() / 3; x += 4) {
+                const rgb c = shot.rgb(x, y);
+                model += c[2] <= c[0] + 4 && c[0] < 200 && c[0] > 30;
+            }
+        EXPECT_GT(model, 200);
+        app->stateManager->setState(STATE_WORK, 0);
+        pumpFor(300);
+        EXPECT_EQ(shownToolboxes(), std::vector<std::string>{}) << "back on the work page";
+    }
+    EXPECT_TRUE(boxes->requests().size() == 1u) << "only the case-opened box, no local-origin message";
+}
+
+} // namespace
+
+namespace {
+
+// The About window's name, build line and both links lie inside it, and the
+// screen shows the name's dark letters at its top.
+TEST_F(FirstScreens, theAboutWindowsLabelsLieInsideIt)
+{
+    start();
+    window->onItemAbout(nullptr);
+    auto* about = dynamic_cast<winAbout*>(app->aboutWindow);
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return about->getHWnd() != 0; }));
+    pumpFor(400);
+    plat::win::RECT rect{};
+    ASSERT_TRUE(pw::getWindowRect(about->getHWnd(), rect));
+    const int w = about->getRenderingContext()->width.cV();
+    const int h = about->getRenderingContext()->height.cV();
+    pt::Capture shot;
+    ASSERT_TRUE(pt::captureScreen(0, 0, 1280, 1024, shot));
+    pt::writeArtifact(shot, "app_frame", "aboutWindow");
+    for (GUI::widget* label : std::initializer_list<GUI::widget*>{
+             about->nameLabel, about->versionLabel, about->links[0], about->links[1], about->noticeLabel}) {
+        SCOPED_TRACE(label->getId());
+        const auto p = label->getAbsolutePos();
+        EXPECT_GE(p.x, 0.0f);
+        EXPECT_GE(p.y, 0.0f);
+        EXPECT_LE(p.x + label->getWidth(), static_cast<float>(w));
+        EXPECT_LE(p.y + label->getHeight(), static_cast<float>(h));
+    }
+    // The name's letters: dark pixels in the name label's box on screen.
+    const auto name = about->nameLabel->getAbsolutePos();
+    int dark = 0;
+    for (int y = static_cast<int>(name.y); y < static_cast<int>(name.y + about->nameLabel->getHeight()); ++y)
+        for (int x = static_cast<int>(name.x); x < static_cast<int>(name.x + 200); ++x) {
+            // Client (y up) to screen rows counted up from the bottom.
+            const rgb c = shot.rgb(rect.left + x, 1024 - (rect.top + h - y));
+            dark += c[0] < 90 && c[1] < 90 && c[2] < 90;
+        }
+    EXPECT_GT(dark, 50);
+    about->closeWindow();
+    ASSERT_TRUE(pumpUntil([&] { return app->aboutWindow == nullptr; }));
+    pumpFor(50);
+}
+
+} // namespace
