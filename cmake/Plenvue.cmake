@@ -92,8 +92,9 @@ endfunction()
 # and UBSan; the code of the tests themselves (gtest's expansions make up
 # most of a build's compile time) at -O1 with AddressSanitizer only, and the
 # benchmarks, whose timings mean nothing there and which only have to build
-# and run, at -O1 without instrumentation. Their calls into the libraries
-# are checked as before.
+# and run, without instrumentation or debug information (still at -O2: the
+# peers' template code, CGAL's and Eigen's, runs many times slower at -O1).
+# Their calls into the libraries are checked as before.
 function(plenvue_test_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
     target_compile_options(${target} PRIVATE -O1 -fno-sanitize=undefined)
@@ -101,7 +102,7 @@ function(plenvue_test_code target)
 endfunction()
 function(plenvue_benchmark_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
-    target_compile_options(${target} PRIVATE -O1 -g0 -fno-sanitize=all)
+    target_compile_options(${target} PRIVATE -g0 -fno-sanitize=all)
   endif()
 endfunction()
 
