@@ -5,7 +5,6 @@
 #include "engine/mesh/editMesh.h"
 
 #include "engine/spatial/intersection.h"
-#include "engine/spatial/triangleKernels.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -684,27 +683,14 @@ void editMesh::filterFaces(const std::vector<std::uint32_t>& in, std::vector<std
     }
 }
 
-namespace {
-
-// The watertight test of the face trees, either winding: a ray through an
-// edge or a corner shared by two triangles hits at least one of them,
-// however thin they are, so a pick never passes through a closed surface.
-// A crossing behind the origin is no hit.
-bool watertightHit(const MATH::SPATIAL::watertightRay& ray, const MATH::point3<float>& a, const MATH::point3<float>& b,
-    const MATH::point3<float>& c, MATH::point3<float>& hit)
-{
-    float t = 0, u = 0, v = 0;
-    if (!ray.intersect(a, b, c, t, u, v) || t < 0.0f)
-        return false;
-    hit = a + (b - a) * u + (c - a) * v;
-    return true;
-}
-
-} // namespace
-
 bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c, point& hit)
 {
-    return watertightHit(MATH::SPATIAL::watertightRay(ray), a, b, c, hit);
+    // The triangle test meets the ray's whole line; a crossing behind the
+    // origin is no hit.
+    if (!MATH::intersection<float>::ray3Triangle(ray, a, b, c, hit)
+        && !MATH::intersection<float>::ray3Triangle(ray, c, b, a, hit))
+        return false;
+    return (hit - ray.origin).dot(ray.direction) >= 0.0f;
 }
 
 template <class Faces>
@@ -715,7 +701,6 @@ bool editMesh::nearestRayHit(
     float bestDistance = std::numeric_limits<float>::infinity();
     bool found = false;
     hitFace = 0;
-    const MATH::SPATIAL::watertightRay prepared(ray);
     faces([&](std::uint32_t f) {
         if (f >= face.size() || !isFaceLive(f) || face[f].cornerCount < 3)
             return;
@@ -724,7 +709,7 @@ bool editMesh::nearestRayHit(
         const point& p0 = vert[c[0].vertex].position;
         for (std::uint32_t k = 2; k < p.cornerCount; ++k) {
             point h;
-            if (!watertightHit(prepared, p0, vert[c[k - 1].vertex].position, vert[c[k].vertex].position, h))
+            if (!rayHitsTriangle(ray, p0, vert[c[k - 1].vertex].position, vert[c[k].vertex].position, h))
                 continue;
             found = true;
             const point d = h - ray.origin;
