@@ -328,7 +328,7 @@ void BM_cgalLoop(benchmark::State& state)
 // shell, so it runs the 8-point loop of the subdivided scans too; on the
 // connected arch its sequence tree outgrew 18 GB at 300k faces, so it does
 // not run there.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(PLENVUE_SANITIZED_LIBRARIES)
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;

@@ -46,7 +46,7 @@ using VYR::MESH::EDITING::editMeshNode;
 using VYR::MESH::EDITING::MODIFIER::polylineDescriptor;
 using P = VYR::MATH::point3<float>;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(PLENVUE_SANITIZED_LIBRARIES)
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;

@@ -10,7 +10,7 @@ namespace VYR::BENCH {
 
 // Mesh sizes are divided by this in a sanitizer build, where the
 // benchmarks only run once to show that they work.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(PLENVUE_SANITIZED_LIBRARIES)
 constexpr unsigned sizeDivisor = 20;
 #else
 constexpr unsigned sizeDivisor = 1;

@@ -103,6 +103,9 @@ endfunction()
 function(plenvue_benchmark_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
     target_compile_options(${target} PRIVATE -g0 -fno-sanitize=all)
+    # The libraries under them are still the sanitized ones: the benchmarks
+    # keep their smaller sanitizer-build inputs.
+    target_compile_definitions(${target} PRIVATE PLENVUE_SANITIZED_LIBRARIES)
   endif()
 endfunction()
 
