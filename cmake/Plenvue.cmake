@@ -166,7 +166,8 @@ endfunction()
 # draws on the calling thread (LP_NUM_THREADS=0) and keeps no shader-cache
 # thread: the leak checker stops every thread of the process at exit, and
 # its tracer now and then crashed while stopping llvmpipe's workers, failing
-# a test that had passed.
+# a test that had passed. It still does, rarely, with SDL's threads; a run
+# whose only fault is that crash is run once more.
 function(plenvue_run_under_xvfb target found_var)
   find_program(XVFB_RUN xvfb-run)
   if(NOT XVFB_RUN)
@@ -176,7 +177,8 @@ function(plenvue_run_under_xvfb target found_var)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
     ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
-    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp
+    ${PROJECT_SOURCE_DIR}/tests/support/retryOnTracerCrash.sh)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()
 

@@ -97,27 +97,28 @@ public:
     std::optional<int> code;
 };
 
-// DISPLAY of this test process pointed at another server for the test's
-// span (xdotool and the close request use it); SDL's own connection stays.
-class displaySwitch {
+// An environment variable of this test process set for a span (children
+// started in it inherit it), the old value back at the end.
+class environmentVariable {
 public:
-    explicit displaySwitch(const std::string& display)
+    environmentVariable(const char* name, const std::string& value) : name(name)
     {
-        if (const char* old = std::getenv("DISPLAY"))
+        if (const char* old = std::getenv(name))
             previous = old;
-        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv(name, value.c_str(), 1);
     }
-    ~displaySwitch()
+    ~environmentVariable()
     {
         if (previous)
-            ::setenv("DISPLAY", previous->c_str(), 1);
+            ::setenv(name, previous->c_str(), 1);
         else
-            ::unsetenv("DISPLAY");
+            ::unsetenv(name);
     }
-    displaySwitch(const displaySwitch&) = delete;
-    displaySwitch& operator=(const displaySwitch&) = delete;
+    environmentVariable(const environmentVariable&) = delete;
+    environmentVariable& operator=(const environmentVariable&) = delete;
 
 private:
+    const char* name;
     std::optional<std::string> previous;
 };
 
@@ -140,7 +141,9 @@ protected:
             number.push_back(c);
         ::close(pipeFds[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display = std::make_unique<displaySwitch>(":" + number);
+        // DISPLAY points at the new server for the test's span (xdotool and the
+        // close request use it); SDL's own connection stays.
+        display = std::make_unique<environmentVariable>("DISPLAY", ":" + number);
         ASSERT_TRUE(firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"}).empty())
             << "the server has the core font";
 
@@ -161,8 +164,16 @@ protected:
         server.reset();
     }
 
+    // The program runs without the leak check at its exit: what these tests
+    // look at is how it ends, and the checker's thread-stopping tracer now
+    // and then crashes on a process with Mesa's threads, turning a clean
+    // exit into code 1.
     void startProgram()
     {
+        std::string options = "detect_leaks=0";
+        if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old)
+            options = std::string(old) + ":" + options;
+        const environmentVariable leaksOff("ASAN_OPTIONS", options);
         program = std::make_unique<process>(std::vector<std::string>{PLENVUE_PROGRAM, PLENVUE_SAMPLE_CASE});
         ASSERT_GT(program->pid, 0);
     }
@@ -227,7 +238,7 @@ protected:
     }
 
     std::unique_ptr<process> server;
-    std::unique_ptr<displaySwitch> display;
+    std::unique_ptr<environmentVariable> display;
     std::unique_ptr<process> program;
 };
 
@@ -262,8 +273,9 @@ TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
         startProgram();
         const std::string opened = waitForBox();
         ASSERT_FALSE(opened.empty()) << "no box said the case was opened";
-        if (c.answerTheBox)
+        if (c.answerTheBox) {
             ASSERT_TRUE(answer(opened, {"Return"}));
+        }
         ASSERT_EQ(::kill(program->pid, c.signal), 0);
         EXPECT_EQ(program->waitForEnd(60), 0);
         // Nothing asked, and nothing left on screen.
