@@ -14,7 +14,8 @@
 namespace plat::testing {
 
 // Runs passes of app's loop until done() holds; false after timeoutMs.
-inline bool runPassesUntil(VYR::SYSTEM::application& app, const std::function<bool()>& done, int timeoutMs = 5000)
+inline bool runPassesUntil(
+    VYR::SYSTEM::application& app, const std::function<bool()>& done, int timeoutMs = waitLimitMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {

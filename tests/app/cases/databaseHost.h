@@ -195,7 +195,7 @@ protected:
         pumpFor(100);
     }
 
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = pt::waitLimitMs)
     {
         return pt::runPassesUntil(
             *app,
@@ -260,8 +260,9 @@ protected:
             ASSERT_TRUE(pumpUntil([&] { return field->getEditText().empty(); })) << field->getEditText();
         }
         const std::string before = field->getEditText();
-        if (!text.empty())
+        if (!text.empty()) {
             ASSERT_EQ(xdotool({"type", "--delay", "5", text}), 0);
+        }
         pumpUntil(
             [&] { return field->getPendingCount() == 0 && field->getEditText().size() >= before.size() + text.size(); },
             2000);

@@ -39,6 +39,17 @@ protected:
         item->offset = 1.5f;
         set.sections.items.push_back(std::move(item));
     }
+    // Opens a saved case of `from`'s data folder in another host, as the
+    // case list would: the case's row with its file.
+    static bool openSaved(
+        caseTestHost& other, const caseTestHost& from, const std::string& caseFile = "C-00001/case.xml")
+    {
+        std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
+        info.push_back(caseFile);
+        info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
+        other.settings.dataFolder = from.settings.dataFolder;
+        return other.sheet.openCase(info);
+    }
     // Every file of the saved-cases folder.
     std::map<std::string, std::string> saved() const { return snapshot(host.savedCases()); }
     caseTestHost host;
@@ -69,11 +80,7 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     EXPECT_TRUE(names[1].starts_with("ORTHM1"));
 
     caseTestHost other;
-    std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
-    info.push_back("C-00001/case.xml");
-    info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
-    other.settings.dataFolder = host.settings.dataFolder;
-    ASSERT_TRUE(other.sheet.openCase(info));
+    ASSERT_TRUE(openSaved(other, host));
     EXPECT_EQ(other.sheet.caseNumber, 1u);
     EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_CODE], "C-00001");
     EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_FILE], "C-00001/case.xml");
@@ -118,11 +125,7 @@ TEST_F(saveCaseTest, accentedAndNonLatinTextReadsBackByteForByte)
     ASSERT_TRUE(host.sheet.writeCaseToFile());
 
     caseTestHost other;
-    std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
-    info.push_back("C-00001/case.xml");
-    info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
-    other.settings.dataFolder = host.settings.dataFolder;
-    ASSERT_TRUE(other.sheet.openCase(info));
+    ASSERT_TRUE(openSaved(other, host));
     const orthoModelSet& after = other.sheet.getOrthoModelSet(0);
     EXPECT_EQ(after.fileNames, set.fileNames);
     ASSERT_EQ(after.sections.count(), std::size(texts));
@@ -161,11 +164,7 @@ TEST_F(saveCaseTest, eachMeshSavesToItsOwnFileThatReadsBack)
         EXPECT_EQ(names.size(), 4u);
 
         caseTestHost other;
-        std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
-        info.push_back(caseFile);
-        info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
-        other.settings.dataFolder = fresh.settings.dataFolder;
-        ASSERT_TRUE(other.sheet.openCase(info));
+        ASSERT_TRUE(openSaved(other, fresh, caseFile));
         ASSERT_EQ(other.sheet.modelSets.size(), 2u);
         for (unsigned s = 0; s < 2; ++s) {
             modelSet& set = other.sheet.getModelSet(s);
@@ -190,11 +189,7 @@ TEST_F(saveCaseTest, aModelFileThatWasNotReadIsNeverSavedOver)
     writeBytes(upper, broken);
 
     caseTestHost other;
-    std::vector<std::string> info(NEW_CASE_INFO.begin(), NEW_CASE_INFO.begin() + 13);
-    info.push_back("C-00001/case.xml");
-    info.insert(info.end(), NEW_CASE_INFO.begin() + 13, NEW_CASE_INFO.end());
-    other.settings.dataFolder = host.settings.dataFolder;
-    ASSERT_TRUE(other.sheet.openCase(info));
+    ASSERT_TRUE(openSaved(other, host));
     modelSet& set = other.sheet.getModelSet(0);
     EXPECT_FALSE(set.loadFromFiles(false, set.baseFolder + "/"));
     EXPECT_TRUE(set.isUnreadable(0));

@@ -44,7 +44,7 @@ protected:
         GUI::guiController::install();
         settingsFile = folder.path() + "/application.settings.xml";
     }
-    bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
+    bool pumpUntil(const std::function<bool()>& done, int ms = pt::waitLimitMs)
     {
         return pt::runPassesUntil(program.app, done, ms);
     }

@@ -89,7 +89,7 @@ protected:
         xid = std::to_string(pw::x11WindowId(window->getHWnd()));
     }
 
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = pt::waitLimitMs)
     {
         return pt::runPassesUntil(
             *app,

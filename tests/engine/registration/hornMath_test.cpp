@@ -24,6 +24,37 @@ struct errorCapture {
 
 std::vector<regPoint> sampleSet() { return {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {1, 1, 1}, {-2, 0.5f, 1}}; }
 
+// Pairs of points (as floats, as the registration holds them), aligned by
+// horn_align and compared with Eigen's umeyama on the same floats.
+struct pointPairs {
+    std::vector<regPoint> src, dst;
+
+    void add(const Eigen::Vector3d& p, const Eigen::Vector3d& q)
+    {
+        src.push_back({float(p.x()), float(p.y()), float(p.z())});
+        dst.push_back({float(q.x()), float(q.y()), float(q.z())});
+    }
+
+    void expectUmeyamasPose(double rotationTolerance, double translationTolerance, double label) const
+    {
+        const auto n = static_cast<Eigen::Index>(src.size());
+        Eigen::Matrix3Xd es(3, n), ed(3, n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            es.col(i) = Eigen::Vector3d(src[i].x, src[i].y, src[i].z);
+            ed.col(i) = Eigen::Vector3d(dst[i].x, dst[i].y, dst[i].z);
+        }
+        const Eigen::Matrix4d ref = Eigen::umeyama(es, ed, false);
+        quatPose pose;
+        horn_align(dst.data(), src.data(), int(n), pose);
+        const rotation3 R = hornQuaternionToMatrix(pose.q[0], pose.q[1], pose.q[2], pose.q[3]);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(R[3 * r + c], ref(r, c), rotationTolerance) << label;
+            EXPECT_NEAR(pose.t[r], ref(r, 3), translationTolerance) << label;
+        }
+    }
+};
+
 TEST(hornAlign, fewerThanThreePairsLeavesPoseAndComplains)
 {
     errorCapture err;
@@ -76,25 +107,12 @@ TEST(hornAlign, agreesWithEigenUmeyamaOnRandomRigidSets)
         axis.normalize();
         const Eigen::Matrix3d rot = Eigen::AngleAxisd(u(gen) * 0.3, axis).toRotationMatrix();
         const Eigen::Vector3d shift(u(gen), u(gen), u(gen));
-        std::vector<regPoint> src, dst;
-        Eigen::Matrix3Xd es(3, n), ed(3, n);
+        pointPairs pairs;
         for (int i = 0; i < n; ++i) {
             Eigen::Vector3d p(u(gen), u(gen), u(gen));
-            Eigen::Vector3d q = rot * p + shift + Eigen::Vector3d(u(gen), u(gen), u(gen)) * 0.01;
-            src.push_back({float(p.x()), float(p.y()), float(p.z())});
-            dst.push_back({float(q.x()), float(q.y()), float(q.z())});
-            es.col(i) = Eigen::Vector3d(src.back().x, src.back().y, src.back().z);
-            ed.col(i) = Eigen::Vector3d(dst.back().x, dst.back().y, dst.back().z);
+            pairs.add(p, rot * p + shift + Eigen::Vector3d(u(gen), u(gen), u(gen)) * 0.01);
         }
-        const Eigen::Matrix4d ref = Eigen::umeyama(es, ed, false);
-        quatPose pose;
-        horn_align(dst.data(), src.data(), n, pose);
-        const rotation3 R = hornQuaternionToMatrix(pose.q[0], pose.q[1], pose.q[2], pose.q[3]);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(R[3 * r + c], ref(r, c), 1e-4) << trial;
-            EXPECT_NEAR(pose.t[r], ref(r, 3), 1e-3) << trial;
-        }
+        pairs.expectUmeyamasPose(1e-4, 1e-3, trial);
     }
 }
 
@@ -107,26 +125,12 @@ TEST(hornAlign, keepsItsPrecisionFarFromTheOrigin)
     std::uniform_real_distribution<float> u(-10.0f, 10.0f);
     const Eigen::Matrix3d rot = Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
     for (float offset : {0.0f, 100.0f, 1000.0f, 3000.0f}) {
-        const int n = 200;
-        std::vector<regPoint> src, dst;
-        Eigen::Matrix3Xd es(3, n), ed(3, n);
-        for (int i = 0; i < n; ++i) {
+        pointPairs pairs;
+        for (int i = 0; i < 200; ++i) {
             const Eigen::Vector3d p(offset + u(gen), offset + u(gen), offset + u(gen));
-            const Eigen::Vector3d q = rot * p + Eigen::Vector3d(5, -7, 2);
-            src.push_back({float(p.x()), float(p.y()), float(p.z())});
-            dst.push_back({float(q.x()), float(q.y()), float(q.z())});
-            es.col(i) = Eigen::Vector3d(src.back().x, src.back().y, src.back().z);
-            ed.col(i) = Eigen::Vector3d(dst.back().x, dst.back().y, dst.back().z);
+            pairs.add(p, rot * p + Eigen::Vector3d(5, -7, 2));
         }
-        const Eigen::Matrix4d ref = Eigen::umeyama(es, ed, false);
-        quatPose pose;
-        horn_align(dst.data(), src.data(), n, pose);
-        const rotation3 R = hornQuaternionToMatrix(pose.q[0], pose.q[1], pose.q[2], pose.q[3]);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(R[3 * r + c], ref(r, c), 1e-6) << offset;
-            EXPECT_NEAR(pose.t[r], ref(r, 3), 1e-6 * (1 + offset)) << offset;
-        }
+        pairs.expectUmeyamasPose(1e-6, 1e-6 * (1 + offset), offset);
     }
 }
 

@@ -247,14 +247,14 @@ TEST_F(EngineWindowDisplay, aCloseRequestFromOutsideEndsTheLoop)
     ASSERT_TRUE(pt::requestClose(pw::x11WindowId(hwnd)));
 
     // The loop itself waits for the request; should it never come, a
-    // watchdog closes the window after 5 s and the test fails.
+    // watchdog closes the window after the wait limit and the test fails.
     std::mutex m;
     std::condition_variable cv;
     bool finished = false;
     bool forced = false;
     std::thread watchdog([&] {
         std::unique_lock lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return finished; })) {
+        if (!cv.wait_for(lock, std::chrono::milliseconds(pt::waitLimitMs), [&] { return finished; })) {
             forced = true;
             pw::postMessage(hwnd, plat::win::WM_CLOSE, 0, 0);
         }
@@ -321,7 +321,7 @@ TEST_F(SplashDisplay, theShapedSplashShowsUntilTheFirstPassEnds)
 
     app.addSplashScreen("splash", file);
     ASSERT_NE(app.getSplashScreenHWnd(), 0u);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pt::waitLimitMs);
     bool sawSplash = false;
     while (!sawSplash && std::chrono::steady_clock::now() < end) {
         ASSERT_TRUE(pt::captureScreen(left, top, w, h, shown));
@@ -355,7 +355,7 @@ TEST_F(SplashDisplay, theProgramsSplashPictureIsCompiledIn)
     // The card's plain gradient above the picture's marks, and the cut-away
     // corner showing what was below.
     const std::array<int, 3> card{20 + 30 * 20 / 219, 70 + 60 * 20 / 219, 140 + 80 * 20 / 219};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pt::waitLimitMs);
     bool sawSplash = false;
     while (!sawSplash && std::chrono::steady_clock::now() < end) {
         ASSERT_TRUE(pt::captureScreen(left, top, w, h, shown));

@@ -120,8 +120,9 @@ TEST_F(WindowDisplay, theClassCursorShowsWhenTheMouseComesIn)
 
 TEST_F(WindowDisplay, aClassWithTheIconResourceGivesItsWindowsThatIcon)
 {
-    if (!pw::isClassRegistered("ICON_TEST"))
+    if (!pw::isClassRegistered("ICON_TEST")) {
         ASSERT_TRUE(pw::registerClass({"ICON_TEST", 0, nullptr, pw::loadIconResource(1000), IDC_ARROW}));
+    }
     const HWND withIcon = pw::createWindow(0, "ICON_TEST", "icon", WS_POPUP, 400, 0, 64, 64);
     ASSERT_NE(withIcon, 0u);
     int width = 0, height = 0;

@@ -181,7 +181,7 @@ protected:
 
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pt::waitLimitMs);
         while (std::chrono::steady_clock::now() < end) {
             app.runPass();
             if (done())
