@@ -10,7 +10,11 @@
 // reference. The per-point rebuild of the vertex-edge lists is timed too.
 //
 // Each run reports the heap of the mesh copy it works on (meshMB) and the
-// most heap the operation holds beyond it (peakExtraMB).
+// most heap the operation holds beyond it (peakExtraMB). Both cuts run once
+// on every arch before anything is timed and must agree on the faces after
+// the cut and on the faces of the top side; the engine's row labels itself
+// with a hash of the whole cut mesh and its region, so that a change of
+// speed can be shown to leave the result alone.
 #include "bench/archMesh.h"
 #include "engine/mesh/editMesh.h"
 #include "tests/engine/editing/planeCutPath.h"
@@ -24,7 +28,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <new>
 #include <map>
@@ -41,6 +48,13 @@ using Mesh = CGAL::Surface_mesh<K::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 constexpr unsigned POINTS = 500;
+// The sanitizer build runs every row once to show that it works, on arches
+// this many times smaller.
+#if defined(__SANITIZE_ADDRESS__) || defined(PLENVUE_SANITIZED_LIBRARIES)
+constexpr unsigned SIZE_DIVISOR = 20;
+#else
+constexpr unsigned SIZE_DIVISOR = 1;
+#endif
 // A section 2.5 mm below the highest crown point: one loop along the whole
 // arch, closing over the end caps.
 constexpr float DEPTH = 2.5f;
@@ -111,7 +125,94 @@ struct scene {
     std::vector<P> points;
     std::vector<std::size_t> pointLoopIndex;
     bool ok = false;
+    // Checked before timing: both cuts leave as many faces and as many on
+    // the top side.
+    bool agree = false;
+    std::string disagreement;
+    std::string engineHash;
 };
+
+// FNV-1a over raw bytes.
+struct hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+    template <class T> void array(const std::vector<T>& v)
+    {
+        value(v.size());
+        if (!v.empty())
+            bytes(v.data(), v.size() * sizeof(T));
+    }
+};
+
+// Everything the cut leaves in the mesh (records, corners, edges, both
+// adjacency lists, flags, counters) and the region, in order.
+std::string hashOf(const editMesh& m, const std::vector<std::uint32_t>& region)
+{
+    hasher h;
+    for (const auto& v : m.vert) {
+        h.value(v.position);
+        h.value(v.normal);
+        h.value(v.firstEdge);
+        h.value(v.edgeCount);
+    }
+    for (const auto& f : m.face) {
+        h.value(f.normal);
+        h.value(f.firstCorner);
+        h.value(f.cornerCount);
+        h.value(f.chunkId);
+    }
+    for (const auto& c : m.fv) {
+        h.value(c.polygon);
+        h.value(c.vertex);
+        h.value(c.third);
+        h.value(c.chunkIndex);
+    }
+    for (const auto& e : m.edge) {
+        h.value(e.v0);
+        h.value(e.v1);
+        h.value(e.faces);
+    }
+    h.array(m.ef);
+    h.array(m.ve);
+    h.array(m.vflag);
+    h.array(m.fflag);
+    h.array(m.eflag);
+    for (std::uint32_t n : {m.deletedFaceCount, m.deletedCornerCount, m.deletedEdgeCount, m.deletedVertexCount,
+             m.selectedEdgeCount, m.selectedVertexCount, m.selectedFaceCount})
+        h.value(n);
+    h.array(region);
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h.h));
+    return text;
+}
+
+// The engine's cut as the tool runs it, then the faces on the top side.
+std::vector<std::uint32_t> engineWork(editMesh& m, const scene& s, planeCutPath::cutResult& cut)
+{
+    cut = planeCutPath::runPlaneCut(m, s.loop, POINTS);
+    std::vector<std::uint32_t> around, live, region;
+    m.collectVertexFaces(s.top, around);
+    m.filterFaces(around, live);
+    if (!live.empty())
+        m.floodFillFaceRegion(live.front(), region);
+    return region;
+}
+
+std::size_t liveFaces(const editMesh& m)
+{
+    std::size_t n = 0;
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        n += m.isFaceLive(f);
+    return n;
+}
+
+std::vector<Mesh::Face_index> cgalWork(Mesh& m, const scene& s);
 
 scene& sceneOf(unsigned faces)
 {
@@ -142,30 +243,59 @@ scene& sceneOf(unsigned faces)
         s->cgal.add_face(Mesh::Vertex_index(arch.triangles[t]), Mesh::Vertex_index(arch.triangles[t + 1]),
             Mesh::Vertex_index(arch.triangles[t + 2]));
     s->ok = s->ok && s->cgal.number_of_faces() == s->mesh.polygonCount();
+    if (!s->ok)
+        return *s;
+    // Both answers, before anything is timed.
+    editMesh ours(s->mesh);
+    planeCutPath::cutResult cut;
+    const auto region = engineWork(ours, *s, cut);
+    s->engineHash = hashOf(ours, region);
+    Mesh theirs(s->cgal);
+    const auto cgalRegion = cgalWork(theirs, *s);
+    const std::size_t oursFaces = liveFaces(ours);
+    s->agree = oursFaces == theirs.number_of_faces() && region.size() == cgalRegion.size();
+    if (!s->agree)
+        s->disagreement = "answers differ: faces " + std::to_string(oursFaces) + " / "
+            + std::to_string(theirs.number_of_faces()) + ", top side " + std::to_string(region.size()) + " / "
+            + std::to_string(cgalRegion.size());
     return *s;
+}
+
+bool usable(benchmark::State& state, const scene& s)
+{
+    if (!s.ok) {
+        state.SkipWithError("no closed section loop");
+        return false;
+    }
+    if (!s.agree) {
+        state.SkipWithError(s.disagreement.c_str());
+        return false;
+    }
+    return true;
 }
 
 void engineCut(benchmark::State& state, bool rebuildPerPoint)
 {
-    scene& s = sceneOf(static_cast<unsigned>(state.range(0)));
-    if (!s.ok) {
-        state.SkipWithError("no closed section loop");
+    scene& s = sceneOf(static_cast<unsigned>(state.range(0)) / SIZE_DIVISOR);
+    if (!usable(state, s))
         return;
-    }
     std::size_t inside = 0;
     planeCutPath::cutResult cut;
+    std::string hash;
+    std::vector<std::uint32_t> region;
     onCopies(
         state, s.mesh,
         [&](editMesh& m) {
-            cut = planeCutPath::runPlaneCut(m, s.loop, POINTS, rebuildPerPoint);
-            std::vector<std::uint32_t> around, live, filled;
-            m.collectVertexFaces(s.top, around);
-            m.filterFaces(around, live);
-            if (!live.empty())
-                m.floodFillFaceRegion(live.front(), filled);
-            inside = filled.size();
+            if (rebuildPerPoint) {
+                cut = planeCutPath::runPlaneCut(m, s.loop, POINTS, true);
+                return;
+            }
+            region = engineWork(m, s, cut);
+            inside = region.size();
         },
         [&](editMesh& m) {
+            if (!rebuildPerPoint && hash.empty())
+                hash = hashOf(m, region);
             // Every pair of the path is an edge of the mesh now.
             for (std::size_t i = 0; i + 1 < cut.pathVertices.size(); ++i)
                 if (m.findEdge(cut.pathVertices[i], cut.pathVertices[i + 1]) >= m.edgeCount()) {
@@ -173,6 +303,11 @@ void engineCut(benchmark::State& state, bool rebuildPerPoint)
                     break;
                 }
         });
+    if (!rebuildPerPoint && !hash.empty()) {
+        if (hash != s.engineHash)
+            state.SkipWithError("the cut changed between runs");
+        state.SetLabel("hash " + hash);
+    }
     const std::size_t pathLength = cut.pathVertices.size();
     state.counters["insideFaces"] = double(inside);
     state.counters["pathVertices"] = double(pathLength);
@@ -199,89 +334,87 @@ bool sharedFace(Mesh& m, Mesh::Vertex_index u, Mesh::Vertex_index w, Mesh::Halfe
     return false;
 }
 
+// The same cut with CGAL's operations, then the faces on the top side.
+std::vector<Mesh::Face_index> cgalWork(Mesh& mesh, const scene& s)
+{
+    Mesh* m = &mesh;
+    const std::size_t count = s.loop.faces.size();
+    // The points, each into the face it was picked on.
+    std::vector<Mesh::Vertex_index> pointAt(count, Mesh::null_vertex());
+    for (std::size_t k = 0; k < s.points.size(); ++k) {
+        const P& p = s.points[k];
+        const K::Point_3 q(p.x, p.y, p.z);
+        const auto location = PMP::locate_in_face(q, Mesh::Face_index(s.pointFaces[k]), *m);
+        const auto where = PMP::get_descriptor_from_location(location, *m);
+        Mesh::Vertex_index v;
+        if (const auto* vertex = boost::get<Mesh::Vertex_index>(&where)) {
+            v = *vertex;
+        } else if (const auto* h = boost::get<Mesh::Halfedge_index>(&where)) {
+            v = m->target(CGAL::Euler::split_edge(*h, *m));
+            m->point(v) = q;
+        } else {
+            v = m->target(CGAL::Euler::add_center_vertex(m->halfedge(location.first), *m));
+            m->point(v) = q;
+        }
+        pointAt[s.pointLoopIndex[k]] = v;
+    }
+    // The crossings, splitting the edges they lie on.
+    std::vector<Mesh::Vertex_index> crossingAt(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& c = s.loop.crossed[i];
+        const P x = s.loop.crossing(s.mesh, c.first, c.second);
+        const auto h = m->halfedge(Mesh::Vertex_index(c.first), Mesh::Vertex_index(c.second));
+        crossingAt[i] = m->target(CGAL::Euler::split_edge(h, *m));
+        m->point(crossingAt[i]) = K::Point_3(x.x, x.y, x.z);
+    }
+    std::vector<Mesh::Vertex_index> path;
+    for (std::size_t i = 0; i < count; ++i) {
+        path.push_back(crossingAt[i]);
+        if (pointAt[i] != Mesh::null_vertex())
+            path.push_back(pointAt[i]);
+    }
+    path.push_back(crossingAt[0]);
+    // The chords, and the cut edges as constraints of the components.
+    auto constrained = m->add_property_map<Mesh::Edge_index, bool>("e:cut", false).first;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const auto joined = m->halfedge(path[i], path[i + 1]);
+        if (joined.is_valid()) {
+            constrained[m->edge(joined)] = true;
+            continue;
+        }
+        Mesh::Halfedge_index hu, hw;
+        if (!sharedFace(*m, path[i], path[i + 1], hu, hw))
+            continue;
+        constrained[m->edge(CGAL::Euler::split_face(hu, hw, *m))] = true;
+    }
+    auto component = m->add_property_map<Mesh::Face_index, std::size_t>("f:cc", 0).first;
+    PMP::connected_components(*m, component, CGAL::parameters::edge_is_constrained_map(constrained));
+    std::vector<Mesh::Face_index> region;
+    const auto topFace = m->face(m->halfedge(Mesh::Vertex_index(s.top)));
+    if (topFace.is_valid())
+        for (Mesh::Face_index f : m->faces())
+            if (component[f] == component[topFace])
+                region.push_back(f);
+    return region;
+}
+
 void BM_CgalCut(benchmark::State& state)
 {
-    scene& s = sceneOf(static_cast<unsigned>(state.range(0)));
-    if (!s.ok) {
-        state.SkipWithError("no closed section loop");
+    scene& s = sceneOf(static_cast<unsigned>(state.range(0)) / SIZE_DIVISOR);
+    if (!usable(state, s))
         return;
-    }
     std::size_t inside = 0;
-    const std::size_t count = s.loop.faces.size();
-    const auto work = [&](Mesh& mesh) {
-        Mesh* m = &mesh;
-        // The points, each into the face it was picked on.
-        std::vector<Mesh::Vertex_index> pointAt(count, Mesh::null_vertex());
-        for (std::size_t k = 0; k < s.points.size(); ++k) {
-            const P& p = s.points[k];
-            const K::Point_3 q(p.x, p.y, p.z);
-            const auto location = PMP::locate_in_face(q, Mesh::Face_index(s.pointFaces[k]), *m);
-            const auto where = PMP::get_descriptor_from_location(location, *m);
-            Mesh::Vertex_index v;
-            if (const auto* vertex = boost::get<Mesh::Vertex_index>(&where)) {
-                v = *vertex;
-            } else if (const auto* h = boost::get<Mesh::Halfedge_index>(&where)) {
-                v = m->target(CGAL::Euler::split_edge(*h, *m));
-                m->point(v) = q;
-            } else {
-                v = m->target(CGAL::Euler::add_center_vertex(m->halfedge(location.first), *m));
-                m->point(v) = q;
-            }
-            pointAt[s.pointLoopIndex[k]] = v;
-        }
-        // The crossings, splitting the edges they lie on.
-        std::vector<Mesh::Vertex_index> crossingAt(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto& c = s.loop.crossed[i];
-            const P x = s.loop.crossing(s.mesh, c.first, c.second);
-            const auto h = m->halfedge(Mesh::Vertex_index(c.first), Mesh::Vertex_index(c.second));
-            crossingAt[i] = m->target(CGAL::Euler::split_edge(h, *m));
-            m->point(crossingAt[i]) = K::Point_3(x.x, x.y, x.z);
-        }
-        std::vector<Mesh::Vertex_index> path;
-        for (std::size_t i = 0; i < count; ++i) {
-            path.push_back(crossingAt[i]);
-            if (pointAt[i] != Mesh::null_vertex())
-                path.push_back(pointAt[i]);
-        }
-        path.push_back(crossingAt[0]);
-        // The chords, and the cut edges as constraints of the components.
-        auto constrained = m->add_property_map<Mesh::Edge_index, bool>("e:cut", false).first;
-        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-            const auto joined = m->halfedge(path[i], path[i + 1]);
-            if (joined.is_valid()) {
-                constrained[m->edge(joined)] = true;
-                continue;
-            }
-            Mesh::Halfedge_index hu, hw;
-            if (!sharedFace(*m, path[i], path[i + 1], hu, hw))
-                continue;
-            constrained[m->edge(CGAL::Euler::split_face(hu, hw, *m))] = true;
-        }
-        auto component = m->add_property_map<Mesh::Face_index, std::size_t>("f:cc", 0).first;
-        const std::size_t pieces
-            = PMP::connected_components(*m, component, CGAL::parameters::edge_is_constrained_map(constrained));
-        benchmark::DoNotOptimize(pieces);
-    };
-    onCopies(state, s.cgal, work, [&](Mesh& m) {
-        const auto component = m.property_map<Mesh::Face_index, std::size_t>("f:cc").first;
-        const auto topFace = m.face(m.halfedge(Mesh::Vertex_index(s.top)));
-        inside = 0;
-        if (topFace.is_valid())
-            for (Mesh::Face_index f : m.faces())
-                inside += component[f] == component[topFace];
-    });
+    onCopies(
+        state, s.cgal, [&](Mesh& m) { inside = cgalWork(m, s).size(); }, [](Mesh&) {});
     state.counters["insideFaces"] = double(inside);
     state.counters["faces"] = double(s.cgal.number_of_faces());
 }
 
 void BM_CgalClip(benchmark::State& state)
 {
-    scene& s = sceneOf(static_cast<unsigned>(state.range(0)));
-    if (!s.ok) {
-        state.SkipWithError("no closed section loop");
+    scene& s = sceneOf(static_cast<unsigned>(state.range(0)) / SIZE_DIVISOR);
+    if (!usable(state, s))
         return;
-    }
     onCopies(
         state, s.cgal,
         [&](Mesh& m) {

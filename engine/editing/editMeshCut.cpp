@@ -9,6 +9,7 @@
 // next rebuild).
 #include "engine/math/segment3.h"
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/vectorGrowth.h"
 #include "engine/spatial/distance.h"
 
 #include <algorithm>
@@ -62,14 +63,22 @@ std::uint32_t editMesh::insertPointOnFace(
     const MATH::point3<float>& p, std::uint32_t f, std::vector<std::uint32_t>& out, float tolerance)
 {
     const std::uint32_t n = face[f].cornerCount;
-    std::vector<std::uint32_t> ring(n);
+    // The corners, copied: the corner array grows below. Points usually land
+    // in triangles, whose corners need no allocation.
+    std::uint32_t small[4];
+    std::vector<std::uint32_t> large;
+    std::uint32_t* ring = small;
+    if (n > 4) {
+        large.resize(n);
+        ring = large.data();
+    }
     for (std::uint32_t k = 0; k < n; ++k)
         ring[k] = fv[face[f].firstCorner + k].vertex;
 
     // A corner within the tolerance is the point.
-    for (std::uint32_t v : ring)
-        if ((vert[v].position - p).length() <= tolerance)
-            return v;
+    for (std::uint32_t k = 0; k < n; ++k)
+        if ((vert[ring[k]].position - p).length() <= tolerance)
+            return ring[k];
 
     fitFlagArrays();
     if (vertexEdgeAdjacencyDirty || (ve.empty() && !edge.empty()))
@@ -93,8 +102,21 @@ std::uint32_t editMesh::insertPointOnFace(
 
     // Otherwise a fan of triangles around a new vertex replaces the face.
     const std::uint32_t q = vertexCount();
-    // Appended one by one: reserving exactly n more would copy the arrays
-    // on every point.
+    // Room for the fan, with slack for the points still to come: doubling
+    // the arrays of a large mesh for a few triangles would hold as much
+    // memory again as the mesh.
+    std::size_t runs = n;
+    for (std::uint32_t k = 0; k < n; ++k)
+        runs += vert[ring[k]].edgeCount + 1;
+    reserveSlack(face, n);
+    reserveSlack(fflag, n);
+    reserveSlack(fv, 3 * std::size_t(n));
+    reserveSlack(edge, n);
+    reserveSlack(eflag, n);
+    reserveSlack(ef, 2 * std::size_t(n));
+    reserveSlack(ve, runs);
+    reserveSlack(vert, 1);
+    reserveSlack(vflag, 1);
     out.resize(n);
     for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint32_t a = ring[k], b = ring[k + 1 == n ? 0 : k + 1];
@@ -189,6 +211,7 @@ void editMesh::cutAlongVertexPath(const std::vector<polylineCutPathVertex>& path
                 continue;
             splitFace(*split, u, w);
             const std::uint32_t added = polygonCount() - 1;
+            reserveSlack(fflag, 1);
             fflag.push_back(fflag[*split] & static_cast<unsigned char>(~FACE_SELECTED));
             facesAtVertex[u].push_back(added);
             facesAtVertex[w].push_back(added);

@@ -307,39 +307,81 @@ void editMesh::extrudeSelectedFaces()
 void editMesh::triangulate()
 {
     fitFlagArrays();
+    // The fans are written over the arrays themselves when no triangle or
+    // corner written lands on a polygon or corner not yet read (polygons in
+    // corner order, as built and as points put into faces leave them);
+    // otherwise into new arrays.
     std::size_t triangles = 0;
-    for (std::size_t p = 0; p < face.size(); ++p)
-        if (!(fflag[p] & FACE_DELETED) && face[p].cornerCount >= 3)
-            triangles += face[p].cornerCount - 2;
-    std::vector<polygonRecord> polygons;
-    std::vector<cornerRecord> corners;
-    std::vector<unsigned char> flags;
-    polygons.reserve(triangles);
-    corners.reserve(3 * triangles);
-    flags.reserve(triangles);
+    bool inPlace = true;
     for (std::size_t p = 0; p < face.size(); ++p) {
         const polygonRecord& poly = face[p];
+        inPlace = inPlace && triangles <= p;
         if ((fflag[p] & FACE_DELETED) || poly.cornerCount < 3)
             continue;
-        const cornerRecord* c = fv.data() + poly.firstCorner;
-        for (std::uint32_t j = 1; j + 1 < poly.cornerCount; ++j) {
-            const std::uint32_t t = static_cast<std::uint32_t>(polygons.size());
-            polygonRecord tri;
-            tri.firstCorner = static_cast<std::uint32_t>(corners.size());
-            tri.cornerCount = 3;
-            polygons.push_back(tri);
-            for (std::uint32_t k : {0u, j, j + 1}) {
-                cornerRecord corner;
-                corner.polygon = t;
-                corner.vertex = c[k].vertex;
-                corners.push_back(corner);
-            }
-            flags.push_back(fflag[p]);
-        }
+        inPlace = inPlace && 3 * triangles <= poly.firstCorner;
+        triangles += poly.cornerCount - 2;
     }
-    face.swap(polygons);
-    fv.swap(corners);
-    fflag.swap(flags);
+    inPlace = inPlace && triangles <= face.size() && 3 * triangles <= fv.size();
+    if (inPlace) {
+        std::vector<std::uint32_t> ring;
+        std::uint32_t t = 0;
+        for (std::size_t p = 0; p < face.size(); ++p) {
+            const polygonRecord poly = face[p];
+            const unsigned char flags = fflag[p];
+            if ((flags & FACE_DELETED) || poly.cornerCount < 3)
+                continue;
+            ring.resize(poly.cornerCount);
+            for (std::uint32_t k = 0; k < poly.cornerCount; ++k)
+                ring[k] = fv[poly.firstCorner + k].vertex;
+            for (std::uint32_t j = 1; j + 1 < poly.cornerCount; ++j, ++t) {
+                polygonRecord tri;
+                tri.firstCorner = 3 * t;
+                tri.cornerCount = 3;
+                face[t] = tri;
+                fflag[t] = flags;
+                std::uint32_t c = 3 * t;
+                for (std::uint32_t k : {0u, j, j + 1}) {
+                    cornerRecord corner;
+                    corner.polygon = t;
+                    corner.vertex = ring[k];
+                    fv[c++] = corner;
+                }
+            }
+        }
+        face.resize(triangles);
+        fv.resize(3 * triangles);
+        fflag.resize(triangles);
+    } else {
+        std::vector<polygonRecord> polygons;
+        std::vector<cornerRecord> corners;
+        std::vector<unsigned char> flags;
+        polygons.reserve(triangles);
+        corners.reserve(3 * triangles);
+        flags.reserve(triangles);
+        for (std::size_t p = 0; p < face.size(); ++p) {
+            const polygonRecord& poly = face[p];
+            if ((fflag[p] & FACE_DELETED) || poly.cornerCount < 3)
+                continue;
+            const cornerRecord* c = fv.data() + poly.firstCorner;
+            for (std::uint32_t j = 1; j + 1 < poly.cornerCount; ++j) {
+                const std::uint32_t t = static_cast<std::uint32_t>(polygons.size());
+                polygonRecord tri;
+                tri.firstCorner = static_cast<std::uint32_t>(corners.size());
+                tri.cornerCount = 3;
+                polygons.push_back(tri);
+                for (std::uint32_t k : {0u, j, j + 1}) {
+                    cornerRecord corner;
+                    corner.polygon = t;
+                    corner.vertex = c[k].vertex;
+                    corners.push_back(corner);
+                }
+                flags.push_back(fflag[p]);
+            }
+        }
+        face.swap(polygons);
+        fv.swap(corners);
+        fflag.swap(flags);
+    }
     // Dropped polygons take their deleted marks with them.
     deletedFaceCount = 0;
     deletedCornerCount = 0;

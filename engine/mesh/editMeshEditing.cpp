@@ -235,10 +235,8 @@ void editMesh::computeVertexEdgeAdjacency()
 {
     // Even an empty mesh leaves with a valid (empty) adjacency.
     fitFlagArrays();
-    for (vertexRecord& v : vert) {
-        v.firstEdge = 0;
+    for (vertexRecord& v : vert)
         v.edgeCount = 0;
-    }
     std::size_t total = 0;
     for (std::size_t e = 0; e < edge.size(); ++e) {
         if (eflag[e] & EDGE_DELETED)
@@ -247,20 +245,24 @@ void editMesh::computeVertexEdgeAdjacency()
         ++vert[edge[e].v1].edgeCount;
         total += 2;
     }
+    // Each run starts empty and counts itself back up as it is filled.
     std::uint32_t sum = 0;
     for (vertexRecord& v : vert) {
         v.firstEdge = sum;
         sum += v.edgeCount;
+        v.edgeCount = 0;
     }
-    std::vector<std::uint32_t> list(total, 0);
-    std::vector<std::uint32_t> fill(vert.size(), 0);
+    // The old lists are not read: their storage takes the new ones.
+    ve.clear();
+    ve.resize(total, 0);
     for (std::size_t e = 0; e < edge.size(); ++e) {
         if (eflag[e] & EDGE_DELETED)
             continue;
-        for (std::uint32_t v : {edge[e].v0, edge[e].v1})
-            list[vert[v].firstEdge + fill[v]++] = static_cast<std::uint32_t>(e);
+        for (std::uint32_t v : {edge[e].v0, edge[e].v1}) {
+            vertexRecord& r = vert[v];
+            ve[r.firstEdge + r.edgeCount++] = static_cast<std::uint32_t>(e);
+        }
     }
-    ve.swap(list);
     vertexEdgeAdjacencyDirty = false;
 }
 

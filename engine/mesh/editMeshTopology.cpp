@@ -139,35 +139,47 @@ void editMesh::computeEdges()
     fitFlagArrays();
 
     const std::size_t nv = vert.size();
-    // Valence per vertex over the corners of live polygons (32-bit: a vertex
-    // may carry any number of corners a file holds).
-    std::vector<std::uint32_t> valence(nv, 0);
-    std::size_t total = 0;
     const std::size_t np = face.size();
+    // Each vertex owns one bucket slot per visit of an edge whose smaller
+    // vertex it is, room for every distinct such edge; a slot holds the
+    // other end and the edge number. Corner indices are 32-bit, so are the
+    // slot indices.
+    struct bucketRange {
+        std::uint32_t start = 0;
+        std::uint32_t filled = 0;
+    };
+    struct bucketSlot {
+        std::uint32_t other;
+        std::uint32_t edge;
+    };
+    std::vector<bucketRange> range(nv + 1);
+    std::size_t total = 0;
     for (std::size_t p = 0; p < np; ++p) {
         if (fflag[p] & FACE_DELETED)
             continue;
         const polygonRecord& poly = face[p];
-        for (std::uint32_t k = 0; k < poly.cornerCount; ++k)
-            ++valence[fv[poly.firstCorner + k].vertex];
-        total += poly.cornerCount;
+        const cornerRecord* c = fv.data() + poly.firstCorner;
+        const std::uint32_t n = poly.cornerCount;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t a = c[k].vertex;
+            const std::uint32_t b = c[k + 1 == n ? 0 : k + 1].vertex;
+            ++range[a < b ? a : b].start;
+        }
+        total += n;
     }
-
-    // Each vertex owns 2 x valence bucket slots; a slot holds the other end
-    // and the edge number of an edge whose smaller vertex is the owner.
-    std::vector<std::size_t> offset(nv + 1);
-    offset[0] = 0;
-    for (std::size_t i = 0; i < nv; ++i)
-        offset[i + 1] = offset[i] + 2 * std::size_t(valence[i]);
-    std::vector<std::uint32_t> bucketOther(2 * total);
-    std::vector<std::uint32_t> bucketEdge(2 * total);
-    std::vector<std::uint32_t> fill(nv, 0);
+    std::uint32_t sum = 0;
+    for (bucketRange& r : range) {
+        const std::uint32_t count = r.start;
+        r.start = sum;
+        sum += count;
+    }
+    std::vector<bucketSlot> bucket(total);
     // The edge of every visit, so the second pass needs no search.
     std::vector<std::uint32_t> visitEdge(total);
-    std::vector<edgeRecord> table;
-    table.reserve(total / 2 + 16);
-    std::vector<std::uint32_t> counts;
-    counts.reserve(total / 2 + 16);
+    // The old table is not read again: its storage takes the new one, each
+    // record counting its faces in the face word until the runs are laid.
+    edge.clear();
+    edge.reserve(total / 2 + 16);
     // Scan meshes have small valences and their buckets are searched
     // linearly; a vertex with a huge fan (a hostile or degenerate file) is
     // looked up by hash instead, so the pass stays linear overall.
@@ -186,52 +198,54 @@ void editMesh::computeEdges()
             const std::uint32_t b = c[k + 1 == n ? 0 : k + 1].vertex;
             const std::uint32_t lo = a < b ? a : b;
             const std::uint32_t hi = a < b ? b : a;
-            const std::size_t base = offset[lo];
-            const std::uint32_t filled = fill[lo];
+            bucketRange& owner = range[lo];
+            bucketSlot* slots = bucket.data() + owner.start;
             std::uint32_t e = UINT32_MAX;
-            const bool hub = valence[lo] > LINEAR_LIMIT;
+            const bool hub = range[lo + 1].start - owner.start > LINEAR_LIMIT;
             const std::uint64_t key = (std::uint64_t(lo) << 32) | hi;
             if (hub) {
                 const auto it = hubEdges.find(key);
                 if (it != hubEdges.end())
                     e = it->second;
             } else {
-                for (std::uint32_t s = 0; s < filled; ++s) {
-                    if (bucketOther[base + s] == hi) {
-                        e = bucketEdge[base + s];
+                for (std::uint32_t s = 0; s < owner.filled; ++s) {
+                    if (slots[s].other == hi) {
+                        e = slots[s].edge;
                         break;
                     }
                 }
             }
             if (e == UINT32_MAX) {
-                e = static_cast<std::uint32_t>(table.size());
+                e = static_cast<std::uint32_t>(edge.size());
                 edgeRecord rec;
                 rec.v0 = lo;
                 rec.v1 = hi;
-                table.push_back(rec);
-                counts.push_back(1);
-                if (hub) {
+                rec.faces = 1;
+                edge.push_back(rec);
+                if (hub)
                     hubEdges.emplace(key, e);
-                } else {
-                    bucketOther[base + filled] = hi;
-                    bucketEdge[base + filled] = e;
-                    fill[lo] = filled + 1;
-                }
+                else
+                    slots[owner.filled++] = bucketSlot{hi, e};
             } else {
                 // Six bits of face count: it wraps after 63.
-                counts[e] = (counts[e] + 1) & MAX_EDGE_FACES;
+                edge[e].faces = (edge[e].faces + 1) & MAX_EDGE_FACES;
             }
             visitEdge[r++] = e;
         }
     }
+    std::vector<bucketRange>().swap(range);
 
     ef.assign(r, 0);
     std::uint32_t start = 0;
-    for (std::size_t e = 0; e < table.size(); ++e) {
-        table[e].setFaces(start, counts[e]);
-        start += counts[e];
+    for (edgeRecord& rec : edge) {
+        const std::uint32_t count = rec.faces;
+        rec.setFaces(start, count);
+        start += count;
     }
-    std::vector<std::uint32_t> edgeFill(table.size(), 0);
+    // The buckets are done with; their first slots count each edge's
+    // entries written so far (there are fewer edges than visits).
+    for (std::size_t e = 0; e < edge.size(); ++e)
+        bucket[e].other = 0;
     r = 0;
     for (std::size_t p = 0; p < np; ++p) {
         if (fflag[p] & FACE_DELETED)
@@ -239,14 +253,14 @@ void editMesh::computeEdges()
         const std::uint32_t n = face[p].cornerCount;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t e = visitEdge[r++];
-            const std::uint32_t f = edgeFill[e];
-            if (f < table[e].faceCount()) {
-                ef[table[e].faceStart() + f] = packFaceEntry(static_cast<std::uint32_t>(p), k + 1 == n ? 0 : k + 1);
-                edgeFill[e] = f + 1;
+            std::uint32_t& written = bucket[e].other;
+            if (written < edge[e].faceCount()) {
+                ef[edge[e].faceStart() + written]
+                    = packFaceEntry(static_cast<std::uint32_t>(p), k + 1 == n ? 0 : k + 1);
+                ++written;
             }
         }
     }
-    edge.swap(table);
     // One clear flag byte per new edge.
     eflag.assign(edge.size(), 0);
     // ve still lists the old edge numbers.
@@ -323,13 +337,20 @@ std::uint32_t editMesh::splitEdge(std::uint32_t e)
     const std::uint32_t nv = vertexCount();
     const std::uint32_t ne = edgeCount();
 
+    const std::uint32_t count = edge[e].faceCount();
+    reserveSlack(vert, 1);
+    reserveSlack(vflag, 1);
+    reserveSlack(edge, 1);
+    reserveSlack(eflag, 1);
+    reserveSlack(ef, count);
+    reserveSlack(ve, 2);
+
     vertexRecord mid;
     mid.position = (vert[v0].position + vert[v1].position) * 0.5f;
     mid.normal = vert[v0].normal + vert[v1].normal;
     mid.normal.normalize();
     vert.push_back(mid);
 
-    const std::uint32_t count = edge[e].faceCount();
     const std::uint32_t oldStart = edge[e].faceStart();
     edgeRecord added;
     added.v0 = nv;
@@ -366,25 +387,33 @@ void editMesh::insertVertexInPolygon(std::uint32_t p, std::uint32_t a, std::uint
     const std::uint32_t n = face[p].cornerCount;
     const std::uint32_t first = face[p].firstCorner;
     deletedCornerCount += n;
-    std::vector<std::uint32_t> list;
-    list.reserve(n + 2);
+    // Each corner may be followed by the new one; triangles and quads, the
+    // usual polygons, need no allocation.
+    std::uint32_t small[8];
+    std::vector<std::uint32_t> large;
+    std::uint32_t* list = small;
+    if (2 * n > 8) {
+        large.resize(2 * std::size_t(n));
+        list = large.data();
+    }
+    std::uint32_t size = 0;
     bool inserted = false;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t vi = fv[first + i].vertex;
         const std::uint32_t vn = fv[first + (i + 1 == n ? 0 : i + 1)].vertex;
-        list.push_back(vi);
+        list[size++] = vi;
         if ((vi == a && vn == b && !inserted) || (vi == b && vn == a)) {
-            list.push_back(m);
+            list[size++] = m;
             inserted = true;
         }
     }
     face[p].firstCorner = cornerCount();
-    face[p].cornerCount = static_cast<std::uint32_t>(list.size());
-    reserveMore(fv, list.size());
-    for (std::uint32_t v : list) {
+    face[p].cornerCount = size;
+    reserveSlack(fv, size);
+    for (std::uint32_t i = 0; i < size; ++i) {
         cornerRecord c;
         c.polygon = p;
-        c.vertex = v;
+        c.vertex = list[i];
         fv.push_back(c);
     }
 }
@@ -416,6 +445,8 @@ void editMesh::splitFace(std::uint32_t p, std::uint32_t va, std::uint32_t vb)
         fv[first + i].vertex = kept[i];
     face[p].cornerCount = static_cast<std::uint32_t>(kept.size());
     deletedCornerCount += n - static_cast<std::uint32_t>(kept.size());
+    reserveSlack(face, 1);
+    reserveSlack(fv, other.size());
     addPolygon(other, true);
 }
 

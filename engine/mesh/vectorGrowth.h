@@ -16,4 +16,15 @@ template <class T> void reserveMore(std::vector<T>& v, std::size_t more)
         v.reserve(std::max(need, 2 * v.capacity()));
 }
 
+// Room for `more` elements in an array that a local edit grows by a few
+// elements at a time (points put into faces, edges split): an eighth more
+// than needed rather than double, so that a cut on a mesh of a million faces
+// does not double every one of its arrays.
+template <class T> void reserveSlack(std::vector<T>& v, std::size_t more)
+{
+    const std::size_t need = v.size() + more;
+    if (v.capacity() < need)
+        v.reserve(need + std::max<std::size_t>(need / 8, 64));
+}
+
 } // namespace VYR::MESH

@@ -190,3 +190,51 @@ TEST(editMeshExtrusion, triangulateFansFromCornerZero)
     for (const auto& p : m.face)
         EXPECT_NEAR(p.normal.z, 1.0f, 1e-5f);
 }
+
+// Polygons after deleted ones leave room to write the fans over the arrays
+// themselves; the result is the one written into new arrays, record for
+// record, edges and adjacency included.
+TEST(editMeshExtrusion, triangulateOverItsOwnArraysGivesTheSameMesh)
+{
+    const std::vector<P> points{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {3, 1, 0}, {2, 2, 0}, {1, 2, 0}};
+    const std::vector<std::vector<std::uint32_t>> live{{0, 1, 2, 3}, {1, 4, 2}, {4, 5, 6, 7, 2}};
+    editMesh fresh, over;
+    fresh.buildFromPolygons(points, live);
+    // Three triangles first, deleted: the live polygons have fans to spare.
+    std::vector<std::vector<std::uint32_t>> withDeleted{{0, 1, 3}, {1, 2, 3}, {4, 5, 6}};
+    withDeleted.insert(withDeleted.end(), live.begin(), live.end());
+    over.buildFromPolygons(points, withDeleted);
+    for (std::uint32_t f : {0u, 1u, 2u})
+        over.deleteFace(f);
+    fresh.selectFace(0);
+    over.selectFace(3);
+    fresh.fflag[2] |= 64;
+    over.fflag[5] |= 64;
+    fresh.triangulate();
+    over.triangulate();
+
+    ASSERT_EQ(over.polygonCount(), 6u);
+    ASSERT_EQ(over.polygonCount(), fresh.polygonCount());
+    ASSERT_EQ(over.cornerCount(), fresh.cornerCount());
+    for (std::uint32_t f = 0; f < fresh.polygonCount(); ++f) {
+        EXPECT_EQ(over.face[f].firstCorner, fresh.face[f].firstCorner);
+        EXPECT_EQ(over.face[f].cornerCount, 3u);
+        EXPECT_EQ(over.face[f].normal, fresh.face[f].normal);
+        EXPECT_EQ(corners(over, f), corners(fresh, f));
+    }
+    for (std::uint32_t c = 0; c < fresh.cornerCount(); ++c)
+        EXPECT_EQ(over.fv[c].polygon, fresh.fv[c].polygon);
+    EXPECT_EQ(over.fflag, fresh.fflag);
+    EXPECT_TRUE(over.fflag[4] & 64);
+    ASSERT_EQ(over.edgeCount(), fresh.edgeCount());
+    for (std::uint32_t e = 0; e < fresh.edgeCount(); ++e) {
+        EXPECT_EQ(over.edge[e].v0, fresh.edge[e].v0);
+        EXPECT_EQ(over.edge[e].v1, fresh.edge[e].v1);
+        EXPECT_EQ(over.edge[e].faces, fresh.edge[e].faces);
+    }
+    EXPECT_EQ(over.ef, fresh.ef);
+    EXPECT_EQ(over.ve, fresh.ve);
+    EXPECT_EQ(over.selectedFaceCount, 2u);
+    EXPECT_EQ(over.deletedFaceCount, 0u);
+    EXPECT_EQ(over.deletedCornerCount, 0u);
+}
