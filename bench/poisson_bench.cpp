@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -141,6 +142,9 @@ long long residentKB(const char* field)
 }
 long long restartPeak()
 {
+    // Freed heap pages go back first, or a run would reuse what an earlier
+    // one left resident and show no rise.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     return residentKB("VmRSS:");
 }
