@@ -4,9 +4,12 @@
 // Ours (editing::computeDistance) beside Embree's rtcPointQuery, CGAL's
 // AABB-tree closest point (exact: the reference), Open3D's
 // RaycastingScene::ComputeDistance and nanoflann's kd-tree (the nearest
-// target vertex only: our first stage), each on one thread.
-// Counters: our largest excess over CGAL's exact distance (mm) among the
-// vertices we found within the limit, and the vertices we left at the cap.
+// target vertex only, a floor for any search), each on one thread.
+// Every row measures its answers against CGAL's exact distances once before
+// timing and is skipped when one is off: a vertex left at the cap whose
+// surface lies within the limit, or a distance off the exact one by more
+// than float rounding. Counters: those vertices (left_at_cap_wrongly,
+// off_exact), the largest error (mm) and the vertices rightly at the cap.
 //
 // Inputs: the sample scans lower.stl against upper.stl stacked in contact
 // (85k faces each, Loop-subdivided once: about 340k), and generated closed,
@@ -22,6 +25,7 @@
 #include <nanoflann.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,27 +135,81 @@ void label(benchmark::State& state, const input& in, float limit)
 
 float limitOf(benchmark::State& state) { return state.range(1) ? CAP : UNCAPPED; }
 
+// One side's answers against the exact distances: a vertex whose surface
+// lies within the limit must get its distance, one beyond it the limit.
+// Vertices within rounding of the limit are not judged.
+struct check {
+    unsigned wronglyAtCap = 0, offExact = 0, rightlyAtCap = 0;
+    double worst = 0;
+
+    bool ok() const { return wronglyAtCap == 0 && offExact == 0; }
+};
+
+template <class Distances> check against(const input& in, const Distances& d, float limit, const char* who)
+{
+    check c;
+    for (std::size_t i = 0; i < in.exact.size(); ++i) {
+        const double exact = in.exact[i], got = double(d[i]);
+        const double tolerance = 1e-4 + 1e-5 * exact;
+        if (std::fabs(exact - limit) <= tolerance)
+            continue;
+        if (exact > limit) {
+            if (got == limit)
+                ++c.rightlyAtCap;
+            else
+                ++c.offExact;
+            continue;
+        }
+        const double error = std::fabs(got - exact);
+        c.worst = std::max(c.worst, error);
+        if (got == limit && limit == CAP)
+            ++c.wronglyAtCap;
+        else if (error > tolerance)
+            ++c.offExact;
+    }
+    if (!c.ok())
+        std::fprintf(stderr, "%s on %s, limit %g: %u vertices left at the cap within it, %u off the exact distance\n",
+            who, in.name.c_str(), double(limit), c.wronglyAtCap, c.offExact);
+    return c;
+}
+
+// Publishes a check; false (the row skipped) when it failed.
+bool judged(benchmark::State& state, const check& c)
+{
+    state.counters["left_at_cap_wrongly"] = double(c.wronglyAtCap);
+    state.counters["off_exact"] = double(c.offExact);
+    state.counters["at_cap_rightly"] = double(c.rightlyAtCap);
+    state.counters["max_error_mm"] = c.worst;
+    if (c.ok())
+        return true;
+    state.SkipWithError("answers differ from CGAL's exact distances");
+    return false;
+}
+
 void BM_ours(benchmark::State& state)
 {
     const input* in = inputFor(int(state.range(0)));
     if (!in)
         return state.SkipWithError("input missing");
     const float limit = limitOf(state);
+    label(state, *in, limit);
     std::vector<float> d;
+    MESH::POSTPROCESSING::editing::computeDistance(&in->lowerMesh, &in->upperMesh, limit, d, nullptr);
+    if (!judged(state, against(*in, d, limit, "ours")))
+        return;
     for (auto _ : state)
         MESH::POSTPROCESSING::editing::computeDistance(&in->lowerMesh, &in->upperMesh, limit, d, nullptr);
-    double excess = 0;
-    unsigned atCap = 0;
+}
+
+void embreeDistances(const input& in, float limit, std::vector<float>& d)
+{
+    const MATH::SPATIAL::triangleArrays arrays = arraysOf(in.upper);
+    const embreeScene scene(arrays);
+    d.resize(in.lower.vertexCount());
     for (std::size_t i = 0; i < d.size(); ++i) {
-        if (d[i] == limit) {
-            ++atCap;
-            continue;
-        }
-        excess = std::max(excess, double(d[i]) - in->exact[i]);
+        const P q(in.queries[3 * i], in.queries[3 * i + 1], in.queries[3 * i + 2]);
+        d[i] = std::min(embreePointQuery(scene, arrays, q, limit).distance, limit);
     }
-    state.counters["excess_over_exact_mm"] = excess;
-    state.counters["left_at_cap"] = double(atCap);
-    label(state, *in, limit);
 }
 
 void BM_embree(benchmark::State& state)
@@ -160,16 +218,13 @@ void BM_embree(benchmark::State& state)
     if (!in)
         return state.SkipWithError("input missing");
     const float limit = limitOf(state);
-    const MATH::SPATIAL::triangleArrays arrays = arraysOf(in->upper);
-    std::vector<float> d(in->lower.vertexCount());
-    for (auto _ : state) {
-        const embreeScene scene(arrays);
-        for (std::size_t i = 0; i < d.size(); ++i) {
-            const P q(in->queries[3 * i], in->queries[3 * i + 1], in->queries[3 * i + 2]);
-            d[i] = std::min(embreePointQuery(scene, arrays, q, limit).distance, limit);
-        }
-    }
     label(state, *in, limit);
+    std::vector<float> d;
+    embreeDistances(*in, limit, d);
+    if (!judged(state, against(*in, d, limit, "Embree")))
+        return;
+    for (auto _ : state)
+        embreeDistances(*in, limit, d);
 }
 
 void BM_cgal(benchmark::State& state)
@@ -189,10 +244,13 @@ void BM_open3d(benchmark::State& state)
     const input* in = inputFor(int(state.range(0)));
     if (!in)
         return state.SkipWithError("input missing");
+    label(state, *in, UNCAPPED);
     std::vector<float> d;
+    open3dDistances(in->upper, in->queries, d);
+    if (!judged(state, against(*in, d, UNCAPPED, "Open3D")))
+        return;
     for (auto _ : state)
         open3dDistances(in->upper, in->queries, d);
-    label(state, *in, UNCAPPED);
 }
 #endif
 

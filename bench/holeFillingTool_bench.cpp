@@ -9,8 +9,14 @@
 //   clean-up (duplicates, degenerate and zero-area faces, non-manifold
 //   faces and vertices), the repair, the unreferenced vertices, normals,
 //   the fill, box and normals again.
-// Counters: holes and their sizes, border edges left, faces added.
+// Before timing, ours and CGAL's fill the holes once and must close the same
+// holes, in triangles. Counters: holes and their sizes, faces added, faces
+// of more than three corners left, and over the added faces, grouped into
+// patches: border edges left, the largest and mean distance from the
+// surface the holes were punched from (mm) and the smallest angle (degrees;
+// also its mean over the patches).
 #include "app/tools/gwHoleFilling.h"
+#include "bench/holePatches.h"
 #include "bench/processingBench.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/mesh/editMesh.h"
@@ -23,6 +29,7 @@
 #include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,6 +37,7 @@
 namespace {
 
 using VYR::BENCH::archMesh;
+using VYR::BENCH::cornersOf;
 using VYR::MESH::meshInterface;
 using VYR::MESH::EDITING::editMeshNode;
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -59,26 +67,69 @@ const archMesh& punchedArch()
     return a;
 }
 
+// The arch before punching: the surface the patches should follow.
+const archMesh& wholeArch()
+{
+    static const archMesh a = VYR::BENCH::makeArchSurface(340000 / VYR::BENCH::sizeDivisor, 13, true);
+    return a;
+}
+
 void load(editMeshNode& node, const archMesh& a)
 {
     node.clear();
     node.getEditMesh()->buildFromTriangles(a.positions, a.triangles);
 }
 
-unsigned borderEdges(meshInterface& m)
+SurfaceMesh toSurfaceMesh(const archMesh& a)
 {
-    std::map<std::pair<unsigned, unsigned>, int> count;
-    for (unsigned f = 0; f < m.fn(); ++f) {
-        const unsigned n = m.f2vNum(f);
-        for (unsigned j = 0; j < n; ++j) {
-            const unsigned a = m.fV(f, j), b = m.fV(f, (j + 1) % n);
-            ++count[{std::min(a, b), std::max(a, b)}];
+    SurfaceMesh sm;
+    std::vector<SurfaceMesh::Vertex_index> v;
+    v.reserve(a.positions.size());
+    for (const auto& p : a.positions)
+        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+    for (unsigned f = 0; f < a.faceCount(); ++f)
+        sm.add_face(v[a.triangles[3 * f]], v[a.triangles[3 * f + 1]], v[a.triangles[3 * f + 2]]);
+    return sm;
+}
+
+// Faces as corner triples; a polygon as the fan from its first corner.
+std::vector<VYR::BENCH::cornerTriple> cornersOf(meshInterface& m)
+{
+    std::vector<VYR::BENCH::cornerTriple> t;
+    for (unsigned f = 0; f < m.fn(); ++f)
+        for (unsigned k = 1; k + 1 < m.f2vNum(f); ++k)
+            t.push_back({m.vPos(m.fV(f, 0)), m.vPos(m.fV(f, k)), m.vPos(m.fV(f, k + 1))});
+    return t;
+}
+
+std::vector<VYR::BENCH::cornerTriple> cornersOf(const SurfaceMesh& sm)
+{
+    std::vector<VYR::BENCH::cornerTriple> t;
+    for (auto f : sm.faces()) {
+        std::vector<VYR::MATH::point3<float>> c;
+        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm)) {
+            const auto& p = sm.point(v);
+            c.emplace_back(float(p.x()), float(p.y()), float(p.z()));
         }
+        for (std::size_t k = 1; k + 1 < c.size(); ++k)
+            t.push_back({c[0], c[k], c[k + 1]});
     }
-    unsigned border = 0;
-    for (const auto& e : count)
-        border += e.second == 1 ? 1 : 0;
-    return border;
+    return t;
+}
+
+VYR::BENCH::patchQuality qualityOf(const std::vector<VYR::BENCH::cornerTriple>& after)
+{
+    const archMesh& whole = wholeArch();
+    VYR::BENCH::referenceSurface reference(whole.positions, whole.triangles);
+    return VYR::BENCH::measurePatches(cornersOf(punchedArch()), after, reference);
+}
+
+unsigned polygonsOf(meshInterface& m)
+{
+    unsigned n = 0;
+    for (unsigned f = 0; f < m.fn(); ++f)
+        n += m.f2vNum(f) > 3 ? 1 : 0;
+    return n;
 }
 
 void describeOurs(benchmark::State& state, editMeshNode& node, unsigned facesBefore)
@@ -92,11 +143,59 @@ void describeOurs(benchmark::State& state, editMeshNode& node, unsigned facesBef
     state.counters["smallest_hole"] = sizes.empty() ? 0.0 : double(sizes.front());
     state.counters["largest_hole"] = sizes.empty() ? 0.0 : double(sizes.back());
     state.counters["faces_added"] = double(node.fn()) - double(facesBefore);
-    state.counters["border_edges_left"] = borderEdges(node);
+    state.counters["polygons"] = polygonsOf(node);
+    qualityOf(cornersOf(node)).publish(state);
+}
+
+// The tool's worker on a fresh node: the fill alone, or its whole pass.
+void fillOurs(editMeshNode& node, bool wholePass)
+{
+    load(node, punchedArch());
+    if (wholePass) {
+        gwWizardContainerHoleFilling::fillModel(&node, nullptr);
+        return;
+    }
+    node.computeVertexFaceNormalizedNormals(true);
+    PP::fillHoles(&node, ~0u, &node, true);
+}
+
+void fillCgal(SurfaceMesh& sm)
+{
+    std::vector<SurfaceMesh::Halfedge_index> cycles;
+    PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
+    std::vector<SurfaceMesh::Face_index> faces;
+    for (auto h : cycles) {
+        faces.clear();
+        PMP::triangulate_hole(sm, h, std::back_inserter(faces));
+    }
+}
+
+// Ours (the fill alone or the whole pass) against CGAL's triangulation,
+// once before timing: the same holes closed, in triangles.
+bool agreed(bool wholePass)
+{
+    static int verdict[2] = {-1, -1};
+    int& v = verdict[wholePass ? 1 : 0];
+    if (v < 0) {
+        editMeshNode node;
+        fillOurs(node, wholePass);
+        const VYR::BENCH::patchQuality ours = qualityOf(cornersOf(node));
+        SurfaceMesh sm = toSurfaceMesh(punchedArch());
+        fillCgal(sm);
+        const VYR::BENCH::patchQuality peer = qualityOf(cornersOf(sm));
+        const unsigned polygons = polygonsOf(node);
+        v = VYR::BENCH::samePatches(wholePass ? "whole pass, 50 holes" : "triangulate 50 holes", ours, peer)
+            && polygons == 0;
+        if (polygons)
+            std::fprintf(stderr, "  ours left %u faces of more than three corners\n", polygons);
+    }
+    return v == 1;
 }
 
 void BM_Triangulate50Holes_Ours(benchmark::State& state)
 {
+    if (!agreed(false))
+        return state.SkipWithError("holes closed differ from CGAL's");
     editMeshNode node;
     unsigned before = 0;
     for (auto _ : state) {
@@ -113,6 +212,8 @@ void BM_Triangulate50Holes_Ours(benchmark::State& state)
 
 void BM_WholePass50Holes_Ours(benchmark::State& state)
 {
+    if (!agreed(true))
+        return state.SkipWithError("holes closed differ from CGAL's");
     editMeshNode node;
     unsigned before = 0;
     for (auto _ : state) {
@@ -128,18 +229,14 @@ void BM_WholePass50Holes_Ours(benchmark::State& state)
 
 void BM_Triangulate50Holes_CGAL(benchmark::State& state)
 {
+    if (!agreed(false))
+        return state.SkipWithError("holes closed differ from ours");
     const archMesh& a = punchedArch();
     SurfaceMesh sm;
     unsigned holes = 0, before = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sm.clear();
-        std::vector<SurfaceMesh::Vertex_index> v;
-        v.reserve(a.positions.size());
-        for (const auto& p : a.positions)
-            v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-        for (unsigned f = 0; f < a.faceCount(); ++f)
-            sm.add_face(v[a.triangles[3 * f]], v[a.triangles[3 * f + 1]], v[a.triangles[3 * f + 2]]);
+        sm = toSurfaceMesh(a);
         before = unsigned(sm.number_of_faces());
         state.ResumeTiming();
         std::vector<SurfaceMesh::Halfedge_index> cycles;
@@ -152,13 +249,10 @@ void BM_Triangulate50Holes_CGAL(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sm.number_of_faces());
     }
-    unsigned border = 0;
-    for (auto h : sm.halfedges())
-        border += sm.is_border(h) ? 1 : 0;
     state.counters["faces_before"] = before;
     state.counters["holes"] = holes;
     state.counters["faces_added"] = double(sm.number_of_faces()) - double(before);
-    state.counters["border_edges_left"] = border;
+    qualityOf(cornersOf(sm)).publish(state);
 }
 
 } // namespace

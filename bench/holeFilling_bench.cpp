@@ -2,12 +2,16 @@
 // triangulate_refine_and_fair_hole (full fill) or triangulate_hole
 // (triangulation only), one thread, on generated arches:
 // - the goal: 20 holes of about 30 to 114 border vertices punched in a
-//   closed 300k-triangle arch, every hole filled; counters give the border
-//   edges left and the patch's mean and largest distance from the removed
-//   surface;
+//   closed 300k-triangle arch, every hole filled;
 // - 200 holes of about 10 to 80 border vertices in an open band whose base
 //   border (thousands of vertices) stays open;
 // - the loader's whole clean-up and eight-pass hole rule on a 500k lab scan.
+// Before a case is timed both sides fill it once and must close the same
+// holes (border edges left, patches). Counters per row: border edges left
+// and, over the faces the fill added, grouped into patches, the largest and
+// mean distance from the surface the holes were punched from (mm) and the
+// smallest angle (degrees; also its mean over the patches).
+#include "bench/holePatches.h"
 #include "bench/processingBench.h"
 
 #include "engine/postprocessing/holeFilling.h"
@@ -28,6 +32,7 @@
 namespace {
 
 using VYR::BENCH::archMesh;
+using VYR::BENCH::cornersOf;
 using VYR::BENCH::toTriMesh;
 using VYR::MESH::POSTPROCESSING::triMesh;
 using point = VYR::MATH::point3<float>;
@@ -57,41 +62,33 @@ SurfaceMesh toSurfaceMesh(const archMesh& a)
     return sm;
 }
 
-unsigned borderEdges(const triMesh& m)
+std::vector<VYR::BENCH::cornerTriple> cornersOf(const triMesh& m)
 {
-    std::map<std::pair<unsigned, unsigned>, int> count;
+    std::vector<VYR::BENCH::cornerTriple> t(m.fn());
     for (unsigned f = 0; f < m.fn(); ++f)
-        for (unsigned j = 0; j < 3; ++j) {
-            const unsigned a = m.fV(f, j), b = m.fV(f, (j + 1) % 3);
-            ++count[{std::min(a, b), std::max(a, b)}];
-        }
-    unsigned border = 0;
-    for (const auto& e : count)
-        border += e.second == 1 ? 1 : 0;
-    return border;
+        t[f] = {m.vPos(f, 0), m.vPos(f, 1), m.vPos(f, 2)};
+    return t;
 }
 
-// Mean and largest distance of the given points from the reference surface.
-void deviation(triMesh& reference, const std::vector<point>& points, benchmark::State& state)
+std::vector<VYR::BENCH::cornerTriple> cornersOf(const SurfaceMesh& sm)
 {
-    reference.computeFABBTree(8);
-    double sum = 0, largest = 0;
-    for (const point& p : points) {
-        float d = 0;
-        point closest;
-        unsigned face = 0;
-        if (reference.getClosestPoint(p, 50.0f, d, closest, face)) {
-            sum += d;
-            largest = std::max(largest, double(d));
+    std::vector<VYR::BENCH::cornerTriple> t;
+    for (auto f : sm.faces()) {
+        VYR::BENCH::cornerTriple c;
+        int k = 0;
+        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm)) {
+            const auto& p = sm.point(v);
+            if (k < 3)
+                c[std::size_t(k)] = point(float(p.x()), float(p.y()), float(p.z()));
+            ++k;
         }
+        t.push_back(c);
     }
-    state.counters["patch_vertices"] = double(points.size());
-    state.counters["deviation_mean_mm"] = points.empty() ? 0.0 : sum / double(points.size());
-    state.counters["deviation_max_mm"] = largest;
+    return t;
 }
 
 struct holeCase {
-    archMesh reference; // the surface before punching (closed arch only)
+    archMesh reference; // the surface before punching
     archMesh punched;
     unsigned maxBorder; // holes above this size stay open (0: all)
 };
@@ -112,8 +109,64 @@ const holeCase& manyHolesCase()
     return c;
 }
 
-void runOurs(benchmark::State& state, const holeCase& c, bool triangulateOnly)
+// Each side's fill of one case, as the rows time it.
+triMesh fillOurs(const triMesh& base, const holeCase& c, bool triangulateOnly)
 {
+    triMesh result = base;
+    VYR::MESH::POSTPROCESSING::fillHoles(&result, c.maxBorder, &result, triangulateOnly);
+    return result;
+}
+
+void fillCgal(SurfaceMesh& sm, const holeCase& c, bool triangulateOnly)
+{
+    std::vector<SurfaceMesh::Halfedge_index> cycles;
+    PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
+    std::vector<SurfaceMesh::Face_index> faces;
+    std::vector<SurfaceMesh::Vertex_index> vertices;
+    for (auto h : cycles) {
+        if (c.maxBorder != 0) {
+            unsigned n = 0;
+            for (auto hh : CGAL::halfedges_around_face(h, sm)) {
+                (void)hh;
+                ++n;
+            }
+            if (n > c.maxBorder)
+                continue;
+        }
+        faces.clear();
+        vertices.clear();
+        if (triangulateOnly)
+            PMP::triangulate_hole(sm, h, std::back_inserter(faces));
+        else
+            PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
+    }
+}
+
+VYR::BENCH::patchQuality qualityOf(const holeCase& c, const std::vector<VYR::BENCH::cornerTriple>& after)
+{
+    VYR::BENCH::referenceSurface reference(c.reference.positions, c.reference.triangles);
+    return VYR::BENCH::measurePatches(cornersOf(c.punched), after, reference);
+}
+
+// Both sides' answers on a case, compared once before any row of it is
+// timed: the same holes must be closed.
+bool agreed(const holeCase& c, bool triangulateOnly, const char* what)
+{
+    static std::map<std::pair<const holeCase*, bool>, bool> verdicts;
+    const auto key = std::make_pair(&c, triangulateOnly);
+    if (auto found = verdicts.find(key); found != verdicts.end())
+        return found->second;
+    const VYR::BENCH::patchQuality ours = qualityOf(c, cornersOf(fillOurs(toTriMesh(c.punched), c, triangulateOnly)));
+    SurfaceMesh sm = toSurfaceMesh(c.punched);
+    fillCgal(sm, c, triangulateOnly);
+    const VYR::BENCH::patchQuality peer = qualityOf(c, cornersOf(sm));
+    return verdicts[key] = VYR::BENCH::samePatches(what, ours, peer);
+}
+
+void runOurs(benchmark::State& state, const holeCase& c, bool triangulateOnly, const char* what)
+{
+    if (!agreed(c, triangulateOnly, what))
+        return state.SkipWithError("holes closed differ from CGAL's");
     const triMesh base = toTriMesh(c.punched);
     triMesh result;
     // The sizes are for the counters only: the fill finds the holes itself,
@@ -132,67 +185,42 @@ void runOurs(benchmark::State& state, const holeCase& c, bool triangulateOnly)
     state.counters["holes"] = double(sizes.size());
     state.counters["smallest_hole"] = sizes.empty() ? 0.0 : double(sizes.front());
     state.counters["largest_hole"] = sizes.empty() ? 0.0 : double(sizes.back());
-    state.counters["border_edges_left"] = double(borderEdges(result));
-    std::vector<point> added(
-        result.getVertexPositionVector().begin() + base.vn(), result.getVertexPositionVector().end());
-    triMesh reference = toTriMesh(c.reference);
-    deviation(reference, added, state);
+    qualityOf(c, cornersOf(result)).publish(state);
 }
 
-void runCgal(benchmark::State& state, const holeCase& c, bool triangulateOnly)
+void runCgal(benchmark::State& state, const holeCase& c, bool triangulateOnly, const char* what)
 {
+    if (!agreed(c, triangulateOnly, what))
+        return state.SkipWithError("holes closed differ from ours");
     const SurfaceMesh base = toSurfaceMesh(c.punched);
     SurfaceMesh sm;
-    std::vector<point> added;
     for (auto _ : state) {
         state.PauseTiming();
         sm = base;
-        added.clear();
         state.ResumeTiming();
-        std::vector<SurfaceMesh::Halfedge_index> cycles;
-        PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
-        for (auto h : cycles) {
-            if (c.maxBorder != 0) {
-                unsigned n = 0;
-                for (auto hh : CGAL::halfedges_around_face(h, sm)) {
-                    (void)hh;
-                    ++n;
-                }
-                if (n > c.maxBorder)
-                    continue;
-            }
-            std::vector<SurfaceMesh::Face_index> faces;
-            std::vector<SurfaceMesh::Vertex_index> vertices;
-            if (triangulateOnly)
-                PMP::triangulate_hole(sm, h, std::back_inserter(faces));
-            else
-                PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
-            for (auto v : vertices) {
-                const auto& p = sm.point(v);
-                added.emplace_back(float(p.x()), float(p.y()), float(p.z()));
-            }
-        }
+        fillCgal(sm, c, triangulateOnly);
         benchmark::DoNotOptimize(sm.number_of_faces());
     }
-    unsigned border = 0;
-    for (auto h : sm.halfedges())
-        border += sm.is_border(h) ? 1 : 0;
     state.counters["faces_before"] = double(base.number_of_faces());
-    state.counters["border_edges_left"] = double(border);
-    triMesh reference = toTriMesh(c.reference);
-    deviation(reference, added, state);
+    qualityOf(c, cornersOf(sm)).publish(state);
 }
 
 // The goal: our full fill no slower than CGAL's refine-and-fair on it.
-void BM_GoalFill20Holes_Ours(benchmark::State& state) { runOurs(state, goalCase(), false); }
-void BM_GoalFill20Holes_CGAL(benchmark::State& state) { runCgal(state, goalCase(), false); }
+void BM_GoalFill20Holes_Ours(benchmark::State& state) { runOurs(state, goalCase(), false, "fill 20 holes"); }
+void BM_GoalFill20Holes_CGAL(benchmark::State& state) { runCgal(state, goalCase(), false, "fill 20 holes"); }
 BENCHMARK(BM_GoalFill20Holes_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GoalFill20Holes_CGAL)->Unit(benchmark::kMillisecond);
 
-void BM_Fill200Holes_Ours(benchmark::State& state) { runOurs(state, manyHolesCase(), false); }
-void BM_Fill200Holes_CGAL(benchmark::State& state) { runCgal(state, manyHolesCase(), false); }
-void BM_Triangulate200Holes_Ours(benchmark::State& state) { runOurs(state, manyHolesCase(), true); }
-void BM_Triangulate200Holes_CGAL(benchmark::State& state) { runCgal(state, manyHolesCase(), true); }
+void BM_Fill200Holes_Ours(benchmark::State& state) { runOurs(state, manyHolesCase(), false, "fill 200 holes"); }
+void BM_Fill200Holes_CGAL(benchmark::State& state) { runCgal(state, manyHolesCase(), false, "fill 200 holes"); }
+void BM_Triangulate200Holes_Ours(benchmark::State& state)
+{
+    runOurs(state, manyHolesCase(), true, "triangulate 200 holes");
+}
+void BM_Triangulate200Holes_CGAL(benchmark::State& state)
+{
+    runCgal(state, manyHolesCase(), true, "triangulate 200 holes");
+}
 BENCHMARK(BM_Fill200Holes_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fill200Holes_CGAL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Triangulate200Holes_Ours)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 
 namespace VYR::BENCH {
 
-std::vector<MATH::point3<float>> open3dPoisson(const orientedPoints& in, int depth)
+std::vector<MATH::point3<float>> open3dPoisson(const orientedPoints& in, int depth, float scale)
 {
     open3d::geometry::PointCloud cloud;
     cloud.points_.reserve(in.positions.size());
@@ -16,7 +16,7 @@ std::vector<MATH::point3<float>> open3dPoisson(const orientedPoints& in, int dep
     for (const auto& n : in.normals)
         cloud.normals_.emplace_back(n.x, n.y, n.z);
     auto [mesh, densities]
-        = open3d::geometry::TriangleMesh::CreateFromPointCloudPoisson(cloud, size_t(depth), 0, 1.1f, false, 1);
+        = open3d::geometry::TriangleMesh::CreateFromPointCloudPoisson(cloud, size_t(depth), 0, scale, false, 1);
     std::vector<MATH::point3<float>> out;
     out.reserve(mesh->triangles_.size() * 3);
     for (const auto& t : mesh->triangles_)

@@ -14,8 +14,9 @@ struct orientedPoints {
 };
 
 #ifdef PLENVUE_HAVE_OPEN3D
-// Open3D's screened Poisson (Kazhdan's method) on one thread.
-std::vector<MATH::point3<float>> open3dPoisson(const orientedPoints& in, int depth);
+// Open3D's screened Poisson (Kazhdan's method) on one thread; scale is the
+// side of the reconstruction cube over the largest side of the points' box.
+std::vector<MATH::point3<float>> open3dPoisson(const orientedPoints& in, int depth, float scale);
 #endif
 // CGAL's poisson_surface_reconstruction_delaunay at the points' average spacing.
 std::vector<MATH::point3<float>> cgalPoisson(const orientedPoints& in);

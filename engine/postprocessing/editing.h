@@ -28,10 +28,11 @@ public:
     // Borders are held in place; vertex colours are not carried.
     static bool decimate(const triMesh& input, unsigned targetFaces, triMesh& output, SYSTEM::callBack* progress);
 
-    // For every reference vertex the distance to the target's surface around
-    // the nearest target vertex within maxDistance (entries without one keep
-    // maxDistance). maxDistance 0 searches half the target's box diagonal
-    // and leaves 0; a negative value searches its magnitude. Only reads the
+    // For every reference vertex the distance to the nearest point of the
+    // target's faces (or of a target vertex no face uses) strictly within
+    // maxDistance; entries without one keep maxDistance. maxDistance 0
+    // searches half the target's box diagonal and leaves 0; a negative value
+    // searches its magnitude. Only reads the
     // meshes, so concurrent calls on the same meshes are safe. False, outputs
     // untouched, for a null mesh.
     static bool computeDistance(const meshInterface* reference, const meshInterface* target, float maxDistance,

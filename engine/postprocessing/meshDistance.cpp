@@ -1,15 +1,18 @@
-// Per-vertex distances from a reference mesh to a target surface, measured
-// through the target vertex nearest to each reference vertex and the faces
-// around it, and the copy of listed faces into another mesh.
+// Per-vertex distances from a reference mesh to a target surface: the
+// nearest point of the target's faces within the limit, found in an AABB
+// tree over them; and the copy of listed faces into another mesh.
 #include "engine/math/denseSolvers.h"
 #include "engine/mesh/meshInterface.h"
 #include "engine/postprocessing/KDtree.h"
 #include "engine/postprocessing/editing.h"
 #include "engine/postprocessing/processingMesh.h"
 #include "engine/postprocessing/progressReport.h"
+#include "engine/spatial/aabbtreeElemWrap.h"
 
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace VYR::MESH::POSTPROCESSING {
 
@@ -67,63 +70,97 @@ point closestPointOnTriangle(const point& q, const point& p0, const point& p1, c
 
 namespace {
 
-// One distance call's working data: the two copies, the target's vertex
-// faces (increasing face order) and the tree over the target vertices.
+// One distance call's working data: the two copies, a face tree over the
+// target's triangles and a point tree over the target vertices that no face
+// uses (a point cloud target is measured by its points).
 struct distanceRun {
     processingMesh reference, target;
-    std::vector<unsigned> faceStart, faceList;
-    KDtree* tree = nullptr;
-    float radiusSquared = 0;
-
-    ~distanceRun() { delete tree; }
+    std::vector<std::uint32_t> triangles;
+    MATH::SPATIAL::triangleArrays arrays;
+    std::unique_ptr<MATH::SPATIAL::aabbtreeTriangleArrayFaceWrap<float>> faceTree;
+    std::vector<point> loose;
+    std::unique_ptr<KDtree> looseTree;
+    float radius = 0;
 
     void setUp(const meshInterface* ref, const meshInterface* tgt, float maxDistance)
     {
         reference.loadFromMeshInterface(ref);
         target.loadFromMeshInterface(tgt);
         const std::size_t nv = target.vertices.size();
-        faceStart.assign(nv + 1, 0);
+        std::vector<bool> used(nv, false);
+        triangles.reserve(target.faces.size() * 3);
         for (const auto& f : target.faces)
-            for (int v : f)
-                ++faceStart[std::size_t(v) + 1];
+            for (int v : f) {
+                triangles.push_back(std::uint32_t(v));
+                used[std::size_t(v)] = true;
+            }
+        arrays.positions = target.vertices.data();
+        arrays.vertexCount = unsigned(nv);
+        arrays.triangles = triangles.data();
+        arrays.faceCount = unsigned(target.faces.size());
+        faceTree = std::make_unique<MATH::SPATIAL::aabbtreeTriangleArrayFaceWrap<float>>(&arrays);
+        faceTree->constructUsingBBox(4);
         for (std::size_t v = 0; v < nv; ++v)
-            faceStart[v + 1] += faceStart[v];
-        faceList.resize(faceStart[nv]);
-        std::vector<unsigned> fill(faceStart.begin(), faceStart.end() - 1);
-        for (std::size_t f = 0; f < target.faces.size(); ++f)
-            for (int v : target.faces[f])
-                faceList[fill[std::size_t(v)]++] = unsigned(f);
-        tree = new KDtree(unsigned(nv), target.vertices.data());
-        radiusSquared = maxDistance * maxDistance;
+            if (!used[v])
+                loose.push_back(target.vertices[v]);
+        if (!loose.empty())
+            looseTree = std::make_unique<KDtree>(unsigned(loose.size()), loose.data());
+        // A limit of 0 searches within half the diagonal of the box of all
+        // target vertices; a negative one within its magnitude.
+        radius = std::fabs(maxDistance);
+        if (maxDistance == 0 && nv) {
+            point lo = target.vertices[0], hi = lo;
+            for (const point& p : target.vertices) {
+                lo = point(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                hi = point(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            }
+            radius = std::sqrt(squared(hi, lo)) * 0.5f;
+        }
     }
 
-    // The closest surface point to p through the nearest target vertex;
-    // false without one. face is the face it lies on, or ~0u for a vertex no
-    // face uses.
-    bool closest(const point& p, point& result, unsigned& face) const
+    // A loose target vertex strictly nearer to p than limit (> 0): lowers
+    // limit to its distance and gives its position.
+    bool nearerLoose(const point& p, float& limit, point& result) const
     {
-        const float* found = tree->closestPoint(&p.x, radiusSquared);
+        if (!looseTree || !(limit > 0.0f))
+            return false;
+        const float* found = looseTree->closestPoint(&p.x, limit * limit);
         if (!found)
             return false;
-        const std::size_t v = std::size_t(reinterpret_cast<const point*>(found) - target.vertices.data());
-        if (faceStart[v] == faceStart[v + 1]) {
-            result = target.vertices[v];
+        result = *reinterpret_cast<const point*>(found);
+        limit = std::sqrt(squared(p, result));
+        return true;
+    }
+
+    // The closest surface point to p strictly within the radius; false
+    // without one. face is the face it lies on, or ~0u for a loose vertex.
+    bool closest(const point& p, point& result, unsigned& face) const
+    {
+        float d = 0;
+        bool found = faceTree->getClosestPoint(p, radius, d, result, face);
+        float limit = found ? d : radius;
+        if (nearerLoose(p, limit, result)) {
             face = ~0u;
-            return true;
+            found = true;
         }
-        float best = FLT_MAX;
-        for (unsigned i = faceStart[v]; i < faceStart[v + 1]; ++i) {
-            const auto& f = target.faces[faceList[i]];
-            const point c = closestPointOnTriangle(p, target.vertices[std::size_t(f[0])],
-                target.vertices[std::size_t(f[1])], target.vertices[std::size_t(f[2])]);
-            const float d = squared(p, c);
-            if (d < best) {
-                best = d;
-                result = c;
-                face = faceList[i];
-            }
+        return found;
+    }
+
+    // The distances of reference vertices [first, first + count) into
+    // distances (entries without a surface point within the radius are left
+    // as they are).
+    void distancesOf(std::size_t first, std::size_t count, float* distances) const
+    {
+        std::vector<float> d(count);
+        std::vector<unsigned> found(count);
+        const point* p = reference.vertices.data() + first;
+        faceTree->getClosestDistances(p, unsigned(count), radius, d.data(), found.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            float limit = found[i] != ~0u ? d[i] : radius;
+            point c;
+            if (nearerLoose(p[i], limit, c) || found[i] != ~0u)
+                distances[i] = limit;
         }
-        return best != FLT_MAX;
     }
 };
 
@@ -206,14 +243,10 @@ bool editing::computeDistance(const meshInterface* reference, const meshInterfac
     const std::size_t n = run.reference.vertices.size();
     distances.clear();
     distances.resize(n, maxDistance);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i % 5000 == 0)
-            progressAt(progress, i, n);
-        const point& p = run.reference.vertices[i];
-        point c;
-        unsigned face = 0;
-        if (run.closest(p, c, face))
-            distances[i] = std::sqrt(squared(p, c));
+    // In runs of 5000 vertices, reporting progress before each.
+    for (std::size_t i = 0; i < n; i += 5000) {
+        progressAt(progress, i, n);
+        run.distancesOf(i, std::min<std::size_t>(5000, n - i), distances.data() + i);
     }
     if (progress)
         progress->setValue(100);

@@ -1,6 +1,7 @@
 #include "engine/math/denseSolvers.h"
 #include "engine/postprocessing/KDtree.h"
 #include "engine/postprocessing/editing.h"
+#include "engine/spatial/distance.h"
 #include "tests/engine/postprocessing/postTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ triMesh points(const std::vector<point>& p) { return makeMesh(p, {}); }
 
 } // namespace
 
-TEST(meshDistance, unsignedDistancesFollowTheNearestTargetVertex)
+TEST(meshDistance, unsignedDistancesAreTheDistancesToTheTargetSurface)
 {
     const triMesh bigFace = makeMesh({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, {{0, 1, 2}});
     // Two collinear corners and a coincident pair: the edges answer.
@@ -32,7 +33,9 @@ TEST(meshDistance, unsignedDistancesFollowTheNearestTargetVertex)
         float expected;
     };
     const std::vector<row> rows = {
-        {"inside a large face but no vertex near: the cap", bigFace, {30, 30, 1}, 3.0f, 3.0f},
+        {"inside a large face, no vertex near", bigFace, {30, 30, 1}, 3.0f, 1.0f},
+        {"beyond the limit from a large face: the cap", bigFace, {30, 30, 4}, 3.0f, 3.0f},
+        {"a loose vertex nearer than the faces", withLoose, {2.5f, 2.5f, 0}, 3.0f, std::sqrt(0.5f)},
         {"on a target vertex", grid(2), {1, 1, 0}, 3.0f, 0.0f},
         {"on a face beside the nearest vertex", grid(2), {0.6f, 0.3f, 0}, 3.0f, 0.0f},
         {"above a face", grid(2), {0.6f, 0.3f, 0.5f}, 3.0f, 0.5f},
@@ -50,6 +53,84 @@ TEST(meshDistance, unsignedDistancesFollowTheNearestTargetVertex)
         ASSERT_TRUE(editing::computeDistance(&reference, &r.target, r.maxDistance, d, nullptr)) << r.what;
         ASSERT_EQ(d.size(), 1u) << r.what;
         EXPECT_NEAR(d[0], r.expected, 1e-5f) << r.what;
+    }
+}
+
+namespace {
+
+// A closed, bumpy surface: a sphere whose radius waves, so that a coarse copy
+// cuts across its hills.
+triMesh bumpySphere()
+{
+    triMesh m = sphere(90, 60, 5.0f);
+    for (point& p : m.getVertexPositionVector())
+        p = p * (1.0f + 0.06f * std::sin(3 * p.x) * std::cos(2 * p.y + p.z));
+    return m;
+}
+
+// The distance from p to the nearest of all target faces, in double.
+double bruteForce(const point& p, const triMesh& target)
+{
+    using D = VYR::MATH::point3<double>;
+    auto d = [](const point& q) { return D(q.x, q.y, q.z); };
+    double best = INFINITY;
+    for (unsigned f = 0; f < target.fn(); ++f)
+        best = std::min(best,
+            VYR::MATH::distance<double>::squaredPoint3Triangle3(
+                d(p), d(target.vPos(f, 0)), d(target.vPos(f, 1)), d(target.vPos(f, 2))));
+    return std::sqrt(best);
+}
+
+} // namespace
+
+// Against a coarse copy of itself, every vertex gets its true distance to
+// the copy's surface, also where the nearest copy vertex lies beyond the
+// limit while a face passes within it.
+TEST(meshDistance, aMeshAgainstItsDecimatedCopyMatchesTheDistanceToEveryFace)
+{
+    const triMesh fine = bumpySphere();
+    triMesh coarse;
+    ASSERT_TRUE(editing::decimate(fine, 300, coarse, nullptr));
+    triMesh lifted = coarse;
+    for (point& p : lifted.getVertexPositionVector())
+        p.z += 2.5f;
+    struct row {
+        const char* what;
+        const triMesh* target;
+        float maxDistance;
+    };
+    for (const row& r : {row{"the decimated copy", &coarse, 3.0f}, row{"the copy lifted, cap 1", &lifted, 1.0f}}) {
+        std::vector<float> d, s;
+        std::vector<point> closest;
+        std::vector<unsigned> faces;
+        ASSERT_TRUE(editing::computeDistance(&fine, r.target, r.maxDistance, d, nullptr)) << r.what;
+        triMesh signedTarget = *r.target;
+        ASSERT_TRUE(editing::computeSignedDistance(&fine, &signedTarget, r.maxDistance, s, closest, faces, nullptr));
+        ASSERT_EQ(d.size(), fine.vn());
+        unsigned within = 0, capped = 0;
+        for (unsigned i = 0; i < fine.vn(); ++i) {
+            const double exact = bruteForce(fine.vPos(i), *r.target);
+            // Too near the limit to say on which side float lands.
+            if (std::fabs(exact - r.maxDistance) < 1e-4)
+                continue;
+            if (exact < r.maxDistance) {
+                ++within;
+                ASSERT_NEAR(d[i], exact, 2e-5 * (1 + exact)) << r.what << ", vertex " << i;
+                ASSERT_NEAR(std::fabs(s[i]), exact, 2e-5 * (1 + exact)) << r.what << ", vertex " << i;
+                const point& c = closest[i];
+                ASSERT_NEAR(VYR::MATH::distance<float>::point3Triangle3(c, r.target->vPos(faces[i], 0),
+                                r.target->vPos(faces[i], 1), r.target->vPos(faces[i], 2)),
+                    0.0f, 1e-5f)
+                    << r.what << ", vertex " << i;
+            } else {
+                ++capped;
+                ASSERT_EQ(d[i], r.maxDistance) << r.what << ", vertex " << i;
+                ASSERT_EQ(s[i], r.maxDistance) << r.what << ", vertex " << i;
+            }
+        }
+        EXPECT_GT(within, 1000u) << r.what;
+        if (r.target == &lifted)
+            EXPECT_GT(capped, 1000u);
     }
 }
 
