@@ -2,11 +2,16 @@
 // input), ours beside OpenMesh's Decimater (ModQuadricT), CGAL's edge
 // collapse with Garland-Heckbert plane policies, meshoptimizer's simplifier
 // and Open3D's quadric decimation, each on one thread on the same input.
-// Counters: the result's faces, its border and non-manifold edges and
-// vertices (more than one fan of faces around the vertex), the
-// symmetric Hausdorff error (exact closest points of our face tree: max
-// from every input vertex to the result, and from every result vertex to
-// the input, mm) and the peak heap taken through operator new (MB).
+// Every row is timed over the same span: from plain arrays to the library's
+// mesh, the decimation, and back to arrays.
+// Counters: the result's faces and the target (the label says when a row
+// missed it by more than 5 %), its border and non-manifold edges and
+// vertices (more than one fan of faces around the vertex), the surface
+// error (exact closest points of our face tree from every vertex and 200k
+// points sampled by area on one surface to the other, both ways: the
+// largest from the input to the result, the symmetric largest and the
+// larger of the two means, mm) and the peak heap taken through operator
+// new (MB).
 //
 // Inputs: the sample scan upper.stl (welded; 85k faces) Loop-subdivided
 // once and twice (about 340k and 1.36M faces), and a generated closed,
@@ -33,9 +38,11 @@
 #include <chrono>
 #include <thread>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,11 +83,51 @@ const input* inputFor(int which)
     return slot.get();
 }
 
-// The largest distance from the vertices of `from` to the surface of `to`.
-double oneSidedHausdorff(const plainMesh& from, const plainMesh& to)
+// Points on the surface of `from`: its vertices, then `samples` points
+// spread by area over its faces (uniform barycentric, a fixed seed), so the
+// error between vertices is seen as well as at them.
+std::vector<MATH::point3<float>> surfaceSamples(const plainMesh& from, unsigned samples)
+{
+    std::vector<MATH::point3<float>> out;
+    out.reserve(from.vertexCount() + samples);
+    for (unsigned i = 0; i < from.vertexCount(); ++i)
+        out.emplace_back(from.xyz[3 * i], from.xyz[3 * i + 1], from.xyz[3 * i + 2]);
+    if (!from.faceCount())
+        return out;
+    auto corner = [&](unsigned f, unsigned k) {
+        const unsigned v = from.indices[3 * f + k];
+        return MATH::point3<float>(from.xyz[3 * v], from.xyz[3 * v + 1], from.xyz[3 * v + 2]);
+    };
+    std::vector<double> area(from.faceCount());
+    double total = 0;
+    for (unsigned f = 0; f < from.faceCount(); ++f) {
+        const MATH::point3<float> a = corner(f, 0);
+        total += 0.5 * double((corner(f, 1) - a).cross(corner(f, 2) - a).length());
+        area[f] = total;
+    }
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (unsigned i = 0; i < samples && total > 0; ++i) {
+        const auto at = std::lower_bound(area.begin(), area.end(), unit(random) * total);
+        const unsigned f = unsigned(std::min<std::ptrdiff_t>(at - area.begin(), area.size() - 1));
+        double r1 = std::sqrt(unit(random)), r2 = unit(random);
+        const float u = float(1 - r1), v = float(r1 * (1 - r2)), w = float(r1 * r2);
+        out.push_back(corner(f, 0) * u + corner(f, 1) * v + corner(f, 2) * w);
+    }
+    return out;
+}
+
+struct surfaceError {
+    double worst = 0; // mm
+    double mean = 0;  // mm
+};
+
+// The distances from points sampled on `from` to the surface of `to`
+// (exact closest points of our face tree).
+surfaceError oneSidedError(const plainMesh& from, const plainMesh& to)
 {
     if (!to.faceCount())
-        return INFINITY;
+        return {INFINITY, INFINITY};
     MATH::SPATIAL::triangleArrays arrays;
     arrays.positions = reinterpret_cast<const MATH::point3<float>*>(to.xyz.data());
     arrays.vertexCount = to.vertexCount();
@@ -88,19 +135,22 @@ double oneSidedHausdorff(const plainMesh& from, const plainMesh& to)
     arrays.faceCount = to.faceCount();
     MATH::SPATIAL::aabbtreeTriangleArrayFaceWrap<float> tree(&arrays);
     tree.constructUsingBBox(8);
-    double worst = 0;
-    for (unsigned i = 0; i < from.vertexCount(); ++i) {
-        const MATH::point3<float> p(from.xyz[3 * i], from.xyz[3 * i + 1], from.xyz[3 * i + 2]);
+    surfaceError e;
+    const std::vector<MATH::point3<float>> points = surfaceSamples(from, 200000 / sizeDivisor);
+    for (const MATH::point3<float>& p : points) {
         float d = 0;
         MATH::point3<float> c;
         unsigned face = 0;
-        if (tree.getClosestPoint(p, 1e30f, d, c, face))
-            worst = std::max(worst, double(d));
+        if (tree.getClosestPoint(p, 1e30f, d, c, face)) {
+            e.worst = std::max(e.worst, double(d));
+            e.mean += double(d);
+        }
     }
-    return worst;
+    e.mean /= double(std::max<std::size_t>(1, points.size()));
+    return e;
 }
 
-void describe(benchmark::State& state, const input& in, const plainMesh& out, long long peak)
+void describe(benchmark::State& state, const input& in, const plainMesh& out, unsigned target, long long peak)
 {
     std::map<std::pair<unsigned, unsigned>, int> use;
     for (unsigned f = 0; f < out.faceCount(); ++f)
@@ -152,15 +202,19 @@ void describe(benchmark::State& state, const input& in, const plainMesh& out, lo
         pinched += fans > 1;
     }
     state.counters["faces"] = double(out.faceCount());
+    state.counters["target"] = double(target);
     state.counters["border_edges"] = double(border);
     state.counters["nonmanifold_edges"] = double(nonManifold);
     state.counters["nonmanifold_vertices"] = double(pinched);
-    const double toResult = oneSidedHausdorff(in.mesh, out);
-    const double toInput = oneSidedHausdorff(out, in.mesh);
-    state.counters["hausdorff_in_to_out_mm"] = toResult;
-    state.counters["hausdorff_sym_mm"] = std::max(toResult, toInput);
+    const surfaceError toResult = oneSidedError(in.mesh, out);
+    const surfaceError toInput = oneSidedError(out, in.mesh);
+    state.counters["hausdorff_in_to_out_mm"] = toResult.worst;
+    state.counters["hausdorff_sym_mm"] = std::max(toResult.worst, toInput.worst);
+    state.counters["mean_sym_mm"] = std::max(toResult.mean, toInput.mean);
     state.counters["peak_MB"] = double(peak) / 1e6;
-    state.SetLabel(in.name + " " + std::to_string(in.mesh.faceCount()) + " faces");
+    // Rows compare like with like only when each reached the target.
+    const bool missed = out.faceCount() > target + target / 20;
+    state.SetLabel(in.name + " " + std::to_string(in.mesh.faceCount()) + " faces" + (missed ? " MISSED TARGET" : ""));
 }
 
 enum peer { OURS, OPENMESH, CGAL_GH, MESHOPT, OPEN3D, DECIMATION_TOOL };
@@ -177,9 +231,6 @@ void BM_decimate(benchmark::State& state)
     const unsigned fixed = state.range(2) > 0 ? unsigned(state.range(2)) : 0u;
     const unsigned target = fixed && fixed < in->mesh.faceCount() ? fixed : in->mesh.faceCount() / 10;
     const peer who = peer(state.range(1));
-    triMesh source;
-    if (who == OURS || who == DECIMATION_TOOL)
-        source = toTriMesh(in->mesh);
     long long frames = 0;
     double longestWait = 0;
     plainMesh out;
@@ -190,6 +241,8 @@ void BM_decimate(benchmark::State& state)
         resetPeak();
         switch (who) {
         case OURS: {
+            // From the arrays and back, as every peer is timed.
+            const triMesh source = toTriMesh(in->mesh);
             triMesh result;
             ok = MESH::POSTPROCESSING::editing::decimate(source, target, result, nullptr);
             out.xyz.assign(&result.vPos(0).x, &result.vPos(0).x + 3 * std::size_t(result.vn()));
@@ -213,7 +266,7 @@ void BM_decimate(benchmark::State& state)
             break;
 #endif
         case DECIMATION_TOOL: {
-            gwWizardContainerDeci::modelList models{SYSTEM::sharedPointer<triMesh>(new triMesh(source))};
+            gwWizardContainerDeci::modelList models{SYSTEM::sharedPointer<triMesh>(new triMesh(toTriMesh(in->mesh)))};
             gwWizardContainerDeci::modelList copies;
             SYSTEM::mutex meshMutex(true);
             std::atomic<bool> busy{true};
@@ -248,7 +301,7 @@ void BM_decimate(benchmark::State& state)
         state.SkipWithError("decimation failed");
         return;
     }
-    describe(state, *in, out, peak);
+    describe(state, *in, out, target, peak);
     if (who == DECIMATION_TOOL) {
         state.counters["frames_while_busy"] = double(frames);
         state.counters["longest_frame_wait_ms"] = longestWait;

@@ -1,8 +1,9 @@
 // Mesh operations of the edit-mesh node against peers on the same generated
 // meshes: hole filling of 20 punched holes in a closed 284k-triangle surface
 // against CGAL's extract_boundary_cycles + triangulate_hole, and the
-// face-face topology of a generated arch against OpenMesh building its
-// half-edge connectivity.
+// face-face topology of a generated closed, manifold arch against OpenMesh
+// building its half-edge connectivity (every face taken). Each pair is
+// checked for the same answer before it is timed.
 //
 // With a display (Xvfb under ctest), the first frame of a generated arch:
 // the node's cache build (chunks of at most 20000 vertices, 16-bit indices)
@@ -33,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,8 +91,12 @@ const soup& holed()
     return s;
 }
 
+const std::string& holeFillingAgreement();
+
 void BM_nodeHoleFilling(benchmark::State& state)
 {
+    if (!holeFillingAgreement().empty())
+        return state.SkipWithError(holeFillingAgreement().c_str());
     const soup& s = holed();
     unsigned filled = 0;
     for (auto _ : state) {
@@ -120,11 +126,47 @@ surfaceMesh cgalMesh(const soup& s)
     return mesh;
 }
 
+// Both fills once before timing: the same holes filled with as many
+// triangles (the node's one polygon a hole counted as the triangles it
+// makes; n border vertices make n - 2 whichever way they are cut). Empty
+// when agreed.
+const std::string& holeFillingAgreement()
+{
+    static const std::string answer = [] {
+        const soup& s = holed();
+        editMeshNode node;
+        node.getEditMesh()->buildFromTriangles(s.points, s.triangles);
+        const unsigned before = node.fn();
+        const unsigned nodeFilled = node.holeFilling(64);
+        // The node closes a hole with one polygon: count its triangles.
+        unsigned nodeAdded = 0;
+        for (unsigned f = before; f < node.fn(); ++f)
+            nodeAdded += node.getEditMesh()->face[f].cornerCount - 2;
+        surfaceMesh mesh = cgalMesh(s);
+        std::vector<surfaceMesh::Halfedge_index> cycles;
+        CGAL::Polygon_mesh_processing::extract_boundary_cycles(mesh, std::back_inserter(cycles));
+        std::size_t cgalFilled = 0, cgalAdded = 0;
+        for (auto h : cycles) {
+            std::vector<surfaceMesh::Face_index> added;
+            CGAL::Polygon_mesh_processing::triangulate_hole(mesh, h, std::back_inserter(added));
+            cgalFilled += !added.empty();
+            cgalAdded += added.size();
+        }
+        if (nodeFilled != cgalFilled || nodeAdded != cgalAdded)
+            return "DISAGREE: node filled " + std::to_string(nodeFilled) + " holes with " + std::to_string(nodeAdded)
+                + " triangles, CGAL " + std::to_string(cgalFilled) + " with " + std::to_string(cgalAdded);
+        return std::string();
+    }();
+    return answer;
+}
+
 // CGAL's fill alone (its half-edge connectivity built before timing), or
 // with building that connectivity from the arrays (range(0) = 1), which our
 // node needs no equivalent of.
 void BM_cgalHoleFilling(benchmark::State& state)
 {
+    if (!holeFillingAgreement().empty())
+        return state.SkipWithError(holeFillingAgreement().c_str());
     const soup& s = holed();
     const surfaceMesh base = cgalMesh(s);
     const bool withBuild = state.range(0) != 0;
@@ -152,13 +194,67 @@ const VYR::BENCH::archMesh& arch(unsigned faces)
     static std::map<unsigned, VYR::BENCH::archMesh> cache;
     auto it = cache.find(faces);
     if (it == cache.end())
-        it = cache.emplace(faces, VYR::BENCH::makeArchMesh(faces, 1)).first;
+        it = cache.emplace(faces, VYR::BENCH::makeClosedArchMesh(faces, 1)).first;
     return it->second;
+}
+
+#ifdef PLENVUE_HAVE_OPENMESH
+using openMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+
+// OpenMesh's half-edge mesh of the arch, as its rows build it.
+void buildOpenMesh(const VYR::BENCH::archMesh& a, openMesh& mesh)
+{
+    std::vector<OpenMesh::VertexHandle> v;
+    v.reserve(a.positions.size());
+    for (const P& p : a.positions)
+        v.push_back(mesh.add_vertex({p.x, p.y, p.z}));
+    for (std::size_t t = 0; t + 2 < a.triangles.size(); t += 3)
+        mesh.add_face(v[a.triangles[t]], v[a.triangles[t + 1]], v[a.triangles[t + 2]]);
+}
+#endif
+
+// Before the topology rows are timed: every face has the same neighbours in
+// the node's face-face topology as in OpenMesh's connectivity, which took
+// every face (the arch is closed and manifold). Empty when agreed.
+const std::string& topologyAgreement(unsigned faces)
+{
+    static std::map<unsigned, std::string> answers;
+    const auto known = answers.find(faces);
+    if (known != answers.end())
+        return known->second;
+    std::string& answer = answers[faces];
+#ifdef PLENVUE_HAVE_OPENMESH
+    const VYR::BENCH::archMesh& a = arch(faces);
+    editMeshNode node;
+    node.getEditMesh()->buildFromTriangles(a.positions, a.triangles);
+    node.computeFaceFaceTopology();
+    openMesh mesh;
+    buildOpenMesh(a, mesh);
+    if (mesh.n_faces() != a.faceCount() || node.fn() != a.faceCount())
+        return answer = "DISAGREE: OpenMesh took " + std::to_string(mesh.n_faces()) + " of "
+            + std::to_string(a.faceCount()) + " faces";
+    std::vector<unsigned> ours, theirs;
+    for (unsigned f = 0; f < a.faceCount(); ++f) {
+        ours.clear();
+        theirs.clear();
+        for (unsigned k = 0; k < node.f2fNum(f); ++k)
+            ours.push_back(node.f2f(f, k));
+        for (auto g = mesh.ff_iter(mesh.face_handle(f)); g.is_valid(); ++g)
+            theirs.push_back(unsigned(g->idx()));
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        if (ours != theirs)
+            return answer = "DISAGREE: neighbours of face " + std::to_string(f);
+    }
+#endif
+    return answer;
 }
 
 void BM_nodeFaceFaceTopology(benchmark::State& state)
 {
     // From the arrays, as OpenMesh builds its connectivity from them.
+    if (!topologyAgreement(unsigned(state.range(0))).empty())
+        return state.SkipWithError(topologyAgreement(unsigned(state.range(0))).c_str());
     const VYR::BENCH::archMesh& a = arch(unsigned(state.range(0)));
     for (auto _ : state) {
         editMeshNode node;
@@ -171,15 +267,12 @@ void BM_nodeFaceFaceTopology(benchmark::State& state)
 #ifdef PLENVUE_HAVE_OPENMESH
 void BM_openMeshTopology(benchmark::State& state)
 {
+    if (!topologyAgreement(unsigned(state.range(0))).empty())
+        return state.SkipWithError(topologyAgreement(unsigned(state.range(0))).c_str());
     const VYR::BENCH::archMesh& a = arch(unsigned(state.range(0)));
     for (auto _ : state) {
-        OpenMesh::TriMesh_ArrayKernelT<> mesh;
-        std::vector<OpenMesh::VertexHandle> v;
-        v.reserve(a.positions.size());
-        for (const P& p : a.positions)
-            v.push_back(mesh.add_vertex({p.x, p.y, p.z}));
-        for (std::size_t t = 0; t + 2 < a.triangles.size(); t += 3)
-            mesh.add_face(v[a.triangles[t]], v[a.triangles[t + 1]], v[a.triangles[t + 2]]);
+        openMesh mesh;
+        buildOpenMesh(a, mesh);
         benchmark::DoNotOptimize(mesh.n_faces());
     }
 }

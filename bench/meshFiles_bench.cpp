@@ -1,7 +1,8 @@
 // Mesh file loading: our STL reader with the edit-mesh node's bit-exact weld
 // (against meshoptimizer's vertex remap) and our PLY reader, against assimp
 // and OpenMesh reading the same files, and a plain whole-file read as the
-// ceiling (bytes/s). Also computeEdges
+// ceiling (bytes/s). Both welds are checked against each other (and against
+// building every corner, then removing duplicates) before timing. Also computeEdges
 // and em2 save/load. Inputs are generated on the first run: a closed torus
 // of 100k or 1M triangles (half as many vertices) written by our writers.
 #include "engine/editing/editMeshNode.h"
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -156,11 +159,105 @@ void BM_plainRead(benchmark::State& state, kind k)
     setBytes(state, path);
 }
 
+// A welded mesh: its points and three indices a face.
+struct weldedMesh {
+    std::vector<P> points;
+    std::vector<std::uint32_t> indices;
+};
+
+weldedMesh weldedOf(const VYR::MESH::editMesh& m)
+{
+    weldedMesh w;
+    for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+        w.points.push_back(m.vert[v].position);
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        for (std::uint32_t c = 0; c < m.face[f].cornerCount; ++c)
+            w.indices.push_back(m.fv[m.face[f].firstCorner + c].vertex);
+    return w;
+}
+
+// FNV-1a of the points' bytes and the indices, to compare runs.
+std::uint64_t hashOf(const weldedMesh& w)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    auto add = [&](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(p)[i]) * 0x100000001B3ull;
+    };
+    add(w.points.data(), w.points.size() * sizeof(P));
+    add(w.indices.data(), w.indices.size() * sizeof(std::uint32_t));
+    return h;
+}
+
+// meshoptimizer's weld of the facets our reader gives: the points in the
+// order of their first corner, the remap as the indices.
+weldedMesh meshoptWeld(const std::vector<P>& soup)
+{
+    weldedMesh w;
+    w.indices.resize(soup.size());
+    const std::size_t unique
+        = meshopt_generateVertexRemap(w.indices.data(), nullptr, soup.size(), soup.data(), soup.size(), sizeof(P));
+    w.points.resize(unique);
+    meshopt_remapVertexBuffer(w.points.data(), soup.data(), soup.size(), sizeof(P), w.indices.data());
+    return w;
+}
+
+bool sameMesh(const weldedMesh& a, const weldedMesh& b)
+{
+    return a.indices == b.indices && a.points.size() == b.points.size()
+        && std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(P)) == 0;
+}
+
+// Checked once a file before either weld is timed: the node's load must give
+// the mesh that building every corner and then removeDuplicateVertices
+// gives, and meshoptimizer's weld of the same facets. Counters show the
+// vertices, faces and the hash of the welded mesh.
+bool checkWeld(benchmark::State& state, const std::string& path)
+{
+    static std::map<std::string, std::string> checked; // path -> failure, empty when agreed
+    static std::map<std::string, std::pair<weldedMesh, std::uint64_t>> answers;
+    if (!checked.count(path)) {
+        std::string& failure = checked[path];
+        VYR::MESH::EDITING::editMeshNode node;
+        std::vector<P> soup, normals;
+        if (!node.readStlFromFile(path, true, nullptr)
+            || !VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr)) {
+            failure = "read failed";
+        } else {
+            const weldedMesh ours = weldedOf(*node.getEditMesh());
+            VYR::MESH::editMesh every;
+            std::vector<std::uint32_t> corners(soup.size());
+            for (std::uint32_t i = 0; i < corners.size(); ++i)
+                corners[i] = i;
+            every.buildFromTriangles(soup, corners);
+            every.removeDuplicateVertices();
+            if (!sameMesh(ours, weldedOf(every)))
+                failure = "DISAGREE: node load and removeDuplicateVertices";
+            else if (!sameMesh(ours, meshoptWeld(soup)))
+                failure = "DISAGREE: node load and meshoptimizer";
+            answers[path] = {ours, hashOf(ours)};
+        }
+    }
+    if (!checked[path].empty()) {
+        state.SkipWithError(checked[path].c_str());
+        return false;
+    }
+    const auto& [mesh, hash] = answers[path];
+    state.counters["vertices"] = double(mesh.points.size());
+    state.counters["faces"] = double(mesh.indices.size() / 3);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(std::string("weld ") + hex);
+    return true;
+}
+
 // The edit-mesh node's STL load with its bit-exact weld (0.0 and -0.0
 // differ), as the model loader runs it.
 void BM_oursStl(benchmark::State& state, kind k)
 {
     const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    if (!checkWeld(state, path))
+        return;
     for (auto _ : state) {
         VYR::MESH::EDITING::editMeshNode node;
         if (!node.readStlFromFile(path, true, nullptr))
@@ -175,6 +272,8 @@ void BM_oursStl(benchmark::State& state, kind k)
 void BM_meshoptWeldStl(benchmark::State& state, kind k)
 {
     const std::string path = input(k, static_cast<std::uint32_t>(state.range(0)));
+    if (!checkWeld(state, path))
+        return;
     for (auto _ : state) {
         std::vector<P> soup, normals;
         if (!VYR::IO::STL::ioStl::readStlFromFile(path, soup, normals, nullptr))

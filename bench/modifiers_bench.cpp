@@ -1,8 +1,8 @@
 // The polyline and sculpt modifiers on generated arches of 500k to 1M
 // triangles: the per-frame occlusion test of 200 handles (one ray each)
 // against Embree's rtcIntersect1 on the same rays; one sculpt step on about
-// 1M vertices with the trees refitted (as the modifier does) against the
-// same step followed by a vertex-tree rebuild, and the brush neighbourhood
+// 1M vertices followed by a refit of the vertex tree (as the modifier does)
+// against the same step followed by a vertex-tree rebuild, and the brush neighbourhood
 // through the vertex tree against a nanoflann radius search; and one handle
 // drag step (pick on the mesh, handle and line refresh).
 #include <benchmark/benchmark.h>
@@ -130,8 +130,11 @@ void BM_occlusionOf200Handles_embree(benchmark::State& state)
     }
 }
 
-// One brush step at alternating spots; with rebuild, the vertex tree is
-// rebuilt after it as the step did before it refitted.
+// One brush step at alternating spots, as the modifier runs it (its trees
+// refitted to the moved vertices), then the vertex tree kept up once more
+// over the brush's vertices: refitted again, or rebuilt whole as the step
+// did before it refitted. Both rows time the same step and differ only in
+// that last part.
 void sculptSteps(benchmark::State& state, bool rebuild)
 {
     archScene& s = scene(2000000);
@@ -150,18 +153,35 @@ void sculptSteps(benchmark::State& state, bool rebuild)
         d.normalize();
         return R(eye, d);
     };
+    // The vertices under the brush at each of the five spots (the strength
+    // is too small to move them out of it).
+    s.node.computeVABBTree(40);
+    std::vector<std::vector<unsigned>> brushed(5);
+    for (int k = 0; k < 5; ++k) {
+        P hit;
+        if (!s.node.getRayIntersect(towards(spot + P{0.5f * float(k) - 1.0f, 0, 0}), hit))
+            return state.SkipWithError("brush missed the arch");
+        for (unsigned v = 0; v < s.node.vn(); ++v)
+            if ((s.node.vPos(v) - hit).length() <= 2.0f)
+                brushed[k].push_back(v);
+    }
     R r = towards(spot);
     m.onMouseDragEnter(0, 0, r);
     int k = 0;
     for (auto _ : state) {
         r = towards(spot + P{0.5f * float(k % 5) - 1.0f, 0, 0});
-        ++k;
         m.onMouseDrag(0, 0, r);
-        if (rebuild)
+        if (rebuild) {
             s.node.computeVABBTree(40);
+        } else {
+            s.node.verticesMoved(brushed[k % 5]);
+            s.node.updateVABBTree();
+        }
+        ++k;
     }
     m.onMouseDragLeave(0, 0, r);
     state.counters["vertices"] = double(s.node.vn());
+    state.counters["brushed"] = double(brushed[0].size());
 }
 void BM_sculptStep_refit(benchmark::State& state) { sculptSteps(state, false); }
 void BM_sculptStep_rebuild(benchmark::State& state) { sculptSteps(state, true); }

@@ -24,17 +24,24 @@ using point = MATH::point3<float>;
 bool editMeshNode::readStlFromFile(const std::string& path, bool merge, SYSTEM::callBack* progress)
 {
     clear();
-    std::vector<point> points, normals;
+    std::vector<point> points;
+    std::vector<std::uint32_t> indices;
     editMesh fresh;
-    const bool ok = IO::STL::ioStl::readStlFromFile(path, points, normals, progress);
-    if (ok) {
-        std::vector<std::uint32_t> indices(points.size() - points.size() % 3);
+    // Merging welds the corners as they are read (bit-exact, as
+    // removeDuplicateVertices compares), so the unwelded corners are never
+    // built into the mesh.
+    bool ok = false;
+    if (merge) {
+        ok = IO::STL::ioStl::readWeldedStlFromFile(path, points, indices, progress);
+    } else {
+        std::vector<point> normals;
+        ok = IO::STL::ioStl::readStlFromFile(path, points, normals, progress);
+        indices.resize(points.size() - points.size() % 3);
         for (std::uint32_t i = 0; i < indices.size(); ++i)
             indices[i] = i;
-        fresh.buildFromTriangles(points, indices);
-        if (merge)
-            fresh.removeDuplicateVertices();
     }
+    if (ok)
+        fresh.buildFromTriangles(points, indices);
     fresh.fitFlagArrays();
     replaceMesh(fresh);
     return ok;

@@ -6,6 +6,7 @@
 #include "engine/system/console.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -117,6 +118,8 @@ struct facetSink {
     virtual void reserve(std::size_t facets) = 0;
     virtual void add(const float* twelve) = 0;
     virtual void rollback() = 0;
+    // After the last facet of an accepted file.
+    virtual void finish() { }
 };
 
 struct pointSink final : facetSink {
@@ -163,6 +166,127 @@ struct flatSink final : facetSink {
         v.resize(v0);
         n.resize(n0);
     }
+};
+
+// Welds the corners as they come: the first corner with a position's twelve
+// bytes adds it to the points, every later one reuses its index (bit-exact,
+// so 0.0 and -0.0 stay apart and NaNs of one pattern meet). The table keeps
+// each position beside its index, so a probe touches one cache line, and
+// corners are hashed a batch ahead of their probes so the table's cache
+// misses overlap. It starts at about a slot a facet and doubles at half
+// full: never larger than twice the points found, which the file bounds.
+class weldSink final : public facetSink {
+public:
+    weldSink(ioStl::points& vv, std::vector<std::uint32_t>& ii) : v(vv), idx(ii), v0(vv.size()), i0(ii.size()) { }
+    void reserve(std::size_t facets) override
+    {
+        idx.reserve(i0 + 3 * facets);
+        // Typical closed scans have about half as many points as facets.
+        v.reserve(v0 + facets / 2 + 16);
+        std::size_t size = 64;
+        while (size < facets)
+            size <<= 1;
+        resize(size);
+    }
+    void add(const float* f) override
+    {
+        std::memcpy(pending + 9 * pendingCount, f + 3, 9 * sizeof(float));
+        if (++pendingCount == BATCH)
+            flush();
+    }
+    void finish() override { flush(); }
+    void rollback() override
+    {
+        v.resize(v0);
+        idx.resize(i0);
+        pendingCount = 0;
+    }
+
+private:
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+    static constexpr std::size_t BATCH = 32;
+    struct slot {
+        std::uint32_t bits[3];
+        std::uint32_t index;
+    };
+
+    static std::uint64_t hashOf(const std::uint32_t* b)
+    {
+        std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full)
+            ^ (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
+        h ^= h >> 32;
+        return h * 0xD6E8FEB86659FD93ull;
+    }
+
+    void resize(std::size_t size)
+    {
+        std::vector<slot> old;
+        old.swap(table);
+        table.assign(size, slot{{0, 0, 0}, EMPTY});
+        mask = size - 1;
+        shift = 64;
+        for (std::size_t s = size; s > 1; s >>= 1)
+            --shift;
+        for (const slot& s : old)
+            if (s.index != EMPTY)
+                *probe(s.bits, hashOf(s.bits)) = s;
+    }
+
+    // The slot holding these bits, or the empty slot where they go.
+    slot* probe(const std::uint32_t* b, std::uint64_t h)
+    {
+        std::size_t at = std::size_t(h >> shift);
+        for (;;) {
+            slot& s = table[at];
+            if (s.index == EMPTY || (s.bits[0] == b[0] && s.bits[1] == b[1] && s.bits[2] == b[2]))
+                return &s;
+            at = (at + 1) & mask;
+        }
+    }
+
+    void flush()
+    {
+        if (table.empty())
+            resize(64);
+        const std::size_t corners = 3 * pendingCount;
+        std::uint32_t bits[3 * 3 * BATCH];
+        std::memcpy(bits, pending, corners * 3 * sizeof(float));
+        std::uint64_t hashes[3 * BATCH];
+        for (std::size_t c = 0; c < corners; ++c) {
+            hashes[c] = hashOf(bits + 3 * c);
+            __builtin_prefetch(&table[std::size_t(hashes[c] >> shift)]);
+        }
+        for (std::size_t c = 0; c < corners; ++c) {
+            slot* s = probe(bits + 3 * c, hashes[c]);
+            if (s->index == EMPTY) {
+                const std::uint32_t index = static_cast<std::uint32_t>(v.size());
+                std::memcpy(s->bits, bits + 3 * c, sizeof s->bits);
+                s->index = index;
+                MATH::point3<float> p;
+                std::memcpy(&p.x, bits + 3 * c, sizeof(float));
+                std::memcpy(&p.y, bits + 3 * c + 1, sizeof(float));
+                std::memcpy(&p.z, bits + 3 * c + 2, sizeof(float));
+                v.push_back(p);
+                idx.push_back(index);
+                // Half full: double. The rest of the batch keeps its hashes;
+                // only its prefetches were for the smaller table.
+                if (2 * (v.size() - v0) > table.size())
+                    resize(2 * table.size());
+            } else {
+                idx.push_back(s->index);
+            }
+        }
+        pendingCount = 0;
+    }
+
+    ioStl::points& v;
+    std::vector<std::uint32_t>& idx;
+    std::size_t v0, i0;
+    std::vector<slot> table;
+    std::size_t mask = 0;
+    unsigned shift = 64;
+    float pending[9 * BATCH];
+    std::size_t pendingCount = 0;
 };
 
 struct countSink final : facetSink {
@@ -272,7 +396,9 @@ bool readAny(
     const bool binary = ioStl::probe(data, size) == ioStl::STL_BINARY;
     const bool ok = size != 0
         && (binary ? readBinary(data, size, sink, progress, reason) : readAscii(data, size, sink, progress, reason));
-    if (!ok) {
+    if (ok) {
+        sink.finish();
+    } else {
         sink.rollback();
         logRefusal(source, reason);
     }
@@ -455,6 +581,20 @@ bool ioStl::readStlFromFile(
     const std::string& path, std::vector<float>& vertices, std::vector<float>& normals, SYSTEM::callBack* progress)
 {
     flatSink sink(vertices, normals);
+    return readFile(path, sink, progress);
+}
+
+bool ioStl::readWeldedStlFromMemory(const unsigned char* data, std::size_t size, points& vertices,
+    std::vector<std::uint32_t>& indices, SYSTEM::callBack* progress, const std::string& source)
+{
+    weldSink sink(vertices, indices);
+    return readAny(data, size, sink, progress, source);
+}
+
+bool ioStl::readWeldedStlFromFile(
+    const std::string& path, points& vertices, std::vector<std::uint32_t>& indices, SYSTEM::callBack* progress)
+{
+    weldSink sink(vertices, indices);
     return readFile(path, sink, progress);
 }
 

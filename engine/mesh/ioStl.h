@@ -48,6 +48,14 @@ public:
     // Flat form: nine floats and three normal floats per facet.
     static bool readStlFromFile(
         const std::string& path, std::vector<float>& vertices, std::vector<float>& normals, SYSTEM::callBack* progress);
+    // Welded as read: each distinct position (its twelve bytes: 0.0 and
+    // -0.0 differ) appended once, in the order of its first corner, and
+    // three indices a facet into `vertices`; the normals are not kept.
+    // Positions already in `vertices` are not welded with the new ones.
+    static bool readWeldedStlFromFile(
+        const std::string& path, points& vertices, std::vector<std::uint32_t>& indices, SYSTEM::callBack* progress);
+    static bool readWeldedStlFromMemory(const unsigned char* data, std::size_t size, points& vertices,
+        std::vector<std::uint32_t>& indices, SYSTEM::callBack* progress, const std::string& source = "memory");
     // Counts without keeping the data: vertexCount = 3 x faceCount.
     static bool readStlInfoFromFile(const std::string& path, unsigned& vertexCount, unsigned& faceCount);
 

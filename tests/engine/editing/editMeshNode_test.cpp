@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -563,6 +564,39 @@ TEST(editMeshNode, stlReadMergeAndFileOutputs)
     EXPECT_EQ(merged.vn(), 8u);
     EXPECT_FALSE(merged.readStlFromFile((dir / "missing.stl").string(), true, nullptr));
     EXPECT_EQ(merged.vn(), 0u);
+
+    // The merged read welds as it reads: the very mesh that reading every
+    // corner and then removing duplicates gives, with 0.0 and -0.0 apart,
+    // NaN corners of one pattern met and a facet with equal corners kept.
+    {
+        const float nan = std::nanf("");
+        std::vector<P> corners = {
+            {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.f, 0, 0}, {0, 1, 0}, {1, 0, 0}, {nan, 0, 0}, {nan, 0, 0}, {1, 0, 0}};
+        for (int i = 0; i < 300; ++i)
+            corners.insert(corners.end(),
+                {P(float(i % 17), float(i / 17), 0), P(float(i % 17) + 1, float(i / 17), 0),
+                    P(float(i % 17), float(i / 17) + 1, 0)});
+        std::vector<std::uint32_t> indices(corners.size());
+        for (std::uint32_t i = 0; i < indices.size(); ++i)
+            indices[i] = i;
+        const std::vector<P> normals(corners.size() / 3, P(0, 0, 1));
+        const std::string path = (dir / "welds.stl").string();
+        ASSERT_TRUE(VYR::IO::STL::ioStl::writeStlToFile(path, corners, indices, normals, true, nullptr));
+        editMeshNode every, welded;
+        ASSERT_TRUE(every.readStlFromFile(path, false, nullptr));
+        every.removeDuplicateVertices();
+        ASSERT_TRUE(welded.readStlFromFile(path, true, nullptr));
+        ASSERT_EQ(welded.vn(), every.vn());
+        ASSERT_EQ(welded.fn(), every.fn());
+        EXPECT_EQ(welded.fn(), corners.size() / 3);
+        for (unsigned v = 0; v < welded.vn(); ++v)
+            EXPECT_EQ(std::memcmp(&welded.vPos(v), &every.vPos(v), sizeof(P)), 0) << "vertex " << v;
+        for (unsigned f = 0; f < welded.fn(); ++f)
+            for (unsigned c = 0; c < 3; ++c)
+                EXPECT_EQ(welded.fV(f, c), every.fV(f, c)) << "face " << f;
+        EXPECT_EQ(welded.fV(1, 0), 3u);              // -0.0
+        EXPECT_EQ(welded.fV(2, 0), welded.fV(2, 1)); // NaN
+    }
 
     // PLY keeps every vertex and writes the live faces, triangulated.
     source.getEditMesh()->deleteFace(0);

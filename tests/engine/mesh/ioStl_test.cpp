@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 using VYR::IO::STL::ioStl;
 using namespace meshtest;
@@ -167,7 +169,70 @@ TEST(ioStl, emptyCutShortAndJunkFilesAreRefused)
         std::vector<float> fv, fn;
         EXPECT_EQ(ioStl::readStlFromFile(path, fv, fn, &progress), k.ok) << k.name;
         EXPECT_EQ(progress.values.back(), 100) << k.name;
+        ioStl::points w{{9, 9, 9}};
+        std::vector<std::uint32_t> indices{5};
+        EXPECT_EQ(ioStl::readWeldedStlFromFile(path, w, indices, nullptr), k.ok) << k.name;
+        EXPECT_EQ(w.size(), 1u) << k.name;
+        EXPECT_EQ(indices.size(), 1u) << k.name;
     }
+}
+
+// The welding reader gives each distinct twelve bytes once, in the order of
+// first use: 0.0 and -0.0 stay apart, a NaN meets its own pattern, a facet
+// with two equal corners keeps its three indices, and a cut-short file
+// leaves both lists as they were. Enough distinct points to grow its table
+// several times.
+TEST(ioStl, weldedReadingMatchesTheCornersBitForBit)
+{
+    const float nan = std::nanf("");
+    std::vector<std::array<float, 9>> facets = {
+        {0, 0, 0, 1, 0, 0, 0, 1, 0},
+        {-0.f, 0, 0, 0, 1, 0, 1, 0, 0},
+        {nan, 0, 0, nan, 0, 0, 0, 0, 0},
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const float x = float(i % 97), y = float(i / 97);
+        facets.push_back({x, y, 0, x + 1, y, 0, x, y + 1, 0});
+    }
+    bytes b;
+    b.raw(std::string(80, ' ')).u32(std::uint32_t(facets.size()));
+    for (const auto& f : facets) {
+        b.f32(0).f32(0).f32(1);
+        for (float v : f)
+            b.f32(v);
+        b.u8(0).u8(0);
+    }
+    const auto path = tempFile("welded.stl");
+    spit(path, b.s);
+    ioStl::points soup, normals, welded{{5, 5, 5}};
+    std::vector<std::uint32_t> indices{0};
+    ASSERT_TRUE(ioStl::readStlFromFile(path, soup, normals, nullptr));
+    ASSERT_TRUE(ioStl::readWeldedStlFromFile(path, welded, indices, nullptr));
+    ASSERT_EQ(indices.size(), 1 + soup.size());
+    // The expected weld, by a map of the corners' bytes.
+    std::map<std::array<std::uint32_t, 3>, std::uint32_t> first;
+    std::vector<P> expected{{5, 5, 5}};
+    for (std::size_t k = 0; k < soup.size(); ++k) {
+        std::array<std::uint32_t, 3> key;
+        std::memcpy(key.data(), &soup[k], sizeof key);
+        const auto [at, added] = first.emplace(key, std::uint32_t(expected.size()));
+        if (added)
+            expected.push_back(soup[k]);
+        ASSERT_EQ(indices[1 + k], at->second) << "corner " << k;
+    }
+    ASSERT_EQ(welded.size(), expected.size());
+    EXPECT_EQ(std::memcmp(welded.data(), expected.data(), welded.size() * sizeof(P)), 0);
+    EXPECT_EQ(indices[1 + 3], 4u);             // -0.0 is a point of its own
+    EXPECT_EQ(indices[1 + 6], indices[1 + 7]); // the NaN corners meet
+
+    consoleCapture console;
+    spit(path, b.s.substr(0, b.s.size() - 1));
+    ioStl::points kept{{5, 5, 5}};
+    std::vector<std::uint32_t> keptIndices{0};
+    EXPECT_FALSE(ioStl::readWeldedStlFromFile(path, kept, keptIndices, nullptr));
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(keptIndices.size(), 1u);
+    ASSERT_EQ(console.lines.size(), 1u);
 }
 
 TEST(ioStl, binaryCountMustFitTheFile)
