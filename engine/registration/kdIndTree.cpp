@@ -21,19 +21,37 @@ float normalLimitBelow()
     return f;
 }
 
+// The squared distance from q to the box, as boundsOverlapBall sums it.
+float boxDistance2(const KDindtree::point& q, const KDindtree::point& lo, const KDindtree::point& hi)
+{
+    float sum = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        if (q[a] < lo[a]) {
+            const float d = q[a] - lo[a];
+            sum += d * d;
+        } else if (q[a] > hi[a]) {
+            const float d = q[a] - hi[a];
+            sum += d * d;
+        }
+    }
+    return sum;
+}
+
 } // namespace
 
 // The tree in one array in depth-first order (the left child of an inner
 // node follows it), with the points of every leaf in runs of four lanes.
 struct KDindtree::flatTree {
     struct node {
-        point minCorner, maxCorner;
         point coneAxis;
         float coneCosLimit;
         float splitValue;
         int splitAxis; // leafAxis for a leaf
         int link;      // inner node: the right child; leaf: its first group
         int groups;    // leaf: its number of groups
+        // Inner node: the boxes of the left and the right child, so that the
+        // far child is measured without loading it.
+        point childMin[2], childMax[2];
     };
     static constexpr int leafAxis = 3;
     // Lanes past the leaf's count hold NaN, which no test accepts.
@@ -60,7 +78,7 @@ void KDindtree::flatTree::add(const KDindtree& n, int level)
 {
     depth = std::max(depth, level);
     const std::size_t at = nodes.size();
-    nodes.push_back({n.minCorner, n.maxCorner, n.coneAxis, n.coneCosLimit, n.splitValue, n.splitAxis, 0, 0});
+    nodes.push_back({n.coneAxis, n.coneCosLimit, n.splitValue, n.splitAxis, 0, 0, {}, {}});
     if (n.count > 0) {
         nodes[at].splitAxis = leafAxis;
         nodes[at].link = int(groups.size());
@@ -84,6 +102,10 @@ void KDindtree::flatTree::add(const KDindtree& n, int level)
         }
         return;
     }
+    nodes[at].childMin[0] = n.left->minCorner;
+    nodes[at].childMax[0] = n.left->maxCorner;
+    nodes[at].childMin[1] = n.right->minCorner;
+    nodes[at].childMax[1] = n.right->maxCorner;
     add(*n.left, level + 1);
     nodes[at].link = int(nodes.size());
     add(*n.right, level + 1);
@@ -91,17 +113,24 @@ void KDindtree::flatTree::add(const KDindtree& n, int level)
 
 // search on the root, walked with an explicit stack. The far child's own box
 // replaces the looser box the recursive search tests: no point it skips more
-// could have been taken, as every one lies in that box. The early stop of the
-// recursive search only ends walks that could take nothing more, so it is left
-// out. The leaf takes the first of the closest compatible points, as the
-// ordered scan with a strict test does.
+// could have been taken, as every one lies in that box. Its squared distance
+// is measured when the near child is entered and kept with it: the child is
+// entered later only while that is below the then squared best distance, and
+// not kept at all when it is not below the present one, as the best distance
+// only shrinks. The early stop of the recursive search only ends walks that
+// could take nothing more, so it is left out. The leaf takes the first of the
+// closest compatible points, as the ordered scan with a strict test does.
 void KDindtree::flatTree::search(const point& q, const point& qn, int& bestIndex, float& bestDistance) const
 {
     const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
     const __m128 qnx = _mm_set1_ps(qn.x), qny = _mm_set1_ps(qn.y), qnz = _mm_set1_ps(qn.z);
     const __m128 bound = _mm_set1_ps(normalBound);
     float r = bestDistance;
-    int stack[maxDepth];
+    struct pending {
+        int node;
+        float distance2;
+    };
+    pending stack[maxDepth];
     int top = 0;
     int i = 0;
     for (;;) {
@@ -109,7 +138,10 @@ void KDindtree::flatTree::search(const point& q, const point& qn, int& bestIndex
         if (!(qn.dot(n.coneAxis) < n.coneCosLimit)) {
             if (n.splitAxis != leafAxis) {
                 const bool nearRight = n.splitValue < q[n.splitAxis];
-                stack[top++] = nearRight ? i + 1 : n.link;
+                const int far = nearRight ? 0 : 1;
+                const float d2 = boxDistance2(q, n.childMin[far], n.childMax[far]);
+                if (d2 < r * r)
+                    stack[top++] = {nearRight ? i + 1 : n.link, d2};
                 i = nearRight ? n.link : i + 1;
                 continue;
             }
@@ -145,9 +177,9 @@ void KDindtree::flatTree::search(const point& q, const point& qn, int& bestIndex
                 bestDistance = r;
                 return;
             }
-            const node& f = nodes[std::size_t(stack[--top])];
-            if (boundsOverlapBall(q, f.minCorner, f.maxCorner, r)) {
-                i = stack[top];
+            const pending& f = stack[--top];
+            if (f.distance2 < r * r) {
+                i = f.node;
                 break;
             }
         }
