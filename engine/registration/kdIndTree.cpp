@@ -21,20 +21,15 @@ float normalLimitBelow()
     return f;
 }
 
-// The squared distance from q to the box, as boundsOverlapBall sums it.
+// The squared distance from q to the box, as boundsOverlapBall sums it: an
+// axis on which q lies inside adds a zero, which leaves the sum as it was.
+// The box must be free of NaN.
 float boxDistance2(const KDindtree::point& q, const KDindtree::point& lo, const KDindtree::point& hi)
 {
-    float sum = 0.0f;
-    for (int a = 0; a < 3; ++a) {
-        if (q[a] < lo[a]) {
-            const float d = q[a] - lo[a];
-            sum += d * d;
-        } else if (q[a] > hi[a]) {
-            const float d = q[a] - hi[a];
-            sum += d * d;
-        }
-    }
-    return sum;
+    const float dx = std::max(std::max(lo.x - q.x, q.x - hi.x), 0.0f);
+    const float dy = std::max(std::max(lo.y - q.y, q.y - hi.y), 0.0f);
+    const float dz = std::max(std::max(lo.z - q.z, q.z - hi.z), 0.0f);
+    return 0.0f + dx * dx + dy * dy + dz * dz;
 }
 
 } // namespace
@@ -68,6 +63,7 @@ struct KDindtree::flatTree {
     const point* points = nullptr;
     const point* normals = nullptr;
     int depth = 0;
+    bool ordered = true; // no box holds a NaN
     float normalBound = normalLimitBelow();
 
     void add(const KDindtree& n, int level);
@@ -102,6 +98,10 @@ void KDindtree::flatTree::add(const KDindtree& n, int level)
         }
         return;
     }
+    for (const KDindtree* child : {n.left, n.right})
+        for (int a = 0; a < 3; ++a)
+            if (std::isnan(child->minCorner[a]) || std::isnan(child->maxCorner[a]))
+                ordered = false;
     nodes[at].childMin[0] = n.left->minCorner;
     nodes[at].childMax[0] = n.left->maxCorner;
     nodes[at].childMin[1] = n.right->minCorner;
@@ -380,8 +380,9 @@ KDindtree* buildKdTree(const KDindtree::point* points, const KDindtree::point* n
         flat->points = points;
         flat->normals = normals;
         flat->add(*root, 0);
-        // A tree deeper than the walk's stack keeps the recursive search.
-        if (flat->depth < KDindtree::flatTree::maxDepth)
+        // A tree deeper than the walk's stack, or with a point whose NaN
+        // reached a box, keeps the recursive search.
+        if (flat->depth < KDindtree::flatTree::maxDepth && flat->ordered)
             root->flat = std::move(flat);
     }
     return root;
