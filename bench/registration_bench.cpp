@@ -13,6 +13,9 @@
 //   (CGAL; about 340k and 1.36M triangles), moved and noised alike;
 // - the generated closed 300k-triangle arch against a copy moved by
 //   2 degrees about (1, 2, 3) and by (1/3, -1/3, 1/6) mm.
+// Before an input's rows are timed, our result is checked against Open3D's
+// on every point: the two must lie within 0.05 degrees and 0.05 mm of each
+// other, or the rows fail instead of printing a time.
 // Counters: the RMS distance of every vertex of the moved copy, placed by
 // the result, from the fixed surface (exact closest point of the face
 // tree); the rotation (degrees) and translation (mm) left between the
@@ -32,10 +35,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
+#include <string>
 
 namespace VYR::BENCH {
 
@@ -200,13 +206,17 @@ void report(benchmark::State& state, registrationInput& in, const matrix& result
     state.counters["faces"] = double(in.moving.fn());
 }
 
-void BM_Ours(benchmark::State& state, inputFn input)
+const char* inputName(inputFn input)
 {
-    registrationInput& in = input();
-    if (!in.loaded) {
-        state.SkipWithError("input not found");
-        return;
-    }
+    return input == static_cast<inputFn>(sampleArch) ? "sampleArch"
+        : input == sampleArch340k                    ? "sampleArch340k"
+        : input == sampleArch1360k                   ? "sampleArch1360k"
+                                                     : "generatedArch300k";
+}
+
+// The fine alignment as the 1-2-3 tool runs it; false when it fails.
+bool alignOurs(registrationInput& in, matrix& result, float& mean)
+{
     // The sampling reseeds from the clock: a fixed second gives the same
     // samples every run.
     const plat::time::FakeClock clock(0, 1700000000LL * 1000000000LL);
@@ -220,14 +230,85 @@ void BM_Ours(benchmark::State& state, inputFn input)
     p.minOverlapPercent = 8;
     p.globalPasses = 0;
     p.maxPairsPerLink = 0;
+    std::vector<matrix> matrices{matrix(), matrix()};
+    std::vector<float> errors;
+    const bool ok = align::doBestAlign(p, matrices, mean, errors, nullptr);
+    result = matrices[1] * matrices[0].getInverse();
+    return ok;
+}
+
+// The rotation (degrees) and translation (mm) between two motions.
+void motionApart(const matrix& a, const matrix& b, double& degrees, double& mm)
+{
+    const matrix diff = a * b.getInverse();
+    const double sx = double(diff.m[6]) - diff.m[9], sy = double(diff.m[8]) - diff.m[2],
+                 sz = double(diff.m[1]) - diff.m[4];
+    const double c = (double(diff.m[0]) + diff.m[5] + diff.m[10] - 1.0) / 2.0;
+    degrees = std::atan2(0.5 * std::sqrt(sx * sx + sy * sy + sz * sz), c) * 180.0 / M_PI;
+    mm = (a.getTranslateVector() - b.getTranslateVector()).length();
+}
+
+using peerFn = matrix (*)(const VYR::BENCH::peerInput&);
+
+VYR::BENCH::peerInput peerInputOf(registrationInput& in, unsigned samples, int iterations)
+{
+    VYR::BENCH::peerInput p;
+    p.sourcePoints = &in.moving.getVertexPositionVector();
+    p.sourceNormals = &in.movingNormals;
+    p.targetPoints = &in.fixed.getVertexPositionVector();
+    p.targetNormals = &in.fixedNormals;
+    p.sampleCount = samples;
+    p.iterations = iterations;
+    return p;
+}
+
+// Before a row of an input is timed, our result and Open3D's (point-to-plane
+// on every point) must place the copy alike: within 0.05 degrees and 0.05 mm
+// of each other. Empty when they agree (or without Open3D), else the reason.
+const std::string& agreement(registrationInput& in, const char* name)
+{
+    static std::map<const registrationInput*, std::string> verdicts;
+    const auto found = verdicts.find(&in);
+    if (found != verdicts.end())
+        return found->second;
+    std::string& v = verdicts[&in];
+#ifdef PLENVUE_HAVE_OPEN3D
+    matrix ours;
+    float mean = 0.0f;
+    if (!alignOurs(in, ours, mean)) {
+        v = "our alignment failed";
+    } else {
+        const matrix peer = VYR::BENCH::open3dPointToPlane(peerInputOf(in, 0, 30));
+        double degrees = 0.0, mm = 0.0;
+        motionApart(ours, peer, degrees, mm);
+        char text[160];
+        std::snprintf(text, sizeof text, "%.5f deg and %.5f mm apart", degrees, mm);
+        if (!(degrees <= 0.05 && mm <= 0.05))
+            v = std::string("results disagree: ") + text;
+        std::fprintf(stderr, "check fine align vs Open3D %-16s %s%s\n", name, text, v.empty() ? ": agree" : "");
+    }
+#else
+    (void)name;
+#endif
+    return v;
+}
+
+void BM_Ours(benchmark::State& state, inputFn input)
+{
+    registrationInput& in = input();
+    if (!in.loaded) {
+        state.SkipWithError("input not found");
+        return;
+    }
+    if (const std::string& v = agreement(in, inputName(input)); !v.empty()) {
+        state.SkipWithError(v.c_str());
+        return;
+    }
     matrix result;
     float mean = 0.0f;
     bool ok = false;
     for (auto _ : state) {
-        std::vector<matrix> matrices{matrix(), matrix()};
-        std::vector<float> errors;
-        ok = align::doBestAlign(p, matrices, mean, errors, nullptr);
-        result = matrices[1] * matrices[0].getInverse();
+        ok = alignOurs(in, result, mean);
         benchmark::DoNotOptimize(result);
     }
     if (!ok)
@@ -236,8 +317,6 @@ void BM_Ours(benchmark::State& state, inputFn input)
     state.counters["icp_error_mm"] = mean;
 }
 
-using peerFn = matrix (*)(const VYR::BENCH::peerInput&);
-
 void runPeer(benchmark::State& state, inputFn input, peerFn peer, unsigned samples, int iterations)
 {
     registrationInput& in = input();
@@ -245,13 +324,11 @@ void runPeer(benchmark::State& state, inputFn input, peerFn peer, unsigned sampl
         state.SkipWithError("input not found");
         return;
     }
-    VYR::BENCH::peerInput p;
-    p.sourcePoints = &in.moving.getVertexPositionVector();
-    p.sourceNormals = &in.movingNormals;
-    p.targetPoints = &in.fixed.getVertexPositionVector();
-    p.targetNormals = &in.fixedNormals;
-    p.sampleCount = samples;
-    p.iterations = iterations;
+    if (const std::string& v = agreement(in, inputName(input)); !v.empty()) {
+        state.SkipWithError(v.c_str());
+        return;
+    }
+    const VYR::BENCH::peerInput p = peerInputOf(in, samples, iterations);
     matrix result;
     for (auto _ : state) {
         result = peer(p);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 double quantileSelector::select()
 {
@@ -75,6 +77,69 @@ void sampleScan(RigidScan& scan, unsigned samples, unsigned candidates)
     }
 }
 
+namespace {
+
+// Ten bits of each coordinate, interleaved: the Morton code of a cell.
+std::uint32_t spreadBits(std::uint32_t v)
+{
+    v &= 0x3ff;
+    v = (v | v << 16) & 0x030000ff;
+    v = (v | v << 8) & 0x0300f00f;
+    v = (v | v << 4) & 0x030c30c3;
+    v = (v | v << 2) & 0x09249249;
+    return v;
+}
+
+// Fills the scan's visit order when it does not cover its samples.
+void updateVisitOrder(RigidScan& scan)
+{
+    const std::size_t n = scan.icpPoints.size();
+    if (scan.icpVisitOrder.size() == n)
+        return;
+    ScanBounds box;
+    for (const regPoint& p : scan.icpPoints)
+        box.add(p);
+    std::vector<std::pair<std::uint32_t, unsigned>> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t key = 0;
+        for (int a = 0; a < 3; ++a) {
+            const float extent = box.maxCorner[a] - box.minCorner[a];
+            const float t = extent > 0.0f ? (scan.icpPoints[i][a] - box.minCorner[a]) / extent : 0.0f;
+            // NaN and out-of-range values land in the first cell.
+            const std::uint32_t cell = t > 0.0f ? std::uint32_t(std::min(t, 1.0f) * 1023.0f) : 0u;
+            key |= spreadBits(cell) << a;
+        }
+        keyed[i] = {key, unsigned(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    scan.icpVisitOrder.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        scan.icpVisitOrder[i] = keyed[i].second;
+}
+
+struct sampleMatch {
+    regPoint position, normal; // the sample in the world
+    regPoint point, normal2;   // its match, local to the other scan
+    bool found;
+};
+
+// Matches every sample of `from` in `to`, visiting them in from's visit order.
+void matchSamples(RigidScan& from, RigidScan& to, const regMatrix& xformFrom, const regMatrix& invTo, float r,
+    bool allowBorder, std::vector<sampleMatch>& out)
+{
+    updateVisitOrder(from);
+    out.resize(from.icpPoints.size());
+    for (const unsigned i : from.icpVisitOrder) {
+        sampleMatch& m = out[i];
+        m.position = from.icpPoints[i] * xformFrom;
+        m.normal = rotateVector(xformFrom, from.icpNormals[i]);
+        m.found = to.findClosestPoint(
+            m.position * invTo, rotateVector(invTo, m.normal), m.point, m.normal2, r, allowBorder);
+    }
+}
+
+} // namespace
+
 void pairPoints(icpState& s, float r)
 {
     s.pointsA.clear();
@@ -87,26 +152,26 @@ void pairPoints(icpState& s, float r)
     s.normalsA.reserve(room);
     s.normalsB.reserve(room);
     const regMatrix invA = rigidInverse(s.xformA), invB = rigidInverse(s.xformB);
-    regPoint P, N;
-    for (std::size_t i = 0; i < s.scanA->icpPoints.size(); ++i) {
-        const regPoint pw = s.scanA->icpPoints[i] * s.xformA;
-        const regPoint nw = rotateVector(s.xformA, s.scanA->icpNormals[i]);
-        if (s.scanB->findClosestPoint(pw * invB, rotateVector(invB, nw), P, N, r, s.allowBorderMatches)) {
-            s.pointsA.push_back(pw);
-            s.pointsB.push_back(P * s.xformB);
-            s.normalsA.push_back(nw);
-            s.normalsB.push_back(rotateVector(s.xformB, N));
-        }
+    // The lookups run in each scan's visit order; the pairs are appended in
+    // sample order, A's samples first.
+    std::vector<sampleMatch> matches;
+    matchSamples(*s.scanA, *s.scanB, s.xformA, invB, r, s.allowBorderMatches, matches);
+    for (const sampleMatch& m : matches) {
+        if (!m.found)
+            continue;
+        s.pointsA.push_back(m.position);
+        s.pointsB.push_back(m.point * s.xformB);
+        s.normalsA.push_back(m.normal);
+        s.normalsB.push_back(rotateVector(s.xformB, m.normal2));
     }
-    for (std::size_t i = 0; i < s.scanB->icpPoints.size(); ++i) {
-        const regPoint pw = s.scanB->icpPoints[i] * s.xformB;
-        const regPoint nw = rotateVector(s.xformB, s.scanB->icpNormals[i]);
-        if (s.scanA->findClosestPoint(pw * invA, rotateVector(invA, nw), P, N, r, s.allowBorderMatches)) {
-            s.pointsA.push_back(P * s.xformA);
-            s.pointsB.push_back(pw);
-            s.normalsA.push_back(rotateVector(s.xformA, N));
-            s.normalsB.push_back(nw);
-        }
+    matchSamples(*s.scanB, *s.scanA, s.xformB, invA, r, s.allowBorderMatches, matches);
+    for (const sampleMatch& m : matches) {
+        if (!m.found)
+            continue;
+        s.pointsA.push_back(m.point * s.xformA);
+        s.pointsB.push_back(m.position);
+        s.normalsA.push_back(rotateVector(s.xformA, m.normal2));
+        s.normalsB.push_back(m.normal);
     }
 }
 

@@ -2,9 +2,15 @@
 // their points: closest-point queries look only at points within 45 degrees
 // of the query normal and skip whole subtrees whose cone cannot hold one.
 // The tree keeps indices; every query passes the point and normal arrays.
+// The root built by buildKdTree also keeps a flat copy of the tree with the
+// points and normals in leaf order, which findNearest walks when it is given
+// the arrays the tree was built over: the same nodes in the same order with
+// the same tests, so it finds the same point, only without chasing pointers.
 #pragma once
 
 #include "engine/math/point3.h"
+
+#include <memory>
 
 class KDindtree {
 public:
@@ -48,6 +54,11 @@ public:
 
 private:
     void makeLeaf(const point* normals, const int* source, int n);
+
+    friend KDindtree* buildKdTree(const point* points, const point* normals, int n);
+    struct flatTree;
+    // Set on a root made by buildKdTree only.
+    std::unique_ptr<const flatTree> flat;
 };
 
 // The root over the indices 0..n-1; null for n = 0.

@@ -187,6 +187,7 @@ void releaseScanData(GenericScan& scan)
     scan.kdTree = nullptr;
     std::vector<regPoint>().swap(scan.icpPoints);
     std::vector<regPoint>().swap(scan.icpNormals);
+    std::vector<unsigned>().swap(scan.icpVisitOrder);
 }
 
 bool lessByName(const DisplayableRealMesh* a, const DisplayableRealMesh* b)

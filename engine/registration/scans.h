@@ -51,6 +51,11 @@ public:
     unsigned index = 0;
     std::vector<regPoint> icpPoints;
     std::vector<regPoint> icpNormals;
+    // The sample indices in the order the pairing looks them up: along a
+    // space-filling curve over their positions, so that one lookup walks the
+    // part of the other scan's tree the one before left in the cache. Only
+    // the speed depends on it; the pairs keep the sample order.
+    std::vector<unsigned> icpVisitOrder;
 };
 
 // Orders scans by their index in the alignment.

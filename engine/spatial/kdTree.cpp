@@ -37,6 +37,7 @@ void kdTree::build(const float** points, unsigned n)
 {
     nodes.clear();
     refs.clear();
+    coords.clear();
     if (n == 0)
         return;
     nodes.reserve(2 * (n / 4 + 1));
@@ -121,6 +122,10 @@ void kdTree::build(const float** points, unsigned n)
         work.push_back({node.inner.child1, t.begin, middle});
     }
     refs.assign(points, points + n);
+    coords.resize(std::size_t(n) * 3);
+    for (unsigned i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            coords[3 * std::size_t(i) + std::size_t(k)] = points[i][k];
 }
 
 void kdTree::ballQuery(kdTreeQuery& q) const
@@ -128,47 +133,61 @@ void kdTree::ballQuery(kdTreeQuery& q) const
     if (nodes.empty())
         return;
     const float* p = q.point;
-    // gap < 0: enter unconditionally; otherwise enter only when the split
-    // plane, gap away, is nearer than the best distance by then.
+    // The far children still to visit, each entered only when its split
+    // plane, gap away, is nearer than the best distance by then (a NaN gap
+    // never is). The near child is entered at once.
     struct entry {
         std::uint32_t id;
         float gap;
     };
     DETAIL::traversalStack<entry> stack;
-    stack.push({0, -1.0f});
-    while (!stack.empty()) {
-        const entry e = stack.pop();
-        if (e.gap >= 0.0f && !(e.gap < q.closestDistance))
-            continue;
-        if (e.gap != e.gap)
-            continue;
-        const kdTreeNode& node = nodes[e.id];
+    std::uint32_t id = 0;
+    for (;;) {
+        const kdTreeNode& node = nodes[id];
         if (node.count > 0) {
-            const float* const* leafRefs = refs.data() + node.leaf.first;
-            for (std::int32_t i = 0; i < node.count; ++i) {
-                const float* c = leafRefs[i];
+            const std::uint32_t first = node.leaf.first;
+            const float* c = coords.data() + 3 * std::size_t(first);
+            bool taken = false;
+            for (std::int32_t i = 0; i < node.count; ++i, c += 3) {
                 const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
                 const float d2 = dx * dx + dy * dy + dz * dz;
-                if (d2 < q.closestSquared && (!q.filter || (*q.filter)(c))) {
-                    q.closestSquared = d2;
-                    q.closestDistance = std::sqrt(d2);
-                    q.closest = c;
+                if (d2 < q.closestSquared) {
+                    const float* ref = refs[first + std::uint32_t(i)];
+                    if (!q.filter || (*q.filter)(ref)) {
+                        q.closestSquared = d2;
+                        q.closest = ref;
+                        taken = true;
+                    }
                 }
             }
-            continue;
-        }
-        const float cx = node.inner.center[0] - p[0], cy = node.inner.center[1] - p[1],
-                    cz = node.inner.center[2] - p[2];
-        const float reach = node.inner.radius + q.closestDistance;
-        if (cx * cx + cy * cy + cz * cz >= reach * reach)
-            continue;
-        const float myd = node.inner.split - p[node.inner.axis];
-        if (myd >= 0.0f) {
-            stack.push({node.inner.child2, myd});
-            stack.push({node.inner.child1, -1.0f});
+            // Inside a leaf only the square decides; the distance follows the
+            // last point taken.
+            if (taken)
+                q.closestDistance = std::sqrt(q.closestSquared);
         } else {
-            stack.push({node.inner.child1, -myd});
-            stack.push({node.inner.child2, -1.0f});
+            const float cx = node.inner.center[0] - p[0], cy = node.inner.center[1] - p[1],
+                        cz = node.inner.center[2] - p[2];
+            const float reach = node.inner.radius + q.closestDistance;
+            if (cx * cx + cy * cy + cz * cz < reach * reach) {
+                const float myd = node.inner.split - p[node.inner.axis];
+                if (myd >= 0.0f) {
+                    stack.push({node.inner.child2, myd});
+                    id = node.inner.child1;
+                } else {
+                    stack.push({node.inner.child1, -myd});
+                    id = node.inner.child2;
+                }
+                continue;
+            }
+        }
+        for (;;) {
+            if (stack.empty())
+                return;
+            const entry e = stack.pop();
+            if (e.gap < q.closestDistance) {
+                id = e.id;
+                break;
+            }
         }
     }
 }

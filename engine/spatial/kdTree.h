@@ -18,9 +18,11 @@
 // query lies on the split plane) and the other only when the split plane is
 // nearer than the best distance so far.
 //
-// Storage: one flat node table and one reference list; no recursion, so a
-// degenerate point set cannot exhaust the call stack. A built tree is
-// read-only: queries with separate records may run at once.
+// Storage: one flat node table, one reference list and a copy of the
+// points' coordinates in the same order, which the queries read so that a
+// leaf's points lie side by side; no recursion, so a degenerate point set
+// cannot exhaust the call stack. A built tree is read-only: queries with
+// separate records may run at once.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +86,8 @@ public:
     std::vector<kdTreeNode> nodes;
     // The point references in leaf order.
     std::vector<const float*> refs;
+    // The coordinates of refs[i] at coords[3i .. 3i + 2], taken at the build.
+    std::vector<float> coords;
 
     // Builds over refs[0 .. n-1], which it reorders in place (a permutation of
     // the input); the tree keeps its own copy of the references.
@@ -99,7 +103,8 @@ public:
     // Bytes held by the tree itself (positions not included).
     std::size_t memoryBytes() const
     {
-        return nodes.capacity() * sizeof(kdTreeNode) + refs.capacity() * sizeof(const float*);
+        return nodes.capacity() * sizeof(kdTreeNode) + refs.capacity() * sizeof(const float*)
+            + coords.capacity() * sizeof(float);
     }
 };
 

@@ -148,6 +148,43 @@ TEST(kdIndTree, agreesWithBruteForceOnRandomClouds)
 
 } // namespace
 
+// findNearest walks a flat copy of the tree; the recursive search of the root
+// is the reference. On a grid many points lie at equal distances, so the
+// first of them met must be the one both take; the normals in three families
+// let the cones prune whole subtrees.
+TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
+{
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const point families[] = {point(0, 0, 1), point(0.6f, 0, 0.8f), point(0, -1, 0)};
+    std::vector<point> p, n;
+    for (int x = 0; x < 24; ++x)
+        for (int y = 0; y < 24; ++y)
+            for (int z = 0; z < 6; ++z) {
+                p.push_back({0.5f * float(x), 0.5f * float(y), 0.25f * float(z)});
+                n.push_back((families[(x / 4 + y / 6 + z) % 3] + point(u(gen), u(gen), u(gen)) * 0.3f).normalize());
+            }
+    auto t = build(p, n);
+    int found = 0;
+    for (int q = 0; q < 3000; ++q) {
+        // Half-grid queries tie between neighbours; every third one is off the grid.
+        const point query = q % 3 == 0
+            ? point(u(gen) * 6 + 6, u(gen) * 6 + 6, u(gen) + 0.6f)
+            : point(0.25f * float(gen() % 48), 0.25f * float(gen() % 48), 0.125f * float(gen() % 12));
+        const point qn = (families[gen() % 3] + point(u(gen), u(gen), u(gen)) * 0.5f).normalize();
+        const float radius = q % 4 == 0 ? 10.0f : 0.3f + std::fabs(u(gen));
+        int flatIndex = -1, recursiveIndex = -1;
+        float flatDistance = radius, recursiveDistance = radius;
+        const bool changed = t->findNearest(p.data(), n.data(), query, qn, flatIndex, flatDistance);
+        t->search(p.data(), n.data(), query, qn, recursiveIndex, recursiveDistance);
+        ASSERT_EQ(flatIndex, recursiveIndex) << q;
+        ASSERT_EQ(flatDistance, recursiveDistance) << q;
+        EXPECT_EQ(changed, recursiveDistance != radius);
+        found += flatIndex >= 0;
+    }
+    EXPECT_GT(found, 1500);
+}
+
 TEST(kdIndTree, mergedConesContainTheirInputs)
 {
     std::mt19937 gen(11);
