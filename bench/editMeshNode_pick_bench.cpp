@@ -111,10 +111,16 @@ bool nodePicksAgree(unsigned mode)
     n.node.pickMode = mode;
     const VYR::BENCH::embreeScene e(s.arrays);
     unsigned differ = 0, hits = 0;
+    VYR::BENCH::answerHash answers;
     for (const ray3<float>& r : s.rays) {
         P hit;
         unsigned face = ~0u;
         const bool ours = n.node.getRayIntersect(r, hit, face);
+        answers.add(ours);
+        if (ours) {
+            answers.add(hit);
+            answers.add(face);
+        }
         float t;
         const unsigned peer = VYR::BENCH::embreeRay(e, r, t);
         hits += ours;
@@ -124,8 +130,9 @@ bool nodePicksAgree(unsigned mode)
             ++differ;
     }
     verdicts[mode] = differ == 0;
-    std::fprintf(stderr, "check node picks (mode %u) vs Embree: %u of %zu rays differ, %u hits\n", mode, differ,
-        s.rays.size(), hits);
+    std::fprintf(stderr,
+        "check node picks (mode %u) vs Embree: %u of %zu rays differ, %u hits (answers hash %016llx)\n", mode, differ,
+        s.rays.size(), hits, static_cast<unsigned long long>(answers.value));
     return verdicts[mode] != 0;
 }
 

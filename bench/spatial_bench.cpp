@@ -227,6 +227,7 @@ const verdict& rayVerdict()
         index.constructUsingBBox(LEAF);
         const embreeScene e(s.arrays);
         unsigned oursWrong = 0, peerWrong = 0;
+        VYR::BENCH::answerHash answers;
         auto tolerance = [&](unsigned f, const ray3<float>& r, double t) {
             const triangleArrays& m = s.arrays;
             if (f == ~0u)
@@ -244,9 +245,14 @@ const verdict& rayVerdict()
         for (const ray3<float>& r : s.rays) {
             P hit;
             unsigned face = ~0u;
-            const double ours = index.getNearestElementIntersectedFromRay(r, hit, face)
-                ? double((hit - r.origin).dot(r.direction) / r.direction.dot(r.direction))
-                : INFINITY;
+            const bool found = index.getNearestElementIntersectedFromRay(r, hit, face);
+            answers.add(found);
+            if (found) {
+                answers.add(hit);
+                answers.add(face);
+            }
+            const double ours
+                = found ? double((hit - r.origin).dot(r.direction) / r.direction.dot(r.direction)) : INFINITY;
             float t;
             const unsigned peerFace = embreeRay(e, r, t);
             const double peer = peerFace != ~0u ? double(t) : INFINITY;
@@ -266,7 +272,8 @@ const verdict& rayVerdict()
         std::snprintf(text, sizeof text, "%s: %u of our hits off the exact one; %u of Embree's",
             r.ok ? "answers agree" : "DISAGREE", oursWrong, peerWrong);
         r.message = text;
-        std::fprintf(stderr, "check %-28s %s\n", "nearest ray hit vs Embree", text);
+        std::fprintf(stderr, "check %-28s %s (answers hash %016llx)\n", "nearest ray hit vs Embree", text,
+            static_cast<unsigned long long>(answers.value));
         return r;
     }();
     return v;

@@ -506,7 +506,7 @@ void gwEditWithPolyline::cutWorker()
         // The model's pick tree: a coarser one would stay behind for the
         // picks that place the points.
         if (!source->hasFaceSpatial())
-            source->computeFABBTree(editMeshNode::TREE_LEAF_SIZE);
+            source->computeFABBTree(editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
         if (auto* tree = source->getFaceSpatial()) {
             float distance = 0;
             point3f closest;

@@ -86,7 +86,7 @@ point editMeshNode::getMeshBBoxSize()
 void editMeshNode::ensureFaceTree()
 {
     if (!hasFaceSpatial())
-        computeFABBTree(TREE_LEAF_SIZE);
+        computeFABBTree(DEFAULT_FACE_TREE_LEAF_SIZE);
 }
 
 void editMeshNode::ensureVertexTree()
@@ -575,17 +575,8 @@ bool editMeshNode::getRayIntersect(const MATH::ray3<float>& ray, point& hit, uns
     // Both pick modes take their candidates from the face tree: a vertex
     // leaf crossed by the ray misses faces that span leaves.
     ensureFaceTree();
-    std::vector<unsigned> leaves;
-    float t = 0;
-    mesh.faceTree->getLeavesIntersectedFromRay(ray, t, leaves);
-    std::vector<std::uint32_t> candidates;
-    candidates.reserve(500);
-    for (unsigned leaf : leaves)
-        mesh.faceTree->getLeafElements(leaf, candidates);
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::uint32_t f = 0;
-    const bool found = !candidates.empty() && mesh.intersectRayWithFaces(ray, candidates, hit, f);
+    const bool found = mesh.intersectRayWithFaceTree(ray, hit, f);
     if (found)
         face = f;
     return found;

@@ -478,11 +478,20 @@ public:
     void setVertexColor(const CORE::color& c);
     void updateBoundingBox();
     // Nearest hit on the fan triangles of the live faces, either winding, in
-    // front of the origin only; ties keep the lower face. Without a hit:
-    // false, FLT_MAX in x, y, z and face 0.
+    // front of the origin only; ties keep the lower face. A triangle the
+    // float test misses by less than its rounding is tested again in double,
+    // and its hit counts when clearly nearer than the float test's (the ray
+    // slipped between slivers). Without a hit: false, FLT_MAX in x, y, z and
+    // face 0.
     bool intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& face) const;
     bool intersectRayWithFaces(const MATH::ray3<float>& ray, const std::vector<std::uint32_t>& faces,
         MATH::point3<float>& hit, std::uint32_t& face) const;
+    // The nearest hit as intersectRayWithFaces gives it over the faces of
+    // every leaf of the face tree that the ray's line crosses, found front to
+    // back through the tree. Without a hit the point is FLT_MAX in x, y, z
+    // when the line crosses a leaf and untouched otherwise, and the face is
+    // untouched. False without a face tree.
+    bool intersectRayWithFaceTree(const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& face) const;
     static bool rayHitsTriangle(const MATH::ray3<float>& ray, const MATH::point3<float>& a,
         const MATH::point3<float>& b, const MATH::point3<float>& c, MATH::point3<float>& hit);
     void flipFaceNormals();
@@ -674,6 +683,9 @@ private:
     bool vertexTouchesSelectedFace(std::uint32_t v) const;
     template <class Take> bool cacheSurface(RENDERING::renderingContext* context, bool flat, unsigned cache, Take take);
     CORE::color edgeDrawColor(std::uint32_t e) const;
+    struct rayHitSearch;
+    // The fan triangles of face f against the ray, into the search.
+    void rayHitsFace(const MATH::ray3<float>& ray, std::uint32_t f, rayHitSearch& search) const;
     template <class Faces>
     bool nearestRayHit(
         const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit, std::uint32_t& face) const;

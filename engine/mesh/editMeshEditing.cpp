@@ -4,10 +4,12 @@
 // whole-mesh transforms and queries (box, centre, colour, ray).
 #include "engine/mesh/editMesh.h"
 
+#include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/spatial/intersection.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -685,6 +687,59 @@ void editMesh::filterFaces(const std::vector<std::uint32_t>& in, std::vector<std
     }
 }
 
+namespace {
+
+float sumOfMagnitudes(const point& p) { return std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z); }
+
+// Whether the ray's line passes the triangle (a, b, c) closer to its edges
+// than the rounding of the float test can tell: the float test's quantities
+// with the triangle's winding turned to face the ray, allowed to fall short
+// of their limits by a bound on their rounding error.
+bool withinRoundingOfTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c)
+{
+    const point e1 = b - a, e2 = c - a, s = ray.origin - a;
+    const point p = ray.direction.cross(e2);
+    const float det = e1.dot(p);
+    const float sign = det < 0.0f ? -1.0f : 1.0f;
+    const float edges = sumOfMagnitudes(e1) + sumOfMagnitudes(e2);
+    const float margin = 16.0f * FLT_EPSILON * sumOfMagnitudes(ray.direction) * edges
+        * (sumOfMagnitudes(s) + sumOfMagnitudes(a) + edges);
+    const float u = sign * s.dot(p), d = sign * det;
+    if (!(u >= -margin && u <= d + margin))
+        return false;
+    const float v = sign * ray.direction.dot(s.cross(e1));
+    return v >= -margin && u + v <= d + margin;
+}
+
+// The float test of the triangle, either winding, decided in double: the
+// same edge-inclusive limits, the same refusal of a ray lying in the plane.
+bool rayHitsTriangleInDouble(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c, point& hit)
+{
+    using D = MATH::point3<double>;
+    const D A(a.x, a.y, a.z), o(ray.origin.x, ray.origin.y, ray.origin.z);
+    const D d(ray.direction.x, ray.direction.y, ray.direction.z);
+    const D e1 = D(b.x, b.y, b.z) - A, e2 = D(c.x, c.y, c.z) - A;
+    const D p = d.cross(e2);
+    double det = e1.dot(p);
+    if (std::fabs(det) < 1e-8)
+        return false;
+    const D s = o - A;
+    double u = s.dot(p), v = d.dot(s.cross(e1));
+    if (det < 0) {
+        det = -det;
+        u = -u;
+        v = -v;
+    }
+    const double slack = 1e-8 * det;
+    if (u < -slack || u > det + slack || v < -slack || u + v > det + slack)
+        return false;
+    const D h = A + e1 * (u / det) + e2 * (v / det);
+    hit = point(float(h.x), float(h.y), float(h.z));
+    return true;
+}
+
+} // namespace
+
 bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, const point& b, const point& c, point& hit)
 {
     // The triangle test meets the ray's whole line; a crossing behind the
@@ -695,37 +750,87 @@ bool editMesh::rayHitsTriangle(const MATH::ray3<float>& ray, const point& a, con
     return (hit - ray.origin).dot(ray.direction) >= 0.0f;
 }
 
+// The nearest hit of one ray as the float test finds it, and beside it the
+// nearest hit on a triangle the float test missed by less than its rounding
+// and the test in double hits. On a sliver seen from far away the rounding
+// can flip the sign of a barycentric, so that the line slips between two
+// triangles sharing an edge and the float test meets the surface behind.
+struct editMesh::rayHitSearch {
+    bool lowerFaceWins = false;
+    bool found = false;
+    float distance = std::numeric_limits<float>::infinity(); // squared
+    point nearest{FLT_MAX, FLT_MAX, FLT_MAX};
+    std::uint32_t face = 0;
+    float missedDistance = std::numeric_limits<float>::infinity();
+    point missedNearest;
+    std::uint32_t missedFace = 0;
+
+    // The float test's hit, unless a missed one lies clearly nearer: a ray
+    // that slipped through meets the surface behind far away, while a
+    // neighbour on the same edge lies within the rounding of the float hit.
+    // Grazing rays that the float test accepts on an edge keep their hits.
+    bool finish(const MATH::ray3<float>& ray, point& hit, std::uint32_t& hitFace) const
+    {
+        const bool clearlyNearer = missedDistance < distance
+            && (!(distance < std::numeric_limits<float>::infinity())
+                || std::sqrt(missedDistance) + 1e-5f * (sumOfMagnitudes(ray.origin) + std::sqrt(distance))
+                    < std::sqrt(distance));
+        if (clearlyNearer) {
+            hit = missedNearest;
+            hitFace = missedFace;
+            return true;
+        }
+        hit = nearest;
+        hitFace = face;
+        return found;
+    }
+};
+
+void editMesh::rayHitsFace(const MATH::ray3<float>& ray, std::uint32_t f, rayHitSearch& search) const
+{
+    if (f >= face.size() || !isFaceLive(f) || face[f].cornerCount < 3)
+        return;
+    const polygonRecord& p = face[f];
+    const cornerRecord* c = fv.data() + p.firstCorner;
+    const point& p0 = vert[c[0].vertex].position;
+    // At the same distance the earlier triangle keeps the hit, unless the
+    // lower face is to win and this one is lower.
+    auto nearer = [&](float d2, float best, std::uint32_t bestFace) {
+        return d2 < best || (search.lowerFaceWins && d2 == best && f < bestFace);
+    };
+    for (std::uint32_t k = 2; k < p.cornerCount; ++k) {
+        const point& p1 = vert[c[k - 1].vertex].position;
+        const point& p2 = vert[c[k].vertex].position;
+        point h;
+        if (rayHitsTriangle(ray, p0, p1, p2, h)) {
+            search.found = true;
+            const point d = h - ray.origin;
+            const float d2 = d.dot(d);
+            if (nearer(d2, search.distance, search.face)) {
+                search.distance = d2;
+                search.nearest = h;
+                search.face = f;
+            }
+        } else if (withinRoundingOfTriangle(ray, p0, p1, p2) && rayHitsTriangleInDouble(ray, p0, p1, p2, h)
+            && (h - ray.origin).dot(ray.direction) >= 0.0f) {
+            const point d = h - ray.origin;
+            const float d2 = d.dot(d);
+            if (nearer(d2, search.missedDistance, search.missedFace)) {
+                search.missedDistance = d2;
+                search.missedNearest = h;
+                search.missedFace = f;
+            }
+        }
+    }
+}
+
 template <class Faces>
 bool editMesh::nearestRayHit(
     const MATH::ray3<float>& ray, Faces&& faces, MATH::point3<float>& hit, std::uint32_t& hitFace) const
 {
-    point best{FLT_MAX, FLT_MAX, FLT_MAX};
-    float bestDistance = std::numeric_limits<float>::infinity();
-    bool found = false;
-    hitFace = 0;
-    faces([&](std::uint32_t f) {
-        if (f >= face.size() || !isFaceLive(f) || face[f].cornerCount < 3)
-            return;
-        const polygonRecord& p = face[f];
-        const cornerRecord* c = fv.data() + p.firstCorner;
-        const point& p0 = vert[c[0].vertex].position;
-        for (std::uint32_t k = 2; k < p.cornerCount; ++k) {
-            point h;
-            if (!rayHitsTriangle(ray, p0, vert[c[k - 1].vertex].position, vert[c[k].vertex].position, h))
-                continue;
-            found = true;
-            const point d = h - ray.origin;
-            const float d2 = d.dot(d);
-            // A later hit at the same distance keeps the earlier face.
-            if (d2 < bestDistance) {
-                bestDistance = d2;
-                best = h;
-                hitFace = f;
-            }
-        }
-    });
-    hit = best;
-    return found;
+    rayHitSearch search;
+    faces([&](std::uint32_t f) { rayHitsFace(ray, f, search); });
+    return search.finish(ray, hit, hitFace);
 }
 
 bool editMesh::intersectRayWithFaces(const MATH::ray3<float>& ray, const std::vector<std::uint32_t>& faces,
@@ -738,6 +843,31 @@ bool editMesh::intersectRayWithFaces(const MATH::ray3<float>& ray, const std::ve
                 test(f);
         },
         hit, hitFace);
+}
+
+bool editMesh::intersectRayWithFaceTree(
+    const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& hitFace) const
+{
+    if (!faceTree)
+        return false;
+    const auto& tree = faceTree->tree;
+    rayHitSearch search;
+    search.lowerFaceWins = true;
+    // Front to back: a leaf farther from the origin than the nearest hit so
+    // far holds no nearer one (a missed triangle only counts when nearer
+    // still).
+    const bool crossed = tree.nearestAhead(
+        ray.origin, ray.direction, search.distance, [&](unsigned, std::int32_t first, std::int32_t count) {
+            for (std::int32_t i = first, end = first + count; i < end; ++i)
+                rayHitsFace(ray, tree.indices[i], search);
+        });
+    if (!crossed)
+        return false;
+    std::uint32_t f = 0;
+    const bool found = search.finish(ray, hit, f);
+    if (found)
+        hitFace = f;
+    return found;
 }
 
 bool editMesh::intersectRay(const MATH::ray3<float>& ray, MATH::point3<float>& hit, std::uint32_t& hitFace) const

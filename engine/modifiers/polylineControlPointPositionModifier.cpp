@@ -55,7 +55,7 @@ bool firstHit(meshInterface* mesh, const MATH::ray3<float>& r, point3f& hit)
     editMesh& m = *node->getEditMesh();
     m.fitFlagArrays();
     if (!node->hasFaceSpatial())
-        node->computeFABBTree(editMeshNode::TREE_LEAF_SIZE);
+        node->computeFABBTree(editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
     const auto& tree = m.faceTree->tree;
     float bestT = std::numeric_limits<float>::max();
     std::vector<std::uint32_t> run;

@@ -124,19 +124,50 @@ public:
         tree.nearestOnLine(
             ray.origin, ray.direction, bestT, [&](unsigned leaf, std::int32_t first, std::int32_t count) {
                 prefetchElements(w, &tree.indices[first], unsigned(count));
-                for (std::int32_t i = first, end = first + count; i < end; ++i) {
-                    point3<float> h;
-                    float t;
-                    const unsigned e = tree.indices[i];
-                    if (!test(w, e, h, t))
-                        continue;
+                auto consider = [&](unsigned e, float t, auto&& point) {
                     t = std::fabs(t);
                     if (t < bestT || (t == bestT && leaf < bestLeaf)) {
                         bestT = t;
                         bestLeaf = leaf;
-                        hit = h;
+                        hit = point();
                         element = e;
                     }
+                };
+                std::int32_t i = first;
+                const std::int32_t end = first + count;
+                if constexpr (std::is_same_v<Ray<FaceWrap, VertWrap>,
+                                  faceRayIntersectionFunctor<FaceWrap,
+                                      VertWrap>> && std::is_same_v<ElemWrap, FaceWrap>) {
+                    // Triangles four at a time, taken in run order as one by one.
+                    for (; end - i >= 1; i += 4) {
+                        const int n = end - i < 4 ? int(end - i) : 4;
+                        const point3<float>*a[4], *b[4], *c[4];
+                        bool triangles = true;
+                        for (int k = 0; k < n && triangles; ++k) {
+                            const unsigned e = tree.indices[i + k];
+                            triangles = w.cornerCount(e) == 3;
+                            if (triangles) {
+                                a[k] = &w.corner(e, 0);
+                                b[k] = &w.corner(e, 1);
+                                c[k] = &w.corner(e, 2);
+                            }
+                        }
+                        if (!triangles)
+                            break;
+                        float t[4], u[4], v[4];
+                        const int hits = test.prepared.intersect4(a, b, c, n, t, u, v);
+                        for (int k = 0; k < n; ++k)
+                            if (hits >> k & 1)
+                                consider(tree.indices[i + k], t[k],
+                                    [&] { return *a[k] + (*b[k] - *a[k]) * u[k] + (*c[k] - *a[k]) * v[k]; });
+                    }
+                }
+                for (; i < end; ++i) {
+                    point3<float> h;
+                    float t;
+                    const unsigned e = tree.indices[i];
+                    if (test(w, e, h, t))
+                        consider(e, t, [&] { return h; });
                 }
             });
         return bestLeaf != ~0u;

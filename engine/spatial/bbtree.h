@@ -255,6 +255,19 @@ public:
     template <class LeafFn>
     void nearestOnLine(
         const point3<float>& origin, const point3<float>& direction, const float& bestT, LeafFn&& leaf) const;
+    // The first hit ahead of origin along direction, for a caller that
+    // measures hits by their distance from origin: calls leaf(id, first,
+    // count) for the leaves whose box the whole line crosses (touching
+    // counts, as collectLeavesOnRay) and that reach the half-space ahead of
+    // origin, nearer boxes (by their distance from origin) first, skipping
+    // every box farther from origin than the square root of bestSquared,
+    // which leaf lowers as it finds hits. A hit inside an element's box at a
+    // squared distance up to bestSquared is never skipped, wherever the
+    // rounding of the element test puts it off the line. True when any leaf
+    // was called.
+    template <class LeafFn>
+    bool nearestAhead(
+        const point3<float>& origin, const point3<float>& direction, const float& bestSquared, LeafFn&& leaf) const;
 
     // Box tests, shared by collectors, counters and element queries.
     // The slab test on the box as stored (grown by the thickness): touching
@@ -1311,6 +1324,102 @@ void bbtree<W>::nearestOnLine(
         }
         if (stack.empty())
             return;
+        e = stack.pop();
+    }
+}
+
+template <class W>
+template <class LeafFn>
+bool bbtree<W>::nearestAhead(
+    const point3<float>& origin, const point3<float>& direction, const float& bestSquared, LeafFn&& leaf) const
+{
+    if (wide.empty())
+        return false;
+    // A hit point lies in its element's box up to the rounding of its
+    // coordinates; the margin covers that and the rounding of the box
+    // distances and of the half-space test.
+    float scale = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
+    for (int k = 0; k < 3; ++k)
+        scale += std::fabs(packed[0].min[k]) + std::fabs(packed[0].max[k]);
+    const float slack = 64.0f * mathBase<float>::EPSILON() * scale;
+    const float aheadSlack = -slack * (std::fabs(direction.x) + std::fabs(direction.y) + std::fabs(direction.z)) * 4.0f;
+    // The squared box distance beyond which nothing nearer than the best can
+    // lie, recomputed when the best changes.
+    float boundFor = -1.0f, bound = INFINITY;
+    auto bound2 = [&] {
+        if (bestSquared != boundFor) {
+            boundFor = bestSquared;
+            const float b = std::sqrt(bestSquared) + slack;
+            bound = b * b;
+        }
+        return bound;
+    };
+    struct entry {
+        std::int32_t ref, run;
+        float key; // squared distance from origin to the box
+    };
+    const __m128 o[3] = {_mm_set1_ps(origin.x), _mm_set1_ps(origin.y), _mm_set1_ps(origin.z)};
+    const __m128 d[3] = {_mm_set1_ps(direction.x), _mm_set1_ps(direction.y), _mm_set1_ps(direction.z)};
+    const __m128 inv[3]
+        = {_mm_set1_ps(1.0f / direction.x), _mm_set1_ps(1.0f / direction.y), _mm_set1_ps(1.0f / direction.z)};
+    const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY), zero = _mm_setzero_ps();
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 behind = _mm_set1_ps(aheadSlack);
+    bool called = false;
+    DETAIL::traversalStack<entry> stack;
+    entry e{0, -1, 0.0f};
+    for (;;) {
+        // Not greater: a NaN distance keeps the box.
+        if (!(e.key > bound2())) {
+            if (e.ref >= 0) {
+                const wideNode& n = wide[e.ref];
+                const float* mins[3] = {n.minX, n.minY, n.minZ};
+                const float* maxs[3] = {n.maxX, n.maxY, n.maxZ};
+                __m128 lo = ninf, hi = inf, gap = zero, reach = zero;
+                for (int k = 0; k < 3; ++k) {
+                    const __m128 mn = _mm_load_ps(mins[k]), mx = _mm_load_ps(maxs[k]);
+                    const __m128 a = _mm_mul_ps(_mm_sub_ps(mn, o[k]), inv[k]);
+                    const __m128 b = _mm_mul_ps(_mm_sub_ps(mx, o[k]), inv[k]);
+                    // A NaN crossing (the line in a slab plane) leaves the slab open.
+                    const __m128 ordered = _mm_cmpord_ps(a, b);
+                    lo = _mm_max_ps(lo, _mm_or_ps(_mm_and_ps(ordered, _mm_min_ps(a, b)), _mm_andnot_ps(ordered, ninf)));
+                    hi = _mm_min_ps(hi, _mm_or_ps(_mm_and_ps(ordered, _mm_max_ps(a, b)), _mm_andnot_ps(ordered, inf)));
+                    const __m128 g = _mm_max_ps(_mm_max_ps(_mm_sub_ps(mn, o[k]), _mm_sub_ps(o[k], mx)), zero);
+                    gap = _mm_add_ps(gap, _mm_mul_ps(g, g));
+                    // The largest (x - origin)·direction over the box.
+                    reach = _mm_add_ps(reach,
+                        _mm_max_ps(_mm_mul_ps(_mm_sub_ps(mn, o[k]), d[k]), _mm_mul_ps(_mm_sub_ps(mx, o[k]), d[k])));
+                }
+                // Touching boxes are kept despite the rounding of the crossings.
+                const __m128 tolerance
+                    = _mm_mul_ps(_mm_set1_ps(4.8e-7f), _mm_add_ps(_mm_and_ps(lo, absMask), _mm_and_ps(hi, absMask)));
+                const __m128 crossed = _mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance));
+                const __m128 near = _mm_cmpngt_ps(gap, _mm_set1_ps(bound2()));
+                const __m128 ahead = _mm_cmpnlt_ps(reach, behind);
+                const int mask = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(crossed, near), ahead));
+                alignas(16) float keys[4];
+                _mm_store_ps(keys, gap);
+                entry passed[4];
+                int count = 0;
+                for (int k = 0; k < 4; ++k)
+                    if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY) {
+                        passed[count++] = {n.child[k], n.run[k], keys[k]};
+                        if (n.child[k] >= 0)
+                            prefetchWide(n.child[k]);
+                    }
+                if (DETAIL::descendNearestFirst(passed, count, stack, e))
+                    continue;
+            } else {
+                const auto id = unsigned(-1 - e.ref);
+                called = true;
+                if (e.run != -1)
+                    leaf(id, e.run & 0xffffff, e.run >> 24);
+                else
+                    leaf(id, packed[id].second, packed[id].count);
+            }
+        }
+        if (stack.empty())
+            return called;
         e = stack.pop();
     }
 }

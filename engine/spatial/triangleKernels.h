@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <immintrin.h>
+
 #include "engine/math/point3.h"
 #include "engine/math/ray3.h"
 
@@ -160,6 +162,64 @@ struct watertightRay {
         u = V * inv;
         v = W * inv;
         return true;
+    }
+
+    // Four triangles at once (corners a[i], b[i], c[i] for lanes i below
+    // count), lane by lane the very operations of intersect, so that every
+    // lane answers exactly as intersect would; a lane whose edge functions
+    // round to zero is handed to intersect itself. Returns the mask of the
+    // lanes hit (bit i for lane i) with their t, u and v.
+    int intersect4(const point3<float>* const (&a)[4], const point3<float>* const (&b)[4],
+        const point3<float>* const (&c)[4], int count, float (&t)[4], float (&u)[4], float (&v)[4]) const
+    {
+        const int used = (1 << count) - 1;
+        auto lane = [&](const point3<float>* const(&p)[4], int axis) {
+            auto at = [&](int i) { return (*p[i < count ? i : 0])[axis]; };
+            return _mm_setr_ps(at(0), at(1), at(2), at(3));
+        };
+        const __m128 o[3] = {_mm_set1_ps(origin.x), _mm_set1_ps(origin.y), _mm_set1_ps(origin.z)};
+        // The corners relative to the origin, then sheared: (x, y, z) dotted
+        // with a row, the products summed in the order of point3::dot.
+        struct relative {
+            __m128 x, y, z;
+        };
+        auto relativeTo = [&](const point3<float>* const(&p)[4]) {
+            return relative{_mm_sub_ps(lane(p, 0), o[0]), _mm_sub_ps(lane(p, 1), o[1]), _mm_sub_ps(lane(p, 2), o[2])};
+        };
+        auto dot = [](const relative& r, const point3<float>& row) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r.x, _mm_set1_ps(row.x)), _mm_mul_ps(r.y, _mm_set1_ps(row.y))),
+                _mm_mul_ps(r.z, _mm_set1_ps(row.z)));
+        };
+        const relative A = relativeTo(a), B = relativeTo(b), C = relativeTo(c);
+        const __m128 Ax = dot(A, ux), Ay = dot(A, uy), Bx = dot(B, ux), By = dot(B, uy), Cx = dot(C, ux),
+                     Cy = dot(C, uy);
+        const __m128 U = _mm_sub_ps(_mm_mul_ps(Cx, By), _mm_mul_ps(Cy, Bx));
+        const __m128 V = _mm_sub_ps(_mm_mul_ps(Ax, Cy), _mm_mul_ps(Ay, Cx));
+        const __m128 W = _mm_sub_ps(_mm_mul_ps(Bx, Ay), _mm_mul_ps(By, Ax));
+        const __m128 zero = _mm_setzero_ps();
+        const int onEdge
+            = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(U, zero), _mm_cmpeq_ps(V, zero)), _mm_cmpeq_ps(W, zero)))
+            & used;
+        const __m128 negative
+            = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, zero), _mm_cmplt_ps(V, zero)), _mm_cmplt_ps(W, zero));
+        const __m128 positive
+            = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, zero), _mm_cmpgt_ps(V, zero)), _mm_cmpgt_ps(W, zero));
+        const __m128 det = _mm_add_ps(_mm_add_ps(U, V), W);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 steep = _mm_cmpge_ps(_mm_and_ps(_mm_mul_ps(det, _mm_set1_ps(dz)), absMask), _mm_set1_ps(1e-8f));
+        int hits = _mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(negative, positive), steep)) & used & ~onEdge;
+        if (hits) {
+            const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), det);
+            const __m128 sum = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(U, dot(A, uz)), _mm_mul_ps(V, dot(B, uz))), _mm_mul_ps(W, dot(C, uz)));
+            _mm_storeu_ps(t, _mm_mul_ps(sum, inv));
+            _mm_storeu_ps(u, _mm_mul_ps(V, inv));
+            _mm_storeu_ps(v, _mm_mul_ps(W, inv));
+        }
+        for (int i = 0; i < count; ++i)
+            if ((onEdge >> i & 1) && intersect(*a[i], *b[i], *c[i], t[i], u[i], v[i]))
+                hits |= 1 << i;
+        return hits;
     }
 };
 

@@ -10,6 +10,8 @@
 #include "engine/system/console.h"
 #include "tests/engine/editing/nodeRenderer.h"
 
+#include "bench/archMesh.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <cstring>
 #include <thread>
 
 using VYR::MESH::editMesh;
@@ -420,6 +424,97 @@ TEST(editMeshNode, pickingModesAgreeAndRaysAreNotLines)
     ASSERT_TRUE(node.getRayIntersect(65, 65, hit, face));
     EXPECT_NEAR(hit.x, 0.3f, 1e-5f);
     EXPECT_NEAR(hit.y, 0.3f, 1e-5f);
+}
+
+TEST(editMeshNode, picksAnswerAsTheScanOfEveryFace)
+{
+    // A closed arch with every face listed twice (the copies after all the
+    // originals), and rays from all around it, from inside it and grazing
+    // it: the pick through the face tree gives what the mesh's scan of every
+    // face gives, bit for bit, so the nearest hit ahead of the origin is
+    // never lost to the tree and of two faces at the same distance the lower
+    // one is reported.
+    const auto arch = VYR::BENCH::makeClosedArchMesh(3000, 3);
+    std::vector<std::uint32_t> twice = arch.triangles;
+    twice.insert(twice.end(), arch.triangles.begin(), arch.triangles.end());
+    editMeshNode node;
+    ASSERT_TRUE(node.getEditMesh()->buildFromTriangles(arch.positions, twice));
+    const editMesh& m = *node.getEditMesh();
+    VYR::MATH::axisAlignedBox3<float> box;
+    for (const P& p : arch.positions)
+        box.add(p);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::normal_distribution<float> normal(0, 1);
+    auto inBox = [&](float grow) {
+        const P lo = box.minimum - P(grow, grow, grow), hi = box.maximum + P(grow, grow, grow);
+        return P(lo.x + (hi.x - lo.x) * unit(rng), lo.y + (hi.y - lo.y) * unit(rng), lo.z + (hi.z - lo.z) * unit(rng));
+    };
+    unsigned hits = 0, onCopies = 0;
+    for (unsigned i = 0; i < 600; ++i) {
+        P origin = inBox(i % 3 == 0 ? 0.0f : 30.0f), direction;
+        if (i % 5 == 4) {
+            // Along a face's plane, through its centre.
+            const std::uint32_t f = std::uint32_t(unit(rng) * float(arch.faceCount() - 1));
+            const P a = arch.positions[arch.triangles[3 * f]], b = arch.positions[arch.triangles[3 * f + 1]],
+                    c = arch.positions[arch.triangles[3 * f + 2]];
+            const P n = (b - a).cross(c - a);
+            direction = n.cross(P(normal(rng), normal(rng), normal(rng)));
+            direction.normalize();
+            origin = (a + b + c) * (1.0f / 3.0f) - direction * 40.0f;
+        } else {
+            direction = P(normal(rng), normal(rng), normal(rng));
+        }
+        direction.normalize();
+        const VYR::MATH::ray3<float> ray(origin, direction);
+        P picked(1, 2, 3), scanned(4, 5, 6);
+        unsigned face = ~0u;
+        std::uint32_t scannedFace = ~0u;
+        const bool pick = node.getRayIntersect(ray, picked, face);
+        ASSERT_EQ(pick, m.intersectRay(ray, scanned, scannedFace)) << i;
+        if (!pick)
+            continue;
+        ++hits;
+        EXPECT_EQ(face, scannedFace) << i;
+        EXPECT_EQ(std::memcmp(&picked, &scanned, sizeof picked), 0) << i;
+        onCopies += face >= arch.faceCount();
+    }
+    EXPECT_GT(hits, 150u);
+    EXPECT_EQ(onCopies, 0u);
+}
+
+TEST(editMeshNode, picksOnTheLowerScanNeverPassThroughItsSurface)
+{
+    // Rays from 300 mm away that the float ray-triangle test let slip
+    // between two slivers of the lower scan, on to a face behind (up to 6 mm
+    // farther) or out through the far side: each pick now stops on the
+    // first surface, as the face tree's watertight nearest hit has it.
+    editMeshNode node;
+    const fs::path scan = fs::path(PLENVUE_SOURCE_DIR) / "tests/data/scans/lower.stl";
+    ASSERT_TRUE(node.readStlFromFile(scan.string(), true, nullptr));
+    const struct {
+        P origin, direction;
+    } rays[] = {
+        {{0x1.91edfep+7f, -0x1.c21846p+5f, 0x1.c3b4c6p+7f}, {-0x1.5fad5cp-1f, 0x1.7d62cep-3f, -0x1.67b064p-1f}},
+        {{-0x1.e52ba2p+7f, -0x1.b9b188p+6f, -0x1.54c886p+7f}, {0x1.76e1a2p-1f, 0x1.7b6734p-2f, 0x1.249c74p-1f}},
+        {{0x1.c671c6p+6f, -0x1.6a03ap+7f, -0x1.c5ddb8p+7f}, {-0x1.438b3cp-2f, 0x1.35a4ep-1f, 0x1.764abap-1f}},
+        {{0x1.c2792ep+7f, 0x1.06e562p+7f, 0x1.2ff94p+7f}, {-0x1.8dc984p-1f, -0x1.bc532cp-2f, -0x1.d321f6p-2f}},
+        {{0x1.775fccp+7f, -0x1.3e0196p+5f, -0x1.a4a506p+7f}, {-0x1.52693ep-1f, 0x1.f2ebe8p-4f, 0x1.7b1ee4p-1f}},
+        {{0x1.1b2f56p+7f, 0x1.e18a5ap+7f, 0x1.0f4e9p+6f}, {-0x1.0e5f5ep-1f, -0x1.9dd622p-1f, -0x1.0ab2f8p-2f}},
+        {{-0x1.24f47p+8f, 0x1.003868p+7f, 0x1.8d2724p+3f}, {0x1.ceb07cp-1f, -0x1.b615c8p-2f, -0x1.2353cep-6f}},
+    };
+    for (const auto& r : rays) {
+        const VYR::MATH::ray3<float> ray(r.origin, r.direction);
+        P picked, scanned, expected;
+        unsigned face = 0, expectedFace = 0;
+        std::uint32_t scannedFace = 0;
+        ASSERT_TRUE(node.getRayIntersect(ray, picked, face)); // builds the face tree
+        ASSERT_TRUE(node.getEditMesh()->faceTree->getNearestElementIntersectedFromRay(ray, expected, expectedFace));
+        const float first = (expected - ray.origin).length();
+        EXPECT_NEAR((picked - ray.origin).length(), first, 0.01f);
+        ASSERT_TRUE(node.getEditMesh()->intersectRay(ray, scanned, scannedFace));
+        EXPECT_NEAR((scanned - ray.origin).length(), first, 0.01f);
+    }
 }
 
 TEST(editMeshNode, faceFaceTopologyOfClosedAndOpenMeshes)
@@ -871,15 +966,15 @@ TEST(editMeshNode, queriesLeaveThePickTreeBehind)
     grid(node, 48); // 4608 faces
     std::vector<unsigned> faces;
     ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), faces));
-    EXPECT_LE(largestLeaf(node), editMeshNode::TREE_LEAF_SIZE);
+    EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
     node.clearSpatialIndexing();
     std::vector<std::pair<P, P>> segments;
     ASSERT_TRUE(node.getPlaneIntersect(VYR::MATH::plane3<float>({1, 0, 0}, 0.1f), segments));
-    EXPECT_LE(largestLeaf(node), editMeshNode::TREE_LEAF_SIZE);
+    EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
     P hit;
     unsigned face = 0;
     EXPECT_TRUE(node.getRayIntersect(VYR::MATH::ray3<float>({0.3f, 0.3f, 5}, {0, 0, -1}), hit, face));
-    EXPECT_LE(largestLeaf(node), editMeshNode::TREE_LEAF_SIZE);
+    EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
 }
 
 TEST(editMeshNode, movedVerticesRefitTheVertexTree)

@@ -279,6 +279,49 @@ TEST(editMeshEditing, boxOfDeletedVerticesIsEmptyAndCentreCountsAll)
     EXPECT_GT(m.boundingBox.minimum.x, m.boundingBox.maximum.x);
 }
 
+TEST(editMeshEditing, picksNeverPassBetweenSliverTriangles)
+{
+    // A sliver fan 0.1 mm long and 2 um wide over a floor 1 mm below, seen
+    // from 300 mm: a ray aimed at a shared edge of two slivers, whose line
+    // crosses the fan, hits one of them, never the floor through a gap
+    // between them. (The rounding of the far origin can move a line aimed
+    // near the fan's outer edges off the fan; such rays are not counted.)
+    editMesh m;
+    const unsigned n = 40;
+    m.addVertex(0, 0, 0);
+    for (unsigned i = 0; i <= n; ++i)
+        m.addVertex(0.1f, 0.002f * float(i) / float(n), 0);
+    for (unsigned i = 1; i <= n; ++i)
+        m.addTriangle(0, i, i + 1, false);
+    const std::uint32_t floor = m.vertexCount();
+    for (P p : {P{-1, -1, -1}, P{1, -1, -1}, P{1, 1, -1}, P{-1, 1, -1}})
+        m.addVertex(p);
+    m.addTriangle(floor, floor + 1, floor + 2, false);
+    m.addTriangle(floor, floor + 2, floor + 3, false);
+    unsigned through = 0, rays = 0;
+    for (unsigned i = 2; i < n; ++i)
+        for (unsigned k = 1; k < 16; ++k) {
+            const P target = m.vert[i].position * (float(k) / 16.0f);
+            for (P direction : {P{0.3f, 0.2f, -1}, P{-0.17f, 0.41f, -1}, P{0.05f, -0.33f, -1}}) {
+                direction.normalize();
+                const VYR::MATH::ray3<float> ray(target - direction * 300.0f, direction);
+                // Where the line meets the fan's plane, in double.
+                const double t = -double(ray.origin.z) / double(direction.z);
+                const double x = double(ray.origin.x) + t * double(direction.x);
+                const double y = double(ray.origin.y) + t * double(direction.y);
+                if (!(x > 1e-6 && x < 0.1 - 1e-6 && y > 1e-9 && y < x * 0.02 - 1e-9))
+                    continue;
+                P hit;
+                std::uint32_t f = 0;
+                ++rays;
+                if (!m.intersectRay(ray, hit, f) || hit.z < -0.5f)
+                    ++through;
+            }
+        }
+    EXPECT_GT(rays, 1500u);
+    EXPECT_EQ(through, 0u) << "of " << rays;
+}
+
 TEST(editMeshEditing, intersectRayTable)
 {
     // Two coincident squares (faces 0-1 and 2-3, the second pair wound the
