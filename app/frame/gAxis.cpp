@@ -16,6 +16,7 @@
 #include "engine/rendering/viewportStates.h"
 #include "engine/scene/cameras/trackballNode.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace VYR;
@@ -186,10 +187,18 @@ void gAxis::render()
 {
     if (!shown.cV())
         return;
+    const renderingContext* context = getRenderingContext();
+    const float w = context ? static_cast<float>(context->width.cV()) : SIZE;
+    const float h = context ? static_cast<float>(context->height.cV()) : SIZE;
     for (int i = 0; i < 3; ++i)
         if (GUI::label* caption = captions[i]) {
+            // Centred on the tip, but kept whole inside the gizmo: at the
+            // owner's right edge a caption past it would be cut off.
             const point3f at = anchorPixel(i);
-            caption->setPosition(at.x - caption->getWidth() / 2, at.y - caption->getHeight() / 2);
+            const float cw = caption->getWidth(), ch = caption->getHeight();
+            const float x = std::clamp(at.x - cw / 2, 0.0f, std::max(0.0f, w - cw));
+            const float y = std::clamp(at.y - ch / 2, 0.0f, std::max(0.0f, h - ch));
+            caption->setPosition(x, y);
         }
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())

@@ -34,6 +34,11 @@ namespace {
 const char* const WEB_LINK = "https://www.brivant.com";
 const char* const WEB_LINK2 = "https://www.plenvue.com";
 
+// The frame that marks a chosen item of the bottom tool bar: its width in
+// pixels round the picture and its colour.
+constexpr float CHOICE_FRAME = 3.0f;
+const CORE::color CHOICE_COLOUR(0, 102, 204, 255);
+
 } // namespace
 
 winMainInterface::winMainInterface(const std::string& caption, const std::string& className)
@@ -153,6 +158,16 @@ bool winMainInterface::loadGui()
     look(gItemSettings, "gItemSettings");
     if (!found)
         return false;
+
+    // The items that stand for a choice (projection, shading, what is drawn)
+    // show the chosen ones: a frame of the selection colour around the
+    // picture, which a selected item keeps.
+    for (item* choice : {gParallelProj, gPerspProj, gMeshShadingSmooth, gMeshShadingFlat, gRenderFlagsShowFaces,
+             gRenderFlagsShowEdge, gRenderFlagsShowPoints}) {
+        choice->getMargin() = GUI::widget::point4f(CHOICE_FRAME, CHOICE_FRAME, CHOICE_FRAME, CHOICE_FRAME);
+        choice->setColorHighlighted(CHOICE_COLOUR);
+        choice->refresh();
+    }
 
     gFileMenu->sticky = true;
     gMenuHelp->sticky = true;
@@ -579,8 +594,12 @@ void winMainInterface::onSnapshotModeSelect(const inputEvent* event)
     gButtongroupSnapshot->setWidth(items[chosen]->getWidth() + 32);
     gButtongroupSnapshot->setItemSelect(chosen, false);
     gButtongroupSnapshot->refresh();
-    if (gMainMenu)
+    // The menu lays its entries out again: what follows the group moves
+    // with its new width.
+    if (gMainMenu) {
+        gMainMenu->refresh();
         gMainMenu->visible.touch();
+    }
     if (gFileMenu)
         gFileMenu->visible.touch();
 }

@@ -34,6 +34,12 @@ void gwReady::render()
     win1* main = app ? app->mainWindow : nullptr;
     if (!main || main->commandLine.empty())
         return;
+    // The reader blocks drawing behind its message box: the window shows
+    // its first frame, and the splash goes, before the case opens.
+    if (framesBeforeOpen++ == 0) {
+        main->refresh();
+        return;
+    }
     // Once: the path is forgotten whether or not it opened.
     const std::string path = main->commandLine;
     main->commandLine.clear();

@@ -1,6 +1,6 @@
 // The start page: shown while no case is in work (states 1000 and 1001). It
-// draws the background and the practice logo only, and on its first frame
-// opens the case named on the program's command line.
+// draws the background and the practice logo only, and once its first frame
+// is on the screen opens the case named on the program's command line.
 #pragma once
 
 #include <memory>
@@ -18,7 +18,8 @@ public:
     bool initScene() override;
     void applyLanguage() override { }
     void draw() override { render(); }
-    // The scene, then the command-line case, once.
+    // The scene; then, from the second frame on (the first one is on the
+    // screen and the splash gone), the command-line case, once.
     void render() override;
     using VYR::GUI::window::render;
     void activate() override;
@@ -29,5 +30,8 @@ public:
     VYR::SYSTEM::engine<bool> stateEngine;
 
 private:
+    // Frames drawn while a command-line case waits.
+    int framesBeforeOpen = 0;
+
     void onCurrentStateChange(VYR::SYSTEM::engine<bool>* engine);
 };

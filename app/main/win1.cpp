@@ -46,6 +46,9 @@ using matrix4f = MATH::matrix4<float>;
 
 namespace {
 
+// Pixels left and right of a tab's caption inside its head.
+constexpr float TAB_CAPTION_ROOM = 4.0f;
+
 // States in which the view commands act: R, and R' without 20 and 21.
 bool inViewStates(unsigned long s)
 {
@@ -384,6 +387,8 @@ bool win1::loadGui()
     gTabPanel->setHeight(BAND_HEIGHT);
     gTabPanel->gradient = 45;
     gTabPanel->getMargin() = {0, 0, 0, 0};
+    // The chosen tab's caption stays dark on its light highlight.
+    gTab->setTextColorHighlighted(gTab->getTextColorNormal());
     gTab->setHeadShadowNormal(static_cast<GUI::WIDGET_SHADOW>(1));
     gTab->setHeadShadowSelected(static_cast<GUI::WIDGET_SHADOW>(3));
     gTab->connect(gTabPanel, true);
@@ -394,6 +399,9 @@ bool win1::loadGui()
     gTab->addTab("General", "RES_HOME16", "", 16);
     gTab->addTab("analisys", "RES_ANALISYS_INFO16", "", 16);
     for (unsigned page = 0; page < 2; ++page) {
+        // Room on both sides of the caption inside the head's highlight.
+        if (GUI::item* head = gTab->getItemTab(page))
+            head->getMargin() = GUI::widget::point4f(TAB_CAPTION_ROOM, TAB_CAPTION_ROOM, 0, 0);
         gTab->setTabShadow(page, static_cast<GUI::WIDGET_SHADOW>(3));
         gTab->removeTabMargin(page);
         if (GUI::panel* body = gTab->getPanelTab(page))

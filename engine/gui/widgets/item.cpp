@@ -220,7 +220,8 @@ void item::doRefresh()
         }
         if (E || A)
             height = std::max(height, 16.0f);
-        setSize(width, height);
+        // The row lies inside the margins, as the caption measure sizes it.
+        setSize(margin.x + width + margin.y, margin.z + height + margin.w);
     }
     for (item* child : childItems)
         child->doRefresh();

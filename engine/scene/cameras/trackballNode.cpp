@@ -30,6 +30,18 @@ constexpr int ringMask = RENDERING::vertexDeclaration::VC_POS3F | RENDERING::ver
 
 renderer* rendererOf(RENDERING::renderingContext* ctx) { return ctx ? ctx->getRenderer() : nullptr; }
 
+// Between frames the renderer holds no viewport of a view: input events cast
+// their rays through the drawing area of the view's context, where its
+// frames cast them. False without one.
+bool drawingArea(const RENDERING::renderingContext* ctx, RENDERING::RENDERSTATE::viewportstate& area)
+{
+    if (!ctx || ctx->width.cV() <= 0 || ctx->height.cV() <= 0)
+        return false;
+    area.set(ctx->x.cV(), ctx->y.cV(), ctx->width.cV(), ctx->height.cV(), false,
+        RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    return true;
+}
+
 } // namespace
 
 trackballNode::trackballNode(
@@ -258,7 +270,9 @@ void trackballNode::dragEnter(int button, const inputEvent* event)
     // that position stale, and the first step would jump the whole way.
     lastMouseX = event->x;
     lastMouseY = event->y;
-    if (renderer* r = rendererOf(context))
+    if (RENDERING::RENDERSTATE::viewportstate area; drawingArea(context, area))
+        computeRays(area);
+    else if (renderer* r = rendererOf(context))
         computeRays(*r);
     trackball->beginDrag(static_cast<int>(event->x), static_cast<int>(event->y));
 }
@@ -271,10 +285,15 @@ void trackballNode::onMouseDrag(const inputEvent* event)
 {
     if (!event || !inputEnabled)
         return;
-    // The step uses the rays of the last render, computed from lastMouse.
-    trackball->drag();
+    // Each step goes to the event's own place: the scene follows the
+    // pointer, whatever the frames drawn since the last step.
     lastMouseX = event->x;
     lastMouseY = event->y;
+    if (RENDERING::RENDERSTATE::viewportstate area; drawingArea(context, area))
+        computeRays(area);
+    else if (renderer* r = rendererOf(context))
+        computeRays(*r);
+    trackball->drag();
 }
 
 void trackballNode::onMouseWheel(const inputEvent* event)
@@ -346,10 +365,14 @@ void trackballNode::render(RENDERING::renderingContext* ctx)
 
 void trackballNode::computeRays(const renderer& r)
 {
+    // The viewport in force: the renderer's copy of the one last applied.
+    computeRays(r.getCurrentViewportState());
+}
+
+void trackballNode::computeRays(const RENDERING::RENDERSTATE::viewportstate& viewport)
+{
     // Local rays inside the zoom and pan (the rotated scene's coordinates),
-    // world ones outside everything, through the viewport in force: the
-    // renderer's copy of the one last applied.
-    const RENDERING::RENDERSTATE::viewportstate viewport(r.getCurrentViewportState());
+    // world ones outside everything.
     RENDERING::transformState local;
     local.world() = scaleTranslateMatrix;
     const int mx = static_cast<int>(lastMouseX), my = static_cast<int>(lastMouseY);

@@ -34,7 +34,10 @@ class inputEvent;
 } // namespace VYR::SYSTEM
 namespace VYR::RENDERING {
 class renderer;
+namespace RENDERSTATE {
+class viewportstate;
 }
+} // namespace VYR::RENDERING
 namespace VYR::GUI {
 class widget;
 }
@@ -156,8 +159,10 @@ private:
     void dragEnter(int button, const SYSTEM::INPUT::inputEvent* event);
     // The trackball's local and world rays under (lastMouseX, lastMouseY),
     // its eye point and view direction, from this camera, the zoom and pan
-    // of the last update and the renderer's current viewport.
+    // of the last update and the renderer's current viewport (or the given
+    // one).
     void computeRays(const RENDERING::renderer& r);
+    void computeRays(const RENDERING::RENDERSTATE::viewportstate& viewport);
     void clampAndPublishScale();
     void registerOn(SYSTEM::winBase* window, bool on);
     void registerOn(GUI::widget* w, bool on);

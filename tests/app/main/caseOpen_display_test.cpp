@@ -1,5 +1,5 @@
 // Opening a case in the running main window under Xvfb: from the command
-// line on the start page's first frame, and through the Open item with the
+// line once the start page's first frame is on the screen, and through the Open item with the
 // open dialog answered by the scripted dialog provider. The sample case is
 // the repository's two scans written as a ".ortho" case at build time.
 #include "tests/app/main/mainWindowSupport.h"
@@ -54,11 +54,27 @@ protected:
     const std::string sample = PLENVUE_SAMPLE_CASE;
 };
 
-TEST_F(CaseOpen, aQuotedCommandLineOpensOnceOnTheFirstFrameAndBothArchesShow)
+TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesShow)
 {
-    boxes->expectMessageBox("", plat::win::IDOK);
+    // The case-opened box is answered here, with a look at the screen at
+    // that moment: the window shows its drawn first frame behind the box,
+    // the menu bar along its top, not black.
+    pt::Capture atBox;
+    const auto report = boxes->onUnexpected;
+    boxes->onUnexpected = [&](const std::string&) { atBox = screen(); };
     start("\"" + sample + "\"");
-    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
+    const bool opened = pumpUntil([&] { return state() == STATE_WORK; }, 20000);
+    boxes->onUnexpected = report;
+    ASSERT_TRUE(opened) << "the case did not open";
+    ASSERT_GT(atBox.width, 0) << "no case-opened box";
+    pt::writeArtifact(atBox, "app_frame", "caseFromCommandLineAtTheBox");
+    int dark = 0, all = 0;
+    for (int y = atBox.height - static_cast<int>(win1::MENU_HEIGHT); y < atBox.height; ++y)
+        for (int x = 0; x < atBox.width; ++x, ++all) {
+            const rgb p = atBox.rgb(x, y);
+            dark += p[0] + p[1] + p[2] < 90;
+        }
+    EXPECT_LT(dark, all / 4) << "the menu bar was not drawn when the box came up";
     EXPECT_TRUE(window->commandLine.empty());
     EXPECT_FALSE(app->stateManager->busy.cV());
     const auto requests = boxes->requests();

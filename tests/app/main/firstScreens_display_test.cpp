@@ -1,7 +1,8 @@
 // The main window as a new user first meets it, on the sample case under
 // Xvfb: the start and work pages hold no tool's panel, the case information
-// stays a narrow block at the lower left, and every click on an item
-// arrives, however many came before it at the same place.
+// stays a narrow block at the lower left, every click on an item arrives,
+// however many came before it at the same place, and the chosen items and
+// the chosen tab read at a glance.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "app/cases/workSheet.h"
@@ -306,6 +307,96 @@ TEST_F(FirstScreens, theAboutWindowsLabelsLieInsideIt)
     about->closeWindow();
     ASSERT_TRUE(pumpUntil([&] { return app->aboutWindow == nullptr; }));
     pumpFor(50);
+}
+
+} // namespace
+
+namespace {
+
+// The chosen items of the bottom bar (projection, shading, what is drawn)
+// stand out from the others at a glance, a click moves the mark, and the
+// chosen tab's caption reads whole, dark on its highlight.
+TEST_F(FirstScreens, theChosenItemsAndTheChosenTabReadAtAGlance)
+{
+    openSample();
+    GUI::item* const choices[]
+        = {window->gParallelProj, window->gPerspProj, window->gMeshShadingSmooth, window->gMeshShadingFlat,
+            window->gRenderFlagsShowFaces, window->gRenderFlagsShowEdge, window->gRenderFlagsShowPoints};
+    // The share of the item's outer band (3 pixels wide) in the choice's
+    // blue.
+    auto band = [&](const pt::Capture& shot, GUI::item* it) {
+        const auto p = it->getAbsolutePos();
+        const int x0 = static_cast<int>(p.x), y0 = static_cast<int>(p.y);
+        const int w = static_cast<int>(it->getWidth()), h = static_cast<int>(it->getHeight());
+        int blue = 0, all = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (x < x0 + 3 || x >= x0 + w - 3 || y < y0 + 3 || y >= y0 + h - 3) {
+                    const rgb c = shot.rgb(x, y);
+                    blue += c[2] > 150 && c[0] < 90 && c[2] > c[1] + 40;
+                    ++all;
+                }
+        return all ? static_cast<double>(blue) / all : 0.0;
+    };
+    // The pointer rests on the status bar's text, away from every item.
+    auto lookAt = [&](const std::string& artifact) {
+        clickAt(40, static_cast<int>(win1::STATUS_HEIGHT) / 2);
+        pumpFor(400);
+        const pt::Capture shot = screen();
+        pt::writeArtifact(shot, "app_frame", artifact);
+        for (GUI::item* it : choices) {
+            SCOPED_TRACE(it->getId());
+            if (it->isSelected())
+                EXPECT_GT(band(shot, it), 0.6);
+            else
+                EXPECT_LT(band(shot, it), 0.1);
+        }
+    };
+    ASSERT_NE(window->gParallelProj->isSelected(), window->gPerspProj->isSelected());
+    ASSERT_NE(window->gMeshShadingSmooth->isSelected(), window->gMeshShadingFlat->isSelected());
+    lookAt("choicesMarked");
+    // The other projection and shading, and edges switched over.
+    const bool wasParallel = window->gParallelProj->isSelected();
+    const bool wasSmooth = window->gMeshShadingSmooth->isSelected();
+    const bool hadEdges = window->gRenderFlagsShowEdge->isSelected();
+    click(wasParallel ? window->gPerspProj : window->gParallelProj);
+    pumpFor(300);
+    click(wasSmooth ? window->gMeshShadingFlat : window->gMeshShadingSmooth);
+    pumpFor(300);
+    click(window->gRenderFlagsShowEdge);
+    pumpFor(300);
+    EXPECT_NE(window->gParallelProj->isSelected(), wasParallel);
+    EXPECT_NE(window->gMeshShadingSmooth->isSelected(), wasSmooth);
+    EXPECT_NE(window->gRenderFlagsShowEdge->isSelected(), hadEdges);
+    lookAt("choicesMarkedAfterClicks");
+
+    // The chosen tab ("General"): its caption's letters, dark, span the
+    // caption's measured width, with some of the light highlight still
+    // right of them.
+    const pt::Capture shot = screen();
+    GUI::item* general = window->gTab->getItemTab(0);
+    ASSERT_EQ(window->gTab->currentTab.cV(), 0);
+    GUI::widget* caption = general->getCaptionLabel();
+    int textWidth = 0, textHeight = 0;
+    const GUI::font* letters = caption->getCaptionText().getFont();
+    ASSERT_TRUE(letters && letters->getTextWidthHeight(general->getCaption(), textWidth, textHeight));
+    const auto at = caption->getAbsolutePos();
+    const auto item = general->getAbsolutePos();
+    const int itemEnd = static_cast<int>(item.x + general->getWidth());
+    int first = 1 << 20, last = -1, highlightEnd = -1;
+    for (int y = static_cast<int>(item.y); y < static_cast<int>(item.y + general->getHeight()); ++y)
+        for (int x = static_cast<int>(at.x); x < itemEnd; ++x) {
+            const rgb c = shot.rgb(x, y);
+            if (c[0] + c[1] + c[2] < 200) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+            if (near(c, {169, 219, 246}, 20))
+                highlightEnd = std::max(highlightEnd, x);
+        }
+    ASSERT_GE(last, first) << "no dark letters on the chosen tab";
+    EXPECT_GE(last - first + 1, textWidth - 3);
+    EXPECT_GE(highlightEnd - last, 2) << "the caption runs into the head's edge";
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -194,6 +196,13 @@ protected:
     // The first line a program prints (the first window id of a search).
     static std::string firstLine(const std::vector<std::string>& argv)
     {
+        const std::string out = output(argv);
+        return out.substr(0, out.find('\n'));
+    }
+
+    // Everything a program prints.
+    static std::string output(const std::vector<std::string>& argv)
+    {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
             return {};
@@ -217,7 +226,33 @@ protected:
         if (rc == 0)
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-        return out.substr(0, out.find('\n'));
+        return out;
+    }
+
+    // The program's visible windows (the splash and the main window alike).
+    std::vector<std::string> programWindows() const
+    {
+        std::vector<std::string> ids;
+        const std::string out = output({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program->pid)});
+        for (std::size_t start = 0; start < out.size();) {
+            const std::size_t end = std::min(out.find('\n', start), out.size());
+            if (end > start)
+                ids.push_back(out.substr(start, end - start));
+            start = end + 1;
+        }
+        return ids;
+    }
+
+    // A window's place and size on the screen (x, y, width, height).
+    static std::array<int, 4> geometry(const std::string& id)
+    {
+        std::array<int, 4> g{0, 0, 0, 0};
+        const std::string out = output({"xdotool", "getwindowgeometry", "--shell", id});
+        const char* keys[4] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+        for (int i = 0; i < 4; ++i)
+            if (const std::size_t at = out.find(std::string("\n") + keys[i]); at != std::string::npos)
+                g[static_cast<std::size_t>(i)] = std::atoi(out.c_str() + at + 1 + std::strlen(keys[i]));
+        return g;
     }
 
     // Focuses the box and presses keys until it is gone (bounded).
@@ -247,6 +282,25 @@ TEST_F(Program, theCaseOpenedBoxAndTheCloseQuestionComeUpAndYesEndsWithCodeZero)
     startProgram();
     const std::string opened = waitForBox();
     ASSERT_FALSE(opened.empty()) << "no box said the case was opened";
+    {
+        // When the box comes up the splash is gone and the main window
+        // shows its first frame: its menu bar along the top is drawn, not
+        // black.
+        const std::vector<std::string> windows = programWindows();
+        ASSERT_EQ(windows.size(), 1u) << "the splash is still up";
+        const std::array<int, 4> g = geometry(windows[0]);
+        ASSERT_GT(g[2], 200);
+        pt::Capture top;
+        ASSERT_TRUE(pt::captureScreen(g[0], g[1], g[2], 24, top));
+        int dark = 0;
+        for (int y = 0; y < top.height; ++y)
+            for (int x = 0; x < top.width; ++x) {
+                const auto p = top.rgb(x, y);
+                dark += p[0] + p[1] + p[2] < 90;
+            }
+        pt::writeArtifact(top, "app_frame", "programMenuWhenCaseBoxShows");
+        EXPECT_LT(dark, top.width * top.height / 4) << dark << " dark pixels of " << top.width * top.height;
+    }
     ASSERT_TRUE(answer(opened, {"Return"}));
 
     // The main window's close (as a window manager's close button sends it).

@@ -205,4 +205,38 @@ TEST_F(Snapshot, theItemsAreCaptionedFromTheLanguageAndTheChosenOneIsTheFace)
     EXPECT_EQ(window->gButtongroupSnapshot->getItemSelect(), winMainInterface::SNAPSHOT_MAIL_JPG);
 }
 
+TEST_F(Snapshot, theSettingsItemMovesAsideForALongerMode)
+{
+    start();
+    GUI::buttongroup* group = window->gButtongroupSnapshot;
+    // Each mode chosen as a click on its entry chooses it (taking no
+    // snapshot): the group's arrow ends before the Settings separator, which
+    // ends before Settings, on the screen as in the layout.
+    for (GUI::item* mode :
+        {window->gItemSnapMailBmp, window->gItemSnap, window->gItemSnapMailPng, window->gItemPrintSnap}) {
+        SCOPED_TRACE(mode->getCaption());
+        SYSTEM::INPUT::inputEvent click(SYSTEM::INPUT::MOUSE_LEFT_CLICK, mode, nullptr);
+        window->onSnapshotModeSelect(&click);
+        pumpFor(300);
+        EXPECT_EQ(group->getItemSelect(), group->getWidgetIndex(mode));
+        GUI::widget* arrow = group->getArrowItem();
+        const float arrowEnd = arrow->getAbsolutePos().x + arrow->getWidth();
+        const float separator = window->gSeparatorSettings->getAbsolutePos().x;
+        EXPECT_LE(arrowEnd, separator);
+        EXPECT_LE(separator + window->gSeparatorSettings->getWidth(), window->gItemSettings->getAbsolutePos().x);
+        // The Settings caption's letters lie right of the arrow: no dark
+        // pixel of the menu between the arrow's end and the separator.
+        const pt::Capture shot = screen();
+        pt::writeArtifact(shot, "app_frame", "snapshotMode" + std::to_string(group->getItemSelect()));
+        const int y0 = static_cast<int>(arrow->getAbsolutePos().y);
+        int dark = 0;
+        for (int y = y0; y < y0 + static_cast<int>(arrow->getHeight()); ++y)
+            for (int x = static_cast<int>(arrowEnd) + 1; x < static_cast<int>(separator); ++x) {
+                const rgb p = shot.rgb(x, y);
+                dark += p[0] + p[1] + p[2] < 300;
+            }
+        EXPECT_EQ(dark, 0);
+    }
+}
+
 } // namespace

@@ -10,6 +10,9 @@
 #include "engine/postprocessing/triMesh.h"
 #include "engine/rendering/lightingStates.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace toolTesting;
 using namespace VYR;
 
@@ -68,7 +71,8 @@ protected:
         }
         return n;
     }
-    // Each caption's centre lies on its projected anchor.
+    // Each caption's centre lies on its projected anchor, moved only as far
+    // as keeps the caption whole inside the square.
     void expectCaptionsOnAnchors(gAxis* gizmo)
     {
         for (int i = 0; i < 3; ++i) {
@@ -77,9 +81,33 @@ protected:
             const auto at = caption->getAbsolutePos();
             const point3f anchor = gizmo->anchorPixel(i);
             const auto base = gizmo->getAbsolutePos();
-            EXPECT_NEAR(at.x + caption->getWidth() / 2, base.x + anchor.x, 1.5f) << gAxis::CAPTIONS[i];
-            EXPECT_NEAR(at.y + caption->getHeight() / 2, base.y + anchor.y, 1.5f) << gAxis::CAPTIONS[i];
+            const float w = caption->getWidth(), h = caption->getHeight(), size = gAxis::SIZE;
+            const float x = std::clamp(anchor.x - w / 2, 0.0f, size - w);
+            const float y = std::clamp(anchor.y - h / 2, 0.0f, size - h);
+            EXPECT_NEAR(at.x, base.x + x, 1.5f) << gAxis::CAPTIONS[i];
+            EXPECT_NEAR(at.y, base.y + y, 1.5f) << gAxis::CAPTIONS[i];
+            EXPECT_GE(at.x, base.x) << gAxis::CAPTIONS[i];
+            EXPECT_LE(at.x + w, base.x + size) << gAxis::CAPTIONS[i];
         }
+    }
+    // The columns the caption of colour channel shows in: first and last.
+    std::pair<int, int> captionColumns(const pt::Capture& shot, gAxis* gizmo, int channel)
+    {
+        const pixel c = corner(gizmo);
+        int first = 1 << 20, last = -1;
+        for (int y = c.y; y < c.y + gAxis::SIZE; ++y)
+            for (int x = c.x; x < std::min(c.x + gAxis::SIZE, shot.width); ++x) {
+                const rgb p = shot.rgb(x, y);
+                bool ok = p[channel] > 120;
+                for (int k = 0; k < 3; ++k)
+                    if (k != channel)
+                        ok = ok && p[k] < 90;
+                if (ok) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        return {first, last};
     }
 };
 
@@ -122,6 +150,11 @@ TEST_F(AxisGizmo, theCornerShowsGreyArrowsAndTheColouredCaptionsOnTheirAnchors)
     EXPECT_NEAR(x.y, 64, 2);
     EXPECT_TRUE(x.x < 20 || x.x > 108) << x.x;
     EXPECT_GT(captionPixels(front, gizmo, 0), 15) << "red X-Axis";
+    // "X-Axis" stands whole at the window's right edge: its letters span
+    // nearly the caption's width and stop short of the last column.
+    const auto [first, last] = captionColumns(front, gizmo, 0);
+    EXPECT_LT(last, width() - 1);
+    EXPECT_GE(last - first + 1, static_cast<int>(gizmo->captions[0]->getWidth()) - 6);
     EXPECT_GT(captionPixels(front, gizmo, 1), 15) << "green Y-Axis";
     EXPECT_GT(captionPixels(front, gizmo, 2), 15) << "blue Z-Axis";
     float gx = 0, gy = 0;
@@ -156,7 +189,7 @@ TEST_F(AxisGizmo, rotatingTheViewTurnsTheArrowsAndPanningOrZoomingDoesNot)
 
     // A left drag across the view turns the trackball: the captions follow
     // the turned anchors and the arrows change.
-    drag({centre.x - 60, centre.y}, {centre.x + 60, centre.y + 40}, SDL_BUTTON_LEFT, 10);
+    drag({centre.x - 150, centre.y - 40}, {centre.x + 150, centre.y + 60}, SDL_BUTTON_LEFT, 10);
     const pt::Capture turned = shot("axisGizmoTurned");
     expectCaptionsOnAnchors(gizmo);
     EXPECT_NE(captionAt(0), x0);

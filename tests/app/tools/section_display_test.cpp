@@ -20,6 +20,8 @@
 #include "engine/mesh/editMesh.h"
 #include "platform/time/clock.h"
 
+#include <cmath>
+
 using namespace toolTesting;
 using namespace VYR;
 
@@ -102,6 +104,40 @@ protected:
             for (int x = int(at.x) + 2; x < int(at.x + view->getWidth()) - 2; ++x)
                 n += near(c.rgb(x, y), colour, tolerance);
         return n;
+    }
+
+    // The centre of the view's outline pixels (green or red), and how many
+    // there are.
+    struct spot {
+        double x = 0, y = 0;
+        int count = 0;
+    };
+    spot outlineCentre(const pt::Capture& c, gwAppWindowInterface* view)
+    {
+        const auto at = view->getAbsolutePos();
+        spot s;
+        for (int y = int(at.y) + 2; y < int(at.y + view->getHeight()) - 2; ++y)
+            for (int x = int(at.x) + 2; x < int(at.x + view->getWidth()) - 2; ++x)
+                if (near(c.rgb(x, y), {0, 255, 0}, 40) || near(c.rgb(x, y), {255, 0, 0}, 40)) {
+                    s.x += x;
+                    s.y += y;
+                    ++s.count;
+                }
+        if (s.count) {
+            s.x /= s.count;
+            s.y /= s.count;
+        }
+        return s;
+    }
+    // One wheel notch that makes the outlines smaller in the 2D view.
+    void zoomOutOneNotch()
+    {
+        const float before = main->view2D->camera->getScaleFactor().x;
+        wheel(centreOf(main->view2D), -1);
+        if (main->view2D->camera->getScaleFactor().x > before) {
+            wheel(centreOf(main->view2D), 1);
+            wheel(centreOf(main->view2D), 1);
+        }
     }
 
     gwOrthoWizardContainerSection* tool = nullptr;
@@ -434,4 +470,45 @@ TEST_F(sectionTool, sweepsOnTheRenderClockAndKeepsNamedSectionsThatNextWrites)
     main->tree->setItemSelect(savedItems().empty() ? nullptr : savedItems()[0]);
     pressKey(SDL_SCANCODE_F2);
     EXPECT_FALSE(main->tree->isVisibleTextEditRename());
+}
+
+TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
+{
+    open();
+    gwSection2D* view = main->view2D;
+    const char* names[] = {"XZ", "YZ", "XY"};
+    // Each drag goes a different way, so a picture turned a quarter
+    // (or mirrored) against the pointer, or one that jumps, shows in one
+    // of them at least.
+    const pixel moves[] = {{50, 0}, {0, 40}, {-40, -30}};
+    for (int plane : {0, 1, 2}) {
+        SCOPED_TRACE(names[plane]);
+        main->planeCombo->setItemSelect(plane, true);
+        pumpFor(100);
+        ASSERT_EQ(tool->planeIndex, static_cast<unsigned>(plane));
+        bringOutlinesIntoView();
+        // Two notches further out leave room to move.
+        zoomOutOneNotch();
+        zoomOutOneNotch();
+        const spot before = outlineCentre(shot(std::string("section_pan_before_") + names[plane]), view);
+        ASSERT_GT(before.count, 20);
+        for (const pixel& move : moves) {
+            const pixel from = centreOf(view);
+            const pixel to{from.x + move.x, from.y + move.y};
+            rightDrag(from, to);
+            const spot after = outlineCentre(shot(), view);
+            EXPECT_NEAR(after.count, before.count, before.count / 10);
+            // The picture moves the pointer's way (within 5 degrees) and
+            // nearly as far (the drag counts from its first move, one pixel
+            // on).
+            const double dx = after.x - before.x, dy = after.y - before.y;
+            const double turn = std::atan2(dx * move.y - dy * move.x, dx * move.x + dy * move.y);
+            EXPECT_LT(std::abs(turn), 5.0 * 3.14159265 / 180) << move.x << "," << move.y << ": " << dx << "," << dy;
+            const double ratio = std::hypot(dx, dy) / std::hypot(move.x, move.y);
+            EXPECT_GT(ratio, 0.75) << move.x << "," << move.y << ": " << dx << "," << dy;
+            EXPECT_LT(ratio, 1.05) << move.x << "," << move.y << ": " << dx << "," << dy;
+            rightDrag(to, from);
+        }
+        shot(std::string("section_pan_after_") + names[plane]);
+    }
 }
