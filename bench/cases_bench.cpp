@@ -17,13 +17,24 @@
 //   kept, one thread).
 // - loadWorker: one 1M-triangle arch with 20 holes and a second small piece,
 //   plus a small lower arch, through the worker's load step (largest piece,
-//   decimation to 500k when a decimator is installed, cleaning, hole
-//   filling); beside loadWorker_CGAL: keep_largest_connected_components,
-//   edge_collapse to 500k and triangulate_refine_and_fair_hole on every hole
-//   of at most 80 border vertices.
+//   decimation to 500k when a decimator is installed, cleaning, normals,
+//   hole filling); beside loadWorker_CGAL, the same steps on both arches:
+//   keep_largest_connected_components, edge_collapse to 500k (when ours
+//   decimates), remove_degenerate_faces, compute_vertex_normals, then the
+//   worker's rule for holes: triangulate_hole on holes of at most 40 border
+//   vertices, triangulate_refine_and_fair_hole on those of 41 to 80, larger
+//   ones left open.
+//
+// The peers' results are checked against ours: the PLY readers' vertex and
+// face counts, Embree's hits (the same rays hit and miss, at the same
+// distance), and the load step's output (one piece, no hole of 80 border
+// vertices or fewer left, face counts within 25%: the two decimators treat
+// the holes' borders differently, and the patches differ with them).
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/compute_normal.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
@@ -49,6 +60,7 @@
 #include "engine/core/xmlDeclaration.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/editing/meshOperationSlots.h"
+#include "engine/postprocessing/holeFilling.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/console.h"
 #include "platform/dialog/scriptedProvider.h"
@@ -59,10 +71,13 @@
 #include "platform/fs/files.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -176,6 +191,18 @@ void BM_openOrtho(benchmark::State& state)
 }
 BENCHMARK(BM_openOrtho)->Unit(benchmark::kMillisecond);
 
+// Whether a reader gave both arches whole: their vertex and face counts.
+bool readWhole(benchmark::State& state, std::size_t upperVertices, std::size_t upperFaces, std::size_t lowerVertices,
+    std::size_t lowerFaces)
+{
+    const caseFiles& f = files();
+    if (upperVertices == f.upper.positions.size() && upperFaces == f.upper.faceCount()
+        && lowerVertices == f.lower.positions.size() && lowerFaces == f.lower.faceCount())
+        return true;
+    state.SkipWithError("the reader did not give the arches whole");
+    return false;
+}
+
 void BM_readPly_Ours(benchmark::State& state)
 {
     const caseFiles& f = files();
@@ -187,6 +214,7 @@ void BM_readPly_Ours(benchmark::State& state)
         lower.computeVertexFaceNormalizedNormals(true);
         benchmark::DoNotOptimize(lower.fn());
     }
+    readWhole(state, upper.vn(), upper.fn(), lower.vn(), lower.fn());
 }
 BENCHMARK(BM_readPly_Ours)->Unit(benchmark::kMillisecond);
 
@@ -194,15 +222,19 @@ BENCHMARK(BM_readPly_Ours)->Unit(benchmark::kMillisecond);
 void BM_readPly_Open3D(benchmark::State& state)
 {
     const caseFiles& f = files();
+    std::size_t counts[4] = {};
     for (auto _ : state) {
+        int k = 0;
         for (const std::string* path : {&f.upperPly, &f.lowerPly}) {
             open3d::geometry::TriangleMesh mesh;
             open3d::io::ReadTriangleMeshOptions options;
             open3d::io::ReadTriangleMesh(*path, mesh, options);
             mesh.ComputeVertexNormals();
-            benchmark::DoNotOptimize(mesh.triangles_.size());
+            counts[k++] = mesh.vertices_.size();
+            counts[k++] = mesh.triangles_.size();
         }
     }
+    readWhole(state, counts[0], counts[1], counts[2], counts[3]);
 }
 BENCHMARK(BM_readPly_Open3D)->Unit(benchmark::kMillisecond);
 #endif
@@ -212,7 +244,9 @@ void BM_readPly_OpenMesh(benchmark::State& state)
 {
     using Mesh = OpenMesh::TriMesh_ArrayKernelT<>;
     const caseFiles& f = files();
+    std::size_t counts[4] = {};
     for (auto _ : state) {
+        int k = 0;
         for (const std::string* path : {&f.upperPly, &f.lowerPly}) {
             Mesh mesh;
             mesh.request_face_normals();
@@ -220,9 +254,11 @@ void BM_readPly_OpenMesh(benchmark::State& state)
             OpenMesh::IO::Options options = OpenMesh::IO::Options::Binary | OpenMesh::IO::Options::MSB;
             OpenMesh::IO::read_mesh(mesh, *path, options);
             mesh.update_normals();
-            benchmark::DoNotOptimize(mesh.n_faces());
+            counts[k++] = mesh.n_vertices();
+            counts[k++] = mesh.n_faces();
         }
     }
+    readWhole(state, counts[0], counts[1], counts[2], counts[3]);
 }
 BENCHMARK(BM_readPly_OpenMesh)->Unit(benchmark::kMillisecond);
 #endif
@@ -308,26 +344,43 @@ void BM_pick_Embree(benchmark::State& state)
         f.lower.positions.data(), unsigned(f.lower.positions.size()), f.lower.triangles.data(), f.lower.faceCount()};
     const VYR::BENCH::embreeScene scenes[2] = {VYR::BENCH::embreeScene(upper), VYR::BENCH::embreeScene(lower)};
     std::vector<VYR::MATH::ray3<float>> rays;
+    // Our distance along each ray, infinite for a miss.
+    std::vector<float> ours;
     for (const auto& [x, y] : s.pixels) {
         P origin, direction;
         s.sheet.getModelSet(0).mesh(0).pickRay(x, y, origin, direction);
         rays.emplace_back(origin, direction);
+        P hit;
+        ours.push_back(s.sheet.pickPoint(hit, -1, x, y) ? (hit - origin).length() : INFINITY);
     }
+    std::vector<float> nearest(rays.size(), INFINITY);
     unsigned hits = 0;
     for (auto _ : state) {
         hits = 0;
-        for (const auto& r : rays) {
+        for (std::size_t i = 0; i < rays.size(); ++i) {
             float best = INFINITY;
             for (const auto& e : scenes) {
                 float t;
-                if (VYR::BENCH::embreeRay(e, r, t) != ~0u && t < best)
+                if (VYR::BENCH::embreeRay(e, rays[i], t) != ~0u && t < best)
                     best = t;
             }
+            nearest[i] = best;
             hits += best < INFINITY;
         }
         benchmark::DoNotOptimize(hits);
     }
     state.counters["hits"] = hits;
+    // Embree's t counts in direction lengths: both distances as lengths.
+    unsigned differ = 0;
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        const float t = nearest[i] * rays[i].direction.length();
+        if (std::isinf(t) != std::isinf(ours[i]) || (!std::isinf(t) && std::fabs(t - ours[i]) > 1e-3f * (1 + t)))
+            ++differ;
+    }
+    state.counters["differ"] = differ;
+    // A grazing ray along a silhouette may go either way.
+    if (differ > rays.size() / 200)
+        state.SkipWithError("Embree's hits differ from ours");
 }
 BENCHMARK(BM_pick_Embree)->Unit(benchmark::kMicrosecond);
 
@@ -356,6 +409,46 @@ const workerInput& worker()
     return w;
 }
 
+// The sizes of a mesh's holes (border vertices each), ascending.
+std::vector<unsigned> holeSizes(editMeshNode& m)
+{
+    std::vector<unsigned> sizes;
+    VYR::MESH::POSTPROCESSING::getHoleSizes(&m, sizes);
+    return sizes;
+}
+
+std::vector<unsigned> holeSizes(const SurfaceMesh& sm)
+{
+    std::vector<SurfaceMesh::Halfedge_index> cycles;
+    PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
+    std::vector<unsigned> sizes;
+    for (auto h : cycles)
+        sizes.push_back(unsigned(CGAL::halfedges_around_face(h, sm).size()));
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+// What both load steps must give for the big arch: one piece and no hole
+// the rule fills left open.
+bool loadedWell(const std::vector<unsigned>& holes, std::size_t pieces)
+{
+    return pieces == 1 && (holes.empty() || holes.front() > 80);
+}
+
+// The faces each side gave the big arch, for the comparison of the two rows.
+double ourFacesOut = 0, cgalFacesOut = 0;
+
+bool facesAgree(benchmark::State& state)
+{
+    if (ourFacesOut > 0 && cgalFacesOut > 0 && std::fabs(ourFacesOut - cgalFacesOut) > 0.25 * ourFacesOut) {
+        const std::string what = "the two load steps give face counts more than 25% apart: "
+            + std::to_string(long(ourFacesOut)) + " and " + std::to_string(long(cgalFacesOut));
+        state.SkipWithError(what.c_str());
+        return false;
+    }
+    return true;
+}
+
 void BM_loadWorker(benchmark::State& state)
 {
 #ifdef PLENVUE_HAVE_MESH_OPERATIONS
@@ -372,53 +465,96 @@ void BM_loadWorker(benchmark::State& state)
         if (!sheet.loadFromMeshes({&upper, &lower}))
             return state.SkipWithError("the load failed");
     }
+    editMeshNode& out = sheet.getModelSet(0).mesh(0);
+    std::vector<unsigned> pieces;
+    out.countIsolatePieces(pieces);
+    if (!loadedWell(holeSizes(out), pieces.size()))
+        return state.SkipWithError("the big arch kept a small hole or a second piece");
+    ourFacesOut = double(out.fn());
+    if (!facesAgree(state))
+        return;
     state.counters["faces_in"] = double(upper.fn());
-    state.counters["faces_out"] = double(sheet.getModelSet(0).mesh(0).fn());
+    state.counters["faces_out"] = ourFacesOut;
     state.counters["decimator"] = VYR::MESH::EDITING::getDecimator() ? 1 : 0;
 }
 BENCHMARK(BM_loadWorker)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_loadWorker_CGAL(benchmark::State& state)
+SurfaceMesh toSurfaceMesh(const archMesh& a)
 {
-    const workerInput& w = worker();
-    SurfaceMesh base;
-    {
-        std::vector<SurfaceMesh::Vertex_index> v;
-        for (const P& p : w.big.positions)
-            v.push_back(base.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-        for (unsigned f = 0; f < w.big.faceCount(); ++f)
-            base.add_face(v[w.big.triangles[3 * f]], v[w.big.triangles[3 * f + 1]], v[w.big.triangles[3 * f + 2]]);
-    }
     SurfaceMesh sm;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sm = base;
-        state.ResumeTiming();
-        PMP::keep_largest_connected_components(sm, 1);
-        sm.collect_garbage();
+    std::vector<SurfaceMesh::Vertex_index> v;
+    for (const P& p : a.positions)
+        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+    for (unsigned f = 0; f < a.faceCount(); ++f)
+        sm.add_face(v[a.triangles[3 * f]], v[a.triangles[3 * f + 1]], v[a.triangles[3 * f + 2]]);
+    return sm;
+}
+
+// The worker's steps on one mesh, in CGAL: the largest piece, decimation
+// above the limit, degenerate faces out, normals, then holes of up to 40
+// border vertices triangulated and of 41 to 80 refined and faired.
+void cgalLoadStep(SurfaceMesh& sm, unsigned faceLimit, bool decimate)
+{
+    PMP::keep_largest_connected_components(sm, 1);
+    sm.collect_garbage();
+    if (decimate && sm.number_of_faces() > faceLimit) {
         // CGAL counts edges: a closed triangle mesh has 3/2 edges a face.
-        CGAL::Surface_mesh_simplification::Count_stop_predicate<SurfaceMesh> stop(
-            3 * (500000 / VYR::BENCH::sizeDivisor) / 2);
+        CGAL::Surface_mesh_simplification::Count_stop_predicate<SurfaceMesh> stop(3 * faceLimit / 2);
         CGAL::Surface_mesh_simplification::edge_collapse(sm, stop);
         sm.collect_garbage();
-        std::vector<SurfaceMesh::Halfedge_index> cycles;
-        PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
-        for (auto h : cycles) {
-            unsigned n = 0;
-            for (auto hh : CGAL::halfedges_around_face(h, sm)) {
-                (void)hh;
-                ++n;
-            }
-            if (n > 80)
-                continue;
-            std::vector<SurfaceMesh::Face_index> faces;
-            std::vector<SurfaceMesh::Vertex_index> vertices;
-            PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
-        }
-        benchmark::DoNotOptimize(sm.number_of_faces());
     }
-    state.counters["faces_in"] = double(base.number_of_faces());
-    state.counters["faces_out"] = double(sm.number_of_faces());
+    PMP::remove_degenerate_faces(sm);
+    sm.collect_garbage();
+    auto normals = sm.add_property_map<SurfaceMesh::Vertex_index, Kernel::Vector_3>("v:normal").first;
+    PMP::compute_vertex_normals(sm, normals);
+    std::vector<SurfaceMesh::Halfedge_index> cycles;
+    PMP::extract_boundary_cycles(sm, std::back_inserter(cycles));
+    bool filled = false;
+    for (auto h : cycles) {
+        const auto n = CGAL::halfedges_around_face(h, sm).size();
+        std::vector<SurfaceMesh::Face_index> faces;
+        std::vector<SurfaceMesh::Vertex_index> vertices;
+        if (n <= 40)
+            PMP::triangulate_hole(sm, h, std::back_inserter(faces));
+        else if (n <= 80)
+            PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
+        else
+            continue;
+        filled = true;
+    }
+    if (filled)
+        PMP::compute_vertex_normals(sm, normals);
+}
+
+void BM_loadWorker_CGAL(benchmark::State& state)
+{
+#ifdef PLENVUE_HAVE_MESH_OPERATIONS
+    VYR::MESH::POSTPROCESSING::installMeshOperations();
+#endif
+    // Decimated as ours is: only when the program has a decimator.
+    const bool decimate = VYR::MESH::EDITING::getDecimator() != nullptr;
+    const unsigned faceLimit = 500000u / VYR::BENCH::sizeDivisor;
+    const workerInput& w = worker();
+    const SurfaceMesh upperIn = toSurfaceMesh(w.big), lowerIn = toSurfaceMesh(w.small);
+    SurfaceMesh upper, lower;
+    for (auto _ : state) {
+        state.PauseTiming();
+        upper = upperIn;
+        lower = lowerIn;
+        state.ResumeTiming();
+        cgalLoadStep(upper, faceLimit, decimate);
+        cgalLoadStep(lower, faceLimit, decimate);
+        benchmark::DoNotOptimize(lower.number_of_faces());
+    }
+    auto pieceOf = upper.add_property_map<SurfaceMesh::Face_index, std::size_t>("f:piece").first;
+    const std::size_t pieces = PMP::connected_components(upper, pieceOf);
+    if (!loadedWell(holeSizes(upper), pieces))
+        return state.SkipWithError("the big arch kept a small hole or a second piece");
+    cgalFacesOut = double(upper.number_of_faces());
+    if (!facesAgree(state))
+        return;
+    state.counters["faces_in"] = double(upperIn.number_of_faces());
+    state.counters["faces_out"] = cgalFacesOut;
 }
 BENCHMARK(BM_loadWorker_CGAL)->Unit(benchmark::kMillisecond)->Iterations(1);
 

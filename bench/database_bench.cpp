@@ -7,11 +7,19 @@
 // generation after 500 low ids were freed; the store's list query and the
 // inserts also against the statements' plain form (text built with the
 // values, sqlite3_exec with a row callback, the file opened and closed per
-// operation).
+// operation). The plain form runs the same steps on the same values: the
+// same id search (a count, then one probe per candidate) and the same row,
+// quote included. Each insert row reports its time per insert
+// ("per_insert"), as the plain form, which syncs the file twice an
+// operation, makes 200 where the store makes 1000; both check the rows they
+// left (the ids P-10001 on, every value read back), and the plain list query
+// checks that it delivers the store's rows. Sanitizer builds, where the
+// benchmarks run once to show that they work, use a twentieth of every count.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +37,28 @@
 
 namespace {
 
-constexpr int SURGERIES = 100, DOCTORS = 1000, PATIENTS = 10000, CASES = 20000;
+#if defined(__SANITIZE_ADDRESS__) || defined(PLENVUE_SANITIZED_LIBRARIES)
+constexpr int SCALE = 20;
+#else
+constexpr int SCALE = 1;
+#endif
+constexpr int SURGERIES = 100 / SCALE, DOCTORS = 1000 / SCALE, PATIENTS = 10000 / SCALE, CASES = 20000 / SCALE;
+// The patients of D-001, the low ids freed before the inserts, the inserts
+// of the store and of the plain form.
+constexpr int FIRST_DOCTOR_PATIENTS = 2000 / SCALE, FREED_IDS = 500 / SCALE, INSERTS = 1000 / SCALE,
+              PLAIN_INSERTS = 200 / SCALE;
+constexpr int WINDOW_BUILDS = SCALE == 1 ? 3 : 1;
 
 std::string id(char letter, int n) { return dB::formatId(letter, n); }
+
+// Collects the record rows a query of the store delivers.
+struct rowList {
+    explicit rowList(dB* store) : store(store) { }
+    void onRow() { rows.emplace_back(store->row.begin(), store->row.end()); }
+    dB::rowDelegate delegate() { return dB::rowDelegate(VYR::SYSTEM::delegate::fromMethod<&rowList::onRow>(this)); }
+    dB* store;
+    std::vector<std::vector<std::string>> rows;
+};
 
 // The data folder of this run, filled once.
 const std::string& dataFile()
@@ -59,7 +86,7 @@ const std::string& dataFile()
             run("INSERT INTO PATIENTS VALUES ('" + id('P', p)
                 + "', 'Name', 'Street', 'City', '1000', 'Italy', '1', '2', " + "'m@x', '', 'Surname" + std::to_string(p)
                 + "', 'F', '1980-02-03', '" + std::to_string(p) + "')");
-            const int doctor = p <= 2000 ? 1 : 2 + (p - 2001) / 8 % (DOCTORS - 1);
+            const int doctor = p <= FIRST_DOCTOR_PATIENTS ? 1 : 2 + (p - FIRST_DOCTOR_PATIENTS - 1) / 8 % (DOCTORS - 1);
             run("INSERT INTO DOCTORS_PATIENTS VALUES ('" + id('D', doctor) + "', '" + id('P', p) + "')");
         }
         for (int c = 1; c <= CASES; ++c)
@@ -111,7 +138,7 @@ void windowBuild(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(windowBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(windowBuild)->Unit(benchmark::kMillisecond)->Iterations(WINDOW_BUILDS);
 
 void windowClose(benchmark::State& state)
 {
@@ -127,7 +154,7 @@ void windowClose(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(windowClose)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(windowClose)->Unit(benchmark::kMillisecond)->Iterations(WINDOW_BUILDS);
 
 windowHost& builtWindow()
 {
@@ -170,7 +197,7 @@ void patientCaseList(benchmark::State& state)
 {
     gwDB* db = builtWindow().db;
     for (auto _ : state)
-        db->caseList.showCases("P-00042");
+        db->caseList.showCases(id('P', 42));
 }
 BENCHMARK(patientCaseList)->Unit(benchmark::kMillisecond);
 
@@ -180,12 +207,26 @@ BENCHMARK(patientCaseList)->Unit(benchmark::kMillisecond);
 struct plainStore {
     int count = 0;
     std::vector<std::string> row = std::vector<std::string>(14);
+    // The ids of the rows delivered since the last clear.
+    std::vector<std::string> ids;
     static int onRow(void* self, int columns, char** values, char**)
     {
         auto* s = static_cast<plainStore*>(self);
         for (int i = 0; i < columns && i < 14; ++i)
             s->row[i] = values[i] ? values[i] : "";
+        s->ids.push_back(s->row[0]);
         return 0;
+    }
+    // A value as an SQL literal: quoted, inner quotes doubled.
+    static std::string literal(const std::string& v)
+    {
+        std::string out = "'";
+        for (char c : v) {
+            out += c;
+            if (c == '\'')
+                out += c;
+        }
+        return out + "'";
     }
     static int onCount(void* self, int columns, char** values, char**)
     {
@@ -227,8 +268,8 @@ void freeLowPatientIds()
 {
     dataFile();
     dB store;
-    sqlite3_exec(
-        store.open(), "DELETE FROM PATIENTS WHERE PID < 'P-501' AND length(PID) = 5", nullptr, nullptr, nullptr);
+    const std::string sql = "DELETE FROM PATIENTS WHERE PID < '" + id('P', FREED_IDS + 1) + "' AND length(PID) = 5";
+    sqlite3_exec(store.open(), sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 void removeInserted()
@@ -237,46 +278,95 @@ void removeInserted()
     sqlite3_exec(store.open(), "DELETE FROM PATIENTS WHERE FIRST_NAME = 'Inserted'", nullptr, nullptr, nullptr);
 }
 
+// The row both forms insert, under the id they generate.
+std::vector<std::string> insertedRow(const std::string& pid)
+{
+    return {pid, "Inserted", "", "", "", "", "", "", "", "", "O'Brien", "M", "", ""};
+}
+
+// Whether the rows inserted are the n expected ones: the ids after the
+// highest one taken (the low free ids lie below the row count the search
+// starts from), each row's values as given.
+bool insertedRowsAreRight(int n)
+{
+    dB store;
+    rowList rows(&store);
+    if (!store.selectAllPatients(rows.delegate()))
+        return false;
+    std::vector<std::vector<std::string>> inserted;
+    for (const auto& r : rows.rows)
+        if (r[1] == "Inserted")
+            inserted.push_back(r);
+    if (inserted.size() != static_cast<size_t>(n))
+        return false;
+    std::sort(inserted.begin(), inserted.end());
+    for (int i = 0; i < n; ++i)
+        if (inserted[i] != insertedRow(id('P', PATIENTS + 1 + i)))
+            return false;
+    return true;
+}
+
+// Time per insert, id search included, in real time: the file's syncs are
+// part of it.
+void countInserts(benchmark::State& state)
+{
+    const double inserts = static_cast<double>(state.iterations() * state.range(0));
+    state.SetItemsProcessed(static_cast<int64_t>(inserts));
+    state.counters["per_insert"]
+        = benchmark::Counter(inserts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void insertsWithIds(benchmark::State& state)
 {
     freeLowPatientIds();
+    removeInserted();
     for (auto _ : state) {
         dB store;
         for (int i = 0; i < state.range(0); ++i) {
             std::string pid;
-            if (!store.newPatientId(pid)
-                || !store.insertPatient({pid, "Inserted", "", "", "", "", "", "", "", "", "O'Brien", "M", "", ""}))
-                state.SkipWithError("an insert failed");
+            if (!store.newPatientId(pid) || !store.insertPatient(insertedRow(pid)))
+                return state.SkipWithError("an insert failed");
         }
         state.PauseTiming();
         store.close();
+        if (!insertedRowsAreRight(static_cast<int>(state.range(0))))
+            return state.SkipWithError("the inserted rows are not the expected ones");
         removeInserted();
         state.ResumeTiming();
     }
+    countInserts(state);
 }
-BENCHMARK(insertsWithIds)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(1);
+BENCHMARK(insertsWithIds)->Unit(benchmark::kMillisecond)->Arg(INSERTS)->Iterations(1)->UseRealTime();
 
 void insertsWithIdsPlain(benchmark::State& state)
 {
     freeLowPatientIds();
+    removeInserted();
     plainStore store;
     for (auto _ : state) {
         for (int i = 0; i < state.range(0); ++i) {
             std::string pid;
-            if (!store.newPatientId(pid)
-                || !store.exec("INSERT INTO PATIENTS (PID, FIRST_NAME, ADDRESS, CITY, ZIP, COUNTRY, TEL, FAX, MAIL, "
-                               "NOTE, SECOND_NAME, SEX, DATE_OF_BIRTH, CHART_NUMBER) VALUES ('"
-                        + pid + "', 'Inserted', '', '', '', '', '', '', '', '', 'OBrien', 'M', '', '')",
+            if (!store.newPatientId(pid))
+                return state.SkipWithError("no id");
+            std::string values;
+            for (const std::string& v : insertedRow(pid))
+                values += (values.empty() ? "" : ", ") + plainStore::literal(v);
+            if (!store.exec("INSERT INTO PATIENTS (PID, FIRST_NAME, ADDRESS, CITY, ZIP, COUNTRY, TEL, FAX, MAIL, "
+                            "NOTE, SECOND_NAME, SEX, DATE_OF_BIRTH, CHART_NUMBER) VALUES ("
+                        + values + ")",
                     nullptr))
-                state.SkipWithError("an insert failed");
+                return state.SkipWithError("an insert failed");
         }
         state.PauseTiming();
+        if (!insertedRowsAreRight(static_cast<int>(state.range(0))))
+            return state.SkipWithError("the inserted rows are not the expected ones");
         removeInserted();
         state.ResumeTiming();
     }
+    countInserts(state);
 }
-// Every operation syncs the file twice over: 200 inserts stand for the 1000.
-BENCHMARK(insertsWithIdsPlain)->Unit(benchmark::kMillisecond)->Arg(200)->Iterations(1);
+// Every operation syncs the file twice over: fewer inserts, compared per insert.
+BENCHMARK(insertsWithIdsPlain)->Unit(benchmark::kMillisecond)->Arg(PLAIN_INSERTS)->Iterations(1)->UseRealTime();
 
 struct rowCount {
     int rows = 0;
@@ -297,11 +387,25 @@ void patientsOfDoctor(benchmark::State& state)
 }
 BENCHMARK(patientsOfDoctor)->Unit(benchmark::kMillisecond);
 
+// The ids the store's two queries deliver.
+std::vector<std::string> storePatientsOfDoctor()
+{
+    dB store;
+    rowList rows(&store);
+    store.selectPatientsOfDoctor("D-001", false, rows.delegate());
+    store.selectPatientsOfDoctor("D-001", true, rows.delegate());
+    std::vector<std::string> ids;
+    for (const auto& r : rows.rows)
+        ids.push_back(r[0]);
+    return ids;
+}
+
 void patientsOfDoctorPlain(benchmark::State& state)
 {
     dataFile();
     plainStore store;
     for (auto _ : state) {
+        store.ids.clear();
         store.exec("SELECT * FROM PATIENTS, DOCTORS_PATIENTS WHERE ( PATIENTS.PID = DOCTORS_PATIENTS.PID ) AND ( "
                    "DOCTORS_PATIENTS.DID = 'D-001' )",
             &plainStore::onRow);
@@ -310,6 +414,12 @@ void patientsOfDoctorPlain(benchmark::State& state)
                    "'D-001' ))",
             &plainStore::onRow);
     }
+    state.counters["rows"] = static_cast<double>(store.ids.size());
+    std::vector<std::string> plain = store.ids, ours = storePatientsOfDoctor();
+    std::sort(plain.begin(), plain.end());
+    std::sort(ours.begin(), ours.end());
+    if (plain != ours)
+        state.SkipWithError("the plain queries deliver other rows than the store");
 }
 BENCHMARK(patientsOfDoctorPlain)->Unit(benchmark::kMillisecond);
 

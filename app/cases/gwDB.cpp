@@ -1,10 +1,13 @@
 #include "app/cases/gwDB.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/cases/caseInfoFile.h"
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/viewScene.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/button.h"
@@ -52,6 +55,24 @@ void showPicture(GUI::picturebox* picture, const std::string& texture)
 }
 
 namespace {
+
+// Narrows the insets above and below a field's text until its font's line
+// fits: the forms' fields are 20 pixels high, and the usual insets of 5
+// would leave 10 for an 11-pixel line, which the field then never draws.
+void fitTextBox(GUI::textedit* field)
+{
+    const GUI::font* f = field->getCaptionText().getFont();
+    if (!f)
+        return;
+    widget::point4f& m = field->getMargin();
+    const float spare = field->getHeight() - static_cast<float>(f->getPixelHeight());
+    if (m.z + m.w <= spare)
+        return;
+    const float inset = std::max(0.0f, std::floor(spare / 2));
+    m.z = std::min(m.z, inset);
+    m.w = std::min(m.w, inset);
+    field->sizePositionChanged();
+}
 
 } // namespace
 
@@ -102,11 +123,23 @@ int gwDB::messageBox(const std::string& message, unsigned flags)
 
 bool gwDB::initScene()
 {
+    // The scene: a target cleared to black and a viewport, both following
+    // the window's drawing area.
+    if (RENDERING::renderingContext* context = getRenderingContext()) {
+        auto* target = addFollowingTarget(sceneController, context, CORE::color(0, 0, 0, 255));
+        auto* viewport = addFollowingViewport(sceneController, context);
+        viewport->connect(target, true);
+        sceneController.setRoot(target);
+    }
     showOnlyClientArea(true);
     records.application = application;
     if (!records.createSchema())
         return false;
-    return loadGui();
+    if (!loadGui())
+        return false;
+    if (GUI::guiController* gui = getController())
+        gui->setSkin(GUI::guiController::GUI_IBRID_SKIN);
+    return true;
 }
 
 bool gwDB::loadDescriptor(const char* name)
@@ -169,6 +202,7 @@ void gwDB::configureForm(recordForm& form, bool view)
             continue;
         l.field->maxLength = l.length;
         l.field->acceptOnlyNumber = l.digits;
+        fitTextBox(l.field);
     }
     fillCountryList(form.country);
     (void)view;

@@ -156,7 +156,9 @@ protected:
         gui = dynamic_cast<VYR::GUI::guiController*>(window->getGuiController());
         ASSERT_NE(gui, nullptr);
         app->addWin(window.get());
-        ASSERT_TRUE(pumpUntil([&] { return window->frames > 0; })) << "no first frame";
+        // The first frame waits for the software rasteriser to start, which
+        // takes a while on a loaded machine.
+        ASSERT_TRUE(pumpUntil([&] { return window->frames > 0; }, 60000)) << "no first frame";
         xid = std::to_string(pw::x11WindowId(window->getHWnd()));
     }
     void TearDown() override

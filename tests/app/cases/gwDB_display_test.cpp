@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace database_display;
 using VYR::GUI::widget;
 
@@ -232,6 +234,117 @@ TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
     typeInto(p.city, "Roma");
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     EXPECT_EQ(p.city->getCaption(), "Torino");
+}
+
+// The dark pixels inside a widget as the screen shows it, two pixels in from
+// its border, in columns [fromX, toX) of the widget: how many, and the
+// rows from the lowest to the highest that holds one.
+struct ink {
+    int pixels = 0;
+    int rows = 0;
+};
+
+ink inkOf(widget* w, int fromX = 0, int toX = 1 << 20)
+{
+    const auto at = w->getAbsolutePos();
+    const int width = static_cast<int>(w->getWidth()), height = static_cast<int>(w->getHeight());
+    pt::Capture c;
+    if (!pt::captureScreen(screenLeft + static_cast<int>(at.x),
+            screenTop + clientHeight - static_cast<int>(at.y) - height, width, height, c))
+        return {};
+    ink out;
+    int low = height, high = -1;
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = std::max(2, fromX); x < std::min(width - 2, toX); ++x) {
+            const auto p = c.rgb(x, y);
+            if (std::max({p[0], p[1], p[2]}) < 100) {
+                ++out.pixels;
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+        }
+    out.rows = high >= low ? high - low + 1 : 0;
+    return out;
+}
+
+// Whether a widget draws its text at the forms' 11-pixel font: "Wg" spans
+// at least 9 rows from the capital's top to the descender, digits and
+// capitals at least 7.
+::testing::AssertionResult drawsText(widget* w, int rows, int fromX = 0, int toX = 1 << 20)
+{
+    const ink seen = inkOf(w, fromX, toX);
+    if (seen.pixels >= 20 && seen.rows >= rows)
+        return ::testing::AssertionSuccess();
+    pt::Capture c;
+    if (pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c))
+        pt::writeArtifact(c, "database", w->getId());
+    return ::testing::AssertionFailure() << w->getId() << " showing \"" << w->getCaption() << "\": " << seen.pixels
+                                         << " dark pixels over " << seen.rows << " rows";
+}
+
+// Every text field of the add forms and the views draws its text at the
+// forms' font size: generated ids, typed text while it is typed and after,
+// and stored records shown in the views.
+TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
+{
+    seed();
+    // The program's tables leave the date labels empty.
+    for (int i = 232; i <= 235; ++i)
+        app->translations[0][static_cast<size_t>(i)].clear();
+    buildWindow();
+    click(gui->getButton("gDBAddPatient"));
+    const gwDB::recordForm& a = db->adds[gwDB::PATIENT];
+    ASSERT_TRUE(pumpUntil([&] { return a.name->isVisible(); }));
+    pumpFor(100);
+    ASSERT_EQ(a.id->getCaption(), "P-003");
+    EXPECT_TRUE(drawsText(a.id, 7)) << "the generated id";
+
+    // Typed with real keys: the text shows while it is edited (left of the
+    // caret, which stands after it) and once stored.
+    EXPECT_EQ(inkOf(a.name).pixels, 0);
+    click(a.name);
+    ASSERT_TRUE(pumpUntil([&] { return a.name->isInEditMode(); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "5", "WgWgWgWgWg"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return a.name->getEditText() == "WgWgWgWgWg"; }));
+    pumpFor(100);
+    EXPECT_TRUE(drawsText(a.name, 9, 0, 40)) << "while typing";
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !a.name->isInEditMode(); }));
+    pumpFor(100);
+    EXPECT_TRUE(drawsText(a.name, 9)) << "typed";
+
+    // Every other field of the three add forms.
+    db->fillGuard = true;
+    for (int kind = gwDB::SURGERY; kind <= gwDB::PATIENT; ++kind) {
+        click(gui->getButton(kind == gwDB::SURGERY ? "gDBAddSurgery"
+                : kind == gwDB::DOCTOR             ? "gDBAddDoctor"
+                                                   : "gDBAddPatient"));
+        const gwDB::recordForm& form = db->adds[kind];
+        std::vector<VYR::GUI::textedit*> fields = form.texts();
+        for (VYR::GUI::textedit* t : {form.day, form.month, form.year})
+            if (t)
+                fields.push_back(t);
+        for (VYR::GUI::textedit* t : fields)
+            t->setCaption(std::string(t->acceptOnlyNumber.cV() ? "10" : "Wg"), true);
+        pumpFor(150);
+        for (VYR::GUI::textedit* t : fields)
+            EXPECT_TRUE(drawsText(t, t->acceptOnlyNumber.cV() ? 7 : 9));
+    }
+    db->fillGuard = false;
+
+    // The views show the chosen records.
+    click(db->modeButtons[0]);
+    chooseChain();
+    for (int kind = gwDB::SURGERY; kind <= gwDB::PATIENT; ++kind) {
+        toggleView(kind);
+        const gwDB::recordForm& v = db->views[kind];
+        EXPECT_TRUE(drawsText(v.name, 7));
+        if (v.secondName)
+            EXPECT_TRUE(drawsText(v.secondName, 7));
+        if (kind == gwDB::PATIENT)
+            EXPECT_TRUE(drawsText(v.year, 7));
+        toggleView(kind);
+    }
 }
 
 // Next hands the chosen records on only in the database step; Cancel leaves.
