@@ -449,6 +449,19 @@ private:
         _mm_prefetch(p, _MM_HINT_T0);
         _mm_prefetch(p + 64, _MM_HINT_T0);
     }
+    // The children of n whose lanes are set in mask, with their keys, into
+    // passed (their nodes prefetched); how many.
+    template <class Entry> int passChildren(const wideNode& n, int mask, const float* keys, Entry (&passed)[4]) const
+    {
+        int count = 0;
+        for (int k = 0; k < 4; ++k)
+            if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY) {
+                passed[count++] = {n.child[k], n.run[k], keys[k]};
+                if (n.child[k] >= 0)
+                    prefetchWide(n.child[k]);
+            }
+        return count;
+    }
     void mark(unsigned id)
     {
         std::atomic_ref<std::uint32_t> flags(nodes[id].visitFlags);
@@ -1158,6 +1171,16 @@ inline bool descendNearestFirst(Entry (&passed)[4], int count, Stack& stack, Ent
     return true;
 }
 
+// The lanes whose slab crossings [lo, hi] overlap; touching boxes are kept
+// despite the rounding of the crossings.
+inline __m128 slabsCrossed(__m128 lo, __m128 hi)
+{
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 tolerance
+        = _mm_mul_ps(_mm_set1_ps(4.8e-7f), _mm_add_ps(_mm_and_ps(lo, absMask), _mm_and_ps(hi, absMask)));
+    return _mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance));
+}
+
 } // namespace DETAIL
 
 template <class W>
@@ -1250,7 +1273,6 @@ void bbtree<W>::nearestOnLine(
     const __m128 inv[3]
         = {_mm_set1_ps(1.0f / direction.x), _mm_set1_ps(1.0f / direction.y), _mm_set1_ps(1.0f / direction.z)};
     const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY), zero = _mm_setzero_ps();
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const bool crossesEverySlab = direction.x != 0.0f && direction.y != 0.0f && direction.z != 0.0f;
     // Index into (minX, minY, minZ, maxX, maxY, maxZ) of each slab's near and
     // far plane.
@@ -1294,24 +1316,13 @@ void bbtree<W>::nearestOnLine(
                             hi, _mm_or_ps(_mm_and_ps(ordered, _mm_max_ps(a, b)), _mm_andnot_ps(ordered, inf)));
                     }
                 }
-                // Touching boxes are kept despite the rounding of the crossings.
-                const __m128 tolerance
-                    = _mm_mul_ps(_mm_set1_ps(4.8e-7f), _mm_add_ps(_mm_and_ps(lo, absMask), _mm_and_ps(hi, absMask)));
                 const __m128 least = _mm_max_ps(_mm_max_ps(lo, _mm_sub_ps(zero, hi)), zero);
                 const __m128 hit
-                    = _mm_and_ps(_mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance)),
-                        _mm_cmple_ps(least, _mm_set1_ps(bestT + slack)));
+                    = _mm_and_ps(DETAIL::slabsCrossed(lo, hi), _mm_cmple_ps(least, _mm_set1_ps(bestT + slack)));
                 alignas(16) float t[4];
                 _mm_store_ps(t, least);
-                const int mask = _mm_movemask_ps(hit);
                 entry passed[4];
-                int count = 0;
-                for (int k = 0; k < 4; ++k)
-                    if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY) {
-                        passed[count++] = {n.child[k], n.run[k], t[k]};
-                        if (n.child[k] >= 0)
-                            prefetchWide(n.child[k]);
-                    }
+                const int count = passChildren(n, _mm_movemask_ps(hit), t, passed);
                 if (DETAIL::descendNearestFirst(passed, count, stack, e))
                     continue;
             } else {
@@ -1363,7 +1374,6 @@ bool bbtree<W>::nearestAhead(
     const __m128 inv[3]
         = {_mm_set1_ps(1.0f / direction.x), _mm_set1_ps(1.0f / direction.y), _mm_set1_ps(1.0f / direction.z)};
     const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY), zero = _mm_setzero_ps();
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 behind = _mm_set1_ps(aheadSlack);
     bool called = false;
     DETAIL::traversalStack<entry> stack;
@@ -1390,23 +1400,13 @@ bool bbtree<W>::nearestAhead(
                     reach = _mm_add_ps(reach,
                         _mm_max_ps(_mm_mul_ps(_mm_sub_ps(mn, o[k]), d[k]), _mm_mul_ps(_mm_sub_ps(mx, o[k]), d[k])));
                 }
-                // Touching boxes are kept despite the rounding of the crossings.
-                const __m128 tolerance
-                    = _mm_mul_ps(_mm_set1_ps(4.8e-7f), _mm_add_ps(_mm_and_ps(lo, absMask), _mm_and_ps(hi, absMask)));
-                const __m128 crossed = _mm_or_ps(_mm_cmple_ps(lo, hi), _mm_cmple_ps(_mm_sub_ps(lo, hi), tolerance));
                 const __m128 near = _mm_cmpngt_ps(gap, _mm_set1_ps(bound2()));
                 const __m128 ahead = _mm_cmpnlt_ps(reach, behind);
-                const int mask = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(crossed, near), ahead));
+                const int mask = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(DETAIL::slabsCrossed(lo, hi), near), ahead));
                 alignas(16) float keys[4];
                 _mm_store_ps(keys, gap);
                 entry passed[4];
-                int count = 0;
-                for (int k = 0; k < 4; ++k)
-                    if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY) {
-                        passed[count++] = {n.child[k], n.run[k], keys[k]};
-                        if (n.child[k] >= 0)
-                            prefetchWide(n.child[k]);
-                    }
+                const int count = passChildren(n, mask, keys, passed);
                 if (DETAIL::descendNearestFirst(passed, count, stack, e))
                     continue;
             } else {
