@@ -326,11 +326,11 @@ TEST_F(TrackballDisplay, aShiftDragPansTheCubeWithThePointer)
 {
     const double x0 = meanX(front), y0 = meanY(front);
     drag(10, 0, 6, "shift");
-    // The drag starts at the first step; each later step pans by the move
-    // before it (40 pixels in all) on the plane through the pivot, and the
-    // front face, 0.5 nearer the eye, moves by 4 / 3.5 of that.
+    // The drag starts at the first step; each later step pans by its own
+    // move (50 pixels in all) on the plane through the pivot, and the front
+    // face, 0.5 nearer the eye, moves by 4 / 3.5 of that.
     const double dx = meanX(front) - x0;
-    EXPECT_NEAR(dx, 40 * 4 / 3.5, 3) << dx;
+    EXPECT_NEAR(dx, 50 * 4 / 3.5, 3) << dx;
     EXPECT_NEAR(meanY(front), y0, 1);
     EXPECT_EQ(cam->getTrackball()->getRotation(), MATH::quaternion<float>(1, 0, 0, 0));
 }
