@@ -153,6 +153,19 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
     return ::testing::AssertionFailure() << bad << " of " << count << " pixels differ from " << reference;
 }
 
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        if (std::filesystem::exists(std::filesystem::path(folders.substr(start, end - start)) / program))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 int runProgram(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;

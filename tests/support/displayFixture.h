@@ -49,6 +49,9 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
 // Runs a program with argv (no shell) and waits; its exit status or -1.
 int runProgram(const std::vector<std::string>& argv);
 
+// Whether a program of that name is in a folder of PATH.
+bool onPath(const std::string& program);
+
 // What the X screen shows in a rectangle (screen pixels, y downwards from
 // the top-left), read from the root window: the picture a person would see,
 // shaped windows and all. Rows bottom-up as the other captures.

@@ -339,10 +339,12 @@ TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
         toggleView(kind);
         const gwDB::recordForm& v = db->views[kind];
         EXPECT_TRUE(drawsText(v.name, 7));
-        if (v.secondName)
+        if (v.secondName) {
             EXPECT_TRUE(drawsText(v.secondName, 7));
-        if (kind == gwDB::PATIENT)
+        }
+        if (kind == gwDB::PATIENT) {
             EXPECT_TRUE(drawsText(v.year, 7));
+        }
         toggleView(kind);
     }
 }

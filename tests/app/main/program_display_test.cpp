@@ -37,19 +37,6 @@ using clock_type = std::chrono::steady_clock;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool onPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        if (fs::exists(fs::path(folders.substr(start, end - start)) / program))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // A started program: ended (SIGKILL) and reaped by the destructor when the
 // test did not see it end.
 class process {
@@ -128,7 +115,7 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!onPath("Xvfb") || !onPath("zenity") || !onPath("xdotool"))
+        if (!pt::onPath("Xvfb") || !pt::onPath("zenity") || !pt::onPath("xdotool"))
             GTEST_SKIP() << "no Xvfb, zenity or xdotool";
         // An X server with the built-in fonts only: no core font SDL's box takes.
         int pipeFds[2];

@@ -269,7 +269,7 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     ASSERT_TRUE(target) << "no pick within the ramp";
     for (int x = 10; x < w && !background; x += 40)
         if (!pickAt(x, h - 10))
-            background = hitAt{x, h - 10};
+            background = hitAt{x, h - 10, 0, {0, 0, 0}, {}};
     ASSERT_TRUE(background);
     const float expected = interpolated(*target);
     const pixel at = eventAt(target->x, target->y);

@@ -11,21 +11,52 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
 
-bool onPath(const std::string& program)
+using plat::testing::onPath;
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits for a window titled titlePattern, focuses it and acts, until it is
+// gone; after 25 s it is closed, so that the test fails instead of hanging.
+// False when no such window was seen.
+bool answerWindow(const std::string& titlePattern, const std::function<void()>& act)
 {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        if (std::filesystem::exists(std::filesystem::path(folders.substr(start, end - start)) / program))
-            return true;
-        start = end + 1;
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::seconds(25);
+    const auto up = [&] { return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0; };
+    bool seen = false;
+    while (clock::now() < end) {
+        if (!up()) {
+            if (seen)
+                return true;
+            pause(100);
+            continue;
+        }
+        seen = true;
+        if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"})
+            != 0)
+            continue;
+        act();
+        for (int i = 0; i < 30 && up(); ++i)
+            pause(100);
     }
-    return false;
+    plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowkill", "%1"});
+    return seen;
+}
+
+// The same, pressing keys.
+bool answerWindow(const std::string& titlePattern, const std::vector<std::string>& keys)
+{
+    return answerWindow(titlePattern, [&] {
+        pause(500);
+        std::vector<std::string> press{"xdotool", "key", "--delay", "100"};
+        press.insert(press.end(), keys.begin(), keys.end());
+        plat::testing::runProgram(press);
+    });
 }
 
 TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
@@ -42,30 +73,12 @@ TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
     request.filters = {{"Models", "*.stl;*.ply"}};
     request.mustExist = true;
 
-    // The person at the keyboard: waits for the dialog, focuses it, opens
-    // its location field (Ctrl+L), types the path over whatever is there and
-    // presses Return; tries again while the dialog stays up (GTK may still be
-    // busy and lose keys). After 25 s the window is closed, so that the test
-    // fails instead of hanging.
+    // The person at the keyboard: opens the dialog's location field
+    // (Ctrl+L), types the path over whatever is there and presses Return;
+    // tries again while the dialog stays up (GTK may still be busy and lose
+    // keys).
     std::thread person([&] {
-        using clock = std::chrono::steady_clock;
-        const auto end = clock::now() + std::chrono::seconds(25);
-        const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-        const auto dialogUp = [&] {
-            return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0;
-        };
-        bool seen = false;
-        while (clock::now() < end) {
-            if (!dialogUp()) {
-                if (seen)
-                    return; // answered
-                pause(100);
-                continue;
-            }
-            seen = true;
-            if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"})
-                != 0)
-                continue;
+        answerWindow(titlePattern, [&] {
             pause(500);
             plat::testing::runProgram({"xdotool", "key", "ctrl+l"});
             pause(300);
@@ -73,10 +86,7 @@ TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
             plat::testing::runProgram({"xdotool", "type", "--delay", "20", file.string()});
             pause(300);
             plat::testing::runProgram({"xdotool", "key", "Return"});
-            for (int i = 0; i < 30 && dialogUp(); ++i)
-                pause(100);
-        }
-        plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowkill", "%1"});
+        });
     });
 
     plat::dialog::SystemProvider zenity;
@@ -85,38 +95,6 @@ TEST(ZenityDisplay, aPathTypedIntoTheRealOpenDialogIsTheChosenFile)
     person.join();
     ASSERT_TRUE(ok) << "the dialog did not answer";
     EXPECT_EQ(chosen, file.string());
-}
-
-// Waits for a window titled titlePattern, focuses it and presses keys, until
-// it is gone; after 25 s it is closed, so that the test fails instead of
-// hanging. False when no such window was seen.
-bool answerWindow(const std::string& titlePattern, const std::vector<std::string>& keys)
-{
-    using clock = std::chrono::steady_clock;
-    const auto end = clock::now() + std::chrono::seconds(25);
-    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    const auto up = [&] { return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0; };
-    bool seen = false;
-    while (clock::now() < end) {
-        if (!up()) {
-            if (seen)
-                return true;
-            pause(100);
-            continue;
-        }
-        seen = true;
-        if (plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowfocus", "--sync", "%1"})
-            != 0)
-            continue;
-        pause(500);
-        std::vector<std::string> press{"xdotool", "key", "--delay", "100"};
-        press.insert(press.end(), keys.begin(), keys.end());
-        plat::testing::runProgram(press);
-        for (int i = 0; i < 30 && up(); ++i)
-            pause(100);
-    }
-    plat::testing::runProgram({"xdotool", "search", "--name", titlePattern, "windowkill", "%1"});
-    return seen;
 }
 
 TEST(ZenityDisplay, theMessageBoxShowsTheQuestionAndAnswersWithTheButtonPressed)
