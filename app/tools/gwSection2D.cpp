@@ -128,7 +128,8 @@ void gwSection2D::render()
     setProjection(main ? main->isPerspective() : false);
     const sectionGeometry::box b = modelsBox();
     if (modelTransform)
-        modelTransform->world() = fitTransform(b, 0.5f);
+        modelTransform->world()
+            = container ? sectionGeometry::planeFitTransform(b, container->section.plane) : fitTransform(b, 0.5f);
     SG::node* root = sceneController.getRoot();
     if (root && !root->disabled.cV())
         root->render(getRenderingContext());

@@ -49,8 +49,8 @@ public:
     // value panels, the measuring modifier; then reset.
     bool initScene() override;
     void applyLanguage() override;
-    // The models' box fitted into a diagonal of 0.5, mirrored in x, then
-    // the scene.
+    // The models' box fitted into a diagonal of 0.5, mirrored in x and
+    // centred on the section plane, then the scene.
     void render() override;
     using VYR::GUI::window::render;
     // Camera on this window, shown, scale applied again, reset.

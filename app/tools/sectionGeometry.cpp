@@ -1,5 +1,7 @@
 #include "app/tools/sectionGeometry.h"
 
+#include "app/frame/viewPresets.h"
+
 #include "engine/mesh/editMesh.h"
 #include "engine/spatial/intersection.h"
 #include "engine/system/console.h"
@@ -88,6 +90,15 @@ void fillOutline(node& outline, VYR::RENDERING::renderer* renderer, const segmen
             appendSegment(m, a, b);
     }
     finishEdges(outline);
+}
+
+VYR::MATH::matrix4<float> planeFitTransform(const box& models, const plane& p)
+{
+    const point centre = (models.minimum + models.maximum) * 0.5f;
+    const float nn = p.normal.dot(p.normal);
+    const point shift = nn > 0.0f ? p.normal * ((p.d - p.normal.dot(centre)) / nn) : point(0, 0, 0);
+    // Row vectors: the shift applies first, then the fit's centring and scale.
+    return VYR::MATH::matrix4<float>::getTranslate(-shift) * fitTransform(models, 0.5f);
 }
 
 float planeHalfSize(const box& models) { return std::ceil(0.5f * (models.maximum - models.minimum).length()); }

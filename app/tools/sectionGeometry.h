@@ -9,6 +9,7 @@
 #include "engine/core/color.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/math/axisAlignedBox3.h"
+#include "engine/math/matrix4.h"
 #include "engine/math/plane3.h"
 #include "engine/math/point3.h"
 
@@ -55,6 +56,14 @@ bool planeFor(unsigned index, const box& models, float offset, plane& result);
 // edge colour, then two fresh vertices and one edge per segment; the
 // vertex-edge adjacency is rebuilt when there are vertices.
 void fillOutline(node& outline, VYR::RENDERING::renderer* renderer, const segmentList& segments, const color& edge);
+
+// The fit of the 2D view: the models scaled as the tool views fit them
+// (diagonal 0.5, x mirrored), centred on the point of p nearest the box's
+// centre instead of that centre. The cut then lies in the plane through
+// the origin, the camera's pivot, that the camera looks straight at: at
+// the depth where a pan follows the pointer and a zoom only magnifies,
+// whatever the projection and the plane's offset.
+VYR::MATH::matrix4<float> planeFitTransform(const box& models, const plane& p);
 
 // Half size of the plane square: ceil(|max - min| / 2) of the box.
 float planeHalfSize(const box& models);

@@ -1,6 +1,7 @@
 // The section tool's geometry: planes, outlines, the plane square and its
 // grid, the snap of measuring points and the incisal construction.
 #include "app/tools/sectionGeometry.h"
+#include "engine/math/denseSolvers.h"
 #include "engine/mesh/editMesh.h"
 #include "engine/postprocessing/triMesh.h"
 
@@ -63,6 +64,35 @@ TEST(sectionGeometry, planeChoiceMovesByPercentOfTheExtentAlongTheNormal)
     ASSERT_TRUE(planeFor(PLANE_YZ, empty, 10, none));
     EXPECT_FLOAT_EQ(none.d, -0.2f);
     EXPECT_EQ(planeHalfSize(empty), 2.0f);
+}
+
+TEST(sectionGeometry, twoDimensionalFitCentresOnThePlaneAndKeepsTheToolViewsScale)
+{
+    // Centre (0, 5, 5), diagonal 70: the tool views scale by 0.5 / 70, x
+    // mirrored.
+    const box models(point(-30, -10, -5), point(30, 20, 15));
+    const float k = 0.5f / 70.0f;
+    struct row {
+        plane p;
+        point in, out;
+    };
+    const row rows[] = {
+        // The plane's point nearest the centre goes to the origin, every
+        // point of the plane to depth 0 along its normal.
+        {plane(point(1, 0, 0), 25), {25, 5, 5}, {0, 0, 0}},
+        {plane(point(1, 0, 0), 25), {25, 12, 1}, {0, 7 * k, -4 * k}},
+        {plane(point(0, 0, 1), -10), {3, 5, -10}, {-3 * k, 0, 0}},
+        {plane(point(0, 1, 0), 0), {0, 0, 5}, {0, 0, 0}},
+        // Off the plane by 14 along its normal: 14 k from it.
+        {plane(point(0, 1, 0), 0), {0, 14, 5}, {0, 14 * k, 0}},
+    };
+    for (const row& r : rows) {
+        point out;
+        VYR::MATH::transformPointProjective(planeFitTransform(models, r.p), r.in, out);
+        EXPECT_NEAR(out.x, r.out.x, 1e-6f) << r.in.x << " " << r.in.y << " " << r.in.z;
+        EXPECT_NEAR(out.y, r.out.y, 1e-6f) << r.in.x << " " << r.in.y << " " << r.in.z;
+        EXPECT_NEAR(out.z, r.out.z, 1e-6f) << r.in.x << " " << r.in.y << " " << r.in.z;
+    }
 }
 
 TEST(sectionGeometry, outlinesHoldTwoFreshVerticesAndOneEdgePerSegment)

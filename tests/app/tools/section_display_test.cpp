@@ -6,6 +6,7 @@
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/applicationSettings.h"
+#include "app/frame/gAxis.h"
 #include "app/tools/gwSection.h"
 #include "app/tools/gwSection2D.h"
 #include "app/tools/gwSectionMain.h"
@@ -95,30 +96,47 @@ protected:
         SDL_PushEvent(&e);
         pumpFor(60);
     }
-    // The pixels of the view whose colour is near c.
+    // Whether the pixel lies on the view's axis gizmo, whose green and red
+    // axes and captions stay put whatever the view shows.
+    static bool onGizmo(gwAppWindowInterface* view, int x, int y)
+    {
+        GUI::widget* g = view->axisGizmo;
+        if (!g)
+            return false;
+        const auto at = g->getAbsolutePos();
+        return x >= at.x && x < at.x + g->getWidth() && y >= at.y && y < at.y + g->getHeight();
+    }
+    // The pixels of the view (its axis gizmo left out) whose colour is near c.
     int countNear(const pt::Capture& c, gwAppWindowInterface* view, const rgb& colour, int tolerance = 40)
     {
         const auto at = view->getAbsolutePos();
         int n = 0;
         for (int y = int(at.y) + 2; y < int(at.y + view->getHeight()) - 2; ++y)
             for (int x = int(at.x) + 2; x < int(at.x + view->getWidth()) - 2; ++x)
-                n += near(c.rgb(x, y), colour, tolerance);
+                n += !onGizmo(view, x, y) && near(c.rgb(x, y), colour, tolerance);
         return n;
     }
 
     // The centre of the view's outline pixels (green or red), and how many
-    // there are.
+    // there are. Only pixels that stay clear of the view's edges and of its
+    // axis gizmo when moved by `away` count: a picture and the same picture
+    // moved by it then count the same pixels.
     struct spot {
         double x = 0, y = 0;
         int count = 0;
     };
-    spot outlineCentre(const pt::Capture& c, gwAppWindowInterface* view)
+    spot outlineCentre(const pt::Capture& c, gwAppWindowInterface* view, pixel away = {0, 0})
     {
         const auto at = view->getAbsolutePos();
+        const int left = int(at.x) + 2, top = int(at.y) + 2;
+        const int right = int(at.x + view->getWidth()) - 2, bottom = int(at.y + view->getHeight()) - 2;
+        const auto clear
+            = [&](int x, int y) { return x >= left && x < right && y >= top && y < bottom && !onGizmo(view, x, y); };
         spot s;
-        for (int y = int(at.y) + 2; y < int(at.y + view->getHeight()) - 2; ++y)
-            for (int x = int(at.x) + 2; x < int(at.x + view->getWidth()) - 2; ++x)
-                if (near(c.rgb(x, y), {0, 255, 0}, 40) || near(c.rgb(x, y), {255, 0, 0}, 40)) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (clear(x, y) && clear(x + away.x, y + away.y)
+                    && (near(c.rgb(x, y), {0, 255, 0}, 40) || near(c.rgb(x, y), {255, 0, 0}, 40))) {
                     s.x += x;
                     s.y += y;
                     ++s.count;
@@ -481,34 +499,56 @@ TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
     // (or mirrored) against the pointer, or one that jumps, shows in one
     // of them at least.
     const pixel moves[] = {{50, 0}, {0, 40}, {-40, -30}};
-    for (int plane : {0, 1, 2}) {
-        SCOPED_TRACE(names[plane]);
+    // Each plane through the models' middle in the parallel projection;
+    // then in the perspective one, through the middle and moved off it,
+    // where the outlines lie at another depth than the models' centre.
+    const struct {
+        int plane;
+        float offset;
+        bool perspective;
+    } cases[]
+        = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {1, 0, true}, {1, 40, true}, {2, -40, true}, {0, 20, true}};
+    for (const auto& c : cases) {
+        const int plane = c.plane;
+        SCOPED_TRACE(
+            std::string(names[plane]) + " at " + std::to_string(c.offset) + (c.perspective ? " in perspective" : ""));
+        if (c.perspective != view->isPerspective()) {
+            clickWidget(c.perspective ? window->gPerspProj : window->gParallelProj);
+            pumpFor(100);
+        }
+        ASSERT_EQ(view->isPerspective(), c.perspective);
         main->planeCombo->setItemSelect(plane, true);
         pumpFor(100);
         ASSERT_EQ(tool->planeIndex, static_cast<unsigned>(plane));
+        main->planeSlider->value = c.offset;
+        pumpFor(100);
         bringOutlinesIntoView();
         // Two notches further out leave room to move.
         zoomOutOneNotch();
         zoomOutOneNotch();
-        const spot before = outlineCentre(shot(std::string("section_pan_before_") + names[plane]), view);
-        ASSERT_GT(before.count, 20);
+        const pt::Capture start = shot("section_pan_before_" + std::string(names[plane]) + "_"
+            + std::to_string(int(c.offset)) + (c.perspective ? "_p" : ""));
+        ASSERT_GT(outlineCentre(start, view).count, 20);
         for (const pixel& move : moves) {
+            const spot before = outlineCentre(start, view, move);
             const pixel from = centreOf(view);
             const pixel to{from.x + move.x, from.y + move.y};
             rightDrag(from, to);
-            const spot after = outlineCentre(shot(), view);
+            const spot after = outlineCentre(shot(), view, {-move.x, -move.y});
             EXPECT_NEAR(after.count, before.count, before.count / 10);
-            // The picture moves the pointer's way (within 5 degrees) and
-            // nearly as far (the drag counts from its first move, one pixel
-            // on).
+            // The picture moves the pointer's way (within 5 degrees) and as
+            // far as the pointer went after the drag's first move, one pixel
+            // on, within 3 %.
             const double dx = after.x - before.x, dy = after.y - before.y;
             const double turn = std::atan2(dx * move.y - dy * move.x, dx * move.x + dy * move.y);
             EXPECT_LT(std::abs(turn), 5.0 * 3.14159265 / 180) << move.x << "," << move.y << ": " << dx << "," << dy;
-            const double ratio = std::hypot(dx, dy) / std::hypot(move.x, move.y);
-            EXPECT_GT(ratio, 0.75) << move.x << "," << move.y << ": " << dx << "," << dy;
-            EXPECT_LT(ratio, 1.05) << move.x << "," << move.y << ": " << dx << "," << dy;
+            const auto sign = [](int v) { return (v > 0) - (v < 0); };
+            const double ratio = std::hypot(dx, dy) / std::hypot(move.x - sign(move.x), move.y - sign(move.y));
+            EXPECT_GT(ratio, 0.97) << move.x << "," << move.y << ": " << dx << "," << dy;
+            EXPECT_LT(ratio, 1.03) << move.x << "," << move.y << ": " << dx << "," << dy;
             rightDrag(to, from);
         }
-        shot(std::string("section_pan_after_") + names[plane]);
+        shot("section_pan_after_" + std::string(names[plane]) + "_" + std::to_string(int(c.offset))
+            + (c.perspective ? "_p" : ""));
     }
 }
