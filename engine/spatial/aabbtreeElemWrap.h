@@ -18,8 +18,9 @@
 // The four wraps the meshes use are at the end of this file. A wrap refers to
 // its mesh, which must outlive it; it is not copied. After the mesh's
 // elements change, the owner rebuilds (construct / constructUsingBBox);
-// until then the boxes are those of the last build while the element tests
-// read the current positions.
+// until then the boxes (and, over index triples, the corners of each face)
+// are those of the last build while the element tests read the current
+// positions.
 #pragma once
 
 #include <algorithm>
@@ -123,7 +124,9 @@ public:
         unsigned bestLeaf = ~0u;
         tree.nearestOnLine(
             ray.origin, ray.direction, bestT, [&](unsigned leaf, std::int32_t first, std::int32_t count) {
-                prefetchElements(w, &tree.indices[first], unsigned(count));
+                constexpr bool triples = bbtree<ElemWrap>::hasCornerTriples;
+                if constexpr (!triples)
+                    prefetchElements(w, &tree.indices[first], unsigned(count));
                 auto consider = [&](unsigned e, float t, auto&& point) {
                     t = std::fabs(t);
                     if (t < bestT || (t == bestT && leaf < bestLeaf)) {
@@ -144,12 +147,21 @@ public:
                         const point3<float>*a[4], *b[4], *c[4];
                         bool triangles = true;
                         for (int k = 0; k < n && triangles; ++k) {
-                            const unsigned e = tree.indices[i + k];
-                            triangles = w.cornerCount(e) == 3;
-                            if (triangles) {
-                                a[k] = &w.corner(e, 0);
-                                b[k] = &w.corner(e, 1);
-                                c[k] = &w.corner(e, 2);
+                            if constexpr (triples) {
+                                // Every face is a triangle; its corners come from the
+                                // tree's copy of the triples, in leaf order.
+                                const std::uint32_t* v = &tree.corners[3 * std::size_t(i + k)];
+                                a[k] = &w.position(v[0]);
+                                b[k] = &w.position(v[1]);
+                                c[k] = &w.position(v[2]);
+                            } else {
+                                const unsigned e = tree.indices[i + k];
+                                triangles = w.cornerCount(e) == 3;
+                                if (triangles) {
+                                    a[k] = &w.corner(e, 0);
+                                    b[k] = &w.corner(e, 1);
+                                    c[k] = &w.corner(e, 2);
+                                }
                             }
                         }
                         if (!triangles)

@@ -22,7 +22,9 @@
 // first child follows it) and one index list, plus two copies the
 // traversals read: a compact 32-byte record per node (box and links), and
 // for the nearest searches the tree opened to four children a node, their
-// boxes side by side so that one node test checks four boxes. Leaf identifiers
+// boxes side by side so that one node test checks four boxes; over faces
+// given as vertex index triples, the triples again in the order of the index
+// list, so that a leaf's corners are read from one place. Leaf identifiers
 // are node indices, valid until the next build; comparing two of them
 // compares their places in pre-order. An owner that changes node boxes
 // calls refit() before querying again.
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -161,6 +164,13 @@ public:
     // What the nearest searches read: the same tree with every node opened to
     // up to four children, their boxes side by side.
     std::vector<wideNode> wide;
+    // Over faces that are vertex index triples (the adaptor has
+    // cornerIndices): the triples of the faces in the order of the index list,
+    // so that the corners of a leaf's faces lie together; empty otherwise. The
+    // triples are those of the last build; the positions they name are read as
+    // they are at the query.
+    static constexpr bool hasCornerTriples = requires(const W& w) { w.cornerIndices(0u); };
+    std::vector<std::uint32_t> corners;
 
     bbtree() = default;
     virtual ~bbtree() = default;
@@ -449,17 +459,33 @@ private:
         _mm_prefetch(p, _MM_HINT_T0);
         _mm_prefetch(p + 64, _MM_HINT_T0);
     }
+    // What a leaf's elements are read from: its run of the index list (and of
+    // the corner triples), from a wide node's packed run.
+    void prefetchRun(std::int32_t run) const
+    {
+        const std::uint32_t first = std::uint32_t(run) & 0xffffffu;
+        _mm_prefetch(reinterpret_cast<const char*>(&indices[first]), _MM_HINT_T0);
+        if constexpr (hasCornerTriples) {
+            const std::uint32_t* c = &corners[3 * std::size_t(first)];
+            _mm_prefetch(reinterpret_cast<const char*>(c), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(c + 3 * (std::uint32_t(run) >> 24) - 1), _MM_HINT_T0);
+        }
+    }
     // The children of n whose lanes are set in mask, with their keys, into
     // passed (their nodes prefetched); how many.
     template <class Entry> int passChildren(const wideNode& n, int mask, const float* keys, Entry (&passed)[4]) const
     {
+        const __m128i child = _mm_load_si128(reinterpret_cast<const __m128i*>(n.child));
+        mask &= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(child, _mm_set1_epi32(wideNode::EMPTY))));
         int count = 0;
-        for (int k = 0; k < 4; ++k)
-            if ((mask >> k & 1) && n.child[k] != wideNode::EMPTY) {
-                passed[count++] = {n.child[k], n.run[k], keys[k]};
-                if (n.child[k] >= 0)
-                    prefetchWide(n.child[k]);
-            }
+        for (; mask; mask &= mask - 1) {
+            const int k = __builtin_ctz(unsigned(mask));
+            passed[count++] = {n.child[k], n.run[k], keys[k]};
+            if (n.child[k] >= 0)
+                prefetchWide(n.child[k]);
+            else if (n.run[k] != -1)
+                prefetchRun(n.run[k]);
+        }
         return count;
     }
     void mark(unsigned id)
@@ -476,6 +502,7 @@ template <class W> void bbtree<W>::build(const W* adaptor, unsigned n, unsigned 
 {
     releaseNodes();
     indices.clear();
+    corners.clear();
     elem = nullptr;
     indices.reserve(reserve > n ? reserve : n);
     nodes.reserve(2u * (n / (leafSize ? leafSize : 1u)) + 8u);
@@ -794,6 +821,11 @@ template <class W> void bbtree<W>::splitFaces(unsigned leafSize)
     indices.resize(n);
     for (std::uint32_t i = 0; i < n; ++i)
         std::memcpy(&indices[i], &records[i].lo[3], sizeof(std::uint32_t));
+    if constexpr (hasCornerTriples) {
+        corners.resize(3 * std::size_t(n));
+        for (std::uint32_t i = 0; i < n; ++i)
+            std::memcpy(&corners[3 * std::size_t(i)], elem->cornerIndices(indices[i]), 3 * sizeof(std::uint32_t));
+    }
 }
 
 template <class W> void bbtree<W>::splitVertices(unsigned leafSize)
@@ -1274,12 +1306,13 @@ void bbtree<W>::nearestOnLine(
         = {_mm_set1_ps(1.0f / direction.x), _mm_set1_ps(1.0f / direction.y), _mm_set1_ps(1.0f / direction.z)};
     const __m128 inf = _mm_set1_ps(INFINITY), ninf = _mm_set1_ps(-INFINITY), zero = _mm_setzero_ps();
     const bool crossesEverySlab = direction.x != 0.0f && direction.y != 0.0f && direction.z != 0.0f;
-    // Index into (minX, minY, minZ, maxX, maxY, maxZ) of each slab's near and
-    // far plane.
-    int nearPlane[3], farPlane[3];
+    // Byte offsets in a wide node of each slab's near and far plane (minX,
+    // minY, minZ, maxX, maxY, maxZ lie side by side, 16 bytes each).
+    std::ptrdiff_t nearPlane[3], farPlane[3];
+    static_assert(offsetof(wideNode, minY) == 16 && offsetof(wideNode, maxX) == 48);
     for (int k = 0; k < 3; ++k) {
-        nearPlane[k] = direction[k] >= 0.0f ? k : 3 + k;
-        farPlane[k] = direction[k] >= 0.0f ? 3 + k : k;
+        nearPlane[k] = 16 * (direction[k] >= 0.0f ? k : 3 + k);
+        farPlane[k] = 16 * (direction[k] >= 0.0f ? 3 + k : k);
     }
     DETAIL::traversalStack<entry> stack;
     entry e{0, -1, 0.0f};
@@ -1291,13 +1324,15 @@ void bbtree<W>::nearestOnLine(
                 if (crossesEverySlab) {
                     // No direction component is 0: the near plane of each slab is
                     // known from the direction's sign, and no crossing is NaN.
-                    const float* planes[6] = {n.minX, n.minY, n.minZ, n.maxX, n.maxY, n.maxZ};
-                    const __m128 nx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[nearPlane[0]]), o[0]), inv[0]);
-                    const __m128 ny = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[nearPlane[1]]), o[1]), inv[1]);
-                    const __m128 nz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[nearPlane[2]]), o[2]), inv[2]);
-                    const __m128 fy = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[farPlane[1]]), o[1]), inv[1]);
-                    const __m128 fz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[farPlane[2]]), o[2]), inv[2]);
-                    const __m128 fx = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(planes[farPlane[0]]), o[0]), inv[0]);
+                    const char* base = reinterpret_cast<const char*>(&n);
+                    auto plane
+                        = [&](std::ptrdiff_t at) { return _mm_load_ps(reinterpret_cast<const float*>(base + at)); };
+                    const __m128 nx = _mm_mul_ps(_mm_sub_ps(plane(nearPlane[0]), o[0]), inv[0]);
+                    const __m128 ny = _mm_mul_ps(_mm_sub_ps(plane(nearPlane[1]), o[1]), inv[1]);
+                    const __m128 nz = _mm_mul_ps(_mm_sub_ps(plane(nearPlane[2]), o[2]), inv[2]);
+                    const __m128 fy = _mm_mul_ps(_mm_sub_ps(plane(farPlane[1]), o[1]), inv[1]);
+                    const __m128 fz = _mm_mul_ps(_mm_sub_ps(plane(farPlane[2]), o[2]), inv[2]);
+                    const __m128 fx = _mm_mul_ps(_mm_sub_ps(plane(farPlane[0]), o[0]), inv[0]);
                     lo = _mm_max_ps(_mm_max_ps(nx, ny), nz);
                     hi = _mm_min_ps(_mm_min_ps(fx, fy), fz);
                 } else {

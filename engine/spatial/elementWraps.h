@@ -131,6 +131,10 @@ struct triangleArrayFaceWrap {
     unsigned count() const { return mesh->faceCount; }
     unsigned cornerCount(unsigned) const { return 3; }
     const point3<float>& corner(unsigned i, unsigned k) const { return mesh->positions[mesh->triangles[3 * i + k]]; }
+    // The vertex indices of face i's three corners, and the position of a
+    // vertex: a tree over these faces keeps the triples in its own order.
+    const std::uint32_t* cornerIndices(unsigned i) const { return mesh->triangles + 3 * std::size_t(i); }
+    const point3<float>& position(std::uint32_t v) const { return mesh->positions[v]; }
     point3<float> key(unsigned i) const { return faceCentroid(corner(i, 0), corner(i, 1), corner(i, 2)); }
     template <class F> void forEachBoundPoint(unsigned i, F f) const
     {

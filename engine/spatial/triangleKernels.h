@@ -109,25 +109,25 @@ inline float squaredDistanceToTriangle(const point3<float>& p, const point3<floa
 // by two triangles are never missed by both of them.
 struct watertightRay {
     point3<float> origin, direction;
-    // The shear as three rows: (x, y, z) of a point relative to the origin
-    // are its dot products with ux, uy and uz.
-    point3<float> ux, uy, uz;
+    // The shear: a point (x, y, z) relative to the origin goes to
+    // (x[kx] + sx·x[kz], x[ky] + sy·x[kz], sz·x[kz]), where kz is the axis of
+    // the direction's largest component.
+    int kx, ky, kz;
+    float sx, sy, sz;
     float dz; // the direction's component along the sheared z axis
 
     explicit watertightRay(const ray3<float>& ray) : origin(ray.origin), direction(ray.direction)
     {
         const float ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
-        const int kz = ax > ay ? (ax > az ? 0 : 2) : (ay > az ? 1 : 2);
-        int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+        kz = ax > ay ? (ax > az ? 0 : 2) : (ay > az ? 1 : 2);
+        kx = (kz + 1) % 3;
+        ky = (kx + 1) % 3;
         if (direction[kz] < 0.0f)
             std::swap(kx, ky);
         dz = direction[kz];
-        ux = uy = uz = point3<float>(0, 0, 0);
-        ux[kx] = 1.0f;
-        ux[kz] = -direction[kx] / dz;
-        uy[ky] = 1.0f;
-        uy[kz] = -direction[ky] / dz;
-        uz[kz] = 1.0f / dz;
+        sx = -direction[kx] / dz;
+        sy = -direction[ky] / dz;
+        sz = 1.0f / dz;
     }
 
     // Either winding. On a hit: the ray parameter t (negative behind the
@@ -138,9 +138,9 @@ struct watertightRay {
         const point3<float>& a, const point3<float>& b, const point3<float>& c, float& t, float& u, float& v) const
     {
         const point3<float> A = a - origin, B = b - origin, C = c - origin;
-        const float Ax = A.dot(ux), Ay = A.dot(uy);
-        const float Bx = B.dot(ux), By = B.dot(uy);
-        const float Cx = C.dot(ux), Cy = C.dot(uy);
+        const float Ax = A[kx] + sx * A[kz], Ay = A[ky] + sy * A[kz];
+        const float Bx = B[kx] + sx * B[kz], By = B[ky] + sy * B[kz];
+        const float Cx = C[kx] + sx * C[kz], Cy = C[ky] + sy * C[kz];
         float U = Cx * By - Cy * Bx;
         float V = Ax * Cy - Ay * Cx;
         float W = Bx * Ay - By * Ax;
@@ -158,7 +158,7 @@ struct watertightRay {
         if (!(std::fabs(det * dz) >= 1e-8f))
             return false;
         const float inv = 1.0f / det;
-        t = (U * A.dot(uz) + V * B.dot(uz) + W * C.dot(uz)) * inv;
+        t = (U * (sz * A[kz]) + V * (sz * B[kz]) + W * (sz * C[kz])) * inv;
         u = V * inv;
         v = W * inv;
         return true;
@@ -177,22 +177,19 @@ struct watertightRay {
             auto at = [&](int i) { return (*p[i < count ? i : 0])[axis]; };
             return _mm_setr_ps(at(0), at(1), at(2), at(3));
         };
-        const __m128 o[3] = {_mm_set1_ps(origin.x), _mm_set1_ps(origin.y), _mm_set1_ps(origin.z)};
-        // The corners relative to the origin, then sheared: (x, y, z) dotted
-        // with a row, the products summed in the order of point3::dot.
+        // The corners relative to the origin, then sheared, as intersect does.
         struct relative {
             __m128 x, y, z;
         };
-        auto relativeTo = [&](const point3<float>* const(&p)[4]) {
-            return relative{_mm_sub_ps(lane(p, 0), o[0]), _mm_sub_ps(lane(p, 1), o[1]), _mm_sub_ps(lane(p, 2), o[2])};
+        const __m128 ox = _mm_set1_ps(origin[kx]), oy = _mm_set1_ps(origin[ky]), oz = _mm_set1_ps(origin[kz]);
+        const __m128 shearX = _mm_set1_ps(sx), shearY = _mm_set1_ps(sy);
+        auto sheared = [&](const point3<float>* const(&p)[4]) {
+            const __m128 z = _mm_sub_ps(lane(p, kz), oz);
+            return relative{_mm_add_ps(_mm_sub_ps(lane(p, kx), ox), _mm_mul_ps(shearX, z)),
+                _mm_add_ps(_mm_sub_ps(lane(p, ky), oy), _mm_mul_ps(shearY, z)), z};
         };
-        auto dot = [](const relative& r, const point3<float>& row) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r.x, _mm_set1_ps(row.x)), _mm_mul_ps(r.y, _mm_set1_ps(row.y))),
-                _mm_mul_ps(r.z, _mm_set1_ps(row.z)));
-        };
-        const relative A = relativeTo(a), B = relativeTo(b), C = relativeTo(c);
-        const __m128 Ax = dot(A, ux), Ay = dot(A, uy), Bx = dot(B, ux), By = dot(B, uy), Cx = dot(C, ux),
-                     Cy = dot(C, uy);
+        const relative A = sheared(a), B = sheared(b), C = sheared(c);
+        const __m128 Ax = A.x, Ay = A.y, Bx = B.x, By = B.y, Cx = C.x, Cy = C.y;
         const __m128 U = _mm_sub_ps(_mm_mul_ps(Cx, By), _mm_mul_ps(Cy, Bx));
         const __m128 V = _mm_sub_ps(_mm_mul_ps(Ax, Cy), _mm_mul_ps(Ay, Cx));
         const __m128 W = _mm_sub_ps(_mm_mul_ps(Bx, Ay), _mm_mul_ps(By, Ax));
@@ -210,8 +207,10 @@ struct watertightRay {
         int hits = _mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(negative, positive), steep)) & used & ~onEdge;
         if (hits) {
             const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), det);
-            const __m128 sum = _mm_add_ps(
-                _mm_add_ps(_mm_mul_ps(U, dot(A, uz)), _mm_mul_ps(V, dot(B, uz))), _mm_mul_ps(W, dot(C, uz)));
+            const __m128 shearZ = _mm_set1_ps(sz);
+            const __m128 sum
+                = _mm_add_ps(_mm_add_ps(_mm_mul_ps(U, _mm_mul_ps(shearZ, A.z)), _mm_mul_ps(V, _mm_mul_ps(shearZ, B.z))),
+                    _mm_mul_ps(W, _mm_mul_ps(shearZ, C.z)));
             _mm_storeu_ps(t, _mm_mul_ps(sum, inv));
             _mm_storeu_ps(u, _mm_mul_ps(V, inv));
             _mm_storeu_ps(v, _mm_mul_ps(W, inv));

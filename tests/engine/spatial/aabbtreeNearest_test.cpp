@@ -232,6 +232,34 @@ TEST(aabbtreeNearest, nearestHitEqualsTheListsNearestWithHitsBehindTheOrigin)
     }
 }
 
+TEST(aabbtreeNearest, nearestHitReadsThePositionsAsTheyAreNotAsBuilt)
+{
+    // The unit square as two triangles; after the build its corner (1, 1)
+    // moves to the middle, inside the boxes of the build.
+    std::vector<P> positions{P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0)};
+    const std::vector<std::uint32_t> triangles{0, 1, 2, 0, 2, 3};
+    const triangleArrays arrays{positions.data(), 4, triangles.data(), 2};
+    faceIndex index(&arrays);
+    index.constructUsingBBox(4);
+    positions[2] = P(0.5f, 0.5f, 0);
+    const struct {
+        float x, y;
+        bool hits;
+        unsigned face;
+    } cases[] = {{0.9f, 0.9f, false, 0}, {0.5f, 0.2f, true, 0}, {0.2f, 0.5f, true, 1}};
+    for (const auto& c : cases) {
+        P hit;
+        unsigned face = ~0u;
+        ASSERT_EQ(
+            index.getNearestElementIntersectedFromRay(ray3<float>(P(c.x, c.y, 5), P(0, 0, -1)), hit, face), c.hits)
+            << c.x << ", " << c.y;
+        if (c.hits) {
+            EXPECT_EQ(face, c.face);
+            EXPECT_NEAR((hit - P(c.x, c.y, 0)).length(), 0.0f, 1e-6f);
+        }
+    }
+}
+
 TEST(aabbtreeNearest, distancesUpToALimitEqualSingleQueries)
 {
     const closedArch lower(20000, 7), upper(20000, 8, true);
