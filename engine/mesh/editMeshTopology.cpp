@@ -146,10 +146,11 @@ void editMesh::computeEdges()
             total += face[p].cornerCount;
 
     // The edges whose smaller vertex is v form a chain from owned[v] through
-    // the links, newest first, each link holding the edge's other end. One
-    // word per vertex and two per edge are all the scratch memory the
-    // rebuild needs: the pass over a large mesh is bound by the memory it
-    // touches.
+    // chained[e], newest first; the other end is the record's v1. One word
+    // per vertex and one per edge are all the scratch memory the rebuild
+    // needs: on a large mesh the fresh memory a pass touches costs more than
+    // its work, so the walk reads the edge records rather than keeping a
+    // copy of the other end beside each link.
     constexpr std::uint32_t NONE = UINT32_MAX;
     // Scan meshes have small valences and their chains are walked; a vertex
     // with a huge fan (a hostile or degenerate file) is looked up by hash
@@ -157,12 +158,8 @@ void editMesh::computeEdges()
     constexpr std::uint32_t LINEAR_LIMIT = 64;
     constexpr std::uint32_t HUB = 0x80000000u;
     std::vector<std::uint32_t> owned(nv, NONE);
-    struct chainLink {
-        std::uint32_t other;
-        std::uint32_t next;
-    };
-    std::vector<chainLink> links;
-    links.reserve(total / 2 + 16);
+    std::vector<std::uint32_t> chained;
+    chained.reserve(total / 2 + 16);
     std::unordered_map<std::uint64_t, std::uint32_t> hubEdges;
     auto find = [&](std::uint32_t lo, std::uint32_t hi) -> std::uint32_t {
         std::uint32_t e = owned[lo];
@@ -171,12 +168,12 @@ void editMesh::computeEdges()
             return it == hubEdges.end() ? NONE : it->second;
         }
         std::uint32_t walked = 0;
-        for (; e != NONE; e = links[e].next, ++walked)
-            if (links[e].other == hi)
+        for (; e != NONE; e = chained[e], ++walked)
+            if (edge[e].v1 == hi)
                 return e;
         if (walked > LINEAR_LIMIT) {
-            for (e = owned[lo]; e != NONE; e = links[e].next)
-                hubEdges.emplace((std::uint64_t(lo) << 32) | links[e].other, e);
+            for (e = owned[lo]; e != NONE; e = chained[e])
+                hubEdges.emplace((std::uint64_t(lo) << 32) | edge[e].v1, e);
             owned[lo] = HUB;
         }
         return NONE;
@@ -228,9 +225,9 @@ void editMesh::computeEdges()
             ef.push_back(0);
             if (owned[lo] != NONE && (owned[lo] & HUB)) {
                 hubEdges.emplace((std::uint64_t(lo) << 32) | hi, added);
-                links.push_back(chainLink{hi, NONE});
+                chained.push_back(NONE);
             } else {
-                links.push_back(chainLink{hi, owned[lo]});
+                chained.push_back(owned[lo]);
                 owned[lo] = added;
             }
         }
