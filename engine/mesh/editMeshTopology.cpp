@@ -145,46 +145,51 @@ void editMesh::computeEdges()
         if (!(fflag[p] & FACE_DELETED))
             total += face[p].cornerCount;
 
-    // The edges whose smaller vertex is v form a chain from owned[v] through
-    // chained[e], newest first; the other end is the record's v1. One word
-    // per vertex and one per edge are all the scratch memory the rebuild
-    // needs: on a large mesh the fresh memory a pass touches costs more than
-    // its work, so the walk reads the edge records rather than keeping a
-    // copy of the other end beside each link.
-    constexpr std::uint32_t NONE = UINT32_MAX;
+    // The edges whose smaller vertex is v form a chain from owned[v],
+    // newest first, each edge naming the one before it; the other end is the
+    // record's v1. While the faces are counted the link shares the face word
+    // with the count, in the 26 bits the run start takes later, so that the
+    // rebuild needs no scratch memory beyond one word per vertex: on a large
+    // mesh the fresh memory a pass touches costs more than its work. A mesh
+    // with more corners than those bits index keeps its links apart.
+    const bool linksInFaceWord = total < INDEX_MASK;
+    const std::uint32_t none = linksInFaceWord ? INDEX_MASK : UINT32_MAX;
+    std::vector<std::uint32_t> chained;
+    if (!linksInFaceWord)
+        chained.reserve(total / 2 + 16);
+    bool linksApart = !linksInFaceWord;
+    auto linkOf = [&](std::uint32_t e) { return linksApart ? chained[e] : edge[e].faces & INDEX_MASK; };
+    constexpr std::uint32_t ONE_FACE = 1u << INDEX_BITS;
     // Scan meshes have small valences and their chains are walked; a vertex
     // with a huge fan (a hostile or degenerate file) is looked up by hash
     // once its chain passes the limit, so the pass stays linear overall.
     constexpr std::uint32_t LINEAR_LIMIT = 64;
     constexpr std::uint32_t HUB = 0x80000000u;
-    std::vector<std::uint32_t> owned(nv, NONE);
-    std::vector<std::uint32_t> chained;
-    chained.reserve(total / 2 + 16);
+    std::vector<std::uint32_t> owned(nv, none);
     std::unordered_map<std::uint64_t, std::uint32_t> hubEdges;
+    auto isHub = [&](std::uint32_t lo) { return owned[lo] != none && (owned[lo] & HUB); };
     auto find = [&](std::uint32_t lo, std::uint32_t hi) -> std::uint32_t {
-        std::uint32_t e = owned[lo];
-        if (e != NONE && (e & HUB)) {
+        if (isHub(lo)) {
             const auto it = hubEdges.find((std::uint64_t(lo) << 32) | hi);
-            return it == hubEdges.end() ? NONE : it->second;
+            return it == hubEdges.end() ? none : it->second;
         }
         std::uint32_t walked = 0;
-        for (; e != NONE; e = chained[e], ++walked)
+        for (std::uint32_t e = owned[lo]; e != none; e = linkOf(e), ++walked)
             if (edge[e].v1 == hi)
                 return e;
         if (walked > LINEAR_LIMIT) {
-            for (e = owned[lo]; e != NONE; e = chained[e])
+            for (std::uint32_t e = owned[lo]; e != none; e = linkOf(e))
                 hubEdges.emplace((std::uint64_t(lo) << 32) | edge[e].v1, e);
             owned[lo] = HUB;
         }
-        return NONE;
+        return none;
     };
 
-    // The old tables are not read again: their storage takes the new ones,
-    // each record counting its faces in the face word until the runs are
-    // laid. The first two entries of edge e wait in ef[2e] and ef[2e + 1];
-    // every edge of a manifold mesh has at most two, and the runs are then
-    // laid by moving the entries down in place. A third entry of any edge
-    // sends the runs through a second pass over the faces instead.
+    // The old tables are not read again: their storage takes the new ones.
+    // The first two entries of edge e wait in ef[2e] and ef[2e + 1]; every
+    // edge of a manifold mesh has at most two, and the runs are then laid by
+    // moving the entries down in place. A third entry of any edge sends the
+    // runs through a second pass over the faces instead.
     edge.clear();
     edge.reserve(total / 2 + 16);
     ef.clear();
@@ -204,32 +209,33 @@ void editMesh::computeEdges()
             const std::uint32_t hi = a < b ? b : a;
             const std::uint32_t entry = packFaceEntry(static_cast<std::uint32_t>(p), next);
             const std::uint32_t e = find(lo, hi);
-            if (e != NONE) {
-                if (edge[e].faces == 1)
+            if (e != none) {
+                if (edge[e].faceCount() == 1)
                     ef[2 * std::size_t(e) + 1] = entry;
                 else
                     manifold = false;
-                // Six bits of face count: it wraps after 63.
-                edge[e].faces = (edge[e].faces + 1) & MAX_EDGE_FACES;
+                // Six bits of face count: it wraps after 63, leaving the
+                // link below it alone.
+                edge[e].faces += ONE_FACE;
                 continue;
             }
             const std::uint32_t added = static_cast<std::uint32_t>(edge.size());
+            const std::uint32_t link = isHub(lo) ? none : owned[lo];
+            if (isHub(lo))
+                hubEdges.emplace((std::uint64_t(lo) << 32) | hi, added);
+            else
+                owned[lo] = added;
             edgeRecord rec;
             rec.v0 = lo;
             rec.v1 = hi;
-            rec.faces = 1;
+            rec.faces = ONE_FACE | (linksInFaceWord ? link : 0);
             edge.push_back(rec);
+            if (!linksInFaceWord)
+                chained.push_back(link);
             // More edges than half the entries only on open meshes.
             reserveSlack(ef, 2);
             ef.push_back(entry);
             ef.push_back(0);
-            if (owned[lo] != NONE && (owned[lo] & HUB)) {
-                hubEdges.emplace((std::uint64_t(lo) << 32) | hi, added);
-                chained.push_back(NONE);
-            } else {
-                chained.push_back(owned[lo]);
-                owned[lo] = added;
-            }
         }
     }
 
@@ -237,7 +243,7 @@ void editMesh::computeEdges()
     if (manifold) {
         // Each run starts at or below its edge's pair of entries.
         for (std::size_t e = 0; e < edge.size(); ++e) {
-            const std::uint32_t count = edge[e].faces;
+            const std::uint32_t count = edge[e].faceCount();
             const std::uint32_t first = ef[2 * e], second = ef[2 * e + 1];
             if (count > 0)
                 ef[start] = first;
@@ -249,9 +255,17 @@ void editMesh::computeEdges()
         ef.resize(total);
         eflag.assign(edge.size(), 0);
     } else {
+        // The second pass looks the edges up again: the links move out of
+        // the face words before the run starts take them.
+        if (linksInFaceWord) {
+            chained.resize(edge.size());
+            for (std::size_t e = 0; e < edge.size(); ++e)
+                chained[e] = edge[e].faces & INDEX_MASK;
+            linksApart = true;
+        }
         ef.assign(total, 0);
         for (edgeRecord& rec : edge) {
-            const std::uint32_t count = rec.faces;
+            const std::uint32_t count = rec.faceCount();
             rec.setFaces(start, count);
             start += count;
         }
