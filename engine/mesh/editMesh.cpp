@@ -1,5 +1,6 @@
 // Construction, copying, clearing and flag-array fitting of the edit mesh.
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/vectorGrowth.h"
 
 #include "engine/spatial/aabbtreeElemWrap.h"
 
@@ -106,9 +107,9 @@ void editMesh::copyFrom(const editMesh& o)
     keepRenderCaches.setValue(o.keepRenderCaches.cV());
     boundingBox = o.boundingBox;
     edgeColorMode = o.edgeColorMode;
-    face = o.face;
-    edge = o.edge;
-    vert = o.vert;
+    assignWithSlack(face, o.face);
+    assignWithSlack(edge, o.edge);
+    assignWithSlack(vert, o.vert);
     uv = o.uv;
     layoutCounters = o.layoutCounters;
     renderCacheValid.fill(false);
@@ -136,12 +137,12 @@ void editMesh::copyFrom(const editMesh& o)
     selectionPositionSum = o.selectionPositionSum;
     selectionNormalSum = o.selectionNormalSum;
     maxSelectedCorners = o.maxSelectedCorners;
-    vflag = o.vflag;
-    fflag = o.fflag;
-    eflag = o.eflag;
-    ve = o.ve;
-    ef = o.ef;
-    fv = o.fv;
+    assignWithSlack(vflag, o.vflag);
+    assignWithSlack(fflag, o.fflag);
+    assignWithSlack(eflag, o.eflag);
+    assignWithSlack(ve, o.ve);
+    assignWithSlack(ef, o.ef);
+    assignWithSlack(fv, o.fv);
     deletedCornerCount = o.deletedCornerCount;
     displayColors = o.displayColors;
     boundingBoxDirty = o.boundingBoxDirty;
@@ -202,17 +203,17 @@ bool editMesh::assignGeometry(const editMesh& s)
 {
     if (&s == this)
         return true;
-    fflag = s.fflag;
-    eflag = s.eflag;
-    vflag = s.vflag;
-    vert = s.vert;
-    edge = s.edge;
-    face = s.face;
-    fv = s.fv;
+    assignWithSlack(fflag, s.fflag);
+    assignWithSlack(eflag, s.eflag);
+    assignWithSlack(vflag, s.vflag);
+    assignWithSlack(vert, s.vert);
+    assignWithSlack(edge, s.edge);
+    assignWithSlack(face, s.face);
+    assignWithSlack(fv, s.fv);
     for (cornerRecord& c : fv)
         c.chunkIndex = 0;
-    ef = s.ef;
-    ve = s.ve;
+    assignWithSlack(ef, s.ef);
+    assignWithSlack(ve, s.ve);
     if (!keepRenderCaches.cV()) {
         renderCacheValid[CACHE_POINTS] = false;
         renderCacheValid[CACHE_EDGES] = false;

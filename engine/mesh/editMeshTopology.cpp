@@ -135,58 +135,66 @@ void editMesh::computeEdges()
 {
     if (face.empty() || vert.empty())
         return;
-    eflag.clear();
-    fitFlagArrays();
+    fitVertexFlags();
+    fitFaceFlags();
 
     const std::size_t nv = vert.size();
     const std::size_t np = face.size();
-    // Each vertex owns one bucket slot per visit of an edge whose smaller
-    // vertex it is, room for every distinct such edge; a slot holds the
-    // other end and the edge number. Corner indices are 32-bit, so are the
-    // slot indices.
-    struct bucketRange {
-        std::uint32_t start = 0;
-        std::uint32_t filled = 0;
-    };
-    struct bucketSlot {
-        std::uint32_t other;
-        std::uint32_t edge;
-    };
-    std::vector<bucketRange> range(nv + 1);
     std::size_t total = 0;
-    for (std::size_t p = 0; p < np; ++p) {
-        if (fflag[p] & FACE_DELETED)
-            continue;
-        const polygonRecord& poly = face[p];
-        const cornerRecord* c = fv.data() + poly.firstCorner;
-        const std::uint32_t n = poly.cornerCount;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint32_t a = c[k].vertex;
-            const std::uint32_t b = c[k + 1 == n ? 0 : k + 1].vertex;
-            ++range[a < b ? a : b].start;
+    for (std::size_t p = 0; p < np; ++p)
+        if (!(fflag[p] & FACE_DELETED))
+            total += face[p].cornerCount;
+
+    // The edges whose smaller vertex is v form a chain from owned[v],
+    // newest first, each edge naming the one before it; the other end is the
+    // record's v1. While the faces are counted the link shares the face word
+    // with the count, in the 26 bits the run start takes later, so that the
+    // rebuild needs no scratch memory beyond one word per vertex: on a large
+    // mesh the fresh memory a pass touches costs more than its work. A mesh
+    // with more corners than those bits index keeps its links apart.
+    const bool linksInFaceWord = total < INDEX_MASK;
+    const std::uint32_t none = linksInFaceWord ? INDEX_MASK : UINT32_MAX;
+    std::vector<std::uint32_t> chained;
+    if (!linksInFaceWord)
+        chained.reserve(total / 2 + 16);
+    bool linksApart = !linksInFaceWord;
+    auto linkOf = [&](std::uint32_t e) { return linksApart ? chained[e] : edge[e].faces & INDEX_MASK; };
+    constexpr std::uint32_t ONE_FACE = 1u << INDEX_BITS;
+    // Scan meshes have small valences and their chains are walked; a vertex
+    // with a huge fan (a hostile or degenerate file) is looked up by hash
+    // once its chain passes the limit, so the pass stays linear overall.
+    constexpr std::uint32_t LINEAR_LIMIT = 64;
+    constexpr std::uint32_t HUB = 0x80000000u;
+    std::vector<std::uint32_t> owned(nv, none);
+    std::unordered_map<std::uint64_t, std::uint32_t> hubEdges;
+    auto isHub = [&](std::uint32_t lo) { return owned[lo] != none && (owned[lo] & HUB); };
+    auto find = [&](std::uint32_t lo, std::uint32_t hi) -> std::uint32_t {
+        if (isHub(lo)) {
+            const auto it = hubEdges.find((std::uint64_t(lo) << 32) | hi);
+            return it == hubEdges.end() ? none : it->second;
         }
-        total += n;
-    }
-    std::uint32_t sum = 0;
-    for (bucketRange& r : range) {
-        const std::uint32_t count = r.start;
-        r.start = sum;
-        sum += count;
-    }
-    std::vector<bucketSlot> bucket(total);
-    // The edge of every visit, so the second pass needs no search.
-    std::vector<std::uint32_t> visitEdge(total);
-    // The old table is not read again: its storage takes the new one, each
-    // record counting its faces in the face word until the runs are laid.
+        std::uint32_t walked = 0;
+        for (std::uint32_t e = owned[lo]; e != none; e = linkOf(e), ++walked)
+            if (edge[e].v1 == hi)
+                return e;
+        if (walked > LINEAR_LIMIT) {
+            for (std::uint32_t e = owned[lo]; e != none; e = linkOf(e))
+                hubEdges.emplace((std::uint64_t(lo) << 32) | edge[e].v1, e);
+            owned[lo] = HUB;
+        }
+        return none;
+    };
+
+    // The old tables are not read again: their storage takes the new ones.
+    // The first two entries of edge e wait in ef[2e] and ef[2e + 1]; every
+    // edge of a manifold mesh has at most two, and the runs are then laid by
+    // moving the entries down in place. A third entry of any edge sends the
+    // runs through a second pass over the faces instead.
     edge.clear();
     edge.reserve(total / 2 + 16);
-    // Scan meshes have small valences and their buckets are searched
-    // linearly; a vertex with a huge fan (a hostile or degenerate file) is
-    // looked up by hash instead, so the pass stays linear overall.
-    constexpr std::uint32_t LINEAR_LIMIT = 64;
-    std::unordered_map<std::uint64_t, std::uint32_t> hubEdges;
-
-    std::size_t r = 0;
+    ef.clear();
+    ef.reserve(total + 16);
+    bool manifold = true;
     for (std::size_t p = 0; p < np; ++p) {
         if (fflag[p] & FACE_DELETED)
             continue;
@@ -194,75 +202,97 @@ void editMesh::computeEdges()
         const cornerRecord* c = fv.data() + poly.firstCorner;
         const std::uint32_t n = poly.cornerCount;
         for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t next = k + 1 == n ? 0 : k + 1;
             const std::uint32_t a = c[k].vertex;
-            const std::uint32_t b = c[k + 1 == n ? 0 : k + 1].vertex;
+            const std::uint32_t b = c[next].vertex;
             const std::uint32_t lo = a < b ? a : b;
             const std::uint32_t hi = a < b ? b : a;
-            bucketRange& owner = range[lo];
-            bucketSlot* slots = bucket.data() + owner.start;
-            std::uint32_t e = UINT32_MAX;
-            const bool hub = range[lo + 1].start - owner.start > LINEAR_LIMIT;
-            const std::uint64_t key = (std::uint64_t(lo) << 32) | hi;
-            if (hub) {
-                const auto it = hubEdges.find(key);
-                if (it != hubEdges.end())
-                    e = it->second;
-            } else {
-                for (std::uint32_t s = 0; s < owner.filled; ++s) {
-                    if (slots[s].other == hi) {
-                        e = slots[s].edge;
-                        break;
-                    }
-                }
-            }
-            if (e == UINT32_MAX) {
-                e = static_cast<std::uint32_t>(edge.size());
-                edgeRecord rec;
-                rec.v0 = lo;
-                rec.v1 = hi;
-                rec.faces = 1;
-                edge.push_back(rec);
-                if (hub)
-                    hubEdges.emplace(key, e);
+            const std::uint32_t entry = packFaceEntry(static_cast<std::uint32_t>(p), next);
+            const std::uint32_t e = find(lo, hi);
+            if (e != none) {
+                if (edge[e].faceCount() == 1)
+                    ef[2 * std::size_t(e) + 1] = entry;
                 else
-                    slots[owner.filled++] = bucketSlot{hi, e};
-            } else {
-                // Six bits of face count: it wraps after 63.
-                edge[e].faces = (edge[e].faces + 1) & MAX_EDGE_FACES;
+                    manifold = false;
+                // Six bits of face count: it wraps after 63, leaving the
+                // link below it alone.
+                edge[e].faces += ONE_FACE;
+                continue;
             }
-            visitEdge[r++] = e;
+            const std::uint32_t added = static_cast<std::uint32_t>(edge.size());
+            const std::uint32_t link = isHub(lo) ? none : owned[lo];
+            if (isHub(lo))
+                hubEdges.emplace((std::uint64_t(lo) << 32) | hi, added);
+            else
+                owned[lo] = added;
+            edgeRecord rec;
+            rec.v0 = lo;
+            rec.v1 = hi;
+            rec.faces = ONE_FACE | (linksInFaceWord ? link : 0);
+            edge.push_back(rec);
+            if (!linksInFaceWord)
+                chained.push_back(link);
+            // More edges than half the entries only on open meshes.
+            reserveSlack(ef, 2);
+            ef.push_back(entry);
+            ef.push_back(0);
         }
     }
-    std::vector<bucketRange>().swap(range);
 
-    ef.assign(r, 0);
     std::uint32_t start = 0;
-    for (edgeRecord& rec : edge) {
-        const std::uint32_t count = rec.faces;
-        rec.setFaces(start, count);
-        start += count;
-    }
-    // The buckets are done with; their first slots count each edge's
-    // entries written so far (there are fewer edges than visits).
-    for (std::size_t e = 0; e < edge.size(); ++e)
-        bucket[e].other = 0;
-    r = 0;
-    for (std::size_t p = 0; p < np; ++p) {
-        if (fflag[p] & FACE_DELETED)
-            continue;
-        const std::uint32_t n = face[p].cornerCount;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint32_t e = visitEdge[r++];
-            std::uint32_t& written = bucket[e].other;
-            if (written < edge[e].faceCount()) {
-                ef[edge[e].faceStart() + written]
-                    = packFaceEntry(static_cast<std::uint32_t>(p), k + 1 == n ? 0 : k + 1);
-                ++written;
+    if (manifold) {
+        // Each run starts at or below its edge's pair of entries.
+        for (std::size_t e = 0; e < edge.size(); ++e) {
+            const std::uint32_t count = edge[e].faceCount();
+            const std::uint32_t first = ef[2 * e], second = ef[2 * e + 1];
+            if (count > 0)
+                ef[start] = first;
+            if (count > 1)
+                ef[start + 1] = second;
+            edge[e].setFaces(start, count);
+            start += count;
+        }
+        ef.resize(total);
+        eflag.assign(edge.size(), 0);
+    } else {
+        // The second pass looks the edges up again: the links move out of
+        // the face words before the run starts take them.
+        if (linksInFaceWord) {
+            chained.resize(edge.size());
+            for (std::size_t e = 0; e < edge.size(); ++e)
+                chained[e] = edge[e].faces & INDEX_MASK;
+            linksApart = true;
+        }
+        ef.assign(total, 0);
+        for (edgeRecord& rec : edge) {
+            const std::uint32_t count = rec.faceCount();
+            rec.setFaces(start, count);
+            start += count;
+        }
+        // The flag bytes count each edge's entries written so far (at most
+        // 63), and are cleared again afterwards.
+        eflag.assign(edge.size(), 0);
+        for (std::size_t p = 0; p < np; ++p) {
+            if (fflag[p] & FACE_DELETED)
+                continue;
+            const polygonRecord& poly = face[p];
+            const cornerRecord* c = fv.data() + poly.firstCorner;
+            const std::uint32_t n = poly.cornerCount;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::uint32_t next = k + 1 == n ? 0 : k + 1;
+                const std::uint32_t a = c[k].vertex;
+                const std::uint32_t b = c[next].vertex;
+                const std::uint32_t e = find(a < b ? a : b, a < b ? b : a);
+                unsigned char& written = eflag[e];
+                if (written < edge[e].faceCount()) {
+                    ef[edge[e].faceStart() + written] = packFaceEntry(static_cast<std::uint32_t>(p), next);
+                    ++written;
+                }
             }
         }
     }
     // One clear flag byte per new edge.
-    eflag.assign(edge.size(), 0);
+    std::fill(eflag.begin(), eflag.end(), 0);
     // ve still lists the old edge numbers.
     vertexEdgeAdjacencyDirty = true;
     faceAdjacencyDirty = true;

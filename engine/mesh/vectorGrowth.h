@@ -27,4 +27,15 @@ template <class T> void reserveSlack(std::vector<T>& v, std::size_t more)
         v.reserve(need + std::max<std::size_t>(need / 8, 64));
 }
 
+// A copy of from in to, with room for an eighth more elements: a mesh is
+// copied to be edited, and its first edit would otherwise move every array
+// it grows into fresh memory, touching the whole mesh a second time. The
+// room is reserved, not written, so the memory stays untouched until used.
+template <class T> void assignWithSlack(std::vector<T>& to, const std::vector<T>& from)
+{
+    to.clear();
+    to.reserve(from.size() + from.size() / 8);
+    to.insert(to.end(), from.begin(), from.end());
+}
+
 } // namespace VYR::MESH

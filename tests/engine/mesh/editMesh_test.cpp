@@ -137,6 +137,36 @@ TEST(editMeshTopology, twoTrianglesGiveEdgesInFirstAppearanceOrder)
     EXPECT_EQ(m.ef.size(), 6u);
 }
 
+TEST(editMeshTopology, edgeOfThreeFacesListsThemInFaceOrder)
+{
+    // Three triangles on the edge 0-1, the middle one against the others'
+    // winding, and a fourth face apart: every run stays in face order.
+    editMesh m;
+    for (int i = 0; i < 8; ++i)
+        m.addVertex(static_cast<float>(i), static_cast<float>(i % 3), 0);
+    m.addTriangle(0, 1, 2, true);
+    m.addTriangle(1, 0, 3, true);
+    m.addTriangle(5, 6, 7, true);
+    m.addTriangle(0, 1, 4, true);
+    m.computeEdges();
+    EXPECT_EQ(edgePairs(m),
+        (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+            {0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {5, 6}, {6, 7}, {5, 7}, {1, 4}, {0, 4}}));
+    ASSERT_EQ(m.edge[0].faceCount(), 3u);
+    EXPECT_EQ(m.ef[m.edge[0].faceStart()], editMesh::packFaceEntry(0, 1));
+    EXPECT_EQ(m.ef[m.edge[0].faceStart() + 1], editMesh::packFaceEntry(1, 1));
+    EXPECT_EQ(m.ef[m.edge[0].faceStart() + 2], editMesh::packFaceEntry(3, 1));
+    std::uint32_t start = 0;
+    for (std::size_t e = 0; e < m.edge.size(); ++e) {
+        EXPECT_EQ(m.edge[e].faceStart(), start);
+        start += m.edge[e].faceCount();
+    }
+    EXPECT_EQ(start, 12u);
+    EXPECT_EQ(m.ef[m.edge[4].faceStart()], editMesh::packFaceEntry(1, 0));
+    EXPECT_EQ(m.ef[m.edge[9].faceStart()], editMesh::packFaceEntry(3, 0));
+    EXPECT_EQ(m.eflag, std::vector<unsigned char>(10, 0));
+}
+
 TEST(editMeshTopology, deletedOnlyPolygonEmptiesEdgesAndNoPolygonKeepsThem)
 {
     editMesh m;
