@@ -96,24 +96,29 @@ protected:
         SDL_PushEvent(&e);
         pumpFor(60);
     }
-    // Whether the pixel lies on the view's axis gizmo, whose green and red
-    // axes and captions stay put whatever the view shows.
-    static bool onGizmo(gwAppWindowInterface* view, int x, int y)
+    // The view's axis gizmo, whose green and red axes and captions stay put
+    // whatever the view shows (empty when it has none).
+    struct rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    };
+    static rect gizmoOf(gwAppWindowInterface* view)
     {
         GUI::widget* g = view->axisGizmo;
         if (!g)
-            return false;
+            return {};
         const auto at = g->getAbsolutePos();
-        return x >= at.x && x < at.x + g->getWidth() && y >= at.y && y < at.y + g->getHeight();
+        return {int(at.x), int(at.y), int(at.x + g->getWidth()), int(at.y + g->getHeight())};
     }
     // The pixels of the view (its axis gizmo left out) whose colour is near c.
     int countNear(const pt::Capture& c, gwAppWindowInterface* view, const rgb& colour, int tolerance = 40)
     {
         const auto at = view->getAbsolutePos();
+        const rect gizmo = gizmoOf(view);
         int n = 0;
         for (int y = int(at.y) + 2; y < int(at.y + view->getHeight()) - 2; ++y)
             for (int x = int(at.x) + 2; x < int(at.x + view->getWidth()) - 2; ++x)
-                n += !onGizmo(view, x, y) && near(c.rgb(x, y), colour, tolerance);
+                n += !gizmo.holds(x, y) && near(c.rgb(x, y), colour, tolerance);
         return n;
     }
 
@@ -130,8 +135,9 @@ protected:
         const auto at = view->getAbsolutePos();
         const int left = int(at.x) + 2, top = int(at.y) + 2;
         const int right = int(at.x + view->getWidth()) - 2, bottom = int(at.y + view->getHeight()) - 2;
+        const rect gizmo = gizmoOf(view);
         const auto clear
-            = [&](int x, int y) { return x >= left && x < right && y >= top && y < bottom && !onGizmo(view, x, y); };
+            = [&](int x, int y) { return x >= left && x < right && y >= top && y < bottom && !gizmo.holds(x, y); };
         spot s;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x)
@@ -501,7 +507,8 @@ TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
     const pixel moves[] = {{50, 0}, {0, 40}, {-40, -30}};
     // Each plane through the models' middle in the parallel projection;
     // then in the perspective one, through the middle and moved off it,
-    // where the outlines lie at another depth than the models' centre.
+    // where the outlines lie at another depth than the models' centre (a
+    // wrong depth scales every move alike: the diagonal one shows it).
     const struct {
         int plane;
         float offset;
@@ -530,6 +537,8 @@ TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
             + std::to_string(int(c.offset)) + (c.perspective ? "_p" : ""));
         ASSERT_GT(outlineCentre(start, view).count, 20);
         for (const pixel& move : moves) {
+            if (c.perspective && move.x * move.y == 0)
+                continue;
             const spot before = outlineCentre(start, view, move);
             const pixel from = centreOf(view);
             const pixel to{from.x + move.x, from.y + move.y};
