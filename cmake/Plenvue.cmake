@@ -95,9 +95,27 @@ endfunction()
 # and run, without instrumentation or debug information (still at -O2: the
 # peers' template code, CGAL's and Eigen's, runs many times slower at -O1).
 # Their calls into the libraries are checked as before.
+#
+# A test program's files are compiled in batches of up to 16 (a unity
+# build): most of a test file's compile time goes to the inline code of
+# gtest, the standard library and the engine's headers that it expands,
+# which a batch expands once. A file that cannot share a batch (a name
+# of its own clashing with another file's) is listed in
+# PLENVUE_UNITY_ALONE (cmake/UnityAlone.cmake) and compiled alone.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
 function(plenvue_test_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
     target_compile_options(${target} PRIVATE -O1 -fno-sanitize=undefined)
+  endif()
+  if(PLENVUE_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    get_target_property(sources ${target} SOURCES)
+    foreach(file ${sources})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
+      if(rel IN_LIST PLENVUE_UNITY_ALONE)
+        set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 function(plenvue_benchmark_code target)
