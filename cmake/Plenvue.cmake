@@ -179,29 +179,31 @@ function(plenvue_test_program program target)
   set_property(GLOBAL APPEND PROPERTY PLENVUE_TEST_PROGRAMS ${program})
 endfunction()
 
-# Runs the target's tests (and benchmarks) under Xvfb with Mesa's software
-# rasteriser; found_var tells whether xvfb-run is there. The rasteriser
-# draws on the calling thread (LP_NUM_THREADS=0) and keeps no shader-cache
-# thread: the leak checker stops every thread of the process at exit, and
-# its tracer now and then crashed while stopping llvmpipe's workers, failing
-# a test that had passed. It still does, rarely, with SDL's threads; a run
-# whose only fault is that crash is run once more.
+# Runs the target's tests (and benchmarks) under a virtual X server of
+# their own (tests/support/ownXServer.sh: Xvfb picking a free display
+# itself, so display tests run side by side) with Mesa's software
+# rasteriser; found_var tells whether Xvfb is there. The rasteriser draws
+# on the calling thread (LP_NUM_THREADS=0) and keeps no shader-cache thread:
+# the leak checker stops every thread of the process at exit, and its tracer
+# now and then crashed while stopping llvmpipe's workers, failing a test
+# that had passed. It still does, rarely, with SDL's threads; a run whose
+# only fault is that crash is run once more.
 function(plenvue_run_under_xvfb target found_var)
-  find_program(XVFB_RUN xvfb-run)
-  if(NOT XVFB_RUN)
+  find_program(XVFB Xvfb)
+  if(NOT XVFB)
     set(${found_var} FALSE PARENT_SCOPE)
     return()
   endif()
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-    ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+    ${PROJECT_SOURCE_DIR}/tests/support/ownXServer.sh 1280x1024x24
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp
     ${PROJECT_SOURCE_DIR}/tests/support/retryOnTracerCrash.sh)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()
 
-# A test binary that needs a real display: discovered and run under Xvfb
-# with Mesa's software rasteriser, one test at a time.
+# A test binary that needs a real display: discovered and run under a
+# virtual X server of each test's own with Mesa's software rasteriser.
 function(plenvue_add_display_test target)
   plenvue_run_under_xvfb(${target} found)
   if(NOT found)
@@ -210,5 +212,5 @@ function(plenvue_add_display_test target)
     return()
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS display RUN_SERIAL TRUE)
+    PROPERTIES TIMEOUT 300 LABELS display)
 endfunction()
