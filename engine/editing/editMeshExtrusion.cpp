@@ -346,6 +346,8 @@ void editMesh::triangulate()
                     corner.vertex = ring[k];
                     fv[c++] = corner;
                 }
+                // While its corners are at hand.
+                recomputeFaceNormal(t);
             }
         }
         face.resize(triangles);
@@ -386,8 +388,9 @@ void editMesh::triangulate()
     deletedFaceCount = 0;
     deletedCornerCount = 0;
     fitFlagArrays();
-    for (std::uint32_t t = 0; t < face.size(); ++t)
-        recomputeFaceNormal(t);
+    if (!inPlace)
+        for (std::uint32_t t = 0; t < face.size(); ++t)
+            recomputeFaceNormal(t);
     if (face.empty()) {
         edge.clear();
         ef.clear();

@@ -237,22 +237,25 @@ void editMesh::computeVertexEdgeAdjacency()
 {
     // Even an empty mesh leaves with a valid (empty) adjacency.
     fitFlagArrays();
-    for (vertexRecord& v : vert)
-        v.edgeCount = 0;
+    // The runs are counted and filled through one word per vertex: the
+    // vertex records are wide, and touching one for every edge end costs
+    // more than the lists themselves.
+    std::vector<std::uint32_t> cursor(vert.size(), 0);
     std::size_t total = 0;
     for (std::size_t e = 0; e < edge.size(); ++e) {
         if (eflag[e] & EDGE_DELETED)
             continue;
-        ++vert[edge[e].v0].edgeCount;
-        ++vert[edge[e].v1].edgeCount;
+        ++cursor[edge[e].v0];
+        ++cursor[edge[e].v1];
         total += 2;
     }
-    // Each run starts empty and counts itself back up as it is filled.
     std::uint32_t sum = 0;
-    for (vertexRecord& v : vert) {
-        v.firstEdge = sum;
-        sum += v.edgeCount;
-        v.edgeCount = 0;
+    for (std::size_t v = 0; v < vert.size(); ++v) {
+        const std::uint32_t count = cursor[v];
+        vert[v].firstEdge = sum;
+        vert[v].edgeCount = count;
+        cursor[v] = sum;
+        sum += count;
     }
     // The old lists are not read: their storage takes the new ones.
     ve.clear();
@@ -260,10 +263,8 @@ void editMesh::computeVertexEdgeAdjacency()
     for (std::size_t e = 0; e < edge.size(); ++e) {
         if (eflag[e] & EDGE_DELETED)
             continue;
-        for (std::uint32_t v : {edge[e].v0, edge[e].v1}) {
-            vertexRecord& r = vert[v];
-            ve[r.firstEdge + r.edgeCount++] = static_cast<std::uint32_t>(e);
-        }
+        ve[cursor[edge[e].v0]++] = static_cast<std::uint32_t>(e);
+        ve[cursor[edge[e].v1]++] = static_cast<std::uint32_t>(e);
     }
     vertexEdgeAdjacencyDirty = false;
 }
