@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <type_traits>
 #include <unordered_map>
 
 namespace VYR::MESH {
@@ -195,49 +196,82 @@ void editMesh::computeEdges()
     ef.clear();
     ef.reserve(total + 16);
     bool manifold = true;
-    for (std::size_t p = 0; p < np; ++p) {
-        if (fflag[p] & FACE_DELETED)
-            continue;
-        const polygonRecord& poly = face[p];
-        const cornerRecord* c = fv.data() + poly.firstCorner;
-        const std::uint32_t n = poly.cornerCount;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint32_t next = k + 1 == n ? 0 : k + 1;
-            const std::uint32_t a = c[k].vertex;
-            const std::uint32_t b = c[next].vertex;
-            const std::uint32_t lo = a < b ? a : b;
-            const std::uint32_t hi = a < b ? b : a;
-            const std::uint32_t entry = packFaceEntry(static_cast<std::uint32_t>(p), next);
-            const std::uint32_t e = find(lo, hi);
-            if (e != none) {
-                if (edge[e].faceCount() == 1)
-                    ef[2 * std::size_t(e) + 1] = entry;
-                else
-                    manifold = false;
-                // Six bits of face count: it wraps after 63, leaving the
-                // link below it alone.
-                edge[e].faces += ONE_FACE;
-                continue;
-            }
-            const std::uint32_t added = static_cast<std::uint32_t>(edge.size());
-            const std::uint32_t link = isHub(lo) ? none : owned[lo];
-            if (isHub(lo))
-                hubEdges.emplace((std::uint64_t(lo) << 32) | hi, added);
+    // The first pass with the link kept as apart says: a constant, so that
+    // the walk along a chain is the few loads it needs.
+    auto firstPass = [&](auto apart) {
+        constexpr bool APART = decltype(apart)::value;
+        auto link = [&](std::uint32_t e) {
+            if constexpr (APART)
+                return chained[e];
             else
-                owned[lo] = added;
-            edgeRecord rec;
-            rec.v0 = lo;
-            rec.v1 = hi;
-            rec.faces = ONE_FACE | (linksInFaceWord ? link : 0);
-            edge.push_back(rec);
-            if (!linksInFaceWord)
-                chained.push_back(link);
-            // More edges than half the entries only on open meshes.
-            reserveSlack(ef, 2);
-            ef.push_back(entry);
-            ef.push_back(0);
+                return edge[e].faces & INDEX_MASK;
+        };
+        for (std::size_t p = 0; p < np; ++p) {
+            if (fflag[p] & FACE_DELETED)
+                continue;
+            const polygonRecord& poly = face[p];
+            const cornerRecord* c = fv.data() + poly.firstCorner;
+            const std::uint32_t n = poly.cornerCount;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::uint32_t next = k + 1 == n ? 0 : k + 1;
+                const std::uint32_t a = c[k].vertex;
+                const std::uint32_t b = c[next].vertex;
+                const std::uint32_t lo = a < b ? a : b;
+                const std::uint32_t hi = a < b ? b : a;
+                const std::uint32_t entry = packFaceEntry(static_cast<std::uint32_t>(p), next);
+                const std::uint32_t head = owned[lo];
+                const bool hub = head != none && (head & HUB);
+                std::uint32_t e = none;
+                if (hub) {
+                    const auto it = hubEdges.find((std::uint64_t(lo) << 32) | hi);
+                    if (it != hubEdges.end())
+                        e = it->second;
+                } else {
+                    std::uint32_t walked = 0;
+                    for (e = head; e != none; e = link(e), ++walked)
+                        if (edge[e].v1 == hi)
+                            break;
+                    if (e == none && walked > LINEAR_LIMIT) {
+                        for (std::uint32_t f = head; f != none; f = link(f))
+                            hubEdges.emplace((std::uint64_t(lo) << 32) | edge[f].v1, f);
+                        owned[lo] = HUB;
+                    }
+                }
+                if (e != none) {
+                    if (edge[e].faceCount() == 1)
+                        ef[2 * std::size_t(e) + 1] = entry;
+                    else
+                        manifold = false;
+                    // Six bits of face count: it wraps after 63, leaving the
+                    // link below it alone.
+                    edge[e].faces += ONE_FACE;
+                    continue;
+                }
+                const std::uint32_t added = static_cast<std::uint32_t>(edge.size());
+                const bool nowHub = owned[lo] == HUB;
+                const std::uint32_t chainLink = nowHub ? none : owned[lo];
+                if (nowHub)
+                    hubEdges.emplace((std::uint64_t(lo) << 32) | hi, added);
+                else
+                    owned[lo] = added;
+                edgeRecord rec;
+                rec.v0 = lo;
+                rec.v1 = hi;
+                rec.faces = ONE_FACE | (APART ? 0 : chainLink);
+                edge.push_back(rec);
+                if constexpr (APART)
+                    chained.push_back(chainLink);
+                // More edges than half the entries only on open meshes.
+                reserveSlack(ef, 2);
+                ef.push_back(entry);
+                ef.push_back(0);
+            }
         }
-    }
+    };
+    if (linksInFaceWord)
+        firstPass(std::false_type{});
+    else
+        firstPass(std::true_type{});
 
     std::uint32_t start = 0;
     if (manifold) {
