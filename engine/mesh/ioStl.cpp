@@ -5,10 +5,14 @@
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
 
+#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VYR::IO::STL {
 
@@ -170,11 +174,13 @@ struct flatSink final : facetSink {
 
 // Welds the corners as they come: the first corner with a position's twelve
 // bytes adds it to the points, every later one reuses its index (bit-exact,
-// so 0.0 and -0.0 stay apart and NaNs of one pattern meet). The table keeps
-// each position beside its index, so a probe touches one cache line, and
-// corners are hashed a batch ahead of their probes so the table's cache
-// misses overlap. It starts at about a slot a facet and doubles at half
-// full: never larger than twice the points found, which the file bounds.
+// so 0.0 and -0.0 stay apart and NaNs of one pattern meet). The table holds
+// only indices into the points, whose bytes are the keys: a quarter of the
+// memory a table of positions would take, and the points a corner meets
+// were mostly added by the facets just before. Corners are hashed a batch
+// ahead of their probes so the table's cache misses overlap. It starts at
+// about a slot a facet and doubles at half full: never larger than twice the
+// points found, which the file bounds.
 class weldSink final : public facetSink {
 public:
     weldSink(ioStl::points& vv, std::vector<std::uint32_t>& ii) : v(vv), idx(ii), v0(vv.size()), i0(ii.size()) { }
@@ -205,10 +211,6 @@ public:
 private:
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
     static constexpr std::size_t BATCH = 32;
-    struct slot {
-        std::uint32_t bits[3];
-        std::uint32_t index;
-    };
 
     static std::uint64_t hashOf(const std::uint32_t* b)
     {
@@ -218,27 +220,38 @@ private:
         return h * 0xD6E8FEB86659FD93ull;
     }
 
+    // The bytes of point i as three words.
+    void bitsOf(std::uint32_t i, std::uint32_t* b) const { std::memcpy(b, &v[i], 3 * sizeof(float)); }
+
     void resize(std::size_t size)
     {
-        std::vector<slot> old;
+        std::vector<std::uint32_t> old;
         old.swap(table);
-        table.assign(size, slot{{0, 0, 0}, EMPTY});
+        table.assign(size, EMPTY);
         mask = size - 1;
         shift = 64;
         for (std::size_t s = size; s > 1; s >>= 1)
             --shift;
-        for (const slot& s : old)
-            if (s.index != EMPTY)
-                *probe(s.bits, hashOf(s.bits)) = s;
+        std::uint32_t b[3];
+        for (const std::uint32_t i : old) {
+            if (i == EMPTY)
+                continue;
+            bitsOf(i, b);
+            *probe(b, hashOf(b)) = i;
+        }
     }
 
-    // The slot holding these bits, or the empty slot where they go.
-    slot* probe(const std::uint32_t* b, std::uint64_t h)
+    // The slot holding the index of these bits, or the empty slot where it goes.
+    std::uint32_t* probe(const std::uint32_t* b, std::uint64_t h)
     {
         std::size_t at = std::size_t(h >> shift);
         for (;;) {
-            slot& s = table[at];
-            if (s.index == EMPTY || (s.bits[0] == b[0] && s.bits[1] == b[1] && s.bits[2] == b[2]))
+            std::uint32_t& s = table[at];
+            if (s == EMPTY)
+                return &s;
+            std::uint32_t k[3];
+            bitsOf(s, k);
+            if (k[0] == b[0] && k[1] == b[1] && k[2] == b[2])
                 return &s;
             at = (at + 1) & mask;
         }
@@ -257,11 +270,10 @@ private:
             __builtin_prefetch(&table[std::size_t(hashes[c] >> shift)]);
         }
         for (std::size_t c = 0; c < corners; ++c) {
-            slot* s = probe(bits + 3 * c, hashes[c]);
-            if (s->index == EMPTY) {
+            std::uint32_t* s = probe(bits + 3 * c, hashes[c]);
+            if (*s == EMPTY) {
                 const std::uint32_t index = static_cast<std::uint32_t>(v.size());
-                std::memcpy(s->bits, bits + 3 * c, sizeof s->bits);
-                s->index = index;
+                *s = index;
                 MATH::point3<float> p;
                 std::memcpy(&p.x, bits + 3 * c, sizeof(float));
                 std::memcpy(&p.y, bits + 3 * c + 1, sizeof(float));
@@ -273,7 +285,7 @@ private:
                 if (2 * (v.size() - v0) > table.size())
                     resize(2 * table.size());
             } else {
-                idx.push_back(s->index);
+                idx.push_back(*s);
             }
         }
         pendingCount = 0;
@@ -282,7 +294,7 @@ private:
     ioStl::points& v;
     std::vector<std::uint32_t>& idx;
     std::size_t v0, i0;
-    std::vector<slot> table;
+    std::vector<std::uint32_t> table;
     std::size_t mask = 0;
     unsigned shift = 64;
     float pending[9 * BATCH];
@@ -406,15 +418,79 @@ bool readAny(
     return ok;
 }
 
+// Fills `n` bytes from the file; false on an error or an early end.
+bool readFully(int fd, unsigned char* to, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::read(fd, to, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// A binary file whose size is exactly 84 + 50 n (what probe takes for
+// binary before anything else) read a block of facets at a time, as
+// readBinary reads it from memory: the file never has to be held whole.
+// Anything else is read whole and handed to readAny.
 bool readFile(const std::string& path, facetSink& sink, SYSTEM::callBack* cb)
 {
-    std::vector<unsigned char> bytes;
-    std::string reason;
-    if (!MESH::FILEIO::readWholeFile(path, bytes, reason)) {
-        logRefusal(path, reason);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        logRefusal(path, "open error");
         return false;
     }
-    return readAny(bytes.data(), bytes.size(), sink, cb, path);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        logRefusal(path, "not a regular file");
+        return false;
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    unsigned char header[HEADER];
+    if (size < HEADER || !readFully(fd, header, HEADER)
+        || HEADER + FACET * std::uint64_t(MESH::FILEIO::loadU32(header + 80)) != size) {
+        ::close(fd);
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        if (!MESH::FILEIO::readWholeFile(path, bytes, reason)) {
+            logRefusal(path, reason);
+            return false;
+        }
+        return readAny(bytes.data(), bytes.size(), sink, cb, path);
+    }
+
+    const std::uint64_t n = MESH::FILEIO::loadU32(header + 80);
+    progressRule progress(cb);
+    progress.set(1);
+    sink.reserve(static_cast<std::size_t>(n));
+    // A block stays in the cache while its facets are handed on.
+    constexpr std::size_t BLOCK = 4096;
+    std::vector<unsigned char> block(BLOCK * FACET);
+    float f[12];
+    bool ok = true;
+    for (std::uint64_t i = 0; i < n && ok;) {
+        const std::size_t count = static_cast<std::size_t>(n - i < BLOCK ? n - i : BLOCK);
+        ok = readFully(fd, block.data(), count * FACET);
+        for (const unsigned char* p = block.data(); ok && p < block.data() + count * FACET; p += FACET, ++i) {
+            progress.step(i, n);
+            std::memcpy(f, p, sizeof f);
+            sink.add(f);
+        }
+    }
+    ::close(fd);
+    if (ok) {
+        sink.finish();
+    } else {
+        sink.rollback();
+        logRefusal(path, "read error");
+    }
+    progress.set(100);
+    return ok;
 }
 
 // "%13e" of the float widened to double, in the C locale whatever the

@@ -190,7 +190,7 @@ TEST(ioStl, weldedReadingMatchesTheCornersBitForBit)
         {-0.f, 0, 0, 0, 1, 0, 1, 0, 0},
         {nan, 0, 0, nan, 0, 0, 0, 0, 0},
     };
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 5000; ++i) { // more facets than one read block
         const float x = float(i % 97), y = float(i / 97);
         facets.push_back({x, y, 0, x + 1, y, 0, x, y + 1, 0});
     }
@@ -280,7 +280,13 @@ TEST(ioStl, progressOfTwelveThousandFacets)
     ioStl::points v, n;
     ASSERT_TRUE(ioStl::readStlFromFile(path, v, n, &progress));
     EXPECT_EQ(progress.values, (std::vector<float>{1, 41, 83, 100}));
-    EXPECT_EQ(v.size(), 36000u);
+    // A file is read a block of facets at a time: every facet, across the
+    // blocks, as the same bytes in memory give.
+    ioStl::points mv, mn;
+    ASSERT_TRUE(readMemory(binaryStl(12000, 12000), mv, mn));
+    ASSERT_EQ(v.size(), 36000u);
+    EXPECT_EQ(std::memcmp(v.data(), mv.data(), v.size() * sizeof(P)), 0);
+    EXPECT_EQ(std::memcmp(n.data(), mn.data(), n.size() * sizeof(P)), 0);
 }
 
 TEST(ioStl, writersCheckBeforeCreatingAnything)
