@@ -109,6 +109,11 @@ function(plenvue_test_code target)
   endif()
   if(PLENVUE_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # A test file's fixture in an anonymous namespace is a test's base class;
+    # included into a batch, gcc takes the file for a header and warns.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     get_target_property(sources ${target} SOURCES)
     foreach(file ${sources})
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})

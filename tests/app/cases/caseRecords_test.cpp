@@ -107,8 +107,9 @@ TEST(isoDates, formatAndParse)
             EXPECT_EQ(y, r.year);
             EXPECT_EQ(m, r.month);
         }
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(d, r.day);
+        }
     }
 }
 

@@ -224,8 +224,9 @@ TEST_F(orthoCaseTest, aViewReadingTheModelsWhileAWorkerReopensTheCase)
                 if (const editMeshNode* m = host.sheet.viewModel(i)) {
                     const unsigned faces = m->fn();
                     EXPECT_TRUE(faces == 0 || faces == 4) << faces;
-                    if (faces == 4)
+                    if (faces == 4) {
                         EXPECT_FLOAT_EQ(m->vPos(1u).x, float(i + 1));
+                    }
                 }
             ++frames;
         }

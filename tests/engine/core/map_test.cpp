@@ -80,8 +80,9 @@ TYPED_TEST(MapOfEveryType, sizesAndLevels)
     EXPECT_FALSE(m.set(0x10000u, 0x10000u, make<TypeParam>(1))); // 2^32 elements: 0 in 32 bits
     // The limit is in bytes: a level-15 map of wider elements used to pass
     // the element count and throw bad_alloc.
-    if (sizeof(TypeParam) > 1)
+    if (sizeof(TypeParam) > 1) {
         EXPECT_FALSE(m.set(M::LEVEL_15, make<TypeParam>(1)));
+    }
     const unsigned side = unsigned(std::sqrt(double(M::maxBytes / sizeof(TypeParam)))) + 1;
     EXPECT_FALSE(m.set(side, side, make<TypeParam>(1)));
     EXPECT_EQ(m.getWidth(), 5u);

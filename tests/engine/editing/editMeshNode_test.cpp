@@ -544,8 +544,9 @@ TEST(editMeshNode, faceFaceTopologyOfClosedAndOpenMeshes)
         fan.computeFaceFaceTopology();
         for (unsigned f = 0; f < fins; ++f)
             EXPECT_EQ(fan.f2fNum(f), fins == 3 ? 2u : 1u) << fins << " " << f;
-        if (fins == 4)
+        if (fins == 4) {
             EXPECT_EQ(fan.f2f(2, 0), 3u);
+        }
     }
 }
 

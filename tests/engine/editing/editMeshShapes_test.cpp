@@ -98,9 +98,10 @@ TEST(editMeshShapes, countsOfEveryBuilder)
         EXPECT_EQ(polygonSizes(m), row.sizes);
         EXPECT_EQ(m.edgeCount(), row.edges);
         // Closed shapes: every edge has two faces.
-        if (row.name != "unitSquare" && row.name != "quad" && row.name != "disc")
+        if (row.name != "unitSquare" && row.name != "quad" && row.name != "disc") {
             for (const auto& e : m.edge)
                 EXPECT_EQ(e.faceCount(), 2u);
+        }
         // The finishing sequence: adjacency, flags, unit normals, clean box.
         EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
         EXPECT_GE(m.vflag.size(), m.vert.size());

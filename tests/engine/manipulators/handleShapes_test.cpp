@@ -194,8 +194,9 @@ TEST(handleShapes, planeIsHitInBothTrianglesFromBothSidesButNotBehindTheEye)
     for (const row& r : rows) {
         std::vector<hitPoint> hits = pick(*plane, rayFrom(r.origin, r.direction));
         ASSERT_EQ(hits.size(), r.hit ? 1u : 0u) << r.origin.x << " " << r.origin.y << " " << r.origin.z;
-        if (r.hit)
+        if (r.hit) {
             EXPECT_NEAR((hits[0].point - p3(r.origin.x, r.origin.y, 0)).length(), 0, 1e-5f);
+        }
     }
 
     // Turning the plane a quarter about X stands it up in XZ.

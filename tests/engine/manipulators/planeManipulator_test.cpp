@@ -50,8 +50,9 @@ TEST(referenceGrid, linesColoursAndAxes)
     EXPECT_EQ(positions[409], p3(0, 0, 20));
     EXPECT_EQ(colours[409], CORE::color(0, 0, 255, 255));
     for (const p3& p : positions)
-        if (p.x < 0 || p.y < 0)
+        if (p.x < 0 || p.y < 0) {
             EXPECT_EQ(p.z, 0);
+        }
 
     // Drawn once as a line list of all its vertices, under manipMatrix.
     sceneTesting::fakeWindow win;

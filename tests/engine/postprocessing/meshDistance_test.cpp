@@ -129,8 +129,9 @@ TEST(meshDistance, aMeshAgainstItsDecimatedCopyMatchesTheDistanceToEveryFace)
             }
         }
         EXPECT_GT(within, 1000u) << r.what;
-        if (r.target == &lifted)
+        if (r.target == &lifted) {
             EXPECT_GT(capped, 1000u);
+        }
     }
 }
 

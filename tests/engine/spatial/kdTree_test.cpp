@@ -80,8 +80,9 @@ TEST(kdTree, nearestEqualsBruteForceWithAndWithoutLimitAndFilter)
             ASSERT_EQ(got == nullptr, expected == nullptr) << q;
             if (got) {
                 EXPECT_EQ(dist2(got, p), best) << q;
-                if (f)
+                if (f) {
                     EXPECT_NE(got, filtered);
+                }
             }
         }
     }

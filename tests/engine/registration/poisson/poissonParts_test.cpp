@@ -595,8 +595,9 @@ TEST(poissonSolver, rowsCoverTheReachOfTheDegree)
         const OctNode* n = sorted.nodes[std::size_t(sorted.depthStart[3] + e.N)];
         for (int a = 0; a < 3; ++a)
             EXPECT_LE(std::abs(n->position(a) - 4), 2);
-        if (n == m)
+        if (n == m) {
             EXPECT_FLOAT_EQ(e.Value, tree.laplacian(m, m) / 2);
+        }
     }
     // The rows times a vector equal the full symmetric Laplacian product.
     const int count = rows.rowCount();
