@@ -187,12 +187,15 @@ endfunction()
 # Runs the target's tests (and benchmarks) under a virtual X server of
 # their own (tests/support/ownXServer.sh: Xvfb picking a free display
 # itself, so display tests run side by side) with Mesa's software
-# rasteriser; found_var tells whether Xvfb is there. The rasteriser draws
-# on the calling thread (LP_NUM_THREADS=0) and keeps no shader-cache thread:
-# the leak checker stops every thread of the process at exit, and its tracer
-# now and then crashed while stopping llvmpipe's workers, failing a test
-# that had passed. It still does, rarely, with SDL's threads; a run whose
-# only fault is that crash is run once more.
+# rasteriser, which draws on the calling thread (LP_NUM_THREADS=0) and keeps
+# no shader-cache thread; found_var tells whether Xvfb is there.
+# The leak checker runs with intercept_tls_get_addr=0: gcc 12's sanitizer
+# runtime takes a dynamic TLS block (Mesa's, loaded with dlopen) that malloc
+# happens to place 16 bytes past a page boundary for one with a pre-2.25
+# glibc header, reads the two words before it as an address and a size, and
+# its tracer then crashed at exit, failing about one display test run in 30
+# on a loaded machine. The block is a heap block the thread's own TLS leads
+# to, so the checker still follows what it holds.
 function(plenvue_run_under_xvfb target found_var)
   find_program(XVFB Xvfb)
   if(NOT XVFB)
@@ -202,8 +205,7 @@ function(plenvue_run_under_xvfb target found_var)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
     ${PROJECT_SOURCE_DIR}/tests/support/ownXServer.sh 1280x1024x24
     env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
-    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp
-    ${PROJECT_SOURCE_DIR}/tests/support/retryOnTracerCrash.sh)
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:intercept_tls_get_addr=0)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()
 
