@@ -42,12 +42,6 @@ void clearSelection(GUI::combobox* list)
         list->setItemSelect(-1, false);
 }
 
-void setEnabled(widget* w, bool on)
-{
-    if (w)
-        w->enabled = on;
-}
-
 void setText(widget* w, const std::string& text)
 {
     if (w)

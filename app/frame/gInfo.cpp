@@ -145,7 +145,7 @@ std::string gInfo::dateText(int day, int month, int year)
 {
     if (day <= 0 || month <= 0 || year <= 0)
         return "";
-    char text[32];
+    char text[40];
     std::snprintf(text, sizeof text, "%02d/%02d/%d", day, month, year);
     return text;
 }

@@ -103,7 +103,7 @@ TEST(isoDates, formatAndParse)
         SCOPED_TRACE(r.text);
         int y = -1, m = -1, d = -1;
         EXPECT_EQ(parseIsoDate(r.text, y, m, d), r.ok);
-        if (r.ok || r.month == 0 && r.year != 0) {
+        if (r.ok || (r.month == 0 && r.year != 0)) {
             EXPECT_EQ(y, r.year);
             EXPECT_EQ(m, r.month);
         }

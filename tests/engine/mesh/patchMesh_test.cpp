@@ -34,7 +34,9 @@ void addSubPatch(patchMesh& m, std::uint8_t level, std::uint16_t resolution)
 {
     auto sub = std::make_unique<VYR::MESH::patchSubPatch>();
     sub->level = level;
-    sub->grids.push_back({resolution});
+    VYR::MESH::patchGrid grid;
+    grid.resolution = resolution;
+    sub->grids.push_back(std::move(grid));
     m.subPatches.push_back(std::move(sub));
 }
 
