@@ -5,13 +5,10 @@
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VYR::IO::STL {
@@ -418,45 +415,24 @@ bool readAny(
     return ok;
 }
 
-// Fills `n` bytes from the file; false on an error or an early end.
-bool readFully(int fd, unsigned char* to, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = ::read(fd, to, n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 // A binary file whose size is exactly 84 + 50 n (what probe takes for
 // binary before anything else) read a block of facets at a time, as
 // readBinary reads it from memory: the file never has to be held whole.
 // Anything else is read whole and handed to readAny.
 bool readFile(const std::string& path, facetSink& sink, SYSTEM::callBack* cb)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::uint64_t size = 0;
+    std::string reason;
+    const int fd = MESH::FILEIO::openRegularFile(path, size, reason);
     if (fd < 0) {
-        logRefusal(path, "open error");
+        logRefusal(path, reason);
         return false;
     }
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        logRefusal(path, "not a regular file");
-        return false;
-    }
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     unsigned char header[HEADER];
-    if (size < HEADER || !readFully(fd, header, HEADER)
+    if (size < HEADER || !MESH::FILEIO::readFully(fd, header, HEADER)
         || HEADER + FACET * std::uint64_t(MESH::FILEIO::loadU32(header + 80)) != size) {
         ::close(fd);
         std::vector<unsigned char> bytes;
-        std::string reason;
         if (!MESH::FILEIO::readWholeFile(path, bytes, reason)) {
             logRefusal(path, reason);
             return false;
@@ -475,7 +451,7 @@ bool readFile(const std::string& path, facetSink& sink, SYSTEM::callBack* cb)
     bool ok = true;
     for (std::uint64_t i = 0; i < n && ok;) {
         const std::size_t count = static_cast<std::size_t>(n - i < BLOCK ? n - i : BLOCK);
-        ok = readFully(fd, block.data(), count * FACET);
+        ok = MESH::FILEIO::readFully(fd, block.data(), count * FACET);
         for (const unsigned char* p = block.data(); ok && p < block.data() + count * FACET; p += FACET, ++i) {
             progress.step(i, n);
             std::memcpy(f, p, sizeof f);

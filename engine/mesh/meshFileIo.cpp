@@ -11,31 +11,47 @@
 
 namespace VYR::MESH::FILEIO {
 
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason)
+int openRegularFile(const std::string& path, std::uint64_t& size, std::string& reason)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         reason = "open error";
-        return false;
+        return -1;
     }
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         reason = "not a regular file";
-        return false;
+        return -1;
     }
-    std::vector<unsigned char> data(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool readFully(int fd, unsigned char* to, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = ::read(fd, to, n);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
+        if (got <= 0)
+            return false;
+        to += got;
+        n -= static_cast<std::size_t>(got);
     }
+    return true;
+}
+
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason)
+{
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(path, size, reason);
+    if (fd < 0)
+        return false;
+    std::vector<unsigned char> data(static_cast<std::size_t>(size));
+    const bool read = readFully(fd, data.data(), data.size());
     ::close(fd);
-    if (got != data.size()) {
+    if (!read) {
         reason = "read error";
         return false;
     }

@@ -24,6 +24,13 @@ static_assert(std::endian::native == std::endian::little, "mesh files are read w
 // regular file", "read error") and the output untouched on failure.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
 
+// Opens a regular file for reading and gives its size: the descriptor, or
+// -1 with a reason ("open error", "not a regular file"). The caller closes it.
+int openRegularFile(const std::string& path, std::uint64_t& size, std::string& reason);
+
+// Fills n bytes from the descriptor; false on an error or an early end.
+bool readFully(int fd, unsigned char* to, std::size_t n);
+
 // Writes bytes to "<path>.<unique>.tmp" in the same folder, then renames it
 // over path, so a failed save never leaves a half-written file under the
 // real name. False on any create, write, close or rename error (the
