@@ -69,6 +69,9 @@ function(plenvue_library target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_DEPS})
     target_precompile_headers(${target} PRIVATE ${PLENVUE_PCH_HEADERS})
+    if(PLENVUE_UNITY_LIBS)
+      plenvue_unity(${target} 8)
+    endif()
   else()
     add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -90,37 +93,43 @@ endfunction()
 
 # The sanitizer build compiles the libraries at -O2 with AddressSanitizer
 # and UBSan; the code of the tests themselves (gtest's expansions make up
-# most of a build's compile time) at -O1 with AddressSanitizer only, and the
-# benchmarks, whose timings mean nothing there and which only have to build
-# and run, without instrumentation or debug information (still at -O2: the
-# peers' template code, CGAL's and Eigen's, runs many times slower at -O1).
-# Their calls into the libraries are checked as before.
+# most of a build's compile time, and most of that goes to optimising them)
+# at -O0 with AddressSanitizer only, and the benchmarks, whose timings mean
+# nothing there and which only have to build and run, without
+# instrumentation or debug information (still at -O2: the peers' template
+# code, CGAL's and Eigen's, runs many times slower at -O1). Their calls into
+# the libraries are checked as before.
 #
-# A test program's files are compiled in batches of up to 16 (a unity
-# build): most of a test file's compile time goes to the inline code of
-# gtest, the standard library and the engine's headers that it expands,
-# which a batch expands once. A file that cannot share a batch (a name
-# of its own clashing with another file's) is listed in
+# Files are compiled in batches (a unity build): most of a file's compile
+# time goes to the inline code of the standard library, gtest and the
+# engine's headers that it expands, which a batch expands once. A library
+# batches up to 8 files, a test program up to 16. A file that cannot share a
+# batch (a name of its own clashing with another file's) is listed in
 # PLENVUE_UNITY_ALONE (cmake/UnityAlone.cmake) and compiled alone.
 include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
+function(plenvue_unity target batch)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # A type in a file's anonymous namespace that a class or a lambda of an
+  # included header holds (a test's fixture, a mutex's state): in a batch gcc
+  # takes the file for a header and warns.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(file ${sources})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
+    if(rel IN_LIST PLENVUE_UNITY_ALONE)
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 function(plenvue_test_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
-    target_compile_options(${target} PRIVATE -O1 -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
   if(PLENVUE_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    # A test file's fixture in an anonymous namespace is a test's base class;
-    # included into a batch, gcc takes the file for a header and warns.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
-    get_target_property(sources ${target} SOURCES)
-    foreach(file ${sources})
-      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
-      if(rel IN_LIST PLENVUE_UNITY_ALONE)
-        set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    plenvue_unity(${target} 16)
   endif()
 endfunction()
 function(plenvue_benchmark_code target)

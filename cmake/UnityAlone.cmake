@@ -1,7 +1,21 @@
-# Test files compiled on their own rather than in a batch of their program's
-# files (see plenvue_test_code): each declares, at file scope, a name that
-# another file of the same program declares too.
+# Files compiled on their own rather than in a batch of their library's or
+# test program's files (see plenvue_unity): each declares, at file scope, a
+# name that another file of the same target declares too (a helper in an
+# anonymous namespace, a fixture class, an explicit instantiation).
 set(PLENVUE_UNITY_ALONE
+  app/cases/gwDBRecords.cpp
+  app/cases/orthoipadCaseFile.cpp
+  app/tools/gwWizardContainerMeasures.cpp
+  engine/core/FCImageHandle_Gdiplus.cpp
+  engine/core/FCImageHandle_Tga.cpp
+  engine/core/FCObjImage.cpp
+  engine/manipulators/globalManipulator.cpp
+  engine/manipulators/handleShapes.cpp
+  engine/mesh/ioMesh.cpp
+  engine/registration/bestFit.cpp
+  engine/registration/poisson/merge.cpp
+  engine/registration/poisson/octreeExtract.cpp
+  engine/registration/poisson/octreeSolve.cpp
   tests/engine/core/FCObjImage_test.cpp
   tests/engine/core/xmlDocument_test.cpp
   tests/engine/editing/editMeshCut_test.cpp
