@@ -95,10 +95,12 @@ endfunction()
 # and UBSan; the code of the tests themselves (gtest's expansions make up
 # most of a build's compile time, and most of that goes to optimising them)
 # at -O0 with AddressSanitizer only, and the benchmarks, whose timings mean
-# nothing there and which only have to build and run, without
-# instrumentation or debug information (still at -O2: the peers' template
-# code, CGAL's and Eigen's, runs many times slower at -O1). Their calls into
-# the libraries are checked as before.
+# nothing there and which only have to build and run, at -O1 without
+# instrumentation or debug information (the peers' template code, CGAL's
+# above all, compiles in 60 % of its -O2 time; their short runs there are
+# spent in the sanitized libraries and allocator, so they take about as
+# long; at -O0 CGAL's code compiles slower still). Their calls into the
+# libraries are checked as before.
 #
 # Files are compiled in batches (a unity build): most of a file's compile
 # time goes to the inline code of the standard library, gtest and the
@@ -134,7 +136,9 @@ function(plenvue_test_code target)
 endfunction()
 function(plenvue_benchmark_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
-    target_compile_options(${target} PRIVATE -g0 -fno-sanitize=all)
+    # At -O1 gcc follows less of the peers' code (CGAL, boost::optional,
+    # OpenMesh, Eigen) and takes their lazily set members for unset ones.
+    target_compile_options(${target} PRIVATE -O1 -g0 -fno-sanitize=all -Wno-maybe-uninitialized)
     # The libraries under them are still the sanitized ones: the benchmarks
     # keep their smaller sanitizer-build inputs.
     target_compile_definitions(${target} PRIVATE PLENVUE_SANITIZED_LIBRARIES)
