@@ -94,13 +94,15 @@ endfunction()
 # The sanitizer build compiles the libraries at -O2 with AddressSanitizer
 # and UBSan; the code of the tests themselves (gtest's expansions make up
 # most of a build's compile time, and most of that goes to optimising them)
-# at -O0 with AddressSanitizer only, and the benchmarks, whose timings mean
-# nothing there and which only have to build and run, at -O1 without
-# instrumentation or debug information (the peers' template code, CGAL's
-# above all, compiles in 60 % of its -O2 time; their short runs there are
-# spent in the sanitized libraries and allocator, so they take about as
-# long; at -O0 CGAL's code compiles slower still). Their calls into the
-# libraries are checked as before.
+# at -Og with AddressSanitizer only: it compiles in about 60 % of -O1's time
+# and runs about as fast (at -O0 the library templates a test instantiates,
+# and the copies of them the linker may keep, run slower). The benchmarks,
+# whose timings mean nothing there and which only have to build and run, are
+# compiled at -O1 without instrumentation or debug information: the peers'
+# template code, CGAL's above all, compiles in 60 % of its -O2 time, and
+# their short runs there are spent in the sanitized libraries and allocator,
+# so they take about as long (at -O0 CGAL's code compiles slower still).
+# Their calls into the libraries are checked as before.
 #
 # Files are compiled in batches (a unity build): most of a file's compile
 # time goes to the inline code of the standard library, gtest and the
@@ -128,7 +130,7 @@ function(plenvue_unity target batch)
 endfunction()
 function(plenvue_test_code target)
   if(PLENVUE_SANITIZE AND NOT PLENVUE_FUZZ)
-    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -Og -fno-sanitize=undefined)
   endif()
   if(PLENVUE_UNITY_TESTS)
     plenvue_unity(${target} 16)
