@@ -96,13 +96,13 @@ endfunction()
 # most of a build's compile time, and most of that goes to optimising them)
 # at -Og with AddressSanitizer only: it compiles in about 60 % of -O1's time
 # and runs about as fast (at -O0 the library templates a test instantiates,
-# and the copies of them the linker may keep, run slower). The benchmarks,
-# whose timings mean nothing there and which only have to build and run, are
-# compiled at -O1 without instrumentation or debug information: the peers'
-# template code, CGAL's above all, compiles in 60 % of its -O2 time, and
-# their short runs there are spent in the sanitized libraries and allocator,
-# so they take about as long (at -O0 CGAL's code compiles slower still).
-# Their calls into the libraries are checked as before.
+# and the copies of them the linker may keep, run slower). Benchmarks added
+# to it (-DPLENVUE_BENCH=ON; the preset leaves them out), whose timings mean
+# nothing there and which only have to build and run, are compiled at -O1
+# without instrumentation or debug information: the peers' template code,
+# CGAL's above all, compiles in 60 % of its -O2 time, and their short runs
+# there are spent in the sanitized libraries and allocator, so they take
+# about as long. Their calls into the libraries are checked as before.
 #
 # Files are compiled in batches (a unity build): most of a file's compile
 # time goes to the inline code of the standard library, gtest and the
@@ -162,8 +162,7 @@ function(plenvue_tests_for target name sources)
     target_link_libraries(test_${name} PRIVATE ${target} plenvue_test_main)
     target_precompile_headers(test_${name} PRIVATE ${PLENVUE_PCH_HEADERS} <gtest/gtest.h>)
     plenvue_test_code(test_${name})
-    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT 300 LABELS "${name}")
+    plenvue_add_suite_tests(test_${name} TIMEOUT 600 LABELS ${name})
     plenvue_test_program(test_${name} ${target})
   endif()
   if(display_tests AND NOT PLENVUE_FUZZ)
@@ -233,6 +232,5 @@ function(plenvue_add_display_test target)
     set_tests_properties(${target} PROPERTIES DISABLED TRUE LABELS display)
     return()
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS display)
+  plenvue_add_suite_tests(${target} TIMEOUT 600 LABELS display)
 endfunction()

@@ -1,5 +1,6 @@
 #include "engine/core/FCImageHandle_Gdiplus.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>

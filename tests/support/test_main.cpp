@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,5 +78,11 @@ int main(int argc, char** argv)
     plat::dialog::setProvider(boxes);
     plat::window::useHeadlessVideo(true);
     ::testing::UnitTest::GetInstance()->listeners().Append(new privateHome);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // ctest runs a suite at a time and reports it skipped on this line,
+    // which only a run whose every test skipped (none failed) prints.
+    const auto* run = ::testing::UnitTest::GetInstance();
+    if (result == 0 && run->skipped_test_count() > 0 && run->successful_test_count() == 0)
+        std::printf("[ ALL SKIPPED ] %d tests\n", run->skipped_test_count());
+    return result;
 }
