@@ -41,6 +41,11 @@ macro(plenvue_suite_flush)
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${suite_directory}]==]"
       " TIMEOUT ${suite_timeout} LABELS [==[${suite_labels}]==]"
       " SKIP_REGULAR_EXPRESSION [==[\\[ ALL SKIPPED \\]]==]")
+    if(NOT "${suite_executor}" STREQUAL "")
+      # Display suites take seconds to minutes: started first, they leave
+      # the short headless suites to fill in at the end of a clean run.
+      string(APPEND script " COST 100")
+    endif()
     if(enabled EQUAL 0)
       # Only tests other tests start (DISABLED_...): nothing to run here.
       string(APPEND script " DISABLED TRUE")
