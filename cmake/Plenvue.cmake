@@ -232,5 +232,7 @@ function(plenvue_add_display_test target)
     set_tests_properties(${target} PROPERTIES DISABLED TRUE LABELS display)
     return()
   endif()
-  plenvue_add_suite_tests(${target} TIMEOUT 600 LABELS display)
+  # Display suites take seconds to minutes: started first, they leave the
+  # short headless suites to fill the end of a clean run.
+  plenvue_add_suite_tests(${target} TIMEOUT 600 COST 100 LABELS display)
 endfunction()

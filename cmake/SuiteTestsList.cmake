@@ -1,6 +1,6 @@
 # Run by ctest (see SuiteTests.cmake) with suite_program, suite_name,
-# suite_executor, suite_directory, suite_timeout, suite_labels and
-# suite_output set: lists the program's tests and writes one add_test per
+# suite_executor, suite_directory, suite_timeout, suite_labels, suite_cost
+# (may be empty), suite_skip and suite_output set: lists the program's tests and writes one add_test per
 # suite into suite_output.
 #
 # gtest lists a suite as "name." at the start of a line (each instance of a
@@ -40,11 +40,9 @@ macro(plenvue_suite_flush)
     string(APPEND script " [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${suite_directory}]==]"
       " TIMEOUT ${suite_timeout} LABELS [==[${suite_labels}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[ ALL SKIPPED \\]]==]")
-    if(NOT "${suite_executor}" STREQUAL "")
-      # Display suites take seconds to minutes: started first, they leave
-      # the short headless suites to fill in at the end of a clean run.
-      string(APPEND script " COST 100")
+      " SKIP_REGULAR_EXPRESSION [==[${suite_skip}]==]")
+    if(NOT suite_cost STREQUAL "")
+      string(APPEND script " COST ${suite_cost}")
     endif()
     if(enabled EQUAL 0)
       # Only tests other tests start (DISABLED_...): nothing to run here.

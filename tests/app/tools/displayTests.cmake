@@ -23,7 +23,7 @@ function(plenvue_add_display_tests_per_file target)
     add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter} --gtest_also_run_disabled_tests)
     if(found)
       set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        SKIP_REGULAR_EXPRESSION "\\[ ALL SKIPPED \\]" TIMEOUT 600 COST 200 LABELS display)
+        SKIP_REGULAR_EXPRESSION "${PLENVUE_ALL_SKIPPED_PATTERN}" TIMEOUT 600 COST 200 LABELS display)
     else()
       set_tests_properties(${name} PROPERTIES DISABLED TRUE LABELS display)
     endif()
