@@ -349,17 +349,19 @@ bool DisplayFixture::makeCurrent() { return gl::makeCurrent(hwnd_, context_); }
 
 bool DisplayFixture::pumpUntil(const std::function<bool(const win::MSG&)>& done, int timeoutMs)
 {
+    // The queue is looked at once at least, as in runPassesUntil.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
         win::MSG msg;
         while (window::peekMessage(msg)) {
             window::dispatchMessage(msg);
             if (msg.hwnd == hwnd_ && done(msg))
                 return true;
         }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
 }
 
 void DisplayFixture::pumpIdle(int quietMs)

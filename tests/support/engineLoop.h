@@ -14,17 +14,22 @@
 namespace plat::testing {
 
 // Runs passes of app's loop until done() holds; false after timeoutMs.
+// There is always a first pass, however short the time: a caller that
+// pushes input and pumps for a moment relies on it being handled then,
+// and a loaded machine can spend the whole moment before the first look
+// at the clock.
 inline bool runPassesUntil(
     VYR::SYSTEM::application& app, const std::function<bool()>& done, int timeoutMs = waitLimitMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
         app.runPass();
         if (done())
             return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
 }
 
 // Runs passes of app's loop for a while.

@@ -24,14 +24,13 @@
 #include "platform/gl/context.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
+#include "tests/support/engineLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -179,17 +178,7 @@ protected:
         }
     }
 
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pt::waitLimitMs);
-        while (std::chrono::steady_clock::now() < end) {
-            app.runPass();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return pt::runPassesUntil(app, done); }
     // Waits for two more frames, so the last one shows what came before.
     void nextFrame()
     {
