@@ -4,11 +4,15 @@
 # and two servers started at once never race for one number as
 # `xvfb-run -a` can. The first argument is the screen, e.g. 1280x1024x24.
 # The server ends with the command; the command's exit code is the result.
+# It never resets (-noreset): by default Xvfb resets when its last client
+# leaves and drops a client that connects meanwhile ("cannot open display"),
+# and a test whose only clients are short-lived xdotool and zenity processes
+# leaves it with none between them.
 set -u
 screen=$1
 shift
 log=$(mktemp) || exit 1
-coproc XSERVER { exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp 2>"$log"; }
+coproc XSERVER { exec Xvfb -displayfd 1 -screen 0 "$screen" -nolisten tcp -noreset 2>"$log"; }
 server=$XSERVER_PID
 display=
 read -r -t 60 display <&"${XSERVER[0]}"
