@@ -6,8 +6,8 @@
 # process per suite runs the same tests in a fraction of the time. The suites
 # are listed when ctest starts and the program (or this setup) is newer than
 # the last list (cmake/SuiteTestsList.cmake), as gtest_discover_tests does in
-# its PRE_TEST mode; the program's CROSSCOMPILING_EMULATOR (the display tests' X server)
-# runs both the listing and the tests.
+# its PRE_TEST mode; the program's CROSSCOMPILING_EMULATOR (the display
+# tests' X server) runs both the listing and the tests.
 #
 # A cost starts the program's suites before those without one in a run that
 # has no cost data of its own (every clean run).

@@ -1,7 +1,7 @@
 # Run by ctest (see SuiteTests.cmake) with suite_program, suite_name,
 # suite_executor, suite_directory, suite_timeout, suite_labels, suite_cost
-# (may be empty), suite_skip and suite_output set: lists the program's tests and writes one add_test per
-# suite into suite_output.
+# (may be empty), suite_skip and suite_output set: lists the program's tests
+# and writes one add_test per suite into suite_output.
 #
 # gtest lists a suite as "name." at the start of a line (each instance of a
 # typed suite as "name/N.  # TypeParam = type") and each of its tests

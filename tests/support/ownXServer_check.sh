@@ -5,8 +5,9 @@
 # that connects while it resets. A property set on the root window by one
 # client is read back by the next: a reset between them would clear it.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Without the programs there is nothing to check: 77 tells ctest it skipped.
 for missing in xprop Xvfb; do
-    command -v "$missing" >/dev/null || { echo "no $missing: nothing to check"; exit 0; }
+    command -v "$missing" >/dev/null || { echo "no $missing: skipped"; exit 77; }
 done
 status=0
 for round in 1 2 3; do
