@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -248,6 +249,22 @@ void motionApart(const matrix& a, const matrix& b, double& degrees, double& mm)
     mm = (a.getTranslateVector() - b.getTranslateVector()).length();
 }
 
+// FNV-1a over the bits of our result and its mean error: equal hashes
+// before and after a change of speed show the alignment unchanged.
+std::uint64_t resultHash(const matrix& m, float mean)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    auto add = [&h](const void* data, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k) {
+            h ^= static_cast<const unsigned char*>(data)[k];
+            h *= 1099511628211ULL;
+        }
+    };
+    add(m.m, sizeof m.m);
+    add(&mean, sizeof mean);
+    return h;
+}
+
 using peerFn = matrix (*)(const VYR::BENCH::peerInput&);
 
 VYR::BENCH::peerInput peerInputOf(registrationInput& in, unsigned samples, int iterations)
@@ -285,7 +302,8 @@ const std::string& agreement(registrationInput& in, const char* name)
         std::snprintf(text, sizeof text, "%.5f deg and %.5f mm apart", degrees, mm);
         if (!(degrees <= 0.05 && mm <= 0.05))
             v = std::string("results disagree: ") + text;
-        std::fprintf(stderr, "check fine align vs Open3D %-16s %s%s\n", name, text, v.empty() ? ": agree" : "");
+        std::fprintf(stderr, "check fine align vs Open3D %-16s %s%s (ours: %016llx)\n", name, text,
+            v.empty() ? ": agree" : "", static_cast<unsigned long long>(resultHash(ours, mean)));
     }
 #else
     (void)name;

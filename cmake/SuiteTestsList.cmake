@@ -6,6 +6,8 @@
 # gtest lists a suite as "name." at the start of a line (each instance of a
 # typed suite as "name/N.  # TypeParam = type") and each of its tests
 # indented below it.
+# ctest includes this script: the policy is set for it alone.
+cmake_policy(PUSH)
 cmake_policy(SET CMP0057 NEW)
 execute_process(
   COMMAND ${suite_executor} "${suite_program}" --gtest_list_tests
@@ -76,3 +78,5 @@ endforeach()
 plenvue_suite_flush()
 
 file(WRITE "${suite_output}" "${script}")
+
+cmake_policy(POP)

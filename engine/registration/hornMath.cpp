@@ -451,17 +451,8 @@ regMatrix rigidInverse(const regMatrix& M)
     return r;
 }
 
-regPoint transformPoint(const regMatrix& M, const regPoint& p) { return p * M; }
-
 void transformPoints(const regMatrix& M, std::vector<regPoint>& points)
 {
     for (regPoint& p : points)
-        p = p * M;
-}
-
-regPoint rotateVector(const regMatrix& M, const regPoint& v)
-{
-    const float* m = M.m;
-    return {v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
-        v.x * m[2] + v.y * m[6] + v.z * m[10]};
+        p = transformPoint(M, p);
 }

@@ -75,8 +75,23 @@ regMatrix multiplyMatrices(const regMatrix& A, const regMatrix& B);
 // Inverse of a rotation plus translation.
 void invertRigid(regMatrix& M);
 regMatrix rigidInverse(const regMatrix& M);
-// p M divided by its homogeneous coordinate.
-regPoint transformPoint(const regMatrix& M, const regPoint& p);
+// p M divided by its homogeneous coordinate: the values of p * M, whose
+// division is left out where w is 1 (the rigid matrices of registration).
+inline regPoint transformPoint(const regMatrix& M, const regPoint& p)
+{
+    const float* m = M.m;
+    regPoint r(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+        p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+    const float w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
+    if (w != 0.0f && w != 1.0f)
+        r /= w;
+    return r;
+}
 void transformPoints(const regMatrix& M, std::vector<regPoint>& points);
 // Direction times the 3x3 part only.
-regPoint rotateVector(const regMatrix& M, const regPoint& v);
+inline regPoint rotateVector(const regMatrix& M, const regPoint& v)
+{
+    const float* m = M.m;
+    return {v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
+        v.x * m[2] + v.y * m[6] + v.z * m[10]};
+}

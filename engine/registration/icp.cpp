@@ -128,13 +128,30 @@ void matchSamples(RigidScan& from, RigidScan& to, const regMatrix& xformFrom, co
     bool allowBorder, std::vector<sampleMatch>& out)
 {
     updateVisitOrder(from);
-    out.resize(from.icpPoints.size());
-    for (const unsigned i : from.icpVisitOrder) {
+    const std::size_t n = from.icpPoints.size();
+    if (from.icpHintTarget != &to || from.icpHints.size() != n) {
+        from.icpHints.assign(n, -1);
+        from.icpHintTarget = &to;
+    }
+    out.resize(n);
+    const unsigned* order = from.icpVisitOrder.data();
+    // The visit order jumps about the sample lists: ask for what a later
+    // lookup reads while this one runs.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + ahead < n) {
+            const unsigned later = order[k + ahead];
+            __builtin_prefetch(&from.icpPoints[later]);
+            __builtin_prefetch(&from.icpNormals[later]);
+            __builtin_prefetch(&from.icpHints[later]);
+            __builtin_prefetch(&out[later], 1);
+        }
+        const unsigned i = order[k];
         sampleMatch& m = out[i];
-        m.position = from.icpPoints[i] * xformFrom;
+        m.position = transformPoint(xformFrom, from.icpPoints[i]);
         m.normal = rotateVector(xformFrom, from.icpNormals[i]);
-        m.found = to.findClosestPoint(
-            m.position * invTo, rotateVector(invTo, m.normal), m.point, m.normal2, r, allowBorder);
+        m.found = to.findClosestPoint(transformPoint(invTo, m.position), rotateVector(invTo, m.normal), m.point,
+            m.normal2, r, allowBorder, &from.icpHints[i]);
     }
 }
 
@@ -160,7 +177,7 @@ void pairPoints(icpState& s, float r)
         if (!m.found)
             continue;
         s.pointsA.push_back(m.position);
-        s.pointsB.push_back(m.point * s.xformB);
+        s.pointsB.push_back(transformPoint(s.xformB, m.point));
         s.normalsA.push_back(m.normal);
         s.normalsB.push_back(rotateVector(s.xformB, m.normal2));
     }
@@ -168,7 +185,7 @@ void pairPoints(icpState& s, float r)
     for (const sampleMatch& m : matches) {
         if (!m.found)
             continue;
-        s.pointsA.push_back(m.point * s.xformA);
+        s.pointsA.push_back(transformPoint(s.xformA, m.point));
         s.pointsB.push_back(m.position);
         s.normalsA.push_back(rotateVector(s.xformA, m.normal2));
         s.normalsB.push_back(m.normal);

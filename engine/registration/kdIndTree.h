@@ -27,9 +27,15 @@ public:
     // radius bestDistance around query lies inside this node's box.
     bool search(const point* points, const point* normals, const point& query, const point& queryNormal, int& bestIndex,
         float& bestDistance) const;
-    // search on this node; true when bestDistance changed.
+    // search on this node; true when bestDistance changed. A caller that
+    // asks again for nearly the same point passes the same hint each time:
+    // it keeps the leaf the walk starts from, and when the ball of the
+    // answer lies inside that leaf's cell the answer comes from the leaf
+    // alone. The answer is the same with or without it; -1 is no hint.
+    // found, when given and a point was found, receives its position and
+    // normal (found[0], found[1]).
     bool findNearest(const point* points, const point* normals, const point& query, const point& queryNormal,
-        int& bestIndex, float& bestDistance) const;
+        int& bestIndex, float& bestDistance, int* hint = nullptr, point* found = nullptr) const;
 
     static void mergeNormalCone(point& axis, const point& direction, float& angle, float a, float b);
     static bool ballWithinBounds(const point& query, const point& minCorner, const point& maxCorner, float radius);

@@ -44,7 +44,10 @@ ScanBounds TbObj::worldBounds() const
 
 void RigidScan::randomSubset(std::vector<regPoint>&, std::vector<regPoint>&, unsigned) { }
 
-bool RigidScan::findClosestPoint(const regPoint&, const regPoint&, regPoint&, regPoint&, float, bool) { return false; }
+bool RigidScan::findClosestPoint(const regPoint&, const regPoint&, regPoint&, regPoint&, float, bool, int*)
+{
+    return false;
+}
 
 int64_t clockSeconds() { return plat::time::clock().realtimeNs() / 1000000000; }
 
@@ -99,14 +102,16 @@ void GenericScan::buildKdTree()
 }
 
 bool GenericScan::findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point,
-    regPoint& normal, float maxDistance, bool allowBorder)
+    regPoint& normal, float maxDistance, bool allowBorder, int* hint)
 {
     buildKdTree();
     if (!kdTree)
         return false;
     int best = -1;
     float distance = maxDistance;
-    if (!kdTree->findNearest(mesh->vertices.data(), mesh->normals.data(), query, queryNormal, best, distance)
+    regPoint found[2];
+    if (!kdTree->findNearest(
+            mesh->vertices.data(), mesh->normals.data(), query, queryNormal, best, distance, hint, found)
         || best < 0)
         return false;
     if (!allowBorder) {
@@ -114,8 +119,8 @@ bool GenericScan::findClosestPoint(const regPoint& query, const regPoint& queryN
         if (mesh->borderFlags[std::size_t(best)])
             return false;
     }
-    point = mesh->vertices[std::size_t(best)];
-    normal = mesh->normals[std::size_t(best)];
+    point = found[0];
+    normal = found[1];
     return true;
 }
 
@@ -188,6 +193,8 @@ void releaseScanData(GenericScan& scan)
     std::vector<regPoint>().swap(scan.icpPoints);
     std::vector<regPoint>().swap(scan.icpNormals);
     std::vector<unsigned>().swap(scan.icpVisitOrder);
+    std::vector<int>().swap(scan.icpHints);
+    scan.icpHintTarget = nullptr;
 }
 
 bool lessByName(const DisplayableRealMesh* a, const DisplayableRealMesh* b)

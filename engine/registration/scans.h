@@ -43,8 +43,11 @@ public:
     virtual unsigned pointCount() const { return 0; }
     virtual void randomSubset(std::vector<regPoint>& points, std::vector<regPoint>& normals, unsigned n);
     virtual void updateBounds() { }
+    // hint, when given, is the scan's own note of where the last lookup of
+    // a nearby query ended (-1 for none); it speeds the lookup up and never
+    // changes what it finds.
     virtual bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
-        float maxDistance, bool allowBorder);
+        float maxDistance, bool allowBorder, int* hint = nullptr);
 
     std::string name;
     // Position in the alignment's list; orders scans wherever an order is needed.
@@ -56,6 +59,10 @@ public:
     // part of the other scan's tree the one before left in the cache. Only
     // the speed depends on it; the pairs keep the sample order.
     std::vector<unsigned> icpVisitOrder;
+    // Per sample, the lookup hint in icpHintTarget, the scan its samples
+    // were last matched in.
+    std::vector<int> icpHints;
+    const RigidScan* icpHintTarget = nullptr;
 };
 
 // Orders scans by their index in the alignment.
@@ -92,7 +99,7 @@ public:
     void randomSubset(std::vector<regPoint>& points, std::vector<regPoint>& normals, unsigned n) override;
     void updateBounds() override;
     bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
-        float maxDistance, bool allowBorder) override;
+        float maxDistance, bool allowBorder, int* hint = nullptr) override;
     void buildKdTree();
 
     Mesh* mesh = nullptr;

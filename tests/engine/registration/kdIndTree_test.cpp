@@ -152,18 +152,31 @@ TEST(kdIndTree, agreesWithBruteForceOnRandomClouds)
 // is the reference. On a grid many points lie at equal distances, so the
 // first of them met must be the one both take; the normals in three families
 // let the cones prune whole subtrees.
-TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
+namespace {
+
+const point families[] = {point(0, 0, 1), point(0.6f, 0, 0.8f), point(0, -1, 0)};
+
+// A 24 x 24 x 6 grid, half a unit apart across and a quarter up, its normals
+// about one of the three families by block.
+void gridCloud(std::mt19937& gen, std::vector<point>& p, std::vector<point>& n)
 {
-    std::mt19937 gen(5);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    const point families[] = {point(0, 0, 1), point(0.6f, 0, 0.8f), point(0, -1, 0)};
-    std::vector<point> p, n;
     for (int x = 0; x < 24; ++x)
         for (int y = 0; y < 24; ++y)
             for (int z = 0; z < 6; ++z) {
                 p.push_back({0.5f * float(x), 0.5f * float(y), 0.25f * float(z)});
                 n.push_back((families[(x / 4 + y / 6 + z) % 3] + point(u(gen), u(gen), u(gen)) * 0.3f).normalize());
             }
+}
+
+} // namespace
+
+TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
+{
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<point> p, n;
+    gridCloud(gen, p, n);
     auto t = build(p, n);
     int found = 0;
     for (int q = 0; q < 3000; ++q) {
@@ -183,6 +196,75 @@ TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
         found += flatIndex >= 0;
     }
     EXPECT_GT(found, 1500);
+}
+
+// A query that comes back near where it was (as a sample does from one ICP
+// step to the next) passes the hint its last lookup left: the answer must be
+// the one the walk from the root gives, ties on the grid included, for
+// small and large radii, queries off the cloud, normals the cones turn away,
+// a query that jumps, and hints that are not leaves at all.
+TEST(kdIndTree, aHintedLookupTakesThePointTheWalkFromTheRootTakes)
+{
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<point> p, n;
+    gridCloud(gen, p, n);
+    auto t = build(p, n);
+    int hinted = 0;
+    for (int series = 0; series < 400; ++series) {
+        int hint = series % 50 == 0 ? 0 : series % 50 == 1 ? 1 << 30 : series % 50 == 2 ? -7 : -1;
+        point query = series % 5 == 0
+            ? point(0.25f * float(gen() % 48), 0.25f * float(gen() % 48), 0.125f * float(gen() % 12))
+            : point(u(gen) * 7 + 6, u(gen) * 7 + 6, u(gen) + 0.6f);
+        const point qn = (families[gen() % 3] + point(u(gen), u(gen), u(gen)) * 0.5f).normalize();
+        const float radius = series % 3 == 0 ? 10.0f : series % 3 == 1 ? 0.05f + 0.2f * std::fabs(u(gen)) : 0.6f;
+        for (int step = 0; step < 12; ++step) {
+            // Small moves, and now and then a jump of a few cells.
+            const float move = step % 5 == 4 ? 1.5f : series % 5 == 0 ? 0.0f : 0.02f;
+            query = query + point(u(gen), u(gen), u(gen)) * move;
+            int plainIndex = -1, hintIndex = -1;
+            float plainDistance = radius, hintDistance = radius;
+            point found[2] = {point(-1, -1, -1), point(-1, -1, -1)};
+            const bool plain = t->findNearest(p.data(), n.data(), query, qn, plainIndex, plainDistance);
+            const bool withHint = t->findNearest(p.data(), n.data(), query, qn, hintIndex, hintDistance, &hint, found);
+            ASSERT_EQ(hintIndex, plainIndex) << series << " " << step;
+            ASSERT_EQ(hintDistance, plainDistance) << series << " " << step;
+            ASSERT_EQ(withHint, plain);
+            if (plainIndex >= 0) {
+                EXPECT_EQ(found[0], p[std::size_t(plainIndex)]);
+                EXPECT_EQ(found[1], n[std::size_t(plainIndex)]);
+            }
+            hinted += hint >= 0;
+        }
+    }
+    // The hints are taken up: most lookups leave one for the next.
+    EXPECT_GT(hinted, 3000);
+    // A NaN query finds nothing, with or without a hint.
+    int hint = 0, index = -1;
+    float distance = 1.0f;
+    EXPECT_FALSE(t->findNearest(p.data(), n.data(), point(NAN, 1, 1), families[0], index, distance, &hint));
+    EXPECT_EQ(index, -1);
+}
+
+// Arrays other than those the tree was built over are searched by the
+// recursive search: the hint is left aside and the found point still comes
+// back, from the arrays given.
+TEST(kdIndTree, aLookupInOtherArraysStillReportsTheFoundPoint)
+{
+    const auto p = line(40);
+    const std::vector<point> n(40, point(0, 0, 1));
+    auto t = build(p, n);
+    std::vector<point> otherP = p, otherN = n;
+    otherN[20] = point(0, 0.6f, 0.8f);
+    int hint = 3, index = -1;
+    float distance = 2.0f;
+    point found[2];
+    ASSERT_TRUE(
+        t->findNearest(otherP.data(), otherN.data(), {20.2f, 0.4f, 0.1f}, {0, 0, 1}, index, distance, &hint, found));
+    EXPECT_EQ(index, 20);
+    EXPECT_EQ(hint, 3);
+    EXPECT_EQ(found[0], p[20]);
+    EXPECT_EQ(found[1], otherN[20]);
 }
 
 TEST(kdIndTree, mergedConesContainTheirInputs)
