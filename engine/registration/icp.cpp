@@ -136,8 +136,9 @@ void matchSamples(RigidScan& from, RigidScan& to, const regMatrix& xformFrom, co
     out.resize(n);
     const unsigned* order = from.icpVisitOrder.data();
     // The visit order jumps about the sample lists: ask for what a later
-    // lookup reads while this one runs.
-    constexpr std::size_t ahead = 8;
+    // lookup reads while this one runs, its sample, then where its hint
+    // starts in the other tree, then what that start leads to.
+    constexpr std::size_t ahead = 12;
     for (std::size_t k = 0; k < n; ++k) {
         if (k + ahead < n) {
             const unsigned later = order[k + ahead];
@@ -146,6 +147,10 @@ void matchSamples(RigidScan& from, RigidScan& to, const regMatrix& xformFrom, co
             __builtin_prefetch(&from.icpHints[later]);
             __builtin_prefetch(&out[later], 1);
         }
+        if (k + 2 * ahead / 3 < n)
+            to.prefetchClosestPoint(from.icpHints[order[k + 2 * ahead / 3]], false);
+        if (k + ahead / 3 < n)
+            to.prefetchClosestPoint(from.icpHints[order[k + ahead / 3]], true);
         const unsigned i = order[k];
         sampleMatch& m = out[i];
         m.position = transformPoint(xformFrom, from.icpPoints[i]);

@@ -476,6 +476,26 @@ bool KDindtree::search(const point* points, const point* normals, const point& q
     return ballWithinBounds(q, minCorner, maxCorner, bestDistance);
 }
 
+void KDindtree::prefetch(int hint, bool deep) const
+{
+    if (!flat || hint < 0 || std::size_t(hint) >= flat->nodes.size())
+        return;
+    const flatTree::node& n = flat->nodes[std::size_t(hint)];
+    if (!deep) {
+        __builtin_prefetch(&n);
+        __builtin_prefetch(reinterpret_cast<const char*>(&n) + 64);
+        return;
+    }
+    if (n.path < 0)
+        return;
+    const char* cones = reinterpret_cast<const char*>(flat->cones.data() + n.path);
+    for (int k = 0; k < n.pathCount * int(sizeof(flatTree::cone)); k += 64)
+        __builtin_prefetch(cones + k);
+    const char* groups = reinterpret_cast<const char*>(flat->groups.data() + n.link);
+    for (int k = 0; k < n.groups * int(sizeof(flatTree::group)); k += 64)
+        __builtin_prefetch(groups + k);
+}
+
 bool KDindtree::findNearest(const point* points, const point* normals, const point& q, const point& qn, int& bestIndex,
     float& bestDistance, int* hint, point* found) const
 {

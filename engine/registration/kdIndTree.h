@@ -37,6 +37,10 @@ public:
     bool findNearest(const point* points, const point* normals, const point& query, const point& queryNormal,
         int& bestIndex, float& bestDistance, int* hint = nullptr, point* found = nullptr) const;
 
+    // Asks the cache for what a lookup with this hint reads first: the
+    // hint's node, or with deep (once the node is in) its cones and points.
+    void prefetch(int hint, bool deep) const;
+
     static void mergeNormalCone(point& axis, const point& direction, float& angle, float a, float b);
     static bool ballWithinBounds(const point& query, const point& minCorner, const point& maxCorner, float radius);
     static bool boundsOverlapBall(const point& query, const point& minCorner, const point& maxCorner, float radius);

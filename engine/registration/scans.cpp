@@ -124,6 +124,12 @@ bool GenericScan::findClosestPoint(const regPoint& query, const regPoint& queryN
     return true;
 }
 
+void GenericScan::prefetchClosestPoint(int hint, bool deep) const
+{
+    if (kdTree)
+        kdTree->prefetch(hint, deep);
+}
+
 void computeBorderFlags(Mesh& mesh)
 {
     const std::size_t nv = mesh.vertices.size();

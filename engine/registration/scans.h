@@ -48,6 +48,9 @@ public:
     // changes what it finds.
     virtual bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
         float maxDistance, bool allowBorder, int* hint = nullptr);
+    // Asks the cache for what a lookup with this hint reads: first (deep
+    // false) where it starts, then (deep true) what that leads to.
+    virtual void prefetchClosestPoint(int hint, bool deep) const { }
 
     std::string name;
     // Position in the alignment's list; orders scans wherever an order is needed.
@@ -100,6 +103,7 @@ public:
     void updateBounds() override;
     bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
         float maxDistance, bool allowBorder, int* hint = nullptr) override;
+    void prefetchClosestPoint(int hint, bool deep) const override;
     void buildKdTree();
 
     Mesh* mesh = nullptr;
