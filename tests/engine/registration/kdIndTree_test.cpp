@@ -157,27 +157,32 @@ namespace {
 const point families[] = {point(0, 0, 1), point(0.6f, 0, 0.8f), point(0, -1, 0)};
 
 // A 24 x 24 x 6 grid, half a unit apart across and a quarter up, its normals
-// about one of the three families by block.
-void gridCloud(std::mt19937& gen, std::vector<point>& p, std::vector<point>& n)
-{
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (int x = 0; x < 24; ++x)
-        for (int y = 0; y < 24; ++y)
-            for (int z = 0; z < 6; ++z) {
-                p.push_back({0.5f * float(x), 0.5f * float(y), 0.25f * float(z)});
-                n.push_back((families[(x / 4 + y / 6 + z) % 3] + point(u(gen), u(gen), u(gen)) * 0.3f).normalize());
-            }
-}
+// about one of the three families by block, and its tree; the generator
+// goes on to draw the queries.
+struct gridCloud {
+    std::mt19937 gen;
+    std::uniform_real_distribution<float> u{-1.0f, 1.0f};
+    std::vector<point> p, n;
+    std::unique_ptr<KDindtree> t;
+
+    explicit gridCloud(unsigned seed) : gen(seed)
+    {
+        for (int x = 0; x < 24; ++x)
+            for (int y = 0; y < 24; ++y)
+                for (int z = 0; z < 6; ++z) {
+                    p.push_back({0.5f * float(x), 0.5f * float(y), 0.25f * float(z)});
+                    n.push_back((families[(x / 4 + y / 6 + z) % 3] + point(u(gen), u(gen), u(gen)) * 0.3f).normalize());
+                }
+        t = build(p, n);
+    }
+};
 
 } // namespace
 
 TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
 {
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<point> p, n;
-    gridCloud(gen, p, n);
-    auto t = build(p, n);
+    gridCloud g(5);
+    auto& [gen, u, p, n, t] = g;
     int found = 0;
     for (int q = 0; q < 3000; ++q) {
         // Half-grid queries tie between neighbours; every third one is off the grid.
@@ -205,11 +210,8 @@ TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
 // a query that jumps, and hints that are not leaves at all.
 TEST(kdIndTree, aHintedLookupTakesThePointTheWalkFromTheRootTakes)
 {
-    std::mt19937 gen(9);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<point> p, n;
-    gridCloud(gen, p, n);
-    auto t = build(p, n);
+    gridCloud g(9);
+    auto& [gen, u, p, n, t] = g;
     int hinted = 0;
     for (int series = 0; series < 400; ++series) {
         int hint = series % 50 == 0 ? 0 : series % 50 == 1 ? 1 << 30 : series % 50 == 2 ? -7 : -1;
