@@ -148,24 +148,21 @@ TEST(kdIndTree, agreesWithBruteForceOnRandomClouds)
 
 } // namespace
 
-// findNearest walks a flat copy of the tree; the recursive search of the root
-// is the reference. On a grid many points lie at equal distances, so the
-// first of them met must be the one both take; the normals in three families
-// let the cones prune whole subtrees.
 namespace {
 
 const point families[] = {point(0, 0, 1), point(0.6f, 0, 0.8f), point(0, -1, 0)};
 
 // A 24 x 24 x 6 grid, half a unit apart across and a quarter up, its normals
 // about one of the three families by block, and its tree; the generator
-// goes on to draw the queries.
+// goes on to draw the queries. With copies, every third point appears twice
+// more at the same place, once with its own normal and once with another.
 struct gridCloud {
     std::mt19937 gen;
     std::uniform_real_distribution<float> u{-1.0f, 1.0f};
     std::vector<point> p, n;
     std::unique_ptr<KDindtree> t;
 
-    explicit gridCloud(unsigned seed) : gen(seed)
+    explicit gridCloud(unsigned seed, bool copies = false) : gen(seed)
     {
         for (int x = 0; x < 24; ++x)
             for (int y = 0; y < 24; ++y)
@@ -173,12 +170,22 @@ struct gridCloud {
                     p.push_back({0.5f * float(x), 0.5f * float(y), 0.25f * float(z)});
                     n.push_back((families[(x / 4 + y / 6 + z) % 3] + point(u(gen), u(gen), u(gen)) * 0.3f).normalize());
                 }
+        for (std::size_t k = 0, count = p.size(); copies && k < count; k += 3) {
+            p.push_back(p[k]);
+            n.push_back(n[k]);
+            p.push_back(p[k]);
+            n.push_back(families[k % 3]);
+        }
         t = build(p, n);
     }
 };
 
 } // namespace
 
+// findNearest walks a flat copy of the tree; the recursive search of the root
+// is the reference. On a grid many points lie at equal distances, so the
+// first of them met must be the one both take; the normals in three families
+// let the cones prune whole subtrees.
 TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
 {
     gridCloud g(5);
@@ -203,14 +210,10 @@ TEST(kdIndTree, findNearestTakesThePointTheRecursiveSearchTakes)
     EXPECT_GT(found, 1500);
 }
 
-// A query that comes back near where it was (as a sample does from one ICP
-// step to the next) passes the hint its last lookup left: the answer must be
-// the one the walk from the root gives, ties on the grid included, for
-// small and large radii, queries off the cloud, normals the cones turn away,
-// a query that jumps, and hints that are not leaves at all.
-TEST(kdIndTree, aHintedLookupTakesThePointTheWalkFromTheRootTakes)
+namespace {
+
+void hintedLookupsAgree(gridCloud& g)
 {
-    gridCloud g(9);
     auto& [gen, u, p, n, t] = g;
     int hinted = 0;
     for (int series = 0; series < 400; ++series) {
@@ -246,6 +249,23 @@ TEST(kdIndTree, aHintedLookupTakesThePointTheWalkFromTheRootTakes)
     float distance = 1.0f;
     EXPECT_FALSE(t->findNearest(p.data(), n.data(), point(NAN, 1, 1), families[0], index, distance, &hint));
     EXPECT_EQ(index, -1);
+}
+
+} // namespace
+
+// A query that comes back near where it was (as a sample does from one ICP
+// step to the next) passes the hint its last lookup left: the answer must be
+// the one the walk from the root gives, ties on the grid included, for
+// small and large radii, queries off the cloud, normals the cones turn away,
+// a query that jumps, and hints that are not leaves at all; on the grid, and
+// on the grid with copies of its points.
+TEST(kdIndTree, aHintedLookupTakesThePointTheWalkFromTheRootTakes)
+{
+    for (const bool copies : {false, true}) {
+        SCOPED_TRACE(copies ? "with copies" : "grid");
+        gridCloud g(9, copies);
+        hintedLookupsAgree(g);
+    }
 }
 
 // Arrays other than those the tree was built over are searched by the
