@@ -20,6 +20,7 @@
 // the result, from the fixed surface (exact closest point of the face
 // tree); the rotation (degrees) and translation (mm) left between the
 // result and the known motion.
+#include "bench/answerHash.h"
 #include "bench/processingBench.h"
 #include "bench/registrationPeers.h"
 
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -249,19 +249,13 @@ void motionApart(const matrix& a, const matrix& b, double& degrees, double& mm)
     mm = (a.getTranslateVector() - b.getTranslateVector()).length();
 }
 
-// FNV-1a over the bits of our result and its mean error: equal hashes
-// before and after a change of speed show the alignment unchanged.
-std::uint64_t resultHash(const matrix& m, float mean)
+// Our result and its mean error: equal hashes before and after a change of
+// speed show the alignment unchanged.
+VYR::BENCH::answerHash resultHash(const matrix& m, float mean)
 {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto add = [&h](const void* data, std::size_t size) {
-        for (std::size_t k = 0; k < size; ++k) {
-            h ^= static_cast<const unsigned char*>(data)[k];
-            h *= 1099511628211ULL;
-        }
-    };
-    add(m.m, sizeof m.m);
-    add(&mean, sizeof mean);
+    VYR::BENCH::answerHash h;
+    h.add(m.m);
+    h.add(mean);
     return h;
 }
 
@@ -303,7 +297,7 @@ const std::string& agreement(registrationInput& in, const char* name)
         if (!(degrees <= 0.05 && mm <= 0.05))
             v = std::string("results disagree: ") + text;
         std::fprintf(stderr, "check fine align vs Open3D %-16s %s%s (ours: %016llx)\n", name, text,
-            v.empty() ? ": agree" : "", static_cast<unsigned long long>(resultHash(ours, mean)));
+            v.empty() ? ": agree" : "", static_cast<unsigned long long>(resultHash(ours, mean).value));
     }
 #else
     (void)name;

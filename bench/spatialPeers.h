@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/answerHash.h"
 #include "engine/math/ray3.h"
 #include "engine/spatial/elementWraps.h"
 
@@ -169,18 +170,6 @@ inline auto cgalFirstHit(const cgalTree& tree, const MATH::ray3<float>& r)
         cgalKernel::Vector_3(r.direction.x, r.direction.y, r.direction.z));
     return tree.first_intersection(ray);
 }
-
-// FNV-1a over the bytes of a run of answers, printed beside a check so that
-// a speed change can show it kept every answer.
-struct answerHash {
-    std::uint64_t value = 1469598103934665603ull;
-    template <class T> void add(const T& v)
-    {
-        const auto* b = reinterpret_cast<const unsigned char*>(&v);
-        for (std::size_t i = 0; i < sizeof v; ++i)
-            value = (value ^ b[i]) * 1099511628211ull;
-    }
-};
 
 // `count` picking rays from 50 mm above towards a random face, tilted a
 // little, and as many points within about 0.5 mm of the surface (as

@@ -29,9 +29,9 @@ public:
         float& bestDistance) const;
     // search on this node; true when bestDistance changed. A caller that
     // asks again for nearly the same point passes the same hint each time:
-    // it keeps the leaf the walk starts from, and when the ball of the
-    // answer lies inside that leaf's cell the answer comes from the leaf
-    // alone. The answer is the same with or without it; -1 is no hint.
+    // it keeps the leaf the last walk reached first, and the next walk
+    // starts near it and ends once the ball of the answer lies inside a
+    // node's cell. The answer is the same with or without it; -1 is no hint.
     // found, when given and a point was found, receives its position and
     // normal (found[0], found[1]).
     bool findNearest(const point* points, const point* normals, const point& query, const point& queryNormal,

@@ -44,7 +44,7 @@ public:
     virtual void randomSubset(std::vector<regPoint>& points, std::vector<regPoint>& normals, unsigned n);
     virtual void updateBounds() { }
     // hint, when given, is the scan's own note of where the last lookup of
-    // a nearby query ended (-1 for none); it speeds the lookup up and never
+    // a nearby query began (-1 for none); it speeds the lookup up and never
     // changes what it finds.
     virtual bool findClosestPoint(const regPoint& query, const regPoint& queryNormal, regPoint& point, regPoint& normal,
         float maxDistance, bool allowBorder, int* hint = nullptr);
