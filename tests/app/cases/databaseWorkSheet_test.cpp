@@ -10,6 +10,7 @@
 #include "app/cases/caseHost.h"
 #include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
+#include "platform/fs/folders.h"
 #include "tests/app/cases/caseFixtures.h"
 
 namespace {
@@ -34,10 +35,15 @@ TEST(databaseWorkSheet, caseRowSlotsUseTheStoreOnAFreshDataFolder)
 }
 
 // The store follows the worksheet's application: a configured data folder
-// holds both the saved case and the database row that registers it.
+// holds both the saved case and the database row that registers it, also
+// when that folder is not the user's default one.
 TEST(databaseWorkSheet, theStoreAndTheSavedCasesShareOneDataFolder)
 {
     casetest::caseTestHost host;
+    const std::filesystem::path data = host.root / "configured" / "plenvue";
+    ASSERT_NE(data.string(), plat::fs::dataFolder());
+    std::filesystem::create_directories(data / "OrthoData");
+    host.settings.dataFolder = data.string();
     dB store;
     connectCaseDatabase(host.sheet.host, store);
     host.sheet.newCase({"a2", "Surgery", "a4", "Doctor", "a6", "a7", "P-1", "Patient", "a10", "a11", "Street", "Town",
@@ -46,7 +52,6 @@ TEST(databaseWorkSheet, theStoreAndTheSavedCasesShareOneDataFolder)
     casetest::makeTetra(host.sheet.getOrthoModelSet(0).mesh(1));
     host.sheet.getOrthoModelSet(0).setFlag(modelSet::LOADED);
     ASSERT_TRUE(host.sheet.writeCaseToFile());
-    const std::filesystem::path data = host.settings.dataFolder;
     EXPECT_TRUE(std::filesystem::exists(data / "OrthoData" / "C-00001" / "case.xml"));
     EXPECT_TRUE(std::filesystem::exists(data / dB::FILE_NAME));
     EXPECT_EQ(store.filePath(), (data / dB::FILE_NAME).string());
