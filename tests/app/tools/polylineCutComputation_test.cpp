@@ -1,19 +1,23 @@
-// Cutting a model along a closed polyline: a ring round a sphere splits it
-// into the cap that holds the seed and the rest; control points reuse
-// corners and move onto the triangles a split face left; several path points
-// on one edge go in along the edge; a path point that lies on no edge fails
-// the cut instead of cutting along a vertex that is not there.
+// Cutting a model along a closed polyline: a ring round a sphere splits it,
+// printing nothing, into the cap that holds the seed and the rest; control
+// points reuse corners and move onto the triangles a split face left; several
+// path points on one edge go in along the edge; a path point that lies on no
+// edge fails the cut instead of cutting along a vertex that is not there.
 #include "app/tools/polylineCutComputation.h"
 
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/mesh/editMesh.h"
+#include "engine/system/console.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <iostream>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using VYR::MESH::editMesh;
@@ -86,6 +90,25 @@ float highestY(const editMesh& m)
     return y;
 }
 
+// Everything call writes: console lines, error lines and the bytes that
+// reach standard output and standard error by any other way.
+template <class F> std::string printedBy(F&& call)
+{
+    std::string printed;
+    const auto note = [&](std::string_view text) { printed += text; };
+    auto lines = VYR::SYSTEM::setConsoleSink(note);
+    auto errors = VYR::SYSTEM::setConsoleErrorSink(note);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    call();
+    std::cout.flush();
+    printed += testing::internal::GetCapturedStderr();
+    printed += testing::internal::GetCapturedStdout();
+    VYR::SYSTEM::setConsoleErrorSink(std::move(errors));
+    VYR::SYSTEM::setConsoleSink(std::move(lines));
+    return printed;
+}
+
 // A sphere of radius 0.5 about the origin, y up, 32 x 32.
 void sphere(editMeshNode& node) { node.makeSphere(32, 32); }
 
@@ -156,8 +179,11 @@ TEST(polylineCutComputation, ringRoundSphereSplitsCapWithSeedFromTheRest)
     const std::uint32_t sourceVertices = source.vn(), sourceFaces = source.fn();
     const double sourceArea = liveArea(*source.getEditMesh());
 
+    // The cut runs quietly: it prints nothing on the console.
     editMeshNode work, result;
-    ASSERT_TRUE(polylineCut::cutMeshAlongPolyline(line, source, seed, work, result));
+    bool cut = false;
+    EXPECT_EQ(printedBy([&] { cut = polylineCut::cutMeshAlongPolyline(line, source, seed, work, result); }), "");
+    ASSERT_TRUE(cut);
 
     // The source is not touched.
     EXPECT_EQ(source.vn(), sourceVertices);
