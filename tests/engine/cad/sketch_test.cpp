@@ -5,8 +5,12 @@
 #include "engine/cad/orthoCadEngine.h"
 #include "engine/core/ioFile.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -142,39 +146,57 @@ TEST(cadPolygon, writesTheRaisedRingSideQuadsAndTheCap)
 
 namespace {
 
-// An algorithm that notes, when it is destroyed, whether the record still
-// held the mesh it runs on.
+// The mesh whose storage the test watches, and the log that notes its
+// release: geodesic::Mesh has no destructor of its own to observe.
+std::atomic<const void*> watchedMesh{nullptr};
+std::vector<std::string>* watchLog = nullptr;
+
+// An algorithm that notes when it is destroyed.
 struct probeAlgorithm : geodesic::GeodesicAlgorithmBase {
-    probeAlgorithm(geodesic::Mesh* m, const std::unique_ptr<geodesic::Mesh>* slot, std::vector<std::string>& log)
-        : GeodesicAlgorithmBase(m)
-        , slot(slot)
-        , log(log)
-    {
-    }
-    ~probeAlgorithm() override { log.push_back(slot->get() == mesh ? "algorithm, mesh held" : "algorithm, mesh gone"); }
+    probeAlgorithm(geodesic::Mesh* m, std::vector<std::string>& log) : GeodesicAlgorithmBase(m), log(log) { }
+    ~probeAlgorithm() override { log.push_back("algorithm"); }
     void propagate(std::vector<geodesic::MeshPoint>&, double, std::vector<geodesic::MeshPoint>*) override { }
     void traceBack(geodesic::MeshPoint&, std::vector<geodesic::MeshPoint>&) override { }
     unsigned bestSource(geodesic::MeshPoint&, double&) override { return 0; }
-    const std::unique_ptr<geodesic::Mesh>* slot;
     std::vector<std::string>& log;
 };
 
 } // namespace
 
+// A delete of an object of known size (the mesh's, through its owner) comes
+// here; it notes the watched mesh and hands every block to the plain delete,
+// as the library's own sized delete does. The plain delete stays the
+// library's (or the sanitizer's, which checks how each block was allocated).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsized-deallocation"
+void operator delete(void* p, std::size_t) noexcept
+{
+    if (p != nullptr && p == watchedMesh.load(std::memory_order_relaxed)) {
+        watchedMesh = nullptr;
+        watchLog->push_back("mesh");
+    }
+    ::operator delete(p);
+}
+#pragma GCC diagnostic pop
+
 TEST(cadEngine, geodesicRecordOwnsItsAlgorithmAndMesh)
 {
-    // The record destroys its algorithm once, through the base, while the
-    // mesh the algorithm points at is still there.
+    // The record destroys its algorithm once, through the base, and then the
+    // mesh the algorithm points at.
     std::vector<std::string> log;
+    log.reserve(4);
     {
         auto info = std::make_unique<cadEngine::geodesicInfo>();
         info->mesh = std::make_unique<geodesic::Mesh>();
-        info->algorithm = std::make_unique<probeAlgorithm>(info->mesh.get(), &info->mesh, log);
+        info->algorithm = std::make_unique<probeAlgorithm>(info->mesh.get(), log);
         info->values = {1, 2, 3};
         std::unique_ptr<cadEngine::geodesicInfo> owner = std::move(info);
-        EXPECT_TRUE(log.empty());
+        watchLog = &log;
+        watchedMesh = owner->mesh.get();
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"algorithm, mesh held"}));
+    watchedMesh = nullptr;
+    watchLog = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"algorithm", "mesh"}));
 
     // The orthodontic engine is the CAD engine; it is destroyed through it.
     static_assert(std::is_base_of_v<cadEngine, VYR::ORTHOENGINE::orthoCadEngine>);
