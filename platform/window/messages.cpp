@@ -49,6 +49,31 @@ WPARAM modifierFlags()
     return flags;
 }
 
+// SDL numbers the quick presses of a button in one place for the whole
+// mouse, so its count goes on from a press in one window to the next press
+// in another, say a new one. As on Windows, a double click is two presses in
+// the same window: a press in another window starts a run of its own, and
+// the press after it there is the double click. Each button's run is kept
+// here, across windows, as SDL keeps its count.
+struct PressRun {
+    HWND window = 0; // 0: no run, or a press no window took
+    unsigned presses = 0;
+};
+std::map<Uint8, PressRun> pressRuns;
+
+// The place of this press in its button's run, from 1. SDL's count above 1
+// says the press follows the one before in time and place; every press goes
+// through here, so the one before is the run's last.
+unsigned countPress(Uint8 button, HWND window, Uint8 clicks)
+{
+    PressRun& run = pressRuns[button];
+    if (window != 0 && run.window == window && clicks > 1)
+        ++run.presses;
+    else
+        run = {window, 1};
+    return run.presses;
+}
+
 LPARAM clampedClientPosition(const detail::WindowRecord& r, int x, int y)
 {
     x = std::clamp(x, 0, std::max(0, r.clientWidth - 1));
@@ -260,7 +285,13 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         WindowRecord* r = target(event.button.windowID);
-        if (!r || !r->state.enabled)
+        const bool takesInput = r && r->state.enabled;
+        // Every press counts, also one no window takes, as each ends the
+        // run of the press before.
+        const unsigned pressInRun = event.type == SDL_MOUSEBUTTONDOWN
+            ? countPress(event.button.button, takesInput ? r->hwnd : 0, event.button.clicks)
+            : 0;
+        if (!takesInput)
             return;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         const WPARAM bit = buttonBit(event.button.button);
@@ -268,14 +299,7 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
             return;
         const ClassRecord* c = findClass(r->className);
         const bool dblclks = c && (c->wc.style & win::CS_DBLCLKS);
-        // SDL counts clicks across windows; as on Windows, a double click
-        // needs its first press in the same window.
-        static std::map<Uint8, HWND> lastPressWindow;
-        const bool sameWindow = !down || lastPressWindow[event.button.button] == r->hwnd;
-        if (down)
-            lastPressWindow[event.button.button] = r->hwnd;
-        const bool doubleClick
-            = down && dblclks && sameWindow && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
+        const bool doubleClick = down && dblclks && pressInRun % 2 == 0;
         // A press or release always follows a move to its place, as the
         // engine takes the position from the moves. SDL reports no motion
         // for a window that appears under a pointer standing still.

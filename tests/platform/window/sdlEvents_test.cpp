@@ -139,16 +139,32 @@ TEST_F(SdlEventsTest, aPressWhereNoMoveWasReportedComesAfterAMoveThere)
     EXPECT_EQ(translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 41, 30)).size(), 2u);
 }
 
-TEST_F(SdlEventsTest, aDoubleClickNeedsItsFirstPressInTheSameWindow)
+TEST_F(SdlEventsTest, aRunOfPressesStartsAgainInAnotherWindow)
 {
-    // SDL's count goes on across windows: the second press lands in another.
+    const auto leftDown = [&](HWND in, Uint8 clicks) {
+        SDL_Event e = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, clicks);
+        e.button.windowID = pw::nativeWindowId(in);
+        const auto out = translate(e);
+        e.type = SDL_MOUSEBUTTONUP;
+        translate(e);
+        return out.empty() ? 0u : out.back().message;
+    };
+    // SDL's count goes on across windows: a press in a window that then
+    // goes away, and a double click at the same place in this one.
     const HWND other = pw::createWindow(0, "SDL_EVENTS_DBL", "o", 0, 0, 0, 50, 50);
-    SDL_Event first = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 1);
-    first.button.windowID = pw::nativeWindowId(other);
-    translate(first);
-    EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 2)).back().message, WM_LBUTTONDOWN);
-    EXPECT_EQ(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6, 4)).back().message, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(leftDown(other, 1), WM_LBUTTONDOWN);
     pw::destroyWindow(other);
+    EXPECT_EQ(leftDown(hwnd, 2), WM_LBUTTONDOWN);
+    EXPECT_EQ(leftDown(hwnd, 3), WM_LBUTTONDBLCLK);
+    EXPECT_EQ(leftDown(hwnd, 4), WM_LBUTTONDOWN);
+    EXPECT_EQ(leftDown(hwnd, 5), WM_LBUTTONDBLCLK);
+    // A press no window takes ends the run too.
+    EXPECT_EQ(leftDown(hwnd, 1), WM_LBUTTONDOWN);
+    pw::enableWindow(hwnd, false);
+    EXPECT_EQ(leftDown(hwnd, 2), 0u);
+    pw::enableWindow(hwnd, true);
+    EXPECT_EQ(leftDown(hwnd, 3), WM_LBUTTONDOWN);
+    EXPECT_EQ(leftDown(hwnd, 4), WM_LBUTTONDBLCLK);
 }
 
 TEST_F(SdlEventsTest, aClassWithoutDoubleClicksGetsPlainDowns)
