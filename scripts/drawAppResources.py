@@ -147,8 +147,8 @@ IMG_ICONS = [
 ]
 
 APPIMG_ICONS = [
-    ("RES_MAGNIFY_IN", "magnifyIn.png", "-", BLUE, 32),
-    ("RES_MAGNIFY_OUT", "magnifyOut.png", "+", BLUE, 32),
+    ("RES_MAGNIFY_IN", "magnifyIn.png", "+", BLUE, 32),
+    ("RES_MAGNIFY_OUT", "magnifyOut.png", "-", BLUE, 32),
     ("RES_TRACKBALL", "trackball.png", "TB", GREEN, 32),
     ("RES_TRACKBALL_RESET", "trackballReset.png", "R", GREEN, 32),
     ("RES_PARALLEL", "parallel.png", "O", PURPLE, 32),
