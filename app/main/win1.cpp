@@ -387,8 +387,6 @@ bool win1::loadGui()
     gTabPanel->setHeight(BAND_HEIGHT);
     gTabPanel->gradient = 45;
     gTabPanel->getMargin() = {0, 0, 0, 0};
-    // The chosen tab's caption stays dark on its light highlight.
-    gTab->setTextColorHighlighted(gTab->getTextColorNormal());
     gTab->setHeadShadowNormal(static_cast<GUI::WIDGET_SHADOW>(1));
     gTab->setHeadShadowSelected(static_cast<GUI::WIDGET_SHADOW>(3));
     gTab->connect(gTabPanel, true);

@@ -19,6 +19,7 @@
 #include "platform/window/window.h"
 #include "tests/app/frame/frameTestSupport.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
+#include "tests/support/captionContrast.h"
 #include "tests/support/engineLoop.h"
 #include "tests/support/pinnedFonts.h"
 
@@ -242,6 +243,47 @@ TEST_F(settingsWindow, bothBackgroundsWhiteMakeTheWholePreviewBackgroundWhite)
         EXPECT_GT(rgb[0], 245) << x << "," << y;
         EXPECT_GT(rgb[1], 245) << x << "," << y;
         EXPECT_GT(rgb[2], 245) << x << "," << y;
+    }
+    window->closeWindow();
+    program.app.runPass();
+}
+
+// The chosen tab's caption reads as clearly as the others': dark on its
+// light highlight, whichever tab a real click chooses.
+TEST_F(settingsWindow, theChosenTabsCaptionReadsAsClearlyAsTheOthers)
+{
+    auto window = open();
+    const int width = window->getRenderingContext()->width.cV();
+    const int height = window->getRenderingContext()->height.cV();
+    const int left = static_cast<int>(window->getPositionX());
+    const int top = pw::screenSize().y - static_cast<int>(window->getPositionY()) - height;
+    for (unsigned chosen : {0u, 1u}) {
+        SCOPED_TRACE(chosen);
+        if (chosen != 0) {
+            // The pointer leaves the head, which would otherwise stay lit.
+            ASSERT_EQ(click(*window, window->tabs->getHeadTab(chosen)), 0);
+            ASSERT_EQ(pt::xdotoolOn(xidOf(*window), {"mousemove", "--window", "--sync", "5", "5"}), 0);
+        }
+        pumpFor(400);
+        ASSERT_EQ(window->tabs->currentTab.cV(), static_cast<int>(chosen));
+        pt::Capture shot;
+        ASSERT_TRUE(pt::captureScreen(left, top, width, height, shot));
+        pt::writeArtifact(shot, "app_frame", "settingsChosenTab" + std::to_string(chosen));
+        double chosenContrast = 0, otherContrast = 100;
+        for (unsigned i = 0; i < window->tabs->getTabCount(); ++i) {
+            GUI::widget* caption = window->tabs->getItemTab(i)->getCaptionLabel();
+            ASSERT_NE(caption, nullptr);
+            ASSERT_FALSE(window->tabs->getItemTab(i)->getCaption().empty());
+            const auto at = caption->getAbsolutePos();
+            const double c = pt::captionContrast(shot, static_cast<int>(at.x), static_cast<int>(at.y),
+                static_cast<int>(caption->getWidth()), static_cast<int>(caption->getHeight()));
+            if (i == chosen)
+                chosenContrast = c;
+            else
+                otherContrast = std::min(otherContrast, c);
+        }
+        EXPECT_GE(chosenContrast, 4.5) << "the chosen tab's caption hardly stands out";
+        EXPECT_GE(chosenContrast, 0.75 * otherContrast) << "the others read " << otherContrast;
     }
     window->closeWindow();
     program.app.runPass();

@@ -8,6 +8,7 @@
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/checkbox.h"
 #include "engine/gui/widgets/tab.h"
+#include "tests/support/captionContrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,33 @@ TEST_F(generalMeasuresTest, fivePointsGiveTwoDistancesSevenPointsTwoAnglesAndASh
     EXPECT_EQ(points(), 0u);
     selectTab(0);
     EXPECT_EQ(tool->currentTool, DISTANCE);
+}
+
+// The chosen tab's caption ("Distance", then "Angle") reads as clearly as
+// the other's: dark on its light highlight.
+TEST_F(generalMeasuresTest, theChosenTabsCaptionReadsAsClearlyAsTheOther)
+{
+    ASSERT_NO_FATAL_FAILURE(openTool());
+    VYR::GUI::tab* tabs = tool->toolTab;
+    for (int chosen : {0, 1}) {
+        SCOPED_TRACE(chosen);
+        selectTab(chosen);
+        // The pointer rests in the view, off the heads.
+        mouseMove(surfacePixels().front());
+        ASSERT_EQ(tabs->currentTab.cV(), chosen);
+        const pt::Capture c = shot(chosen == 0 ? "generalMeasuresChosenTab0" : "generalMeasuresChosenTab1");
+        double contrast[2] = {0, 0};
+        for (unsigned i = 0; i < 2; ++i) {
+            VYR::GUI::widget* caption = tabs->getItemTab(i)->getCaptionLabel();
+            ASSERT_NE(caption, nullptr);
+            ASSERT_FALSE(tabs->getItemTab(i)->getCaption().empty());
+            const auto at = caption->getAbsolutePos();
+            contrast[i] = pt::captionContrast(c, static_cast<int>(at.x), static_cast<int>(at.y),
+                static_cast<int>(caption->getWidth()), static_cast<int>(caption->getHeight()));
+        }
+        EXPECT_GE(contrast[chosen], 4.5) << "the chosen tab's caption hardly stands out";
+        EXPECT_GE(contrast[chosen], 0.75 * contrast[1 - chosen]) << "the other reads " << contrast[1 - chosen];
+    }
 }
 
 TEST_F(generalMeasuresTest, unitsLabelsThePointLimitAndCancel)
