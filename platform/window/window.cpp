@@ -185,8 +185,11 @@ bool startVideo()
 
 POINT screenSize()
 {
+    // Asked before the first window (the splash places itself centred
+    // before it exists), the screen is the X server's, so video starts
+    // here; only without video is it the headless size.
     SDL_DisplayMode mode;
-    if (videoUp && SDL_GetDesktopDisplayMode(0, &mode) == 0)
+    if (startVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0)
         return POINT{mode.w, mode.h};
     return headlessScreen;
 }

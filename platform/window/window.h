@@ -28,7 +28,8 @@ void useHeadlessVideo(bool headless);
 bool videoActive();
 // Starts SDL video now if allowed; false when headless or SDL fails.
 bool startVideo();
-// The desktop size; headless, the size set below (1280 x 1024 by default).
+// The desktop size, starting video when allowed and not yet running;
+// headless, the size set below (1280 x 1024 by default).
 POINT screenSize();
 void setHeadlessScreenSize(int width, int height);
 

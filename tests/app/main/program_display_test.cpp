@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace pt = plat::testing;
 using clock_type = std::chrono::steady_clock;
+using rgb = std::array<int, 3>;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -121,7 +123,7 @@ protected:
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         server = std::make_unique<process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-fp", "built-ins",
-                                               "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+                                               "-noreset", "-nolisten", "tcp", "-screen", "0", screenSize},
             pipeFds[1]);
         ::close(pipeFds[1]);
         std::string number;
@@ -259,6 +261,7 @@ protected:
         return pt::runProgram({"xdotool", "getwindowname", id}) != 0;
     }
 
+    std::string screenSize = "1280x1024x24";
     std::unique_ptr<process> server;
     std::unique_ptr<environmentVariable> display;
     std::unique_ptr<process> program;
@@ -323,6 +326,185 @@ TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
         EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty());
         program.reset();
     }
+}
+
+// What the X server says happens to the windows on its screen, as xev
+// reports the root window's substructure events: each window's place and
+// size, and whether it was mapped and unmapped. Read as it comes.
+class rootWindowEvents {
+public:
+    struct window {
+        int order = 0;
+        bool mapped = false;
+        bool unmapped = false;
+        std::array<int, 4> geometry{0, 0, 0, 0};
+    };
+
+    rootWindowEvents()
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        std::vector<std::string> argv{"xev", "-root", "-event", "substructure", "-event", "property"};
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        fd = pipeFds[0];
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~rootWindowEvents()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    rootWindowEvents(const rootWindowEvents&) = delete;
+    rootWindowEvents& operator=(const rootWindowEvents&) = delete;
+
+    // True once xev listens: a property it is told of comes back (bounded).
+    bool ready()
+    {
+        for (int attempt = 0; attempt < 300 && pid > 0; ++attempt) {
+            pt::runProgram({"xprop", "-root", "-f", "PLENVUE_TEST_READY", "8s", "-set", "PLENVUE_TEST_READY", "1"});
+            read();
+            if (listening)
+                return true;
+            pause(100);
+        }
+        return false;
+    }
+
+    // Takes in what xev has printed so far.
+    void read()
+    {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        // Events are blocks of lines with an empty line after each.
+        for (std::size_t end; (end = text.find("\n\n")) != std::string::npos;) {
+            take(text.substr(0, end));
+            text.erase(0, end + 2);
+        }
+    }
+
+    // The first window mapped on the screen (null before one is).
+    const window* firstMapped() const
+    {
+        const window* first = nullptr;
+        for (const auto& [id, w] : windows)
+            if (w.mapped && (!first || w.order < first->order))
+                first = &w;
+        return first;
+    }
+
+private:
+    void take(const std::string& event)
+    {
+        if (event.find("PLENVUE_TEST_READY") != std::string::npos)
+            listening = true;
+        const std::size_t at = event.rfind("window 0x");
+        if (at == std::string::npos)
+            return;
+        const unsigned long id = std::strtoul(event.c_str() + at + 7, nullptr, 16);
+        const bool created = event.find("CreateNotify") != std::string::npos;
+        if (created)
+            windows[id].order = ++made;
+        window& w = windows[id];
+        if (created || event.find("ConfigureNotify") != std::string::npos) {
+            std::array<int, 4> g{};
+            const std::size_t open = event.find('(', at);
+            if (open != std::string::npos
+                && std::sscanf(event.c_str() + open, "(%d,%d), width %d, height %d", &g[0], &g[1], &g[2], &g[3]) == 4)
+                w.geometry = g;
+        } else if (event.find("UnmapNotify") != std::string::npos) {
+            w.unmapped = true;
+        } else if (event.find("MapNotify") != std::string::npos) {
+            w.mapped = true;
+        }
+    }
+
+    pid_t pid = -1;
+    int fd = -1;
+    std::string text;
+    bool listening = false;
+    int made = 0;
+    std::map<unsigned long, window> windows;
+};
+
+// The program on a wide screen of the X server's own, as a practice's
+// monitor: the splash comes up in the middle of it, not where a 1280-wide
+// screen's middle would be. Its place is what the X server reports; its
+// picture is on the screen there. The program is held (SIGSTOP) between
+// short runs, so that the look at the screen cannot come too late.
+class ProgramOnAWideScreen : public Program {
+protected:
+    ProgramOnAWideScreen() { screenSize = "1920x1080x24"; }
+};
+
+TEST_F(ProgramOnAWideScreen, theSplashComesUpInTheMiddleOfTheScreen)
+{
+    if (!pt::onPath("xev") || !pt::onPath("xprop"))
+        GTEST_SKIP() << "no xev or xprop";
+    rootWindowEvents events;
+    ASSERT_TRUE(events.ready()) << "xev does not report the root window's events";
+    pt::Capture before;
+    ASSERT_TRUE(pt::captureScreen(0, 0, 1920, 1080, before));
+    startProgram();
+    // The card's plain gradient 20 rows below its top edge.
+    const rgb card{20 + 30 * 20 / 219, 70 + 60 * 20 / 219, 140 + 80 * 20 / 219};
+    const auto end = clock_type::now() + std::chrono::seconds(60);
+    std::optional<std::array<int, 4>> shown;
+    pt::Capture screen;
+    while (!shown && clock_type::now() < end) {
+        events.read();
+        const rootWindowEvents::window* splash = events.firstMapped();
+        if (splash && splash->unmapped)
+            break;
+        ::kill(program->pid, SIGSTOP);
+        events.read();
+        if (splash) {
+            // Placed where it shows, and its picture drawn there.
+            const auto [x, y, w, h] = splash->geometry;
+            if (x >= 0 && y >= 0 && x + w <= 1920 && y + h <= 1080 && w > 40 && h > 40) {
+                pt::Capture probe;
+                if (pt::captureScreen(x + w / 2, y + 20, 1, 1, probe) && probe.rgb(0, 0) == card) {
+                    shown = splash->geometry;
+                    ASSERT_TRUE(pt::captureScreen(0, 0, 1920, 1080, screen));
+                }
+            }
+        }
+        ::kill(program->pid, SIGCONT);
+        if (!shown)
+            pause(5);
+    }
+    ASSERT_TRUE(shown) << "the splash never showed its picture";
+    pt::writeArtifact(screen, "app_frame", "splashOnAWideScreen");
+    const auto [x, y, w, h] = *shown;
+    EXPECT_EQ(w, 420);
+    EXPECT_EQ(h, 220);
+    // Centred: as much room on either side, to the pixel.
+    EXPECT_LE(std::abs(x - (1920 - (x + w))), 1) << "splash spans x = " << x << " .. " << x + w - 1;
+    EXPECT_LE(std::abs(y - (1080 - (y + h))), 1) << "splash spans y = " << y << " .. " << y + h - 1;
+    // On the screen: the card lies in the middle of the screen, and the
+    // picture's cut-away top-left corner and the screen left of it show
+    // what was there before.
+    const auto at = [](const pt::Capture& c, int sx, int sy) { return c.rgb(sx, 1080 - 1 - sy); };
+    EXPECT_EQ(at(screen, 960, y + 20), card);
+    EXPECT_EQ(at(screen, x, y), at(before, x, y));
+    EXPECT_EQ(at(screen, x - 2, 540), at(before, x - 2, 540));
 }
 
 } // namespace
