@@ -232,6 +232,7 @@ TEST_F(generalMeasuresTest, theChosenTabsCaptionReadsAsClearlyAsTheOther)
         EXPECT_GE(contrast[chosen], 4.5) << "the chosen tab's caption hardly stands out";
         EXPECT_GE(contrast[chosen], 0.75 * contrast[1 - chosen]) << "the other reads " << contrast[1 - chosen];
     }
+    selectTab(0);
 }
 
 TEST_F(generalMeasuresTest, unitsLabelsThePointLimitAndCancel)
