@@ -58,6 +58,29 @@ void modelSet::deletePendingFiles()
     pendingDeletion.clear();
 }
 
+// --- the budget of one case --------------------------------------------------------------------------------------
+
+bool caseMeshBudget::readEm2(editMeshNode& node, const std::string& path)
+{
+    for (const auto& [name, source] : read) {
+        if (name != path)
+            continue;
+        const std::uint64_t size = source->buildSize();
+        if (size > left) {
+            node.clear();
+            VYR::SYSTEM::consoleLine("modelSet: a copy of \"" + path + "\" would pass what the case may build");
+            return false;
+        }
+        left -= size;
+        return node.clone(source);
+    }
+    if (!node.readEm2FromFile(path, nullptr, left))
+        return false;
+    left -= std::min(left, node.buildSize());
+    read.emplace_back(path, &node);
+    return true;
+}
+
 // --- loading ----------------------------------------------------------------------------------------------------
 
 bool modelSet::loadModel(editMeshNode* node, const std::string& path)
@@ -86,7 +109,7 @@ void modelSet::cleanLoaded(editMeshNode& m)
     m.removeNotManifoldVertices();
 }
 
-bool modelSet::loadFromEm2Files(bool clean, const std::string& folder)
+bool modelSet::loadFromEm2Files(bool clean, const std::string& folder, caseMeshBudget* budget)
 {
     clearFlag(LOADED);
     for (unsigned i = 0; i < count; ++i) {
@@ -97,7 +120,8 @@ bool modelSet::loadFromEm2Files(bool clean, const std::string& folder)
             VYR::SYSTEM::consoleLine("modelSet: refused mesh file name \"" + fileNames[i] + "\"");
             return false;
         }
-        unreadable[i] = !m.readEm2FromFile(folder + fileNames[i], nullptr);
+        const std::string path = folder + fileNames[i];
+        unreadable[i] = budget != nullptr ? !budget->readEm2(m, path) : !m.readEm2FromFile(path, nullptr);
         if (unreadable[i])
             return false;
         if (clean)

@@ -22,11 +22,34 @@
 #include "platform/time/clock.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class caseHost;
+
+// What reading one case may build: its meshes, read or copied, stay within
+// a total size (vertices and faces, editMesh::buildSize), and a file that
+// several meshes name is read once and copied for the others. The nodes it
+// has filled by reading must outlive it.
+class caseMeshBudget {
+public:
+    using editMeshNode = VYR::MESH::EDITING::editMeshNode;
+
+    explicit caseMeshBudget(std::uint64_t limit) : left(limit) { }
+
+    // Fills node with the em2 file at path: a copy of the mesh read from the
+    // same path before, else a read refused before building above what is
+    // left. False, the node empty, when it cannot be read or does not fit.
+    bool readEm2(editMeshNode& node, const std::string& path);
+    std::uint64_t remaining() const { return left; }
+
+private:
+    std::uint64_t left;
+    std::vector<std::pair<std::string, const editMeshNode*>> read;
+};
 
 class modelSet {
 public:
@@ -50,9 +73,10 @@ public:
     // Empty names and meshes, flags 0, date now, nothing pending.
     virtual void reset();
     // Clears LOADED, then reads mesh i from folder + fileNames[i] (plain
-    // concatenation) as em2; false at the first unreadable file or unsafe
-    // name (the meshes before stay loaded, LOADED stays clear).
-    virtual bool loadFromEm2Files(bool clean, const std::string& folder);
+    // concatenation) as em2, through budget when one is given; false at the
+    // first unreadable file, unsafe name or mesh over the budget (the meshes
+    // before stay loaded, LOADED stays clear).
+    virtual bool loadFromEm2Files(bool clean, const std::string& folder, caseMeshBudget* budget = nullptr);
     // As above by extension; meshes without a name are skipped, an unreadable
     // file leaves its mesh empty and marked unreadable, with a console line.
     // Always ends LOADED; false when a file could not be read.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 using VYR::IO::ioFile;
@@ -80,48 +81,72 @@ void successTail(orthoWorkSheet& sheet, unsigned nextState)
     sheet.host.setState(nextState);
 }
 
+// Runs read (which fills the cleared worksheet; true when it holds a case)
+// with the sets hidden from the views. Whatever a reader or an allocation
+// throws ends the read as a case that could not be read: the worksheet is
+// cleared, and the temporary files went with the unwinding.
+template <class Read> bool readGuarded(orthoWorkSheet& sheet, Read read)
+{
+    workSheet::caseBuild building(sheet);
+    bool ok = false;
+    try {
+        sheet.clear();
+        ok = read();
+    } catch (const std::exception& e) {
+        VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the case could not be read: ") + e.what());
+    } catch (...) {
+        VYR::SYSTEM::consoleLine("openOrthoCaseFile: the case could not be read");
+    }
+    if (!ok)
+        sheet.clear();
+    return ok;
+}
+
+// The current layout into the cleared worksheet.
+bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
+{
+    plat::fs::TempDir temporary;
+    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+    extraction entries(archive, folder);
+    bool ok = !folder.empty() && entries.extract("case.xml", extraction::MAX_XML);
+    if (ok) {
+        sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
+        ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
+    }
+    // Every set's meshes are read while their files exist, all of them
+    // within the case's bound; a file named again is copied, not read again.
+    caseMeshBudget budget(sheet.caseMeshLimit);
+    for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s) {
+        modelSet& set = *sheet.modelSets[s];
+        for (const std::string& name : set.fileNames)
+            ok = ok && entries.extract(name);
+        ok = ok && set.loadFromEm2Files(false, folder, &budget);
+    }
+    if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
+        readCaseInfoFile(sheet, folder + "info.xml");
+    return ok;
+}
+
 } // namespace
 
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState)
 {
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
-    workSheet::caseBuild building(sheet);
-    sheet.clear();
-    // A FIFO, socket or device would block the reader for ever.
-    if (!plat::fs::isRegularFile(archive)) {
-        VYR::SYSTEM::consoleLine("openOrthoCaseFile: not a regular file: " + archive);
-        failureTail(sheet);
-        return;
-    }
-    if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
-        building.release();
+    bool legacy = false;
+    const bool ok = readGuarded(sheet, [&] {
+        // A FIFO, socket or device would block the reader for ever.
+        if (!plat::fs::isRegularFile(archive)) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: not a regular file: " + archive);
+            return false;
+        }
+        legacy = ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"});
+        return legacy || readCurrentLayout(sheet, archive);
+    });
+    if (legacy) {
         readLegacyOrthoCase(archive, sheet, nextState);
         return;
     }
-    bool ok = false;
-    {
-        plat::fs::TempDir temporary;
-        const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-        extraction entries(archive, folder);
-        ok = !folder.empty() && entries.extract("case.xml", extraction::MAX_XML);
-        if (ok) {
-            sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
-            ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
-        }
-        // Every set's meshes are read while their files exist.
-        for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s) {
-            modelSet& set = *sheet.modelSets[s];
-            for (const std::string& name : set.fileNames)
-                ok = ok && entries.extract(name);
-            ok = ok && set.loadFromEm2Files(false, folder);
-        }
-        if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
-            readCaseInfoFile(sheet, folder + "info.xml");
-    }
-    if (!ok)
-        sheet.clear();
-    building.release();
     if (!ok) {
         failureTail(sheet);
         return;
@@ -133,33 +158,34 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
 {
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
-    workSheet::caseBuild building(sheet);
-    sheet.clear();
-    plat::fs::TempDir temporary;
-    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-    bool ok = !folder.empty();
-    extraction entries(archive, folder);
-    const char* names[3] = {"u.m", "l.m", "c.xml"};
-    for (int k = 0; ok && k < 3; ++k) {
-        sheet.host.setProgress(10.0f + 20.0f * float(k));
-        ok = entries.extract(names[k], k == 2 ? extraction::MAX_XML : extraction::MAX_MODEL);
-        sheet.host.setProgress(20.0f + 20.0f * float(k));
-    }
+    const bool ok = readGuarded(sheet, [&] {
+        plat::fs::TempDir temporary;
+        const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+        bool read = !folder.empty();
+        extraction entries(archive, folder);
+        const char* names[3] = {"u.m", "l.m", "c.xml"};
+        for (int k = 0; read && k < 3; ++k) {
+            sheet.host.setProgress(10.0f + 20.0f * float(k));
+            read = entries.extract(names[k], k == 2 ? extraction::MAX_XML : extraction::MAX_MODEL);
+            sheet.host.setProgress(20.0f + 20.0f * float(k));
+        }
+        if (!read)
+            return false;
+        modelSet& set = *sheet.modelSets.front();
+        set.setFileName(0, "u.m");
+        set.setFileName(1, "l.m");
+        set.baseFolder = folder;
+        plat::time::SYSTEMTIME created;
+        if (sheet.host.fileCreationDate(archive, created))
+            set.date = created;
+        set.loadFromFiles(false, folder);
+        readCaseInfoFile(sheet, folder + "c.xml");
+        set.setFlag(modelSet::LOCAL_ORIGIN);
+        return true;
+    });
     if (!ok) {
-        building.release();
         failureTail(sheet);
         return;
     }
-    modelSet& set = *sheet.modelSets.front();
-    set.setFileName(0, "u.m");
-    set.setFileName(1, "l.m");
-    set.baseFolder = folder;
-    plat::time::SYSTEMTIME created;
-    if (sheet.host.fileCreationDate(archive, created))
-        set.date = created;
-    set.loadFromFiles(false, folder);
-    readCaseInfoFile(sheet, folder + "c.xml");
-    set.setFlag(modelSet::LOCAL_ORIGIN);
-    building.release();
     successTail(sheet, nextState);
 }

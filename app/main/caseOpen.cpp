@@ -5,6 +5,7 @@
 #include "app/cases/orthoCaseFile.h"
 #include "app/cases/orthoipadCaseFile.h"
 #include "app/cases/workSheet.h"
+#include "engine/system/console.h"
 #include "engine/system/delegate.h"
 #include "engine/system/thread.h"
 #include "platform/dialog/dialog.h"
@@ -17,6 +18,9 @@
 #include <memory>
 
 namespace {
+
+// The translation text of a case that could not be opened.
+constexpr size_t CASE_NOT_OPENED_TEXT = 3;
 
 // The worker's holder: binds the body to the case.
 struct openJob {
@@ -45,16 +49,28 @@ caseFileKind getCaseFileKind(const std::string& path)
 
 bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long nextState)
 {
-    switch (getCaseFileKind(path)) {
-    case CASE_FILE_ORTHO:
-        openOrthoCaseFile(sheet, path, static_cast<unsigned>(nextState));
-        return true;
-    case CASE_FILE_ORTHOIPAD:
-        openOrthoipadCaseFile(path, sheet, static_cast<unsigned>(nextState));
-        return true;
-    default:
+    const caseFileKind kind = getCaseFileKind(path);
+    if (kind == CASE_FILE_NONE)
         return false;
+    try {
+        if (kind == CASE_FILE_ORTHO)
+            openOrthoCaseFile(sheet, path, static_cast<unsigned>(nextState));
+        else
+            openOrthoipadCaseFile(path, sheet, static_cast<unsigned>(nextState));
+    } catch (...) {
+        // Whatever a reader let through (an allocation it could not make)
+        // ends here, on the worker: the case is not opened, as for any
+        // unreadable file, and the program goes on.
+        VYR::SYSTEM::consoleLine("openCaseFile: the case could not be read: " + path);
+        {
+            workSheet::caseBuild building(sheet);
+            sheet.clear();
+        }
+        sheet.host.showText(CASE_NOT_OPENED_TEXT);
+        sheet.host.setProgress(100);
+        sheet.host.enableWindow(true);
     }
+    return true;
 }
 
 void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState)

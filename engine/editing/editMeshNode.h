@@ -116,6 +116,8 @@ public:
     // --- element access (meshInterface) ------------------------------------------------
     unsigned fn() const override { return mesh.polygonCount(); }
     unsigned vn() const override { return mesh.vertexCount(); }
+    // The mesh's editMesh::buildSize.
+    std::uint64_t buildSize() const;
     unsigned f2vNum(unsigned face) const override { return mesh.face[face].cornerCount; }
     bool hasVN() const override { return vn() > 0 && vertexNormalsPresent; }
     bool hasFN() const override { return fn() > 0 && faceNormalsPresent; }
@@ -315,6 +317,8 @@ public:
     bool readPlyFromFile(const std::string& path, SYSTEM::callBack* progress) override;
     bool writePlyToFile(const std::string& path, bool colors, bool binary, SYSTEM::callBack* progress) const override;
     bool readEm2FromFile(const std::string& path, SYSTEM::callBack* progress);
+    // Refuses (empty, false) a mesh whose editMesh::buildSize is above maxBuildSize, before building it.
+    bool readEm2FromFile(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxBuildSize);
     bool writeEm2ToFile(const std::string& path, bool vertexColors, bool faceColors, SYSTEM::callBack* progress) const;
     bool writeEm2ToFile(const std::string& path, SYSTEM::callBack* progress) const;
     bool save(const std::string& path) const;

@@ -83,14 +83,25 @@ bool editMeshNode::writePlyToFile(const std::string& path, bool colors, bool bin
     return IO::PLY::ioPly::writePlyToFile(path, positions, {}, colours, {}, triangles, binary, progress);
 }
 
-bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack*)
+bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack* progress)
+{
+    return readEm2FromFile(path, progress, UINT64_MAX);
+}
+
+bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack*, std::uint64_t maxBuildSize)
 {
     clear();
     editMesh fresh;
-    const bool ok = fresh.loadEm2(path);
+    const bool ok = fresh.loadEm2(path, maxBuildSize);
     fresh.fitFlagArrays();
     replaceMesh(fresh);
     return ok;
+}
+
+std::uint64_t editMeshNode::buildSize() const
+{
+    editLock guard(*this);
+    return mesh.buildSize();
 }
 
 bool editMeshNode::writeEm2ToFile(const std::string& path, bool vertexColors, bool faceColors, SYSTEM::callBack*) const

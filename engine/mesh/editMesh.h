@@ -25,6 +25,7 @@
 #include "engine/rendering/vertexDeclaration.h"
 #include "engine/system/field.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -204,6 +205,14 @@ public:
     std::uint32_t polygonCount() const { return static_cast<std::uint32_t>(face.size()); }
     std::uint32_t edgeCount() const { return static_cast<std::uint32_t>(edge.size()); }
     std::uint32_t cornerCount() const { return static_cast<std::uint32_t>(fv.size()); }
+    // What a mesh counts for against a bound on building: its vertices plus
+    // its faces, or a third of its corners when that is more, so that a few
+    // huge polygons weigh what their triangles would.
+    static std::uint64_t buildSize(std::uint64_t vertices, std::uint64_t faces, std::uint64_t corners)
+    {
+        return vertices + std::max(faces, (corners + 2) / 3);
+    }
+    std::uint64_t buildSize() const { return buildSize(vert.size(), face.size(), fv.size()); }
     bool isFaceLive(std::uint32_t p) const { return p >= fflag.size() || !(fflag[p] & FACE_DELETED); }
     bool isEdgeLive(std::uint32_t e) const { return e >= eflag.size() || !(eflag[e] & EDGE_DELETED); }
 
@@ -374,10 +383,13 @@ public:
     bool serializeEm2(const em2SaveOptions& options, std::vector<unsigned char>& bytes) const;
     // Validates the whole image, then applies it; false (one console line)
     // and the mesh untouched for anything malformed.
-    bool parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset);
+    // Refused too when the mesh would be larger than maxBuildSize
+    // (buildSize, counting what the lists hold before).
+    bool parseEm2(
+        const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxBuildSize = UINT64_MAX);
     bool saveEm2(const std::string& path) const;
     bool saveEm2WithOptions(const std::string& path, const em2SaveOptions& options) const;
-    bool loadEm2(const std::string& path);
+    bool loadEm2(const std::string& path, std::uint64_t maxBuildSize = UINT64_MAX);
     void serializeRaw(std::vector<unsigned char>& bytes) const;
     // Replaces the mesh by the image (vertex and polygon lists from default
     // records, flags, colours, layers and counters emptied), then rebuilds

@@ -236,7 +236,7 @@ bool editMesh::serializeEm2(const em2SaveOptions& o, std::vector<unsigned char>&
     return true;
 }
 
-bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset)
+bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxBuildSize)
 {
     auto refuse = [](const std::string& why) {
         logLine("editMesh::parseEm2: " + why);
@@ -250,6 +250,8 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
     // Pass 1: validate everything and note what the final lists will hold.
     span s{image, size, offset + MAGIC_SIZE};
     std::uint64_t finalVertices = vert.size();
+    // The largest lists any section makes, for the bound on building.
+    std::uint64_t mostVertices = vert.size(), mostFaces = face.size(), mostCorners = fv.size();
     polygonSection lastPolygons;
     bool polygonsSeen = false;
     while (s.left() > 0) {
@@ -266,6 +268,7 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
                 return refuse("vertex section " + std::to_string(tag) + " does not fit the image");
             s.pos += static_cast<std::size_t>(n * each);
             finalVertices = n;
+            mostVertices = std::max<std::uint64_t>(mostVertices, n);
             break;
         }
         case TAG_VERTEX_FLAGS:
@@ -278,11 +281,14 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             if (!scanPolygons(s, lastPolygons))
                 return refuse("polygon section does not fit the image");
             polygonsSeen = true;
+            mostFaces = std::max<std::uint64_t>(mostFaces, lastPolygons.count);
+            mostCorners = std::max(mostCorners, lastPolygons.corners);
             break;
         case TAG_FACE_NORMALS:
             if (!s.u32(n) || !s.fits(n, 12))
                 return refuse("face normal section does not fit the image");
             s.pos += std::size_t(n) * 12;
+            mostFaces = std::max<std::uint64_t>(mostFaces, n);
             break;
         case TAG_FACE_COLORS:
             if (!s.u32(n) || !s.fits(n, 4))
@@ -307,6 +313,10 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             break;
         }
     }
+    const std::uint64_t building = buildSize(mostVertices, mostFaces, mostCorners);
+    if (building > maxBuildSize)
+        return refuse("a mesh of size " + std::to_string(building) + " (vertices and faces), above the bound of "
+            + std::to_string(maxBuildSize));
     // Every corner in effect afterwards must name an existing vertex.
     if (polygonsSeen) {
         if (lastPolygons.any && lastPolygons.maxIndex >= finalVertices)
@@ -510,11 +520,11 @@ template <class Parse> bool loadImage(const std::string& path, Parse parse)
 
 } // namespace
 
-bool editMesh::loadEm2(const std::string& path)
+bool editMesh::loadEm2(const std::string& path, std::uint64_t maxBuildSize)
 {
-    return loadImage(path, [this](const std::vector<unsigned char>& bytes) {
+    return loadImage(path, [this, maxBuildSize](const std::vector<unsigned char>& bytes) {
         std::size_t offset = 0;
-        const bool ok = parseEm2(bytes.data(), bytes.size(), offset);
+        const bool ok = parseEm2(bytes.data(), bytes.size(), offset, maxBuildSize);
         fitFlagArrays();
         return ok;
     });

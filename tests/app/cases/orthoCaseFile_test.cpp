@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -71,6 +72,137 @@ TEST_F(orthoCaseTest, aMeshFileNamedTwiceIsReadForBoth)
     ASSERT_EQ(host.sheet.modelSets.size(), 2u);
     EXPECT_EQ(host.sheet.getModelSet(1).mesh(1).fn(), 4u);
     EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+// What one open builds stays within the worksheet's bound in vertices and
+// faces, the copies of a file that several meshes name included; a case
+// above it is not opened and leaves nothing behind. A tetrahedron counts 8.
+TEST_F(orthoCaseTest, theMeshesOfOneOpenStayWithinTheCaseBound)
+{
+    using names = std::vector<std::pair<std::string, std::string>>;
+    const names oneFileEverywhere(orthoWorkSheet::MAX_MODEL_SETS, {"same.m", "same.m"});
+    const names twoFiles = {{"u.m", "l.m"}};
+    struct row {
+        const char* what;
+        names sets;
+        std::uint64_t limit;
+        bool opens;
+    };
+    const std::vector<row> rows = {
+        {"64 sets naming one file for both meshes, room for the 128 meshes", oneFileEverywhere, 128 * 8, true},
+        {"64 sets naming one file for both meshes, room for 127", oneFileEverywhere, 127 * 8, false},
+        {"two files, room for both", twoFiles, 16, true},
+        {"two files, room for one and a bit", twoFiles, 15, false},
+        {"one mesh above the bound", twoFiles, 7, false},
+    };
+    const std::string tetra = tetraFile(host.root, 1, false);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        fresh.sheet.caseMeshLimit = r.limit;
+        const fs::path path = fresh.root / "case.ortho";
+        zipFixture::entry text = zipEntry("case.xml", caseXmlText(5, r.sets));
+        text.deflate = true;
+        writeBytes(
+            path, zipFixture::build({text, zipEntry("same.m", tetra), zipEntry("u.m", tetra), zipEntry("l.m", tetra)}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        EXPECT_EQ(fresh.manager.currentState.cV(), r.opens ? STATE_WORK : STATE_START);
+        EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
+        ASSERT_EQ(fresh.sheet.modelSets.size(), r.opens ? r.sets.size() : 1u);
+        for (const auto& set : fresh.sheet.modelSets)
+            for (unsigned i = 0; i < 2; ++i)
+                EXPECT_EQ(set->mesh(i).fn(), r.opens ? 4u : 0u);
+        EXPECT_EQ(fresh.sheet.caseInfo[workSheet::CASE_FILE], r.opens ? "case.xml" : "");
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+// A file that several meshes name is read once: the later meshes are copies
+// of the first, each counted against the budget, and the file is not
+// looked at again.
+TEST(caseMeshBudget, aFileNamedAgainIsCopiedNotReadAgain)
+{
+    caseTestHost host;
+    const fs::path file = host.root / "shared.m";
+    writeBytes(file, tetraFile(host.root, 2, false));
+    caseMeshBudget budget(20);
+    editMeshNode first, second, third;
+    ASSERT_TRUE(budget.readEm2(first, file.string()));
+    EXPECT_EQ(budget.remaining(), 12u);
+    writeBytes(file, "not a mesh any more");
+    ASSERT_TRUE(budget.readEm2(second, file.string()));
+    EXPECT_EQ(second.fn(), 4u);
+    EXPECT_EQ(second.vn(), 4u);
+    for (unsigned v = 0; v < 4; ++v)
+        EXPECT_EQ(second.vPos(v), first.vPos(v));
+    EXPECT_EQ(budget.remaining(), 4u);
+    // No room for a third copy.
+    EXPECT_FALSE(budget.readEm2(third, file.string()));
+    EXPECT_EQ(third.fn(), 0u);
+    EXPECT_EQ(budget.remaining(), 4u);
+}
+
+// Whatever a reader or an allocation throws while a case is read ends as a
+// case that could not be opened: text 3, the worksheet cleared, the window
+// enabled again, no file left, and the caller goes on.
+TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
+{
+    struct thrower {
+        void onChange()
+        {
+            if (progress->value.cV() == at)
+                throw std::bad_alloc();
+        }
+        VYR::SYSTEM::callBack* progress;
+        float at;
+    };
+    const std::string mesh = tetraFile(host.root, 1, false);
+    struct row {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+        // The progress value at which the throw comes; none (0) for the
+        // older layout, whose archive date throws instead.
+        float at;
+    };
+    const std::vector<row> rows = {
+        {"current layout, while the model sets are read",
+            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)}, 20},
+        {"older layout, while the archive date is read",
+            {zipEntry("u.m", tetraFile(host.root, 1, true)), zipEntry("l.m", tetraFile(host.root, 1, true)),
+                zipEntry("c.xml", INFO_XML)},
+            0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        thrower throwing{&fresh.manager.progress, r.at};
+        if (r.at > 0)
+            fresh.manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+                VYR::SYSTEM::delegate::fromMethod<&thrower::onChange>(&throwing)));
+        else
+            fresh.sheet.host.fileCreationTime = [](const std::string&, int64_t&) -> bool { throw std::bad_alloc(); };
+        EXPECT_NO_THROW(openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK));
+        fresh.manager.progress.setOnChange({});
+
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+        EXPECT_EQ(fresh.manager.currentState.cV(), STATE_START);
+        EXPECT_EQ(fresh.enableCalls.back(), true);
+        ASSERT_EQ(fresh.sheet.modelSets.size(), 1u);
+        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
+        EXPECT_TRUE(fresh.sheet.caseInfo[workSheet::CASE_FILE].empty());
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        // The worksheet still opens a case afterwards.
+        writeBytes(path,
+            zipFixture::build({zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh),
+                zipEntry("l.m", mesh)}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        EXPECT_EQ(fresh.messages().back(), TEXT_OPENED);
+        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 4u);
+    }
 }
 
 TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
