@@ -1,0 +1,54 @@
+// Opening a case file by its kind, without a window: what a reader lets
+// through ends in openCaseFile, the open worker's body, as a case that could
+// not be opened.
+#include "app/main/caseOpen.h"
+
+#include "app/cases/workSheet.h"
+#include "tests/app/cases/caseTestHost.h"
+#include "tests/app/cases/orthoipadBytes.h"
+
+#include <new>
+
+using namespace casetest;
+
+namespace {
+
+// Throws as a failed allocation would when the progress reaches a value.
+struct throwAtProgress {
+    void onChange()
+    {
+        if (progress->value.cV() == at)
+            throw std::bad_alloc();
+    }
+    VYR::SYSTEM::callBack* progress;
+    float at;
+};
+
+TEST(caseOpen, whatAReaderLetsThroughEndsAsACaseNotOpened)
+{
+    caseTestHost host;
+    const fs::path path = host.root / "case.orthoipad";
+    writeBytes(path, ipadBytes(sampleIpadFile()));
+    // 60: the models of the ".orthoipad" are being read.
+    throwAtProgress thrower{&host.manager.progress, 60};
+    host.manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+        VYR::SYSTEM::delegate::fromMethod<&throwAtProgress::onChange>(&thrower)));
+    bool handled = false;
+    EXPECT_NO_THROW(handled = openCaseFile(host.sheet, path.string(), STATE_WORK));
+    host.manager.progress.setOnChange({});
+
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+    EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
+    EXPECT_EQ(host.enableCalls.back(), true);
+    ASSERT_EQ(host.sheet.modelSets.size(), 1u);
+    EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 0u);
+    for (const std::string& s : host.sheet.caseInfo)
+        EXPECT_TRUE(s.empty());
+    // The same file opens afterwards.
+    EXPECT_TRUE(openCaseFile(host.sheet, path.string(), STATE_WORK));
+    EXPECT_EQ(host.messages().back(), TEXT_OPENED);
+    EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 4u);
+}
+
+} // namespace
