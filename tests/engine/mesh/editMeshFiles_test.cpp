@@ -158,6 +158,48 @@ TEST(em2, parseTable)
     }
 }
 
+// A bound on building refuses, before anything changes, an image whose
+// largest lists would pass it: vertices plus faces, or a third of the
+// corners when that is more.
+TEST(em2, aBoundOnBuildingRefusesLargerMeshesWhole)
+{
+    bytes bigPolygon;
+    bigPolygon.u32(4).u32(1).u32(30);
+    for (std::uint32_t k = 0; k < 30; ++k)
+        bigPolygon.u32(k % 4);
+    bytes hundredVertices;
+    hundredVertices.u32(0).u32(100);
+    for (int k = 0; k < 300; ++k)
+        hundredVertices.f32(0);
+    struct c {
+        const char* name;
+        std::string image;
+        std::uint64_t bound;
+        bool ok;
+    };
+    const std::string twoTriangles = kMagic + positionsSection().s + polygonsSection().s;
+    const std::string onePolygon = kMagic + positionsSection().s + bigPolygon.s;
+    const std::string shrunk = kMagic + hundredVertices.s + positionsSection().s + polygonsSection().s;
+    const c cases[] = {
+        {"4 vertices and 2 triangles within 6", twoTriangles, 6, true},
+        {"4 vertices and 2 triangles above 5", twoTriangles, 5, false},
+        {"a polygon of 30 corners counts 10, within 14", onePolygon, 14, true},
+        {"a polygon of 30 corners counts 10, above 13", onePolygon, 13, false},
+        {"100 vertices, then 4, within 102", shrunk, 102, true},
+        {"100 vertices, then 4, above 101", shrunk, 101, false},
+    };
+    for (const auto& k : cases) {
+        editMesh m;
+        consoleCapture console;
+        std::size_t offset = 0;
+        const bool ok
+            = m.parseEm2(reinterpret_cast<const unsigned char*>(k.image.data()), k.image.size(), offset, k.bound);
+        EXPECT_EQ(ok, k.ok) << k.name;
+        EXPECT_EQ(m.vertexCount(), k.ok ? 4u : 0u) << k.name;
+        EXPECT_EQ(m.polygonCount() == 0, !k.ok) << k.name;
+    }
+}
+
 TEST(em2, layerWithExistingNameAddsASecondLayer)
 {
     editMesh m;
