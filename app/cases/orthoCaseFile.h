@@ -3,7 +3,10 @@
 // the em2 mesh files "case.xml" names; the older one "u.m" and "l.m" (PLY)
 // and "c.xml". Only those entries are read, each into a private temporary
 // folder that is removed on every path; names are checked, so nothing is
-// written or deleted anywhere else.
+// written or deleted anywhere else. The meshes of one open stay within the
+// worksheet's caseMeshLimit (vertices and faces), and a mesh file that
+// several meshes name is read once and copied. Whatever a reader or an
+// allocation throws ends the open as a case that could not be opened.
 //
 // The readers run on the case-open worker (or the main thread for a case
 // named on the command line) with the main window disabled. On success the
