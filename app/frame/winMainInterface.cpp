@@ -18,9 +18,10 @@
 #include "engine/system/inputEvent.h"
 #include "engine/system/winBaseHelpers.h"
 #include "platform/dialog/dialog.h"
-#include "platform/fs/files.h"
+#include "platform/fs/folders.h"
 #include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
+#include "platform/window/window.h"
 
 #include <chrono>
 #include <memory>
@@ -470,13 +471,13 @@ const char* winMainInterface::snapshotExtension(int format)
     }
 }
 
-const std::string& winMainInterface::snapshotFolder()
+std::string winMainInterface::snapshotFolder()
 {
-    // Pictures of patients stay in a folder only this user can read, removed
-    // when the program ends.
-    static plat::fs::TempDir folder;
-    static const std::string path = folder.path().empty() ? std::string() : folder.path() + "/";
-    return path;
+    // Pictures of patients go to a folder only this user can read. It is not
+    // emptied when the program ends: a message being written keeps its
+    // attachment, and a print job its file.
+    const std::string folder = plat::fs::handoverFolder();
+    return folder.empty() ? std::string() : folder + "/";
 }
 
 bool winMainInterface::takeSnapshot(TEXTURE::texture& image) { return takeSnapShot(image); }
@@ -539,15 +540,20 @@ void winMainInterface::snapshotByMode(const inputEvent*)
 bool winMainInterface::mailSnapshot(int format, const std::string& attachmentName, const std::string& subject)
 {
     TEXTURE::texture image(getRenderer());
-    if (!takeSnapshot(image) || snapshotFolder().empty())
+    const std::string folder = snapshotFolder();
+    if (!takeSnapshot(image) || folder.empty())
         return false;
     std::string file;
-    if (!SYSTEM::winBaseHelpers::getUniqueFilename(
-            file, snapshotFolder(), "snap", snapshotExtension(format), true, false, true))
+    if (!SYSTEM::winBaseHelpers::getUniqueFilename(file, folder, "snap", snapshotExtension(format), true, false, true))
         return false;
     if (!saveImage(image, file))
         return false;
-    if (SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", ""))
+    const bool mailed = SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", "");
+    // Clicks and keys that came while the mail program was starting are not
+    // replayed as new commands.
+    if (plat::isMainThread())
+        plat::window::discardWaitingInput();
+    if (mailed)
         return true;
     // No mail program took the message: say so, with where the picture is.
     plat::dialog::messageBox(getHWnd(),
@@ -559,10 +565,11 @@ bool winMainInterface::mailSnapshot(int format, const std::string& attachmentNam
 bool winMainInterface::printSnapshot()
 {
     TEXTURE::texture image(getRenderer());
-    if (!takeSnapshot(image) || snapshotFolder().empty())
+    const std::string folder = snapshotFolder();
+    if (!takeSnapshot(image) || folder.empty())
         return false;
     std::string file;
-    if (!SYSTEM::winBaseHelpers::getUniqueFilename(file, snapshotFolder(), "snap", ".bmp", true, false, true))
+    if (!SYSTEM::winBaseHelpers::getUniqueFilename(file, folder, "snap", ".bmp", true, false, true))
         return false;
     if (!saveImage(image, file))
         return false;

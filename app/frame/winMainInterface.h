@@ -157,8 +157,10 @@ public:
 
     // The extension of a snapshot format (".png" for unknown codes).
     static const char* snapshotExtension(int format);
-    // The folder of the temporary snapshot files (private to the process).
-    static const std::string& snapshotFolder();
+    // The folder of the snapshot files handed to the mail and print
+    // programs, ending in '/': private to the user and left in place when
+    // the program ends; empty when it cannot be had.
+    static std::string snapshotFolder();
 
     // The work windows placed in this window, in order; not owned.
     std::vector<gWinInterface*> childWindows;

@@ -79,8 +79,10 @@ public:
         const std::string& currentDirectory, uint32_t waitMs);
     // 0 killed, 602 kill failed, 603 none of that name, 632 bad name.
     static int killProc32ByName(const std::string& name);
-    // The mail program with the attachment and the texts; true when it took
-    // them. recipientName is not used by the mail program.
+    // Opens a new message in the mail program with the attachment and the
+    // texts, without waiting for the message to be sent or closed; true
+    // unless the mail program could not be started or failed at once.
+    // recipientName is not used by the mail program.
     static bool sendMail(const std::string& attachmentPath, const std::string& attachmentName,
         const std::string& subject, const std::string& body, const std::string& address,
         const std::string& recipientName);

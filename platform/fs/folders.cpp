@@ -59,6 +59,15 @@ std::string lockFolder()
     return privateFolder(path) ? path : std::string();
 }
 
+std::string handoverFolder()
+{
+    const std::string parent = lockFolder();
+    if (parent.empty())
+        return {};
+    const std::string path = parent + "/handover";
+    return privateFolder(path) ? path : std::string();
+}
+
 std::string executablePath()
 {
     std::vector<char> buffer(4096);

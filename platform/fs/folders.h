@@ -10,6 +10,14 @@ namespace plat::fs {
 // last error 5) when it is a link, not a folder, not ours or open to others.
 std::string lockFolder();
 
+// The per-user folder for files handed to other programs that must outlive
+// this process, such as a picture attached to a message still being
+// written: "handover" in lockFolder(), so private to the user and, with
+// $XDG_RUNTIME_DIR, gone at logout. Created 0700 when missing and never
+// emptied by this program; refused (empty result, last error 5) as
+// lockFolder() is.
+std::string handoverFolder();
+
 // The running executable's full path (readlink of /proc/self/exe); empty
 // when it cannot be read.
 std::string executablePath();

@@ -10,6 +10,11 @@ namespace {
 // stuck one, which is then reaped in the background.
 constexpr uint32_t helperWaitMs = 60000;
 
+// How long xdg-email may take to fail before the message counts as handed
+// over: one that finds no mail program ends well within it, while one that
+// runs the mail program itself only returns when the message is closed.
+constexpr uint32_t mailStartWaitMs = 1000;
+
 bool runToSuccess(const std::vector<std::string>& argv)
 {
     Child child = spawn(argv);
@@ -39,7 +44,12 @@ bool sendMail(
     }
     if (!address.empty())
         argv.push_back(address);
-    return runToSuccess(argv);
+    Child child = spawn(argv);
+    if (!child.started())
+        return false;
+    if (!child.wait(mailStartWaitMs))
+        return true; // the mail program is up; the child is reaped when it ends
+    return child.exitCode() == 0;
 }
 
 bool printFile(const std::string& file)

@@ -8,8 +8,11 @@
 namespace plat::shell {
 
 // xdg-email [--subject S] [--body B] [--attach FILE] [address]: an empty
-// subject or body is left out (xdg-email refuses an empty one). True when
-// it exited with 0. An address starting with '-' is refused.
+// subject or body is left out (xdg-email refuses an empty one). Never waits
+// for the mail program: true when xdg-email exited with 0 or was still
+// running after a short start-up wait (it may run the mail program itself
+// until the message is closed); false when it could not be started or
+// failed within that wait. An address starting with '-' is refused.
 bool sendMail(
     const std::string& attachment, const std::string& subject, const std::string& body, const std::string& address);
 

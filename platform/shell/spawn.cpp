@@ -2,9 +2,13 @@
 
 #include "platform/win/errors.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,14 +32,120 @@ int decode(int status)
     return -1;
 }
 
-void reapLater(int pid)
-{
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// Waits for the children nobody waits for any more, so that none stays a
+// zombie. One thread watches their pidfds (without pidfd it looks every
+// 100 ms); it ends with the process and never waits for a child that is
+// still running, so a mail program left open holds nothing up.
+class reaper {
+public:
+    static void adopt(int pid)
+    {
+        if (gone.load())
+            return; // the process is ending: init takes the child over
+        instance().add(pid);
+    }
+
+    ~reaper()
+    {
+        gone = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
         }
-    }).detach();
-}
+        wake();
+        if (thread_.joinable())
+            thread_.join();
+        for (const int fd : wake_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+private:
+    static reaper& instance()
+    {
+        static reaper r;
+        return r;
+    }
+
+    void add(int pid)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        if (!thread_.joinable()) {
+            if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+                wake_[0] = wake_[1] = -1;
+            thread_ = std::thread([this] { run(); });
+        }
+        adopted_.push_back(pid);
+        wake();
+    }
+
+    void wake()
+    {
+        if (wake_[1] >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+        }
+    }
+
+    struct watched {
+        int pid;
+        int pidfd; // -1: looked at by the clock
+    };
+
+    void run()
+    {
+        std::vector<watched> children;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stopping_)
+                    break;
+                for (const int pid : adopted_)
+                    children.push_back({pid, int(::syscall(SYS_pidfd_open, pid, 0))});
+                adopted_.clear();
+            }
+            std::erase_if(children, [](const watched& c) {
+                int status = 0;
+                int r;
+                do {
+                    r = ::waitpid(c.pid, &status, WNOHANG);
+                } while (r < 0 && errno == EINTR);
+                if (r == 0)
+                    return false; // still running
+                if (c.pidfd >= 0)
+                    ::close(c.pidfd);
+                return true;
+            });
+            std::vector<pollfd> fds;
+            if (wake_[0] >= 0)
+                fds.push_back({wake_[0], POLLIN, 0});
+            bool byClock = wake_[0] < 0;
+            for (const watched& c : children) {
+                if (c.pidfd >= 0)
+                    fds.push_back({c.pidfd, POLLIN, 0});
+                else
+                    byClock = true;
+            }
+            ::poll(fds.data(), fds.size(), byClock ? 100 : -1);
+            char buffer[64];
+            if (wake_[0] >= 0)
+                while (::read(wake_[0], buffer, sizeof buffer) > 0) {
+                }
+        }
+        for (const watched& c : children)
+            if (c.pidfd >= 0)
+                ::close(c.pidfd);
+    }
+
+    static inline std::atomic<bool> gone{false};
+    std::mutex mutex_;
+    std::vector<int> adopted_;
+    bool stopping_ = false;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -43,7 +153,7 @@ Child& Child::operator=(Child&& o) noexcept
 {
     if (this != &o) {
         if (pid_ > 0 && !done_)
-            reapLater(pid_);
+            reaper::adopt(pid_);
         pid_ = o.pid_;
         exit_ = o.exit_;
         done_ = o.done_;
@@ -55,7 +165,7 @@ Child& Child::operator=(Child&& o) noexcept
 Child::~Child()
 {
     if (pid_ > 0 && !done_)
-        reapLater(pid_);
+        reaper::adopt(pid_);
 }
 
 bool Child::wait(uint32_t ms)

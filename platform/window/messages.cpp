@@ -458,6 +458,16 @@ bool peekMessage(MSG& msg)
 
 std::uint64_t messagesTaken() { return taken.load(); }
 
+void discardWaitingInput()
+{
+    if (!videoActive())
+        return;
+    SDL_PumpEvents();
+    for (const Uint32 type :
+        {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL, SDL_KEYDOWN, SDL_TEXTEDITING, SDL_TEXTINPUT})
+        SDL_FlushEvent(type);
+}
+
 void getMessage(MSG& msg)
 {
     for (;;) {

@@ -134,6 +134,12 @@ void getMessage(MSG& msg);
 // How many messages have been taken from the queue so far: what the main
 // thread does between two changes of it serves one message (one action).
 std::uint64_t messagesTaken();
+// Main thread. Drops the presses, moves, wheel turns and typing that came
+// while the main thread was busy and have not been read yet, so that they
+// are not replayed as commands once it is free again, as a window that
+// could not take input would not get them. Releases stay, so that no
+// button or key is left held.
+void discardWaitingInput();
 inline LRESULT defWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 // A WM_DROPFILES wParam names a drop: its files in order, then release it.

@@ -2,12 +2,16 @@
 // (the extension picks the format), mailed through the real xdg-email to a
 // mail client that records what it gets (registered as the mailto: handler
 // in the test's own XDG folders), and printed through lp, replaced by a
-// recording script on PATH.
+// recording script on PATH. A mail program that stays open holds nothing
+// up, and the picture it was given outlives the program.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "engine/core/img.h"
 #include "engine/gui/widgets/buttongroup.h"
+#include "engine/system/inputContext.h"
+#include "engine/system/winBaseHelpers.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,14 +23,23 @@ namespace {
 
 class Snapshot : public mainWindowFixture {
 protected:
-    // A program on PATH that appends its arguments, one a line, to a log.
-    fs::path fakeProgram(const std::string& name)
+    // A program on PATH that appends its arguments, one a line, to a log,
+    // then ends with exitCode; with a file to wait for, it stays until that
+    // file is there (as xdg-email running a mail program stays while the
+    // message is open).
+    fs::path fakeProgram(const std::string& name, int exitCode = 0, const fs::path& waitFor = fs::path())
     {
         const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
         fs::create_directories(bin);
         const fs::path log = bin / (name + ".log");
-        std::ofstream(bin / name) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << log.string()
-                                  << "'; done\necho --- >> '" << log.string() << "'\n";
+        std::ofstream script(bin / name);
+        script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << log.string() << "'; done\necho --- >> '"
+               << log.string() << "'\n";
+        if (!waitFor.empty())
+            script << "i=0\nwhile [ ! -e '" << waitFor.string()
+                   << "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n";
+        script << "exit " << exitCode << "\n";
+        script.close();
         fs::permissions(bin / name, fs::perms::owner_all);
         const std::string path = bin.string() + ":" + std::getenv("PATH");
         ::setenv("PATH", path.c_str(), 1);
@@ -56,22 +69,6 @@ protected:
             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
             ::unsetenv(var);
         return log;
-    }
-    // Whether a browser is there that xdg-email would hand the address to
-    // when the mail client fails.
-    static bool browserInstalled()
-    {
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        for (const char* browser :
-            {"www-browser", "links2", "elinks", "links", "lynx", "w3m", "x-www-browser", "firefox", "iceweasel",
-                "seamonkey", "mozilla", "epiphany", "konqueror", "chromium", "chromium-browser", "google-chrome"})
-            for (std::size_t start = 0; start <= path.size();) {
-                const std::size_t end = std::min(path.find(':', start), path.size());
-                if (fs::exists(fs::path(path.substr(start, end - start)) / browser))
-                    return true;
-                start = end + 1;
-            }
-        return false;
     }
     static std::vector<std::string> lines(const fs::path& file)
     {
@@ -148,7 +145,9 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
     start();
     EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
     EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_JPG, "snapshot.jpg", ""));
-    // The client got a new message with the file attached, no subject, no body.
+    // The client got a new message with the file attached, no subject, no
+    // body. (The mail call does not wait for the client: it may still run.)
+    ASSERT_TRUE(pumpUntil([&] { return lines(mailLog).size() >= 2; }));
     std::vector<std::string> attached;
     for (const std::string& line : lines(mailLog)) {
         const std::string prefix = "mailto:?attach=";
@@ -160,7 +159,7 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
     for (const std::string& file : attached) {
         EXPECT_EQ(fs::path(file).filename().string().rfind("snap", 0), 0u) << file;
         EXPECT_TRUE(fs::exists(file));
-        // The folder is the program's own: nobody else may read it.
+        // The folder is the user's own: nobody else may read it.
         const auto perms = fs::status(fs::path(file).parent_path()).permissions();
         EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
     }
@@ -174,15 +173,12 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
     EXPECT_EQ(print[0], "--");
     EXPECT_EQ(fs::path(print[1]).extension(), ".bmp");
 
-    // A client that refuses the message: the user is told, with where the
-    // picture is. (The snapshot folder lives as long as the process: this
-    // stays in the test that made it.)
-    if (browserInstalled())
-        return; // xdg-email would hand the address to the browser
-    mailClient(1);
+    // A mail helper that fails at once: the user is told, with where the
+    // picture is.
+    const fs::path refusals = fakeProgram("xdg-email", 3);
     boxes->expectMessageBox("", plat::win::IDOK);
     EXPECT_FALSE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
-    EXPECT_EQ(lines(mailLog).size(), 3u);
+    EXPECT_EQ(lines(refusals).size(), 3u); // --attach, the file, ---
     const auto requests = boxes->requests();
     ASSERT_EQ(requests.size(), 1u);
     const std::string text = app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_MAILED);
@@ -190,6 +186,58 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
     ASSERT_EQ(requests[0].text.rfind(text, 0), 0u) << requests[0].text;
     EXPECT_TRUE(fs::exists(requests[0].text.substr(text.size())));
     EXPECT_EQ(requests[0].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
+}
+
+TEST_F(Snapshot, aMailProgramThatStaysOpenHoldsNothingUpAndClicksMadeMeanwhileAreNotReplayed)
+{
+    const fs::path closed = fs::path(std::getenv("HOME")) / "message-closed";
+    const fs::path log = fakeProgram("xdg-email", 0, closed);
+    const auto messages = [&] {
+        const auto all = lines(log);
+        return std::count(all.begin(), all.end(), "---");
+    };
+    start();
+    window->gButtongroupSnapshot->setItemSelect(winMainInterface::SNAPSHOT_MAIL_PNG, false);
+    pumpFor(100);
+    // A click on the group's face, which mails again, made while the window
+    // is busy mailing (nothing reads the input until the mail call is done).
+    click(window->gButtongroupSnapshot);
+    EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
+    // Back while the message is still open, and no box says it failed.
+    EXPECT_FALSE(fs::exists(closed));
+    EXPECT_TRUE(boxes->requests().empty());
+    EXPECT_EQ(messages(), 1);
+    // Once the input waiting for the window is handled, still one message.
+    EXPECT_TRUE(pumpUntil([&] { return window->getInputContext()->eventQueue.empty(); }));
+    EXPECT_EQ(messages(), 1);
+    std::ofstream(closed).close();
+}
+
+// The picture handed to the mail program stays when the program ends, as
+// the message may still be being written: checked in a child process that
+// makes the attachment file as the mail call does, then ends.
+TEST(SnapshotFiles, theAttachmentOutlivesTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path record = fs::path(std::getenv("HOME")) / "attachment";
+    EXPECT_EXIT(
+        {
+            std::string file;
+            const std::string folder = winMainInterface::snapshotFolder();
+            if (folder.empty()
+                || !SYSTEM::winBaseHelpers::getUniqueFilename(file, folder, "snap", ".png", true, false, true))
+                std::_Exit(2);
+            std::ofstream(record) << file;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in(record);
+    std::string file;
+    std::getline(in, file);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(fs::exists(file)) << file;
+    const auto perms = fs::status(fs::path(file).parent_path()).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 TEST_F(Snapshot, theItemsAreCaptionedFromTheLanguageAndTheChosenOneIsTheFace)

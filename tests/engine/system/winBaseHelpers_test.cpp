@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -253,11 +254,43 @@ TEST(WinBaseHelpers, mailAndPrintGoThroughTheDesktopPrograms)
     EXPECT_EQ(fakes.args("lp"), "--\n" + tmp() + "/-snap.png\n");
 }
 
+TEST(WinBaseHelpers, mailNeverWaitsForTheMailProgramWhichIsReapedWhenItEnds)
+{
+    // An xdg-email that runs the mail program itself: it stays until the
+    // message is closed, here until the test makes a file.
+    const std::string folder = tmp() + "/mailbin", closed = folder + "/closed", pidFile = folder + "/pid";
+    fs::create_directories(folder);
+    writeFile(folder + "/xdg-email",
+        "#!/bin/sh\necho $$ > '" + pidFile + ".new'\nmv '" + pidFile + ".new' '" + pidFile + "'\ni=0\nwhile [ ! -e '"
+            + closed + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    ::chmod((folder + "/xdg-email").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH");
+    ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
+    EXPECT_TRUE(winBaseHelpers::sendMail(tmp() + "/snap.png", "snapshot.png", "", "", "", ""));
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_FALSE(fs::exists(closed)); // the message is still open
+
+    // Closing the message ends the program, which leaves no zombie behind.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i)
+            ::usleep(10000);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return fs::exists(pidFile); }));
+    const std::string proc = "/proc/" + readAll(pidFile).substr(0, readAll(pidFile).find('\n'));
+    writeFile(closed, "");
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(proc); })) << proc << " was not reaped";
+}
+
 TEST(WinBaseHelpers, failingDesktopProgramsReportFalse)
 {
     fakePrograms fakes({{"xdg-email", 3}, {"lp", 1}});
     EXPECT_FALSE(winBaseHelpers::sendMail("/x", "", "s", "b", "", ""));
     EXPECT_FALSE(winBaseHelpers::printOut(0, "/x"));
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (tmp() + "/no-programs").c_str(), 1);
+    EXPECT_FALSE(winBaseHelpers::sendMail("/x", "", "s", "b", "", "")); // no mail program at all
+    ::setenv("PATH", path.c_str(), 1);
     std::string folder = "kept";
     EXPECT_FALSE(winBaseHelpers::browseFolders(0, folder, "Choose")); // no chooser installed
     winBaseHelpers::setFolderBrowser([](std::uintptr_t, const std::string& title, std::string& out) {
