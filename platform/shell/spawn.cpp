@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <signal.h>
@@ -53,8 +54,15 @@ public:
             stopping_ = true;
         }
         wake();
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_ && ::getpid() != owner_) {
+            // A copy of the process made by fork without exec: the thread
+            // was not copied with it, so there is nothing to join.
+            [[maybe_unused]] static std::thread* notCopied = nullptr;
+            notCopied = thread_.release();
+            return;
+        }
+        if (thread_)
+            thread_->join();
         for (const int fd : wake_)
             if (fd >= 0)
                 ::close(fd);
@@ -72,10 +80,11 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_)
             return;
-        if (!thread_.joinable()) {
+        if (!thread_) {
             if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
                 wake_[0] = wake_[1] = -1;
-            thread_ = std::thread([this] { run(); });
+            owner_ = ::getpid();
+            thread_ = std::make_unique<std::thread>([this] { run(); });
         }
         adopted_.push_back(pid);
         wake();
@@ -144,7 +153,8 @@ private:
     std::vector<int> adopted_;
     bool stopping_ = false;
     int wake_[2] = {-1, -1};
-    std::thread thread_;
+    pid_t owner_ = 0;
+    std::unique_ptr<std::thread> thread_;
 };
 
 } // namespace
