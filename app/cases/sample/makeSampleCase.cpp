@@ -65,13 +65,16 @@ int main(int argc, char** argv)
             set.mesh(0).transform(matrix::getTranslate(offset[0], offset[1], offset[2]));
     } else {
         // The crowns come closest at a twentieth of a millimetre: touching
-        // on screen, with no crown inside the other.
-        const sampleBite::placement bite = sampleBite::findBite(set.mesh(0), set.mesh(1), 0.05f);
+        // on screen, with no crown inside the other; the upper arch settles
+        // until contacts on both sides hold it.
+        const sampleBite::rest bite = sampleBite::settleBite(set.mesh(0), set.mesh(1), 0.05f);
         if (!bite.found) {
             std::fprintf(stderr, "the arches do not face each other\n");
             return 1;
         }
-        set.mesh(0).transform(matrix::getTranslate(0, bite.lift, 0));
+        set.mesh(0).transform(bite.motion());
+        std::printf("upper arch tilted %.2f degrees, dropped %.2f mm, resting on %zu contact samples%s\n",
+            bite.tiltDegrees(), bite.translation.y, bite.contacts.size(), bite.held ? "" : " (not held)");
         const VYR::MATH::point3<float> origin = sampleBite::localOrigin(set.mesh(0), set.mesh(1), bite.contactY);
         for (unsigned i = 0; i < 2; ++i)
             set.mesh(i).transform(matrix::getTranslate(-origin.x, -origin.y, -origin.z));

@@ -1,6 +1,7 @@
-// The sample case's bite: the two repository scans, placed by findBite, rest
-// one on the other as a bite does, measured by the engine's own surface
-// distances rather than by the height field that placed them.
+// The sample case's bite: the two repository scans, placed by findBite and
+// settled by settleBite, rest one on the other as a bite does, measured by
+// the engine's own surface distances rather than by the height field that
+// placed them.
 #include "app/cases/sampleBite.h"
 #include "engine/math/matrix4.h"
 #include "engine/postprocessing/editing.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <numeric>
+#include <set>
 #include <vector>
 
 using VYR::MATH::matrix4;
@@ -82,6 +86,115 @@ TEST(sampleBite, theUpperScanRestsOnTheLowerTouchingWithoutPassingThrough)
     EXPECT_NEAR(origin.x, (minX + maxX) / 2, 1e-4f);
 }
 
+// The crown (connected part) of every vertex: the scans are one closed
+// shell per tooth.
+std::vector<unsigned> crownOfVertex(const triMesh& m)
+{
+    std::vector<unsigned> parent(m.vn());
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto root = [&](unsigned v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (unsigned f = 0; f < m.fn(); ++f)
+        for (unsigned k = 1; k < 3; ++k)
+            parent[root(m.fV(f, k))] = root(m.fV(f, 0));
+    std::map<unsigned, unsigned> number;
+    std::vector<unsigned> crown(m.vn());
+    for (unsigned v = 0; v < m.vn(); ++v)
+        crown[v] = number.emplace(root(v), static_cast<unsigned>(number.size())).first->second;
+    return crown;
+}
+
+// Whether p lies inside the convex hull of the points (x-z plane).
+bool surrounds(std::vector<std::pair<double, double>> points, std::pair<double, double> p)
+{
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3)
+        return false;
+    const auto turn = [](auto o, auto a, auto b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    std::vector<std::pair<double, double>> hull(2 * points.size() + 1);
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+            --k;
+        hull[k++] = points[i - 1];
+    }
+    if (k < 4)
+        return false;
+    for (size_t i = 0; i + 1 < k; ++i)
+        if (turn(hull[i], hull[i + 1], p) <= 0)
+            return false;
+    return true;
+}
+
+// The drop alone left one upper molar on the lower arch and every other
+// crown pair 0.75-2.3 mm apart: the arch hung on a single contact. Settled,
+// it rests on contacts on both sides that hold it up, none deep.
+TEST(sampleBite, theSettledUpperArchIsHeldByContactsAroundItsCentre)
+{
+    scans s;
+    ASSERT_TRUE(s.loaded);
+    const sampleBite::rest bite = sampleBite::settleBite(s.upper, s.lower, 0.05f);
+    ASSERT_TRUE(bite.found);
+    EXPECT_TRUE(bite.held);
+    // A tilt of a few degrees.
+    EXPECT_LT(bite.tiltDegrees(), 5.0);
+    s.upper.transform(bite.motion());
+
+    // The centre of mass of the upper arch's surface, after the motion.
+    double cx = 0, cz = 0, area = 0;
+    for (unsigned f = 0; f < s.upper.fn(); ++f) {
+        const auto a = s.upper.vPos(f, 0), b = s.upper.vPos(f, 1), c = s.upper.vPos(f, 2);
+        const double w = (b - a).cross(c - a).length();
+        cx += w * (a.x + b.x + c.x) / 3;
+        cz += w * (a.z + b.z + c.z) / 3;
+        area += w;
+    }
+    cx /= area;
+    cz /= area;
+
+    // The crown pairs within 0.1 mm, measured both ways on the surfaces.
+    const std::vector<unsigned> upperCrown = crownOfVertex(s.upper), lowerCrown = crownOfVertex(s.lower);
+    ASSERT_EQ(std::set<unsigned>(upperCrown.begin(), upperCrown.end()).size(), 14u);
+    ASSERT_EQ(std::set<unsigned>(lowerCrown.begin(), lowerCrown.end()).size(), 14u);
+    std::set<std::pair<unsigned, unsigned>> pairs;
+    std::vector<std::pair<double, double>> contacts;
+    bool left = false, right = false;
+    float deepest = 1e9f;
+    for (int way = 0; way < 2; ++way) {
+        triMesh& from = way == 0 ? s.upper : s.lower;
+        triMesh& to = way == 0 ? s.lower : s.upper;
+        std::vector<float> d;
+        std::vector<VYR::MATH::point3<float>> points;
+        std::vector<unsigned> faces;
+        ASSERT_TRUE(editing::computeSignedDistance(&from, &to, 5.0f, d, points, faces, nullptr));
+        for (unsigned v = 0; v < from.vn(); ++v) {
+            deepest = std::min(deepest, d[v]);
+            if (d[v] > 0.1f)
+                continue;
+            const unsigned mine = (way == 0 ? upperCrown : lowerCrown)[v];
+            const unsigned other = (way == 0 ? lowerCrown : upperCrown)[to.fV(faces[v], 0)];
+            pairs.insert(way == 0 ? std::pair{mine, other} : std::pair{other, mine});
+            contacts.push_back({from.vPos(v).x, from.vPos(v).z});
+            (from.vPos(v).x < cx ? left : right) = true;
+        }
+    }
+    EXPECT_GE(deepest, -0.2f);
+    EXPECT_GE(pairs.size(), 3u);
+    EXPECT_TRUE(left && right);
+    EXPECT_TRUE(surrounds(contacts, {cx, cz})) << "the contacts do not hold the arch up";
+}
+
 TEST(sampleBite, archesThatDoNotFaceEachOtherHaveNoBite)
 {
     scans s;
@@ -90,6 +203,8 @@ TEST(sampleBite, archesThatDoNotFaceEachOtherHaveNoBite)
     EXPECT_FALSE(sampleBite::findBite(s.upper, s.lower, 0.05f).found);
     triMesh empty;
     EXPECT_FALSE(sampleBite::findBite(empty, s.lower, 0.05f).found);
+    EXPECT_FALSE(sampleBite::settleBite(s.upper, s.lower, 0.05f).found);
+    EXPECT_FALSE(sampleBite::settleBite(empty, s.lower, 0.05f).found);
 }
 
 } // namespace
