@@ -3,7 +3,9 @@
 // other under BUSY, both arches take the colours of their distances, the
 // legend shows the ramp at alpha 90, contact areas draw red and far areas
 // the model colour, and Shift with a double click shows the distance under
-// the cursor, interpolated from the picked triangle's corners.
+// the cursor, interpolated from the picked triangle's corners. On the sample
+// case as the program's run writes it, the settled bite shows contact on
+// both sides of the arch.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/applicationSettings.h"
@@ -14,6 +16,7 @@
 #include "engine/system/inputEvent.h"
 #include "platform/thread/event.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -41,6 +44,11 @@ protected:
         // The shared placement leaves the molars 0.79 mm apart: 1.3 mm more
         // closes the bite, so the cusps touch and slightly overlap.
         model(0).transform(matrix4f::getTranslate(0.0f, -1.3f, 0.0f));
+        findTool();
+    }
+
+    void findTool()
+    {
         container = dynamic_cast<gwWizardContainerOI*>(window->getToolContainer(STATE_OCCLUSION_INSPECTION));
         ASSERT_NE(container, nullptr);
         tool = container->tool;
@@ -125,6 +133,20 @@ protected:
 
     gwWizardContainerOI* container = nullptr;
     gwOcclusionInspection* tool = nullptr;
+};
+
+// The sample case the program opens when run without a case, its upper arch
+// settled on the lower one when the case was written, as it stands.
+class OcclusionOfTheSettledBite : public OcclusionInspection {
+protected:
+    void SetUp() override
+    {
+        toolWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        openSampleCase(PLENVUE_BITE_CASE);
+        findTool();
+    }
 };
 
 } // namespace
@@ -333,4 +355,42 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
     }
     tool->tooltipPanel->visible = false;
     pumpFor(100);
+}
+
+// The bite of the sample case once hung on a single upper molar, the other
+// crown pairs 0.75-2.3 mm apart: the map showed one red spot, on one side.
+// Settled, the arch rests on contacts on both sides of its centre line.
+TEST_F(OcclusionOfTheSettledBite, contactShowsRedOnBothSidesOfTheArch)
+{
+    inspect();
+    // The lower arch alone, its occlusal surface towards the eye.
+    sheet().showModelMode = 1;
+    app->settings->trackballVisible = false;
+    tool->setViewPreset(winInterface::VIEW_TOP, false);
+    const pt::Capture c = shot("occlusion_settled_bite");
+
+    // The arch as drawn: the box of its projected vertices, and its centre
+    // line, the plane x = 0 the case's local origin puts midway across.
+    int x0 = width(), y0 = height(), x1 = 0, y1 = 0;
+    for (unsigned v = 0; v < model(1).vn(); ++v) {
+        const pixel p = project(tool, model(1).vPos(v));
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    const pixel front = project(tool, {0.0f, 0.0f, 20.0f}), back = project(tool, {0.0f, 0.0f, -20.0f});
+    ASSERT_GT(x1 - x0, 100) << "the arch is not in view";
+    int red[2] = {0, 0};
+    for (int y = std::max(y0, 0); y <= std::min(y1, height() - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, width() - 1); ++x) {
+            const rgb p = c.rgb(x, y);
+            if (!(p[0] > 60 && p[0] > 3 * p[1] && p[0] > 3 * p[2]))
+                continue;
+            const long side = static_cast<long>(back.x - front.x) * (y - front.y)
+                - static_cast<long>(back.y - front.y) * (x - front.x);
+            ++red[side > 0 ? 0 : 1];
+        }
+    EXPECT_GE(red[0], 20) << "red pixels on one side: " << red[0] << ", on the other: " << red[1];
+    EXPECT_GE(red[1], 20) << "red pixels on one side: " << red[0] << ", on the other: " << red[1];
 }

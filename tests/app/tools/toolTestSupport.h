@@ -117,17 +117,18 @@ protected:
     // Starts the main window on the sample case in occlusion (its opening
     // message answered), sets the local-origin flag and shows the work view.
     // In a window parked by an earlier test of the suite, the case opens
-    // again as the Open command opens it.
-    void openSampleCase()
+    // again as the Open command opens it. Another case file opens the same
+    // way, its arches as they were written.
+    void openSampleCase(const std::string& file = PLENVUE_SAMPLE_CASE)
     {
         boxes->expectMessageBox("", plat::win::IDOK);
         if (window) {
             ASSERT_TRUE(pumpUntil([&] { return !busy(); }, 240000));
             app->resetApplication();
             pumpFor(1);
-            ASSERT_TRUE(openCaseFile(app->workSheet, PLENVUE_SAMPLE_CASE, STATE_WORK));
+            ASSERT_TRUE(openCaseFile(app->workSheet, file, STATE_WORK));
         } else {
-            start("\"" + std::string(PLENVUE_SAMPLE_CASE) + "\"");
+            start("\"" + file + "\"");
         }
         ASSERT_TRUE(
             pumpUntil([&] { return state() == STATE_WORK && !busy() && boxes->pendingExpectations() == 0; }, 30000))
@@ -139,10 +140,12 @@ protected:
         opened = true;
         orthoModelSet& set = modelSet();
         ASSERT_GE(set.meshCount(), 2u);
-        // The upper arch stands on the lower one.
-        const float upperBottom = set.mesh(0).computedBoundingBoxRef(false).minimum.y;
-        const float lowerBottom = set.mesh(1).computedBoundingBoxRef(false).minimum.y;
-        ASSERT_NEAR(upperBottom - lowerBottom, PLENVUE_OCCLUSION_LIFT + 0.9f, 0.5f);
+        // In the lifted sample case the upper arch stands on the lower one.
+        if (file == PLENVUE_SAMPLE_CASE) {
+            const float upperBottom = set.mesh(0).computedBoundingBoxRef(false).minimum.y;
+            const float lowerBottom = set.mesh(1).computedBoundingBoxRef(false).minimum.y;
+            ASSERT_NEAR(upperBottom - lowerBottom, PLENVUE_OCCLUSION_LIFT + 0.9f, 0.5f);
+        }
         set.setFlag(modelSet::LOCAL_ORIGIN);
         pumpFor(100);
     }
