@@ -3,9 +3,11 @@
 // patient data, the model files and, when given, the scans' licence notice
 // (also copied beside the archive as <out>.NOTICE.md). With an offset the
 // upper scan is moved by it (millimetres) and nothing else changes. Without
-// one the upper scan is lowered (or raised) onto the lower one as a bite,
-// found from the meshes, and the case gets its local origin: both scans
-// move so that the origin lies between the arches on their contact plane.
+// one the upper scan is lowered (or raised) onto the lower one and settles
+// there as a bite, found from the meshes (one line on the output tells the
+// motion and whether contacts around its centre hold the arch), and the case
+// gets its local origin: both scans move so that the origin lies between the
+// arches on their contact plane.
 //
 //   plenvue_make_sample_case <upper.stl> <lower.stl> <out.ortho> [<notice> [<dx> <dy> <dz>]]
 #include "app/cases/caseXmlHelpers.h"
@@ -73,8 +75,9 @@ int main(int argc, char** argv)
             return 1;
         }
         set.mesh(0).transform(bite.motion());
-        std::printf("upper arch tilted %.2f degrees, dropped %.2f mm, resting on %zu contact samples%s\n",
-            bite.tiltDegrees(), bite.translation.y, bite.contacts.size(), bite.held ? "" : " (not held)");
+        std::printf("the upper arch turned %.2f degrees and moved by (%.2f, %.2f, %.2f) mm, %s\n", bite.tiltDegrees(),
+            bite.translation.x, bite.translation.y, bite.translation.z,
+            bite.held ? "held by contacts around its centre" : "not held by its contacts");
         const VYR::MATH::point3<float> origin = sampleBite::localOrigin(set.mesh(0), set.mesh(1), bite.contactY);
         for (unsigned i = 0; i < 2; ++i)
             set.mesh(i).transform(matrix::getTranslate(-origin.x, -origin.y, -origin.z));
