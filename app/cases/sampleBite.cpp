@@ -441,20 +441,28 @@ rest settleBite(const meshInterface& upper, const meshInterface& lower, float cl
             for (double& v : axis)
                 v = -v;
         const auto heightAt = [&](double t) { return s.dropped(now.turned(axis, t, pivot)).second; };
+        // The largest turn about this axis within the tilt bound, found by
+        // halving (over this range the tilt grows with the turn).
+        double allowed = 0, beyond = 2 * maxTilt + angleOf(now.r);
+        for (int k = 0; k < 60; ++k) {
+            const double middle = (allowed + beyond) / 2;
+            (angleOf(now.turned(axis, middle, pivot).r) <= maxTilt ? allowed : beyond) = middle;
+        }
         // Bracket the lowest rest by doubling the turn, never past the
-        // bound: a < b < c with heightAt(b) below both ends.
+        // bound: a < b < c with heightAt(b) below both ends, unless the arch
+        // still comes down at the bound.
         double a = 0, b = 0, hb = height;
-        double c = 1e-4, hc = heightAt(c);
+        double c = std::min(1e-4, allowed), hc = heightAt(c);
         bool bounded = false;
         while (hc < hb) {
-            if (angleOf(now.turned(axis, 2 * c, pivot).r) > maxTilt) {
+            if (c >= allowed) {
                 bounded = true;
                 break;
             }
             a = b;
             b = c;
             hb = hc;
-            c *= 2;
+            c = std::min(2 * c, allowed);
             hc = heightAt(c);
         }
         double t = c, ht = hc;
@@ -489,7 +497,7 @@ rest settleBite(const meshInterface& upper, const meshInterface& lower, float cl
                 ht = hb;
             }
         }
-        if (!(ht < height - 1e-7))
+        if (!(ht < height - 1e-6))
             break;
         std::tie(now, height) = s.dropped(now.turned(axis, t, pivot));
         // The bound reached: the arch rests there, not held.

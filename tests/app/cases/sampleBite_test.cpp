@@ -195,6 +195,68 @@ TEST(sampleBite, theSettledUpperArchIsHeldByContactsAroundItsCentre)
     EXPECT_TRUE(surrounds(contacts, {cx, cz})) << "the contacts do not hold the arch up";
 }
 
+// A plate over pointed posts, where the rest is known: posts around the
+// plate's centre hold it on all three tips; posts to one side of it let it
+// tip over, about the two nearest the centre, as far as the tilt bound.
+TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
+{
+    struct post {
+        float x, height, z;
+    };
+    struct example {
+        const char* name;
+        std::vector<post> posts;
+        bool held;
+    };
+    const example examples[] = {
+        {"around the centre", {{-10, 1.0f, -10}, {10, 1.5f, -10}, {0, 2.0f, 10}}, true},
+        {"beside the centre", {{5, 1.0f, -10}, {10, 1.5f, 0}, {5, 2.0f, 10}}, false},
+    };
+    for (const example& e : examples) {
+        SCOPED_TRACE(e.name);
+        triMesh lower, plate;
+        for (const post& p : e.posts) {
+            // A four-sided pyramid 10 mm wide, its tip on top.
+            const unsigned tip = lower.addVertex(p.x, p.height, p.z);
+            const float corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+            unsigned base[4];
+            for (int k = 0; k < 4; ++k)
+                base[k] = lower.addVertex(p.x + corners[k][0], 0, p.z + corners[k][1]);
+            for (int k = 0; k < 4; ++k)
+                lower.addTriFace(tip, base[k], base[(k + 1) % 4]);
+        }
+        // A square plate 30 mm wide, 5 mm up, level: its centre of mass is
+        // (0, 5, 0).
+        const unsigned a = plate.addVertex(-15, 5, -15), b = plate.addVertex(15, 5, -15);
+        const unsigned c = plate.addVertex(15, 5, 15), d = plate.addVertex(-15, 5, 15);
+        plate.addTriFace(a, b, c);
+        plate.addTriFace(a, c, d);
+
+        const sampleBite::rest bite = sampleBite::settleBite(plate, lower, 0.05f);
+        ASSERT_TRUE(bite.found);
+        EXPECT_EQ(bite.held, e.held);
+        plate.transform(bite.motion());
+        // The plate's height over a point of the x-z plane.
+        const auto p0 = plate.vPos(a), p1 = plate.vPos(b), p2 = plate.vPos(c);
+        const auto n = (p1 - p0).cross(p2 - p0);
+        const auto above
+            = [&](const post& p) { return p0.y - (n.x * (p.x - p0.x) + n.z * (p.z - p0.z)) / n.y - p.height; };
+        if (e.held) {
+            // On all three tips, the clearance over each.
+            for (const post& p : e.posts)
+                EXPECT_NEAR(above(p), 0.05f, 0.02f) << p.x << ", " << p.z;
+        } else {
+            // Tipped to the bound about the two tips at x = 5, off the third.
+            EXPECT_NEAR(bite.tiltDegrees(), sampleBite::MAX_TILT_DEGREES, 0.01);
+            EXPECT_NEAR(above(e.posts[0]), 0.05f, 0.02f);
+            EXPECT_NEAR(above(e.posts[2]), 0.05f, 0.02f);
+            EXPECT_GT(above(e.posts[1]), 0.5f);
+            // Tipped towards the centre's side, -x.
+            EXPECT_LT(plate.vPos(a).y, plate.vPos(b).y);
+        }
+    }
+}
+
 TEST(sampleBite, archesThatDoNotFaceEachOtherHaveNoBite)
 {
     scans s;
