@@ -285,13 +285,17 @@ public:
     void updateFaces(const std::vector<unsigned>& faces);
 
     // --- cleaning and smoothing ---------------------------------------------------------------------------------
+    // Each removal returns what it removed itself: faces deleted by flag
+    // before the call (a removal that does not compact, such as
+    // removeDuplicateFaces) are dropped by the next compaction but are not
+    // counted again, and they belong to no piece.
     void deleteFace(unsigned face);
     unsigned removeFace(const std::vector<bool>& marks, unsigned n);
     unsigned removeDuplicateFaces() override;
     unsigned getIsolatePieces(unsigned largest, std::vector<bool>& marks, unsigned& marked);
     unsigned countIsolatePieces(std::vector<unsigned>& sizes);
-    // Marks every face outside the first largest piece (pieces in the face
-    // order of their first faces), as the two above count pieces; returns
+    // Marks every live face outside the first largest piece (pieces in the
+    // face order of their first faces), as the two above count pieces; returns
     // the number of pieces.
     unsigned getFacesOutsideLargestPiece(std::vector<bool>& marks, unsigned& marked);
     unsigned removeIsolatePieces(unsigned largest) override;

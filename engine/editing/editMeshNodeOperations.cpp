@@ -301,17 +301,17 @@ unsigned editMeshNode::removeFace(const std::vector<bool>& marks, unsigned n)
     if (marks.size() < mesh.face.size())
         return 0;
     mesh.fitFlagArrays();
+    // A marked face deleted before this call is not counted: its removal
+    // was reported by the call that deleted it.
     unsigned marked = 0;
     for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
-        if (!marks[f])
+        if (!marks[f] || (mesh.fflag[f] & editMesh::FACE_DELETED))
             continue;
         ++marked;
-        if (!(mesh.fflag[f] & editMesh::FACE_DELETED)) {
-            mesh.deletedCornerCount += mesh.face[f].cornerCount;
-            mesh.fflag[f] |= editMesh::FACE_DELETED;
-            ++mesh.deletedFaceCount;
-            mesh.deselectFace(f);
-        }
+        mesh.deletedCornerCount += mesh.face[f].cornerCount;
+        mesh.fflag[f] |= editMesh::FACE_DELETED;
+        ++mesh.deletedFaceCount;
+        mesh.deselectFace(f);
     }
     if (n == 0)
         n = marked;
@@ -413,7 +413,11 @@ template <class Piece> unsigned editMeshNode::forEachPiece(Piece piece)
     if (mesh.face.empty())
         return 0;
     computeFaceFaceTopology();
+    // Deleted faces have no neighbours and belong to no piece.
+    mesh.fitFlagArrays();
     std::vector<unsigned char> seen(mesh.face.size(), 0);
+    for (std::uint32_t f = 0; f < mesh.face.size(); ++f)
+        seen[f] = (mesh.fflag[f] & editMesh::FACE_DELETED) ? 1 : 0;
     std::vector<unsigned> members;
     unsigned pieces = 0;
     for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
@@ -484,7 +488,7 @@ unsigned editMeshNode::getFacesOutsideLargestPiece(std::vector<bool>& marks, uns
     marks.assign(mesh.face.size(), false);
     marked = 0;
     for (std::size_t f = 0; f < piece.size(); ++f)
-        if (piece[f] != keep) {
+        if (piece[f] != keep && !(mesh.fflag[f] & editMesh::FACE_DELETED)) {
             marks[f] = true;
             ++marked;
         }
@@ -529,10 +533,9 @@ unsigned editMeshNode::removeDegenerateFace()
 unsigned editMeshNode::removeFaceOutOfRangeArea(float minArea, float maxArea)
 {
     std::vector<bool> marks;
-    unsigned marked = 0, deletedBefore = 0;
+    unsigned marked = 0;
     {
         editLock guard(*this);
-        deletedBefore = mesh.deletedFaceCount;
         mesh.fitFlagArrays();
         marks.assign(mesh.face.size(), false);
         for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
@@ -551,10 +554,9 @@ unsigned editMeshNode::removeFaceOutOfRangeArea(float minArea, float maxArea)
             }
         }
     }
-    if (marked == 0)
-        return 0;
-    removeFace(marks, marked);
-    return marked + deletedBefore;
+    // Faces deleted earlier go with the same compaction, but they are not
+    // this call's removals.
+    return marked ? removeFace(marks, marked) : 0;
 }
 
 unsigned editMeshNode::removeZeroAreaFace() { return removeFaceOutOfRangeArea(0.0f, FLT_MAX); }

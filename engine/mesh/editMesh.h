@@ -426,7 +426,7 @@ public:
     // Flags the face deleted, deselects it and takes it out of its edges.
     void deleteFace(std::uint32_t f);
     void removeFaceFromEdge(std::uint32_t f, std::uint32_t e);
-    // Deletes every selected live face; returns the deleted-face count.
+    // Deletes every selected live face; returns how many it deleted.
     std::uint32_t eraseSelectedFaces();
     // Hands every chunk's GPU objects to the renderer's discard lists (safe
     // from any thread), asks the next draw to delete the chunks and marks
@@ -455,7 +455,8 @@ public:
     // and layers) with other's. Trees, chunks, drawing switches and colours
     // stay; both meshes' trees are marked stale and the caches invalid.
     void swapGeometry(editMesh& other);
-    // Merges bit-identical positions; returns the number of records merged.
+    // Merges bit-identical positions of vertices not deleted; returns the
+    // number of records merged.
     std::uint32_t removeDuplicateVertices();
     // Draws the surface, the selection overlay, the points and the edges
     // from the render chunks, rebuilding a pass whose cache mark is clear and

@@ -205,9 +205,11 @@ std::uint32_t editMesh::invertVertexSelection()
 std::uint32_t editMesh::eraseSelectedFaces()
 {
     fitFlagArrays();
+    std::uint32_t erased = 0;
     for (std::uint32_t f = 0; f < face.size(); ++f) {
         if (!(fflag[f] & FACE_SELECTED) || (fflag[f] & FACE_DELETED))
             continue;
+        ++erased;
         deletedCornerCount += face[f].cornerCount;
         ++deletedFaceCount;
         fflag[f] |= FACE_DELETED;
@@ -216,7 +218,7 @@ std::uint32_t editMesh::eraseSelectedFaces()
     resetSelectionSums();
     invalidateRenderCaches(true);
     selectionOverlayActive = true;
-    return deletedFaceCount;
+    return erased;
 }
 
 void editMesh::invalidateRenderCaches(bool overlayToo)
@@ -404,13 +406,17 @@ std::uint32_t editMesh::removeDuplicateVertices()
     auto bitsOf = [this](std::uint32_t v, std::uint32_t(&b)[3]) { std::memcpy(b, &vert[v].position, sizeof b); };
     std::uint32_t merged = 0;
     for (std::uint32_t v = 0; v < n; ++v) {
+        map[v] = v;
+        // A vertex deleted earlier is neither merged nor merged into: it
+        // would count again, or live faces would end up on it.
+        if (v < vflag.size() && (vflag[v] & VERTEX_DELETED))
+            continue;
         std::uint32_t b[3];
         bitsOf(v, b);
         std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full)
             ^ (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
         h ^= h >> 29;
         std::size_t slot = static_cast<std::size_t>(h) & (size - 1);
-        map[v] = v;
         while (table[slot] != empty) {
             std::uint32_t c[3];
             bitsOf(table[slot], c);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <cstring>
@@ -572,7 +573,8 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(node.removeFace(marks, 0), 0u);
 
     // Areas 0.5, 1 and 10 against bounds (0.5, 10), with two faces
-    // deleted before: 2 + 2 removed.
+    // deleted before: the compaction drops all four, the count is the two
+    // this call removed.
     editMeshNode areas;
     editMesh& a = *areas.getEditMesh();
     for (float s : {1.0f, 1.41421356f, 4.47213595f}) {
@@ -586,7 +588,7 @@ TEST(editMeshNode, cleaningTable)
     a.addTriangle(0, 1, 2, false);
     a.deleteFace(3);
     a.deleteFace(4);
-    EXPECT_EQ(areas.removeFaceOutOfRangeArea(0.5f, 10.0f), 4u);
+    EXPECT_EQ(areas.removeFaceOutOfRangeArea(0.5f, 10.0f), 2u);
     EXPECT_EQ(areas.fn(), 1u);
     // Compaction leaves no deleted face behind, and a later removal counts
     // only what it removes itself.
@@ -610,6 +612,127 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(sizes, (std::vector<unsigned>{8, 2}));
     EXPECT_EQ(pieces.removeIsolatePieces(2), 1u);
     EXPECT_EQ(pieces.fn(), 8u);
+}
+
+// The load clean-up runs removals one after another, and removeDuplicateFaces
+// only flags its faces. Every removal after it must count what it removed
+// itself, not the flagged faces that its compaction drops along (the zero-
+// area removal used to add them, the piece removal counted each as a piece,
+// the erasure returned the mesh's whole deleted count).
+TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
+{
+    auto liveFaces = [](const editMeshNode& n) {
+        unsigned live = 0;
+        for (unsigned f = 0; f < n.fn(); ++f)
+            live += n.isFaceDeleted(f) ? 0 : 1;
+        return live;
+    };
+    // Appends a triangle on three new vertices and returns its face.
+    auto triangle = [](editMesh& m, P a, P b, P c) {
+        const std::uint32_t v = m.vertexCount();
+        for (P p : {a, b, c})
+            m.addVertex(p);
+        m.addTriangle(v, v + 1, v + 2, false);
+        return m.polygonCount() - 1;
+    };
+    struct row {
+        const char* name;
+        std::function<void(editMesh&)> defect;
+        std::function<unsigned(editMeshNode&)> removal;
+        unsigned expected;
+    };
+    const std::vector<row> rows{
+        {"removeZeroAreaFace",
+            [&](editMesh& m) {
+                triangle(m, {5, 0, 0}, {6, 0, 0}, {7, 0, 0});
+            },
+            [](editMeshNode& n) { return n.removeZeroAreaFace(); }, 1},
+        {"removeFaceOutOfRangeArea",
+            [&](editMesh& m) {
+                triangle(m, {5, 0, 0}, {15, 0, 0}, {5, 10, 0});
+            },
+            [](editMeshNode& n) { return n.removeFaceOutOfRangeArea(0.0f, 10.0f); }, 1},
+        {"removeDegenerateFace",
+            [&](editMesh& m) {
+                const std::uint32_t v = m.vertexCount();
+                m.addVertex(5, 0, 0);
+                m.addVertex(6, 0, 0);
+                m.addTriangle(v, v + 1, v, false);
+            },
+            [](editMeshNode& n) { return n.removeDegenerateFace(); }, 1},
+        {"removeIsolatePieces",
+            [&](editMesh& m) {
+                const std::uint32_t v = m.vertexCount();
+                for (P p : {P{5, 5, 0}, P{6, 5, 0}, P{6, 6, 0}, P{5, 6, 0}})
+                    m.addVertex(p);
+                m.addTriangle(v, v + 1, v + 2, false);
+                m.addTriangle(v, v + 2, v + 3, false);
+            },
+            [](editMeshNode& n) { return n.removeIsolatePieces(2); }, 1},
+        {"eraseSelectedFaces", [](editMesh& m) { m.selectFace(5); },
+            [](editMeshNode& n) { return n.eraseSelectedFaces(); }, 1},
+        // The mask also holds every flagged face.
+        {"removeFace", [](editMesh&) {},
+            [](editMeshNode& n) {
+                std::vector<bool> marks(n.fn(), false);
+                for (unsigned f = 0; f < n.fn(); ++f)
+                    marks[f] = f == 5 || n.isFaceDeleted(f);
+                return n.removeFace(marks, 0);
+            },
+            1},
+        // Two fins on a border edge of the grid.
+        {"removeNotManifoldFlagFaces",
+            [&](editMesh& m) {
+                for (float z : {1.0f, -1.0f}) {
+                    const std::uint32_t v = m.vertexCount();
+                    m.addVertex(-0.5f, -1.5f, z);
+                    m.addTriangle(0, 1, v, false);
+                }
+            },
+            [](editMeshNode& n) { return n.removeNotManifoldFlagFaces(); }, 2},
+    };
+    for (const row& r : rows)
+        for (const bool flaggedBefore : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.name << (flaggedBefore ? " after duplicates" : ""));
+            editMeshNode node;
+            grid(node, 4);
+            editMesh& m = *node.getEditMesh();
+            r.defect(m);
+            if (flaggedBefore) {
+                // Three copies of face 10: flagged, not compacted.
+                const editMesh::polygonRecord p = m.face[10];
+                for (int i = 0; i < 3; ++i)
+                    m.addTriangle(m.fv[p.firstCorner].vertex, m.fv[p.firstCorner + 1].vertex,
+                        m.fv[p.firstCorner + 2].vertex, false);
+                ASSERT_EQ(node.removeDuplicateFaces(), 3u);
+            }
+            const unsigned live = liveFaces(node);
+            const unsigned removed = r.removal(node);
+            EXPECT_EQ(removed, r.expected);
+            // Pieces are counted, not faces.
+            if (std::string(r.name) != "removeIsolatePieces")
+                EXPECT_EQ(live - liveFaces(node), removed);
+        }
+
+    // A vertex flagged deleted with the bits of a live one: neither counted
+    // as a duplicate nor taking the live one's faces.
+    editMeshNode node;
+    grid(node, 4);
+    editMesh& m = *node.getEditMesh();
+    for (float z : {1.0f, -1.0f}) {
+        const std::uint32_t v = m.vertexCount();
+        m.addVertex(-0.5f, -1.5f, z);
+        m.addTriangle(0, 1, v, false);
+    }
+    const std::uint32_t twin = triangle(m, m.vert[0].position, {-3, -3, 0}, {-3, -2, 0});
+    const P at = m.vert[0].position;
+    ASSERT_GT(node.removeNotManifoldVertices(), 0u);
+    ASSERT_TRUE(node.isVertexDeleted(0));
+    EXPECT_EQ(node.removeDuplicateVertices(), 0u);
+    ASSERT_FALSE(node.isFaceDeleted(twin));
+    const std::uint32_t corner = m.fv[m.face[twin].firstCorner].vertex;
+    EXPECT_FALSE(node.isVertexDeleted(corner));
+    EXPECT_EQ(m.vert[corner].position, at);
 }
 
 TEST(editMeshNode, duplicateRemovalKeepsTheCopyThatAgreesWithItsNeighbours)
