@@ -68,6 +68,7 @@ void faceGrid::fitCells()
     cellSize = point(extent.x / float(count[0]), extent.y / float(count[1]), extent.z / float(count[2]));
     table.assign(std::size_t(cellCount()) + 1, 0u);
     links.clear();
+    outside.clear();
     elementCount = 0;
 }
 
@@ -137,6 +138,11 @@ void faceGrid::insert(std::vector<gridFace>& elements, const meshInterface& mesh
         faceBox.setNull();
         for (unsigned k = 0; k < 3; ++k)
             faceBox.add(mesh.vPos(g.face, k));
+        bool within = true;
+        for (int k = 0; k < 3; ++k)
+            within = within && faceBox.minimum[k] >= bounds.minimum[k] && faceBox.maximum[k] <= bounds.maximum[k];
+        if (!within)
+            outside.push_back(&g);
         box overlap;
         if (!MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(faceBox, bounds, overlap))
             continue;
@@ -151,6 +157,155 @@ void faceGrid::insert(std::vector<gridFace>& elements, const meshInterface& mesh
                     links.push_back({&g, cellIndex(x, y, z)});
     }
     elementCount += elements.size();
+}
+
+namespace {
+
+// A face's box for the search of outlying faces, in double precision so
+// that far coordinates neither overflow nor round together.
+struct faceBox {
+    double lo[3], hi[3];
+};
+
+struct boxSum {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    void add(const faceBox& b)
+    {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], b.lo[k]);
+            hi[k] = std::max(hi[k], b.hi[k]);
+        }
+    }
+    double diagonal() const
+    {
+        double d = 0;
+        for (int k = 0; k < 3; ++k)
+            d += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+        return std::sqrt(d);
+    }
+};
+
+// Faces stick out when they reach beyond the box of the others by more than
+// this many times its diagonal.
+constexpr double STICKING_OUT = 2.0;
+
+// Drops the fewest extreme faces on one side of one axis (high or low)
+// after which they stick out beyond the rest: at most `budget` of them, and
+// fewer than the rest (of two faces far apart, neither is the outlier).
+bool peelSide(const std::vector<faceBox>& boxes, std::vector<std::uint32_t>& alive, int axis, bool high,
+    std::size_t budget, std::vector<std::uint32_t>& peeled)
+{
+    const std::size_t m = alive.size();
+    const std::size_t most = m < 3 ? 0 : std::min((m - 1) / 2, budget);
+    if (most == 0)
+        return false;
+    auto extreme = [&](std::uint32_t i) { return high ? boxes[i].hi[axis] : -boxes[i].lo[axis]; };
+    std::partial_sort(
+        alive.begin(), alive.begin() + std::ptrdiff_t(most), alive.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return extreme(a) > extreme(b) || (extreme(a) == extreme(b) && a < b);
+        });
+    // rest[j]: the box of all but the first j.
+    std::vector<boxSum> rest(most + 1);
+    for (std::size_t i = most; i < m; ++i)
+        rest[most].add(boxes[alive[i]]);
+    for (std::size_t j = most; j-- > 1;) {
+        rest[j] = rest[j + 1];
+        rest[j].add(boxes[alive[j]]);
+    }
+    for (std::size_t j = 1; j <= most; ++j) {
+        const boxSum& r = rest[j];
+        const double reach = high ? boxes[alive[0]].hi[axis] - r.hi[axis] : r.lo[axis] - boxes[alive[0]].lo[axis];
+        if (reach > STICKING_OUT * r.diagonal()) {
+            peeled.insert(peeled.end(), alive.begin(), alive.begin() + std::ptrdiff_t(j));
+            alive.erase(alive.begin(), alive.begin() + std::ptrdiff_t(j));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlyingFaces(
+    const std::vector<meshFaces>& meshes, std::size_t most, box& others)
+{
+    std::vector<faceBox> boxes;
+    std::vector<std::pair<std::size_t, std::size_t>> where;
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        const std::vector<gridFace>& elements = *meshes[m].elements;
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+            if (!hasFiniteCorners(*meshes[m].mesh, elements[e].face))
+                continue;
+            faceBox b{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
+            for (unsigned k = 0; k < 3; ++k) {
+                const point& p = meshes[m].mesh->vPos(elements[e].face, k);
+                for (int a = 0; a < 3; ++a) {
+                    b.lo[a] = std::min(b.lo[a], double(p[a]));
+                    b.hi[a] = std::max(b.hi[a], double(p[a]));
+                }
+            }
+            boxes.push_back(b);
+            where.emplace_back(m, e);
+        }
+    }
+    std::vector<std::uint32_t> alive(boxes.size()), peeled;
+    for (std::uint32_t i = 0; i < alive.size(); ++i)
+        alive[i] = i;
+    // Side after side until no side sticks out: a face beyond another
+    // outlying one shows once that one is gone.
+    for (bool again = true; again && peeled.size() < most;) {
+        again = false;
+        for (int axis = 0; axis < 3; ++axis)
+            for (bool high : {true, false})
+                if (peeled.size() < most && peelSide(boxes, alive, axis, high, most - peeled.size(), peeled))
+                    again = true;
+    }
+    others.setNull();
+    for (std::uint32_t i : alive) {
+        others.add(point(float(boxes[i].lo[0]), float(boxes[i].lo[1]), float(boxes[i].lo[2])));
+        others.add(point(float(boxes[i].hi[0]), float(boxes[i].hi[1]), float(boxes[i].hi[2])));
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::uint32_t i : peeled)
+        out.push_back(where[i]);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float size, std::size_t most)
+{
+    box others;
+    bool far = !outlyingFaces(meshes, most, others).empty();
+    // Without outlying faces the union box stays, unless it reaches far
+    // beyond every face that takes part (corners of faces left out).
+    if (!far && !others.isNull()) {
+        const point e = extentOf(others);
+        const double reach = STICKING_OUT * std::sqrt(double(e.x) * e.x + double(e.y) * e.y + double(e.z) * e.z);
+        for (int k = 0; k < 3; ++k)
+            far = far || double(others.minimum[k]) - double(all.minimum[k]) > reach
+                || double(all.maximum[k]) - double(others.maximum[k]) > reach;
+    }
+    setUp(far ? others : all, size);
+    for (const meshFaces& m : meshes)
+        insert(*m.elements, *m.mesh);
+    finish();
+}
+
+std::uint64_t faceGrid::candidatePairs() const
+{
+    std::uint64_t pairs = 0;
+    for (std::uint32_t c = 0, n = cellCount(); c < n; ++c) {
+        std::uint64_t count[2] = {0, 0};
+        for (const link* l = cellBegin(c); l != cellEnd(c); ++l)
+            if (l->element->mesh == 0 || l->element->mesh == 1)
+                ++count[l->element->mesh];
+        pairs += count[0] * count[1];
+    }
+    std::uint64_t count[2] = {0, 0};
+    for (const gridFace* g : outside)
+        if (g->mesh == 0 || g->mesh == 1)
+            ++count[g->mesh];
+    return pairs + count[0] * count[1];
 }
 
 void faceGrid::finish()

@@ -3,6 +3,10 @@
 // links[table[c]] .. links[table[c + 1]]. Cell (x, y, z) has the index
 // (z·count_y + y)·count_x + x. Every axis has at least one cell, and a grid
 // never has more than MAX_CELLS cells (the cells grow to fit).
+//
+// A face whose box reaches outside the grid's box is linked to the cells of
+// the part inside and is listed in `outside` too: two faces can only meet
+// outside the grid's box when both are listed there.
 #pragma once
 
 #include "engine/math/axisAlignedBox3.h"
@@ -45,6 +49,29 @@ public:
         std::uint32_t cell;
     };
 
+    // The faces of one mesh for build(): the mesh and its elements.
+    struct meshFaces {
+        const meshInterface* mesh;
+        std::vector<gridFace>* elements;
+    };
+    // The sized grid over the elements of several meshes whose union box is
+    // `bounds` (inserted in list order and finished). A few faces (at most
+    // `most`) that stick out far beyond all the others (see outlyingFaces)
+    // would stretch the cells over empty space and crowd the rest into a few
+    // of them: the grid is then laid over the others' box only, and the
+    // outlying faces reach outside it. Without such faces the grid is the
+    // one setUp(bounds, cellSize) gives.
+    void build(const box& bounds, const std::vector<meshFaces>& meshes, float cellSize, std::size_t most);
+    // The faces that build() keeps apart, as (mesh, element) positions in
+    // ascending order, and the box of all the other faces (null without
+    // any). Faces are taken off one side of one axis at a time, the fewest
+    // extreme ones after which they reach beyond the box of the rest by more
+    // than twice its diagonal, always fewer than those that stay, until no
+    // side sticks out or `most` faces are apart. Faces with a non-finite
+    // corner take no part.
+    static std::vector<std::pair<std::size_t, std::size_t>> outlyingFaces(
+        const std::vector<meshFaces>& meshes, std::size_t most, box& others);
+
     // Sized grid over the union box of the meshes: the box grown by 1/100 of
     // its diagonal on every side (1e20 when the diagonal is 0); counts
     // ⌈extent / cellSize⌉ of the ungrown box, at least 1; cells the grown
@@ -67,6 +94,10 @@ public:
     const link* cellBegin(std::uint32_t c) const { return links.data() + table[c]; }
     const link* cellEnd(std::uint32_t c) const { return links.data() + table[std::size_t(c) + 1]; }
     std::uint32_t cellLinks(std::uint32_t c) const { return table[std::size_t(c) + 1] - table[c]; }
+    // The face pairs of mesh 0 and mesh 1 that share a cell, counted once per
+    // shared cell, plus those listed together in `outside`: the pairs that
+    // the triangle intersection tests.
+    std::uint64_t candidatePairs() const;
 
     // The best-dimension rule: counts for n elements over an extent.
     static void bestDimensions(std::size_t n, const point& extent, int out[3]);
@@ -78,6 +109,7 @@ public:
     std::size_t elementCount = 0;
     std::vector<link> links;
     std::vector<std::uint32_t> table;
+    std::vector<gridFace*> outside;
 
 private:
     void fitCells();

@@ -47,11 +47,14 @@ void editing::cluster(const std::vector<triMesh*>& meshes, float cellSize, std::
     }
     if (bounds.isNull())
         bounds.minimum = bounds.maximum = faceGrid::point(0, 0, 0);
-    faceGrid grid;
-    grid.setUp(bounds, cellSize);
+    // A few far outlying faces do not stretch the cells. Fewer of them than
+    // make a cell dense are kept apart, so no cell outside the grid's box
+    // could have been dense.
+    std::vector<faceGrid::meshFaces> faces;
     for (std::size_t i = 0; i < meshes.size(); ++i)
-        grid.insert(records[i], *meshes[i]);
-    grid.finish();
+        faces.push_back({meshes[i], &records[i]});
+    faceGrid grid;
+    grid.build(bounds, faces, cellSize, DENSE_LINKS - 1);
 
     // Cell records, x outermost, z innermost.
     const int nx = grid.count[0], ny = grid.count[1], nz = grid.count[2];

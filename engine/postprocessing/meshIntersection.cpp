@@ -12,6 +12,10 @@ namespace VYR::MESH::POSTPROCESSING {
 
 namespace {
 
+// At most this many outlying faces are kept apart from the grid; they are
+// tested against each other as in one more cell.
+constexpr std::size_t OUTLYING_FACES = 32;
+
 std::vector<gridFace> liveElements(const meshInterface& m, int mesh)
 {
     std::vector<gridFace> out;
@@ -41,10 +45,7 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     bounds.add(finiteFaceBox(first->computedBoundingBoxRef(false), *first));
     bounds.add(finiteFaceBox(second->computedBoundingBoxRef(false), *second));
     faceGrid grid;
-    grid.setUp(bounds, cellSize);
-    grid.insert(elements[0], *first);
-    grid.insert(elements[1], *second);
-    grid.finish();
+    grid.build(bounds, {{first, &elements[0]}, {second, &elements[1]}}, cellSize, OUTLYING_FACES);
 
     firstFaces.reserve(firstFaces.size() + first->fn());
     secondFaces.reserve(secondFaces.size() + second->fn());
@@ -52,29 +53,37 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     cellFaces[0].reserve(1024);
     cellFaces[1].reserve(1024);
     meshInterface* meshes[2] = {first, second};
+    auto testPairs = [&] {
+        if (!cellFaces[0].empty() && !cellFaces[1].empty())
+            for (unsigned a : cellFaces[0])
+                for (unsigned b : cellFaces[1]) {
+                    const float* p[6];
+                    for (unsigned k = 0; k < 3; ++k) {
+                        p[k] = &meshes[0]->vPos(meshes[0]->fV(a, k)).x;
+                        p[3 + k] = &meshes[1]->vPos(meshes[1]->fV(b, k)).x;
+                    }
+                    if (MATH::intersection<float>::triangleTriangle(p[0], p[1], p[2], p[3], p[4], p[5])) {
+                        firstFaces.push_back(a);
+                        secondFaces.push_back(b);
+                        ++count;
+                    }
+                }
+        cellFaces[0].clear();
+        cellFaces[1].clear();
+    };
     for (int x = 0; x < grid.count[0]; ++x)
         for (int y = 0; y < grid.count[1]; ++y)
             for (int z = 0; z < grid.count[2]; ++z) {
                 const std::uint32_t c = grid.cellIndex(x, y, z);
                 for (const faceGrid::link* l = grid.cellBegin(c); l != grid.cellEnd(c); ++l)
                     cellFaces[l->element->mesh].push_back(l->element->face);
-                if (!cellFaces[0].empty() && !cellFaces[1].empty())
-                    for (unsigned a : cellFaces[0])
-                        for (unsigned b : cellFaces[1]) {
-                            const float* p[6];
-                            for (unsigned k = 0; k < 3; ++k) {
-                                p[k] = &meshes[0]->vPos(meshes[0]->fV(a, k)).x;
-                                p[3 + k] = &meshes[1]->vPos(meshes[1]->fV(b, k)).x;
-                            }
-                            if (MATH::intersection<float>::triangleTriangle(p[0], p[1], p[2], p[3], p[4], p[5])) {
-                                firstFaces.push_back(a);
-                                secondFaces.push_back(b);
-                                ++count;
-                            }
-                        }
-                cellFaces[0].clear();
-                cellFaces[1].clear();
+                testPairs();
             }
+    // Faces reaching outside the grid's box (a few outlying ones) meet each
+    // other there as in one more cell.
+    for (const gridFace* g : grid.outside)
+        cellFaces[g->mesh].push_back(g->face);
+    testPairs();
     return count > 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -228,5 +229,175 @@ TEST(faceGrid, facesWithANonFiniteCornerStayOutOfEveryAnswer)
             ASSERT_EQ(got[g].size(), 1u);
             EXPECT_EQ(got[g][0].fn(), expected[g][0].fn());
         }
+    }
+}
+
+// One far but finite vertex used to stretch the grid the same way: at
+// x = 1e30 every face fell in one cell (228 s instead of 0.39 s), at 1e4 mm
+// the cells ran into millions. A few outlying faces are kept apart: the
+// grid, its cells and the pairs it offers stay those of the other faces,
+// and the outlying faces still meet whatever they touch.
+TEST(faceGrid, aFewFarFacesNeitherStretchTheGridNorLoseTheirPairs)
+{
+    // A floor of 512 faces crossed along x = 8.3 by a wall of 512 faces.
+    const triMesh floor = grid(16);
+    triMesh wall = grid(16);
+    for (point& p : wall.getVertexPositionVector())
+        p = point(8.3f + 0.05f * p.x, p.y, p.x - 8.0f);
+
+    struct built {
+        std::uint32_t cells;
+        std::uint64_t candidates;
+    };
+    // The grid as the triangle intersection lays it over both meshes.
+    auto gridOf = [](triMesh& a, triMesh& b) {
+        std::vector<gridFace> elements[2];
+        triMesh* meshes[2] = {&a, &b};
+        box bounds;
+        bounds.setNull();
+        for (int m = 0; m < 2; ++m) {
+            elements[m].resize(meshes[m]->fn());
+            for (unsigned f = 0; f < meshes[m]->fn(); ++f)
+                elements[m][f] = gridFace{f, m};
+            bounds.add(finiteFaceBox(meshes[m]->computedBoundingBoxRef(false), *meshes[m]));
+        }
+        faceGrid g;
+        g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, 1.0f, 32);
+        return built{g.cellCount(), g.candidatePairs()};
+    };
+    // Pairs whose boxes meet and whose triangles intersect.
+    auto expectedPairs = [](const triMesh& a, const triMesh& b) {
+        std::set<std::pair<unsigned, unsigned>> out;
+        for (const auto& [f, g] : bruteForcePairs(a, b)) {
+            box fa, gb, both;
+            fa.setNull();
+            gb.setNull();
+            for (unsigned k = 0; k < 3; ++k) {
+                fa.add(a.vPos(f, k));
+                gb.add(b.vPos(g, k));
+            }
+            if (VYR::MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(fa, gb, both))
+                out.insert({f, g});
+        }
+        return out;
+    };
+    triMesh cleanFloor = floor, cleanWall = wall;
+    const built clean = gridOf(cleanFloor, cleanWall);
+    unsigned cleanCount = 0;
+    ASSERT_TRUE(editing::computeTriangleIntersect(&cleanFloor, &cleanWall, cleanCount, 1.0f, nullptr));
+
+    // The far vertex either ends two long faces that start on the mesh, or
+    // is the corner of a small triangle of its own; the two meshes' far
+    // triangles cross each other.
+    for (const point far : {point(1e4f, 0, 0), point(1e30f, 0, 0), point(0, -1e30f, 0), point(-1e30f, 1e30f, 1e30f)})
+        for (const bool lone : {false, true}) {
+            SCOPED_TRACE(testing::Message() << far.x << " " << far.y << " " << far.z << (lone ? " lone" : " long"));
+            auto spoiled = [&](triMesh m, bool second) {
+                if (lone) {
+                    const float s = std::max({std::fabs(far.x), std::fabs(far.y), std::fabs(far.z)}) * 1e-6f;
+                    const unsigned v = m.addVertex(far);
+                    if (second) {
+                        m.addVertex(far + point(s, -s, s));
+                        m.addVertex(far + point(s, s, s));
+                    } else {
+                        m.addVertex(far + point(2 * s, 0, 0));
+                        m.addVertex(far + point(0, 0, 2 * s));
+                    }
+                    m.addTriFace(v, v + 1, v + 2);
+                } else {
+                    const unsigned v = m.addVertex(far);
+                    m.addTriFace(0, 1, v);
+                    m.addTriFace(v, 2, 3);
+                }
+                return m;
+            };
+            triMesh badFloor = spoiled(floor, false), badWall = spoiled(wall, true);
+            const built bad = gridOf(badFloor, badWall);
+            EXPECT_EQ(bad.cells, clean.cells);
+            // The far faces add at most their own pairs with the faces they
+            // cross in the grid; the rest share cells as before.
+            EXPECT_LE(bad.candidates, clean.candidates + 4 * (floor.fn() + wall.fn()));
+
+            unsigned count = 0;
+            std::vector<unsigned> a, b;
+            editing::computeTriangleIntersect(&badFloor, &badWall, count, a, b, 1.0f, nullptr);
+            std::set<std::pair<unsigned, unsigned>> reported;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                reported.insert({a[i], b[i]});
+            // Every pair that meets is found, and nothing the triangle test
+            // refuses is reported (with coordinates near 1e30 the test itself
+            // may accept faces whose boxes are apart).
+            const auto expected = expectedPairs(badFloor, badWall);
+            EXPECT_TRUE(std::includes(reported.begin(), reported.end(), expected.begin(), expected.end()));
+            const auto accepted = bruteForcePairs(badFloor, badWall);
+            EXPECT_TRUE(std::includes(accepted.begin(), accepted.end(), reported.begin(), reported.end()));
+            if (lone) {
+                EXPECT_EQ(reported, expected);
+                // The far triangles meet each other, and only each other.
+                EXPECT_EQ(expected.size(), expectedPairs(floor, wall).size() + 1);
+                EXPECT_EQ(expected.count({floor.fn(), wall.fn()}), 1u);
+                EXPECT_EQ(count, cleanCount + 1);
+            }
+        }
+}
+
+// Clustering lays the same grid: a few far faces leave the clusters of the
+// others as they are.
+TEST(cluster, aFewFarFacesLeaveTheGridAndTheClustersAsTheyAre)
+{
+    // Two dense patches of 72 faces 2 apart, cells of 0.5.
+    triMesh dense;
+    for (float x0 : {0.0f, 5.0f}) {
+        const unsigned base = dense.vn();
+        for (unsigned y = 0; y <= 6; ++y)
+            for (unsigned x = 0; x <= 6; ++x)
+                dense.addVertex(x0 + 0.5f * float(x), 0.5f * float(y), 0.1f * float(x % 2));
+        for (unsigned y = 0; y < 6; ++y)
+            for (unsigned x = 0; x < 6; ++x) {
+                const unsigned a = base + y * 7 + x;
+                dense.addQuadFace(a, a + 1, a + 8, a + 7);
+            }
+    }
+    auto cells = [](triMesh& m) {
+        std::vector<gridFace> r(m.fn());
+        for (unsigned f = 0; f < m.fn(); ++f)
+            r[f] = gridFace{f, 0};
+        faceGrid g;
+        g.build(finiteFaceBox(m.computedBoundingBoxRef(false), m), {{&m, &r}}, 0.5f, 9);
+        return g.cellCount();
+    };
+    triMesh plain = dense;
+    std::vector<std::vector<triMesh>> expected;
+    editing::cluster({&plain}, 0.5f, expected);
+    ASSERT_EQ(expected.size(), 2u);
+
+    for (const point far : {point(1e4f, 0, 0), point(1e30f, 0, 0), point(0, 0, -1e30f)}) {
+        SCOPED_TRACE(testing::Message() << far.x << " " << far.y << " " << far.z);
+        // Three lone triangles around the far point.
+        triMesh m = dense;
+        for (int i = 0; i < 3; ++i) {
+            const unsigned v = m.addVertex(far + point(0, float(i), 0));
+            m.addVertex(far + point(1, float(i), 0));
+            m.addVertex(far + point(0, float(i) + 1, 0));
+            m.addTriFace(v, v + 1, v + 2);
+        }
+        EXPECT_EQ(cells(m), cells(plain));
+        std::vector<std::vector<triMesh>> got;
+        editing::cluster({&m}, 0.5f, got);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t g = 0; g < got.size(); ++g) {
+            ASSERT_EQ(got[g].size(), 1u);
+            EXPECT_EQ(faces(got[g][0]), faces(expected[g][0]));
+            EXPECT_EQ(got[g][0].getVertexPositionVector(), expected[g][0].getVertexPositionVector());
+        }
+
+        // A far vertex on the mesh: its long faces cross the grid but do
+        // not stretch it.
+        triMesh pulled = dense;
+        pulled.getVertexPositionVector()[48] = far;
+        EXPECT_EQ(cells(pulled), cells(plain));
+        std::vector<std::vector<triMesh>> out;
+        editing::cluster({&pulled}, 0.5f, out);
+        EXPECT_FALSE(out.empty());
     }
 }
