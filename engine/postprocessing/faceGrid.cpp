@@ -10,7 +10,14 @@ namespace VYR::MESH::POSTPROCESSING {
 
 namespace {
 
-float diagonalOf(const faceGrid::point& e) { return std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z); }
+float diagonalOf(const faceGrid::point& e)
+{
+    const float d = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
+    if (std::isfinite(d) || !std::isfinite(e.x + e.y + e.z))
+        return d;
+    // The squares of far coordinates overflow a float.
+    return float(std::sqrt(double(e.x) * e.x + double(e.y) * e.y + double(e.z) * e.z));
+}
 
 faceGrid::point extentOf(const faceGrid::box& b) { return b.maximum - b.minimum; }
 
@@ -61,8 +68,9 @@ void faceGrid::fitCells()
 {
     for (int& c : count)
         c = std::max(c, 1);
-    // Too many cells: coarsen every axis alike until they fit.
-    while (std::uint64_t(count[0]) * std::uint64_t(count[1]) * std::uint64_t(count[2]) > MAX_CELLS)
+    // Too many cells: coarsen every axis alike until they fit (the product
+    // of three counts near MAX_CELLS overflows 64 bits).
+    while (double(count[0]) * double(count[1]) * double(count[2]) > double(MAX_CELLS))
         for (int& c : count)
             c = std::max(1, int(std::ceil(double(c) / 1.26)));
     cellSize = point(extent.x / float(count[0]), extent.y / float(count[1]), extent.z / float(count[2]));

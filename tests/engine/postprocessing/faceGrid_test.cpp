@@ -341,6 +341,41 @@ TEST(faceGrid, aFewFarFacesNeitherStretchTheGridNorLoseTheirPairs)
         }
 }
 
+// As many far faces as near ones: none is outlying and the grid spans
+// them all. Its cell count, whose product of three axes used to overflow
+// (no cells at all, read past the table), stays bounded, and the near and
+// the far pair are both found.
+TEST(faceGrid, nearAndFarFacesInEqualNumbersKeepABoundedGrid)
+{
+    for (const float far : {1e30f, 3e38f}) {
+        SCOPED_TRACE(far);
+        const float s = far * 1e-6f;
+        triMesh a = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {far, 0, 0}, {far + 2 * s, 0, 0}, {far, 0, 2 * s}},
+            {{0, 1, 2}, {3, 4, 5}});
+        triMesh b = makeMesh(
+            {{0.2f, 0.2f, -1}, {0.2f, 0.2f, 1}, {0.3f, 0.1f, 0}, {far, -s, s}, {far + s, s, s}, {far + s, -s, -s}},
+            {{0, 1, 2}, {3, 4, 5}});
+        std::vector<gridFace> elements[2] = {{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}};
+        box bounds;
+        bounds.setNull();
+        bounds.add(a.computedBoundingBoxRef(false));
+        bounds.add(b.computedBoundingBoxRef(false));
+        faceGrid g;
+        g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, 1.0f, 32);
+        EXPECT_GE(g.cellCount(), 1u);
+        EXPECT_LE(std::uint64_t(g.cellCount()), faceGrid::MAX_CELLS);
+        EXPECT_EQ(g.table.size(), std::size_t(g.cellCount()) + 1);
+
+        unsigned count = 0;
+        std::vector<unsigned> x, y;
+        editing::computeTriangleIntersect(&a, &b, count, x, y, 1.0f, nullptr);
+        std::set<std::pair<unsigned, unsigned>> reported;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            reported.insert({x[i], y[i]});
+        EXPECT_EQ(reported, (std::set<std::pair<unsigned, unsigned>>{{0, 0}, {1, 1}}));
+    }
+}
+
 // Clustering lays the same grid: a few far faces leave the clusters of the
 // others as they are.
 TEST(cluster, aFewFarFacesLeaveTheGridAndTheClustersAsTheyAre)
