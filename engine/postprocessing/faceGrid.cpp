@@ -280,7 +280,7 @@ std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlyingFaces(
     return out;
 }
 
-void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float size, std::size_t most)
+faceGrid::box faceGrid::gridBounds(const box& all, const std::vector<meshFaces>& meshes, std::size_t most)
 {
     box others;
     bool far = !outlyingFaces(meshes, most, others).empty();
@@ -293,10 +293,29 @@ void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float
             far = far || double(others.minimum[k]) - double(all.minimum[k]) > reach
                 || double(all.maximum[k]) - double(others.maximum[k]) > reach;
     }
-    setUp(far ? others : all, size);
+    return far ? others : all;
+}
+
+void faceGrid::insertAll(const std::vector<meshFaces>& meshes)
+{
     for (const meshFaces& m : meshes)
         insert(*m.elements, *m.mesh);
     finish();
+}
+
+void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float size, std::size_t most)
+{
+    setUp(gridBounds(all, meshes, most), size);
+    insertAll(meshes);
+}
+
+void faceGrid::buildAutomatic(const box& faceBounds, const std::vector<meshFaces>& meshes, std::size_t most)
+{
+    std::size_t elements = 0;
+    for (const meshFaces& m : meshes)
+        elements += m.elements->size();
+    setUpAutomatic(gridBounds(faceBounds, meshes, most), elements);
+    insertAll(meshes);
 }
 
 std::uint64_t faceGrid::candidatePairs() const

@@ -62,6 +62,9 @@ public:
     // outlying faces reach outside it. Without such faces the grid is the
     // one setUp(bounds, cellSize) gives.
     void build(const box& bounds, const std::vector<meshFaces>& meshes, float cellSize, std::size_t most);
+    // The same with automatic counts (setUpAutomatic) for all the elements,
+    // over `faceBounds`, the union of their face boxes, or the others' box.
+    void buildAutomatic(const box& faceBounds, const std::vector<meshFaces>& meshes, std::size_t most);
     // The faces that build() keeps apart, as (mesh, element) positions in
     // ascending order, and the box of all the other faces (null without
     // any). Faces are taken off one side of one axis at a time, the fewest
@@ -113,6 +116,9 @@ public:
 
 private:
     void fitCells();
+    // `all`, or the box of the faces that are not outlying.
+    static box gridBounds(const box& all, const std::vector<meshFaces>& meshes, std::size_t most);
+    void insertAll(const std::vector<meshFaces>& meshes);
 };
 
 // The box of the corners of a mesh's faces (its reference box) without

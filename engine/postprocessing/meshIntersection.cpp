@@ -119,43 +119,48 @@ void differenceOn(
         }
     }
     faceGrid grid;
+    const std::vector<faceGrid::meshFaces> faces{{&first, &elements[0]}, {&second, &elements[1]}};
     if (sized && cellSize > 0.0f) {
         faceGrid::box bounds;
         bounds.setNull();
         for (const triMesh* m : meshes)
             bounds.add(finiteFaceBox(m->hasBBRef() ? m->getBoxRef() : faceCornerBox(*m), *m));
-        grid.setUp(bounds, cellSize);
+        grid.build(bounds, faces, cellSize, OUTLYING_FACES);
     } else
-        grid.setUpAutomatic(faceBounds, elements[0].size() + elements[1].size());
-    grid.insert(elements[0], first);
-    grid.insert(elements[1], second);
-    grid.finish();
+        grid.buildAutomatic(faceBounds, faces, OUTLYING_FACES);
 
     const float limit = distance * distance;
     std::vector<const gridFace*> others;
+    // One cell's elements in link order: the faces of the first mesh near a
+    // face of the second are flagged.
+    auto compare = [&](auto begin, auto end, auto element) {
+        others.clear();
+        for (auto l = begin; l != end; ++l)
+            if (element(l)->mesh == 1)
+                others.push_back(element(l));
+        if (others.empty())
+            return;
+        for (auto l = begin; l != end; ++l) {
+            gridFace* g = element(l);
+            if (g->mesh != 0 || g->removed)
+                continue;
+            for (const gridFace* o : others) {
+                const MATH::point3<float> d = g->centroid - o->centroid;
+                if (distance > 0.0f && d.dot(d) < limit) {
+                    g->removed = 1;
+                    break;
+                }
+            }
+        }
+    };
     for (int x = 0; x < grid.count[0]; ++x)
         for (int y = 0; y < grid.count[1]; ++y)
             for (int z = 0; z < grid.count[2]; ++z) {
                 const std::uint32_t c = grid.cellIndex(x, y, z);
-                others.clear();
-                for (const faceGrid::link* l = grid.cellBegin(c); l != grid.cellEnd(c); ++l)
-                    if (l->element->mesh == 1)
-                        others.push_back(l->element);
-                if (others.empty())
-                    continue;
-                for (const faceGrid::link* l = grid.cellBegin(c); l != grid.cellEnd(c); ++l) {
-                    gridFace* g = l->element;
-                    if (g->mesh != 0 || g->removed)
-                        continue;
-                    for (const gridFace* o : others) {
-                        const MATH::point3<float> d = g->centroid - o->centroid;
-                        if (distance > 0.0f && d.dot(d) < limit) {
-                            g->removed = 1;
-                            break;
-                        }
-                    }
-                }
+                compare(grid.cellBegin(c), grid.cellEnd(c), [](const faceGrid::link* l) { return l->element; });
             }
+    // Faces reaching outside the grid's box meet there as in one more cell.
+    compare(grid.outside.begin(), grid.outside.end(), [](auto l) { return *l; });
     std::vector<unsigned> kept;
     for (const gridFace& g : elements[0])
         if (!g.removed)

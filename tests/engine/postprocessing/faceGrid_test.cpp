@@ -341,6 +341,71 @@ TEST(faceGrid, aFewFarFacesNeitherStretchTheGridNorLoseTheirPairs)
         }
 }
 
+// The mesh difference lays the same grids, sized and automatic: a far face
+// of the first mesh with a copy in the second goes, the rest of the answer
+// stays, and the cells follow the faces.
+TEST(difference, aFewFarFacesNeitherStretchTheGridNorChangeTheAnswer)
+{
+    const triMesh first = grid(8);
+    triMesh half = grid(8);
+    std::vector<bool> right(half.fn(), false);
+    for (unsigned f = 0; f < half.fn(); ++f)
+        right[f] = half.vPos(f, 0).x >= 4.0f;
+    half.removeFace(right, 0);
+    for (point& p : half.getVertexPositionVector())
+        p.z = 0.05f;
+
+    auto cells = [](triMesh& a, triMesh& b, float cell) {
+        std::vector<gridFace> elements[2];
+        triMesh* meshes[2] = {&a, &b};
+        box bounds, faces;
+        bounds.setNull();
+        faces.setNull();
+        for (int m = 0; m < 2; ++m) {
+            elements[m].resize(meshes[m]->fn());
+            for (unsigned f = 0; f < meshes[m]->fn(); ++f) {
+                elements[m][f] = gridFace{f, m};
+                for (unsigned k = 0; k < 3; ++k)
+                    faces.add(meshes[m]->vPos(f, k));
+            }
+            bounds.add(faceCornerBox(*meshes[m]));
+        }
+        faceGrid g;
+        if (cell > 0.0f)
+            g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, cell, 32);
+        else
+            g.buildAutomatic(faces, {{&a, &elements[0]}, {&b, &elements[1]}}, 32);
+        return g.cellCount();
+    };
+    for (const float cell : {0.0f, 1.0f}) {
+        triMesh cleanFirst = first, cleanHalf = half, expected;
+        if (cell > 0.0f)
+            editing::difference(cleanFirst, cleanHalf, 0.1f, cell, expected);
+        else
+            editing::difference(cleanFirst, cleanHalf, 0.1f, expected);
+        ASSERT_EQ(expected.fn(), 64u);
+        for (const point far : {point(1e4f, 0, 0), point(1e30f, 0, 0), point(0, -1e30f, 1e30f)}) {
+            SCOPED_TRACE(testing::Message() << cell << ": " << far.x << " " << far.y << " " << far.z);
+            const float s = std::max({std::fabs(far.x), std::fabs(far.y), std::fabs(far.z)}) * 1e-6f;
+            auto withFar = [&](triMesh m) {
+                const unsigned v = m.addVertex(far);
+                m.addVertex(far + point(s, 0, 0));
+                m.addVertex(far + point(0, s, 0));
+                m.addTriFace(v, v + 1, v + 2);
+                return m;
+            };
+            triMesh a = withFar(first), b = withFar(half), out;
+            EXPECT_EQ(cells(a, b, cell), cells(cleanFirst, cleanHalf, cell));
+            if (cell > 0.0f)
+                editing::difference(a, b, 0.1f, cell, out);
+            else
+                editing::difference(a, b, 0.1f, out);
+            EXPECT_EQ(faces(out), faces(expected));
+            EXPECT_EQ(out.getVertexPositionVector(), expected.getVertexPositionVector());
+        }
+    }
+}
+
 // As many far faces as near ones: none is outlying and the grid spans
 // them all. Its cell count, whose product of three axes used to overflow
 // (no cells at all, read past the table), stays bounded, and the near and
