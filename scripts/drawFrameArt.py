@@ -57,12 +57,15 @@ def arch(width, height, upper):
     gum = (236, 160, 160, 255)
     for y in range(height):
         for x in range(width):
-            # A horseshoe: between two half ellipses around the arch's centre.
-            cy = 20 if upper else height - 20
+            # A horseshoe between two half ellipses around a centre 20 pixels
+            # from an edge, as the tool's view shows the arch: the upper
+            # one opens downwards (front teeth at the top), the lower one
+            # upwards (front teeth at the bottom). Rows run from the top.
+            cy = height - 20 if upper else 20
             dx, dy = (x + 0.5 - width / 2), (y + 0.5 - cy)
             outer = (dx / 118) ** 2 + (dy / (height - 30)) ** 2
             inner = (dx / 80) ** 2 + (dy / (height - 70)) ** 2
-            if outer <= 1 and inner > 1 and ((dy >= 0) == upper):
+            if outer <= 1 and inner > 1 and ((dy < 0) == upper):
                 img[y][x] = gum
     return img
 

@@ -171,28 +171,49 @@ def toolbox_workflow():
         caption="Workflow", FIXED=0, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, AUTO_RESIZE_WIDGET=1))
 
 
-# Tooth places over the 248-pixel arch pictures: positions 0..15 from the
-# patient's right (the picture's left) along a half ellipse.
-def tooth_places(upper):
+# Tooth places over the 248-pixel arch pictures (drawFrameArt.py draws the
+# band): positions 0..15 from the patient's right (the picture's left) at
+# equal steps along the middle of the band, a half ellipse around a centre
+# 20 pixels from the bottom (upper arch, opening downwards) or the top
+# (lower arch, opening upwards), the front teeth at its apex. A place is
+# the centre's horizontal offset from the picture's middle in percent of its
+# width (the picture widens with its panel and the band with it) and the
+# tooth picture's bottom edge in pixels.
+def tooth_places(upper, height):
     import math
+    rx, ry = 99, height - 50
+
+    def point(t):
+        return 124 - rx * math.cos(t), ry * math.sin(t)
+    steps = 2000
+    points = [point(math.pi * k / steps) for k in range(steps + 1)]
+    lengths = [0.0]
+    for a, b in zip(points, points[1:]):
+        lengths.append(lengths[-1] + math.dist(a, b))
     places = []
     for i in range(16):
-        t = math.pi * (i + 0.5) / 16
-        x = 124 - 100 * math.cos(t)
-        y = 60 + 110 * math.sin(t) if upper else 140 - 110 * math.sin(t)
-        places.append((round(x) - 11, round(y) - 11))
+        wanted = lengths[-1] * (i + 0.5) / 16
+        k = min(range(steps + 1), key=lambda j: abs(lengths[j] - wanted))
+        x, rise = points[k]
+        y = 20 + rise if upper else height - 20 - rise
+        places.append((round((x / 248 - 0.5) * 100), round(x) - 11, round(y) - 11))
     return places
 
 
 def toolbox_teeth():
     def arch(name, picture, height, upper):
         teeth = [widget("picturebox", f"gPicTooth{name}{i}", x, y, 22, 22, caption="",
+                        layout=dict(HORIZONTAL=2, HORIZONTAL_OFFSET=offset, HORIZONTAL_PERC=1),
                         ICON_TEXTURE=f"RES_ARCH_PREVIEW_{picture}_{i}")
-                 for i, (x, y) in enumerate(tooth_places(upper))]
-        text = widget("widgetgroup", f"gWidgetgroup{name}", 74, height // 2 - 20, 100, 40,
+                 for i, (offset, x, y) in enumerate(tooth_places(upper, height))]
+        # The average and length lines stand between the band's legs, clear
+        # of its teeth: at the bottom of the upper arch, the top of the lower.
+        place = dict(VERTICAL=1, VERTICAL_OFFSET=6) if upper else dict(VERTICAL=0, VERTICAL_OFFSET=-6)
+        text = widget("widgetgroup", f"gWidgetgroup{name}", 74, 6 if upper else height - 46, 100, 40,
                       widget("label", f"gLabel{name}0", 0, 20, 100, 16, caption=""),
                       widget("label", f"gLabel{name}1", 0, 0, 100, 16, caption=""),
-                      WIDGET_ORIENTATION=1, WIDGET_SPACE=2, AUTO_RESIZE_WIDGET=1)
+                      layout=dict(HORIZONTAL=2, **place), WIDGET_ORIENTATION=1, WIDGET_SPACE=2,
+                      AUTO_RESIZE_WIDGET=1)
         return widget("picturebox", f"gPic{name}", 0, 0, 248, height, *teeth, text,
                       ICON_TEXTURE=f"RES_ARCH_PREVIEW_{picture}")
     return descriptor(widget("toolbox", "gToolbox", 20, 500, 248, 420, arch("Up", "UP", 190, True),

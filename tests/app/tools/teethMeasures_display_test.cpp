@@ -227,3 +227,113 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_EQ(row[0].controlPoints[0].position, stored0[0].position);
     EXPECT_TRUE(row[15].controlPoints.empty());
 }
+
+// Each arch of the teeth toolbox as the tool shows it: every tooth circle
+// takes a colour of its own, found again on the screen. The circles stand
+// on the arch's band (its colour on both sides of each circle, across the
+// band) from one end of the band to the other in tooth order, the front
+// teeth at its apex, and each shows whole: neither a neighbour nor the
+// average and length box covers any part of it.
+TEST_F(TeethMeasures, theToothCirclesStandOnTheirArchBandInToothOrderAndShowWhole)
+{
+    const rgb band{236, 160, 160};
+    auto toothColour = [](int i) { return VYR::CORE::color(20 + 13 * i, 40, 240 - 13 * i, 255); };
+    struct circle {
+        int count = 0;
+        double x = 0, y = 0;
+    };
+    for (int arch : {0, 1}) {
+        SCOPED_TRACE(arch == 0 ? "upper arch" : "lower arch");
+        openWith(window->gItemMeasures, STATE_TEETH_MEASURES, arch);
+        VYR::GUI::picturebox* picture = arch == 0 ? teeth().upperArch : teeth().lowerArch;
+        ASSERT_TRUE(picture->isVisible());
+        const auto& circles = arch == 0 ? teeth().upperTeeth : teeth().lowerTeeth;
+        for (int i = 0; i < 16; ++i)
+            teeth().setToothColour(arch, i, toothColour(i));
+        // The circles fade to their colours.
+        ASSERT_TRUE(pumpUntil([&] {
+            for (int i = 0; i < 16; ++i)
+                if (circles[i]->getCurrentColor() != toothColour(i))
+                    return false;
+            return true;
+        }));
+        const pt::Capture c = shot(arch == 0 ? "teeth_toolbox_upper" : "teeth_toolbox_lower");
+
+        // The circles by their colours, inside the arch picture.
+        const auto corner = picture->getAbsolutePos();
+        const int x0 = static_cast<int>(corner.x), y0 = static_cast<int>(corner.y);
+        const int w = static_cast<int>(picture->getWidth()), h = static_cast<int>(picture->getHeight());
+        circle found[16];
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const rgb p = c.rgb(x, y);
+                for (int i = 0; i < 16; ++i) {
+                    const VYR::CORE::color t = toothColour(i);
+                    if (p == rgb{t.r, t.g, t.b}) {
+                        found[i].count++;
+                        found[i].x += x;
+                        found[i].y += y;
+                    }
+                }
+            }
+        // A whole circle shows some 200 pixels of its colour (its number
+        // takes the rest); a circle partly covered shows fewer.
+        int most = 0;
+        for (circle& f : found) {
+            most = std::max(most, f.count);
+            if (f.count) {
+                f.x /= f.count;
+                f.y /= f.count;
+            }
+        }
+        ASSERT_GT(most, 150);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_GE(found[i].count, most * 9 / 10) << "circle " << i << " is covered";
+
+        for (int i = 0; i < 16; ++i) {
+            // Across the band: the direction from the previous circle to
+            // the next turned a quarter.
+            const circle& a = found[std::max(i - 1, 0)];
+            const circle& b = found[std::min(i + 1, 15)];
+            const double tx = b.x - a.x, ty = b.y - a.y, length = std::hypot(tx, ty);
+            const double nx = -ty / length, ny = tx / length;
+            for (int side : {-1, 1}) {
+                const pixel at{static_cast<int>(std::lround(found[i].x + side * 15 * nx)),
+                    static_cast<int>(std::lround(found[i].y + side * 15 * ny))};
+                EXPECT_TRUE(near(pixelAt(c, at), band, 12)) << "circle " << i << " at (" << found[i].x << ", "
+                                                            << found[i].y << ") is off the band on side " << side;
+            }
+            // Left to right, each next to the one before.
+            if (i > 0) {
+                EXPECT_GT(found[i].x, found[i - 1].x + 1) << "circle " << i << " out of order";
+                const double gap = std::hypot(found[i].x - found[i - 1].x, found[i].y - found[i - 1].y);
+                EXPECT_GE(gap, 22.0) << "circle " << i;
+                EXPECT_LE(gap, 34.0) << "circle " << i;
+            }
+        }
+        // The average and length box leaves every circle (its ring 11
+        // pixels round the centre) clear.
+        VYR::GUI::widget* box = arch == 0 ? teeth().upperGroup : teeth().lowerGroup;
+        ASSERT_TRUE(box->isVisible());
+        const auto boxCorner = box->getAbsolutePos();
+        for (int i = 0; i < 16; ++i) {
+            const bool apart = found[i].x + 11 < boxCorner.x || found[i].x - 11 > boxCorner.x + box->getWidth()
+                || found[i].y + 11 < boxCorner.y || found[i].y - 11 > boxCorner.y + box->getHeight();
+            EXPECT_TRUE(apart) << "the box covers circle " << i;
+        }
+        // From either end of the band to its apex: the back teeth stand at
+        // the ends, the front teeth (positions 7 and 8) furthest from them.
+        const double towardsApex = found[7].y - found[0].y;
+        EXPECT_GT(std::abs(towardsApex), 100.0);
+        for (int i = 1; i < 16; ++i) {
+            const double step = i <= 7 ? found[i].y - found[i - 1].y : found[i - 1].y - found[i].y;
+            if (i != 8) {
+                EXPECT_GT(step * towardsApex, 0.0) << "circle " << i << " runs against the band";
+            }
+        }
+
+        boxes->expectMessageBox(text(8), plat::win::IDYES);
+        clickWidget(container->cancelItem);
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    }
+}
