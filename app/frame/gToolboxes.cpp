@@ -14,6 +14,7 @@
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/rendering/renderingContext.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace VYR;
@@ -209,6 +210,20 @@ void gToolboxTeeth::setToothColour(int arch, int position, const CORE::color& co
 
 // --- help ---------------------------------------------------------------------
 
+void fitTextBox(GUI::textedit* box, GUI::richtextbox* text, float minimumHeight)
+{
+    if (!box || !text)
+        return;
+    // The rows wrap at the width the text takes in the box now.
+    text->getLayout().update();
+    const auto& margin = box->getMargin();
+    const int rows = text->getTextHeight();
+    const float needed = rows > 0 ? static_cast<float>(rows) + margin.z + margin.w : 0.0f;
+    box->setHeight(std::max(minimumHeight, needed));
+    text->getLayout().update();
+    box->refresh();
+}
+
 bool gToolboxHelp::loadGui(applicationInterface* application, GUI::guiController* gui)
 {
     const std::string prefix = "gToolboxHelp_";
@@ -236,11 +251,10 @@ void gToolboxHelp::showHelp(float textHeight, const std::string& title, const st
 {
     if (!toolbox || !textBox || !text)
         return;
-    textBox->setHeight(textHeight);
-    textBox->refresh();
     text->clearCaption();
     text->appendLine(GUI::font::ALIGN_HCENTER);
     text->append(helpText, CORE::color(0, 0, 0, 255), "ID_FONT1");
+    fitTextBox(textBox, text, textHeight);
     text->refresh();
     toolbox->setCaption(title, true);
     textBox->visible = showText;

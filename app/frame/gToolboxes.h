@@ -106,6 +106,11 @@ private:
     VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> numberingHandler;
 };
 
+// Makes box minimumHeight high, or higher where the rows of text (the rich
+// text box that fills it), laid out at its width, need more, so that every
+// row shows inside it.
+void fitTextBox(VYR::GUI::textedit* box, VYR::GUI::richtextbox* text, float minimumHeight);
+
 class gToolboxHelp : public gToolboxBase {
 public:
     // Loads "gToolboxHelp.aui" (prefix "gToolboxHelp_"), makes the text box
@@ -113,7 +118,8 @@ public:
     // visibility. False when the descriptor is missing.
     bool loadGui(applicationInterface* application, VYR::GUI::guiController* gui);
 
-    // The tool's help: the text box textHeight high holding text in black,
+    // The tool's help: the text box textHeight high (higher where the text
+    // needs it to show whole) holding text in black,
     // the toolbox titled title, the text box shown when showText; the
     // separator stays only while a picture panel and the text box show.
     void showHelp(float textHeight, const std::string& title, const std::string& helpText, bool showText);

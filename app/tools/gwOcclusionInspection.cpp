@@ -4,6 +4,7 @@
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
+#include "app/frame/gToolboxes.h"
 #include "app/frame/viewPresets.h"
 #include "app/frame/winMainInterface.h"
 #include "engine/editing/editMeshNode.h"
@@ -399,7 +400,7 @@ bool gwWizardContainerOI::loadGui()
     if (!toolboxWidget || !textBox)
         return false;
     textBox->editable = false;
-    textBox->setHeight(64);
+    textBox->setHeight(HELP_HEIGHT);
     toolboxWidget->gradient = 45;
     helpText = gui->addRichtextbox("gOIDes", nullptr);
     if (!helpText)
@@ -435,8 +436,7 @@ void gwWizardContainerOI::applyLanguage()
         helpText->append(application->getText(TEXT_HELP), color(0, 0, 0, 255), "ID_FONT1");
         helpText->refresh();
     }
-    if (toolboxWidget)
-        toolboxWidget->autosize();
+    fitHelp();
     refreshPanels();
 }
 
@@ -445,5 +445,13 @@ void gwWizardContainerOI::activate()
     gwWizardContainer::activate();
     if (tool)
         tool->activate();
+    fitHelp();
     refreshPanels();
+}
+
+void gwWizardContainerOI::fitHelp()
+{
+    fitTextBox(textBox, helpText, HELP_HEIGHT);
+    if (toolboxWidget)
+        toolboxWidget->autosize();
 }

@@ -160,14 +160,18 @@ public:
     static constexpr unsigned long STATE_ID = 6;
     static constexpr int TEXT_HELP = 337;
     static constexpr int TEXT_TITLE = 338;
+    // The help box's least height.
+    static constexpr float HELP_HEIGHT = 64.0f;
 
     // owner: the main window's engine-window part; trackball: its trackball.
     gwWizardContainerOI(VYR::SYSTEM::winBase* owner, VYR::CAM::trackballNode* trackball);
     ~gwWizardContainerOI() override;
 
-    // Base texts, then the toolbox caption and the help text.
+    // Base texts, then the toolbox caption and the help text, its box as
+    // high as the text needs.
     void applyLanguage() override;
-    // Shown, the tool window started, the column rebuilt.
+    // Shown, the tool window started, the help box fitted to its text at the
+    // column's width, the column rebuilt.
     void activate() override;
     // The tool window, the frame, the command toolbox, Cancel enabled in
     // state 6 while no worker runs; Prev and Next stay off. Cancel (the
@@ -182,4 +186,9 @@ public:
     VYR::GUI::toolbox* toolboxWidget = nullptr;
     VYR::GUI::textedit* textBox = nullptr;
     VYR::GUI::richtextbox* helpText = nullptr;
+
+private:
+    // The help box 64 high, or as high as its text needs; the toolbox
+    // stacked again.
+    void fitHelp();
 };

@@ -208,6 +208,17 @@ void richtextbox::getVirtualSize(float& w, float& h) const
     }
 }
 
+int richtextbox::getTextHeight()
+{
+    line2lineToRender();
+    if (renderRuns.empty())
+        return 0;
+    int lowest = textH();
+    for (const placedRun& p : renderRuns)
+        lowest = std::min(lowest, p.y);
+    return textH() - lowest + static_cast<int>(interline);
+}
+
 // --- layout -----------------------------------------------------------------------
 
 namespace {

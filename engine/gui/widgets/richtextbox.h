@@ -87,6 +87,10 @@ public:
     // The rows as last laid out (after a render, or layoutNow()).
     const std::vector<placedRun>& getRenderRuns() const { return renderRuns; }
     void layoutNow() { line2lineToRender(); }
+    // The height the rows take laid out at the box's present width, each
+    // with its interline (below the last row it leaves room for the
+    // letters' descenders); 0 without rows.
+    int getTextHeight();
 
     SYSTEM::field<int> maxLines{256};
 

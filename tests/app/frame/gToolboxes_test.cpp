@@ -133,6 +133,42 @@ TEST_F(frameToolboxes, helpAndWorkflowStartEmpty)
     EXPECT_FALSE(workflow.current->visible.cV());
 }
 
+// The help box is as high as the tool asks, or higher where the text's
+// rows need it, so that the last row shows too; a shorter text takes it
+// back to the tool's height.
+TEST_F(frameToolboxes, theHelpBoxGrowsUntilEveryRowOfTheTextShows)
+{
+    gToolboxHelp help;
+    ASSERT_TRUE(help.loadGui(&program.app, gui));
+    auto rowsInside = [&] {
+        help.text->layoutNow();
+        if (help.text->getRenderRuns().empty())
+            return false;
+        for (const auto& run : help.text->getRenderRuns())
+            if (run.y < 0 || run.y + 11 > static_cast<int>(help.text->getHeight()))
+                return false;
+        return true;
+    };
+    const std::string word = "mesial ";
+    std::string longText;
+    for (int i = 0; i < 40; ++i)
+        longText += word;
+    const struct {
+        float asked;
+        std::string text;
+        float height; // 0: higher than asked
+    } cases[] = {{64, "Shift and double-click.", 64}, {64, longText, 0}, {120, longText, 0}, {64, word, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        help.showHelp(c.asked, "Help", c.text, true);
+        EXPECT_TRUE(rowsInside());
+        if (c.height > 0)
+            EXPECT_EQ(help.textBox->getHeight(), c.height);
+        else
+            EXPECT_GT(help.textBox->getHeight(), c.asked);
+    }
+}
+
 TEST_F(frameToolboxes, theInformationPanelCaptionsRowsAndStartsEmpty)
 {
     GUI::window* host = gui->addWindow(nullptr);

@@ -7,6 +7,7 @@
 // cut result go; Next writes the model over its PLY file.
 #include "tests/app/tools/toolTestSupport.h"
 
+#include "app/frame/gToolboxes.h"
 #include "app/tools/gwEditWithPolyline.h"
 #include "engine/mesh/ioPly.h"
 #include "engine/system/console.h"
@@ -158,6 +159,9 @@ TEST_F(polylineCutTest, activationPreparesTheModelAndBusyStopsPicksAndDrawing)
         if (at < steps.size() && v == steps[at])
             ++at;
     EXPECT_EQ(at, steps.size()) << "progress out of order";
+    // The help shows whole in every language.
+    gToolboxHelp& help = *window->helpToolbox;
+    expectHelpWholeInEveryLanguage([&] { tool->applyLanguage(); }, help.text, help.textBox);
 
     // The modifier's sizes follow the model's box diagonal d.
     const axisAlignedBox3<float>& box = source->computedBoundingBoxRef(false);

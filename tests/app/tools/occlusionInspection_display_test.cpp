@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -393,4 +394,57 @@ TEST_F(OcclusionOfTheSettledBite, contactShowsRedOnBothSidesOfTheArch)
         }
     EXPECT_GE(red[0], 20) << "red pixels on one side: " << red[0] << ", on the other: " << red[1];
     EXPECT_GE(red[1], 20) << "red pixels on one side: " << red[0] << ", on the other: " << red[1];
+}
+
+// The help beside the view shows its whole text: on the screen every row
+// the text lays out draws inside the help box, the last one ("... the
+// distance at that point.") clear of the box's bottom edge; in Italian and
+// Spanish, longer, too.
+TEST_F(OcclusionInspection, theHelpTextShowsWholeInItsBoxInEveryLanguage)
+{
+    inspect();
+    VYR::GUI::textedit* box = container->textBox;
+    VYR::GUI::richtextbox* text = container->helpText;
+    ASSERT_TRUE(box->isVisible());
+    text->layoutNow();
+    int rows = 0;
+    for (const auto& run : text->getRenderRuns())
+        rows = std::max(rows, run.row + 1);
+    ASSERT_GE(rows, 3);
+    const std::string last = text->getRenderRuns().back().text;
+    EXPECT_EQ(last.substr(last.size() - 6), "point.") << last;
+
+    // The box's rows of ink: text pixels against the box's own colour, the
+    // commonest one inside it.
+    const pt::Capture c = shot("occlusion_help");
+    const auto corner = box->getAbsolutePos();
+    const int x0 = static_cast<int>(corner.x) + 1, x1 = static_cast<int>(corner.x + box->getWidth()) - 2;
+    const int y0 = static_cast<int>(corner.y) + 1, y1 = static_cast<int>(corner.y + box->getHeight()) - 2;
+    std::map<rgb, int> colours;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            colours[c.rgb(x, y)]++;
+    const rgb background
+        = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    std::vector<std::pair<int, int>> bands; // top and bottom row of each band of ink, from the top
+    for (int y = y1; y >= y0; --y) {
+        bool ink = false;
+        for (int x = x0; x <= x1 && !ink; ++x)
+            ink = !near(c.rgb(x, y), background, 60);
+        if (!ink)
+            continue;
+        if (!bands.empty() && bands.back().second == y + 1)
+            bands.back().second = y;
+        else
+            bands.push_back({y, y});
+    }
+    // One band per row, each a whole line of text high; the last one,
+    // descenders and all ("point"), ends above the bottom edge of the text
+    // area, where the box cuts its text off.
+    ASSERT_EQ(static_cast<int>(bands.size()), rows) << "rows of text drawn inside the box";
+    for (const auto& [top, bottom] : bands)
+        EXPECT_GE(top - bottom + 1, 7) << "a cut row at " << top;
+    EXPECT_GT(bands.back().second, static_cast<int>(text->getAbsolutePos().y)) << "the last row is cut";
+
+    expectHelpWholeInEveryLanguage([&] { container->applyLanguage(); }, text, box);
 }

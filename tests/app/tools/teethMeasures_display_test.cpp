@@ -86,6 +86,9 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_EQ(average(), text(99) + ": 0 mm");
     EXPECT_EQ(total(), text(98) + ": 0 mm");
     EXPECT_TRUE(teeth().toolbox->visible.cV());
+    // The help shows whole in every language.
+    gToolboxHelp& help = *window->helpToolbox;
+    expectHelpWholeInEveryLanguage([&] { tool->applyLanguage(); }, help.text, help.textBox);
 
     const auto [a, b] = molarCusps(model(1), true);
     measure(a, b);

@@ -17,7 +17,9 @@
 #include "app/frame/gwWizardContainer.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/richtextbox.h"
 #include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/textedit.h"
 #include "engine/rendering/renderer.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/transformState.h"
@@ -27,6 +29,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -432,6 +435,46 @@ protected:
         return c;
     }
     rgb pixelAt(const pt::Capture& c, pixel p) const { return c.rgb(p.x, p.y); }
+
+    // --- help texts ----------------------------------------------------------------------------
+
+    // Every row of text, laid out at its present width, inside box (the
+    // text box the rich text fills), as the program's fonts measure it.
+    static ::testing::AssertionResult rowsInside(VYR::GUI::richtextbox* text, VYR::GUI::widget* box)
+    {
+        text->layoutNow();
+        int rowHeight = 0;
+        for (const VYR::GUI::richtextLine& line : text->getLines())
+            rowHeight = std::max(rowHeight, line.getHeight());
+        const auto t = text->getAbsolutePos(), b = box->getAbsolutePos();
+        if (t.y < b.y || t.y + text->getHeight() > b.y + box->getHeight())
+            return ::testing::AssertionFailure() << "the text reaches out of its box";
+        if (text->getRenderRuns().empty())
+            return ::testing::AssertionFailure() << "no text";
+        for (const auto& run : text->getRenderRuns())
+            if (run.y < 0 || run.y + rowHeight > static_cast<int>(text->getHeight()))
+                return ::testing::AssertionFailure()
+                    << "row " << run.row << " (\"" << run.text << "\") at " << run.y << ".." << run.y + rowHeight
+                    << " leaves the box's 0.." << text->getHeight();
+        return ::testing::AssertionSuccess();
+    }
+    // In each language the program ships: apply() puts the tool's help up
+    // again; then every row of it shows inside its box. The language the
+    // settings had comes back.
+    template <class Apply>
+    void expectHelpWholeInEveryLanguage(Apply apply, VYR::GUI::richtextbox* text, VYR::GUI::widget* box)
+    {
+        const int before = app->settings->language;
+        for (int language = 0; language < applicationInterface::LANGUAGE_COUNT; ++language) {
+            app->settings->language = language;
+            apply();
+            pumpFor(60);
+            EXPECT_TRUE(rowsInside(text, box)) << "language " << language;
+        }
+        app->settings->language = before;
+        apply();
+        pumpFor(60);
+    }
 
     // The widget's centre in window pixels.
     static pixel centreOf(VYR::GUI::widget* w)

@@ -131,6 +131,14 @@ TEST_F(richtextboxTest, longRunWrapsOnWordsAndKeepsEveryCharacter)
     box->getVirtualSize(w, h);
     EXPECT_FLOAT_EQ(w, 7.0f * text.size()); // wrapping is ignored
     EXPECT_FLOAT_EQ(h, 15);
+    // The wrapped rows, each 11 high with its interline of 4, need more
+    // than the box's 24 pixels.
+    ASSERT_GE(lastRow, 2);
+    EXPECT_EQ(box->getTextHeight(), (lastRow + 1) * 15);
+    box->setWidth(400);
+    EXPECT_EQ(box->getTextHeight(), 15);
+    box->clearCaption();
+    EXPECT_EQ(box->getTextHeight(), 0);
 }
 
 TEST_F(richtextboxTest, runThatNoLongerFitsItsRowStartsTheNextOne)
