@@ -28,7 +28,13 @@ def widget(cls, wid, x, y, w, h, *children, layout=None, caption=None, font="ID_
 
 # The colour elements a widget may carry (its "colours" attribute: a kind to
 # (red, green, blue, alpha)); a widget with any leaves the schema's colours.
-COLOUR_ELEMENTS = {"normal": "WIDGET_COLOR_NORMAL", "text": "WIDGET_TEXT_COLOR_NORMAL"}
+COLOUR_ELEMENTS = {"normal": "WIDGET_COLOR_NORMAL", "disabled": "WIDGET_COLOR_DISABLED",
+                   "text": "WIDGET_TEXT_COLOR_NORMAL", "disabled_text": "WIDGET_TEXT_COLOR_DISABLED"}
+
+# A read-only text box: a disabled text edit that keeps a white face and dark
+# text, so that the help it holds reads as on paper.
+READ_ONLY_TEXT = dict(normal=(255, 255, 255, 255), disabled=(255, 255, 255, 255),
+                      text=(6, 6, 6, 255), disabled_text=(6, 6, 6, 255))
 
 
 def render(node, depth):
@@ -231,7 +237,7 @@ def toolbox_help():
                widget("picturebox", "gPicKey", 0, 0, 128, 64, layout=dict(HORIZONTAL=2, VERTICAL=2),
                       ICON_TEXTURE="RES_KEY_SHIFT_MOUSE_SX")),
         widget("separator", "gSeparator5", 0, 0, 248, 4, WIDGET_ORIENTATION=0),
-        widget("textedit", "gTextedit", 0, 0, 248, 64, caption="", WIDGET_ENABLED=0),
+        widget("textedit", "gTextedit", 0, 0, 248, 64, caption="", WIDGET_ENABLED=0, colours=READ_ONLY_TEXT),
         caption="Help", FIXED=0, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, AUTO_RESIZE_WIDGET=1))
 
 

@@ -18,7 +18,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from drawFrameArt import arc  # noqa: E402
-from writeFrameDescriptors import descriptor, item, widget, write_descriptors  # noqa: E402
+from writeFrameDescriptors import READ_ONLY_TEXT, descriptor, item, widget, write_descriptors  # noqa: E402
 
 
 def occlusion_toolbox():
@@ -32,8 +32,7 @@ def occlusion_toolbox():
         widget("panel", "gOIpanelSupportKey", 0, 0, 280, 72,
                widget("picturebox", "gOIKey", 35, 9, 210, 54, layout=centred, ICON_TEXTURE="RES_KEY_SHIFT_MOUSE_SX")),
         widget("separator", "gOIseparator1", 0, 0, 280, 4, WIDGET_ORIENTATION=0),
-        widget("textedit", "gOITextedit", 0, 0, 280, 132, caption="", WIDGET_ENABLED=0,
-               colours=dict(normal=(255, 255, 255, 255), text=(6, 6, 6, 255))),
+        widget("textedit", "gOITextedit", 0, 0, 280, 132, caption="", WIDGET_ENABLED=0, colours=READ_ONLY_TEXT),
         caption="Occlusion", FIXED=0, BUTTON_CLOSE=0, BUTTON_MINIMIZED=1, AUTO_RESIZE_WIDGET=1))
 
 

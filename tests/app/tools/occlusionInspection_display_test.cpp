@@ -445,6 +445,8 @@ TEST_F(OcclusionInspection, theHelpTextShowsWholeInItsBoxInEveryLanguage)
     for (const auto& [top, bottom] : bands)
         EXPECT_GE(top - bottom + 1, 7) << "a cut row at " << top;
     EXPECT_GT(bands.back().second, static_cast<int>(text->getAbsolutePos().y)) << "the last row is cut";
+    // Dark letters on the box's white face, though the box takes no input.
+    EXPECT_TRUE(readsAsOnPaper(c, box));
 
     expectHelpWholeInEveryLanguage([&] { container->applyLanguage(); }, text, box);
 }

@@ -89,6 +89,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     // The help shows whole in every language.
     gToolboxHelp& help = *window->helpToolbox;
     expectHelpWholeInEveryLanguage([&] { tool->applyLanguage(); }, help.text, help.textBox);
+    EXPECT_TRUE(readsAsOnPaper(shot("teeth_help"), help.textBox));
 
     const auto [a, b] = molarCusps(model(1), true);
     measure(a, b);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tests/app/main/mainWindowSupport.h"
+#include "tests/support/captionContrast.h"
 
 #include "app/cases/workSheet.h"
 #include "app/main/caseOpen.h"
@@ -474,6 +475,28 @@ protected:
         app->settings->language = before;
         apply();
         pumpFor(60);
+    }
+
+    // A help box reads as on paper: its face, the median of the pixels inside
+    // its frame, is near white and its letters stand out from it as body
+    // text must (contrast 7:1 or more).
+    static ::testing::AssertionResult readsAsOnPaper(const pt::Capture& c, VYR::GUI::widget* box)
+    {
+        const auto corner = box->getAbsolutePos();
+        const int x0 = static_cast<int>(corner.x) + 2, y0 = static_cast<int>(corner.y) + 2;
+        const int w = static_cast<int>(box->getWidth()) - 4, h = static_cast<int>(box->getHeight()) - 4;
+        std::vector<double> face;
+        for (int y = std::max(0, y0); y < std::min(c.height, y0 + h); ++y)
+            for (int x = std::max(0, x0); x < std::min(c.width, x0 + w); ++x)
+                face.push_back(pt::luminanceOf(c.rgb(x, y)));
+        if (face.empty())
+            return ::testing::AssertionFailure() << "the box is off the screen";
+        std::nth_element(face.begin(), face.begin() + face.size() / 2, face.end());
+        const double paper = face[face.size() / 2], contrast = pt::captionContrast(c, x0, y0, w, h);
+        if (paper < 0.8 || contrast < 7.0)
+            return ::testing::AssertionFailure()
+                << "face luminance " << paper << " (white is 1), letters at contrast " << contrast;
+        return ::testing::AssertionSuccess();
     }
 
     // The widget's centre in window pixels.
