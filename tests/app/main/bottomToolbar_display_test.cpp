@@ -1,7 +1,7 @@
 // The bottom toolbar's magnify items on the sample case under Xvfb: the
 // item whose picture shows "+" enlarges the models on the screen, the one
 // showing "-" shrinks them, and each one's tooltip and key say the same.
-#include "tests/app/main/mainWindowSupport.h"
+#include "tests/app/main/sampleCaseFixture.h"
 
 #include "app/main/gwWork.h"
 #include "engine/gui/widgets/picturebox.h"
@@ -13,23 +13,8 @@ using namespace VYR;
 
 namespace {
 
-class BottomToolbar : public mainWindowFixture {
+class BottomToolbar : public sampleCaseFixture {
 protected:
-    void TearDown() override
-    {
-        if (!xid.empty())
-            pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
-        mainWindowFixture::TearDown();
-    }
-
-    void openSample()
-    {
-        boxes->expectMessageBox("", plat::win::IDOK);
-        start(std::string("\"") + PLENVUE_SAMPLE_CASE + "\"");
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
-        pumpFor(300);
-    }
-
     // The white strokes of an item's picture (a coloured square of 32
     // pixels, the mark in its middle): width and height of the box round
     // them within the square's inner 22 x 22 (0 and 0 when there are none).

@@ -3,7 +3,7 @@
 // stays a narrow block at the lower left, every click on an item arrives,
 // however many came before it at the same place, and the chosen items and
 // the chosen tab read at a glance.
-#include "tests/app/main/mainWindowSupport.h"
+#include "tests/app/main/sampleCaseFixture.h"
 
 #include "app/cases/workSheet.h"
 #include "engine/gui/widgets/tab.h"
@@ -25,23 +25,8 @@ using namespace VYR;
 
 namespace {
 
-class FirstScreens : public mainWindowFixture {
+class FirstScreens : public sampleCaseFixture {
 protected:
-    void TearDown() override
-    {
-        if (!xid.empty())
-            pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
-        mainWindowFixture::TearDown();
-    }
-
-    void openSample()
-    {
-        boxes->expectMessageBox("", plat::win::IDOK);
-        start(std::string("\"") + PLENVUE_SAMPLE_CASE + "\"");
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
-        pumpFor(300);
-    }
-
     // The ids of the visible toolboxes of the window's GUI.
     std::vector<std::string> shownToolboxes()
     {
