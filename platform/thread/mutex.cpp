@@ -185,15 +185,27 @@ uint32_t Mutex::wait(uint32_t ms)
     } else if (ms == 0) {
         r = pthread_mutex_trylock(m);
     } else {
+        // ThreadSanitizer's runtime of gcc 12 does not see pthread_mutex_clocklock
+        // take the mutex (it then reports the release as one of a mutex not
+        // held); in that build the wait runs on the realtime clock it does see.
+#if defined(__SANITIZE_THREAD__)
+        constexpr clockid_t waitClock = CLOCK_REALTIME;
+#else
+        constexpr clockid_t waitClock = CLOCK_MONOTONIC;
+#endif
         timespec until{};
-        clock_gettime(CLOCK_MONOTONIC, &until);
+        clock_gettime(waitClock, &until);
         until.tv_sec += ms / 1000;
         until.tv_nsec += long(ms % 1000) * 1000000;
         if (until.tv_nsec >= 1000000000) {
             until.tv_nsec -= 1000000000;
             ++until.tv_sec;
         }
-        r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &until);
+#if defined(__SANITIZE_THREAD__)
+        r = pthread_mutex_timedlock(m, &until);
+#else
+        r = pthread_mutex_clocklock(m, waitClock, &until);
+#endif
     }
     bool abandoned = false;
     if (r == EOWNERDEAD) {
