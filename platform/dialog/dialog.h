@@ -75,7 +75,10 @@ bool browseFolder(win::HWND owner, const std::string& title, std::string& folder
 // same box through zenity where SDL cannot show one (its X11 box needs core
 // X fonts, which a desktop may lack), and zenity dialogs (false and one
 // console line without zenity). A box that neither can show goes to stderr
-// and gets proceedAnswer.
+// and gets proceedAnswer. Presses, moves, wheel turns and typing that
+// reached the program's windows while a box or dialog was on screen are
+// dropped when it closes (releases stay), as a disabled owner never gets
+// them.
 class SystemProvider : public Provider {
 public:
     int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags) override;

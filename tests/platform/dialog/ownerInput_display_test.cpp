@@ -1,0 +1,186 @@
+// Clicks and keys a person gives the owner window while a real box or
+// dialog is up are gone when it closes, as on Windows, where the disabled
+// owner never gets them: they must not run a second command once the box
+// is answered (a click on the mail item behind the mail failure box mailed
+// again). Their releases still come, so that nothing stays held; they also
+// show that the input did reach the window. The box is SDL's where the X
+// server has core fonts, else zenity's; the dialog is zenity's. Skipped
+// without zenity.
+#include "platform/dialog/dialog.h"
+#include "platform/win/messageBox.h"
+#include "platform/win/messages.h"
+#include "tests/support/displayFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace plat::win;
+using plat::testing::onPath;
+using plat::testing::runProgram;
+
+// What a program (argv, no shell) prints.
+std::string programOutput(const std::vector<std::string>& argv)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[1024];
+    ssize_t n = 0;
+    while (rc == 0 && ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (rc == 0)
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    return out;
+}
+
+// The X ids of the windows shown on the screen's top level. The class
+// pattern "" takes every window, also SDL's box, which has no class and
+// whose UTF-8 title xdotool's name search cannot read.
+std::vector<std::string> shownWindows()
+{
+    std::vector<std::string> ids;
+    std::istringstream lines(programOutput({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", ""}));
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty())
+            ids.push_back(id);
+    return ids;
+}
+
+// A shown window that was not among `before` ("" when none).
+std::string newWindow(const std::vector<std::string>& before)
+{
+    for (const auto& id : shownWindows())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            return id;
+    return {};
+}
+
+class OwnerInputDisplay : public plat::testing::DisplayFixture { };
+
+TEST_F(OwnerInputDisplay, clicksAndKeysOnTheOwnerWhileARealBoxOrDialogIsUpAreDropped)
+{
+    if (!onPath("zenity") || !onPath("xdotool"))
+        GTEST_SKIP() << "no zenity or xdotool";
+    // Real boxes and dialogs for this test (the next one gets a scripted
+    // provider again).
+    plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
+    const std::string owner = windowIdText();
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        const char* answer;
+    } cases[] = {
+        {"mail failure box",
+            [&] {
+                plat::dialog::messageBox(
+                    hwnd_, "No mail program could be started.", "Snapshot not mailed", MB_OK | MB_ICONERROR);
+            },
+            "Return"},
+        {"open dialog",
+            [&] {
+                plat::dialog::FileRequest request;
+                request.owner = hwnd_;
+                request.title = "Open a study model";
+                std::string path;
+                plat::dialog::openFile(request, path);
+            },
+            "Escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = shownWindows();
+        messages_.clear();
+        std::atomic<bool> closed{false};
+        bool seen = false;
+        // The person: once the box is up, moves it off the owner (with no
+        // window manager it may come up over it), clicks on the owner, gives
+        // it the keyboard and types there, then answers the box, again while
+        // it stays up. After the
+        // wait limit the box is closed, so that the test fails instead of
+        // hanging.
+        std::thread person([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+            bool gaveInput = false;
+            while (!closed) {
+                const std::string box = newWindow(before);
+                if (box.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
+                seen = true;
+                if (std::chrono::steady_clock::now() > end) {
+                    runProgram({"xdotool", "windowkill", box});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
+                if (!gaveInput) {
+                    runProgram({"xdotool", "windowmove", box, "640", "480"});
+                    runProgram({"xdotool", "mousemove", "--window", owner, "40", "50"});
+                    runProgram({"xdotool", "click", "1"});
+                    runProgram({"xdotool", "windowfocus", owner});
+                    runProgram({"xdotool", "key", "--window", owner, "a"});
+                    gaveInput = true;
+                }
+                runProgram({"xdotool", "windowfocus", box});
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                runProgram({"xdotool", "key", c.answer});
+                for (int i = 0; i < 30 && !closed && newWindow(before) == box; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        c.show();
+        closed = true;
+        person.join();
+        ASSERT_TRUE(seen) << "nothing came on screen";
+        bool buttonUp = false, keyUp = false;
+        EXPECT_TRUE(pumpUntil([&](const MSG& m) {
+            buttonUp = buttonUp || m.message == WM_LBUTTONUP;
+            keyUp = keyUp || (m.message == WM_KEYUP && m.wParam == 'A');
+            return buttonUp && keyUp;
+        })) << "the releases did not come: button "
+            << buttonUp << ", key " << keyUp;
+        pumpIdle();
+        for (const MSG& m : messages_) {
+            EXPECT_NE(m.message, WM_LBUTTONDOWN);
+            EXPECT_NE(m.message, WM_LBUTTONDBLCLK);
+            EXPECT_NE(m.message, WM_KEYDOWN) << "key " << m.wParam;
+            EXPECT_NE(m.message, WM_CHAR) << "character " << m.wParam;
+        }
+    }
+}
+
+} // namespace
