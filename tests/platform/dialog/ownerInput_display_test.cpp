@@ -4,8 +4,8 @@
 // is answered (a click on the mail item behind the mail failure box mailed
 // again). Their releases still come, so that nothing stays held; they also
 // show that the input did reach the window. The box is SDL's where the X
-// server has core fonts, else zenity's; the dialog is zenity's. Skipped
-// without zenity.
+// server has core fonts, else zenity's (not in the address sanitizer's
+// build, see below); the dialog is zenity's. Skipped without zenity.
 #include "platform/dialog/dialog.h"
 #include "platform/win/messageBox.h"
 #include "platform/win/messages.h"
@@ -103,13 +103,19 @@ TEST_F(OwnerInputDisplay, clicksAndKeysOnTheOwnerWhileARealBoxOrDialogIsUpAreDro
         const char* what;
         std::function<void()> show;
         const char* answer;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
+#if !defined(__SANITIZE_ADDRESS__)
+        // SDL shows its box from a forked copy of the program; under the
+        // address sanitizer that copy can stop for ever on the allocator's
+        // lock, held at the fork by the thread that plays the person here.
         {"mail failure box",
             [&] {
                 plat::dialog::messageBox(
                     hwnd_, "No mail program could be started.", "Snapshot not mailed", MB_OK | MB_ICONERROR);
             },
             "Return"},
+#endif
         {"open dialog",
             [&] {
                 plat::dialog::FileRequest request;
