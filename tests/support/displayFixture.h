@@ -49,6 +49,10 @@ bool writeArtifact(const Capture& capture, const std::string& suite, const std::
 // Runs a program with argv (no shell) and waits; its exit status or -1.
 int runProgram(const std::vector<std::string>& argv);
 
+// Runs a program with argv (no shell), waits, and returns what it printed on
+// its standard output ("" when it could not be started).
+std::string programOutput(const std::vector<std::string>& argv);
+
 // Whether a program of that name is in a folder of PATH.
 bool onPath(const std::string& program);
 

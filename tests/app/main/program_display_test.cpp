@@ -190,33 +190,7 @@ protected:
     }
 
     // Everything a program prints.
-    static std::string output(const std::vector<std::string>& argv)
-    {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return {};
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        std::string out;
-        char buffer[256];
-        ssize_t n = 0;
-        while (rc == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipeFds[0]);
-        if (rc == 0)
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        return out;
-    }
+    static std::string output(const std::vector<std::string>& argv) { return pt::programOutput(argv); }
 
     // The program's visible windows (the splash and the main window alike).
     std::vector<std::string> programWindows() const

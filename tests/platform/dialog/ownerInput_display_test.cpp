@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,48 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 using namespace plat::win;
 using plat::testing::onPath;
+using plat::testing::programOutput;
 using plat::testing::runProgram;
-
-// What a program (argv, no shell) prints.
-std::string programOutput(const std::vector<std::string>& argv)
-{
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {};
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[1024];
-    ssize_t n = 0;
-    while (rc == 0 && ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0)
-            out.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    if (rc == 0)
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    return out;
-}
 
 // The X ids of the windows shown on the screen's top level. The class
 // pattern "" takes every window, also SDL's box, which has no class and
