@@ -64,14 +64,6 @@ private:
     std::uint64_t total = 0;
 };
 
-void failureTail(orthoWorkSheet& sheet)
-{
-    sheet.host.showText(TEXT_NOT_OPENED);
-    sheet.host.setProgress(100);
-    sheet.host.enableWindow(true);
-    sheet.clear();
-}
-
 void successTail(orthoWorkSheet& sheet, unsigned nextState)
 {
     sheet.host.setProgress(100);
@@ -148,7 +140,7 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
         return;
     }
     if (!ok) {
-        failureTail(sheet);
+        caseNotOpened(sheet);
         return;
     }
     successTail(sheet, nextState);
@@ -184,8 +176,19 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
         return true;
     });
     if (!ok) {
-        failureTail(sheet);
+        caseNotOpened(sheet);
         return;
     }
     successTail(sheet, nextState);
+}
+
+void caseNotOpened(orthoWorkSheet& sheet)
+{
+    {
+        workSheet::caseBuild building(sheet);
+        sheet.clear();
+    }
+    sheet.host.showText(TEXT_NOT_OPENED);
+    sheet.host.setProgress(100);
+    sheet.host.enableWindow(true);
 }

@@ -21,3 +21,7 @@ class orthoWorkSheet;
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState);
 // The older layout; called by openOrthoCaseFile.
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState);
+// Ends an open that failed: the worksheet cleared (its sets hidden from the
+// views meanwhile), text 3 shown, the progress ended and the window enabled
+// again.
+void caseNotOpened(orthoWorkSheet& sheet);

@@ -551,8 +551,7 @@ bool winMainInterface::mailSnapshot(int format, const std::string& attachmentNam
     const bool mailed = SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", "");
     // Clicks and keys that came while the mail program was starting are not
     // replayed as new commands.
-    if (plat::isMainThread())
-        plat::window::discardWaitingInput();
+    plat::window::discardWaitingInput();
     if (mailed)
         return true;
     // No mail program took the message: say so, with where the picture is.

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The translation text of a case that could not be opened.
-constexpr size_t CASE_NOT_OPENED_TEXT = 3;
-
 // The worker's holder: binds the body to the case.
 struct openJob {
     orthoWorkSheet* sheet;
@@ -62,13 +59,7 @@ bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long 
         // ends here, on the worker: the case is not opened, as for any
         // unreadable file, and the program goes on.
         VYR::SYSTEM::consoleLine("openCaseFile: the case could not be read: " + path);
-        {
-            workSheet::caseBuild building(sheet);
-            sheet.clear();
-        }
-        sheet.host.showText(CASE_NOT_OPENED_TEXT);
-        sheet.host.setProgress(100);
-        sheet.host.enableWindow(true);
+        caseNotOpened(sheet);
     }
     return true;
 }

@@ -49,18 +49,6 @@ private:
     bool wasDisabled_ = false;
 };
 
-// Drops the presses, moves, wheel turns and typing that reached the
-// program's windows while a box or dialog was on screen: on Windows they
-// went to a disabled owner and were lost, but SDL keeps them queued and
-// would hand them over as new commands once the box closes. Releases stay,
-// so that no button or key is left held. Only the main thread reads SDL's
-// queue.
-void dropInputTakenWhileUp()
-{
-    if (isMainThread())
-        window::discardWaitingInput();
-}
-
 template <class F> auto modal(win::HWND owner, F&& fn)
 {
     return runOnMainThread([&] {
@@ -109,7 +97,10 @@ int runCapture(const std::vector<std::string>& argv, std::string& output)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     runningDialog = 0;
-    dropInputTakenWhileUp();
+    // What the person gave the program's windows while the dialog was up
+    // went, on Windows, to a disabled owner and was lost: it must not come
+    // as new commands now.
+    window::discardWaitingInput();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -294,7 +285,7 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
         logBox(caption, text);
         return proceedAnswer(flags);
     }
-    dropInputTakenWhileUp();
+    window::discardWaitingInput(); // as after a dialog
     return answer < 0 ? escapeAnswer : answer;
 }
 

@@ -460,7 +460,7 @@ std::uint64_t messagesTaken() { return taken.load(); }
 
 void discardWaitingInput()
 {
-    if (!videoActive())
+    if (!videoActive() || !isMainThread())
         return;
     SDL_PumpEvents();
     for (const Uint32 type :

@@ -138,7 +138,8 @@ std::uint64_t messagesTaken();
 // while the main thread was busy and have not been read yet, so that they
 // are not replayed as commands once it is free again, as a window that
 // could not take input would not get them. Releases stay, so that no
-// button or key is left held.
+// button or key is left held. Does nothing off the main thread, the only
+// one that reads SDL's queue.
 void discardWaitingInput();
 inline LRESULT defWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
