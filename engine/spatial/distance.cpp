@@ -5,6 +5,17 @@
 // squared distance of o0 + s0·d0 and o1 + s1·d1 is a quadratic in (s0, s1)
 // whose unconstrained minimum lies at (a01·b1 − b0, a01·b0 − b1)/det; the
 // constrained cases clamp one parameter and solve for the other.
+//
+// Two changes keep nearly parallel pairs exact to the precision of T. The
+// textbook det = 1 − a01² and its numerators cancel to rounding noise when
+// the directions are nearly parallel (normalised directions give det of
+// about 1e-7 in float even for parallel lines, and the general formula then
+// answers anything). Here det = |d0 × d1|² and the numerators are the
+// equivalent n·(d1 × Δ) and n·(d0 × Δ) with n = d0 × d1, which stay
+// accurate down to a few ulps of angle, and directions within a few ulps of
+// parallel take the parallel branch. The squared distance is then measured
+// between the two closest points themselves, never through the expanded
+// quadratic, whose terms grow as 1/det and cancel.
 #include "engine/spatial/distance.h"
 
 #include <type_traits>
@@ -23,35 +34,43 @@ namespace {
 
 // The shared quantities of two linear components o0 + s0·d0 and o1 + s1·d1.
 template <class T> struct linearPair {
-    T a01, b0, b1, c, det;
+    point3<T> delta, d0, d1, n;
+    T a01, b0, b1, det;
+    // Directions within a few ulps of parallel (exactly parallel in int):
+    // the general formula would divide rounding noise by rounding noise.
+    bool parallel;
 
-    linearPair(const point3<T>& o0, const point3<T>& d0, const point3<T>& o1, const point3<T>& d1)
+    linearPair(const point3<T>& o0, const point3<T>& d0_, const point3<T>& o1, const point3<T>& d1_)
+        : delta(o0 - o1)
+        , d0(d0_)
+        , d1(d1_)
+        , n(d0_.cross(d1_))
     {
-        const point3<T> delta = o0 - o1;
         a01 = -d0.dot(d1);
         b0 = d0.dot(delta);
         b1 = -d1.dot(delta);
-        c = delta.dot(delta);
-        det = mathBase<T>::fAbs(T(1) - a01 * a01);
+        // |d0 × d1|² = 1 − a01² for unit directions, without the cancellation.
+        det = n.dot(n);
+        if constexpr (std::is_integral_v<T>) {
+            parallel = det == 0;
+        } else {
+            const T tolerance = T(64) * mathBase<T>::EPSILON() * mathBase<T>::EPSILON();
+            parallel = det <= tolerance * d0.dot(d0) * d1.dot(d1);
+        }
     }
 
-    // The unscaled minimum of the unconstrained quadratic (valid for det > 0).
-    T unscaledS0() const { return a01 * b1 - b0; }
-    T unscaledS1() const { return a01 * b0 - b1; }
-
-    // Scales (s0, s1) by 1/det and returns the quadratic there; det > 0.
-    T interior(T& s0, T& s1) const
+    // The unconstrained minimum scaled by det (valid when not parallel).
+    T unscaledS0() const { return n.dot(d1.cross(delta)); }
+    T unscaledS1() const { return n.dot(d0.cross(delta)); }
+    // The best s0 for a given s1, and the best s1 for a given s0.
+    T s0For(T s1) const { return -(a01 * s1 + b0); }
+    T s1For(T s0) const { return -(a01 * s0 + b1); }
+    // The squared distance of the two points at s0 and s1.
+    T at(T s0, T s1) const
     {
-        const T invDet = T(1) / det;
-        s0 *= invDet;
-        s1 *= invDet;
-        return s0 * (s0 + a01 * s1 + T(2) * b0) + s1 * (a01 * s0 + s1 + T(2) * b1) + c;
+        const point3<T> v = delta + d0 * s0 - d1 * s1;
+        return v.dot(v);
     }
-
-    // The quadratic with s1 fixed and s0 = 0.
-    T atS0Zero(T s1) const { return s1 * (s1 + T(2) * b1) + c; }
-    // The quadratic with s1 fixed and s0 = −(a01·s1 + b0) its best value.
-    T atBestS0(T s0, T s1) const { return -s0 * s0 + s1 * (s1 + T(2) * b1) + c; }
 };
 
 } // namespace
@@ -146,15 +165,15 @@ template <class T> T distance<T>::point3Segment3(const point3<T>& p, const segme
 template <class T> T distance<T>::squaredLine3Line3(const line3<T>& l0, const line3<T>& l1)
 {
     const linearPair<T> q(l0.origin, l0.direction, l1.origin, l1.direction);
-    T sq;
-    if (q.det > T(0)) {
-        T s0 = q.unscaledS0();
-        T s1 = q.unscaledS1();
-        sq = q.interior(s0, s1);
+    T s0, s1;
+    if (!q.parallel) {
+        s0 = q.unscaledS0() / q.det;
+        s1 = q.s1For(s0);
     } else {
-        sq = q.c - q.b0 * q.b0;
+        s0 = -q.b0;
+        s1 = 0;
     }
-    return mathBase<T>::fAbs(sq);
+    return q.at(s0, s1);
 }
 
 template <class T> T distance<T>::line3Line3(const line3<T>& l0, const line3<T>& l1)
@@ -165,29 +184,44 @@ template <class T> T distance<T>::line3Line3(const line3<T>& l0, const line3<T>&
 template <class T> T distance<T>::squaredRay3Ray3(const ray3<T>& r0, const ray3<T>& r1)
 {
     const linearPair<T> q(r0.origin, r0.direction, r1.origin, r1.direction);
-    T sq;
-    if (q.det > T(0)) {
-        T s0 = q.unscaledS0();
-        T s1 = q.unscaledS1();
+    T s0, s1;
+    // One ray's origin against the other ray.
+    auto originOf1 = [&]() {
+        s1 = 0;
+        s0 = q.b0 >= T(0) ? T(0) : -q.b0;
+    };
+    auto originOf0 = [&]() {
+        s0 = 0;
+        s1 = q.b1 >= T(0) ? T(0) : -q.b1;
+    };
+    if (!q.parallel) {
+        s0 = q.unscaledS0();
+        s1 = q.unscaledS1();
         if (s0 >= T(0) && s1 >= T(0)) {
-            sq = q.interior(s0, s1);
+            s0 /= q.det;
+            s1 = q.s1For(s0);
+            if (s1 < T(0))
+                s1 = 0;
         } else if (s0 >= T(0)) {
-            sq = q.b0 >= T(0) ? q.c : q.c - q.b0 * q.b0;
+            originOf1();
         } else if (s1 >= T(0)) {
-            sq = q.b1 >= T(0) ? q.c : q.c - q.b1 * q.b1;
+            originOf0();
         } else if (q.b0 < T(0)) {
-            sq = q.c - q.b0 * q.b0;
+            originOf1();
         } else {
-            sq = q.b1 >= T(0) ? q.c : q.c - q.b1 * q.b1;
+            originOf0();
         }
     } else if (q.a01 > T(0)) {
         // Opposite directions.
-        sq = q.b0 >= T(0) ? q.c : q.c - q.b0 * q.b0;
+        originOf1();
+    } else if (q.b0 >= T(0)) {
+        // Same direction, the second origin behind the first.
+        s0 = 0;
+        s1 = -q.b1;
     } else {
-        // Same direction.
-        sq = q.b0 >= T(0) ? q.c - q.b1 * q.b1 : q.c - q.b0 * q.b0;
+        originOf1();
     }
-    return mathBase<T>::fAbs(sq);
+    return q.at(s0, s1);
 }
 
 template <class T> T distance<T>::ray3Ray3(const ray3<T>& r0, const ray3<T>& r1)
@@ -198,15 +232,15 @@ template <class T> T distance<T>::ray3Ray3(const ray3<T>& r0, const ray3<T>& r1)
 template <class T> T distance<T>::squaredLine3Ray3(const line3<T>& line, const ray3<T>& ray)
 {
     const linearPair<T> q(line.origin, line.direction, ray.origin, ray.direction);
-    T sq;
-    T s1 = q.unscaledS1();
-    if (q.det > T(0) && s1 >= T(0)) {
-        T s0 = q.unscaledS0();
-        sq = q.interior(s0, s1);
+    T s0, s1 = q.parallel ? T(0) : q.unscaledS1();
+    if (!q.parallel && s1 >= T(0)) {
+        s1 /= q.det;
+        s0 = q.s0For(s1);
     } else {
-        sq = q.c - q.b0 * q.b0;
+        s0 = -q.b0;
+        s1 = 0;
     }
-    return mathBase<T>::fAbs(sq);
+    return q.at(s0, s1);
 }
 
 template <class T> T distance<T>::line3Ray3(const line3<T>& line, const ray3<T>& ray)
@@ -220,28 +254,24 @@ T distance<T>::squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg
 {
     const linearPair<T> q(line.origin, line.direction, seg.origin, seg.direction);
     const T e = seg.extent;
-    T s0, s1, sq;
-    if (q.det > T(0)) {
-        s0 = q.unscaledS0();
+    T s0, s1;
+    if (!q.parallel) {
         s1 = q.unscaledS1();
         const T extDet = e * q.det;
-        if (s1 >= -extDet && s1 <= extDet) {
-            sq = q.interior(s0, s1);
-        } else {
+        if (s1 >= -extDet && s1 <= extDet)
+            s1 /= q.det;
+        else
             s1 = s1 > extDet ? e : -e;
-            s0 = -(q.a01 * s1 + q.b0);
-            sq = q.atBestS0(s0, s1);
-        }
+        s0 = q.s0For(s1);
     } else {
         s0 = -q.b0;
         s1 = 0;
-        sq = q.c - q.b0 * q.b0;
     }
     closestOnLine = line.origin + line.direction * s0;
     closestOnSegment = seg.origin + seg.direction * s1;
     lineParameter = s0;
     segmentParameter = s1;
-    return mathBase<T>::fAbs(sq);
+    return q.at(s0, s1);
 }
 
 template <class T> T distance<T>::squaredLine3Segment3(const line3<T>& line, const segment3<T>& seg)
@@ -262,16 +292,12 @@ T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg, p
 {
     const linearPair<T> q(ray.origin, ray.direction, seg.origin, seg.direction);
     const T e = seg.extent;
-    T s0, s1, sq;
-    // With s1 fixed at an end: the ray point nearest that end, or the origin.
-    auto endStep = [&]() {
-        s0 = -(q.a01 * s1 + q.b0);
-        if (s0 > T(0)) {
-            sq = q.atBestS0(s0, s1);
-        } else {
+    T s0, s1;
+    // With s1 fixed: the ray point nearest that segment point, or the origin.
+    auto rayPointFor = [&]() {
+        s0 = q.s0For(s1);
+        if (s0 < T(0))
             s0 = 0;
-            sq = q.atS0Zero(s1);
-        }
     };
     // The ray's origin against the whole segment.
     auto originStep = [&]() {
@@ -281,34 +307,28 @@ T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg, p
             s1 = -e;
         else if (s1 > e)
             s1 = e;
-        sq = q.atS0Zero(s1);
     };
-    if (q.det > T(0)) {
+    if (!q.parallel) {
         s0 = q.unscaledS0();
         s1 = q.unscaledS1();
         const T extDet = e * q.det;
         if (s0 >= T(0)) {
-            if (s1 >= -extDet && s1 <= extDet) {
-                sq = q.interior(s0, s1);
-            } else {
+            if (s1 >= -extDet && s1 <= extDet)
+                s1 /= q.det;
+            else
                 s1 = s1 > extDet ? e : -e;
-                endStep();
-            }
+            rayPointFor();
         } else if (s1 <= -extDet) {
-            const T t = q.a01 * e - q.b0;
-            if (t > T(0)) {
-                s0 = t;
+            if (q.s0For(-e) > T(0)) {
                 s1 = -e;
-                sq = q.atBestS0(s0, s1);
+                rayPointFor();
             } else {
                 originStep();
             }
         } else if (s1 > extDet) {
-            const T t = -(q.a01 * e + q.b0);
-            if (t > T(0)) {
-                s0 = t;
+            if (q.s0For(e) > T(0)) {
                 s1 = e;
-                sq = q.atBestS0(s0, s1);
+                rayPointFor();
             } else {
                 originStep();
             }
@@ -317,13 +337,13 @@ T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg, p
         }
     } else {
         s1 = q.a01 > T(0) ? -e : e;
-        endStep();
+        rayPointFor();
     }
     closestOnRay = ray.origin + ray.direction * s0;
     closestOnSegment = seg.origin + seg.direction * s1;
     rayParameter = s0;
     segmentParameter = s1;
-    return mathBase<T>::fAbs(sq);
+    return q.at(s0, s1);
 }
 
 template <class T> T distance<T>::squaredRay3Segment3(const ray3<T>& ray, const segment3<T>& seg)

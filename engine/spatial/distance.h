@@ -11,7 +11,10 @@
 // - Every query but signedPoint3Point3, plane3Point3, sphere3Point3 and
 //   sphere3Sphere3 exists as a squared form and a plain form, the square root
 //   of the squared one. Squared distances are never negative.
-// - Parallel directions are found by exact zero tests; no tolerance is used.
+// - Two directions within a few ulps of parallel count as parallel, and a
+//   line within a few ulps of a triangle's plane as parallel to it; every
+//   pair is then right to a few ulps of its size, parallel or not (two lines
+//   at an angle θ only to ulp·size/θ, which is how well they are defined).
 // - Nothing checks its input or fails: degenerate input (zero directions,
 //   triangles with equal or collinear vertices, flat boxes) gives finite
 //   values, never a NaN and, in the int instance, never a division by zero.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/capsule3.h"
@@ -181,6 +184,16 @@ TYPED_TEST(distanceTest, linePairsParallelCoincidentAndSkew)
     EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(7, 3, 0), P<T>(1, 0, 0))), T(3), tolerance<T>());
     EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(-7, 0, 3), P<T>(-1, 0, 0))), T(3), tolerance<T>());
     EXPECT_EQ(D::squaredLine3Line3(x, line3<T>(P<T>(4, 0, 0), P<T>(-1, 0, 0))), T(0));
+    // Normalised in T, so not quite unit: 1 apart and 50 along, either way
+    // round, was 14.04 in float.
+    point3<T> d = P<T>(1, 2, 3);
+    d.normalize();
+    const point3<T> apart = d.cross(P<T>(0, 0, 1)).normalize();
+    const line3<T> l(P<T>(3, -2, 7), d);
+    for (const T side : {T(1), T(-1)}) {
+        EXPECT_NEAR(D::line3Line3(l, line3<T>(l.origin + d * T(50) + apart, d * side)), T(1), 4 * tolerance<T>());
+        EXPECT_NEAR(D::line3Ray3(l, ray3<T>(l.origin + d * T(50) + apart, d * side)), T(1), 4 * tolerance<T>());
+    }
     // Skew: the common perpendicular.
     EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(5, -2, 4), P<T>(0, 1, 0))), T(4), tolerance<T>());
     EXPECT_NEAR(D::line3Line3(x, line3<T>(P<T>(1, 1, 2), unit<T>(1, 1, 0))), T(2), tolerance<T>());
@@ -194,6 +207,169 @@ TYPED_TEST(distanceTest, linePairsParallelCoincidentAndSkew)
         EXPECT_GE(D::squaredLine3Line3(x, l), T(0));
         EXPECT_GE(D::squaredLine3Ray3(x, ray3<T>(l.origin, l.direction)), T(0));
         EXPECT_GE(D::squaredRay3Ray3(ray3<T>(x.origin, x.direction), ray3<T>(l.origin, l.direction)), T(0));
+    }
+}
+
+// ------------------------------------------- the long-double reference
+
+// Exact enough for both instances: 64-bit mantissas, and every step
+// below is a projection, a cross product or a clamp, none of which cancels.
+struct wide {
+    using L = long double;
+    L x, y, z;
+    template <class T> static wide of(const point3<T>& p) { return {L(p.x), L(p.y), L(p.z)}; }
+    wide operator+(const wide& b) const { return {x + b.x, y + b.y, z + b.z}; }
+    wide operator-(const wide& b) const { return {x - b.x, y - b.y, z - b.z}; }
+    wide operator*(L s) const { return {x * s, y * s, z * s}; }
+    L dot(const wide& b) const { return x * b.x + y * b.y + z * b.z; }
+    wide cross(const wide& b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
+};
+using wideReal = wide::L;
+constexpr wideReal unbounded = std::numeric_limits<wideReal>::infinity();
+
+// A line, ray or segment as the points o + t·d, lo <= t <= hi.
+struct wideLinear {
+    wide o, d;
+    wideReal lo, hi;
+    wide at(wideReal t) const { return o + d * t; }
+};
+
+wideReal wideSquared(const wide& p, const wideLinear& l)
+{
+    const wideReal dd = l.d.dot(l.d);
+    const wideReal t = std::clamp(dd > 0 ? l.d.dot(p - l.o) / dd : 0, l.lo, l.hi);
+    const wide v = p - l.at(t);
+    return v.dot(v);
+}
+
+// The minimum lies at the lines' common perpendicular when its feet are
+// inside both ranges, and otherwise at an end of one of them.
+wideReal wideSquared(const wideLinear& a, const wideLinear& b)
+{
+    wideReal best = unbounded;
+    for (wideReal t : {a.lo, a.hi})
+        if (std::isfinite(t))
+            best = std::min(best, wideSquared(a.at(t), b));
+    for (wideReal t : {b.lo, b.hi})
+        if (std::isfinite(t))
+            best = std::min(best, wideSquared(b.at(t), a));
+    const wide delta = a.o - b.o;
+    const wide n = a.d.cross(b.d);
+    const wideReal nn = n.dot(n);
+    const wide across = delta - a.d * (delta.dot(a.d) / a.d.dot(a.d));
+    if (nn > 0) {
+        const wideReal ta = n.dot(b.d.cross(delta)) / nn, tb = n.dot(a.d.cross(delta)) / nn;
+        if (ta >= a.lo && ta <= a.hi && tb >= b.lo && tb <= b.hi)
+            best = std::min(best, across.dot(n) * across.dot(n) / nn);
+    } else if (!std::isfinite(best)) {
+        best = across.dot(across);
+    }
+    return best;
+}
+
+template <class T> point3<T> narrowed(const point3<double>& p) { return point3<T>(T(p.x), T(p.y), T(p.z)); }
+
+template <class T> point3<T> normalisedIn(const point3<double>& p)
+{
+    point3<T> q = narrowed<T>(p);
+    q.normalize();
+    return q;
+}
+
+double logUniform(std::mt19937& g, double lo, double hi)
+{
+    return std::exp(std::uniform_real_distribution<double>(std::log(lo), std::log(hi))(g));
+}
+
+// A unit vector across d.
+point3<double> across(std::mt19937& g, const point3<double>& d)
+{
+    std::uniform_real_distribution<double> u(-1, 1);
+    point3<double> w(u(g), u(g), u(g));
+    w = w - d * (w.dot(d) / d.dot(d));
+    return w.normalize();
+}
+
+// Lines, rays and segments built parallel in T (both normalised in T, so
+// neither is exactly unit, and the general formula's 1 − (d0·d1)² is a few
+// ulps instead of 0), parallel to within rounding (the same direction
+// scaled and normalised again), and nearly parallel (angles down to a few
+// ulps), with random non-axis directions, shifted up to 60 along each other
+// and 1e-3 to 10 apart. Against the long-double reference every pair kind
+// is right to a few ulps of its size S: parallel ones (to rounding) are
+// measured as parallel; at an angle θ two lines or rays are only defined to
+// ulp·S/θ (an ulp of direction moves their common perpendicular that far),
+// while a segment keeps the pair as well defined as any.
+TYPED_TEST(distanceTest, parallelAndNearlyParallelPairsAgreeWithLongDouble)
+{
+    using T = TypeParam;
+    using D = distance<T>;
+    struct Kind {
+        const char* name;
+        bool ray0;  // the first is a ray (else a line)
+        int second; // 0 line, 1 ray, 2 segment
+        T (*measure)(const line3<T>&, const ray3<T>&, const line3<T>&, const ray3<T>&, const segment3<T>&);
+    };
+    const Kind kinds[] = {
+        {"line-line", false, 0, [](auto& l0, auto&, auto& l1, auto&, auto&) { return D::line3Line3(l0, l1); }},
+        {"ray-ray", true, 1, [](auto&, auto& r0, auto&, auto& r1, auto&) { return D::ray3Ray3(r0, r1); }},
+        {"line-ray", false, 1, [](auto& l0, auto&, auto&, auto& r1, auto&) { return D::line3Ray3(l0, r1); }},
+        {"line-segment", false, 2, [](auto& l0, auto&, auto&, auto&, auto& s) { return D::line3Segment3(l0, s); }},
+        {"ray-segment", true, 2, [](auto&, auto& r0, auto&, auto&, auto& s) { return D::ray3Segment3(r0, s); }},
+    };
+    enum { parallel, parallelToRounding, nearlyParallel };
+    const double eps = std::numeric_limits<T>::epsilon();
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int kind = parallel; kind <= nearlyParallel; ++kind) {
+        double worst[5] = {};
+        for (int k = 0; k < 600; ++k) {
+            const point3<double> v(u(g), u(g), 0.3 + u(g) * u(g));
+            const point3<T> d0 = normalisedIn<T>(v);
+            const T side = k % 2 ? T(1) : T(-1);
+            point3<T> d1 = d0 * side;
+            double angle = 0;
+            if (kind == parallelToRounding) {
+                d1 = normalisedIn<T>(v * (0.3 + 3 * (u(g) + 1))) * side;
+            } else if (kind == nearlyParallel) {
+                const point3<double> wd0(d0.x, d0.y, d0.z);
+                angle = logUniform(g, std::is_same_v<T, float> ? 1e-6 : 1e-14, 1e-2);
+                d1 = normalisedIn<T>(wd0 + across(g, wd0) * angle) * side;
+                const wide n = wide::of(d0).cross(wide::of(d1));
+                angle = double(std::sqrt(n.dot(n)));
+            }
+            const point3<double> o0(100 * u(g), 100 * u(g), 100 * u(g));
+            const point3<double> wd0(d0.x, d0.y, d0.z);
+            const point3<T> origin0 = narrowed<T>(o0);
+            const point3<T> origin1 = narrowed<T>(o0 + wd0 * (60 * u(g)) + across(g, wd0) * logUniform(g, 1e-3, 10));
+            segment3<T> seg;
+            seg.origin = origin1;
+            seg.direction = d1;
+            seg.extent = T(20.5 + 19.5 * u(g));
+            const line3<T> l0(origin0, d0), l1(origin1, d1);
+            const ray3<T> r0(origin0, d0), r1(origin1, d1);
+            // Parallel to rounding counts as parallel: the reference takes the
+            // second direction as ±d0.
+            const wide wideD1 = kind == parallelToRounding ? wide::of(d0) * side : wide::of(d1);
+            const wideReal e = seg.extent;
+            const wideLinear second[3] = {{wide::of(origin1), wideD1, -unbounded, unbounded},
+                {wide::of(origin1), wideD1, 0, unbounded}, {wide::of(origin1), wideD1, -e, e}};
+            const wide delta = wide::of(origin0) - wide::of(origin1);
+            const double size = double(std::sqrt(delta.dot(delta)) + e + 1);
+            for (int j = 0; j < 5; ++j) {
+                const Kind& c = kinds[j];
+                const wideLinear first{wide::of(origin0), wide::of(d0), c.ray0 ? 0 : -unbounded, unbounded};
+                const double reference = double(std::sqrt(wideSquared(first, second[c.second])));
+                const double conditioning = angle > 0 && c.second != 2 ? 1 / angle : 1;
+                const double error
+                    = std::fabs(double(c.measure(l0, r0, l1, r1, seg)) - reference) / (eps * size * conditioning);
+                worst[j] = std::max(worst[j], error);
+            }
+        }
+        for (int j = 0; j < 5; ++j)
+            EXPECT_LE(worst[j], 8) << kinds[j].name << (kind == parallel ? ", parallel" : "")
+                                   << (kind == parallelToRounding ? ", parallel to rounding" : "")
+                                   << (kind == nearlyParallel ? ", nearly parallel" : "") << ": worst error in ulps·S";
     }
 }
 
