@@ -4,11 +4,15 @@
 // and Triangle in 3D", Geometric Tools): the minimum of the squared distance
 // over the plane of the triangle lies at (s, t)/det; the seven regions around
 // the triangle decide which edge or vertex clamps it. A triangle whose edge
-// vectors are parallel (det = 0: equal or collinear vertices, as dental
-// scans contain) has no such minimum and is measured by its three edges.
+// vectors are parallel to within a few ulps (equal or collinear vertices, as
+// dental scans contain) has no such minimum and is measured by its three
+// edges. det and the numerators of (s, t) are taken through the normal
+// E0 × E1, and the squared distance between p and the nearest point itself:
+// the expanded forms cancel on slivers and for points near a large triangle.
 //
 // The line query crosses the triangle's plane in a frame (U, V, d) built
-// around the line's direction, and otherwise takes the nearest edge.
+// around the line's direction, and otherwise (a line parallel to the plane
+// within a few ulps, or a flat triangle) takes the nearest edge.
 
 namespace VYR::MATH {
 
@@ -77,140 +81,102 @@ T distance<T>::squaredPoint3Triangle3(const point3<T>& p, const point3<T>& v0, c
     const T a11 = e1.dot(e1);
     const T b0 = d.dot(e0);
     const T b1 = d.dot(e1);
-    const T c = d.dot(d);
-    const T det = mathBase<T>::fAbs(a00 * a11 - a01 * a01);
-    T s = a01 * b1 - a11 * b0;
-    T t = a01 * b0 - a00 * b1;
+    // det = a00·a11 − a01² and its numerators a01·b1 − a11·b0 and
+    // a01·b0 − a00·b1, written through the normal so that they do not cancel
+    // on slivers (where the expanded forms leave rounding noise, and the
+    // region tests then pick the wrong edge).
+    const point3<T> normal = e0.cross(e1);
+    const T det = normal.dot(normal);
+    T s = e1.cross(d).dot(normal);
+    T t = d.cross(e0).dot(normal);
     closest0 = p;
     if (det == T(0))
         return squaredPoint3DegenerateTriangle3(p, v0, v1, v2, weights, closest1);
 
-    auto general = [&]() { return s * (a00 * s + a01 * t + T(2) * b0) + t * (a01 * s + a11 * t + T(2) * b1) + c; };
     // The edge t = 0, from V0 (s = 0) to V1 (s = 1).
-    auto edgeS = [&]() -> T {
+    auto edgeS = [&]() {
         t = 0;
-        if (b0 >= T(0)) {
+        if (b0 >= T(0))
             s = 0;
-            return c;
-        }
-        if (-b0 >= a00) {
+        else if (-b0 >= a00)
             s = 1;
-            return a00 + T(2) * b0 + c;
-        }
-        s = -b0 / a00;
-        return b0 * s + c;
+        else
+            s = -b0 / a00;
     };
     // The edge s = 0, from V0 (t = 0) to V2 (t = 1).
-    auto edgeT = [&]() -> T {
+    auto edgeT = [&]() {
         s = 0;
-        if (b1 >= T(0)) {
+        if (b1 >= T(0))
             t = 0;
-            return c;
-        }
-        if (-b1 >= a11) {
+        else if (-b1 >= a11)
             t = 1;
-            return a11 + T(2) * b1 + c;
-        }
-        t = -b1 / a11;
-        return b1 * t + c;
+        else
+            t = -b1 / a11;
+    };
+    // The edge s + t = 1, from V2 (s = 0) to V1 (s = 1), where numer/denom
+    // is the s of the nearest point.
+    auto edgeST = [&](T numer, T denom) {
+        if (numer >= denom)
+            s = 1;
+        else
+            s = numer / denom;
+        t = T(1) - s;
     };
 
-    T q;
     if (s + t <= det) {
         if (s < T(0)) {
-            if (t < T(0))
-                q = b0 < T(0) ? edgeS() : edgeT();
-            else
-                q = edgeT();
+            if (t < T(0)) {
+                if (b0 < T(0))
+                    edgeS();
+                else
+                    edgeT();
+            } else {
+                edgeT();
+            }
         } else if (t < T(0)) {
-            q = edgeS();
+            edgeS();
         } else {
             const T invDet = T(1) / det;
             s *= invDet;
             t *= invDet;
-            q = general();
         }
     } else if (s < T(0)) {
         const T tmp0 = a01 + b0;
         const T tmp1 = a11 + b1;
         if (tmp1 > tmp0) {
-            const T numer = tmp1 - tmp0;
-            const T denom = a00 - T(2) * a01 + a11;
-            if (numer >= denom) {
-                s = 1;
-                t = 0;
-                q = a00 + T(2) * b0 + c;
-            } else {
-                s = numer / denom;
-                t = T(1) - s;
-                q = general();
-            }
-        } else {
+            edgeST(tmp1 - tmp0, a00 - T(2) * a01 + a11);
+        } else if (tmp1 <= T(0)) {
             s = 0;
-            if (tmp1 <= T(0)) {
-                t = 1;
-                q = a11 + T(2) * b1 + c;
-            } else if (b1 >= T(0)) {
-                t = 0;
-                q = c;
-            } else {
-                t = -b1 / a11;
-                q = b1 * t + c;
-            }
+            t = 1;
+        } else {
+            edgeT();
         }
     } else if (t < T(0)) {
         const T tmp0 = a01 + b1;
         const T tmp1 = a00 + b0;
         if (tmp1 > tmp0) {
-            const T numer = tmp1 - tmp0;
-            const T denom = a00 - T(2) * a01 + a11;
-            if (numer >= denom) {
-                t = 1;
-                s = 0;
-                q = a11 + T(2) * b1 + c;
-            } else {
-                t = numer / denom;
-                s = T(1) - t;
-                q = general();
-            }
-        } else {
+            edgeST(tmp1 - tmp0, a00 - T(2) * a01 + a11);
+            std::swap(s, t);
+        } else if (tmp1 <= T(0)) {
+            s = 1;
             t = 0;
-            if (tmp1 <= T(0)) {
-                s = 1;
-                q = a00 + T(2) * b0 + c;
-            } else if (b0 >= T(0)) {
-                s = 0;
-                q = c;
-            } else {
-                s = -b0 / a00;
-                q = b0 * s + c;
-            }
+        } else {
+            edgeS();
         }
     } else {
         const T numer = a11 + b1 - a01 - b0;
         if (numer <= T(0)) {
             s = 0;
             t = 1;
-            q = a11 + T(2) * b1 + c;
         } else {
-            const T denom = a00 - T(2) * a01 + a11;
-            if (numer >= denom) {
-                s = 1;
-                t = 0;
-                q = a00 + T(2) * b0 + c;
-            } else {
-                s = numer / denom;
-                t = T(1) - s;
-                q = general();
-            }
+            edgeST(numer, a00 - T(2) * a01 + a11);
         }
     }
-    // Round-off can take the quadratic slightly below zero.
-    if (q < T(0))
-        q = 0;
     weights(T(1) - s - t, s, t);
     closest1 = v0 + e0 * s + e1 * t;
-    return q;
+    // Measured between the points: the expanded quadratic cancels to
+    // rounding noise for a point near the triangle far from V0.
+    return (closest1 - p).squaredLength();
 }
 
 template <class T>
@@ -266,10 +232,18 @@ T distance<T>::squaredLine3Triangle3(const line3<T>& line, const point3<T>& v0, 
 {
     const point3<T> e0 = v1 - v0;
     const point3<T> e1 = v2 - v0;
-    point3<T> normal = e0.cross(e1);
-    normal.normalize();
     const point3<T>& d = line.direction;
-    if (mathBase<T>::fAbs(normal.dot(d)) > T(0)) {
+    // The crossing is solved only for a line that leaves the plane by more
+    // than a few ulps of angle on a triangle that is more than a few ulps from
+    // flat: closer to parallel, its solution is rounding noise and can land
+    // inside a triangle that the line misses, and the edges answer exactly.
+    const T across = mathBase<T>::fAbs(e0.cross(e1).dot(d));
+    bool crosses;
+    if constexpr (std::is_integral_v<T>)
+        crosses = across > T(0);
+    else
+        crosses = across * across > T(64) * mathBase<T>::EPSILON() * mathBase<T>::EPSILON() * e0.dot(e0) * e1.dot(e1);
+    if (crosses) {
         const point3<T> diff = line.origin - v0;
         point3<T> u, v, w = d;
         point3<T>::generateOrthonormalBasis(u, v, w, true);

@@ -267,6 +267,38 @@ wideReal wideSquared(const wideLinear& a, const wideLinear& b)
     return best;
 }
 
+wideReal wideSquared(const wide& p, const wide& v0, const wide& v1, const wide& v2)
+{
+    wideReal best = std::min({wideSquared(p, {v0, v1 - v0, 0, 1}), wideSquared(p, {v1, v2 - v1, 0, 1}),
+        wideSquared(p, {v2, v0 - v2, 0, 1})});
+    const wide n = (v1 - v0).cross(v2 - v0);
+    const wideReal nn = n.dot(n), h = n.dot(p - v0);
+    const wide foot = p - n * (h / nn);
+    if (nn > 0 && (v1 - foot).cross(v2 - foot).dot(n) >= 0 && (v2 - foot).cross(v0 - foot).dot(n) >= 0
+        && (v0 - foot).cross(v1 - foot).dot(n) >= 0)
+        best = std::min(best, h * h / nn);
+    return best;
+}
+
+wideReal wideSquared(const wideLinear& l, const wide& v0, const wide& v1, const wide& v2)
+{
+    wideReal best = std::min({wideSquared(l, {v0, v1 - v0, 0, 1}), wideSquared(l, {v1, v2 - v1, 0, 1}),
+        wideSquared(l, {v2, v0 - v2, 0, 1})});
+    for (wideReal t : {l.lo, l.hi})
+        if (std::isfinite(t))
+            best = std::min(best, wideSquared(l.at(t), v0, v1, v2));
+    const wide n = (v1 - v0).cross(v2 - v0);
+    if (n.dot(l.d) != 0) {
+        const wideReal t = n.dot(v0 - l.o) / n.dot(l.d);
+        const wide x = l.at(t);
+        const wideReal w0 = (v1 - x).cross(v2 - x).dot(n), w1 = (v2 - x).cross(v0 - x).dot(n),
+                       w2 = (v0 - x).cross(v1 - x).dot(n);
+        if (t >= l.lo && t <= l.hi && w0 >= 0 && w1 >= 0 && w2 >= 0)
+            best = 0;
+    }
+    return best;
+}
+
 template <class T> point3<T> narrowed(const point3<double>& p) { return point3<T>(T(p.x), T(p.y), T(p.z)); }
 
 template <class T> point3<T> normalisedIn(const point3<double>& p)
@@ -371,6 +403,64 @@ TYPED_TEST(distanceTest, parallelAndNearlyParallelPairsAgreeWithLongDouble)
                                    << (kind == parallelToRounding ? ", parallel to rounding" : "")
                                    << (kind == nearlyParallel ? ", nearly parallel" : "") << ": worst error in ulps·S";
     }
+}
+
+// The same for triangles: lines, rays and segments in the triangle's plane
+// or at angles down to 1e-9 from it, passing over or beside the triangle
+// (the crossing of a line within rounding of the plane is noise, and landed
+// inside triangles the line misses by whole units), and points near slivers
+// whose third corner lies on the line of the other two or up to 1e-3 of the
+// edge off it (whose region tests cancel in double as they do in float).
+TYPED_TEST(distanceTest, trianglesAgreeWithLongDoubleNearParallelAndFlat)
+{
+    using T = TypeParam;
+    using D = distance<T>;
+    const double eps = std::numeric_limits<T>::epsilon();
+    std::mt19937 g(3);
+    std::uniform_real_distribution<double> u(-1, 1);
+    auto random = [&] { return point3<double>(u(g), u(g), u(g)); };
+    double worst[4] = {};
+    const char* names[4] = {"line", "ray", "segment", "point near a sliver"};
+    for (int k = 0; k < 2000; ++k) {
+        const point3<double> c = random() * 100.0;
+        const point3<T> v0 = narrowed<T>(c + random() * 10.0), v1 = narrowed<T>(c + random() * 10.0),
+                        v2 = narrowed<T>(c + random() * 10.0);
+        const point3<double> w0(v0.x, v0.y, v0.z), e0 = point3<double>(v1.x, v1.y, v1.z) - w0,
+                                                   e1 = point3<double>(v2.x, v2.y, v2.z) - w0;
+        const point3<double> n = e0.cross(e1).normalize();
+        const double tilt = k % 3 == 0 ? 0.0 : logUniform(g, 1e-9, 1e-2);
+        const point3<T> d = normalisedIn<T>(across(g, n) + n * tilt);
+        const double height = k % 5 == 0 ? 0.0 : logUniform(g, 1e-4, 3) * (k % 2 ? 1 : -1);
+        const point3<T> o = narrowed<T>(w0 + e0 * (0.65 + 0.65 * u(g)) + e1 * (0.65 + 0.65 * u(g)) + n * height
+            - point3<double>(d.x, d.y, d.z) * (30 * u(g)));
+        segment3<T> seg;
+        seg.origin = o;
+        seg.direction = d;
+        seg.extent = T(20.5 + 19.5 * u(g));
+        const wide a = wide::of(v0), b = wide::of(v1), cc = wide::of(v2);
+        const wide delta = wide::of(o) - a;
+        const double size = double(std::sqrt(delta.dot(delta))) + 10 + double(seg.extent);
+        const double got[3] = {double(D::line3Triangle3(line3<T>(o, d), v0, v1, v2)),
+            double(D::ray3Triangle3(ray3<T>(o, d), v0, v1, v2)), double(D::segment3Triangle3(seg, v0, v1, v2))};
+        const wideReal e = seg.extent;
+        const wideLinear lines[3] = {{wide::of(o), wide::of(d), -unbounded, unbounded},
+            {wide::of(o), wide::of(d), 0, unbounded}, {wide::of(o), wide::of(d), -e, e}};
+        for (int j = 0; j < 3; ++j) {
+            const double reference = double(std::sqrt(wideSquared(lines[j], a, b, cc)));
+            worst[j] = std::max(worst[j], std::fabs(got[j] - reference) / (eps * size));
+        }
+        // A sliver: V2 on the line V0 V1, or lifted off it.
+        const double lift = k % 4 == 0 ? 0.0 : logUniform(g, 1e-14, 1e-3) * e0.length();
+        const point3<T> s2 = narrowed<T>(w0 + e0 * (0.5 + u(g)) + n * lift);
+        const point3<T> p = narrowed<T>(w0 + e0 * (0.5 + 0.7 * u(g)) + random() * 3.0);
+        const double reference = double(std::sqrt(wideSquared(wide::of(p), a, b, wide::of(s2))));
+        const wide fromV0 = wide::of(p) - a;
+        worst[3] = std::max(worst[3],
+            std::fabs(double(D::point3Triangle3(p, v0, v1, s2)) - reference)
+                / (eps * (double(std::sqrt(fromV0.dot(fromV0))) + 10)));
+    }
+    for (int j = 0; j < 4; ++j)
+        EXPECT_LE(worst[j], 16) << names[j] << " to a triangle: worst error in ulps·S";
 }
 
 TYPED_TEST(distanceTest, raysAndSegments)
