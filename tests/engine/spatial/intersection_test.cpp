@@ -240,6 +240,9 @@ TYPED_TEST(intersectionTest, triangleTriangleCases)
         {"piercing", P<T>(1, 1, -1), P<T>(1, 1, 1), P<T>(3, -3, 0.5), true},
         {"shared edge, not coplanar", P<T>(0, 0, 0), P<T>(4, 0, 0), P<T>(0, 0, 4), true},
         {"one vertex on the interior", P<T>(1, 1, 0), P<T>(1, 1, 3), P<T>(2, 2, 3), true},
+        // Meeting at one point: the intervals only touch.
+        {"sharing one vertex, the rest above", P<T>(4, 0, 0), P<T>(5, 1, 2), P<T>(6, -1, 3), true},
+        {"sharing one vertex, straddling", P<T>(4, 0, 0), P<T>(6, 1, 1), P<T>(6, -1, -1), true},
         {"crossing the plane outside", P<T>(5, 5, -1), P<T>(5, 5, 1), P<T>(6, 5, 0), false},
         {"coplanar, inside", P<T>(0.5, 0.5, 0), P<T>(1.5, 0.5, 0), P<T>(0.5, 1.5, 0), true},
         {"coplanar, sharing a vertex", P<T>(4, 0, 0), P<T>(6, 0, 0), P<T>(6, 2, 0), true},
