@@ -41,6 +41,18 @@ TEST(renderStacks, productsAbsoluteNodesAndBottomEntries)
     EXPECT_EQ(view, V);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"camera"}));
     EXPECT_EQ(cameras.getCurrentCameraState(), &inner);
+    // Relative matrices that are not the identity multiply on the right of
+    // the enclosing ones.
+    const matrix4f R = matrix4f::getRotateDeg(30.0f, 0, 1, 0);
+    const matrix4f Q = matrix4f::getTranslate(0.5f, 0, 0);
+    cameraState nested;
+    nested.view() = R;
+    nested.proj() = Q;
+    cameras.pushCameraState(&nested, false);
+    cameras.getCurrentCameraState(proj, view);
+    expectNear(view, V * R);
+    expectNear(proj, P * Q);
+    cameras.popCameraState(false);
 
     transformStack transforms(&r);
     const matrix4f A = matrix4f::getTranslate(5, 0, 0);
