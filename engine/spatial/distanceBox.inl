@@ -215,6 +215,7 @@ T distance<T>::squaredLine3OrientedBox3(const line3<T>& line, const orientedBox3
             dir[i] = -dir[i];
         }
     }
+    const point3<T> localOrigin = pnt;
     T sq = 0;
     T parameter = 0;
     const point3<T>& e = box.extents;
@@ -235,6 +236,10 @@ T distance<T>::squaredLine3OrientedBox3(const line3<T>& line, const orientedBox3
         Case00(2, 0, 1, pnt, dir, e, sq, parameter);
     else
         Case000(pnt, e, sq);
+    // The cases' running sum expands the squared distance into terms of the
+    // box's size, which cancel for a line passing close to the box; measure
+    // between the two points, in the box frame, instead.
+    sq = (localOrigin + dir * parameter - pnt).squaredLength();
 
     for (int i = 0; i < 3; ++i)
         if (reflected[i])

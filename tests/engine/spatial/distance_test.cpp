@@ -749,6 +749,16 @@ TYPED_TEST(distanceTest, lineBoxCases)
         // The reversed direction gives the same distance.
         EXPECT_NEAR(distance<T>::squaredLine3OrientedBox3(line3<T>(l.origin, -l.direction), b), sq, T(1e-4)) << c.name;
     }
+
+    // A line from 12 away passing 0.02 outside the edge x = 1, y = 2 (in
+    // the tangent plane there): the expanded sum of the edge step cancelled
+    // to 0.0209 in float.
+    const point3<T> d = unit<T>(1, -1, 0.3);
+    const point3<T> local = P<T>(1, 2, 0) + unit<T>(1, 1, 0) * T(0.02) - d * T(12);
+    const line3<T> grazing(boxPoint(b, local.x, local.y, local.z), b.axes[0] * d.x + b.axes[1] * d.y + b.axes[2] * d.z);
+    EXPECT_NEAR(distance<T>::line3OrientedBox3(grazing, b), T(0.02), tolerance<T>() / 4);
+    const segment3<T> part(grazing.origin + grazing.direction * T(11), grazing.direction, T(3));
+    EXPECT_NEAR(distance<T>::segment3OrientedBox3(part, b), T(0.02), tolerance<T>() / 4);
 }
 
 TYPED_TEST(distanceTest, segmentBoxAndAxisAlignedBox)
