@@ -124,6 +124,9 @@ TEST(intersectionTolerance, rayTriangleEdgeBandInDouble)
     EXPECT_TRUE(I::ray3Triangle(ray3<double>({-0.5e-8, 0.5, 1}, {0, 0, -1}), v0, v1, v2, u, v));
     EXPECT_NEAR(u, -0.5e-8, 1e-20);
     EXPECT_FALSE(I::ray3Triangle(ray3<double>({-2e-8, 0.5, 1}, {0, 0, -1}), v0, v1, v2, u, v));
+    // The same band outside the edge v1 v2: u + v = 1 + 0.5e-8 hits, 1 + 2e-8 misses.
+    EXPECT_TRUE(I::ray3Triangle(ray3<double>({0.5 + 0.25e-8, 0.5 + 0.25e-8, 1}, {0, 0, -1}), v0, v1, v2, u, v));
+    EXPECT_FALSE(I::ray3Triangle(ray3<double>({0.5 + 1e-8, 0.5 + 1e-8, 1}, {0, 0, -1}), v0, v1, v2, u, v));
 }
 
 TEST(intersectionInt, rayTriangleAndPlanesNeverDivideByZero)
@@ -211,6 +214,10 @@ TYPED_TEST(intersectionTest, rayRayInProjections)
     // (0, 0, 1) against (1, 0, 0): the xy determinant is 0, xz decides.
     ASSERT_TRUE(I::ray3Ray3(ray3<T>(P<T>(2, 5, -3), P<T>(0, 0, 1)), ray3<T>(P<T>(-4, 5, 1), P<T>(1, 0, 0)), hit));
     EXPECT_POINT_NEAR(hit, P<T>(2, 5, 1), tolerance<T>());
+    // Skew rays where xz and yz both qualify: xz comes first and decides (yz
+    // would give (0, 0, 1)).
+    ASSERT_TRUE(I::ray3Ray3(ray3<T>(P<T>(0, 0, 0), P<T>(0, 0, 1)), ray3<T>(P<T>(1, 2, 3), P<T>(1, 1, 1)), hit));
+    EXPECT_POINT_NEAR(hit, P<T>(0, 0, 2), tolerance<T>());
     // Crossing behind the origin is reported.
     ASSERT_TRUE(I::ray3Ray3(ray3<T>(P<T>(3, 0, 0), P<T>(1, 0, 0)), ray3<T>(P<T>(0, -2, 0), P<T>(0, 1, 0)), hit));
     EXPECT_POINT_NEAR(hit, P<T>(0, 0, 0), tolerance<T>());
