@@ -91,14 +91,13 @@ template <class T> int triangleInterval(const T vp[3], const T dv[3], T& end0, T
     return 0;
 }
 
-// Orders the ends; the larger passes through a float on a swap.
+// Orders the ends (in T: a float temporary would round the double
+// instance's larger end, and touching or barely overlapping intervals
+// would come apart).
 template <class T> inline void sortEnds(T& a, T& b)
 {
-    if (a > b) {
-        const float c = static_cast<float>(a);
-        a = b;
-        b = static_cast<T>(c);
-    }
+    if (a > b)
+        std::swap(a, b);
 }
 
 // ---- The coplanar test, all in single precision.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -267,7 +269,7 @@ TYPED_TEST(intersectionTest, triangleTriangleCases)
     EXPECT_EQ(intersection<T>::coplanarTriangleTriangle(n, a, b, c, P<T>(5, 5, 0), P<T>(6, 5, 0), P<T>(5, 6, 0)), 0);
 }
 
-TEST(intersectionTolerance, triangleTriangleCoplanaritySnapInDouble)
+TEST(intersectionTolerance, triangleTriangleSnapAndIntervalEndsInDouble)
 {
     // The first triangle's normal has length 1; the second triangle touches
     // its plane with one vertex and lies beside the first triangle in x.
@@ -281,6 +283,19 @@ TEST(intersectionTolerance, triangleTriangleCoplanaritySnapInDouble)
     };
     EXPECT_TRUE(meets(5e-9));
     EXPECT_FALSE(meets(2e-8));
+
+    // Intervals on the planes' common line (the x axis) overlapping by 5e-10:
+    // [0, 1 + 1e-9] and [1 + 0.5e-9, 2 + 0.5e-9] meet, in every vertex order
+    // (an end rounded to float on the way came apart).
+    const double d = 1e-9, s = 0.5 + d / 2;
+    const point3<double> v[3] = {{1 + d, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+    const point3<double> u0(s, 0, 1), u1(s + 1, 0, -1), u2(s + 2, 0, 1);
+    int order[3] = {0, 1, 2};
+    do {
+        const point3<double>&p0 = v[order[0]], &p1 = v[order[1]], &p2 = v[order[2]];
+        EXPECT_TRUE(intersection<double>::triangleTriangle(p0, p1, p2, u0, u1, u2));
+        EXPECT_TRUE(intersection<double>::triangleTriangle(u0, u1, u2, p0, p1, p2));
+    } while (std::next_permutation(order, order + 3));
 }
 
 TYPED_TEST(intersectionTest, planeTriangleSignTable)
