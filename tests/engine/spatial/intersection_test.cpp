@@ -486,6 +486,9 @@ TYPED_TEST(intersectionTest, spheres)
     EXPECT_FALSE(I::ray3Sphere3(ray3<T>(P<T>(5, 0, 0), P<T>(1, 0, 0)), s));
     EXPECT_TRUE(I::ray3Sphere3(ray3<T>(P<T>(5, 0, 0), P<T>(-1, 0, 0)), s));
     EXPECT_TRUE(I::ray3Sphere3(ray3<T>(P<T>(2, 0, 0), P<T>(1, 0, 0)), s)); // on the sphere, pointing away
+    // Heading past the sphere 0.1 outside, and 0.1 inside.
+    EXPECT_FALSE(I::ray3Sphere3(ray3<T>(P<T>(5, 2.1, 0), P<T>(-1, 0, 0)), s));
+    EXPECT_TRUE(I::ray3Sphere3(ray3<T>(P<T>(5, 1.9, 0), P<T>(-1, 0, 0)), s));
 
     // Segments meet the surface, not the ball.
     EXPECT_FALSE(I::segment3Sphere3(segmentFromEnds(P<T>(-1, 0, 0), P<T>(1, 0, 0)), s));
@@ -493,6 +496,7 @@ TYPED_TEST(intersectionTest, spheres)
     EXPECT_TRUE(I::segment3Sphere3(segmentFromEnds(P<T>(-5, 0, 0), P<T>(5, 0, 0)), s));
     EXPECT_FALSE(I::segment3Sphere3(segmentFromEnds(P<T>(-5, 3, 0), P<T>(5, 3, 0)), s));
     EXPECT_FALSE(I::segment3Sphere3(segmentFromEnds(P<T>(3, 0, 0), P<T>(5, 0, 0)), s));
+    EXPECT_FALSE(I::segment3Sphere3(segmentFromEnds(P<T>(2.5, 0, 0), P<T>(8, 0, 0)), s)); // ends short, long
     EXPECT_TRUE(I::segment3Sphere3(segmentFromEnds(P<T>(2, 0, 0), P<T>(5, 0, 0)), s));
 }
 
