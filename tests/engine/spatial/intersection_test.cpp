@@ -533,6 +533,8 @@ TYPED_TEST(intersectionTest, lineAndSegmentAgainstCircle)
         {"inside", {-1, 0}, {1, 0}, 0, {}},
         {"short of it", {3, 0}, {5, 0}, 0, {}},
         {"ending on it", {5, 0}, {2, 0}, 1, {{2, 0}, {}}},
+        {"from inside, ending on it", {0, 0}, {2, 0}, 1, {{2, 0}, {}}},
+        {"from on it, inwards", {-2, 0}, {0, 0}, 1, {{-2, 0}, {}}},
         {"point inside", {1, 0}, {1, 0}, 0, {}},
         {"point on it", {0, 2}, {0, 2}, 1, {{0, 2}, {}}},
     };
