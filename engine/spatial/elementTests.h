@@ -172,8 +172,13 @@ template <class FaceWrap, class VertWrap> struct vertSphereIntersectionFunctor {
 
 template <class FaceWrap, class VertWrap> struct vertPlaneIntersectionFunctor {
     const plane3<float>& plane;
-    // Exactly on the plane.
-    bool operator()(const VertWrap& w, unsigned e) const { return plane.normal.dot(w.position(e)) - plane.d == 0.0f; }
+    // On the plane as the face test counts a corner on it (planeTriangle:
+    // within EPSILON), so that the vertices of a face the plane contains
+    // are found although rounding leaves n·v − d a few ulps off 0.
+    bool operator()(const VertWrap& w, unsigned e) const
+    {
+        return std::fabs(plane.normal.dot(w.position(e)) - plane.d) <= mathBase<float>::EPSILON();
+    }
 };
 
 template <class FaceWrap, class VertWrap> struct vertBoxIntersectionFunctor {

@@ -80,8 +80,8 @@ public:
         const matrix4<T>& view, const matrix4<T>& world, const point4<T>& viewport, std::vector<unsigned>& elements)
         = 0;
     // ---- Sphere, plane and box. Element tests: a corner in the sphere or
-    // box (bounds included), a face the plane cuts or touches, a vertex
-    // exactly on the plane.
+    // box (bounds included), a face the plane cuts or touches, a vertex on
+    // the plane as the face test counts a corner on it (within EPSILON).
     virtual unsigned getLeavesInSphere(
         const T& x, const T& y, const T& z, const T& radius, std::vector<unsigned>& leaves)
         = 0;

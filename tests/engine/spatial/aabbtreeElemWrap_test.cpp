@@ -437,6 +437,28 @@ TEST(aabbtreeQueries, coplanarKeysAreFoundByTheirPlane)
     const plane3<float> plane(P(0, 0, 1), z);
     EXPECT_EQ(verts.getElementsIntersectedFromPlane(plane, out), 900u);
     EXPECT_EQ(faces.getElementsIntersectedFromPlane(plane, out), mesh.fn());
+
+    // A tilted plane through a small patch: rounding leaves n·v − d of the
+    // corners a few ulps off 0; the faces count them as on it, and so do the
+    // vertices.
+    elementMesh tilted;
+    const P n = P(1, 2, 3).normalize();
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const float x = float(i) * 0.1f, y = float(j) * 0.1f;
+            tilted.positions.push_back(P(x, y, (0.5f - n.x * x - n.y * y) / n.z));
+        }
+    for (std::uint32_t i = 0; i + 1 < 10; ++i)
+        for (std::uint32_t j = 0; j + 1 < 10; ++j)
+            tilted.triangles.insert(tilted.triangles.end(), {i * 10 + j, i * 10 + j + 10, i * 10 + j + 11});
+    aabbtreeTriMeshVertWrapOf<float, elementMesh> tiltedVerts(&tilted);
+    tiltedVerts.construct(4);
+    const plane3<float> through(n, 0.5f);
+    std::size_t off = 0;
+    for (const P& v : tilted.positions)
+        off += n.dot(v) - 0.5f != 0.0f;
+    ASSERT_GT(off, 0u);
+    EXPECT_EQ(tiltedVerts.getElementsIntersectedFromPlane(through, out), 100u);
 }
 
 TEST(aabbtreeQueries, leafAccessAndEmptyIndexes)
