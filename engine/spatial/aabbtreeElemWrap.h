@@ -530,14 +530,18 @@ private:
         if (!tree.hasRoot())
             return 0;
         // Faces are measured against the stretch of the line that crosses the
-        // root box grown by twice the thickness, starting where it enters.
+        // root box grown by twice the thickness, starting where it enters and
+        // as long as that grown box's diagonal (the root box's own diagonal
+        // stopped up to 4·√3·thickness short of the far side).
         const axisAlignedBox3<float> root = tree.getRootBBox();
         float entry;
         if (!intersection<float>::ray3AxisAlignedBox3(ray, root, 2.0f * thickness, entry))
             return 0;
         const point3<float> P(ray.origin.x + entry * ray.direction.x, ray.origin.y + entry * ray.direction.y,
             ray.origin.z + entry * ray.direction.z);
-        const segment3<float> S(P, ray.direction, root.diag());
+        const point3<float> margin(2.0f * thickness, 2.0f * thickness, 2.0f * thickness);
+        const segment3<float> S(
+            P, ray.direction, axisAlignedBox3<float>(root.minimum - margin, root.maximum + margin).diag());
         const Capsule<FaceWrap, VertWrap> test{S, thickness};
         return filtered(
             typename tree_t::rayTest(ray.origin, ray.direction, thickness),

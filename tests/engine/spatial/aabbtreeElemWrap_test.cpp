@@ -147,7 +147,9 @@ TEST_P(archQueries, rayQueriesEqualBruteForceAndCountsEqualLengths)
         float entry;
         ASSERT_TRUE(intersection<float>::ray3AxisAlignedBox3(ray, root, 2 * thickness, entry));
         const P start = ray.origin + ray.direction * entry;
-        const segment3<float> S(start, ray.direction, root.diag());
+        const P margin(2 * thickness, 2 * thickness, 2 * thickness);
+        const segment3<float> S(
+            start, ray.direction, axisAlignedBox3<float>(root.minimum - margin, root.maximum + margin).diag());
         const faceCapsuleIntersectionFunctor<triangleArrayFaceWrap, triangleArrayVertWrap> capsule{S, thickness};
         const auto thick = bruteForce(*f.faces, [&](unsigned e) { return capsule(f.faces->face, e); });
         points.clear();
@@ -161,7 +163,8 @@ TEST_P(archQueries, rayQueriesEqualBruteForceAndCountsEqualLengths)
 
         const axisAlignedBox3<float> vroot = f.verts->tree.getRootBBox();
         ASSERT_TRUE(intersection<float>::ray3AxisAlignedBox3(ray, vroot, 2 * thickness, entry));
-        const segment3<float> SV(ray.origin + ray.direction * entry, ray.direction, vroot.diag());
+        const segment3<float> SV(ray.origin + ray.direction * entry, ray.direction,
+            axisAlignedBox3<float>(vroot.minimum - margin, vroot.maximum + margin).diag());
         const vertCapsuleIntersectionFunctor<triangleArrayFaceWrap, triangleArrayVertWrap> vcapsule{SV, thickness};
         const auto vthick = bruteForce(*f.verts, [&](unsigned e) { return vcapsule(f.verts->vert, e); });
         points.clear();
@@ -399,6 +402,30 @@ TEST(aabbtreeQueries, onlyCornersAreTestedAndTouchingBoxesCount)
     EXPECT_EQ(index.getElementsInBox(axisAlignedBox3<float>(P(10, -10, 0), P(12, -8, 1)), out), 1u);
     // A plane that only touches a corner cuts the face.
     EXPECT_EQ(index.getElementsIntersectedFromPlane(plane3<float>(P(1, 0, 0), 10.0f), out), 1u);
+}
+
+// The thick ray measures faces against the whole crossing of the root box
+// grown by twice the thickness: small faces at opposite corners of the box,
+// found along its diagonal (the far one was missed while the segment was only
+// as long as the root box's diagonal), and a face on the box's side found by
+// a ray that passes outside the box but within its thickness.
+TEST(aabbtreeQueries, thickRaysReachAcrossTheRootBoxAndJustOutsideIt)
+{
+    elementMesh mesh;
+    mesh.positions = {P(0, 0, 0), P(0.5f, 0, 0), P(0, 0.5f, 0), P(10, 10, 10), P(9.5f, 10, 10), P(10, 9.5f, 10)};
+    mesh.triangles = {0, 1, 2, 3, 4, 5};
+    aabbtreeTriMeshFaceWrapOf<float, elementMesh> index(&mesh);
+    index.constructUsingBBox(1);
+    std::vector<P> points;
+    std::vector<unsigned> faces;
+    const P diagonal = P(1, 1, 1).normalize();
+    EXPECT_EQ(
+        index.getElementsIntersectedFromRayWithTickness(ray3<float>(P(-5, -5, -5), diagonal), 0.1f, points, faces), 2u);
+    // 0.3 beside the face z = 0 plane, below the box: thickness 0.5 reaches it.
+    EXPECT_EQ(index.getElementsIntersectedFromRayWithTickness(
+                  ray3<float>(P(-5, 0.2f, -0.3f), P(1, 0, 0)), 0.5f, points, faces),
+        1u);
+    EXPECT_EQ(faces, std::vector<unsigned>{0});
 }
 
 TEST(aabbtreeQueries, raysHitBothWindingsAndFacesBehindTheOrigin)
