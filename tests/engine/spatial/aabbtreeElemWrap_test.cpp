@@ -400,6 +400,11 @@ TEST(aabbtreeQueries, onlyCornersAreTestedAndTouchingBoxesCount)
         index.getElementsInRect(0, 0, 640, 480, identity, identity, identity, point4<float>(0, 0, 640, 480), out), 0u);
     // A box whose face touches the corner (10, -10, 0) holds that corner.
     EXPECT_EQ(index.getElementsInBox(axisAlignedBox3<float>(P(10, -10, 0), P(12, -8, 1)), out), 1u);
+    // A circle whose rim passes through the corner (10, -10, 0), at window
+    // (3520, -2160), holds it.
+    EXPECT_EQ(
+        index.getElementsInCircle(3520, -2060, 100, identity, identity, identity, point4<float>(0, 0, 640, 480), out),
+        1u);
     // A plane that only touches a corner cuts the face.
     EXPECT_EQ(index.getElementsIntersectedFromPlane(plane3<float>(P(1, 0, 0), 10.0f), out), 1u);
 }
