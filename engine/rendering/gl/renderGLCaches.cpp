@@ -148,14 +148,13 @@ bool renderGL::cacheIndexBuffer(indexBuffer* ib, unsigned short* indices, unsign
 {
     if (!ib || !makeCurrentContext())
         return false;
-    // Replaces an existing buffer without taking its bytes off the counter.
+    // As the 32-bit form: the old buffer's bytes leave the counter with it
+    // (replacing it in place kept them counted on every re-upload).
+    discardIndexBuffer(ib);
     ib->indexCount = count;
     ib->indexType = indexBuffer::IB_16BIT;
     const unsigned bytes = count * 2u;
     if (vertexProcessing == VP_BUFFER_OBJECTS) {
-        if (ib->glName && glIsBufferARB(ib->glName))
-            glDeleteBuffersARB(1, &ib->glName);
-        ib->glName = 0;
         glGenBuffersARB(1, &ib->glName);
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, ib->glName);
         glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, indices, GL_DYNAMIC_DRAW_ARB);

@@ -255,6 +255,14 @@ TEST_F(RenderGLStates, geometryCountersFollowTheCurrentBuffers)
     ASSERT_TRUE(gl.cacheIndexBuffer(&ib, shorts, 6));
     EXPECT_EQ(ib.getType(), indexBuffer::IB_16BIT);
     EXPECT_EQ(gl.getGeometryMemoryUsed(), 12u);
+    // Re-caching replaces the buffer and its bytes, from either index size.
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, shorts, 3));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 6u);
+    unsigned ints[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, ints, 6));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 24u);
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, shorts, 6));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 12u);
     ASSERT_TRUE(gl.discardIndexBuffer(&ib));
     EXPECT_EQ(gl.getGeometryMemoryUsed(), 0u);
     EXPECT_EQ(ib.getGlName(), 0u);
