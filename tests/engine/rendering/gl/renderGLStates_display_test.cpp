@@ -92,6 +92,12 @@ TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
     glGetFloatv(GL_DEPTH_RANGE, range);
     EXPECT_FLOAT_EQ(range[0], 0.0001f);
     EXPECT_FLOAT_EQ(range[1], 0.9999f);
+    // Points narrow it a little more.
+    wireframestate points(wireframestate::POINTS);
+    gl.setWireFrameState(points);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    EXPECT_FLOAT_EQ(range[0], 0.00015f);
+    EXPECT_FLOAT_EQ(range[1], 0.99989f);
     gl.setZbufferState(depth);
     glGetFloatv(GL_DEPTH_RANGE, range);
     EXPECT_EQ(range[0], 0.0f);
