@@ -291,25 +291,28 @@ void renderStateStack::popState(RENDER_STATE channel, bool apply)
             applyCurrentState(channel, false);
         return;
     }
-    // Leaving a render target recomputes the enclosing viewport and scissor,
-    // then begins the enclosing target again without clearing it.
+    // Leaving a render target begins the enclosing target again without
+    // clearing it, then restores the enclosing scissor and viewport,
+    // recomputed, in the order a push sets them. Beginning the target last
+    // would leave the renderer with the window target's whole rectangle and
+    // no scissor while the stack's tops say otherwise.
     if (channels[renderstate::RS_RENDER_TARGET].size() <= 1) {
         assert(false && "render-target pop at the bottom entry");
         return;
+    }
+    channels[renderstate::RS_RENDER_TARGET].pop_back();
+    if (apply && render)
+        applyRenderTarget(*static_cast<renderTargetInstance*>(getCurrentState(renderstate::RS_RENDER_TARGET)), false);
+    if (popEntry(channels[renderstate::RS_SCISSOR], true) && apply && render) {
+        auto* scissor = static_cast<scissorstate*>(getCurrentState(renderstate::RS_SCISSOR));
+        if (scissor->computeSize(render))
+            render->setScissorState(*scissor);
     }
     if (popEntry(channels[renderstate::RS_VIEWPORT], true) && apply && render) {
         auto* viewport = static_cast<viewportstate*>(getCurrentState(renderstate::RS_VIEWPORT));
         if (viewport->computeSize(render))
             render->setViewportState(*viewport);
     }
-    if (popEntry(channels[renderstate::RS_SCISSOR], true) && apply && render) {
-        auto* scissor = static_cast<scissorstate*>(getCurrentState(renderstate::RS_SCISSOR));
-        if (scissor->computeSize(render))
-            render->setScissorState(*scissor);
-    }
-    channels[renderstate::RS_RENDER_TARGET].pop_back();
-    if (apply && render)
-        applyRenderTarget(*static_cast<renderTargetInstance*>(getCurrentState(renderstate::RS_RENDER_TARGET)), false);
 }
 
 void renderStateStack::popState(int channel, bool apply)

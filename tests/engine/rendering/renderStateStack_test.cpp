@@ -168,7 +168,7 @@ TEST(renderStateStack, aRenderTargetBeginsClearsThenSetsScissorAndViewportAndRes
     // Moving the enclosing target meanwhile shows the recomputation on pop.
     outer.x = 5;
     stack.popState(renderstate::RS_RENDER_TARGET, true);
-    EXPECT_EQ(r.calls, (calls{"viewport 5 0 640 480", "scissor 5 0 640 480", "beginScene 5 0 640 480"}));
+    EXPECT_EQ(r.calls, (calls{"beginScene 5 0 640 480", "scissor 5 0 640 480", "viewport 5 0 640 480"}));
     stack.popState(renderstate::RS_RENDER_TARGET, true);
     EXPECT_EQ(stack.getDepth(renderstate::RS_RENDER_TARGET), 1u);
     EXPECT_EQ(stack.getDepth(renderstate::RS_VIEWPORT), 1u);
@@ -186,7 +186,7 @@ TEST(renderStateStack, aTextureTargetWithoutARenderTargetNeitherBeginsNorClears)
     r.calls.clear();
     stack.popState(renderstate::RS_RENDER_TARGET, true);
     // The default window target below is begun again, without a clear.
-    EXPECT_EQ(r.calls, (calls{"viewport 0 0 320 240", "scissor 0 0 320 240", "beginScene 0 0 320 300"}));
+    EXPECT_EQ(r.calls, (calls{"beginScene 0 0 320 300", "scissor 0 0 320 240", "viewport 0 0 320 240"}));
 }
 
 TEST(renderStateStack, poppingAViewportResendsTheEnclosingOneWithoutRecomputing)

@@ -154,6 +154,52 @@ TEST_F(RenderTargetScene, aTargetNodeDrawsItsSubtreeIntoATextureTheWindowThenSho
     EXPECT_EQ(framebuffer, 0);
 }
 
+// What OpenGL's viewport and scissor switch are while a node renders.
+struct viewportProbe : VYR::SG::node {
+    void render(renderingContext*) override
+    {
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        scissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+        rendered = true;
+    }
+    std::array<GLint, 4> viewport{};
+    bool scissorOn = true;
+    bool rendered = false;
+};
+
+// A texture target drawn inside a viewport node: once it is done, the
+// nodes after it draw in that viewport and scissor again, as the nodes before
+// it did, not in the window's whole rectangle without a scissor that
+// beginning the window target sets.
+TEST_F(RenderTargetScene, afterATargetTheEnclosingViewportIsInForceAgain)
+{
+    if (!gl.isSupportRenderTargetOnTexture())
+        GTEST_SKIP() << "no framebuffer objects";
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+    VYR::CORE::textureStorage& textures = *context.getTextureStorage();
+    VYR::CORE::renderTargetStorage targets(&textures);
+    ASSERT_TRUE(
+        targets.addRenderTargetOnTexture("offscreen", 64, 64, "offscreenColour", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    INSTANCING::renderTargetInstance window;
+    window.set(0, "", 0, clientWidth, 0, clientHeight, color(0, 0, 0, 255), 1.0f, 0, true, true, false, true, true);
+    viewportstate band(10, 20, clientWidth / 2, clientHeight / 2, false, viewportstate::VIEWPORT_FREE);
+    INSTANCING::renderTargetInstance offscreen(&targets);
+    offscreen.set(1, "offscreen", 0, 64, 0, 64, color(0, 0, 0, 255), 1.0f, 0, true, true, false, true, true);
+    viewportProbe before, after;
+    band.connect(&window, true);
+    before.connect(&band, true);
+    offscreen.connect(&band, true);
+    after.connect(&band, true);
+
+    window.render(&context);
+    ASSERT_TRUE(before.rendered && after.rendered);
+    EXPECT_EQ(before.viewport, (std::array<GLint, 4>{10, 20, clientWidth / 2, clientHeight / 2}));
+    EXPECT_EQ(after.viewport, before.viewport);
+    EXPECT_EQ(after.scissorOn, before.scissorOn);
+}
+
 TEST_F(RenderTargetScene, anUnboundTextureTargetNeitherBeginsNorClears)
 {
     renderingContext context(&gl, nullptr);
