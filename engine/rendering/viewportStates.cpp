@@ -194,12 +194,19 @@ namespace {
 
 // Clamps the effective rectangle: negative edges to 0 (sizes unchanged), a
 // negative width or height to 0 with false.
+// A rectangle reaching past the left or bottom edge keeps its right and top
+// edges: moving its corner to 0 without shortening it would let drawing
+// through beyond its far side.
 bool clampScissor(scissorstate& s)
 {
-    if (s.computedX < 0)
+    if (s.computedX < 0) {
+        s.computedWidth = s.computedWidth + s.computedX;
         s.computedX = 0;
-    if (s.computedY < 0)
+    }
+    if (s.computedY < 0) {
+        s.computedHeight = s.computedHeight + s.computedY;
         s.computedY = 0;
+    }
     if (s.computedWidth < 0) {
         s.computedWidth = 0;
         return false;

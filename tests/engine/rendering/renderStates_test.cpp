@@ -236,9 +236,15 @@ TEST(viewportstate, bandsClippingAndClamps)
             EXPECT_TRUE(r.calls.empty());
     }
 
+    // Reaching past the window's lower left corner: cut there, the far
+    // edges stay at 90.
     scissorstate negative(-10, -10, 100, 100, true, false);
     EXPECT_TRUE(push(negative, renderstate::RS_SCISSOR));
-    EXPECT_EQ(r.calls.back(), "scissor 0 0 100 100");
+    EXPECT_EQ(r.calls.back(), "scissor 0 0 90 90");
+    scissorstate beyond(-20, 0, 10, 10, true, false);
+    r.calls.clear();
+    EXPECT_FALSE(push(beyond, renderstate::RS_SCISSOR));
+    EXPECT_TRUE(r.calls.empty());
     scissorstate thin(0, 0, -1, 10, true, false);
     r.calls.clear();
     EXPECT_FALSE(push(thin, renderstate::RS_SCISSOR));
