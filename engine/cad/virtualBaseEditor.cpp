@@ -681,13 +681,15 @@ void virtualBaseComputation::onBaseOptionChanged(bool up)
     const point3f d = handle.translationStep.cV();
     polylineDescriptor* own = up ? upBorderPolyline : downBorderPolyline;
     polylineDescriptor* other = up ? downBorderPolyline : upBorderPolyline;
+    // The dragged side's border moves by d and, when linked, the other side's
+    // by -d; each must stay within the limit, the lower one mirrored.
     bool fits = true;
     if (own)
         for (const auto& cp : own->controlPoints)
-            fits = fits && sign * (cp.position.y + sign * d.y) <= limit;
+            fits = fits && sign * (cp.position.y + d.y) <= limit;
     if (linkMidSideDepth.cV() && other)
         for (const auto& cp : other->controlPoints)
-            fits = fits && -sign * (cp.position.y - sign * d.y) <= limit;
+            fits = fits && -sign * (cp.position.y - d.y) <= limit;
     if (!fits) {
         // Back onto its corner of the base.
         editMeshNode* solid = up ? upSolidMesh : downSolidMesh;

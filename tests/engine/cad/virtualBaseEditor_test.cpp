@@ -151,21 +151,46 @@ TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
 
 TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
 {
+    // Half the distance 40 less 13 leaves 7. A drag on either arch's border
+    // handle is checked against its own border and, when the arches are
+    // linked, against the other arch's border, which moves the other way.
     editorFixture f;
     f.editor.baseDistance = 40;
-    f.upBorder.controlPoints = {{{0, 5, 13}, 0u, 0u}};
-    f.editor.linkMidSideDepth = false;
-    auto& handle = *f.editor.upBorderModifier->borderHandles[0];
     struct heightCase {
-        float dy;
+        bool up, link;
+        float upY, downY, dy;
         bool moves;
     };
-    for (const heightCase k : {heightCase{3, false}, heightCase{2, true}}) {
-        f.upBorder.controlPoints[0].position = {0, 5, 13};
+    const heightCase cases[] = {
+        {true, false, 5, 0, 3, false},
+        {true, false, 5, 0, 2, true},
+        {true, false, 5, -100, 2, true},
+        {true, true, 0, -5, 3, false},
+        {true, true, 0, -5, 2, true},
+        {true, true, 0, 5, 3, true},
+        {false, false, 0, -5, -3, false},
+        {false, false, 0, -5, -2, true},
+        {false, true, 5, 0, -3, false},
+        {false, true, 5, 0, -2, true},
+        {false, true, -5, 0, -3, true},
+    };
+    for (const heightCase& k : cases) {
+        f.editor.linkMidSideDepth = k.link;
+        f.upBorder.controlPoints = {{{0, k.upY, 13}, 0u, 0u}};
+        f.downBorder.controlPoints = {{{0, k.downY, -13}, 0u, 0u}};
         f.editor.upBorderModifier->set(&f.upBorder);
-        handle.translationStep.V() = point3f(0, k.dy, 0);
-        f.editor.upBorderModifier->selectedHandle = 0;
-        EXPECT_EQ(f.upBorder.controlPoints[0].position.y, k.moves ? 5 + k.dy : 5.0f) << k.dy;
+        f.editor.downBorderModifier->set(&f.downBorder);
+        virtualBaseBorderModifier& dragged = k.up ? *f.editor.upBorderModifier : *f.editor.downBorderModifier;
+        dragged.selectedHandle = -1;
+        dragged.borderHandles[0]->translationStep.V() = point3f(0, k.dy, 0);
+        dragged.selectedHandle = 0;
+        const float own = k.up ? f.upBorder.controlPoints[0].position.y : f.downBorder.controlPoints[0].position.y;
+        const float other = k.up ? f.downBorder.controlPoints[0].position.y : f.upBorder.controlPoints[0].position.y;
+        const float ownY = k.up ? k.upY : k.downY, otherY = k.up ? k.downY : k.upY;
+        const std::string at
+            = std::string(k.up ? "up" : "down") + (k.link ? " linked" : "") + " dy " + std::to_string(k.dy);
+        EXPECT_EQ(own, k.moves ? ownY + k.dy : ownY) << at;
+        EXPECT_EQ(other, k.moves && k.link ? otherY - k.dy : otherY) << at;
     }
 }
 
