@@ -316,6 +316,29 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_GT(opaque, 4 * outlinesOnly);
     EXPECT_LT(translucent, opaque);
 
+    // Translucent models lie between two passes of the plane: on the plane
+    // XY, which faces this view, the models (found with the grid off) show
+    // the plane's green over them.
+    main->planeCombo->setItemSelect(2, true);
+    clickWidget(main->showGrid);
+    const pt::Capture bare = shot("section_alpha128_nogrid");
+    clickWidget(main->showGrid);
+    const pt::Capture covered = shot("section_alpha128_xy");
+    const auto at3D = main->view3D->getAbsolutePos();
+    const rect gizmo3D = gizmoOf(main->view3D);
+    int modelPixels = 0, tinted = 0;
+    for (int y = int(at3D.y) + 2; y < int(at3D.y + main->view3D->getHeight()) - 2; ++y)
+        for (int x = int(at3D.x) + 2; x < int(at3D.x + main->view3D->getWidth()) - 2; ++x) {
+            const rgb b = bare.rgb(x, y), c = covered.rgb(x, y);
+            if (gizmo3D.holds(x, y) || std::abs(b[0] - b[2]) > 25 || b[0] > 200)
+                continue;
+            ++modelPixels;
+            tinted += c[1] - std::max(c[0], c[2]) >= 40;
+        }
+    EXPECT_GT(modelPixels, 5000);
+    EXPECT_GT(tinted, modelPixels * 3 / 4);
+    main->planeCombo->setItemSelect(1, true);
+
     // The grid switch hides the plane in both views.
     const rgb planeGreen{150, 255, 150};
     const int withGrid = countNear(shot(), view, planeGreen, 60);
