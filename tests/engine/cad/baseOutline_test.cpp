@@ -68,6 +68,9 @@ TEST(baseProfile, isInvalidWhereTheSecondStepEndsOnOrLeftOfTheAxis)
     EXPECT_EQ(valid, profile[1].x > 0);
     EXPECT_FALSE(buildBaseProfile(descriptor(10.0f), profile));
     EXPECT_EQ(profile.size(), 7u); // written all the same
+    // Left of the axis the apex still lies in front of points 1 and 6.
+    ASSERT_LT(profile[1].x, 0.0f);
+    EXPECT_NEAR(profile[0].y - profile[1].y, -profile[1].x * std::tan(53.1301f * 3.14159265f / 180.0f), 1e-2f);
 }
 
 TEST(baseProfile, anglesWithoutAProfileBuildNoMesh)

@@ -156,6 +156,14 @@ TEST(baseSolid, outlineCheckEnforcesTheShapeLimitsAndContainment)
         {"rear step under 0.7", [](std::vector<point3f>& o) { o[2].y = o[5].y = 34.9f, o[1].y = o[6].y = 84.9f; },
             true},
         {"back too wide", [](std::vector<point3f>& o) { o[3].x = 81, o[4].x = -81; }, false},
+        {"back too narrow", [](std::vector<point3f>& o) { o[3].x = 19.9f, o[4].x = -19.9f; }, false},
+        // the middle step between 10 and 120, the rear step up to 60
+        {"middle step 120", [](std::vector<point3f>& o) { o[1].y = o[6].y = 150; }, true},
+        {"middle step over 120", [](std::vector<point3f>& o) { o[1].y = o[6].y = 150.5f; }, false},
+        {"middle step 10", [](std::vector<point3f>& o) { o[2].y = o[5].y = 0, o[1].y = o[6].y = 10; }, true},
+        {"middle step under 10", [](std::vector<point3f>& o) { o[2].y = o[5].y = 0, o[1].y = o[6].y = 9.9f; }, false},
+        {"rear step 60", [](std::vector<point3f>& o) { o[2].y = o[5].y = 60, o[1].y = o[6].y = 150; }, true},
+        {"rear step over 60", [](std::vector<point3f>& o) { o[2].y = o[5].y = 60.5f, o[1].y = o[6].y = 150; }, false},
     };
     for (const auto& k : cases) {
         upBaseDescriptor e = d;

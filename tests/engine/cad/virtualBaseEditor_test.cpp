@@ -311,27 +311,36 @@ TEST(virtualBaseEditor, hitTestedChildrenCaptureFirstAndBorderModifiersOnlyByThe
 
 TEST(virtualBaseEditor, failedProfileDragRestoresTheAcceptedState)
 {
-    editorFixture f;
-    const auto target = f.positions(f.upTarget);
-    const auto joined = f.positions(f.editor.upJoinedMesh);
-    const auto outline = f.editor.upDescriptor.outline;
-    const auto border = f.upBorder.controlPoints;
-    auto& shape = *f.editor.upShapeModifier;
-    std::vector<point3f> handles;
-    for (const auto& cp : shape.outlinePolyline.controlPoints)
-        handles.push_back(cp.position);
-    // Profile arrow 6 pulled far out: a back width of 300.
-    shape.profileHandles[6]->arrows.back()->origin = point3f(150, 0, 20);
-    shape.activeProfileHandle = 6;
-    EXPECT_EQ(f.editor.upParameters.backWidth.cV(), 100);
-    EXPECT_EQ(f.editor.downParameters.backWidth.cV(), 100);
-    EXPECT_EQ(f.positions(f.upTarget), target);
-    EXPECT_EQ(f.positions(f.editor.upJoinedMesh), joined);
-    EXPECT_EQ(f.editor.upDescriptor.outline, outline);
-    ASSERT_EQ(f.upBorder.controlPoints.size(), border.size());
-    for (std::size_t i = 0; i < border.size(); ++i)
-        EXPECT_EQ(f.upBorder.controlPoints[i].position, border[i].position) << i;
-    ASSERT_EQ(shape.outlinePolyline.controlPoints.size(), handles.size());
-    for (std::size_t i = 0; i < handles.size(); ++i)
-        EXPECT_EQ(shape.outlinePolyline.controlPoints[i].position, handles[i]) << i;
+    // As started, and after a distance change that a drag enter on the
+    // outline (here one that grabs nothing) accepts before the drag.
+    for (bool moved : {false, true}) {
+        editorFixture f;
+        auto& shape = *f.editor.upShapeModifier;
+        if (moved) {
+            f.editor.baseDistance = 60;
+            ray away(point3f(500, 500, 100), point3f(0, 0, -1));
+            shape.onMouseDragEnter(0, 0, away);
+        }
+        const auto target = f.positions(f.upTarget);
+        const auto joined = f.positions(f.editor.upJoinedMesh);
+        const auto outline = f.editor.upDescriptor.outline;
+        const auto border = f.upBorder.controlPoints;
+        std::vector<point3f> handles;
+        for (const auto& cp : shape.outlinePolyline.controlPoints)
+            handles.push_back(cp.position);
+        // Profile arrow 6 pulled far out: a back width of 300.
+        shape.profileHandles[6]->arrows.back()->origin = point3f(150, 0, 20);
+        shape.activeProfileHandle = 6;
+        EXPECT_EQ(f.editor.upParameters.backWidth.cV(), 100);
+        EXPECT_EQ(f.editor.downParameters.backWidth.cV(), 100);
+        EXPECT_EQ(f.positions(f.upTarget), target) << moved;
+        EXPECT_EQ(f.positions(f.editor.upJoinedMesh), joined) << moved;
+        EXPECT_EQ(f.editor.upDescriptor.outline, outline);
+        ASSERT_EQ(f.upBorder.controlPoints.size(), border.size());
+        for (std::size_t i = 0; i < border.size(); ++i)
+            EXPECT_EQ(f.upBorder.controlPoints[i].position, border[i].position) << i << ' ' << moved;
+        ASSERT_EQ(shape.outlinePolyline.controlPoints.size(), handles.size());
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            EXPECT_EQ(shape.outlinePolyline.controlPoints[i].position, handles[i]) << i << ' ' << moved;
+    }
 }
