@@ -29,7 +29,35 @@ struct borderFixture {
     }
 };
 
+struct noticeCounter {
+    int n = 0;
+    void hit() { ++n; }
+};
+
 } // namespace
+
+TEST(virtualBaseBorderModifier, doubleClickThatChangesTheCountReportsTheFormerCount)
+{
+    borderFixture f;
+    noticeCounter notices;
+    f.modifier.pointCountNotice.registerEventOnChangeValue(
+        VYR::SYSTEM::fieldBase::handlerPointer(VYR::SYSTEM::delegate::fromMethod<&noticeCounter::hit>(&notices)));
+    ray away({100, 500, 0}, {1, 0, 0});
+    f.modifier.onMouseDoubleClick(0, 0, away);
+    EXPECT_EQ(f.border.controlPoints.size(), 4u);
+    EXPECT_EQ(notices.n, 0);
+    f.modifier.locked = true;
+    ray onPoint({100, 15, 0}, {-1, 0, 0});
+    f.modifier.onMouseDoubleClick(0, 0, onPoint);
+    EXPECT_EQ(f.border.controlPoints.size(), 4u);
+    EXPECT_EQ(notices.n, 0);
+    f.modifier.locked = false;
+    f.modifier.onMouseDoubleClick(0, 0, onPoint);
+    EXPECT_EQ(f.border.controlPoints.size(), 3u);
+    EXPECT_EQ(notices.n, 1);
+    EXPECT_EQ(f.modifier.pointCountNotice.cV(), 4);
+    EXPECT_FALSE(f.modifier.doubleClickGuard.cV());
+}
 
 TEST(virtualBaseBorderModifier, flaggedPointsMoveOnlyAlongY)
 {

@@ -72,6 +72,21 @@ TEST(virtualBaseEditor, dragEnterThatHitsNothingCapturesNothing)
     f.editor.onMouseDragEnter(0, 0, onHandle);
     EXPECT_EQ(f.editor.activeChildIndex, 2);
     EXPECT_EQ(f.editor.activeChild, f.editor.upHeightHandle.get());
+    f.editor.onMouseDragLeave(0, 0, onHandle);
+
+    // A stroke armed on the upper wall stays armed after its drag; the drag
+    // of a later capture reaches the captured child alone, not the border.
+    ray onWall({200, 15, 15}, {-1, 0, 0});
+    f.editor.onMouseDragEnter(0, 0, onWall);
+    EXPECT_EQ(f.editor.activeChild, nullptr);
+    ASSERT_TRUE(f.editor.upBorderModifier->strokeArmed);
+    f.editor.onMouseDragLeave(0, 0, onWall);
+    ASSERT_EQ(f.editor.upBorderModifier->polylineEditState.cV(), -1);
+    f.editor.onMouseDragEnter(0, 0, onHandle);
+    ASSERT_EQ(f.editor.activeChildIndex, 2);
+    ray alongWall({200, 40, 15}, {-1, 0, 0});
+    f.editor.onMouseDrag(0, 0, alongWall);
+    EXPECT_EQ(f.editor.upBorderModifier->polylineEditState.cV(), -1); // no stroke point went in
 }
 
 TEST(virtualBaseEditor, suspendedRebuildIgnoresDistanceChanges)
