@@ -107,8 +107,11 @@ TEST_F(LocalOrigin, opensWithOneBaseRecordThenDragUndoRedoAndResetKeepTheHistory
     setState(gwLocalOrigo::STATE_ID, 200);
     EXPECT_EQ(undoSize(), 1u);
     EXPECT_TRUE(same(tool->frame(), matrix4f()));
+    const matrix4f turned = tool->camera->rotationMatrix.cV();
     dragXArrow(60);
     const matrix4f moved = tool->frame();
+    // The arrow under the pointer takes the drag; the view stays as it was.
+    EXPECT_TRUE(same(tool->camera->rotationMatrix.cV(), turned));
     // A translation along x only, by a positive amount.
     EXPECT_GT(moved(3, 0), 1.0f);
     EXPECT_NEAR(moved(3, 1), 0.0f, 1e-3f);
