@@ -156,6 +156,11 @@ TEST(sectionGeometry, planeSquareHasAGridEveryFiveUnitsDarkEveryTwentyFiveIn3D)
     const editMesh::edgeRecord& first = m.edge[4];
     EXPECT_EQ(m.vert[first.v0].position, point(3, 48, 43));
     EXPECT_EQ(m.vert[first.v1].position, point(3, -48, 43));
+    // And the first across it 5 from P1 against u, parallel to v: the dark
+    // lines count from the edges at P0 and P1.
+    const editMesh::edgeRecord& across = m.edge[5];
+    EXPECT_EQ(m.vert[across.v0].position, point(3, -43, 48));
+    EXPECT_EQ(m.vert[across.v1].position, point(3, -43, -48));
     EXPECT_EQ(square3D.renderFlags.cV().getMask() & 0xB, 0xB);
     EXPECT_EQ(square3D.meshMaterial.frontDiffuse.cV(), planeColour);
     EXPECT_EQ(square3D.meshMaterial.backAmbient.cV(), planeColour);
