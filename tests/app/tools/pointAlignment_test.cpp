@@ -44,6 +44,13 @@ TEST(pointEntries, fillInOrderAndClearWithinOneMillimetre)
     e.clear(2);
     EXPECT_EQ(e.position(2).x, FLT_MAX);
     EXPECT_EQ(e.position(2).z, FLT_MAX);
+    // Midway between two points (entries 0 and 1 at 0 and 1.6): the lower entry goes.
+    pointEntries tie;
+    tie.pick(p(0), entry);
+    tie.pick(p(1.6f), entry);
+    EXPECT_EQ(tie.pick(p(0.8f), entry), pointEntries::CLEARED);
+    EXPECT_EQ(entry, 0u);
+    EXPECT_TRUE(tie.isSet(1));
 }
 
 TEST(pointEntries, sixteenFullEntriesAreOverwrittenInTurn)
