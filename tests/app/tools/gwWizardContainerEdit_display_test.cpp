@@ -239,6 +239,11 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
     for (unsigned f : front)
         EXPECT_TRUE(node().isFaceSelected(f));
     const std::set<unsigned> chosen = selectedFaces();
+    // The same rectangle again selects no new face and records nothing.
+    const size_t recorded = tool->undoStack.undoSize.cV();
+    shiftDrag(c, d);
+    EXPECT_EQ(selectedFaces(), chosen);
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), recorded);
 
     // Delete (the key, now enabled) flags them deleted; undo brings them
     // back selected; redo deletes them again.
