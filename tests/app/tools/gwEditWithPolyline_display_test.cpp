@@ -187,6 +187,21 @@ TEST_F(polylineCutTest, activationPreparesTheModelAndBusyStopsPicksAndDrawing)
     EXPECT_NE(drawn, hidden);
     EXPECT_EQ(pixelAt(shot(), crown), drawn);
     EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);
+
+    // Nor do the undo and redo keys act while it runs.
+    placeRing(2, 3.2f);
+    ASSERT_EQ(tool->polyline.controlPoints.size(), 2u);
+    mouseMove(crown);
+    app->stateManager->setBusy(true);
+    controlKey(SDL_SCANCODE_Z);
+    EXPECT_EQ(tool->polyline.controlPoints.size(), 2u);
+    app->stateManager->setBusy(false);
+    controlKey(SDL_SCANCODE_Z);
+    EXPECT_EQ(tool->polyline.controlPoints.size(), 1u);
+    app->stateManager->setBusy(true);
+    controlKey(SDL_SCANCODE_Y);
+    EXPECT_EQ(tool->polyline.controlPoints.size(), 1u);
+    app->stateManager->setBusy(false);
 }
 
 // Seven points are refused; with eight the crown goes; undo and redo step
