@@ -194,12 +194,15 @@ TEST_F(polylineCutTest, activationPreparesTheModelAndBusyStopsPicksAndDrawing)
     mouseMove(crown);
     app->stateManager->setBusy(true);
     controlKey(SDL_SCANCODE_Z);
+    pumpFor(100);
     EXPECT_EQ(tool->polyline.controlPoints.size(), 2u);
     app->stateManager->setBusy(false);
+    pumpFor(100);
     controlKey(SDL_SCANCODE_Z);
-    EXPECT_EQ(tool->polyline.controlPoints.size(), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return tool->polyline.controlPoints.size() == 1; }));
     app->stateManager->setBusy(true);
     controlKey(SDL_SCANCODE_Y);
+    pumpFor(100);
     EXPECT_EQ(tool->polyline.controlPoints.size(), 1u);
     app->stateManager->setBusy(false);
 }

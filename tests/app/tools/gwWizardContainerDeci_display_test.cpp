@@ -154,6 +154,20 @@ TEST_F(decimationTool, decimatesBothArchesToThePresetWithUndoAndRedo)
     EXPECT_EQ(faces(1), decimatedLower);
     EXPECT_EQ(field(), std::to_string(std::min(decimatedUpper, decimatedLower) >> 1));
     shot("decimation");
+    // While a worker runs the keys change no model.
+    app->stateManager->setBusy(true);
+    controlKey(SDL_SCANCODE_Z);
+    pumpFor(100);
+    EXPECT_EQ(faces(0), decimatedUpper);
+    app->stateManager->setBusy(false);
+    pumpFor(100);
+    controlKey(SDL_SCANCODE_Z);
+    EXPECT_TRUE(pumpUntil([&] { return faces(0) == upper; }));
+    app->stateManager->setBusy(true);
+    controlKey(SDL_SCANCODE_Y);
+    pumpFor(100);
+    EXPECT_EQ(faces(0), upper);
+    app->stateManager->setBusy(false);
 }
 
 TEST_F(decimationTool, targetFieldTakesDigitsOnlyAndRefusesTinyTargets)
