@@ -548,15 +548,18 @@ bool winMainInterface::mailSnapshot(int format, const std::string& attachmentNam
         return false;
     if (!saveImage(image, file))
         return false;
-    const bool mailed = SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", "");
-    // Clicks and keys that came while the mail program was starting are not
+    return afterHandOver(
+        SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", ""), TEXT_SNAPSHOT_NOT_MAILED, file);
+}
+
+bool winMainInterface::afterHandOver(bool handedOver, int failureText, const std::string& file)
+{
+    // Clicks and keys that came while the program was starting are not
     // replayed as new commands.
     plat::window::discardWaitingInput();
-    if (mailed)
+    if (handedOver)
         return true;
-    // No mail program took the message: say so, with where the picture is.
-    plat::dialog::messageBox(getHWnd(),
-        (application ? application->getText(TEXT_SNAPSHOT_NOT_MAILED) : std::string()) + file,
+    plat::dialog::messageBox(getHWnd(), (application ? application->getText(failureText) : std::string()) + file,
         application ? application->title : std::string(), plat::win::MB_ICONERROR);
     return false;
 }
@@ -572,7 +575,8 @@ bool winMainInterface::printSnapshot()
         return false;
     if (!saveImage(image, file))
         return false;
-    return SYSTEM::winBaseHelpers::printOut(reinterpret_cast<std::uintptr_t>(getHWnd()), file);
+    return afterHandOver(SYSTEM::winBaseHelpers::printOut(reinterpret_cast<std::uintptr_t>(getHWnd()), file),
+        TEXT_SNAPSHOT_NOT_PRINTED, file);
 }
 
 void winMainInterface::onSnapshotModeSelect(const inputEvent* event)

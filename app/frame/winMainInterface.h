@@ -74,6 +74,8 @@ public:
     static constexpr int TEXT_SNAPSHOT_NOT_SAVED = 365;
     // "No mail program could be started for the snapshot" (then its path).
     static constexpr int TEXT_SNAPSHOT_NOT_MAILED = 366;
+    // "The printer could not take the snapshot saved in" (then its path).
+    static constexpr int TEXT_SNAPSHOT_NOT_PRINTED = 368;
     // Heights of the menu bar, status bar and bottom toolbar.
     static constexpr float MENU_HEIGHT = 32.0f;
     static constexpr float STATUS_HEIGHT = 42.0f;
@@ -151,6 +153,10 @@ public:
     virtual bool takeSnapshot(VYR::TEXTURE::texture& image);
     virtual bool mailSnapshot(int format, const std::string& attachmentName, const std::string& subject);
     virtual bool printSnapshot();
+    // After a snapshot file was handed to the mail or print program: drops
+    // the input made while it started and, when it was not taken, says so
+    // with the text and where the picture is. Returns handedOver.
+    bool afterHandOver(bool handedOver, int failureText, const std::string& file);
     // A snapshot item clicked (or, without an event, the current choice):
     // re-captions the five items and shows the chosen one as the group's face.
     virtual void onSnapshotModeSelect(const inputEvent* event = nullptr);

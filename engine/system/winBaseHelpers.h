@@ -86,6 +86,8 @@ public:
     static bool sendMail(const std::string& attachmentPath, const std::string& attachmentName,
         const std::string& subject, const std::string& body, const std::string& address,
         const std::string& recipientName);
+    // Hands the file to the printer without waiting for the job; true unless
+    // the print program could not be started or failed at once.
     static bool printOut(std::uintptr_t owner, const std::string& file);
     static bool getProcessorInfoFromRegistry(
         uint32_t& mhz, std::string& vendor, std::string& name, std::string& identifier);

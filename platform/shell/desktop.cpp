@@ -6,19 +6,24 @@ namespace plat::shell {
 
 namespace {
 
-// The desktop helpers return once the job is handed over; a minute bounds a
-// stuck one, which is then reaped in the background.
-constexpr uint32_t helperWaitMs = 60000;
+// How long a desktop helper may take to fail before the job counts as
+// handed over: xdg-email that finds no mail program, or lp that finds no
+// printer, ends well within it, while xdg-email running the mail program
+// itself returns only when the message is closed, and lp may wait on a
+// printer server that does not answer.
+constexpr uint32_t handOverWaitMs = 1000;
 
-// How long xdg-email may take to fail before the message counts as handed
-// over: one that finds no mail program ends well within it, while one that
-// runs the mail program itself only returns when the message is closed.
-constexpr uint32_t mailStartWaitMs = 1000;
-
-bool runToSuccess(const std::vector<std::string>& argv)
+// Starts the helper and never waits for it beyond the short start-up wait:
+// true when it exited with 0 or was still running then (the child is reaped
+// when it ends); false when it could not be started or failed within it.
+bool handOver(const std::vector<std::string>& argv)
 {
     Child child = spawn(argv);
-    return child.started() && child.wait(helperWaitMs) && child.exitCode() == 0;
+    if (!child.started())
+        return false;
+    if (!child.wait(handOverWaitMs))
+        return true;
+    return child.exitCode() == 0;
 }
 
 } // namespace
@@ -44,19 +49,14 @@ bool sendMail(
     }
     if (!address.empty())
         argv.push_back(address);
-    Child child = spawn(argv);
-    if (!child.started())
-        return false;
-    if (!child.wait(mailStartWaitMs))
-        return true; // the mail program is up; the child is reaped when it ends
-    return child.exitCode() == 0;
+    return handOver(argv);
 }
 
 bool printFile(const std::string& file)
 {
     if (file.empty())
         return false;
-    return runToSuccess({"lp", "--", absoluteFile(file)});
+    return handOver({"lp", "--", absoluteFile(file)});
 }
 
 bool openUrl(const std::string& url)

@@ -16,7 +16,10 @@ namespace plat::shell {
 bool sendMail(
     const std::string& attachment, const std::string& subject, const std::string& body, const std::string& address);
 
-// lp -- FILE; true when lp accepted the job (exit 0).
+// lp -- FILE, handed over as the mail is: never waits for lp beyond the
+// same short start-up wait; true when lp accepted the job (exit 0) or was
+// still running then, false when it could not be started or failed within
+// that wait (no printer, no default destination).
 bool printFile(const std::string& file);
 
 // xdg-open for http and https addresses only.

@@ -166,8 +166,9 @@ TEST(Translations, everyLanguageCarriesTheTextsTheWindowsShow)
     for (int language = 0; language < applicationInterface::LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(language);
         ASSERT_EQ(texts.translations[language].size(), count);
-        for (int index : {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199,
-                 336, 343, 364, win1::TEXT_SNAPSHOT_NOT_SAVED})
+        for (int index :
+            {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199, 336, 343, 364,
+                win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED, win1::TEXT_SNAPSHOT_NOT_PRINTED})
             EXPECT_FALSE(texts.translations[language][index].empty()) << index;
     }
     EXPECT_EQ(texts.translations[2][50], "Espa\xf1ol");

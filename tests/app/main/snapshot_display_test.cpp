@@ -2,8 +2,9 @@
 // (the extension picks the format), mailed through the real xdg-email to a
 // mail client that records what it gets (registered as the mailto: handler
 // in the test's own XDG folders), and printed through lp, replaced by a
-// recording script on PATH. A mail program that stays open holds nothing
-// up, and the picture it was given outlives the program.
+// recording script on PATH. A mail or print program that stays open holds
+// nothing up, one that fails at once is told, and the picture it was given
+// outlives the program.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "engine/core/img.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -26,7 +28,7 @@ protected:
     // A program on PATH that appends its arguments, one a line, to a log,
     // then ends with exitCode; with a file to wait for, it stays until that
     // file is there (as xdg-email running a mail program stays while the
-    // message is open).
+    // message is open) and then logs "ended".
     fs::path fakeProgram(const std::string& name, int exitCode = 0, const fs::path& waitFor = fs::path())
     {
         const fs::path bin = fs::path(std::getenv("HOME")) / "bin";
@@ -37,7 +39,8 @@ protected:
                << log.string() << "'\n";
         if (!waitFor.empty())
             script << "i=0\nwhile [ ! -e '" << waitFor.string()
-                   << "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n";
+                   << "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\necho ended >> '" << log.string()
+                   << "'\n";
         script << "exit " << exitCode << "\n";
         script.close();
         fs::permissions(bin / name, fs::perms::owner_all);
@@ -173,44 +176,83 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
     EXPECT_EQ(print[0], "--");
     EXPECT_EQ(fs::path(print[1]).extension(), ".bmp");
 
-    // A mail helper that fails at once: the user is told, with where the
-    // picture is.
-    const fs::path refusals = fakeProgram("xdg-email", 3);
-    boxes->expectMessageBox("", plat::win::IDOK);
-    EXPECT_FALSE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
-    EXPECT_EQ(lines(refusals).size(), 3u); // --attach, the file, ---
-    const auto requests = boxes->requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const std::string text = app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_MAILED);
-    ASSERT_FALSE(text.empty());
-    ASSERT_EQ(requests[0].text.rfind(text, 0), 0u) << requests[0].text;
-    EXPECT_TRUE(fs::exists(requests[0].text.substr(text.size())));
-    EXPECT_EQ(requests[0].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
+    // A mail helper or lp that fails at once (lp: "No default destination"):
+    // the user is told, with where the picture is.
+    struct refusal {
+        const char* program;
+        int exitCode;
+        int text;
+        std::function<bool()> handOver;
+    };
+    const refusal refusals[] = {
+        {"xdg-email", 3, winMainInterface::TEXT_SNAPSHOT_NOT_MAILED,
+            [&] { return window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""); }},
+        {"lp", 1, winMainInterface::TEXT_SNAPSHOT_NOT_PRINTED, [&] { return window->printSnapshot(); }},
+    };
+    for (const refusal& r : refusals) {
+        SCOPED_TRACE(r.program);
+        const fs::path log = fakeProgram(r.program, r.exitCode);
+        fs::remove(log);
+        boxes->clear();
+        boxes->expectMessageBox("", plat::win::IDOK);
+        EXPECT_FALSE(r.handOver());
+        const auto logged = lines(log);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), "---"), 1); // started once
+        const auto requests = boxes->requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::string text = app->getText(r.text);
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(requests[0].text.rfind(text, 0), 0u) << requests[0].text;
+        EXPECT_TRUE(fs::exists(requests[0].text.substr(text.size())));
+        EXPECT_EQ(requests[0].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
+    }
 }
 
-TEST_F(Snapshot, aMailProgramThatStaysOpenHoldsNothingUpAndClicksMadeMeanwhileAreNotReplayed)
+TEST_F(Snapshot, aMailOrPrintProgramThatStaysOpenHoldsNothingUpAndClicksMadeMeanwhileAreNotReplayed)
 {
-    const fs::path closed = fs::path(std::getenv("HOME")) / "message-closed";
-    const fs::path log = fakeProgram("xdg-email", 0, closed);
-    const auto messages = [&] {
-        const auto all = lines(log);
-        return std::count(all.begin(), all.end(), "---");
+    // xdg-email running the mail program stays while the message is open;
+    // lp stays while a printer server does not answer.
+    struct handOver {
+        const char* program;
+        int mode;
+        std::function<bool()> call;
+    };
+    const handOver handOvers[] = {
+        {"xdg-email", winMainInterface::SNAPSHOT_MAIL_PNG,
+            [&] { return window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""); }},
+        {"lp", winMainInterface::SNAPSHOT_PRINT, [&] { return window->printSnapshot(); }},
     };
     start();
-    window->gButtongroupSnapshot->setItemSelect(winMainInterface::SNAPSHOT_MAIL_PNG, false);
-    pumpFor(100);
-    // A click on the group's face, which mails again, made while the window
-    // is busy mailing (nothing reads the input until the mail call is done).
-    click(window->gButtongroupSnapshot);
-    EXPECT_TRUE(window->mailSnapshot(winMainInterface::FORMAT_PNG, "snapshot.png", ""));
-    // Back while the message is still open, and no box says it failed.
-    EXPECT_FALSE(fs::exists(closed));
-    EXPECT_TRUE(boxes->requests().empty());
-    EXPECT_EQ(messages(), 1);
-    // Once the input waiting for the window is handled, still one message.
-    EXPECT_TRUE(pumpUntil([&] { return window->getInputContext()->eventQueue.empty(); }));
-    EXPECT_EQ(messages(), 1);
-    std::ofstream(closed).close();
+    std::vector<fs::path> openFiles;
+    for (const handOver& h : handOvers) {
+        SCOPED_TRACE(h.program);
+        const fs::path closed = fs::path(std::getenv("HOME")) / (std::string(h.program) + "-closed");
+        openFiles.push_back(closed);
+        const fs::path log = fakeProgram(h.program, 0, closed);
+        const auto jobs = [&] {
+            const auto all = lines(log);
+            return std::count(all.begin(), all.end(), "---");
+        };
+        window->gButtongroupSnapshot->setItemSelect(h.mode, false);
+        pumpFor(100);
+        // A click on the group's face, which mails or prints again, made
+        // while the window is busy handing the picture over (nothing reads
+        // the input until the call is done).
+        click(window->gButtongroupSnapshot);
+        EXPECT_TRUE(h.call());
+        // Back while the program still runs, and no box says it failed.
+        const auto logged = lines(log);
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back(), "---");
+        EXPECT_TRUE(boxes->requests().empty());
+        EXPECT_EQ(jobs(), 1);
+        // Once the input waiting for the window is handled, still one job.
+        EXPECT_TRUE(pumpUntil([&] { return window->getInputContext()->eventQueue.empty(); }));
+        pumpFor(100);
+        EXPECT_EQ(jobs(), 1);
+    }
+    for (const fs::path& closed : openFiles)
+        std::ofstream(closed).close();
 }
 
 // The picture handed to the mail program stays when the program ends, as

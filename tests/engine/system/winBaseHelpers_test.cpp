@@ -254,32 +254,40 @@ TEST(WinBaseHelpers, mailAndPrintGoThroughTheDesktopPrograms)
     EXPECT_EQ(fakes.args("lp"), "--\n" + tmp() + "/-snap.png\n");
 }
 
-TEST(WinBaseHelpers, mailNeverWaitsForTheMailProgramWhichIsReapedWhenItEnds)
+TEST(WinBaseHelpers, mailAndPrintNeverWaitForTheProgramWhichIsReapedWhenItEnds)
 {
-    // An xdg-email that runs the mail program itself: it stays until the
-    // message is closed, here until the test makes a file.
-    const std::string folder = tmp() + "/mailbin", closed = folder + "/closed", pidFile = folder + "/pid";
-    fs::create_directories(folder);
-    writeFile(folder + "/xdg-email",
-        "#!/bin/sh\necho $$ > '" + pidFile + ".new'\nmv '" + pidFile + ".new' '" + pidFile + "'\ni=0\nwhile [ ! -e '"
-            + closed + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
-    ::chmod((folder + "/xdg-email").c_str(), 0755);
-    const std::string oldPath = std::getenv("PATH");
-    ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
-    EXPECT_TRUE(winBaseHelpers::sendMail(tmp() + "/snap.png", "snapshot.png", "", "", "", ""));
-    ::setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_FALSE(fs::exists(closed)); // the message is still open
-
-    // Closing the message ends the program, which leaves no zombie behind.
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i)
-            ::usleep(10000);
-        return done();
+    // An xdg-email that runs the mail program itself stays until the message
+    // is closed; an lp whose printer server does not answer stays too. Here
+    // each stays until the test makes a file.
+    const std::pair<std::string, std::function<bool()>> handOvers[] = {
+        {"xdg-email", [] { return winBaseHelpers::sendMail(tmp() + "/snap.png", "snapshot.png", "", "", "", ""); }},
+        {"lp", [] { return winBaseHelpers::printOut(0, tmp() + "/snap.bmp"); }},
     };
-    ASSERT_TRUE(waitFor([&] { return fs::exists(pidFile); }));
-    const std::string proc = "/proc/" + readAll(pidFile).substr(0, readAll(pidFile).find('\n'));
-    writeFile(closed, "");
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(proc); })) << proc << " was not reaped";
+    for (const auto& [program, handOver] : handOvers) {
+        SCOPED_TRACE(program);
+        const std::string folder = tmp() + "/bin-" + program, closed = folder + "/closed", pidFile = folder + "/pid";
+        fs::create_directories(folder);
+        writeFile(folder + "/" + program,
+            "#!/bin/sh\necho $$ > '" + pidFile + ".new'\nmv '" + pidFile + ".new' '" + pidFile
+                + "'\ni=0\nwhile [ ! -e '" + closed + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+        ::chmod((folder + "/" + program).c_str(), 0755);
+        const std::string oldPath = std::getenv("PATH");
+        ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
+        EXPECT_TRUE(handOver());
+        ::setenv("PATH", oldPath.c_str(), 1);
+        const auto waitFor = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 3000 && !done(); ++i)
+                ::usleep(10000);
+            return done();
+        };
+        ASSERT_TRUE(waitFor([&] { return fs::exists(pidFile); }));
+        const std::string proc = "/proc/" + readAll(pidFile).substr(0, readAll(pidFile).find('\n'));
+        EXPECT_TRUE(fs::exists(proc)); // back while the program still runs
+
+        // Once it ends it leaves no zombie behind.
+        writeFile(closed, "");
+        EXPECT_TRUE(waitFor([&] { return !fs::exists(proc); })) << proc << " was not reaped";
+    }
 }
 
 TEST(WinBaseHelpers, failingDesktopProgramsReportFalse)
