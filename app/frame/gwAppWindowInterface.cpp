@@ -24,7 +24,7 @@ gwAppWindowInterface::gwAppWindowInterface(CAM::trackballNode* camera, SYSTEM::w
 gwAppWindowInterface::~gwAppWindowInterface()
 {
     // A shared trackball that follows this window lets go of its context,
-    // which goes with the window.
+    // which goes with the window; one that went with its owner is not read.
     if (camera && camera->getRenderingContext() == getRenderingContext())
         camera->setRenderingContext(nullptr);
     if (keysRegistered) {
@@ -83,6 +83,8 @@ bool gwAppWindowInterface::buildScene(bool startPage)
         SG::shellNode* shell = scene.addShellNode("cam");
         shell->internalNode = camera;
         camera->registerEventToWidget(this);
+        cameraShell = shell;
+        borrowedCamera.connect(camera, true);
         cam = shell;
     } else if (usePlainCamera) {
         cam = scene.addCameraStateNode("cam");
@@ -181,6 +183,21 @@ bool gwAppWindowInterface::buildScene(bool startPage)
 
     reset();
     return true;
+}
+
+void gwAppWindowInterface::cameraWatch::disconnect(linker* master, bool notify)
+{
+    linker::disconnect(master, notify);
+    window.forgetCamera();
+}
+
+void gwAppWindowInterface::forgetCamera()
+{
+    camera = nullptr;
+    if (cameraShell)
+        cameraShell->internalNode = nullptr;
+    if (axisGizmo)
+        axisGizmo->camera = nullptr;
 }
 
 void gwAppWindowInterface::activate()

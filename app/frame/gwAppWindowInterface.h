@@ -74,6 +74,25 @@ protected:
     bool buildScene(bool startPage);
 
 private:
+    // Learns when a borrowed camera ends with the window that owns it, which
+    // may go first: linked as a slave of the camera (not a node, so the
+    // scene's traversal skips it), it is unlinked by the camera's end.
+    class cameraWatch final : public VYR::SYSTEM::linker {
+    public:
+        explicit cameraWatch(gwAppWindowInterface& window) : window(window) { }
+        using linker::disconnect;
+        void disconnect(linker* master, bool notify) override;
+
+    private:
+        gwAppWindowInterface& window;
+    };
+
+    // The borrowed camera is gone: this window and its gizmo drop it.
+    void forgetCamera();
+
     // The key handlers once registered, to withdraw them again.
     bool keysRegistered = false;
+    // The shell "cam" around a borrowed camera.
+    VYR::SG::shellNode* cameraShell = nullptr;
+    cameraWatch borrowedCamera{*this};
 };

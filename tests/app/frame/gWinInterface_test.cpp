@@ -1,6 +1,10 @@
 #include "app/frame/gWinInterface.h"
 
+#include "app/frame/gAxis.h"
+#include "app/frame/gwAppWindowInterface.h"
 #include "engine/rendering/renderStacks.h"
+#include "tests/app/frame/frameTestSupport.h"
+#include "tests/engine/gui/guiTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +77,53 @@ TEST(gWinInterface, renderModelPairDrawsTheModelsOfTheMode)
     ASSERT_EQ(lower.worlds.size(), 1u);
     EXPECT_EQ(upper.worlds[0], base * (own1 * common));
     EXPECT_EQ(lower.worlds[0], base * (own2 * common));
+}
+
+// A work window that borrows the trackball of another: the owner's scene
+// holds the camera, so whichever window the GUI erases first, the other never
+// reads what went with it.
+class borrowedCamera : public gui_testing::guiFixture {
+protected:
+    gwAppWindowInterface* add(CAM::trackballNode* camera)
+    {
+        auto* window = new gwAppWindowInterface(camera, win.get());
+        window->application = &program.app;
+        EXPECT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(window), nullptr), nullptr);
+        window->setRect2D(0, 0, 400, 300);
+        tick();
+        return window;
+    }
+    frame_testing::testApplication program;
+};
+
+TEST_F(borrowedCamera, whicheverWindowGoesFirstTheOtherNeverReadsWhatWentWithIt)
+{
+    for (const bool ownerFirst : {true, false}) {
+        SCOPED_TRACE(ownerFirst ? "owner first" : "borrower first");
+        gwAppWindowInterface* owner = add(nullptr);
+        CAM::trackballNode* camera = owner->camera;
+        ASSERT_NE(camera, nullptr);
+        gwAppWindowInterface* borrower = add(camera);
+        ASSERT_EQ(borrower->camera, camera);
+        ASSERT_NE(borrower->axisGizmo, nullptr);
+        borrower->activate();
+        EXPECT_EQ(camera->getRenderingContext(), borrower->getRenderingContext());
+        const std::string ownerId = owner->getId(), borrowerId = borrower->getId();
+        if (ownerFirst) {
+            ASSERT_TRUE(gui->erase(ownerId));
+            // The borrower and its gizmo drop the camera, and still draw.
+            EXPECT_EQ(borrower->camera, nullptr);
+            EXPECT_EQ(borrower->axisGizmo->camera, nullptr);
+            tick();
+            gui->render();
+            ASSERT_TRUE(gui->erase(borrowerId));
+        } else {
+            ASSERT_TRUE(gui->erase(borrowerId));
+            // The camera lets go of the context that went with the borrower.
+            EXPECT_EQ(camera->getRenderingContext(), nullptr);
+            ASSERT_TRUE(gui->erase(ownerId));
+        }
+    }
 }
 
 } // namespace
