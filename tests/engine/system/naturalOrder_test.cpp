@@ -39,6 +39,10 @@ const naturalCase naturalCases[] = {
     {"ABC", "abc", -1},
     {"aB", "Ab", 1},
     {"abc", "ABD", -1},
+    // A tie-break once set stays: later equal or zero-padded numbers keep it.
+    {"A1", "a1", -1},
+    {"A01", "a1", -1},
+    {"x01y1", "x1y01", 1},
     {"Z", "a", 25},
     {"Upper", "lower", 9},
     // '[' .. '`' compare raw against letters.
