@@ -436,6 +436,14 @@ TEST(editMeshNormals, vertexNormalsOfCoplanarPairAndIsolatedVertex)
     m.flipNormals();
     EXPECT_TRUE(same(m.face[0].normal, P(0, 0, -1)));
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -2)));
+    // A deleted polygon adds nothing to its vertices' normals.
+    m.fitFlagArrays();
+    m.fflag[1] |= editMesh::FACE_DELETED;
+    m.face[1].normal = P(1, 0, 0);
+    m.accumulateVertexNormals();
+    EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
+    m.computeVertexNormals();
+    EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
 }
 
 TEST(editMeshSelection, clearVertexSelectionFollowsCoupling)
