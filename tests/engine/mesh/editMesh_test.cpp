@@ -714,6 +714,18 @@ TEST(editMeshChunks, layoutCounterTable)
         EXPECT_EQ(m.face[1].chunkId, 0);
         EXPECT_EQ(m.face[2].chunkId, 1);
     }
+    // A polygon that fills the chunk exactly stays in it.
+    {
+        editMesh m;
+        m.vert.resize(10);
+        m.addQuad(0, 1, 2, 3, false);
+        m.addTriangle(4, 5, 6, false);
+        m.addTriangle(7, 8, 9, false);
+        m.layoutFaceChunks();
+        EXPECT_EQ(m.face[2].chunkId, 0);
+        const auto& s = m.layoutCounters[editMesh::CHUNK_SURFACE];
+        EXPECT_EQ((std::array<std::uint32_t, 3>{s.count, s.last, s.limit}), (std::array<std::uint32_t, 3>{1, 10, 10}));
+    }
     // Shared vertices inside one chunk.
     {
         editMesh m;
