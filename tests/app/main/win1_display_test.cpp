@@ -145,7 +145,13 @@ TEST_F(MainWindow, shortcutsActOnReleaseAndOnlyWhileTheirItemIsEnabled)
     ASSERT_EQ(pt::xdotoolOn(xid, {"keyup", "--window", "Prior"}), 0);
     pumpFor(200);
     const float once = trackball->getScaleFactor().x;
-    EXPECT_NE(once, before) << "released: one magnify step";
+    EXPECT_FLOAT_EQ(once, before / 1.2f) << "released: one step out, as the magnify-out item";
+    // PageDown steps back in, as the magnify-in item.
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "Next"}), 0);
+    pumpFor(200);
+    EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, before);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "Prior"}), 0);
+    pumpFor(200);
 
     // 'P' switches the work page to perspective and marks the item.
     ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "p"}), 0);
