@@ -112,6 +112,8 @@ TEST(meshResource, theQuadDeindexesToFourVerticesInUploadOrder)
     mesh m(&r, VC::VC_POS3F | VC::VC_TC02F | VC::VC_NOR3F | VC::VC_COL4B);
     ASSERT_TRUE(m.makeQuad(quadCorners, nullptr));
     EXPECT_EQ(m.vertices().getPos3fSize(), 4u);
+    // Corner by corner: the picture upright on the quad.
+    EXPECT_EQ(m.vertices().tc02fData(), (std::vector<point2f>{{0, 1}, {0, 0}, {1, 0}, {1, 1}}));
     m.render();
     EXPECT_EQ(m.getGpuVertexCount(), 4u);
     ASSERT_EQ(r.indexLists.size(), 1u);
