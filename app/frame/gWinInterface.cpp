@@ -28,8 +28,10 @@ void gWinInterface::renderModelPair(bool useTransforms, RENDERING::renderingCont
             return;
         RENDERING::transformStack* stack = useTransforms ? context->getTransformStack() : nullptr;
         if (stack) {
+            // The whole world matrix: the common one is the window's current
+            // model transform, which must not be applied twice.
             RENDERING::transformState placement;
-            placement.world() = own * commonMatrix;
+            placement.initWorldMatrix(own * commonMatrix);
             stack->pushTransformState(placement, true);
         }
         model->render(context);

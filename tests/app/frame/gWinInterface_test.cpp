@@ -66,17 +66,23 @@ TEST(gWinInterface, renderModelPairDrawsTheModelsOfTheMode)
         EXPECT_EQ(log, c.drawn) << "mode " << c.mode;
     }
 
+    // The overlays draw under the window's "TR", whose matrix is the common
+    // one: each model's world is its own matrix times the common one, in
+    // place of the enclosing world, not on top of it.
     upper.worlds.clear();
     lower.worlds.clear();
-    const size_t depth = ctx->getTransformStack()->size();
+    RENDERING::transformStack* stack = ctx->getTransformStack();
+    RENDERING::transformState tr;
+    tr.world() = common;
+    stack->pushTransformState(tr, true);
+    const size_t depth = stack->size();
     gWinInterface::renderModelPair(true, ctx, 2, &upper, &lower, own1, own2, common);
-    EXPECT_EQ(ctx->getTransformStack()->size(), depth);
-    m4 base;
-    ctx->getTransformStack()->getCurrentTransformState(base);
+    EXPECT_EQ(stack->size(), depth);
     ASSERT_EQ(upper.worlds.size(), 1u);
     ASSERT_EQ(lower.worlds.size(), 1u);
-    EXPECT_EQ(upper.worlds[0], base * (own1 * common));
-    EXPECT_EQ(lower.worlds[0], base * (own2 * common));
+    EXPECT_EQ(upper.worlds[0], own1 * common);
+    EXPECT_EQ(lower.worlds[0], own2 * common);
+    stack->popTransformState(true);
 }
 
 // A work window that borrows the trackball of another: the owner's scene

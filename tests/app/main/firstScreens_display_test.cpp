@@ -5,6 +5,7 @@
 // the chosen tab read at a glance.
 #include "tests/app/main/sampleCaseFixture.h"
 
+#include "app/cases/modelSet.h"
 #include "app/cases/workSheet.h"
 #include "engine/gui/widgets/tab.h"
 #include "app/main/gwReady.h"
@@ -247,6 +248,68 @@ TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
         EXPECT_EQ(shownToolboxes(), std::vector<std::string>{}) << "back on the work page";
     }
     EXPECT_TRUE(boxes->requests().size() == 1u) << "only the case-opened box, no local-origin message";
+}
+
+// The mouth commands on the sample case, by real clicks. A case without an
+// opened-mouth arrangement says so and nothing changes; with one, "open"
+// shows both arches in it, which the work page fits on its next frame, and
+// showing one arch, or "close", ends it.
+TEST_F(FirstScreens, theMouthCommandsShowTheOpenedArrangementOnlyWhenTheCaseHasOne)
+{
+    openSample();
+    orthoWorkSheet& sheet = app->workSheet;
+    auto* set = dynamic_cast<orthoModelSet*>(&sheet.getCurrentModelSet());
+    ASSERT_NE(set, nullptr);
+    ASSERT_FALSE(set->hasFlag(modelSet::VIRTUAL_BASE));
+    const size_t boxesBefore = boxes->requests().size();
+    boxes->expectMessageBox("", plat::win::IDOK);
+    click(window->gOpenMouth);
+    ASSERT_TRUE(pumpUntil([&] { return boxes->requests().size() > boxesBefore; }));
+    EXPECT_EQ(boxes->requests().back().text, app->getText(win1::TEXT_NO_OPENED_MOUTH));
+    pumpFor(200);
+    EXPECT_FALSE(sheet.openedMouth.cV());
+
+    // An arrangement: the upper arch lifted 30 above its closed place.
+    using matrix4f = MATH::matrix4<float>;
+    set->openedMouthUpper = matrix4f::getTranslate(0, 30, 0);
+    set->openedMouthLower = matrix4f();
+    set->setFlag(modelSet::VIRTUAL_BASE);
+    click(window->gShowUp);
+    ASSERT_TRUE(pumpUntil([&] { return sheet.showModelMode.cV() == 0; }));
+    click(window->gOpenMouth);
+    ASSERT_TRUE(pumpUntil([&] { return sheet.openedMouth.cV(); }));
+    EXPECT_EQ(sheet.showModelMode.cV(), 2u);
+    pumpFor(300);
+    // The arches show, lit, in the page's upper middle, above the case rows.
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "openedMouth");
+    int model = 0;
+    for (int y = 2 * height() / 5; y < 3 * height() / 4; y += 4)
+        for (int x = width() / 5; x < 4 * width() / 5; x += 4) {
+            const rgb c = shot.rgb(x, y);
+            model += c[2] <= c[0] + 4 && c[0] < 200 && c[0] > 30;
+        }
+    EXPECT_GT(model, 1000);
+    // The work page centres the arrangement: both arches' box with the upper
+    // one lifted.
+    MATH::axisAlignedBox3<float> upper = set->mesh(0).computedBoundingBoxRef(false);
+    const MATH::axisAlignedBox3<float> lower = set->mesh(1).computedBoundingBoxRef(false);
+    upper.minimum.y += 30;
+    upper.maximum.y += 30;
+    upper.add(lower);
+    const MATH::point3<float> centre = (upper.minimum + upper.maximum) * 0.5f;
+    EXPECT_NEAR((centre * window->workWindow->modelTransform->world().cV()).length(), 0.0f, 1e-3f);
+
+    // One arch ends the arrangement; so does "close", which keeps both.
+    click(window->gShowDown);
+    ASSERT_TRUE(pumpUntil([&] { return sheet.showModelMode.cV() == 1; }));
+    EXPECT_FALSE(sheet.openedMouth.cV());
+    click(window->gOpenMouth);
+    ASSERT_TRUE(pumpUntil([&] { return sheet.openedMouth.cV(); }));
+    click(window->gCloseMouth);
+    ASSERT_TRUE(pumpUntil([&] { return !sheet.openedMouth.cV(); }));
+    EXPECT_EQ(sheet.showModelMode.cV(), 2u);
+    EXPECT_EQ(boxes->requests().size(), boxesBefore + 1);
 }
 
 } // namespace
