@@ -123,6 +123,14 @@ TEST_F(frameToolboxes, helpAndWorkflowStartEmpty)
     EXPECT_EQ(help.text->getLines().size(), 1u);
     help.setSamplePanelVisible(false);
     EXPECT_FALSE(help.samplePanel->visible.cV());
+    // The separator under the pictures stays only while a picture panel and
+    // the text show: a help without text hides it beside a shown picture.
+    help.setSamplePanelVisible(true);
+    help.separator->visible = true;
+    help.showHelp(64, "Help", "text", false);
+    EXPECT_FALSE(help.textBox->visible.cV());
+    EXPECT_FALSE(help.separator->visible.cV());
+    help.setSamplePanelVisible(false);
 
     EXPECT_EQ(workflow.toolbox->getCaption(), "");
     for (GUI::picturebox* step : workflow.steps) {
