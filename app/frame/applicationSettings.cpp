@@ -150,6 +150,18 @@ std::string applicationSettings::settingsFilePath(const std::string& programFold
     return file.string();
 }
 
+int applicationSettings::storedLanguage(const std::string& path)
+{
+    xmlDocument document;
+    if (path.empty() || !document.readFromFile(path))
+        return -1;
+    auto* root = dynamic_cast<xmlElement*>(document.findNode("settings"));
+    int value = -1;
+    if (!root || !root->queryIntValue("Language", value) || value < 0 || value > 2)
+        return -1;
+    return value;
+}
+
 void applicationSettings::resetDefaults()
 {
     applicationSettingsInterface::resetDefaults();

@@ -3,8 +3,8 @@
 // gradient, the materials and colours given to models, the light colours and
 // the surface-reconstruction block. Kept in "application.settings.xml" in
 // the user's settings folder (settingsFilePath). The application owns one
-// object for the whole run; the language check and the language window build
-// short-lived ones to read or change the file.
+// object for the whole run; the language window builds a short-lived one to
+// change the file.
 #pragma once
 
 #include <string>
@@ -93,6 +93,10 @@ public:
     // settings folder is created when needed. Empty when the user has no
     // settings folder.
     static std::string settingsFilePath(const std::string& programFolder);
+    // The language the file at path names (0..2), or -1 when the file cannot
+    // be read, has no "settings" element or names no language in 0..2: the
+    // user has not chosen one yet.
+    static int storedLanguage(const std::string& path);
 
     // The interface's defaults, then crown numbering 0, the two blend
     // materials and the reconstruction block.

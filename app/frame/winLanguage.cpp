@@ -146,6 +146,7 @@ void winLanguage::onLanguageSelect(const inputEvent* event)
     settings.load(path);
     settings.language = language;
     settings.save(path);
+    chosenLanguage = language;
     closeWindow();
 }
 

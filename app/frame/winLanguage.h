@@ -1,6 +1,6 @@
 // Two small windows of their own: the language window, which asks for the
-// interface language when the program starts without a readable settings
-// file (three flag items; a choice is written into the settings file and
+// interface language when the program starts with a settings file that
+// names none (three flag items; a choice is written into the settings file and
 // closes the window), and the about window with the program's picture,
 // name, build number, a notice line and two web links, modal over the main
 // window. Both draw nothing but their GUI.
@@ -30,12 +30,14 @@ public:
     bool loadGui() override;
     // Writes the clicked item's language (English 0, Italian 1, Spanish 2)
     // into the settings file, keeping its other values (defaults when it
-    // cannot be read), and closes the window.
+    // cannot be read), keeps it in chosenLanguage and closes the window.
     void onLanguageSelect(const inputEvent* event);
 
     // The settings file the choice goes to; the user's settings file when
     // empty.
     std::string settingsPath;
+    // The language clicked (0..2); -1 while none was.
+    int chosenLanguage = -1;
     VYR::GUI::panel* panel = nullptr;
     VYR::GUI::item* itemEN = nullptr;
     VYR::GUI::item* itemES = nullptr;

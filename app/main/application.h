@@ -1,8 +1,8 @@
 // The program's process object: the application interface plus the open
 // case, the CAD engine, the settings and the state manager it creates, and
 // the main, settings and about windows it knows. The program entry builds
-// exactly one for the run (a second, short-lived one runs the language
-// window when the settings file cannot be written).
+// exactly one for the run, after the language window (when it is needed)
+// has written the user's choice into the settings file.
 #pragma once
 
 #include <string>

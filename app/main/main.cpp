@@ -1,6 +1,6 @@
 // Program entry: the title (a "*.caption" file beside the program names the
-// practice), the application object (its settings file read and written
-// again), the language window when that file cannot be read back, the
+// practice), the language window when the settings file names no language,
+// the application object (its settings file read and written again), the
 // splash screen, the main window with the command line as the case to open,
 // the firewall registration and the main loop. Closing the main window ends
 // the process from inside the loop.
@@ -30,26 +30,29 @@ int main(int argc, char** argv)
     VYR::GUI::guiController::install();
     const std::string folder = applicationInterface::programFolder();
     const std::string title = application::getApplicationTitle(folder);
-    application app(std::string(), title);
 
-    // A settings file that cannot be read back (an unwritable settings
-    // folder) means the language was never chosen.
-    {
-        applicationSettings local;
-        local.resetDefaults();
-        local.resetDefaults();
-        const bool readable = local.load(applicationSettings::settingsFilePath(folder));
-        if (!readable || local.language < 0 || local.language > 2) {
-            // Its own application object and loop; the choice is written to
-            // the settings file and read at the next start.
-            application chooser(std::string(), title);
-            winLanguage language;
-            language.application = &chooser;
-            if (!chooser.addWin(&language))
-                return 1;
-            chooser.mainLoop();
-        }
+    // The language comes first: before anything writes the settings file,
+    // a file that names no language (none yet, unreadable, or a language
+    // outside 0..2) means the user has not chosen one. The language window
+    // runs in a loop of its own on a process object that keeps no settings:
+    // the file it writes is the one the application object then reads.
+    int chosenLanguage = -1;
+    if (applicationSettings::storedLanguage(applicationSettings::settingsFilePath(folder)) < 0) {
+        applicationInterface chooser(std::string(), title, folder);
+        winLanguage language;
+        language.application = &chooser;
+        if (!chooser.addWin(&language))
+            return 1;
+        chooser.mainLoop();
+        chosenLanguage = language.chosenLanguage;
     }
+
+    // Reads the settings file (with the language just chosen) and writes it
+    // again.
+    application app(std::string(), title);
+    // This run speaks the choice even when the file could not be written.
+    if (chosenLanguage >= 0 && app.settings)
+        app.settings->language = chosenLanguage;
 
     struct stat info { };
     const std::string splash = folder + "splashscreen.bmp";

@@ -88,11 +88,13 @@ TEST(applicationSettings, constructsWithTheSharedDisplaySwitches)
 }
 
 // Each file's effect on language, crown numbering and data folder, starting
-// from an object whose data folder is "kept".
+// from an object whose data folder is "kept", and the language it names as
+// chosen (-1: none, the language window is due).
 struct loadCase {
     const char* name;
     std::string root; // the attributes of <settings>
     int language;
+    int stored;
     unsigned long crownNumeration;
     bool takesFolder;
     const char* consolePrefix;
@@ -107,20 +109,21 @@ TEST(applicationSettings, loadReadsTheRootAttributesSafely)
     const std::string kept = (scratch("kept")).string();
 
     const loadCase cases[] = {
-        {"language 2 alone", "Language=\"2\"", 2, 0, false, "no brivantFolderData default: "},
-        {"language 3", "Language=\"3\"", 0, 0, false, "no brivantFolderData default: "},
-        {"language -1", "Language=\"-1\"", 0, 0, false, "no brivantFolderData default: "},
-        {"language not a number", "Language=\"x\"", 0, 0, false, "no brivantFolderData default: "},
-        {"empty folder", "Language=\"1\" BrivantFolderData=\"\"", 1, 0, false, "no brivantFolderData default: "},
-        {"missing folder", "BrivantFolderData=\"" + scratch("nowhere").string() + "\"", 0, 0, false,
+        {"language 0", "Language=\"0\"", 0, 0, 0, false, "no brivantFolderData default: "},
+        {"language 2 alone", "Language=\"2\"", 2, 2, 0, false, "no brivantFolderData default: "},
+        {"language 3", "Language=\"3\"", 0, -1, 0, false, "no brivantFolderData default: "},
+        {"language -1", "Language=\"-1\"", 0, -1, 0, false, "no brivantFolderData default: "},
+        {"language not a number", "Language=\"x\"", 0, -1, 0, false, "no brivantFolderData default: "},
+        {"empty folder", "Language=\"1\" BrivantFolderData=\"\"", 1, 1, 0, false, "no brivantFolderData default: "},
+        {"missing folder", "BrivantFolderData=\"" + scratch("nowhere").string() + "\"", 0, -1, 0, false,
             "brivantFolderData no exists default: "},
-        {"a file is no folder", "BrivantFolderData=\"" + plainFile.string() + "\"", 0, 0, false,
+        {"a file is no folder", "BrivantFolderData=\"" + plainFile.string() + "\"", 0, -1, 0, false,
             "brivantFolderData no exists default: "},
-        {"existing folder", "BrivantFolderData=\"" + existing.string() + "\"", 0, 0, true,
+        {"existing folder", "BrivantFolderData=\"" + existing.string() + "\"", 0, -1, 0, true,
             "brivantFolderData exists: "},
-        {"universal numbering", "CrownNumeration=\"1\"", 0, 1, false, "no brivantFolderData default: "},
-        {"numbering past the table", "CrownNumeration=\"5\"", 0, 0, false, "no brivantFolderData default: "},
-        {"negative numbering", "CrownNumeration=\"-1\"", 0, 0, false, "no brivantFolderData default: "},
+        {"universal numbering", "CrownNumeration=\"1\"", 0, -1, 1, false, "no brivantFolderData default: "},
+        {"numbering past the table", "CrownNumeration=\"5\"", 0, -1, 0, false, "no brivantFolderData default: "},
+        {"negative numbering", "CrownNumeration=\"-1\"", 0, -1, 0, false, "no brivantFolderData default: "},
     };
     const fs::path path = scratch("case.xml");
     for (const loadCase& c : cases) {
@@ -132,6 +135,7 @@ TEST(applicationSettings, loadReadsTheRootAttributesSafely)
         VYR::TEST::consoleCapture console;
         EXPECT_TRUE(settings.load(path.string()));
         EXPECT_EQ(settings.language, c.language);
+        EXPECT_EQ(applicationSettings::storedLanguage(path.string()), c.stored);
         EXPECT_EQ(settings.crownNumeration.cV(), c.crownNumeration);
         const std::string folder = c.takesFolder ? existing.string() : kept;
         EXPECT_EQ(settings.dataFolder, folder);
@@ -228,11 +232,13 @@ TEST(applicationSettings, anUnreadableFileLeavesTheDefaults)
         settings.language = 2;
         settings.backgroundColor0 = color(1, 1, 1, 1);
         EXPECT_FALSE(settings.load(path.string())) << text;
+        EXPECT_EQ(applicationSettings::storedLanguage(path.string()), -1) << text;
         EXPECT_EQ(settings.language, 0);
         EXPECT_EQ(settings.backgroundColor0, color(179, 209, 237, 255));
     }
     applicationSettings settings;
     EXPECT_FALSE(settings.load(scratch("missing.xml").string()));
+    EXPECT_EQ(applicationSettings::storedLanguage(scratch("missing.xml").string()), -1);
     EXPECT_FALSE(settings.save((scratch("no folder") / "x.xml").string()));
 }
 

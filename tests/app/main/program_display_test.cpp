@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -139,11 +141,14 @@ protected:
             << "the server has the core font";
 
         // The language was chosen at an earlier start.
-        applicationSettings settings;
-        settings.resetDefaults();
-        settings.language = 0;
         const fs::path programFolder = fs::path(PLENVUE_PROGRAM).parent_path();
-        ASSERT_TRUE(settings.save(applicationSettings::settingsFilePath(programFolder.string() + "/")));
+        settingsFile = applicationSettings::settingsFilePath(programFolder.string() + "/");
+        if (languageChosen) {
+            applicationSettings settings;
+            settings.resetDefaults();
+            settings.language = 0;
+            ASSERT_TRUE(settings.save(settingsFile));
+        }
         ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     }
@@ -159,13 +164,16 @@ protected:
     // look at is how it ends, and the checker's thread-stopping tracer now
     // and then crashes on a process with Mesa's threads, turning a clean
     // exit into code 1.
-    void startProgram()
+    void startProgram(bool withCase = true)
     {
         std::string options = "detect_leaks=0";
         if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old)
             options = std::string(old) + ":" + options;
         const environmentVariable leaksOff("ASAN_OPTIONS", options);
-        program = std::make_unique<process>(std::vector<std::string>{PLENVUE_PROGRAM, PLENVUE_SAMPLE_CASE});
+        std::vector<std::string> argv{PLENVUE_PROGRAM};
+        if (withCase)
+            argv.push_back(PLENVUE_SAMPLE_CASE);
+        program = std::make_unique<process>(argv);
         ASSERT_GT(program->pid, 0);
     }
 
@@ -236,6 +244,9 @@ protected:
     }
 
     std::string screenSize = "1280x1024x24";
+    // Whether SetUp writes a settings file that names a language.
+    bool languageChosen = true;
+    std::string settingsFile;
     std::unique_ptr<process> server;
     std::unique_ptr<environmentVariable> display;
     std::unique_ptr<process> program;
@@ -300,6 +311,158 @@ TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
         EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty());
         program.reset();
     }
+}
+
+// A new user's first start: no settings file. The language window comes
+// up before anything writes one; a real click on Italian writes Language 1
+// and this very run speaks Italian, as a second start (which goes straight
+// on to the splash) does.
+class ProgramFirstStart : public Program {
+protected:
+    ProgramFirstStart() { languageChosen = false; }
+
+    // The first visible window of the program that `wanted` accepts (by its
+    // geometry), within 60 s; empty when none came.
+    std::string waitForWindow(const std::function<bool(const std::array<int, 4>&)>& wanted) const
+    {
+        const auto end = clock_type::now() + std::chrono::seconds(60);
+        while (clock_type::now() < end) {
+            for (const std::string& id : programWindows())
+                if (wanted(geometry(id)))
+                    return id;
+            pause(100);
+        }
+        return {};
+    }
+
+    // The main window's menu titles (the left of its top strip) once drawn
+    // and still: two looks a second apart agree and it is not black.
+    static bool menuTitles(const std::string& id, pt::Capture& strip)
+    {
+        const std::array<int, 4> g = geometry(id);
+        const auto end = clock_type::now() + std::chrono::seconds(60);
+        pt::Capture previous;
+        while (clock_type::now() < end) {
+            pause(1000);
+            if (!pt::captureScreen(g[0], g[1], 640, 24, strip))
+                return false;
+            int dark = 0;
+            for (int y = 0; y < strip.height; ++y)
+                for (int x = 0; x < strip.width; ++x) {
+                    const auto p = strip.rgb(x, y);
+                    dark += p[0] + p[1] + p[2] < 90;
+                }
+            if (dark < strip.width * strip.height / 4 && strip.pixels == previous.pixels)
+                return true;
+            previous = strip;
+        }
+        return false;
+    }
+
+    // Pixels of two captures of one size that differ by more than a little.
+    static int differing(const pt::Capture& a, const pt::Capture& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const auto p = a.rgb(x, y), q = b.rgb(x, y);
+                count += std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8;
+            }
+        return count;
+    }
+
+    // What the program's close question says: the text zenity was given.
+    static std::string questionText(const std::string& box)
+    {
+        const std::string pid = firstLine({"xdotool", "getwindowpid", box});
+        std::ifstream file("/proc/" + pid + "/cmdline");
+        std::string argument;
+        while (std::getline(file, argument, '\0'))
+            if (argument.rfind("--text=", 0) == 0)
+                return argument.substr(7);
+        return {};
+    }
+
+    // Closes the main window and answers Yes to the question; its text.
+    std::string closeAndAnswerYes(const std::string& main)
+    {
+        if (!pt::requestClose(std::stoul(main)))
+            return "no close request";
+        const std::string question = waitForBox();
+        if (question.empty())
+            return "no close question";
+        const std::string text = questionText(question);
+        // No is the default: Tab moves to Yes.
+        if (!answer(question, {"Tab", "Return"}))
+            return "the question stays";
+        return text;
+    }
+};
+
+TEST_F(ProgramFirstStart, asksForTheLanguageBeforeWritingSettingsAndSpeaksTheChoiceAtOnce)
+{
+    ASSERT_FALSE(fs::exists(settingsFile));
+    startProgram(false);
+    const auto isLanguageWindow = [](const std::array<int, 4>& g) { return g[2] == 500 && g[3] == 130; };
+    const std::string language = waitForWindow(isLanguageWindow);
+    ASSERT_FALSE(language.empty()) << "no language window";
+    EXPECT_FALSE(fs::exists(settingsFile)) << "the settings were written before the language was chosen";
+
+    // The Italian flag (the only green in the window) once it is drawn.
+    const auto [lx, ly, lw, lh] = geometry(language);
+    pt::Capture window;
+    int left = lw, right = -1, top = lh, bottom = -1;
+    const auto end = clock_type::now() + std::chrono::seconds(60);
+    while (right < 0 && clock_type::now() < end) {
+        pause(200);
+        ASSERT_TRUE(pt::captureScreen(lx, ly, lw, lh, window));
+        for (int y = 0; y < lh; ++y)
+            for (int x = 0; x < lw; ++x) {
+                const auto p = window.rgb(x, lh - 1 - y);
+                if (p[1] > 100 && p[1] > p[0] + 60 && p[1] > p[2] + 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+    }
+    pt::writeArtifact(window, "app_frame", "firstStartLanguageWindow");
+    ASSERT_GE(right, 0) << "no Italian flag in the language window";
+    const int flagX = lx + (left + right) / 2, flagY = ly + (top + bottom) / 2;
+    ASSERT_EQ(pt::runProgram({"xdotool", "mousemove", "--sync", std::to_string(flagX), std::to_string(flagY)}), 0);
+    pause(300);
+    ASSERT_EQ(pt::runProgram({"xdotool", "click", "1"}), 0);
+
+    const auto isMainWindow = [](const std::array<int, 4>& g) { return g[2] > 600 && g[3] > 400; };
+    const std::string firstMain = waitForWindow(isMainWindow);
+    ASSERT_FALSE(firstMain.empty()) << "no main window after the choice";
+    ASSERT_EQ(pt::runProgram({"xdotool", "mousemove", "--sync", "1270", "1015"}), 0);
+    pt::Capture chosenNow;
+    ASSERT_TRUE(menuTitles(firstMain, chosenNow));
+    pt::writeArtifact(chosenNow, "app_frame", "firstStartMenuTitles");
+    {
+        std::ifstream file(settingsFile);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Language=\"1\""), std::string::npos) << text;
+    }
+    EXPECT_EQ(closeAndAnswerYes(firstMain), "Chiudere il programma?");
+    EXPECT_EQ(program->waitForEnd(60), 0);
+
+    // The second start shows no language window and the same menu titles.
+    startProgram(false);
+    const std::string secondWindow = waitForWindow([](const std::array<int, 4>&) { return true; });
+    ASSERT_FALSE(secondWindow.empty()) << "nothing came up at the second start";
+    EXPECT_FALSE(isLanguageWindow(geometry(secondWindow))) << "the language window came up again";
+    const std::string secondMain = waitForWindow(isMainWindow);
+    ASSERT_FALSE(secondMain.empty());
+    pt::Capture chosenBefore;
+    ASSERT_TRUE(menuTitles(secondMain, chosenBefore));
+    pt::writeArtifact(chosenBefore, "app_frame", "secondStartMenuTitles");
+    EXPECT_LT(differing(chosenNow, chosenBefore), chosenNow.width * chosenNow.height / 100)
+        << "the first start's menus are not in the chosen language";
+    EXPECT_EQ(closeAndAnswerYes(secondMain), "Chiudere il programma?");
+    EXPECT_EQ(program->waitForEnd(60), 0);
 }
 
 // What the X server says happens to the windows on its screen, as xev
