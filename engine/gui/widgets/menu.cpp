@@ -600,6 +600,7 @@ void menu::setStickyTiming(bool on)
     menu* m = this;
     for (int depth = 0; m && depth <= MAX_DEPTH; ++depth) {
         m->stickyElapsed = 0;
+        m->stickyCountedTo = m->now();
         m->stickyTiming = on;
         widget* owner = m->popUpOwner;
         if (!owner || owner->getClass() != WC_ITEM || !static_cast<item*>(owner)->isAMenuItem())
@@ -618,9 +619,18 @@ void menu::updateWidget(RENDERING::renderingContext* rc, SYSTEM::updateContext* 
         closeAllSubMenu();
         e->showPopUpMenu(subMenuX, subMenuY);
         refreshWindow();
+    } else if (subMenuItem) {
+        // A pointer at rest brings no input: the window keeps updating
+        // until the delay has run out.
+        refreshWindow();
     }
     if (sticky.cV() && stickyTiming) {
-        stickyElapsed += uc ? uc->updateElapsedTime.cV() : 0;
+        // Only the time since the count started: the update that follows a
+        // rest spans the whole rest, most of it before the menu was even
+        // shown.
+        if (t > stickyCountedTo)
+            stickyElapsed += t - stickyCountedTo;
+        stickyCountedTo = t;
         if (stickyElapsed >= STICKY_MS)
             close();
         refreshWindow();

@@ -109,6 +109,8 @@ protected:
     unsigned subMenuDeadline = 0;
     bool stickyTiming = false;
     unsigned stickyElapsed = 0;
+    // Update-clock time up to which stickyElapsed has counted.
+    unsigned stickyCountedTo = 0;
     widget* popUpOwner = nullptr;
     widget* activatedFrom = nullptr;
     // Height the menu is cut to while taller than its area; 0 when not cut.

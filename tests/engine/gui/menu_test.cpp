@@ -215,6 +215,17 @@ TEST_F(menuTest, MenuBarsDropTheirSubMenusBelowAndStay)
     click(entry(sub, 0));
     EXPECT_FALSE(sub->visible.cV());
     EXPECT_TRUE(bar->visible.cV());
+
+    // A sticky drop-down opened by the first update after the pointer
+    // rested on its entry stays: the rest before it was shown is not time
+    // since the pointer left it.
+    sub->sticky = true;
+    enter(file);
+    tick(2000);
+    ASSERT_TRUE(sub->visible.cV());
+    tick(40);
+    tick(40);
+    EXPECT_TRUE(sub->visible.cV());
 }
 
 TEST_F(menuTest, StickyMenusCloseSevenHundredFiftyMillisecondsAfterThePointerLeft)
