@@ -83,9 +83,14 @@ void winMainInterface::applyLanguage()
     gItemFullScreen->setCaptionAutosize(text(45), true);
     gItemAbout->setCaptionAutosize(text(47), true);
     gItemSettings->setCaptionAutosize(text(87), true);
+    // The menu titles and entries the descriptor gives in English.
+    gItemFile->setCaptionAutosize(text(TEXT_FILE), true);
+    gItemExit->setCaptionAutosize(text(TEXT_EXIT), true);
+    gItemHelp->setCaptionAutosize(text(TEXT_HELP_ITEM), true);
     for (GUI::widget* w : {static_cast<GUI::widget*>(gLabelInfo), static_cast<GUI::widget*>(gItemFullScreen),
              static_cast<GUI::widget*>(gItemAbout), static_cast<GUI::widget*>(gItemSettings),
-             static_cast<GUI::widget*>(gItemExit)})
+             static_cast<GUI::widget*>(gItemExit), static_cast<GUI::widget*>(gItemFile),
+             static_cast<GUI::widget*>(gItemHelp)})
         w->refresh();
     gItemWeb->setToolTip(WEB_LINK);
     gItemWeb2->setToolTip(WEB_LINK2);

@@ -76,6 +76,11 @@ public:
     static constexpr int TEXT_SNAPSHOT_NOT_MAILED = 366;
     // "The printer could not take the snapshot saved in" (then its path).
     static constexpr int TEXT_SNAPSHOT_NOT_PRINTED = 368;
+    // Captions of the File menu's title and Exit entry and the "?" menu's
+    // Help entry.
+    static constexpr int TEXT_FILE = 52;
+    static constexpr int TEXT_EXIT = 51;
+    static constexpr int TEXT_HELP_ITEM = 53;
     // Heights of the menu bar, status bar and bottom toolbar.
     static constexpr float MENU_HEIGHT = 32.0f;
     static constexpr float STATUS_HEIGHT = 42.0f;

@@ -140,7 +140,7 @@ void gwMeasuresArc::applyLanguage()
     showSegments->setCaption(application->getText(TEXT_SHOW_SEGMENTS), true);
     toolbox->autosize();
     if (gToolboxHelp* help = toolFrame::helpToolbox(application))
-        help->showHelp(0, application->getText(TEXT_HELP_TITLE), "", true);
+        help->showHelp(0, application->getText(TEXT_HELP_TITLE), application->getText(TEXT_HELP), true);
 }
 
 void gwMeasuresArc::render() { toolFrame::fitModelsToView(*this); }

@@ -42,6 +42,8 @@ public:
         TEXT_SHOW_SEGMENTS = 86,
         TEXT_LENGTH = 98,
         TEXT_TOOLBOX = 342,
+        // How to place, move and remove the points, in the help toolbox.
+        TEXT_HELP = 369,
     };
     // What the modifier draws without and with the segments shown.
     static constexpr int DISPLAY_POINTS = modifier::DISPLAY_HANDLES;

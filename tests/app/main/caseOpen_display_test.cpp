@@ -8,6 +8,7 @@
 #include "app/main/caseOpen.h"
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
+#include "app/tools/arcMeasures.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/widgetgroup.h"
 
@@ -168,7 +169,8 @@ TEST(Translations, everyLanguageCarriesTheTextsTheWindowsShow)
         ASSERT_EQ(texts.translations[language].size(), count);
         for (int index :
             {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199, 336, 343, 364,
-                win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED, win1::TEXT_SNAPSHOT_NOT_PRINTED})
+                win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED, win1::TEXT_SNAPSHOT_NOT_PRINTED,
+                win1::TEXT_FILE, win1::TEXT_EXIT, win1::TEXT_HELP_ITEM, static_cast<int>(gwMeasuresArc::TEXT_HELP)})
             EXPECT_FALSE(texts.translations[language][index].empty()) << index;
     }
     EXPECT_EQ(texts.translations[2][50], "Espa\xf1ol");

@@ -235,6 +235,71 @@ TEST_F(MainWindow, aCaptionFileNamesTheProgramAndHidesTheBrand)
     EXPECT_FALSE(window->gBrivant->visible.cV());
 }
 
+// The pixels of a widget's rectangle (GUI coordinates, y up), w wide at
+// most, as the screen shows them.
+std::vector<rgb> pixelsOf(const pt::Capture& shot, VYR::GUI::widget* w, int width)
+{
+    const auto at = w->getAbsolutePos();
+    std::vector<rgb> out;
+    for (int y = static_cast<int>(at.y) + 2; y < static_cast<int>(at.y + w->getHeight()) - 2; ++y)
+        for (int x = static_cast<int>(at.x); x < static_cast<int>(at.x) + width; ++x)
+            out.push_back(shot.rgb(x, y));
+    return out;
+}
+
+// A person rests the pointer on a menu title and waits: the drop-down comes
+// with no further input, and its title and entries speak the chosen
+// language (the descriptor's English words included).
+TEST_F(MainWindow, theMenusDropDownUnderARestingPointerInEveryLanguage)
+{
+    start();
+    struct menuLook {
+        GUI::item* title;
+        GUI::menu* dropDown;
+        GUI::item* entry;
+    };
+    const menuLook menus[] = {{window->gItemFile, window->gFileMenu, window->gItemExit},
+        {window->gItemHelpMenu, window->gMenuHelp, window->gItemHelp}};
+    // Per menu and language: the title's and the entry's pixels.
+    std::vector<rgb> titles[2][3], entries[2][3];
+    for (int language = 0; language < 3; ++language) {
+        window->setLanguage(language);
+        pumpFor(200);
+        for (int m = 0; m < 2; ++m) {
+            SCOPED_TRACE(std::to_string(language) + " " + menus[m].title->getId());
+            // The pointer away from the menus, and every menu folded.
+            ASSERT_EQ(
+                pt::xdotoolOn(xid,
+                    {"mousemove", "--window", "--sync", std::to_string(width() / 2), std::to_string(height() / 2)}),
+                0);
+            ASSERT_TRUE(
+                pumpUntil([&] { return !window->gFileMenu->visible.cV() && !window->gMenuHelp->visible.cV(); }));
+            const auto at = menus[m].title->getAbsolutePos();
+            const int x = static_cast<int>(at.x + menus[m].title->getWidth() / 2);
+            const int y = height() - 1 - static_cast<int>(at.y + menus[m].title->getHeight() / 2);
+            ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(y)}), 0);
+            // Only what the window asks for itself: no pass here refreshes it.
+            ASSERT_TRUE(pt::runPassesUntil(
+                *app, [&] { return menus[m].dropDown->visible.cV(); }, pt::waitLimitMs))
+                << "no drop-down under the resting pointer";
+            pumpFor(100);
+            ASSERT_TRUE(menus[m].dropDown->visible.cV()) << "the drop-down closed again at once";
+            const pt::Capture shot = screen();
+            pt::writeArtifact(shot, "app_frame", "menu" + std::to_string(m) + "Language" + std::to_string(language));
+            titles[m][language] = pixelsOf(shot, menus[m].title, 60);
+            entries[m][language] = pixelsOf(shot, menus[m].entry, 70);
+        }
+    }
+    // Exit, Esci, Salir and Help, Guida, Ayuda: each entry reads otherwise
+    // in each language; the File title becomes Archivo in Spanish.
+    for (int m = 0; m < 2; ++m)
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                EXPECT_NE(entries[m][a], entries[m][b])
+                    << menus[m].entry->getId() << " reads alike in " << a << " and " << b;
+    EXPECT_NE(titles[0][0], titles[0][2]) << "the File title stays English in Spanish";
+}
+
 TEST_F(MainWindow, theWorkPageGizmoStaysInTheBottomRightCorner)
 {
     start();

@@ -197,3 +197,14 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_EQ(modelSet().archLines[1].controlPoints.size(), shown.size());
     EXPECT_TRUE(tool->arch.controlPoints.empty());
 }
+
+// The help beside the view says how to place, move and remove the points:
+// every row inside its box, in every language, legible on its white face.
+TEST_F(ArchMeasures, theHelpSaysHowToPlaceThePointsInEveryLanguage)
+{
+    openOn(0);
+    gToolboxHelp& help = *window->helpToolbox;
+    ASSERT_TRUE(help.textBox->isVisible());
+    expectHelpWholeInEveryLanguage([&] { tool->applyLanguage(); }, help.text, help.textBox);
+    EXPECT_TRUE(readsAsOnPaper(shot("arch_help"), help.textBox));
+}
