@@ -300,8 +300,10 @@ TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)
 
 TEST_F(caseFileTest, caseCodesAndCaseFolders)
 {
-    const std::pair<unsigned, const char*> codes[] = {
-        {7, "C-00007"}, {42, "C-00042"}, {999, "C-00999"}, {1234, "C-01234"}, {12345, "C-12345"}, {100000, "C-100000"}};
+    const std::pair<unsigned, const char*> codes[] = {{7, "C-00007"}, {42, "C-00042"}, {999, "C-00999"},
+        {1234, "C-01234"}, {12345, "C-12345"}, {100000, "C-100000"},
+        // Each width's first number.
+        {10, "C-00010"}, {100, "C-00100"}, {1000, "C-01000"}, {10000, "C-10000"}};
     for (const auto& [n, code] : codes)
         EXPECT_EQ(formatCaseCode(n), code);
 

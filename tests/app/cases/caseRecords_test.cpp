@@ -175,7 +175,8 @@ TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
     sections.openFromXML(parse(document,
         "<Sections><SECTION1 Caption=\"skipped\"/><SECTION1 Caption=\"one\" "
         "Offset=\"abc\"/><SECTION2 Caption=\"two\" PlaneType=\"2\" Offset=\"-3.5\">"
-        "<MEASURES0 CurrCP=\"1\"/><MEASURES0 CurrCP=\"2\"/></SECTION2></Sections>"));
+        "<MEASURES0 CurrCP=\"1\"><CP00 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP00></MEASURES0>"
+        "<MEASURES0 CurrCP=\"2\"/></SECTION2></Sections>"));
     ASSERT_EQ(sections.count(), 2u);
     EXPECT_EQ(sections.items[0]->caption, "one");
     EXPECT_EQ(sections.items[0]->planeType, 0u);
@@ -184,6 +185,7 @@ TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
     EXPECT_EQ(sections.items[1]->offset, -3.5f);
     // The last MEASURES0 wins.
     EXPECT_EQ(sections.items[1]->measures.currentControlPoint, 2u);
+    EXPECT_TRUE(sections.items[1]->measures.controlPoints.empty());
 
     sections.items[0]->measures.controlPoints.push_back({{1, 2, 3}, 4, 1});
     xmlDocument out;

@@ -374,6 +374,10 @@ TEST(dBIds, CountPlusOneThenUpwards)
     EXPECT_EQ(id, "D-100");
     ASSERT_TRUE(store.newSurgeryId(id));
     EXPECT_EQ(id, "S-1000");
+    // Each width's first number.
+    for (const auto& [n, text] : std::initializer_list<std::pair<int, const char*>>{
+             {9, "P-009"}, {10, "P-010"}, {99, "P-099"}, {100, "P-100"}, {1000, "P-1000"}})
+        EXPECT_EQ(dB::formatId('P', n), text);
 }
 
 TEST(dBIds, UnopenableFileLeavesTheIdAndFails)
@@ -409,6 +413,12 @@ TEST(dBLinks, MissingRecordsAndDuplicatesWriteNothing)
     EXPECT_TRUE(store.unlinkDoctor("D-001", "S-001"));
     EXPECT_TRUE(store.unassignCase("nothing.xml"));
     EXPECT_EQ(raw.dump(), linked);
+
+    // Unlinking takes exactly the link away.
+    ASSERT_TRUE(store.linkDoctor("S-001", "D-001"));
+    EXPECT_TRUE(store.unlinkDoctor("D-001", "S-001"));
+    EXPECT_TRUE(store.unlinkPatient("P-001", "D-001"));
+    EXPECT_EQ(raw.dump(), before);
 }
 
 TEST(dBDeletes, APatientsCasesBecomeUnassigned)
