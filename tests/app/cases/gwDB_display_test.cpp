@@ -147,6 +147,16 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     EXPECT_TRUE(store.selectPatient("P-002"));
     EXPECT_EQ(store.row[0], "");
     EXPECT_EQ(a.name->getCaption(), "Late");
+
+    // A year alone is no date either.
+    typeInto(a.day, "");
+    typeInto(a.month, "");
+    typeInto(a.year, "1990");
+    boxes->expectMessageBox("text 237", plat::win::IDOK);
+    click(db->insertItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "");
 }
 
 class DatabaseRecords : public databaseHost {
