@@ -61,6 +61,43 @@ template <class F> auto modal(win::HWND owner, F&& fn)
 // ending, so that a dialog started meanwhile is ended at once.
 std::atomic<pid_t> runningDialog{0};
 std::atomic<bool> dialogsDismissed{false};
+// Whether SDL's own box is up: SDL shows it from a copy of this process
+// made by fork, and waits for that copy to end.
+std::atomic<bool> sdlBoxShown{false};
+
+// The copies of this process that are its children and still run this
+// executable (SDL's box; a child that went on to start another program no
+// longer counts): each is ended at once.
+void endForkedCopies()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return;
+    const pid_t parent = ::getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks and brackets.
+        std::FILE* stat = std::fopen((entry.path() / "stat").c_str(), "r");
+        if (!stat)
+            continue;
+        char line[512] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        const std::string text(line, n);
+        const size_t close = text.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) != 2
+            || ppid != parent)
+            continue;
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path() / "exe", linkError) == self && !linkError)
+            ::kill(static_cast<pid_t>(std::stoi(name)), SIGKILL);
+    }
+}
 
 // Runs a program (argv, no shell) and collects its standard output.
 // Returns the exit status, -1 when it could not be started or was killed.
@@ -187,6 +224,13 @@ void dismissOpenDialogs()
     dialogsDismissed = true;
     if (const pid_t pid = runningDialog.load())
         ::kill(pid, SIGTERM);
+    // SDL's box: its copy may still be on its way (the fork comes after
+    // the box was marked as shown), so it is looked for until the box is
+    // gone, for a bounded time.
+    for (int attempt = 0; sdlBoxShown.load() && attempt < 100; ++attempt) {
+        endForkedCopies();
+        ::usleep(50 * 1000);
+    }
 }
 
 int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags)
@@ -278,7 +322,10 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int answer = -1;
-    if (dialogsDismissed || SDL_ShowMessageBox(&box, &answer) != 0) {
+    sdlBoxShown = true;
+    const bool sdlShown = !dialogsDismissed && SDL_ShowMessageBox(&box, &answer) == 0;
+    sdlBoxShown = false;
+    if (!sdlShown) {
         const int shown = dialogsDismissed ? -1 : zenityMessageBox(text, caption, flags);
         if (shown >= 0)
             return shown;

@@ -121,12 +121,15 @@ protected:
     {
         if (!pt::onPath("Xvfb") || !pt::onPath("zenity") || !pt::onPath("xdotool"))
             GTEST_SKIP() << "no Xvfb, zenity or xdotool";
-        // An X server with the built-in fonts only: no core font SDL's box takes.
+        // An X server with the built-in fonts only: no core font SDL's box
+        // takes (unless the test wants SDL's own box).
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
-        server = std::make_unique<process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-fp", "built-ins",
-                                               "-noreset", "-nolisten", "tcp", "-screen", "0", screenSize},
-            pipeFds[1]);
+        std::vector<std::string> serverArgs{"Xvfb", "-displayfd", "3"};
+        if (!coreFonts)
+            serverArgs.insert(serverArgs.end(), {"-fp", "built-ins"});
+        serverArgs.insert(serverArgs.end(), {"-noreset", "-nolisten", "tcp", "-screen", "0", screenSize});
+        server = std::make_unique<process>(serverArgs, pipeFds[1]);
         ::close(pipeFds[1]);
         std::string number;
         char c = 0;
@@ -137,8 +140,13 @@ protected:
         // DISPLAY points at the new server for the test's span (xdotool and the
         // close request use it); SDL's own connection stays.
         display = std::make_unique<environmentVariable>("DISPLAY", ":" + number);
-        ASSERT_TRUE(firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"}).empty())
-            << "the server has the core font";
+        if (coreFonts) {
+            if (firstLine({"xlsfonts", "-fn", "fixed"}).empty())
+                GTEST_SKIP() << "no core font for SDL's box";
+        } else {
+            ASSERT_TRUE(firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"}).empty())
+                << "the server has the core font";
+        }
 
         // The language was chosen at an earlier start.
         const fs::path programFolder = fs::path(PLENVUE_PROGRAM).parent_path();
@@ -246,6 +254,8 @@ protected:
     std::string screenSize = "1280x1024x24";
     // Whether SetUp writes a settings file that names a language.
     bool languageChosen = true;
+    // Whether the X server has the core fonts SDL's own box draws with.
+    bool coreFonts = false;
     std::string settingsFile;
     std::unique_ptr<process> server;
     std::unique_ptr<environmentVariable> display;
@@ -311,6 +321,59 @@ TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
         EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty());
         program.reset();
     }
+}
+
+// On a desktop whose X server has the core fonts, SDL shows its own box,
+// from a copy of the program it forks and waits for. A termination signal
+// while that box waits still ends the program with code 0, box and all.
+class ProgramWithSdlBoxes : public Program {
+protected:
+    ProgramWithSdlBoxes() { coreFonts = true; }
+
+    // The children of pid that run the same program (SDL's box), as ids.
+    static std::vector<pid_t> forkedCopies(pid_t pid)
+    {
+        std::vector<pid_t> copies;
+        std::error_code error;
+        const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string text;
+            std::getline(stat, text);
+            const std::size_t close = text.rfind(')');
+            char state = 0;
+            int ppid = 0;
+            std::error_code linkError;
+            if (close != std::string::npos && std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2
+                && ppid == pid && fs::read_symlink(entry.path() / "exe", linkError) == exe && !linkError)
+                copies.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+        return copies;
+    }
+};
+
+TEST_F(ProgramWithSdlBoxes, aTerminationSignalEndsItWhileSdlsBoxWaits)
+{
+    startProgram();
+    // The case-opened box: SDL's copy of the program shows it.
+    const auto end = clock_type::now() + std::chrono::seconds(60);
+    std::vector<pid_t> copies;
+    while (copies.empty() && clock_type::now() < end) {
+        pause(100);
+        copies = forkedCopies(program->pid);
+    }
+    ASSERT_FALSE(copies.empty()) << "no box came up";
+    pause(1000);
+    pt::Capture screen;
+    if (pt::captureScreen(0, 0, 1280, 1024, screen))
+        pt::writeArtifact(screen, "app_frame", "sdlBoxBeforeTermination");
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
+    for (pid_t copy : copies)
+        EXPECT_NE(::kill(copy, 0), 0) << "the box's copy of the program is left running";
 }
 
 // A new user's first start: no settings file. The language window comes
