@@ -105,6 +105,55 @@ TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPan
     EXPECT_GT(differing, 20);
 }
 
+// Which command is enabled follows the current state, BUSY and, for the
+// measuring tools, which arch is shown (a tool that measures one arch
+// opens only while one arch is shown).
+TEST_F(MainWindow, commandsFollowTheStateBusyAndTheShownArch)
+{
+    start();
+    orthoWorkSheet* sheet = app->getWorkSheet();
+    ASSERT_NE(sheet, nullptr);
+    const struct {
+        unsigned long state;
+        bool busy;
+        unsigned long shown;
+        GUI::item* item;
+        bool enabled;
+    } cases[] = {
+        {0, false, 0, window->gItemMeasures, true},
+        {0, false, 1, window->gItemArcMeasures, true},
+        {0, false, 2, window->gItemMeasures, false},
+        {0, false, 2, window->gItemArcMeasures, false},
+        {0, true, 0, window->gItemMeasures, false},
+        {30, false, 0, window->gItemMeasures, false},
+        {0, false, 2, window->gOpenMouth, true},
+        {0, true, 2, window->gOpenMouth, false},
+        {24, true, 2, window->gCloseMouth, true},
+        {30, false, 2, window->gOpenMouth, false},
+        {30, false, 2, window->g6View, true},
+        {1000, false, 2, window->g6View, false},
+        {24, false, 2, window->gShowUp, true},
+        {20, false, 2, window->gShowUp, false},
+        {20, false, 2, window->gMeshShadingFlat, true},
+        {20, false, 2, window->gMagnifyIn, false},
+        {24, false, 2, window->gMagnifyIn, true},
+        {30, false, 2, window->gMeshShadingFlat, false},
+        {1000, false, 2, window->gItemOpen, true},
+        {24, false, 2, window->gItemOpen, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item->getId() + " in state " + std::to_string(c.state) + (c.busy ? ", busy" : "") + ", shown "
+            + std::to_string(c.shown));
+        app->stateManager->setState(c.state, 0);
+        app->stateManager->setBusy(c.busy);
+        sheet->showModelMode = c.shown;
+        pumpFor(30);
+        EXPECT_EQ(c.item->enabled.cV(), c.enabled);
+    }
+    app->stateManager->setBusy(false);
+    app->stateManager->setState(STATE_START, 0);
+}
+
 TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
 {
     start();
