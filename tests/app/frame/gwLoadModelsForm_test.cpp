@@ -198,6 +198,21 @@ TEST_F(loadModelsForm, stepsOnlyInItsStateAndNextChecksTheSlots)
     click(form, &gwLoadModelsForm::onRemove, form->clearItems[1]);
     EXPECT_TRUE(form->previews[1]->models.empty());
     EXPECT_TRUE(form->previews[1]->placeholder->visible.cV());
+    // Slots 0 and 2 filled: enough unless the first two are both required.
+    form->stateFlags.setFlag(gwLoadModelsForm::FIRST_TWO_REQUIRED);
+    boxes->expectMessageBox("t34", plat::win::IDOK);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(done.files.size(), 1u);
+    // Slots 1 and 2 filled, slot 0 empty: the same.
+    click(form, &gwLoadModelsForm::onRemove, form->clearItems[0]);
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, a2, 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[1]);
+    boxes->expectMessageBox("t34", plat::win::IDOK);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(done.files.size(), 1u);
+    form->stateFlags.clearFlag(gwLoadModelsForm::FIRST_TWO_REQUIRED);
 
     click(form, &gwLoadModelsForm::onPrev, form->prevItem);
     EXPECT_EQ(program.states.currentState.cV(), 1097u);
