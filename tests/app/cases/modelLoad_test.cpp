@@ -195,10 +195,11 @@ TEST_F(modelLoadTest, smallHolesAreFilledAtMostEightTimes)
 {
     auto upper = grids({{50, 50}});
     auto lower = grids({{50, 50}});
-    holes[&host.sheet.getModelSet(0).mesh(0)] = {120, 60, 35};
-    holes[&host.sheet.getModelSet(0).mesh(1)] = {120};
+    holes[&host.sheet.getModelSet(0).mesh(0)] = {120, 80, 40};
+    holes[&host.sheet.getModelSet(0).mesh(1)] = {120, 81};
     loadNodes({upper.get(), lower.get()});
-    // Upper: 35 by triangulation (limit 40), then 60 fully (limit 80); 120 stays. Lower: nothing.
+    // Upper: 40 by triangulation (limit 40), then 80 fully (limit 80); 120
+    // stays. Lower: nothing, all above 80.
     EXPECT_EQ(fills, (std::vector<std::pair<unsigned, bool>>{{40, true}, {80, false}}));
 
     fills.clear();
