@@ -204,6 +204,10 @@ bool fullscreentitlebar::preUpdate(RENDERING::renderingContext* rc, SYSTEM::upda
         }
         setSlideOffset(next);
     } else if (showing) {
+        // Reaching the strip hid the bar's caption and buttons; they come
+        // back as soon as the bar starts down again.
+        if (bar && !bar->visible.cV())
+            bar->visible = true;
         float next = o - t * SLIDE_SPEED;
         if (next <= 0) {
             showing = false;
@@ -251,7 +255,16 @@ void fullscreentitlebar::doRefresh()
 
 // --- the controller's bar ---------------------------------------------------------
 
-widget* guiController::makeFullScreenTitleBar() { return create<fullscreentitlebar>(fullscreentitlebar::ID, nullptr); }
+widget* guiController::makeFullScreenTitleBar()
+{
+    // Over everything else of the window, the tooltip aside, and first to
+    // get the pointer: the menus and tool bars the window adds later would
+    // otherwise cover it.
+    widget* bar = create<fullscreentitlebar>(fullscreentitlebar::ID, nullptr);
+    if (bar)
+        bar->setTopMost(true);
+    return bar;
+}
 
 void guiController::showFullScreenTitleBar(bool on)
 {

@@ -6,11 +6,15 @@
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
 #include "engine/gui/panel.h"
+#include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/fullscreentitlebar.h"
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "app/frame/gAxis.h"
+#include "platform/win/styles.h"
+#include "tests/support/captionContrast.h"
 
 #include <fstream>
 
@@ -367,6 +371,69 @@ TEST_F(MainWindow, theWorkPageGizmoStaysInTheBottomRightCorner)
         window->workWindow->setSize(window->workWindow->getWidth() - 200, window->workWindow->getHeight() - 100);
         pumpFor(100);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Full screen from the File menu: the title bar slides down over the menus
+// with its caption and buttons drawn, takes the pointer, and its buttons
+// pin it, minimise the window and leave full screen.
+TEST_F(MainWindow, fullScreenTitleBarSlidesDownOverEverythingAndItsButtonsWork)
+{
+    start();
+    auto* bar = dynamic_cast<GUI::fullscreentitlebar*>(window->getGui()->getWidget(GUI::fullscreentitlebar::ID));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(click(window->gItemFile), 0);
+    ASSERT_TRUE(pumpUntil([&] { return window->gFileMenu->visible.cV(); }));
+    ASSERT_EQ(click(window->gItemFullScreen), 0);
+    ASSERT_TRUE(pumpUntil([&] { return window->isFullScreen(); }));
+    // Up to the strip first (it was switched off), then all the way down.
+    ASSERT_TRUE(pumpUntil([&] { return !bar->isHiding() && !bar->isShowing() && bar->getSlideOffset() == 0; }));
+    pumpFor(100);
+    const float top = static_cast<float>(height());
+    ASSERT_FLOAT_EQ(bar->getAbsolutePos().y + bar->getHeight(), top);
+
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_frame", "fullScreenTitleBar");
+    // The caption reads over the bar, where the menu bar lies beneath.
+    GUI::label* caption = bar->getTitleLabel();
+    ASSERT_TRUE(caption->isVisible());
+    const auto at = caption->getAbsolutePos();
+    EXPECT_GT(pt::captionContrast(shot, static_cast<int>(at.x), static_cast<int>(at.y),
+                  static_cast<int>(caption->getWidth()), static_cast<int>(caption->getHeight())),
+        4.5);
+    // The close button shows red and the leave-full-screen button green.
+    auto share = [&](GUI::widget* w, int channel, int other) {
+        const auto p = w->getAbsolutePos();
+        int hits = 0, all = 0;
+        for (int y = static_cast<int>(p.y); y < static_cast<int>(p.y + w->getHeight()); ++y)
+            for (int x = static_cast<int>(p.x); x < static_cast<int>(p.x + w->getWidth()); ++x, ++all)
+                hits += shot.rgb(x, y)[channel] > shot.rgb(x, y)[other] + 60;
+        return all ? static_cast<double>(hits) / all : 0.0;
+    };
+    EXPECT_GT(share(bar->getButtonClose(), 0, 1), 0.3);
+    EXPECT_GT(share(bar->getButtonMaximize(), 1, 0), 0.3);
+
+    // Pinned with a real click, it stays down when the pointer leaves.
+    ASSERT_EQ(click(bar->getButtonPin()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return bar->getButtonPin()->checked.cV(); }));
+    const std::string below = std::to_string(height() / 2);
+    pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(width() / 2), below});
+    pumpFor(1500);
+    EXPECT_FALSE(bar->isHiding());
+    EXPECT_FLOAT_EQ(bar->getSlideOffset(), 0);
+
+    ASSERT_EQ(click(bar->getButtonMinimize()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return pw::windowState(window->getHWnd()).minimized; }));
+    // Back from the taskbar, still in full screen; then out of it.
+    pw::showWindow(window->getHWnd(), plat::win::SW_RESTORE);
+    pumpFor(100);
+    EXPECT_TRUE(window->isFullScreen());
+    ASSERT_EQ(click(bar->getButtonMaximize()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !window->isFullScreen(); }));
+    EXPECT_FALSE(bar->visible.cV());
 }
 
 } // namespace

@@ -33,6 +33,8 @@ protected:
 TEST_F(titleBarTest, everyControllerHasOneHiddenBarOnItsDesktop)
 {
     EXPECT_EQ(bar->getParent(), gui->getDesktop());
+    // Over the menus and tool bars the window adds later.
+    EXPECT_TRUE(bar->isTopMost());
     EXPECT_FALSE(bar->visible.cV());
     EXPECT_TRUE(bar->getButtonPin()->getCheckable());
     EXPECT_TRUE(bar->getBar()->isPrivate());
@@ -98,6 +100,8 @@ TEST_F(titleBarTest, slidesTwoPixelsPerFortyMillisecondsAndStopsAtTheStrip)
     EXPECT_TRUE(bar->isShowing());
     tick(40);
     EXPECT_FLOAT_EQ(bar->getSlideOffset(), h - 6);
+    // The caption and buttons come back with the slide down.
+    EXPECT_TRUE(bar->getBar()->visible.cV());
     for (int i = 0; i < 100 && bar->isShowing(); ++i)
         tick(40);
     EXPECT_FLOAT_EQ(bar->getSlideOffset(), 0);
