@@ -152,6 +152,10 @@ void guiController::update()
     schedule.dispatch();
     if (tooltipPending && updateContext && updateContext->totalTime.cV() >= tooltipDeadline)
         showToolTip();
+    // A pointer at rest sends nothing that would wake the window: while a
+    // tooltip waits for its delay the update ticks go on by themselves.
+    if (tooltipPending && engineWindow)
+        engineWindow->dirtyUpdate = true;
     for (widget* root : std::list<widget*>(roots)) {
         if (root->visible.cV()) {
             root->updateWidget(renderingContext, updateContext);
@@ -213,6 +217,7 @@ bool guiController::discard()
     eraseQueue.clear();
     frontQueue.clear();
     tooltipOwner = nullptr;
+    tooltipShownFor = nullptr;
     tooltipPending = false;
     discarding = false;
     return true;
@@ -398,8 +403,16 @@ void guiController::armToolTip(const inputEvent* e)
 void guiController::disarmToolTip(const inputEvent* e)
 {
     widget* w = tooltipOf(e ? e->widget : nullptr);
-    if (w && w == tooltipOwner) {
+    if (!w)
+        return;
+    if (w == tooltipOwner) {
         tooltipOwner = nullptr;
+        hideToolTip();
+    }
+    // A shown tooltip goes with the pointer too, also when no other widget
+    // takes the pointer next.
+    if (w == tooltipShownFor) {
+        tooltipShownFor = nullptr;
         hideToolTip();
     }
 }
@@ -435,6 +448,7 @@ void guiController::showToolTip()
         tooltipWidget->setPosition(x, y);
         tooltipWidget->visible = true;
         widget::eventPointer e(new inputEvent(TOOLTIP_SHOW, owner, nullptr, mx, my, 0, 0, 0));
+        tooltipShownFor = owner;
         owner->invokeDelegateAndRedirect(TOOLTIP_SHOW, e);
         tooltipOwner = nullptr;
     }
@@ -556,6 +570,8 @@ void guiController::forgetWidget(widget* w)
     schedule.forget(w);
     if (tooltipOwner == w)
         tooltipOwner = nullptr;
+    if (tooltipShownFor == w)
+        tooltipShownFor = nullptr;
     if (inputContext)
         inputContext->forgetWidget(w);
     frontQueue.remove(w);

@@ -313,6 +313,8 @@ private:
     SYSTEM::updateContext* updateContext = nullptr;
     SYSTEM::INPUT::inputContext* inputContext = nullptr;
     widget* tooltipOwner = nullptr;
+    // The widget whose tooltip the box shows now.
+    widget* tooltipShownFor = nullptr;
     bool tooltipPending = false;
     unsigned tooltipDeadline = 0;
     std::list<widget*> frontQueue;

@@ -437,3 +437,61 @@ TEST_F(MainWindow, fullScreenTitleBarSlidesDownOverEverythingAndItsButtonsWork)
 }
 
 } // namespace
+
+namespace {
+
+// Resting on a tool bar item shows its tooltip after the delay with no
+// further input: the window wakes by itself for it. Leaving the item takes
+// the tooltip away, also when the pointer leaves the window from it.
+TEST_F(MainWindow, aTooltipShowsWithThePointerAtRestAndGoesWhenThePointerLeaves)
+{
+    start();
+    // Room beside the window for the pointer to leave it to.
+    ASSERT_TRUE(pw::setWindowPos(window->getHWnd(), 0, 0, 1000, 800, plat::win::SWP_NOZORDER));
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpUntil([&] { return width() == 1000; });
+    pumpFor(300);
+    GUI::guiController* gui = window->getGui();
+    GUI::widget* tip = gui->getToolTipWidget();
+    ASSERT_NE(tip, nullptr);
+    const std::string screenWidth = std::to_string(pw::screenSize().x - 2);
+    for (GUI::item* it : {window->gMagnifyIn, window->g6View}) {
+        SCOPED_TRACE(it->getId());
+        ASSERT_TRUE(it->isEnabled());
+        ASSERT_FALSE(it->getToolTip().empty());
+        const auto p = it->getAbsolutePos();
+        const int x = static_cast<int>(p.x + it->getWidth() / 2), y = static_cast<int>(p.y + it->getHeight() / 2);
+        // Onto the item in two steps, then nothing more: from here only
+        // what the window does by itself runs.
+        pt::xdotoolOn(
+            xid, {"mousemove", "--window", "--sync", std::to_string(x - 3), std::to_string(height() - 1 - y)});
+        pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(height() - 1 - y)});
+        auto boxOnScreen = [&] {
+            if (!tip->visible.cV())
+                return false;
+            const auto at = tip->getAbsolutePos();
+            // The tooltip colour at the box's left inside, beside the text.
+            return near(screen().rgb(static_cast<int>(at.x) + 2, static_cast<int>(at.y + tip->getHeight() / 2)),
+                {255, 255, 225}, 12);
+        };
+        ASSERT_TRUE(pt::runPassesUntil(*app, boxOnScreen)) << "no tooltip with the pointer at rest";
+        EXPECT_EQ(tip->getCaption(), it->getToolTip());
+        const pt::Capture shot = screen();
+        const auto at = tip->getAbsolutePos();
+        EXPECT_GT(pt::captionContrast(shot, static_cast<int>(at.x), static_cast<int>(at.y),
+                      static_cast<int>(tip->getWidth()), static_cast<int>(tip->getHeight())),
+            4.5);
+
+        // Out of the window sideways: no widget takes the pointer next.
+        pt::xdotoolOn(xid, {"mousemove", "--sync", screenWidth, std::to_string(height() - 1 - y)});
+        const auto tipAt = tip->getAbsolutePos();
+        auto boxGone = [&] {
+            return !tip->visible.cV()
+                && !near(screen().rgb(static_cast<int>(tipAt.x) + 2, static_cast<int>(tipAt.y + tip->getHeight() / 2)),
+                    {255, 255, 225}, 12);
+        };
+        EXPECT_TRUE(pt::runPassesUntil(*app, boxGone)) << "the tooltip stayed";
+    }
+}
+
+} // namespace

@@ -44,6 +44,11 @@ TEST_F(tooltipTest, ShownAfterTheDelayFromTheFirstArmingBesideTheMouse)
     EXPECT_FLOAT_EQ(box->getPositionMember().x, 136);
     EXPECT_FLOAT_EQ(box->getPositionMember().y, 300 - 16 - box->getSizeMember().y);
     EXPECT_EQ(gui->getToolTipOwner(), nullptr);
+    // Leaving the widget takes the shown box away, though nothing else
+    // takes the pointer (it left the window).
+    queue(IN::MOUSE_MOVE_LEAVE, b, 120, 300);
+    tick(0);
+    EXPECT_FALSE(box->visible.cV());
 }
 
 TEST_F(tooltipTest, LeavingBeforeTheDelayShowsNothingAndEdgesFlipTheBox)
