@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -942,6 +943,31 @@ void widget::startFade(const CORE::color& to, const CORE::color& toText)
     refreshWindow();
 }
 
+double widget::contrast(const CORE::color& a, const CORE::color& b)
+{
+    auto luminance = [](const CORE::color& c) {
+        auto linear = [](unsigned char channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+CORE::color widget::readableText(const CORE::color& state, const CORE::color& text) const
+{
+    // The default highlighted and pressed text is white, which all but
+    // vanishes on the light highlights of the colour table.
+    CORE::color under = state;
+    for (const widget* w = getParent(); under.a < 128 && w; w = w->getParent())
+        under = w->fadeToColor;
+    if (under.a < 128)
+        return text;
+    return contrast(textColorNormal, under) > contrast(text, under) ? textColorNormal : text;
+}
+
 void widget::doHighlighted()
 {
     if (!isEnabled())
@@ -950,7 +976,7 @@ void widget::doHighlighted()
         for (widget* child : getChildren())
             child->doHighlighted();
     if (flags.isFlagSet(HIGHLIGHTABLE))
-        startFade(colorHighlighted, textColorHighlighted);
+        startFade(colorHighlighted, readableText(colorHighlighted, textColorHighlighted));
 }
 
 void widget::doNormal()
@@ -968,7 +994,7 @@ void widget::doDown()
 {
     if (!isEnabled() || flags.isFlagSet(FORCED_HIGHLIGHT) || flags.isNotFlagSet(PRESSABLE))
         return;
-    startFade(colorDown, textColorDown);
+    startFade(colorDown, readableText(colorDown, textColorDown));
 }
 
 void widget::onEnabledChange()

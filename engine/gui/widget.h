@@ -303,6 +303,9 @@ public:
     virtual void doNormal();
     virtual void doDown();
     virtual void onEnabledChange();
+    // How far apart two colours stand for the eye: 1 (the same) to 21
+    // (black and white), from their relative luminances.
+    static double contrast(const CORE::color& a, const CORE::color& b);
 
     // --- pop-up menus and z-order -------------------------------------------
     virtual bool setPopUpMenu(widget* menuWidget, bool atWidget);
@@ -394,6 +397,11 @@ protected:
     virtual void onGradientChange() { onEnabledChange(); }
     void refreshWindow();
     void startFade(const CORE::color& to, const CORE::color& toText);
+    // The text colour for a state drawn in `state` with the text colour
+    // `text`: that one, unless the normal text colour stands out more on
+    // what lies beneath the caption then (the state's colour where it
+    // covers, else the nearest ancestor's).
+    CORE::color readableText(const CORE::color& state, const CORE::color& text) const;
     guiPainter& painter() const;
     fontStorage* fonts() const;
     // Keeps the top-most lists right across a tree change.

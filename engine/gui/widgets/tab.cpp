@@ -5,32 +5,12 @@
 #include "engine/gui/widgets/item.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace VYR::GUI {
 
 using namespace SYSTEM::INPUT;
 
 namespace {
-
-// Relative luminance of a colour (sRGB channels made linear, weighted as
-// the eye sees them): 0 black, 1 white.
-double luminance(const CORE::color& c)
-{
-    auto linear = [](unsigned char channel) {
-        const double v = channel / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
-
-// How far apart two colours stand for the eye: 1 (the same) to 21 (black
-// and white).
-double contrast(const CORE::color& a, const CORE::color& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // A head's caption drawn highlighted lies on the caption label's highlight,
 // or, where that is see-through, on the item's, or else on the head. Of the
@@ -46,7 +26,7 @@ void keepCaptionReadable(panel* head, item* e)
     if (label && label->getColorHighlighted().a >= 128)
         under = label->getColorHighlighted();
     const CORE::color normal = e->getTextColorNormal();
-    if (contrast(normal, under) > contrast(e->getTextColorHighlighted(), under))
+    if (widget::contrast(normal, under) > widget::contrast(e->getTextColorHighlighted(), under))
         e->setTextColorHighlighted(normal);
 }
 

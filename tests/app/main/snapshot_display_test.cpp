@@ -11,6 +11,7 @@
 #include "engine/gui/widgets/buttongroup.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/winBaseHelpers.h"
+#include "tests/support/captionContrast.h"
 
 #include <algorithm>
 #include <fstream>
@@ -326,6 +327,44 @@ TEST_F(Snapshot, theSettingsItemMovesAsideForALongerMode)
                 dark += p[0] + p[1] + p[2] < 300;
             }
         EXPECT_EQ(dark, 0);
+    }
+}
+
+// The entry under the pointer in the open list of modes reads as clearly
+// as the others: dark on its light highlight.
+TEST_F(Snapshot, theHoveredModeInTheOpenListReadsAsClearlyAsTheOthers)
+{
+    start();
+    GUI::buttongroup* group = window->gButtongroupSnapshot;
+    ASSERT_EQ(click(group->getArrowItem()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return window->gItemSnapMailPng->isVisible(); }));
+    const std::vector<GUI::item*> modes
+        = {window->gItemSnap, window->gItemSnapMailPng, window->gItemSnapMailJpg, window->gItemPrintSnap};
+    for (GUI::item* hovered : {window->gItemSnapMailPng, window->gItemPrintSnap}) {
+        SCOPED_TRACE(hovered->getCaption());
+        const auto p = hovered->getAbsolutePos();
+        const int x = static_cast<int>(p.x + hovered->getWidth() / 2);
+        const int y = height() - 1 - static_cast<int>(p.y + hovered->getHeight() / 2);
+        pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x - 2), std::to_string(y)});
+        pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(y)});
+        // Past the 250 ms fade.
+        pumpFor(500);
+        const pt::Capture shot = screen();
+        pt::writeArtifact(shot, "app_frame", "snapshotModeHovered");
+        double lit = 0, others = 100;
+        for (GUI::item* mode : modes) {
+            GUI::widget* caption = mode->getCaptionLabel();
+            ASSERT_NE(caption, nullptr);
+            const auto at = caption->getAbsolutePos();
+            const double c = pt::captionContrast(shot, static_cast<int>(at.x), static_cast<int>(at.y),
+                static_cast<int>(caption->getWidth()), static_cast<int>(caption->getHeight()));
+            if (mode == hovered)
+                lit = c;
+            else
+                others = std::min(others, c);
+        }
+        EXPECT_GE(lit, 4.5) << "the hovered entry's caption hardly stands out";
+        EXPECT_GE(lit, 0.75 * others) << "the others read " << others;
     }
 }
 

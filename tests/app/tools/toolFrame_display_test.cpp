@@ -123,6 +123,14 @@ TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndCancelAsksBef
 
     // The arches are drawn in the tool's area, right of the column.
     const pt::Capture c0 = shot("toolFrameFitted");
+    GUI::widget* cancelCaption = frame->cancelItem->getCaptionLabel();
+    ASSERT_NE(cancelCaption, nullptr);
+    auto cancelContrast = [&](const pt::Capture& c) {
+        const auto at = cancelCaption->getAbsolutePos();
+        return pt::captionContrast(c, static_cast<int>(at.x), static_cast<int>(at.y),
+            static_cast<int>(cancelCaption->getWidth()), static_cast<int>(cancelCaption->getHeight()));
+    };
+    const double unlit = cancelContrast(c0);
     const pixel middle = project(frame->tool, c);
     EXPECT_GT(middle.x, static_cast<int>(frame->getPanelWidth()));
     EXPECT_GT(modelPixels(c0, middle.x - 150, middle.y - 100, middle.x + 150, middle.y + 100), 300);
@@ -142,6 +150,18 @@ TEST_F(ToolFrame, theContainerShowsInItsStateWithTheArchesFittedAndCancelAsksBef
     EXPECT_EQ(state(), STATE_LOCAL_ORIGIN);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->tool->resets, resets);
+    // Lit under the pointer at rest, as while its question is up, Cancel
+    // still reads: dark on the light highlight.
+    mouseMove(centreOf(frame->tool));
+    hover(centreOf(frame->cancelItem));
+    pumpFor(400);
+    const pt::Capture lit = shot("toolFrameCancelLit");
+    const auto corner = cancelCaption->getAbsolutePos();
+    EXPECT_NE(lit.rgb(static_cast<int>(corner.x) + 1, static_cast<int>(corner.y) + 1),
+        c0.rgb(static_cast<int>(corner.x) + 1, static_cast<int>(corner.y) + 1))
+        << "Cancel is not lit";
+    EXPECT_GE(cancelContrast(lit), 4.5);
+    EXPECT_GE(cancelContrast(lit), 0.75 * unlit) << "unlit it reads " << unlit;
 
     boxes->expectMessageBox("", plat::win::IDYES);
     clickWidget(frame->cancelItem);
