@@ -1,5 +1,7 @@
 #include "guiTestSupport.h"
 
+#include "engine/gui/widgets/item.h"
+
 namespace gui_testing {
 namespace {
 
@@ -195,6 +197,14 @@ TEST_F(dispatchTest, HitTestsPreferTheLaterChildAndClipToTheDirectParentOnly)
     child->setFlagSkipDisabled(true);
     grand->setFlagSkipDisabled(true);
     EXPECT_EQ(gui->getWidgetBelowMouse(355, 305), grand);
+
+    // The widget at a point, as a drop finds its target, is never a private
+    // part: over an item's caption it is the item.
+    item* entry = gui->addItem("entry", nullptr);
+    entry->setRect2D(500, 500, 100, 20);
+    gui->render();
+    const auto caption = entry->getCaptionLabel()->getAbsolutePos();
+    EXPECT_EQ(gui->getWidgetAt(caption.x + 2, caption.y + 2), entry);
 }
 
 } // namespace

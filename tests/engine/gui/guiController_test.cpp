@@ -156,8 +156,24 @@ TEST_F(guiControllerTest, RenameAndDiscard)
 
 TEST_F(guiControllerTest, HiddenRootIsNeitherUpdatedNorDrawn)
 {
-    gui->addPanel("p", nullptr);
+    struct countingPanel : panel {
+        using panel::panel;
+        bool preUpdate(VYR::RENDERING::renderingContext* rc, VYR::SYSTEM::updateContext* uc) override
+        {
+            ++updates;
+            return panel::preUpdate(rc, uc);
+        }
+        int updates = 0;
+    };
+    auto* counted
+        = static_cast<countingPanel*>(gui->addWidget("p", std::make_unique<countingPanel>(win.get()), nullptr));
+    ASSERT_NE(counted, nullptr);
+    tick();
+    ASSERT_GT(counted->updates, 0);
     gui->getDesktop()->visible = false;
+    const int updates = counted->updates;
+    tick();
+    EXPECT_EQ(counted->updates, updates);
     painter->log.clear();
     gui->render();
     EXPECT_EQ(std::count(painter->log.begin(), painter->log.end(), "draw p"), 0);

@@ -99,6 +99,22 @@ TEST_F(itemTest, SelectionAndForcedHighlight)
     it->setItemForceHighlighted(false);
     EXPECT_FALSE(it->isSelected());
     EXPECT_FALSE(it->getCaptionLabel()->getFlags().isFlagSet(widget::FORCED_HIGHLIGHT));
+
+    // Lit or pressed, the caption keeps the dark normal text on the light
+    // item colours, where the table's white text would all but vanish.
+    widget* caption = it->getCaptionLabel();
+    ASSERT_EQ(caption->getTextColorHighlighted(), gui->getColor(WCC_TEXT, WCS_HIGHLIGHTED));
+    for (bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed);
+        if (pressed)
+            caption->doDown();
+        else
+            caption->doHighlighted();
+        tick(300);
+        EXPECT_EQ(caption->getCaptionText().textColor.cV(), caption->getTextColorNormal());
+        caption->doNormal();
+        tick(300);
+    }
 }
 
 TEST_F(itemTest, ChildOrderMovesSortsAndIndexLookUps)

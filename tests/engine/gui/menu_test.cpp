@@ -80,6 +80,14 @@ TEST_F(menuTest, ShowingKeepsTheMenuInsideItsArea)
         EXPECT_FLOAT_EQ(m->getPositionX(), c.px) << c.x << "," << c.y;
         EXPECT_FLOAT_EQ(m->getPositionY(), c.py) << c.x << "," << c.y;
     }
+    // Room neither after nor before the point: centred in the area.
+    menu* mid = makeMenu("mid");
+    block(mid, 490, 336);
+    mid->show(400, 300);
+    const float w = mid->getSizeMember().x, h = mid->getSizeMember().y;
+    ASSERT_TRUE(400 + w > 800 && 400 - w < 0 && 300 + h > 600 && 300 - h < 0) << w << " x " << h;
+    EXPECT_FLOAT_EQ(mid->getPositionX(), (800 - w) / 2);
+    EXPECT_FLOAT_EQ(mid->getPositionY(), (600 - h) / 2);
 }
 
 TEST_F(menuTest, AMenuTallerThanItsAreaIsCutToItAndScrollsToEveryEntry)

@@ -252,10 +252,17 @@ TEST_F(treeviewTest, RightClickOnAMultipleSelectionOpensTheMenu)
     EXPECT_EQ(selection().size(), 3u);
     tree->closePopUpMenuMultipleSelection();
     EXPECT_FALSE(m->visible.cV());
-    // Through the dispatch the flag is consumed again.
+    // Through the dispatch the flag is consumed again, and the item's own
+    // menu stays shut that once.
+    menu* own = gui->addMenu("own", nullptr);
+    ASSERT_NE(own, nullptr);
+    own->addItem("two");
+    own->close();
+    ASSERT_TRUE(b->setPopUpMenu("own", false));
     queue(IN::MOUSE_RIGHT_CLICK, b, 50, 60);
     tick();
     EXPECT_TRUE(m->visible.cV());
+    EXPECT_FALSE(own->visible.cV());
     EXPECT_FALSE(b->getFlags().isFlagSet(widget::POPUP_HANDLED));
     // In the single modes a right click is a left click.
     tree->setSelectionMode(treeview::SINGLE);

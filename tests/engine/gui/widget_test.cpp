@@ -104,6 +104,9 @@ TEST_F(widgetTest, PanelGridSkinCellsAndColours)
     EXPECT_EQ(shaded.colors[8 * 4], 255);
     EXPECT_EQ(shaded.colors[8 * 4 + 1], 150);
     EXPECT_EQ(shaded.colors[8 * 4 + 2], 100);
+    // The two lower rows keep the colour, the two upper rows take the light.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(shaded.colors[i * 4 + 1], i < 8 ? 50 : 150) << "vertex " << i;
 }
 
 TEST_F(widgetTest, GeometryThatWasNotAcceptedIsNeverDrawn)
