@@ -373,9 +373,22 @@ TEST(poissonOctree, neighbourBlocksCreateOnlyWhenAsked)
 
 TEST(poissonOctree, overlapMasksAndBlockBoundaries)
 {
-    EXPECT_EQ(childOverlapMask(4, 2, 100, 0, 0), 0);
-    EXPECT_EQ(childOverlapMask(10, 2, 1, -1, 0), 0xff);
-    EXPECT_EQ(childOverlapMask(3, 2, 4, 0, 0), 0x55); // only the low-x children
+    // Children at -H (side 0) and +H (side 1); a side qualifies only while
+    // its centre lies strictly within R of node1's.
+    const struct {
+        int R, H, dx, dy, dz, mask;
+    } masks[] = {
+        {4, 2, 100, 0, 0, 0}, {10, 2, 1, -1, 0, 0xff}, {3, 2, 4, 0, 0, 0x55}, // only the low-x children
+        {3, 2, 5, 0, 0, 0},                                                   // low-x centre exactly R away: R + H
+        {3, 2, -5, 0, 0, 0},                                                  // high-x centre exactly R away: -(R + H)
+        {3, 2, 1, 0, 0, 0x55},                                                // high-x centre exactly R away: R - H
+        {3, 2, -1, 0, 0, 0xaa},                                               // low-x centre exactly R away: -(R - H)
+        {3, 2, 0, 1, 0, 0x33},                                                // the same bounds on y
+        {3, 2, 0, 0, -1, 0xf0},                                               // and on z
+    };
+    for (const auto& m : masks)
+        EXPECT_EQ(childOverlapMask(m.R, m.H, m.dx, m.dy, m.dz), m.mask)
+            << m.R << " " << m.dx << "," << m.dy << "," << m.dz;
     // Centres exactly r1 + r2 apart do not overlap.
     OctNode root;
     root.initChildren();
