@@ -80,10 +80,13 @@ TEST(triMesh, transformMovesPositionsAndNormalsAsDirections)
     };
     matrix projective;
     projective.m[15] = 2.0f; // w = 2 for every point
+    matrix shear;
+    shear.m[8] = 1.0f; // x += z: a row vector times the matrix, not its transpose
     const std::vector<row> rows = {
         {"translation", matrix::getTranslate(5, 0, 0), {6, 2, 3}, {0, 0, 1}},
         {"scale 2", matrix::getScale(2, 2, 2), {2, 4, 6}, {0, 0, 2}},
         {"projective", projective, {0.5f, 1, 1.5f}, {0, 0, 1}},
+        {"shear", shear, {4, 2, 3}, {1, 0, 1}},
     };
     for (const row& r : rows) {
         triMesh m = makeMesh({{1, 2, 3}, {2, 2, 3}, {1, 3, 3}}, {{0, 1, 2}});
@@ -93,8 +96,8 @@ TEST(triMesh, transformMovesPositionsAndNormalsAsDirections)
         EXPECT_EQ(m.vPos(0).x, r.position.x) << r.name;
         EXPECT_EQ(m.vPos(0).y, r.position.y) << r.name;
         EXPECT_EQ(m.vPos(0).z, r.position.z) << r.name;
-        EXPECT_EQ(m.vNor(0).z, r.normal.z) << r.name;
-        EXPECT_EQ(m.fNor(0).z, r.normal.z) << r.name;
+        EXPECT_TRUE(m.vNor(0) == r.normal) << r.name;
+        EXPECT_TRUE(m.fNor(0) == r.normal) << r.name;
         EXPECT_FALSE(m.hasBBRef()) << r.name;
         EXPECT_TRUE(m.hasBBVert()) << r.name;
         EXPECT_FALSE(m.hasFaceSpatial()) << r.name;
