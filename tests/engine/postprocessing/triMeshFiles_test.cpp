@@ -89,7 +89,7 @@ TEST(triMeshFiles, badFilesGiveFalseAndAnEmptyMesh)
 TEST(triMeshFiles, writerGoesByTheLastThreeCharacters)
 {
     const triMesh m = quad();
-    EXPECT_FALSE(m.writeToFile("abcd", false, nullptr));
+    EXPECT_FALSE(m.writeToFile("aPTS", false, nullptr)); // 4 characters: too short, though it ends in PTS
     EXPECT_FALSE(m.writeToFile(tempFile("x.obj").string(), false, nullptr));
     EXPECT_FALSE(triMesh().writeToFile(tempFile("empty.stl").string(), false, nullptr));
 
