@@ -99,6 +99,45 @@ TEST(triMeshPicking, selectionFlags)
     EXPECT_FALSE(s.isFaceSelected(s.fn() - 1));
 }
 
+// A mesh whose view states a test sets (they are filled when it draws).
+struct viewedMesh : triMesh {
+    using meshInterface::viewport;
+    using triMesh::triMesh;
+};
+
+TEST(triMeshPicking, rectangleSelectsFacesInsideItFrontOnlyWhenAsked)
+{
+    // Identity matrices: window x = 200 (x + 1) / 2, y = 100 (y + 1) / 2.
+    // Face 0 near window (100, 25), face 1 the same corners turned away,
+    // face 2 near (150, 75).
+    viewedMesh m;
+    for (const point& p : {point(-0.1f, -0.6f, 0), point(0.1f, -0.6f, 0), point(0, -0.4f, 0), point(0.4f, 0.4f, 0),
+             point(0.6f, 0.4f, 0), point(0.5f, 0.6f, 0)})
+        m.addVertex(p);
+    m.addTriFace(0, 1, 2);
+    m.addTriFace(0, 2, 1);
+    m.addTriFace(3, 4, 5);
+    m.viewport = VYR::RENDERING::RENDERSTATE::viewportstate(
+        0, 0, 200, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    const struct {
+        float x0, y0, x1, y1;
+        bool frontOnly;
+        std::vector<unsigned> selected;
+    } rows[] = {
+        {80, 10, 120, 40, true, {0}}, {80, 10, 120, 40, false, {0, 1}}, {80, 10, 170, 90, true, {0, 2}},
+        {80, 40, 120, 60, false, {}}, // above face 0: the rectangle grows up from y0
+    };
+    for (const auto& r : rows) {
+        m.deselectAllFaces();
+        EXPECT_EQ(m.selectFacesWithRect(r.x0, r.y0, r.x1, r.y1, r.frontOnly), r.selected.size()) << r.y1;
+        std::vector<unsigned> got;
+        for (unsigned f = 0; f < m.fn(); ++f)
+            if (m.isFaceSelected(f))
+                got.push_back(f);
+        EXPECT_EQ(got, r.selected) << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1 << " " << r.frontOnly;
+    }
+}
+
 // Pieces connect across shared edges only.
 TEST(triMeshPicking, isolatedPiecesAreEdgeConnected)
 {
