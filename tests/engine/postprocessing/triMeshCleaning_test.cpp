@@ -229,13 +229,18 @@ TEST(triMeshCleaning, eraseSelectedAndCropCarryTheSelection)
 TEST(triMeshCleaning, filterRangeMapThresholds)
 {
     struct row {
+        bool grid;
         unsigned threshold;
         float maxEdge;
         unsigned byEdge, byArea;
     };
-    // A 3 x 3 grid: 18 faces of equal area (level 0 each).
-    for (const row& r : std::vector<row>{{0, 10, 0, 18}, {256, 10, 0, 0}, {256, 0, 18, 0}}) {
-        triMesh m = grid(3);
+    // A 3 x 3 grid: 18 faces of equal area (level 0 each). Or a 3-4-5
+    // triangle (area 6, level 255) beside one of area 0.5 (level 0).
+    const triMesh pair
+        = makeMesh({{0, 0, 0}, {3, 0, 0}, {0, 4, 0}, {10, 0, 0}, {11, 0, 0}, {10, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    for (const row& r : std::vector<row>{{true, 0, 10, 0, 18}, {true, 256, 10, 0, 0}, {true, 256, 0, 18, 0},
+             {false, 255, 6, 0, 1}, {false, 255, 5, 1, 0}}) {
+        triMesh m = r.grid ? grid(3) : pair;
         unsigned e = 9, a = 9, p = 9;
         EXPECT_EQ(m.filterRangeMap(e, a, p, r.threshold, 0, r.maxEdge), r.byEdge + r.byArea);
         EXPECT_EQ(e, r.byEdge);
