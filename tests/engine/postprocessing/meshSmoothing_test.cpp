@@ -144,6 +144,17 @@ TEST(triMeshSmoothing, hcLaplacianKeepsAPlanePlanarAndSmoothsNoise)
         EXPECT_NEAR(p.z, 0.3f * p.x - 0.2f * p.y, 1e-4f) << v;
     }
     EXPECT_EQ(m.vPos(m.vn() - 1), point(1, 1, 1));
+
+    // One step on a fan around an interior centre, worked out by hand in
+    // fractions: rim edges (both ends on the border) count twice, spokes
+    // once; each vertex goes to q - (q - p) / 2 + dif / 2.
+    triMesh fan = makeMesh(
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -2, 0}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+    fan.hCLaplacianSmoothing(1);
+    const point expected[]
+        = {{0, -1.0f / 12, 0}, {0.5f, -1.0f / 24, 0}, {0, 25.0f / 72, 0}, {-0.5f, -1.0f / 24, 0}, {0, -83.0f / 72, 0}};
+    for (unsigned v = 0; v < 5; ++v)
+        expectNear(fan.vPos(v), expected[v], "fan vertex " + std::to_string(v));
 }
 
 TEST(smoothingRecords, defaultsAndResizing)
