@@ -67,6 +67,7 @@ bool triMesh::cache()
         pos = &positions;
         nor = normals.empty() ? nullptr : &normals;
         col = colors.empty() ? nullptr : &colors;
+        cachedIndices = unsigned(3 * nf);
     } else
         return true; // other modes draw nothing
     bool ok = true;
@@ -159,15 +160,17 @@ void triMesh::bindBuffers(RENDERING::renderer* r)
         r->setVertexBuffer(&colorBuffer);
 }
 
+// Draws what the last upload holds: faces added or removed since then show
+// only once the copy is rebuilt, and a draw never reads past the buffers.
 void triMesh::drawFaces(RENDERING::renderer* r)
 {
     bindBuffers(r);
-    if (faceIndices.empty())
+    if (cachedIndices == 0)
         return;
     if (cachedShading == 1)
-        r->setIndexBuffer(&indexBuffer, RENDERING::renderer::DRAW_TRIANGLES, vn(), cachedIndices);
+        r->setIndexBuffer(&indexBuffer, RENDERING::renderer::DRAW_TRIANGLES, cachedPositions, cachedIndices);
     else if (cachedShading == 0)
-        r->draw(RENDERING::renderer::DRAW_TRIANGLES, 0, unsigned(faceIndices.size()));
+        r->draw(RENDERING::renderer::DRAW_TRIANGLES, 0, cachedIndices);
 }
 
 void triMesh::renderTriangles(RENDERING::renderingContext* context)

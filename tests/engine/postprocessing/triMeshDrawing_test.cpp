@@ -219,6 +219,32 @@ TEST(triMeshDrawing, renderDrawsFacesThenWireframeThenPointsBetweenItsStates)
     EXPECT_EQ(child.calls, 3);
 }
 
+TEST(triMeshDrawing, drawingShowsTheLastUploadUntilTheCopyIsRebuilt)
+{
+    // Faces and a vertex added after the upload: the draw stays within what
+    // the buffers hold (in flat mode more corners would read past them).
+    const struct {
+        unsigned long shading;
+        const char *before, *after;
+    } rows[] = {{0, "draw 3 0 36", "draw 3 0 39"}, {1, "drawIndexed 3 8 36", "drawIndexed 3 9 39"}};
+    for (const auto& r : rows) {
+        drawingRecorder rec;
+        VYR::RENDERING::renderingContext context(&rec, nullptr);
+        triMesh m = cubeOn(rec);
+        m.surfaceDisplayMode = r.shading;
+        m.render(&context);
+        m.addTriFace(0, 1, m.addVertex(9, 9, 9));
+        rec.calls.clear();
+        m.render(&context);
+        EXPECT_EQ(rec.only({"draw"}), std::vector<std::string>{r.before}) << r.shading;
+        m.discard();
+        m.computeVertexFaceNormalizedNormals(true);
+        rec.calls.clear();
+        m.render(&context);
+        EXPECT_EQ(rec.only({"draw"}), std::vector<std::string>{r.after}) << r.shading;
+    }
+}
+
 TEST(triMeshDrawing, theWireframeMaterialTakesTheWireColour)
 {
     // The material in force while the wire draws.
