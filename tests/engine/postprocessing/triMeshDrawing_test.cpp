@@ -114,6 +114,7 @@ TEST(triMeshDrawing, buffersFollowTheShadingMode)
         triMesh m = cubeOn(rec);
         m.addVertex(5, 5, 5); // used by no face
         m.clearVertexNormal();
+        m.clearFaceNormal();
         if (r.colours)
             for (unsigned v = 0; v < m.vn(); ++v)
                 m.addVertexColor(10, 20, 30, 255);
@@ -247,26 +248,34 @@ TEST(triMeshDrawing, drawingShowsTheLastUploadUntilTheCopyIsRebuilt)
 
 TEST(triMeshDrawing, theWireframeMaterialTakesTheWireColour)
 {
-    // The material in force while the wire draws.
+    // The material in force while the wire draws, and while the points do.
     struct spy : drawingRecorder {
         VYR::RENDERING::renderingContext* ctx = nullptr;
-        VYR::RENDERING::RENDERSTATE::materialstate seen;
+        VYR::RENDERING::RENDERSTATE::materialstate seen, seenByPoints;
         bool setIndexBuffer(const indexBuffer* b, DRAW_MODE mode, unsigned v, unsigned i) override
         {
             ctx->getRenderStateStack()->getCurrentMaterialState().clone(&seen);
             return drawingRecorder::setIndexBuffer(b, mode, v, i);
+        }
+        bool draw(DRAW_MODE mode, unsigned first, unsigned count) override
+        {
+            ctx->getRenderStateStack()->getCurrentMaterialState().clone(&seenByPoints);
+            return drawingRecorder::draw(mode, first, count);
         }
     } s;
     VYR::RENDERING::renderingContext spyContext(&s, nullptr);
     s.ctx = &spyContext;
     triMesh w(&s);
     w.makeCube();
-    w.renderFlags = VYR::SYSTEM::flags<int>(2);
+    w.renderFlags = VYR::SYSTEM::flags<int>(2 | 4);
     w.edgeColor = VYR::CORE::color(1, 2, 3, 4);
+    w.pointColor = VYR::CORE::color(5, 6, 7, 8);
     w.render(&spyContext);
-    const VYR::CORE::color none(0, 0, 0, 0), ambient(50, 50, 50, 50), wire(1, 2, 3, 4);
+    const VYR::CORE::color none(0, 0, 0, 0), ambient(50, 50, 50, 50), wire(1, 2, 3, 4), points(5, 6, 7, 8);
     for (const auto* c : {&s.seen.frontDiffuse, &s.seen.backDiffuse})
         EXPECT_EQ(c->cV(), wire);
+    for (const auto* c : {&s.seenByPoints.frontDiffuse, &s.seenByPoints.backDiffuse})
+        EXPECT_EQ(c->cV(), points);
     for (const auto* c : {&s.seen.frontAmbient, &s.seen.backAmbient})
         EXPECT_EQ(c->cV(), ambient);
     for (const auto* c : {&s.seen.frontEmissive, &s.seen.backEmissive, &s.seen.frontSpecular, &s.seen.backSpecular})
