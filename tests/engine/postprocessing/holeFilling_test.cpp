@@ -189,6 +189,11 @@ TEST(holeTriangulation, scoreSentinels)
     pm.normals.assign(3, point(0, 0, 1));
     EXPECT_EQ(holeTriangleScore(0, 1, 1, pm, 1, none, true), -1000.0f);
     EXPECT_EQ(holeTriangleScore(0, 1, 2, pm, 1, none, true), -1000.0f);
+    for (int turned = 0; turned < 3; ++turned) { // one corner's normal against the face
+        pm.normals.assign(3, point(0, 0, -1));
+        pm.normals[std::size_t(turned)] = point(0, 0, 1);
+        EXPECT_EQ(holeTriangleScore(0, 1, 2, pm, 1, none, true), -1000.0f) << turned;
+    }
     const float x = std::sqrt(1.0f - 0.998f * 0.998f);
     pm.normals.assign(3, point(x, 0, 0.998f)); // dot -0.998: just inside the limit
     EXPECT_NE(holeTriangleScore(0, 1, 2, pm, 1, none, true), -1000.0f);
@@ -275,11 +280,16 @@ TEST(holeFilling, fullFillClosesWithOrientedFacesAndIsRepeatable)
     EXPECT_EQ(faces(a), faces(b));
     for (unsigned v = 0; v < a.vn(); ++v)
         EXPECT_EQ(a.vPos(v).z, b.vPos(v).z);
-    // The patch stays near the removed cap (the pole was at z = 1).
+    // The patch stays near the removed cap (the pole was at z = 1) and,
+    // faired, bulges with the unit sphere: a flat fill at the rim's height
+    // (cos 22.5 deg) or a patch bent the wrong way lies well inside it.
+    float mean = 0;
     for (unsigned v = oldVertices; v < a.vn(); ++v) {
         EXPECT_GT(a.vPos(v).z, 0.8f);
-        EXPECT_LT(a.vPos(v).z, 1.1f);
+        EXPECT_NEAR(a.vPos(v).length(), 1.0f, 0.045f) << v;
+        mean += a.vPos(v).length() / float(a.vn() - oldVertices);
     }
+    EXPECT_NEAR(mean, 1.0f, 0.02f);
 }
 
 TEST(holeFilling, limitsLeaveLargerHolesOpen)
