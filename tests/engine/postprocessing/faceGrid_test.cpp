@@ -166,6 +166,15 @@ TEST(difference, removesFacesWithACentroidNearTheOther)
     out = tetrahedron();
     editing::difference(first, first, 0.1f, out);
     EXPECT_EQ(out.fn(), 0u);
+
+    // Centroids (0, 0, 0) and (0, 0, 0.25), the second triangle's corners
+    // in another order: nearer than the distance, strictly, goes.
+    const triMesh low = makeMesh({{-1, -1, 0}, {2, -1, 0}, {-1, 2, 0}}, {{0, 1, 2}});
+    const triMesh high = makeMesh({{2, -1, 0.25f}, {-1, 2, 0.25f}, {-1, -1, 0.25f}}, {{0, 1, 2}});
+    for (const auto& [distance, kept] : {std::pair{0.25f, 1u}, std::pair{0.26f, 0u}}) {
+        editing::difference(low, high, distance, 1.0f, out);
+        EXPECT_EQ(out.fn(), kept) << distance;
+    }
 }
 
 // One infinite coordinate used to stretch the grid over everything, so every
