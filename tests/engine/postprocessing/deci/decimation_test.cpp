@@ -202,6 +202,22 @@ TEST(decimate, settingsDefaultAndDecimateUsesUniformWeighting)
     EXPECT_EQ(slim.validFaces, 128u);
     EXPECT_EQ(slim.validVerts, 81u);
 
+    // Face planes of unit normal, counted once a face (uniform) or times
+    // its area: the centre of a flat 2 x 2 grid of side 3 has six faces of
+    // area 4.5.
+    for (const auto& [weighting, zz] : {std::pair{0, 6.0}, std::pair{1, 27.0}}) {
+        triMesh flat = grid(2);
+        flat.transform(VYR::MATH::matrix4<float>::getScale(3, 3, 3));
+        MxStdModel plane;
+        fill(plane, flat);
+        MxEdgeQSlim q(&plane);
+        q.weightingPolicy = weighting;
+        q.boundaryWeight = 0;
+        q.prepare();
+        EXPECT_DOUBLE_EQ(q.vertexQuadric(4).zz, zz) << weighting;
+        EXPECT_DOUBLE_EQ(q.vertexQuadric(4).xx, 0.0) << weighting;
+    }
+
     // decimate is the same run with weighting 0.
     slim.weightingPolicy = 0;
     slim.keepManifold = true;
@@ -280,6 +296,8 @@ TEST(decimate, anOpenPatchKeepsItsBorderOutline)
     EXPECT_EQ(progress.values.back(), 100.0f);
     for (std::size_t i = 1; i < progress.values.size(); ++i)
         EXPECT_LE(progress.values[i - 1], progress.values[i]);
+    // The share of the faces to remove, so it nears 100 before the end.
+    EXPECT_GE(progress.values[progress.values.size() - 2], 95.0f);
 }
 
 TEST(decimate, aClosedSurfaceStaysClosedAndOriented)
