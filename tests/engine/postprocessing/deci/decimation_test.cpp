@@ -74,9 +74,15 @@ TEST(errorQuadric, optimisationsFailBelowTheThresholds)
     const errorQuadric plane(Vec3{0, 0, 1}, -2.0);
     Vec3 out;
     EXPECT_FALSE(plane.optimize(out));
-    // Across the plane the segment has a best point: where it crosses z = 2.
-    ASSERT_TRUE(plane.optimize(out, Vec3{0, 0, 4}, Vec3{0, 0, 0}));
-    EXPECT_DOUBLE_EQ(out[2], 2.0);
+    // Across the plane the segment has a best point: where it crosses z = 2;
+    // one that stays on one side is best at its end nearer the plane.
+    const struct {
+        double z1, z2, best;
+    } segments[] = {{4, 0, 2}, {5, 1, 2}, {1.5, -3, 1.5}, {9, 5, 5}, {-4, -1, -1}};
+    for (const auto& g : segments) {
+        ASSERT_TRUE(plane.optimize(out, Vec3{0, 0, g.z1}, Vec3{0, 0, g.z2})) << g.z1;
+        EXPECT_DOUBLE_EQ(out[2], g.best) << g.z1 << " " << g.z2;
+    }
     // Along the plane the quadric is flat.
     EXPECT_FALSE(plane.optimize(out, Vec3{1, 0, 2}, Vec3{0, 0, 2}));
 
