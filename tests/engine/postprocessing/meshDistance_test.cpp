@@ -42,6 +42,7 @@ TEST(meshDistance, unsignedDistancesAreTheDistancesToTheTargetSurface)
         {"nearest vertex used by no face", withLoose, {10, 10, 11}, 3.0f, 1.0f},
         {"maxDistance 0 searches half the diagonal", grid(2), {1, 1, 1}, 0.0f, 1.0f},
         {"maxDistance 0 leaves 0 beyond it", grid(2), {1, 1, 9}, 0.0f, 0.0f},
+        {"maxDistance 0: half the diagonal, not all of it", grid(2), {1, 1, 2}, 0.0f, 0.0f},
         {"a negative limit searches its magnitude", grid(2), {1, 1, 1.5f}, -2.0f, 1.5f},
         {"a negative limit prefills itself", grid(2), {1, 1, 5}, -2.0f, -2.0f},
         {"an empty target", triMesh(), {0, 0, 0}, 3.0f, 3.0f},
@@ -171,6 +172,12 @@ TEST(meshDistance, signedDistancesTakeTheSideOfTheVertexNormals)
     flaggedMesh target;
     static_cast<triMesh&>(target) = grid(2);
     target.deleted = {0, 1};
+    // Normals turned down at vertices 3, 4 and 7: the sign comes from the
+    // normals of the face hit, face 6 (4, 5, 8), weighted at the point
+    // (0.4 down, 0.6 up), not from live face 4 (3, 4, 7) nor one corner.
+    target.computeVertexFaceNormalizedNormals(true);
+    for (unsigned v : {3u, 4u, 7u})
+        target.vNor(v) = point(0, 0, -1);
     const triMesh reference = points({{1.6f, 1.2f, 0.25f}, {1.6f, 1.2f, -0.5f}, {0.2f, 0.1f, 0.5f}, {9, 9, 9}});
     std::vector<float> d;
     std::vector<point> closest;
@@ -226,6 +233,9 @@ TEST(closestPointOnTriangle, projectsInsideAndTakesTheLaterEdgeOnATie)
     EXPECT_NEAR(inside.z, 0.0f, 1e-6f);
     const point outside = closestPointOnTriangle({3, -1, 0}, p0, p1, p2);
     EXPECT_EQ(outside, point(2, 0, 0));
+    const point beyondTheLongEdge = closestPointOnTriangle({2, 2, 0}, p0, p1, p2);
+    EXPECT_NEAR(beyondTheLongEdge.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(beyondTheLongEdge.y, 1.0f, 1e-6f);
 
     // p0 = p1: the edges [p1, p2] and [p2, p0] are one segment, measured
     // from opposite ends; the later one wins.
