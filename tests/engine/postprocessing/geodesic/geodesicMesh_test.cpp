@@ -99,17 +99,23 @@ TEST(geodesicMesh, rightIsoscelesCornerAngles)
     EXPECT_NEAR(m.faces[0].cornerAngles[2], pi / 4, 1e-12);
     EXPECT_DOUBLE_EQ(m.faces[0].vertexAngle(&m.vertices[1]), m.faces[0].cornerAngles[1]);
 
-    // A needle triangle whose cosine rounds past 1 still has finite angles.
+    // A needle triangle, and three points on one line whose cosines round
+    // past 1 and -1 (1 + 2e-16, -1 - 7e-16), still have finite angles.
     meshData needle;
     needle.addVertex(0, 0);
     needle.addVertex(1e8, 0);
     needle.addVertex(2e8, 1e-9);
     needle.addTriangle(0, 1, 2);
+    needle.addVertex(0, 0, 0);
+    needle.addVertex(0.1, 0.2, 0.3);
+    needle.addVertex(0.1 * 3, 0.2 * 3, 0.3 * 3);
+    needle.addTriangle(3, 4, 5);
     Mesh n;
     n.initialize(needle.coordinates, needle.triangles);
     ASSERT_TRUE(n.isValid());
-    for (double a : n.faces[0].cornerAngles)
-        EXPECT_TRUE(std::isfinite(a));
+    for (const MeshFace& f : n.faces)
+        for (double a : f.cornerAngles)
+            EXPECT_TRUE(std::isfinite(a)) << f.id;
 }
 
 TEST(geodesicMesh, closestVerticesListsTheCandidatesOfEachElementKind)
