@@ -150,6 +150,30 @@ TEST(geodesicTraceBack, unreachedDestinationGivesNoPath)
     MeshPoint p(&run.mesh.vertices[4]);
     run.algorithm->bestSource(p, distance);
     EXPECT_EQ(distance, INFINITE_DISTANCE);
+
+    // Stopped early: vertices farther than where the propagation stopped
+    // are unreached, even those whose edges already carry windows.
+    Mesh flat;
+    const meshData g = geodesicTest::flatGrid(6, 6, 1.0);
+    flat.initialize(g.coordinates, g.triangles);
+    GeodesicAlgorithmExact early(&flat);
+    std::vector<MeshPoint> source{MeshPoint(&flat.vertices[0])}, stop{MeshPoint(&flat.vertices[1])};
+    early.propagate(source, 0.5, &stop);
+    const double stopped = early.propagationDistanceStopped;
+    ASSERT_LT(stopped, 3.0);
+    unsigned beyond = 0;
+    for (MeshVertex& v : flat.vertices) {
+        MeshPoint q(&v);
+        if (q.distance(source[0]) <= stopped + 1e-9)
+            continue;
+        ++beyond;
+        std::vector<MeshPoint> path;
+        early.traceBack(q, path);
+        EXPECT_TRUE(path.empty()) << v.id;
+        early.bestSource(q, distance);
+        EXPECT_EQ(distance, INFINITE_DISTANCE) << v.id;
+    }
+    EXPECT_GT(beyond, 0u);
 }
 
 // The walk back used to repeat without a bound while no source was in sight,
