@@ -557,19 +557,24 @@ TEST(poissonMeshData, copyNumbersCoreVerticesFirstAndMapsTheCube)
 
 TEST(poissonOctree, cubeOfTheInputBox)
 {
-    VYR::MESH::POSTPROCESSING::triMesh box;
-    box.addVertex(-5, -2, -1);
-    box.addVertex(5, 2, 1);
-    box.getVertexNormalVector() = {{1, 0, 0}, {-1, 0, 0}};
-    Octree<2> tree;
-    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
-    point3<float> corner;
-    float scale = 0;
-    tree.buildFromMeshes({&box}, false, 4, 2, 1, 1.25f, corner, scale, true, false);
-    EXPECT_FLOAT_EQ(scale, 12.5f);
-    EXPECT_EQ(corner, point3<float>(-6.25f, -6.25f, -6.25f));
-    EXPECT_EQ(tree.width, 3);
-    EXPECT_FLOAT_EQ(tree.radius, 1.5f);
+    // A 10 x 4 x 2 box about the origin, its longest side along each axis in
+    // turn: the cube takes 1.25 times the longest side, whichever it is.
+    const point3<float> halves[] = {{5, 2, 1}, {1, 5, 2}, {2, 1, 5}};
+    for (const point3<float>& h : halves) {
+        VYR::MESH::POSTPROCESSING::triMesh box;
+        box.addVertex(-h.x, -h.y, -h.z);
+        box.addVertex(h.x, h.y, h.z);
+        box.getVertexNormalVector() = {{1, 0, 0}, {-1, 0, 0}};
+        Octree<2> tree;
+        tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+        point3<float> corner;
+        float scale = 0;
+        tree.buildFromMeshes({&box}, false, 4, 2, 1, 1.25f, corner, scale, true, false);
+        EXPECT_FLOAT_EQ(scale, 12.5f) << h.x << h.y << h.z;
+        EXPECT_EQ(corner, point3<float>(-6.25f, -6.25f, -6.25f)) << h.x << h.y << h.z;
+        EXPECT_EQ(tree.width, 3);
+        EXPECT_FLOAT_EQ(tree.radius, 1.5f);
+    }
 }
 
 namespace {
