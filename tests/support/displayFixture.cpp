@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -186,8 +187,13 @@ int runProgram(const std::vector<std::string>& argv)
 
 std::string programOutput(const std::vector<std::string>& argv)
 {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    // The output goes to an anonymous file read once the program ended, not
+    // to a pipe: SDL shows its message box from a forked copy of the test,
+    // which keeps every descriptor open at the fork (no exec closes them),
+    // so a pipe made meanwhile would never reach its end while the box is up
+    // and the person thread reading it could never answer the box.
+    const int fd = ::memfd_create("programOutput", MFD_CLOEXEC);
+    if (fd < 0)
         return {};
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -195,21 +201,24 @@ std::string programOutput(const std::vector<std::string>& argv)
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
     std::string out;
-    char buffer[1024];
-    ssize_t n = 0;
-    while (rc == 0 && ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0)
-            out.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    if (rc == 0)
+    if (rc == 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
+        char buffer[1024];
+        ssize_t n = 0;
+        off_t at = 0;
+        while ((n = ::pread(fd, buffer, sizeof buffer, at)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) {
+                out.append(buffer, static_cast<std::size_t>(n));
+                at += n;
+            }
+    }
+    ::close(fd);
     return out;
 }
 
