@@ -203,6 +203,26 @@ void enqueue(const MSG& msg)
     wake();
 }
 
+bool pointerRestingOn(WindowRecord& r, MSG& move)
+{
+    if (!r.sdl || !r.state.enabled || !r.state.visible || SDL_GetMouseFocus() != r.sdl)
+        return false;
+    // SDL's own record of the pointer, kept by every pump, also for the
+    // moves dropped while the window was disabled; relative to the window
+    // that has the pointer, this one.
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    if (x < 0 || y < 0 || x >= r.clientWidth || y >= r.clientHeight)
+        return false;
+    const LPARAM at = win::makeLParam(x, y);
+    if (r.pointerReported && r.pointerPosition == at)
+        return false;
+    r.pointerReported = true;
+    r.pointerPosition = at;
+    move = MSG{r.hwnd, win::WM_MOUSEMOVE, r.buttons | modifierFlags(), at};
+    return true;
+}
+
 void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
 {
     std::lock_guard lock(tableMutex());
@@ -261,9 +281,17 @@ void translateEvent(const SDL_Event& event, std::vector<MSG>& out)
         case SDL_WINDOWEVENT_CLOSE:
             out.push_back({h, win::WM_CLOSE, 0, 0});
             break;
-        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_ENTER: {
             showClassCursor(*r);
+            // A pointer that comes back without moving (a box over it went)
+            // gets no move from SDL: as on Windows, where a window that goes
+            // from under the pointer gives the one below a move, this window
+            // hears where the pointer is.
+            MSG move;
+            if (pointerRestingOn(*r, move))
+                out.push_back(move);
             break;
+        }
         case SDL_WINDOWEVENT_LEAVE:
             r->pointerReported = false;
             out.push_back({h, win::WM_MOUSELEAVE, 0, 0});

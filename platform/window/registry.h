@@ -51,6 +51,11 @@ WindowRecord* find(HWND hwnd);
 WindowRecord* findByNativeId(std::uint32_t sdlId);
 const ClassRecord* findClass(const std::string& name);
 
+// Where the pointer rests over a window that takes input: a WM_MOUSEMOVE
+// to it, unless that place was the last one reported to it or the pointer
+// is elsewhere (another window on top, outside, no video). Table lock held.
+bool pointerRestingOn(WindowRecord& r, MSG& move);
+
 // Appends a message to the queue (any thread) and wakes the waiting pump.
 void enqueue(const MSG& msg);
 // Wakes a pump that sleeps in getMessage (any thread).

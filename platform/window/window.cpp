@@ -546,12 +546,23 @@ bool setFullScreen(HWND hwnd, bool fullScreen)
 
 bool enableWindow(HWND hwnd, bool enable)
 {
-    std::lock_guard lock(detail::tableMutex());
-    WindowRecord* r = findOrFail(hwnd);
-    if (!r)
-        return false;
-    const bool wasDisabled = !r->state.enabled;
-    r->state.enabled = enable;
+    bool wasDisabled = false;
+    MSG move;
+    bool moved = false;
+    {
+        std::lock_guard lock(detail::tableMutex());
+        WindowRecord* r = findOrFail(hwnd);
+        if (!r)
+            return false;
+        wasDisabled = !r->state.enabled;
+        r->state.enabled = enable;
+        // The moves that came while it was disabled were dropped: a window
+        // that takes input again hears where the pointer rests on it (a box
+        // that closes over a pointer at rest leaves it there unannounced).
+        moved = enable && wasDisabled && detail::pointerRestingOn(*r, move);
+    }
+    if (moved)
+        detail::enqueue(move);
     return wasDisabled;
 }
 

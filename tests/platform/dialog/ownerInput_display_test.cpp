@@ -152,4 +152,104 @@ TEST_F(OwnerInputDisplay, clicksAndKeysOnTheOwnerWhileARealBoxOrDialogIsUpAreDro
     }
 }
 
+// A box or dialog that closes over a pointer at rest leaves the pointer on
+// the owner, which never saw it come back: SDL reports no move for it, and
+// the owner, told that the pointer left for the box, sent its keys to no
+// widget until the pointer moved (in the main window no key acted after the
+// close question was answered No). Moves made on the owner while the box was
+// up are dropped with the rest of its input, so there too the owner last
+// heard of another place. As on Windows, where a window that appears or goes
+// under the pointer gives the one below a mouse move, the owner hears where
+// the pointer rests once it takes input again.
+TEST_F(OwnerInputDisplay, theOwnerLearnsWhereThePointerRestsWhenABoxOrDialogCloses)
+{
+    if (!onPath("zenity") || !onPath("xdotool"))
+        GTEST_SKIP() << "no zenity or xdotool";
+    plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
+    const std::string owner = windowIdText();
+    const auto closeQuestion = [&] {
+        plat::dialog::messageBox(
+            hwnd_, "Do you want to close the program?", "Plenvue", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    };
+    const auto openDialog = [&] {
+        plat::dialog::FileRequest request;
+        request.owner = hwnd_;
+        request.title = "Open a study model";
+        std::string path;
+        plat::dialog::openFile(request, path);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        const char* answer;
+        // The box comes over the resting pointer; else it stands apart
+        // and the pointer moves to (60, 70) on the owner meanwhile.
+        bool overThePointer;
+    };
+    std::vector<Case> cases = {
+#if !defined(__SANITIZE_ADDRESS__)
+        // See above: SDL's box under the address sanitizer.
+        {"close question over the pointer", closeQuestion, "Return", true},
+        {"close question apart, the pointer moved on the owner", closeQuestion, "Return", false},
+#endif
+        {"open dialog over the pointer", openDialog, "Escape", true},
+        {"open dialog apart, the pointer moved on the owner", openDialog, "Escape", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x = c.overThePointer ? 40 : 60, y = c.overThePointer ? 50 : 70;
+        const auto atRest = [&](const MSG& m) { return m.message == WM_MOUSEMOVE && m.lParam == makeLParam(x, y); };
+        ASSERT_EQ(runProgram({"xdotool", "mousemove", "40", "50"}), 0);
+        ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_MOUSEMOVE && m.lParam == makeLParam(40, 50); }))
+            << "the owner did not see the pointer come";
+        const auto before = shownWindows();
+        std::atomic<bool> closed{false};
+        bool seen = false;
+        // The person: once the box is up, puts it over the owner under the
+        // resting pointer, or apart with the pointer moved on the owner, and
+        // answers it from the keyboard. After the wait limit the box is
+        // closed, so that the test fails instead of hanging.
+        std::thread person([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+            bool placed = false;
+            while (!closed) {
+                const std::string box = newWindow(before);
+                if (box.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
+                seen = true;
+                if (std::chrono::steady_clock::now() > end) {
+                    runProgram({"xdotool", "windowkill", box});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
+                if (!placed) {
+                    if (c.overThePointer) {
+                        runProgram({"xdotool", "windowmove", "--sync", box, "0", "0"});
+                    } else {
+                        runProgram({"xdotool", "windowmove", "--sync", box, "640", "480"});
+                        runProgram({"xdotool", "mousemove", "--window", owner, "60", "70"});
+                    }
+                    placed = true;
+                }
+                runProgram({"xdotool", "windowfocus", box});
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                runProgram({"xdotool", "key", c.answer});
+                for (int i = 0; i < 30 && !closed && newWindow(before) == box; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        messages_.clear();
+        c.show();
+        closed = true;
+        person.join();
+        ASSERT_TRUE(seen) << "nothing came on screen";
+        EXPECT_TRUE(pumpUntil(atRest)) << "the owner did not hear where the pointer rests";
+        // Out again, so that the next case's pointer comes in anew.
+        runProgram({"xdotool", "mousemove", "1270", "1015"});
+        pumpIdle();
+    }
+}
+
 } // namespace

@@ -102,6 +102,31 @@ TEST_F(WindowDisplay, pushedSdlEventsAreTranslatedByThePump)
     EXPECT_TRUE(received(WM_CLOSE));
 }
 
+// A disabled window (the owner of a box on screen) gets no moves; enabled
+// again, it hears where the pointer rests, or it would go on taking the
+// pointer for where it last heard of it (keys went to the widget there).
+TEST_F(WindowDisplay, aWindowEnabledAgainHearsWhereThePointerRests)
+{
+    const auto at = [](int x, int y) {
+        return [=](const MSG& m) { return m.message == WM_MOUSEMOVE && m.lParam == makeLParam(x, y); };
+    };
+    ASSERT_EQ(xdotool({"mousemove", "--window", "40", "50"}), 0);
+    ASSERT_TRUE(pumpUntil(at(40, 50)));
+    pw::enableWindow(hwnd_, false);
+    ASSERT_EQ(xdotool({"mousemove", "--window", "60", "70"}), 0);
+    // Pumped until SDL has seen the move, which the disabled window drops.
+    const auto waitEnd = SDL_GetTicks64() + plat::testing::waitLimitMs;
+    for (int x = 0, y = 0; SDL_GetTicks64() < waitEnd; pumpIdle(20)) {
+        SDL_GetMouseState(&x, &y);
+        if (x == 60 && y == 70)
+            break;
+    }
+    for (const MSG& m : messages_)
+        EXPECT_FALSE(at(60, 70)(m)) << "a disabled window took a move";
+    pw::enableWindow(hwnd_, true);
+    EXPECT_TRUE(pumpUntil(at(60, 70)));
+}
+
 TEST_F(WindowDisplay, theClassCursorShowsWhenTheMouseComesIn)
 {
     ASSERT_EQ(xdotool({"mousemove", "--window", "10", "10"}), 0);
