@@ -187,13 +187,15 @@ public:
         }
     }
 
-    void mouseMove(win::LPARAM lParam)
+    // comingBack: the first move since the pointer left (or ever), which
+    // is never the repeat of the last one, even at the same place.
+    void mouseMove(win::LPARAM lParam, bool comingBack)
     {
         float x = 0, y = 0;
         guiPosition(lParam, x, y);
         {
             guiLock lock(gui);
-            if (x == input->mouseX && y == input->mouseY) {
+            if (!comingBack && x == input->mouseX && y == input->mouseY) {
                 // fall through to mark dirty
             } else {
                 input->mouseX = x;
@@ -379,11 +381,16 @@ application::LRESULT application::windowProc(winMain* window, HWND hwnd, UINT me
     case win::WM_CHAR:
         p.key(message, wParam);
         break;
-    case win::WM_MOUSEMOVE:
-        // The window layer reports the leave itself; no timer is needed.
+    case win::WM_MOUSEMOVE: {
+        // The window layer reports the leave itself; no timer is needed. A
+        // pointer that comes back where it left (a box that stood over it
+        // closed) finds the widget below it again, which the leave set to
+        // the desktop: keys go there.
+        const bool comingBack = !window->mouseTracking;
         window->mouseTracking = true;
-        p.mouseMove(lParam);
+        p.mouseMove(lParam, comingBack);
         break;
+    }
     case win::WM_MOUSELEAVE:
         window->mouseTracking = false;
         p.mouseLeave();

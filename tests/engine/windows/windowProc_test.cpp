@@ -81,6 +81,18 @@ TEST_F(WindowProc, movesEnterStayAndLeaveWidgets)
     EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE, nullptr}}));
     send(WM_MOUSELEAVE);
     EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &gui->desktop}}));
+
+    // The pointer comes back where it left, as when a box that stood over
+    // it closes: the move is not the same-position one to drop, or keys go
+    // to the desktop until the pointer moves.
+    move(10, 90);
+    drain();
+    send(WM_MOUSELEAVE);
+    drain();
+    move(10, 90);
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &gui->desktop}, {MOUSE_MOVE_ENTER, &a}}));
+    send(WM_KEYDOWN, 'E');
+    EXPECT_EQ(drain(), (std::vector<event>{{KEY_DOWN, &a}}));
 }
 
 TEST_F(WindowProc, clickAndDragSequences)
