@@ -1,21 +1,15 @@
 #include "engine/system/callBack.h"
 
+#include "platform/win/messages.h"
 #include "platform/win/waits.h"
+#include "platform/window/window.h"
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace VYR::SYSTEM {
 
 namespace {
-
-std::mutex senderLock;
-callBack::interprocessSender& sender()
-{
-    static callBack::interprocessSender s;
-    return s;
-}
 
 // 0..100; NaN passes through.
 float clampPercentage(float p)
@@ -34,12 +28,6 @@ void putLittleEndian(unsigned char* out, uint32_t v)
 }
 
 } // namespace
-
-void callBack::setInterprocessSender(interprocessSender s)
-{
-    std::lock_guard<std::mutex> guard(senderLock);
-    sender() = std::move(s);
-}
 
 callBack::callBack() : callBack(CALLBACK_ACCESS_DIRECT, 0.0f, 0.0f, 100.0f) { }
 
@@ -136,13 +124,13 @@ void callBack::sendInterprocessMessage()
     std::memcpy(&bits, &v, sizeof bits);
     putLittleEndian(messageData.data(), bits);
     putLittleEndian(messageData.data() + 4, interprocessCommunicationsId);
-    interprocessSender s;
-    {
-        std::lock_guard<std::mutex> guard(senderLock);
-        s = sender();
-    }
-    if (s)
-        s(interprocessCommunicationsHandle, messageData.data(), messageDataSize);
+    plat::win::COPYDATASTRUCT copy;
+    copy.dwData = 0;
+    copy.cbData = messageDataSize;
+    copy.lpData = messageData.data();
+    // Returns once the window's procedure has handled it.
+    plat::window::sendMessage(
+        interprocessCommunicationsHandle, plat::win::WM_COPYDATA, 0, reinterpret_cast<plat::win::LPARAM>(&copy));
 }
 
 } // namespace VYR::SYSTEM

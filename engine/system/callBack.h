@@ -2,8 +2,11 @@
 // (clamped) is mapped into the value range (default 0..100) and stored in
 // value, then the change delegate runs and, when a receiving window is set,
 // the new value is sent to it as an 8-byte copy-data body (float32 value,
-// then uint32 id, little-endian). In a synchronised access mode every
-// change runs under the callback's own mutex, waited for at most 5000 ms.
+// then uint32 id, little-endian): a WM_COPYDATA that the window's procedure
+// handles on the main thread before the report returns (from a worker, the
+// worker waits for it). In a synchronised access mode every change runs
+// under the callback's own mutex, waited for at most 5000 ms; a worker that
+// reports to a window holds it while the main thread handles the message.
 #pragma once
 
 #include "engine/system/delegate.h"
@@ -13,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 namespace VYR::SYSTEM {
 
@@ -33,14 +35,8 @@ public:
         CALLBACK_ACCESS_SYNCHRONIZED = 1,
     };
 
-    // Size of the copy-data body and the message that carries it.
+    // Size of the copy-data body.
     static constexpr uint32_t messageDataSize = 8;
-    static constexpr uint32_t WM_COPYDATA = 0x4A;
-
-    // Delivers one copy-data body to a window, synchronously (the window
-    // layer installs it; without it nothing is sent).
-    using interprocessSender = std::function<void(std::uintptr_t window, const unsigned char* body, uint32_t size)>;
-    static void setInterprocessSender(interprocessSender sender);
 
     // Value 0, range 0..100, direct access; the fields are written and
     // notified in the order value, minimum, maximum.

@@ -23,6 +23,13 @@ constexpr UINT WM_PAINTICON = 0x0026;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;
+// What a WM_COPYDATA lParam points to, for the time of the send: a number,
+// then cbData bytes at lpData.
+struct COPYDATASTRUCT {
+    std::uintptr_t dwData = 0;
+    DWORD cbData = 0;
+    void* lpData = nullptr;
+};
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;

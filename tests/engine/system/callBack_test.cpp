@@ -1,4 +1,6 @@
 #include "engine/system/callBack.h"
+#include "platform/win/messages.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <vector>
 
 using namespace VYR::SYSTEM;
+using namespace plat::win;
+namespace pw = plat::window;
 
 namespace {
 
@@ -23,7 +27,8 @@ struct fakeBar : progressLoopTarget {
 };
 
 struct sentMessage {
-    std::uintptr_t window;
+    HWND window;
+    std::uintptr_t data;
     std::vector<unsigned char> body;
 };
 
@@ -80,24 +85,65 @@ TEST(CallBack, synchronisedCallFailsWhileAnotherThreadHoldsTheMutex)
 
 TEST(CallBack, eachChangeSendsOneLittleEndianBodyWhenAWindowIsSet)
 {
-    std::vector<sentMessage> sent;
-    callBack::setInterprocessSender([&](std::uintptr_t w, const unsigned char* body, uint32_t size) {
-        sent.push_back({w, std::vector<unsigned char>(body, body + size)});
-    });
+    // A window record whose procedure keeps what each copy-data message
+    // carried, while the send lasts.
+    static std::vector<sentMessage> sent;
+    sent.clear();
+    struct receiver {
+        static LRESULT procedure(HWND hwnd, UINT message, WPARAM, LPARAM lParam)
+        {
+            if (message == WM_COPYDATA) {
+                const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+                const auto* body = static_cast<const unsigned char*>(copy->lpData);
+                sent.push_back({hwnd, copy->dwData, std::vector<unsigned char>(body, body + copy->cbData)});
+            }
+            return 0;
+        }
+    };
+    ASSERT_TRUE(pw::registerClass(pw::WindowClass{"progressReceiver", 0, &receiver::procedure}));
+    const HWND window = pw::createWindow(0, "progressReceiver", "", 0, 0, 0, 10, 10);
+    ASSERT_NE(window, 0u);
     callBack c;
     c.setValue(10); // no window: nothing sent
     EXPECT_TRUE(sent.empty());
-    c.setInterprocessCommunicationsHandle(77);
+    c.setInterprocessCommunicationsHandle(window);
     c.setInterprocessCommunicationsId(0x01020304);
     c.setValue(25);
     c.incrementOf(25);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].window, 77u);
+    EXPECT_EQ(sent[0].window, window);
+    EXPECT_EQ(sent[0].data, 0u);
     // 25.0f = 0x41C80000, then the id.
     EXPECT_EQ(sent[0].body, (std::vector<unsigned char>{0x00, 0x00, 0xC8, 0x41, 0x04, 0x03, 0x02, 0x01}));
     // 50.0f = 0x42480000.
     EXPECT_EQ(sent[1].body, (std::vector<unsigned char>{0x00, 0x00, 0x48, 0x42, 0x04, 0x03, 0x02, 0x01}));
-    callBack::setInterprocessSender(nullptr);
+    pw::destroyWindow(window);
+    pw::unregisterClass("progressReceiver");
+}
+
+// A synchronised report leaves the mutex free: a report from another thread
+// then goes through at once. Kept, the mutex stayed with the thread that
+// reported first (the main window's thread, or a worker still running), and
+// every later report from elsewhere failed after the time-out and was lost.
+TEST(CallBack, aSynchronisedReportReleasesTheMutexForTheNextThread)
+{
+    struct row {
+        const char* what;
+        bool (callBack::*report)(float);
+        float first, second, expected;
+    };
+    for (const row r :
+        {row{"setValue", &callBack::setValue, 20, 40, 40}, row{"incrementOf", &callBack::incrementOf, 20, 40, 60}}) {
+        SCOPED_TRACE(r.what);
+        callBack c(callBack::CALLBACK_ACCESS_SYNCHRONIZED, 0, 0, 100);
+        c.setSyncTimeout(200);
+        EXPECT_TRUE((c.*r.report)(r.first));
+        bool second = false;
+        std::thread worker([&] { second = (c.*r.report)(r.second); });
+        worker.join();
+        EXPECT_TRUE(second);
+        EXPECT_FLOAT_EQ(c.value.cV(), r.expected);
+    }
 }
 
 TEST(CallBack, loopModeForwardsOnlyToATarget)

@@ -6,6 +6,7 @@
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
 #include "engine/windows/application.h"
+#include "engine/system/callBack.h"
 #include "engine/system/skin.h"
 #include "engine/system/threadTimer.h"
 #include "platform/dialog/scriptedProvider.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -189,6 +191,57 @@ TEST_F(Application, aWindowClosingInItsUpdateIsErasedInThatPassThenToldOnClose)
     EXPECT_EQ(one.renderer.calls.back(), "deleteContext");
     two.closeWindow();
     EXPECT_FALSE(app.runPass()); // the last window: the loop would return 1
+}
+
+// A progress callback given a window sends each new value to it: the
+// window's procedure hands the copy-data message to the application's
+// delegates, on the window's thread, and a worker's report returns only once
+// that is done (the body lives on the worker's stack until then).
+TEST_F(Application, progressReachesTheCopyDataDelegatesOnTheWindowsThreadBeforeTheReportReturns)
+{
+    struct receiver {
+        void onCopyData(void* lParam)
+        {
+            const auto* copy = static_cast<const COPYDATASTRUCT*>(lParam);
+            const auto* bytes = static_cast<const unsigned char*>(copy->lpData);
+            body.assign(bytes, bytes + copy->cbData);
+            thread = std::this_thread::get_id();
+            handled = true;
+        }
+        std::vector<unsigned char> body;
+        std::thread::id thread;
+        std::atomic<bool> handled{false};
+    } seen;
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    ASSERT_TRUE(app.runPass());
+    sharedPointer<delegate> handler(delegate1::fromMethod<&receiver::onCopyData>(&seen));
+    app.addCopyDataDelegate(handler);
+
+    callBack progress(callBack::CALLBACK_ACCESS_SYNCHRONIZED, 0, 0, 100);
+    progress.setInterprocessCommunicationsHandle(one.getHWnd());
+    progress.setInterprocessCommunicationsId(7);
+    std::atomic<bool> reported{false};
+    bool handledOnReturn = false, result = false;
+    std::thread worker([&] {
+        result = progress.setValue(40);
+        handledOnReturn = seen.handled;
+        reported = true;
+    });
+    // The window's thread serves the worker's send as its loop would.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reported && std::chrono::steady_clock::now() < end)
+        app.runPass();
+    worker.join();
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(handledOnReturn) << "the report returned before the window had the message";
+    EXPECT_EQ(seen.thread, std::this_thread::get_id());
+    // 40.0f = 0x42200000, then the id 7.
+    EXPECT_EQ(seen.body, (std::vector<unsigned char>{0x00, 0x00, 0x20, 0x42, 0x07, 0x00, 0x00, 0x00}));
+    app.removeCopyDataDelegate(handler);
+    one.closeWindow();
+    EXPECT_FALSE(app.runPass());
 }
 
 TEST_F(Application, theLoopReturnsOneAtOnceWithoutWindows)
