@@ -57,6 +57,11 @@ public:
         return true;
     }
     void draw() override { journal.push_back(name + ".draw"); }
+    bool deInit() override
+    {
+        journal.push_back(name + ".deInit");
+        return winMain::deInit();
+    }
     void onClosed() { journal.push_back(name + ".onClose"); }
     // Makes the next pass run an update and a render.
     void tick()
@@ -166,6 +171,22 @@ TEST_F(Application, pendingTicksGiveOneUpdateAndCleanWindowsDropTheirTicks)
     one.updateTicksPosted += 3; // ticks while clean
     app.runPass();
     EXPECT_TRUE(journal.empty());
+    // Dirty again: the waiting ticks give one update; dirty with no tick
+    // since, nothing until the next tick.
+    one.dirtyUpdate = true;
+    app.runPass();
+    one.dirtyUpdate = true;
+    app.runPass();
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.update"}));
+    // Renders alike: one for the ticks that waited, none while clean.
+    journal.clear();
+    one.dirtyUpdate = false;
+    one.renderTicksPosted += 2;
+    one.dirtyRender = true;
+    app.runPass();
+    one.renderTicksPosted += 2;
+    app.runPass();
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.draw"}));
     one.closeWindow();
     app.runPass();
 }
@@ -185,7 +206,8 @@ TEST_F(Application, aWindowClosingInItsUpdateIsErasedInThatPassThenToldOnClose)
     one.tick();
     two.tick();
     EXPECT_TRUE(app.runPass());
-    EXPECT_EQ(journal, (std::vector<std::string>{"one.update", "one.draw", "two.update", "two.draw", "one.onClose"}));
+    EXPECT_EQ(journal,
+        (std::vector<std::string>{"one.update", "one.draw", "two.update", "two.draw", "one.deInit", "one.onClose"}));
     EXPECT_EQ(app.getWindowByHWnd(hwnd), nullptr);
     EXPECT_FALSE(pw::isWindow(hwnd));
     EXPECT_EQ(one.renderer.calls.back(), "deleteContext");
@@ -259,7 +281,7 @@ TEST_F(Application, theLoopReturnsOneWhenItsLastWindowCloses)
     app.addWin(&one);
     one.tick();
     EXPECT_EQ(app.mainLoop(), 1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"one.init", "one.update", "one.draw"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.init", "one.update", "one.draw", "one.deInit"}));
 }
 
 TEST_F(Application, closingTheMainWindowEndsTheProcessWithZero)

@@ -87,8 +87,8 @@ TEST_F(WindowProc, movesEnterStayAndLeaveWidgets)
     // to the desktop until the pointer moves.
     move(10, 90);
     drain();
-    send(WM_MOUSELEAVE);
-    drain();
+    send(WM_MOUSELEAVE); // from over a: the desktop and a are left
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &gui->desktop}, {MOUSE_MOVE_LEAVE, &a}}));
     move(10, 90);
     EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &gui->desktop}, {MOUSE_MOVE_ENTER, &a}}));
     send(WM_KEYDOWN, 'E');
@@ -201,6 +201,11 @@ TEST_F(WindowProc, keysSetTheirStateAndAltReleasesCtrl)
     EXPECT_EQ(last[last.size() - 2].type, KEY_UP);
     EXPECT_EQ(last[last.size() - 2].key, VK_MENU);
     EXPECT_EQ(last.back().key, VK_CONTROL);
+    // A widget with the focus takes the keys wherever the pointer is.
+    gui->focus = reinterpret_cast<VYR::GUI::widget*>(&b);
+    send(WM_KEYDOWN, 'E');
+    EXPECT_EQ(drain(), (std::vector<event>{{KEY_DOWN, &b}}));
+    gui->focus = nullptr;
     // A code beyond the key table is ignored rather than indexing past it.
     send(WM_KEYDOWN, 0x1234);
     EXPECT_TRUE(drain().empty());
