@@ -63,6 +63,7 @@ public:
         return winMain::deInit();
     }
     void onClosed() { journal.push_back(name + ".onClose"); }
+    void windowIsClosing(bool& closing) override { closing = closing && !refuseClose; }
     // Makes the next pass run an update and a render.
     void tick()
     {
@@ -74,6 +75,7 @@ public:
     std::string name;
     bool initResult = true;
     bool closeInUpdate = false;
+    bool refuseClose = false;
 };
 
 class Application : public ::testing::Test {
@@ -266,6 +268,28 @@ TEST_F(Application, progressReachesTheCopyDataDelegatesOnTheWindowsThreadBeforeT
     EXPECT_FALSE(app.runPass());
 }
 
+TEST_F(Application, showModesReachTheWindowAndAWindowMayRefuseToClose)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    ASSERT_TRUE(app.runPass());
+    const HWND hwnd = one.getHWnd();
+    one.setWindowShowMode(winBase::WINDOW_SHOW_HIDDEN);
+    EXPECT_FALSE(pw::windowState(hwnd).visible);
+    one.setWindowShowMode(winBase::WINDOW_SHOW_MAXIMIZED);
+    EXPECT_TRUE(pw::windowState(hwnd).visible);
+    EXPECT_TRUE(pw::windowState(hwnd).maximized);
+    one.refuseClose = true;
+    one.closeWindow();
+    EXPECT_FALSE(one.isClosing());
+    EXPECT_TRUE(app.runPass());
+    EXPECT_EQ(app.getWindowByHWnd(hwnd), &one);
+    one.refuseClose = false;
+    one.closeWindow();
+    EXPECT_FALSE(app.runPass());
+}
+
 TEST_F(Application, theLoopReturnsOneAtOnceWithoutWindows)
 {
     application app;
@@ -386,6 +410,12 @@ TEST_F(Application, screenPositionsAreMeasuredUpwards)
     EXPECT_EQ(r.bottom, 1080);
     EXPECT_EQ(one.getPositionY(), 0.0f);
     EXPECT_EQ(static_cast<int>(one.getRenderingContext()->height), 600);
+    // The pointer too: 20 up from the window's bottom edge.
+    one.setMousePosition(10, 20);
+    POINT cursor;
+    pw::getCursorPos(cursor);
+    EXPECT_EQ(cursor.x, 10);
+    EXPECT_EQ(cursor.y, 1060);
     one.closeWindow();
     app.runPass();
 }
