@@ -135,11 +135,11 @@ TEST(Map, minMaxStartValuesAndOrder)
     f.computeMinMax(lo, hi);
     EXPECT_EQ(lo, FLT_MAX);
     EXPECT_EQ(hi, -FLT_MAX);
-    const float fv[] = {-2, -5, NAN, -2};
+    const float fv[] = {-1, -5, NAN, -2}; // the first is the maximum
     f.set(fv, 4, 4, 1);
     f.computeMinMax(lo, hi);
     EXPECT_EQ(lo, -5.0f);
-    EXPECT_EQ(hi, -2.0f);
+    EXPECT_EQ(hi, -1.0f);
 
     map<int> i;
     int ilo, ihi;
@@ -191,7 +191,7 @@ TEST(Map, integerAveragesTruncateTowardZero)
     struct row {
         int a, b, c, d, expected;
     };
-    for (const row r : {row{1, 2, 2, 2, 1}, row{-1, -2, -2, -2, -1}, row{3, 3, 3, 4, 3}}) {
+    for (const row r : {row{1, 2, 2, 2, 1}, row{-1, -2, -2, -2, -1}, row{3, 3, 3, 4, 3}, row{0, 0, 0, 8, 2}}) {
         map<int> m(3, 3, 0);
         m.setValue(2u, 1u, r.a); // right
         m.setValue(0u, 1u, r.b); // left
@@ -244,6 +244,9 @@ TEST(Map, stretchPerType)
     EXPECT_EQ(f[2], 100.0f);
     f.stretch(7, 7); // empty new range: unchanged
     EXPECT_EQ(f[1], 50.0f);
+    f.stretch(-50, 50);
+    EXPECT_EQ(f[0], -50.0f);
+    EXPECT_EQ(f[2], 50.0f);
     map<float> constant(2, 2, 5.0f);
     constant.stretch(0, 1);
     EXPECT_EQ(constant[3], 5.0f);
