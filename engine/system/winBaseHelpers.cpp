@@ -1,5 +1,6 @@
 #include "engine/system/winBaseHelpers.h"
 
+#include "platform/dialog/dialog.h"
 #include "platform/fs/files.h"
 #include "platform/fs/find.h"
 #include "platform/fs/folders.h"
@@ -10,7 +11,6 @@
 #include "platform/time/clock.h"
 
 #include <cstdio>
-#include <mutex>
 #include <unistd.h>
 
 namespace VYR::SYSTEM {
@@ -33,13 +33,6 @@ std::string upper(std::string s)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
     return s;
-}
-
-std::mutex browserLock;
-winBaseHelpers::folderBrowser& browser()
-{
-    static winBaseHelpers::folderBrowser b;
-    return b;
 }
 
 bool uniqueName(std::string& out, const std::string& folder, const std::string& base, const std::string& extension,
@@ -204,20 +197,13 @@ void winBaseHelpers::removeAllFilterFile(const std::string& folder, const std::s
             ::unlink((folder + e.fileName).c_str());
 }
 
-void winBaseHelpers::setFolderBrowser(folderBrowser b)
-{
-    std::lock_guard<std::mutex> guard(browserLock);
-    browser() = std::move(b);
-}
-
 bool winBaseHelpers::browseFolders(std::uintptr_t owner, std::string& out, const std::string& title)
 {
-    folderBrowser b;
-    {
-        std::lock_guard<std::mutex> guard(browserLock);
-        b = browser();
-    }
-    return b && b(owner, title, out);
+    std::string chosen;
+    if (!plat::dialog::browseFolder(owner, title, chosen))
+        return false;
+    out = chosen;
+    return true;
 }
 
 bool winBaseHelpers::executeProcess(

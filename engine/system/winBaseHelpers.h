@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,10 +62,8 @@ public:
     static void removeFolder(const char* folder);
     // Deletes the files of folder (ending in a separator) matching filter.
     static void removeAllFilterFile(const std::string& folder, const std::string& filter);
-    // The folder chooser (installed by the window layer); false when none
-    // is installed or nothing was chosen.
-    using folderBrowser = std::function<bool(std::uintptr_t owner, const std::string& title, std::string& out)>;
-    static void setFolderBrowser(folderBrowser browser);
+    // The desktop's folder chooser over owner; true with the chosen folder
+    // in out, false when nothing was chosen (out unchanged).
     static bool browseFolders(std::uintptr_t owner, std::string& out, const std::string& title);
 
     // --- processes and shell ------------------------------------------------

@@ -1,5 +1,6 @@
 #include "engine/system/winBaseHelpers.h"
 
+#include "platform/dialog/scriptedProvider.h"
 #include "platform/fs/find.h"
 #include "platform/proc/proc.h"
 #include "platform/shell/spawn.h"
@@ -104,6 +105,7 @@ TEST(WinBaseHelpers, relativeAndAbsolutePaths)
         {"C:\\data", "C:\\data", ""}, {"C:\\x\\y.txt", "D:\\x", "C:\\x\\y.txt"},
         {"/data/a.txt", "/data/sub", "../a.txt"}, {"/data/cases/x.stl", "/data", "cases/x.stl"},
         {"/home/u", "/home/u", ""}, {"/Data/a", "/data/b", "../../Data/a"}, // byte for byte
+        {"c:\\data\\a.txt", "C:\\data", "a.txt"},                           // drives alike whatever their case
     };
     for (const row& r : abs2rel)
         EXPECT_EQ(h.getAbs2RelPath(r.path, r.base), r.expected) << r.path << " on " << r.base;
@@ -299,15 +301,25 @@ TEST(WinBaseHelpers, failingDesktopProgramsReportFalse)
     ::setenv("PATH", (tmp() + "/no-programs").c_str(), 1);
     EXPECT_FALSE(winBaseHelpers::sendMail("/x", "", "s", "b", "", "")); // no mail program at all
     ::setenv("PATH", path.c_str(), 1);
+}
+
+// The folder chooser is the desktop's own dialog; nothing had to be
+// installed first (nothing was, so no folder could ever be chosen).
+TEST(WinBaseHelpers, theFolderChooserIsTheDesktopsDialog)
+{
+    using plat::dialog::ScriptedProvider;
+    ScriptedProvider* script = plat::dialog::scriptedProvider();
+    ASSERT_NE(script, nullptr);
+    script->clear();
+    script->expect(ScriptedProvider::Kind::BrowseFolder, "Choose", ScriptedProvider::Answer{0, false, {}, 0});
+    script->expect(
+        ScriptedProvider::Kind::BrowseFolder, "cases", ScriptedProvider::Answer{0, true, "/chosen/cases", 0});
     std::string folder = "kept";
-    EXPECT_FALSE(winBaseHelpers::browseFolders(0, folder, "Choose")); // no chooser installed
-    winBaseHelpers::setFolderBrowser([](std::uintptr_t, const std::string& title, std::string& out) {
-        out = "/chosen/" + title;
-        return true;
-    });
+    EXPECT_FALSE(winBaseHelpers::browseFolders(0, folder, "Choose")); // cancelled
+    EXPECT_EQ(folder, "kept");
     EXPECT_TRUE(winBaseHelpers::browseFolders(0, folder, "cases"));
     EXPECT_EQ(folder, "/chosen/cases");
-    winBaseHelpers::setFolderBrowser(nullptr);
+    EXPECT_EQ(script->pendingExpectations(), 0u);
 }
 
 TEST(WinBaseHelpers, processorDescription)
