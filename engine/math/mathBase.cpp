@@ -1,20 +1,14 @@
 #include "engine/math/mathBase.h"
 
+#include "platform/crt/rand.h"
+
 namespace VYR::MATH {
 
-namespace {
-// Linear congruential generator with the classic 15-bit output, the range
-// the random functions divide by (32767). One state per thread.
-thread_local std::uint32_t randomState = 1;
-} // namespace
+// The runtime library's generator (15-bit draws, the range the random
+// functions divide by), one sequence shared with every other user of it.
+void randomSeed(unsigned int seed) { plat::crt::srand(seed); }
 
-void randomSeed(unsigned int seed) { randomState = seed; }
-
-int randomDraw()
-{
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 0x7FFFu);
-}
+int randomDraw() { return plat::crt::rand(); }
 
 template class mathBase<int>;
 template class mathBase<float>;

@@ -30,8 +30,9 @@ inline int compareBytes(const void* a, const void* b, std::size_t size)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The engine's pseudo-random generator: draws in 0 ... 32767, one sequence
-// per thread, starting as if seeded with 1. Random values of the math types
+// The runtime library's pseudo-random generator: draws in 0 ... 32767, one
+// sequence per thread, starting as if seeded with 1, the same sequence every
+// other user of that generator draws from. Random values of the math types
 // (mathBase, matrix4::getRandomTransform) come from here.
 void randomSeed(unsigned int seed);
 int randomDraw();

@@ -1,5 +1,7 @@
 #include "engine/math/mathBase.h"
 
+#include "platform/crt/rand.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +127,11 @@ TEST(mathBase, randomDrawsAreReproducibleFromTheirSeed)
     const float next = M::unitRandom(0); // continues the sequence seeded by 5
     M::unitRandom(5);
     EXPECT_EQ(M::unitRandom(0), next);
+    // The sequence is the runtime library's, which a seed given there sets.
+    plat::crt::srand(9);
+    const int first = plat::crt::rand();
+    plat::crt::srand(9);
+    EXPECT_EQ(M::unitRandom(0), float(first / 32767.0));
 
     for (unsigned seed = 1; seed < 200; ++seed) {
         const float u = M::unitRandom(seed);
