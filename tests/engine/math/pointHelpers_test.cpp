@@ -98,6 +98,7 @@ TEST(pointInPolygon2D, squareAndTriangleTables)
 {
     const std::vector<p3> square = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
     const std::vector<p3> triangle = {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}};
+    const std::vector<p3> pointingDown = {{0, 3, 0}, {4, 3, 0}, {2, 0, 0}};
     struct pipCase {
         const std::vector<p3>* polygon;
         float x, y;
@@ -120,6 +121,8 @@ TEST(pointInPolygon2D, squareAndTriangleTables)
         {&triangle, -1, 3, 0},
         {&triangle, 2, 1, 1},
         {&triangle, 3.9f, 0.5f, 0},
+        {&pointingDown, -1, 0, 0}, // the ray only touches the lowest vertex
+        {&pointingDown, 2, 1, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pointInPolygon2D(*c.polygon, c.x, c.y), c.inside) << c.x << ", " << c.y;
