@@ -141,8 +141,20 @@ TEST(matrix4, inverseIsExactAboutSingularity)
     EXPECT_FLOAT_EQ(inv(0, 0), 1e30f);
     EXPECT_EQ(inv(1, 1), 1.0f);
 
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        const matrix4<double> a = matrix4<double>::getRandomTransform(seed);
+    // Affine transforms, with a perspective after them (the picking
+    // inverse), and with every element of the last column set: each term of
+    // the determinant and the adjugate takes part.
+    const matrix4<double> perspective = matrix4<double>::getPerspectiveLHDeg(60.0, 1.5, 0.5, 20.0);
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        matrix4<double> a = matrix4<double>::getRandomTransform(seed);
+        if (seed > 40) {
+            a.m[3] = 0.3;
+            a.m[7] = -0.2;
+            a.m[11] = 0.1;
+            a.m[15] = 1.5;
+        } else if (seed > 20) {
+            a = a * perspective;
+        }
         const matrix4<double> prod = a * a.getInverse();
         for (int k = 0; k < 16; ++k)
             EXPECT_NEAR(prod.m[k], k % 5 == 0 ? 1.0 : 0.0, 1e-9) << seed;
