@@ -370,8 +370,25 @@ template <class T> void matrix3<T>::toAxisAngle(point3<T>& axis, T& angle) const
     angle = static_cast<T>(a);
     if (!(a > 0.0)) {
         axis = point3<T>(1, 0, 0);
-    } else if (a < pi) {
+    } else if (a < pi && c >= T(0)) {
         axis = point3<T>(m[7] - m[5], m[2] - m[6], m[3] - m[1]);
+        axis.normalize();
+    } else if (a < pi) {
+        // Beyond a quarter turn the antisymmetric part, 2 sin(angle) u,
+        // shrinks towards rounding noise; the symmetric part (1 - c) u u^T
+        // (diagonal m_ii - c) gives the axis, and the antisymmetric part only
+        // its sign. A half turn computed in floating point lands here, its
+        // cosine a rounding above -1.
+        const T k = T(1) - c;
+        const point3<T> sine(m[7] - m[5], m[2] - m[6], m[3] - m[1]);
+        const T d[3] = {m[0] - c, m[4] - c, m[8] - c};
+        const int i = (d[0] >= d[1] && d[0] >= d[2]) ? 0 : (d[1] >= d[2] ? 1 : 2);
+        const T ui = mathBase<T>::sqrt(d[i] / k);
+        const T h = T(0.5) / (k * ui);
+        for (int j = 0; j < 3; ++j)
+            axis[j] = j == i ? ui : h * (m[3 * i + j] + m[3 * j + i]);
+        if (axis.dot(sine) < T(0))
+            axis = -axis;
         axis.normalize();
     } else {
         // A half turn: R = 2 u u^T - I, so the largest diagonal element gives

@@ -130,10 +130,20 @@ TEST(matrix3, toAxisAngle)
     r.toAxisAngle(axis, angle);
     EXPECT_NEAR(angle, 1.1, 1e-12);
     EXPECT_NEAR((axis - u).length(), 0.0, 1e-12);
-    // Half turn about a diagonal axis.
-    const point3<double> d = point3<double>(1, 1, 0).normalize();
-    matrix3<double>(mathBase<double>::PI(), d).toAxisAngle(axis, angle);
-    EXPECT_NEAR(std::fabs(axis.dot(d)), 1.0, 1e-12);
+    // Turns of up to a half turn about oblique axes, each axis led by a
+    // different component. Near a half turn the axis is not taken from the
+    // antisymmetric part, which is then mostly rounding (a half turn came
+    // out 11 degrees off its axis).
+    const double halfTurn = mathBase<double>::PI();
+    for (const point3<double> a : {point3<double>(1, 1, 0), point3<double>(0.3, 1, 0.5), point3<double>(0.4, -0.2, 1)})
+        for (const double turn : {2.5, halfTurn - 1e-6, halfTurn - 1e-12, halfTurn}) {
+            const point3<double> d = point3<double>(a).normalize();
+            matrix3<double>(turn, d).toAxisAngle(axis, angle);
+            const double along = axis.dot(d);
+            EXPECT_NEAR(turn < halfTurn ? along : std::fabs(along), 1.0, 1e-9)
+                << a.x << " " << a.y << " " << a.z << " " << turn;
+            EXPECT_NEAR(angle, turn, 1e-7) << turn;
+        }
 }
 
 TEST(matrix3, slerpReturnsTheScaledRelativeRotation)
