@@ -284,6 +284,12 @@ TEST(interpolateRotation, takesTheShorterArc)
     const matrix3<double> expectedQuarter = rotationAboutZ(175.0 * M_PI / 180.0).toMatrix3();
     for (int k = 0; k < 9; ++k)
         EXPECT_NEAR(quarter.m[k], expectedQuarter.m[k], 1e-7);
+    // From the identity to -190 degrees, whose quaternion comes out with a
+    // negative w: the short way is +170 degrees, halfway +85.
+    const matrix3<double> back = m4d::interpolateRotationMatricex(m4d(), rotationAboutZ(-190.0 * M_PI / 180.0), 0.5f);
+    const matrix3<double> expectedBack = rotationAboutZ(85.0 * M_PI / 180.0).toMatrix3();
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(back.m[k], expectedBack.m[k], 1e-7);
 }
 
 } // namespace
