@@ -7,6 +7,8 @@
 // sections 8.3 and 8.6; Eberly, "Eigensystems for 3x3 Symmetric Matrices".
 #include "engine/math/matrix3.h"
 
+#include <algorithm>
+
 namespace VYR::MATH {
 
 namespace {
@@ -97,7 +99,13 @@ template <class T> bool matrix3<T>::tridiagonalize(T diag[3], T subd[2]) require
     const T a = m[0], d = m[4], e = m[5], f = m[8];
     T b = m[1], c = m[2];
     diag[0] = a;
-    if (mathBase<T>::fAbs(c) >= mathBase<T>::ZERO_TOLERANCE()) {
+    // c is negligible against the matrix's own size, not against 1: a
+    // covariance of points a fraction of a unit apart has entries far below
+    // the tolerance, and dropping its c gave it other eigenvectors.
+    T size = 0;
+    for (const T v : m)
+        size = std::max(size, mathBase<T>::fAbs(v));
+    if (mathBase<T>::fAbs(c) >= mathBase<T>::ZERO_TOLERANCE() * size && c != T(0)) {
         const T len = mathBase<T>::sqrt(b * b + c * c);
         const T inv = T(1) / len;
         subd[0] = len;

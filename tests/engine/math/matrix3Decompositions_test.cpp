@@ -92,6 +92,36 @@ TEST(eigenDecomposition, matchesSelfAdjointEigenSolverOnRandomMatrices)
     }
 }
 
+// A covariance of points a fraction of a unit apart has small entries: the
+// reduction must not take them for zeros (the same matrix scaled down came
+// out with other eigenvectors, and the normals estimated from it with them).
+TEST(eigenDecomposition, smallMatricesDecomposeAsTheirScaledUpSelves)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(-3, 3);
+    for (int trial = 0; trial < 100; ++trial) {
+        m3d a;
+        for (int r = 0; r < 3; ++r)
+            for (int c = r; c < 3; ++c)
+                a(r, c) = a(c, r) = u(rng);
+        for (const double scale : {1e-6, 1e-12}) {
+            const m3d small = a * scale;
+            m3d r, d;
+            small.eigenDecomposition(r, d);
+            expectNear(r * d * r.getTranspose(), small, 1e-10 * scale);
+            expectOrthogonal(r, 1e-12);
+        }
+        m3f af;
+        for (int k = 0; k < 9; ++k)
+            af.m[k] = float(a.m[k] * 1e-7);
+        m3f rf, df;
+        af.eigenDecomposition(rf, df);
+        const m3f back = rf * df * rf.getTranspose();
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(back.m[k], af.m[k], 1e-5f * 3e-7f) << trial;
+    }
+}
+
 TEST(singularValueDecomposition, negativeDiagonalFlipsTheRowOfRt)
 {
     const m3f a(-2, 3, 1);
