@@ -144,6 +144,18 @@ TEST(quaternion, axesRoundTripUpToSign)
     }
 }
 
+TEST(quaternion, halfTurnNearAnAxisTakesItsLargestComponent)
+{
+    // Half turn (w = 0) about an axis close to y, with a small z: the y
+    // component leads; led by z it is the root of a difference of numbers
+    // near 1 and loses most of its digits in float.
+    const qf q = qf(0, 0.001f, 1, 0.002f).normalize();
+    p3f axes[3];
+    q.toRotationMatrix(axes);
+    const qf back(axes);
+    expectNear(back.dot(q) < 0 ? back * -1.0f : back, q, 1e-6);
+}
+
 TEST(quaternion, halfTurnTieTakesTheXBranch)
 {
     // Half turn about (1, 1, 0)/sqrt 2: columns (0, 1, 0), (1, 0, 0), (0, 0, -1).
