@@ -65,6 +65,9 @@ TEST(line, transformsKeepTheDirectionUnnormalised)
     EXPECT_EQ(moved.origin, p3f(11, 2, 3));
     EXPECT_EQ(moved.direction, p3f(0, 1, 0));
     EXPECT_EQ(r.origin, p3f(1, 2, 3));
+    const line3<float> movedLine = line3<float>(p3f(1, 2, 3), p3f(0, 1, 0)) * shift;
+    EXPECT_EQ(movedLine.origin, p3f(11, 2, 3));
+    EXPECT_EQ(movedLine.direction, p3f(0, 1, 0));
 
     const matrix4<float> scale = matrix4<float>().setScale(2, 2, 2);
     line3<float> l(p3f(1, 0, 0), p3f(0, 0, 1));
