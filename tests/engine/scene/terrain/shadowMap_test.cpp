@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -97,6 +98,27 @@ TEST(shadowMap, nearlyVerticalAndObliqueLightsEndAndShadowOnlyBehindTheSpike)
     shadowMap low;
     ASSERT_TRUE(low.compute(m, p3(0.7f, -0.3f, 0.4f), 0.0f));
     EXPECT_FALSE(shadowed(low).empty());
+
+    // Mirrored in x or in z, a light casts the mirror image of its shadow:
+    // the march reads the values of points visited before it whichever way
+    // the light travels. Steps in eighths keep the mirrored samples' weights
+    // exact, so both sides round alike.
+    for (const p3 light : {p3(0.75f, -0.5f, 0.25f), p3(0.375f, -0.5f, 0.5f)}) {
+        shadowMap s;
+        ASSERT_TRUE(s.compute(m, light, 0.0f));
+        ASSERT_FALSE(shadowed(s).empty());
+        for (const bool acrossX : {true, false}) {
+            shadowMap mirrored;
+            const p3 other(acrossX ? -light.x : light.x, light.y, acrossX ? light.z : -light.z);
+            ASSERT_TRUE(mirrored.compute(m, other, 0.0f));
+            std::vector<std::pair<unsigned, unsigned>> back;
+            for (const auto& p : shadowed(mirrored))
+                back.emplace_back(acrossX ? 32 - p.first : p.first, acrossX ? p.second : 32 - p.second);
+            std::sort(back.begin(), back.end(),
+                [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+            EXPECT_EQ(back, shadowed(s)) << other.x << ", " << other.z;
+        }
+    }
 }
 
 TEST(shadowMap, theLastRowAndColumnStayLit)
