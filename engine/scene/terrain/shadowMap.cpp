@@ -52,9 +52,18 @@ bool shadowMap::compute(const heightMap& map, const MATH::point3<float>& light, 
     std::vector<float> scratch(s * s, 0.0f);
     float* out = array.data();
 
+    // The scratch values meet the heights in one comparison: a lit mark
+    // (-1) or an unvisited point (0) must never pass for terrain, and a
+    // shadow depth counts up from 0. Heights below 0 are therefore measured
+    // from the lowest point, so that a sunken map shades as it would at 0
+    // instead of lying in the shadow of its own marks.
+    float lowest = 0.0f;
+    for (std::size_t i = 0; i < s * s; ++i)
+        lowest = std::min(lowest, heights[i]);
+
     auto march = [&](std::size_t X, std::size_t Z) {
         const std::size_t p = X + s * Z;
-        const float hP = heights[p];
+        const float hP = heights[p] - lowest;
         for (std::size_t k = 1; k <= maxSteps; ++k) {
             // Sample k taken from the point itself, so rounding does not
             // accumulate along the march.
@@ -62,7 +71,7 @@ bool shadowMap::compute(const heightMap& map, const MATH::point3<float>& light, 
             const float w = float(Z) - float(k) * lz;
             if (!(u >= 0.0f && u < far && w >= 0.0f && w < far))
                 break;
-            const float H = bilinear(heights, s, u, w);
+            const float H = bilinear(heights, s, u, w) - lowest;
             const float B = bilinear(scratch.data(), s, u, w);
             const float R = hP + rise * (float(k) * stepLength);
             const float M = std::max(H, B);

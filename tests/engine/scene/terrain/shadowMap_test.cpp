@@ -139,7 +139,7 @@ TEST(shadowMap, theLastRowAndColumnStayLit)
     EXPECT_EQ(s.getValue(3u, 3u), 0.0f);
 }
 
-TEST(shadowMap, matchesThePlainMarchForUnitAxisLightsOnNonNegativeHeights)
+TEST(shadowMap, matchesThePlainMarchForUnitAxisLights)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(0.0f, 8.0f);
@@ -148,18 +148,24 @@ TEST(shadowMap, matchesThePlainMarchForUnitAxisLightsOnNonNegativeHeights)
     for (unsigned i = 0; i < m.getWidth() * m.getHeight(); ++i)
         m.setValue(i, u(rng));
     m.compute();
-    for (const p3 light : {p3(1, -1, 0), p3(-1, -0.5f, 0), p3(0, -0.25f, 1), p3(0, -2, -1)}) {
-        shadowMap s;
-        ASSERT_TRUE(s.compute(m, light, 0.5f));
-        const std::vector<float> reference = VYR::TEST::bruteForceShadow(m, light.x, light.y, light.z, 0.5f);
-        unsigned differ = 0, dark = 0;
-        for (unsigned i = 0; i < reference.size(); ++i) {
-            differ += s.getValue(i) != reference[i];
-            dark += reference[i] != 1.0f;
+    // The same terrain sunk below 0 casts the same shadows.
+    heightMap sunk = m;
+    for (unsigned i = 0; i < sunk.getWidth() * sunk.getHeight(); ++i)
+        sunk.setValue(i, m.getValue(i) - 20.0f);
+    sunk.compute();
+    for (const heightMap* terrain : {&m, &sunk})
+        for (const p3 light : {p3(1, -1, 0), p3(-1, -0.5f, 0), p3(0, -0.25f, 1), p3(0, -2, -1)}) {
+            shadowMap s;
+            ASSERT_TRUE(s.compute(*terrain, light, 0.5f));
+            const std::vector<float> reference = VYR::TEST::bruteForceShadow(*terrain, light.x, light.y, light.z, 0.5f);
+            unsigned differ = 0, dark = 0;
+            for (unsigned i = 0; i < reference.size(); ++i) {
+                differ += s.getValue(i) != reference[i];
+                dark += reference[i] != 1.0f;
+            }
+            EXPECT_EQ(differ, 0u) << terrain->getValue(0u) << ": " << light.x << ", " << light.y << ", " << light.z;
+            EXPECT_GT(dark, 0u);
         }
-        EXPECT_EQ(differ, 0u) << light.x << ", " << light.y << ", " << light.z;
-        EXPECT_GT(dark, 0u);
-    }
 }
 
 TEST(shadowMap, refusesMapsWithoutLevelAndNonFiniteLights)

@@ -1,8 +1,8 @@
 // The plain shadow march, without the scratch values of earlier points: each
 // visited point marches toward the light until the terrain rises above its
 // ray or the sample leaves the grid. It agrees with shadowMap::compute for an
-// axis-aligned light with a unit horizontal step on heights >= 0, where every
-// sample lands on a grid point.
+// axis-aligned light with a unit horizontal step, where every sample lands on
+// a grid point.
 #pragma once
 
 #include <cmath>
