@@ -18,6 +18,7 @@
 #include "engine/scene/geometryInstance.h"
 #include "engine/scene/particleSystemInstance.h"
 #include "engine/rendering/transformState.h"
+#include "engine/rendering/viewportStates.h"
 #include "engine/scene/cameras/freeCamNode.h"
 #include "engine/scene/cameras/trackballNode.h"
 #include "engine/scene/shellNode.h"
@@ -275,49 +276,60 @@ TEST(shellNode, shellWalksItsChildrenUnderTheInternalNode)
 
 TEST(pickRayNode, rayIsTheUnprojectionOfTheLastMousePosition)
 {
-    fakeWindow w(400, 300);
-    sgController sg(&w);
-    RENDERING::cameraState* camera = sg.addCameraStateNode("camera");
-    SG::pickRayNode* pick = sg.addPickRayNode("PICK");
-    pick->connect(camera, true);
-    sg.setRoot(camera);
+    // A view at the window's corner, and one whose viewport starts inside
+    // the window (a work view beside a toolbox): the mouse is taken from the
+    // viewport's own corner.
+    for (const glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(40, 30)}) {
+        SCOPED_TRACE(corner.x);
+        fakeWindow w(480, 360);
+        sgController sg(&w);
+        RENDERING::RENDERSTATE::viewportstate* viewport = sg.addViewportStateNode("viewport");
+        viewport->set(corner.x, corner.y, 400, 300, false, RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+        RENDERING::cameraState* camera = sg.addCameraStateNode("camera");
+        SG::pickRayNode* pick = sg.addPickRayNode("PICK");
+        camera->connect(viewport, true);
+        pick->connect(camera, true);
+        sg.setRoot(viewport);
 
-    const glm::vec3 eye(1, 2, -6), target(0, 0.5f, 0), up(0, 1, 0);
-    const glm::mat4 view = glm::lookAtLH(eye, target, up);
-    const glm::mat4 proj = glm::perspectiveLH_ZO(glm::radians(45.0f), 400.0f / 300.0f, 0.5f, 50.0f);
-    camera->initViewMatrix(m4(glm::value_ptr(view)));
-    camera->initProjectionMatrix(m4(glm::value_ptr(proj)));
-    const glm::vec4 viewport(0, 0, 400, 300);
+        const glm::vec3 eye(1, 2, -6), target(0, 0.5f, 0), up(0, 1, 0);
+        const glm::mat4 view = glm::lookAtLH(eye, target, up);
+        const glm::mat4 proj = glm::perspectiveLH_ZO(glm::radians(45.0f), 400.0f / 300.0f, 0.5f, 50.0f);
+        camera->initViewMatrix(m4(glm::value_ptr(view)));
+        camera->initProjectionMatrix(m4(glm::value_ptr(proj)));
+        const glm::vec4 inView(0, 0, 400, 300);
 
-    auto expectRay = [&](float x, float y) {
-        const glm::vec3 o = glm::unProjectZO(glm::vec3(x, y, 0), view, proj, viewport);
-        const glm::vec3 f = glm::unProjectZO(glm::vec3(x, y, 1), view, proj, viewport);
-        const glm::vec3 d = glm::normalize(f - o);
-        const p3 dir = pick->rayDirection.cV();
-        EXPECT_NEAR(dir.x, d.x, 1e-5f);
-        EXPECT_NEAR(dir.y, d.y, 1e-5f);
-        EXPECT_NEAR(dir.z, d.z, 1e-5f);
-        // The origin lies on the analytic ray through the eye.
-        const p3 origin = pick->rayOrigin.cV();
-        const glm::vec3 fromEye = glm::vec3(origin.x, origin.y, origin.z) - eye;
-        EXPECT_LT(glm::length(glm::cross(fromEye, d)), 1e-4f);
-    };
+        // (x, y) in window pixels.
+        auto expectRay = [&](float x, float y) {
+            const glm::vec3 at(x - float(corner.x), y - float(corner.y), 0);
+            const glm::vec3 o = glm::unProjectZO(at, view, proj, inView);
+            const glm::vec3 f = glm::unProjectZO(at + glm::vec3(0, 0, 1), view, proj, inView);
+            const glm::vec3 d = glm::normalize(f - o);
+            const p3 dir = pick->rayDirection.cV();
+            EXPECT_NEAR(dir.x, d.x, 1e-5f);
+            EXPECT_NEAR(dir.y, d.y, 1e-5f);
+            EXPECT_NEAR(dir.z, d.z, 1e-5f);
+            // The origin lies on the analytic ray through the eye.
+            const p3 origin = pick->rayOrigin.cV();
+            const glm::vec3 fromEye = glm::vec3(origin.x, origin.y, origin.z) - eye;
+            EXPECT_LT(glm::length(glm::cross(fromEye, d)), 1e-4f);
+        };
 
-    sg.render(); // before any mouse event: pixel (0, 0)
-    expectRay(0, 0);
+        sg.render(); // before any mouse event: pixel (0, 0)
+        expectRay(0, 0);
 
-    w.fireAbsolute(SYSTEM::INPUT::MOUSE_MOVE, 123.7f, 45.2f);
-    EXPECT_FLOAT_EQ(static_cast<float>(pick->mouseX), 123.7f);
-    sg.render();
-    expectRay(123, 45);
-    w.fireAbsolute(SYSTEM::INPUT::MOUSE_RIGHT_DRAG, 300, 250);
-    sg.render();
-    expectRay(300, 250);
+        w.fireAbsolute(SYSTEM::INPUT::MOUSE_MOVE, 123.7f, 45.2f);
+        EXPECT_FLOAT_EQ(static_cast<float>(pick->mouseX), 123.7f);
+        sg.render();
+        expectRay(123, 45);
+        w.fireAbsolute(SYSTEM::INPUT::MOUSE_RIGHT_DRAG, 300, 250);
+        sg.render();
+        expectRay(300, 250);
 
-    pick->active = false;
-    w.fireAbsolute(SYSTEM::INPUT::MOUSE_LEFT_DRAG, 10, 20);
-    sg.render();
-    expectRay(300, 250);
+        pick->active = false;
+        w.fireAbsolute(SYSTEM::INPUT::MOUSE_LEFT_DRAG, 10, 20);
+        sg.render();
+        expectRay(300, 250);
+    }
 }
 
 TEST(pickRayNode, nodeDestroyedBeforeItsWindowIsNeverCalledAgain)
