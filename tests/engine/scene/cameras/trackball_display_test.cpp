@@ -169,6 +169,9 @@ protected:
     void TearDown() override
     {
         if (window) {
+            // Whatever a failed step left pressed.
+            xdotool({"mouseup", "1"});
+            xdotool({"keyup", "shift"});
             window->scene = nullptr;
             scene.reset();
             if (window->getHWnd()) {
@@ -309,6 +312,12 @@ TEST_F(TrackballDisplay, aDragUpBringsTheBottomFaceToTheFront)
     drag(0, -dragStep, dragSteps);
     pt::writeArtifact(window->frame, "engine_scene", "trackballDraggedUp");
     EXPECT_EQ(centre(), bottom);
+    // A second drag turns the cube as it now lies on the screen: to the
+    // right brings the face on the left to the front, not a spin of the
+    // bottom face about the model's own vertical.
+    drag(dragStep, 0, dragSteps);
+    pt::writeArtifact(window->frame, "engine_scene", "trackballDraggedUpThenRight");
+    EXPECT_EQ(centre(), left);
 }
 
 TEST_F(TrackballDisplay, aShiftDragPansTheCubeWithThePointer)
