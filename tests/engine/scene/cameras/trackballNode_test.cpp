@@ -240,27 +240,49 @@ struct dragView {
 
 TEST(trackballNode, leftDragTurnsTheSurfacePointUnderTheCursorAlong)
 {
-    dragView view;
-    fakeWindow& w = view.w;
-    probe& tb = view.tb;
-    auto tick = [&] { view.tick(); };
-    // Move the mouse over the centre, render so the rays are current, drag right.
-    w.fire(IN::MOUSE_MOVE, 200, 200);
-    tick();
-    w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
-    const p3 anchor = tb.getTrackball()->anchorPoint;
-    for (float x = 205; x <= 260; x += 5) {
-        w.fire(IN::MOUSE_LEFT_DRAG, x, 200);
+    // As shown, zoomed in, and panned to the right (the drag starts over the
+    // panned pivot): the trackball keeps its place and size on the screen.
+    const struct {
+        float scale;
+        p3 pan;
+    } cases[] = {{1.0f, p3(0, 0, 0)}, {2.5f, p3(0, 0, 0)}, {1.0f, p3(0.4f, 0, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale + c.pan.x);
+        dragView view;
+        fakeWindow& w = view.w;
+        probe& tb = view.tb;
+        auto tick = [&] { view.tick(); };
+        tb.setScaleFactor(c.scale);
+        tb.getTrackball()->translation = c.pan;
         tick();
+        // Window pixels of a point of the rotated scene (inside zoom and pan).
+        const glm::mat4 toWindow = glm::make_mat4(tb.proj().cV().m) * glm::make_mat4(tb.view().cV().m)
+            * glm::make_mat4(tb.scaleTranslateMatrix.m);
+        auto onScreen = [&](const p3& p) {
+            return glm::projectZO(glm::vec3(p.x, p.y, p.z), toWindow, glm::mat4(1), glm::vec4(0, 0, 400, 400));
+        };
+        const float x0 = std::round(onScreen(p3(0, 0, 0)).x);
+
+        // Move the mouse over the pivot, render so the rays are current, drag right.
+        w.fire(IN::MOUSE_MOVE, x0, 200);
+        tick();
+        w.fire(IN::MOUSE_LEFT_DRAG_ENTER, x0, 200);
+        const p3 anchor = tb.getTrackball()->anchorPoint;
+        for (float x = x0 + 5; x <= x0 + 60; x += 5) {
+            w.fire(IN::MOUSE_LEFT_DRAG, x, 200);
+            tick();
+        }
+        w.fire(IN::MOUSE_LEFT_DRAG, x0 + 60, 200);
+        // The anchored model point, carried by the accumulated rotation, lies
+        // under the cursor: on the current local ray, and on the screen.
+        const p3 carried = anchor * tb.getTrackball()->rotationMatrix;
+        const p3 o = tb.getTrackball()->localRayOrigin, d = tb.getTrackball()->localRayDirection;
+        EXPECT_LT((carried - o).cross(d).length(), 1e-3f);
+        EXPECT_NEAR(onScreen(carried).x, x0 + 60, 0.5f);
+        EXPECT_NEAR(onScreen(carried).y, 200, 0.5f);
+        EXPECT_GT(carried.x, 0.1f / c.scale); // moved to the right
+        EXPECT_EQ(w.render.frustumUpdates, 14);
     }
-    w.fire(IN::MOUSE_LEFT_DRAG, 260, 200);
-    // The anchored model point, carried by the accumulated rotation, lies
-    // under the cursor: on the current local ray.
-    const p3 carried = anchor * tb.getTrackball()->rotationMatrix;
-    const p3 o = tb.getTrackball()->localRayOrigin, d = tb.getTrackball()->localRayDirection;
-    EXPECT_LT((carried - o).cross(d).length(), 1e-3f);
-    EXPECT_GT(carried.x, 0.1f); // moved to the right
-    EXPECT_EQ(w.render.frustumUpdates, 13);
 }
 
 TEST(trackballNode, dragEnterAnchorsUnderItsOwnPositionWithoutAPrecedingMove)

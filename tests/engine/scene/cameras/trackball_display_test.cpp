@@ -320,6 +320,25 @@ TEST_F(TrackballDisplay, aDragUpBringsTheBottomFaceToTheFront)
     EXPECT_EQ(centre(), left);
 }
 
+TEST_F(TrackballDisplay, zoomedInADragTurnsTheCubeAsFarAsAtFirst)
+{
+    // Three notches towards the user (button 5) zoom in by 1.2^3; the
+    // trackball keeps its size on the screen, so the drag of the first test
+    // again brings the left face to the front.
+    cam->trackballRadius = 0.8f;
+    const int before = cubeWidth();
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(clientWidth / 2), std::to_string(clientHeight / 2)}), 0);
+    nextFrame();
+    for (int notch = 0; notch < 3; ++notch)
+        ASSERT_EQ(xdotool({"click", "5"}), 0);
+    nextFrame();
+    nextFrame();
+    EXPECT_GT(cubeWidth(), before * 3 / 2);
+    drag(dragStep, 0, dragSteps);
+    pt::writeArtifact(window->frame, "engine_scene", "trackballZoomedInDragged");
+    EXPECT_EQ(centre(), left);
+}
+
 TEST_F(TrackballDisplay, aShiftDragPansTheCubeWithThePointer)
 {
     const double x0 = meanX(front), y0 = meanY(front);
