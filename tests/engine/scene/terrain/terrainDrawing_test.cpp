@@ -65,6 +65,10 @@ TEST(terrainDrawing, atlasTilesMapALeafInsideAnEightPixelBorder)
     uv = uvsOf(leaf);
     EXPECT_EQ(uv[0], 0.2578125f);
     EXPECT_EQ(uv[1], 0.2578125f);
+    leaf.tileIndex = 6u; // row 1, column 2
+    uv = uvsOf(leaf);
+    EXPECT_EQ(uv[0], 0.5078125f);
+    EXPECT_EQ(uv[1], 0.2578125f);
 }
 
 TEST(terrainDrawing, tileRotationTurnsTheCoordinatesAboutTheirCentre)

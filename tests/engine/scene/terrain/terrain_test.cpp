@@ -222,6 +222,22 @@ TEST(terrain, rayStraightDownReturnsTheFirstUnitStepAtOrBelowTheSurface)
         EXPECT_LE(hit.y, ground);
         EXPECT_GT(hit.y + 1.0f, ground);
     }
+    // On flat ground a ray, straight down or oblique, enters the box on the
+    // surface itself: that first sample is the hit.
+    built flat(3, 1, [](unsigned, unsigned) { return 3.0f; });
+    const struct {
+        p3 origin, direction, expected;
+    } flatCases[] = {
+        {p3(2.5f, 10, 4.25f), p3(0, -1, 0), p3(2.5f, 3, 4.25f)},
+        {p3(1, 11, 2.5f), p3(0.6f, -0.8f, 0), p3(7, 3, 2.5f)},
+    };
+    for (const auto& c : flatCases) {
+        p3 hit;
+        ASSERT_TRUE(flat.t.getRayIntersect(ray3<float>(c.origin, c.direction), hit));
+        EXPECT_NEAR(hit.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(hit.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(hit.z, c.expected.z, 1e-4f);
+    }
 }
 
 TEST(terrain, rayMarchEndsForMissesUpwardRaysAndRaysLeavingTheBox)
