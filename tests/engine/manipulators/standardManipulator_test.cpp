@@ -124,6 +124,14 @@ TEST(standardManipulator, arrowDragTranslatesAlongTheArrow)
     EXPECT_FALSE(m.picking);
     m.onRightMouseButtonDrag(0, 0, to);
     EXPECT_EQ(m.changes.n, 1);
+
+    // A quarter turn of the moved Z circle comes after the move in the
+    // matrix: it turns about the moved centre, which stays where it is.
+    const float a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+    m.drag(down(0.5f + R * std::cos(a), R * std::sin(a)), down(0.5f + R * std::cos(b), R * std::sin(b)));
+    ASSERT_TRUE(m.circlePicked);
+    EXPECT_NEAR((p3(0, 0, 0) * m.manipMatrix.cV() - p3(0.5f, 0, 0)).length(), 0, 1e-4f);
+    EXPECT_NEAR((p3(1, 0, 0) * m.manipMatrix.cV() - p3(0.5f, 1, 0)).length(), 0, 1e-4f);
 }
 
 TEST(standardManipulator, quarterTurnOfTheZCircleRotatesAboutTheCentre)
