@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
+#include "tests/engine/windows/sceneFixture.h"
 
 #include <cmath>
 #include <memory>
@@ -37,6 +38,20 @@ struct watched : globalManipulator {
     watched() { manipMatrix.registerEventOnChangeValue(changes.delegate()); }
     void dragTo(MATH::ray3<float> r) { onRightMouseButtonDrag(0, 0, r); }
     void start(MATH::ray3<float> r) { onRightMouseButtonDragEnter(0, 0, r); }
+    // The pick ray of window pixel (x, y) through the states of the last render.
+    MATH::ray3<float> rayThrough(int x, int y) const
+    {
+        MATH::ray3<float> r;
+        manipPickRay(x, y, getCurrentViewportState(), getCurrentManipCameraState(), getCurrentManipTransformState(),
+            r.origin, r.direction);
+        return r;
+    }
+    p3 onScreen(const p3& p) const
+    {
+        p3 out;
+        projectPoint(p, out);
+        return out;
+    }
     // Every reference corner mapped by manipMatrix lands on the current one.
     void expectMatrixMapsReferenceOntoBox()
     {
@@ -127,6 +142,10 @@ TEST(globalManipulator, scaleDragIsLimitedToTwiceTheCommittedSize)
     EXPECT_EQ(m.changes.n, 2);
     // The −X face stayed put.
     EXPECT_NEAR(m.shape->mesh->vert[0].position.x, -0.5f, 1e-5f);
+    // Down to half a hundredth of the committed length: refused, the box stays.
+    m.dragTo(onPlusXScaleArrow(0.58f + 0.5f - 1.195f));
+    EXPECT_NEAR(boxLength(m, 0), 1.2f, 1e-4f);
+    EXPECT_EQ(m.changes.n, 2);
 }
 
 TEST(globalManipulator, symmetricScalingMovesTheOppositeFaceBack)
@@ -177,6 +196,16 @@ TEST(globalManipulator, translationAndRotationDrags)
     MATH::ray3<float> end = rayAt({1.08f, 0.2f, 5}, {0, 0, -1});
     m.onRightMouseButtonDragLeave(0, 0, end);
     EXPECT_FALSE(m.dragging);
+    // A quarter turn of the moved Z circle composes after the move: the
+    // matrix still maps the committed box onto the turned one.
+    {
+        const float radius = 0.72f, a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+        m.start(rayAt({0.3f + radius * std::cos(a), radius * std::sin(a), 5}, {0, 0, -1}));
+        ASSERT_TRUE(m.rotationCirclePicked);
+        m.dragTo(rayAt({0.3f + radius * std::cos(b), radius * std::sin(b), 5}, {0, 0, -1}));
+        m.expectMatrixMapsReferenceOntoBox();
+        EXPECT_NEAR((p3(0, 0, 0) * m.manipMatrix.cV() - p3(0.3f, 0, 0)).length(), 0, 1e-3f);
+    }
 
     watched r;
     const float radius = 0.72f, a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
@@ -259,6 +288,38 @@ TEST(globalManipulator, aFlatModelGetsAThinBoxAndEveryHandleWorks)
         EXPECT_TRUE(finite(m->manipMatrix.cV()));
         m->expectMatrixMapsReferenceOntoBox();
     }
+}
+
+TEST(globalManipulator, aCornerDragKeepsTheCornerUnderThePointerAtItsOwnDepth)
+{
+    // The eye 10 in front of the box; control points of radius 0.3 to grab.
+    sceneTesting::fakeWindow win(400, 300);
+    win.render.setCameraState(
+        m4::getPerspectiveLHDeg(45, 400.0f / 300.0f, 0.1f, 100), m4::getLookAtLH(0, 0, -10, 0, 0, 0, 0, 1, 0));
+    watched m;
+    m.controlPointScaleFactor = 3.0f;
+    m.reset(); // places the handles at their new size
+    m.render(win.getRenderingContext());
+    // Corner 6, (0.5, 0.5, -0.5), faces the eye.
+    const p3 corner = m.shape->mesh->vert[6].position;
+    const p3 at = m.onScreen(corner);
+    const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+    MATH::ray3<float> r = m.rayThrough(x, y);
+    m.onRightMouseButtonDragEnter(x, y, r);
+    ASSERT_TRUE(m.controlPointPicked);
+    EXPECT_EQ(m.pickedControlPoint, 6u);
+    r = m.rayThrough(x + 20, y + 10);
+    m.onRightMouseButtonDrag(x + 20, y + 10, r);
+
+    const p3 moved = m.shape->mesh->vert[6].position;
+    EXPECT_GT(moved.x, corner.x + 0.2f);
+    EXPECT_NEAR(m.onScreen(moved).x, x + 20, 0.5f);
+    EXPECT_NEAR(m.onScreen(moved).y, y + 10, 0.5f);
+    // Parallel to the screen: the front face keeps its depth, and the
+    // opposite corner does not move.
+    EXPECT_NEAR(moved.z, -0.5f, 1e-4f);
+    EXPECT_NEAR((m.shape->mesh->vert[0].position - p3(-0.5f, -0.5f, 0.5f)).length(), 0, 1e-4f);
+    m.expectMatrixMapsReferenceOntoBox();
 }
 
 TEST(globalManipulator, theBoxInFrontOfTheNearestHandlePicksNothing)
