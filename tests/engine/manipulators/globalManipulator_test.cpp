@@ -330,6 +330,10 @@ TEST(globalManipulator, theBoxInFrontOfTheNearestHandlePicksNothing)
     m.enableYRotation(false);
     m.translationArrows[1]->enabled = false; // +Z
     MATH::ray3<float> r = rayAt({0.002f, 0.002f, 5}, {0, 0, -1});
+    // Hovering there highlights nothing either.
+    m.onMouseMove(0, 0, r);
+    EXPECT_FALSE(m.highlighted.cV());
+    EXPECT_FALSE(m.translationArrows[3]->highlighted.cV());
     m.onRightMouseButtonDragEnter(0, 0, r);
     EXPECT_FALSE(m.dragging);
     EXPECT_FALSE(m.translationArrows[3]->active.cV());
