@@ -165,6 +165,10 @@ TEST(trsManipulator, ringDragTurnsAboutItsAxisAndKeepsItsScreenSize)
     EXPECT_NE(rot, m4::IDENTITY());
     EXPECT_NEAR(rot.m[10], 1, 1e-4f); // a turn about z only
     EXPECT_NEAR(rot.m[2], 0, 1e-4f);
+    // The grabbed side turns toward the pointer: from 45 degrees on toward
+    // 135, counter-clockwise as the eye sees it.
+    const p3 grabbed = p3(1, 1, 0) * rot;
+    EXPECT_GT(grabbed.y, grabbed.x + 0.5f);
     m.mouseUp();
 }
 
