@@ -90,6 +90,12 @@ std::unique_ptr<face> face::open(const std::string& name, int pointSize, bool bo
 {
     if (pointSize == 0)
         return nullptr;
+    const long long points = pointSize < 0 ? -static_cast<long long>(pointSize) : pointSize;
+    if ((points * 96 + 36) / 72 > MAX_PIXEL_HEIGHT) {
+        std::fprintf(stderr, "font: %d points is taller than %d pixels; \"%s\" not loaded\n", pointSize,
+            MAX_PIXEL_HEIGHT, name.c_str());
+        return nullptr;
+    }
     std::unique_ptr<face> result(new face());
     result->family = name == "Arial" ? "Liberation Sans" : "DejaVu Sans";
     result->file = resolve(result->family, bold, italic);
@@ -98,7 +104,7 @@ std::unique_ptr<face> face::open(const std::string& name, int pointSize, bool bo
         result->family = "sans-serif";
         result->file = resolve(result->family, bold, italic);
     }
-    result->pixelHeight = pixelHeightOf(pointSize < 0 ? -pointSize : pointSize);
+    result->pixelHeight = pixelHeightOf(static_cast<int>(points));
 
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)

@@ -37,8 +37,13 @@ public:
     face(const face&) = delete;
     face& operator=(const face&) = delete;
 
+    // Every glyph is rendered when the face opens, so a size taller than
+    // any screen is refused rather than rendered (at 20000 points the
+    // glyphs alone take gigabytes): 768 points, 1024 pixels, is the most.
+    static constexpr int MAX_PIXEL_HEIGHT = 1024;
+
     // Null (with one log line) when no font file can be found or loaded, or
-    // the size is 0.
+    // the size is 0 or more than MAX_PIXEL_HEIGHT pixels, either sign.
     static std::unique_ptr<face> open(const std::string& name, int pointSize, bool bold, bool italic);
 
     // The glyph of one Windows-1252 byte.

@@ -121,6 +121,15 @@ TEST(platformFontTest, PlatformFacesMeasureWholePixelAdvances)
     font g(nullptr);
     EXPECT_TRUE(g.createFont("Comic Sans MS", 12, false, false));
     EXPECT_EQ(g.getPixelHeight(), 16);
+    // A face renders all its glyphs when it loads, so a size from a
+    // descriptor that no screen could show loads nothing (2000 points took
+    // hundreds of megabytes, 20000 gigabytes); 768 points still loads.
+    font huge(nullptr);
+    EXPECT_FALSE(huge.createFont("Arial", 2000, false, false));
+    font largest(nullptr);
+    EXPECT_TRUE(largest.createFont("Arial", 768, false, false));
+    ASSERT_TRUE(largest.getTextWidth("Hello", w1));
+    EXPECT_GT(w1, 1000);
 }
 
 } // namespace
