@@ -36,6 +36,7 @@ TEST_F(fontTest, CutsAtTheEndAndTheStartByCharacterAndByWord)
         font::TEXT_CUT_TYPE cut;
         int width;
         const char* expected;
+        const char* text = "Hello world";
     } rows[] = {
         {font::CUT_END, 100, "Hello w..."},
         {font::CUT_END_WORD, 100, "Hello ..."},
@@ -44,9 +45,11 @@ TEST_F(fontTest, CutsAtTheEndAndTheStartByCharacterAndByWord)
         {font::CUT_START, 70, "...orld"},
         {font::CUT_START_WORD, 70, "...orld"},
         {font::CUT_END, 200, "Hello world"},
+        // The characters kept end a word: the word stays whole.
+        {font::CUT_END_WORD, 110, "Hello my...", "Hello my world"},
     };
     for (const row& r : rows) {
-        std::string text = "Hello world";
+        std::string text = r.text;
         EXPECT_TRUE(f.computeWidth(text, r.width, r.cut, "...")) << r.expected;
         EXPECT_EQ(text, r.expected);
     }
@@ -54,9 +57,18 @@ TEST_F(fontTest, CutsAtTheEndAndTheStartByCharacterAndByWord)
 
 TEST_F(fontTest, TextThatCannotFitAndZeroWidths)
 {
-    std::string two = "ab";
-    EXPECT_TRUE(f.computeWidth(two, 5, font::CUT_END, "..."));
-    EXPECT_EQ(two, "");
+    // Every try keeps at least two characters: nothing shorter is shown,
+    // even where one character and the append string would fit.
+    struct row {
+        const char* text;
+        int width;
+        const char* append;
+    } rows[] = {{"ab", 5, "..."}, {"abcde", 40, "..."}, {"ab", 15, ""}};
+    for (const row& r : rows) {
+        std::string text = r.text;
+        EXPECT_TRUE(f.computeWidth(text, r.width, font::CUT_END, r.append));
+        EXPECT_EQ(text, "") << r.text << " in " << r.width;
+    }
     int width = 0, ox = 0, oy = 0;
     EXPECT_EQ(
         f.computeText("ab", width, 0, 0, ox, oy, 5, 20, font::ALIGN_LEFT, font::ALIGN_TOP, font::CUT_END, "..."), "");
