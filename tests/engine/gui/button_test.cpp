@@ -48,7 +48,7 @@ TEST_F(buttonTest, CaptionAutosizeByStyle)
     }
 }
 
-TEST_F(buttonTest, StyleZeroPutsTheCaptionRightOfTheIcon)
+TEST_F(buttonTest, StylesPlaceTheIconAndTheCaptionBesideEachOther)
 {
     button* b = gui->addButton("b", nullptr);
     b->setButtonStyle(button::ICON_LEFT);
@@ -59,6 +59,33 @@ TEST_F(buttonTest, StyleZeroPutsTheCaptionRightOfTheIcon)
     EXPECT_FLOAT_EQ(b->getCaptionLabel()->getWidth(), 90 - 21);
     b->setButtonStyle(button::ICON_ONLY);
     EXPECT_FALSE(b->getCaptionLabel()->visible.cV());
+
+    // A 100 x 60 button (inside 90 x 50 at (5, 5)) whose icon grows to 24
+    // after its style is set: the caption keeps clear of the icon.
+    struct row {
+        button::BUTTON_STYLE style;
+        float iconX, iconY, captionX, captionY, captionW, captionH;
+    } rows[] = {
+        {button::ICON_LEFT, 5, 18, 5 + 29, 5, 90 - 29, 50},
+        {button::ICON_RIGHT, 5 + 90 - 24, 18, 5, 5, 90 - 29, 50},
+        {button::ICON_ABOVE, 5 + 45 - 12, 5 + 50 - 24, 5, 5, 90, 50 - 29},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        button* s = gui->addButton("s" + std::to_string(n++), nullptr);
+        s->setSize(100, 60);
+        s->setButtonStyle(r.style);
+        s->setSizeIcon(24);
+        gui->render();
+        widget* icon = s->getIconBox();
+        widget* caption = s->getCaptionLabel();
+        EXPECT_FLOAT_EQ(icon->getPositionX(), r.iconX) << r.style;
+        EXPECT_FLOAT_EQ(icon->getPositionY(), r.iconY) << r.style;
+        EXPECT_FLOAT_EQ(caption->getPositionX(), r.captionX) << r.style;
+        EXPECT_FLOAT_EQ(caption->getPositionY(), r.captionY) << r.style;
+        EXPECT_FLOAT_EQ(caption->getWidth(), r.captionW) << r.style;
+        EXPECT_FLOAT_EQ(caption->getHeight(), r.captionH) << r.style;
+    }
 }
 
 TEST_F(buttonTest, PressShiftsTheContentUntilReleaseOrDragEnd)
@@ -129,8 +156,16 @@ TEST_F(buttonTest, FlatButtonDrawsItsBackgroundOnlyWhileHovered)
     queue(IN::MOUSE_MOVE_ENTER, b);
     tick();
     EXPECT_TRUE(drawn());
+    EXPECT_FLOAT_EQ(b->getSkinCell().x, 64);
     queue(IN::MOUSE_MOVE_LEAVE, b);
     tick();
+    EXPECT_FALSE(drawn());
+    EXPECT_FLOAT_EQ(b->getSkinCell().x, 48);
+    // Checked, it shows its pressed background with the mouse elsewhere.
+    b->setCheckable(true);
+    b->checked = true;
+    EXPECT_TRUE(drawn());
+    b->checked = false;
     EXPECT_FALSE(drawn());
     b->setFlat(false);
     EXPECT_TRUE(drawn());
