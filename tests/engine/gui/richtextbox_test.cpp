@@ -126,7 +126,9 @@ TEST_F(richtextboxTest, longRunWrapsOnWordsAndKeepsEveryCharacter)
         joined += r.text;
     }
     EXPECT_EQ(joined, text);
-    EXPECT_EQ(texts().front(), "the quick ");
+    // "jumps over the" fills the 14 characters exactly: the blank after it
+    // stays on its row instead of "the" moving down.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"the quick ", "brown fox ", "jumps over the ", "lazy dog"}));
     float w = 0, h = 0;
     box->getVirtualSize(w, h);
     EXPECT_FLOAT_EQ(w, 7.0f * text.size()); // wrapping is ignored
