@@ -196,6 +196,7 @@ TEST_F(toolboxTest, entriesLiveInTheBodyAndSurviveADescriptor)
     EXPECT_FALSE(box->addWidget(std::string("missing")));
     box->setFixed(true);
     box->showButtonClose(false);
+    box->showButtonMinimized(false);
     box->getBodyGroup()->widgetSpace = 8;
 
     VYR::IO::XML::xmlDocument doc;
@@ -211,7 +212,7 @@ TEST_F(toolboxTest, entriesLiveInTheBodyAndSurviveADescriptor)
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isFixed());
     EXPECT_FALSE(copy->isButtonClose());
-    EXPECT_TRUE(copy->isButtonMinimized());
+    EXPECT_FALSE(copy->isButtonMinimized());
     EXPECT_FLOAT_EQ(copy->getBodyGroup()->widgetSpace.cV(), 8);
     ASSERT_EQ(copy->getWidgetsCount(), 1);
     EXPECT_EQ(copy->getWidget(0)->getId(), "copy_tools_b");
