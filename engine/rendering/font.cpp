@@ -93,6 +93,11 @@ void font::fastRenderText(const std::string& text, int x, int y, int red, int gr
     render->renderText(this, text, x, y, red, green, blue, alpha);
 }
 
+void font::fastRenderText(const std::string& text, int x, int y, const CORE::color& colour)
+{
+    fastRenderText(text, x, y, colour.r, colour.g, colour.b, colour.a);
+}
+
 bool font::getTextWidthHeight(const std::string& text, int& width, int& height) const
 {
     if (!face || !face->measure(text, width))
@@ -193,6 +198,26 @@ const std::string& font::computeText(const std::string& text, int& width, int x,
         return emptyText;
     width = tw;
     int bx = 0, by = 0;
+    place(tw, th, x, y, w, h, horizontal, vertical, bx, by);
+    offsetX = bx - x;
+    offsetY = by - y;
+    return textBuffer;
+}
+
+const std::string& font::computeText(
+    const std::string& text, int, int, int w, int h, TEXT_CUT_TYPE cut, const std::string& append)
+{
+    if (h < pixelHeight)
+        return emptyText;
+    textBuffer = text;
+    if (!computeWidth(textBuffer, w, cut, append))
+        return emptyText;
+    return textBuffer;
+}
+
+void font::place(int tw, int th, int x, int y, int w, int h, TEXT_ALIGNMENT_HORIZONTAL horizontal,
+    TEXT_ALIGNMENT_VERTICAL vertical, int& bx, int& by)
+{
     switch (horizontal) {
     case ALIGN_LEFT:
         bx = x;
@@ -221,20 +246,30 @@ const std::string& font::computeText(const std::string& text, int& width, int x,
         by = 0;
         break;
     }
-    offsetX = bx - x;
-    offsetY = by - y;
-    return textBuffer;
 }
 
-const std::string& font::computeText(
-    const std::string& text, int, int, int w, int h, TEXT_CUT_TYPE cut, const std::string& append)
+void font::renderText(const std::string& text, int x, int y, int w, int h, int red, int green, int blue, int alpha,
+    TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut,
+    const std::string& append)
 {
     if (h < pixelHeight)
-        return emptyText;
-    textBuffer = text;
-    if (!computeWidth(textBuffer, w, cut, append))
-        return emptyText;
-    return textBuffer;
+        return;
+    // A text that cannot be shortened keeps its whole length.
+    std::string shown = text;
+    computeWidth(shown, w, cut, append);
+    int tw = 0, th = 0;
+    if (!getTextWidthHeight(shown, tw, th))
+        return;
+    int bx = 0, by = 0;
+    place(tw, th, x, y, w, h, horizontal, vertical, bx, by);
+    fastRenderText(shown, bx, by, red, green, blue, alpha);
+}
+
+void font::renderText(const std::string& text, int x, int y, int w, int h, const CORE::color& colour,
+    TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut,
+    const std::string& append)
+{
+    renderText(text, x, y, w, h, colour.r, colour.g, colour.b, colour.a, horizontal, vertical, cut, append);
 }
 
 } // namespace VYR::GUI

@@ -6,6 +6,7 @@
 // renderer the font was made with, discard hands them to its discard list.
 #pragma once
 
+#include "engine/core/color.h"
 #include "engine/core/resourceBase.h"
 #include "engine/rendering/bitmapFont.h"
 
@@ -77,6 +78,7 @@ public:
     // font was made with; painters drawing with another renderer use its
     // cacheFont and renderText.
     void fastRenderText(const std::string& text, int x, int y, int red, int green, int blue, int alpha);
+    void fastRenderText(const std::string& text, int x, int y, const CORE::color& colour);
 
     int getPixelHeight() const { return pixelHeight; }
     const fontFace* getFace() const { return face.get(); }
@@ -101,8 +103,21 @@ public:
     const std::string& computeText(
         const std::string& text, int x, int y, int w, int h, TEXT_CUT_TYPE cut, const std::string& append);
 
+    // Shortens, places and draws text in the box (x, y, w, h) in one call,
+    // as computeText places it. Nothing when the box is lower than the
+    // pixel height; a text that cannot be shortened is drawn whole.
+    void renderText(const std::string& text, int x, int y, int w, int h, int red, int green, int blue, int alpha,
+        TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut,
+        const std::string& append);
+    void renderText(const std::string& text, int x, int y, int w, int h, const CORE::color& colour,
+        TEXT_ALIGNMENT_HORIZONTAL horizontal, TEXT_ALIGNMENT_VERTICAL vertical, TEXT_CUT_TYPE cut,
+        const std::string& append);
+
 private:
     bool shorten(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const;
+    // Lower-left corner (bx, by) of a text tw x th placed in the box.
+    static void place(int tw, int th, int x, int y, int w, int h, TEXT_ALIGNMENT_HORIZONTAL horizontal,
+        TEXT_ALIGNMENT_VERTICAL vertical, int& bx, int& by);
 
     int pixelHeight = 0;
     std::unique_ptr<fontFace> face;

@@ -1,5 +1,6 @@
 #include "guiTestSupport.h"
 
+#include "tests/engine/rendering/recordingRenderer.h"
 #include "tests/support/pinnedFonts.h"
 
 namespace gui_testing {
@@ -96,6 +97,62 @@ TEST_F(fontTest, PlacementUsesIntegerHalves)
     g.computeText("x", width, 5, 10, ox, oy, 20, 40, font::ALIGN_RIGHT, font::ALIGN_TOP, font::CUT_END, "...");
     EXPECT_EQ(ox, 13);
     EXPECT_EQ(oy, 24);
+}
+
+// Keeps the texts drawn, with their corner and colour; its fonts cache.
+class textRecordingRenderer : public testing_support::recordingRenderer {
+public:
+    struct drawn {
+        std::string text;
+        int x, y, red, green, blue, alpha;
+    };
+    mutable std::vector<drawn> texts;
+    bool createFont(font*) override { return true; }
+    bool cacheFont(font*) override { return true; }
+    void renderText(
+        const font*, const std::string& text, int x, int y, int red, int green, int blue, int alpha) const override
+    {
+        texts.push_back({text, x, y, red, green, blue, alpha});
+    }
+};
+
+TEST_F(fontTest, RenderTextShortensPlacesAndDrawsInOneCall)
+{
+    // A 10-pixel advance and a 16-pixel height; the box is at (5, 10).
+    struct row {
+        const char* text;
+        int w, h;
+        font::TEXT_ALIGNMENT_HORIZONTAL horizontal;
+        font::TEXT_ALIGNMENT_VERTICAL vertical;
+        const char* shown; // nullptr: nothing drawn
+        int x, y;
+    } rows[] = {
+        {"Hello", 100, 40, font::ALIGN_HCENTER, font::ALIGN_VCENTER, "Hello", 5 + 50 - 25, 10 + 20 - 8},
+        {"Hello", 100, 40, font::ALIGN_RIGHT, font::ALIGN_TOP, "Hello", 5 + 100 - 50, 10 + 40 - 16},
+        {"Hello world", 100, 16, font::ALIGN_LEFT, font::ALIGN_BOTTOM, "Hello w...", 5, 10},
+        // A box lower than the pixel height shows nothing.
+        {"Hello", 100, 15, font::ALIGN_LEFT, font::ALIGN_BOTTOM, nullptr, 0, 0},
+        // A text that cannot be shortened is drawn whole.
+        {"Hello", 0, 16, font::ALIGN_LEFT, font::ALIGN_BOTTOM, "Hello", 5, 10},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + " in " + std::to_string(r.w) + " x " + std::to_string(r.h));
+        textRecordingRenderer renderer;
+        font g(&renderer);
+        ASSERT_TRUE(g.createFont("Arial", 12, false, false));
+        g.renderText(
+            r.text, 5, 10, r.w, r.h, VYR::CORE::color(1, 2, 3, 4), r.horizontal, r.vertical, font::CUT_END, "...");
+        if (!r.shown) {
+            EXPECT_TRUE(renderer.texts.empty());
+            continue;
+        }
+        ASSERT_EQ(renderer.texts.size(), 1u);
+        const auto& d = renderer.texts[0];
+        EXPECT_EQ(d.text, r.shown);
+        EXPECT_EQ(d.x, r.x);
+        EXPECT_EQ(d.y, r.y);
+        EXPECT_EQ(std::vector<int>({d.red, d.green, d.blue, d.alpha}), std::vector<int>({1, 2, 3, 4}));
+    }
 }
 
 TEST_F(fontTest, NoFaceMeansNoFont)
