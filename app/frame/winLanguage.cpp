@@ -250,6 +250,10 @@ void winAbout::onWebLink(const inputEvent* event)
 
 void winAbout::windowIsClosing(bool&)
 {
-    if (ownerWindowHandle)
-        plat::window::enableWindow(ownerWindowHandle, true);
+    if (!ownerWindowHandle)
+        return;
+    plat::window::enableWindow(ownerWindowHandle, true);
+    // The owner takes the keyboard back, which this window had: the focus
+    // would otherwise go with it, and keys would reach no window.
+    plat::window::setForegroundWindow(ownerWindowHandle);
 }

@@ -69,6 +69,7 @@ public:
     virtual void placeNear(float x, float y, float w, float h);
     // Opens the clicked item's address in the browser; the window stays.
     void onWebLink(const inputEvent* event);
+    // Enables the owner again and gives it the keyboard back.
     void windowIsClosing(bool& closing) override;
 
     VYR::GUI::picturebox* background = nullptr;

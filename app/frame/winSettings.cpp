@@ -373,8 +373,12 @@ void winSettings::placeNear(float x, float y, float w, float h)
 
 void winSettings::windowIsClosing(bool&)
 {
-    if (ownerWindowHandle)
-        plat::window::enableWindow(ownerWindowHandle, true);
+    if (!ownerWindowHandle)
+        return;
+    plat::window::enableWindow(ownerWindowHandle, true);
+    // The owner takes the keyboard back, which this window had: the focus
+    // would otherwise go with it, and keys would reach no window.
+    plat::window::setForegroundWindow(ownerWindowHandle);
 }
 
 void winSettings::refreshPreview()

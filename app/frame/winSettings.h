@@ -90,6 +90,7 @@ public:
     // Checks the language button of the settings, disables the owner and
     // centres the window over (x, y, w, h), kept on the screen.
     virtual void placeNear(float x, float y, float w, float h);
+    // Enables the owner again and gives it the keyboard back.
     void windowIsClosing(bool& closing) override;
 
     void refreshPreview();

@@ -579,8 +579,13 @@ bool setForegroundWindow(HWND hwnd)
     WindowRecord* r = findOrFail(hwnd);
     if (!r)
         return false;
-    if (r->sdl)
+    if (r->sdl) {
         SDL_RaiseWindow(r->sdl);
+        // Raising asks the window manager for the focus; with none running
+        // (a bare X server) nothing would give the window the keyboard.
+        if (r->state.visible)
+            SDL_SetWindowInputFocus(r->sdl);
+    }
     return true;
 }
 

@@ -85,6 +85,7 @@ bool setFullScreen(HWND hwnd, bool fullScreen);
 
 bool enableWindow(HWND hwnd, bool enable);
 bool isWindowEnabled(HWND hwnd);
+// Raises the window and gives it the keyboard.
 bool setForegroundWindow(HWND hwnd);
 bool setFocus(HWND hwnd);
 void dragAcceptFiles(HWND hwnd, bool accept);

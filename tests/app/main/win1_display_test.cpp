@@ -353,6 +353,59 @@ TEST_F(MainWindow, theMenusDropDownUnderARestingPointerInEveryLanguage)
     EXPECT_NE(titles[0][0], titles[0][2]) << "the File title stays English in Spanish";
 }
 
+// A person who closes the About or the Settings window (as a window
+// manager's close button does) and types on: the keys reach the main
+// window again, as before the window opened. They are typed on the X
+// server's keyboard, so they go wherever the focus is, as a person's do.
+TEST_F(MainWindow, keysReachTheMainWindowAgainWhenTheAboutOrSettingsWindowCloses)
+{
+    start();
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
+    ASSERT_EQ(pt::xdotoolOn(
+                  xid, {"mousemove", "--window", "--sync", std::to_string(width() / 2), std::to_string(height() / 2)}),
+        0);
+    pumpFor(100);
+    // 'P' and 'O' choose the projection; the chosen item shows a frame.
+    auto type = [&](const char* key) {
+        EXPECT_EQ(pt::runProgram({"xdotool", "key", key}), 0);
+        pumpFor(300);
+    };
+    auto look
+        = [&] { return pixelsOf(screen(), window->gPerspProj, static_cast<int>(window->gPerspProj->getWidth())); };
+    type("p");
+    ASSERT_TRUE(window->gPerspProj->isSelected()) << "keys reach the main window not even at first";
+    const std::vector<rgb> chosen = look();
+    type("o");
+    ASSERT_TRUE(window->gParallelProj->isSelected());
+    const std::vector<rgb> notChosen = look();
+    ASSERT_NE(chosen, notChosen);
+
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        winMainInterface*& opened;
+    } owned[] = {{"about", [&] { window->onItemAbout(nullptr); }, app->aboutWindow},
+        {"settings", [&] { window->onItemSettings(nullptr); }, app->settingsWindow}};
+    for (const auto& o : owned) {
+        SCOPED_TRACE(o.name);
+        o.open();
+        winMainInterface* w = o.opened;
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return w->getHWnd() != 0; }));
+        pumpFor(200);
+        ASSERT_TRUE(pt::requestClose(pw::x11WindowId(w->getHWnd())));
+        ASSERT_TRUE(pumpUntil([&] { return o.opened == nullptr; }));
+        pumpFor(100);
+        type("p");
+        EXPECT_TRUE(window->gPerspProj->isSelected()) << "'P' did not reach the main window";
+        EXPECT_EQ(look(), chosen);
+        type("o");
+        EXPECT_TRUE(window->gParallelProj->isSelected()) << "'O' did not reach the main window";
+        EXPECT_EQ(look(), notChosen);
+    }
+}
+
 TEST_F(MainWindow, theWorkPageGizmoStaysInTheBottomRightCorner)
 {
     start();
