@@ -551,8 +551,13 @@ void menu::onSubMenuMouseEnter(const inputEvent* ev)
     if (!e)
         return;
     menu* sub = asMenu(e->getPopUpMenuPointer());
-    if (!sub || sub->visible.cV())
+    if (!sub)
         return;
+    // Back on the entry that opened it: the open sub-menu stays.
+    if (sub->visible.cV()) {
+        sub->disableTimeBySticky();
+        return;
+    }
     // The pointer moving onto the entry's own parts keeps its delay running.
     if (subMenuItem == e)
         return;
@@ -585,7 +590,15 @@ void menu::onSubMenuMouseEnter(const inputEvent* ev)
     disableTimeBySticky();
 }
 
-void menu::onSubMenuMouseLeave(const inputEvent*) { subMenuItem = nullptr; }
+void menu::onSubMenuMouseLeave(const inputEvent* ev)
+{
+    subMenuItem = nullptr;
+    // A sticky sub-menu counts from the moment the pointer leaves its entry
+    // (going into the sub-menu stops the count again).
+    widget* e = ev ? ev->widget : nullptr;
+    if (menu* sub = e ? asMenu(e->getPopUpMenuPointer()) : nullptr; sub && sub->visible.cV() && sub->sticky.cV())
+        sub->enableTimeBySticky();
+}
 
 void menu::onMouseEnter(const inputEvent*) { disableTimeBySticky(); }
 
@@ -618,6 +631,10 @@ void menu::updateWidget(RENDERING::renderingContext* rc, SYSTEM::updateContext* 
         subMenuItem = nullptr;
         closeAllSubMenu();
         e->showPopUpMenu(subMenuX, subMenuY);
+        // The pointer still rests on the entry: the sub-menu has not been
+        // left, so it does not count towards closing yet.
+        if (menu* sub = asMenu(e->getPopUpMenuPointer()))
+            sub->disableTimeBySticky();
         refreshWindow();
     } else if (subMenuItem) {
         // A pointer at rest brings no input: the window keeps updating

@@ -6,7 +6,9 @@
 // the menu. Resting the pointer on an entry that opens a sub-menu shows
 // that sub-menu beside it HOVER_MS after the pointer entered the entry;
 // leaving the entry first cancels it. A sticky menu closes itself once
-// STICKY_MS have been counted since the pointer left it. Both delays run
+// STICKY_MS have been counted since the pointer left it (a sub-menu counts
+// only once the pointer has left it and the entry that opened it, since a
+// pointer resting on that entry has not left it). Both delays run
 // on the update clock, on the main thread. A shown menu keeps inside its
 // GUI window or the desktop (a menu taller than that area is cut to its
 // height and scrolls), and takes the controller's single pop-up slot

@@ -337,6 +337,13 @@ TEST_F(MainWindow, theMenusDropDownUnderARestingPointerInEveryLanguage)
                 << "no drop-down under the resting pointer";
             pumpFor(100);
             ASSERT_TRUE(menus[m].dropDown->visible.cV()) << "the drop-down closed again at once";
+            if (language == 0) {
+                // It stays as long as the pointer rests on its title, well
+                // past the delay after which a drop-down the pointer has
+                // left closes.
+                pumpFor(2 * static_cast<int>(GUI::menu::STICKY_MS));
+                ASSERT_TRUE(menus[m].dropDown->visible.cV()) << "closed under the pointer resting on its title";
+            }
             const pt::Capture shot = screen();
             pt::writeArtifact(shot, "app_frame", "menu" + std::to_string(m) + "Language" + std::to_string(language));
             titles[m][language] = pixelsOf(shot, menus[m].title, 60);

@@ -234,6 +234,16 @@ TEST_F(menuTest, MenuBarsDropTheirSubMenusBelowAndStay)
     tick(40);
     tick(40);
     EXPECT_TRUE(sub->visible.cV());
+    // Nor does it close while the pointer goes on resting on its entry;
+    // once the pointer has left the entry (not into the drop-down) it
+    // closes after the sticky delay.
+    tick(1000);
+    EXPECT_TRUE(sub->visible.cV()) << "closed under a pointer resting on its entry";
+    leave(file);
+    tick(749);
+    EXPECT_TRUE(sub->visible.cV());
+    tick(1);
+    EXPECT_FALSE(sub->visible.cV());
 }
 
 TEST_F(menuTest, StickyMenusCloseSevenHundredFiftyMillisecondsAfterThePointerLeft)
@@ -257,7 +267,11 @@ TEST_F(menuTest, StickyMenusCloseSevenHundredFiftyMillisecondsAfterThePointerLef
     tick(749);
     tick(1);
     ASSERT_TRUE(sub->visible.cV());
-    EXPECT_TRUE(parent->isStickyTiming());
+    // The pointer rests on the opener, inside the parent: neither counts.
+    EXPECT_FALSE(parent->isStickyTiming());
+    EXPECT_FALSE(sub->isStickyTiming());
+    leave(opener);
+    EXPECT_TRUE(sub->isStickyTiming());
     enter(sub);
     EXPECT_FALSE(sub->isStickyTiming());
     EXPECT_FALSE(parent->isStickyTiming());
