@@ -274,12 +274,25 @@ void gToolboxHelp::setSamplePanelVisible(bool shown)
 {
     if (samplePanel)
         samplePanel->visible = shown;
+    fitToContent();
 }
 
 void gToolboxHelp::setKeyPanelVisible(bool shown)
 {
     if (keyPanel)
         keyPanel->visible = shown;
+    fitToContent();
+}
+
+void gToolboxHelp::fitToContent()
+{
+    // A panel shown after the help text was put in makes the content taller
+    // than the toolbox: without this the toolbox would scroll, its text
+    // wrapped narrower than it was fitted, and cut.
+    if (!toolbox)
+        return;
+    toolbox->autosize();
+    toolbox->refresh();
 }
 
 // --- workflow -----------------------------------------------------------------

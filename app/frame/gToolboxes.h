@@ -124,7 +124,8 @@ public:
     // separator stays only while a picture panel and the text box show.
     void showHelp(float textHeight, const std::string& title, const std::string& helpText, bool showText);
 
-    // Show or hide the sample and the key-and-mouse picture panels.
+    // Show or hide the sample and the key-and-mouse picture panels; the
+    // toolbox takes the height of what it then holds.
     void setSamplePanelVisible(bool shown);
     void setKeyPanelVisible(bool shown);
 
@@ -135,6 +136,9 @@ public:
     VYR::GUI::separator* separator = nullptr;
     VYR::GUI::textedit* textBox = nullptr;
     VYR::GUI::richtextbox* text = nullptr;
+
+private:
+    void fitToContent();
 };
 
 class gToolboxWorkflow : public gToolboxBase {

@@ -200,11 +200,22 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
 
 // The help beside the view says how to place, move and remove the points:
 // every row inside its box, in every language, legible on its white face.
+// The teeth tool, opened before, hides the help's sample picture, which this
+// tool shows again: the help still shows whole, with nothing to scroll.
 TEST_F(ArchMeasures, theHelpSaysHowToPlaceThePointsInEveryLanguage)
 {
+    sheet().showModelMode = 0;
+    pumpFor(100);
+    clickWidget(window->gItemMeasures);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_TEETH_MEASURES; }));
+    pumpFor(200);
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(window->teethContainer->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     openOn(0);
     gToolboxHelp& help = *window->helpToolbox;
     ASSERT_TRUE(help.textBox->isVisible());
+    EXPECT_TRUE(readsAsOnPaper(shot("arch_help_after_teeth"), help.textBox));
     expectHelpWholeInEveryLanguage([&] { tool->applyLanguage(); }, help.text, help.textBox);
     EXPECT_TRUE(readsAsOnPaper(shot("arch_help"), help.textBox));
 }
