@@ -252,6 +252,9 @@ void gwWizardContainerMeasures::applyLanguage()
             head->setCaptionAutosize(application->getText(282), true);
         toolTab->refresh();
     }
+    // The descriptor's caption is English: the item speaks the language too.
+    if (clearItem)
+        clearItem->setCaptionAutosize(application->getText(TEXT_CLEAR), true);
     if (undoItem)
         undoItem->setToolTip(application->getText(5));
     if (redoItem)

@@ -42,6 +42,8 @@ public:
     static constexpr unsigned long STATE = 1093;
     static constexpr unsigned LABEL_COUNT = 128;
     static constexpr unsigned MAX_POINTS = 256;
+    // The Clear item's caption.
+    static constexpr int TEXT_CLEAR = 43;
     // The undo stack's limit in bytes.
     static constexpr unsigned UNDO_LIMIT = 67108864;
 

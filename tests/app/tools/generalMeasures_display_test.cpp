@@ -238,6 +238,12 @@ TEST_F(generalMeasuresTest, theChosenTabsCaptionReadsAsClearlyAsTheOther)
 TEST_F(generalMeasuresTest, unitsLabelsThePointLimitAndCancel)
 {
     ASSERT_NO_FATAL_FAILURE(openTool());
+    // Every caption of the panel comes from the language's table, the Clear
+    // item's too (its descriptor says "Clear" in English).
+    tool->applyLanguage();
+    pumpFor(1);
+    EXPECT_EQ(tool->clearItem->getCaption(), "T43");
+    EXPECT_EQ(tool->mmButton->getCaption(), "T283");
     const point3f a = tool->measured.models[0]->computedBoundingBoxRef(false).minimum;
     // 25.4 mm read in millimetres and in inches.
     setPoints({a, a + point3f(0, 25.4f, 0)});
