@@ -65,6 +65,18 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
         << shot.rgb(x, top)[0] << " " << shot.rgb(x, top)[1] << " " << shot.rgb(x, top)[2];
     EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 10))
         << shot.rgb(x, bottom)[0] << " " << shot.rgb(x, bottom)[1] << " " << shot.rgb(x, bottom)[2];
+
+    // The mouse hint in the status bar starts with its info picture (teal),
+    // not with a blank square.
+    const auto icon = window->gPictureboxInfoIcon->getAbsolutePos();
+    int teal = 0, all = 0;
+    for (int y = static_cast<int>(icon.y); y < static_cast<int>(icon.y + window->gPictureboxInfoIcon->getHeight()); ++y)
+        for (int x = static_cast<int>(icon.x); x < static_cast<int>(icon.x + window->gPictureboxInfoIcon->getWidth());
+             ++x, ++all) {
+            const rgb c = shot.rgb(x, y);
+            teal += c[1] > c[0] + 40 && c[2] > c[0] + 40;
+        }
+    EXPECT_GT(teal, all / 3) << teal << " of " << all << " pixels of the info picture are teal";
 }
 
 TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPanel)
