@@ -330,7 +330,7 @@ void winSettings::applyLanguage()
     const int labels[3] = {72, 73, 74};
     for (int i = 0; i < 3; ++i) {
         colorLabels[i]->setCaptionAutosize(text(labels[i]), true);
-        defaultItems[i]->setToolTip(text(51));
+        defaultItems[i]->setToolTip(text(TEXT_RESTORE_DEFAULT));
         colorRows[i]->autosize();
     }
     numeration0->setCaptionAutosize(text(78), true);

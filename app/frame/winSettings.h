@@ -70,6 +70,8 @@ class winSettings : public winMainInterface {
 public:
     static constexpr float WIDTH = 600.0f;
     static constexpr float HEIGHT = 400.0f;
+    // The tooltip of the items that restore a colour's default ("Reset").
+    static constexpr int TEXT_RESTORE_DEFAULT = 7;
 
     // closing: run when the window has closed (the opener deletes it).
     winSettings(applicationInterface* application, const VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>& closing);

@@ -179,6 +179,9 @@ TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
     EXPECT_EQ(window->tabs->getItemTab(1)->getCaption(), "t77");
     EXPECT_EQ(window->tabs->getItemTab(2)->getCaption(), "t46");
     EXPECT_EQ(window->getCaption(), "t87");
+    // The items that restore a row's default say so ("Reset").
+    for (GUI::item* restore : window->defaultItems)
+        EXPECT_EQ(restore->getToolTip(), "t7");
     EXPECT_FALSE(window->languageButtons[0]->checked.cV());
     EXPECT_TRUE(window->languageButtons[1]->checked.cV());
     EXPECT_FALSE(window->languageButtons[2]->checked.cV());
