@@ -650,14 +650,14 @@ bool editMeshNode::getPlaneIntersect(const MATH::plane3<float>& plane, std::vect
     for (unsigned f : candidates) {
         if (f >= mesh.face.size() || (mesh.fflag[f] & editMesh::FACE_DELETED))
             continue;
+        // Every fan triangle the plane crosses gives its piece: a polygon cut
+        // across its diagonal yields the whole chord, in two segments.
         const editMesh::polygonRecord& p = mesh.face[f];
         for (std::uint32_t k = 2; k < p.cornerCount; ++k) {
             MATH::planeTriangleIntersectionDescription<float> d;
-            if (!MATH::intersection<float>::planeTriangle(plane, vPos(f, 0), vPos(f, k - 1), vPos(f, k), d))
-                continue;
-            if (d.type == 2)
+            if (MATH::intersection<float>::planeTriangle(plane, vPos(f, 0), vPos(f, k - 1), vPos(f, k), d)
+                && d.type == 2)
                 segments.emplace_back(d.points[0], d.points[1]);
-            break;
         }
     }
     return !segments.empty();

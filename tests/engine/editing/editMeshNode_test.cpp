@@ -1101,6 +1101,44 @@ TEST(editMeshNode, queriesLeaveThePickTreeBehind)
     EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
 }
 
+TEST(editMeshNode, planeCutCoversEveryCrossedFaceOnceAndAppends)
+{
+    auto cut = [](editMeshNode& node, const VYR::MATH::plane3<float>& plane, std::vector<std::pair<P, P>>& segments) {
+        const bool found = node.getPlaneIntersect(plane, segments);
+        float length = 0;
+        for (const auto& [a, b] : segments) {
+            EXPECT_NEAR(plane.normal.dot(a), plane.d, 1e-5f);
+            EXPECT_NEAR(plane.normal.dot(b), plane.d, 1e-5f);
+            length += (b - a).length();
+        }
+        return found ? length : -1.0f;
+    };
+    // The chords of the crossed triangles tile the line x = 0.1 across the
+    // grid, each piece once; a second call appends the same pieces.
+    editMeshNode grid8;
+    grid(grid8, 8);
+    grid8.getEditMesh()->deleteFace(0);
+    std::vector<std::pair<P, P>> segments;
+    EXPECT_NEAR(cut(grid8, {{1, 0, 0}, 0.1f}, segments), 2.0f, 1e-5f);
+    const std::size_t pieces = segments.size();
+    EXPECT_NEAR(cut(grid8, {{1, 0, 0}, 0.1f}, segments), 4.0f, 1e-5f);
+    EXPECT_EQ(segments.size(), 2 * pieces);
+    // The line x = -0.9375 crosses the deleted corner triangle (-1, -1),
+    // (-0.75, -1), (-0.75, -0.75) over y = -1 to -0.9375.
+    segments.clear();
+    EXPECT_NEAR(cut(grid8, {{1, 0, 0}, -0.9375f}, segments), 1.9375f, 1e-5f);
+    segments.clear();
+    EXPECT_LT(cut(grid8, {{1, 0, 0}, 3.0f}, segments), 0.0f);
+
+    // A quad cut across its diagonal gives the whole chord, from both of its
+    // fan triangles.
+    editMeshNode quad;
+    quad.makeQuad(P{0, 0, 0}, P{1, 0, 0}, P{1, 1, 0}, P{0, 1, 0});
+    segments.clear();
+    EXPECT_NEAR(cut(quad, {{0, 1, 0}, 0.5f}, segments), 1.0f, 1e-5f);
+    EXPECT_EQ(segments.size(), 2u);
+}
+
 TEST(editMeshNode, movedVerticesRefitTheVertexTree)
 {
     // Listed vertices that only moved keep the tree's leaves and order; the
