@@ -295,6 +295,11 @@ bool editMeshNode::invalidateRenderData()
 
 void editMeshNode::checkDisplayMode()
 {
+    // The edge switch itself is left to checkRenderFlags, which follows in
+    // the same frame and sets it from the edges flag: switching it here by
+    // the mode's wireframe switch first would, whenever the two differ (the
+    // edges flag set directly, as the program's display settings do),
+    // turn it off and on again and rebuild every edge chunk in every frame.
     CORE::color& current = mesh.displayColors[CURRENT_WIRE_COLOR];
     switch (displayMode) {
     case DISPLAY_OBJECT:
@@ -303,15 +308,11 @@ void editMeshNode::checkDisplayMode()
             current = mesh.displayColors[WIRE_COLOR];
             mesh.edgeColorsChanged = true;
         }
-        rearm(mesh.edgesDrawn, objectWireframe, editMesh::CACHE_EDGES);
         break;
     case DISPLAY_FACE:
     case DISPLAY_VERTEX: {
         const bool wire = displayMode == DISPLAY_FACE ? faceWireframe : vertexWireframe;
         const CORE::color& faceWire = mesh.displayColors[FACE_MODE_WIRE_COLOR];
-        if (wire == mesh.edgesDrawn && sameColor(current, faceWire))
-            break;
-        rearm(mesh.edgesDrawn, wire, editMesh::CACHE_EDGES);
         if (wire && !sameColor(current, faceWire)) {
             current = faceWire;
             mesh.edgeColorsChanged = true;

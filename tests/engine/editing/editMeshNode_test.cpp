@@ -302,6 +302,7 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     drawing d;
     editMeshNode node;
     grid(node, 2);
+    node.renderFlags.V().setMask(0x3); // surface and edges
     node.render(&d.context);
     const unsigned built = d.renderer.cachedIndexLists;
     editMesh& m = *node.getEditMesh();
