@@ -473,9 +473,10 @@ public:
     bool cacheEdges(RENDERING::renderingContext* context);
     // Flags the chunk vertices of the listed faces, and of every face around
     // their vertices, so that the next draw rewrites their positions and
-    // normals in place.
+    // normals in place; the points and edges drawn at those vertices follow.
     void markFaceListDirty(const std::vector<std::uint32_t>& faces);
     void markVertexDirty(std::uint32_t v);
+    void markVertexEdgesDirty(std::uint32_t v);
     // Rewrites the colours of all edge chunks when edgeColorsChanged is set.
     void refreshEdgeColors(RENDERING::renderingContext* context);
     // Mean of all vertex positions (summed in extended precision); FLT_MAX

@@ -163,6 +163,28 @@ void refreshComponent(
     r->unlockVertexBufferElement(&c.vertices, component);
 }
 
+// The chunk and the position of the first of edge e's two chunk vertices;
+// false when the edge has no place in the edge chunks.
+bool edgeChunkSlot(const editMesh& m, std::uint32_t e, std::uint32_t& chunk, std::uint32_t& position)
+{
+    const chunkList& edges = m.chunkLists[editMesh::CHUNK_EDGES];
+    if (edges.empty() || e >= m.edge.size() || !m.isEdgeLive(e))
+        return false;
+    if (!m.edgeChunkLocal.empty()) {
+        if (e >= m.edgeChunkLocal.size() || m.edgeChunkLocal[e] == 0xFFFFFFFFu)
+            return false;
+        chunk = m.edgeChunkId[e];
+        position = m.edgeChunkLocal[e];
+    } else {
+        const std::uint32_t perChunk = m.layoutCounters[editMesh::CHUNK_EDGES].limit & ~1u;
+        if (perChunk == 0)
+            return false;
+        chunk = 2 * e / perChunk;
+        position = 2 * e % perChunk;
+    }
+    return chunk < edges.size() && edges[chunk] && position + 1 < edges[chunk]->chunkVertexStates.size();
+}
+
 } // namespace
 
 // --- releasing --------------------------------------------------------------------------
@@ -494,7 +516,26 @@ void editMesh::markFaceListDirty(const std::vector<std::uint32_t>& faces)
             for (std::uint32_t g : around)
                 markCorners(g, v);
             markVertexDirty(v);
+            markVertexEdgesDirty(v);
         }
+    }
+}
+
+void editMesh::markVertexEdgesDirty(std::uint32_t v)
+{
+    // The edges drawn from v take its position at the next draw.
+    chunkList& edges = chunkLists[CHUNK_EDGES];
+    if (edges.empty() || renderLocked.cV() || v >= vert.size())
+        return;
+    const vertexRecord& r = vert[v];
+    for (std::uint32_t i = 0; i < r.edgeCount && std::size_t(r.firstEdge) + i < ve.size(); ++i) {
+        std::uint32_t chunk = 0, position = 0;
+        if (!edgeChunkSlot(*this, ve[r.firstEdge + i], chunk, position))
+            continue;
+        renderChunk& c = *edges[chunk];
+        c.chunkUpdateFlags[UPDATE_POSITIONS] = true;
+        c.chunkVertexStates[position] |= STATE_REFRESH;
+        c.chunkVertexStates[position + 1] |= STATE_REFRESH;
     }
 }
 
@@ -546,19 +587,7 @@ void editMesh::refreshEdgeChunkSelection(std::uint32_t e)
         return;
     edgeColorsChanged = true;
     std::uint32_t chunk = 0, position = 0;
-    if (!edgeChunkLocal.empty()) {
-        if (e >= edgeChunkLocal.size() || edgeChunkLocal[e] == 0xFFFFFFFFu)
-            return;
-        chunk = edgeChunkId[e];
-        position = edgeChunkLocal[e];
-    } else {
-        const std::uint32_t perChunk = layoutCounters[CHUNK_EDGES].limit & ~1u;
-        if (perChunk == 0)
-            return;
-        chunk = 2 * e / perChunk;
-        position = 2 * e % perChunk;
-    }
-    if (chunk >= edges.size() || !edges[chunk] || position + 1 >= edges[chunk]->chunkVertexStates.size() + 0u)
+    if (!edgeChunkSlot(*this, e, chunk, position))
         return;
     renderChunk& c = *edges[chunk];
     c.chunkUpdateFlags[UPDATE_POSITIONS] = true;

@@ -319,6 +319,36 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     EXPECT_TRUE(seen);
     for (unsigned char s : chunk.chunkVertexStates)
         EXPECT_EQ(s & 1, 0);
+    // The six edges drawn from the centre vertex moved with it.
+    unsigned movedEnds = 0;
+    for (const auto& edges : m.chunkLists[editMesh::CHUNK_EDGES]) {
+        const auto ends = d.renderer.floats(&edges->vertices, 0x800);
+        for (std::size_t k = 0; k < edges->chunkElementMap.size(); ++k) {
+            const auto& e = m.edge[edges->chunkElementMap[k]];
+            const P expected = m.vert[k % 2 == 0 ? e.v0 : e.v1].position;
+            EXPECT_EQ(ends[3 * k + 2], expected.z) << k;
+            movedEnds += ends[3 * k + 2] == 0.5f;
+        }
+    }
+    EXPECT_EQ(movedEnds, 6u);
+
+    // Flat shading draws one vertex per corner: every corner at the moved
+    // vertex, of every face around it, takes the new position.
+    node.enableFlatSurfaceDisplay();
+    node.render(&d.context);
+    m.vert[4].position.z = -0.5f;
+    node.updateFaces({0});
+    node.render(&d.context);
+    unsigned corners = 0;
+    for (const auto& surface : m.chunkLists[editMesh::CHUNK_SURFACE]) {
+        const auto flat = d.renderer.floats(&surface->vertices, 0x800);
+        for (std::size_t k = 0; k < surface->chunkElementMap.size(); ++k)
+            if (m.fv[surface->chunkElementMap[k]].vertex == 4) {
+                EXPECT_EQ(flat[3 * k + 2], -0.5f) << k;
+                ++corners;
+            }
+    }
+    EXPECT_EQ(corners, 6u);
 }
 
 TEST(editMeshNode, refusedUploadDrawsNothingAndRetries)
