@@ -683,11 +683,11 @@ void editMeshNode::makeQuad(const MATH::plane3<float>& plane, float s)
         n *= 1.0f / len;
     point u{1, 0, 0}, v{0, 1, 0};
     if (!(n.x == 0.0f && n.y == 0.0f && n.z == 1.0f)) {
-        // Cross with the basis axis least aligned with the normal, so that a
-        // normal along -z still gets two axes.
-        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-        const point axis = (az <= ax && az <= ay) ? point{0, 0, 1} : (ay <= ax ? point{0, 1, 0} : point{1, 0, 0});
-        u = n.cross(axis);
+        // u lies along n x z; a normal along z (such as -z) has no such axis
+        // and takes n x y instead.
+        u = n.cross(point{0, 0, 1});
+        if (!(u.dot(u) > 0.0f))
+            u = n.cross(point{0, 1, 0});
         const float lu = std::sqrt(u.dot(u));
         if (lu > 0.0f)
             u *= 1.0f / lu;

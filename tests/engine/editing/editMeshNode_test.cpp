@@ -979,6 +979,12 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     const P side = quad.vPos(1) - quad.vPos(0);
     EXPECT_NEAR(side.dot(side), 4.0f, 1e-5f);
     EXPECT_FLOAT_EQ(quad.vPos(0).z, -2.0f);
+    // Any other normal n: the first side runs along n x z, the second along
+    // n x (n x z); n = (0, 0.6, 0.8) gives u = (1, 0, 0), v = (0, 0.8, -0.6).
+    quad.makeQuad(VYR::MATH::plane3<float>({0, 0.6f, 0.8f}, 1.0f), 1.0f);
+    const P expected[4] = {{-1, -0.2f, 1.4f}, {1, -0.2f, 1.4f}, {1, 1.4f, 0.2f}, {-1, 1.4f, 0.2f}};
+    for (unsigned k = 0; k < 4; ++k)
+        EXPECT_LT((quad.vPos(k) - expected[k]).length(), 1e-5f) << k;
 }
 
 TEST(editMeshNode, facesNamingMissingVerticesAreRefused)
