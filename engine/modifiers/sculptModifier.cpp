@@ -124,7 +124,11 @@ sculptModifier::sculptModifier() : manipulator(true), refit(new refitCache)
         SYSTEM::delegate::fromMethod<&sculptModifier::onChangeBrushColor>(this));
     brushRadius.registerEventOnChangeValue(radiusDelegate);
     brushColor.registerEventOnChangeValue(colorDelegate);
-    brushNode.activateTransparentMode(true);
+    // The brush is drawn see-through, its faces ordered back to front each
+    // frame. (Transparent mode alone would only hide the surface.)
+    brushNode.renderFlags.V() = SYSTEM::flags<int>(meshInterface::RENDER_FACES | editMeshNode::RENDER_TRANSPARENT);
+    brushNode.blendState.set(true, RENDERING::RENDERSTATE::blendstate::SRC_SRC_ALPHA,
+        RENDERING::RENDERSTATE::blendstate::DST_ONE_MINUS_SRC_ALPHA);
     directionArrow.visible.connect(&showArrow, true);
     directionArrow.headColor.connect(&arrowColor, true);
     directionArrow.bodyColor.connect(&arrowColor, true);

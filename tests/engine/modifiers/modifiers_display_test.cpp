@@ -356,6 +356,12 @@ TEST_F(ModifiersDisplay, aSculptStrokeRaisesTheSurfaceAndOneUndoRestoresIt)
     c = frame();
     pt::writeArtifact(c, "engine_editing", "sculpted_arch");
     EXPECT_EQ(d.undoStack.undoStack.size(), 2u);
+    // The brush shows where the pointer rests: its pale blue laid
+    // see-through over the grey arch.
+    auto brushOverArch
+        = [](const std::array<int, 3>& v) { return v[0] >= 105 && v[1] >= 105 && v[0] <= 150 && v[2] >= v[0] + 20; };
+    EXPECT_TRUE(anyNear(c, start, 12, brushOverArch));
+    EXPECT_GT(countWhere(c, brushOverArch), 20);
 
     // The surface under the brush rose along the brush direction (the
     // normal of the area under it): the view ray meets it that much

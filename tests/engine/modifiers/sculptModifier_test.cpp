@@ -5,9 +5,11 @@
 
 #include "engine/editing/editMeshNode.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
+#include "tests/engine/editing/nodeRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using VYR::MESH::EDITING::editMeshNode;
@@ -205,4 +207,26 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     unsigned face = 0;
     ASSERT_TRUE(surface.getRayIntersect(R(P{0, 0, 10}, P{0, 0, -1}), hit, face));
     EXPECT_GT(hit.z, 0.01f);
+}
+
+TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
+{
+    testing_support::nodeRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+    m.inputEnabled = true;
+    R r(P{0.2f, 0.1f, 10}, P{0, 0, -1});
+    m.onMouseMove(0, 0, r);
+    m.render(&context);
+    // The sphere's triangles, blended over the surface.
+    unsigned triangles = 0;
+    for (const auto& draw : renderer.draws)
+        triangles += draw.mode == VYR::RENDERING::renderer::DRAW_TRIANGLES ? draw.count / 3 : 0;
+    EXPECT_GE(triangles, 32u * 29u);
+    EXPECT_NE(std::find(renderer.calls.begin(), renderer.calls.end(), "blend on"), renderer.calls.end());
+    // Off the surface nothing is drawn.
+    renderer.draws.clear();
+    r.origin = P{5, 5, 10};
+    m.onMouseMove(0, 0, r);
+    m.render(&context);
+    EXPECT_TRUE(renderer.draws.empty());
 }
