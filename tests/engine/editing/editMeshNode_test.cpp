@@ -222,6 +222,22 @@ TEST(editMeshNode, transparentPathDrawsLiveFacesFarthestFirst)
     ASSERT_GE(positions.size(), 9u);
     EXPECT_FLOAT_EQ(positions[2], 4.0f);
     EXPECT_GE(d.renderer.discardedBuffers, 1u);
+
+    // Transparent mode alone draws no surface, frame after frame; the
+    // depth-ordered copy still draws it.
+    drawing d2;
+    editMeshNode hidden;
+    grid(hidden, 1);
+    hidden.activateTransparentMode(true);
+    hidden.render(&d2.context);
+    hidden.render(&d2.context);
+    EXPECT_TRUE(d2.renderer.draws.empty());
+    hidden.renderFlags.V().setMask(0x11);
+    hidden.render(&d2.context);
+    unsigned indices = 0;
+    for (const auto& draw : d2.renderer.draws)
+        indices += draw.count;
+    EXPECT_EQ(indices, 6u);
 }
 
 TEST(editMeshNode, overlayPointsAndEdgesPasses)
@@ -270,6 +286,24 @@ TEST(editMeshNode, overlayPointsAndEdgesPasses)
         after.push_back(c.rfind("blend", 0) == 0 ? "blend" : c);
     const std::vector<std::string> pops{"lighting", "blend", "alpha", "material", "colorMaterial"};
     EXPECT_NE(std::search(after.begin(), after.end(), pops.begin(), pops.end()), after.end());
+
+    // A flat surface takes each face's own colour in face-colour mode only.
+    drawing f;
+    editMeshNode flat;
+    grid(flat, 1);
+    flat.setVertexColor(VYR::CORE::color(10, 20, 30, 255));
+    editMesh& fm = *flat.getEditMesh();
+    fm.faceColors.assign(2, VYR::CORE::color(200, 0, 0, 255));
+    flat.enableFlatSurfaceDisplay();
+    for (std::uint32_t mode : {0u, 1u}) {
+        fm.colorMode = mode;
+        flat.invalidateRenderData();
+        flat.render(&f.context);
+        ASSERT_FALSE(f.renderer.draws.empty());
+        const auto& colours = f.renderer.components[{f.renderer.draws.back().buffer, 0x10000}];
+        ASSERT_GE(colours.size(), 4u);
+        EXPECT_EQ(colours[0], mode == 1 ? 200 : 10) << mode;
+    }
 }
 
 TEST(editMeshNode, chunksHoldAtMostTheLimitWith16BitIndices)
@@ -391,6 +425,34 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
     node.deselectAllFaces();
     EXPECT_EQ(node.selectFacesWithRect(45, 45, 55, 55, true), 0u);
     EXPECT_TRUE(node.isABackFace(0, node.getViewportState(), node.getCameraState(), node.getTransformState()));
+    // Edges and vertices are reached only through a front face when the
+    // test is on; deselecting counts the faces it cleared.
+    const auto& vp = node.getViewportState();
+    const auto& cam = node.getCameraState();
+    const auto& tr = node.getTransformState();
+    std::vector<unsigned> touched;
+    for (bool frontOnly : {true, false}) {
+        touched.clear();
+        node.selectEdgeWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, frontOnly);
+        EXPECT_EQ(touched.size(), frontOnly ? 0u : 6u);
+        EXPECT_EQ(node.getEditMesh()->selectedEdgeCount, frontOnly ? 0u : 6u);
+        node.deselectEdgeWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, false);
+        touched.clear();
+        node.selectVertWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, frontOnly);
+        EXPECT_EQ(node.isVertexSelected(4), !frontOnly) << frontOnly;
+        node.deselectAllVertices();
+    }
+    node.selectAllFaces();
+    EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, true, false), 0u);
+    EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, false, false), 6u);
+    EXPECT_EQ(node.getEditMesh()->selectedFaceCount, 2u);
+    node.deselectAllFaces();
+    // A triangle seen edge-on (its corners on one screen line) is a front
+    // face.
+    editMeshNode edgeOn;
+    edgeOn.getEditMesh()->buildFromTriangles({{0, 0, 0}, {0.5f, 0, 0}, {0, 0, 0.5f}}, {0, 1, 2});
+    edgeOn.updateRenderMatrix(&d.context);
+    EXPECT_FALSE(edgeOn.isABackFace(0, edgeOn.getViewportState(), edgeOn.getCameraState(), edgeOn.getTransformState()));
 
     // A repeat selects nothing new but collects again.
     d.renderer.transform.world().V() = VYR::MATH::matrix4<float>();
@@ -962,6 +1024,24 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     EXPECT_FLOAT_EQ(joined.vPos(3).x, 10.0f);
     EXPECT_FALSE(joined.isFaceDeleted(1));
     EXPECT_FALSE(joined.clone(nullptr));
+    // Each node's flag bytes go with its own faces.
+    b.getEditMesh()->fitFlagArrays();
+    b.getEditMesh()->fflag[0] = editMesh::FACE_DELETED;
+    editMeshNode flagged;
+    flagged.buildFrom({&a, &b});
+    EXPECT_FALSE(flagged.isFaceDeleted(0));
+    EXPECT_TRUE(flagged.isFaceDeleted(1));
+
+    // The centroid and the move leave deleted vertices out.
+    editMeshNode centred;
+    for (P p : {P{1, 1, 1}, P{3, 1, 1}, P{2, 4, 1}, P{100, 100, 100}})
+        centred.addVertex(p);
+    centred.getEditMesh()->fitFlagArrays();
+    centred.getEditMesh()->vflag[3] = editMesh::VERTEX_DELETED;
+    centred.setCenter(P{0, 0, 0});
+    EXPECT_FLOAT_EQ(centred.vPos(0).x, -1.0f);
+    EXPECT_FLOAT_EQ(centred.vPos(2).y, 2.0f);
+    EXPECT_FLOAT_EQ(centred.vPos(3).x, 100.0f);
 
     joined.transform(shift);
     EXPECT_FLOAT_EQ(joined.vPos(0).x, 10.0f);
@@ -985,6 +1065,50 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     const P expected[4] = {{-1, -0.2f, 1.4f}, {1, -0.2f, 1.4f}, {1, 1.4f, 0.2f}, {-1, 1.4f, 0.2f}};
     for (unsigned k = 0; k < 4; ++k)
         EXPECT_LT((quad.vPos(k) - expected[k]).length(), 1e-5f) << k;
+}
+
+TEST(editMeshNode, normalsAndBoxesFollowTheirSwitches)
+{
+    editMeshNode node;
+    node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_FALSE(node.hasVC()); // no vertex to colour
+    EXPECT_EQ(node.addVertex(P{0, 0, 0}), 0u);
+    EXPECT_EQ(node.addVertex(P{2, 0, 0}), 1u);
+    node.addVertex(P{0, 2, 0});
+    node.addVertex(P{9, 9, 9}); // used by no face
+    node.addTriFace(0, 1, 2);
+    EXPECT_FALSE(node.hasFN());
+    EXPECT_FALSE(node.hasVN());
+
+    // Area-weighted sums: the face normal's length is twice the area.
+    node.computeVertexFaceNormals(false);
+    EXPECT_TRUE(node.hasFN() && node.hasVN());
+    EXPECT_FLOAT_EQ(node.fNor(0).z, 4.0f);
+    node.fNor(0) = P{0, 0, 0};
+    node.computeVertexFaceNormals(false); // both present: kept as they are
+    EXPECT_FLOAT_EQ(node.fNor(0).z, 0.0f);
+    node.computeVertexFaceNormals(true);
+    EXPECT_FLOAT_EQ(node.fNor(0).z, 4.0f);
+    node.computeVertexFaceNormalizedNormals(true);
+    EXPECT_FLOAT_EQ(node.fNor(0).z, 1.0f);
+    EXPECT_FLOAT_EQ(node.vNor(1).z, 1.0f);
+
+    // The reference box covers the corners of live faces, the vertex box
+    // every vertex that is not deleted; a stored box stands until forced.
+    auto extent = [](const editMeshNode::box& b) { return b.dim(); };
+    EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxRef(true)).x, 2.0f);
+    EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxVert(true)).x, 9.0f);
+    node.vPos(1).x = 4;
+    EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxRef(false)).x, 2.0f);
+    EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxRef(true)).x, 4.0f);
+    node.addTriFace(3, 1, 2);
+    node.getEditMesh()->deleteFace(1);
+    EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxRef(true)).y, 2.0f);
+
+    // A degenerate first triangle keeps a zero normal.
+    node.vPos(2) = P{1, 0, 0};
+    node.computeVertexFaceNormalizedNormals(true);
+    EXPECT_EQ(node.fNor(0).length(), 0.0f);
 }
 
 TEST(editMeshNode, facesNamingMissingVerticesAreRefused)

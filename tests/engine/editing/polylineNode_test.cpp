@@ -157,4 +157,12 @@ TEST(bSplineCurveNode, samplesTwentySixPerSpanThroughThePoints)
         EXPECT_NEAR(q.x, q.y, 1e-5f);
         EXPECT_NEAR(q.y, q.z, 1e-5f);
     }
+
+    // Five points: the tangent quantities solve D(i-1) + 4 D(i) + D(i+1) =
+    // P(i+1) - P(i-1) with zero ends (exact solution in sevenths).
+    const auto D5 = bSplineCurveNode::solveTangents({{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {4, 1, 0}, {6, 2, 2}});
+    const P exact[5] = {{0, 0, 0}, {9 / 14.0f, 6 / 7.0f, 2 / 7.0f}, {3 / 7.0f, -3 / 7.0f, -1 / 7.0f},
+        {9 / 14.0f, -1 / 7.0f, 2 / 7.0f}, {0, 0, 0}};
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_LT((D5[i] - exact[i]).length(), 1e-6f) << i;
 }
