@@ -103,6 +103,19 @@ TEST(editMeshEditing, selectEdgeAndInvertSelections)
     m.invertFaceSelection(); // deleted face 1 stays out
     EXPECT_EQ(m.selectedFaceCount, 0u);
     EXPECT_EQ(m.fflag[1] & editMesh::FACE_SELECTED, 0);
+
+    // Selected faces after unselected ones: the counters are those of the
+    // inverted set alone.
+    editMesh s;
+    strip(s, 3);
+    s.selectFace(2);
+    s.selectFace(5);
+    s.invertFaceSelection();
+    EXPECT_EQ(s.selectedFaceCount, 4u);
+    EXPECT_EQ(s.selectedCornerCount, 12u);
+    EXPECT_EQ(s.selectedVertexCount, 7u);
+    for (std::uint32_t f = 0; f < 6; ++f)
+        EXPECT_EQ((s.fflag[f] & editMesh::FACE_SELECTED) != 0, f != 2 && f != 5) << f;
 }
 
 TEST(editMeshEditing, invertVertexSelectionOfTenWithThreeSelected)
@@ -260,6 +273,14 @@ TEST(editMeshEditing, transformsAreByteExactNoOps)
     EXPECT_FLOAT_EQ(m.vert[3].position.x, 3.0f);
     m.updateBoundingBox();
     EXPECT_FLOAT_EQ(m.boundingBox.minimum.x, 2.0f);
+
+    // Moving the selected vertices goes by the counter: a selected bit
+    // without a counted selection moves nothing.
+    m.fitFlagArrays();
+    m.vflag[0] |= editMesh::VERTEX_SELECTED;
+    m.translateSelectedVertices({0, 0, 1});
+    EXPECT_EQ(m.vert[0].position.z, 0.0f);
+    EXPECT_FALSE(m.boundingBoxDirty);
 }
 
 TEST(editMeshEditing, boxOfDeletedVerticesIsEmptyAndCentreCountsAll)
