@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace VYR;
 using VYR::MESH::EDITING::editMeshNode;
 using VYR::MESH::EDITING::MODIFIER::polylineControlPointPositionModifier;
@@ -283,9 +285,17 @@ TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
     EXPECT_TRUE(m.getHandles()[2]->enabled.cV());
     const auto& vis = m.getPolylineDrawNode()->getPointVisibility();
     EXPECT_EQ(vis, (std::vector<unsigned char>{1, 0, 1}));
+    // A segment with one visible end still takes a point inserted near it:
+    // (-1, 0) lies on segment 0-1 (one end hidden) and on the closing
+    // segment 2-0 alike, and the first of the two nearest wins.
+    doubleClick({-1, 0, 0});
+    ASSERT_EQ(line.controlPoints.size(), 4u);
+    EXPECT_TRUE(near(line.controlPoints[1].position, {-1, 0, 0}));
+    EXPECT_EQ(line.currentControlPoint.cV(), 1u);
+    draw();
     // A hidden handle is not picked: the double click adds instead.
     doubleClick({0, 0, 0});
-    EXPECT_EQ(line.controlPoints.size(), 4u);
+    EXPECT_EQ(line.controlPoints.size(), 5u);
 }
 
 TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
@@ -302,4 +312,15 @@ TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
     fire(IN::MOUSE_MOVE, {0, 0, 0});
     ASSERT_EQ(m.getHoverSegments().size(), 1u);
     EXPECT_EQ(m.getHoverSegments()[0], std::make_pair(2u, 0u));
+
+    // A segment lying wholly inside the pick circle (its ends about 2
+    // pixels apart) is under the mouse as much as one crossing it.
+    line.clear();
+    line.meshes = {&plane};
+    line.controlPoints = {{{0, 0, 0}, 0, 0}, {{0.05f, 0, 0}, 0, 0}, {{2, 2, 0}, 0, 0}};
+    m.set(&line);
+    draw();
+    fire(IN::MOUSE_MOVE, {0.025f, 0, 0});
+    const auto& under = m.getHoverSegments();
+    EXPECT_NE(std::find(under.begin(), under.end(), std::make_pair(0u, 1u)), under.end());
 }

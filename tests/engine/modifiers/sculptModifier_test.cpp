@@ -97,6 +97,14 @@ TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
     m.invertDisplacement = 1;
     stroke({{0, 0}});
     EXPECT_NEAR(z(vertexAt(20, 20)), 0.0f, 1e-6f);
+
+    // Without the falloff every vertex strictly inside moves by the
+    // strength, the one on the sphere (d² = R²) still not.
+    m.invertDisplacement = 0;
+    m.brushFalloff = false;
+    stroke({{0, 0}});
+    EXPECT_NEAR(z(vertexAt(29, 20)), 0.01f, 1e-5f);
+    EXPECT_EQ(z(vertexAt(30, 20)), 0.0f);
 }
 
 TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
@@ -136,6 +144,15 @@ TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
     for (unsigned v = 0; v < reference.vn() - 1; ++v)
         ASSERT_GE(z(v), -1e-6f) << v;
     EXPECT_EQ(surface.vPos(loose), (P{0.01f, 0.01f, 0.3f}));
+
+    // Under a reference lifted by 0.01 the flat part of the surface would
+    // smooth to 0, below it: it is put onto the reference instead.
+    editMeshNode lifted;
+    grid(lifted, N);
+    lifted.getEditMesh()->translate(P{0, 0, 0.01f});
+    descriptor.referenceNodes = {&lifted};
+    stroke({{0.6f, -0.6f}});
+    EXPECT_FLOAT_EQ(z(vertexAt(32, 8)), 0.01f);
 }
 
 TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
