@@ -52,6 +52,49 @@ std::string newWindow(const std::vector<std::string>& before)
     return {};
 }
 
+// Shows a real box or dialog with `show` and plays the person meanwhile:
+// once it is up, `onSight` is given its id (once), then it takes the keyboard
+// and gets `answer`, again while it stays up. After the wait limit it is
+// closed, so that the test fails instead of hanging. False when nothing came
+// on screen.
+bool showAndAnswer(
+    const std::function<void()>& show, const char* answer, const std::function<void(const std::string&)>& onSight)
+{
+    const auto before = shownWindows();
+    std::atomic<bool> closed{false};
+    bool seen = false;
+    std::thread person([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+        bool sighted = false;
+        while (!closed) {
+            const std::string box = newWindow(before);
+            if (box.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            seen = true;
+            if (std::chrono::steady_clock::now() > end) {
+                runProgram({"xdotool", "windowkill", box});
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (!sighted) {
+                onSight(box);
+                sighted = true;
+            }
+            runProgram({"xdotool", "windowfocus", box});
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            runProgram({"xdotool", "key", answer});
+            for (int i = 0; i < 30 && !closed && newWindow(before) == box; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    show();
+    closed = true;
+    person.join();
+    return seen;
+}
+
 class OwnerInputDisplay : public plat::testing::DisplayFixture { };
 
 TEST_F(OwnerInputDisplay, clicksAndKeysOnTheOwnerWhileARealBoxOrDialogIsUpAreDropped)
@@ -91,49 +134,17 @@ TEST_F(OwnerInputDisplay, clicksAndKeysOnTheOwnerWhileARealBoxOrDialogIsUpAreDro
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto before = shownWindows();
         messages_.clear();
-        std::atomic<bool> closed{false};
-        bool seen = false;
-        // The person: once the box is up, moves it off the owner (with no
+        // Once the box is up, the person moves it off the owner (with no
         // window manager it may come up over it), clicks on the owner, gives
-        // it the keyboard and types there, then answers the box, again while
-        // it stays up. After the
-        // wait limit the box is closed, so that the test fails instead of
-        // hanging.
-        std::thread person([&] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
-            bool gaveInput = false;
-            while (!closed) {
-                const std::string box = newWindow(before);
-                if (box.empty()) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    continue;
-                }
-                seen = true;
-                if (std::chrono::steady_clock::now() > end) {
-                    runProgram({"xdotool", "windowkill", box});
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    continue;
-                }
-                if (!gaveInput) {
-                    runProgram({"xdotool", "windowmove", box, "640", "480"});
-                    runProgram({"xdotool", "mousemove", "--window", owner, "40", "50"});
-                    runProgram({"xdotool", "click", "1"});
-                    runProgram({"xdotool", "windowfocus", owner});
-                    runProgram({"xdotool", "key", "--window", owner, "a"});
-                    gaveInput = true;
-                }
-                runProgram({"xdotool", "windowfocus", box});
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                runProgram({"xdotool", "key", c.answer});
-                for (int i = 0; i < 30 && !closed && newWindow(before) == box; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        // it the keyboard and types there, then answers the box.
+        const bool seen = showAndAnswer(c.show, c.answer, [&](const std::string& box) {
+            runProgram({"xdotool", "windowmove", box, "640", "480"});
+            runProgram({"xdotool", "mousemove", "--window", owner, "40", "50"});
+            runProgram({"xdotool", "click", "1"});
+            runProgram({"xdotool", "windowfocus", owner});
+            runProgram({"xdotool", "key", "--window", owner, "a"});
         });
-        c.show();
-        closed = true;
-        person.join();
         ASSERT_TRUE(seen) << "nothing came on screen";
         bool buttonUp = false, keyUp = false;
         EXPECT_TRUE(pumpUntil([&](const MSG& m) {
@@ -167,7 +178,7 @@ TEST_F(OwnerInputDisplay, theOwnerLearnsWhereThePointerRestsWhenABoxOrDialogClos
         GTEST_SKIP() << "no zenity or xdotool";
     plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
     const std::string owner = windowIdText();
-    const auto closeQuestion = [&] {
+    [[maybe_unused]] const auto closeQuestion = [&] {
         plat::dialog::messageBox(
             hwnd_, "Do you want to close the program?", "Plenvue", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     };
@@ -202,48 +213,18 @@ TEST_F(OwnerInputDisplay, theOwnerLearnsWhereThePointerRestsWhenABoxOrDialogClos
         ASSERT_EQ(runProgram({"xdotool", "mousemove", "40", "50"}), 0);
         ASSERT_TRUE(pumpUntil([](const MSG& m) { return m.message == WM_MOUSEMOVE && m.lParam == makeLParam(40, 50); }))
             << "the owner did not see the pointer come";
-        const auto before = shownWindows();
-        std::atomic<bool> closed{false};
-        bool seen = false;
-        // The person: once the box is up, puts it over the owner under the
+        messages_.clear();
+        // Once the box is up, the person puts it over the owner under the
         // resting pointer, or apart with the pointer moved on the owner, and
-        // answers it from the keyboard. After the wait limit the box is
-        // closed, so that the test fails instead of hanging.
-        std::thread person([&] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
-            bool placed = false;
-            while (!closed) {
-                const std::string box = newWindow(before);
-                if (box.empty()) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    continue;
-                }
-                seen = true;
-                if (std::chrono::steady_clock::now() > end) {
-                    runProgram({"xdotool", "windowkill", box});
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    continue;
-                }
-                if (!placed) {
-                    if (c.overThePointer) {
-                        runProgram({"xdotool", "windowmove", "--sync", box, "0", "0"});
-                    } else {
-                        runProgram({"xdotool", "windowmove", "--sync", box, "640", "480"});
-                        runProgram({"xdotool", "mousemove", "--window", owner, "60", "70"});
-                    }
-                    placed = true;
-                }
-                runProgram({"xdotool", "windowfocus", box});
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                runProgram({"xdotool", "key", c.answer});
-                for (int i = 0; i < 30 && !closed && newWindow(before) == box; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // answers it from the keyboard.
+        const bool seen = showAndAnswer(c.show, c.answer, [&](const std::string& box) {
+            if (c.overThePointer) {
+                runProgram({"xdotool", "windowmove", "--sync", box, "0", "0"});
+            } else {
+                runProgram({"xdotool", "windowmove", "--sync", box, "640", "480"});
+                runProgram({"xdotool", "mousemove", "--window", owner, "60", "70"});
             }
         });
-        messages_.clear();
-        c.show();
-        closed = true;
-        person.join();
         ASSERT_TRUE(seen) << "nothing came on screen";
         EXPECT_TRUE(pumpUntil(atRest)) << "the owner did not hear where the pointer rests";
         // Out again, so that the next case's pointer comes in anew.
