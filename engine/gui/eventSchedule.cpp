@@ -31,11 +31,13 @@ void eventSchedule::dispatch()
     for (auto& [type, event] : events) {
         if (!event)
             continue;
+        input->showKeysOf(*event);
         if (window)
             window->invokeAbsoluteInputDelegates(type, event);
         if (event->widget && type >= 0 && type <= KEY_UP)
             route(type, event);
     }
+    input->showHeldKeys();
 }
 
 void eventSchedule::route(EVENT_TYPE type, eventPointer& e)

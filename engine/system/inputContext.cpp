@@ -20,8 +20,49 @@ void inputContext::clear()
     mouseLeftButtonDown = mouseMiddleButtonDown = mouseRightButtonDown = false;
     mouseLeftButtonDrag = mouseMiddleButtonDrag = mouseRightButtonDrag = false;
     widgetBelowMouse = dragWidget = pressedWidget = nullptr;
+    keysHeld.reset();
+    showingPast = false;
     for (auto& key : keys)
         key = false;
+}
+
+void inputContext::setKeyDown(int vk, bool down)
+{
+    if (vk < 0 || vk >= static_cast<int>(keysHeld.size()))
+        return;
+    keysHeld[static_cast<std::size_t>(vk)] = down;
+    keys[vk] = down;
+}
+
+void inputContext::stampKeys(inputEvent& e) const
+{
+    e.keysDown = keysHeld;
+    e.keysKnown = true;
+}
+
+void inputContext::showKeysOf(const inputEvent& e)
+{
+    if (!e.keysKnown) {
+        showHeldKeys();
+        return;
+    }
+    showKeys(e.keysDown);
+    showingPast = true;
+}
+
+void inputContext::showHeldKeys()
+{
+    if (!showingPast)
+        return;
+    showKeys(keysHeld);
+    showingPast = false;
+}
+
+void inputContext::showKeys(const std::bitset<256>& down)
+{
+    for (std::size_t vk = 0; vk < down.size(); ++vk)
+        if (keys[vk].cV() != down[vk])
+            keys[vk] = down[vk];
 }
 
 void inputContext::forgetWidget(const GUI::widget* w)

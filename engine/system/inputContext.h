@@ -8,6 +8,7 @@
 #include "engine/system/inputEvent.h"
 #include "engine/system/sharedPointer.h"
 
+#include <bitset>
 #include <list>
 #include <utility>
 
@@ -46,6 +47,19 @@ public:
     // drag and pressed pointers that name it are cleared.
     void forgetWidget(const GUI::widget* w);
 
+    // The window procedure's key changes: sets the key field (notifying it)
+    // and the held state that events queued from now on carry. Indexes
+    // outside 0..255 are ignored.
+    void setKeyDown(int vk, bool down);
+    // Stamps an event with the keys held now.
+    void stampKeys(inputEvent& e) const;
+    // While queued events are dispatched, the key fields show the keys held
+    // when the event being handled was queued (for an event without a
+    // stamp, the keys held now); after the last one, the keys held now.
+    // Only fields whose value changes are assigned.
+    void showKeysOf(const inputEvent& e);
+    void showHeldKeys();
+
     // How many key fields hold true.
     unsigned int getKeyDownCount() const;
     // The keyboard's toggle state, whether or not this window saw the key.
@@ -69,6 +83,12 @@ public:
     GUI::widget* pressedWidget = nullptr;
     // Appended at the back, drained from the front; take it whole with swap.
     std::list<queuedEvent> eventQueue;
+
+private:
+    void showKeys(const std::bitset<256>& down);
+
+    std::bitset<256> keysHeld; // as the window procedure last set them
+    bool showingPast = false;  // the fields show an event's keys, not keysHeld
 };
 
 } // namespace VYR::SYSTEM::INPUT

@@ -4,6 +4,8 @@
 // has EVENT_TYPE_COUNT (47) entries.
 #pragma once
 
+#include <bitset>
+
 namespace VYR::GUI {
 class widget;
 }
@@ -93,6 +95,14 @@ public:
     float wheel = 0;   // wheel steps of 120 (27)
     int key = 0;       // virtual-key code (30, 32)
     int character = 0; // WM_CHAR code (31)
+    // The keys held when the window procedure queued the event, indexed by
+    // virtual-key code; keysKnown is false for events raised any other way.
+    // The event is handled at the window's next update, when a chord typed
+    // at speed has long been let go: while it is dispatched, the window's key
+    // table shows these keys, so Ctrl+Z or Shift+double-click read Ctrl and
+    // Shift as they were when Z or the button went down.
+    std::bitset<256> keysDown;
+    bool keysKnown = false;
 };
 
 } // namespace VYR::SYSTEM::INPUT

@@ -33,8 +33,12 @@ void windowGui::update()
         guiLock lock(this);
         events.swap(input->eventQueue);
     }
-    for (auto& [type, event] : events)
+    for (auto& [type, event] : events) {
+        if (event)
+            input->showKeysOf(*event);
         window->invokeAbsoluteInputDelegates(type, event);
+    }
+    input->showHeldKeys();
 }
 
 } // namespace VYR::SYSTEM

@@ -40,15 +40,20 @@ public:
 
     void markDirty() { window->refresh(); }
 
+    // Every event carries the keys held as it is queued: its handlers run
+    // at the next update, and read the key table as it was then.
     void queue(EVENT_TYPE type, GUI::widget* widget, float x, float y, float dx = 0, float dy = 0, float wheel = 0)
     {
-        input->eventQueue.emplace_back(
-            type, sharedPointer<inputEvent>(new inputEvent(type, widget, nullptr, x, y, dx, dy, wheel)));
+        append(type, new inputEvent(type, widget, nullptr, x, y, dx, dy, wheel));
     }
     void queueKey(EVENT_TYPE type, GUI::widget* widget, int key, int character)
     {
-        input->eventQueue.emplace_back(
-            type, sharedPointer<inputEvent>(new inputEvent(type, widget, nullptr, key, character)));
+        append(type, new inputEvent(type, widget, nullptr, key, character));
+    }
+    void append(EVENT_TYPE type, inputEvent* event)
+    {
+        input->stampKeys(*event);
+        input->eventQueue.emplace_back(type, sharedPointer<inputEvent>(event));
     }
 
     // GUI coordinates: y up from the bottom of the client area.
@@ -65,12 +70,8 @@ public:
         return focus ? focus : input->widgetBelowMouse;
     }
 
-    void setKey(int vk, bool down)
-    {
-        // Codes beyond the table are ignored.
-        if (vk >= 0 && vk < win::VK_COUNT)
-            input->keys[vk] = down;
-    }
+    // Codes beyond the table are ignored.
+    void setKey(int vk, bool down) { input->setKeyDown(vk, down); }
 
     void key(win::UINT message, win::WPARAM wParam)
     {

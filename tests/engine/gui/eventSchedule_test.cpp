@@ -47,6 +47,63 @@ TEST_F(dispatchTest, EventsQueuedByHandlersWaitForTheNextUpdate)
     EXPECT_EQ(log.types, (std::vector<int>{27}));
 }
 
+// Ctrl+Z typed at speed and a Shift+double-click let go at once: all the
+// messages came before the update. The widget's handlers, and a field linked
+// to the Shift key as the manipulators and the trackball link theirs, read
+// the keys held when each event was queued, not those held at the update.
+TEST_F(dispatchTest, HandlersReadTheKeysHeldWhenTheirEventWasQueued)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    VYR::SYSTEM::field<bool> shift;
+    shift.connect(&input->keys[0x10], true);
+    struct probe {
+        IN::inputContext* input;
+        const VYR::SYSTEM::field<bool>* shift;
+        std::vector<std::vector<int>> seen;
+        void on(const IN::inputEvent* e) { seen.push_back({e->type, e->key, input->keys[0x11].cV(), shift->cV()}); }
+    } pr{input, &shift, {}};
+    auto d = IN::inputEventDelegate::fromMethod<&probe::on>(&pr);
+    for (IN::EVENT_TYPE type : {IN::MOUSE_LEFT_DOUBLE_CLICK, IN::KEY_DOWN, IN::KEY_UP})
+        p->registerInputEventCallBack(type, d);
+    // As the window procedure does: the key state first, then the event
+    // stamped with the keys held.
+    auto queueStamped = [&](IN::inputEvent* e) {
+        input->stampKeys(*e);
+        input->eventQueue.emplace_back(e->type, widget::eventPointer(e));
+    };
+    auto press = [&](int vk, bool down) {
+        input->setKeyDown(vk, down);
+        queueStamped(new IN::inputEvent(down ? IN::KEY_DOWN : IN::KEY_UP, p, nullptr, vk, 0));
+    };
+    press(0x11, true);
+    press('Z', true);
+    press('Z', false);
+    press(0x11, false);
+    press(0x10, true);
+    queueStamped(new IN::inputEvent(IN::MOUSE_LEFT_DOUBLE_CLICK, p, nullptr, 5, 5, 0, 0, 0));
+    press(0x10, false);
+    tick();
+    EXPECT_EQ(pr.seen,
+        (std::vector<std::vector<int>>{{IN::KEY_DOWN, 0x11, 1, 0}, {IN::KEY_DOWN, 'Z', 1, 0}, {IN::KEY_UP, 'Z', 1, 0},
+            {IN::KEY_UP, 0x11, 0, 0}, {IN::KEY_DOWN, 0x10, 0, 1}, {IN::MOUSE_LEFT_DOUBLE_CLICK, 0, 0, 1},
+            {IN::KEY_UP, 0x10, 0, 0}}));
+    EXPECT_EQ(input->getKeyDownCount(), 0u);
+
+    // Ctrl goes down over a panel that closes before the update: its
+    // key-down is dropped, the click before it reads Ctrl up, and once the
+    // update is over the table shows Ctrl held again.
+    panel* gone = gui->addPanel("gone", nullptr);
+    queueStamped(new IN::inputEvent(IN::MOUSE_LEFT_DOUBLE_CLICK, p, nullptr, 5, 5, 0, 0, 0));
+    input->setKeyDown(0x11, true);
+    queueStamped(new IN::inputEvent(IN::KEY_DOWN, gone, nullptr, 0x11, 0));
+    input->forgetWidget(gone);
+    pr.seen.clear();
+    tick();
+    EXPECT_EQ(pr.seen, (std::vector<std::vector<int>>{{IN::MOUSE_LEFT_DOUBLE_CLICK, 0, 0, 0}}));
+    EXPECT_TRUE(input->keys[0x11].cV());
+    input->setKeyDown(0x11, false);
+}
+
 TEST_F(dispatchTest, FocusOnClickKeepsKeysAndOtherPressesDropIt)
 {
     panel* editor = gui->addPanel("editor", nullptr);

@@ -211,6 +211,70 @@ TEST_F(WindowProc, keysSetTheirStateAndAltReleasesCtrl)
     EXPECT_TRUE(drain().empty());
 }
 
+// Typed at speed, the whole of Ctrl+Z, or of Shift with a double click,
+// reaches the window before the update that handles it, Ctrl or Shift
+// already let go. A handler that asks the key table whether Ctrl or Shift
+// is down gets the answer of its event's moment, and once the update is
+// over the table shows the keys held now.
+TEST_F(WindowProc, handlersReadTheKeysAsTheyWereWhenTheirEventCame)
+{
+    struct sighting {
+        int type, key;
+        bool ctrl, shift;
+        unsigned held;
+        bool operator==(const sighting&) const = default;
+    };
+    struct recorder {
+        inputContext* input;
+        std::vector<sighting> seen;
+        void on(const inputEvent* e)
+        {
+            seen.push_back(
+                {e->type, e->key, input->keys[VK_CONTROL].cV(), input->keys[VK_SHIFT].cV(), input->getKeyDownCount()});
+        }
+    } r{window->getInputContext(), {}};
+    auto d = inputEventDelegate::fromMethod<&recorder::on>(&r);
+    for (EVENT_TYPE type : {MOUSE_LEFT_DOWN, MOUSE_LEFT_CLICK, MOUSE_LEFT_DOUBLE_CLICK, KEY_DOWN, KEY_UP})
+        window->registerAbsoluteInputEventCallBack(type, d);
+    move(10, 90);
+    send(WM_KEYDOWN, VK_CONTROL);
+    send(WM_KEYDOWN, 'Z');
+    send(WM_KEYUP, 'Z');
+    send(WM_KEYUP, VK_CONTROL);
+    send(WM_KEYDOWN, VK_SHIFT);
+    send(WM_LBUTTONDOWN);
+    send(WM_LBUTTONUP);
+    send(WM_LBUTTONDBLCLK);
+    send(WM_LBUTTONUP);
+    send(WM_KEYUP, VK_SHIFT);
+    gui->update();
+    const std::vector<sighting> expected{
+        {KEY_DOWN, VK_CONTROL, true, false, 1},
+        {KEY_DOWN, 'Z', true, false, 2},
+        {KEY_UP, 'Z', true, false, 1},
+        {KEY_UP, VK_CONTROL, false, false, 0},
+        {KEY_DOWN, VK_SHIFT, false, true, 1},
+        {MOUSE_LEFT_DOWN, 0, false, true, 1},
+        {MOUSE_LEFT_CLICK, 0, false, true, 1},
+        {MOUSE_LEFT_DOUBLE_CLICK, 0, false, true, 1},
+        {KEY_UP, VK_SHIFT, false, false, 0},
+    };
+    EXPECT_EQ(r.seen, expected);
+    EXPECT_EQ(window->getInputContext()->getKeyDownCount(), 0u);
+
+    // Ctrl goes up over a widget that is gone before the update: its key-up
+    // is dropped with it, and still Ctrl is not left down.
+    gui->focus = reinterpret_cast<VYR::GUI::widget*>(&b);
+    send(WM_KEYDOWN, VK_CONTROL);
+    gui->focus = nullptr;
+    send(WM_KEYUP, VK_CONTROL);
+    window->getInputContext()->forgetWidget(reinterpret_cast<VYR::GUI::widget*>(&a));
+    r.seen.clear();
+    gui->update();
+    EXPECT_EQ(r.seen, (std::vector<sighting>{{KEY_DOWN, VK_CONTROL, true, false, 1}}));
+    EXPECT_FALSE(window->getInputContext()->keys[VK_CONTROL].cV());
+}
+
 TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
 {
     plat::window::setCursorPos(10, 90);
