@@ -198,6 +198,34 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_TRUE(tool->arch.controlPoints.empty());
 }
 
+// Ctrl+Z and Ctrl+Y typed at speed through the X server, Ctrl let go a
+// moment after the letter and before the window handles either: the last
+// point goes and comes back, and the label follows.
+TEST_F(ArchMeasures, quicklyTypedCtrlZAndCtrlYUndoAndRedoTheLastPoint)
+{
+    openOn(1);
+    const std::vector<point3f> crowns = crownsAlong(model(1), 3, true);
+    for (const point3f& p : crowns)
+        doubleClick(project(tool, p));
+    pumpFor(100);
+    ASSERT_EQ(tool->arch.controlPoints.size(), 3u);
+    const std::vector<point3f> placed = points();
+    const pixel rest = project(tool, (crowns[0] + crowns[2]) * 0.5f);
+
+    xdotoolQuickControlKey(rest, "z");
+    ASSERT_TRUE(pumpUntil([&] { return tool->arch.controlPoints.size() == 2u; })) << "Ctrl+Z undid nothing";
+    pumpFor(100);
+    EXPECT_EQ(redoSize(), 1u);
+    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel({placed[0], placed[1]}));
+    shot("arch_quick_ctrl_z");
+
+    xdotoolQuickControlKey(rest, "y");
+    ASSERT_TRUE(pumpUntil([&] { return tool->arch.controlPoints.size() == 3u; })) << "Ctrl+Y redid nothing";
+    pumpFor(100);
+    EXPECT_EQ(points(), placed);
+    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(placed));
+}
+
 // The help beside the view says how to place, move and remove the points:
 // every row inside its box, in every language, legible on its white face.
 // The teeth tool, opened before, hides the help's sample picture, which this

@@ -238,6 +238,25 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
 // band) from one end of the band to the other in tooth order, the front
 // teeth at its apex, and each shows whole: neither a neighbour nor the
 // average and length box covers any part of it.
+// Shift with a double click on each cusp, typed through the X server, Shift
+// let go right after the second click and before the window handles the
+// clicks: both points are picked and the tooth is measured.
+TEST_F(TeethMeasures, quicklyTypedShiftDoubleClicksPickTheirPoints)
+{
+    openOnLowerArch();
+    const auto [a, b] = molarCusps(model(1), true);
+    const auto& slot = tool->descriptors[0];
+    xdotoolQuickShiftDoubleClick(project(tool, a));
+    ASSERT_TRUE(pumpUntil([&] { return slot.controlPoints.size() == 1u; })) << "Shift+double-click picked nothing";
+    xdotoolQuickShiftDoubleClick(project(tool, b));
+    ASSERT_TRUE(pumpUntil([&] { return slot.controlPoints.size() == 2u; })) << "Shift+double-click picked nothing";
+    pumpFor(100);
+    EXPECT_LT((slot.controlPoints[0].position - a).length(), 1.0f);
+    EXPECT_LT((slot.controlPoints[1].position - b).length(), 1.0f);
+    EXPECT_EQ(total(), text(98) + ": " + measuresTool::streamFormat(widthOf(slot)) + " mm");
+    shot("teeth_quick_shift_double_clicks");
+}
+
 TEST_F(TeethMeasures, theToothCirclesStandOnTheirArchBandInToothOrderAndShowWhole)
 {
     const rgb band{236, 160, 160};

@@ -423,6 +423,32 @@ protected:
         pumpFor(80);
     }
 
+    // Chords typed through the X server as a person types them: the
+    // modifier goes down, the rest follows, and the modifier lets go a few
+    // milliseconds after the last stroke, all before the program's next pass
+    // handles any of it. The pointer goes to the pixel first, in the same
+    // xdotool run (so it is there before the first key: the X server sends
+    // the keys to the window below it).
+    void xdotoolQuickControlKey(pixel at, const std::string& key)
+    {
+        xdotoolAt(at, {"keydown", "--delay", "20", "ctrl", "key", "--delay", "20", key, "keyup", "ctrl"});
+    }
+    // Shift with a left double click, Shift let go right after the second
+    // click.
+    void xdotoolQuickShiftDoubleClick(pixel at)
+    {
+        xdotoolAt(at,
+            {"keydown", "--delay", "20", "shift", "click", "--repeat", "2", "--delay", "60", "1", "keyup", "shift"});
+    }
+    void xdotoolAt(pixel at, const std::vector<std::string>& then)
+    {
+        std::vector<std::string> args{"mousemove", "--window", std::to_string(at.x), std::to_string(screenY(at.y))};
+        args.insert(args.end(), then.begin(), then.end());
+        typedModifiers = true;
+        lastPointer = at;
+        pt::xdotoolOn(xid, args);
+    }
+
     // --- pixels ---------------------------------------------------------------------------------
 
     // The main window as drawn, after a few passes; written as an artifact
@@ -519,6 +545,11 @@ protected:
         const std::set<SDL_Scancode> keys = heldKeys;
         for (SDL_Scancode k : keys)
             key(k, false);
+        if (typedModifiers) {
+            pt::xdotoolOn(xid, {"keyup", "ctrl", "shift"});
+            pumpFor(30);
+            typedModifiers = false;
+        }
         SDL_SetModState(KMOD_NONE);
     }
 
@@ -556,6 +587,7 @@ private:
     }
     std::set<Uint8> heldButtons;
     std::set<SDL_Scancode> heldKeys;
+    bool typedModifiers = false; // xdotool pressed Ctrl or Shift
     pixel lastPointer;
     int copies = 0;
 };
