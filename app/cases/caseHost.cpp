@@ -89,6 +89,15 @@ void caseHost::applyFlatShading() const
         plat::runOnMainThread([this] { flatShading(); });
 }
 
+void caseHost::replaceCase(const std::function<void()>& replace) const
+{
+    plat::runOnMainThread([this, &replace] {
+        if (resetForNewCase)
+            resetForNewCase();
+        replace();
+    });
+}
+
 void caseHost::styleModel(VYR::MESH::meshInterface* mesh) const
 {
     if (application != nullptr && application->settings != nullptr)

@@ -67,6 +67,11 @@ public:
     std::function<void(bool)> enableMainWindow;
     // The main window's flat-shading command.
     std::function<void()> flatShading;
+    // Run on the main thread just before a case that was read takes the
+    // open case's place: the program returns its windows to their start
+    // there (views and tools reset, the open case cleared, the start state).
+    // Never run for a file that could not be read.
+    std::function<void()> resetForNewCase;
     caseDatabase database;
     meshCleanupOps cleanup;
     // A file's creation time (nanoseconds since 1970 UTC); the default reads
@@ -85,6 +90,9 @@ public:
     void showText(size_t textIndex) const;
     void enableWindow(bool on) const;
     void applyFlatShading() const;
+    // On the main thread, waiting for it: resetForNewCase, then replace
+    // (which puts the case that was read in place of the open one).
+    void replaceCase(const std::function<void()>& replace) const;
     // The configured look (material, colours) for a loaded model.
     void styleModel(VYR::MESH::meshInterface* mesh) const;
     // The renderer and the settings' shading and render-flag links.

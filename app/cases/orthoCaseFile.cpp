@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <vector>
 
 using VYR::IO::ioFile;
@@ -73,25 +74,34 @@ void successTail(orthoWorkSheet& sheet, unsigned nextState)
     sheet.host.setState(nextState);
 }
 
-// Runs read (which fills the cleared worksheet; true when it holds a case)
-// with the sets hidden from the views. Whatever a reader or an allocation
-// throws ends the read as a case that could not be read: the worksheet is
-// cleared, and the temporary files went with the unwinding.
-template <class Read> bool readGuarded(orthoWorkSheet& sheet, Read read)
+// Runs read on a worksheet of its own (true when it holds a whole case);
+// only then does that case take the place of the one open in sheet. Whatever
+// a reader or an allocation throws ends the read as a case that could not
+// be read, the temporary files gone with the unwinding; the open case is
+// never touched by a read that fails.
+template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState, Read read)
 {
-    workSheet::caseBuild building(sheet);
+    sheet.host.enableWindow(false);
+    sheet.host.setProgress(1);
+    std::unique_ptr<orthoWorkSheet> reading;
     bool ok = false;
     try {
-        sheet.clear();
-        ok = read();
+        reading = sheet.makeReadingSheet();
+        ok = read(*reading);
     } catch (const std::exception& e) {
         VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the case could not be read: ") + e.what());
     } catch (...) {
         VYR::SYSTEM::consoleLine("openOrthoCaseFile: the case could not be read");
     }
-    if (!ok)
-        sheet.clear();
-    return ok;
+    if (!ok) {
+        reading.reset();
+        caseNotOpened(sheet);
+        return;
+    }
+    sheet.host.replaceCase([&] { sheet.takeCase(*reading); });
+    // The former case goes with it.
+    reading.reset();
+    successTail(sheet, nextState);
 }
 
 // The current layout into the cleared worksheet.
@@ -119,75 +129,64 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
     return ok;
 }
 
+// The older layout into the cleared worksheet: "u.m", "l.m" and "c.xml".
+bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive)
+{
+    plat::fs::TempDir temporary;
+    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
+    bool read = !folder.empty();
+    extraction entries(archive, folder);
+    const char* names[3] = {"u.m", "l.m", "c.xml"};
+    for (int k = 0; read && k < 3; ++k) {
+        sheet.host.setProgress(10.0f + 20.0f * float(k));
+        read = entries.extract(names[k], k == 2 ? extraction::MAX_XML : extraction::MAX_MODEL);
+        sheet.host.setProgress(20.0f + 20.0f * float(k));
+    }
+    if (!read)
+        return false;
+    modelSet& set = *sheet.modelSets.front();
+    set.setFileName(0, "u.m");
+    set.setFileName(1, "l.m");
+    set.baseFolder = folder;
+    plat::time::SYSTEMTIME created;
+    if (sheet.host.fileCreationDate(archive, created))
+        set.date = created;
+    set.loadFromFiles(false, folder);
+    readCaseInfoFile(sheet, folder + "c.xml");
+    set.setFlag(modelSet::LOCAL_ORIGIN);
+    return true;
+}
+
+// A FIFO, socket or device would block the reader for ever.
+bool isReadableArchive(const std::string& archive)
+{
+    if (plat::fs::isRegularFile(archive))
+        return true;
+    VYR::SYSTEM::consoleLine("openOrthoCaseFile: not a regular file: " + archive);
+    return false;
+}
+
 } // namespace
 
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState)
 {
-    sheet.host.enableWindow(false);
-    sheet.host.setProgress(1);
-    bool legacy = false;
-    const bool ok = readGuarded(sheet, [&] {
-        // A FIFO, socket or device would block the reader for ever.
-        if (!plat::fs::isRegularFile(archive)) {
-            VYR::SYSTEM::consoleLine("openOrthoCaseFile: not a regular file: " + archive);
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read) {
+        if (!isReadableArchive(archive))
             return false;
-        }
-        legacy = ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"});
-        return legacy || readCurrentLayout(sheet, archive);
+        if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"}))
+            return readLegacyLayout(read, archive);
+        return readCurrentLayout(read, archive);
     });
-    if (legacy) {
-        readLegacyOrthoCase(archive, sheet, nextState);
-        return;
-    }
-    if (!ok) {
-        caseNotOpened(sheet);
-        return;
-    }
-    successTail(sheet, nextState);
 }
 
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
 {
-    sheet.host.enableWindow(false);
-    sheet.host.setProgress(1);
-    const bool ok = readGuarded(sheet, [&] {
-        plat::fs::TempDir temporary;
-        const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-        bool read = !folder.empty();
-        extraction entries(archive, folder);
-        const char* names[3] = {"u.m", "l.m", "c.xml"};
-        for (int k = 0; read && k < 3; ++k) {
-            sheet.host.setProgress(10.0f + 20.0f * float(k));
-            read = entries.extract(names[k], k == 2 ? extraction::MAX_XML : extraction::MAX_MODEL);
-            sheet.host.setProgress(20.0f + 20.0f * float(k));
-        }
-        if (!read)
-            return false;
-        modelSet& set = *sheet.modelSets.front();
-        set.setFileName(0, "u.m");
-        set.setFileName(1, "l.m");
-        set.baseFolder = folder;
-        plat::time::SYSTEMTIME created;
-        if (sheet.host.fileCreationDate(archive, created))
-            set.date = created;
-        set.loadFromFiles(false, folder);
-        readCaseInfoFile(sheet, folder + "c.xml");
-        set.setFlag(modelSet::LOCAL_ORIGIN);
-        return true;
-    });
-    if (!ok) {
-        caseNotOpened(sheet);
-        return;
-    }
-    successTail(sheet, nextState);
+    openBeside(sheet, nextState,
+        [&](orthoWorkSheet& read) { return isReadableArchive(archive) && readLegacyLayout(read, archive); });
 }
 
 void caseNotOpened(orthoWorkSheet& sheet)
 {
-    {
-        workSheet::caseBuild building(sheet);
-        sheet.clear();
-    }
     sheet.host.showText(TEXT_NOT_OPENED);
     sheet.host.setProgress(100);
     sheet.host.enableWindow(true);

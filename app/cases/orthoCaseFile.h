@@ -9,9 +9,11 @@
 // allocation throws ends the open as a case that could not be opened.
 //
 // The readers run on the case-open worker (or the main thread for a case
-// named on the command line) with the main window disabled. On success the
-// user sees text 60 and the application moves to nextState; on failure text
-// 3, and the worksheet is left cleared.
+// named on the command line) with the main window disabled. They read into
+// a worksheet of their own: on success that case takes the open one's place
+// (the host's resetForNewCase first), the user sees text 60 and the
+// application moves to nextState; on failure the user sees text 3 and the
+// open case stays as it was.
 #pragma once
 
 #include <string>
@@ -21,7 +23,6 @@ class orthoWorkSheet;
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState);
 // The older layout; called by openOrthoCaseFile.
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState);
-// Ends an open that failed: the worksheet cleared (its sets hidden from the
-// views meanwhile), text 3 shown, the progress ended and the window enabled
-// again.
+// Ends an open that failed: text 3 shown, the progress ended and the window
+// enabled again; the open case is not touched.
 void caseNotOpened(orthoWorkSheet& sheet);

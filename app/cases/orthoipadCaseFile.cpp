@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -169,16 +170,12 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
     caseHost& host = sheet.host;
     host.enableWindow(false);
     host.setProgress(1);
-    workSheet::caseBuild building(sheet);
-    sheet.clear();
+    // The open case is not touched until the whole file was read.
     auto failure = [&](const std::string& reason) {
-        sheet.clear();
-        building.release();
         VYR::SYSTEM::consoleLine("openOrthoipadCaseFile: " + path + ": " + reason);
         host.showText(TEXT_NOT_OPENED);
         host.setProgress(100);
         host.enableWindow(true);
-        sheet.clear();
     };
     // A FIFO, socket or device would block the reader for ever.
     if (!plat::fs::isRegularFile(path)) {
@@ -206,11 +203,15 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
         host.setProgress(20);
     }
     host.setProgress(80);
-    if (!readOrthoipadCase(buffer.data(), buffer.size(), sheet, host.progress())) {
+    std::unique_ptr<orthoWorkSheet> reading = sheet.makeReadingSheet();
+    if (!readOrthoipadCase(buffer.data(), buffer.size(), *reading, host.progress())) {
+        reading.reset();
         failure("not a whole case");
         return;
     }
-    building.release();
+    host.replaceCase([&] { sheet.takeCase(*reading); });
+    // The former case goes with it.
+    reading.reset();
     host.setProgress(100);
     host.showText(TEXT_OPENED);
     host.enableWindow(true);

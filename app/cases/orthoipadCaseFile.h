@@ -41,6 +41,9 @@ constexpr std::uint32_t ORTHOIPAD_MAX_STRING = 64 * 1024;
 // The model-frame matrix the vertices are multiplied by (exact float bits).
 VYR::MATH::matrix4<float> orthoipadModelFrame();
 
+// Reads the file into a worksheet of its own; only a whole case takes the
+// place of the one open in sheet (text 60, nextState), anything else leaves
+// it as it was (text 3).
 void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsigned nextState);
 // Reads the two models from buffer[position..size) into meshes 0 and 1 of
 // set, advancing position; false (position where it stopped) when a count

@@ -4,6 +4,7 @@
 #include "platform/window/mainThread.h"
 
 #include <limits>
+#include <utility>
 
 using VYR::MESH::EDITING::editMeshNode;
 
@@ -103,31 +104,10 @@ void workSheet::onCaseRow(const std::string& fileName, int& highest)
         highest = id;
 }
 
-workSheet::caseBuild::caseBuild(workSheet& built) : sheet(&built)
-{
-    std::lock_guard<std::recursive_mutex> guard(sheet->renderMutex);
-    ++sheet->building;
-}
-
-void workSheet::caseBuild::release()
-{
-    if (sheet == nullptr)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(sheet->renderMutex);
-    --sheet->building;
-    sheet = nullptr;
-}
-
-bool workSheet::isBuilding() const
-{
-    std::lock_guard<std::recursive_mutex> guard(renderMutex);
-    return building > 0;
-}
-
 editMeshNode* workSheet::viewModel(unsigned i)
 {
     std::lock_guard<std::recursive_mutex> guard(renderMutex);
-    if (building > 0 || currentModelSet >= modelSets.size() || i >= modelSets[currentModelSet]->meshCount())
+    if (currentModelSet >= modelSets.size() || i >= modelSets[currentModelSet]->meshCount())
         return nullptr;
     return &getCurrentMesh(i);
 }
@@ -277,4 +257,35 @@ void orthoWorkSheet::addModelSet()
     if (host.application != nullptr)
         for (auto& m : modelSets.back()->meshes)
             host.attachModel(m.get());
+}
+
+std::unique_ptr<orthoWorkSheet> orthoWorkSheet::makeReadingSheet() const
+{
+    auto read = std::make_unique<orthoWorkSheet>();
+    read->programFolder = programFolder;
+    read->meshesPerSet = meshesPerSet;
+    read->caseMeshLimit = caseMeshLimit;
+    read->version = version;
+    read->host = host;
+    // Its first set made again, now with the host's renderer and links.
+    read->clear();
+    return read;
+}
+
+void orthoWorkSheet::takeCase(orthoWorkSheet& read)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(renderMutex);
+        modelSets.swap(read.modelSets);
+        caseInfo.swap(read.caseInfo);
+        std::swap(caseNumber, read.caseNumber);
+        std::swap(currentModelSet, read.currentModelSet);
+        // Each set reaches the program through its own worksheet's host.
+        for (auto& set : modelSets)
+            set->host = &host;
+        for (auto& set : read.modelSets)
+            set->host = &read.host;
+    }
+    openedMouth = read.openedMouth.cV();
+    showModelMode = read.showModelMode.cV();
 }

@@ -105,29 +105,13 @@ public:
 
     // --- what the views draw -----------------------------------------------------------
     // The lock a view holds while it draws the current set's meshes. Every
-    // change of the list of model sets holds it, and a case reader hides the
-    // sets from the views while it builds them (caseBuild), so a view never
-    // meets a set half made or already deleted.
+    // change of the list of model sets holds it, and the case readers build
+    // a case in a worksheet of their own and swap it in whole (under the
+    // lock), so a view never meets a set half made or already deleted.
     std::recursive_mutex& renderLock() const { return renderMutex; }
-    // Mesh i of the current set, for a view holding renderLock; null while a
-    // case is being built or when the set has no mesh i.
+    // Mesh i of the current set, for a view holding renderLock; null when
+    // the set has no mesh i.
     editMeshNode* viewModel(unsigned i);
-    bool isBuilding() const;
-
-    // Hides the model sets from the views from its construction until
-    // release (or its end): the time a case reader clears, fills and loads
-    // them on its worker.
-    class caseBuild {
-    public:
-        explicit caseBuild(workSheet& sheet);
-        ~caseBuild() { release(); }
-        caseBuild(const caseBuild&) = delete;
-        caseBuild& operator=(const caseBuild&) = delete;
-        void release();
-
-    private:
-        workSheet* sheet;
-    };
 
     // Whether the model-load worker is still running.
     bool isLoading() const { return loading.load(); }
@@ -161,8 +145,6 @@ protected:
     std::thread loadThread;
     std::atomic<bool> loading{false};
     mutable std::recursive_mutex renderMutex;
-    // Case readers building the sets now (guarded by renderMutex).
-    int building = 0;
 };
 
 class orthoWorkSheet : public workSheet {
@@ -204,6 +186,21 @@ public:
     // complete; on any failure nothing earlier changes (a new case leaves no
     // folder and no row) and the result is false.
     virtual bool writeCaseToFile();
+
+    // --- opening a case beside the open one ---------------------------------------------
+    // The case readers read a file into a worksheet of their own and let it
+    // take the open case's place only once the whole file was read, so a
+    // file that cannot be opened leaves the open case, and all that shows
+    // it, as it was.
+    //
+    // An empty worksheet like this one (host, folders, bounds, version) for a
+    // reader to fill.
+    std::unique_ptr<orthoWorkSheet> makeReadingSheet() const;
+    // The case read into `read` (model sets, texts, number, current set,
+    // opened-mouth and shown-arch values) becomes this worksheet's; `read`
+    // is left with this one's former sets and texts. Holds the render lock;
+    // on the main thread, since the fields it sets notify the windows.
+    void takeCase(orthoWorkSheet& read);
 
     orthoModelSet& getOrthoModelSet(unsigned i) { return static_cast<orthoModelSet&>(*modelSets.at(i)); }
 

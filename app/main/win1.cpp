@@ -172,6 +172,9 @@ bool win1::initScene()
         const plat::win::HWND handle = getHWnd();
         sheet->host.enableMainWindow = [handle](bool on) { plat::window::enableWindow(handle, on); };
         sheet->host.flatShading = [this] { selectFlatShading(); };
+        // A case that was read replaces the open one on a clean start page;
+        // a file that could not be read, or a cancelled dialog, changes nothing.
+        sheet->host.resetForNewCase = [app = application] { app->resetApplication(); };
     }
     application->resetApplication();
     application->logo.loadCustomLogo(context, getApplicationPath());
@@ -597,7 +600,7 @@ void win1::onItemNew(const inputEvent*)
 
 void win1::onItemOpen(const inputEvent*)
 {
-    application->resetApplication();
+    // The open case stays, shown, until another has been read whole.
     if (orthoWorkSheet* sheet = getWorkSheet())
         startCaseOpenWorker(*sheet);
 }

@@ -82,6 +82,7 @@ public:
         sheet.host.windowHandle = 77;
         sheet.host.enableMainWindow = [this](bool on) { enableCalls.push_back(on); };
         sheet.host.flatShading = [this] { ++flatShadingCalls; };
+        sheet.host.resetForNewCase = [this] { resetsSaw.push_back(sheet.getCaseId()); };
         sheet.host.database.addCase = [this](const std::string& fileName, const std::string& patient) {
             if (failAddCase)
                 return false;
@@ -127,6 +128,9 @@ public:
     orthoWorkSheet sheet;
     std::vector<bool> enableCalls;
     int flatShadingCalls = 0;
+    // The open case's code each time the program was asked to reset for a
+    // case that was read.
+    std::vector<std::string> resetsSaw;
     std::vector<std::pair<std::string, std::string>> rows;
     bool failAddCase = false;
 };

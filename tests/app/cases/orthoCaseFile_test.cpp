@@ -31,6 +31,38 @@ protected:
     caseTestHost host;
 };
 
+// The case open before a file that cannot be opened: one set whose meshes
+// lie at x = 1 and 2, case number 7, code "C-00042".
+void openEarlierCase(caseTestHost& h)
+{
+    const fs::path path = h.root / "earlier.ortho";
+    writeBytes(path,
+        zipFixture::build({zipEntry("case.xml", caseXmlText(7, {{"u.m", "l.m"}})), zipEntry("info.xml", INFO_XML),
+            zipEntry("u.m", tetraFile(h.root, 1, false)), zipEntry("l.m", tetraFile(h.root, 2, false))}));
+    openOrthoCaseFile(h.sheet, path.string(), STATE_WORK);
+    ASSERT_EQ(h.messages(), std::vector<std::string>{TEXT_OPENED});
+    h.enableCalls.clear();
+}
+
+// A failed open left it as it was, and the program was never asked to make
+// room for another case.
+void expectEarlierCase(caseTestHost& h)
+{
+    EXPECT_EQ(h.manager.currentState.cV(), STATE_WORK);
+    ASSERT_EQ(h.sheet.modelSets.size(), 1u);
+    const modelSet& set = h.sheet.getModelSet(0);
+    ASSERT_EQ(set.flags, modelSet::LOADED | modelSet::LOCAL_ORIGIN);
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(set.mesh(i).fn(), 4u);
+        EXPECT_FLOAT_EQ(set.mesh(i).vPos(1u).x, float(i + 1));
+    }
+    EXPECT_EQ(set.host, &h.sheet.host);
+    EXPECT_EQ(h.sheet.caseNumber, 7u);
+    EXPECT_EQ(h.sheet.getCaseId(), "C-00042");
+    EXPECT_EQ(h.sheet.caseInfo[workSheet::CASE_FILE], "case.xml");
+    EXPECT_EQ(h.resetsSaw, std::vector<std::string>{""});
+}
+
 TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
 {
     const fs::path path = archive({zipEntry("case.xml", caseXmlText(7, {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}})),
@@ -61,6 +93,8 @@ TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
     EXPECT_EQ(host.sheet.caseInfo[workSheet::DATE_BORN], "1970-03-05");
     EXPECT_EQ(snapshot(host.root / "program"), before);
     EXPECT_TRUE(fs::is_empty(tmp()));
+    // The program made room once, before the case took the open one's place.
+    EXPECT_EQ(host.resetsSaw, std::vector<std::string>{""});
 }
 
 TEST_F(orthoCaseTest, aMeshFileNamedTwiceIsReadForBoth)
@@ -145,7 +179,7 @@ TEST(caseMeshBudget, aFileNamedAgainIsCopiedNotReadAgain)
 }
 
 // Whatever a reader or an allocation throws while a case is read ends as a
-// case that could not be opened: text 3, the worksheet cleared, the window
+// case that could not be opened: text 3, the open case kept, the window
 // enabled again, no file left, and the caller goes on.
 TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
 {
@@ -177,6 +211,7 @@ TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         caseTestHost fresh;
+        openEarlierCase(fresh);
         const fs::path path = fresh.root / "case.ortho";
         writeBytes(path, zipFixture::build(r.entries));
         thrower throwing{&fresh.manager.progress, r.at};
@@ -188,12 +223,9 @@ TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
         EXPECT_NO_THROW(openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK));
         fresh.manager.progress.setOnChange({});
 
-        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
-        EXPECT_EQ(fresh.manager.currentState.cV(), STATE_START);
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
         EXPECT_EQ(fresh.enableCalls.back(), true);
-        ASSERT_EQ(fresh.sheet.modelSets.size(), 1u);
-        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
-        EXPECT_TRUE(fresh.sheet.caseInfo[workSheet::CASE_FILE].empty());
+        expectEarlierCase(fresh);
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
         // The worksheet still opens a case afterwards.
         writeBytes(path,
@@ -201,7 +233,8 @@ TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
                 zipEntry("l.m", mesh)}));
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
         EXPECT_EQ(fresh.messages().back(), TEXT_OPENED);
-        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 4u);
+        EXPECT_EQ(fresh.sheet.caseNumber, 1u);
+        EXPECT_FLOAT_EQ(fresh.sheet.getModelSet(0).mesh(1).vPos(1u).x, 1.0f);
     }
 }
 
@@ -220,7 +253,7 @@ TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
 
     EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
     const modelSet& set = host.sheet.getModelSet(0);
-    EXPECT_EQ(set.flags, modelSet::LOADED | modelSet::LOCAL_ORIGIN);
+    ASSERT_EQ(set.flags, modelSet::LOADED | modelSet::LOCAL_ORIGIN);
     EXPECT_EQ(set.date.wYear, 2020);
     EXPECT_EQ(set.date.wMonth, 2);
     EXPECT_EQ(set.date.wDay, 29);
@@ -232,7 +265,7 @@ TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
-TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3)
+TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3AndKeepTheOpenCase)
 {
     struct row {
         const char* what;
@@ -251,20 +284,41 @@ TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3)
         {"a mesh name with a folder",
             {zipEntry("case.xml", caseXmlText(1, {{"../u.m", "l.m"}})), zipEntry("../u.m", mesh),
                 zipEntry("l.m", mesh)}},
+        {"the second set's mesh is missing",
+            {zipEntry("case.xml", caseXmlText(3, {{"u.m", "l.m"}, {"u.m", "gone.m"}})), zipEntry("u.m", mesh),
+                zipEntry("l.m", mesh)}},
+    };
+    const std::string whole = zipFixture::build(
+        {zipEntry("case.xml", caseXmlText(3, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)});
+    std::string noise(whole.size(), '\0');
+    for (size_t k = 0; k < noise.size(); ++k)
+        noise[k] = static_cast<char>((k * 2654435761u) >> 13);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {{"an archive cut in half", whole.substr(0, whole.size() / 2)}, {"random bytes", noise}};
+    auto expectNotOpened = [](caseTestHost& fresh, const fs::path& path) {
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
+        EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
+        expectEarlierCase(fresh);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         caseTestHost fresh;
+        openEarlierCase(fresh);
         const fs::path path = fresh.root / "case.ortho";
         writeBytes(path, zipFixture::build(r.entries));
-        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
-        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
-        EXPECT_EQ(fresh.manager.currentState.cV(), STATE_START);
-        ASSERT_EQ(fresh.sheet.modelSets.size(), 1u);
-        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
-        EXPECT_TRUE(fresh.sheet.caseInfo[workSheet::CASE_FILE].empty());
-        EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
-        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        expectNotOpened(fresh, path);
+    }
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, f.bytes);
+        expectNotOpened(fresh, path);
     }
 }
 

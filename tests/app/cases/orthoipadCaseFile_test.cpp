@@ -114,7 +114,7 @@ TEST_F(orthoipadTest, theMagicIsReadLittleEndian)
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x93\x60\x13\x00", 4));
 }
 
-TEST_F(orthoipadTest, aHostileFileIsRefusedWholeAndTheCaseCleared)
+TEST_F(orthoipadTest, aHostileFileIsRefusedWholeAndTheOpenCaseKept)
 {
     struct row {
         const char* what;
@@ -165,7 +165,7 @@ TEST_F(orthoipadTest, aHostileFileIsRefusedWholeAndTheCaseCleared)
         EXPECT_EQ(fresh.sheet.modelSets.size(), 1u);
         EXPECT_EQ(fresh.sheet.getModelSet(0).flags, 0);
         EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
-        EXPECT_TRUE(fresh.sheet.caseInfo[workSheet::PATIENT].empty());
+        EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT], "open before");
         EXPECT_EQ(fresh.manager.currentState.cV(), STATE_START);
         EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
         EXPECT_EQ(fresh.flatShadingCalls, 0);

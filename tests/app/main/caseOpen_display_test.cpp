@@ -11,6 +11,11 @@
 #include "app/tools/arcMeasures.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/widgetgroup.h"
+#include "tests/app/cases/orthoipadBytes.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
 
 using namespace mainWindowTesting;
 using namespace VYR;
@@ -52,6 +57,32 @@ protected:
         EXPECT_EQ(modelPixels(shot, width() / 10, top - 40, width() / 10 + 50, top), 0);
         EXPECT_EQ(modelPixels(shot, width() - 60, top - 40, width() - 8, top), 0);
     }
+    // The work area with the pointer resting over the status bar, clear of
+    // every item and tooltip.
+    pt::Capture restingScreen()
+    {
+        restPointer();
+        pumpFor(500);
+        return screen();
+    }
+    void restPointer()
+    {
+        pt::xdotoolOn(xid,
+            {"mousemove", "--window", "--sync", std::to_string(width() / 2),
+                std::to_string(height() - static_cast<int>(win1::STATUS_HEIGHT) / 2)});
+    }
+    // Pixels of the work area (between the bars) that differ by more than a
+    // rounding step.
+    int changedPixels(const pt::Capture& a, const pt::Capture& b)
+    {
+        const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT);
+        const int bottom = static_cast<int>(win1::STATUS_HEIGHT);
+        int n = 0;
+        for (int y = bottom; y < top; ++y)
+            for (int x = 0; x < width(); ++x)
+                n += !near(a.rgb(x, y), b.rgb(x, y), 8);
+        return n;
+    }
     const std::string sample = PLENVUE_SAMPLE_CASE;
 };
 
@@ -87,7 +118,7 @@ TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesSho
     expectBothArches("caseFromCommandLine");
 }
 
-TEST_F(CaseOpen, openAsksWithTheCaseDialogKeepsTheWindowDisabledAndShowsTheCase)
+TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseReplacesIt)
 {
     start();
     plat::dialog::ScriptedProvider::Answer answer;
@@ -123,18 +154,73 @@ TEST_F(CaseOpen, openAsksWithTheCaseDialogKeepsTheWindowDisabledAndShowsTheCase)
     EXPECT_EQ(requests[1].text, app->getText(60));
     expectBothArches("caseFromOpen");
 
-    // Open again while the case shows: the case is cleared first and the
-    // start page comes back when the dialog is cancelled.
-    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", plat::dialog::ScriptedProvider::Answer{});
-    ASSERT_EQ(click(window->gItemOpen), 0);
-    ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 10000));
-    pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); });
-    pumpFor(100);
-    EXPECT_EQ(state(), STATE_START);
-    EXPECT_TRUE(app->workSheet.getCaseId().empty());
-    EXPECT_TRUE(window->readyWindow->isVisible());
-    EXPECT_TRUE(window->gBottomToolbar->checked.cV());
-    EXPECT_FALSE(window->gPanelProgressBar->visible.cV());
+    // Open again while the case shows. A dialog cancelled, an archive cut in
+    // half and random bytes leave the window as it was: the same case in the
+    // view, its information panel, the work page and the bottom toolbar.
+    // Another case then takes its place.
+    const fs::path cut = fs::path(std::getenv("HOME")) / "cut.ortho";
+    const fs::path noise = fs::path(std::getenv("HOME")) / "noise.ortho";
+    {
+        std::ifstream in(sample, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        std::mt19937 random(68);
+        std::string junk(200000, '\0');
+        for (char& c : junk)
+            c = static_cast<char>(random() & 0xFF);
+        std::ofstream(noise, std::ios::binary) << junk;
+    }
+    const fs::path other = fs::path(std::getenv("HOME")) / "other.orthoipad";
+    std::ofstream(other, std::ios::binary) << casetest::ipadBytes(casetest::sampleIpadFile());
+
+    const pt::Capture before = restingScreen();
+    pt::writeArtifact(before, "app_frame", "caseBeforeOpenAgain");
+    const struct {
+        const char* what;
+        bool accepted;
+        std::string path;
+        bool opens;
+    } rows[] = {
+        {"the dialog cancelled", false, "", false},
+        {"an archive cut in half", true, cut.string(), false},
+        {"random bytes", true, noise.string(), false},
+        {"another case", true, other.string(), true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        boxes->clear();
+        plat::dialog::ScriptedProvider::Answer pick;
+        pick.accepted = r.accepted;
+        pick.path = r.path;
+        boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", pick);
+        if (r.accepted)
+            boxes->expectMessageBox("", plat::win::IDOK);
+        ASSERT_EQ(click(window->gItemOpen), 0);
+        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); }));
+        EXPECT_TRUE(pumpUntil([&] { return state() == STATE_WORK; })) << "not on the work page";
+        const auto requests = boxes->requests();
+        ASSERT_EQ(requests.size(), r.accepted ? 2u : 1u);
+        // The dialog proposes the open case's code: the case is there while it asks.
+        EXPECT_EQ(requests[0].file.initialName, "C-00001.ortho");
+        if (r.accepted) {
+            EXPECT_EQ(requests[1].text, app->getText(r.opens ? 60 : 3));
+        }
+        EXPECT_TRUE(window->workWindow->isVisible());
+        EXPECT_FALSE(window->readyWindow->isVisible());
+        EXPECT_TRUE(window->gBottomToolbar->checked.cV());
+        EXPECT_FALSE(window->gPanelProgressBar->visible.cV());
+        const pt::Capture after = restingScreen();
+        pt::writeArtifact(after, "app_frame", "caseAfterOpenAgain" + std::to_string(&r - rows));
+        const int changed = changedPixels(before, after);
+        if (r.opens) {
+            EXPECT_EQ(app->workSheet.getCaseId(), "C-00012");
+            EXPECT_GT(changed, 5000) << "the other case does not show";
+        } else {
+            EXPECT_EQ(app->workSheet.getCaseId(), "C-00001");
+            EXPECT_LT(changed, 200) << "the window changed";
+        }
+    }
 }
 
 TEST(CaseFileKind, isTheExtensionInUpperCase)
