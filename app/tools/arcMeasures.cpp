@@ -294,6 +294,13 @@ void gwMeasuresArc::renderOverlay()
     }
 }
 
+float gwMeasuresArc::curveLength() const
+{
+    if (arch.controlPoints.size() == 2)
+        return (arch.controlPoints[1].position - arch.controlPoints[0].position).length();
+    return curve.computeLenght();
+}
+
 void gwMeasuresArc::onWizardNext(const inputEvent*)
 {
     if (!application)

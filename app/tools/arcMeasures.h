@@ -87,9 +87,10 @@ public:
     // drag on a point moves only the point.
     void onMouseMoveOverPoints(const inputEvent* event);
 
-    // The length of the curve drawn through the points (0 with fewer than
-    // three points, which draw no curve).
-    float curveLength() const { return curve.computeLenght(); }
+    // The arch's length in millimetres: the curve drawn through three or
+    // more points, the straight span between two points (which draw no
+    // curve), 0 for fewer.
+    float curveLength() const;
 
     gwWizardContainerArcMS* container = nullptr;
     VYR::SYSTEM::undoRedoStack undoStack;

@@ -33,12 +33,14 @@ protected:
         return out;
     }
     // The label as the tool must show it for these points: text 98, the
-    // length of the B-spline through them, " mm".
+    // length of the B-spline through three or more (the straight span
+    // between two, which draw no curve), " mm".
     std::string expectedLabel(const std::vector<point3f>& pts)
     {
         VYR::MESH::EDITING::bSplineCurveNode curve;
         curve.init(pts, {}, {}, false);
-        return app->getText(98) + ": " + measuresTool::streamFormat(curve.computeLenght()) + " mm";
+        const float length = pts.size() == 2 ? (pts[1] - pts[0]).length() : curve.computeLenght();
+        return app->getText(98) + ": " + measuresTool::streamFormat(length) + " mm";
     }
 };
 
@@ -160,10 +162,19 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     // The upper arch: its own (empty) line, the segments on request.
     openOn(0);
     EXPECT_TRUE(tool->arch.controlPoints.empty());
+    // One point measures nothing, two the straight span between them (no
+    // curve is drawn yet), three the curve.
     const std::vector<point3f> upperCrowns = crownsAlong(model(0), 3, false);
-    for (const point3f& p : upperCrowns)
-        doubleClick(project(tool, p));
-    ASSERT_EQ(tool->arch.controlPoints.size(), 3u);
+    for (std::size_t n = 1; n <= upperCrowns.size(); ++n) {
+        SCOPED_TRACE(n);
+        doubleClick(project(tool, upperCrowns[n - 1]));
+        pumpFor(100);
+        ASSERT_EQ(tool->arch.controlPoints.size(), n);
+        const std::vector<point3f> at = points();
+        if (n == 2)
+            EXPECT_GT((at[1] - at[0]).length(), 5.0f);
+        EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(at));
+    }
     EXPECT_EQ(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE), false);
     clickWidget(tool->showSegments);
     EXPECT_TRUE(tool->showSegments->checked.cV());
