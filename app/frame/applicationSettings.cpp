@@ -273,8 +273,9 @@ bool applicationSettings::load(const std::string& path)
 bool applicationSettings::save(const std::string& path)
 {
     xmlDocument document;
-    IO::XML::xmlComment("Settings").connect(&document, true);
+    // The declaration must come first for a strict XML reader to take the file.
     IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
+    IO::XML::xmlComment("Settings").connect(&document, true);
     xmlElement* root = xmlElement("settings").connect(&document, true);
     if (!root)
         return false;

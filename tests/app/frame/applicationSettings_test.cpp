@@ -48,8 +48,8 @@ std::string materialLines(const std::string& name, int backShininess, color diff
 
 std::string defaultFile(const std::string& dataFolder)
 {
-    return "<!--Settings-->\r\n"
-           "<?xml version=\"1.0\" ?>\r\n"
+    return "<?xml version=\"1.0\" ?>\r\n"
+           "<!--Settings-->\r\n"
            "<settings BrivantFolderData=\""
         + dataFolder + "\" CrownNumeration=\"0\" Language=\"0\">\r\n" + colourLine(1, "COLOR_BK0", 179, 209, 237, 255)
         + colourLine(1, "COLOR_BK1", 255, 255, 255, 255)
@@ -71,6 +71,22 @@ TEST(applicationSettings, savesTheDefaultsByteForByte)
     ASSERT_TRUE(settings.save(path.string()));
     EXPECT_EQ(settings.dataFolder, plat::fs::dataFolder());
     EXPECT_EQ(readBytes(path), defaultFile(plat::fs::dataFolder()));
+
+    // Earlier versions wrote the comment ahead of the declaration: such a
+    // file still loads whole.
+    std::string older = defaultFile(plat::fs::dataFolder());
+    const std::string declaration = "<?xml version=\"1.0\" ?>\r\n";
+    older.erase(0, declaration.size());
+    older.insert(older.find("<settings"), declaration);
+    older.replace(older.find("Language=\"0\""), 12, "Language=\"2\"");
+    older.replace(older.find("Depth=\"9\""), 9, "Depth=\"7\"");
+    ASSERT_EQ(older.substr(0, 4), "<!--");
+    writeBytes(path, older);
+    EXPECT_EQ(applicationSettings::storedLanguage(path.string()), 2);
+    applicationSettings loaded;
+    ASSERT_TRUE(loaded.load(path.string()));
+    EXPECT_EQ(loaded.language, 2);
+    EXPECT_EQ(loaded.oppDepth, 7);
 }
 
 TEST(applicationSettings, constructsWithTheSharedDisplaySwitches)
