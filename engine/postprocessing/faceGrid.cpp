@@ -1,10 +1,11 @@
 #include "engine/postprocessing/faceGrid.h"
 
 #include "engine/mesh/meshInterface.h"
-#include "engine/spatial/intersection.h"
+#include "engine/postprocessing/triMesh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace VYR::MESH::POSTPROCESSING {
 
@@ -29,24 +30,34 @@ void grow(faceGrid::box& b, float by)
 
 } // namespace
 
+faceCorners::faceCorners(const meshInterface& mesh)
+{
+    if (const auto* t = dynamic_cast<const triMesh*>(&mesh)) {
+        positions = t->getVertexPositionVector().data();
+        indices = t->getFaceIndexVector().data();
+        return;
+    }
+    const unsigned nv = mesh.vn(), nf = mesh.fn();
+    ownPositions.resize(nv);
+    for (unsigned v = 0; v < nv; ++v)
+        ownPositions[v] = mesh.vPos(v);
+    ownIndices.resize(3 * std::size_t(nf));
+    for (unsigned f = 0; f < nf; ++f)
+        for (unsigned k = 0; k < 3; ++k)
+            ownIndices[3 * std::size_t(f) + k] = mesh.fV(f, k);
+    positions = ownPositions.data();
+    indices = ownIndices.data();
+}
+
 MATH::axisAlignedBox3<float> faceCornerBox(const meshInterface& mesh)
 {
+    const faceCorners corners(mesh);
     MATH::axisAlignedBox3<float> b;
     b.setNull();
     for (unsigned f = 0, nf = mesh.fn(); f < nf; ++f)
         for (unsigned k = 0; k < 3; ++k)
-            b.add(mesh.vPos(f, k));
+            b.add(corners(f, k));
     return b;
-}
-
-bool hasFiniteCorners(const meshInterface& mesh, unsigned face)
-{
-    for (unsigned k = 0; k < 3; ++k) {
-        const MATH::point3<float>& p = mesh.vPos(face, k);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return false;
-    }
-    return true;
 }
 
 MATH::axisAlignedBox3<float> finiteFaceBox(const MATH::axisAlignedBox3<float>& known, const meshInterface& mesh)
@@ -55,12 +66,13 @@ MATH::axisAlignedBox3<float> finiteFaceBox(const MATH::axisAlignedBox3<float>& k
         = [](const MATH::point3<float>& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     if (finite(known.minimum) && finite(known.maximum))
         return known;
+    const faceCorners corners(mesh);
     MATH::axisAlignedBox3<float> b;
     b.setNull();
     for (unsigned f = 0, nf = mesh.fn(); f < nf; ++f)
-        if (hasFiniteCorners(mesh, f))
+        if (hasFiniteCorners(corners, f))
             for (unsigned k = 0; k < 3; ++k)
-                b.add(mesh.vPos(f, k));
+                b.add(corners(f, k));
     return b;
 }
 
@@ -132,36 +144,42 @@ void faceGrid::setUpAutomatic(const box& faceBounds, std::size_t elements)
     fitCells();
 }
 
-void faceGrid::insert(std::vector<gridFace>& elements, const meshInterface& mesh)
+void faceGrid::insert(std::vector<gridFace>& elements, const faceCorners& corners)
 {
     auto cellOf = [&](float v, float lo, float size, int n) {
         const float t = size > 0.0f ? (v - lo) / size : 0.0f;
         const int c = t > 0.0f ? int(t) : 0;
         return std::min(c, n - 1);
     };
+    links.reserve(links.size() + elements.size());
     for (gridFace& g : elements) {
-        if (!hasFiniteCorners(mesh, g.face))
+        if (!hasFiniteCorners(corners, g.face))
             continue;
-        box faceBox;
-        faceBox.setNull();
-        for (unsigned k = 0; k < 3; ++k)
-            faceBox.add(mesh.vPos(g.face, k));
-        bool within = true;
-        for (int k = 0; k < 3; ++k)
-            within = within && faceBox.minimum[k] >= bounds.minimum[k] && faceBox.maximum[k] <= bounds.maximum[k];
+        const point &a = corners(g.face, 0), &b = corners(g.face, 1), &c = corners(g.face, 2);
+        // The face's box as adding its corners in order gives it, and its
+        // overlap with the grid's box (empty when they do not meet).
+        float lo[3], hi[3];
+        bool within = true, meets = true;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(std::min(a[k], b[k]), c[k]);
+            hi[k] = std::max(std::max(a[k], b[k]), c[k]);
+            within = within && lo[k] >= bounds.minimum[k] && hi[k] <= bounds.maximum[k];
+            lo[k] = bounds.minimum[k] > lo[k] ? bounds.minimum[k] : lo[k];
+            hi[k] = bounds.maximum[k] < hi[k] ? bounds.maximum[k] : hi[k];
+            meets = meets && !(hi[k] < lo[k]);
+        }
         if (!within)
             outside.push_back(&g);
-        box overlap;
-        if (!MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(faceBox, bounds, overlap))
+        if (!meets)
             continue;
-        int lo[3], hi[3];
+        int first[3], last[3];
         for (int k = 0; k < 3; ++k) {
-            lo[k] = cellOf(overlap.minimum[k], bounds.minimum[k], cellSize[k], count[k]);
-            hi[k] = cellOf(overlap.maximum[k], bounds.minimum[k], cellSize[k], count[k]);
+            first[k] = cellOf(lo[k], bounds.minimum[k], cellSize[k], count[k]);
+            last[k] = cellOf(hi[k], bounds.minimum[k], cellSize[k], count[k]);
         }
-        for (int z = lo[2]; z <= hi[2]; ++z)
-            for (int y = lo[1]; y <= hi[1]; ++y)
-                for (int x = lo[0]; x <= hi[0]; ++x)
+        for (int z = first[2]; z <= last[2]; ++z)
+            for (int y = first[1]; y <= last[1]; ++y)
+                for (int x = first[0]; x <= last[0]; ++x)
                     links.push_back({&g, cellIndex(x, y, z)});
     }
     elementCount += elements.size();
@@ -196,6 +214,31 @@ struct boxSum {
 // Faces stick out when they reach beyond the box of the others by more than
 // this many times its diagonal.
 constexpr double STICKING_OUT = 2.0;
+
+// The finite faces of the meshes in order, numbered from 0 (their ordinal),
+// each with its box; f(mesh, element, ordinal, lo, hi).
+template <class F>
+void forEachFiniteFace(
+    const std::vector<faceGrid::meshFaces>& meshes, const std::vector<const faceCorners*>& corners, F&& f)
+{
+    std::uint32_t ordinal = 0;
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        const faceCorners& c = *corners[m];
+        const std::vector<gridFace>& elements = *meshes[m].elements;
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+            const unsigned face = elements[e].face;
+            if (!hasFiniteCorners(c, face))
+                continue;
+            const faceGrid::point &a = c(face, 0), &b = c(face, 1), &d = c(face, 2);
+            float lo[3], hi[3];
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(std::min(a[k], b[k]), d[k]);
+                hi[k] = std::max(std::max(a[k], b[k]), d[k]);
+            }
+            f(m, e, ordinal++, lo, hi);
+        }
+    }
+}
 
 // Drops the fewest extreme faces on one side of one axis (high or low)
 // after which they stick out beyond the rest: at most `budget` of them, and
@@ -234,28 +277,31 @@ bool peelSide(const std::vector<faceBox>& boxes, std::vector<std::uint32_t>& ali
 
 } // namespace
 
+std::vector<const faceCorners*> faceGrid::cornersOf(const std::vector<meshFaces>& meshes, std::deque<faceCorners>& own)
+{
+    std::vector<const faceCorners*> out;
+    for (const meshFaces& m : meshes)
+        out.push_back(m.corners ? m.corners : &own.emplace_back(*m.mesh));
+    return out;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlyingFaces(
     const std::vector<meshFaces>& meshes, std::size_t most, box& others)
 {
+    std::deque<faceCorners> own;
+    return outlying(meshes, cornersOf(meshes, own), most, others);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlying(
+    const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners, std::size_t most, box& others)
+{
     std::vector<faceBox> boxes;
     std::vector<std::pair<std::size_t, std::size_t>> where;
-    for (std::size_t m = 0; m < meshes.size(); ++m) {
-        const std::vector<gridFace>& elements = *meshes[m].elements;
-        for (std::size_t e = 0; e < elements.size(); ++e) {
-            if (!hasFiniteCorners(*meshes[m].mesh, elements[e].face))
-                continue;
-            faceBox b{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
-            for (unsigned k = 0; k < 3; ++k) {
-                const point& p = meshes[m].mesh->vPos(elements[e].face, k);
-                for (int a = 0; a < 3; ++a) {
-                    b.lo[a] = std::min(b.lo[a], double(p[a]));
-                    b.hi[a] = std::max(b.hi[a], double(p[a]));
-                }
-            }
-            boxes.push_back(b);
+    forEachFiniteFace(
+        meshes, corners, [&](std::size_t m, std::size_t e, std::uint32_t, const float* l, const float* h) {
+            boxes.push_back({{l[0], l[1], l[2]}, {h[0], h[1], h[2]}});
             where.emplace_back(m, e);
-        }
-    }
+        });
     std::vector<std::uint32_t> alive(boxes.size()), peeled;
     for (std::uint32_t i = 0; i < alive.size(); ++i)
         alive[i] = i;
@@ -280,10 +326,11 @@ std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlyingFaces(
     return out;
 }
 
-faceGrid::box faceGrid::gridBounds(const box& all, const std::vector<meshFaces>& meshes, std::size_t most)
+faceGrid::box faceGrid::gridBounds(const box& all, const std::vector<meshFaces>& meshes,
+    const std::vector<const faceCorners*>& corners, std::size_t most)
 {
     box others;
-    bool far = !outlyingFaces(meshes, most, others).empty();
+    bool far = !outlying(meshes, corners, most, others).empty();
     // Without outlying faces the union box stays, unless it reaches far
     // beyond every face that takes part (corners of faces left out).
     if (!far && !others.isNull()) {
@@ -296,26 +343,30 @@ faceGrid::box faceGrid::gridBounds(const box& all, const std::vector<meshFaces>&
     return far ? others : all;
 }
 
-void faceGrid::insertAll(const std::vector<meshFaces>& meshes)
+void faceGrid::insertAll(const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners)
 {
-    for (const meshFaces& m : meshes)
-        insert(*m.elements, *m.mesh);
+    for (std::size_t m = 0; m < meshes.size(); ++m)
+        insert(*meshes[m].elements, *corners[m]);
     finish();
 }
 
 void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float size, std::size_t most)
 {
-    setUp(gridBounds(all, meshes, most), size);
-    insertAll(meshes);
+    std::deque<faceCorners> own;
+    const std::vector<const faceCorners*> corners = cornersOf(meshes, own);
+    setUp(gridBounds(all, meshes, corners, most), size);
+    insertAll(meshes, corners);
 }
 
 void faceGrid::buildAutomatic(const box& faceBounds, const std::vector<meshFaces>& meshes, std::size_t most)
 {
+    std::deque<faceCorners> own;
+    const std::vector<const faceCorners*> corners = cornersOf(meshes, own);
     std::size_t elements = 0;
     for (const meshFaces& m : meshes)
         elements += m.elements->size();
-    setUpAutomatic(gridBounds(faceBounds, meshes, most), elements);
-    insertAll(meshes);
+    setUpAutomatic(gridBounds(faceBounds, meshes, corners, most), elements);
+    insertAll(meshes, corners);
 }
 
 std::uint64_t faceGrid::candidatePairs() const

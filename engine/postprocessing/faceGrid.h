@@ -7,12 +7,16 @@
 // A face whose box reaches outside the grid's box is linked to the cells of
 // the part inside and is listed in `outside` too: two faces can only meet
 // outside the grid's box when both are listed there.
+//
+// Every loop over faces reads their corners from flat arrays (faceCorners),
+// never through the mesh's virtual accessors.
 #pragma once
 
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/point3.h"
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -29,6 +33,28 @@ struct gridFace {
     int mesh = 0;
     MATH::point3<float> centroid{0, 0, 0};
     unsigned char removed = 0;
+};
+
+// The corners of a mesh's faces as flat arrays: a triangle mesh lends its
+// own, any other mesh is copied once (positions, and three vertex indices a
+// face). The mesh must outlive the view and stay unchanged meanwhile.
+class faceCorners {
+public:
+    explicit faceCorners(const meshInterface& mesh);
+    faceCorners(const faceCorners&) = delete;
+    faceCorners& operator=(const faceCorners&) = delete;
+
+    // Corner k (0..2) of face f (< the mesh's face count).
+    const MATH::point3<float>& operator()(unsigned f, unsigned k) const
+    {
+        return positions[indices[3 * std::size_t(f) + k]];
+    }
+
+private:
+    const MATH::point3<float>* positions = nullptr;
+    const unsigned* indices = nullptr;
+    std::vector<MATH::point3<float>> ownPositions;
+    std::vector<unsigned> ownIndices;
 };
 
 // A touching pair of clusters in the clustering's pair graph.
@@ -49,10 +75,13 @@ public:
         std::uint32_t cell;
     };
 
-    // The faces of one mesh for build(): the mesh and its elements.
+    // The faces of one mesh for build(): the mesh and its elements, and the
+    // mesh's corners when the caller has them already (else build() takes
+    // its own view).
     struct meshFaces {
         const meshInterface* mesh;
         std::vector<gridFace>* elements;
+        const faceCorners* corners = nullptr;
     };
     // The sized grid over the elements of several meshes whose union box is
     // `bounds` (inserted in list order and finished). A few faces (at most
@@ -84,10 +113,10 @@ public:
     // grown by its diagonal over the element count, counts by the
     // best-dimension rule.
     void setUpAutomatic(const box& faceBounds, std::size_t elements);
-    // Links every element to the cells its face box (corners of mesh)
+    // Links every element to the cells its face box (corners of its mesh)
     // overlaps, z outermost, then y, then x. A face with a non-finite corner
     // gets no link: it belongs to no cell and meets no other face.
-    void insert(std::vector<gridFace>& elements, const meshInterface& mesh);
+    void insert(std::vector<gridFace>& elements, const faceCorners& corners);
     // Sorts the links by cell (keeping each cell's insertion order) and
     // builds the cell table.
     void finish();
@@ -116,17 +145,30 @@ public:
 
 private:
     void fitCells();
+    // Each mesh's corners: the caller's, or a view kept in `own`.
+    static std::vector<const faceCorners*> cornersOf(
+        const std::vector<meshFaces>& meshes, std::deque<faceCorners>& own);
+    static std::vector<std::pair<std::size_t, std::size_t>> outlying(const std::vector<meshFaces>& meshes,
+        const std::vector<const faceCorners*>& corners, std::size_t most, box& others);
     // `all`, or the box of the faces that are not outlying.
-    static box gridBounds(const box& all, const std::vector<meshFaces>& meshes, std::size_t most);
-    void insertAll(const std::vector<meshFaces>& meshes);
+    static box gridBounds(const box& all, const std::vector<meshFaces>& meshes,
+        const std::vector<const faceCorners*>& corners, std::size_t most);
+    void insertAll(const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners);
 };
 
 // The box of the corners of a mesh's faces (its reference box) without
 // caching anything on the mesh.
 MATH::axisAlignedBox3<float> faceCornerBox(const meshInterface& mesh);
 
-// Whether the three corners of the face have finite coordinates.
-bool hasFiniteCorners(const meshInterface& mesh, unsigned face);
+// Whether the three corners of face f have finite coordinates.
+inline bool hasFiniteCorners(const faceCorners& corners, unsigned f)
+{
+    const MATH::point3<float>&a = corners(f, 0), &b = corners(f, 1), &c = corners(f, 2);
+    // v - v is 0 for a finite v and NaN for an infinite or NaN one.
+    const float zero = (a.x - a.x) + (a.y - a.y) + (a.z - a.z) + (b.x - b.x) + (b.y - b.y) + (b.z - b.z) + (c.x - c.x)
+        + (c.y - c.y) + (c.z - c.z);
+    return zero == 0.0f;
+}
 
 // The bounds a grid over the mesh's faces uses: `known` (the mesh's
 // reference box) when it is finite, else the box of the faces whose corners

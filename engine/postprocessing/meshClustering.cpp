@@ -36,8 +36,9 @@ void editing::cluster(const std::vector<triMesh*>& meshes, float cellSize, std::
     faceGrid::box bounds;
     bounds.setNull();
     for (std::size_t i = 0; i < meshes.size(); ++i) {
-        records[i].resize(meshes[i]->fn());
-        for (unsigned j = 0; j < meshes[i]->fn(); ++j) {
+        const unsigned nf = meshes[i]->fn();
+        records[i].resize(nf);
+        for (unsigned j = 0; j < nf; ++j) {
             records[i][j].face = j;
             records[i][j].mesh = int(i);
         }

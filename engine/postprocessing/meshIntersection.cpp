@@ -40,34 +40,43 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     if (!first || !second || !(cellSize > 0.0f))
         return false;
     std::vector<gridFace> elements[2] = {liveElements(*first, 0), liveElements(*second, 1)};
+    const faceCorners corners[2] = {faceCorners(*first), faceCorners(*second)};
     faceGrid::box bounds;
     bounds.setNull();
     bounds.add(finiteFaceBox(first->computedBoundingBoxRef(false), *first));
     bounds.add(finiteFaceBox(second->computedBoundingBoxRef(false), *second));
     faceGrid grid;
-    grid.build(bounds, {{first, &elements[0]}, {second, &elements[1]}}, cellSize, OUTLYING_FACES);
+    grid.build(
+        bounds, {{first, &elements[0], &corners[0]}, {second, &elements[1], &corners[1]}}, cellSize, OUTLYING_FACES);
 
     firstFaces.reserve(firstFaces.size() + first->fn());
     secondFaces.reserve(secondFaces.size() + second->fn());
+    // One cell's faces of each mesh; those of the second with their corners,
+    // read once per cell.
     std::vector<unsigned> cellFaces[2];
+    struct cornered {
+        unsigned face;
+        const float* p[3];
+    };
+    std::vector<cornered> seconds;
     cellFaces[0].reserve(1024);
     cellFaces[1].reserve(1024);
-    meshInterface* meshes[2] = {first, second};
+    seconds.reserve(1024);
     auto testPairs = [&] {
-        if (!cellFaces[0].empty() && !cellFaces[1].empty())
-            for (unsigned a : cellFaces[0])
-                for (unsigned b : cellFaces[1]) {
-                    const float* p[6];
-                    for (unsigned k = 0; k < 3; ++k) {
-                        p[k] = &meshes[0]->vPos(meshes[0]->fV(a, k)).x;
-                        p[3 + k] = &meshes[1]->vPos(meshes[1]->fV(b, k)).x;
-                    }
-                    if (MATH::intersection<float>::triangleTriangle(p[0], p[1], p[2], p[3], p[4], p[5])) {
+        if (!cellFaces[0].empty() && !cellFaces[1].empty()) {
+            seconds.clear();
+            for (unsigned b : cellFaces[1])
+                seconds.push_back({b, {&corners[1](b, 0).x, &corners[1](b, 1).x, &corners[1](b, 2).x}});
+            for (unsigned a : cellFaces[0]) {
+                const float *a0 = &corners[0](a, 0).x, *a1 = &corners[0](a, 1).x, *a2 = &corners[0](a, 2).x;
+                for (const cornered& b : seconds)
+                    if (MATH::intersection<float>::triangleTriangle(a0, a1, a2, b.p[0], b.p[1], b.p[2])) {
                         firstFaces.push_back(a);
-                        secondFaces.push_back(b);
+                        secondFaces.push_back(b.face);
                         ++count;
                     }
-                }
+            }
+        }
         cellFaces[0].clear();
         cellFaces[1].clear();
     };
@@ -103,23 +112,27 @@ void differenceOn(
     const triMesh* meshes[2] = {&first, &second};
     faceGrid::box faceBounds;
     faceBounds.setNull();
+    const faceCorners corners[2] = {faceCorners(first), faceCorners(second)};
     for (int m = 0; m < 2; ++m) {
-        elements[m].resize(meshes[m]->fn());
-        for (unsigned f = 0; f < meshes[m]->fn(); ++f) {
+        const faceCorners& c = corners[m];
+        const unsigned nf = meshes[m]->fn();
+        elements[m].resize(nf);
+        for (unsigned f = 0; f < nf; ++f) {
             gridFace& g = elements[m][f];
             g.face = f;
             g.mesh = m;
-            g.centroid = (meshes[m]->vPos(f, 0) + meshes[m]->vPos(f, 1) + meshes[m]->vPos(f, 2)) * 0.33333334f;
+            g.centroid = (c(f, 0) + c(f, 1) + c(f, 2)) * 0.33333334f;
             // A face with a non-finite corner stays out of the grid and out
             // of the result.
-            g.removed = hasFiniteCorners(*meshes[m], f) ? 0 : 1;
+            g.removed = hasFiniteCorners(c, f) ? 0 : 1;
             if (!g.removed)
                 for (unsigned k = 0; k < 3; ++k)
-                    faceBounds.add(meshes[m]->vPos(f, k));
+                    faceBounds.add(c(f, k));
         }
     }
     faceGrid grid;
-    const std::vector<faceGrid::meshFaces> faces{{&first, &elements[0]}, {&second, &elements[1]}};
+    const std::vector<faceGrid::meshFaces> faces{
+        {&first, &elements[0], &corners[0]}, {&second, &elements[1], &corners[1]}};
     if (sized && cellSize > 0.0f) {
         faceGrid::box bounds;
         bounds.setNull();

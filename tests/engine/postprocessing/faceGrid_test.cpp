@@ -1,3 +1,4 @@
+#include "engine/editing/editMeshNode.h"
 #include "engine/postprocessing/editing.h"
 #include "engine/postprocessing/faceGrid.h"
 #include "engine/spatial/intersection.h"
@@ -107,6 +108,24 @@ TEST(computeTriangleIntersect, crossingMeshesReportEveryPairOncePerSharedCell)
     unsigned only = 0;
     EXPECT_TRUE(editing::computeTriangleIntersect(&floor, &w, only, 0.5f, nullptr));
     EXPECT_GE(only, reported.size());
+
+    // The edit-mesh node keeps its faces in storage of its own: the same
+    // pairs in the same order, and a face it deleted meets nothing.
+    VYR::MESH::EDITING::editMeshNode floorNode, wallNode;
+    floorNode.importFromMeshInterface(&floor);
+    wallNode.importFromMeshInterface(&w);
+    std::vector<unsigned> na, nb;
+    unsigned nodeCount = 0;
+    ASSERT_TRUE(editing::computeTriangleIntersect(&floorNode, &wallNode, nodeCount, na, nb, 1.0f, nullptr));
+    EXPECT_EQ(na, std::vector<unsigned>(a.begin() + 1, a.end()));
+    EXPECT_EQ(nb, std::vector<unsigned>(b.begin() + 1, b.end()));
+    const unsigned gone = na[0];
+    floorNode.deleteFace(gone);
+    na.clear();
+    nb.clear();
+    ASSERT_TRUE(editing::computeTriangleIntersect(&floorNode, &wallNode, nodeCount, na, nb, 1.0f, nullptr));
+    EXPECT_EQ(std::count(na.begin(), na.end(), gone), 0);
+    EXPECT_EQ(nodeCount, count - std::count(a.begin() + 1, a.end(), gone));
 }
 
 TEST(computeTriangleIntersect, failuresFlatMeshesAndDeletedFaces)
