@@ -388,14 +388,23 @@ std::uint64_t faceGrid::candidatePairs() const
 
 void faceGrid::finish()
 {
-    std::stable_sort(links.begin(), links.end(), [](const link& a, const link& b) { return a.cell < b.cell; });
+    // Counting sort by cell: table[c + 1] counts cell c, the prefix sums
+    // make table[c] the start of cell c, the links are placed in order
+    // (advancing table[c] to the end of cell c), and the table is shifted
+    // back by one cell.
     const std::uint32_t cells = cellCount();
-    std::size_t i = 0;
-    for (std::uint32_t c = 0; c <= cells; ++c) {
-        while (i < links.size() && links[i].cell < c)
-            ++i;
-        table[c] = std::uint32_t(i);
-    }
+    std::fill(table.begin(), table.end(), 0u);
+    for (const link& l : links)
+        ++table[std::size_t(l.cell) + 1];
+    for (std::uint32_t c = 0; c < cells; ++c)
+        table[std::size_t(c) + 1] += table[c];
+    std::vector<link> sorted(links.size());
+    for (const link& l : links)
+        sorted[table[l.cell]++] = l;
+    for (std::uint32_t c = cells; c > 0; --c)
+        table[c] = table[c - 1];
+    table[0] = 0;
+    links.swap(sorted);
 }
 
 } // namespace VYR::MESH::POSTPROCESSING

@@ -117,8 +117,8 @@ public:
     // overlaps, z outermost, then y, then x. A face with a non-finite corner
     // gets no link: it belongs to no cell and meets no other face.
     void insert(std::vector<gridFace>& elements, const faceCorners& corners);
-    // Sorts the links by cell (keeping each cell's insertion order) and
-    // builds the cell table.
+    // Sorts the links by cell (keeping each cell's insertion order; a
+    // counting sort) and builds the cell table.
     void finish();
 
     std::uint32_t cellIndex(int x, int y, int z) const { return std::uint32_t((z * count[1] + y) * count[0] + x); }
