@@ -86,7 +86,6 @@ void faceGrid::fitCells()
         for (int& c : count)
             c = std::max(1, int(std::ceil(double(c) / 1.26)));
     cellSize = point(extent.x / float(count[0]), extent.y / float(count[1]), extent.z / float(count[2]));
-    table.assign(std::size_t(cellCount()) + 1, 0u);
     links.clear();
     outside.clear();
     elementCount = 0;
@@ -94,6 +93,28 @@ void faceGrid::fitCells()
 
 void faceGrid::setUp(const box& b, float size)
 {
+    layOut(b, size, false, 0);
+    table.assign(std::size_t(cellCount()) + 1, 0u);
+}
+
+void faceGrid::setUpAutomatic(const box& faceBounds, std::size_t elements)
+{
+    layOut(faceBounds, 0.0f, true, elements);
+    table.assign(std::size_t(cellCount()) + 1, 0u);
+}
+
+void faceGrid::layOut(const box& b, float size, bool automatic, std::size_t elements)
+{
+    if (automatic) {
+        bounds = b;
+        const float diagonal = diagonalOf(extentOf(bounds));
+        if (elements > 0)
+            grow(bounds, diagonal / float(elements));
+        extent = extentOf(bounds);
+        bestDimensions(elements, extent, count);
+        fitCells();
+        return;
+    }
     bounds = b;
     const point e = extentOf(b);
     const float diagonal = diagonalOf(e);
@@ -133,58 +154,6 @@ void faceGrid::bestDimensions(std::size_t n, const point& e, int out[3])
         out[i] = std::max(out[i], 1);
 }
 
-void faceGrid::setUpAutomatic(const box& faceBounds, std::size_t elements)
-{
-    bounds = faceBounds;
-    const float diagonal = diagonalOf(extentOf(bounds));
-    if (elements > 0)
-        grow(bounds, diagonal / float(elements));
-    extent = extentOf(bounds);
-    bestDimensions(elements, extent, count);
-    fitCells();
-}
-
-void faceGrid::insert(std::vector<gridFace>& elements, const faceCorners& corners)
-{
-    auto cellOf = [&](float v, float lo, float size, int n) {
-        const float t = size > 0.0f ? (v - lo) / size : 0.0f;
-        const int c = t > 0.0f ? int(t) : 0;
-        return std::min(c, n - 1);
-    };
-    links.reserve(links.size() + elements.size());
-    for (gridFace& g : elements) {
-        if (!hasFiniteCorners(corners, g.face))
-            continue;
-        const point &a = corners(g.face, 0), &b = corners(g.face, 1), &c = corners(g.face, 2);
-        // The face's box as adding its corners in order gives it, and its
-        // overlap with the grid's box (empty when they do not meet).
-        float lo[3], hi[3];
-        bool within = true, meets = true;
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(std::min(a[k], b[k]), c[k]);
-            hi[k] = std::max(std::max(a[k], b[k]), c[k]);
-            within = within && lo[k] >= bounds.minimum[k] && hi[k] <= bounds.maximum[k];
-            lo[k] = bounds.minimum[k] > lo[k] ? bounds.minimum[k] : lo[k];
-            hi[k] = bounds.maximum[k] < hi[k] ? bounds.maximum[k] : hi[k];
-            meets = meets && !(hi[k] < lo[k]);
-        }
-        if (!within)
-            outside.push_back(&g);
-        if (!meets)
-            continue;
-        int first[3], last[3];
-        for (int k = 0; k < 3; ++k) {
-            first[k] = cellOf(lo[k], bounds.minimum[k], cellSize[k], count[k]);
-            last[k] = cellOf(hi[k], bounds.minimum[k], cellSize[k], count[k]);
-        }
-        for (int z = first[2]; z <= last[2]; ++z)
-            for (int y = first[1]; y <= last[1]; ++y)
-                for (int x = first[0]; x <= last[0]; ++x)
-                    links.push_back({&g, cellIndex(x, y, z)});
-    }
-    elementCount += elements.size();
-}
-
 namespace {
 
 // A face's box for the search of outlying faces, in double precision so
@@ -215,6 +184,22 @@ struct boxSum {
 // this many times its diagonal.
 constexpr double STICKING_OUT = 2.0;
 
+// While the grid's box may still change, a face that spans more cells than
+// this stops the linking: a far corner stretches the cells of the box over
+// everything, and its faces would cross millions of them. The faces are
+// linked again once the box is known.
+constexpr std::uint64_t UNSETTLED_FACE_CELLS = 4096;
+
+// The box of a finite face as adding its corners in order gives it.
+inline void boxOf(const faceCorners& corners, unsigned face, float lo[3], float hi[3])
+{
+    const faceGrid::point &a = corners(face, 0), &b = corners(face, 1), &c = corners(face, 2);
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(std::min(a[k], b[k]), c[k]);
+        hi[k] = std::max(std::max(a[k], b[k]), c[k]);
+    }
+}
+
 // The finite faces of the meshes in order, numbered from 0 (their ordinal),
 // each with its box; f(mesh, element, ordinal, lo, hi).
 template <class F>
@@ -226,28 +211,66 @@ void forEachFiniteFace(
         const faceCorners& c = *corners[m];
         const std::vector<gridFace>& elements = *meshes[m].elements;
         for (std::size_t e = 0; e < elements.size(); ++e) {
-            const unsigned face = elements[e].face;
-            if (!hasFiniteCorners(c, face))
+            if (!hasFiniteCorners(c, elements[e].face))
                 continue;
-            const faceGrid::point &a = c(face, 0), &b = c(face, 1), &d = c(face, 2);
             float lo[3], hi[3];
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(std::min(a[k], b[k]), d[k]);
-                hi[k] = std::max(std::max(a[k], b[k]), d[k]);
-            }
+            boxOf(c, elements[e].face, lo, hi);
             f(m, e, ordinal++, lo, hi);
         }
     }
 }
 
+// The `keep` most extreme faces of one side (the largest values; of equal
+// values the earlier face), kept as a min-heap whose top is the least
+// extreme of them.
+class extremeFaces {
+public:
+    struct entry {
+        float value;
+        std::uint32_t ordinal;
+    };
+    explicit extremeFaces(std::size_t keep) : keep(keep) { heap.reserve(keep); }
+    // A face enters only when it is more extreme than the top of a full
+    // heap: later faces lose ties.
+    void offer(float value, std::uint32_t ordinal)
+    {
+        if (value > threshold)
+            enter(value, ordinal);
+    }
+    const std::vector<entry>& entries() const { return heap; }
+
+private:
+    static bool moreExtreme(const entry& a, const entry& b)
+    {
+        return a.value > b.value || (a.value == b.value && a.ordinal < b.ordinal);
+    }
+    void enter(float value, std::uint32_t ordinal)
+    {
+        if (heap.size() == keep) {
+            std::pop_heap(heap.begin(), heap.end(), moreExtreme);
+            heap.back() = {value, ordinal};
+        } else
+            heap.push_back({value, ordinal});
+        std::push_heap(heap.begin(), heap.end(), moreExtreme);
+        if (heap.size() == keep)
+            threshold = heap.front().value;
+    }
+
+    std::size_t keep;
+    std::vector<entry> heap;
+    float threshold = -HUGE_VALF;
+};
+
 // Drops the fewest extreme faces on one side of one axis (high or low)
 // after which they stick out beyond the rest: at most `budget` of them, and
 // fewer than the rest (of two faces far apart, neither is the outlier).
-bool peelSide(const std::vector<faceBox>& boxes, std::vector<std::uint32_t>& alive, int axis, bool high,
-    std::size_t budget, std::vector<std::uint32_t>& peeled)
+// `alive` holds the candidates still in (indices into boxes, in the faces'
+// order), `bulk` the box of the faces that are no candidate, and `m` counts
+// all faces still in; the faces that can go are always candidates.
+bool peelSide(const std::vector<faceBox>& boxes, std::vector<std::uint32_t>& alive, const boxSum& bulk, std::size_t m,
+    int axis, bool high, std::size_t budget, std::vector<std::uint32_t>& peeled)
 {
-    const std::size_t m = alive.size();
-    const std::size_t most = m < 3 ? 0 : std::min((m - 1) / 2, budget);
+    const std::size_t most = m < 3 ? 0 : std::min({(m - 1) / 2, budget, alive.size()});
     if (most == 0)
         return false;
     auto extreme = [&](std::uint32_t i) { return high ? boxes[i].hi[axis] : -boxes[i].lo[axis]; };
@@ -257,7 +280,8 @@ bool peelSide(const std::vector<faceBox>& boxes, std::vector<std::uint32_t>& ali
         });
     // rest[j]: the box of all but the first j.
     std::vector<boxSum> rest(most + 1);
-    for (std::size_t i = most; i < m; ++i)
+    rest[most] = bulk;
+    for (std::size_t i = most; i < alive.size(); ++i)
         rest[most].add(boxes[alive[i]]);
     for (std::size_t j = most; j-- > 1;) {
         rest[j] = rest[j + 1];
@@ -277,6 +301,231 @@ bool peelSide(const std::vector<faceBox>& boxes, std::vector<std::uint32_t>& ali
 
 } // namespace
 
+// The search for outlying faces, fed finite faces in order.
+//
+// Only the `most` most extreme faces of a side can ever be taken off, so
+// nothing sticks out while the most extreme face of each side reaches no
+// further beyond the (most + 1)-th than twice the diagonal of the box those
+// (most + 1)-th faces of all sides span: whatever is taken off, the rest
+// spans at least that box. The faces offered are dealt in turn to most + 1
+// groups, each keeping the box of its faces: every group holds a face at
+// least as extreme as the least extreme group's end, so that end bounds the
+// (most + 1)-th face from within. That holds for any part of the faces
+// offered, so the grid offers every eighth face only and takes its own box
+// for the far ends: a running box per few faces. Only when that test fails
+// are the candidates sought exactly, in more passes over the faces.
+class outlierSearch {
+public:
+    // The grid offers one face in this many.
+    static constexpr unsigned SAMPLE = 8;
+
+    explicit outlierSearch(std::size_t most) : most(most), groups(most + 1) { }
+
+    // The next face offered and its box.
+    void offer(const float lo[3], const float hi[3])
+    {
+        group& g = groups[next];
+        for (int k = 0; k < 3; ++k) {
+            g.lo[k] = std::min(g.lo[k], lo[k]);
+            g.hi[k] = std::max(g.hi[k], hi[k]);
+        }
+        next = next + 1 == groups.size() ? 0 : next + 1;
+        ++faces;
+    }
+
+    // The box of the faces offered (null without any).
+    faceGrid::box offered() const
+    {
+        faceGrid::box b;
+        b.setNull();
+        if (faces == 0)
+            return b;
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        for (const group& g : groups)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], g.lo[k]);
+                hi[k] = std::max(hi[k], g.hi[k]);
+            }
+        b.minimum = faceGrid::point(lo[0], lo[1], lo[2]);
+        b.maximum = faceGrid::point(hi[0], hi[1], hi[2]);
+        return b;
+    }
+
+    // True when no side can stick out, for faces that all lie in `within`
+    // and of which those offered are a part (rounding is monotonic, so the
+    // bound holds as the peeling computes it too).
+    bool quiet(const faceGrid::box& within) const
+    {
+        if (most == 0)
+            return true;
+        // Every group must hold a face.
+        if (faces <= most
+            || std::any_of(groups.begin(), groups.end(), [](const group& g) { return g.hi[0] < g.lo[0]; }))
+            return false;
+        // kept[s]: the least extreme group end of side s (0..2 high ends,
+        // 3..5 low ends), no further out than the (most + 1)-th face's.
+        double kept[6] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const group& g : groups)
+            for (int k = 0; k < 3; ++k) {
+                kept[k] = std::min(kept[k], double(g.hi[k]));
+                kept[3 + k] = std::max(kept[3 + k], double(g.lo[k]));
+            }
+        double d = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = std::max(0.0, kept[k] - kept[3 + k]);
+            d += e * e;
+        }
+        const double bound = STICKING_OUT * std::sqrt(d);
+        for (int k = 0; k < 3; ++k)
+            if (double(within.maximum[k]) - kept[k] > bound || kept[3 + k] - double(within.minimum[k]) > bound)
+                return false;
+        return true;
+    }
+
+    // The outlying faces, when every face of the meshes was offered, as
+    // (mesh, element) positions in ascending order, and the box of the
+    // others.
+    std::vector<std::pair<std::size_t, std::size_t>> result(const std::vector<faceGrid::meshFaces>& meshes,
+        const std::vector<const faceCorners*>& corners, faceGrid::box& others) const
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        others = offered();
+        if (faces == 0 || quiet(others))
+            return out;
+
+        // Some side may stick out: its `most` most extreme faces (a small
+        // heap per side; of equal ends the earlier face), then the box of
+        // all other faces, and the peeling over those candidates.
+        std::vector<extremeFaces> sides(6, extremeFaces(most));
+        forEachFiniteFace(
+            meshes, corners, [&](std::size_t, std::size_t, std::uint32_t ordinal, const float* l, const float* h) {
+                for (int k = 0; k < 3; ++k) {
+                    sides[k].offer(h[k], ordinal);
+                    sides[3 + k].offer(-l[k], ordinal);
+                }
+            });
+        std::vector<std::uint32_t> ordinals;
+        for (const extremeFaces& s : sides)
+            for (const extremeFaces::entry& e : s.entries())
+                ordinals.push_back(e.ordinal);
+        std::sort(ordinals.begin(), ordinals.end());
+        ordinals.erase(std::unique(ordinals.begin(), ordinals.end()), ordinals.end());
+        std::vector<faceBox> boxes;
+        std::vector<std::pair<std::size_t, std::size_t>> where;
+        boxSum bulk;
+        std::size_t candidate = 0;
+        forEachFiniteFace(
+            meshes, corners, [&](std::size_t m, std::size_t e, std::uint32_t ordinal, const float* l, const float* h) {
+                const faceBox b{{l[0], l[1], l[2]}, {h[0], h[1], h[2]}};
+                if (candidate < ordinals.size() && ordinals[candidate] == ordinal) {
+                    ++candidate;
+                    boxes.push_back(b);
+                    where.emplace_back(m, e);
+                } else
+                    bulk.add(b);
+            });
+        std::vector<std::uint32_t> alive(boxes.size()), peeled;
+        for (std::uint32_t i = 0; i < alive.size(); ++i)
+            alive[i] = i;
+        // Side after side until no side sticks out: a face beyond another
+        // outlying one shows once that one is gone.
+        for (bool again = true; again && peeled.size() < most;) {
+            again = false;
+            for (int axis = 0; axis < 3; ++axis)
+                for (bool high : {true, false})
+                    if (peeled.size() < most
+                        && peelSide(
+                            boxes, alive, bulk, faces - peeled.size(), axis, high, most - peeled.size(), peeled))
+                        again = true;
+        }
+        if (peeled.empty())
+            return out;
+        others.setNull();
+        if (bulk.lo[0] <= bulk.hi[0]) {
+            others.add(faceGrid::point(float(bulk.lo[0]), float(bulk.lo[1]), float(bulk.lo[2])));
+            others.add(faceGrid::point(float(bulk.hi[0]), float(bulk.hi[1]), float(bulk.hi[2])));
+        }
+        for (std::uint32_t i : alive) {
+            others.add(faceGrid::point(float(boxes[i].lo[0]), float(boxes[i].lo[1]), float(boxes[i].lo[2])));
+            others.add(faceGrid::point(float(boxes[i].hi[0]), float(boxes[i].hi[1]), float(boxes[i].hi[2])));
+        }
+        for (std::uint32_t i : peeled)
+            out.push_back(where[i]);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    struct group {
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    };
+
+    std::size_t most;
+    std::vector<group> groups;
+    std::size_t next = 0;
+    std::size_t faces = 0;
+};
+
+void faceGrid::insert(std::vector<gridFace>& elements, const faceCorners& corners)
+{
+    insertFaces(elements, corners, nullptr, true);
+}
+
+bool faceGrid::insertFaces(
+    std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search, bool linking)
+{
+    auto cellOf = [&](float v, float lo, float size, int n) {
+        const float t = size > 0.0f ? (v - lo) / size : 0.0f;
+        const int c = t > 0.0f ? int(t) : 0;
+        return std::min(c, n - 1);
+    };
+    if (linking)
+        links.reserve(links.size() + elements.size());
+    unsigned untilOffer = 1;
+    for (gridFace& g : elements) {
+        if (!hasFiniteCorners(corners, g.face))
+            continue;
+        float lo[3], hi[3];
+        boxOf(corners, g.face, lo, hi);
+        if (search && --untilOffer == 0) {
+            search->offer(lo, hi);
+            untilOffer = outlierSearch::SAMPLE;
+        }
+        if (!linking)
+            continue;
+        // The overlap with the grid's box (empty when they do not meet).
+        bool within = true, meets = true;
+        for (int k = 0; k < 3; ++k) {
+            within = within && lo[k] >= bounds.minimum[k] && hi[k] <= bounds.maximum[k];
+            lo[k] = bounds.minimum[k] > lo[k] ? bounds.minimum[k] : lo[k];
+            hi[k] = bounds.maximum[k] < hi[k] ? bounds.maximum[k] : hi[k];
+            meets = meets && !(hi[k] < lo[k]);
+        }
+        int first[3] = {0, 0, 0}, last[3] = {-1, -1, -1};
+        if (meets)
+            for (int k = 0; k < 3; ++k) {
+                first[k] = cellOf(lo[k], bounds.minimum[k], cellSize[k], count[k]);
+                last[k] = cellOf(hi[k], bounds.minimum[k], cellSize[k], count[k]);
+            }
+        // (Spans below 16 cells on every axis stay within 4096 cells.)
+        if (search && ((last[0] - first[0]) | (last[1] - first[1]) | (last[2] - first[2])) >= 16
+            && std::uint64_t(last[0] - first[0] + 1) * std::uint64_t(last[1] - first[1] + 1)
+                    * std::uint64_t(last[2] - first[2] + 1)
+                > UNSETTLED_FACE_CELLS) {
+            linking = false;
+            continue;
+        }
+        if (!within)
+            outside.push_back(&g);
+        for (int z = first[2]; z <= last[2]; ++z)
+            for (int y = first[1]; y <= last[1]; ++y)
+                for (int x = first[0]; x <= last[0]; ++x)
+                    links.push_back({&g, cellIndex(x, y, z)});
+    }
+    elementCount += elements.size();
+    return linking;
+}
+
 std::vector<const faceCorners*> faceGrid::cornersOf(const std::vector<meshFaces>& meshes, std::deque<faceCorners>& own)
 {
     std::vector<const faceCorners*> out;
@@ -285,88 +534,88 @@ std::vector<const faceCorners*> faceGrid::cornersOf(const std::vector<meshFaces>
     return out;
 }
 
+namespace {
+
+// The search over every face.
+std::vector<std::pair<std::size_t, std::size_t>> outlyingOf(const std::vector<faceGrid::meshFaces>& meshes,
+    const std::vector<const faceCorners*>& corners, std::size_t most, faceGrid::box& others)
+{
+    outlierSearch search(most);
+    forEachFiniteFace(meshes, corners,
+        [&](std::size_t, std::size_t, std::uint32_t, const float* lo, const float* hi) { search.offer(lo, hi); });
+    return search.result(meshes, corners, others);
+}
+
+} // namespace
+
 std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlyingFaces(
     const std::vector<meshFaces>& meshes, std::size_t most, box& others)
 {
     std::deque<faceCorners> own;
-    return outlying(meshes, cornersOf(meshes, own), most, others);
+    return outlyingOf(meshes, cornersOf(meshes, own), most, others);
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> faceGrid::outlying(
-    const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners, std::size_t most, box& others)
+namespace {
+
+// Whether `all` reaches beyond the box of the faces that take part by more
+// than twice that box's diagonal (corners of faces left out).
+bool reachesFarBeyond(const faceGrid::box& all, const faceGrid::box& faces)
 {
-    std::vector<faceBox> boxes;
-    std::vector<std::pair<std::size_t, std::size_t>> where;
-    forEachFiniteFace(
-        meshes, corners, [&](std::size_t m, std::size_t e, std::uint32_t, const float* l, const float* h) {
-            boxes.push_back({{l[0], l[1], l[2]}, {h[0], h[1], h[2]}});
-            where.emplace_back(m, e);
-        });
-    std::vector<std::uint32_t> alive(boxes.size()), peeled;
-    for (std::uint32_t i = 0; i < alive.size(); ++i)
-        alive[i] = i;
-    // Side after side until no side sticks out: a face beyond another
-    // outlying one shows once that one is gone.
-    for (bool again = true; again && peeled.size() < most;) {
-        again = false;
-        for (int axis = 0; axis < 3; ++axis)
-            for (bool high : {true, false})
-                if (peeled.size() < most && peelSide(boxes, alive, axis, high, most - peeled.size(), peeled))
-                    again = true;
-    }
-    others.setNull();
-    for (std::uint32_t i : alive) {
-        others.add(point(float(boxes[i].lo[0]), float(boxes[i].lo[1]), float(boxes[i].lo[2])));
-        others.add(point(float(boxes[i].hi[0]), float(boxes[i].hi[1]), float(boxes[i].hi[2])));
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::uint32_t i : peeled)
-        out.push_back(where[i]);
-    std::sort(out.begin(), out.end());
-    return out;
+    if (faces.isNull())
+        return false;
+    const faceGrid::point e = extentOf(faces);
+    const double reach = STICKING_OUT * std::sqrt(double(e.x) * e.x + double(e.y) * e.y + double(e.z) * e.z);
+    for (int k = 0; k < 3; ++k)
+        if (double(faces.minimum[k]) - double(all.minimum[k]) > reach
+            || double(all.maximum[k]) - double(faces.maximum[k]) > reach)
+            return true;
+    return false;
 }
 
-faceGrid::box faceGrid::gridBounds(const box& all, const std::vector<meshFaces>& meshes,
-    const std::vector<const faceCorners*>& corners, std::size_t most)
-{
-    box others;
-    bool far = !outlying(meshes, corners, most, others).empty();
-    // Without outlying faces the union box stays, unless it reaches far
-    // beyond every face that takes part (corners of faces left out).
-    if (!far && !others.isNull()) {
-        const point e = extentOf(others);
-        const double reach = STICKING_OUT * std::sqrt(double(e.x) * e.x + double(e.y) * e.y + double(e.z) * e.z);
-        for (int k = 0; k < 3; ++k)
-            far = far || double(others.minimum[k]) - double(all.minimum[k]) > reach
-                || double(all.maximum[k]) - double(others.maximum[k]) > reach;
-    }
-    return far ? others : all;
-}
+} // namespace
 
-void faceGrid::insertAll(const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners)
-{
-    for (std::size_t m = 0; m < meshes.size(); ++m)
-        insert(*meshes[m].elements, *corners[m]);
-    finish();
-}
-
-void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float size, std::size_t most)
-{
-    std::deque<faceCorners> own;
-    const std::vector<const faceCorners*> corners = cornersOf(meshes, own);
-    setUp(gridBounds(all, meshes, corners, most), size);
-    insertAll(meshes, corners);
-}
-
-void faceGrid::buildAutomatic(const box& faceBounds, const std::vector<meshFaces>& meshes, std::size_t most)
+void faceGrid::buildOver(
+    const box& all, const std::vector<meshFaces>& meshes, float size, bool automatic, std::size_t most)
 {
     std::deque<faceCorners> own;
     const std::vector<const faceCorners*> corners = cornersOf(meshes, own);
     std::size_t elements = 0;
     for (const meshFaces& m : meshes)
         elements += m.elements->size();
-    setUpAutomatic(gridBounds(faceBounds, meshes, corners, most), elements);
-    insertAll(meshes, corners);
+    // Laid over `all` at once, a sample of the faces offered to the search
+    // as they are linked. As usual no face lies outside the grid's box, none
+    // can stick out, and the box does not reach far beyond the faces: one
+    // pass over the faces. (The sample's box lies within the faces' box, so
+    // `all` reaching no further beyond it reaches no further beyond theirs.)
+    layOut(all, size, automatic, elements);
+    outlierSearch sample(most);
+    bool linked = true;
+    for (std::size_t m = 0; m < meshes.size(); ++m)
+        linked = insertFaces(*meshes[m].elements, *corners[m], &sample, linked);
+    if (linked && outside.empty() && sample.quiet(bounds) && !reachesFarBeyond(all, sample.offered())) {
+        finish();
+        return;
+    }
+    // Otherwise the search over every face: without outlying faces the
+    // union box stays, unless it reaches far beyond the faces.
+    box others;
+    const bool far = !outlyingOf(meshes, corners, most, others).empty() || reachesFarBeyond(all, others);
+    if (far || !linked) {
+        layOut(far ? others : all, size, automatic, elements);
+        for (std::size_t m = 0; m < meshes.size(); ++m)
+            insertFaces(*meshes[m].elements, *corners[m], nullptr, true);
+    }
+    finish();
+}
+
+void faceGrid::build(const box& all, const std::vector<meshFaces>& meshes, float size, std::size_t most)
+{
+    buildOver(all, meshes, size, false, most);
+}
+
+void faceGrid::buildAutomatic(const box& faceBounds, const std::vector<meshFaces>& meshes, std::size_t most)
+{
+    buildOver(faceBounds, meshes, 0.0f, true, most);
 }
 
 std::uint64_t faceGrid::candidatePairs() const
@@ -393,7 +642,7 @@ void faceGrid::finish()
     // (advancing table[c] to the end of cell c), and the table is shifted
     // back by one cell.
     const std::uint32_t cells = cellCount();
-    std::fill(table.begin(), table.end(), 0u);
+    table.assign(std::size_t(cells) + 1, 0u);
     for (const link& l : links)
         ++table[std::size_t(l.cell) + 1];
     for (std::uint32_t c = 0; c < cells; ++c)

@@ -57,6 +57,8 @@ private:
     std::vector<unsigned> ownIndices;
 };
 
+class outlierSearch;
+
 // A touching pair of clusters in the clustering's pair graph.
 struct clusterPairNode {
     int first = -1, second = -1;
@@ -89,7 +91,8 @@ public:
     // would stretch the cells over empty space and crowd the rest into a few
     // of them: the grid is then laid over the others' box only, and the
     // outlying faces reach outside it. Without such faces the grid is the
-    // one setUp(bounds, cellSize) gives.
+    // one setUp(bounds, cellSize) gives; the faces are then read once, a
+    // sample of them searched as they are linked.
     void build(const box& bounds, const std::vector<meshFaces>& meshes, float cellSize, std::size_t most);
     // The same with automatic counts (setUpAutomatic) for all the elements,
     // over `faceBounds`, the union of their face boxes, or the others' box.
@@ -101,6 +104,11 @@ public:
     // than twice its diagonal, always fewer than those that stay, until no
     // side sticks out or `most` faces are apart. Faces with a non-finite
     // corner take no part.
+    //
+    // Only the `most` most extreme faces of each side can ever be taken off:
+    // one pass, a few running boxes, shows whether they could stick out at
+    // all, and only then are they sought (a small heap per side) and peeled,
+    // over those few faces and the box of the rest.
     static std::vector<std::pair<std::size_t, std::size_t>> outlyingFaces(
         const std::vector<meshFaces>& meshes, std::size_t most, box& others);
 
@@ -144,16 +152,21 @@ public:
     std::vector<gridFace*> outside;
 
 private:
+    // Bounds, counts and cell sizes as setUp or setUpAutomatic give them,
+    // with no links; the cell table waits for finish().
+    void layOut(const box& b, float cellSize, bool automatic, std::size_t elements);
     void fitCells();
     // Each mesh's corners: the caller's, or a view kept in `own`.
     static std::vector<const faceCorners*> cornersOf(
         const std::vector<meshFaces>& meshes, std::deque<faceCorners>& own);
-    static std::vector<std::pair<std::size_t, std::size_t>> outlying(const std::vector<meshFaces>& meshes,
-        const std::vector<const faceCorners*>& corners, std::size_t most, box& others);
-    // `all`, or the box of the faces that are not outlying.
-    static box gridBounds(const box& all, const std::vector<meshFaces>& meshes,
-        const std::vector<const faceCorners*>& corners, std::size_t most);
-    void insertAll(const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners);
+    // build() and buildAutomatic(): the grid over `all`, or over the box of
+    // the faces that are not outlying.
+    void buildOver(
+        const box& all, const std::vector<meshFaces>& meshes, float cellSize, bool automatic, std::size_t most);
+    // insert(), offering one face in outlierSearch::SAMPLE to `search`
+    // (when given); while `linking`, links the faces, and returns false once
+    // a face crosses too many cells of a box that may still change.
+    bool insertFaces(std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search, bool linking);
 };
 
 // The box of the corners of a mesh's faces (its reference box) without

@@ -105,9 +105,17 @@ TEST(computeTriangleIntersect, crossingMeshesReportEveryPairOncePerSharedCell)
     // The wall's faces span several cells: some pairs come more than once.
     EXPECT_GT(count, reported.size());
 
-    unsigned only = 0;
-    EXPECT_TRUE(editing::computeTriangleIntersect(&floor, &w, only, 0.5f, nullptr));
-    EXPECT_GE(only, reported.size());
+    // Finer cells: a face crosses thousands of them, and every pair is
+    // still found.
+    for (const float cell : {0.5f, 0.05f}) {
+        std::vector<unsigned> fa, fb;
+        unsigned fine = 0;
+        EXPECT_TRUE(editing::computeTriangleIntersect(&floor, &w, fine, fa, fb, cell, nullptr));
+        std::set<std::pair<unsigned, unsigned>> pairs;
+        for (std::size_t i = 0; i < fa.size(); ++i)
+            pairs.insert({fa[i], fb[i]});
+        EXPECT_EQ(pairs, reported) << cell;
+    }
 
     // The edit-mesh node keeps its faces in storage of its own: the same
     // pairs in the same order, and a face it deleted meets nothing.
@@ -367,6 +375,29 @@ TEST(faceGrid, aFewFarFacesNeitherStretchTheGridNorLoseTheirPairs)
                 EXPECT_EQ(count, cleanCount + 1);
             }
         }
+
+    // Far faces that take no part (deleted) stretch the meshes' box but not
+    // the grid, and meet nothing.
+    flaggedMesh farFloor;
+    static_cast<triMesh&>(farFloor) = floor;
+    const unsigned v = farFloor.addVertex(point(1e4f, 0, 0));
+    farFloor.addTriFace(0, 1, v);
+    farFloor.addTriFace(v, 2, 3);
+    farFloor.deleted = {floor.fn(), floor.fn() + 1};
+    std::vector<gridFace> live[2];
+    for (unsigned f = 0; f < floor.fn(); ++f)
+        live[0].push_back(gridFace{f, 0});
+    for (unsigned f = 0; f < wall.fn(); ++f)
+        live[1].push_back(gridFace{f, 1});
+    triMesh wallCopy = wall;
+    box stretched = farFloor.computedBoundingBoxRef(false);
+    stretched.add(wallCopy.computedBoundingBoxRef(false));
+    faceGrid g;
+    g.build(stretched, {{&farFloor, &live[0]}, {&wallCopy, &live[1]}}, 1.0f, 32);
+    EXPECT_EQ(g.cellCount(), clean.cells);
+    unsigned count = 0;
+    EXPECT_TRUE(editing::computeTriangleIntersect(&farFloor, &wallCopy, count, 1.0f, nullptr));
+    EXPECT_EQ(count, cleanCount);
 }
 
 // The mesh difference lays the same grids, sized and automatic: a far face
@@ -431,6 +462,63 @@ TEST(difference, aFewFarFacesNeitherStretchTheGridNorChangeTheAnswer)
             EXPECT_EQ(faces(out), faces(expected));
             EXPECT_EQ(out.getVertexPositionVector(), expected.getVertexPositionVector());
         }
+    }
+}
+
+// The search for outlying faces by its rule, on a block of 4608 faces away
+// from the origin (diagonal 68) and small far triangles of a second mesh:
+// up to `most` faces are kept apart when they reach beyond the box of the
+// rest by more than twice its diagonal, on any side; one more than `most`,
+// or a face short of that reach, stays in. The grid that build() lays is
+// the one over the box of the faces that stay.
+TEST(faceGrid, outlyingFacesAreUpToMostThatReachBeyondTwiceTheRest)
+{
+    const float side = 48;
+    triMesh block = grid(unsigned(side));
+    for (point& p : block.getVertexPositionVector())
+        p = p + point(1000, -500, 200);
+    const float diagonal = std::sqrt(2.0f) * side;
+    struct row {
+        std::size_t most;
+        int faces;   // far triangles, side by side
+        float reach; // beyond the block, in diagonals
+        bool lowY;   // beyond the low y end instead of the high x end
+        bool apart;
+    };
+    for (const row& r : std::vector<row>{{32, 1, 2.2f, false, true}, {32, 1, 1.8f, false, false},
+             {9, 9, 3, false, true}, {9, 10, 3, false, false}, {32, 3, 3, true, true}, {0, 1, 100, false, false}}) {
+        SCOPED_TRACE(testing::Message() << r.most << " " << r.faces << " " << r.reach << (r.lowY ? " low y" : ""));
+        triMesh far;
+        for (int i = 0; i < r.faces; ++i) {
+            const point at = r.lowY ? point(1000 + 0.1f * float(i), -500 - r.reach * diagonal - 0.5f, 200)
+                                    : point(1000 + side + r.reach * diagonal, -500 + 0.1f * float(i), 200);
+            const unsigned v = far.addVertex(at);
+            far.addVertex(at + point(0.5f, 0, 0));
+            far.addVertex(at + point(0, 0.5f, 0.5f));
+            far.addTriFace(v, v + 1, v + 2);
+        }
+        std::vector<gridFace> elements[2];
+        for (unsigned f = 0; f < block.fn(); ++f)
+            elements[0].push_back(gridFace{f, 0});
+        for (unsigned f = 0; f < far.fn(); ++f)
+            elements[1].push_back(gridFace{f, 1});
+        box others, all = block.computedBoundingBoxRef(true);
+        all.add(far.computedBoundingBoxRef(true));
+        const auto out = faceGrid::outlyingFaces({{&block, &elements[0]}, {&far, &elements[1]}}, r.most, others);
+        std::vector<std::pair<std::size_t, std::size_t>> expected;
+        for (int i = 0; r.apart && i < r.faces; ++i)
+            expected.emplace_back(1, std::size_t(i));
+        EXPECT_EQ(out, expected);
+        const box& kept = r.apart ? block.computedBoundingBoxRef(false) : all;
+        auto corners = [](const box& b) {
+            return std::vector<float>{b.minimum.x, b.minimum.y, b.minimum.z, b.maximum.x, b.maximum.y, b.maximum.z};
+        };
+        EXPECT_EQ(corners(others), corners(kept));
+        faceGrid built, expectedGrid;
+        built.build(all, {{&block, &elements[0]}, {&far, &elements[1]}}, 1.0f, r.most);
+        expectedGrid.setUp(kept, 1.0f);
+        EXPECT_EQ(corners(built.bounds), corners(expectedGrid.bounds));
+        EXPECT_EQ(built.cellCount(), expectedGrid.cellCount());
     }
 }
 
