@@ -48,17 +48,6 @@ struct input {
     std::vector<double> exact;  // CGAL's distances, once
 };
 
-bool readScan(const char* path, plainMesh& out)
-{
-    triMesh scan;
-    if (!scan.readStlFromFile(path, true, nullptr))
-        return false;
-    for (const auto& p : scan.getVertexPositionVector())
-        out.xyz.insert(out.xyz.end(), {p.x, p.y, p.z});
-    out.indices.assign(scan.getFaceIndexVector().begin(), scan.getFaceIndexVector().end());
-    return true;
-}
-
 MATH::SPATIAL::triangleArrays arraysOf(const plainMesh& m)
 {
     MATH::SPATIAL::triangleArrays a;

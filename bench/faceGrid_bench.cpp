@@ -49,17 +49,6 @@ struct input {
     triMesh lower, upper;
 };
 
-bool readScan(const char* path, plainMesh& out)
-{
-    triMesh scan;
-    if (!scan.readStlFromFile(path, true, nullptr))
-        return false;
-    for (const auto& p : scan.getVertexPositionVector())
-        out.xyz.insert(out.xyz.end(), {p.x, p.y, p.z});
-    out.indices.assign(scan.getFaceIndexVector().begin(), scan.getFaceIndexVector().end());
-    return true;
-}
-
 // The upper arch at rest on the lower one, then pressed into it.
 bool pressBite(plainMesh& upper, const plainMesh& lower)
 {

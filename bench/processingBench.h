@@ -1,5 +1,5 @@
 // What the processing benchmarks share: a generated arch or plain arrays as
-// a triMesh, and an arch as plain arrays.
+// a triMesh, an arch as plain arrays, and a scan read from a file.
 #pragma once
 
 #include "bench/archMesh.h"
@@ -47,6 +47,18 @@ inline plainMesh fromArch(const archMesh& a)
         m.xyz.insert(m.xyz.end(), {p.x, p.y, p.z});
     m.indices = a.triangles;
     return m;
+}
+
+// A scan read from an STL file as plain arrays (false when it cannot be read).
+inline bool readScan(const char* path, plainMesh& out)
+{
+    MESH::POSTPROCESSING::triMesh scan;
+    if (!scan.readStlFromFile(path, true, nullptr))
+        return false;
+    for (const auto& p : scan.getVertexPositionVector())
+        out.xyz.insert(out.xyz.end(), {p.x, p.y, p.z});
+    out.indices.assign(scan.getFaceIndexVector().begin(), scan.getFaceIndexVector().end());
+    return true;
 }
 
 } // namespace VYR::BENCH
