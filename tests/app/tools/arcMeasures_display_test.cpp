@@ -171,8 +171,9 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
         pumpFor(100);
         ASSERT_EQ(tool->arch.controlPoints.size(), n);
         const std::vector<point3f> at = points();
-        if (n == 2)
+        if (n == 2) {
             EXPECT_GT((at[1] - at[0]).length(), 5.0f);
+        }
         EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(at));
     }
     EXPECT_EQ(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE), false);

@@ -260,7 +260,7 @@ TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryV
     const auto& manipulator = sub->manipulator;
     const auto* context = sub->getRenderingContext();
     const int cx = context->x.cV() + context->width.cV() / 2, cy = context->y.cV() + context->height.cV() / 2;
-    point3f axis;
+    point3f axis{};
     pixel grab{-1, -1};
     float sx = 0, sy = 0;
     // A smaller window shows the arrows outside the view: zoom out until

@@ -227,7 +227,7 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     // The snap rule on the real outlines: beside an edge, a point 0.5 away
     // from the nearest outline and one 0.6 away.
     const auto& lower = *outlines.back().getEditMesh();
-    point3f p5, p6, onEdge;
+    point3f p5{}, p6{}, onEdge{};
     bool found = false;
     for (size_t k = 0; k < lower.edge.size() && !found; ++k) {
         const auto& e = lower.edge[k];

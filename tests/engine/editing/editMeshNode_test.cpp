@@ -803,8 +803,9 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
             const unsigned removed = r.removal(node);
             EXPECT_EQ(removed, r.expected);
             // Pieces are counted, not faces.
-            if (std::string(r.name) != "removeIsolatePieces")
+            if (std::string(r.name) != "removeIsolatePieces") {
                 EXPECT_EQ(live - liveFaces(node), removed);
+            }
         }
 
     // A vertex flagged deleted with the bits of a live one: neither counted
