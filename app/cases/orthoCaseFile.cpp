@@ -170,19 +170,17 @@ bool isReadableArchive(const std::string& archive)
 
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState)
 {
-    openBeside(sheet, nextState, [&](orthoWorkSheet& read) {
-        if (!isReadableArchive(archive))
-            return false;
-        if (ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"}))
-            return readLegacyLayout(read, archive);
-        return readCurrentLayout(read, archive);
-    });
+    const bool readable = isReadableArchive(archive);
+    if (readable && ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
+        readLegacyOrthoCase(archive, sheet, nextState);
+        return;
+    }
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read) { return readable && readCurrentLayout(read, archive); });
 }
 
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
 {
-    openBeside(sheet, nextState,
-        [&](orthoWorkSheet& read) { return isReadableArchive(archive) && readLegacyLayout(read, archive); });
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read) { return readLegacyLayout(read, archive); });
 }
 
 void caseNotOpened(orthoWorkSheet& sheet)

@@ -21,7 +21,8 @@
 class orthoWorkSheet;
 
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState);
-// The older layout; called by openOrthoCaseFile.
+// The older layout; called by openOrthoCaseFile once it found the archive a
+// regular file holding "u.m", "l.m" and "c.xml".
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState);
 // Ends an open that failed: text 3 shown, the progress ended and the window
 // enabled again; the open case is not touched.

@@ -248,12 +248,4 @@ void winAbout::onWebLink(const inputEvent* event)
     plat::shell::openUrl(LINKS[first ? 0 : 1]);
 }
 
-void winAbout::windowIsClosing(bool&)
-{
-    if (!ownerWindowHandle)
-        return;
-    plat::window::enableWindow(ownerWindowHandle, true);
-    // The owner takes the keyboard back, which this window had: the focus
-    // would otherwise go with it, and keys would reach no window.
-    plat::window::setForegroundWindow(ownerWindowHandle);
-}
+void winAbout::windowIsClosing(bool&) { returnToOwner(); }

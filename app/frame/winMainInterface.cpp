@@ -557,6 +557,14 @@ bool winMainInterface::mailSnapshot(int format, const std::string& attachmentNam
         SYSTEM::winBaseHelpers::sendMail(file, attachmentName, subject, "", "", ""), TEXT_SNAPSHOT_NOT_MAILED, file);
 }
 
+void winMainInterface::returnToOwner()
+{
+    if (!ownerWindowHandle)
+        return;
+    plat::window::enableWindow(ownerWindowHandle, true);
+    plat::window::setForegroundWindow(ownerWindowHandle);
+}
+
 bool winMainInterface::afterHandOver(bool handedOver, int failureText, const std::string& file)
 {
     // Clicks and keys that came while the program was starting are not

@@ -162,6 +162,10 @@ public:
     // the input made while it started and, when it was not taken, says so
     // with the text and where the picture is. Returns handedOver.
     bool afterHandOver(bool handedOver, int failureText, const std::string& file);
+    // A modal window closing: its owner is enabled again and takes the
+    // keyboard back, which would otherwise go with this window and reach no
+    // window at all.
+    void returnToOwner();
     // A snapshot item clicked (or, without an event, the current choice):
     // re-captions the five items and shows the chosen one as the group's face.
     virtual void onSnapshotModeSelect(const inputEvent* event = nullptr);

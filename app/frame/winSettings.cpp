@@ -371,15 +371,7 @@ void winSettings::placeNear(float x, float y, float w, float h)
     setWindowShowMode(WINDOW_SHOW_NORMAL);
 }
 
-void winSettings::windowIsClosing(bool&)
-{
-    if (!ownerWindowHandle)
-        return;
-    plat::window::enableWindow(ownerWindowHandle, true);
-    // The owner takes the keyboard back, which this window had: the focus
-    // would otherwise go with it, and keys would reach no window.
-    plat::window::setForegroundWindow(ownerWindowHandle);
-}
+void winSettings::windowIsClosing(bool&) { returnToOwner(); }
 
 void winSettings::refreshPreview()
 {
