@@ -13,6 +13,7 @@
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/system/inputContext.h"
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/gl/context.h"
 #include "platform/win/messageBox.h"
@@ -128,6 +129,35 @@ protected:
         const int x = static_cast<int>(p.x + w->getWidth() / 2);
         const int y = static_cast<int>(p.y + w->getHeight() / 2);
         return clickAt(x, y);
+    }
+    // A click on the widget's centre once the window finds the widget (or
+    // one of its parts) under the pointer there: a drop-down entry placed
+    // while the window still takes its size is sought again where it ends
+    // up, instead of clicking what lies there by then. False when it never
+    // comes under the pointer.
+    bool clickOnceBelow(VYR::GUI::widget* w)
+    {
+        auto* input = window->getGui()->getInputContext();
+        const auto below = [&] {
+            for (const VYR::GUI::widget* u = input ? input->widgetBelowMouse : nullptr; u; u = u->getParent())
+                if (u == w)
+                    return true;
+            return false;
+        };
+        int movedX = -1, movedY = -1;
+        const bool found = pumpUntil([&] {
+            const auto p = w->getAbsolutePos();
+            const int x = static_cast<int>(p.x + w->getWidth() / 2);
+            const int y = height() - 1 - static_cast<int>(p.y + w->getHeight() / 2);
+            if (x != movedX || y != movedY) {
+                pt::xdotoolOn(xid, {"mousemove", "--window", std::to_string(x), std::to_string(y)});
+                movedX = x;
+                movedY = y;
+                return false;
+            }
+            return below();
+        });
+        return found && pt::xdotoolOn(xid, {"click", "--window", "1"}) == 0;
     }
     int clickAt(int x, int y)
     {

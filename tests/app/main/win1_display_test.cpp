@@ -459,7 +459,7 @@ TEST_F(MainWindow, fullScreenTitleBarSlidesDownOverEverythingAndItsButtonsWork)
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(click(window->gItemFile), 0);
     ASSERT_TRUE(pumpUntil([&] { return window->gFileMenu->visible.cV(); }));
-    ASSERT_EQ(click(window->gItemFullScreen), 0);
+    ASSERT_TRUE(clickOnceBelow(window->gItemFullScreen)) << "the Full screen entry never came under the pointer";
     ASSERT_TRUE(pumpUntil([&] { return window->isFullScreen(); }));
     // Up to the strip first (it was switched off), then all the way down.
     ASSERT_TRUE(pumpUntil([&] { return !bar->isHiding() && !bar->isShowing() && bar->getSlideOffset() == 0; }));
