@@ -367,6 +367,11 @@ public:
     void catmullClarkSubdivide();
 
     // --- render chunk layouts -------------------------------------------------------------------
+    // A chunk fills up to chunkVertexLimit chunk vertices (kept between 1 and
+    // 65535, the range of a corner's 16-bit chunk index) whatever the size of
+    // the mesh, so the number of chunks follows what they hold: a few
+    // vertices shared by many faces never cost a chunk per face.
+    std::uint32_t chunkCapacity() const;
     void layoutFaceChunks();
     void layoutSharedVertexChunks();
     void layoutUnselectedFaceChunks();

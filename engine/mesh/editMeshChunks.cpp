@@ -1,6 +1,10 @@
 // Render chunk layouts: which polygon, corner, edge or vertex goes into
 // which chunk of at most chunkVertexLimit vertices, and where. The cache
 // builders of the edit-mesh node fill the chunks from exactly these numbers.
+// A chunk is closed only when what it holds reaches the limit, never by the
+// mesh's own vertex count: the chunks of a surface number about its corners
+// (or chunk vertices) over the limit, those of the edges and points their
+// elements over it.
 #include "engine/mesh/editMesh.h"
 
 #include "engine/rendering/renderingContext.h"
@@ -9,17 +13,20 @@
 
 namespace VYR::MESH {
 
+std::uint32_t editMesh::chunkCapacity() const { return std::clamp<std::uint32_t>(chunkVertexLimit, 1, 65535); }
+
 void editMesh::layoutFaceChunks()
 {
     fitFlagArrays();
-    const std::uint32_t limit = std::min(vertexCount(), chunkVertexLimit);
+    const std::uint32_t limit = chunkCapacity();
     std::uint32_t chunk = 0, used = 0;
     for (std::size_t p = 0; p < face.size(); ++p) {
         if (fflag[p] & FACE_DELETED)
             continue;
         polygonRecord& poly = face[p];
         const std::uint32_t n = poly.cornerCount;
-        if (used + n > limit) {
+        // A polygon of more corners than the limit gets a chunk of its own.
+        if (used > 0 && used + n > limit) {
             ++chunk;
             used = 0;
         }
@@ -37,7 +44,7 @@ template <class Pred> void editMesh::layoutSharedVertexChunksWhere(Pred take)
         return;
     }
     fitFaceFlags();
-    const std::uint32_t limit = std::min(vertexCount(), chunkVertexLimit);
+    const std::uint32_t limit = chunkCapacity();
     // map[v] = chunk-local index + 1 of v in the current chunk, 0 when not
     // in it; only the entries listed for the chunk are reset between chunks.
     std::vector<std::uint32_t> map(vert.size(), 0);
@@ -48,7 +55,8 @@ template <class Pred> void editMesh::layoutSharedVertexChunksWhere(Pred take)
             continue;
         polygonRecord& poly = face[p];
         const std::uint32_t n = poly.cornerCount;
-        if (used + n > limit) {
+        // Counts all n corners, shared or not: no chunk passes the limit.
+        if (used > 0 && used + n > limit) {
             ++chunk;
             for (std::uint32_t v : listed)
                 map[v] = 0;
@@ -91,7 +99,8 @@ void editMesh::layoutEdgeChunks()
     fitFlagArrays();
     if (vert.empty())
         return;
-    const std::uint32_t limit = std::min(vertexCount() & ~1u, chunkVertexLimit);
+    // Two chunk vertices an edge.
+    const std::uint32_t limit = chunkCapacity() & ~1u;
     if (limit == 0) {
         layoutCounters[CHUNK_EDGES].limit = 0;
         return;
@@ -113,7 +122,7 @@ void editMesh::layoutSelectionChunks()
 {
     fitFlagArrays();
     const std::uint32_t x = std::max(selectedCornerCount, selectedVertexCount);
-    const std::uint32_t per = std::min(x, chunkVertexLimit);
+    const std::uint32_t per = std::min(x, chunkCapacity());
     if (per == 0) {
         layoutCounters[CHUNK_OVERLAY] = {0, 0, 0};
         return;
@@ -128,7 +137,7 @@ void editMesh::layoutVertexChunks()
     if (vert.empty())
         return;
     fitVertexFlags();
-    const std::uint32_t limit = std::min(vertexCount(), chunkVertexLimit);
+    const std::uint32_t limit = chunkCapacity();
     // A point chunk holds at most `limit` vertices, so the k-th chunk starts
     // at live vertex k x limit.
     std::uint32_t chunk = 0, used = 0;

@@ -145,6 +145,14 @@ void drawChunk(renderer* r, const editMesh::renderChunk& c, renderer::DRAW_MODE 
     r->renderIndexedGeometry(&c.declaration, &c.vertices, &c.indices, mode, count);
 }
 
+// Chunk vertices the scratch of a build needs: a full chunk, or only what
+// the last chunk holds when it is the only one (a small mesh builds no
+// scratch for a whole chunk).
+std::uint32_t chunkRoom(const editMesh::chunkLayout& layout)
+{
+    return layout.count > 1 ? layout.limit : std::min(layout.last, layout.limit);
+}
+
 unsigned indexCount(const editMesh::renderChunk& c) { return c.chunkElementCount == 0 ? 0 : c.chunkIndexCount; }
 
 // Rewrites the flagged vertices of one component through a lock.
@@ -220,9 +228,9 @@ bool editMesh::cacheSurface(RENDERING::renderingContext* ctx, bool flat, unsigne
     chunkList& list = chunkLists[CHUNK_SURFACE];
     resetList(r, list, layout.count);
 
-    // Room for a whole chunk, or for the largest polygon when it alone
-    // outgrows one.
-    std::uint32_t capacity = layout.limit;
+    // Room for a whole chunk (only for what a single chunk holds), or for
+    // the largest polygon when it alone outgrows one.
+    std::uint32_t capacity = chunkRoom(layout);
     for (std::size_t p = 0; p < face.size(); ++p)
         if (take(fflag[p]) && face[p].cornerCount <= MAX_CHUNK_CORNERS)
             capacity = std::max(capacity, face[p].cornerCount);
@@ -363,8 +371,12 @@ bool editMesh::cachePoints(RENDERING::renderingContext* ctx)
     const chunkLayout layout = layoutCounters[CHUNK_POINTS];
     chunkList& list = chunkLists[CHUNK_POINTS];
     resetList(r, list, layout.count);
-    const std::uint32_t capacity = layout.limit;
-    if (capacity == 0) {
+    // Chunks close at the layout's limit, so that vertex v of a mesh without
+    // deleted vertices lies in chunk v / limit.
+    const std::uint32_t perChunk = layout.limit;
+    const std::uint32_t capacity = chunkRoom(layout);
+    if (perChunk == 0 || capacity == 0) {
+        list.clear();
         renderCacheValid[CACHE_POINTS] = true;
         return true;
     }
@@ -403,7 +415,7 @@ bool editMesh::cachePoints(RENDERING::renderingContext* ctx)
             vertexChunkLocal[v] = used;
             vertexChunkId[v] = static_cast<std::uint16_t>(chunk);
         }
-        if (++used == capacity && !close())
+        if (++used == perChunk && !close())
             return false;
     }
     if (used > 0 && !close())
@@ -431,7 +443,10 @@ bool editMesh::cacheEdges(RENDERING::renderingContext* ctx)
     const chunkLayout layout = layoutCounters[CHUNK_EDGES];
     chunkList& list = chunkLists[CHUNK_EDGES];
     resetList(r, list, layout.count);
-    const std::uint32_t capacity = layout.limit & ~1u;
+    // Chunks close at the layout's limit, so that edge e of a mesh without
+    // deleted edges lies in chunk 2e / limit.
+    const std::uint32_t perChunk = layout.limit & ~1u;
+    const std::uint32_t capacity = std::min(chunkRoom(layout), perChunk);
     if (capacity == 0 || edge.empty()) {
         list.clear();
         renderCacheValid[CACHE_EDGES] = true;
@@ -459,7 +474,7 @@ bool editMesh::cacheEdges(RENDERING::renderingContext* ctx)
     for (std::uint32_t e = 0; e < edge.size(); ++e) {
         if (eflag[e] & EDGE_DELETED)
             continue;
-        if (used + 2 > capacity && !close())
+        if (used + 2 > perChunk && !close())
             return false;
         if (used == 0)
             first = e;

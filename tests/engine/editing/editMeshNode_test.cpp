@@ -331,6 +331,58 @@ TEST(editMeshNode, chunksHoldAtMostTheLimitWith16BitIndices)
     EXPECT_EQ(m.chunkLists[editMesh::CHUNK_POINTS].size(), 3u);
 }
 
+// Three vertices under 30000 copies of one triangle: every pass builds the
+// chunks its faces, edges and points need, not one per face, and draws every
+// triangle.
+TEST(editMeshNode, fewVerticesUnderManyFacesDrawInFewChunks)
+{
+    drawing d;
+    editMeshNode node;
+    const std::uint32_t copies = 30000;
+    std::vector<std::uint32_t> tris;
+    for (std::uint32_t t = 0; t < copies; ++t)
+        tris.insert(tris.end(), {0, 1, 2});
+    editMesh& m = *node.getEditMesh();
+    m.buildFromTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, tris);
+    m.computeEdges();
+    node.renderFlags.V().setMask(0x7); // surface, edges, points
+    auto drawnIndices = [&](const editMesh::renderChunk& c) {
+        unsigned n = 0;
+        for (const auto& draw : d.renderer.draws)
+            if (draw.buffer == &c.vertices)
+                n += draw.count;
+        return n;
+    };
+    struct pass {
+        const char* what;
+        std::size_t surfaceChunks;
+        std::uint32_t chunkVertices;
+    };
+    for (const pass& p : {pass{"smooth: one chunk of three vertices", 1, 3},
+             pass{"flat: a chunk vertex for each of 90000 corners", 5, 3 * copies}}) {
+        SCOPED_TRACE(p.what);
+        if (p.surfaceChunks > 1)
+            node.enableFlatSurfaceDisplay();
+        d.renderer.draws.clear();
+        node.render(&d.context);
+        const auto& surface = m.chunkLists[editMesh::CHUNK_SURFACE];
+        ASSERT_EQ(surface.size(), p.surfaceChunks);
+        unsigned indices = 0;
+        std::uint32_t chunkVertices = 0;
+        for (const auto& c : surface) {
+            EXPECT_LE(c->chunkElementCount, m.chunkVertexLimit);
+            chunkVertices += c->chunkElementCount;
+            indices += drawnIndices(*c);
+        }
+        EXPECT_EQ(chunkVertices, p.chunkVertices);
+        EXPECT_EQ(indices, 3 * copies);
+        ASSERT_EQ(m.chunkLists[editMesh::CHUNK_POINTS].size(), 1u);
+        EXPECT_EQ(m.chunkLists[editMesh::CHUNK_POINTS][0]->chunkElementCount, 3u);
+        ASSERT_EQ(m.chunkLists[editMesh::CHUNK_EDGES].size(), 1u);
+        EXPECT_EQ(drawnIndices(*m.chunkLists[editMesh::CHUNK_EDGES][0]), 2 * m.edgeCount());
+    }
+}
+
 TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
 {
     drawing d;
@@ -1212,9 +1264,10 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
     drawing d;
     editMeshNode node;
     grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    m.chunkVertexLimit = 7; // six edge ends a chunk: edge 5 lies in chunk 1
     node.renderFlags.V().setMask(0x3);
     node.render(&d.context);
-    editMesh& m = *node.getEditMesh();
     const std::uint32_t e = 5;
     m.selectEdge(e);
     m.refreshEdgeChunkSelection(e);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 using VYR::MESH::editMesh;
@@ -698,83 +699,149 @@ TEST(editMeshChunks, faceChunksOfThirtyThousandTriangles)
     EXPECT_EQ(m.face[6666].chunkId, 1);
 }
 
+// Every layout, table-driven: the counters (chunks, elements in the last,
+// per-chunk limit) and, for surfaces, each polygon's chunk. A chunk fills by
+// what it holds: a mesh of few vertices is never cut into a chunk per face.
 TEST(editMeshChunks, layoutCounterTable)
 {
-    struct result {
-        std::uint32_t count, last, limit;
+    enum layout { FACES, SHARED, EDGES, POINTS, SELECTION };
+    using counters = std::array<std::uint32_t, 3>;
+    // n copies of one triangle over three vertices.
+    auto copies = [](std::uint32_t n) {
+        return [n](editMesh& m) {
+            m.vert.resize(3);
+            for (std::uint32_t t = 0; t < n; ++t)
+                m.addTriangle(0, 1, 2, false);
+        };
     };
-    // Ten vertices: quad, triangle, quad -> chunk 0 holds 7 corners.
-    {
+    auto quadTriangleQuad = [](std::uint32_t limit) {
+        return [limit](editMesh& m) {
+            m.vert.resize(10);
+            m.addQuad(0, 1, 2, 3, false);
+            m.addTriangle(4, 5, 6, false);
+            m.addQuad(6, 7, 8, 9, false);
+            if (limit != 0)
+                m.chunkVertexLimit = limit;
+        };
+    };
+    auto edges = [](std::uint32_t vertices, std::uint32_t count, std::uint32_t limit) {
+        return [=](editMesh& m) {
+            m.vert.resize(vertices);
+            for (std::uint32_t e = 0; e < count; ++e)
+                m.addEdge(e % vertices, (e + 1) % vertices);
+            if (limit != 0)
+                m.chunkVertexLimit = limit;
+        };
+    };
+    struct row {
+        const char* what;
+        std::function<void(editMesh&)> build;
+        layout kind;
+        counters expected;
+        std::vector<std::uint16_t> chunkIds; // of the polygons, when given
+    };
+    const std::vector<row> rows = {
+        {"limit 10: quad and triangle fill chunk 0 with 7 corners, the next quad starts chunk 1", quadTriangleQuad(10),
+            FACES, {2, 4, 10}, {0, 0, 1}},
+        {"default limit: ten vertices do not cap the chunk, all three polygons share it", quadTriangleQuad(0), FACES,
+            {1, 11, 20000}, {0, 0, 0}},
+        {"a polygon that fills the chunk exactly stays in it",
+            [](editMesh& m) {
+                m.vert.resize(10);
+                m.addQuad(0, 1, 2, 3, false);
+                m.addTriangle(4, 5, 6, false);
+                m.addTriangle(7, 8, 9, false);
+                m.chunkVertexLimit = 10;
+            },
+            FACES, {1, 10, 10}, {0, 0, 0}},
+        {"a polygon larger than the limit takes a chunk of its own, the first one too",
+            [](editMesh& m) {
+                m.vert.resize(6);
+                m.addPolygon({0, 1, 2, 3, 4, 5}, false);
+                m.addTriangle(0, 1, 2, false);
+                m.chunkVertexLimit = 4;
+            },
+            FACES, {2, 3, 4}, {0, 1}},
+        {"30000 copies of one triangle: 90000 corners in chunks of 6666 triangles", copies(30000), FACES,
+            {5, 10008, 20000}, {}},
+        {"30000 copies of one triangle share their three vertices in one chunk", copies(30000), SHARED, {1, 3, 20000},
+            {}},
+        {"a limit beyond 16-bit chunk indices is held at 65535",
+            [copies](editMesh& m) {
+                copies(30000)(m);
+                m.chunkVertexLimit = 70000;
+            },
+            FACES, {2, 24465, 65535}, {}},
+        {"two triangles sharing an edge share its vertices", [](editMesh& m) { twoTriangles(m); }, SHARED,
+            {1, 4, 20000}, {0, 0}},
+        {"limit 7 rounds down to 6 edge ends: the fourth edge starts chunk 1", edges(2, 5, 7), EDGES, {2, 4, 6}, {}},
+        {"three vertices do not cap the edge chunks", edges(3, 3, 0), EDGES, {1, 6, 20000}, {}},
+        {"points, limit 4, 11 live of 12: 4, 4, 3",
+            [](editMesh& m) {
+                m.vert.resize(12);
+                m.fitFlagArrays();
+                m.vflag[5] = editMesh::VERTEX_DELETED;
+                m.chunkVertexLimit = 4;
+            },
+            POINTS, {3, 3, 4}, {}},
+        {"twelve points in one chunk of the default limit", [](editMesh& m) { m.vert.resize(12); }, POINTS,
+            {1, 12, 20000}, {}},
+        {"selection, limit 4, 9 corners and 6 vertices",
+            [](editMesh& m) {
+                m.chunkVertexLimit = 4;
+                m.selectedCornerCount = 9;
+                m.selectedVertexCount = 6;
+            },
+            SELECTION, {3, 1, 4}, {}},
+        {"no selection lays out nothing", [](editMesh&) {}, SELECTION, {0, 0, 0}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
         editMesh m;
-        m.vert.resize(10);
-        m.addQuad(0, 1, 2, 3, false);
-        m.addTriangle(4, 5, 6, false);
-        m.addQuad(6, 7, 8, 9, false);
-        m.layoutFaceChunks();
-        EXPECT_EQ(m.face[1].chunkId, 0);
-        EXPECT_EQ(m.face[2].chunkId, 1);
-    }
-    // A polygon that fills the chunk exactly stays in it.
-    {
-        editMesh m;
-        m.vert.resize(10);
-        m.addQuad(0, 1, 2, 3, false);
-        m.addTriangle(4, 5, 6, false);
-        m.addTriangle(7, 8, 9, false);
-        m.layoutFaceChunks();
-        EXPECT_EQ(m.face[2].chunkId, 0);
-        const auto& s = m.layoutCounters[editMesh::CHUNK_SURFACE];
-        EXPECT_EQ((std::array<std::uint32_t, 3>{s.count, s.last, s.limit}), (std::array<std::uint32_t, 3>{1, 10, 10}));
-    }
-    // Shared vertices inside one chunk.
-    {
-        editMesh m;
-        twoTriangles(m);
-        m.vert.resize(6); // room for both triangles' six corners in one chunk
-        m.layoutSharedVertexChunks();
-        std::vector<std::uint16_t> idx;
-        for (const auto& c : m.fv)
-            idx.push_back(c.chunkIndex);
-        EXPECT_EQ(idx, (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3}));
-        const auto& s = m.layoutCounters[editMesh::CHUNK_SURFACE];
-        EXPECT_EQ((std::array<std::uint32_t, 3>{s.count, s.last, s.limit}), (std::array<std::uint32_t, 3>{1, 4, 6}));
-    }
-    // Edges with 7 vertices: L = 6, the fourth edge starts chunk 1.
-    {
-        editMesh m;
-        m.vert.resize(7);
-        for (int i = 0; i < 5; ++i)
-            m.addEdge(0, 1);
-        m.layoutEdgeChunks();
-        const auto& e = m.layoutCounters[editMesh::CHUNK_EDGES];
-        EXPECT_EQ(e.limit, 6u);
-        EXPECT_EQ(e.count, 2u);
-        EXPECT_EQ(e.last, 4u);
-    }
-    // Points: limit 4, 11 live vertices -> 4, 4, 3.
-    {
-        editMesh m;
-        m.vert.resize(12);
-        m.fitFlagArrays();
-        m.vflag[5] = editMesh::VERTEX_DELETED;
-        m.chunkVertexLimit = 4;
-        m.layoutVertexChunks();
-        const auto& p = m.layoutCounters[editMesh::CHUNK_POINTS];
-        EXPECT_EQ((std::array<std::uint32_t, 3>{p.count, p.last, p.limit}), (std::array<std::uint32_t, 3>{3, 3, 4}));
-    }
-    // Selection: limit 4, 9 corners, 6 vertices -> 4, 1, 3; none -> 0.
-    {
-        editMesh m;
-        m.chunkVertexLimit = 4;
-        m.selectedCornerCount = 9;
-        m.selectedVertexCount = 6;
-        m.layoutSelectionChunks();
-        const auto& s = m.layoutCounters[editMesh::CHUNK_OVERLAY];
-        EXPECT_EQ((std::array<std::uint32_t, 3>{s.count, s.last, s.limit}), (std::array<std::uint32_t, 3>{3, 1, 4}));
-        m.selectedCornerCount = m.selectedVertexCount = 0;
-        m.layoutSelectionChunks();
-        EXPECT_EQ(m.layoutCounters[editMesh::CHUNK_OVERLAY].limit, 0u);
-        EXPECT_EQ(m.layoutCounters[editMesh::CHUNK_OVERLAY].count, 0u);
+        r.build(m);
+        unsigned kind = editMesh::CHUNK_SURFACE;
+        switch (r.kind) {
+        case FACES:
+            m.layoutFaceChunks();
+            break;
+        case SHARED:
+            m.layoutSharedVertexChunks();
+            break;
+        case EDGES:
+            m.layoutEdgeChunks();
+            kind = editMesh::CHUNK_EDGES;
+            break;
+        case POINTS:
+            m.layoutVertexChunks();
+            kind = editMesh::CHUNK_POINTS;
+            break;
+        case SELECTION:
+            m.layoutSelectionChunks();
+            kind = editMesh::CHUNK_OVERLAY;
+            break;
+        }
+        const auto& c = m.layoutCounters[kind];
+        EXPECT_EQ((counters{c.count, c.last, c.limit}), r.expected);
+        if (!r.chunkIds.empty()) {
+            std::vector<std::uint16_t> ids;
+            for (const auto& p : m.face)
+                ids.push_back(p.chunkId);
+            EXPECT_EQ(ids, r.chunkIds);
+        }
+        if (kind == editMesh::CHUNK_SURFACE) {
+            // Within its chunk every corner of a polygon that fits a chunk
+            // lies below the limit, and the last chunk holds `last`.
+            std::uint32_t outside = 0, lastUsed = 0;
+            for (const auto& p : m.face)
+                for (std::uint32_t k = 0; k < p.cornerCount; ++k) {
+                    const std::uint32_t index = m.fv[p.firstCorner + k].chunkIndex;
+                    outside += p.cornerCount <= c.limit && index >= c.limit;
+                    if (p.chunkId + 1u == c.count)
+                        lastUsed = std::max(lastUsed, index + 1);
+                }
+            EXPECT_EQ(outside, 0u);
+            EXPECT_EQ(lastUsed, c.last);
+        }
     }
 }
 
