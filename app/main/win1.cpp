@@ -569,6 +569,7 @@ void win1::applyLanguage()
 
 void win1::reset()
 {
+    memoryNoticeShown = false;
     for (gWinInterface* w : childWindows)
         static_cast<winInterface*>(w)->reset();
     if (gButtongroupExport)
@@ -577,6 +578,14 @@ void win1::reset()
     setViewPreset(VIEW_FRONT, false);
     if (camera)
         camera->setScaleFactor(PRESET_SCALE);
+}
+
+void win1::drawingRanOutOfMemory()
+{
+    if (memoryNoticeShown)
+        return;
+    memoryNoticeShown = true;
+    messageBoxText(TEXT_NO_MEMORY_TO_SHOW, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 
 void win1::windowIsClosing(bool& allow)

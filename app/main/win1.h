@@ -38,6 +38,7 @@ public:
         TEXT_NO_LOCAL_ORIGIN = 336,
         TEXT_HELP = 343,
         TEXT_NO_OPENED_MOUTH = 364,
+        TEXT_NO_MEMORY_TO_SHOW = 370,
     };
     // Height of the band of tabs and tool bars under the menu.
     static constexpr float BAND_HEIGHT = 68.0f;
@@ -57,6 +58,9 @@ public:
     using winInterface::resize;
     // The toolboxes and the enabling engines go before the GUI they hold.
     bool deInit() override;
+    // A model that could not be drawn for want of memory: one box a case
+    // says so (the case stays open and usable); reset() arms it again.
+    void drawingRanOutOfMemory() override;
 
     // --- winInterface -----------------------------------------------------------
     // Caption, background quad "bk", render target, trackball, the GUI, skin,
@@ -96,6 +100,8 @@ public:
 
     // The case to open at start; the start page empties it once opened.
     std::string commandLine;
+    // The box on a model left undrawn has been shown for the open case.
+    bool memoryNoticeShown = false;
     bool hasCustomTitle = false;
 
     // From "gui.aui".

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace VYR::MESH::EDITING {
 
@@ -405,22 +406,14 @@ void editMeshNode::render(RENDERING::renderingContext* ctx)
             // back to the one that drew it.
             if (!getRender())
                 setRender(r);
-            if (!mesh.renderLocked.cV() && !mesh.keepRenderCaches.cV()) {
-                checkDisplayMode();
-                checkRenderFlags();
-            }
-            if (renderFlags.cV().isFlagSet(RENDER_TRANSPARENT)) {
-                editMeshNode ordered(r);
-                meshDepthOrdering(ctx, ordered);
-                ordered.checkDisplayMode();
-                ordered.checkRenderFlags();
-                ordered.mesh.render(ctx);
-                if (!ordered.mesh.renderLocked.cV()) {
-                    ordered.mesh.discardRequested = true;
-                    ordered.mesh.releaseGpuBuffers(r);
-                }
-            } else {
-                mesh.render(ctx);
+            // What a draw builds besides the mesh's own caches (normals, the
+            // depth-ordered copy) runs short of memory like them: the mesh
+            // is given up until it changes, and the lock goes back.
+            try {
+                if (!mesh.renderOutOfMemory)
+                    renderLockedMesh(ctx);
+            } catch (const std::bad_alloc&) {
+                mesh.dropRenderCachesOutOfMemory(r);
             }
             mutex_->release();
         }
@@ -432,6 +425,30 @@ void editMeshNode::render(RENDERING::renderingContext* ctx)
     }
     SG::node::render(ctx);
     transforms->popTransformState(true);
+}
+
+void editMeshNode::renderLockedMesh(RENDERING::renderingContext* ctx)
+{
+    RENDERING::renderer* r = ctx->getRenderer();
+    if (!mesh.renderLocked.cV() && !mesh.keepRenderCaches.cV()) {
+        checkDisplayMode();
+        checkRenderFlags();
+    }
+    if (renderFlags.cV().isFlagSet(RENDER_TRANSPARENT)) {
+        editMeshNode ordered(r);
+        meshDepthOrdering(ctx, ordered);
+        ordered.checkDisplayMode();
+        ordered.checkRenderFlags();
+        ordered.mesh.render(ctx);
+        if (!ordered.mesh.renderLocked.cV()) {
+            ordered.mesh.discardRequested = true;
+            ordered.mesh.releaseGpuBuffers(r);
+        }
+        if (ordered.mesh.renderOutOfMemory)
+            mesh.renderOutOfMemory = true;
+    } else {
+        mesh.render(ctx);
+    }
 }
 
 void editMeshNode::meshDepthOrdering(RENDERING::renderingContext* ctx, editMeshNode& out)

@@ -351,6 +351,9 @@ public:
 protected:
     void checkRenderFlags();
     void checkMeshShading();
+    // The draw of the mesh under its lock: display checks, then the mesh
+    // or its depth-ordered copy.
+    void renderLockedMesh(RENDERING::renderingContext* ctx);
     // Copies the live faces, farthest from the eye first, into out.
     void meshDepthOrdering(RENDERING::renderingContext* ctx, editMeshNode& out);
     // The boxes of every node of the face or vertex tree as blue lines,

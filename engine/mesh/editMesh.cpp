@@ -113,6 +113,7 @@ void editMesh::copyFrom(const editMesh& o)
     uv = o.uv;
     layoutCounters = o.layoutCounters;
     renderCacheValid.fill(false);
+    renderOutOfMemory = false;
     selectionShownOnSurface = o.selectionShownOnSurface;
     edgesDrawn = o.edgesDrawn;
     surfaceDrawn = o.surfaceDrawn;
@@ -215,6 +216,7 @@ bool editMesh::assignGeometry(const editMesh& s)
     assignWithSlack(ef, s.ef);
     assignWithSlack(ve, s.ve);
     if (!keepRenderCaches.cV()) {
+        renderOutOfMemory = false;
         renderCacheValid[CACHE_POINTS] = false;
         renderCacheValid[CACHE_EDGES] = false;
         renderCacheValid[CACHE_SURFACE_SELECTION] = false;

@@ -437,6 +437,12 @@ public:
     // from any thread), asks the next draw to delete the chunks and marks
     // the caches stale. Nothing while renderLocked is set.
     void releaseGpuBuffers(RENDERING::renderer* renderer);
+    // After an allocation failed while building a render cache (or anything
+    // else a draw of this mesh builds): every chunk and its GPU objects go
+    // at once, the mesh is not drawn and nothing is built for it again until
+    // it changes (invalidateRenderCaches, a copy), and the main loop learns
+    // of it (RENDERING::reportDrawOutOfMemory). Drawing thread only.
+    void dropRenderCachesOutOfMemory(RENDERING::renderer* renderer);
     // Marks the four geometry caches (and the overlay) stale unless
     // keepRenderCaches is set.
     void invalidateRenderCaches(bool overlayToo);
@@ -686,6 +692,8 @@ public:
     std::uint32_t chunkVertexLimit = 20000;
     bool discardRequested = false;
     bool releaseRequested = false;
+    // Set by dropRenderCachesOutOfMemory, cleared when the mesh changes.
+    bool renderOutOfMemory = false;
     std::uint32_t colorMode = 0;
     std::vector<std::unique_ptr<memAuxData<float>>> auxFloatLayers;
     std::vector<std::unique_ptr<memAuxData<unsigned char>>> auxByteLayers;
@@ -701,6 +709,9 @@ private:
     void deselectVertexForSums(std::uint32_t v);
     bool vertexTouchesSelectedFace(std::uint32_t v) const;
     template <class Take> bool cacheSurface(RENDERING::renderingContext* context, bool flat, unsigned cache, Take take);
+    // Runs one cache build; false, with every cache dropped, when it runs
+    // short of memory, and at once while the mesh stays dropped.
+    template <class Build> bool buildRenderCache(RENDERING::renderingContext* context, Build build);
     CORE::color edgeDrawColor(std::uint32_t e) const;
     struct rayHitSearch;
     // The fan triangles of face f against the ray, into the search.

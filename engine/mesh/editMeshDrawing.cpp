@@ -12,6 +12,7 @@
 // face-mode wire colour, 10 the wire colour last written to the edges.
 #include "engine/mesh/editMesh.h"
 
+#include "engine/rendering/drawMemory.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderer.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace VYR::MESH {
 
@@ -212,8 +214,47 @@ void editMesh::releaseGpuBuffers(RENDERING::renderer* r)
                 c->chunkCached = false;
             }
     }
+    // Handing the GPU objects back changes nothing in the mesh: one that
+    // could not be drawn stays given up.
+    const bool outOfMemory = renderOutOfMemory;
     invalidateRenderCaches(true);
+    renderOutOfMemory = outOfMemory;
     discardRequested = false;
+}
+
+void editMesh::dropRenderCachesOutOfMemory(RENDERING::renderer* r)
+{
+    for (auto& list : chunkLists) {
+        if (r)
+            for (auto& c : list)
+                if (c)
+                    releaseNow(r, *c);
+        chunkList().swap(list);
+    }
+    std::vector<std::uint32_t>().swap(vertexChunkLocal);
+    std::vector<std::uint16_t>().swap(vertexChunkId);
+    std::vector<std::uint32_t>().swap(edgeChunkLocal);
+    std::vector<std::uint16_t>().swap(edgeChunkId);
+    renderCacheValid.fill(false);
+    if (!renderOutOfMemory)
+        SYSTEM::consoleLine("edit mesh: not enough memory to draw a mesh of " + std::to_string(vert.size())
+            + " vertices and " + std::to_string(face.size()) + " faces; it stays undrawn until it changes");
+    renderOutOfMemory = true;
+    RENDERING::reportDrawOutOfMemory();
+}
+
+template <class Build> bool editMesh::buildRenderCache(RENDERING::renderingContext* ctx, Build build)
+{
+    if (renderOutOfMemory)
+        return false;
+    try {
+        return build();
+    } catch (const std::bad_alloc&) {
+        // The builder's scratch has gone with the unwinding; the chunks it
+        // filled so far go here.
+        dropRenderCachesOutOfMemory(ctx->getRenderer());
+        return false;
+    }
 }
 
 // --- cache builders ----------------------------------------------------------------------------
@@ -670,16 +711,22 @@ void editMesh::render(RENDERING::renderingContext* ctx)
             releaseRequested = false;
         }
     }
-    if (vert.empty())
+    if (vert.empty() || renderOutOfMemory)
         return;
-    fitFlagArrays();
+    if (!buildRenderCache(ctx, [&] {
+            fitFlagArrays();
+            return true;
+        }))
+        return;
 
     // Surface.
     if (surfaceDrawn) {
-        const bool ok = !smoothShading ? cacheFlatSurface(ctx)
-            : onlySelectedDrawn        ? cacheSmoothSurfaceSelected(ctx)
-            : onlyUnselectedDrawn      ? cacheSmoothSurfaceUnselected(ctx)
-                                       : cacheSmoothSurface(ctx);
+        const bool ok = buildRenderCache(ctx, [&] {
+            return !smoothShading     ? cacheFlatSurface(ctx)
+                : onlySelectedDrawn   ? cacheSmoothSurfaceSelected(ctx)
+                : onlyUnselectedDrawn ? cacheSmoothSurfaceUnselected(ctx)
+                                      : cacheSmoothSurface(ctx);
+        });
         if (!ok)
             return;
         chunkList& list = chunkLists[CHUNK_SURFACE];
@@ -713,7 +760,7 @@ void editMesh::render(RENDERING::renderingContext* ctx)
         renderCacheValid[CACHE_OVERLAY] = false;
         selectionOverlayActive = false;
     }
-    if (selectionOverlayActive && cacheSelectionOverlay(ctx)) {
+    if (selectionOverlayActive && buildRenderCache(ctx, [&] { return cacheSelectionOverlay(ctx); })) {
         if (overlaySwitchB) {
             for (auto& c : chunkLists[CHUNK_OVERLAY])
                 if (c)
@@ -750,7 +797,7 @@ void editMesh::render(RENDERING::renderingContext* ctx)
 
     // Points.
     if (pointsDrawn) {
-        if (!cachePoints(ctx))
+        if (!buildRenderCache(ctx, [&] { return cachePoints(ctx); }))
             return;
         auto sourceOf = [&](const renderChunk& c, std::size_t k) { return c.chunkElementMap[k]; };
         if (pointColorsChanged) {
@@ -786,9 +833,12 @@ void editMesh::render(RENDERING::renderingContext* ctx)
 
     // Edges.
     if (edgesDrawn) {
-        if (edge.empty())
-            computeEdges();
-        if (edge.empty() || !cacheEdges(ctx))
+        const bool ok = buildRenderCache(ctx, [&] {
+            if (edge.empty())
+                computeEdges();
+            return !edge.empty() && cacheEdges(ctx);
+        });
+        if (!ok)
             return;
         refreshEdgeColors(ctx);
         RS::wireframestate linesMode(RS::wireframestate::LINES);

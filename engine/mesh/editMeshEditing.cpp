@@ -225,6 +225,8 @@ void editMesh::invalidateRenderCaches(bool overlayToo)
 {
     if (keepRenderCaches.cV())
         return;
+    // A changed mesh may fit where the old one did not.
+    renderOutOfMemory = false;
     renderCacheValid[CACHE_POINTS] = false;
     renderCacheValid[CACHE_EDGES] = false;
     renderCacheValid[CACHE_SURFACE_SELECTION] = false;

@@ -2,9 +2,11 @@
 
 #include "engine/core/fontStorage.h"
 #include "engine/rendering/textureStorage.h"
+#include "engine/rendering/drawMemory.h"
 #include "engine/rendering/font.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/FPS.h"
+#include "engine/system/console.h"
 #include "engine/system/skin.h"
 #include "engine/system/threadTimer.h"
 #include "engine/system/updateContext.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace VYR::SYSTEM {
 
@@ -165,19 +168,37 @@ void application::updateAndRender()
             window->dirtyUpdate = false;
             window->updateTicksDone = updatePosted;
             window->frameTiming->updateUPSTime();
-            window->update();
-            if (window->guiUpdateEnabled)
-                window->gui->update();
+            try {
+                window->update();
+                if (window->guiUpdateEnabled)
+                    window->gui->update();
+            } catch (const std::bad_alloc&) {
+                consoleLine("main loop: an update ran short of memory and was given up");
+                RENDERING::reportDrawOutOfMemory();
+            }
         }
         const std::int32_t renderPosted = window->renderTicksPosted.load();
         if (window->dirtyRender && window->renderTicksDone.load() < renderPosted) {
             window->dirtyRender = false;
             window->renderTicksDone = renderPosted;
             window->frameTiming->updateFPSTime();
-            window->drawFrame();
-            window->frameDrawn();
-            if (RENDERING::renderer* r = window->render)
-                r->swapBuffers();
+            // The caches a frame builds catch their own failed allocations;
+            // one that still escapes gives up this frame, not the program.
+            bool drawn = true;
+            try {
+                window->drawFrame();
+            } catch (const std::bad_alloc&) {
+                drawn = false;
+                consoleLine("main loop: a frame ran short of memory and was given up");
+                RENDERING::reportDrawOutOfMemory();
+            }
+            if (drawn) {
+                window->frameDrawn();
+                if (RENDERING::renderer* r = window->render)
+                    r->swapBuffers();
+            }
+            if (RENDERING::takeDrawOutOfMemory())
+                window->drawingRanOutOfMemory();
         }
     }
 }

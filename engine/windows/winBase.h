@@ -90,6 +90,10 @@ public:
     // Makes the window's context current and draws its frame, unswapped;
     // false when the context cannot be made current. Here: the scene only.
     virtual bool drawFrame();
+    // Called by the main loop after a frame whose drawing ran short of
+    // memory (a cache left unbuilt and the model it serves left undrawn, or
+    // the frame given up): the window tells the user. Here: nothing.
+    virtual void drawingRanOutOfMemory() { }
     virtual void windowIsClosing(bool& closing) { }
     virtual void setMouseCursor(HICON cursor) = 0;
     virtual void setPreviousMouseCursor() = 0;

@@ -1,0 +1,190 @@
+// The main window when memory runs short while it draws a model: the
+// allocations of the drawing thread above a size are made to fail (this
+// program replaces the global operator new; the case readers' worker keeps
+// allocating), so the models' render caches cannot be built. The program
+// goes on: the models are left undrawn and not built again every frame, the
+// rest of the window is drawn, one box says so, and the case is still saved
+// whole; a case opened with memory enough shows again.
+#include "tests/app/main/mainWindowSupport.h"
+
+#include "app/cases/modelSet.h"
+#include "app/cases/workSheet.h"
+#include "engine/editing/editMeshNode.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Armed on one thread: the allocations of at least failFrom bytes that this
+// program's own code makes there fail. The libraries it loads (Mesa's
+// shader compiler allocates through operator new on the drawing thread too)
+// keep their memory.
+thread_local bool armedHere = false;
+std::size_t failFrom = 0;
+std::atomic<int> failedAllocations{0};
+
+} // namespace
+
+// The bounds of the executable's code, from the linker.
+extern "C" char __executable_start;
+extern "C" char etext;
+
+namespace {
+
+void* allocate(std::size_t n, const void* caller)
+{
+    const char* from = static_cast<const char*>(caller);
+    if (armedHere && n >= failFrom && from >= &__executable_start && from < &etext) {
+        ++failedAllocations;
+        return nullptr;
+    }
+    return std::malloc(n == 0 ? 1 : n);
+}
+
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (void* p = allocate(n, __builtin_return_address(0)))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    if (void* p = allocate(n, __builtin_return_address(0)))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, __builtin_return_address(0)); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return allocate(n, __builtin_return_address(0));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+using namespace mainWindowTesting;
+using namespace VYR;
+
+namespace {
+
+class DrawMemory : public mainWindowFixture {
+protected:
+    void TearDown() override
+    {
+        armedHere = false;
+        if (!xid.empty())
+            pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
+        mainWindowFixture::TearDown();
+    }
+
+    // Opens the sample case through the Open item, answering the dialog and
+    // the case-opened box (and then the given box, when there is one).
+    void openThroughTheMenu(const std::string& alsoBox = std::string())
+    {
+        plat::dialog::ScriptedProvider::Answer answer;
+        answer.accepted = true;
+        answer.path = PLENVUE_SAMPLE_CASE;
+        boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", answer);
+        boxes->expectMessageBox(app->getText(60), plat::win::IDOK);
+        if (!alsoBox.empty())
+            boxes->expectMessageBox(alsoBox, plat::win::IDOK);
+        ASSERT_EQ(click(window->gItemOpen), 0);
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && boxes->pendingExpectations() == 0; }, 20000))
+            << "the case did not open";
+        pt::xdotoolOn(xid,
+            {"mousemove", "--window", "--sync", std::to_string(width() / 2),
+                std::to_string(height() - static_cast<int>(win1::STATUS_HEIGHT) / 2)});
+        pumpFor(500);
+    }
+    // Model pixels (lit grey to brown: blue not above red, neither white nor
+    // the trackball's black and green lines) in the middle of the view,
+    // where the two arches meet.
+    int modelPixels(const pt::Capture& shot)
+    {
+        const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 4;
+        const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
+        const int middle = (top + bottom) / 2;
+        int n = 0;
+        for (int y = middle - 150; y < middle + 150; y += 2)
+            for (int x = width() / 4; x < 3 * width() / 4; x += 2) {
+                const rgb p = shot.rgb(x, y);
+                n += p[2] <= p[0] + 4 && p[1] <= p[0] + 30 && p[0] + p[1] + p[2] > 120
+                    && !(p[0] > 245 && p[1] > 245 && p[2] > 245);
+            }
+        return n;
+    }
+    std::size_t memoryBoxes()
+    {
+        std::size_t n = 0;
+        for (const auto& r : boxes->requests())
+            n += r.text == app->getText(win1::TEXT_NO_MEMORY_TO_SHOW);
+        return n;
+    }
+    orthoModelSet& models() { return dynamic_cast<orthoModelSet&>(app->workSheet.getCurrentModelSet()); }
+};
+
+TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSaves)
+{
+    start();
+    const pt::Capture empty = screen();
+    // Every allocation of 64 KiB or more on the drawing thread fails: a
+    // render chunk's scratch is several times that.
+    failFrom = 64 * 1024;
+    armedHere = true;
+    openThroughTheMenu(app->getText(win1::TEXT_NO_MEMORY_TO_SHOW));
+    armedHere = false;
+    ASSERT_EQ(memoryBoxes(), 1u) << "the user was not told";
+    const int failedOnce = failedAllocations.load();
+    EXPECT_GT(failedOnce, 0);
+
+    // Later frames build nothing again and tell nobody again; the chunks
+    // built before the failure are gone.
+    armedHere = true;
+    pumpFor(1500);
+    armedHere = false;
+    EXPECT_EQ(failedAllocations.load(), failedOnce) << "the failing build is tried again";
+    EXPECT_EQ(memoryBoxes(), 1u);
+    for (unsigned i = 0; i < 2; ++i)
+        for (const auto& list : models().mesh(i).getEditMesh()->chunkLists)
+            EXPECT_TRUE(list.empty()) << "mesh " << i;
+
+    // The window: no model in the view, the bars and the background as on
+    // the start page around it.
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_main", "modelsLeftUndrawn");
+    EXPECT_EQ(modelPixels(shot), 0);
+    const int band = height() - static_cast<int>(win1::MENU_HEIGHT) / 2;
+    int same = 0, all = 0;
+    for (int x = 0; x < width(); x += 4, ++all)
+        same += near(shot.rgb(x, band), empty.rgb(x, band));
+    EXPECT_GT(same, all * 9 / 10) << "the menu bar was not drawn";
+    const rgb corner = shot.rgb(width() - 30, height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 30);
+    EXPECT_GT(corner[2], corner[0] + 10) << "no background gradient";
+
+    // The case saves whole, as it was read.
+    ASSERT_TRUE(app->workSheet.writeCaseToFile());
+    auto reread = app->workSheet.makeReadingSheet();
+    ASSERT_TRUE(reread->openCaseFromFile(app->workSheet.getCaseFilePath(app->workSheet.caseInfo[workSheet::CASE_FILE]),
+        nullptr));
+    for (unsigned i = 0; i < 2; ++i) {
+        const MESH::editMesh& open = *models().mesh(i).getEditMesh();
+        const MESH::editMesh& back = *reread->getCurrentMesh(i).getEditMesh();
+        EXPECT_GT(open.face.size(), 1000u);
+        EXPECT_EQ(back.face.size(), open.face.size()) << "mesh " << i;
+        EXPECT_EQ(back.vert.size(), open.vert.size()) << "mesh " << i;
+    }
+
+    // The same case opened again with memory enough shows both arches.
+    openThroughTheMenu();
+    EXPECT_GT(modelPixels(screen()), 1000);
+    EXPECT_EQ(memoryBoxes(), 1u);
+}
+
+} // namespace
