@@ -11,6 +11,7 @@
 #include "app/cases/workSheet.h"
 #include "engine/editing/editMeshNode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -21,7 +22,9 @@ namespace {
 // program's own code makes there fail. The libraries it loads (Mesa's
 // shader compiler allocates through operator new on the drawing thread too)
 // keep their memory.
+// The first passLarge of them still succeed.
 thread_local bool armedHere = false;
+thread_local int passLarge = 0;
 std::size_t failFrom = 0;
 std::atomic<int> failedAllocations{0};
 
@@ -36,7 +39,7 @@ namespace {
 void* allocate(std::size_t n, const void* caller)
 {
     const char* from = static_cast<const char*>(caller);
-    if (armedHere && n >= failFrom && from >= &__executable_start && from < &etext) {
+    if (armedHere && n >= failFrom && from >= &__executable_start && from < &etext && passLarge-- <= 0) {
         ++failedAllocations;
         return nullptr;
     }
@@ -58,10 +61,7 @@ void* operator new[](std::size_t n)
     throw std::bad_alloc();
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, __builtin_return_address(0)); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return allocate(n, __builtin_return_address(0));
-}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, __builtin_return_address(0)); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -79,6 +79,7 @@ protected:
     void TearDown() override
     {
         armedHere = false;
+        passLarge = 0;
         if (!xid.empty())
             pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
         mainWindowFixture::TearDown();
@@ -144,16 +145,12 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     const int failedOnce = failedAllocations.load();
     EXPECT_GT(failedOnce, 0);
 
-    // Later frames build nothing again and tell nobody again; the chunks
-    // built before the failure are gone.
+    // Later frames build nothing again and tell nobody again.
     armedHere = true;
     pumpFor(1500);
     armedHere = false;
     EXPECT_EQ(failedAllocations.load(), failedOnce) << "the failing build is tried again";
     EXPECT_EQ(memoryBoxes(), 1u);
-    for (unsigned i = 0; i < 2; ++i)
-        for (const auto& list : models().mesh(i).getEditMesh()->chunkLists)
-            EXPECT_TRUE(list.empty()) << "mesh " << i;
 
     // The window: no model in the view, the bars and the background as on
     // the start page around it.
@@ -171,8 +168,8 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     // The case saves whole, as it was read.
     ASSERT_TRUE(app->workSheet.writeCaseToFile());
     auto reread = app->workSheet.makeReadingSheet();
-    ASSERT_TRUE(reread->openCaseFromFile(app->workSheet.getCaseFilePath(app->workSheet.caseInfo[workSheet::CASE_FILE]),
-        nullptr));
+    ASSERT_TRUE(reread->openCaseFromFile(
+        app->workSheet.getCaseFilePath(app->workSheet.caseInfo[workSheet::CASE_FILE]), nullptr));
     for (unsigned i = 0; i < 2; ++i) {
         const MESH::editMesh& open = *models().mesh(i).getEditMesh();
         const MESH::editMesh& back = *reread->getCurrentMesh(i).getEditMesh();
@@ -184,6 +181,43 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     // The same case opened again with memory enough shows both arches.
     openThroughTheMenu();
     EXPECT_GT(modelPixels(screen()), 1000);
+    EXPECT_EQ(memoryBoxes(), 1u);
+}
+
+TEST_F(DrawMemory, aMeshThatRunsShortPartWayThroughItsChunksKeepsNoneOfThem)
+{
+    // The upper arch's caches built again with the first 0, 1, 2 ... large
+    // allocations granted: whichever fails, the chunks built before it go
+    // too. The lower arch stays drawn; one box says so for the case.
+    start();
+    failFrom = 64 * 1024;
+    openThroughTheMenu();
+    MESH::editMesh& upper = *models().mesh(0).getEditMesh();
+    const MESH::editMesh& lower = *models().mesh(1).getEditMesh();
+    const auto built = [](const MESH::editMesh& m) {
+        return std::any_of(m.renderCacheValid.begin(), m.renderCacheValid.end(), [](bool v) { return v; });
+    };
+    ASSERT_TRUE(built(upper));
+    boxes->expectMessageBox(app->getText(win1::TEXT_NO_MEMORY_TO_SHOW), plat::win::IDOK);
+    int granted = 0;
+    for (; granted < 40; ++granted) {
+        upper.invalidateRenderCaches(true);
+        const int before = failedAllocations.load();
+        passLarge = granted;
+        armedHere = true;
+        const bool drawn = pumpUntil([&] { return failedAllocations.load() > before || built(upper); });
+        armedHere = false;
+        ASSERT_TRUE(drawn) << "no frame drew the upper arch";
+        if (failedAllocations.load() == before)
+            break;
+        pumpFor(100);
+        for (const auto& list : upper.chunkLists)
+            EXPECT_TRUE(list.empty()) << granted << " large allocations granted";
+        EXPECT_FALSE(built(upper)) << granted;
+        EXPECT_TRUE(built(lower)) << granted;
+    }
+    EXPECT_GT(granted, 2) << "the caches were never built part way";
+    EXPECT_LT(granted, 40) << "the caches were never built whole";
     EXPECT_EQ(memoryBoxes(), 1u);
 }
 

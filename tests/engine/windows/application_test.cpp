@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 
 using namespace VYR::SYSTEM;
@@ -54,9 +55,17 @@ public:
         journal.push_back(name + ".update");
         if (closeInUpdate)
             closeWindow();
+        if (shortInUpdate)
+            throw std::bad_alloc();
         return true;
     }
-    void draw() override { journal.push_back(name + ".draw"); }
+    void draw() override
+    {
+        journal.push_back(name + ".draw");
+        if (shortInDraw)
+            throw std::bad_alloc();
+    }
+    void drawingRanOutOfMemory() override { journal.push_back(name + ".outOfMemory"); }
     bool deInit() override
     {
         journal.push_back(name + ".deInit");
@@ -76,6 +85,8 @@ public:
     bool initResult = true;
     bool closeInUpdate = false;
     bool refuseClose = false;
+    bool shortInUpdate = false;
+    bool shortInDraw = false;
 };
 
 class Application : public ::testing::Test {
@@ -148,6 +159,39 @@ TEST_F(Application, renderCallsComeInFrameOrder)
     app.runPass();
     EXPECT_EQ(one.renderer.calls, (std::vector<std::string>{"emptyDiscardList", "swapBuffers"}));
     one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, anUpdateOrAFrameThatRunsShortOfMemoryIsGivenUpAndTheWindowTold)
+{
+    application app;
+    testWindow one("one"), two("two");
+    app.addWin(&one);
+    app.addWin(&two);
+    app.runPass();
+    struct pass {
+        bool update, draw;
+        std::vector<std::string> journal;
+        bool swapped;
+    };
+    const pass passes[] = {
+        {false, true, {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"}, false},
+        {true, false, {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"}, true},
+        {false, false, {"one.update", "one.draw", "two.update", "two.draw"}, true},
+    };
+    for (const pass& p : passes) {
+        one.shortInUpdate = p.update;
+        one.shortInDraw = p.draw;
+        journal.clear();
+        one.renderer.calls.clear();
+        one.tick();
+        two.tick();
+        ASSERT_TRUE(app.runPass());
+        EXPECT_EQ(journal, p.journal);
+        EXPECT_EQ(!one.renderer.calls.empty() && one.renderer.calls.back() == "swapBuffers", p.swapped);
+    }
+    one.closeWindow();
+    two.closeWindow();
     app.runPass();
 }
 
