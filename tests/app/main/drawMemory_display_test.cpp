@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -219,6 +220,42 @@ TEST_F(DrawMemory, aMeshThatRunsShortPartWayThroughItsChunksKeepsNoneOfThem)
     EXPECT_GT(granted, 2) << "the caches were never built part way";
     EXPECT_LT(granted, 40) << "the caches were never built whole";
     EXPECT_EQ(memoryBoxes(), 1u);
+}
+
+TEST_F(DrawMemory, aDepthOrderedDrawThatRunsShortGivesTheMeshLocksBack)
+{
+    // Transparent models are drawn from a depth-ordered copy each node makes
+    // every frame, outside the mesh's own caches.
+    start();
+    failFrom = 64 * 1024;
+    openThroughTheMenu();
+    auto flags = app->settings->displayRenderFlags.cV();
+    flags.setFlag(MESH::EDITING::editMeshNode::RENDER_TRANSPARENT);
+    app->settings->displayRenderFlags.V() = flags;
+    pumpFor(300);
+    boxes->expectMessageBox(app->getText(win1::TEXT_NO_MEMORY_TO_SHOW), plat::win::IDOK);
+    const int before = failedAllocations.load();
+    armedHere = true;
+    const bool failed = pumpUntil([&] { return failedAllocations.load() > before; });
+    pumpFor(300);
+    const int failedOnce = failedAllocations.load();
+    pumpFor(500);
+    armedHere = false;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failedAllocations.load(), failedOnce) << "the copies are made again";
+    EXPECT_EQ(memoryBoxes(), 1u);
+    // A worker may take either mesh again.
+    for (unsigned i = 0; i < 2; ++i) {
+        bool taken = false;
+        std::thread worker([&] {
+            SYSTEM::mutex& lock = models().mesh(i).renderMutex();
+            taken = lock.wait(0) == 0;
+            if (taken)
+                lock.release();
+        });
+        worker.join();
+        EXPECT_TRUE(taken) << "the draw kept mesh " << i << " locked";
+    }
 }
 
 } // namespace
