@@ -76,13 +76,13 @@ MATH::axisAlignedBox3<float> finiteFaceBox(const MATH::axisAlignedBox3<float>& k
     return b;
 }
 
-void faceGrid::fitCells()
+void faceGrid::fitCells(std::uint64_t limit)
 {
     for (int& c : count)
         c = std::max(c, 1);
     // Too many cells: coarsen every axis alike until they fit (the product
     // of three counts near MAX_CELLS overflows 64 bits).
-    while (double(count[0]) * double(count[1]) * double(count[2]) > double(MAX_CELLS))
+    while (double(count[0]) * double(count[1]) * double(count[2]) > double(limit))
         for (int& c : count)
             c = std::max(1, int(std::ceil(double(c) / 1.26)));
     cellSize = point(extent.x / float(count[0]), extent.y / float(count[1]), extent.z / float(count[2]));
@@ -93,17 +93,17 @@ void faceGrid::fitCells()
 
 void faceGrid::setUp(const box& b, float size)
 {
-    layOut(b, size, false, 0);
+    layOut(b, size, false, 0, MAX_CELLS);
     table.assign(std::size_t(cellCount()) + 1, 0u);
 }
 
 void faceGrid::setUpAutomatic(const box& faceBounds, std::size_t elements)
 {
-    layOut(faceBounds, 0.0f, true, elements);
+    layOut(faceBounds, 0.0f, true, elements, MAX_CELLS);
     table.assign(std::size_t(cellCount()) + 1, 0u);
 }
 
-void faceGrid::layOut(const box& b, float size, bool automatic, std::size_t elements)
+void faceGrid::layOut(const box& b, float size, bool automatic, std::size_t elements, std::uint64_t limit)
 {
     if (automatic) {
         bounds = b;
@@ -112,7 +112,8 @@ void faceGrid::layOut(const box& b, float size, bool automatic, std::size_t elem
             grow(bounds, diagonal / float(elements));
         extent = extentOf(bounds);
         bestDimensions(elements, extent, count);
-        fitCells();
+        wanted = double(count[0]) * double(count[1]) * double(count[2]);
+        fitCells(limit);
         return;
     }
     bounds = b;
@@ -121,12 +122,14 @@ void faceGrid::layOut(const box& b, float size, bool automatic, std::size_t elem
     grow(bounds, diagonal > 0.0f ? diagonal / 100.0f : 1e20f);
     extent = extentOf(bounds);
     const float axes[3] = {e.x, e.y, e.z};
+    wanted = 1;
     for (int k = 0; k < 3; ++k) {
         // Counted in 64 bits: a tiny cell size cannot overflow.
         const double c = std::ceil(double(axes[k]) / double(size));
         count[k] = c > double(MAX_CELLS) ? int(MAX_CELLS) : c > 0 ? int(c) : 0;
+        wanted *= std::max(c, 1.0);
     }
-    fitCells();
+    fitCells(limit);
 }
 
 void faceGrid::bestDimensions(std::size_t n, const point& e, int out[3])
@@ -189,6 +192,39 @@ constexpr double STICKING_OUT = 2.0;
 // everything, and its faces would cross millions of them. The faces are
 // linked again once the box is known.
 constexpr std::uint64_t UNSETTLED_FACE_CELLS = 4096;
+
+// When the faces' boxes would link more than LINKS_PER_FACE cells a face
+// and FEW_LINKS on the whole, a face whose box spans more cells than
+// WIDE_FACE_CELLS is linked to the cells its triangle crosses only.
+constexpr std::uint64_t WIDE_FACE_CELLS = 4096;
+constexpr std::uint64_t LINKS_PER_FACE = 8;
+constexpr std::uint64_t FEW_LINKS = 1 << 16;
+constexpr std::uint64_t NO_WIDE_FACES = ~std::uint64_t(0);
+
+// A grid laid again over faces that stick out (or that crossed too many
+// cells) has no more cells than this many a face, and FEW_CELLS.
+constexpr std::uint64_t CELLS_PER_FACE = 16;
+constexpr std::uint64_t FEW_CELLS = 1 << 20;
+
+// A cell with more links than CROWDED_CELL and than one in CROWDED_SHARE of
+// the faces is crowded: the faces may be far from a bulk.
+constexpr std::uint64_t CROWDED_CELL = 4096;
+constexpr std::uint64_t CROWDED_SHARE = 64;
+
+inline std::uint64_t spanOf(const int first[3], const int last[3])
+{
+    return std::uint64_t(last[0] - first[0] + 1) * std::uint64_t(last[1] - first[1] + 1)
+        * std::uint64_t(last[2] - first[2] + 1);
+}
+
+// A piece of a clipped triangle whose box spans at most this many cells
+// links them all; larger pieces are split.
+constexpr std::uint64_t PIECE_CELLS = 8;
+constexpr int PIECE_DEPTH = 48;
+
+struct point3d {
+    double v[3];
+};
 
 // The box of a finite face as adding its corners in order gives it.
 inline void boxOf(const faceCorners& corners, unsigned face, float lo[3], float hi[3])
@@ -466,19 +502,130 @@ private:
     std::size_t faces = 0;
 };
 
-void faceGrid::insert(std::vector<gridFace>& elements, const faceCorners& corners)
+void faceGrid::linkCrossedCells(gridFace& g, const point& a, const point& b, const point& c)
 {
-    insertFaces(elements, corners, nullptr, true);
+    // The triangle clipped to the grid's box, in double precision (a far
+    // corner keeps the clipped corners exact enough).
+    std::vector<point3d> polygon{{{a.x, a.y, a.z}}, {{b.x, b.y, b.z}}, {{c.x, c.y, c.z}}}, clipped;
+    for (int k = 0; k < 3 && !polygon.empty(); ++k)
+        for (const bool high : {false, true}) {
+            const double plane = high ? double(bounds.maximum[k]) : double(bounds.minimum[k]);
+            auto in = [&](const point3d& p) { return high ? p.v[k] <= plane : p.v[k] >= plane; };
+            clipped.clear();
+            for (std::size_t i = 0; i < polygon.size(); ++i) {
+                const point3d& from = polygon[i == 0 ? polygon.size() - 1 : i - 1];
+                const point3d& to = polygon[i];
+                if (in(to) != in(from)) {
+                    const double t = (plane - from.v[k]) / (to.v[k] - from.v[k]);
+                    point3d cut;
+                    for (int j = 0; j < 3; ++j)
+                        cut.v[j] = from.v[j] + t * (to.v[j] - from.v[j]);
+                    cut.v[k] = plane;
+                    clipped.push_back(cut);
+                }
+                if (in(to))
+                    clipped.push_back(to);
+            }
+            polygon.swap(clipped);
+            if (polygon.empty())
+                break;
+        }
+    if (polygon.empty())
+        return;
+    // Pieces' boxes grow by a margin that covers the rounding of the cell
+    // ranges of the other faces' boxes (taken in float).
+    double margin[3], lo0[3], size[3];
+    for (int k = 0; k < 3; ++k) {
+        lo0[k] = bounds.minimum[k];
+        size[k] = cellSize[k];
+        margin[k]
+            = 1e-3 * size[k] + 1e-6 * (std::fabs(double(bounds.minimum[k])) + std::fabs(double(bounds.maximum[k])));
+    }
+    auto cellOf = [&](double v, int k) {
+        const double t = size[k] > 0.0 ? (v - lo0[k]) / size[k] : 0.0;
+        return t <= 0.0 ? 0 : t >= double(count[k] - 1) ? count[k] - 1 : int(t);
+    };
+    std::vector<std::uint32_t> cells;
+    auto split = [&](auto&& self, const point3d& p, const point3d& q, const point3d& r, int depth) -> void {
+        int first[3], last[3];
+        std::uint64_t span = 1;
+        for (int k = 0; k < 3; ++k) {
+            const double lo = std::min({p.v[k], q.v[k], r.v[k]}) - margin[k];
+            const double hi = std::max({p.v[k], q.v[k], r.v[k]}) + margin[k];
+            first[k] = cellOf(lo, k);
+            last[k] = cellOf(hi, k);
+            span *= std::uint64_t(last[k] - first[k] + 1);
+        }
+        if (span <= PIECE_CELLS || depth >= PIECE_DEPTH) {
+            for (int z = first[2]; z <= last[2]; ++z)
+                for (int y = first[1]; y <= last[1]; ++y)
+                    for (int x = first[0]; x <= last[0]; ++x)
+                        cells.push_back(cellIndex(x, y, z));
+            return;
+        }
+        // Halve the longest edge.
+        auto length = [](const point3d& u, const point3d& v) {
+            double d = 0;
+            for (int k = 0; k < 3; ++k)
+                d += (u.v[k] - v.v[k]) * (u.v[k] - v.v[k]);
+            return d;
+        };
+        auto mid = [](const point3d& u, const point3d& v) {
+            return point3d{{(u.v[0] + v.v[0]) / 2, (u.v[1] + v.v[1]) / 2, (u.v[2] + v.v[2]) / 2}};
+        };
+        const double pq = length(p, q), qr = length(q, r), rp = length(r, p);
+        if (pq >= qr && pq >= rp) {
+            const point3d m = mid(p, q);
+            self(self, p, m, r, depth + 1);
+            self(self, m, q, r, depth + 1);
+        } else if (qr >= rp) {
+            const point3d m = mid(q, r);
+            self(self, q, m, p, depth + 1);
+            self(self, m, r, p, depth + 1);
+        } else {
+            const point3d m = mid(r, p);
+            self(self, r, m, q, depth + 1);
+            self(self, m, p, q, depth + 1);
+        }
+    };
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
+        split(split, polygon[0], polygon[i], polygon[i + 1], 0);
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    for (std::uint32_t cell : cells)
+        links.push_back({&g, cell});
 }
 
-bool faceGrid::insertFaces(
-    std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search, bool linking)
+void faceGrid::insert(std::vector<gridFace>& elements, const faceCorners& corners)
+{
+    insertFaces(elements, corners, nullptr, true, NO_WIDE_FACES);
+}
+
+inline void faceGrid::cellRange(float lo[3], float hi[3], int first[3], int last[3], bool& within) const
 {
     auto cellOf = [&](float v, float lo, float size, int n) {
         const float t = size > 0.0f ? (v - lo) / size : 0.0f;
         const int c = t > 0.0f ? int(t) : 0;
         return std::min(c, n - 1);
     };
+    // The overlap with the grid's box (empty when they do not meet).
+    bool meets = true;
+    within = true;
+    for (int k = 0; k < 3; ++k) {
+        within = within && lo[k] >= bounds.minimum[k] && hi[k] <= bounds.maximum[k];
+        lo[k] = bounds.minimum[k] > lo[k] ? bounds.minimum[k] : lo[k];
+        hi[k] = bounds.maximum[k] < hi[k] ? bounds.maximum[k] : hi[k];
+        meets = meets && !(hi[k] < lo[k]);
+    }
+    for (int k = 0; k < 3; ++k) {
+        first[k] = meets ? cellOf(lo[k], bounds.minimum[k], cellSize[k], count[k]) : 0;
+        last[k] = meets ? cellOf(hi[k], bounds.minimum[k], cellSize[k], count[k]) : -1;
+    }
+}
+
+bool faceGrid::insertFaces(std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search,
+    bool linking, std::uint64_t wide)
+{
     if (linking)
         links.reserve(links.size() + elements.size());
     unsigned untilOffer = 1;
@@ -493,30 +640,22 @@ bool faceGrid::insertFaces(
         }
         if (!linking)
             continue;
-        // The overlap with the grid's box (empty when they do not meet).
-        bool within = true, meets = true;
-        for (int k = 0; k < 3; ++k) {
-            within = within && lo[k] >= bounds.minimum[k] && hi[k] <= bounds.maximum[k];
-            lo[k] = bounds.minimum[k] > lo[k] ? bounds.minimum[k] : lo[k];
-            hi[k] = bounds.maximum[k] < hi[k] ? bounds.maximum[k] : hi[k];
-            meets = meets && !(hi[k] < lo[k]);
-        }
-        int first[3] = {0, 0, 0}, last[3] = {-1, -1, -1};
-        if (meets)
-            for (int k = 0; k < 3; ++k) {
-                first[k] = cellOf(lo[k], bounds.minimum[k], cellSize[k], count[k]);
-                last[k] = cellOf(hi[k], bounds.minimum[k], cellSize[k], count[k]);
-            }
-        // (Spans below 16 cells on every axis stay within 4096 cells.)
-        if (search && ((last[0] - first[0]) | (last[1] - first[1]) | (last[2] - first[2])) >= 16
-            && std::uint64_t(last[0] - first[0] + 1) * std::uint64_t(last[1] - first[1] + 1)
-                    * std::uint64_t(last[2] - first[2] + 1)
-                > UNSETTLED_FACE_CELLS) {
+        int first[3], last[3];
+        bool within;
+        cellRange(lo, hi, first, last, within);
+        // (Spans below 16 cells on every axis stay within 4096 cells, no
+        // more than either limit.)
+        const bool large = ((last[0] - first[0]) | (last[1] - first[1]) | (last[2] - first[2])) >= 16;
+        if (search && large && spanOf(first, last) > UNSETTLED_FACE_CELLS) {
             linking = false;
             continue;
         }
         if (!within)
             outside.push_back(&g);
+        if (large && spanOf(first, last) > wide) {
+            linkCrossedCells(g, corners(g.face, 0), corners(g.face, 1), corners(g.face, 2));
+            continue;
+        }
         for (int z = first[2]; z <= last[2]; ++z)
             for (int y = first[1]; y <= last[1]; ++y)
                 for (int x = first[0]; x <= last[0]; ++x)
@@ -524,6 +663,26 @@ bool faceGrid::insertFaces(
     }
     elementCount += elements.size();
     return linking;
+}
+
+std::uint64_t faceGrid::boxLinks(
+    const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners, std::uint64_t limit) const
+{
+    std::uint64_t total = 0;
+    for (std::size_t m = 0; m < meshes.size(); ++m)
+        for (const gridFace& g : *meshes[m].elements) {
+            if (!hasFiniteCorners(*corners[m], g.face))
+                continue;
+            float lo[3], hi[3];
+            int first[3], last[3];
+            bool within;
+            boxOf(*corners[m], g.face, lo, hi);
+            cellRange(lo, hi, first, last, within);
+            total += spanOf(first, last);
+            if (total > limit)
+                return total;
+        }
+    return total;
 }
 
 std::vector<const faceCorners*> faceGrid::cornersOf(const std::vector<meshFaces>& meshes, std::deque<faceCorners>& own)
@@ -574,6 +733,55 @@ bool reachesFarBeyond(const faceGrid::box& all, const faceGrid::box& faces)
 
 } // namespace
 
+namespace {
+
+// The faces far from the bulk, however many and wherever they point: the
+// box between the quartiles of the faces' centres along each axis, grown by
+// twice its diagonal, holds the bulk, and the faces that reach beyond it are
+// far when they are fewer than the others and reach beyond the others' box
+// by more than twice its diagonal. `others` receives that box.
+bool farFromBulk(const std::vector<faceGrid::meshFaces>& meshes, const std::vector<const faceCorners*>& corners,
+    faceGrid::box& others)
+{
+    std::vector<float> centre[3];
+    forEachFiniteFace(meshes, corners, [&](std::size_t, std::size_t, std::uint32_t, const float* l, const float* h) {
+        for (int k = 0; k < 3; ++k)
+            centre[k].push_back(0.5f * l[k] + 0.5f * h[k]);
+    });
+    const std::size_t n = centre[0].size();
+    if (n < 3)
+        return false;
+    double lo[3], hi[3], d = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<float>& c = centre[k];
+        std::nth_element(c.begin(), c.begin() + std::ptrdiff_t(n / 4), c.end());
+        lo[k] = c[n / 4];
+        std::nth_element(c.begin(), c.begin() + std::ptrdiff_t(3 * n / 4), c.end());
+        hi[k] = c[3 * n / 4];
+        d += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+    }
+    const double reach = STICKING_OUT * std::sqrt(d);
+    std::size_t far = 0;
+    faceGrid::box all;
+    all.setNull();
+    others.setNull();
+    forEachFiniteFace(meshes, corners, [&](std::size_t, std::size_t, std::uint32_t, const float* l, const float* h) {
+        const faceGrid::point a(l[0], l[1], l[2]), b(h[0], h[1], h[2]);
+        all.add(a);
+        all.add(b);
+        for (int k = 0; k < 3; ++k)
+            if (double(l[k]) < lo[k] - reach || double(h[k]) > hi[k] + reach) {
+                ++far;
+                return;
+            }
+        others.add(a);
+        others.add(b);
+    });
+    return far > 0 && far < n - far && reachesFarBeyond(all, others);
+}
+
+} // namespace
+
 void faceGrid::buildOver(
     const box& all, const std::vector<meshFaces>& meshes, float size, bool automatic, std::size_t most)
 {
@@ -587,24 +795,64 @@ void faceGrid::buildOver(
     // can stick out, and the box does not reach far beyond the faces: one
     // pass over the faces. (The sample's box lies within the faces' box, so
     // `all` reaching no further beyond it reaches no further beyond theirs.)
-    layOut(all, size, automatic, elements);
+    layOut(all, size, automatic, elements, MAX_CELLS);
     outlierSearch sample(most);
     bool linked = true;
     for (std::size_t m = 0; m < meshes.size(); ++m)
-        linked = insertFaces(*meshes[m].elements, *corners[m], &sample, linked);
+        linked = insertFaces(*meshes[m].elements, *corners[m], &sample, linked, NO_WIDE_FACES);
+    // More far faces than the search keeps apart, or far faces pointing
+    // different ways, strain the grid laid over all of them: it wants more
+    // cells than the faces need, the faces' boxes take too many links, or
+    // one cell crowds with faces. The grid is then laid over the bulk's box,
+    // when faces stick out of it.
+    const std::uint64_t budget = LINKS_PER_FACE * elements + FEW_LINKS;
+    const std::uint64_t crowded = std::max<std::uint64_t>(CROWDED_CELL, elements / CROWDED_SHARE);
+    box bulk;
     if (linked && outside.empty() && sample.quiet(bounds) && !reachesFarBeyond(all, sample.offered())) {
         finish();
+        if ((wanted > double(cellLimit(elements)) || links.size() > budget || busiest > crowded)
+            && farFromBulk(meshes, corners, bulk))
+            relink(bulk, meshes, corners, size, automatic, elements);
         return;
     }
     // Otherwise the search over every face: without outlying faces the
     // union box stays, unless it reaches far beyond the faces.
     box others;
-    const bool far = !outlyingOf(meshes, corners, most, others).empty() || reachesFarBeyond(all, others);
-    if (far || !linked) {
-        layOut(far ? others : all, size, automatic, elements);
-        for (std::size_t m = 0; m < meshes.size(); ++m)
-            insertFaces(*meshes[m].elements, *corners[m], nullptr, true);
+    const bool peeled = !outlyingOf(meshes, corners, most, others).empty();
+    bool far = peeled || reachesFarBeyond(all, others);
+    if (!peeled && (wanted > double(cellLimit(elements)) || boxLinks(meshes, corners, budget) > budget)
+        && farFromBulk(meshes, corners, bulk)) {
+        others = bulk;
+        far = true;
     }
+    if (!far && !linked)
+        relink(all, meshes, corners, size, automatic, elements);
+    else if (far)
+        relink(others, meshes, corners, size, automatic, elements);
+    else
+        finish();
+    // Crowded after all (the links of a stretched grid were not all known).
+    if (!far && busiest > crowded && farFromBulk(meshes, corners, bulk))
+        relink(bulk, meshes, corners, size, automatic, elements);
+}
+
+std::uint64_t faceGrid::cellLimit(std::size_t elements)
+{
+    return std::min<std::uint64_t>(MAX_CELLS, CELLS_PER_FACE * elements + FEW_CELLS);
+}
+
+void faceGrid::relink(const box& over, const std::vector<meshFaces>& meshes,
+    const std::vector<const faceCorners*>& corners, float size, bool automatic, std::size_t elements)
+{
+    // Laid again, the grid takes no more cells than the faces need.
+    layOut(over, size, automatic, elements, cellLimit(elements));
+    // Faces that would link more than a few cells each on the whole (far
+    // corners' long faces crossing a stretched grid) keep the widest ones to
+    // the cells their triangles cross.
+    const std::uint64_t budget = LINKS_PER_FACE * elements + FEW_LINKS;
+    const bool overBudget = boxLinks(meshes, corners, budget) > budget;
+    for (std::size_t m = 0; m < meshes.size(); ++m)
+        insertFaces(*meshes[m].elements, *corners[m], nullptr, true, overBudget ? WIDE_FACE_CELLS : NO_WIDE_FACES);
     finish();
 }
 
@@ -645,8 +893,11 @@ void faceGrid::finish()
     table.assign(std::size_t(cells) + 1, 0u);
     for (const link& l : links)
         ++table[std::size_t(l.cell) + 1];
-    for (std::uint32_t c = 0; c < cells; ++c)
+    busiest = 0;
+    for (std::uint32_t c = 0; c < cells; ++c) {
+        busiest = std::max(busiest, table[std::size_t(c) + 1]);
         table[std::size_t(c) + 1] += table[c];
+    }
     std::vector<link> sorted(links.size());
     for (const link& l : links)
         sorted[table[l.cell]++] = l;

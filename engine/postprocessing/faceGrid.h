@@ -93,6 +93,15 @@ public:
     // outlying faces reach outside it. Without such faces the grid is the
     // one setUp(bounds, cellSize) gives; the faces are then read once, a
     // sample of them searched as they are linked.
+    //
+    // More far faces than that, pointing any way, from any mesh, are kept
+    // out the same way when a grid over all of them would be strained (more
+    // cells than a few a face, too many links, or a crowded cell) and they
+    // are fewer than the faces of the bulk (the box between the quartiles of
+    // the faces' centres, grown by twice its diagonal). A grid laid again
+    // has no more cells than cellLimit(); when the faces' boxes would take
+    // more than a few links a face, a face whose box spans more than 4096
+    // cells takes only the cells its triangle crosses.
     void build(const box& bounds, const std::vector<meshFaces>& meshes, float cellSize, std::size_t most);
     // The same with automatic counts (setUpAutomatic) for all the elements,
     // over `faceBounds`, the union of their face boxes, or the others' box.
@@ -154,8 +163,9 @@ public:
 private:
     // Bounds, counts and cell sizes as setUp or setUpAutomatic give them,
     // with no links; the cell table waits for finish().
-    void layOut(const box& b, float cellSize, bool automatic, std::size_t elements);
-    void fitCells();
+    // At most `limit` cells (the cells grow to fit).
+    void layOut(const box& b, float cellSize, bool automatic, std::size_t elements, std::uint64_t limit);
+    void fitCells(std::uint64_t limit);
     // Each mesh's corners: the caller's, or a view kept in `own`.
     static std::vector<const faceCorners*> cornersOf(
         const std::vector<meshFaces>& meshes, std::deque<faceCorners>& own);
@@ -163,10 +173,34 @@ private:
     // the faces that are not outlying.
     void buildOver(
         const box& all, const std::vector<meshFaces>& meshes, float cellSize, bool automatic, std::size_t most);
+    // Lays the grid over `over` again, with at most a few cells a face, and
+    // links the faces (the widest by the cells their triangles cross when
+    // their boxes would take too many links) and finishes it.
+    void relink(const box& over, const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners,
+        float cellSize, bool automatic, std::size_t elements);
+    // The most cells a grid laid again over `elements` faces takes.
+    static std::uint64_t cellLimit(std::size_t elements);
+    // The most links of one cell, as finish() counted them.
+    std::uint32_t busiest = 0;
+    // The cells the last layout asked for before they were made to fit.
+    double wanted = 0;
     // insert(), offering one face in outlierSearch::SAMPLE to `search`
     // (when given); while `linking`, links the faces, and returns false once
     // a face crosses too many cells of a box that may still change.
-    bool insertFaces(std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search, bool linking);
+    // A face whose box spans more than `wide` cells is linked to the cells
+    // its triangle crosses.
+    bool insertFaces(std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search, bool linking,
+        std::uint64_t wide);
+    // The cell range of a face's box [lo, hi] clipped to the grid's box (an
+    // empty range when they do not meet), and whether the box lies within.
+    void cellRange(float lo[3], float hi[3], int first[3], int last[3], bool& within) const;
+    // The links the faces' boxes would make, counted up to just beyond
+    // `limit`.
+    std::uint64_t boxLinks(const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners,
+        std::uint64_t limit) const;
+    // Links a face to the cells its triangle, clipped to the grid's box,
+    // crosses (each once, in cell order).
+    void linkCrossedCells(gridFace& g, const point& a, const point& b, const point& c);
 };
 
 // The box of the corners of a mesh's faces (its reference box) without

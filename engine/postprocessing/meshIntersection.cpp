@@ -6,6 +6,7 @@
 #include "engine/postprocessing/triMesh.h"
 #include "engine/spatial/intersection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VYR::MESH::POSTPROCESSING {
@@ -15,6 +16,68 @@ namespace {
 // At most this many outlying faces are kept apart from the grid; they are
 // tested against each other as in one more cell.
 constexpr std::size_t OUTLYING_FACES = 32;
+
+// Up to this many pairs of faces outside the grid's box are all compared;
+// more are first sorted along x so that only close ones are.
+constexpr std::uint64_t OUTSIDE_PAIRS = 1 << 16;
+
+// The box of a face of one of the two meshes.
+struct faceBounds {
+    float lo[3], hi[3];
+};
+
+faceBounds boundsOf(const faceCorners& c, unsigned face)
+{
+    faceBounds b;
+    for (int k = 0; k < 3; ++k) {
+        b.lo[k] = std::min({c(face, 0)[k], c(face, 1)[k], c(face, 2)[k]});
+        b.hi[k] = std::max({c(face, 0)[k], c(face, 1)[k], c(face, 2)[k]});
+    }
+    return b;
+}
+
+// The pairs (i, j) of a face of `first` and one of `second` whose boxes
+// meet, in the order of i, then j: a sweep along x.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingBoxes(
+    const std::vector<faceBounds>& first, const std::vector<faceBounds>& second)
+{
+    auto byLow = [](const std::vector<faceBounds>& boxes) {
+        std::vector<std::uint32_t> order(boxes.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return boxes[a].lo[0] < boxes[b].lo[0]; });
+        return order;
+    };
+    const std::vector<std::uint32_t> a = byLow(first), b = byLow(second);
+    auto meet = [](const faceBounds& u, const faceBounds& v) {
+        for (int k = 0; k < 3; ++k)
+            if (u.hi[k] < v.lo[k] || v.hi[k] < u.lo[k])
+                return false;
+        return true;
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    // Each box meets the boxes of the other list that start within its
+    // x range, from the one that starts no earlier than itself.
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (first[a[i]].lo[0] <= second[b[j]].lo[0]) {
+            const faceBounds& u = first[a[i]];
+            for (std::size_t t = j; t < b.size() && second[b[t]].lo[0] <= u.hi[0]; ++t)
+                if (meet(u, second[b[t]]))
+                    out.emplace_back(a[i], b[t]);
+            ++i;
+        } else {
+            const faceBounds& v = second[b[j]];
+            for (std::size_t t = i; t < a.size() && first[a[t]].lo[0] <= v.hi[0]; ++t)
+                if (meet(first[a[t]], v))
+                    out.emplace_back(a[t], b[j]);
+            ++j;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 std::vector<gridFace> liveElements(const meshInterface& m, int mesh)
 {
@@ -88,11 +151,28 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
                     cellFaces[l->element->mesh].push_back(l->element->face);
                 testPairs();
             }
-    // Faces reaching outside the grid's box (a few outlying ones) meet each
-    // other there as in one more cell.
+    // Faces reaching outside the grid's box (far ones) meet each other
+    // there as in one more cell; when they are many, only those whose boxes
+    // meet are tested.
     for (const gridFace* g : grid.outside)
         cellFaces[g->mesh].push_back(g->face);
-    testPairs();
+    if (std::uint64_t(cellFaces[0].size()) * cellFaces[1].size() <= OUTSIDE_PAIRS) {
+        testPairs();
+        return count > 0;
+    }
+    std::vector<faceBounds> boxes[2];
+    for (int m = 0; m < 2; ++m)
+        for (unsigned f : cellFaces[m])
+            boxes[m].push_back(boundsOf(corners[m], f));
+    for (const auto& [i, j] : meetingBoxes(boxes[0], boxes[1])) {
+        const unsigned a = cellFaces[0][i], b = cellFaces[1][j];
+        if (MATH::intersection<float>::triangleTriangle(&corners[0](a, 0).x, &corners[0](a, 1).x, &corners[0](a, 2).x,
+                &corners[1](b, 0).x, &corners[1](b, 1).x, &corners[1](b, 2).x)) {
+            firstFaces.push_back(a);
+            secondFaces.push_back(b);
+            ++count;
+        }
+    }
     return count > 0;
 }
 
@@ -172,8 +252,39 @@ void differenceOn(
                 const std::uint32_t c = grid.cellIndex(x, y, z);
                 compare(grid.cellBegin(c), grid.cellEnd(c), [](const faceGrid::link* l) { return l->element; });
             }
-    // Faces reaching outside the grid's box meet there as in one more cell.
-    compare(grid.outside.begin(), grid.outside.end(), [](auto l) { return *l; });
+    // Faces reaching outside the grid's box meet there as in one more cell:
+    // when they are many, each face of the first mesh looks only at the
+    // faces of the second whose centroids lie within the distance along x.
+    std::uint64_t outside[2] = {0, 0};
+    for (const gridFace* g : grid.outside)
+        ++outside[g->mesh];
+    if (outside[0] * outside[1] <= OUTSIDE_PAIRS)
+        compare(grid.outside.begin(), grid.outside.end(), [](auto l) { return *l; });
+    else if (distance > 0.0f) {
+        others.clear();
+        for (const gridFace* g : grid.outside)
+            if (g->mesh == 1)
+                others.push_back(g);
+        std::sort(others.begin(), others.end(),
+            [](const gridFace* a, const gridFace* b) { return a->centroid.x < b->centroid.x; });
+        // Wider than the distance: the window never misses a face that the
+        // comparison in float would take.
+        const double window = 2.0 * double(distance);
+        for (gridFace* g : grid.outside) {
+            if (g->mesh != 0 || g->removed)
+                continue;
+            const double x = g->centroid.x;
+            auto o = std::lower_bound(others.begin(), others.end(), x - window,
+                [](const gridFace* a, double v) { return double(a->centroid.x) < v; });
+            for (; o != others.end() && double((*o)->centroid.x) <= x + window; ++o) {
+                const MATH::point3<float> d = g->centroid - (*o)->centroid;
+                if (d.dot(d) < limit) {
+                    g->removed = 1;
+                    break;
+                }
+            }
+        }
+    }
     std::vector<unsigned> kept;
     for (const gridFace& g : elements[0])
         if (!g.removed)
