@@ -12,7 +12,12 @@
 //   places it, then pressed 0.3 mm further down, so that the crowns cut into
 //   each other where they touch;
 // - bite674k and bite2.7M: that pressed bite Loop-subdivided once and twice
-//   (CGAL), a dense arch pair.
+//   (CGAL), a dense arch pair;
+// - the scans with far vertices (a corrupt coordinate pulls a vertex, and
+//   the long faces around it, far away): two on the lower arch pointing
+//   different ways, one on each arch, forty and a hundred on the lower arch
+//   in one direction. These rows run once each (the grid once spread every
+//   face over a few cells for them).
 //
 // Every row prints a hash of its answer (the pairs in order, the kept faces,
 // the clusters' faces) on the standard error once before timing, so that a
@@ -26,6 +31,7 @@
 #include "engine/postprocessing/editing.h"
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,7 +72,22 @@ bool pressBite(plainMesh& upper, const plainMesh& lower)
     return true;
 }
 
-const char* const NAMES[] = {"scans", "bite", "bite674k", "bite2.7M"};
+const char* const NAMES[] = {"scans", "bite", "bite674k", "bite2.7M", "far2ways", "far1each", "far40", "far100"};
+constexpr int FIRST_FAR = 4;
+constexpr float FAR = 1e30f;
+
+// Moves `count` vertices spread over the mesh to far points along `direction`.
+void pullFar(plainMesh& m, unsigned count, const P& direction, unsigned offset)
+{
+    const unsigned step = m.vertexCount() / (count + 1);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t v = std::size_t(offset + (i + 1) * step) % m.vertexCount();
+        const float scale = FAR * (1.0f + 0.01f * float(i));
+        m.xyz[3 * v] = direction.x * scale;
+        m.xyz[3 * v + 1] = direction.y * scale;
+        m.xyz[3 * v + 2] = direction.z * scale;
+    }
+}
 
 // Built once per process, on first use.
 const input* inputFor(int which)
@@ -80,9 +101,17 @@ const input* inputFor(int which)
     if (!readScan(PLENVUE_SOURCE_DIR "/tests/data/scans/lower.stl", lower)
         || !readScan(PLENVUE_SOURCE_DIR "/tests/data/scans/upper.stl", upper))
         return nullptr;
-    if (which >= 1 && !pressBite(upper, lower))
+    if (which == 4) {
+        pullFar(lower, 1, P(1, 0, 0), 0);
+        pullFar(lower, 1, P(0, 1, 0), 1000);
+    } else if (which == 5) {
+        pullFar(lower, 1, P(1, 0, 0), 0);
+        pullFar(upper, 1, P(0, -1, 0), 0);
+    } else if (which >= 6)
+        pullFar(lower, which == 6 ? 40 : 100, P(1, 0, 0), 0);
+    else if (which >= 1 && !pressBite(upper, lower))
         return nullptr;
-    if (which >= 2 && sizeDivisor == 1) {
+    if (which >= 2 && which < FIRST_FAR && sizeDivisor == 1) {
         loopSubdivide(lower, unsigned(which - 1));
         loopSubdivide(upper, unsigned(which - 1));
     }
@@ -112,7 +141,13 @@ template <class Operation> void timed(benchmark::State& state, const char* what,
         return state.SkipWithError("input missing");
     answerHash h;
     const std::string size = std::to_string(in->lower.fn()) + "+" + std::to_string(in->upper.fn()) + " faces";
-    operation(*in, &h);
+    // A far row runs once, timed, with its hash.
+    const bool once = in->name.rfind("far", 0) == 0;
+    if (once)
+        for (auto _ : state)
+            operation(*in, &h);
+    else
+        operation(*in, &h);
     char text[160];
     std::snprintf(text, sizeof text, "%s on %s (%s): answer %016llx", what, in->name.c_str(), size.c_str(),
         static_cast<unsigned long long>(h.value));
@@ -120,8 +155,9 @@ template <class Operation> void timed(benchmark::State& state, const char* what,
     if (printed.insert(text).second)
         std::fprintf(stderr, "%s\n", text);
     state.SetLabel(text);
-    for (auto _ : state)
-        operation(*in, nullptr);
+    if (!once)
+        for (auto _ : state)
+            operation(*in, nullptr);
 }
 
 void BM_intersect(benchmark::State& state)
@@ -131,7 +167,17 @@ void BM_intersect(benchmark::State& state)
         std::vector<unsigned> a, b;
         editing::computeTriangleIntersect(&in.lower, &in.upper, count, a, b, CELL, nullptr);
         benchmark::DoNotOptimize(count);
-        if (h) {
+        if (h && in.name.rfind("far", 0) == 0) {
+            // Far faces cross other cells than before: the pairs found.
+            std::set<std::pair<unsigned, unsigned>> pairs;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                pairs.insert({a[i], b[i]});
+            h->add(pairs.size());
+            for (const auto& [x, y] : pairs) {
+                h->add(x);
+                h->add(y);
+            }
+        } else if (h) {
             h->add(count);
             for (std::size_t i = 0; i < a.size(); ++i) {
                 h->add(a[i]);
@@ -183,7 +229,14 @@ void BM_cluster(benchmark::State& state)
 void inputs(benchmark::internal::Benchmark* b)
 {
     b->ArgName("input")->Unit(benchmark::kMillisecond);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < FIRST_FAR; ++i)
+        b->Arg(i);
+}
+
+void farInputs(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("input")->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (int i = FIRST_FAR; i < int(std::size(NAMES)); ++i)
         b->Arg(i);
 }
 
@@ -193,3 +246,7 @@ BENCHMARK(BM_intersect)->Apply(inputs);
 BENCHMARK(BM_differenceSized)->Apply(inputs);
 BENCHMARK(BM_differenceAutomatic)->Apply(inputs);
 BENCHMARK(BM_cluster)->Apply(inputs);
+BENCHMARK(BM_intersect)->Apply(farInputs);
+BENCHMARK(BM_differenceSized)->Apply(farInputs);
+BENCHMARK(BM_differenceAutomatic)->Apply(farInputs);
+BENCHMARK(BM_cluster)->Apply(farInputs);
