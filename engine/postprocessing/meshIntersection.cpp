@@ -19,7 +19,7 @@ constexpr std::size_t OUTLYING_FACES = 32;
 
 // Up to this many pairs of faces outside the grid's box are all compared;
 // more are first sorted along x so that only close ones are.
-constexpr std::uint64_t OUTSIDE_PAIRS = 1 << 16;
+constexpr std::uint64_t OUTSIDE_PAIRS = 1 << 12;
 
 // The box of a face of one of the two meshes.
 struct faceBounds {
