@@ -617,3 +617,144 @@ TEST(cluster, aFewFarFacesLeaveTheGridAndTheClustersAsTheyAre)
         EXPECT_FALSE(out.empty());
     }
 }
+
+// Far vertices of any number, pointing any way, on either mesh (a corrupt
+// coordinate pulls a vertex and the faces around it far away) used to
+// stretch the grid when they were more than the few kept apart: a hundred
+// took gigabytes of links, two pointing different ways put every face in a
+// few cells. The grid stays the one over the other faces, with its links a
+// few a face, for the triangle intersection and the clustering alike, and
+// every pair that meets is still found.
+TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
+{
+    const triMesh floor = grid(16);
+    triMesh wall = grid(16);
+    for (point& p : wall.getVertexPositionVector())
+        p = point(8.3f + 0.05f * p.x, p.y, p.x - 8.0f);
+    const float cell = 0.25f;
+    struct built {
+        std::uint32_t cells;
+        std::size_t links, outside;
+    };
+    auto gridOf = [&](triMesh& a, triMesh& b, std::size_t most) {
+        std::vector<gridFace> elements[2];
+        triMesh* meshes[2] = {&a, &b};
+        box bounds;
+        bounds.setNull();
+        for (int m = 0; m < 2; ++m) {
+            for (unsigned f = 0; f < meshes[m]->fn(); ++f)
+                elements[m].push_back(gridFace{f, m});
+            bounds.add(finiteFaceBox(meshes[m]->computedBoundingBoxRef(false), *meshes[m]));
+        }
+        faceGrid g;
+        g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, cell, most);
+        return built{g.cellCount(), g.links.size(), g.outside.size()};
+    };
+    // Inner vertices of a 17 x 17 mesh, pulled out along `ways` in turn.
+    auto pulled = [](triMesh m, int count, const std::vector<point>& ways, float far) {
+        for (int i = 0; i < count; ++i) {
+            // Apart: no two share a face.
+            const unsigned v = 17 * unsigned(1 + 2 * (i / 8)) + unsigned(1 + 2 * (i % 8));
+            m.getVertexPositionVector()[v] = ways[std::size_t(i) % ways.size()] * (far * (1.0f + 0.01f * float(i)));
+        }
+        return m;
+    };
+    triMesh cleanFloor = floor, cleanWall = wall;
+    const built clean = gridOf(cleanFloor, cleanWall, 32);
+    ASSERT_EQ(clean.outside, 0u);
+
+    struct row {
+        const char* name;
+        int onFloor, onWall;
+        std::vector<point> floorWays, wallWays;
+        float far;
+    };
+    const point x(1, 0, 0), y(0, 1, 0), diagonal(1, 1, 1);
+    for (const row& r : std::vector<row>{{"two ways", 2, 0, {x, y}, {}, 1e30f},
+             {"one on each mesh", 1, 1, {x}, {point(0, -1, 0)}, 1e30f}, {"forty one way", 40, 0, {diagonal}, {}, 1e30f},
+             {"forty one way, nearer", 40, 0, {diagonal}, {}, 1e3f},
+             {"twenty on each mesh", 20, 20, {diagonal}, {diagonal}, 1e5f}}) {
+        SCOPED_TRACE(r.name);
+        triMesh badFloor = pulled(floor, r.onFloor, r.floorWays, r.far);
+        triMesh badWall = pulled(wall, r.onWall, r.wallWays, r.far);
+        // Six faces around each pulled vertex.
+        const std::size_t farFaces = 6 * std::size_t(r.onFloor + r.onWall);
+        for (const std::size_t most : {32u, 9u}) {
+            const built bad = gridOf(badFloor, badWall, most);
+            EXPECT_EQ(bad.cells, clean.cells);
+            EXPECT_EQ(bad.outside, farFaces);
+            // A far face crosses the grid in a band of cells.
+            EXPECT_LE(bad.links, clean.links + farFaces * 4096);
+        }
+
+        unsigned count = 0;
+        std::vector<unsigned> a, b;
+        editing::computeTriangleIntersect(&badFloor, &badWall, count, a, b, cell, nullptr);
+        std::set<std::pair<unsigned, unsigned>> reported;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            reported.insert({a[i], b[i]});
+        const auto accepted = bruteForcePairs(badFloor, badWall);
+        EXPECT_TRUE(std::includes(accepted.begin(), accepted.end(), reported.begin(), reported.end()));
+        // Every pair of faces near the grid that meet is found, and far faces
+        // of the two meshes that share their far corners meet.
+        std::size_t farPairs = 0;
+        for (const auto& [f, g] : accepted) {
+            box fa, gb, both;
+            fa.setNull();
+            gb.setNull();
+            for (unsigned k = 0; k < 3; ++k) {
+                fa.add(badFloor.vPos(f, k));
+                gb.add(badWall.vPos(g, k));
+            }
+            if (!VYR::MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(fa, gb, both))
+                continue;
+            // (With corners far out the triangle test in float accepts faces
+            // that pass each other by.)
+            const bool far = (fa.maximum - fa.minimum).length() > 100.0f || (gb.maximum - gb.minimum).length() > 100.0f;
+            if (!far || r.far < 1e4f)
+                EXPECT_TRUE(reported.count({f, g})) << f << " " << g;
+            farPairs += far && reported.count({f, g});
+        }
+        if (r.onWall > 2 || r.far < 1e4f)
+            EXPECT_GT(farPairs, 0u);
+    }
+}
+
+// The difference compares faces that share a cell: a face of the first mesh
+// near the second only across a cell border stays. Far vertices on the
+// second mesh pointing different ways leave the cells, and so the answer,
+// as they are.
+TEST(difference, farFacesPointingDifferentWaysLeaveTheCellsAndTheAnswer)
+{
+    // Faces of 0.3 over [0, 2.4]: three cells of 1 along x and y, the first
+    // border near x = 0.79; a small triangle just beyond it.
+    triMesh first = grid(8);
+    for (point& p : first.getVertexPositionVector())
+        p = p * 0.3f;
+    const triMesh second = makeMesh({{0.80f, 0.4f, 0.05f}, {0.82f, 0.4f, 0.05f}, {0.81f, 0.42f, 0.05f}}, {{0, 1, 2}});
+    const float distance = 0.35f;
+    std::size_t nearFaces = 0;
+    const point c = (second.vPos(0, 0) + second.vPos(0, 1) + second.vPos(0, 2)) * 0.33333334f;
+    for (unsigned f = 0; f < first.fn(); ++f) {
+        const point d = (first.vPos(f, 0) + first.vPos(f, 1) + first.vPos(f, 2)) * 0.33333334f - c;
+        nearFaces += d.dot(d) < distance * distance;
+    }
+    triMesh cleanFirst = first, cleanSecond = second, expected;
+    editing::difference(cleanFirst, cleanSecond, distance, 1.0f, expected);
+    // Some face near the triangle stays: the grid decides.
+    ASSERT_GT(first.fn() - expected.fn(), 0u);
+    ASSERT_LT(first.fn() - expected.fn(), nearFaces);
+
+    for (const float far : {1e5f, 1e30f}) {
+        SCOPED_TRACE(far);
+        triMesh spoiled = second;
+        const unsigned v = spoiled.addVertex(point(far, 0, 0));
+        spoiled.addVertex(point(0, -far, 0));
+        spoiled.addTriFace(0, 1, v);
+        spoiled.addTriFace(1, 2, v + 1);
+        triMesh out;
+        editing::difference(first, spoiled, distance, 1.0f, out);
+        EXPECT_EQ(faces(out), faces(expected));
+        EXPECT_EQ(out.getVertexPositionVector(), expected.getVertexPositionVector());
+    }
+}
