@@ -825,10 +825,10 @@ void faceGrid::buildOver(
         others = bulk;
         far = true;
     }
-    if (!far && !linked)
-        relink(all, meshes, corners, size, automatic, elements);
-    else if (far)
+    if (far)
         relink(others, meshes, corners, size, automatic, elements);
+    else if (!linked || wanted > double(cellLimit(elements)))
+        relink(all, meshes, corners, size, automatic, elements);
     else
         finish();
     // Crowded after all (the links of a stretched grid were not all known).

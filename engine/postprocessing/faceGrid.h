@@ -148,6 +148,10 @@ public:
     // the triangle intersection tests.
     std::uint64_t candidatePairs() const;
 
+    // The most cells a grid that build() lays again over `elements` faces
+    // takes (faces far out, or crossing too many cells).
+    static std::uint64_t cellLimit(std::size_t elements);
+
     // The best-dimension rule: counts for n elements over an extent.
     static void bestDimensions(std::size_t n, const point& extent, int out[3]);
 
@@ -178,8 +182,6 @@ private:
     // their boxes would take too many links) and finishes it.
     void relink(const box& over, const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners,
         float cellSize, bool automatic, std::size_t elements);
-    // The most cells a grid laid again over `elements` faces takes.
-    static std::uint64_t cellLimit(std::size_t elements);
     // The most links of one cell, as finish() counted them.
     std::uint32_t busiest = 0;
     // The cells the last layout asked for before they were made to fit.

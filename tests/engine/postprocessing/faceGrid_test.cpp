@@ -524,8 +524,8 @@ TEST(faceGrid, outlyingFacesAreUpToMostThatReachBeyondTwiceTheRest)
 
 // As many far faces as near ones: none is outlying and the grid spans
 // them all. Its cell count, whose product of three axes used to overflow
-// (no cells at all, read past the table), stays bounded, and the near and
-// the far pair are both found.
+// (no cells at all, read past the table), stays bounded by the faces, and
+// the near and the far pair are both found.
 TEST(faceGrid, nearAndFarFacesInEqualNumbersKeepABoundedGrid)
 {
     for (const float far : {1e30f, 3e38f}) {
@@ -544,7 +544,7 @@ TEST(faceGrid, nearAndFarFacesInEqualNumbersKeepABoundedGrid)
         faceGrid g;
         g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, 1.0f, 32);
         EXPECT_GE(g.cellCount(), 1u);
-        EXPECT_LE(std::uint64_t(g.cellCount()), faceGrid::MAX_CELLS);
+        EXPECT_LE(std::uint64_t(g.cellCount()), faceGrid::cellLimit(4));
         EXPECT_EQ(g.table.size(), std::size_t(g.cellCount()) + 1);
 
         unsigned count = 0;
@@ -711,7 +711,11 @@ TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
             // (With corners far out the triangle test in float accepts faces
             // that pass each other by.)
             const bool far = (fa.maximum - fa.minimum).length() > 100.0f || (gb.maximum - gb.minimum).length() > 100.0f;
-            if (!far || r.far < 1e4f)
+            // Faces that both reach outside the grid meet there as in one
+            // more cell.
+            const bool bothFar
+                = (fa.maximum - fa.minimum).length() > 100.0f && (gb.maximum - gb.minimum).length() > 100.0f;
+            if (!far || r.far < 1e4f || bothFar)
                 EXPECT_TRUE(reported.count({f, g})) << f << " " << g;
             farPairs += far && reported.count({f, g});
         }
