@@ -544,7 +544,9 @@ TEST(faceGrid, nearAndFarFacesInEqualNumbersKeepABoundedGrid)
         faceGrid g;
         g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, 1.0f, 32);
         EXPECT_GE(g.cellCount(), 1u);
+        // (About a million cells, not sixteen million.)
         EXPECT_LE(std::uint64_t(g.cellCount()), faceGrid::cellLimit(4));
+        EXPECT_LE(g.cellCount(), 1u << 21);
         EXPECT_EQ(g.table.size(), std::size_t(g.cellCount()) + 1);
 
         unsigned count = 0;
@@ -728,7 +730,7 @@ TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
 // near the second only across a cell border stays. Far vertices on the
 // second mesh pointing different ways leave the cells, and so the answer,
 // as they are.
-TEST(difference, farFacesPointingDifferentWaysLeaveTheCellsAndTheAnswer)
+TEST(difference, farFacesOfTheOtherMeshLeaveTheCellsAndTheAnswer)
 {
     // Faces of 0.3 over [0, 2.4]: three cells of 1 along x and y, the first
     // border near x = 0.79; a small triangle just beyond it.
@@ -756,9 +758,32 @@ TEST(difference, farFacesPointingDifferentWaysLeaveTheCellsAndTheAnswer)
         spoiled.addVertex(point(0, -far, 0));
         spoiled.addTriFace(0, 1, v);
         spoiled.addTriFace(1, 2, v + 1);
+        // Its reference box as a loaded model has it.
+        spoiled.computedBoundingBoxRef(true);
         triMesh out;
         editing::difference(first, spoiled, distance, 1.0f, out);
         EXPECT_EQ(faces(out), faces(expected));
         EXPECT_EQ(out.getVertexPositionVector(), expected.getVertexPositionVector());
+    }
+
+    // Many far triangles on both meshes, each with a copy in the other:
+    // they meet outside the cells, and every one goes.
+    triMesh pulled = grid(16);
+    for (unsigned i = 0; i < 80; ++i) {
+        const point at(1e5f + 10.0f * float(i), 0, 0);
+        const unsigned v = pulled.addVertex(at);
+        pulled.addVertex(at + point(1, 0, 0));
+        pulled.addVertex(at + point(0, 1, 0));
+        pulled.addTriFace(v, v + 1, v + 2);
+    }
+    pulled.computedBoundingBoxRef(true);
+    triMesh copy = pulled, out;
+    for (const float cell : {0.0f, 1.0f}) {
+        SCOPED_TRACE(cell);
+        if (cell > 0.0f)
+            editing::difference(pulled, copy, 0.1f, cell, out);
+        else
+            editing::difference(pulled, copy, 0.1f, out);
+        EXPECT_EQ(out.fn(), 0u);
     }
 }
