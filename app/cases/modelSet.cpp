@@ -60,30 +60,54 @@ void modelSet::deletePendingFiles()
 
 // --- the budget of one case --------------------------------------------------------------------------------------
 
+bool caseMeshBudget::refuse(editMeshNode& node, const std::string& path, std::uint64_t bytes)
+{
+    node.clear();
+    overBound = true;
+    VYR::SYSTEM::consoleLine("modelSet: \"" + path + "\" would cost " + std::to_string(bytes)
+        + " bytes open, more than the case has left (" + std::to_string(left) + ")");
+    return false;
+}
+
 bool caseMeshBudget::readEm2(editMeshNode& node, const std::string& path)
 {
     for (const auto& [name, source] : read) {
         if (name != path)
             continue;
-        const std::uint64_t size = source->buildSize();
-        if (size > left) {
-            node.clear();
-            VYR::SYSTEM::consoleLine("modelSet: a copy of \"" + path + "\" would pass what the case may build");
-            return false;
-        }
-        left -= size;
+        // A clone holds the geometry, not the layers or colours.
+        const std::uint64_t bytes = source->geometryOpenBytes();
+        if (bytes > left)
+            return refuse(node, path, bytes);
+        left -= bytes;
         return node.clone(source);
     }
     if (!node.readEm2FromFile(path, nullptr, left))
         return false;
-    left -= std::min(left, node.buildSize());
+    left -= std::min(left, node.openBytes());
     read.emplace_back(path, &node);
+    return true;
+}
+
+bool caseMeshBudget::readPly(editMeshNode& node, const std::string& path)
+{
+    std::uint64_t bytes = 0;
+    if (!VYR::MESH::editMesh::plyOpenBytes(path, bytes)) {
+        node.clear();
+        return false;
+    }
+    if (bytes > left)
+        return refuse(node, path, bytes);
+    if (!node.readPlyFromFile(path, nullptr, left))
+        return false;
+    left -= std::min(left, node.openBytes());
     return true;
 }
 
 // --- loading ----------------------------------------------------------------------------------------------------
 
-bool modelSet::loadModel(editMeshNode* node, const std::string& path)
+bool modelSet::loadModel(editMeshNode* node, const std::string& path) { return readModel(*node, path, nullptr); }
+
+bool modelSet::readModel(editMeshNode& node, const std::string& path, caseMeshBudget* budget)
 {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.find_last_of('.');
@@ -95,10 +119,11 @@ bool modelSet::loadModel(editMeshNode* node, const std::string& path)
     std::string ext = path.substr(dot);
     for (char& c : ext)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Case files hold no STL: a budget reads PLY only.
     if (ext == ".STL")
-        return node->readStlFromFile(path, true, nullptr);
+        return budget == nullptr && node.readStlFromFile(path, true, nullptr);
     if (ext == ".PLY" || ext == ".TMP" || ext == ".M")
-        return node->readPlyFromFile(path, nullptr);
+        return budget != nullptr ? budget->readPly(node, path) : node.readPlyFromFile(path, nullptr);
     return false;
 }
 
@@ -135,7 +160,7 @@ bool modelSet::loadFromEm2Files(bool clean, const std::string& folder, caseMeshB
     return true;
 }
 
-bool modelSet::loadFromFiles(bool clean, const std::string& folder)
+bool modelSet::loadFromFiles(bool clean, const std::string& folder, caseMeshBudget* budget)
 {
     clearFlag(LOADED);
     bool allRead = true;
@@ -145,7 +170,8 @@ bool modelSet::loadFromFiles(bool clean, const std::string& folder)
             continue;
         editMeshNode& m = *meshes[i];
         m.clear();
-        const bool ok = isPlainFileName(fileNames[i]) && loadModel(&m, folder + fileNames[i]);
+        const bool ok = isPlainFileName(fileNames[i])
+            && (budget != nullptr ? readModel(m, folder + fileNames[i], budget) : loadModel(&m, folder + fileNames[i]));
         unreadable[i] = !ok;
         if (ok) {
             if (clean)

@@ -30,10 +30,12 @@
 
 class caseHost;
 
-// What reading one case may build: its meshes, read or copied, stay within
-// a total size (vertices and faces, editMesh::buildSize), and a file that
-// several meshes name is read once and copied for the others. The nodes it
-// has filled by reading must outlive it.
+// What reading one case may cost: its meshes, read or copied, stay within a
+// total in bytes of memory once they are open and drawn
+// (editMesh::openBytes: every list a reader builds, and what drawing and
+// picking build from them), a file being read counting too while it is.
+// A file that several meshes name is read once and copied for the others.
+// The nodes it has filled by reading must outlive it.
 class caseMeshBudget {
 public:
     using editMeshNode = VYR::MESH::EDITING::editMeshNode;
@@ -44,10 +46,18 @@ public:
     // same path before, else a read refused before building above what is
     // left. False, the node empty, when it cannot be read or does not fit.
     bool readEm2(editMeshNode& node, const std::string& path);
+    // The same for a PLY file (no copies); a file that does not fit is
+    // refused before it is read, and noted.
+    bool readPly(editMeshNode& node, const std::string& path);
     std::uint64_t remaining() const { return left; }
+    // Whether a mesh was refused for want of room.
+    bool exceeded() const { return overBound; }
 
 private:
+    bool refuse(editMeshNode& node, const std::string& path, std::uint64_t bytes);
+
     std::uint64_t left;
+    bool overBound = false;
     std::vector<std::pair<std::string, const editMeshNode*>> read;
 };
 
@@ -79,8 +89,9 @@ public:
     virtual bool loadFromEm2Files(bool clean, const std::string& folder, caseMeshBudget* budget = nullptr);
     // As above by extension; meshes without a name are skipped, an unreadable
     // file leaves its mesh empty and marked unreadable, with a console line.
-    // Always ends LOADED; false when a file could not be read.
-    virtual bool loadFromFiles(bool clean, const std::string& folder);
+    // Always ends LOADED; false when a file could not be read. Through a
+    // budget only PLY files are read, and a file over it is not read at all.
+    virtual bool loadFromFiles(bool clean, const std::string& folder, caseMeshBudget* budget = nullptr);
     // Whether mesh i's file could not be read by the last loadFromFiles.
     bool isUnreadable(unsigned i) const { return i < unreadable.size() && unreadable[i]; }
     // Loads first when LOADED is clear; every vertex becomes vertex x m.
@@ -129,6 +140,8 @@ public:
 protected:
     // The cleaning pass of the loaders.
     static void cleanLoaded(editMeshNode& m);
+    // loadModel, through budget when one is given.
+    static bool readModel(editMeshNode& node, const std::string& path, caseMeshBudget* budget);
 
 private:
     unsigned count;

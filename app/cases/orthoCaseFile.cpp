@@ -151,7 +151,12 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive)
     plat::time::SYSTEMTIME created;
     if (sheet.host.fileCreationDate(archive, created))
         set.date = created;
-    set.loadFromFiles(false, folder);
+    // A model that cannot be read stays empty; one over the case's bound
+    // refuses the case.
+    caseMeshBudget budget(sheet.caseMeshLimit);
+    set.loadFromFiles(false, folder, &budget);
+    if (budget.exceeded())
+        return false;
     readCaseInfoFile(sheet, folder + "c.xml");
     set.setFlag(modelSet::LOCAL_ORIGIN);
     return true;

@@ -4,7 +4,7 @@
 // and "c.xml". Only those entries are read, each into a private temporary
 // folder that is removed on every path; names are checked, so nothing is
 // written or deleted anywhere else. The meshes of one open stay within the
-// worksheet's caseMeshLimit (vertices and faces), and a mesh file that
+// worksheet's caseMeshLimit (bytes of memory once open and drawn, in both layouts), and a mesh file that
 // several meshes name is read once and copied. Whatever a reader or an
 // allocation throws ends the open as a case that could not be opened.
 //

@@ -152,11 +152,11 @@ public:
     static constexpr int CURRENT_VERSION = 2;
     // A case holds at most this many model sets; a file with more is not opened.
     static constexpr size_t MAX_MODEL_SETS = 64;
-    // What the meshes of one opened case may hold in all, in vertices and
-    // faces (editMesh::buildSize), copies of a shared file included: room
-    // for two arches of ten million triangles each. A case over it is not
-    // opened.
-    static constexpr std::uint64_t CASE_MESH_LIMIT = std::uint64_t(32) << 20;
+    // What the meshes of one opened case may cost in all once they are open
+    // and drawn, in bytes (editMesh::openBytes), copies of a shared file
+    // included: room for two arches of several million triangles each. A
+    // case over it is not opened.
+    static constexpr std::uint64_t CASE_MESH_LIMIT = std::uint64_t(3) << 30;
 
     orthoWorkSheet();
     ~orthoWorkSheet() override;
@@ -205,7 +205,7 @@ public:
     orthoModelSet& getOrthoModelSet(unsigned i) { return static_cast<orthoModelSet&>(*modelSets.at(i)); }
 
     int version = CURRENT_VERSION;
-    // The bound the case readers apply (tests make it small).
+    // The bound the case readers apply, in bytes (tests make it small).
     std::uint64_t caseMeshLimit = CASE_MESH_LIMIT;
     VYR::SYSTEM::field<bool> openedMouth;
     // 0 upper, 1 lower, 2 both ("SHOW_MODEL_MODE").

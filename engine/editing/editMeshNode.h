@@ -116,8 +116,10 @@ public:
     // --- element access (meshInterface) ------------------------------------------------
     unsigned fn() const override { return mesh.polygonCount(); }
     unsigned vn() const override { return mesh.vertexCount(); }
-    // The mesh's editMesh::buildSize.
-    std::uint64_t buildSize() const;
+    // What the mesh costs open and drawn (editMesh::openBytes), and what a
+    // clone of it does (editMesh::geometryOpenBytes).
+    std::uint64_t openBytes() const;
+    std::uint64_t geometryOpenBytes() const;
     unsigned f2vNum(unsigned face) const override { return mesh.face[face].cornerCount; }
     bool hasVN() const override { return vn() > 0 && vertexNormalsPresent; }
     bool hasFN() const override { return fn() > 0 && faceNormalsPresent; }
@@ -319,10 +321,14 @@ public:
     bool readStlFromFile(const std::string& path, bool merge, SYSTEM::callBack* progress) override;
     bool writeStlToFile(const std::string& path, bool binary, SYSTEM::callBack* progress) const override;
     bool readPlyFromFile(const std::string& path, SYSTEM::callBack* progress) override;
+    // Refuses (empty, false) a file that would cost more than maxOpenBytes
+    // (editMesh::loadPly), before building it.
+    bool readPlyFromFile(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes);
     bool writePlyToFile(const std::string& path, bool colors, bool binary, SYSTEM::callBack* progress) const override;
     bool readEm2FromFile(const std::string& path, SYSTEM::callBack* progress);
-    // Refuses (empty, false) a mesh whose editMesh::buildSize is above maxBuildSize, before building it.
-    bool readEm2FromFile(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxBuildSize);
+    // Refuses (empty, false) a file that would cost more than maxOpenBytes
+    // (editMesh::loadEm2), before building it.
+    bool readEm2FromFile(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes);
     bool writeEm2ToFile(const std::string& path, bool vertexColors, bool faceColors, SYSTEM::callBack* progress) const;
     bool writeEm2ToFile(const std::string& path, SYSTEM::callBack* progress) const;
     bool save(const std::string& path) const;

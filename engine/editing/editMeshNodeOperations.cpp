@@ -55,9 +55,14 @@ bool editMeshNode::writeStlToFile(const std::string& path, bool binary, SYSTEM::
 
 bool editMeshNode::readPlyFromFile(const std::string& path, SYSTEM::callBack* progress)
 {
+    return readPlyFromFile(path, progress, UINT64_MAX);
+}
+
+bool editMeshNode::readPlyFromFile(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes)
+{
     clear();
     editMesh fresh;
-    const bool ok = fresh.loadPly(path, progress);
+    const bool ok = fresh.loadPly(path, progress, maxOpenBytes);
     fresh.fitFlagArrays();
     replaceMesh(fresh);
     return ok;
@@ -88,20 +93,26 @@ bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack* pr
     return readEm2FromFile(path, progress, UINT64_MAX);
 }
 
-bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack*, std::uint64_t maxBuildSize)
+bool editMeshNode::readEm2FromFile(const std::string& path, SYSTEM::callBack*, std::uint64_t maxOpenBytes)
 {
     clear();
     editMesh fresh;
-    const bool ok = fresh.loadEm2(path, maxBuildSize);
+    const bool ok = fresh.loadEm2(path, maxOpenBytes);
     fresh.fitFlagArrays();
     replaceMesh(fresh);
     return ok;
 }
 
-std::uint64_t editMeshNode::buildSize() const
+std::uint64_t editMeshNode::openBytes() const
 {
     editLock guard(*this);
-    return mesh.buildSize();
+    return mesh.openBytes();
+}
+
+std::uint64_t editMeshNode::geometryOpenBytes() const
+{
+    editLock guard(*this);
+    return mesh.geometryOpenBytes();
 }
 
 bool editMeshNode::writeEm2ToFile(const std::string& path, bool vertexColors, bool faceColors, SYSTEM::callBack*) const

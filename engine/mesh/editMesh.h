@@ -205,14 +205,30 @@ public:
     std::uint32_t polygonCount() const { return static_cast<std::uint32_t>(face.size()); }
     std::uint32_t edgeCount() const { return static_cast<std::uint32_t>(edge.size()); }
     std::uint32_t cornerCount() const { return static_cast<std::uint32_t>(fv.size()); }
-    // What a mesh counts for against a bound on building: its vertices plus
-    // its faces, or a third of its corners when that is more, so that a few
-    // huge polygons weigh what their triangles would.
-    static std::uint64_t buildSize(std::uint64_t vertices, std::uint64_t faces, std::uint64_t corners)
+    // What a mesh costs in memory once it is open and drawn, in bytes: the
+    // lists it holds (vertex, face, corner and edge records with their flags
+    // and adjacency) and what drawing and picking build from them (the
+    // surface, edge and point chunks in smooth or flat shading, with the
+    // graphics driver's copies, the selection caches and the spatial
+    // trees), as measured per vertex, face and corner. A bound on opening
+    // files is a bound in these bytes.
+    static constexpr std::uint64_t OPEN_BYTES_PER_VERTEX = 160;
+    static constexpr std::uint64_t OPEN_BYTES_PER_FACE = 48;
+    static constexpr std::uint64_t OPEN_BYTES_PER_CORNER = 112;
+    // What one named layer costs besides its values.
+    static constexpr std::uint64_t OPEN_BYTES_PER_LAYER = 64;
+    static std::uint64_t openBytes(std::uint64_t vertices, std::uint64_t faces, std::uint64_t corners)
     {
-        return vertices + std::max(faces, (corners + 2) / 3);
+        return vertices * OPEN_BYTES_PER_VERTEX + faces * OPEN_BYTES_PER_FACE + corners * OPEN_BYTES_PER_CORNER;
     }
-    std::uint64_t buildSize() const { return buildSize(vert.size(), face.size(), fv.size()); }
+    // The same for this mesh, with its layers, face and edge colours,
+    // texture coordinates and flags.
+    std::uint64_t openBytes() const;
+    // What a copy of its geometry (assignGeometry: elements and flags, no
+    // layers or colours) costs.
+    std::uint64_t geometryOpenBytes() const;
+    // What its named layers cost.
+    std::uint64_t layerOpenBytes() const;
     bool isFaceLive(std::uint32_t p) const { return p >= fflag.size() || !(fflag[p] & FACE_DELETED); }
     bool isEdgeLive(std::uint32_t e) const { return e >= eflag.size() || !(eflag[e] & EDGE_DELETED); }
 
@@ -388,13 +404,17 @@ public:
     bool serializeEm2(const em2SaveOptions& options, std::vector<unsigned char>& bytes) const;
     // Validates the whole image, then applies it; false (one console line)
     // and the mesh untouched for anything malformed.
-    // Refused too when the mesh would be larger than maxBuildSize
-    // (buildSize, counting what the lists hold before).
+    // Refused too when the mesh would cost more than maxOpenBytes (openBytes
+    // of the largest lists any section makes, with what the lists held
+    // before, and every layer, colour and flag list it reads).
     bool parseEm2(
-        const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxBuildSize = UINT64_MAX);
+        const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes = UINT64_MAX);
     bool saveEm2(const std::string& path) const;
     bool saveEm2WithOptions(const std::string& path, const em2SaveOptions& options) const;
-    bool loadEm2(const std::string& path, std::uint64_t maxBuildSize = UINT64_MAX);
+    // With a bound, the file's bytes count too while it is read: a file
+    // larger than maxOpenBytes is not read, and the mesh may cost what the
+    // file leaves.
+    bool loadEm2(const std::string& path, std::uint64_t maxOpenBytes = UINT64_MAX);
     void serializeRaw(std::vector<unsigned char>& bytes) const;
     // Replaces the mesh by the image (vertex and polygon lists from default
     // records, flags, colours, layers and counters emptied), then rebuilds
@@ -402,7 +422,12 @@ public:
     bool parseRaw(const unsigned char* image, std::size_t size, std::size_t& offset);
     bool saveRaw(const std::string& path) const;
     bool loadRaw(const std::string& path);
-    bool loadPly(const std::string& path, SYSTEM::callBack* progress);
+    // What reading a PLY file costs at its height: the file's bytes, the
+    // lists the reader makes and the mesh's openBytes, from the header's
+    // counts. False when the header cannot be read.
+    static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes);
+    // With a bound, refused before anything is built when plyOpenBytes is more.
+    bool loadPly(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes = UINT64_MAX);
     bool writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const;
     static bool isEm2Magic(const unsigned char* bytes);
 

@@ -13,6 +13,8 @@
 #include "engine/system/console.h"
 #include "engine/system/timer.h"
 
+#include <filesystem>
+
 namespace VYR::MESH {
 
 using FILEIO::appendBytes;
@@ -236,7 +238,7 @@ bool editMesh::serializeEm2(const em2SaveOptions& o, std::vector<unsigned char>&
     return true;
 }
 
-bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxBuildSize)
+bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes)
 {
     auto refuse = [](const std::string& why) {
         logLine("editMesh::parseEm2: " + why);
@@ -252,6 +254,11 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
     std::uint64_t finalVertices = vert.size();
     // The largest lists any section makes, for the bound on building.
     std::uint64_t mostVertices = vert.size(), mostFaces = face.size(), mostCorners = fv.size();
+    // What the other lists will hold, in bytes: layers add up (each section
+    // is a new layer), a colour or flag section replaces the one before (in
+    // the same memory), and flags are one a vertex or face at least.
+    std::uint64_t layerBytes = 0, mostFaceColors = faceColors.size(), mostVertexFlags = vflag.size(),
+                  mostFaceFlags = fflag.size();
     polygonSection lastPolygons;
     bool polygonsSeen = false;
     while (s.left() > 0) {
@@ -276,6 +283,8 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             if (!s.u32(n) || !s.fits(n, 1))
                 return refuse("flag section does not fit the image");
             s.pos += n;
+            (tag == TAG_VERTEX_FLAGS ? mostVertexFlags : mostFaceFlags)
+                = std::max<std::uint64_t>(tag == TAG_VERTEX_FLAGS ? mostVertexFlags : mostFaceFlags, n);
             break;
         case TAG_POLYGONS:
             if (!scanPolygons(s, lastPolygons))
@@ -294,6 +303,7 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             if (!s.u32(n) || !s.fits(n, 4))
                 return refuse("face colour section does not fit the image");
             s.pos += std::size_t(n) * 4;
+            mostFaceColors = std::max<std::uint64_t>(mostFaceColors, n);
             break;
         case TAG_FLOAT_LAYER:
         case TAG_BYTE_LAYER:
@@ -306,6 +316,7 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             if (!s.u32(n) || !s.fits(n, each))
                 return refuse("layer values do not fit the image");
             s.pos += static_cast<std::size_t>(n * each);
+            layerBytes += OPEN_BYTES_PER_LAYER + len + n * each;
             break;
         }
         default:
@@ -313,10 +324,12 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             break;
         }
     }
-    const std::uint64_t building = buildSize(mostVertices, mostFaces, mostCorners);
-    if (building > maxBuildSize)
-        return refuse("a mesh of size " + std::to_string(building) + " (vertices and faces), above the bound of "
-            + std::to_string(maxBuildSize));
+    const std::uint64_t building = openBytes(mostVertices, mostFaces, mostCorners) + layerOpenBytes() + layerBytes
+        + 4 * mostFaceColors + 4 * edgeColors.size() + 8 * uv.size() + std::max(mostVertexFlags, mostVertices)
+        + std::max(mostFaceFlags, mostFaces);
+    if (building > maxOpenBytes)
+        return refuse("a mesh that would cost " + std::to_string(building) + " bytes open, above the bound of "
+            + std::to_string(maxOpenBytes));
     // Every corner in effect afterwards must name an existing vertex.
     if (polygonsSeen) {
         if (lastPolygons.any && lastPolygons.maxIndex >= finalVertices)
@@ -501,6 +514,25 @@ bool editMesh::saveRaw(const std::string& path) const
 
 namespace {
 
+// The size of the file at path when it is at most bound bytes; false (one
+// console line) when it is larger or cannot be seen.
+bool boundedFileSize(const std::string& path, std::uint64_t bound, std::uint64_t& size)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error) {
+        logLine("editMesh::load() " + path + "<<open error");
+        return false;
+    }
+    if (bytes > bound) {
+        logLine("editMesh::load() " + path + "<<" + std::to_string(bytes) + " bytes, above the bound of "
+            + std::to_string(bound));
+        return false;
+    }
+    size = bytes;
+    return true;
+}
+
 template <class Parse> bool loadImage(const std::string& path, Parse parse)
 {
     SYSTEM::timer clock;
@@ -520,14 +552,41 @@ template <class Parse> bool loadImage(const std::string& path, Parse parse)
 
 } // namespace
 
-bool editMesh::loadEm2(const std::string& path, std::uint64_t maxBuildSize)
+bool editMesh::loadEm2(const std::string& path, std::uint64_t maxOpenBytes)
 {
-    return loadImage(path, [this, maxBuildSize](const std::vector<unsigned char>& bytes) {
+    std::uint64_t fileBytes = 0;
+    if (maxOpenBytes != UINT64_MAX && !boundedFileSize(path, maxOpenBytes, fileBytes))
+        return false;
+    return loadImage(path, [this, maxOpenBytes](const std::vector<unsigned char>& bytes) {
         std::size_t offset = 0;
-        const bool ok = parseEm2(bytes.data(), bytes.size(), offset, maxBuildSize);
+        // The image is held while the lists are built from it.
+        const bool ok
+            = bytes.size() <= maxOpenBytes && parseEm2(bytes.data(), bytes.size(), offset, maxOpenBytes - bytes.size());
         fitFlagArrays();
         return ok;
     });
+}
+
+std::uint64_t editMesh::openBytes() const
+{
+    return geometryOpenBytes() + layerOpenBytes() + 4 * faceColors.size() + 4 * edgeColors.size() + 8 * uv.size();
+}
+
+std::uint64_t editMesh::geometryOpenBytes() const
+{
+    return openBytes(vert.size(), face.size(), fv.size()) + vflag.size() + fflag.size();
+}
+
+std::uint64_t editMesh::layerOpenBytes() const
+{
+    std::uint64_t bytes = 0;
+    for (const auto& layer : auxFloatLayers)
+        bytes += layer ? OPEN_BYTES_PER_LAYER + layer->name.size() + 4 * layer->data.size() : 0;
+    for (const auto& layer : auxByteLayers)
+        bytes += layer ? OPEN_BYTES_PER_LAYER + layer->name.size() + layer->data.size() : 0;
+    for (const auto& layer : auxUintLayers)
+        bytes += layer ? OPEN_BYTES_PER_LAYER + layer->name.size() + 4 * layer->data.size() : 0;
+    return bytes;
 }
 
 bool editMesh::loadRaw(const std::string& path)
@@ -540,8 +599,32 @@ bool editMesh::loadRaw(const std::string& path)
     });
 }
 
-bool editMesh::loadPly(const std::string& path, SYSTEM::callBack* progress)
+bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes)
 {
+    // The counts come from the header; the file, the reader's lists
+    // (points, normals, colours, indices) and the mesh are held at once.
+    std::error_code error;
+    const std::uint64_t fileBytes = std::filesystem::file_size(path, error);
+    unsigned values = 0, indices = 0;
+    bool normals = false, colors = false, texCoords = false, missing = false;
+    if (error || !IO::PLY::ioPly::readPlyInfoFromFile(path, values, indices, normals, colors, texCoords, missing))
+        return false;
+    const std::uint64_t points = values / 3, triangles = indices / 3;
+    const std::uint64_t lists
+        = points * (12 + (normals ? 12 : 0) + (colors ? 4 : 0) + (texCoords ? 8 : 0)) + triangles * 12;
+    bytes = fileBytes + lists + openBytes(points, triangles, 3 * triangles);
+    return true;
+}
+
+bool editMesh::loadPly(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes)
+{
+    std::uint64_t fileBytes = 0, cost = 0;
+    if (maxOpenBytes != UINT64_MAX
+        && (!boundedFileSize(path, maxOpenBytes, fileBytes) || !plyOpenBytes(path, cost) || cost > maxOpenBytes)) {
+        logLine("editMesh::loadPly: " + path + " refused: " + std::to_string(cost) + " bytes open, bound "
+            + std::to_string(maxOpenBytes));
+        return false;
+    }
     std::vector<MATH::point3<float>> points, normals;
     std::vector<CORE::color> colors;
     std::vector<MATH::point2<float>> texCoords;

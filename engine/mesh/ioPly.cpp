@@ -391,7 +391,7 @@ bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCo
             colors = e.hasProperty("red") && e.hasProperty("green") && e.hasProperty("blue") && e.hasProperty("alpha");
             texCoords = e.hasProperty("texture_u") && e.hasProperty("texture_v");
         } else if (e.name == "face") {
-            idx = 3 * e.count;
+            idx += 3 * e.count;
         }
     }
     if (values > UINT32_MAX || idx > UINT32_MAX) {

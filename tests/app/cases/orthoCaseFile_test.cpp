@@ -108,47 +108,144 @@ TEST_F(orthoCaseTest, aMeshFileNamedTwiceIsReadForBoth)
     EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
-// What one open builds stays within the worksheet's bound in vertices and
-// faces, the copies of a file that several meshes name included; a case
-// above it is not opened and leaves nothing behind. A tetrahedron counts 8.
-TEST_F(orthoCaseTest, theMeshesOfOneOpenStayWithinTheCaseBound)
+// An em2 tetrahedron followed by one more tagged section: a layer (tag,
+// name length, name, count, values) or a colour or flag list (tag, count,
+// values) of n elements of `each` bytes.
+std::string tetraWith(const fs::path& scratch, std::uint32_t tag, std::uint32_t n, std::uint32_t each)
+{
+    std::string bytes = tetraFile(scratch, 1, false);
+    auto u32 = [&bytes](std::uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(tag);
+    if (tag >= 11) {
+        u32(1);
+        bytes += 'x';
+    }
+    u32(n);
+    bytes.append(std::size_t(n) * each, '\x01');
+    return bytes;
+}
+
+// What one open costs stays within the worksheet's bound in bytes: every
+// mesh once open and drawn, every layer, colour and flag list a file adds,
+// the copies of a file that several meshes name, and a file's own bytes
+// while it is read. A case just within the bound opens; one a byte over, or
+// one whose lists do not fit, is refused with text 3 and the open case kept.
+TEST_F(orthoCaseTest, whatOneOpenCostsStaysWithinTheCaseBound)
 {
     using names = std::vector<std::pair<std::string, std::string>>;
-    const names oneFileEverywhere(orthoWorkSheet::MAX_MODEL_SETS, {"same.m", "same.m"});
-    const names twoFiles = {{"u.m", "l.m"}};
+    const std::string tetra = tetraFile(host.root, 1, false);
+    editMeshNode plain;
+    {
+        writeBytes(host.root / "t.em2", tetra);
+        ASSERT_TRUE(plain.readEm2FromFile((host.root / "t.em2").string(), nullptr));
+    }
+    // A tetrahedron open, and its file.
+    const std::uint64_t T = plain.openBytes(), I = tetra.size();
+    ASSERT_GT(T, 1000u);
     struct row {
-        const char* what;
+        std::string what;
         names sets;
+        std::string extra; // the file "x.m"
         std::uint64_t limit;
         bool opens;
     };
-    const std::vector<row> rows = {
-        {"64 sets naming one file for both meshes, room for the 128 meshes", oneFileEverywhere, 128 * 8, true},
-        {"64 sets naming one file for both meshes, room for 127", oneFileEverywhere, 127 * 8, false},
-        {"two files, room for both", twoFiles, 16, true},
-        {"two files, room for one and a bit", twoFiles, 15, false},
-        {"one mesh above the bound", twoFiles, 7, false},
+    const names oneFileEverywhere(orthoWorkSheet::MAX_MODEL_SETS, {"same.m", "same.m"});
+    std::vector<row> rows = {
+        // The file is read once (its bytes and one mesh at most), then copied.
+        {"64 sets naming one file for both meshes, room for the 128 meshes", oneFileEverywhere, "", 128 * T, true},
+        {"64 sets naming one file for both meshes, a byte short", oneFileEverywhere, "", 128 * T - 1, false},
+        {"two files, room for both and the second's bytes", {{"u.m", "l.m"}}, "", 2 * T + I, true},
+        {"two files, a byte short", {{"u.m", "l.m"}}, "", 2 * T + I - 1, false},
+        {"one file, its mesh and bytes a byte short", {{"u.m", "l.m"}}, "", T + I - 1, false},
     };
-    const std::string tetra = tetraFile(host.root, 1, false);
+    // Every list a file adds counts, 64 KiB of it here: the case opens with
+    // room for the file and its lists, and is refused with room for the file
+    // and half of them.
+    const std::uint32_t X = 65536;
+    const struct {
+        const char* what;
+        std::uint32_t tag, n, each;
+    } lists[] = {
+        {"a byte layer", 12, X, 1},
+        {"a uint layer", 13, X / 4, 4},
+        {"a float layer", 11, X / 4, 4},
+        {"face colours", 6, X / 4, 4},
+        {"face flags", 7, X, 1},
+        {"vertex flags", 3, X, 1},
+    };
+    for (const auto& l : lists) {
+        const std::string file = tetraWith(host.root, l.tag, l.n, l.each);
+        const std::uint64_t Ix = file.size();
+        const std::string what = l.what;
+        rows.push_back({what + ": room for it", {{"u.m", "x.m"}}, file, 2 * T + 2 * Ix + 1024, true});
+        rows.push_back({what + ": room for half of it", {{"u.m", "x.m"}}, file, 2 * T + Ix + X / 2, false});
+    }
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         caseTestHost fresh;
+        openEarlierCase(fresh);
         fresh.sheet.caseMeshLimit = r.limit;
         const fs::path path = fresh.root / "case.ortho";
         zipFixture::entry text = zipEntry("case.xml", caseXmlText(5, r.sets));
-        text.deflate = true;
-        writeBytes(
-            path, zipFixture::build({text, zipEntry("same.m", tetra), zipEntry("u.m", tetra), zipEntry("l.m", tetra)}));
+        writeBytes(path,
+            zipFixture::build({text, zipEntry("same.m", tetra), zipEntry("u.m", tetra), zipEntry("l.m", tetra),
+                zipEntry("x.m", r.extra.empty() ? tetra : r.extra)}));
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
 
-        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
-        EXPECT_EQ(fresh.manager.currentState.cV(), r.opens ? STATE_WORK : STATE_START);
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.opens ? TEXT_OPENED : TEXT_NOT_OPENED}));
         EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
-        ASSERT_EQ(fresh.sheet.modelSets.size(), r.opens ? r.sets.size() : 1u);
-        for (const auto& set : fresh.sheet.modelSets)
-            for (unsigned i = 0; i < 2; ++i)
-                EXPECT_EQ(set->mesh(i).fn(), r.opens ? 4u : 0u);
-        EXPECT_EQ(fresh.sheet.caseInfo[workSheet::CASE_FILE], r.opens ? "case.xml" : "");
+        if (r.opens) {
+            EXPECT_EQ(fresh.manager.currentState.cV(), STATE_WORK);
+            ASSERT_EQ(fresh.sheet.modelSets.size(), r.sets.size());
+            for (const auto& set : fresh.sheet.modelSets)
+                for (unsigned i = 0; i < 2; ++i)
+                    EXPECT_EQ(set->mesh(i).fn(), 4u);
+            EXPECT_EQ(fresh.sheet.caseNumber, 5u);
+        } else {
+            expectEarlierCase(fresh);
+        }
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+// The older layout's PLY models count against the same bound, before they
+// are read: a case whose models do not fit is refused and the open case
+// kept, where a model that merely cannot be read stays empty.
+TEST_F(orthoCaseTest, theOlderLayoutsModelsCountAgainstTheCaseBound)
+{
+    const std::string ply = tetraFile(host.root, 1, true);
+    std::uint64_t cost = 0;
+    writeBytes(host.root / "t.ply", ply);
+    ASSERT_TRUE(VYR::MESH::editMesh::plyOpenBytes((host.root / "t.ply").string(), cost));
+    editMeshNode read;
+    ASSERT_TRUE(read.readPlyFromFile((host.root / "t.ply").string(), nullptr));
+    const std::uint64_t T = read.openBytes();
+    const struct {
+        const char* what;
+        std::uint64_t limit;
+        bool opens;
+    } rows[] = {
+        {"room for both models", T + cost, true},
+        {"a byte short for the second", T + cost - 1, false},
+        {"room for half of the first", cost / 2, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = r.limit;
+        const fs::path path = fresh.root / "old.ortho";
+        writeBytes(path,
+            zipFixture::build(
+                {zipEntry("u.m", ply), zipEntry("l.m", tetraFile(fresh.root, 2, true)), zipEntry("c.xml", INFO_XML)}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.opens ? TEXT_OPENED : TEXT_NOT_OPENED}));
+        if (r.opens) {
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 4u);
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 4u);
+        } else {
+            expectEarlierCase(fresh);
+        }
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
     }
 }
@@ -161,21 +258,25 @@ TEST(caseMeshBudget, aFileNamedAgainIsCopiedNotReadAgain)
     caseTestHost host;
     const fs::path file = host.root / "shared.m";
     writeBytes(file, tetraFile(host.root, 2, false));
-    caseMeshBudget budget(20);
     editMeshNode first, second, third;
+    ASSERT_TRUE(first.readEm2FromFile(file.string(), nullptr));
+    const std::uint64_t T = first.openBytes();
+    caseMeshBudget budget(2 * T + T / 2);
     ASSERT_TRUE(budget.readEm2(first, file.string()));
-    EXPECT_EQ(budget.remaining(), 12u);
+    EXPECT_EQ(budget.remaining(), T + T / 2);
     writeBytes(file, "not a mesh any more");
     ASSERT_TRUE(budget.readEm2(second, file.string()));
     EXPECT_EQ(second.fn(), 4u);
     EXPECT_EQ(second.vn(), 4u);
     for (unsigned v = 0; v < 4; ++v)
         EXPECT_EQ(second.vPos(v), first.vPos(v));
-    EXPECT_EQ(budget.remaining(), 4u);
+    EXPECT_EQ(budget.remaining(), T / 2);
+    EXPECT_FALSE(budget.exceeded());
     // No room for a third copy.
     EXPECT_FALSE(budget.readEm2(third, file.string()));
     EXPECT_EQ(third.fn(), 0u);
-    EXPECT_EQ(budget.remaining(), 4u);
+    EXPECT_EQ(budget.remaining(), T / 2);
+    EXPECT_TRUE(budget.exceeded());
 }
 
 // Whatever a reader or an allocation throws while a case is read ends as a
