@@ -158,9 +158,9 @@ TEST(em2, parseTable)
     }
 }
 
-// A bound on building refuses, before anything changes, an image whose
-// largest lists would pass it: vertices plus faces, or a third of the
-// corners when that is more.
+// A bound refuses, before anything changes, an image whose largest lists
+// would cost more open (editMesh::openBytes of the most vertices, faces and
+// corners any section makes, and a flag byte for each vertex and face).
 TEST(em2, aBoundOnBuildingRefusesLargerMeshesWhole)
 {
     bytes bigPolygon;
@@ -180,13 +180,16 @@ TEST(em2, aBoundOnBuildingRefusesLargerMeshesWhole)
     const std::string twoTriangles = kMagic + positionsSection().s + polygonsSection().s;
     const std::string onePolygon = kMagic + positionsSection().s + bigPolygon.s;
     const std::string shrunk = kMagic + hundredVertices.s + positionsSection().s + polygonsSection().s;
+    const std::uint64_t triangles = editMesh::openBytes(4, 2, 6) + 4 + 2;
+    const std::uint64_t polygon = editMesh::openBytes(4, 1, 30) + 4 + 1;
+    const std::uint64_t most = editMesh::openBytes(100, 2, 6) + 100 + 2;
     const c cases[] = {
-        {"4 vertices and 2 triangles within 6", twoTriangles, 6, true},
-        {"4 vertices and 2 triangles above 5", twoTriangles, 5, false},
-        {"a polygon of 30 corners counts 10, within 14", onePolygon, 14, true},
-        {"a polygon of 30 corners counts 10, above 13", onePolygon, 13, false},
-        {"100 vertices, then 4, within 102", shrunk, 102, true},
-        {"100 vertices, then 4, above 101", shrunk, 101, false},
+        {"4 vertices and 2 triangles within their cost", twoTriangles, triangles, true},
+        {"4 vertices and 2 triangles a byte above", twoTriangles, triangles - 1, false},
+        {"a polygon of 30 corners within its cost", onePolygon, polygon, true},
+        {"a polygon of 30 corners a byte above", onePolygon, polygon - 1, false},
+        {"100 vertices, then 4, within the cost of 100", shrunk, most, true},
+        {"100 vertices, then 4, a byte above", shrunk, most - 1, false},
     };
     for (const auto& k : cases) {
         editMesh m;

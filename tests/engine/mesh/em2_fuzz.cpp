@@ -1,6 +1,7 @@
 // Fuzz target of the em2 reader: the input is a whole image. A refused image
 // leaves the mesh exactly as it was; an accepted one gives a mesh whose
-// corners all name vertices, and whose edges can be computed.
+// corners all name vertices, and whose edges can be computed. Read under a
+// bound, an accepted image never builds a mesh that costs more than it.
 #include "engine/mesh/editMesh.h"
 #include "tests/engine/mesh/fuzzSupport.h"
 
@@ -32,5 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     m.fitFlagArrays();
     m.computeEdges();
     m.computeFaceNormals();
+
+    // A bound in the size of the inputs, so both answers come up.
+    const std::uint64_t bound = 64 * std::uint64_t(size) + 4096;
+    VYR::MESH::editMesh bounded;
+    offset = 0;
+    if (bounded.parseEm2(data, size, offset, bound)) {
+        bounded.fitFlagArrays();
+        if (bounded.openBytes() > bound)
+            std::abort();
+    }
     return 0;
 }
