@@ -69,6 +69,33 @@ bool caseMeshBudget::refuse(editMeshNode& node, const std::string& path, std::ui
     return false;
 }
 
+bool caseMeshBudget::fits(const std::vector<std::string>& paths)
+{
+    std::uint64_t used = 0;
+    // Each file measured once: the copies cost their geometry.
+    std::vector<std::pair<std::string, std::uint64_t>> measured;
+    for (const std::string& path : paths) {
+        auto known = std::find_if(measured.begin(), measured.end(), [&path](const auto& m) { return m.first == path; });
+        std::uint64_t fileBytes = 0, bytes = 0, geometry = 0;
+        if (known != measured.end()) {
+            bytes = known->second;
+        } else {
+            if (!VYR::MESH::editMesh::em2FileOpenBytes(path, left - used, fileBytes, bytes, geometry))
+                return false;
+            measured.emplace_back(path, geometry);
+        }
+        // The file is held while its lists are built.
+        if (fileBytes + bytes > left - used) {
+            overBound = true;
+            VYR::SYSTEM::consoleLine("modelSet: the case's meshes would cost more than " + std::to_string(left)
+                + " bytes open, from \"" + path + "\" on");
+            return false;
+        }
+        used += bytes;
+    }
+    return true;
+}
+
 bool caseMeshBudget::readEm2(editMeshNode& node, const std::string& path)
 {
     for (const auto& [name, source] : read) {

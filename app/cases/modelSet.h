@@ -42,6 +42,12 @@ public:
 
     explicit caseMeshBudget(std::uint64_t limit) : left(limit) { }
 
+    // Whether reading the em2 files at paths in this order (a path named
+    // again being a copy) fits what is left, from what each file holds and
+    // without building anything. False when one cannot be read or they do
+    // not fit (noted as exceeded).
+    bool fits(const std::vector<std::string>& paths);
+
     // Fills node with the em2 file at path: a copy of the mesh read from the
     // same path before, else a read refused before building above what is
     // left. False, the node empty, when it cannot be read or does not fit.

@@ -115,15 +115,20 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
         sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
         ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
     }
-    // Every set's meshes are read while their files exist, all of them
-    // within the case's bound; a file named again is copied, not read again.
+    // Every mesh file is extracted and measured first: a case whose meshes
+    // would pass the case's bound is refused before any is built. Then every
+    // set's meshes are read, each within what is left; a file named again
+    // is copied, not read again.
     caseMeshBudget budget(sheet.caseMeshLimit);
-    for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s) {
-        modelSet& set = *sheet.modelSets[s];
-        for (const std::string& name : set.fileNames)
+    std::vector<std::string> paths;
+    for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
+        for (const std::string& name : sheet.modelSets[s]->fileNames) {
             ok = ok && entries.extract(name);
-        ok = ok && set.loadFromEm2Files(false, folder, &budget);
-    }
+            paths.push_back(folder + name);
+        }
+    ok = ok && budget.fits(paths);
+    for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
+        ok = sheet.modelSets[s]->loadFromEm2Files(false, folder, &budget);
     if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
         readCaseInfoFile(sheet, folder + "info.xml");
     return ok;

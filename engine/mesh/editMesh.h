@@ -409,6 +409,16 @@ public:
     // before, and every layer, colour and flag list it reads).
     bool parseEm2(
         const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes = UINT64_MAX);
+    // parseEm2's first pass: validates the image without changing anything
+    // and gives what reading it into this mesh would cost (bytes) and what
+    // a copy of the resulting geometry would (geometryBytes). False (one
+    // console line) for a malformed image.
+    bool measureEm2(const unsigned char* image, std::size_t size, std::size_t offset, std::uint64_t& bytes,
+        std::uint64_t& geometryBytes) const;
+    // The same for the em2 file at path read into an empty mesh, with its
+    // size; a file larger than maxFileBytes is not read.
+    static bool em2FileOpenBytes(const std::string& path, std::uint64_t maxFileBytes, std::uint64_t& fileBytes,
+        std::uint64_t& bytes, std::uint64_t& geometryBytes);
     bool saveEm2(const std::string& path) const;
     bool saveEm2WithOptions(const std::string& path, const em2SaveOptions& options) const;
     // With a bound, the file's bytes count too while it is read: a file

@@ -238,7 +238,8 @@ bool editMesh::serializeEm2(const em2SaveOptions& o, std::vector<unsigned char>&
     return true;
 }
 
-bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes)
+bool editMesh::measureEm2(const unsigned char* image, std::size_t size, std::size_t offset, std::uint64_t& bytes,
+    std::uint64_t& geometryBytes) const
 {
     auto refuse = [](const std::string& why) {
         logLine("editMesh::parseEm2: " + why);
@@ -324,12 +325,9 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             break;
         }
     }
-    const std::uint64_t building = openBytes(mostVertices, mostFaces, mostCorners) + layerOpenBytes() + layerBytes
-        + 4 * mostFaceColors + 4 * edgeColors.size() + 8 * uv.size() + std::max(mostVertexFlags, mostVertices)
+    geometryBytes = openBytes(mostVertices, mostFaces, mostCorners) + std::max(mostVertexFlags, mostVertices)
         + std::max(mostFaceFlags, mostFaces);
-    if (building > maxOpenBytes)
-        return refuse("a mesh that would cost " + std::to_string(building) + " bytes open, above the bound of "
-            + std::to_string(maxOpenBytes));
+    bytes = geometryBytes + layerOpenBytes() + layerBytes + 4 * mostFaceColors + 4 * edgeColors.size() + 8 * uv.size();
     // Every corner in effect afterwards must name an existing vertex.
     if (polygonsSeen) {
         if (lastPolygons.any && lastPolygons.maxIndex >= finalVertices)
@@ -340,9 +338,22 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             if (c.vertex >= finalVertices)
                 return refuse("a vertex section leaves corners without their vertices");
     }
+    return true;
+}
+
+bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes)
+{
+    std::uint64_t building = 0, geometry = 0;
+    if (!measureEm2(image, size, offset, building, geometry))
+        return false;
+    if (building > maxOpenBytes) {
+        logLine("editMesh::parseEm2: a mesh that would cost " + std::to_string(building)
+            + " bytes open, above the bound of " + std::to_string(maxOpenBytes));
+        return false;
+    }
+    span s{image, size, offset + MAGIC_SIZE};
 
     // Pass 2: apply, now that nothing can fail.
-    s.pos = offset + MAGIC_SIZE;
     bool faceFlagsRead = false;
     while (s.left() > 0) {
         std::uint32_t tag = 0, n = 0;
@@ -564,6 +575,18 @@ bool editMesh::loadEm2(const std::string& path, std::uint64_t maxOpenBytes)
             = bytes.size() <= maxOpenBytes && parseEm2(bytes.data(), bytes.size(), offset, maxOpenBytes - bytes.size());
         fitFlagArrays();
         return ok;
+    });
+}
+
+bool editMesh::em2FileOpenBytes(const std::string& path, std::uint64_t maxFileBytes, std::uint64_t& fileBytes,
+    std::uint64_t& bytes, std::uint64_t& geometryBytes)
+{
+    if (!boundedFileSize(path, maxFileBytes, fileBytes))
+        return false;
+    const editMesh empty;
+    return loadImage(path, [&](const std::vector<unsigned char>& image) {
+        fileBytes = image.size();
+        return empty.measureEm2(image.data(), image.size(), 0, bytes, geometryBytes);
     });
 }
 

@@ -279,6 +279,36 @@ TEST(caseMeshBudget, aFileNamedAgainIsCopiedNotReadAgain)
     EXPECT_TRUE(budget.exceeded());
 }
 
+// Before anything is built, the files of a case are measured in the order
+// they will be read: a file's bytes and mesh, then a copy for each time it
+// is named again. Exactly enough fits; a byte less does not, and nothing is
+// spent either way.
+TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
+{
+    caseTestHost host;
+    const fs::path a = host.root / "a.m", b = host.root / "b.m";
+    writeBytes(a, tetraFile(host.root, 1, false));
+    writeBytes(b, tetraWith(host.root, 12, 5000, 1));
+    editMeshNode readA, readB;
+    ASSERT_TRUE(readA.readEm2FromFile(a.string(), nullptr));
+    ASSERT_TRUE(readB.readEm2FromFile(b.string(), nullptr));
+    const std::vector<std::string> paths = {a.string(), b.string(), a.string(), b.string()};
+    // a and b, with b's file while it is read or the two copies (without
+    // layers) after it, whichever is more.
+    const std::uint64_t need = readA.openBytes() + readB.openBytes()
+        + std::max<std::uint64_t>(fs::file_size(b), readA.geometryOpenBytes() + readB.geometryOpenBytes());
+    for (const std::uint64_t limit : {need, need - 1}) {
+        SCOPED_TRACE(limit);
+        caseMeshBudget budget(limit);
+        EXPECT_EQ(budget.fits(paths), limit == need);
+        EXPECT_EQ(budget.exceeded(), limit != need);
+        EXPECT_EQ(budget.remaining(), limit);
+    }
+    caseMeshBudget budget(need);
+    EXPECT_FALSE(budget.fits({a.string(), (host.root / "missing.m").string()}));
+    EXPECT_FALSE(budget.exceeded());
+}
+
 // Whatever a reader or an allocation throws while a case is read ends as a
 // case that could not be opened: text 3, the open case kept, the window
 // enabled again, no file left, and the caller goes on.

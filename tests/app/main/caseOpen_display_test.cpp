@@ -9,10 +9,12 @@
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
 #include "app/tools/arcMeasures.h"
+#include "engine/core/ioFile.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "tests/app/cases/orthoipadBytes.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -220,6 +222,60 @@ TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseRep
             EXPECT_EQ(app->workSheet.getCaseId(), "C-00001");
             EXPECT_LT(changed, 200) << "the window changed";
         }
+    }
+}
+
+// What the sample case costs to open: the upper arch open and drawn, then
+// the lower arch's file and its mesh while it is read.
+std::uint64_t sampleOpenBytes(const std::string& archive, const fs::path& scratch)
+{
+    std::uint64_t bytes = 0;
+    for (const char* name : {"UPPER.m", "LOWER.m"}) {
+        void* data = nullptr;
+        std::uint32_t length = 0;
+        EXPECT_TRUE(VYR::IO::ioFile::readFromZipFile(archive, name, data, length)) << name;
+        const fs::path file = scratch / name;
+        std::ofstream(file, std::ios::binary).write(static_cast<const char*>(data), length);
+        std::free(data);
+        VYR::MESH::EDITING::editMeshNode node;
+        EXPECT_TRUE(node.readEm2FromFile(file.string(), nullptr)) << name;
+        bytes += node.openBytes() + (std::string(name) == "LOWER.m" ? length : 0);
+        fs::remove(file);
+    }
+    return bytes;
+}
+
+// A case within the open's memory bound opens and both arches draw; a byte
+// less and it is refused with text 3, the start page kept.
+TEST_F(CaseOpen, aCaseJustWithinTheMemoryBoundOpensAndDraws)
+{
+    start();
+    const std::uint64_t cost = sampleOpenBytes(sample, fs::path(std::getenv("HOME")));
+    ASSERT_GT(cost, 1000000u);
+    for (const bool within : {false, true}) {
+        SCOPED_TRACE(within ? "within" : "a byte over");
+        app->workSheet.caseMeshLimit = within ? cost : cost - 1;
+        boxes->clear();
+        plat::dialog::ScriptedProvider::Answer answer;
+        answer.accepted = true;
+        answer.path = sample;
+        boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", answer);
+        boxes->expectMessageBox("", plat::win::IDOK);
+        ASSERT_EQ(click(window->gItemOpen), 0);
+        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); }));
+        const auto requests = boxes->requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].text, app->getText(within ? 60 : 3));
+        if (!within) {
+            EXPECT_NE(state(), STATE_WORK);
+            EXPECT_EQ(app->workSheet.getModelSet(0).mesh(0).fn(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+        EXPECT_EQ(app->workSheet.getCaseId(), "C-00001");
+        restPointer();
+        expectBothArches("caseWithinTheMemoryBound");
     }
 }
 
