@@ -280,30 +280,39 @@ TEST(caseMeshBudget, aFileNamedAgainIsCopiedNotReadAgain)
 }
 
 // Before anything is built, the files of a case are measured in the order
-// they will be read: a file's bytes and mesh, then a copy for each time it
-// is named again. Exactly enough fits; a byte less does not, and nothing is
-// spent either way.
+// they will be read: a file's bytes and mesh while it is read, then a copy
+// for each time it is named again. Exactly enough fits; a byte less does
+// not, and nothing is spent either way.
 TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
 {
     caseTestHost host;
     const fs::path a = host.root / "a.m", b = host.root / "b.m";
     writeBytes(a, tetraFile(host.root, 1, false));
-    writeBytes(b, tetraWith(host.root, 12, 5000, 1));
+    writeBytes(b, tetraWith(host.root, 12, 1000, 1));
     editMeshNode readA, readB;
     ASSERT_TRUE(readA.readEm2FromFile(a.string(), nullptr));
     ASSERT_TRUE(readB.readEm2FromFile(b.string(), nullptr));
-    const std::vector<std::string> paths = {a.string(), b.string(), a.string(), b.string()};
-    // a and b, with b's file while it is read or the two copies (without
-    // layers) after it, whichever is more.
-    const std::uint64_t need = readA.openBytes() + readB.openBytes()
-        + std::max<std::uint64_t>(fs::file_size(b), readA.geometryOpenBytes() + readB.geometryOpenBytes());
-    for (const std::uint64_t limit : {need, need - 1}) {
-        SCOPED_TRACE(limit);
-        caseMeshBudget budget(limit);
-        EXPECT_EQ(budget.fits(paths), limit == need);
-        EXPECT_EQ(budget.exceeded(), limit != need);
-        EXPECT_EQ(budget.remaining(), limit);
-    }
+    const std::uint64_t A = readA.openBytes(), B = readB.openBytes(), fileB = fs::file_size(b);
+    // Copies hold no layers.
+    const std::uint64_t copies = readA.geometryOpenBytes() + readB.geometryOpenBytes();
+    ASSERT_GT(copies, fileB);
+    const struct {
+        const char* what;
+        std::vector<std::string> paths;
+        std::uint64_t need;
+    } rows[] = {
+        {"b alone: its file and its mesh at once", {b.string()}, fileB + B},
+        {"a, b and a copy of each", {a.string(), b.string(), a.string(), b.string()}, A + B + copies},
+    };
+    for (const auto& r : rows)
+        for (const std::uint64_t limit : {r.need, r.need - 1}) {
+            SCOPED_TRACE(std::string(r.what) + (limit == r.need ? ", exactly" : ", a byte short"));
+            caseMeshBudget budget(limit);
+            EXPECT_EQ(budget.fits(r.paths), limit == r.need);
+            EXPECT_EQ(budget.exceeded(), limit != r.need);
+            EXPECT_EQ(budget.remaining(), limit);
+        }
+    const std::uint64_t need = A + B + copies;
     caseMeshBudget budget(need);
     EXPECT_FALSE(budget.fits({a.string(), (host.root / "missing.m").string()}));
     EXPECT_FALSE(budget.exceeded());
