@@ -25,6 +25,16 @@ box boxOf(point lo, point hi)
     return b;
 }
 
+// The box of one triangle of a mesh.
+box faceBoxOf(const triMesh& m, unsigned f)
+{
+    box b;
+    b.setNull();
+    for (unsigned k = 0; k < 3; ++k)
+        b.add(m.vPos(f, k));
+    return b;
+}
+
 // A vertical strip in the plane x = at, across the unit grid of side n.
 triMesh wall(float at, float n)
 {
@@ -305,13 +315,8 @@ TEST(faceGrid, aFewFarFacesNeitherStretchTheGridNorLoseTheirPairs)
     auto expectedPairs = [](const triMesh& a, const triMesh& b) {
         std::set<std::pair<unsigned, unsigned>> out;
         for (const auto& [f, g] : bruteForcePairs(a, b)) {
-            box fa, gb, both;
-            fa.setNull();
-            gb.setNull();
-            for (unsigned k = 0; k < 3; ++k) {
-                fa.add(a.vPos(f, k));
-                gb.add(b.vPos(g, k));
-            }
+            box both;
+            const box fa = faceBoxOf(a, f), gb = faceBoxOf(b, g);
             if (VYR::MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(fa, gb, both))
                 out.insert({f, g});
         }
@@ -701,13 +706,8 @@ TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
         // of the two meshes that share their far corners meet.
         std::size_t farPairs = 0;
         for (const auto& [f, g] : accepted) {
-            box fa, gb, both;
-            fa.setNull();
-            gb.setNull();
-            for (unsigned k = 0; k < 3; ++k) {
-                fa.add(badFloor.vPos(f, k));
-                gb.add(badWall.vPos(g, k));
-            }
+            box both;
+            const box fa = faceBoxOf(badFloor, f), gb = faceBoxOf(badWall, g);
             if (!VYR::MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(fa, gb, both))
                 continue;
             // (With corners far out the triangle test in float accepts faces
