@@ -199,6 +199,8 @@ constexpr std::uint64_t UNSETTLED_FACE_CELLS = 4096;
 constexpr std::uint64_t WIDE_FACE_CELLS = 4096;
 constexpr std::uint64_t LINKS_PER_FACE = 8;
 constexpr std::uint64_t FEW_LINKS = 1 << 16;
+
+inline std::uint64_t linkBudget(std::size_t elements) { return LINKS_PER_FACE * elements + FEW_LINKS; }
 constexpr std::uint64_t NO_WIDE_FACES = ~std::uint64_t(0);
 
 // A grid laid again over faces that stick out (or that crossed too many
@@ -805,7 +807,7 @@ void faceGrid::buildOver(
     // cells than the faces need, the faces' boxes take too many links, or
     // one cell crowds with faces. The grid is then laid over the bulk's box,
     // when faces stick out of it.
-    const std::uint64_t budget = LINKS_PER_FACE * elements + FEW_LINKS;
+    const std::uint64_t budget = linkBudget(elements);
     const std::uint64_t crowded = std::max<std::uint64_t>(CROWDED_CELL, elements / CROWDED_SHARE);
     box bulk;
     if (linked && outside.empty() && sample.quiet(bounds) && !reachesFarBeyond(all, sample.offered())) {
@@ -849,7 +851,7 @@ void faceGrid::relink(const box& over, const std::vector<meshFaces>& meshes,
     // Faces that would link more than a few cells each on the whole (far
     // corners' long faces crossing a stretched grid) keep the widest ones to
     // the cells their triangles cross.
-    const std::uint64_t budget = LINKS_PER_FACE * elements + FEW_LINKS;
+    const std::uint64_t budget = linkBudget(elements);
     const bool overBudget = boxLinks(meshes, corners, budget) > budget;
     for (std::size_t m = 0; m < meshes.size(); ++m)
         insertFaces(*meshes[m].elements, *corners[m], nullptr, true, overBudget ? WIDE_FACE_CELLS : NO_WIDE_FACES);
