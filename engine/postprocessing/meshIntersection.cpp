@@ -125,6 +125,11 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     cellFaces[0].reserve(1024);
     cellFaces[1].reserve(1024);
     seconds.reserve(1024);
+    auto found = [&](unsigned a, unsigned b) {
+        firstFaces.push_back(a);
+        secondFaces.push_back(b);
+        ++count;
+    };
     auto testPairs = [&] {
         if (!cellFaces[0].empty() && !cellFaces[1].empty()) {
             seconds.clear();
@@ -133,11 +138,8 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
             for (unsigned a : cellFaces[0]) {
                 const float *a0 = &corners[0](a, 0).x, *a1 = &corners[0](a, 1).x, *a2 = &corners[0](a, 2).x;
                 for (const cornered& b : seconds)
-                    if (MATH::intersection<float>::triangleTriangle(a0, a1, a2, b.p[0], b.p[1], b.p[2])) {
-                        firstFaces.push_back(a);
-                        secondFaces.push_back(b.face);
-                        ++count;
-                    }
+                    if (MATH::intersection<float>::triangleTriangle(a0, a1, a2, b.p[0], b.p[1], b.p[2]))
+                        found(a, b.face);
             }
         }
         cellFaces[0].clear();
@@ -167,11 +169,8 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     for (const auto& [i, j] : meetingBoxes(boxes[0], boxes[1])) {
         const unsigned a = cellFaces[0][i], b = cellFaces[1][j];
         if (MATH::intersection<float>::triangleTriangle(&corners[0](a, 0).x, &corners[0](a, 1).x, &corners[0](a, 2).x,
-                &corners[1](b, 0).x, &corners[1](b, 1).x, &corners[1](b, 2).x)) {
-            firstFaces.push_back(a);
-            secondFaces.push_back(b);
-            ++count;
-        }
+                &corners[1](b, 0).x, &corners[1](b, 1).x, &corners[1](b, 2).x))
+            found(a, b);
     }
     return count > 0;
 }
