@@ -228,16 +228,6 @@ struct point3d {
     double v[3];
 };
 
-// The box of a finite face as adding its corners in order gives it.
-inline void boxOf(const faceCorners& corners, unsigned face, float lo[3], float hi[3])
-{
-    const faceGrid::point &a = corners(face, 0), &b = corners(face, 1), &c = corners(face, 2);
-    for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(std::min(a[k], b[k]), c[k]);
-        hi[k] = std::max(std::max(a[k], b[k]), c[k]);
-    }
-}
-
 // The finite faces of the meshes in order, numbered from 0 (their ordinal),
 // each with its box; f(mesh, element, ordinal, lo, hi).
 template <class F>
@@ -252,7 +242,7 @@ void forEachFiniteFace(
             if (!hasFiniteCorners(c, elements[e].face))
                 continue;
             float lo[3], hi[3];
-            boxOf(c, elements[e].face, lo, hi);
+            c.boxOf(elements[e].face, lo, hi);
             f(m, e, ordinal++, lo, hi);
         }
     }
@@ -635,7 +625,7 @@ bool faceGrid::insertFaces(std::vector<gridFace>& elements, const faceCorners& c
         if (!hasFiniteCorners(corners, g.face))
             continue;
         float lo[3], hi[3];
-        boxOf(corners, g.face, lo, hi);
+        corners.boxOf(g.face, lo, hi);
         if (search && --untilOffer == 0) {
             search->offer(lo, hi);
             untilOffer = outlierSearch::SAMPLE;
@@ -678,7 +668,7 @@ std::uint64_t faceGrid::boxLinks(
             float lo[3], hi[3];
             int first[3], last[3];
             bool within;
-            boxOf(*corners[m], g.face, lo, hi);
+            corners[m]->boxOf(g.face, lo, hi);
             cellRange(lo, hi, first, last, within);
             total += spanOf(first, last);
             if (total > limit)

@@ -15,6 +15,7 @@
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/point3.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -48,6 +49,16 @@ public:
     const MATH::point3<float>& operator()(unsigned f, unsigned k) const
     {
         return positions[indices[3 * std::size_t(f) + k]];
+    }
+    // The box [lo, hi] of finite face f, as adding its corners in order
+    // gives it.
+    void boxOf(unsigned f, float lo[3], float hi[3]) const
+    {
+        const MATH::point3<float>&a = (*this)(f, 0), &b = (*this)(f, 1), &c = (*this)(f, 2);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(std::min(a[k], b[k]), c[k]);
+            hi[k] = std::max(std::max(a[k], b[k]), c[k]);
+        }
     }
 
 private:

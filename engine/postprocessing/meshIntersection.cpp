@@ -26,16 +26,6 @@ struct faceBounds {
     float lo[3], hi[3];
 };
 
-faceBounds boundsOf(const faceCorners& c, unsigned face)
-{
-    faceBounds b;
-    for (int k = 0; k < 3; ++k) {
-        b.lo[k] = std::min({c(face, 0)[k], c(face, 1)[k], c(face, 2)[k]});
-        b.hi[k] = std::max({c(face, 0)[k], c(face, 1)[k], c(face, 2)[k]});
-    }
-    return b;
-}
-
 // The pairs (i, j) of a face of `first` and one of `second` whose boxes
 // meet, in the order of i, then j: a sweep along x.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> meetingBoxes(
@@ -164,8 +154,10 @@ bool editing::computeTriangleIntersect(meshInterface* first, meshInterface* seco
     }
     std::vector<faceBounds> boxes[2];
     for (int m = 0; m < 2; ++m)
-        for (unsigned f : cellFaces[m])
-            boxes[m].push_back(boundsOf(corners[m], f));
+        for (unsigned f : cellFaces[m]) {
+            faceBounds& b = boxes[m].emplace_back();
+            corners[m].boxOf(f, b.lo, b.hi);
+        }
     for (const auto& [i, j] : meetingBoxes(boxes[0], boxes[1])) {
         const unsigned a = cellFaces[0][i], b = cellFaces[1][j];
         if (MATH::intersection<float>::triangleTriangle(&corners[0](a, 0).x, &corners[0](a, 1).x, &corners[0](a, 2).x,
