@@ -812,8 +812,9 @@ void faceGrid::buildOver(
     box others;
     const bool peeled = !outlyingOf(meshes, corners, most, others).empty();
     bool far = peeled || reachesFarBeyond(all, others);
-    if (!peeled && (wanted > double(cellLimit(elements)) || boxLinks(meshes, corners, budget) > budget)
-        && farFromBulk(meshes, corners, bulk)) {
+    const bool strained
+        = !peeled && (wanted > double(cellLimit(elements)) || boxLinks(meshes, corners, budget) > budget);
+    if (strained && farFromBulk(meshes, corners, bulk)) {
         others = bulk;
         far = true;
     }
@@ -823,8 +824,9 @@ void faceGrid::buildOver(
         relink(all, meshes, corners, size, automatic, elements);
     else
         finish();
-    // Crowded after all (the links of a stretched grid were not all known).
-    if (!far && busiest > crowded && farFromBulk(meshes, corners, bulk))
+    // Crowded after all (the links of a stretched grid were not all known);
+    // a strained grid has sought the bulk already.
+    if (!far && !strained && busiest > crowded && farFromBulk(meshes, corners, bulk))
         relink(bulk, meshes, corners, size, automatic, elements);
 }
 
