@@ -641,9 +641,10 @@ bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes)
 
 bool editMesh::loadPly(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes)
 {
-    std::uint64_t fileBytes = 0, cost = 0;
-    if (maxOpenBytes != UINT64_MAX
-        && (!boundedFileSize(path, maxOpenBytes, fileBytes) || !plyOpenBytes(path, cost) || cost > maxOpenBytes)) {
+    // plyOpenBytes counts the file's own bytes: a file above the bound is
+    // refused by its cost.
+    std::uint64_t cost = 0;
+    if (maxOpenBytes != UINT64_MAX && (!plyOpenBytes(path, cost) || cost > maxOpenBytes)) {
         logLine("editMesh::loadPly: " + path + " refused: " + std::to_string(cost) + " bytes open, bound "
             + std::to_string(maxOpenBytes));
         return false;
