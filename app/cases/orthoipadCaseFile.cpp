@@ -1,5 +1,6 @@
 #include "app/cases/orthoipadCaseFile.h"
 
+#include "app/cases/orthoCaseFile.h"
 #include "app/cases/workSheet.h"
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr size_t TEXT_OPENED = 60;
-constexpr size_t TEXT_NOT_OPENED = 3;
 
 // Little-endian fields read one by one, never past size.
 class byteReader {
@@ -173,9 +173,7 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
     // The open case is not touched until the whole file was read.
     auto failure = [&](const std::string& reason) {
         VYR::SYSTEM::consoleLine("openOrthoipadCaseFile: " + path + ": " + reason);
-        host.showText(TEXT_NOT_OPENED);
-        host.setProgress(100);
-        host.enableWindow(true);
+        caseNotOpened(sheet);
     };
     // A FIFO, socket or device would block the reader for ever.
     if (!plat::fs::isRegularFile(path)) {
