@@ -1,8 +1,10 @@
 #include "app/cases/orthoCaseFile.h"
 #include "app/cases/orthoipadCaseFile.h"
 
+#include "engine/system/console.h"
 #include "tests/app/cases/caseFixtures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -205,6 +207,60 @@ TEST_F(orthoCaseTest, whatOneOpenCostsStaysWithinTheCaseBound)
             expectEarlierCase(fresh);
         }
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+// What an archive declares already shows a case cannot fit: an entry's size
+// in the directory, or a section's count in its first bytes. Such a case is
+// refused from those alone, before anything is inflated past them or
+// written: these entries' bytes after the counts are missing, which a
+// reader that inflated or wrote them would have found and reported instead.
+TEST_F(orthoCaseTest, aCaseOverTheBoundIsRefusedFromWhatTheArchiveDeclares)
+{
+    const std::string tetra = tetraFile(host.root, 1, false);
+    const std::uint64_t limit = std::uint64_t(96) << 20;
+    auto layerHead = [&](std::uint32_t values) {
+        std::string bytes = tetra;
+        for (std::uint32_t v : {12u, 1u})
+            bytes.append(reinterpret_cast<const char*>(&v), 4);
+        bytes += 'x';
+        bytes.append(reinterpret_cast<const char*>(&values), 4);
+        return bytes;
+    };
+    const std::uint32_t many = 64u << 20;
+    const struct {
+        const char* what;
+        std::string data;
+        std::int64_t declared;
+    } rows[] = {
+        {"the directory declares an entry larger than the bound", tetra, std::int64_t(limit) + 1},
+        {"a layer's count takes the entry's mesh past the bound", layerHead(many),
+            std::int64_t(layerHead(many).size()) + many},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = limit;
+        zipFixture::entry spoiled = zipEntry("x.m", r.data);
+        spoiled.declaredSize = r.declared;
+        std::vector<std::string> lines;
+        const VYR::SYSTEM::consoleSink previous
+            = VYR::SYSTEM::setConsoleSink([&lines](std::string_view line) { lines.emplace_back(line); });
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path,
+            zipFixture::build(
+                {zipEntry("case.xml", caseXmlText(5, {{"u.m", "x.m"}})), zipEntry("u.m", tetra), spoiled}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        VYR::SYSTEM::setConsoleSink(previous);
+
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
+        expectEarlierCase(fresh);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+            [](const std::string& l) { return l.find("would cost more than") != std::string::npos; }));
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("truncated"), std::string::npos) << line;
     }
 }
 
