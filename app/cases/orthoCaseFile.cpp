@@ -85,9 +85,11 @@ public:
 
     // caseMeshBudget's measure of an em2 entry, inflated piece by piece and
     // never stored: it stops at the first section whose count takes the
-    // entry's bytes and mesh past `most`.
+    // entry's bytes and mesh past `most`. With firstPiece it stops after the
+    // first piece, whatever it holds, giving what that shows: a lower bound,
+    // since what an entry costs only grows with what follows.
     bool measureEm2(const std::string& name, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
-        std::uint64_t& geometry) const
+        std::uint64_t& geometry, bool firstPiece = false) const
     {
         if (!ioFile::zipEntrySize(archive, name, fileBytes))
             return false;
@@ -102,11 +104,11 @@ public:
                   if (!measure.feed(piece, n))
                       return false;
                   over = measure.bytes() > most - fileBytes;
-                  return !over;
+                  return !over && !firstPiece;
               });
         bytes = measure.bytes();
         geometry = measure.geometryBytes();
-        return over || (whole && measure.finish());
+        return over || firstPiece || (whole && measure.finish());
     }
 
 private:
@@ -178,10 +180,16 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         for (const std::string& name : sheet.modelSets[s]->fileNames)
             names.push_back(name);
-    ok = ok && entries.declaresWithinBounds(names)
-        && budget.fits(names,
-            [&entries](const std::string& name, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
-                std::uint64_t& geometry) { return entries.measureEm2(name, most, fileBytes, bytes, geometry); });
+    // The first piece of every entry comes first: many entries that each fit
+    // alone but not together are refused without inflating any further.
+    auto measure = [&entries](bool firstPiece) {
+        return [&entries, firstPiece](const std::string& name, std::uint64_t most, std::uint64_t& fileBytes,
+                   std::uint64_t& bytes, std::uint64_t& geometry) {
+            return entries.measureEm2(name, most, fileBytes, bytes, geometry, firstPiece);
+        };
+    };
+    ok = ok && entries.declaresWithinBounds(names) && budget.fits(names, measure(true))
+        && budget.fits(names, measure(false));
     for (size_t k = 0; ok && k < names.size(); ++k)
         ok = entries.extract(names[k]);
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)

@@ -211,7 +211,8 @@ TEST_F(orthoCaseTest, whatOneOpenCostsStaysWithinTheCaseBound)
 }
 
 // What an archive declares already shows a case cannot fit: an entry's size
-// in the directory, or a section's count in its first bytes. Such a case is
+// in the directory, a section's count in its first bytes, or the first bytes
+// of its entries together, each of which fits alone. Such a case is
 // refused from those alone, before anything is inflated past them or
 // written: these entries' bytes after the counts are missing, which a
 // reader that inflated or wrote them would have found and reported instead.
@@ -227,30 +228,33 @@ TEST_F(orthoCaseTest, aCaseOverTheBoundIsRefusedFromWhatTheArchiveDeclares)
         bytes.append(reinterpret_cast<const char*>(&values), 4);
         return bytes;
     };
-    const std::uint32_t many = 64u << 20;
+    // An entry holding only its tetrahedron and the head of a layer of n
+    // values, declaring the size it would have with them.
+    auto cut = [&](const std::string& name, std::uint32_t n) {
+        zipFixture::entry e = zipEntry(name, layerHead(n));
+        e.declaredSize = std::int64_t(e.data.size()) + n;
+        return e;
+    };
+    zipFixture::entry tooLarge = zipEntry("x.m", tetra);
+    tooLarge.declaredSize = std::int64_t(limit) + 1;
     const struct {
         const char* what;
-        std::string data;
-        std::int64_t declared;
+        zipFixture::entry upper, lower;
     } rows[] = {
-        {"the directory declares an entry larger than the bound", tetra, std::int64_t(limit) + 1},
-        {"a layer's count takes the entry's mesh past the bound", layerHead(many),
-            std::int64_t(layerHead(many).size()) + many},
+        {"the directory declares an entry larger than the bound", zipEntry("u.m", tetra), tooLarge},
+        {"a layer's count takes the entry's mesh past the bound", zipEntry("u.m", tetra), cut("x.m", 64u << 20)},
+        {"two entries whose layers fit alone but not together", cut("u.m", 40u << 20), cut("x.m", 40u << 20)},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         caseTestHost fresh;
         openEarlierCase(fresh);
         fresh.sheet.caseMeshLimit = limit;
-        zipFixture::entry spoiled = zipEntry("x.m", r.data);
-        spoiled.declaredSize = r.declared;
         std::vector<std::string> lines;
         const VYR::SYSTEM::consoleSink previous
             = VYR::SYSTEM::setConsoleSink([&lines](std::string_view line) { lines.emplace_back(line); });
         const fs::path path = fresh.root / "case.ortho";
-        writeBytes(path,
-            zipFixture::build(
-                {zipEntry("case.xml", caseXmlText(5, {{"u.m", "x.m"}})), zipEntry("u.m", tetra), spoiled}));
+        writeBytes(path, zipFixture::build({zipEntry("case.xml", caseXmlText(5, {{"u.m", "x.m"}})), r.upper, r.lower}));
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
         VYR::SYSTEM::setConsoleSink(previous);
 
