@@ -115,15 +115,6 @@ bool caseMeshBudget::fits(const std::vector<std::string>& names, const measurer&
     return true;
 }
 
-bool caseMeshBudget::fits(const std::vector<std::string>& paths)
-{
-    return fits(paths,
-        [](const std::string& path, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
-            std::uint64_t& geometry) {
-            return VYR::MESH::editMesh::em2FileOpenBytes(path, most, fileBytes, bytes, geometry);
-        });
-}
-
 bool caseMeshBudget::fitsModelFiles(const std::vector<std::string>& paths)
 {
     using VYR::MESH::editMesh;

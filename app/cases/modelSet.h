@@ -55,8 +55,6 @@ public:
     // read, then its mesh, then a copy's geometry for each later naming.
     // False when one cannot be read or they do not fit (noted as exceeded).
     bool fits(const std::vector<std::string>& names, const measurer& measure);
-    // The same for em2 files on disk, named by their paths.
-    bool fits(const std::vector<std::string>& paths);
     // The same for the model files modelSet::loadModel reads (PLY by its
     // header, STL by its facet count), named by their paths; a file that
     // cannot be read costs nothing, as it stays an empty mesh.

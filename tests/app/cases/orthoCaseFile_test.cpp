@@ -352,6 +352,10 @@ TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
     editMeshNode readA, readB;
     ASSERT_TRUE(readA.readEm2FromFile(a.string(), nullptr));
     ASSERT_TRUE(readB.readEm2FromFile(b.string(), nullptr));
+    const caseMeshBudget::measurer em2Files = [](const std::string& path, std::uint64_t most, std::uint64_t& fileBytes,
+                                                  std::uint64_t& bytes, std::uint64_t& geometry) {
+        return VYR::MESH::editMesh::em2FileOpenBytes(path, most, fileBytes, bytes, geometry);
+    };
     const std::uint64_t A = readA.openBytes(), B = readB.openBytes(), fileB = fs::file_size(b);
     // Copies hold no layers.
     const std::uint64_t copies = readA.geometryOpenBytes() + readB.geometryOpenBytes();
@@ -368,13 +372,13 @@ TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
         for (const std::uint64_t limit : {r.need, r.need - 1}) {
             SCOPED_TRACE(std::string(r.what) + (limit == r.need ? ", exactly" : ", a byte short"));
             caseMeshBudget budget(limit);
-            EXPECT_EQ(budget.fits(r.paths), limit == r.need);
+            EXPECT_EQ(budget.fits(r.paths, em2Files), limit == r.need);
             EXPECT_EQ(budget.exceeded(), limit != r.need);
             EXPECT_EQ(budget.remaining(), limit);
         }
     const std::uint64_t need = A + B + copies;
     caseMeshBudget budget(need);
-    EXPECT_FALSE(budget.fits({a.string(), (host.root / "missing.m").string()}));
+    EXPECT_FALSE(budget.fits({a.string(), (host.root / "missing.m").string()}, em2Files));
     EXPECT_FALSE(budget.exceeded());
 }
 
