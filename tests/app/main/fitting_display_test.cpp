@@ -1,6 +1,9 @@
 // Texts and rows that do not fit, under Xvfb: a case whose patient name and
 // surgery are longer than their rows shows them shortened, ending in "...",
-// beside their captions, with every row of the panel in place.
+// beside their captions, with every row of the panel in place; a window made
+// narrow keeps its menu row and band readable, and a row that still cannot
+// hold its entries scrolls them into view with its arrows, never hiding them
+// behind a scroll bar.
 #include "tests/app/main/sampleCaseFixture.h"
 
 #include "engine/core/ioFile.h"
@@ -39,9 +42,10 @@ protected:
             e.name = name;
             e.data.assign(static_cast<const char*>(data), length);
             std::free(data);
-            for (const auto& [from, to] : {std::pair{std::string("Sample patient"), patient},
-                     std::pair{std::string("Sample surgery"), surgery}})
-                if (const std::size_t at = e.data.find("\"" + from + "\""); e.name == "info.xml" && at != std::string::npos)
+            for (const auto& [from, to] :
+                {std::pair{std::string("Sample patient"), patient}, std::pair{std::string("Sample surgery"), surgery}})
+                if (const std::size_t at = e.data.find("\"" + from + "\"");
+                    e.name == "info.xml" && at != std::string::npos)
                     e.data.replace(at + 1, from.size(), to);
             entries.push_back(std::move(e));
         }
@@ -144,6 +148,88 @@ TEST_F(Fitting, aNameLongerThanItsRowShowsShortenedBesideItsCaptionAndEveryRowSt
         } else {
             EXPECT_EQ(shown, r.value);
         }
+    }
+}
+
+// 560 x 380, as the issue found it, and narrower still: the menu row, the
+// tab heads and the bars of the band show their entries whole or scroll
+// them with arrows as high as the row, which bring the last one into view;
+// the case panel stays inside the work page, its first row too.
+TEST_F(Fitting, aNarrowWindowKeepsItsRowsReadableAndScrollsWhatDoesNotFitIntoView)
+{
+    openSample();
+    for (const auto& [w, h] : {std::pair{560, 380}, std::pair{420, 380}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        resizeTo(w, h);
+        pt::Capture shot = screen();
+        pt::writeArtifact(shot, "app_frame", "narrowWindow" + std::to_string(w));
+
+        // Both tab heads whole, their captions drawn.
+        for (unsigned page = 0; page < 2; ++page) {
+            GUI::panel* head = window->gTab->getHeadTab(page);
+            EXPECT_TRUE(across(head, window->gTabPanel)) << "head " << page << " is cut";
+            EXPECT_GT(letters(shot, window->gTab->getItemTab(page)->getCaptionLabel()), 20) << "head " << page;
+        }
+
+        for (GUI::widgetgroup* row : {static_cast<GUI::widgetgroup*>(window->gMainMenu), window->gToolbar,
+                 window->gToolbarView, window->gToolbar2, window->gBottomToolbar}) {
+            SCOPED_TRACE(row->getId());
+            GUI::widget* view = row->getViewWidget();
+            std::vector<GUI::widget*> entries;
+            for (GUI::widget* e : row->getContentWidget()->getChildren())
+                if (e->visible.cV())
+                    entries.push_back(e);
+            ASSERT_FALSE(entries.empty());
+            EXPECT_TRUE(across(row, window->getGui()->getDesktopWidget())) << "the row leaves the window";
+            EXPECT_FALSE(row->getScrollBar()->visible.cV()) << "a scroll bar over the row";
+            // The entries as high as the row inside.
+            const auto& m = row->getMargin();
+            EXPECT_FLOAT_EQ(view->getHeight(), row->getHeight() - m.z - m.w);
+            const auto captionsDrawn = [&] {
+                for (GUI::widget* e : entries) {
+                    if (auto* it = dynamic_cast<GUI::item*>(e); it && inside(e, view) && !it->getCaption().empty()) {
+                        EXPECT_GT(letters(shot, it->getCaptionLabel()), 5) << it->getCaption();
+                    }
+                }
+            };
+            if (!row->isScrollbarOrArrowsVisible()) {
+                for (GUI::widget* e : entries)
+                    EXPECT_TRUE(inside(e, view)) << e->getId() << " is cut";
+                captionsDrawn();
+                continue;
+            }
+            // Scrolling: the arrows inside the row, the enabled one clicked
+            // until the last entry shows.
+            for (GUI::button* arrow : {row->getArrow0(), row->getArrow1()})
+                EXPECT_TRUE(inside(arrow, row));
+            EXPECT_FALSE(inside(entries.back(), view));
+            captionsDrawn();
+            for (std::size_t i = 0; i < entries.size() && !inside(entries.back(), view); ++i) {
+                GUI::button* forward = row->getArrow0()->enabled.cV() ? row->getArrow0() : row->getArrow1();
+                ASSERT_TRUE(forward->enabled.cV()) << "no arrow to click";
+                ASSERT_TRUE(clickOnceBelow(forward));
+                pumpFor(200);
+            }
+            EXPECT_TRUE(inside(entries.back(), view)) << entries.back()->getId() << " never comes into view";
+            shot = screen();
+            captionsDrawn();
+            // The entry is drawn there: not the row's plain face.
+            const auto p = entries.back()->getAbsolutePos();
+            const rgb face
+                = shot.rgb(static_cast<int>(p.x) - 1, static_cast<int>(p.y + entries.back()->getHeight() / 2));
+            int drawn = 0;
+            for (int y = static_cast<int>(p.y); y < static_cast<int>(p.y + entries.back()->getHeight()); ++y)
+                for (int x = static_cast<int>(p.x); x < static_cast<int>(p.x + entries.back()->getWidth()); ++x)
+                    drawn += !near(shot.rgb(x, y), face, 12);
+            EXPECT_GT(drawn, 100) << entries.back()->getId() << " is not drawn";
+        }
+
+        // The case panel inside the work page, its first row whole there.
+        GUI::widget* panel = window->getGui()->getWidget("winInfo_gWidgetgroup");
+        EXPECT_TRUE(inside(panel, window->workWindow));
+        GUI::widget* surgery = window->getGui()->getWidget("winInfo_gLabelSurgery");
+        EXPECT_TRUE(inside(surgery, window->workWindow));
+        EXPECT_GT(letters(shot, surgery), 20);
     }
 }
 
