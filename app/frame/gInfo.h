@@ -71,10 +71,9 @@ public:
     void applyLanguage();
     // Fits the panel to the host: as high as its rows, or as the host where
     // that is lower (the rows then scroll), no wider than the host, and each
-    // row's caption and value
-    // bounded to the row's width, so that a text too long for it shows
-    // shortened with "..." instead of making the row scroll. Run again when
-    // the host's size changes.
+    // row's caption and value bounded to the row's width, so that a text too
+    // long for it shows shortened with "..." instead of making the row
+    // scroll. Run again when the host's size changes.
     void fit();
     // Every value empty.
     void clear();
