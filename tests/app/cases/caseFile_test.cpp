@@ -106,7 +106,8 @@ TEST_F(caseFileTest, versionChoosesTheLayout)
 
 TEST_F(caseFileTest, unreadableFilesClearTheWorksheet)
 {
-    for (const char* text : {"<CASE Id=\"1\"", "<case Id=\"1\"/>", "<CASE Version=\"2\"/>", "<CASE Id=\"x\"/>"}) {
+    for (const char* text : {"<CASE Id=\"1\"", "<case Id=\"1\"/>", "<CASE Version=\"2\"/>", "<CASE Id=\"x\"/>",
+             "<CASE Id=\"-5\" Version=\"2\"/>"}) {
         SCOPED_TRACE(text);
         host.sheet.caseInfo[workSheet::PATIENT] = "before";
         host.sheet.addModelSet();
