@@ -91,6 +91,13 @@ bool orthoWorkSheet::openCaseFromDocument(
         clear();
         return false;
     }
+    // A case number is never negative: cast to unsigned it would become a
+    // number no case ever had (-5 as 4294967291).
+    if (id < 0) {
+        VYR::SYSTEM::consoleLine("case.xml: the case number " + std::to_string(id) + " is negative");
+        clear();
+        return false;
+    }
     caseNumber = static_cast<unsigned>(id);
     int fileVersion = 0;
     if (caseElement->queryIntValue("Version", fileVersion) && fileVersion >= version)

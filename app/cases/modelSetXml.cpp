@@ -5,6 +5,7 @@
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
 #include "engine/system/winBaseHelpers.h"
+#include "platform/time/clock.h"
 
 #include <cctype>
 
@@ -57,7 +58,13 @@ bool readModelSetDate(orthoModelSet& set, const xmlElement& date)
     set.date = plat::time::localTime();
     VYR::MATH::point3<int> dmy(0, 0, 0);
     if (dmy.openFromXML(const_cast<xmlElement&>(date), "Day", "Month", "Year")) {
+        // A day outside the calendar is no date (all fields 0), shown as an
+        // empty field; cut to 16 bits it would pass for another day.
         plat::time::SYSTEMTIME t;
+        if (!plat::time::isCalendarDate(dmy.x, dmy.y, dmy.z)) {
+            set.date = t;
+            return true;
+        }
         t.wDay = static_cast<uint16_t>(dmy.x);
         t.wMonth = static_cast<uint16_t>(dmy.y);
         t.wYear = static_cast<uint16_t>(dmy.z);

@@ -33,8 +33,9 @@ bool readModelSetXml(orthoModelSet& set, const VYR::IO::XML::xmlElement& element
 // Appends the element `name` under parent with the given mesh file names.
 bool writeModelSetXml(const orthoModelSet& set, VYR::IO::XML::xmlNode* parent, const std::string& name,
     const std::array<std::string, 2>& names, VYR::SYSTEM::callBack* progress);
-// "Date": day, month and year when all three read (time 00:00), else the
-// creation time of mesh file 0 in the set's base folder, else now.
+// "Date": day, month and year when all three read (time 00:00; no date, all
+// fields 0, when they name no day of the calendar), else the creation time
+// of mesh file 0 in the set's base folder, else now.
 bool readModelSetDate(orthoModelSet& set, const VYR::IO::XML::xmlElement& date);
 bool writeModelSetDate(const orthoModelSet& set, VYR::IO::XML::xmlNode* parent);
 

@@ -186,7 +186,7 @@ std::string gInfo::age(const std::string& birthDate)
 
 std::string gInfo::dateText(int day, int month, int year)
 {
-    if (day <= 0 || month <= 0 || year <= 0)
+    if (!plat::time::isCalendarDate(day, month, year))
         return "";
     char text[40];
     std::snprintf(text, sizeof text, "%02d/%02d/%d", day, month, year);

@@ -87,7 +87,8 @@ public:
     // this year's birthday has not come. Empty for a text that is not 10
     // characters, not numeric or not a date, and for a birth in the future.
     static std::string age(const std::string& birthDate);
-    // dd/mm/yyyy, empty when any part is 0.
+    // dd/mm/yyyy, empty when the parts name no day of the calendar (no
+    // date: all 0).
     static std::string dateText(int day, int month, int year);
 
     applicationInterface* application = nullptr;

@@ -15,6 +15,7 @@ constexpr std::uint32_t RIFF = fourcc('R', 'I', 'F', 'F');
 constexpr std::uint32_t AVI_ = fourcc('A', 'V', 'I', ' ');
 constexpr std::uint32_t LIST = fourcc('L', 'I', 'S', 'T');
 constexpr std::uint32_t HDRL = fourcc('h', 'd', 'r', 'l');
+constexpr std::uint32_t AVIH = fourcc('a', 'v', 'i', 'h');
 constexpr std::uint32_t STRL = fourcc('s', 't', 'r', 'l');
 constexpr std::uint32_t STRH = fourcc('s', 't', 'r', 'h');
 constexpr std::uint32_t STRF = fourcc('s', 't', 'r', 'f');
@@ -181,7 +182,8 @@ struct aviFile::parser {
             return fail("no header list");
         if (moviBegin == 0)
             return slots.empty() ? true : fail("no 'movi' list");
-        if (!(idxBegin && readIndex(idxBegin, idxEnd, moviBegin, moviEnd))) {
+        target.indexed = idxBegin && readIndex(idxBegin, idxEnd, moviBegin, moviEnd);
+        if (!target.indexed) {
             if (!reason.empty())
                 return false;
             clearChunks();
@@ -198,6 +200,8 @@ struct aviFile::parser {
             const std::uint32_t id = le32(&bytes[at]), size = le32(&bytes[at + 4]);
             if (size > bytes.size() - at - 8)
                 return fail("header chunk runs past its list");
+            if (id == AVIH && size >= 20)
+                target.headerFrames = le32(&bytes[at + 8 + 16]); // dwTotalFrames
             if (id == LIST && size >= 4 && le32(&bytes[at + 8]) == STRL) {
                 if (slots.size() >= 100)
                     return fail("more than 100 streams");
@@ -427,9 +431,9 @@ struct aviFile::parser {
     bool finish()
     {
         for (auto& v : target.video) {
-            // The index decides how many frames there are.
+            // The index decides how many frames there are; the stream's
+            // information keeps the length its header states.
             const std::uint64_t length = v->frames.size();
-            v->info.length = std::uint32_t(length);
             const std::uint64_t scale = v->info.scale, rate = v->info.rate;
             const std::uint64_t duration = length * scale * 1000 / rate;
             v->duration = int(std::min<std::uint64_t>(duration, 0x7FFFFFFF));
@@ -457,6 +461,8 @@ aviFile::aviFile(aviFile&& other) noexcept
     : file(std::exchange(other.file, nullptr))
     , video(std::move(other.video))
     , audio(std::move(other.audio))
+    , headerFrames(std::exchange(other.headerFrames, 0))
+    , indexed(std::exchange(other.indexed, false))
 {
 }
 
@@ -467,6 +473,8 @@ aviFile& aviFile::operator=(aviFile&& other) noexcept
         file = std::exchange(other.file, nullptr);
         video = std::move(other.video);
         audio = std::move(other.audio);
+        headerFrames = std::exchange(other.headerFrames, 0);
+        indexed = std::exchange(other.indexed, false);
     }
     return *this;
 }
@@ -477,6 +485,8 @@ void aviFile::release()
 {
     video.clear();
     audio.clear();
+    headerFrames = 0;
+    indexed = false;
     if (file)
         std::fclose(file);
     file = nullptr;

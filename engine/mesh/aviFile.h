@@ -75,6 +75,8 @@ public:
     // Per-stream queries take an index below the count.
     unsigned getVideoStreamCount() const { return unsigned(video.size()); }
     unsigned getAudioStreamCount() const { return unsigned(audio.size()); }
+    // As the stream's header states it: its length may differ from the
+    // frames found (getTotalFrames).
     const aviStreamInfo& getStreamInfo(unsigned stream) const;
     int getWidth(unsigned stream) const;
     int getHeight(unsigned stream) const;
@@ -97,6 +99,14 @@ public:
     // The audio stream's bytes as stored in the file, unconverted.
     bool extractAudioStream(unsigned stream, std::vector<std::uint8_t>& out) const;
 
+    // What the file states of itself, for checking the files a writer
+    // makes: the frame count of its main header ('avih'), and whether its
+    // frames were found through its 'idx1' index (false when it has none or
+    // one whose entries do not point at chunks inside 'movi', which is then
+    // scanned).
+    std::uint32_t getHeaderTotalFrames() const { return headerFrames; }
+    bool readThroughIndex() const { return indexed; }
+
     // Limits against hostile files.
     static constexpr int maxSide = 16384;
     static constexpr std::size_t maxChunks = 1u << 22;
@@ -109,6 +119,8 @@ private:
     std::FILE* file = nullptr;
     std::vector<std::unique_ptr<videoStream>> video;
     std::vector<std::unique_ptr<aviAudioStream>> audio;
+    std::uint32_t headerFrames = 0;
+    bool indexed = false;
 };
 
 } // namespace VYR::MEDIA

@@ -81,4 +81,13 @@ SYSTEMTIME toLocalTime(int64_t realtimeNs)
 
 SYSTEMTIME localTime() { return toLocalTime(clock().realtimeNs()); }
 
+bool isCalendarDate(int day, int month, int year)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 } // namespace plat::time

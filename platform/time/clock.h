@@ -86,6 +86,11 @@ struct SYSTEMTIME {
     uint16_t wMilliseconds = 0;
 };
 
+// Whether day, month and year name a day of the Gregorian calendar, in the
+// years 1 to 9999 that a four-digit date field shows (29 February only in
+// leap years).
+bool isCalendarDate(int day, int month, int year);
+
 // The current local time (localtime_r of the clock's real time).
 SYSTEMTIME localTime();
 

@@ -106,7 +106,8 @@ TEST_F(caseFileTest, versionChoosesTheLayout)
 
 TEST_F(caseFileTest, unreadableFilesClearTheWorksheet)
 {
-    for (const char* text : {"<CASE Id=\"1\"", "<case Id=\"1\"/>", "<CASE Version=\"2\"/>", "<CASE Id=\"x\"/>"}) {
+    for (const char* text : {"<CASE Id=\"1\"", "<case Id=\"1\"/>", "<CASE Version=\"2\"/>", "<CASE Id=\"x\"/>",
+             "<CASE Id=\"-5\" Version=\"2\"/>"}) {
         SCOPED_TRACE(text);
         host.sheet.caseInfo[workSheet::PATIENT] = "before";
         host.sheet.addModelSet();
@@ -277,6 +278,42 @@ TEST_F(caseFileTest, aDateWithoutYearTakesTheFirstMeshFilesCreationTime)
     set.fileNames[0] = "missing.m";
     readModelSetDate(set, *caseXml::childElement(*caseXml::childElements(document).front(), "Date"));
     EXPECT_EQ(set.date.wYear, 2023);
+}
+
+// Day 40, Month 13, Year 70000 was taken as 40-13-4464 and Day -1 as 65535:
+// a date outside the calendar is read as no date (all fields 0), not as
+// another day nor as the mesh file's creation time.
+TEST_F(caseFileTest, aDateOutsideTheCalendarIsReadAsNoDate)
+{
+    host.sheet.host.fileCreationTime = [](const std::string&, int64_t& ns) {
+        ns = 86400LL * 1000000000LL * 366; // 1971-01-02
+        return true;
+    };
+    struct row {
+        const char* attributes;
+        int day, month, year;
+    };
+    const row rows[] = {
+        {"Day=\"40\" Month=\"13\" Year=\"70000\"", 0, 0, 0},
+        {"Day=\"-1\" Month=\"5\" Year=\"2020\"", 0, 0, 0},
+        {"Day=\"31\" Month=\"4\" Year=\"2020\"", 0, 0, 0},
+        {"Day=\"29\" Month=\"2\" Year=\"2023\"", 0, 0, 0},
+        {"Day=\"29\" Month=\"2\" Year=\"1900\"", 0, 0, 0},
+        {"Day=\"1\" Month=\"1\" Year=\"0\"", 0, 0, 0},
+        {"Day=\"29\" Month=\"2\" Year=\"2000\"", 29, 2, 2000},
+        {"Day=\"31\" Month=\"12\" Year=\"9999\"", 31, 12, 9999},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        xmlDocument document;
+        ASSERT_TRUE(document.readFrom(std::string("<Date ") + r.attributes + "/>"));
+        orthoModelSet set(host.root.string() + "/", &host.sheet.host);
+        set.fileNames[0] = "up.m";
+        readModelSetDate(set, *caseXml::childElements(document).front());
+        EXPECT_EQ(set.date.wDay, r.day);
+        EXPECT_EQ(set.date.wMonth, r.month);
+        EXPECT_EQ(set.date.wYear, r.year);
+    }
 }
 
 TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)

@@ -217,13 +217,14 @@ TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
     EXPECT_EQ(p.year->getCaption(), "1970");
     EXPECT_EQ(p.country->getItemSelect(), -1);
     // The country the list does not know stays as stored; the sex is
-    // written in capitals.
+    // written in capitals; the chart number goes back with every edit.
     typeInto(p.city, "Torino");
     ASSERT_TRUE(store.selectPatient("P-001"));
     EXPECT_EQ(store.row[3], "Torino");
     EXPECT_EQ(store.row[5], "Atlantis");
     EXPECT_EQ(store.row[11], "F");
     EXPECT_EQ(store.row[12], "1970-01-05");
+    EXPECT_EQ(store.row[13], "77");
 
     // A bad date is refused and the stored one comes back.
     boxes->expectMessageBox("text 237", plat::win::IDOK);
@@ -420,6 +421,21 @@ TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
     EXPECT_EQ(db->patientItems.count("P-002"), 0u);
     EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 1);
     EXPECT_EQ(db->doctorList->getItemSelect(), 1);
+
+    // A patient links only to a chosen doctor: once the doctor is unlinked
+    // every patient is offered, to delete but not to link.
+    choose(db->otherPatientList, 0);
+    EXPECT_TRUE(db->patientLink->enabled.cV());
+    boxes->expectMessageBox("text 206" + db->doctorList->getItemCaptionSelect() + "text 207"
+            + db->surgeryList->getItemCaptionSelect() + "?",
+        plat::win::IDYES);
+    click(db->doctorUnlink);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    ASSERT_EQ(db->doctorList->getItemSelect(), -1);
+    EXPECT_EQ(db->surgeryList->getItemSelect(), 0);
+    choose(db->otherPatientList, 0);
+    EXPECT_FALSE(db->patientLink->enabled.cV());
+    EXPECT_TRUE(db->patientDelete->enabled.cV());
 }
 
 // The case form: the chosen patient's cases and the unassigned ones in two

@@ -485,6 +485,8 @@ TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3AndKeepTheOpenCase)
                 zipEntry("l.m", "garbage")}},
         {"case.xml without Id", {zipEntry("case.xml", "<CASE Version=\"2\"/>")}},
         {"case.xml that does not parse", {zipEntry("case.xml", "<CASE Id=\"1\"")}},
+        {"a negative case number",
+            {zipEntry("case.xml", caseXmlText(-5, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)}},
         {"a mesh name with a folder",
             {zipEntry("case.xml", caseXmlText(1, {{"../u.m", "l.m"}})), zipEntry("../u.m", mesh),
                 zipEntry("l.m", mesh)}},

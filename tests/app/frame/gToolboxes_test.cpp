@@ -248,6 +248,10 @@ TEST(gInfoAge, countsCalendarYearsAndShowsNothingForBadOrFutureDates)
     }
     EXPECT_EQ(gInfo::dateText(5, 3, 2010), "05/03/2010");
     EXPECT_EQ(gInfo::dateText(0, 3, 2010), "");
+    // A date outside the calendar shows as an empty field, as a bad birth
+    // date does.
+    EXPECT_EQ(gInfo::dateText(40, 13, 4464), "");
+    EXPECT_EQ(gInfo::dateText(29, 2, 2023), "");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "app/frame/gAxis.h"
+#include "app/frame/winSettings.h"
 #include "platform/win/styles.h"
 #include "tests/support/captionContrast.h"
 
@@ -269,8 +270,25 @@ TEST_F(MainWindow, aboutAndSettingsOpenOnceAndGoWhenClosed)
 TEST_F(MainWindow, theBackgroundFollowsTheSettingsColours)
 {
     start();
-    app->settings->backgroundColor0 = CORE::color(255, 0, 0, 255);
-    app->refreshBackground();
+    // A top colour chosen in the settings window reaches the view with a
+    // click on its OK.
+    window->onItemSettings(nullptr);
+    auto* settings = dynamic_cast<winSettings*>(app->settingsWindow);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return settings->getHWnd() != 0 && settings->okItem != nullptr; }));
+    pumpFor(200);
+    settings->editBackground0 = CORE::color(255, 0, 0, 255);
+    const auto ok = settings->okItem->getAbsolutePos();
+    const int okX = static_cast<int>(ok.x + settings->okItem->getWidth() / 2);
+    const int okY
+        = settings->getRenderingContext()->height.cV() - static_cast<int>(ok.y + settings->okItem->getHeight() / 2);
+    const std::string settingsXid = std::to_string(pw::x11WindowId(settings->getHWnd()));
+    ASSERT_EQ(
+        pt::xdotoolOn(settingsXid, {"mousemove", "--window", "--sync", std::to_string(okX), std::to_string(okY)}), 0);
+    pumpFor(100);
+    ASSERT_EQ(pt::xdotoolOn(settingsXid, {"click", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return app->settingsWindow == nullptr; })) << "OK left the window open";
+    EXPECT_EQ(app->settings->backgroundColor0, CORE::color(255, 0, 0, 255));
     pumpFor(200);
     const pt::Capture shot = screen();
     const int x = width() / 3;

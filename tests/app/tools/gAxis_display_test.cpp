@@ -1,7 +1,8 @@
 // The axis gizmo of the work view in the running main window on the sample
 // case: grey arrows lit by the settings' lights and the red, green and blue
-// captions on their anchors in the bottom-right corner; a rotation of the
-// view turns them, a pan or a zoom does not.
+// captions on their anchors in the bottom-right corner, each arrow pointing
+// at its caption and along the model's axis; a rotation of the view turns
+// them, a pan or a zoom does not.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/applicationSettings.h"
@@ -11,6 +12,8 @@
 #include "engine/rendering/lightingStates.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 
 using namespace toolTesting;
@@ -90,6 +93,63 @@ protected:
             EXPECT_LE(at.x + w, base.x + size) << gAxis::CAPTIONS[i];
         }
     }
+    // Where arrow `axis` points on the screen (window pixels, y up): from
+    // the gizmo's centre to the middle of the pixels that this arrow alone
+    // changes, the other two hidden.
+    std::array<float, 2> arrowDirection(gAxis* gizmo, int axis)
+    {
+        auto showOnly = [&](int shown) {
+            for (int i = 0; i < 3; ++i)
+                for (MESH::POSTPROCESSING::triMesh* part : gizmo->axes[i])
+                    part->disabled = shown >= 0 && i != shown;
+        };
+        showOnly(3); // none
+        const pt::Capture without = shot();
+        showOnly(axis);
+        const pt::Capture with = shot("axisGizmoArrow" + std::to_string(axis));
+        showOnly(-1); // all again
+        const pixel c = corner(gizmo);
+        float sx = 0, sy = 0;
+        int n = 0;
+        for (int y = c.y; y < c.y + gAxis::SIZE; ++y)
+            for (int x = c.x; x < c.x + gAxis::SIZE; ++x) {
+                const rgb a = without.rgb(x, y), b = with.rgb(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60) {
+                    sx += static_cast<float>(x);
+                    sy += static_cast<float>(y);
+                    ++n;
+                }
+            }
+        EXPECT_GT(n, 20) << "arrow " << axis << " draws nothing";
+        const float half = gAxis::SIZE / 2.0f;
+        return n ? std::array<float, 2>{sx / n - (c.x + half), sy / n - (c.y + half)} : std::array<float, 2>{0, 0};
+    }
+    // Each arrow points from the gizmo's centre towards its own caption and
+    // along the model's axis as the work view shows it.
+    void expectArrowsAtTheirCaptionsAndAlongTheModel(gAxis* gizmo, std::initializer_list<int> axes)
+    {
+        const auto cosine = [](std::array<float, 2> a, std::array<float, 2> b) {
+            const float la = std::hypot(a[0], a[1]), lb = std::hypot(b[0], b[1]);
+            return la > 0 && lb > 0 ? (a[0] * b[0] + a[1] * b[1]) / (la * lb) : 0.0f;
+        };
+        const float half = gAxis::SIZE / 2.0f;
+        const pixel origin = project(window->workWindow, point3f(0, 0, 0));
+        for (int i : axes) {
+            SCOPED_TRACE(gAxis::CAPTIONS[i]);
+            const std::array<float, 2> arrow = arrowDirection(gizmo, i);
+            const point3f anchor = gizmo->anchorPixel(i);
+            point3f unit(0, 0, 0);
+            unit[i] = 10;
+            const pixel along = project(window->workWindow, unit);
+            const std::array<float, 2> model{
+                static_cast<float>(along.x - origin.x), static_cast<float>(along.y - origin.y)};
+            EXPECT_GT(cosine(arrow, {anchor.x - half, anchor.y - half}), 0.9f)
+                << "the arrow points at " << arrow[0] << ", " << arrow[1] << ", its caption lies at " << anchor.x
+                << ", " << anchor.y;
+            EXPECT_GT(cosine(arrow, model), 0.9f) << "the arrow points at " << arrow[0] << ", " << arrow[1]
+                                                  << ", the model's axis at " << model[0] << ", " << model[1];
+        }
+    }
     // The columns the caption of colour channel shows in: first and last.
     std::pair<int, int> captionColumns(const pt::Capture& shot, gAxis* gizmo, int channel)
     {
@@ -159,6 +219,8 @@ TEST_F(AxisGizmo, theCornerShowsGreyArrowsAndTheColouredCaptionsOnTheirAnchors)
     EXPECT_GT(captionPixels(front, gizmo, 2), 15) << "blue Z-Axis";
     float gx = 0, gy = 0;
     EXPECT_GT(greyPixels(front, gizmo, gx, gy), 200) << "grey arrows";
+    // Z points at the viewer: only X and Y have a direction on the screen.
+    expectArrowsAtTheirCaptionsAndAlongTheModel(gizmo, {0, 1});
 }
 
 TEST_F(AxisGizmo, rotatingTheViewTurnsTheArrowsAndPanningOrZoomingDoesNot)
@@ -197,6 +259,7 @@ TEST_F(AxisGizmo, rotatingTheViewTurnsTheArrowsAndPanningOrZoomingDoesNot)
     float gx2 = 0, gy2 = 0;
     greyPixels(turned, gizmo, gx2, gy2);
     EXPECT_GT(std::abs(gx2 - gx0) + std::abs(gy2 - gy0), 2.0f);
+    expectArrowsAtTheirCaptionsAndAlongTheModel(gizmo, {0, 1, 2});
 }
 
 } // namespace

@@ -238,9 +238,17 @@ TEST_F(polylineCutTest, eightPointsRoundAMolarCutTheCrownAwayAndNextSavesIt)
     EXPECT_EQ(tool->currentModel.cV(), nullptr);
 
     // Clear (enabled while a point is selected) empties the polyline on the
-    // same model; then eight points.
+    // same model, one step that Undo takes back and Redo does again; then
+    // eight points.
     ASSERT_TRUE(tool->clearItem->enabled.cV());
+    const unsigned beforeClear = tool->undoStack.undoSize.cV();
     clickWidget(tool->clearItem);
+    EXPECT_TRUE(tool->polyline.controlPoints.empty());
+    EXPECT_EQ(tool->polylineModel(), source);
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), beforeClear + 1);
+    clickWidget(tool->undoItem);
+    EXPECT_EQ(tool->polyline.controlPoints.size(), 7u);
+    clickWidget(tool->redoItem);
     EXPECT_TRUE(tool->polyline.controlPoints.empty());
     EXPECT_EQ(tool->polylineModel(), source);
     placeRing(8, 3.2f);

@@ -149,6 +149,21 @@ TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
     }
 }
 
+TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
+{
+    editorFixture f;
+    // The solid's first seven vertices are its outline; 3 and 4 the back
+    // corners, on the back edge at y 0.
+    const auto before = f.positions(f.upTarget);
+    ASSERT_NEAR(before[3].y, 0, 1e-4f);
+    // The right back corner moved 4 forward: the whole back edge follows.
+    f.dragOutlinePoint(*f.editor.upShapeModifier, 3, {50, 4, 20});
+    EXPECT_NEAR(f.editor.upParameters.backOffset.cV(), 4, 1e-4f);
+    const auto after = f.positions(f.upTarget);
+    EXPECT_NEAR(after[3].y, 4, 1e-4f);
+    EXPECT_NEAR(after[4].y, 4, 1e-4f);
+}
+
 TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
 {
     editorFixture f;

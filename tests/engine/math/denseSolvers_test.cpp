@@ -107,6 +107,15 @@ TEST(luDecompose3, pivotsAndFailures)
     ASSERT_TRUE(luDecompose3(tie, piv));
     EXPECT_EQ(piv[0], 0);
 
+    // Each row is weighed by its own largest entry, also after a swap moved
+    // it: row 2 leads column 0 and row 0 (largest entry 100) takes its
+    // place, so 0.5 in row 1 outweighs the 1 that row 0 brings to column 1.
+    float rescaled[9] = {1, 1, 100, 0, 0.5f, 1, 1, 0, 1};
+    ASSERT_TRUE(luDecompose3(rescaled, piv));
+    EXPECT_EQ(piv[0], 2);
+    EXPECT_EQ(piv[1], 1);
+    EXPECT_EQ(piv[2], 2);
+
     // The factors reproduce the row-permuted input.
     const float m[9] = {1, 4, -2, 3, 0.5f, 2, -1, 2, 5};
     float lu[9];

@@ -100,6 +100,11 @@ TEST_F(aviTest, recordedFramesReadBackAfterABlackFrame)
         ASSERT_EQ(avi.getVideoStreamCount(), 1u);
         EXPECT_EQ(avi.getAudioStreamCount(), 0u);
         EXPECT_EQ(avi.getTotalFrames(0), n + 1);
+        // What players that trust the file read: both headers count every
+        // frame, and the index points at the frames (else 'movi' is scanned).
+        EXPECT_EQ(avi.getHeaderTotalFrames(), std::uint32_t(n + 1));
+        EXPECT_EQ(avi.getStreamInfo(0).length, std::uint32_t(n + 1));
+        EXPECT_TRUE(avi.readThroughIndex());
         EXPECT_EQ(avi.getMillisecondsPerFrame(0), 40);
         EXPECT_EQ(avi.getDuration(0), (n + 1) * 40);
         EXPECT_EQ(avi.getWidth(0), w);
@@ -177,6 +182,7 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
             {videoList(3, 2, 8, 1, 30)}, {chunk("00dc", frame8), chunk("00dc", ""), chunk("00dc", frame8)}, index);
         aviFile avi;
         ASSERT_TRUE(avi.openFromFile(write("p8.avi", bytes))) << index;
+        EXPECT_EQ(avi.readThroughIndex(), index);
         EXPECT_EQ(avi.getTotalFrames(0), 3);
         EXPECT_EQ(avi.getMillisecondsPerFrame(0), 33);
         const bitmapInfoHeader* frame = nullptr;

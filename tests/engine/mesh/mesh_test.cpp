@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 using VYR::MESH::faceContainer;
@@ -214,6 +215,16 @@ TEST(meshNormals, faceNormalsAndTangentFrames)
     EXPECT_NEAR(t.length(), 1.0f, 1e-5f);
     EXPECT_NEAR(b.length(), 1.0f, 1e-5f);
     expectNear(nn, point3f(0, 0, 1));
+    // A slanted triangle, where every entry counts: edges T (1, 1, 0) and
+    // B (0, 1, 1), N = T x B, determinant 3. The three vectors are not the
+    // rows of the inverse: the tangent's and the normal's middle entries
+    // and the binormal's outer ones have the other sign.
+    const point3f slanted[3] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 1}};
+    mesh::computeTBNMatrix(slanted, uv, t, b, nn);
+    const float r6 = 1.0f / std::sqrt(6.0f), r3 = 1.0f / std::sqrt(3.0f);
+    expectNear(t, point3f(2 * r6, r6, r6));
+    expectNear(b, point3f(-r3, r3, r3));
+    expectNear(nn, point3f(-r6, -2 * r6, r6));
 }
 
 TEST(meshPrimitives, cubeCornersNormalsAndCounts)

@@ -1,7 +1,8 @@
 // Geometry instances bound to the window's mesh storage, drawn through the
 // stacks under Xvfb with llvmpipe: two nodes show one shared box, each at
-// its own place; an unbound node draws only its children; and a box under a
-// viewport, light, material and texture nodes shows all of them.
+// its own place; every node draws its children, an unbound one nothing
+// else; and a box under a viewport, light, material and texture nodes shows
+// all of them.
 #include "engine/storages/meshStorage.h"
 #include "engine/rendering/textureStorage.h"
 #include "engine/scene/geometryInstance.h"
@@ -58,7 +59,7 @@ TEST_F(GeometryInstance, twoNodesShowOneSharedMeshAndAnUnboundNodeOnlyItsChildre
     struct probe : VYR::SG::node {
         void render(renderingContext*) override { ++calls; }
         int calls = 0;
-    } child;
+    } child, boundChild;
 
     unlit.connect(&window, true);
     camera.connect(&unlit, true);
@@ -68,9 +69,12 @@ TEST_F(GeometryInstance, twoNodesShowOneSharedMeshAndAnUnboundNodeOnlyItsChildre
     rightBox.connect(&rightPlace, true);
     unbound.connect(&camera, true);
     child.connect(&unbound, true);
+    boundChild.connect(&leftBox, true);
 
     window.render(&context);
+    // Bound or not, a node draws its children.
     EXPECT_EQ(child.calls, 1);
+    EXPECT_EQ(boundChild.calls, 1);
     EXPECT_TRUE(meshes.isCached("box"));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     plat::testing::Capture capture;

@@ -212,6 +212,24 @@ TEST(poissonSolver, lowerRowsGiveTheFullSymmetricProduct)
     EXPECT_NEAR(s[2], 3, 1e-6);
 }
 
+// The stop test weighs the residual against the right-hand side: with b of
+// 10^4 a residual of 0.5 is small enough, where it would not be by itself.
+TEST(poissonSolver, theResidualIsSmallBesideTheRightHandSide)
+{
+    SparseRowMatrix m; // diag(1, 2), stored halved
+    m.setRowCount(2);
+    m.rows[0] = {{0, 0.5f}};
+    m.rows[1] = {{1, 1.0f}};
+    DenseVector<double> b(2), x(2);
+    b[0] = b[1] = 1e4;
+    // One off the solution (10^4, 5000): the first step leaves r.r = 20/81
+    // beside b.b = 2 10^8, and the solve ends there.
+    x[0] = 1e4 - 1, x[1] = 5000 - 1;
+    EXPECT_EQ(solveConjugateGradient(m, b, 10, x, 1e-6, false), 0);
+    EXPECT_NEAR(x[0], 1e4 - 1 + 5.0 / 9, 1e-9);
+    EXPECT_NEAR(x[1], 5000 - 1 + 10.0 / 9, 1e-9);
+}
+
 // --- out-of-core store --------------------------------------------------------
 
 namespace {
