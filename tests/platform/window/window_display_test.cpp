@@ -5,6 +5,7 @@
 #include "platform/win/styles.h"
 #include "platform/win/virtualKeys.h"
 #include "platform/window/registry.h"
+#include "platform/window/splash.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
 
@@ -45,6 +46,19 @@ TEST_F(WindowDisplay, aClearedFrameReadsBackInItsColour)
     EXPECT_EQ(capture.rgb(0, 0)[0], 255); // bottom-left corner
     EXPECT_EQ(capture.rgb(0, clientHeight - 1)[0], 0);
     EXPECT_TRUE(plat::gl::swapBuffers(hwnd_));
+}
+
+// A context is made current only on a window that draws with GL, never on
+// the splash's shaped window, and stays usable on its own window.
+TEST_F(WindowDisplay, aContextIsMadeCurrentOnlyOnAWindowThatDrawsWithGL)
+{
+    const std::vector<std::uint8_t> bgr(16 * 16 * 3, 200), mask(16 * 16, 1);
+    const HWND shaped = pw::createShapedWindow("splash", 400, 0, 16, 16, bgr, mask);
+    ASSERT_NE(shaped, 0u);
+    EXPECT_FALSE(plat::gl::makeCurrent(shaped, context_));
+    EXPECT_FALSE(plat::gl::makeCurrent(hwnd_, nullptr));
+    EXPECT_TRUE(plat::gl::makeCurrent(hwnd_, context_));
+    pw::destroyWindow(shaped);
 }
 
 TEST_F(WindowDisplay, xtestInputArrivesAsWindowMessages)

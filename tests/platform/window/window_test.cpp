@@ -96,6 +96,8 @@ TEST_F(WindowTest, rectanglesStylesAndShowStateAreKept)
     pw::showWindow(h, SW_SHOWMAXIMIZED);
     EXPECT_TRUE(pw::windowState(h).visible);
     EXPECT_TRUE(pw::windowState(h).maximized);
+    pw::showWindow(h, SW_RESTORE);
+    EXPECT_FALSE(pw::windowState(h).maximized);
     pw::showWindow(h, SW_HIDE);
     EXPECT_FALSE(pw::windowState(h).visible);
     pw::setFullScreen(h, true);
