@@ -223,13 +223,15 @@ TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
 {
     const std::vector<uint8_t> plain = saveAs(gradient(16, 16, 24), "exif.jpg");
     // Big-endian TIFF structure: IFD0 with Make and the EXIF pointer, then
-    // the EXIF directory with DateTimeOriginal.
+    // the EXIF directory with DateTimeOriginal and a signed rational
+    // (ExposureBiasValue -1/3).
     std::vector<uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3, 0x01, 0x0F, 0, 2, 0, 0, 0, 4, 'C', 'a', 'm', 0,
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 0, 0, 1, 0x90,
-        0x03, 0, 2, 0, 0, 0, 20, 0, 0, 0, 68, 0, 0, 0, 0};
+        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 0, 0, 2, 0x90,
+        0x03, 0, 2, 0, 0, 0, 20, 0, 0, 0, 80, 0x92, 0x04, 0, 10, 0, 0, 0, 1, 0, 0, 0, 100, 0, 0, 0, 0};
     const std::string date = "2024:01:02 03:04:05";
     tiff.insert(tiff.end(), date.begin(), date.end());
     tiff.push_back(0);
+    tiff.insert(tiff.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3});
     std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     segment.insert(segment.end(), tiff.begin(), tiff.end());
     segment[2] = uint8_t((segment.size() - 2) >> 8);
@@ -244,6 +246,7 @@ TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
     EXPECT_EQ(properties.getValue(5000), "Cam");
     EXPECT_EQ(properties.getValue(5002), "6");
     EXPECT_EQ(properties.getValue(10007), date);
+    EXPECT_EQ(properties.getValue(10014), "-1/3");
     EXPECT_EQ(properties.getValue(3000), "") << "the quality of a read file is not estimated";
 }
 
