@@ -295,18 +295,29 @@ TEST(textureInstance, aUnitOneInstanceUsesChannel41AndRestoresTheUnit)
     recordingRenderer r;
     renderingContext context(&r, nullptr);
     INSTANCING::textureInstance t(nullptr);
-    t.set(true, 1, "", INSTANCING::textureInstance::MODULATE, INSTANCING::textureInstance::REPEAT,
-        INSTANCING::textureInstance::REPEAT, color(), INSTANCING::textureInstance::CF_REPLACE,
-        INSTANCING::textureInstance::CF_REPLACE, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    using TI = INSTANCING::textureInstance;
+    t.set(true, 1, "", TI::MODULATE, TI::REPEAT, TI::REPEAT, color(), TI::CF_REPLACE, TI::CF_REPLACE,
+        TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT, TI::SRC_PREVIOUS, TI::SRC_PREVIOUS, TI::SRC_CONSTANT,
+        TI::SRC_PRIMARY_COLOR, {}, {}, {}, {}, {}, {}, {}, {});
     struct probe : VYR::SG::node {
         std::size_t depth = 0;
         renderingContext* c = nullptr;
-        void render(renderingContext*) override { depth = c->getRenderStateStack()->getDepth(41); }
+        const recordingRenderer* r = nullptr;
+        std::vector<int> sources; // rgb 0 to 2, then alpha 0 to 2, as the renderer got them
+        void render(renderingContext*) override
+        {
+            depth = c->getRenderStateStack()->getDepth(41);
+            for (const auto* side : {r->lastTexture.sourceRgb, r->lastTexture.sourceAlpha})
+                for (int i = 0; i < 3; ++i)
+                    sources.push_back(side[i]);
+        }
     } leaf;
     leaf.c = &context;
+    leaf.r = &r;
     leaf.connect(&t, true);
     t.render(&context);
     EXPECT_EQ(leaf.depth, 2u);
+    EXPECT_EQ(leaf.sources, (std::vector<int>{1, 2, 3, 3, 2, 1}));
     EXPECT_EQ(r.calls, (std::vector<std::string>{"texture 1 on", "texture 1 off"}));
     EXPECT_FALSE(r.lastTexture.enabled);
 }
