@@ -273,8 +273,9 @@ TEST(FCImageHandle_Gdiplus, gifSavesQuantisedAndIndexedPictures)
 
 TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
 {
-    // Three frames on a 4 x 2 screen: full, then a 1 x 1 patch that goes
-    // back to the background once shown, then another patch.
+    // Three frames on a 4 x 2 screen: full, then a 1 x 1 patch on the top
+    // row that goes back to the background once shown (and only where it
+    // was), then a patch on the bottom row.
     const auto path = tempPath("anim.gif");
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
@@ -301,7 +302,7 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
             EGifPutLine(gif, rows[0], 4);
             EGifPutLine(gif, rows[1], 4);
         } else {
-            ASSERT_NE(EGifPutImageDesc(gif, frame, 1, 1, 1, false, nullptr), GIF_ERROR);
+            ASSERT_NE(EGifPutImageDesc(gif, frame, frame == 1 ? 0 : 1, 1, 1, false, nullptr), GIF_ERROR);
             GifPixelType pixel = 3;
             EGifPutLine(gif, &pixel, 1);
         }
@@ -322,11 +323,12 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
     const FCObjImage& last = *frames.at(2);
     EXPECT_EQ(last.width(), 4);
     EXPECT_EQ(last.readPixelValue(0, 0), 1u) << "earlier frames stay under later ones";
-    EXPECT_EQ(last.readPixelValue(1, 1), 0u) << "the second frame's patch went back to the background";
+    EXPECT_EQ(last.readPixelValue(1, 0), 0u) << "the second frame's patch went back to the background";
+    EXPECT_EQ(last.readPixelValue(1, 1), 2u) << "the first frame stays under the cleared patch";
     EXPECT_EQ(last.readPixelValue(2, 1), 3u);
     EXPECT_EQ(last.readPixelValue(3, 1), 2u);
     EXPECT_EQ(frames.at(0)->readPixelValue(1, 1), 2u);
-    EXPECT_EQ(frames.at(1)->readPixelValue(1, 1), 3u);
+    EXPECT_EQ(frames.at(1)->readPixelValue(1, 0), 3u);
 
     FCObjImage first;
     ASSERT_TRUE(first.loadFromMemory(file.data(), file.size(), IMG_GIF));
