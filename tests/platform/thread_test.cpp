@@ -333,6 +333,7 @@ TEST(PlatNamedMutex, lockFileNamesAreReducedToSafeCharacters)
 {
     EXPECT_EQ(lockFileName("Plenvue-1.0_x"), "Plenvue-1.0_x.lock");
     EXPECT_EQ(lockFileName("a/../b c"), "a_.._b_c.lock");
+    EXPECT_EQ(lockFileName("Global\\Plenvue:9"), "Global_Plenvue_9.lock");
     EXPECT_EQ(lockFileName(""), "_.lock");
     EXPECT_EQ(lockFileName(".."), "_...lock");
 }

@@ -45,6 +45,8 @@ TEST(Dialog, theScriptAnswersInOrderAndRecordsEveryRequest)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].caption, "Plenvue");
     EXPECT_EQ(requests[0].flags, MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_EQ(requests[1].text, "Save snapshot");
+    EXPECT_EQ(requests[1].flags, 0u) << "a dialog has no box flags";
 }
 
 TEST(Dialog, anUnexpectedRequestIsReportedAndGetsTheDefault)
