@@ -98,6 +98,13 @@ TEST(ReplaceFileContents, replacesInOneStepAndKeepsThePermissionBits)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+    // The shortest contents: a single byte, and none.
+    for (const std::string contents : {"x", ""}) {
+        ASSERT_TRUE(plat::fs::replaceFileContents(path, contents.data(), contents.size())) << contents.size();
+        std::ifstream again(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), contents);
+    }
 }
 
 TEST(ReplaceFileContents, aFailedReplacementLeavesNoTemporaryFileBehind)

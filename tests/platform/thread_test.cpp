@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -131,6 +132,15 @@ TEST(PlatThread, destroyingAParkedThreadCancelsItAtItsParkPoint)
 
 TEST(PlatThread, idsAreDistinctAndNonzero)
 {
+    // Also the very first id a process hands out, seen in a new process
+    // (which runs this test up to here).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const uint32_t first = currentThreadId();
+            std::_Exit(first != 0 && first == currentThreadId() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     Thread a([] {}), b([] {});
     EXPECT_NE(a.id(), 0u);
     EXPECT_NE(a.id(), b.id());
@@ -323,6 +333,7 @@ TEST(PlatNamedMutex, lockFileNamesAreReducedToSafeCharacters)
 {
     EXPECT_EQ(lockFileName("Plenvue-1.0_x"), "Plenvue-1.0_x.lock");
     EXPECT_EQ(lockFileName("a/../b c"), "a_.._b_c.lock");
+    EXPECT_EQ(lockFileName("Global\\Plenvue:9"), "Global_Plenvue_9.lock");
     EXPECT_EQ(lockFileName(""), "_.lock");
     EXPECT_EQ(lockFileName(".."), "_...lock");
 }

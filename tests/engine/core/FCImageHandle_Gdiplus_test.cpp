@@ -223,13 +223,15 @@ TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
 {
     const std::vector<uint8_t> plain = saveAs(gradient(16, 16, 24), "exif.jpg");
     // Big-endian TIFF structure: IFD0 with Make and the EXIF pointer, then
-    // the EXIF directory with DateTimeOriginal.
+    // the EXIF directory with DateTimeOriginal and a signed rational
+    // (ExposureBiasValue -1/3).
     std::vector<uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3, 0x01, 0x0F, 0, 2, 0, 0, 0, 4, 'C', 'a', 'm', 0,
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 0, 0, 1, 0x90,
-        0x03, 0, 2, 0, 0, 0, 20, 0, 0, 0, 68, 0, 0, 0, 0};
+        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 0, 0, 2, 0x90,
+        0x03, 0, 2, 0, 0, 0, 20, 0, 0, 0, 80, 0x92, 0x04, 0, 10, 0, 0, 0, 1, 0, 0, 0, 100, 0, 0, 0, 0};
     const std::string date = "2024:01:02 03:04:05";
     tiff.insert(tiff.end(), date.begin(), date.end());
     tiff.push_back(0);
+    tiff.insert(tiff.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3});
     std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     segment.insert(segment.end(), tiff.begin(), tiff.end());
     segment[2] = uint8_t((segment.size() - 2) >> 8);
@@ -244,6 +246,7 @@ TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
     EXPECT_EQ(properties.getValue(5000), "Cam");
     EXPECT_EQ(properties.getValue(5002), "6");
     EXPECT_EQ(properties.getValue(10007), date);
+    EXPECT_EQ(properties.getValue(10014), "-1/3");
     EXPECT_EQ(properties.getValue(3000), "") << "the quality of a read file is not estimated";
 }
 
@@ -270,7 +273,9 @@ TEST(FCImageHandle_Gdiplus, gifSavesQuantisedAndIndexedPictures)
 
 TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
 {
-    // Three frames on a 4 x 2 screen: full, then a 1 x 1 patch, then another.
+    // Three frames on a 4 x 2 screen: full, then a 1 x 1 patch on the top
+    // row that goes back to the background once shown (and only where it
+    // was), then a patch on the bottom row.
     const auto path = tempPath("anim.gif");
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
@@ -286,7 +291,8 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
     EGifPutExtensionTrailer(gif);
     const int delays[3] = {10, 20, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, delays[frame], NO_TRANSPARENT_COLOR};
+        GraphicsControlBlock gcb{
+            frame == 1 ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED, false, delays[frame], NO_TRANSPARENT_COLOR};
         GifByteType ext[4];
         const size_t len = EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(len), ext);
@@ -296,7 +302,7 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
             EGifPutLine(gif, rows[0], 4);
             EGifPutLine(gif, rows[1], 4);
         } else {
-            ASSERT_NE(EGifPutImageDesc(gif, frame, 1, 1, 1, false, nullptr), GIF_ERROR);
+            ASSERT_NE(EGifPutImageDesc(gif, frame, frame == 1 ? 0 : 1, 1, 1, false, nullptr), GIF_ERROR);
             GifPixelType pixel = 3;
             EGifPutLine(gif, &pixel, 1);
         }
@@ -317,10 +323,12 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
     const FCObjImage& last = *frames.at(2);
     EXPECT_EQ(last.width(), 4);
     EXPECT_EQ(last.readPixelValue(0, 0), 1u) << "earlier frames stay under later ones";
-    EXPECT_EQ(last.readPixelValue(1, 1), 3u);
+    EXPECT_EQ(last.readPixelValue(1, 0), 0u) << "the second frame's patch went back to the background";
+    EXPECT_EQ(last.readPixelValue(1, 1), 2u) << "the first frame stays under the cleared patch";
     EXPECT_EQ(last.readPixelValue(2, 1), 3u);
     EXPECT_EQ(last.readPixelValue(3, 1), 2u);
     EXPECT_EQ(frames.at(0)->readPixelValue(1, 1), 2u);
+    EXPECT_EQ(frames.at(1)->readPixelValue(1, 0), 3u);
 
     FCObjImage first;
     ASSERT_TRUE(first.loadFromMemory(file.data(), file.size(), IMG_GIF));
@@ -348,8 +356,9 @@ TEST(FCImageHandle_Gdiplus, multiPageTiffGivesOnePicturePerPageAndItsTags)
     const auto path = tempPath("pages.tif");
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
-    const int sizes[3][2] = {{5, 3}, {2, 2}, {7, 1}};
-    for (int page = 0; page < 3; ++page) {
+    // The last page is wider than the million pixels read at a time.
+    const int sizes[4][2] = {{5, 3}, {2, 2}, {7, 1}, {(1 << 20) + 3, 1}};
+    for (int page = 0; page < 4; ++page) {
         const int w = sizes[page][0], h = sizes[page][1];
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
@@ -373,13 +382,15 @@ TEST(FCImageHandle_Gdiplus, multiPageTiffGivesOnePicturePerPageAndItsTags)
     PCL_Interface_Composite<FCObjImage> frames;
     FCPropertyBag properties;
     ASSERT_TRUE(decodeAll(file, IMG_TIF, frames, properties));
-    ASSERT_EQ(frames.count(), 3);
-    for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(frames.count(), 4);
+    for (int page = 0; page < 4; ++page) {
         EXPECT_EQ(frames.at(page)->width(), sizes[page][0]);
         EXPECT_EQ(frames.at(page)->colorBits(), 24) << "16 bits per channel come down to 8";
     }
     // Red of the first pixel: 10000 of 65535 is 39 of 255.
     EXPECT_EQ(frames.at(0)->pixelAddress(0, 0)[2], 10000 >> 8);
+    const int lastX = sizes[3][0] - 1;
+    EXPECT_EQ(frames.at(3)->pixelAddress(lastX, 0)[2], uint16_t(40000 + 3 * lastX * 100) >> 8);
     EXPECT_EQ(properties.getValue(5000), "Plenvue");
     EXPECT_EQ(properties.getValue(5002), "1");
 

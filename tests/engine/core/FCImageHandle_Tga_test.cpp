@@ -214,6 +214,12 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
         {"18 bytes", std::vector<uint8_t>(raw.begin(), raw.begin() + 18)},
         {"raw cut short", std::vector<uint8_t>(raw.begin(), raw.end() - 1)},
         {"run-length cut short", std::vector<uint8_t>(rle.begin(), rle.end() - 1)},
+        {"raw packet cut short",
+            [] {
+                auto b = tgaHeader(10, 2, 1, 24, 0x20);
+                b.insert(b.end(), {0x01, 1, 2, 3});
+                return b;
+            }()},
         {"65535 x 65535 with a 10-byte body", huge},
         {"65535 x 65535 run-length", hugeRle},
         {"16-bit colour map", tgaHeader(1, 2, 1, 8, 0x20, 1, 2, 16)},

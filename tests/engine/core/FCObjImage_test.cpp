@@ -9,6 +9,7 @@
 
 using VYR::TEST::patternPicture;
 using VYR::TEST::samePixels;
+using VYR::TEST::u32At;
 
 namespace {
 
@@ -228,6 +229,10 @@ TEST(FCObjImage, bilinearBlendOfTransparentPixels)
     EXPECT_EQ(out[3], 0);
     FCObjImage::bilinearSample(clear[0], clear[0], clear[0], clear[0], true, 0.5f, 0.5f, out);
     EXPECT_EQ(std::memcmp(out, clear[0], 4), 0) << "four equal pixels stay themselves";
+    // Without alpha, pixels that differ in red alone are blended too.
+    const uint8_t dark[3] = {5, 6, 0}, red[3] = {5, 6, 200};
+    FCObjImage::bilinearSample(dark, red, dark, red, false, 0.5f, 0.0f, out);
+    EXPECT_EQ(out[2], 100);
 
     // Half alpha against full alpha: colour weighted by alpha.
     const uint8_t a[4] = {0, 0, 200, 255}, b[4] = {0, 0, 100, 51};
@@ -297,6 +302,11 @@ TEST(FCObjImage, bitmapInfoHoldsMasksOrPalette)
     const std::vector<uint8_t> info = indexed.makeBitmapInfo();
     ASSERT_EQ(info.size(), 56u + 1024u);
     EXPECT_EQ(info[40 + 4 * 3 + 2], indexed.palette()[3].red);
+    const std::vector<uint8_t> masks = bitFields565(2, 2).makeBitmapInfo();
+    ASSERT_EQ(masks.size(), 56u);
+    EXPECT_EQ(u32At(masks, 40), 0xF800u);
+    EXPECT_EQ(u32At(masks, 44), 0x07E0u);
+    EXPECT_EQ(u32At(masks, 48), 0x001Fu);
     EXPECT_TRUE(FCObjImage().makeBitmapInfo().empty());
 }
 
@@ -311,6 +321,12 @@ TEST(FCObjImage, fillAndPasteClipToThePicture)
     EXPECT_TRUE(p.pasteAtOrigin(small));
     EXPECT_EQ(std::memcmp(p.pixelAddress(1, 1), small.pixelAddress(1, 1), 3), 0);
     EXPECT_FALSE(p.pasteAtOrigin(patternPicture(2, 2, 32)));
+    // Eight bits are the fewest a paste takes.
+    FCObjImage indexed = patternPicture(3, 3, 8);
+    EXPECT_TRUE(indexed.pasteAtOrigin(patternPicture(2, 2, 8, 5)));
+    EXPECT_EQ(indexed.readPixelValue(1, 1), patternPicture(2, 2, 8, 5).readPixelValue(1, 1));
+    FCObjImage nibbles = patternPicture(3, 3, 4);
+    EXPECT_FALSE(nibbles.pasteAtOrigin(patternPicture(2, 2, 4, 5)));
 }
 
 TEST(FCObjImage, captureMakesATwentyFourBitPictureOfTheFrame)
@@ -360,6 +376,8 @@ TEST(FCObjImage, transferStoresAndLoadsTheFlatForm)
     ASSERT_NE(back.transfer(false, block.data(), block.size()), 0u);
     EXPECT_EQ(back.header().compression, 3u);
     EXPECT_EQ(back.masks()[0], 0xF800u);
+    EXPECT_EQ(back.masks()[1], 0x07E0u);
+    EXPECT_EQ(back.masks()[2], 0x001Fu);
     // An empty picture stores nothing; the base object transfers nothing.
     FCObjImage empty;
     EXPECT_EQ(empty.transfer(true, block.data(), block.size()), 0u);

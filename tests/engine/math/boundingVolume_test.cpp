@@ -343,13 +343,14 @@ TEST(orientedBox, transformMovesTheCornersExactly)
 
 TEST(volumes, dispatchOnTheTypeCode)
 {
-    // Any kind set from and grown by any other through the base.
-    boxf box(0, 0, 0, 2, 2, 2);
-    spheref sphere(p3f(10, 0, 0), 1);
-    obbf obb = worldBox(p3f(0, 10, 0), p3f(1, 1, 1));
+    // Any kind set from and grown by any kind, its own too, through the base.
+    boxf box(0, 0, 0, 2, 2, 2), otherBox(-4, -4, -4, -3, -3, -3);
+    spheref sphere(p3f(10, 0, 0), 1), otherSphere(p3f(-10, 0, 0), 1);
+    obbf obb = worldBox(p3f(0, 10, 0), p3f(1, 1, 1)), otherObb = worldBox(p3f(0, -10, 0), p3f(1, 1, 1));
     boundingVolume<float>* all[3] = {&sphere, &box, &obb};
+    boundingVolume<float>* others[3] = {&otherSphere, &otherBox, &otherObb};
     for (boundingVolume<float>* target : all) {
-        for (boundingVolume<float>* source : all) {
+        for (boundingVolume<float>* source : others) {
             boxf scratchBox;
             spheref scratchSphere;
             obbf scratchObb;

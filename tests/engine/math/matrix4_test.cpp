@@ -188,6 +188,7 @@ TEST(matrix4, scalarDivisionAndByteComparison)
     offDiagonal(3, 2) = -1e6f;
     EXPECT_EQ(offDiagonal.getNorm(), 0.0f);
     EXPECT_EQ(m4::getScale(1, -9, 3).getNorm(), 9.0f);
+    EXPECT_EQ(m4::getScale(1, 2, -9).getNorm(), 9.0f);
 }
 
 TEST(matrix4, randomTransformIsReproducibleFromItsSeed)

@@ -82,7 +82,9 @@ TEST(barycentrics, tetrahedronAndItsDegenerateForms)
     EXPECT_NEAR((back - point3<double>(1, 1, 0)).length(), 0.0, 1e-12);
     EXPECT_EQ(w[3], 0.0);
 
-    // Collinear: the longest edge decides.
+    // Collinear: the longest edge decides; the others get 0, whatever the
+    // output held.
+    std::fill(w, w + 4, 9.0);
     point3<double>(1, 0, 0).getBarycentrics({0, 0, 0}, {4, 0, 0}, {1, 0, 0}, {2, 0, 0}, w);
     const double along = 0 * w[0] + 4 * w[1] + 1 * w[2] + 2 * w[3];
     EXPECT_NEAR(along, 1.0, 1e-12);

@@ -75,6 +75,19 @@ TEST_F(FontInstance, cutTypesShortenAndKeepWhatTheyLeaveOut)
     moved.render(nullptr, 5, 5);
     EXPECT_EQ(moved.getOffsetX(), 30);
     EXPECT_EQ(moved.getRenderCaption(), "Hello");
+    // The same box again asks for no layout; a new append string or cut is
+    // laid out at the next render.
+    fontInstance cut = laidOut("Hello world", font::CUT_END);
+    cut.setTextRect(10, 20, 60, 20);
+    EXPECT_FALSE(cut.isDirty());
+    cut.setAppendString("~");
+    EXPECT_TRUE(cut.isDirty());
+    cut.render(nullptr);
+    EXPECT_EQ(cut.getRenderCaption(), "Hello wor~");
+    cut.setCutTextType(font::CUT_START);
+    EXPECT_TRUE(cut.isDirty());
+    cut.render(nullptr);
+    EXPECT_EQ(cut.getRenderCaption(), "~llo world");
 }
 
 TEST_F(FontInstance, bindingByIdByDescriptionAndCopies)

@@ -146,6 +146,44 @@ TEST(renderStateStack, popAtTheBottomKeepsTheDefault)
 #endif
     EXPECT_EQ(stack.getDepth(renderstate::RS_ALPHA), 1u);
     (void)bottom;
+    // The last channel of each band of channels with a default.
+    for (int channel :
+        {renderstate::RS_FOG, renderstate::RS_POINT_SIZE, renderstate::RS_WIREFRAME, renderstate::RS_CLIP_PLANE5}) {
+        EXPECT_DEBUG_DEATH(stack.popState(channel, true), "bottom entry");
+        EXPECT_EQ(stack.getDepth(channel), 1u) << channel;
+    }
+}
+
+TEST(renderStateStack, eachStateReachesTheRendererThroughItsOwnCall)
+{
+    recordingRenderer r;
+    renderStateStack stack(&r);
+    alphastate alpha;
+    cullstate cull;
+    lightingstate lighting;
+    fogState fog;
+    colorMaterialstate colourMaterial;
+    materialstate material;
+    pointSizestate pointSize;
+    colorbufferstate colourBuffer;
+    zbufferstate zbuffer;
+    wireframestate wireframe;
+    const struct {
+        int channel;
+        renderstate* state;
+        const char* call;
+    } rows[] = {{renderstate::RS_ALPHA, &alpha, "alpha"}, {renderstate::RS_CULL, &cull, "cull"},
+        {renderstate::RS_LIGHTING, &lighting, "lighting"}, {renderstate::RS_FOG, &fog, "fog"},
+        {renderstate::RS_COLOR_MATERIAL, &colourMaterial, "colorMaterial"},
+        {renderstate::RS_MATERIAL, &material, "material"}, {renderstate::RS_POINT_SIZE, &pointSize, "pointSize"},
+        {renderstate::RS_COLOR_BUFFER, &colourBuffer, "colorBuffer"}, {renderstate::RS_ZBUFFER, &zbuffer, "zbuffer"},
+        {renderstate::RS_WIREFRAME, &wireframe, "wireframe"}};
+    for (const auto& row : rows) {
+        r.calls.clear();
+        ASSERT_TRUE(stack.pushState(row.channel, row.state, true)) << row.call;
+        stack.popState(row.channel, true);
+        EXPECT_EQ(r.calls, (calls{row.call, row.call}));
+    }
 }
 
 TEST(renderStateStack, aRenderTargetBeginsClearsThenSetsScissorAndViewportAndRestoresOnPop)

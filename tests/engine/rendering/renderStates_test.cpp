@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace VYR::RENDERING;
@@ -141,6 +143,42 @@ TEST(materialstate, defaultsAndPresets)
     untouched.setFrontAndBackMaterialType(static_cast<materialstate::MATERIAL_TYPE>(24));
     untouched.setFrontMaterialType(static_cast<materialstate::MATERIAL_TYPE>(-1));
     EXPECT_EQ(untouched.frontAmbient.cV(), color(50, 50, 50, 50));
+}
+
+// Each preset's highlight has the tint its name gives it: grey for the
+// neutral ones, and the two channels a colour leaves out equal.
+TEST(materialstate, presetHighlightsKeepTheirTint)
+{
+    enum tint { grey, redAndGreen, greenAndBlue, redAndBlue };
+    const std::pair<materialstate::MATERIAL_TYPE, tint> cases[]
+        = {{materialstate::JADE, grey}, {materialstate::PEARL, grey}, {materialstate::CHROME, grey},
+            {materialstate::SILVER, grey}, {materialstate::BLACK_PLASTIC, grey}, {materialstate::CYAN_PLASTIC, grey},
+            {materialstate::WHITE_PLASTIC, grey}, {materialstate::BLACK_RUBBER, grey},
+            {materialstate::WHITE_RUBBER, grey}, {materialstate::YELLOW_PLASTIC, redAndGreen},
+            {materialstate::YELLOW_RUBBER, redAndGreen}, {materialstate::RUBY, greenAndBlue},
+            {materialstate::RED_PLASTIC, greenAndBlue}, {materialstate::RED_RUBBER, greenAndBlue},
+            {materialstate::CYAN_RUBBER, greenAndBlue}, {materialstate::EMERALD, redAndBlue},
+            {materialstate::GREEN_PLASTIC, redAndBlue}, {materialstate::GREEN_RUBBER, redAndBlue}};
+    for (const auto& [type, kind] : cases) {
+        materialstate m;
+        m.setFrontMaterialType(type);
+        const color s = m.frontSpecular.cV();
+        SCOPED_TRACE(type);
+        switch (kind) {
+        case grey:
+            EXPECT_TRUE(s.r == s.g && s.g == s.b);
+            break;
+        case redAndGreen:
+            EXPECT_EQ(s.r, s.g);
+            break;
+        case greenAndBlue:
+            EXPECT_EQ(s.g, s.b);
+            break;
+        case redAndBlue:
+            EXPECT_EQ(s.r, s.b);
+            break;
+        }
+    }
 }
 
 TEST(materialstate, writesTheGoldenElementAndReadsOnlyWhatIsThere)
@@ -295,18 +333,29 @@ TEST(textureInstance, aUnitOneInstanceUsesChannel41AndRestoresTheUnit)
     recordingRenderer r;
     renderingContext context(&r, nullptr);
     INSTANCING::textureInstance t(nullptr);
-    t.set(true, 1, "", INSTANCING::textureInstance::MODULATE, INSTANCING::textureInstance::REPEAT,
-        INSTANCING::textureInstance::REPEAT, color(), INSTANCING::textureInstance::CF_REPLACE,
-        INSTANCING::textureInstance::CF_REPLACE, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    using TI = INSTANCING::textureInstance;
+    t.set(true, 1, "", TI::MODULATE, TI::REPEAT, TI::REPEAT, color(), TI::CF_REPLACE, TI::CF_REPLACE,
+        TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT, TI::SRC_PREVIOUS, TI::SRC_PREVIOUS, TI::SRC_CONSTANT,
+        TI::SRC_PRIMARY_COLOR, {}, {}, {}, {}, {}, {}, {}, {});
     struct probe : VYR::SG::node {
         std::size_t depth = 0;
         renderingContext* c = nullptr;
-        void render(renderingContext*) override { depth = c->getRenderStateStack()->getDepth(41); }
+        const recordingRenderer* r = nullptr;
+        std::vector<int> sources; // rgb 0 to 2, then alpha 0 to 2, as the renderer got them
+        void render(renderingContext*) override
+        {
+            depth = c->getRenderStateStack()->getDepth(41);
+            for (const auto* side : {r->lastTexture.sourceRgb, r->lastTexture.sourceAlpha})
+                for (int i = 0; i < 3; ++i)
+                    sources.push_back(side[i]);
+        }
     } leaf;
     leaf.c = &context;
+    leaf.r = &r;
     leaf.connect(&t, true);
     t.render(&context);
     EXPECT_EQ(leaf.depth, 2u);
+    EXPECT_EQ(leaf.sources, (std::vector<int>{1, 2, 3, 3, 2, 1}));
     EXPECT_EQ(r.calls, (std::vector<std::string>{"texture 1 on", "texture 1 off"}));
     EXPECT_FALSE(r.lastTexture.enabled);
 }

@@ -142,6 +142,9 @@ TEST(vertexBuffer, slotsFollowTheDeclarationAndAbsentComponentsCountAllOnes)
     EXPECT_EQ(vb.getNum(VD::VC_POS3F), 0u);
     EXPECT_EQ(vb.getNum(VD::VC_COL4B), 0xFFFFFFFFu);
 
+    EXPECT_TRUE(vb.setMaskComponent(VD::VC_POS3F));
+    EXPECT_EQ(vb.getSlotCount(), 1u);
+
     vertexBuffer none(0);
     EXPECT_EQ(none.getSlotCount(), 0u);
     EXPECT_FALSE(none.setMaskComponent(VD::VC_POS2F | VD::VC_POS3F));

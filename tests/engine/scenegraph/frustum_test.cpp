@@ -44,6 +44,21 @@ TEST(frustum, planesFromMatrixGiveTheInwardUnitPlanesInRendererOrder)
     }
 }
 
+TEST(frustum, aPlaneIsScaledToAUnitNormalAndOneWithoutANormalIsKept)
+{
+    frustumPlane p;
+    p.set(3, 0, -4, 10);
+    EXPECT_FLOAT_EQ(p.a, 0.6f);
+    EXPECT_EQ(p.b, 0.0f);
+    EXPECT_FLOAT_EQ(p.c, -0.8f);
+    EXPECT_FLOAT_EQ(p.d, 2.0f);
+    EXPECT_EQ(p.pVertexZ, 0);
+    p.set(0, 0, 0, 5);
+    EXPECT_EQ(p.a, 0.0f);
+    EXPECT_EQ(p.c, 0.0f);
+    EXPECT_EQ(p.d, 5.0f);
+}
+
 TEST(frustum, perspectivePlanesAgreeWithClipSpaceContainment)
 {
     const m4 view = m4::getLookAtLH(p3(1, 2, -5), p3(0, 0, 0), p3(0, 1, 0));

@@ -17,11 +17,21 @@ using m4 = VYR::MATH::matrix4<float>;
 namespace {
 
 struct countingNode : spatialNode {
-    int renders = 0;
+    int renders = 0, updates = 0, discards = 0;
     void render(VYR::RENDERING::renderingContext* ctx) override
     {
         ++renders;
         spatialNode::render(ctx);
+    }
+    void update(VYR::RENDERING::renderingContext* ctx, VYR::SYSTEM::updateContext* uctx) override
+    {
+        ++updates;
+        spatialNode::update(ctx, uctx);
+    }
+    void discard(VYR::RENDERING::renderer* r) override
+    {
+        ++discards;
+        spatialNode::discard(r);
     }
 };
 
@@ -66,6 +76,24 @@ std::array<frustumPlane, 6> box(float x0, float x1, float z0, float z1)
 }
 
 } // namespace
+
+TEST(spatialNode, updateRenderAndDiscardReachEveryNodeOnce)
+{
+    quadtree t;
+    t.root.update(nullptr, nullptr);
+    t.root.render(nullptr);
+    t.root.discard(nullptr);
+    std::vector<const countingNode*> all{&t.root};
+    for (const auto& q : t.quarters)
+        all.push_back(q.get());
+    for (const auto& l : t.leaves)
+        all.push_back(l.get());
+    for (const countingNode* n : all) {
+        EXPECT_EQ(n->updates, 1);
+        EXPECT_EQ(n->renders, 1);
+        EXPECT_EQ(n->discards, 1);
+    }
+}
 
 TEST(spatialNode, rootOutsideDrawsNothing)
 {

@@ -267,6 +267,24 @@ TYPED_TEST(intersectionTest, triangleTriangleCases)
         intersection<T>::coplanarTriangleTriangle(n, a, b, c, P<T>(0.5, 0.5, 0), P<T>(1.5, 0.5, 0), P<T>(0.5, 1.5, 0)),
         1);
     EXPECT_EQ(intersection<T>::coplanarTriangleTriangle(n, a, b, c, P<T>(5, 5, 0), P<T>(6, 5, 0), P<T>(5, 6, 0)), 0);
+
+    // Coplanar, a thin triangle across the big one edge over edge, no corner
+    // inside the other, in each coordinate plane; moved aside, apart.
+    const double big[3][2] = {{0, 0}, {4, 0}, {0, 4}}, thin[3][2] = {{-1, 1}, {5, 1}, {-1, 2}};
+    for (int plane = 0; plane < 3; ++plane)
+        for (const double aside : {0.0, 6.0}) {
+            auto corner = [&](const double(&q)[2], double shift) {
+                double v[3];
+                v[plane] = 2;
+                v[(plane + 1) % 3] = q[0] + shift;
+                v[(plane + 2) % 3] = q[1];
+                return P<T>(v[0], v[1], v[2]);
+            };
+            EXPECT_EQ(triTri(corner(big[0], 0), corner(big[1], 0), corner(big[2], 0), corner(thin[0], aside),
+                          corner(thin[1], aside), corner(thin[2], aside)),
+                aside == 0)
+                << "plane " << plane << ", aside " << aside;
+        }
 }
 
 TEST(intersectionTolerance, triangleTriangleSnapAndIntervalEndsInDouble)

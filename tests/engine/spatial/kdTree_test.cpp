@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace VYR::MATH::SPATIAL;
@@ -141,6 +142,20 @@ TEST(kdTree, buildPermutesTheReferencesAndEndsOnCoincidingPoints)
     EXPECT_EQ(c.tree.refs, c.refs);
     for (const kdTreeNode& n : c.tree.nodes)
         EXPECT_LE(n.count, 7);
+    // The coinciding points are halved by count, so the tree stays shallow.
+    int deepest = 0;
+    std::vector<std::pair<std::uint32_t, int>> open{{0u, 1}};
+    while (!open.empty()) {
+        const auto [id, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        const kdTreeNode& n = c.tree.nodes[id];
+        if (n.count == 0) {
+            open.push_back({n.inner.child1, depth + 1});
+            open.push_back({n.inner.child2, depth + 1});
+        }
+    }
+    EXPECT_LE(deepest, 20);
     const float p[3] = {7.2f, 7, 7};
     const float* got = c.query(p, INFINITY);
     ASSERT_NE(got, nullptr);

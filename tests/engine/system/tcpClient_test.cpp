@@ -58,6 +58,8 @@ TEST(TcpClient, newClientAndAddressValue)
     int a, b, cc, d;
     EXPECT_TRUE(c.getIp(a, b, cc, d));
     EXPECT_EQ(a, 192);
+    EXPECT_EQ(b, 168);
+    EXPECT_EQ(cc, 1);
     EXPECT_EQ(d, 20);
     c.setIp(127, 0, 0, 1);
     in_addr expected{};

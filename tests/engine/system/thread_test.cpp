@@ -211,14 +211,34 @@ TEST(ThreadTimer, restartPausesForTheTimeoutBeforeTicking)
 {
     counter c;
     threadTimer t(c.bind());
-    t.setTimeout(150);
+    // A second's pause: a loaded machine never sleeps through it below.
+    t.setTimeout(1000);
     t.startTicking();
     ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
     t.stopTicking();
     t.startTicking();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(c.runs.load(), 1);
-    EXPECT_TRUE(eventually([&] { return c.runs.load() == 2; }));
+    // Ticks go on after the pause; a slow poll may see the third first.
+    EXPECT_TRUE(eventually([&] { return c.runs.load() >= 2; }, 10000));
+}
+
+// A stop ends the pause a restart begins with: the restart never ticks.
+TEST(ThreadTimer, aRestartStoppedDuringItsPauseNeverTicks)
+{
+    counter c;
+    threadTimer t(c.bind());
+    t.setTimeout(60000);
+    t.startTicking();
+    ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
+    t.stopTickingAndWait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the timer's thread sees the stop
+    t.startTicking();                                           // a minute's pause before its first tick
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(c.runs.load(), 1);
+    t.stopTicking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(c.runs.load(), 1);
 }
 
 TEST(ThreadTimer, targetMayStopItsOwnTimer)

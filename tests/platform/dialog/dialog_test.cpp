@@ -1,5 +1,6 @@
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/scriptedProvider.h"
+#include "platform/fs/files.h"
 #include "platform/win/messageBox.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 using namespace plat::win;
@@ -42,6 +45,8 @@ TEST(Dialog, theScriptAnswersInOrderAndRecordsEveryRequest)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].caption, "Plenvue");
     EXPECT_EQ(requests[0].flags, MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_EQ(requests[1].text, "Save snapshot");
+    EXPECT_EQ(requests[1].flags, 0u) << "a dialog has no box flags";
 }
 
 TEST(Dialog, anUnexpectedRequestIsReportedAndGetsTheDefault)
@@ -138,4 +143,28 @@ TEST(Dialog, zenityMessageBoxesKeepButtonsDefaultAndAnswers)
     EXPECT_EQ(pd::proceedAnswer(MB_YESNOCANCEL), IDYES);
     EXPECT_EQ(pd::proceedAnswer(MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
     EXPECT_EQ(pd::proceedAnswer(MB_ICONERROR), IDOK);
+}
+
+// Where zenity cannot be started, a box is not shown and a file dialog is
+// cancelled, and each attempt gives back every descriptor it opened.
+TEST(Dialog, withoutZenityNothingIsShownAndNoDescriptorIsLeftOpen)
+{
+    plat::fs::TempDir nowhere;
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    ::setenv("PATH", nowhere.path().c_str(), 1);
+    auto openDescriptors = [] {
+        return std::distance(
+            std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    pd::SystemProvider system;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(pd::SystemProvider::zenityMessageBox("t", "c", MB_YESNO), -1);
+        std::string chosen = "kept";
+        EXPECT_FALSE(system.openFile(pd::FileRequest{}, chosen));
+        EXPECT_EQ(chosen, "kept");
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    ::setenv("PATH", savedPath.c_str(), 1);
 }

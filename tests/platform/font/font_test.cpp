@@ -82,4 +82,31 @@ TEST_F(fontFace, arialIsLiberationSansAndEveryOtherFaceDejaVuSans)
     }
 }
 
+// How far the stem of 'l' leans: the shift of its leftmost ink from the
+// bottom row to the top row, over its height.
+double leanOfL(const face& f)
+{
+    const auto& g = f.getGlyph('l');
+    auto leftmost = [&g](int row) {
+        for (int x = 0; x < g.width; ++x)
+            if ((g.bits[static_cast<std::size_t>(row * g.bytesPerRow() + x / 8)] >> (7 - x % 8)) & 1)
+                return x;
+        return -1;
+    };
+    return double(leftmost(g.height - 1) - leftmost(0)) / g.height;
+}
+
+// An italic file is drawn as designed (about 11 degrees): a slant is only
+// added to a file without one, never on top of the file's own.
+TEST_F(fontFace, italicLeansOnceAndRomanStandsUpright)
+{
+    for (const char* name : {"Arial", "Verdana"}) {
+        auto roman = face::open(name, 40, false, false);
+        auto italic = face::open(name, 40, false, true);
+        ASSERT_TRUE(roman && italic) << name;
+        EXPECT_NEAR(leanOfL(*roman), 0.0, 0.03) << name;
+        EXPECT_NEAR(leanOfL(*italic), 0.19, 0.05) << name;
+    }
+}
+
 } // namespace

@@ -220,6 +220,7 @@ TEST_F(SdlEventsTest, keysMapToVirtualKeysWithRepeatAndReleaseBits)
         {SDL_SCANCODE_RALT, SDLK_RALT, VK_MENU},
         {SDL_SCANCODE_MODE, SDLK_MODE, VK_MENU},
         {SDL_SCANCODE_F5, SDLK_F5, VK_F1 + 4},
+        {SDL_SCANCODE_F14, SDLK_F14, VK_F1 + 13},
         {SDL_SCANCODE_DELETE, SDLK_DELETE, VK_DELETE},
         {SDL_SCANCODE_KP_3, SDLK_KP_3, VK_NUMPAD0 + 3},
         {SDL_SCANCODE_LEFT, SDLK_LEFT, VK_LEFT},
@@ -336,6 +337,11 @@ TEST_F(SdlEventsTest, aDisabledWindowTakesNoInput)
     pw::enableWindow(hwnd, false);
     EXPECT_TRUE(translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1)).empty());
     EXPECT_TRUE(translate(key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a)).empty());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id;
+    std::strcpy(text.text.text, "a");
+    EXPECT_TRUE(translate(text).empty());
     EXPECT_EQ(translate(windowEvent(SDL_WINDOWEVENT_EXPOSED)).size(), 1u);
     pw::enableWindow(hwnd, true);
 }

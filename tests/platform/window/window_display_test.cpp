@@ -5,11 +5,18 @@
 #include "platform/win/styles.h"
 #include "platform/win/virtualKeys.h"
 #include "platform/window/registry.h"
+#include "platform/window/splash.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace plat::win;
 namespace pw = plat::window;
@@ -45,6 +52,19 @@ TEST_F(WindowDisplay, aClearedFrameReadsBackInItsColour)
     EXPECT_EQ(capture.rgb(0, 0)[0], 255); // bottom-left corner
     EXPECT_EQ(capture.rgb(0, clientHeight - 1)[0], 0);
     EXPECT_TRUE(plat::gl::swapBuffers(hwnd_));
+}
+
+// A context is made current only on a window that draws with GL, never on
+// the splash's shaped window, and stays usable on its own window.
+TEST_F(WindowDisplay, aContextIsMadeCurrentOnlyOnAWindowThatDrawsWithGL)
+{
+    const std::vector<std::uint8_t> bgr(16 * 16 * 3, 200), mask(16 * 16, 1);
+    const HWND shaped = pw::createShapedWindow("splash", 400, 0, 16, 16, bgr, mask);
+    ASSERT_NE(shaped, 0u);
+    EXPECT_FALSE(plat::gl::makeCurrent(shaped, context_));
+    EXPECT_FALSE(plat::gl::makeCurrent(hwnd_, nullptr));
+    EXPECT_TRUE(plat::gl::makeCurrent(hwnd_, context_));
+    pw::destroyWindow(shaped);
 }
 
 TEST_F(WindowDisplay, xtestInputArrivesAsWindowMessages)
@@ -100,6 +120,64 @@ TEST_F(WindowDisplay, pushedSdlEventsAreTranslatedByThePump)
     close.window.windowID = pw::nativeWindowId(hwnd_);
     ASSERT_EQ(SDL_PushEvent(&close), 1);
     EXPECT_TRUE(received(WM_CLOSE));
+}
+
+// With video on, getMessage waits in SDL's queue: a worker's post wakes it
+// there. Were the post not to wake it, the worker would rescue it with an
+// event of its own after the wait limit.
+TEST_F(WindowDisplay, aWorkersPostWakesGetMessageWaitingForSdl)
+{
+    pumpIdle();
+    std::atomic<bool> received{false}, rescued{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pw::postMessage(hwnd_, WM_VYR_RENDER_TICK, 7, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+        while (!received && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!received) {
+            rescued = true;
+            SDL_Event nudge{};
+            nudge.type = SDL_USEREVENT;
+            SDL_PushEvent(&nudge);
+        }
+    });
+    MSG m{};
+    do
+        pw::getMessage(m);
+    while (m.message != WM_VYR_RENDER_TICK);
+    received = true;
+    worker.join();
+    EXPECT_FALSE(rescued.load());
+    EXPECT_EQ(m.wParam, 7u);
+}
+
+// The splash shows its picture as given, row by row.
+TEST_F(WindowDisplay, aShapedWindowShowsItsPictureRowByRow)
+{
+    const int width = 8, height = 4, left = 600, top = 400;
+    std::vector<std::uint8_t> bgr(std::size_t(width * height * 3), 0), mask(std::size_t(width * height), 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bgr[std::size_t((y * width + x) * 3 + (y % 2 ? 1 : 2))] = 255; // red rows and green rows
+    const HWND splash = pw::createShapedWindow("splash", left, top, width, height, bgr, mask);
+    ASSERT_NE(splash, 0u);
+    auto showsThePicture = [&] {
+        plat::testing::Capture c;
+        if (!plat::testing::captureScreen(left, top, width, height, c))
+            return false;
+        for (int y = 0; y < height; ++y)
+            for (int x : {0, width / 2, width - 1})
+                if (c.rgb(x, height - 1 - y) != (y % 2 ? std::array<int, 3>{0, 255, 0} : std::array<int, 3>{255, 0, 0}))
+                    return false;
+        return true;
+    };
+    bool shown = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+    while (!(shown = showsThePicture()) && std::chrono::steady_clock::now() < end)
+        pumpIdle(50);
+    EXPECT_TRUE(shown);
+    pw::destroyWindow(splash);
 }
 
 // A disabled window (the owner of a box on screen) gets no moves; enabled

@@ -5,11 +5,13 @@
 #include "platform/win/messages.h"
 #include "platform/win/styles.h"
 #include "platform/window/mainThread.h"
+#include "platform/window/splash.h"
 #include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 using namespace plat::win;
@@ -90,12 +92,17 @@ TEST_F(WindowTest, rectanglesStylesAndShowStateAreKept)
 
     pw::setStyle(h, 0x10CC0000);
     EXPECT_EQ(pw::getStyle(h), 0x10CC0000u);
+    EXPECT_TRUE(pw::setExStyle(h, WS_EX_TOPMOST));
+    EXPECT_EQ(pw::getExStyle(h), static_cast<DWORD>(WS_EX_TOPMOST));
+    EXPECT_FALSE(pw::setExStyle(h + 1000, WS_EX_TOPMOST));
     pw::setClassStyle(h, 0x22B);
     EXPECT_EQ(pw::getClassStyle(h), 0x22Bu);
     pw::setClassStyle(h, CS_DBLCLKS);
     pw::showWindow(h, SW_SHOWMAXIMIZED);
     EXPECT_TRUE(pw::windowState(h).visible);
     EXPECT_TRUE(pw::windowState(h).maximized);
+    pw::showWindow(h, SW_RESTORE);
+    EXPECT_FALSE(pw::windowState(h).maximized);
     pw::showWindow(h, SW_HIDE);
     EXPECT_FALSE(pw::windowState(h).visible);
     pw::setFullScreen(h, true);
@@ -191,6 +198,42 @@ struct pictureSize : plat::image::frameSink {
 };
 
 } // namespace
+
+// The splash's picture: a 24-bit BMP, its rows stored bottom-up and padded
+// to four bytes, comes out top-down, three bytes a pixel, unpadded.
+TEST(SplashPicture, aBmpDecodesIntoTopDownBlueGreenRedRows)
+{
+    const int width = 3, height = 2, stride = 12;
+    std::vector<std::uint8_t> bmp(54 + stride * height, 0);
+    auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, std::uint32_t(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    // Bottom row first: pixel (x, y) holds blue x, green y, red 200.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &bmp[54 + std::size_t((height - 1 - y) * stride + x * 3)];
+            p[0] = std::uint8_t(x);
+            p[1] = std::uint8_t(y);
+            p[2] = 200;
+        }
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> bgr;
+    ASSERT_TRUE(pw::decodeBmp(bmp.data(), bmp.size(), w, h, bgr));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(bgr, (std::vector<std::uint8_t>{0, 0, 200, 1, 0, 200, 2, 0, 200, 0, 1, 200, 1, 1, 200, 2, 1, 200}));
+    EXPECT_FALSE(pw::decodeBmp(bmp.data(), 20, w, h, bgr));
+}
 
 TEST(WindowResources, cursorAndIconResourcesHaveStableHandlesOfTheirOwn)
 {

@@ -135,6 +135,39 @@ TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
     far.enabled = true;
     gl.setLightState(far);
     EXPECT_TRUE(gl.getCurrentLightState(12).enabled);
+    far.lightSource = 32;
+    gl.setLightState(far);
+    EXPECT_FALSE(gl.getCurrentLightState(32).enabled);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderGLStates, blendClipPlaneMaterialAndFillModeReachGL)
+{
+    blendstate blend(true, blendstate::SRC_ONE, blendstate::DST_ONE);
+    gl.setBlendState(blend);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint value = 0;
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE);
+
+    clipPlanestate plane(true, clipPlanestate::PLANE2, 0, 1, 0, 0);
+    gl.setClipPlaneState(plane);
+    EXPECT_TRUE(glIsEnabled(GL_CLIP_PLANE2));
+
+    materialstate glowing;
+    glowing.frontEmissive = VYR::CORE::color(255, 0, 51, 255);
+    gl.setMaterialState(glowing);
+    GLfloat emission[4];
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    EXPECT_FLOAT_EQ(emission[0], 1.0f);
+    EXPECT_FLOAT_EQ(emission[2], 0.2f);
+
+    wireframestate lines(wireframestate::LINES);
+    gl.setWireFrameState(lines);
+    EXPECT_EQ(gl.getCurrentWireFrameState().fillMode, wireframestate::LINES);
+    GLint modes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_LINE);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -229,6 +262,9 @@ TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
         EXPECT_FALSE(gl.getCurrentTextureState(i).enabled) << i;
     }
     EXPECT_EQ(gl.getCurrentLightState(7).lightSource, 7u);
+    // Beyond the table the default state answers.
+    EXPECT_FALSE(gl.getCurrentTextureState(1000).enabled);
+    EXPECT_FALSE(gl.getCurrentTextureState(-1).enabled);
 }
 
 // ---- buffers -------------------------------------------------------------------------

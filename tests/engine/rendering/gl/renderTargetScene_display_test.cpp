@@ -200,6 +200,25 @@ TEST_F(RenderTargetScene, afterATargetTheEnclosingViewportIsInForceAgain)
     EXPECT_EQ(after.scissorOn, before.scissorOn);
 }
 
+TEST_F(RenderTargetScene, aDiscardedTargetDeletesItsFramebufferAndDepthBuffer)
+{
+    if (!gl.isSupportRenderTargetOnTexture())
+        GTEST_SKIP() << "no framebuffer objects";
+    renderingContext context(&gl, nullptr);
+    VYR::CORE::textureStorage& textures = *context.getTextureStorage();
+    ASSERT_TRUE(textures.loadEmptyTexture(
+        64, 64, 32, "colour", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_DISCARD_UNUSED));
+    renderTargetOnTexture target(&gl, &textures, "colour");
+    ASSERT_TRUE(target.cache());
+    const GLuint framebuffer = target.getFramebuffer(), depth = target.getDepthBuffer();
+    ASSERT_TRUE(glIsFramebufferEXT(framebuffer));
+    ASSERT_TRUE(glIsRenderbufferEXT(depth));
+    EXPECT_TRUE(target.discard());
+    EXPECT_FALSE(target.isCached());
+    EXPECT_FALSE(glIsFramebufferEXT(framebuffer));
+    EXPECT_FALSE(glIsRenderbufferEXT(depth));
+}
+
 TEST_F(RenderTargetScene, anUnboundTextureTargetNeitherBeginsNorClears)
 {
     renderingContext context(&gl, nullptr);
