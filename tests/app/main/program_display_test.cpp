@@ -216,10 +216,12 @@ protected:
         ASSERT_GT(program->pid, 0);
     }
 
-    // The first zenity window on the server within 60 s (0: none).
+    // The first zenity window on the server within 180 s (0: none): the
+    // windows draw a frame before each box, and the first frame of a case
+    // takes the sanitized software renderer over a minute on two busy cores.
     static std::string waitForBox()
     {
-        const auto end = clock_type::now() + std::chrono::seconds(60);
+        const auto end = clock_type::now() + std::chrono::seconds(180);
         while (clock_type::now() < end) {
             const std::string id = firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
             if (!id.empty())
