@@ -11,6 +11,7 @@
 #include "engine/core/xmlDocument.h"
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
+#include "platform/fs/writes.h"
 
 using VYR::IO::XML::xmlDocument;
 using VYR::IO::XML::xmlElement;
@@ -216,6 +217,10 @@ bool orthoWorkSheet::openCase(const std::vector<std::string>& info)
 
 bool orthoWorkSheet::writeCaseToFile()
 {
+    // The files, the database row of a new case and the removal of the
+    // files replaced are one save: the end of the process waits for all of
+    // it, so that no case folder is left without its row.
+    const plat::fs::writeInProgress writing;
     // A case file name without a folder part (the "case.xml" of an opened
     // archive) is not a saved case: saving it makes a new one.
     const std::string current = caseInfo[CASE_FILE];

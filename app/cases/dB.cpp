@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "app/frame/applicationSettings.h"
 #include "platform/fs/files.h"
 #include "platform/fs/folders.h"
+#include "platform/fs/writes.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -142,12 +144,18 @@ private:
 
 // One public operation, however deeply nested: when the outermost one ends
 // (its statements finalized, its transaction ended) after a lock made it
-// give up, the owner is told, once per action.
+// give up, the owner is told, once per action. The end of the process waits
+// for an operation under way, so that a change the user made is kept.
 class dB::operation {
 public:
-    explicit operation(dB& store) : store(store) { ++store.depth; }
+    explicit operation(dB& store) : store(store)
+    {
+        ++store.depth;
+        writing.emplace();
+    }
     ~operation()
     {
+        writing.reset();
         if (--store.depth == 0 && store.gaveUp && !store.told) {
             store.told = true;
             if (store.onLocked)
@@ -159,6 +167,7 @@ public:
 
 private:
     dB& store;
+    std::optional<plat::fs::writeInProgress> writing;
 };
 
 dB::dB() = default;

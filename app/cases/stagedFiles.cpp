@@ -53,6 +53,8 @@ std::string stagedFiles::stage(const std::string& finalPath, bool reservedFinal)
     if (fd < 0)
         return {};
     ::close(fd);
+    if (files.empty())
+        writing.emplace();
     files.push_back({pattern, finalPath, reservedFinal, {}});
     return pattern;
 }
@@ -93,6 +95,7 @@ bool stagedFiles::commit()
             if (!f.backup.empty())
                 ::unlink(f.backup.c_str());
         files.clear();
+        writing.reset();
         return true;
     }
     // Put back what was replaced, newest first.
@@ -123,4 +126,5 @@ void stagedFiles::discard()
             std::remove(f.final.c_str());
     }
     files.clear();
+    writing.reset();
 }

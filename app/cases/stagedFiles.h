@@ -3,10 +3,15 @@
 // in place, in the order staged. A file that already has the name is kept
 // aside until all are in place, so a failure at any point puts every earlier
 // file back; discarding removes the temporaries (and names reserved for new
-// files). A failed save therefore leaves every earlier file as it was.
+// files). A failed save therefore leaves every earlier file as it was. From
+// the first stage to the commit or discard, the step is a write the end of
+// the process waits for, so that it never stops half way.
 #pragma once
 
+#include "platform/fs/writes.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,4 +48,5 @@ private:
         std::string backup;
     };
     std::vector<file> files;
+    std::optional<plat::fs::writeInProgress> writing;
 };

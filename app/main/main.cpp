@@ -3,7 +3,7 @@
 // the application object (its settings file read and written again), the
 // splash screen, the main window with the command line as the case to open,
 // the firewall registration and the main loop. Closing the main window ends
-// the process from inside the loop.
+// the process from inside the loop; a termination signal ends it at any time.
 #include "app/main/application.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/findCaptionName.h"
@@ -12,6 +12,7 @@
 #include "engine/gui/guiController.h"
 #include "engine/system/fireWall.h"
 #include "platform/fs/folders.h"
+#include "platform/window/window.h"
 
 #include <sys/stat.h>
 
@@ -19,6 +20,10 @@
 
 int main(int argc, char** argv)
 {
+    // From the start, SIGTERM and SIGINT end the program with code 0; once
+    // the main window is up, they close it.
+    plat::window::closeOnTerminationSignal(0);
+
     // The command line as one string: the arguments joined by spaces.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

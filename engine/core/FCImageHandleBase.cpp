@@ -7,6 +7,7 @@
 #include "engine/core/FCImageHandle_Gdiplus.h"
 #include "engine/core/FCImageHandle_Tga.h"
 #include "engine/system/console.h"
+#include "platform/fs/writes.h"
 
 bool FCImageHandleBase::readFile(
     const char* path, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const
@@ -135,5 +136,7 @@ bool FCObjImage::saveToFile(const char* path, const FCPropertyBag* properties) c
     if (!handler)
         return false;
     const FCPropertyBag none;
+    // Written in place: the end of the process waits for the whole picture.
+    const plat::fs::writeInProgress writing;
     return handler->writePicture(path, *this, properties ? *properties : none);
 }

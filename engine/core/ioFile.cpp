@@ -2,6 +2,7 @@
 #include "engine/core/ioFile.h"
 
 #include "engine/system/console.h"
+#include "platform/fs/writes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,6 +44,8 @@ int createFile(const std::string& path)
 
 bool writeFile(const std::string& path, const char* bytes, std::size_t size)
 {
+    // Written in place: the end of the process waits for the last byte.
+    const plat::fs::writeInProgress writing;
     const int fd = createFile(path);
     if (fd < 0)
         return false;

@@ -9,6 +9,7 @@
 #include "engine/system/console.h"
 
 #include "engine/system/callBack.h"
+#include "platform/fs/writes.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -395,6 +396,8 @@ bool writeBelow(const std::string& folder, const std::string& name, const void* 
 {
     if (length == 0 || !data)
         return false;
+    // Written in place: the end of the process waits for the whole entry.
+    const plat::fs::writeInProgress writing;
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return false;
@@ -620,6 +623,9 @@ bool ioFile::writeToZipFile(const std::string& archive, const std::vector<std::s
         report(progress, 100.0f);
         return false;
     }
+    // The archive is written in place: the end of the process waits for
+    // its directory.
+    const plat::fs::writeInProgress writing;
     zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
     bool ok = zip != nullptr;
     const std::size_t n = names.size();

@@ -1,6 +1,7 @@
 #include "engine/mesh/meshFileIo.h"
 
 #include "engine/system/callBack.h"
+#include "platform/fs/writes.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,6 +62,8 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& reason)
 {
+    // The end of the process waits for the rename: no temporary is left.
+    const plat::fs::writeInProgress writing;
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;

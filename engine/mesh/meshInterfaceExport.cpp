@@ -4,6 +4,7 @@
 
 #include "engine/core/ioFile.h"
 #include "engine/system/console.h"
+#include "platform/fs/writes.h"
 
 #include <bit>
 #include <cstdio>
@@ -80,7 +81,9 @@ bool meshInterface::writeBnpts(
                 putFloat(bytes, v);
         }
     }
-    // An empty list still makes an empty file.
+    // An empty list still makes an empty file, written in place: the end of
+    // the process waits for it.
+    const plat::fs::writeInProgress writing;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return refuse(path, "cannot be created");

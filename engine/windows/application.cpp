@@ -251,12 +251,11 @@ void application::eraseClosedWindows()
         for (auto& [hwnd, window] : windows) {
             if (!window->closing)
                 continue;
-            if (window->mainWindow) {
-                // No timer thread may post into the queue the exit tears down.
-                for (auto& [otherHwnd, other] : windows)
-                    stopTicks(other);
-                std::exit(0);
-            }
+            // The process ends without its static destructors, which
+            // threads still running (timers, workers waiting for this
+            // thread) could hold up for ever.
+            if (window->mainWindow)
+                pw::endProcess(0);
             winMain* closed = window;
             eraseWin(closed);
             if (closed->onClose)

@@ -155,6 +155,21 @@ int runCapture(const std::vector<std::string>& argv, std::string& output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What Escape or closing the box answers: Cancel, No, or OK for a box
+// with OK alone.
+int escapeAnswer(win::UINT flags)
+{
+    switch (flags & win::MB_TYPEMASK) {
+    case win::MB_OKCANCEL:
+    case win::MB_YESNOCANCEL:
+        return win::IDCANCEL;
+    case win::MB_YESNO:
+        return win::IDNO;
+    default:
+        return win::IDOK;
+    }
+}
+
 std::string firstLine(const std::string& text)
 {
     const auto end = text.find('\n');
@@ -186,8 +201,10 @@ int zenity(const std::vector<std::string>& arguments, std::string& output)
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const int status = runCapture(argv, output);
     if (status < 0 || status == 127) {
-        std::printf("dialog: zenity is not available\n");
-        std::fflush(stdout);
+        if (!dialogsDismissed) {
+            std::printf("dialog: zenity is not available\n");
+            std::fflush(stdout);
+        }
         return -1;
     }
     output = firstLine(output);
@@ -292,31 +309,28 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
         const char* label;
     };
     std::vector<ButtonSpec> buttons;
-    int escapeAnswer = win::IDOK;
     switch (flags & win::MB_TYPEMASK) {
     case win::MB_OKCANCEL:
         buttons = {{win::IDOK, "OK"}, {win::IDCANCEL, "Cancel"}};
-        escapeAnswer = win::IDCANCEL;
         break;
     case win::MB_YESNO:
         buttons = {{win::IDYES, "Yes"}, {win::IDNO, "No"}};
-        escapeAnswer = win::IDNO;
         break;
     case win::MB_YESNOCANCEL:
         buttons = {{win::IDYES, "Yes"}, {win::IDNO, "No"}, {win::IDCANCEL, "Cancel"}};
-        escapeAnswer = win::IDCANCEL;
         break;
     default:
         buttons = {{win::IDOK, "OK"}};
         break;
     }
     const int defaultId = defaultAnswer(flags);
+    const int escapeId = escapeAnswer(flags);
     std::vector<SDL_MessageBoxButtonData> data;
     for (const auto& b : buttons) {
         Uint32 f = 0;
         if (b.id == defaultId)
             f |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.id == escapeAnswer)
+        if (b.id == escapeId)
             f |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{f, b.id, b.label});
     }
@@ -346,14 +360,15 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
     const bool sdlShown = !dialogsDismissed && SDL_ShowMessageBox(&box, &answer) == 0;
     sdlBoxShown = false;
     if (!sdlShown) {
-        const int shown = dialogsDismissed ? -1 : zenityMessageBox(text, caption, flags);
+        // SDL could not show it, or its box was ended as the program ends.
+        const int shown = zenityMessageBox(text, caption, flags);
         if (shown >= 0)
             return shown;
         logBox(caption, text);
         return proceedAnswer(flags);
     }
     window::discardWaitingInput(); // as after a dialog
-    return answer < 0 ? escapeAnswer : answer;
+    return answer < 0 ? escapeId : answer;
 }
 
 std::vector<std::string> SystemProvider::messageBoxArguments(
@@ -410,11 +425,18 @@ int SystemProvider::messageBoxAnswer(win::UINT flags, int status, const std::str
 
 int SystemProvider::zenityMessageBox(const std::string& text, const std::string& caption, win::UINT flags)
 {
+    // Once the program is ending, a box comes up no more, and one ended on
+    // screen answers as Escape does: nothing (a deletion, an overwrite) is
+    // done in the user's name on the way out.
+    if (dialogsDismissed)
+        return escapeAnswer(flags);
     std::vector<std::string> argv{"zenity"};
     const auto args = messageBoxArguments(text, caption, flags);
     argv.insert(argv.end(), args.begin(), args.end());
     std::string output;
     const int status = runCapture(argv, output);
+    if (status < 0 && dialogsDismissed)
+        return escapeAnswer(flags);
     return messageBoxAnswer(flags, status, firstLine(output));
 }
 

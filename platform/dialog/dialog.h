@@ -69,7 +69,9 @@ int defaultAnswer(win::UINT flags);
 int proceedAnswer(win::UINT flags);
 
 // Ends the outside dialog program now on screen (the program is ending):
-// its box or dialog returns as if nobody could show it. Any thread.
+// its dialog returns as cancelled and its box as Escape answers it (Cancel,
+// No, or OK for an OK-only box), as does every box or dialog asked for
+// after. Any thread.
 void dismissOpenDialogs();
 
 // The calls the system makes: marshalled to the main thread, owner disabled.
@@ -103,7 +105,8 @@ public:
     static bool parseColor(const std::string& text, std::uint32_t& color);
 
     // The message box through zenity, for a desktop where SDL cannot show
-    // one: the same texts, buttons and default. -1 when zenity cannot show it.
+    // one: the same texts, buttons and default. -1 when zenity cannot show
+    // it; once dismissOpenDialogs has run, what Escape answers.
     static int zenityMessageBox(const std::string& text, const std::string& caption, win::UINT flags);
     // Its zenity arguments (tested without zenity) and the answer for
     // zenity's exit status and output (-1 when zenity failed).

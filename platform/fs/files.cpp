@@ -1,16 +1,36 @@
 #include "platform/fs/files.h"
 
 #include "platform/fs/find.h"
+#include "platform/fs/writes.h"
 #include "platform/win/errors.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace plat::fs {
+
+namespace {
+
+// The TempDir folders that exist. Never destroyed: a thread may make or
+// remove one while the process ends.
+struct temporaryFolders {
+    std::mutex lock;
+    std::set<std::string> paths;
+};
+
+temporaryFolders& liveFolders()
+{
+    static temporaryFolders* const folders = new temporaryFolders;
+    return *folders;
+}
+
+} // namespace
 
 createResult createExclusiveFile(const std::string& path)
 {
@@ -74,20 +94,42 @@ TempDir::TempDir()
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plenvue-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()))
+    temporaryFolders& live = liveFolders();
+    std::lock_guard guard(live.lock);
+    if (::mkdtemp(buffer.data())) {
         path_ = buffer.data();
+        live.paths.insert(path_);
+    }
 }
 
 TempDir::~TempDir()
 {
-    if (!path_.empty())
-        removeTree(path_);
+    if (path_.empty())
+        return;
+    temporaryFolders& live = liveFolders();
+    {
+        std::lock_guard guard(live.lock);
+        live.paths.erase(path_);
+    }
+    removeTree(path_);
+}
+
+void removeTemporaryFolders()
+{
+    temporaryFolders& live = liveFolders();
+    std::lock_guard guard(live.lock);
+    for (const std::string& path : live.paths)
+        removeTree(path);
+    live.paths.clear();
 }
 
 bool replaceFileContents(const std::string& path, const void* data, std::size_t size)
 {
     if (path.empty())
         return false;
+    // The end of the process waits for the rename: no temporary is left
+    // beside the file.
+    const writeInProgress writing;
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     std::string name = (slash == std::string::npos ? path : path.substr(slash + 1));

@@ -37,7 +37,8 @@ bool removeTree(const std::string& folder);
 bool replaceFileContents(const std::string& path, const void* data, std::size_t size);
 
 // A private temporary folder: mkdtemp("$TMPDIR/plenvue-XXXXXX"), 0700,
-// removed with its contents by the destructor.
+// removed with its contents by the destructor, or by
+// removeTemporaryFolders when the process ends first.
 class TempDir {
 public:
     TempDir();
@@ -50,5 +51,10 @@ public:
 private:
     std::string path_;
 };
+
+// Removes every TempDir folder that still exists: the process is ending
+// without the threads that hold them unwinding (their files may hold
+// patients' data). Any thread.
+void removeTemporaryFolders();
 
 } // namespace plat::fs

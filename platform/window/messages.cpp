@@ -1,6 +1,5 @@
 // The message queue and the pump: posted messages, SDL events translated to
 // window messages, and the main-thread calls that wake the pump.
-#include "platform/dialog/dialog.h"
 #include "platform/gl/context.h"
 #include "platform/win/codepage.h"
 #include "platform/win/errors.h"
@@ -17,12 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
-#include <fcntl.h>
 #include <map>
-#include <thread>
-#include <unistd.h>
 
 namespace plat::window {
 
@@ -153,18 +148,8 @@ void pumpSdl()
         handleEvent(event);
 }
 
-// SIGINT and SIGTERM: the handler writes one byte, a watcher thread ends
-// any box on screen and posts the close.
-int signalPipe[2] = {-1, -1};
-std::atomic<HWND> signalTarget{0};
-std::atomic<bool> terminating{false};
+// How many messages the pump has handed out.
 std::atomic<std::uint64_t> taken{0};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
 
 } // namespace
 
@@ -536,39 +521,6 @@ void dragFinish(WPARAM drop)
 {
     std::lock_guard lock(dropMutex);
     drops.erase(drop);
-}
-
-// ---- termination signals -------------------------------------------------------------
-
-bool terminationRequested() { return terminating.load(); }
-
-void closeOnTerminationSignal(HWND hwnd)
-{
-    signalTarget = hwnd;
-    static const bool installed = [] {
-        if (::pipe2(signalPipe, O_CLOEXEC) != 0)
-            return false;
-        std::thread([] {
-            char byte = 0;
-            while (::read(signalPipe[0], &byte, 1) == 1) {
-                const HWND target = signalTarget.load();
-                if (!target)
-                    continue;
-                terminating = true;
-                // A box waiting for an answer would hold the close back.
-                dialog::dismissOpenDialogs();
-                postMessage(target, win::WM_CLOSE, 0, 0);
-            }
-        }).detach();
-        struct sigaction action { };
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
-        return true;
-    }();
-    (void)installed;
 }
 
 } // namespace plat::window

@@ -154,10 +154,22 @@ WPARAM makeDrop(const std::vector<std::string>& files);
 bool isKeyToggled(int virtualKey);
 
 // SIGINT and SIGTERM end the program as a confirmed close of this window
-// (0 for none) does: any box on screen is ended, WM_CLOSE is posted and
-// terminationRequested() tells the close not to ask.
+// does: any box on screen is ended, WM_CLOSE is posted and
+// terminationRequested() tells the close not to ask. When the main loop has
+// not ended the program 2 s later (its thread busy in a long frame or
+// handler), the signal ends it with endProcess(0). With no window (0: the
+// program has none yet), a signal ends it at once, the same way. The first
+// call installs the handlers; later calls name the window.
 void closeOnTerminationSignal(HWND hwnd);
 bool terminationRequested();
+
+// Ends the process with `code`, from any thread: waits for the writes in
+// progress (plat::fs::writeInProgress) while no new one begins, removes the
+// temporary folders still there, flushes the C streams, and leaves without
+// running static destructors or exit handlers, which other threads still
+// running could hold up for ever. On the main thread, calls marshalled to it
+// are served meanwhile.
+[[noreturn]] void endProcess(int code);
 
 // ---- native ----------------------------------------------------------------
 

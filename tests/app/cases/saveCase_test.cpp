@@ -1,11 +1,15 @@
 #include "app/cases/caseFolders.h"
 #include "app/cases/stagedFiles.h"
 
+#include "platform/window/window.h"
 #include "tests/app/cases/caseFixtures.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <set>
+#include <thread>
 
 using namespace casetest;
 
@@ -303,6 +307,34 @@ TEST_F(saveCaseTest, anOpenedArchiveSavesAsANewCase)
     EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_FILE], "C-00001/case.xml");
     EXPECT_FALSE(fs::exists(host.savedCases() + "case.xml"));
     EXPECT_EQ(host.rows.size(), 1u);
+}
+
+// A termination signal in the middle of a save (here while the new case's
+// row is being added, its files already in place) ends the process only
+// once the save is whole: no case folder is left without its row. In a
+// child; the alarm ends one the signal did not end, so that the test fails.
+TEST_F(saveCaseTest, aTerminationSignalDuringASaveEndsTheProcessOnlyOnceTheSaveIsWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path row = fs::path(host.savedCases()) / "row added";
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            plat::window::closeOnTerminationSignal(0);
+            makeCase();
+            host.sheet.host.database.addCase = [&](const std::string&, const std::string&) {
+                ::kill(::getpid(), SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                writeBytes(row, "C-00001");
+                return true;
+            };
+            host.sheet.writeCaseToFile();
+            for (;;)
+                ::pause();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(fs::exists(host.savedCases() + "C-00001/case.xml"));
+    EXPECT_TRUE(fs::exists(row)) << "the process ended between the case's files and its row";
 }
 
 TEST(stagedFiles, aCommitThatFailsPutsEveryEarlierFileBack)

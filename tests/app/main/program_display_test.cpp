@@ -3,8 +3,11 @@
 // desktop without the core font packages): SDL cannot show a message box
 // there, so the boxes come up through zenity and are answered with real
 // keys. Closing and answering Yes ends the program with code 0; SIGTERM
-// and SIGINT end it with code 0 without asking, a box on screen or not.
+// and SIGINT end it with code 0 without asking, a box on screen or not, its
+// main thread free or busy, from the first window on.
 #include "app/frame/applicationSettings.h"
+#include "engine/editing/editMeshNode.h"
+#include "tests/engine/core/zipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,32 @@ using clock_type = std::chrono::steady_clock;
 using rgb = std::array<int, 3>;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A ".ortho" case of a few kilobytes whose two meshes name one em2 entry:
+// three vertices and 200 000 copies of one triangle. It opens at once, and
+// then a frame of it takes the software renderer minutes.
+fs::path writeHeavyCase(const fs::path& folder)
+{
+    VYR::MESH::EDITING::editMeshNode mesh;
+    mesh.addVertex(0, 0, 0);
+    mesh.addVertex(10, 0, 0);
+    mesh.addVertex(0, 10, 0);
+    for (int i = 0; i < 200000; ++i)
+        mesh.addTriFace(0, 1, 2);
+    const fs::path model = folder / "heavy.em2";
+    mesh.writeEm2ToFile(model.string(), nullptr);
+    std::ifstream in(model, std::ios::binary);
+    zipFixture::entry em2{"UPPER.m", std::string(std::istreambuf_iterator<char>(in), {})};
+    em2.deflate = true;
+    zipFixture::entry xml{"case.xml",
+        "<?xml version=\"1.0\" ?>\n<CASE Id=\"1\" Version=\"2\"><ModelSets><ModelSet0 LocalOrigo=\"0\" "
+        "VirtualBase=\"0\"><Date Day=\"3\" Month=\"4\" Year=\"2021\"/><Meshes><Mesh0 MeshFilename=\"UPPER.m\"/>"
+        "<Mesh1 MeshFilename=\"UPPER.m\"/></Meshes></ModelSet0></ModelSets></CASE>"};
+    xml.deflate = true;
+    const fs::path archive = folder / "heavy.ortho";
+    std::ofstream(archive, std::ios::binary) << zipFixture::build({xml, em2});
+    return archive;
+}
 
 // A started program: ended (SIGKILL) and reaped by the destructor when the
 // test did not see it end.
@@ -174,7 +203,7 @@ protected:
     // look at is how it ends, and the checker's thread-stopping tracer now
     // and then crashes on a process with Mesa's threads, turning a clean
     // exit into code 1.
-    void startProgram(bool withCase = true)
+    void startProgram(bool withCase = true, const std::string& casePath = PLENVUE_SAMPLE_CASE)
     {
         std::string options = "detect_leaks=0";
         if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old)
@@ -182,15 +211,17 @@ protected:
         const environmentVariable leaksOff("ASAN_OPTIONS", options);
         std::vector<std::string> argv{PLENVUE_PROGRAM};
         if (withCase)
-            argv.push_back(PLENVUE_SAMPLE_CASE);
+            argv.push_back(casePath);
         program = std::make_unique<process>(argv);
         ASSERT_GT(program->pid, 0);
     }
 
-    // The first zenity window on the server within 60 s (0: none).
+    // The first zenity window on the server within 180 s (0: none): the
+    // windows draw a frame before each box, and the first frame of a case
+    // takes the sanitized software renderer over a minute on two busy cores.
     static std::string waitForBox()
     {
-        const auto end = clock_type::now() + std::chrono::seconds(60);
+        const auto end = clock_type::now() + std::chrono::seconds(180);
         while (clock_type::now() < end) {
             const std::string id = firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
             if (!id.empty())
@@ -301,17 +332,23 @@ TEST_F(Program, theCaseOpenedBoxAndTheCloseQuestionComeUpAndYesEndsWithCodeZero)
     EXPECT_EQ(program->waitForEnd(60), 0);
 }
 
+// Also while the main thread is busy: drawing a case whose frames take
+// minutes, it never comes back to its loop to take the close.
 TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
 {
+    const std::string heavy = writeHeavyCase(std::getenv("HOME")).string();
     struct Case {
         const char* what;
         int signal;
         bool answerTheBox;
-    } cases[] = {{"SIGTERM with the case open", SIGTERM, true}, {"SIGINT with the case open", SIGINT, true},
-        {"SIGTERM while the case-opened box waits", SIGTERM, false}};
+        std::string casePath;
+    } cases[] = {{"SIGTERM with the case open", SIGTERM, true, PLENVUE_SAMPLE_CASE},
+        {"SIGINT with the case open", SIGINT, true, PLENVUE_SAMPLE_CASE},
+        {"SIGTERM while the case-opened box waits", SIGTERM, false, PLENVUE_SAMPLE_CASE},
+        {"SIGTERM while a case that takes minutes a frame is drawn", SIGTERM, true, heavy}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        startProgram();
+        startProgram(true, c.casePath);
         const std::string opened = waitForBox();
         ASSERT_FALSE(opened.empty()) << "no box said the case was opened";
         if (c.answerTheBox) {
@@ -528,6 +565,18 @@ TEST_F(ProgramFirstStart, asksForTheLanguageBeforeWritingSettingsAndSpeaksTheCho
         << "the first start's menus are not in the chosen language";
     EXPECT_EQ(closeAndAnswerYes(secondMain), "Chiudere il programma?");
     EXPECT_EQ(program->waitForEnd(60), 0);
+}
+
+// A signal while the language is asked, before any main window: the
+// program ends with code 0 and writes no settings (nothing was chosen).
+TEST_F(ProgramFirstStart, aTerminationSignalWhileTheLanguageIsAskedEndsItWithCodeZero)
+{
+    startProgram(false);
+    const std::string language = waitForWindow([](const std::array<int, 4>& g) { return g[2] == 500 && g[3] == 130; });
+    ASSERT_FALSE(language.empty()) << "no language window";
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
+    EXPECT_FALSE(fs::exists(settingsFile));
 }
 
 // What the X server says happens to the windows on its screen, as xev

@@ -12,6 +12,7 @@
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/win/messageBox.h"
 #include "platform/win/messages.h"
+#include "platform/window/mainThread.h"
 #include "platform/window/window.h"
 #include "windowTestSupport.h"
 
@@ -19,8 +20,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <new>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace VYR::SYSTEM;
 using namespace plat::win;
@@ -57,6 +62,8 @@ public:
             closeWindow();
         if (shortInUpdate)
             throw std::bad_alloc();
+        if (inUpdate)
+            inUpdate();
         return true;
     }
     void draw() override
@@ -64,6 +71,8 @@ public:
         journal.push_back(name + ".draw");
         if (shortInDraw)
             throw std::bad_alloc();
+        if (inDraw)
+            inDraw();
     }
     void drawingRanOutOfMemory() override { journal.push_back(name + ".outOfMemory"); }
     bool deInit() override
@@ -87,6 +96,8 @@ public:
     bool refuseClose = false;
     bool shortInUpdate = false;
     bool shortInDraw = false;
+    std::function<void()> inUpdate;
+    std::function<void()> inDraw;
 };
 
 class Application : public ::testing::Test {
@@ -366,6 +377,62 @@ TEST_F(Application, closingTheMainWindowEndsTheProcessWithZero)
             std::exit(5);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The process used to end through exit(), whose static destructors waited
+// for ever on the condition a worker waiting for the main thread sleeps on.
+// The alarm ends a child that hangs, so that the test fails.
+TEST_F(Application, closingTheMainWindowEndsTheProcessWhileAWorkerWaitsForTheMainThread)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            application app;
+            testWindow one("one");
+            one.setMainWindow(true);
+            one.inUpdate = [&] {
+                std::thread([] { plat::runOnMainThread([] {}); }).detach();
+                while (!plat::mainThreadCallsPending())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                one.closeWindow();
+            };
+            app.addWin(&one);
+            one.tick();
+            app.mainLoop();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// SIGTERM while the main thread is busy for minutes, in an update (as in a
+// handler) or in a frame, still ends the process within seconds with 0: the
+// busy thread never comes back to the loop that would take the close. One
+// still busy after a minute ends the child with 3.
+TEST_F(Application, aTerminationSignalEndsTheProcessWithZeroWhileTheMainThreadIsBusy)
+{
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "busy in a frame" : "busy in an update");
+        EXPECT_EXIT(
+            {
+                application app;
+                testWindow one("one");
+                one.setMainWindow(true);
+                const auto busy = [] {
+                    std::thread([] { ::kill(::getpid(), SIGTERM); }).detach();
+                    std::this_thread::sleep_for(std::chrono::seconds(60));
+                    std::_Exit(3);
+                };
+                if (inFrame)
+                    one.inDraw = busy;
+                else
+                    one.inUpdate = busy;
+                app.addWin(&one);
+                one.tick();
+                app.mainLoop();
+                std::exit(5);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(Application, aWindowThatCannotBeCreatedWarnsAndEndsTheProcessWithOne)

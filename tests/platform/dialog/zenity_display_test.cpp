@@ -124,4 +124,29 @@ TEST(ZenityDisplay, theMessageBoxShowsTheQuestionAndAnswersWithTheButtonPressed)
     }
 }
 
+// A question on screen when the program is told to end (a logout, a kill)
+// is ended, and answers as Escape does: the program, on its way out, must
+// not go on as if the user had said Yes to "Do you want to delete ...?".
+// In a child: once dismissed, boxes stay dismissed for the process.
+TEST(ZenityDisplay, aQuestionEndedAsTheProgramEndsAnswersAsEscape)
+{
+    if (!onPath("zenity") || !onPath("xdotool") || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no zenity, xdotool or display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using namespace plat::win;
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                // The question's window on the screen, then the program ends;
+                // 9 when it never came.
+                const bool seen = answerWindow("^Delete the case$", [] { plat::dialog::dismissOpenDialogs(); });
+                if (!seen)
+                    std::_Exit(9);
+            }).detach();
+            std::_Exit(plat::dialog::SystemProvider::zenityMessageBox(
+                "Do you want to delete 12-0034?", "Delete the case", MB_YESNO | MB_ICONQUESTION));
+        },
+        ::testing::ExitedWithCode(IDNO), "");
+}
+
 } // namespace
