@@ -1,15 +1,17 @@
-// The main window when memory runs short while it draws a model: the
-// allocations of the drawing thread above a size are made to fail (this
-// program replaces the global operator new; the case readers' worker keeps
-// allocating), so the models' render caches cannot be built. The program
-// goes on: the models are left undrawn and not built again every frame, the
-// rest of the window is drawn, one box says so, and the case is still saved
-// whole; a case opened with memory enough shows again.
+// The main window when memory runs short: the allocations of the drawing
+// thread above a size are made to fail (this program replaces the global
+// operator new; the case readers' worker keeps allocating), or the graphics
+// driver refuses the models' buffers, so the models' render caches cannot be
+// built. The program goes on: the models are left undrawn and not built
+// again every frame, the rest of the window is drawn, one box says so, and
+// the case is still saved whole; a case opened with memory enough shows
+// again.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "app/cases/modelSet.h"
 #include "app/cases/workSheet.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/rendering/gl/renderGL.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +83,7 @@ protected:
     {
         armedHere = false;
         passLarge = 0;
+        RENDERING::renderGL::refuseUploadsFrom(0);
         if (!xid.empty())
             pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
         mainWindowFixture::TearDown();
@@ -122,13 +125,23 @@ protected:
             }
         return n;
     }
-    std::size_t memoryBoxes()
+    // Whether the menu bar looks in shot as it does in before.
+    bool menuBarAsIn(const pt::Capture& shot, const pt::Capture& before)
+    {
+        const int band = height() - static_cast<int>(win1::MENU_HEIGHT) / 2;
+        int same = 0, all = 0;
+        for (int x = 0; x < width(); x += 4, ++all)
+            same += near(shot.rgb(x, band), before.rgb(x, band));
+        return same > all * 9 / 10;
+    }
+    std::size_t boxesSaying(int text)
     {
         std::size_t n = 0;
         for (const auto& r : boxes->requests())
-            n += r.text == app->getText(win1::TEXT_NO_MEMORY_TO_SHOW);
+            n += r.text == app->getText(text);
         return n;
     }
+    std::size_t memoryBoxes() { return boxesSaying(win1::TEXT_NO_MEMORY_TO_SHOW); }
     orthoModelSet& models() { return dynamic_cast<orthoModelSet&>(app->workSheet.getCurrentModelSet()); }
 };
 
@@ -158,11 +171,7 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     const pt::Capture shot = screen();
     pt::writeArtifact(shot, "app_main", "modelsLeftUndrawn");
     EXPECT_EQ(modelPixels(shot), 0);
-    const int band = height() - static_cast<int>(win1::MENU_HEIGHT) / 2;
-    int same = 0, all = 0;
-    for (int x = 0; x < width(); x += 4, ++all)
-        same += near(shot.rgb(x, band), empty.rgb(x, band));
-    EXPECT_GT(same, all * 9 / 10) << "the menu bar was not drawn";
+    EXPECT_TRUE(menuBarAsIn(shot, empty)) << "the menu bar was not drawn";
     const rgb corner = shot.rgb(width() - 30, height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 30);
     EXPECT_GT(corner[2], corner[0] + 10) << "no background gradient";
 
@@ -180,6 +189,39 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     }
 
     // The same case opened again with memory enough shows both arches.
+    openThroughTheMenu();
+    EXPECT_GT(modelPixels(screen()), 1000);
+    EXPECT_EQ(memoryBoxes(), 1u);
+}
+
+TEST_F(DrawMemory, buffersTheDriverCannotAllocateLeaveTheModelsUndrawnOnceTold)
+{
+    // The driver's refusals were never asked for: under a tight limit the
+    // edge pass drew from a buffer without storage and the program ended
+    // inside the driver. Here the driver refuses every buffer of 64 KiB or
+    // more, as it refuses what it cannot allocate; the window's own small
+    // buffers still go through.
+    start();
+    const pt::Capture empty = screen();
+    RENDERING::renderGL::refuseUploadsFrom(64 * 1024);
+    openThroughTheMenu(app->getText(win1::TEXT_NO_MEMORY_TO_SHOW));
+    ASSERT_EQ(memoryBoxes(), 1u) << "the user was not told";
+    pumpFor(1500);
+    EXPECT_EQ(memoryBoxes(), 1u);
+    for (unsigned i = 0; i < 2; ++i) {
+        const MESH::editMesh& m = *models().mesh(i).getEditMesh();
+        EXPECT_TRUE(m.renderOutOfMemory) << "mesh " << i;
+        for (const auto& list : m.chunkLists)
+            EXPECT_TRUE(list.empty()) << "mesh " << i;
+        EXPECT_GT(m.face.size(), 1000u) << "mesh " << i;
+    }
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_main", "modelsTheDriverCannotHold");
+    EXPECT_EQ(modelPixels(shot), 0);
+    EXPECT_TRUE(menuBarAsIn(shot, empty)) << "the menu bar was not drawn";
+
+    // The program goes on: with memory enough the case opened again shows.
+    RENDERING::renderGL::refuseUploadsFrom(0);
     openThroughTheMenu();
     EXPECT_GT(modelPixels(screen()), 1000);
     EXPECT_EQ(memoryBoxes(), 1u);
