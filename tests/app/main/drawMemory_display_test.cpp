@@ -5,12 +5,15 @@
 // built. The program goes on: the models are left undrawn and not built
 // again every frame, the rest of the window is drawn, one box says so, and
 // the case is still saved whole; a case opened with memory enough shows
-// again.
+// again. A command that runs short is given up, the case as it was.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "app/cases/modelSet.h"
 #include "app/cases/workSheet.h"
+#include "app/frame/applicationStateManager.h"
+#include "app/tools/gwWizardContainerMeasures.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/gui/widgets/tab.h"
 #include "engine/rendering/gl/renderGL.h"
 
 #include <algorithm>
@@ -28,6 +31,8 @@ namespace {
 // The first passLarge of them still succeed.
 thread_local bool armedHere = false;
 thread_local int passLarge = 0;
+// The arming ends with the first allocation that fails.
+thread_local bool failOnce = false;
 std::size_t failFrom = 0;
 std::atomic<int> failedAllocations{0};
 
@@ -44,6 +49,8 @@ void* allocate(std::size_t n, const void* caller)
     const char* from = static_cast<const char*>(caller);
     if (armedHere && n >= failFrom && from >= &__executable_start && from < &etext && passLarge-- <= 0) {
         ++failedAllocations;
+        if (failOnce)
+            armedHere = false;
         return nullptr;
     }
     return std::malloc(n == 0 ? 1 : n);
@@ -83,6 +90,7 @@ protected:
     {
         armedHere = false;
         passLarge = 0;
+        failOnce = false;
         RENDERING::renderGL::refuseUploadsFrom(0);
         if (!xid.empty())
             pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
@@ -298,6 +306,47 @@ TEST_F(DrawMemory, aDepthOrderedDrawThatRunsShortGivesTheMeshLocksBack)
         worker.join();
         EXPECT_TRUE(taken) << "the draw kept mesh " << i << " locked";
     }
+}
+
+TEST_F(DrawMemory, aCommandThatRunsShortOfMemoryIsGivenUpTheCaseKeptAndTheUserToldOnce)
+{
+    // The general measures command copies the shown arches for its tool,
+    // then opens it. An allocation that failed there ended the program with
+    // the case. Here the first large allocation fails once the command
+    // starts.
+    start();
+    openThroughTheMenu();
+    click(window->gTab->getItemTab(1));
+    pumpFor(200);
+    std::size_t faces[2];
+    for (unsigned i = 0; i < 2; ++i)
+        faces[i] = models().mesh(i).getEditMesh()->face.size();
+    boxes->expectMessageBox(app->getText(win1::TEXT_NO_MEMORY_TO_FINISH), plat::win::IDOK);
+    const int failed = failedAllocations.load();
+    failFrom = 64 * 1024;
+    failOnce = true;
+    armedHere = true;
+    ASSERT_EQ(click(window->gItemGlobalMeasures), 0);
+    const bool told = pumpUntil([&] { return boxes->pendingExpectations() == 0; });
+    armedHere = false;
+    ASSERT_TRUE(told) << "the user was not told";
+    EXPECT_EQ(failedAllocations.load(), failed + 1);
+    pumpFor(500);
+    EXPECT_EQ(boxesSaying(win1::TEXT_NO_MEMORY_TO_FINISH), 1u);
+    EXPECT_EQ(memoryBoxes(), 0u);
+    EXPECT_EQ(state(), STATE_WORK);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_EQ(models().mesh(i).getEditMesh()->face.size(), faces[i]) << "mesh " << i;
+    EXPECT_GT(modelPixels(screen()), 1000) << "the case is no longer shown";
+
+    // With memory enough the same command opens its tool on both arches.
+    ASSERT_EQ(click(window->gItemGlobalMeasures), 0);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_GENERAL_MEASURES; }));
+    auto* measures = dynamic_cast<gwWizardContainerMeasures*>(window->measuresContainer);
+    ASSERT_NE(measures, nullptr);
+    EXPECT_EQ(measures->measured.models.size(), 2u);
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(300);
 }
 
 } // namespace
