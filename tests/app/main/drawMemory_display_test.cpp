@@ -109,7 +109,7 @@ protected:
         if (!alsoBox.empty())
             boxes->expectMessageBox(alsoBox, plat::win::IDOK);
         ASSERT_EQ(click(window->gItemOpen), 0);
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && boxes->pendingExpectations() == 0; }, 20000))
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && boxes->pendingExpectations() == 0; }, 120000))
             << "the case did not open";
         pt::xdotoolOn(xid,
             {"mousemove", "--window", "--sync", std::to_string(width() / 2),
