@@ -47,12 +47,21 @@ void stopTicks(winMain* window)
             t->stopTickingAndWait();
 }
 
+// The application whose windows are drawn before a box waits: the last
+// one made that is still there.
+application* drawnBeforeBoxes = nullptr;
+
 } // namespace
 
 std::int32_t application::windowClassCounter = 0;
 
 application::application(const std::string& instanceName)
 {
+    drawnBeforeBoxes = this;
+    plat::dialog::setRedrawBeforeWait([] {
+        if (drawnBeforeBoxes)
+            drawnBeforeBoxes->drawWindowsNow();
+    });
     if (instanceName.empty())
         return;
     singleInstance.setOn(instanceName);
@@ -63,6 +72,8 @@ application::application(const std::string& instanceName)
 
 application::~application()
 {
+    if (drawnBeforeBoxes == this)
+        drawnBeforeBoxes = nullptr;
     createdWindows.clear();
     windows.clear();
     pendingWindows.clear();
@@ -195,7 +206,10 @@ void application::updateAndRender()
             window->frameTiming->updateFPSTime();
             // The caches a frame builds catch their own failed allocations;
             // one that still escapes gives up this frame, not the program.
-            if (ranShortOfMemory([&] { window->drawFrame(); })) {
+            drawing = true;
+            const bool ranShort = ranShortOfMemory([&] { window->drawFrame(); });
+            drawing = false;
+            if (ranShort) {
                 consoleLine("main loop: a frame ran short of memory and was given up");
                 RENDERING::reportDrawOutOfMemory();
             } else {
@@ -212,6 +226,25 @@ void application::updateAndRender()
         for (auto& [hwnd, window] : windows)
             if (window->workRanOutOfMemory())
                 break;
+}
+
+void application::drawWindowsNow()
+{
+    if (drawing)
+        return;
+    drawing = true;
+    for (auto& [hwnd, window] : windows) {
+        if (window->closing || !window->render)
+            continue;
+        if (ranShortOfMemory([&] {
+                if (window->drawFrame())
+                    window->render->swapBuffers();
+            })) {
+            consoleLine("main loop: a frame drawn before a box ran short of memory and was given up");
+            RENDERING::reportDrawOutOfMemory();
+        }
+    }
+    drawing = false;
 }
 
 void application::closeSplash()
