@@ -11,11 +11,17 @@ using VYR::MESH::EDITING::editMeshNode;
 
 void modelSet::failLoad()
 {
+    giveUpLoad();
+    if (host != nullptr)
+        host->showText(3);
+}
+
+void modelSet::giveUpLoad()
+{
     reset();
     if (host != nullptr) {
         host->setProgress(100);
         host->setBusy(false);
-        host->showText(3);
     }
 }
 

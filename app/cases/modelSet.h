@@ -138,6 +138,10 @@ public:
     // Fills holes of at most 40 boundary vertices by triangulation, else of
     // at most 80 fully, at most 8 fills in all.
     void fillSmallHoles(editMeshNode& m);
+    // The end of a load given up for want of memory: the set reset, progress
+    // 100, BUSY cleared, as a failed load without its text (the user is told
+    // of the memory instead).
+    void giveUpLoad();
 
     // --- access ------------------------------------------------------------------------
     unsigned meshCount() const { return count; }

@@ -1,6 +1,7 @@
 #include "app/cases/workSheet.h"
 
 #include "app/frame/applicationInterface.h"
+#include "engine/system/outOfMemory.h"
 #include "platform/window/mainThread.h"
 
 #include <limits>
@@ -196,19 +197,27 @@ void workSheet::startLoad(loadJob job)
     joinLoad();
     loading = true;
     host.setBusy(true);
-    loadThread = std::thread([this, job = std::move(job)]() mutable { runLoad(std::move(job)); });
+    // A worker the system cannot start ends the load as one that runs short.
+    const bool started = VYR::SYSTEM::runOrGiveUpOutOfMemory("the model load",
+        [&] { loadThread = std::thread([this, job = std::move(job)]() mutable { runLoad(std::move(job)); }); });
+    if (!started) {
+        modelSets.front()->giveUpLoad();
+        loading = false;
+    }
 }
 
 void workSheet::runLoad(loadJob job)
 {
+    // Nothing may leave this thread's body: a load that runs short of
+    // memory ends as one that cannot read its files, reported as memory.
     const unsigned next = job.nextState;
-    bool ok;
-    if (!job.nodes.empty())
-        ok = loadFromMeshes(job.nodes);
-    else
-        ok = loadFromFiles(job.files);
+    bool ok = false;
+    const bool whole = VYR::SYSTEM::runOrGiveUpOutOfMemory(
+        "the model load", [&] { ok = job.nodes.empty() ? loadFromFiles(job.files) : loadFromMeshes(job.nodes); });
+    if (!whole)
+        VYR::SYSTEM::runOrGiveUpOutOfMemory("the model load", [&] { modelSets.front()->giveUpLoad(); });
     if (ok)
-        host.setState(next);
+        VYR::SYSTEM::runOrGiveUpOutOfMemory("the change to the loaded models", [&] { host.setState(next); });
     loading = false;
 }
 

@@ -64,6 +64,8 @@ public:
     // The same with 17 strings; the 14th (the case file name) is left to the caller.
     virtual bool openCase(const std::vector<std::string>& info);
     // Start the model-load worker on the first model set and return at once.
+    // A load that runs short of memory, or whose worker cannot start, ends
+    // as a failed one without text 3 and is reported (SYSTEM::reportOutOfMemory).
     virtual void startLoadFromFiles(const std::array<std::vector<std::string>, 3>& lists, unsigned nextState);
     virtual void startLoadFromMeshes(const std::vector<editMeshNode*>& nodes, unsigned nextState);
     // No strings, case number 0, current set 0.

@@ -607,6 +607,12 @@ void win1::drawingRanOutOfMemory()
     messageBoxText(TEXT_NO_MEMORY_TO_SHOW, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 
+bool win1::workRanOutOfMemory()
+{
+    messageBoxText(TEXT_NO_MEMORY_TO_FINISH, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+    return true;
+}
+
 void win1::windowIsClosing(bool& allow)
 {
     if (messageBoxText(TEXT_CLOSE_QUESTION, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2)

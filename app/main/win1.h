@@ -39,6 +39,7 @@ public:
         TEXT_HELP = 343,
         TEXT_NO_OPENED_MOUTH = 364,
         TEXT_NO_MEMORY_TO_SHOW = 370,
+        TEXT_NO_MEMORY_TO_FINISH = 371,
     };
     // Height of the band of tabs and tool bars under the menu.
     static constexpr float BAND_HEIGHT = 68.0f;
@@ -61,6 +62,9 @@ public:
     // A model that could not be drawn for want of memory: one box a case
     // says so (the case stays open and usable); reset() arms it again.
     void drawingRanOutOfMemory() override;
+    // A command, message or worker given up for want of memory: a box says
+    // so, each time.
+    bool workRanOutOfMemory() override;
 
     // --- winInterface -----------------------------------------------------------
     // Caption, background quad "bk", render target, trackball, the GUI, skin,

@@ -20,6 +20,7 @@
 #include "engine/rendering/textureStorage.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/inputEvent.h"
+#include "engine/system/outOfMemory.h"
 #include "engine/system/thread.h"
 #include "platform/dialog/dialog.h"
 #include "platform/thread/event.h"
@@ -310,30 +311,48 @@ void gwOcclusionInspection::startDistanceThreads()
 {
     for (const auto& e : work->events)
         e->reset();
-    for (int i = 0; i < 2; ++i) {
-        work->workers[i] = std::make_unique<SYSTEM::thread>(SYSTEM::sharedPointer<SYSTEM::delegate>(
-            SYSTEM::delegate1::fromMethod<&gwOcclusionInspection::distanceThreadRun>(this, &archIndex[i])));
-        work->workers[i]->setPriority(SYSTEM::thread::THREAD_PRIORITY_NORMAL);
-        work->workers[i]->resume();
-        // One arch after the other; BUSY stays set until the lower is done.
-        work->events[i]->wait(plat::win::INFINITE);
-    }
-    plat::runOnMainThread([this] {
-        if (legend && !work->closing.load()) {
-            legend->visible = true;
-            legend->refresh();
+    // A worker that cannot be started gives up the arches left.
+    SYSTEM::runOrGiveUpOutOfMemory("the occlusion distances", [this] {
+        for (int i = 0; i < 2; ++i) {
+            work->workers[i] = std::make_unique<SYSTEM::thread>(SYSTEM::sharedPointer<SYSTEM::delegate>(
+                SYSTEM::delegate1::fromMethod<&gwOcclusionInspection::distanceThreadRun>(this, &archIndex[i])));
+            work->workers[i]->setPriority(SYSTEM::thread::THREAD_PRIORITY_NORMAL);
+            work->workers[i]->resume();
+            // One arch after the other; BUSY stays set until the lower is done.
+            work->events[i]->wait(plat::win::INFINITE);
         }
     });
-    if (application && application->stateManager) {
-        application->stateManager->setBusy(false);
-        application->stateManager->progress.setValue(100);
-    }
+    // Whatever became of the arches the end is reached: neither BUSY nor
+    // the running mark may stay set.
+    SYSTEM::runOrGiveUpOutOfMemory("the occlusion legend", [this] {
+        plat::runOnMainThread([this] {
+            if (legend && !work->closing.load()) {
+                legend->visible = true;
+                legend->refresh();
+            }
+        });
+    });
+    SYSTEM::runOrGiveUpOutOfMemory("the end of the occlusion inspection", [this] {
+        if (application && application->stateManager) {
+            application->stateManager->setBusy(false);
+            application->stateManager->progress.setValue(100);
+        }
+    });
     work->running = false;
 }
 
 void gwOcclusionInspection::distanceThreadRun(int* arch)
 {
     const unsigned own = arch && *arch == 1 ? 1u : 0u;
+    // An arch that runs short of memory is given up: its list stays empty,
+    // as for a missing model, and its event is set all the same.
+    if (!SYSTEM::runOrGiveUpOutOfMemory("the occlusion distances of an arch", [&] { measureArch(own); }))
+        std::vector<float>().swap(work->distances[own]);
+    work->events[own]->set();
+}
+
+void gwOcclusionInspection::measureArch(unsigned own)
+{
     orthoModelSet* set = plat::runOnMainThread([this] { return currentSet(application); });
     std::vector<float>& list = work->distances[own];
     if (set && !missing(set->mesh(own)) && !missing(set->mesh(1 - own))) {
@@ -365,7 +384,6 @@ void gwOcclusionInspection::distanceThreadRun(int* arch)
             node.discard();
         });
     }
-    work->events[own]->set();
 }
 
 // --- the container -------------------------------------------------------------------------------------------

@@ -135,10 +135,16 @@ public:
     void hideTooltip(const inputEvent* event = nullptr);
 
     // The starter's body: the upper worker, its event, the lower worker,
-    // its event; then legend shown, BUSY cleared, progress 100.
+    // its event; then legend shown, BUSY cleared, progress 100. A worker
+    // that cannot be started gives up the arches left (reported), and the
+    // end is reached all the same.
     void startDistanceThreads();
-    // One arch's worker (argument: the arch index).
+    // One arch's worker (argument: the arch index): measureArch, then the
+    // arch's event. An arch that runs short of memory is given up
+    // (reported): its list is left empty.
     void distanceThreadRun(int* arch);
+    // Arch own's distances, its vertex colours and its model style.
+    void measureArch(unsigned own);
     // True while the starter or a worker runs.
     bool isRunning() const { return work->running.load(); }
 

@@ -119,16 +119,18 @@ bool upload(renderer* r, editMesh::renderChunk& c, int mask, scratch& s, std::ui
         c.chunkCached = true;
         return true;
     }
-    if (!r->cacheVertexDeclaration(&c.declaration)
-        || !r->cacheVertexBufferElement(&c.vertices, POS, s.positions.data(), count)
-        || ((mask & NOR) && !r->cacheVertexBufferElement(&c.vertices, NOR, s.normals.data(), count))
-        || !r->cacheVertexBufferElement(&c.vertices, COL, s.colors.data(), count))
-        return false;
-    if (!s.indices.empty()
-        && !r->cacheIndexBuffer(&c.indices, s.indices.data(), static_cast<unsigned>(s.indices.size())))
-        return false;
-    c.chunkCached = true;
-    return true;
+    const bool cached = r->cacheVertexDeclaration(&c.declaration)
+        && r->cacheVertexBufferElement(&c.vertices, POS, s.positions.data(), count)
+        && (!(mask & NOR) || r->cacheVertexBufferElement(&c.vertices, NOR, s.normals.data(), count))
+        && r->cacheVertexBufferElement(&c.vertices, COL, s.colors.data(), count)
+        && (s.indices.empty()
+            || r->cacheIndexBuffer(&c.indices, s.indices.data(), static_cast<unsigned>(s.indices.size())));
+    // A buffer the driver has no memory for fails the build as an
+    // allocation of our own would.
+    if (!cached && r->lastUploadRanOutOfMemory())
+        throw std::bad_alloc();
+    c.chunkCached = cached;
+    return cached;
 }
 
 void appendFan(std::vector<std::uint16_t>& out, const std::uint16_t* local, std::uint32_t n)

@@ -222,6 +222,11 @@ public:
         const transformState& transform, point3f& origin, point3f& direction);
 
     // ---- buffers ----
+    // An upload the graphics driver does not take returns false and leaves
+    // the buffer holding nothing (nothing draws from it);
+    // lastUploadRanOutOfMemory then says whether the driver had no memory
+    // for it. A system-memory copy that cannot be allocated throws
+    // std::bad_alloc.
     virtual bool cacheVertexDeclaration(vertexDeclaration* declaration) = 0;
     virtual bool cacheIndexBuffer(indexBuffer* buffer, unsigned short* indices, unsigned count) = 0;
     virtual bool cacheIndexBuffer(indexBuffer* buffer, unsigned int* indices, unsigned count) = 0;
@@ -277,6 +282,9 @@ public:
     unsigned getGeometryMemoryUsed() const { return geometryMemoryUsed; }
     unsigned getTriangleCount() const { return triangleCount; }
     float getPointSizeMin() const { return pointSizeMin; }
+    // Whether the last cacheIndexBuffer or cacheVertexBufferElement failed
+    // because the driver could not allocate the buffer.
+    bool lastUploadRanOutOfMemory() const { return uploadOutOfMemory; }
     float getPointSizeMax() const { return pointSizeMax; }
 
     // The window this renderer draws into; the window stores itself here.
@@ -289,6 +297,7 @@ protected:
     std::uint32_t textureMemoryUsed = 0;
     std::uint32_t geometryMemoryUsed = 0;
     std::uint32_t triangleCount = 0; // reset by swapBuffers
+    bool uploadOutOfMemory = false;
 };
 
 } // namespace VYR::RENDERING

@@ -1,6 +1,7 @@
 #include "engine/system/thread.h"
 
 #include "engine/system/mutex.h"
+#include "engine/system/outOfMemory.h"
 #include "platform/thread/mutex.h"
 #include "platform/thread/thread.h"
 #include "platform/win/waits.h"
@@ -46,7 +47,10 @@ bool thread::create()
 {
     if (handle)
         return false;
-    handle = std::make_unique<plat::thread::Thread>([this] { run(); });
+    // A body that runs short of memory ends its thread, reported; the
+    // program goes on.
+    handle = std::make_unique<plat::thread::Thread>(
+        [this] { runOrGiveUpOutOfMemory("a worker thread", [this] { run(); }); });
     threadId = handle->id();
     return true;
 }

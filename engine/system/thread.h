@@ -7,7 +7,9 @@
 // its next sleep. Destroying a thread never starts a body that has not run,
 // waits for a body that is running (sleep() returns early once the owner is
 // going, see stopRequested()), and cancels a body parked by suspend at its
-// park point. The body's delegate lives until the thread has ended.
+// park point. The body's delegate lives until the thread has ended. A body
+// that runs short of memory (see outOfMemory.h) ends, reported; a thread
+// that the system cannot start throws std::system_error from create.
 #pragma once
 
 #include "engine/system/delegate.h"

@@ -1,5 +1,7 @@
 #include "engine/system/threadTimer.h"
 
+#include "engine/system/outOfMemory.h"
+
 #include <chrono>
 
 namespace VYR::SYSTEM {
@@ -87,8 +89,10 @@ void threadTimer::tick()
         // once stopTicking has returned.
         invoking = true;
         guard.unlock();
+        // A tick that runs short of memory is skipped; the next comes as
+        // ever, and a wait for the tick in progress ends.
         if (target)
-            target->invoke();
+            runOrGiveUpOutOfMemory("a timer's tick", [this] { target->invoke(); });
         guard.lock();
         invoking = false;
         changed.notify_all();

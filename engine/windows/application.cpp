@@ -7,6 +7,7 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/FPS.h"
 #include "engine/system/console.h"
+#include "engine/system/outOfMemory.h"
 #include "engine/system/skin.h"
 #include "engine/system/threadTimer.h"
 #include "engine/system/updateContext.h"
@@ -22,7 +23,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 namespace VYR::SYSTEM {
 
@@ -30,6 +30,13 @@ namespace pw = plat::window;
 namespace win = plat::win;
 
 namespace {
+
+// A message whose handling (a drop, a size change, a window's own message)
+// runs short of memory is given up; the loop goes on.
+void dispatchOrGiveUp(const win::MSG& msg)
+{
+    runOrGiveUpOutOfMemory("a window message", [&] { pw::dispatchMessage(msg); });
+}
 
 // Stops a window's tick timers and waits for a tick in progress: their
 // threads read the window and post to its queue.
@@ -133,7 +140,7 @@ int application::mainLoop()
         if (!more) {
             win::MSG msg;
             pw::getMessage(msg);
-            pw::dispatchMessage(msg);
+            dispatchOrGiveUp(msg);
         }
     }
 }
@@ -142,7 +149,7 @@ bool application::runPass()
 {
     win::MSG msg;
     while (pw::peekMessage(msg))
-        pw::dispatchMessage(msg);
+        dispatchOrGiveUp(msg);
     createPendingWindows();
     updateAndRender();
     closeSplash();
@@ -179,14 +186,18 @@ void application::updateAndRender()
             window->dirtyUpdate = false;
             window->updateTicksDone = updatePosted;
             window->frameTiming->updateUPSTime();
-            try {
+            // An update runs the handlers of the input it takes (commands,
+            // clicks): one that runs short of memory gives up the rest. An
+            // update that runs short again before one runs whole is the same
+            // shortage, and not told again.
+            const bool ranShort = ranShortOfMemory([&] {
                 window->update();
                 if (window->guiUpdateEnabled)
                     window->gui->update();
-            } catch (const std::bad_alloc&) {
-                consoleLine("main loop: an update ran short of memory and was given up");
-                RENDERING::reportDrawOutOfMemory();
-            }
+            });
+            if (ranShort && !window->updateRanShort)
+                reportOutOfMemory("an update of the window");
+            window->updateRanShort = ranShort;
         }
         const std::int32_t renderPosted = window->renderTicksPosted.load();
         if (window->dirtyRender && window->renderTicksDone.load() < renderPosted) {
@@ -195,17 +206,13 @@ void application::updateAndRender()
             window->frameTiming->updateFPSTime();
             // The caches a frame builds catch their own failed allocations;
             // one that still escapes gives up this frame, not the program.
-            bool drawn = true;
             drawing = true;
-            try {
-                window->drawFrame();
-            } catch (const std::bad_alloc&) {
-                drawn = false;
+            const bool ranShort = ranShortOfMemory([&] { window->drawFrame(); });
+            drawing = false;
+            if (ranShort) {
                 consoleLine("main loop: a frame ran short of memory and was given up");
                 RENDERING::reportDrawOutOfMemory();
-            }
-            drawing = false;
-            if (drawn) {
+            } else {
                 window->frameDrawn();
                 if (RENDERING::renderer* r = window->render)
                     r->swapBuffers();
@@ -214,6 +221,11 @@ void application::updateAndRender()
                 window->drawingRanOutOfMemory();
         }
     }
+    // Work given up since the last pass, on any thread: one window tells.
+    if (!windows.empty() && takeOutOfMemory())
+        for (auto& [hwnd, window] : windows)
+            if (window->workRanOutOfMemory())
+                break;
 }
 
 void application::drawWindowsNow()
@@ -224,10 +236,10 @@ void application::drawWindowsNow()
     for (auto& [hwnd, window] : windows) {
         if (window->closing || !window->render)
             continue;
-        try {
-            if (window->drawFrame())
-                window->render->swapBuffers();
-        } catch (const std::bad_alloc&) {
+        if (ranShortOfMemory([&] {
+                if (window->drawFrame())
+                    window->render->swapBuffers();
+            })) {
             consoleLine("main loop: a frame drawn before a box ran short of memory and was given up");
             RENDERING::reportDrawOutOfMemory();
         }

@@ -4,7 +4,10 @@
 // and GL contexts, runs the main loop that pumps messages and paces each
 // window's update and render by its tick timers and dirty flags, translates
 // each window's messages into input events (windowProc), and owns the
-// splash screen, which it closes after the loop's first pass.
+// splash screen, which it closes after the loop's first pass. A message, an
+// update or a frame that runs short of memory is given up, not the program,
+// and a window tells the user (winBase::drawingRanOutOfMemory for drawing,
+// workRanOutOfMemory for the rest, workers' reports included).
 //
 // The application never deletes a window; whoever queued it owns it and
 // hears of its erasure through the window's on-close delegate.

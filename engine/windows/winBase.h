@@ -94,6 +94,10 @@ public:
     // memory (a cache left unbuilt and the model it serves left undrawn, or
     // the frame given up): the window tells the user. Here: nothing.
     virtual void drawingRanOutOfMemory() { }
+    // Called by the main loop after work was given up for lack of memory (a
+    // command, a message or a worker; see SYSTEM::reportOutOfMemory): true
+    // when this window told the user, and no other window need. Here: false.
+    virtual bool workRanOutOfMemory() { return false; }
     virtual void windowIsClosing(bool& closing) { }
     virtual void setMouseCursor(HICON cursor) = 0;
     virtual void setPreviousMouseCursor() = 0;

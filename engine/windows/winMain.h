@@ -152,6 +152,9 @@ private:
     HICON previousMouseCursor = 0;
     HICON hIcon = 0;
     bool mouseTracking = false;
+    // The last update ran short of memory (the main loop tells the user of
+    // a run of such updates once).
+    bool updateRanShort = false;
     bool mainWindow = false;
     bool dropFiles = false;
     threadTimer* updateTimer = nullptr;

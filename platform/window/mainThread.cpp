@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,8 @@ const std::thread::id mainThreadId = std::this_thread::get_id();
 struct Call {
     std::function<void()> fn;
     bool done = false;
+    // What fn threw, for the caller to rethrow.
+    std::exception_ptr thrown;
 };
 
 std::mutex callMutex;
@@ -32,7 +35,7 @@ void runOnMainThreadVoid(std::function<void()> fn)
         fn();
         return;
     }
-    Call call{std::move(fn)};
+    Call call{std::move(fn), false, nullptr};
     {
         std::lock_guard lock(callMutex);
         calls.push_back(&call);
@@ -40,6 +43,8 @@ void runOnMainThreadVoid(std::function<void()> fn)
     window::detail::wake();
     std::unique_lock lock(callMutex);
     callDone.wait(lock, [&] { return call.done; });
+    if (call.thrown)
+        std::rethrow_exception(call.thrown);
 }
 
 int drainMainThreadCalls()
@@ -54,7 +59,12 @@ int drainMainThreadCalls()
             call = calls.front();
             calls.pop_front();
         }
-        call->fn();
+        try {
+            call->fn();
+        } catch (...) {
+            // The caller's, not the main thread's: it is thrown again there.
+            call->thrown = std::current_exception();
+        }
         ++count;
         {
             std::lock_guard lock(callMutex);

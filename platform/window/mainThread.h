@@ -13,8 +13,10 @@ namespace plat {
 bool isMainThread();
 
 // Runs fn on the main thread: at once when called there; from any other
-// thread it is queued, the main thread is woken and the caller waits. Never
-// call it from a worker while holding a lock the main thread takes.
+// thread it is queued, the main thread is woken and the caller waits. What
+// fn throws reaches the caller, on its own thread, as it would when called
+// on the main thread; the main thread goes on. Never call it from a worker
+// while holding a lock the main thread takes.
 void runOnMainThreadVoid(std::function<void()> fn);
 
 template <class F> auto runOnMainThread(F&& fn) -> std::invoke_result_t<F>

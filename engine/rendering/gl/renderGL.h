@@ -18,6 +18,7 @@
 #include "engine/rendering/viewportStates.h"
 #include "engine/scenegraph/frustum.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,11 @@ public:
     // thread); a base of 0 is not queued. listBase becomes 0.
     void addGlyphListsToDiscardList(std::uint32_t& listBase);
 
+    // Tests: buffer uploads of at least `bytes` bytes are refused as the
+    // driver refuses a buffer it cannot allocate (GL_OUT_OF_MEMORY); 0, the
+    // default, refuses none. Any thread.
+    static void refuseUploadsFrom(std::size_t bytes);
+
     // Clears the whole frame to a colour (components 0..1).
     void clearFrame(float red, float green, float blue);
     // The drawing size resetDevice took last.
@@ -183,6 +189,11 @@ protected:
         std::vector<std::vector<std::uint8_t>> arrays;
     };
 
+    // Generates the buffer object `name` and fills it with `bytes` bytes of
+    // data. When the driver does not take them, the object is deleted again,
+    // name is 0, uploadOutOfMemory tells whether for lack of memory, and
+    // the result is false.
+    bool fillBufferObject(std::uint32_t& name, unsigned bytes, const void* data);
     // Applies the camera and world matrices in force to GL.
     void loadMatrices();
     // The default state init applies last.

@@ -2,7 +2,9 @@
 // the discard lists. A cache replaces an existing GPU object; names are
 // checked with glIsBufferARB before deletion, so stale or zero names are
 // harmless. The memory counters grow on caching and shrink on explicit
-// discarding; the discard lists leave them alone.
+// discarding; the discard lists leave them alone. A buffer the driver does
+// not take (glGetError after glBufferData) is deleted again and its name
+// left 0, so that nothing draws from a buffer without storage.
 #include "engine/rendering/gl/renderGL.h"
 
 #include "engine/rendering/indexBuffer.h"
@@ -13,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <atomic>
 
 namespace VYR::RENDERING {
 
@@ -112,7 +115,34 @@ void setPointer(VD::VERTEX_COMPONENTS c, const void* pointer)
     }
 }
 
+// Uploads of at least this many bytes are refused as the driver refuses a
+// buffer it cannot allocate; 0 refuses none (renderGL::refuseUploadsFrom).
+std::atomic<std::size_t> refusedFrom{0};
+
 } // namespace
+
+void renderGL::refuseUploadsFrom(std::size_t bytes) { refusedFrom.store(bytes); }
+
+bool renderGL::fillBufferObject(std::uint32_t& name, unsigned bytes, const void* data)
+{
+    // Errors that earlier calls left are theirs, not this upload's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glGenBuffersARB(1, &name);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, data, GL_DYNAMIC_DRAW_ARB);
+    GLenum error = glGetError();
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    const std::size_t refused = refusedFrom.load();
+    if (error == GL_NO_ERROR && refused != 0 && bytes >= refused)
+        error = GL_OUT_OF_MEMORY;
+    uploadOutOfMemory = error == GL_OUT_OF_MEMORY;
+    if (error == GL_NO_ERROR)
+        return true;
+    glDeleteBuffersARB(1, &name);
+    name = 0;
+    return false;
+}
 
 // ---- vertex declarations --------------------------------------------------------------
 
@@ -124,6 +154,7 @@ bool renderGL::discardVertexDeclaration(vertexDeclaration*) { return true; }
 
 bool renderGL::cacheIndexBuffer(indexBuffer* ib, unsigned int* indices, unsigned count)
 {
+    uploadOutOfMemory = false;
     if (!ib || !makeCurrentContext())
         return false;
     discardIndexBuffer(ib);
@@ -131,12 +162,10 @@ bool renderGL::cacheIndexBuffer(indexBuffer* ib, unsigned int* indices, unsigned
     ib->indexType = indexBuffer::IB_32BIT;
     const unsigned bytes = count * 4u;
     if (vertexProcessing == VP_BUFFER_OBJECTS) {
-        if (ib->glName && glIsBufferARB(ib->glName))
-            glDeleteBuffersARB(1, &ib->glName);
-        glGenBuffersARB(1, &ib->glName);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, ib->glName);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, indices, GL_DYNAMIC_DRAW_ARB);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        if (!fillBufferObject(ib->glName, bytes, indices)) {
+            ib->indexCount = 0;
+            return false;
+        }
     } else {
         ib->setData(bytes, indices);
     }
@@ -146,6 +175,7 @@ bool renderGL::cacheIndexBuffer(indexBuffer* ib, unsigned int* indices, unsigned
 
 bool renderGL::cacheIndexBuffer(indexBuffer* ib, unsigned short* indices, unsigned count)
 {
+    uploadOutOfMemory = false;
     if (!ib || !makeCurrentContext())
         return false;
     // As the 32-bit form: the old buffer's bytes leave the counter with it
@@ -155,10 +185,10 @@ bool renderGL::cacheIndexBuffer(indexBuffer* ib, unsigned short* indices, unsign
     ib->indexType = indexBuffer::IB_16BIT;
     const unsigned bytes = count * 2u;
     if (vertexProcessing == VP_BUFFER_OBJECTS) {
-        glGenBuffersARB(1, &ib->glName);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, ib->glName);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, bytes, indices, GL_DYNAMIC_DRAW_ARB);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        if (!fillBufferObject(ib->glName, bytes, indices)) {
+            ib->indexCount = 0;
+            return false;
+        }
     } else {
         ib->setData(bytes, indices);
     }
@@ -197,6 +227,7 @@ bool renderGL::discardIndexBuffer(indexBuffer* ib)
 
 bool renderGL::cacheVertexBufferElement(vertexBuffer* vb, vertexComponents component, void* data, unsigned count)
 {
+    uploadOutOfMemory = false;
     const int p = slotOf(vb, component);
     if (!vb || vb->getDeclaration().size() == 0 || !data || count == 0 || p < 0 || !makeCurrentContext())
         return false;
@@ -212,10 +243,10 @@ bool renderGL::cacheVertexBufferElement(vertexBuffer* vb, vertexComponents compo
             geometryMemoryUsed -= bytesOf(c) * oldCount;
         }
         id = 0;
-        glGenBuffersARB(1, &id);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, id);
-        glBufferDataARB(GL_ARRAY_BUFFER_ARB, size, data, GL_DYNAMIC_DRAW_ARB);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        if (!fillBufferObject(id, size, data)) {
+            vb->componentCounts[slot] = 0;
+            return false;
+        }
     } else {
         if (!vb->componentArrays[slot].empty())
             geometryMemoryUsed -= static_cast<unsigned>(vb->componentArrays[slot].size());

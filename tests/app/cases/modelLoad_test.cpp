@@ -2,7 +2,12 @@
 // the processing library's repair, hole and decimation operations.
 #include "app/cases/workSheet.h"
 
+#include "engine/system/outOfMemory.h"
 #include "tests/app/cases/caseFixtures.h"
+
+#include <exception>
+#include <system_error>
+#include <utility>
 
 using namespace casetest;
 using VYR::MESH::EDITING::editMeshNode;
@@ -217,6 +222,44 @@ TEST_F(modelLoadTest, tooFewNodesAreRefusedWithText3)
     EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
     EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
     EXPECT_FALSE(host.manager.busy.cV());
+}
+
+TEST_F(modelLoadTest, aLoadThatRunsShortOfMemoryEndsAsAFailedOneToldOnce)
+{
+    // The worker's body caught nothing: an allocation that failed while a
+    // mesh was cleaned ended the program. Here the repair step runs short,
+    // as a failed allocation or as a thread the system cannot give.
+    const std::pair<const char*, std::exception_ptr> shortages[] = {
+        {"no memory", std::make_exception_ptr(std::bad_alloc())},
+        {"no thread",
+            std::make_exception_ptr(
+                std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)))},
+    };
+    auto upper = grids({{30, 30}});
+    auto lower = grids({{20, 30}});
+    const meshCleanupOps ops = host.sheet.host.cleanup;
+    VYR::SYSTEM::takeOutOfMemory();
+    for (const auto& [what, shortage] : shortages) {
+        SCOPED_TRACE(what);
+        host.boxes->clear();
+        host.sheet.host.cleanup.repairMesh = [&shortage](VYR::MESH::meshInterface*, VYR::MESH::meshInterface*) -> int {
+            std::rethrow_exception(shortage);
+        };
+        loadNodes({upper.get(), lower.get()});
+        EXPECT_TRUE(VYR::SYSTEM::takeOutOfMemory()) << "not reported";
+        EXPECT_TRUE(host.messages().empty()) << "told twice";
+        EXPECT_FALSE(host.manager.busy.cV());
+        EXPECT_EQ(host.progress.take().back(), 100.0f);
+        EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
+        EXPECT_FALSE(host.sheet.getModelSet(0).hasFlag(modelSet::LOADED));
+        EXPECT_EQ(mesh(0).fn(), 0u);
+    }
+    // With memory enough the same load goes through.
+    host.sheet.host.cleanup = ops;
+    loadNodes({upper.get(), lower.get()});
+    EXPECT_FALSE(VYR::SYSTEM::takeOutOfMemory());
+    EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);
+    EXPECT_GT(mesh(0).fn(), 0u);
 }
 
 } // namespace

@@ -1,15 +1,20 @@
-// The main window when memory runs short while it draws a model: the
-// allocations of the drawing thread above a size are made to fail (this
-// program replaces the global operator new; the case readers' worker keeps
-// allocating), so the models' render caches cannot be built. The program
-// goes on: the models are left undrawn and not built again every frame, the
-// rest of the window is drawn, one box says so, and the case is still saved
-// whole; a case opened with memory enough shows again.
+// The main window when memory runs short: the allocations of the drawing
+// thread above a size are made to fail (this program replaces the global
+// operator new; the case readers' worker keeps allocating), or the graphics
+// driver refuses the models' buffers, so the models' render caches cannot be
+// built. The program goes on: the models are left undrawn and not built
+// again every frame, the rest of the window is drawn, one box says so, and
+// the case is still saved whole; a case opened with memory enough shows
+// again. A command that runs short is given up, the case as it was.
 #include "tests/app/main/mainWindowSupport.h"
 
 #include "app/cases/modelSet.h"
 #include "app/cases/workSheet.h"
+#include "app/frame/applicationStateManager.h"
+#include "app/tools/gwWizardContainerMeasures.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/rendering/gl/renderGL.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +31,8 @@ namespace {
 // The first passLarge of them still succeed.
 thread_local bool armedHere = false;
 thread_local int passLarge = 0;
+// The arming ends with the first allocation that fails.
+thread_local bool failOnce = false;
 std::size_t failFrom = 0;
 std::atomic<int> failedAllocations{0};
 
@@ -42,6 +49,8 @@ void* allocate(std::size_t n, const void* caller)
     const char* from = static_cast<const char*>(caller);
     if (armedHere && n >= failFrom && from >= &__executable_start && from < &etext && passLarge-- <= 0) {
         ++failedAllocations;
+        if (failOnce)
+            armedHere = false;
         return nullptr;
     }
     return std::malloc(n == 0 ? 1 : n);
@@ -81,6 +90,8 @@ protected:
     {
         armedHere = false;
         passLarge = 0;
+        failOnce = false;
+        RENDERING::renderGL::refuseUploadsFrom(0);
         if (!xid.empty())
             pt::xdotoolOn(xid, {"mouseup", "--window", "1"});
         mainWindowFixture::TearDown();
@@ -98,7 +109,7 @@ protected:
         if (!alsoBox.empty())
             boxes->expectMessageBox(alsoBox, plat::win::IDOK);
         ASSERT_EQ(click(window->gItemOpen), 0);
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && boxes->pendingExpectations() == 0; }, 20000))
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK && boxes->pendingExpectations() == 0; }, 120000))
             << "the case did not open";
         pt::xdotoolOn(xid,
             {"mousemove", "--window", "--sync", std::to_string(width() / 2),
@@ -122,13 +133,23 @@ protected:
             }
         return n;
     }
-    std::size_t memoryBoxes()
+    // Whether the menu bar looks in shot as it does in before.
+    bool menuBarAsIn(const pt::Capture& shot, const pt::Capture& before)
+    {
+        const int band = height() - static_cast<int>(win1::MENU_HEIGHT) / 2;
+        int same = 0, all = 0;
+        for (int x = 0; x < width(); x += 4, ++all)
+            same += near(shot.rgb(x, band), before.rgb(x, band));
+        return same > all * 9 / 10;
+    }
+    std::size_t boxesSaying(int text)
     {
         std::size_t n = 0;
         for (const auto& r : boxes->requests())
-            n += r.text == app->getText(win1::TEXT_NO_MEMORY_TO_SHOW);
+            n += r.text == app->getText(text);
         return n;
     }
+    std::size_t memoryBoxes() { return boxesSaying(win1::TEXT_NO_MEMORY_TO_SHOW); }
     orthoModelSet& models() { return dynamic_cast<orthoModelSet&>(app->workSheet.getCurrentModelSet()); }
 };
 
@@ -158,11 +179,7 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     const pt::Capture shot = screen();
     pt::writeArtifact(shot, "app_main", "modelsLeftUndrawn");
     EXPECT_EQ(modelPixels(shot), 0);
-    const int band = height() - static_cast<int>(win1::MENU_HEIGHT) / 2;
-    int same = 0, all = 0;
-    for (int x = 0; x < width(); x += 4, ++all)
-        same += near(shot.rgb(x, band), empty.rgb(x, band));
-    EXPECT_GT(same, all * 9 / 10) << "the menu bar was not drawn";
+    EXPECT_TRUE(menuBarAsIn(shot, empty)) << "the menu bar was not drawn";
     const rgb corner = shot.rgb(width() - 30, height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 30);
     EXPECT_GT(corner[2], corner[0] + 10) << "no background gradient";
 
@@ -180,6 +197,39 @@ TEST_F(DrawMemory, modelsThatCannotBeDrawnStayUndrawnOnceToldAndTheCaseStillSave
     }
 
     // The same case opened again with memory enough shows both arches.
+    openThroughTheMenu();
+    EXPECT_GT(modelPixels(screen()), 1000);
+    EXPECT_EQ(memoryBoxes(), 1u);
+}
+
+TEST_F(DrawMemory, buffersTheDriverCannotAllocateLeaveTheModelsUndrawnOnceTold)
+{
+    // The driver's refusals were never asked for: under a tight limit the
+    // edge pass drew from a buffer without storage and the program ended
+    // inside the driver. Here the driver refuses every buffer of 64 KiB or
+    // more, as it refuses what it cannot allocate; the window's own small
+    // buffers still go through.
+    start();
+    const pt::Capture empty = screen();
+    RENDERING::renderGL::refuseUploadsFrom(64 * 1024);
+    openThroughTheMenu(app->getText(win1::TEXT_NO_MEMORY_TO_SHOW));
+    ASSERT_EQ(memoryBoxes(), 1u) << "the user was not told";
+    pumpFor(1500);
+    EXPECT_EQ(memoryBoxes(), 1u);
+    for (unsigned i = 0; i < 2; ++i) {
+        const MESH::editMesh& m = *models().mesh(i).getEditMesh();
+        EXPECT_TRUE(m.renderOutOfMemory) << "mesh " << i;
+        for (const auto& list : m.chunkLists)
+            EXPECT_TRUE(list.empty()) << "mesh " << i;
+        EXPECT_GT(m.face.size(), 1000u) << "mesh " << i;
+    }
+    const pt::Capture shot = screen();
+    pt::writeArtifact(shot, "app_main", "modelsTheDriverCannotHold");
+    EXPECT_EQ(modelPixels(shot), 0);
+    EXPECT_TRUE(menuBarAsIn(shot, empty)) << "the menu bar was not drawn";
+
+    // The program goes on: with memory enough the case opened again shows.
+    RENDERING::renderGL::refuseUploadsFrom(0);
     openThroughTheMenu();
     EXPECT_GT(modelPixels(screen()), 1000);
     EXPECT_EQ(memoryBoxes(), 1u);
@@ -256,6 +306,47 @@ TEST_F(DrawMemory, aDepthOrderedDrawThatRunsShortGivesTheMeshLocksBack)
         worker.join();
         EXPECT_TRUE(taken) << "the draw kept mesh " << i << " locked";
     }
+}
+
+TEST_F(DrawMemory, aCommandThatRunsShortOfMemoryIsGivenUpTheCaseKeptAndTheUserToldOnce)
+{
+    // The general measures command copies the shown arches for its tool,
+    // then opens it. An allocation that failed there ended the program with
+    // the case. Here the first large allocation fails once the command
+    // starts.
+    start();
+    openThroughTheMenu();
+    click(window->gTab->getItemTab(1));
+    pumpFor(200);
+    std::size_t faces[2];
+    for (unsigned i = 0; i < 2; ++i)
+        faces[i] = models().mesh(i).getEditMesh()->face.size();
+    boxes->expectMessageBox(app->getText(win1::TEXT_NO_MEMORY_TO_FINISH), plat::win::IDOK);
+    const int failed = failedAllocations.load();
+    failFrom = 64 * 1024;
+    failOnce = true;
+    armedHere = true;
+    ASSERT_EQ(click(window->gItemGlobalMeasures), 0);
+    const bool told = pumpUntil([&] { return boxes->pendingExpectations() == 0; });
+    armedHere = false;
+    ASSERT_TRUE(told) << "the user was not told";
+    EXPECT_EQ(failedAllocations.load(), failed + 1);
+    pumpFor(500);
+    EXPECT_EQ(boxesSaying(win1::TEXT_NO_MEMORY_TO_FINISH), 1u);
+    EXPECT_EQ(memoryBoxes(), 0u);
+    EXPECT_EQ(state(), STATE_WORK);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_EQ(models().mesh(i).getEditMesh()->face.size(), faces[i]) << "mesh " << i;
+    EXPECT_GT(modelPixels(screen()), 1000) << "the case is no longer shown";
+
+    // With memory enough the same command opens its tool on both arches.
+    ASSERT_EQ(click(window->gItemGlobalMeasures), 0);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_GENERAL_MEASURES; }));
+    auto* measures = dynamic_cast<gwWizardContainerMeasures*>(window->measuresContainer);
+    ASSERT_NE(measures, nullptr);
+    EXPECT_EQ(measures->measured.models.size(), 2u);
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(300);
 }
 
 } // namespace

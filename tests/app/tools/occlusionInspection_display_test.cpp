@@ -15,13 +15,19 @@
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/system/inputEvent.h"
+#include "engine/system/delegate.h"
 #include "platform/thread/event.h"
+#include "platform/window/mainThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 using namespace toolTesting;
 using VYR::CORE::color;
@@ -272,6 +278,73 @@ TEST_F(OcclusionInspection, theCommandColoursBothArchesByTheirDistanceOneAfterTh
     EXPECT_TRUE(distances(0).empty());
     EXPECT_TRUE(distances(1).empty());
     EXPECT_FALSE(tool->legend->visible.cV());
+}
+
+namespace {
+
+// Throws its shortage, once, from the first progress report a worker makes
+// after it is armed: the arch measured then runs short.
+struct shortageOnProgress {
+    void changed()
+    {
+        if (!plat::isMainThread() && armed.exchange(false))
+            std::rethrow_exception(shortage);
+    }
+    std::atomic<bool> armed{false};
+    std::exception_ptr shortage;
+};
+
+} // namespace
+
+TEST_F(OcclusionInspection, anArchThatRunsShortOfMemoryIsGivenUpTheOtherMeasuredAndTheUserToldOnce)
+{
+    // A worker that ran short of memory ended the program (its body caught
+    // only cancellation), and one whose thread could not start left BUSY
+    // held for ever. Here the upper arch's worker runs short as it starts.
+    shortageOnProgress fault;
+    const VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> handler(
+        VYR::SYSTEM::delegate::fromMethod<&shortageOnProgress::changed>(&fault));
+    app->stateManager->progress.value.registerEventOnChangeValue(handler);
+    std::vector<color> upperColours;
+    for (unsigned v = 0; v < model(0).vn(); ++v)
+        upperColours.push_back(model(0).vCol(v));
+    const std::pair<const char*, std::exception_ptr> shortages[] = {
+        {"no memory", std::make_exception_ptr(std::bad_alloc())},
+        {"no thread",
+            std::make_exception_ptr(
+                std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)))},
+    };
+    const std::string told = app->getText(win1::TEXT_NO_MEMORY_TO_FINISH);
+    for (const auto& [what, shortage] : shortages) {
+        SCOPED_TRACE(what);
+        fault.shortage = shortage;
+        fault.armed = true;
+        boxes->expectMessageBox(told, plat::win::IDOK);
+        inspect();
+        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; })) << "the user was not told";
+        EXPECT_FALSE(fault.armed.load());
+        EXPECT_TRUE(distances(0).empty());
+        EXPECT_EQ(distances(1).size(), model(1).vn());
+        EXPECT_EQ(app->stateManager->progress.value.cV(), 100.0f);
+        unsigned changed = 0;
+        for (unsigned v = 0; v < model(0).vn(); ++v)
+            changed += model(0).vCol(v) == upperColours[v] ? 0 : 1;
+        EXPECT_EQ(changed, 0u);
+        // Back to the work view, as after any inspection.
+        boxes->expectMessageBox("", plat::win::IDYES);
+        clickWidget(container->cancelItem);
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    }
+    app->stateManager->progress.value.removeEventOnChangeValue(handler);
+    std::size_t boxesTold = 0;
+    for (const auto& r : boxes->requests())
+        boxesTold += r.text == told;
+    EXPECT_EQ(boxesTold, 2u);
+
+    // With memory enough both arches are measured.
+    inspect();
+    EXPECT_EQ(distances(0).size(), model(0).vn());
+    EXPECT_EQ(distances(1).size(), model(1).vn());
 }
 
 TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickReadsTheDistance)

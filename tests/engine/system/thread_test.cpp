@@ -1,4 +1,5 @@
 #include "engine/system/mutex.h"
+#include "engine/system/outOfMemory.h"
 #include "engine/system/thread.h"
 #include "engine/system/threadTimer.h"
 #include "tests/support/childProcess.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 
 using namespace VYR::SYSTEM;
@@ -205,6 +207,27 @@ TEST(ThreadTimer, stopAndWaitReturnsOnlyOnceATickInProgressHasEnded)
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(s.runs.load(), runs);
     t.stopTickingAndWait(); // stopped, nothing in progress: returns at once
+}
+
+TEST(ThreadTimer, aTickThatRunsShortOfMemoryIsSkippedAndTheTimerTicksOn)
+{
+    // The tick left its thread: the timer ticked no more, and a wait for
+    // the tick in progress never returned.
+    struct shortTick {
+        std::atomic<int> runs{0};
+        void run()
+        {
+            if (++runs == 1)
+                throw std::bad_alloc();
+        }
+    } s;
+    takeOutOfMemory();
+    threadTimer t(sharedPointer<delegate>(delegate::fromMethod<&shortTick::run>(&s)));
+    t.setTimeout(1);
+    t.startTicking();
+    ASSERT_TRUE(eventually([&] { return s.runs.load() >= 3; }));
+    t.stopTickingAndWait();
+    EXPECT_TRUE(takeOutOfMemory());
 }
 
 TEST(ThreadTimer, restartPausesForTheTimeoutBeforeTicking)

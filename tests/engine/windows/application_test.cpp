@@ -8,8 +8,10 @@
 #include "engine/windows/application.h"
 #include "engine/system/callBack.h"
 #include "engine/system/skin.h"
+#include "engine/system/thread.h"
 #include "engine/system/threadTimer.h"
 #include "platform/dialog/scriptedProvider.h"
+#include "platform/thread/thread.h"
 #include "platform/win/messageBox.h"
 #include "platform/win/messages.h"
 #include "platform/window/mainThread.h"
@@ -21,8 +23,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <functional>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -60,8 +64,8 @@ public:
         journal.push_back(name + ".update");
         if (closeInUpdate)
             closeWindow();
-        if (shortInUpdate)
-            throw std::bad_alloc();
+        if (failInUpdate)
+            std::rethrow_exception(failInUpdate);
         if (inUpdate)
             inUpdate();
         return true;
@@ -69,12 +73,25 @@ public:
     void draw() override
     {
         journal.push_back(name + ".draw");
-        if (shortInDraw)
-            throw std::bad_alloc();
+        if (failInDraw)
+            std::rethrow_exception(failInDraw);
         if (inDraw)
             inDraw();
     }
+    void wndProcMsg(UINT message, WPARAM, LPARAM) override
+    {
+        if (message != WM_USER)
+            return;
+        journal.push_back(name + ".message");
+        if (failInMessage)
+            std::rethrow_exception(failInMessage);
+    }
     void drawingRanOutOfMemory() override { journal.push_back(name + ".outOfMemory"); }
+    bool workRanOutOfMemory() override
+    {
+        journal.push_back(name + ".workOutOfMemory");
+        return tellsUser;
+    }
     bool deInit() override
     {
         journal.push_back(name + ".deInit");
@@ -94,10 +111,10 @@ public:
     bool initResult = true;
     bool closeInUpdate = false;
     bool refuseClose = false;
-    bool shortInUpdate = false;
-    bool shortInDraw = false;
     std::function<void()> inUpdate;
     std::function<void()> inDraw;
+    std::exception_ptr failInUpdate, failInDraw, failInMessage;
+    bool tellsUser = false;
 };
 
 class Application : public ::testing::Test {
@@ -173,26 +190,67 @@ TEST_F(Application, renderCallsComeInFrameOrder)
     app.runPass();
 }
 
-TEST_F(Application, anUpdateOrAFrameThatRunsShortOfMemoryIsGivenUpAndTheWindowTold)
+TEST_F(Application, workThatRunsShortOfMemoryIsGivenUpAndOneWindowTellsTheUser)
 {
+    // A frame that runs short is not swapped, and the window that drew it
+    // hears of it; an update (the handlers of commands and clicks), a
+    // message or a worker thread that runs short is given up, and the first
+    // window that tells the user is told once (updates that keep running
+    // short, once for the run). A thread or lock the system cannot give
+    // counts as running short.
     application app;
     testWindow one("one"), two("two");
     app.addWin(&one);
     app.addWin(&two);
     app.runPass();
+    two.tellsUser = true;
+    const auto noMemory = std::make_exception_ptr(std::bad_alloc());
+    const auto noThread
+        = std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)));
+    const auto noRoom = std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::not_enough_memory)));
+    const std::vector<std::string> frames{"one.update", "one.draw", "two.update", "two.draw"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> told{"one.workOutOfMemory", "two.workOutOfMemory"};
     struct pass {
-        bool update, draw;
+        const char* what;
+        std::exception_ptr update, draw, message;
+        bool worker;
         std::vector<std::string> journal;
         bool swapped;
     };
     const pass passes[] = {
-        {false, true, {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"}, false},
-        {true, false, {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"}, true},
-        {false, false, {"one.update", "one.draw", "two.update", "two.draw"}, true},
+        {"a frame", {}, noMemory, {}, false, {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"},
+            false},
+        {"a frame without a thread", {}, noThread, {}, false,
+            {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"}, false},
+        {"an update", noMemory, {}, {}, false, with(frames, told), true},
+        {"the same update again", noMemory, {}, {}, false, frames, true},
+        {"an update whole", {}, {}, {}, false, frames, true},
+        {"an update without room", noRoom, {}, {}, false, with(frames, told), true},
+        {"a message", {}, {}, noMemory, false, with(with({"one.message"}, frames), told), true},
+        {"a message without a thread", {}, {}, noThread, false, with(with({"one.message"}, frames), told), true},
+        {"a worker", {}, {}, {}, true, with(frames, told), true},
+        {"nothing", {}, {}, {}, false, frames, true},
     };
     for (const pass& p : passes) {
-        one.shortInUpdate = p.update;
-        one.shortInDraw = p.draw;
+        SCOPED_TRACE(p.what);
+        one.failInUpdate = p.update;
+        one.failInDraw = p.draw;
+        one.failInMessage = p.message;
+        if (p.worker) {
+            struct body {
+                void run() { throw std::bad_alloc(); }
+            } b;
+            thread worker(sharedPointer<delegate>(delegate::fromMethod<&body::run>(&b)));
+            worker.resume();
+            while (!worker.getHandleThread()->finished())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (p.message)
+            pw::postMessage(one.getHWnd(), WM_USER, 0, 0);
         journal.clear();
         one.renderer.calls.clear();
         one.tick();
@@ -201,6 +259,12 @@ TEST_F(Application, anUpdateOrAFrameThatRunsShortOfMemoryIsGivenUpAndTheWindowTo
         EXPECT_EQ(journal, p.journal);
         EXPECT_EQ(!one.renderer.calls.empty() && one.renderer.calls.back() == "swapBuffers", p.swapped);
     }
+
+    // Any other failure is a fault, and goes on as one.
+    one.failInUpdate = std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::permission_denied)));
+    one.tick();
+    EXPECT_THROW(app.runPass(), std::system_error);
+    one.failInUpdate = nullptr;
     one.closeWindow();
     two.closeWindow();
     app.runPass();

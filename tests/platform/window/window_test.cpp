@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <thread>
 
 using namespace plat::win;
@@ -174,6 +177,38 @@ TEST_F(WindowTest, workersRunOnTheMainThreadThroughThePump)
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(seen.back().message, WM_USER);
     pw::destroyWindow(h);
+}
+
+TEST_F(WindowTest, whatAMarshalledCallThrowsReachesItsCallerAndTheMainThreadGoesOn)
+{
+    // A worker's step that runs short on the main thread once left the
+    // worker waiting for ever and took the exception into the pump.
+    struct outcome {
+        std::atomic<bool> caught{false};
+        std::atomic<int> later{0};
+    };
+    auto seen = std::make_shared<outcome>();
+    std::thread worker([seen] {
+        try {
+            plat::runOnMainThread([] { throw std::bad_alloc(); });
+        } catch (const std::bad_alloc&) {
+            seen->caught = true;
+        }
+        seen->later = plat::runOnMainThread([] { return 5; });
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen->later.load() == 0 && std::chrono::steady_clock::now() < limit) {
+        EXPECT_NO_THROW(plat::drainMainThreadCalls());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (seen->later.load() == 0) {
+        ADD_FAILURE() << "the worker still waits for its call";
+        worker.detach();
+        return;
+    }
+    worker.join();
+    EXPECT_TRUE(seen->caught);
+    EXPECT_EQ(seen->later.load(), 5);
 }
 
 } // namespace

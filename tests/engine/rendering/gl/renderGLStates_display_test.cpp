@@ -367,6 +367,60 @@ TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
     gl.discardIndexBuffer(&ib);
 }
 
+TEST_F(RenderGLStates, aBufferTheDriverCannotAllocateHoldsNothingAndIsNeverDrawn)
+{
+    // Uploads never asked the driver: a buffer it could not allocate kept
+    // its name, counted as cached, and was drawn from later (a crash inside
+    // the driver). Here uploads of 16 bytes and more are refused.
+    RENDERSTATE::lightingstate unlit(false, false);
+    gl.setLightingState(unlit);
+    gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+    gl.clearFrame(0, 0, 0);
+    vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
+    vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
+    const float positions[12] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, 1, 0.5f};
+    const unsigned char red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    unsigned short shorts[6] = {0, 1, 2, 2, 1, 3};
+    unsigned ints[6] = {0, 1, 2, 2, 1, 3};
+    indexBuffer ib;
+    unsigned short one[1] = {0};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, one, 1));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 4));
+    const unsigned held = gl.getGeometryMemoryUsed();
+
+    VYR::RENDERING::renderGL::refuseUploadsFrom(16);
+    EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(red), 4));
+    EXPECT_TRUE(gl.lastUploadRanOutOfMemory());
+    EXPECT_FALSE(gl.isCachedVertexBufferElement(&vb, VD::VC_COL4B));
+    EXPECT_EQ(vb.getComponentId(vb.getDeclaration().getVertexComponentPosition(VD::VC_COL4B)), 0u);
+    EXPECT_FALSE(gl.cacheIndexBuffer(&ib, ints, 6));
+    EXPECT_TRUE(gl.lastUploadRanOutOfMemory());
+    EXPECT_FALSE(gl.isCachedIndexBuffer(&ib));
+    EXPECT_EQ(ib.getGlName(), 0u);
+    // The failed buffers count nothing; the earlier one-index buffer went
+    // when it was replaced.
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), held - 2);
+    // A small upload still goes through, and says so.
+    EXPECT_TRUE(gl.cacheIndexBuffer(&ib, shorts, 6));
+    EXPECT_FALSE(gl.lastUploadRanOutOfMemory());
+    EXPECT_FALSE(gl.renderIndexedGeometry(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 6));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    EXPECT_EQ(capture.rgb(40, 120), (std::array<int, 3>{0, 0, 0}));
+
+    // With memory enough the same buffers upload and draw.
+    VYR::RENDERING::renderGL::refuseUploadsFrom(0);
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(red), 4));
+    EXPECT_FALSE(gl.lastUploadRanOutOfMemory());
+    ASSERT_TRUE(gl.renderIndexedGeometry(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 6));
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    EXPECT_EQ(capture.rgb(40, 120), (std::array<int, 3>{255, 0, 0}));
+    gl.discardVertexBuffer(&vb);
+    gl.discardIndexBuffer(&ib);
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 0u);
+}
+
 TEST_F(RenderGLStates, discardListsTakeNamesFromAnyThreadAndFreeThemOnTheDrawingThread)
 {
     vertexBuffer vb(VD::VC_POS3F);
