@@ -278,6 +278,12 @@ TEST(em2, aSectionsCostIsKnownFromItsCountBeforeItsValues)
         consoleCapture console;
         EXPECT_FALSE(measure.finish()) << k.name;
     }
+    // Float values past what is left of the image are refused at their
+    // count, before the reader fetches any of them.
+    const std::string floats = kMagic + bytes().u32(11).u32(1).raw("x").u32(3).s;
+    em2Measure cut(floats.size() + 8);
+    consoleCapture console;
+    EXPECT_FALSE(cut.feed(reinterpret_cast<const unsigned char*>(floats.data()), floats.size()));
 }
 
 // A layer costs its object, its values and a long name, each a block of the
