@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using VYR::MESH::patchBorder;
 using VYR::MESH::patchGrid;
 using VYR::MESH::patchMesh;
@@ -28,6 +30,7 @@ struct patchRenderer : testing_support::nodeRenderer {
     };
     std::vector<call> triangles;
     unsigned lineVertices = 0;
+    std::vector<unsigned> lineFirsts; // the first vertex of each line draw
     bool refuseIndices = false;
     bool cacheIndexBuffer(VYR::RENDERING::indexBuffer* b, unsigned int* indices, unsigned count) override
     {
@@ -43,10 +46,12 @@ struct patchRenderer : testing_support::nodeRenderer {
         return true;
     }
     bool renderGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode,
-        unsigned, unsigned count) override
+        unsigned first, unsigned count) override
     {
-        if (mode == DRAW_LINES)
+        if (mode == DRAW_LINES) {
             lineVertices += count;
+            lineFirsts.push_back(first);
+        }
         return true;
     }
 };
@@ -142,15 +147,18 @@ TEST(patchMeshNode, bordersAreDrawnAsLinesAndRebuiltWhenFlagged)
     node.render(&d.context);
     EXPECT_NE(console.text.find("level 1"), std::string::npos);
     EXPECT_NE(console.text.find("border pivot 1"), std::string::npos);
-    EXPECT_EQ(d.renderer.lineVertices, 4u); // two segments
+    EXPECT_EQ(d.renderer.lineVertices, 4u);                      // two segments
+    EXPECT_EQ(d.renderer.lineFirsts, std::vector<unsigned>{0u}); // from the buffer's first vertex
     patchMesh& m = *node.getPatchMesh();
     ASSERT_EQ(m.borderBuffers.size(), 1u);
+    m.subPatches[0]->grids[0].positions[1].y = 5;
     m.subPatches[0]->grids[0].positions[1].z = 7;
     m.borders[0].flags |= patchBorder::REBUILD;
     node.render(&d.context);
     const std::vector<float> lines = d.renderer.floats(&m.borderBuffers[0]->vertices, VD::VC_POS3F);
     ASSERT_EQ(lines.size(), 12u);
-    EXPECT_EQ(lines[5], 7.0f); // end of the first segment
+    EXPECT_EQ(lines[4], 5.0f); // end of the first segment
+    EXPECT_EQ(lines[5], 7.0f);
     EXPECT_FALSE(m.borders[0].flags & patchBorder::REBUILD);
 }
 

@@ -1,5 +1,6 @@
 #include "guiTestSupport.h"
 
+#include "engine/system/dropFileEvent.h"
 #include "platform/thread/mutex.h"
 
 #include <algorithm>
@@ -61,6 +62,29 @@ TEST_F(guiControllerTest, WidgetErasedFromItsOwnClickHandlerIsDrawnOnceMore)
     painter->log.clear();
     gui->render();
     EXPECT_EQ(std::count(painter->log.begin(), painter->log.end(), "draw victim"), 0);
+}
+
+struct dropRecorder {
+    std::vector<std::string> paths;
+    void onDrop(IN::dropFileEvent* e) { paths.push_back(e->path); }
+};
+
+// A window's drop callback goes to the desktop: a drop there reaches it
+// until it is taken off again.
+TEST_F(guiControllerTest, DropsOnTheDesktopReachTheControllersCallBacks)
+{
+    dropRecorder recorder;
+    auto d = IN::dropFileEventDelegate::fromMethod<&dropRecorder::onDrop>(&recorder);
+    gui->registerDropFileEventCallBack(d);
+    auto drop = [&](const std::string& path) {
+        VYR::SYSTEM::sharedPointer<IN::dropFileEvent> e(new IN::dropFileEvent(nullptr, nullptr));
+        e->path = path;
+        gui->deliverDrop(gui->getDesktop(), e);
+    };
+    drop("/x/one.stl");
+    gui->unRegisterDropFileEventCallBack(d);
+    drop("/x/two.stl");
+    EXPECT_EQ(recorder.paths, std::vector<std::string>{"/x/one.stl"});
 }
 
 TEST_F(guiControllerTest, FactoriesRefuseTakenAndEmptyIdsAndLookUpsTestTheExactClass)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -273,6 +274,16 @@ TEST(editMeshEditing, transformsAreByteExactNoOps)
     EXPECT_FLOAT_EQ(m.vert[3].position.x, 3.0f);
     m.updateBoundingBox();
     EXPECT_FLOAT_EQ(m.boundingBox.minimum.x, 2.0f);
+
+    // Every entry of a general matrix counts (row vectors: p * M).
+    editMesh g;
+    g.addVertex(1, 2, 3);
+    const float general[16] = {2, 3, 5, 0, 7, 11, 13, 0, 17, 19, 23, 0, 29, 31, 37, 1};
+    std::copy(general, general + 16, t.m);
+    g.transform(t);
+    EXPECT_FLOAT_EQ(g.vert[0].position.x, 1 * 2 + 2 * 7 + 3 * 17 + 29);
+    EXPECT_FLOAT_EQ(g.vert[0].position.y, 1 * 3 + 2 * 11 + 3 * 19 + 31);
+    EXPECT_FLOAT_EQ(g.vert[0].position.z, 1 * 5 + 2 * 13 + 3 * 23 + 37);
 
     // Moving the selected vertices goes by the counter: a selected bit
     // without a counted selection moves nothing.

@@ -93,8 +93,19 @@ TEST(meshStorage, shapesAreRegisteredOnceAndModelFilesRefused)
     EXPECT_EQ(meshes.getEntry("dome")->getSharedResource()->faces().fn(), 30u);
     EXPECT_EQ(meshes.getEntry("flat")->getSharedResource()->faces().fn(), 0u);
 
+    // A copy keeps the vertices, faces and box; a taken or empty id is
+    // refused and the mesh already there stays.
     EXPECT_TRUE(meshes.loadVYRMeshFromMesh(*quad, "copy"));
-    EXPECT_EQ(meshes.getEntry("copy")->getSharedResource()->vertices().getTc02fSize(), 4u);
+    const auto* copy = meshes.getEntry("copy")->getSharedResource().get();
+    EXPECT_EQ(copy->vertices().getTc02fSize(), 4u);
+    EXPECT_EQ(copy->faces().fn(), quad->faces().fn());
+    EXPECT_GT(copy->faces().fn(), 0u);
+    EXPECT_EQ(copy->bBox().minimum, (VYR::MATH::point3<float>(-1, -1, 0)));
+    EXPECT_EQ(copy->bBox().maximum, (VYR::MATH::point3<float>(1, 1, 0)));
+    const auto* dome = meshes.getEntry("dome")->getSharedResource().get();
+    EXPECT_FALSE(meshes.loadVYRMeshFromMesh(*dome, "copy"));
+    EXPECT_FALSE(meshes.loadVYRMeshFromMesh(*dome, ""));
+    EXPECT_EQ(meshes.getEntry("copy")->getSharedResource().get(), copy);
     EXPECT_FALSE(meshes.loadVYRMeshFromMesh(VYR::MESH::mesh(nullptr), "empty"));
 
     VYR::TEST::consoleCapture console;

@@ -226,7 +226,10 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
     EXPECT_EQ(bgr[1], drawnGreen);
     EXPECT_EQ(bgr[2], drawnRed);
 
+    // An empty rectangle is refused before anything is drawn.
     EXPECT_FALSE(window->takeSnapShot(shot, 10, 10, 0, 20));
+    EXPECT_FALSE(window->takeSnapShot(shot, 10, 10, 20, 0));
+    EXPECT_EQ(window->frames, drawnBefore + 1);
     const std::string file = (std::filesystem::temp_directory_path() / "snapshot.png").string();
     ASSERT_TRUE(window->takeSnapShot(file, 20, 30, 64, 48));
     VYR::TEXTURE::img saved;

@@ -14,6 +14,7 @@
 #include "platform/thread/thread.h"
 #include "platform/win/messageBox.h"
 #include "platform/win/messages.h"
+#include "platform/win/styles.h"
 #include "platform/window/mainThread.h"
 #include "platform/window/window.h"
 #include "windowTestSupport.h"
@@ -585,6 +586,7 @@ TEST_F(Application, screenPositionsAreMeasuredUpwards)
     EXPECT_EQ(r.bottom, 1080);
     EXPECT_EQ(one.getPositionY(), 0.0f);
     EXPECT_EQ(static_cast<int>(one.getRenderingContext()->height), 600);
+    EXPECT_EQ(one.getAbsoluteBaricenter(), (VYR::MATH::point2<float>(400, 300)));
     // The pointer too: 20 up from the window's bottom edge.
     one.setMousePosition(10, 20);
     POINT cursor;
@@ -595,10 +597,21 @@ TEST_F(Application, screenPositionsAreMeasuredUpwards)
     app.runPass();
 }
 
+TEST_F(Application, anUnplacedWindowStandsAtTheScreenCentre)
+{
+    rendererHolder h;
+    winMain unplaced(&h.renderer, &h.audio, false, false, "");
+    EXPECT_EQ(unplaced.getPositionX(), 960.0f);
+    EXPECT_EQ(unplaced.getPositionY(), 540.0f);
+}
+
 TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
 {
     application app;
+    windowGui::setFactory(&testing_support::makeFakeGui);
     testWindow one("one");
+    windowGui::setFactory(nullptr);
+    const auto* gui = static_cast<testing_support::fakeGui*>(one.getGuiController());
     one.setFullScreen(true, false); // before creation: nothing
     EXPECT_FALSE(one.isFullScreen());
     app.addWin(&one);
@@ -614,6 +627,38 @@ TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
     EXPECT_EQ(one.getPositionY(), 200.0f);
     EXPECT_EQ(one.getWidth(), 640.0f);
     EXPECT_EQ(one.getHeight(), 480.0f);
+
+    // Moved and resized on the screen (by the user, not through the window):
+    // the window reads its new size back; full screen with the title bar and
+    // back then restores the moved rectangle and takes the title bar away.
+    pw::setWindowPos(one.getHWnd(), 300, 100, 500, 400, SWP_NOZORDER);
+    EXPECT_EQ(one.getHeight(), 400.0f);
+    one.setFullScreen(true, true);
+    EXPECT_TRUE(gui->titleBarShown);
+    one.setFullScreen(false, false);
+    EXPECT_FALSE(gui->titleBarShown);
+    RECT r;
+    pw::getWindowRect(one.getHWnd(), r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right - r.left, 500);
+    EXPECT_EQ(r.bottom - r.top, 400);
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, theCursorGoesBackToThePreviousOne)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    app.runPass();
+    const HWND hwnd = one.getHWnd();
+    const HCURSOR arrow = pw::getClassCursor(hwnd);
+    one.setMouseCursor(IDC_CROSS);
+    EXPECT_EQ(pw::getClassCursor(hwnd), IDC_CROSS);
+    one.setPreviousMouseCursor();
+    EXPECT_EQ(pw::getClassCursor(hwnd), arrow);
     one.closeWindow();
     app.runPass();
 }
@@ -652,7 +697,9 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     testWindow one("one");
     one.setCaption("Studio");
     one.setRect2D(10, 20, 300, 200);
+    one.showButtonClose(false);
     one.showButtonRestore(false);
+    one.showButtonMinimized(false);
     one.showToolWindow(true);
     one.setResizable(false);
     one.getGuiController()->setSkin(3);
@@ -668,8 +715,9 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     EXPECT_EQ(two.getGuiController()->getSkin(), 3);
     EXPECT_EQ(two.getPositionX(), 10.0f);
     EXPECT_EQ(two.getHeight(), 200.0f);
+    EXPECT_FALSE(two.isButtonClose());
     EXPECT_FALSE(two.isButtonRestore());
-    EXPECT_TRUE(two.isButtonClose());
+    EXPECT_FALSE(two.isButtonMinimized());
     EXPECT_TRUE(two.isToolWindow());
     EXPECT_FALSE(two.isResizable());
 

@@ -99,9 +99,19 @@ TEST_F(WindowProc, clickAndDragSequences)
 {
     move(10, 90);
     drain();
-    send(WM_LBUTTONDOWN);
-    send(WM_LBUTTONUP);
-    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
+    struct button {
+        UINT down, up;
+        std::vector<event> events;
+    } buttons[] = {
+        {WM_LBUTTONDOWN, WM_LBUTTONUP, {{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}},
+        {WM_MBUTTONDOWN, WM_MBUTTONUP, {{MOUSE_MIDDLE_DOWN, &a}, {MOUSE_MIDDLE_UP, &a}, {MOUSE_MIDDLE_CLICK, &a}}},
+        {WM_RBUTTONDOWN, WM_RBUTTONUP, {{MOUSE_RIGHT_DOWN, &a}, {MOUSE_RIGHT_UP, &a}, {MOUSE_RIGHT_CLICK, &a}}},
+    };
+    for (const button& press : buttons) {
+        send(press.down);
+        send(press.up);
+        EXPECT_EQ(drain(), press.events) << press.down;
+    }
 
     // Down on a, drag within a and back: the click comes after the drag.
     send(WM_LBUTTONDOWN);
@@ -283,8 +293,12 @@ TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
     EXPECT_EQ(gui->drops, (std::vector<std::string>{"/x/one.stl", "/x/two.stl", "/x/three.ply"}));
     EXPECT_TRUE(drain().empty());
     plat::window::setCursorPos(80, 10);
-    EXPECT_EQ(send(WM_DROPFILES, plat::window::makeDrop({"/x/four.stl"})), 1);
+    const WPARAM refused = plat::window::makeDrop({"/x/four.stl"});
+    EXPECT_EQ(send(WM_DROPFILES, refused), 1);
     EXPECT_EQ(gui->drops.size(), 3u);
+    // Either way the drop is released.
+    EXPECT_TRUE(plat::window::dragQueryFiles(drop).empty());
+    EXPECT_TRUE(plat::window::dragQueryFiles(refused).empty());
 }
 
 TEST_F(WindowProc, sizeSetsTheContextAndZeroHeightBecomesOne)

@@ -71,11 +71,13 @@ public:
     {
         drops.push_back(e->path);
     }
+    void showFullScreenTitleBar(bool on) override { titleBarShown = on; }
 
     std::vector<fakeWidget*> widgets;
     fakeWidget desktop{0, 0, 0, 0};
     VYR::GUI::widget* focus = nullptr;
     std::vector<std::string> drops;
+    bool titleBarShown = false;
 };
 
 inline VYR::SYSTEM::windowGui* makeFakeGui(VYR::SYSTEM::winMain* w) { return new fakeGui(w); }
