@@ -207,18 +207,27 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         const char* name;
         std::vector<post> posts;
         bool held;
+        // Half the width of a post's base.
+        float half = 5;
+        // When not 0, the number of contact samples it rests on.
+        size_t contacts = 0;
     };
     const example examples[] = {
         {"around the centre", {{-10, 1.0f, -10}, {10, 1.5f, -10}, {0, 2.0f, 10}}, true},
         {"beside the centre", {{5, 1.0f, -10}, {10, 1.5f, 0}, {5, 2.0f, 10}}, false},
+        // Steep tips of one height, each on a sample of the 0.05 mm grid
+        // (which starts at the lowest base corner): three contacts alone,
+        // a triangle around the centre.
+        {"on three samples", {{-10, 3.0f, -10}, {10, 3.0f, -10}, {0, 3.0f, 10}}, true, 5.025f, 3},
     };
     for (const example& e : examples) {
         SCOPED_TRACE(e.name);
         triMesh lower, plate;
         for (const post& p : e.posts) {
-            // A four-sided pyramid 10 mm wide, its tip on top.
+            // A four-sided pyramid, its tip on top.
             const unsigned tip = lower.addVertex(p.x, p.height, p.z);
-            const float corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+            const float h = e.half;
+            const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
             unsigned base[4];
             for (int k = 0; k < 4; ++k)
                 base[k] = lower.addVertex(p.x + corners[k][0], 0, p.z + corners[k][1]);
@@ -235,6 +244,8 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         const sampleBite::rest bite = sampleBite::settleBite(plate, lower, 0.05f);
         ASSERT_TRUE(bite.found);
         EXPECT_EQ(bite.held, e.held);
+        if (e.contacts != 0)
+            EXPECT_EQ(bite.contacts.size(), e.contacts);
         plate.transform(bite.motion());
         // The plate's height over a point of the x-z plane.
         const auto p0 = plate.vPos(a), p1 = plate.vPos(b), p2 = plate.vPos(c);
@@ -255,6 +266,29 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
             EXPECT_LT(plate.vPos(a).y, plate.vPos(b).y);
         }
     }
+}
+
+// A ramp 30 mm square, 9 mm high along its -z edge and level with the
+// ground along +z: a level plate dropped on it touches the first row of
+// samples alone, and tips down the ramp as far as the tilt bound.
+TEST(sampleBite, aPlateTouchingARampsHighEdgeAloneTipsDownIt)
+{
+    triMesh lower, plate;
+    const unsigned r0 = lower.addVertex(-15, 9, -15), r1 = lower.addVertex(15, 9, -15);
+    const unsigned r2 = lower.addVertex(15, 0, 15), r3 = lower.addVertex(-15, 0, 15);
+    lower.addTriFace(r0, r2, r1);
+    lower.addTriFace(r0, r3, r2);
+    const unsigned a = plate.addVertex(-15, 12, -15), b = plate.addVertex(15, 12, -15);
+    const unsigned c = plate.addVertex(15, 12, 15), d = plate.addVertex(-15, 12, 15);
+    plate.addTriFace(a, b, c);
+    plate.addTriFace(a, c, d);
+
+    const sampleBite::rest bite = sampleBite::settleBite(plate, lower, 0.05f);
+    ASSERT_TRUE(bite.found);
+    EXPECT_FALSE(bite.held);
+    EXPECT_NEAR(bite.tiltDegrees(), sampleBite::MAX_TILT_DEGREES, 0.01);
+    plate.transform(bite.motion());
+    EXPECT_LT(plate.vPos(d).y, plate.vPos(a).y);
 }
 
 TEST(sampleBite, archesThatDoNotFaceEachOtherHaveNoBite)

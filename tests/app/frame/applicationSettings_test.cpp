@@ -282,7 +282,11 @@ TEST(applicationSettings, resetDisplayOnlyShowsTheTrackball)
     EXPECT_EQ(settings.displayShading.cV(), 0u);
     EXPECT_EQ(settings.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(3));
 
+    // A bare interface starts from the same colours as the settings.
     applicationSettingsInterface base;
+    const applicationSettings defaults;
+    EXPECT_EQ(base.backgroundColor0, defaults.backgroundColor0);
+    EXPECT_EQ(base.backgroundColor1, defaults.backgroundColor1);
     base.displayShading = 1;
     base.displayRenderFlags = VYR::SYSTEM::flags<int>(2);
     base.resetDisplay();

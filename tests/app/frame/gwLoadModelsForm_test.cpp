@@ -69,6 +69,7 @@ const char* const scans = R"(<?xml version="1.0" ?>
     <ARC Caption="gone" FileName="missing.stl"/>
     <ARC Caption="outside" FileName="../a1.stl"/>
     <ARC Caption="absolute" FileName="/etc/passwd"/>
+    <ARC Caption="drive" FileName="C:a1.stl"/>
     <OTHER Caption="other"><ARC Caption="hidden" FileName="a1.stl"/></OTHER>
     <GROUP Caption="group"><GROUP Caption="inner"><ARC Caption="deep" FileName="g1.stl"><M FileName="g1.stl"/><M FileName="../x.stl"/></ARC></GROUP></GROUP>
 </root>)";
@@ -76,6 +77,9 @@ const char* const scans = R"(<?xml version="1.0" ?>
 TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
 {
     writeDataXml(scans);
+    // A name with a drive letter is refused even where a file of that name
+    // lies in the folder.
+    ASSERT_TRUE(frame_testing::writeBoxStl(data.path() + "/C:a1.stl", 1, 2, 3));
     gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC | gwLoadModelsForm::LIST_ANTAGONISTS);
     ASSERT_NE(form->roots[0], nullptr);
     EXPECT_EQ(captions(form->roots[0]), (std::vector<std::string>{"arch", "pair", "group"}));

@@ -87,6 +87,34 @@ TEST(viewPresets, theToolViewFitIsTheHalfUnitFitAndAnEmptyBoxScalesByAHalf)
     EXPECT_EQ(viewFitTransform(MATH::axisAlignedBox3<float>()), m4::getScale(-0.5f, 0.5f, 0.5f));
 }
 
+TEST(viewPresets, theModelSetBoxTakesTheArchesTheModeShows)
+{
+    // Upper (0, 0, 0)-(1, 2, 3), lower (0, 0, 0)-(4, 5, 6) moved by 10 along x
+    // when the matrices apply.
+    plat::fs::TempDir folder;
+    MESH::EDITING::editMeshNode upper, lower;
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/u.stl", 1, 2, 3));
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/l.stl", 4, 5, 6));
+    ASSERT_TRUE(upper.readStlFromFile(folder.path() + "/u.stl", true, nullptr));
+    ASSERT_TRUE(lower.readStlFromFile(folder.path() + "/l.stl", true, nullptr));
+    const struct {
+        int mode;
+        bool apply;
+        p3 minimum, maximum;
+    } rows[] = {{0, true, {0, 0, 0}, {1, 2, 3}}, {1, true, {10, 0, 0}, {14, 5, 6}}, {2, true, {0, 0, 0}, {14, 5, 6}},
+        {2, false, {0, 0, 0}, {4, 5, 6}}, {3, true, {0, 0, 0}, {0, 0, 0}}};
+    for (const auto& r : rows) {
+        MATH::axisAlignedBox3<float> box(7, 7, 7, 8, 8, 8);
+        computeModelSetBoundingBox(&upper, r.apply, box, r.mode, &lower, m4(), m4::getTranslate(10, 0, 0));
+        if (r.mode == 3) {
+            EXPECT_TRUE(box.isNull()); // neither arch shown
+            continue;
+        }
+        EXPECT_EQ(box.minimum, r.minimum) << r.mode << r.apply;
+        EXPECT_EQ(box.maximum, r.maximum) << r.mode << r.apply;
+    }
+}
+
 TEST_F(sixViews, sixCellsWithTheirDirectionsAndArchesShownOnlyInState30)
 {
     plat::fs::TempDir folder;

@@ -252,8 +252,11 @@ TEST_F(MainWindow, aboutAndSettingsOpenOnceAndGoWhenClosed)
         // A second command while it is open makes no second window.
         window->onItemAbout(nullptr);
         EXPECT_EQ(app->aboutWindow, about);
+        // The main window takes no input behind it, and does again once it goes.
+        ASSERT_TRUE(pumpUntil([&] { return !pw::isWindowEnabled(window->getHWnd()); }));
         about->closeWindow();
         ASSERT_TRUE(pumpUntil([&] { return app->aboutWindow == nullptr; }));
+        EXPECT_TRUE(pw::isWindowEnabled(window->getHWnd()));
         pumpFor(50);
     }
     window->onItemSettings(nullptr);
@@ -262,8 +265,10 @@ TEST_F(MainWindow, aboutAndSettingsOpenOnceAndGoWhenClosed)
     ASSERT_TRUE(pumpUntil([&] { return settings->getHWnd() != 0; }));
     window->onItemSettings(nullptr);
     EXPECT_EQ(app->settingsWindow, settings);
+    ASSERT_TRUE(pumpUntil([&] { return !pw::isWindowEnabled(window->getHWnd()); }));
     settings->closeWindow();
     ASSERT_TRUE(pumpUntil([&] { return app->settingsWindow == nullptr; }));
+    EXPECT_TRUE(pw::isWindowEnabled(window->getHWnd()));
     pumpFor(50);
 }
 

@@ -95,6 +95,19 @@ TEST(baseProfile, anglesWithoutAProfileBuildNoMesh)
     }
 }
 
+TEST(baseProfile, isInvalidWithABackOffsetThatIsNotFinite)
+{
+    for (const float offset : {NAN, INFINITY}) {
+        baseDescriptor d = descriptor();
+        d.backOffset = offset;
+        std::vector<cadPoint3> profile, vertices;
+        polygonSoupFaces faces;
+        EXPECT_FALSE(buildBaseProfile(d, profile)) << offset;
+        cadRep pointed;
+        EXPECT_FALSE(buildPointedBaseMesh(d, pointed, vertices, faces)) << offset;
+    }
+}
+
 TEST(baseSketch, pointedAndRoundedSketchesHoldTheirElements)
 {
     cadRep pointed;

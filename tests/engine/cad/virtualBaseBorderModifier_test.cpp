@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/cad/virtualBaseBorderModifier.h"
 #include "engine/cad/virtualBaseComputation.h"
 #include "engine/editing/editMeshNode.h"
@@ -224,5 +226,66 @@ TEST(virtualBaseBorderModifier, borderCurveIsRebuiltFromFourPointsOn)
         f.modifier.set(&f.border);
         f.modifier.render(nullptr);
         EXPECT_EQ(f.modifier.curveRebuilds, count > 3 ? 1u : 0u) << count;
+    }
+}
+
+// Where a stroke point goes by the walls its neighbours lie on, walls
+// numbered round the base from the front apex (0) to the wall before it
+// (6), and which points a stroke then bypasses.
+TEST(virtualBaseBorderModifier, strokePointsGoBetweenTheWallsTheyJoinAndBypassTheShorterWay)
+{
+    using controlPoint = polylineDescriptor::polylineControlPoint;
+    const controlPoint p1{{40, 55, -5}, 1u, 0u}, p2{{52.5f, 15, -5}, 2u, 0u}, p3{{20, 0, -5}, 3u, 0u},
+        p4{{-52.5f, 15, -5}, 4u, 0u}, p5{{-40, 55, -5}, 5u, 0u}, rightOfApex{{12.5f, 96.67f, -5}, 0u, 0u},
+        leftOfApex{{-12.5f, 96.67f, -5}, 6u, 0u}, highOnTwo{{54, 24, -5}, 2u, 0u}, lowOnTwo{{51, 6, -5}, 2u, 0u},
+        deepOnOne{{40, 55, -100}, 1u, 0u}, apex6{{-5, 106.67f, -5}, 6u, 0u};
+    // Rays onto wall 0 near the apex, wall 1, wall 2 and the back wall 3,
+    // and the points they hit.
+    const point3f zero(5, 320.0f / 3, -20), one(49, 40, -20), two(52.5f, 15, -20), twoHigher(53.75f, 22.5f, -20),
+        back(30, 0, -20), backLeft(-10, 0, -20);
+    const ray onZero(zero + point3f(80, 60, 0), {-0.8f, -0.6f, 0}), onOne({100, 40, -20}, {-1, 0, 0}),
+        onTwo({100, 15, -20}, {-1, 0, 0}), onTwoHigher({100, 22.5f, -20}, {-1, 0, 0}),
+        onBack({30, -100, -20}, {0, 1, 0}), onBackLeft({-10, -100, -20}, {0, 1, 0});
+    struct strokeCase {
+        const char* what;
+        std::vector<controlPoint> ring;
+        ray enter;
+        std::optional<ray> drag;
+        std::vector<point3f> loop; // afterwards, from its first point on
+    };
+    const std::vector<strokeCase> cases = {
+        {"beyond wall 0's only point from the corner it shares with wall 1: after the last wall's point",
+            {leftOfApex, rightOfApex, p1, p2, p4}, onZero, std::nullopt,
+            {leftOfApex.position, zero, rightOfApex.position, p1.position, p2.position, p4.position}},
+        {"onto the back wall, no point on it, the loop running backwards: between walls 4 and 2, "
+         "wall 2's point bypassed",
+            {p5, p4, p2, p1}, onOne, onBackLeft, {p5.position, p4.position, backLeft, one, p1.position}},
+        {"between two points of wall 2 that close the list: the first of them bypassed",
+            {lowOnTwo, p3, p4, p5, p1, highOnTwo}, onBack, onTwo,
+            {back, p3.position, p4.position, p5.position, p1.position, highOnTwo.position, two}},
+        {"round a loop of two, the way through wall 6 the shorter: its point bypassed", {deepOnOne, apex6}, onTwoHigher,
+            onZero, {deepOnOne.position, twoHigher, zero}},
+    };
+    for (const strokeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        borderFixture f;
+        f.border.controlPoints = c.ring;
+        f.modifier.set(&f.border);
+        f.modifier.pointFlags.resize(c.ring.size());
+        ray enter = c.enter;
+        f.modifier.onMouseDragEnter(0, 0, enter);
+        ASSERT_TRUE(f.modifier.strokeArmed);
+        if (c.drag) {
+            ray drag = *c.drag;
+            f.modifier.onMouseDrag(0, 0, drag);
+        }
+        std::vector<point3f> got;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < f.border.controlPoints.size(); ++k)
+            if ((f.border.controlPoints[k].position - c.loop.front()).length() < 1e-3f)
+                at = k;
+        for (std::size_t k = 0; k < f.border.controlPoints.size(); ++k)
+            got.push_back(f.border.controlPoints[(at + k) % f.border.controlPoints.size()].position);
+        expectNear(got, c.loop);
     }
 }

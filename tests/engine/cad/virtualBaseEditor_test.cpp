@@ -56,6 +56,18 @@ TEST(virtualBaseEditor, startBuildsBothBasesWithTheirBorders)
         EXPECT_NEAR(cp.position.z, -7.0f, 1e-4f);
     EXPECT_EQ(f.editor.upShapeModifier->outlinePolyline.controlPoints.size(), 7u);
     EXPECT_EQ(f.editor.childWidgets().size(), 6u);
+
+    // Borders that hold points already, as after an earlier start, are
+    // filled afresh: a point moved since is back in its place.
+    std::vector<point3f> started;
+    for (const auto& cp : f.upBorder.controlPoints)
+        started.push_back(cp.position);
+    f.upBorder.controlPoints[3].position.z -= 5;
+    f.editor.start();
+    ASSERT_EQ(f.upBorder.controlPoints.size(), started.size());
+    for (std::size_t i = 0; i < started.size(); ++i)
+        EXPECT_LT((f.upBorder.controlPoints[i].position - started[i]).length(), 1e-4f) << i;
+    EXPECT_EQ(f.downBorder.controlPoints.size(), 28u);
 }
 
 TEST(virtualBaseEditor, dragEnterThatHitsNothingCapturesNothing)

@@ -89,7 +89,8 @@ TEST(faceGrid, bestDimensionRule)
         int expected[3];
     };
     for (const row& r : std::vector<row>{{1000, {10, 10, 10}, {10, 10, 10}}, {200, {10, 5, 0}, {20, 10, 1}},
-             {7, {3, 0, 0}, {7, 1, 1}}, {0, {1, 1, 1}, {1, 1, 1}}, {5, {0, 0, 0}, {1, 1, 1}}}) {
+             {7, {3, 0, 0}, {7, 1, 1}}, {0, {1, 1, 1}, {1, 1, 1}}, {5, {0, 0, 0}, {1, 1, 1}},
+             {8, {0.1f, 10, 10}, {1, 9, 9}}}) { // a thin axis still has a cell
         int out[3];
         faceGrid::bestDimensions(r.n, r.extent, out);
         EXPECT_EQ(out[0], r.expected[0]) << r.n;
@@ -527,6 +528,28 @@ TEST(faceGrid, outlyingFacesAreUpToMostThatReachBeyondTwiceTheRest)
     }
 }
 
+// The grid is laid over the box it is given unless that box reaches
+// beyond the faces' own by more than twice their diagonal, on faces as
+// deep as they are wide.
+TEST(faceGrid, aBoxReachingFarBeyondTheFacesGivesWayToTheirs)
+{
+    triMesh ball = sphere(12, 8, 4.0f);
+    std::vector<gridFace> elements;
+    for (unsigned f = 0; f < ball.fn(); ++f)
+        elements.push_back(gridFace{f, 0});
+    const box faces = ball.computedBoundingBoxRef(true);
+    const float diagonal = (faces.maximum - faces.minimum).length();
+    for (const auto& [beyond, overAll] : {std::pair{1.6f, true}, std::pair{2.4f, false}}) {
+        box all = faces;
+        all.add(faces.maximum + point(beyond * diagonal, 0, 0));
+        faceGrid built, expected;
+        built.build(all, {{&ball, &elements}}, 2.0f, 32);
+        expected.setUp(overAll ? all : faces, 2.0f);
+        EXPECT_EQ(built.bounds.minimum, expected.bounds.minimum) << beyond;
+        EXPECT_EQ(built.bounds.maximum, expected.bounds.maximum) << beyond;
+    }
+}
+
 // As many far faces as near ones: none is outlying and the grid spans
 // them all. Its cell count, whose product of three axes used to overflow
 // (no cells at all, read past the table), stays bounded by the faces, and
@@ -657,11 +680,13 @@ TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
         g.build(bounds, {{&a, &elements[0]}, {&b, &elements[1]}}, cell, most);
         return built{g.cellCount(), g.links.size(), g.outside.size()};
     };
-    // Inner vertices of a 17 x 17 mesh, pulled out along `ways` in turn.
-    auto pulled = [](triMesh m, int count, const std::vector<point>& ways, float far) {
+    // Inner vertices of a 17 x 17 mesh, pulled out along `ways` in turn,
+    // from the `skip`th of them on.
+    auto pulled = [](triMesh m, int count, const std::vector<point>& ways, float far, int skip) {
         for (int i = 0; i < count; ++i) {
             // Apart: no two share a face.
-            const unsigned v = 17 * unsigned(1 + 2 * (i / 8)) + unsigned(1 + 2 * (i % 8));
+            const int at = i + skip;
+            const unsigned v = 17 * unsigned(1 + 2 * (at / 8)) + unsigned(1 + 2 * (at % 8));
             m.getVertexPositionVector()[v] = ways[std::size_t(i) % ways.size()] * (far * (1.0f + 0.01f * float(i)));
         }
         return m;
@@ -675,15 +700,17 @@ TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
         int onFloor, onWall;
         std::vector<point> floorWays, wallWays;
         float far;
+        int wallSkip = 0; // the wall's far faces other than the floor's
     };
     const point x(1, 0, 0), y(0, 1, 0), diagonal(1, 1, 1);
     for (const row& r : std::vector<row>{{"two ways", 2, 0, {x, y}, {}, 1e30f},
              {"one on each mesh", 1, 1, {x}, {point(0, -1, 0)}, 1e30f}, {"forty one way", 40, 0, {diagonal}, {}, 1e30f},
              {"forty one way, nearer", 40, 0, {diagonal}, {}, 1e3f},
-             {"twenty on each mesh", 20, 20, {diagonal}, {diagonal}, 1e5f}}) {
+             {"twenty on each mesh", 20, 20, {diagonal}, {diagonal}, 1e5f},
+             {"twenty on each mesh, other faces", 20, 20, {diagonal}, {diagonal}, 1e5f, 1}}) {
         SCOPED_TRACE(r.name);
-        triMesh badFloor = pulled(floor, r.onFloor, r.floorWays, r.far);
-        triMesh badWall = pulled(wall, r.onWall, r.wallWays, r.far);
+        triMesh badFloor = pulled(floor, r.onFloor, r.floorWays, r.far, 0);
+        triMesh badWall = pulled(wall, r.onWall, r.wallWays, r.far, r.wallSkip);
         // Six faces around each pulled vertex.
         const std::size_t farFaces = 6 * std::size_t(r.onFloor + r.onWall);
         for (const std::size_t most : {32u, 9u}) {

@@ -19,12 +19,15 @@ class drawingRecorder : public testing_support::recordingRenderer {
 public:
     bool failUploads = false;
     std::vector<point> lastPositions;
+    std::vector<VYR::CORE::color> lastColours;
 
     bool cacheVertexBufferElement(vertexBuffer*, vertexComponents component, void* data, unsigned count) override
     {
         calls.push_back("upload " + name(component) + " " + std::to_string(count));
         if (component == VD::VC_POS3F)
             lastPositions.assign(static_cast<point*>(data), static_cast<point*>(data) + count);
+        if (component == VD::VC_COL4B)
+            lastColours.assign(static_cast<VYR::CORE::color*>(data), static_cast<VYR::CORE::color*>(data) + count);
         return !failUploads;
     }
     bool cacheIndexBuffer(indexBuffer*, unsigned int*, unsigned count) override
@@ -108,6 +111,9 @@ TEST(triMeshDrawing, buffersFollowTheShadingMode)
             {"upload position 9", "upload normal 9", "indices 36", "declare " + std::to_string(0x800 | 0x2000)}},
         {"flat: three corners a face and the loose vertex", 0, 2, true,
             {"upload position 37", "upload normal 37", "declare " + std::to_string(0x800 | 0x2000)}},
+        {"flat with colours", 0, 4 | 8, true,
+            {"upload position 37", "upload normal 37", "upload colour 37",
+                "declare " + std::to_string(0x800 | 0x2000 | 0x10000)}},
     };
     for (const row& r : rows) {
         drawingRecorder rec;
@@ -129,6 +135,13 @@ TEST(triMeshDrawing, buffersFollowTheShadingMode)
             ASSERT_EQ(rec.lastPositions.size(), 37u);
             EXPECT_EQ(rec.lastPositions[36], point(5, 5, 5));
             EXPECT_EQ(rec.lastPositions[0], m.vPos(3));
+        }
+        if (r.shading == 0 && r.flags & 8) {
+            // The corners take their vertex's colour, the loose vertex
+            // opaque black.
+            ASSERT_EQ(rec.lastColours.size(), 37u);
+            EXPECT_EQ(rec.lastColours[0], VYR::CORE::color(10, 20, 30, 255));
+            EXPECT_EQ(rec.lastColours[36], VYR::CORE::color(0, 0, 0, 255));
         }
         // A change of shading makes the copy stale.
         m.surfaceDisplayMode = 1 - r.shading;

@@ -75,6 +75,16 @@ TEST(triMeshPicking, backFacesRunClockwiseOnScreen)
     EXPECT_FALSE(m.isABackFace(0, viewport, camera, transform));
     EXPECT_TRUE(m.isABackFace(1, viewport, camera, transform));
     EXPECT_FALSE(m.isABackFace(2, viewport, camera, transform)); // edge-on
+
+    // Through a perspective (eye at the origin, looking along +z) the side
+    // a face shows depends on where the eye is: this face, on the plane
+    // y = z - 1, turns its front to the origin, though an eye at z = 2
+    // would see its back.
+    triMesh slanted = makeMesh({{0, 2, 3}, {1, 2, 3}, {0, 3, 4}}, {{0, 1, 2}, {0, 2, 1}});
+    VYR::RENDERING::cameraState perspective;
+    perspective.initProjectionMatrix(VYR::MATH::matrix4<float>::getPerspectiveLHDeg(90, 2, 1, 2));
+    EXPECT_FALSE(slanted.isABackFace(0, viewport, perspective, transform));
+    EXPECT_TRUE(slanted.isABackFace(1, viewport, perspective, transform));
 }
 
 TEST(triMeshPicking, selectionFlags)

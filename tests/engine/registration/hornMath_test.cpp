@@ -181,6 +181,30 @@ TEST(hornMath, quarticRootsOfKnownFactors)
     EXPECT_EQ(q[1], 0);
 }
 
+// The first column's largest entry is in the last row and the first pivot
+// would be 0 without the row exchange; a zero column is refused.
+TEST(lu, partialPivotingSolvesWhereTheDiagonalStartsAtZero)
+{
+    const double A[4][4] = {{0, 2, 1, 0}, {1, 1, 0, 3}, {0, 0, 3, 1}, {4, 0, 1, 1}};
+    const double x[4] = {1, -2, 3, 0.5};
+    luWork w;
+    double b[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            w.a[i][j] = A[i][j];
+            b[i] += A[i][j] * x[j];
+        }
+    ASSERT_EQ(luDecompose(w), 0);
+    EXPECT_EQ(w.pivot[0], 3);
+    luBackSubstitute(w, b);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(b[i], x[i], 1e-12) << i;
+
+    luWork singular;
+    singular.a[0][1] = singular.a[1][2] = singular.a[2][3] = singular.a[3][1] = 1;
+    EXPECT_EQ(luDecompose(singular), 1);
+}
+
 TEST(cholesky, identitySolvesToRightHandSideAndZeroRowFails)
 {
     double A[36] = {};

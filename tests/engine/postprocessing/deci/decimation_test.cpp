@@ -134,9 +134,13 @@ TEST(mxMath, normalsQuantiseAndTrianglesMeasure)
 
 TEST(mxStdModel, contractionsKillTheFacesOfTheEdgeAndCompactionRenumbers)
 {
-    // Two triangles sharing edge 1-2, and a vertex no face uses.
+    // Two triangles sharing edge 1-2, and a vertex no face uses; colours
+    // bound per vertex once the model is filled.
     MxStdModel model;
     fill(model, makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {9, 9, 9}}, {{0, 1, 2}, {1, 3, 2}}));
+    model.colorBinding(MX_PERVERTEX);
+    ASSERT_EQ(model.colors.size(), 5u);
+    model.colors[4].rgba[0] = 9;
     MxVertexList star;
     model.vertexStar(4, star);
     EXPECT_TRUE(star.empty());
@@ -165,6 +169,8 @@ TEST(mxStdModel, contractionsKillTheFacesOfTheEdgeAndCompactionRenumbers)
     EXPECT_EQ(model.face(1)[1], 2u); // vertex 3 moved down to 2
     EXPECT_EQ(model.face(1)[2], 1u);
     EXPECT_EQ(model.vertex(3).x, 9.0f);
+    ASSERT_EQ(model.colors.size(), 4u); // a colour follows its vertex
+    EXPECT_EQ(model.colors[3].rgba[0], 9);
 
     // Nothing invalid: compaction changes nothing.
     model.compactVertices();

@@ -228,6 +228,34 @@ TEST(geodesicExact, linearEqualDistancePointCutsWhereDistancesMeet)
     EXPECT_NEAR(z.distanceAt(start[1]), q.distanceAt(start[1]), 1e-12);
 }
 
+// Distances that meet within a millionth of the edge of where the two
+// windows start to overlap cut no sliver off: the nearer one takes it all.
+TEST(geodesicExact, equalDistanceWithinTheToleranceOfTheOverlapCutsNothing)
+{
+    exactRun run(geodesicTest::unitSquare(true));
+    MeshEdge& edge = run.mesh.edges[0]; // 0-1, length 1
+    Window z;
+    z.edge = &edge;
+    z.start = 0;
+    z.d = 0;
+    z.pseudoX = -0.5;
+    z.pseudoY = -std::sqrt(1 - 1e-6);
+    z.min = z.minFor(edge.length);
+    CandidateWindow q;
+    q.edge = &edge;
+    q.start = 0;
+    q.stopX = edge.length;
+    q.d = 0;
+    q.pseudoX = 0.5;
+    q.pseudoY = -1;
+    unsigned owner[5];
+    double start[6];
+    // Equal at x = 0.5e-6; beyond it the candidate is nearer.
+    ASSERT_EQ(run.algorithm->intersect(z, q, owner, start), 1u);
+    EXPECT_EQ(owner[0], 1u);
+    EXPECT_EQ(start[0], 0);
+}
+
 TEST(geodesicExact, stopDistanceAndStopVertexEndThePropagationEarly)
 {
     const meshData d = geodesicTest::flatGrid(30, 30, 0.05);

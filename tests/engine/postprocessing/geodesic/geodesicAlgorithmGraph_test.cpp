@@ -171,3 +171,29 @@ TEST(geodesicGraph, sourcesOnEdgesAndFacesReachTheirNodes)
     megabytes << static_cast<double>(subdivision.getNodes().size()) * 48 / 1e6;
     EXPECT_EQ(capture.lines[1], "uses about " + megabytes.str() + "Mb of memory\n");
 }
+
+// On a bent surface a straight line between graph nodes may cut through the
+// solid: the subdivision links only nodes of faces around each node, so its
+// distances between corners of the cube are never shorter than those along
+// the surface, and close to them.
+TEST(geodesicGraph, subdivisionDistancesOnACubeFollowItsSurface)
+{
+    Mesh mesh;
+    const meshData d = geodesicTest::unitCube();
+    mesh.initialize(d.coordinates, d.triangles);
+    GeodesicAlgorithmSubdivision subdivision(&mesh);
+    // By the number of coordinates in which two corners differ.
+    const double alongSurface[4] = {0, 1, std::sqrt(2.0), std::sqrt(5.0)};
+    for (MeshVertex& from : mesh.vertices) {
+        std::vector<MeshPoint> sources{MeshPoint(&from)};
+        subdivision.propagate(sources);
+        for (MeshVertex& v : mesh.vertices) {
+            MeshPoint p(&v);
+            double distance = 0;
+            subdivision.bestSource(p, distance);
+            const int apart = (from.x != v.x) + (from.y != v.y) + (from.z != v.z);
+            EXPECT_GE(distance, alongSurface[apart] - 1e-9) << from.id << " to " << v.id;
+            EXPECT_LE(distance, alongSurface[apart] * 1.02) << from.id << " to " << v.id;
+        }
+    }
+}

@@ -71,6 +71,7 @@ TEST(poissonPolynomial, quadraticRootConventions)
     std::vector<double> real{c[0].first, c[1].first, c[2].first};
     std::sort(real.begin(), real.end());
     EXPECT_NEAR(real[0], 1, 1e-9);
+    EXPECT_NEAR(real[1], 2, 1e-9);
     EXPECT_NEAR(real[2], 3, 1e-9);
 }
 
@@ -701,6 +702,33 @@ TEST(poissonSolver, dividedSolveComesCloseToTheWholeDepthSolve)
     }
 }
 
+// A point splats its normal over its node and the 26 around it with the
+// quadratic B-spline of its offset from the node's centre, in cell widths:
+// 0.75 - t^2 in the middle, (0.5 -+ t)^2 / 2 on either side.
+TEST(poissonOctree, splattingWeighsTheNeighboursByTheQuadraticBSpline)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.neighbourCache.setDepth(3);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    OctNode* m = nodeAt(tree.root, 3, 3, 3, 3);
+    point3<float> centre;
+    float w = 0;
+    m->cellCenterAndWidth(centre, w);
+    // A quarter width towards +x, on the centre in y and z.
+    tree.splatNormalAtNode(m, centre + point3<float>(0.25f * w, 0, 0), point3<float>(1, 0, 0));
+    const double x[3] = {0.5 * 0.25 * 0.25, 0.75 - 0.25 * 0.25, 0.5 * 0.75 * 0.75}, yz[3] = {0.125, 0.75, 0.125};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) {
+                const OctNode* n = nodeAt(tree.root, 3, 2 + i, 2 + j, 2 + k);
+                ASSERT_GE(n->data.index, 0);
+                const point3<float>& got = (*tree.normals)[std::size_t(n->data.index)];
+                EXPECT_NEAR(got.x, x[i] * yz[j] * yz[k], 1e-6) << i << j << k;
+                EXPECT_EQ(got.y, 0.0f);
+            }
+}
+
 TEST(poissonIsoValue, valuesAtNeighbourCentres)
 {
     Octree<2> tree;
@@ -727,4 +755,28 @@ TEST(poissonIsoValue, valuesAtNeighbourCentres)
     EXPECT_EQ(hat.valueAtCenter(nodeAt(hat.root, 3, 4, 3, 3)), 0.0f);
     int s[3] = {7, 7, 7}; // the centre of (3, 3, 3) at depth 3
     EXPECT_NEAR(hat.valueAtPoint(s), 1.0f, 1e-6);
+}
+
+// A corner's value and gradient, gathered from the blocks of neighbours
+// along the node's chain of ancestors, equal those summed over every node
+// whose function reaches the corner's point.
+TEST(poissonIsoValue, cornerValueAndGradientAgreeWithThePointsOwn)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(3, 0);
+    tree.evaluationCache.setDepth(3);
+    int i = 0;
+    for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+        n->data.value = float(std::sin(0.37 * ++i));
+    OctNode* leaf = nodeAt(tree.root, 3, 3, 2, 4);
+    for (int c = 0; c < 8; ++c) {
+        float value = 0, gradient[3], expectedValue = 0, expected[3];
+        tree.cornerValueAndGradient(leaf, c, value, gradient);
+        const int s[3] = {2 * (3 + (c & 1)), 2 * (2 + (c >> 1 & 1)), 2 * (4 + (c >> 2 & 1))};
+        tree.valueAndGradientAtPoint(s, expectedValue, expected);
+        EXPECT_NEAR(value, expectedValue, 1e-5) << c;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(gradient[a], expected[a], 1e-3 * (1 + std::fabs(expected[a]))) << c << " " << a;
+    }
 }
