@@ -233,6 +233,8 @@ function(plenvue_add_display_test target)
     return()
   endif()
   # Display suites take seconds to minutes: started first, they leave the
-  # short headless suites to fill the end of a clean run.
-  plenvue_add_suite_tests(${target} TIMEOUT 600 COST 100 LABELS display)
+  # short headless suites to fill the end of a clean run. Their limit only
+  # catches a hang: on two cores shared with other work a suite of program
+  # starts takes several times its quiet length.
+  plenvue_add_suite_tests(${target} TIMEOUT 1500 COST 100 LABELS display)
 endfunction()
