@@ -499,6 +499,15 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
     EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, false, false), 6u);
     EXPECT_EQ(node.getEditMesh()->selectedFaceCount, 2u);
     node.deselectAllFaces();
+    // Nothing left selected, nothing left in the selection's sums (one
+    // corner face: they are not zero before).
+    const VYR::MATH::point3<float> zero(0, 0, 0);
+    node.getEditMesh()->selectFace(0);
+    ASSERT_FALSE(node.getEditMesh()->selectionPositionSum == zero);
+    node.deselectAllFaces();
+    EXPECT_EQ(node.getEditMesh()->selectedVertexCount, 0u);
+    EXPECT_EQ(node.getEditMesh()->selectionPositionSum, zero);
+    EXPECT_EQ(node.getEditMesh()->selectionNormalSum, zero);
     // A triangle seen edge-on (its corners on one screen line) is a front
     // face.
     editMeshNode edgeOn;

@@ -3,6 +3,7 @@
 // segment mask draws, and the spline samples.
 #include "engine/editing/polylineNode.h"
 
+#include "engine/rendering/renderStateStack.h"
 #include "engine/rendering/renderStacks.h"
 #include "tests/engine/editing/nodeRenderer.h"
 
@@ -81,6 +82,10 @@ TEST(polylineNode, drawsEveryEmittedSegmentOrOnlyTheMaskedOnesWithinBounds)
     node.render(&d.context);
     ASSERT_EQ(d.renderer.lines.size(), 1u);
     EXPECT_EQ(d.renderer.lines[0].count, 6u);
+    // The states the lines are drawn with come off again.
+    using RS = VYR::RENDERING::RENDERSTATE::renderstate;
+    for (int channel : {RS::RS_MATERIAL, RS::RS_COLOR_MATERIAL, RS::RS_LIGHTING})
+        EXPECT_EQ(d.context.getRenderStateStack()->getDepth(channel), 1u) << channel;
 
     d.renderer.lines.clear();
     node.render(&d.context, {1, 0, 1, 1, 1, 1}); // longer than the emitted count

@@ -152,6 +152,7 @@ TEST(manipulator, activationTable)
         {0x20, IN::MOUSE_RIGHT_CLICK, false, false, false, false},
         // A bit of another button does not let this one pass.
         {0x1, IN::MOUSE_MIDDLE_DRAG_ENTER, false, false, false, false},
+        {0x1, IN::MOUSE_MIDDLE_DRAG_ENTER, false, false, true, false},
         {0x4, IN::MOUSE_LEFT_CLICK, false, false, false, false},
     };
     for (const row& r : rows) {

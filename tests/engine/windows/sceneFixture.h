@@ -35,6 +35,7 @@ public:
         MATH::matrix4<float> world;
         DRAW_MODE mode;
         unsigned first, count;
+        int declared; // the components the draw's declaration names
     };
     std::vector<drawCall> draws;
     std::vector<MATH::matrix4<float>> views; // every camera application
@@ -88,10 +89,10 @@ public:
             cachedBuffers.push_back(b);
         return count > 0;
     }
-    bool renderGeometry(const RENDERING::vertexDeclaration*, const RENDERING::vertexBuffer*, DRAW_MODE mode,
+    bool renderGeometry(const RENDERING::vertexDeclaration* d, const RENDERING::vertexBuffer*, DRAW_MODE mode,
         unsigned first, unsigned count) override
     {
-        draws.push_back({transform.world().cV(), mode, first, count});
+        draws.push_back({transform.world().cV(), mode, first, count, d ? d->getMaskComponent() : 0});
         return true;
     }
 };

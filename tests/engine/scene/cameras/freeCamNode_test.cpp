@@ -99,6 +99,20 @@ TEST(freeCamNode, pitchStopsBeforeTheViewTurnsOver)
     EXPECT_GT(cam.getDir().x, before.x);
 }
 
+TEST(freeCamNode, pitchKeepsTheHeadingWhateverTheYaw)
+{
+    fakeWindow w;
+    freeCamNode cam(&w);
+    cam.rotate(0, 0.7f); // a heading off the axes, so side has both components
+    const p3 start = cam.getDir();
+    for (int i = 0; i < 4; ++i) {
+        cam.rotate(0.2f, 0); // pitch alone, from an already pitched view after the first
+        const p3 d = cam.getDir();
+        EXPECT_NEAR(std::atan2(d.x, d.z), std::atan2(start.x, start.z), 1e-5f) << i;
+    }
+    EXPECT_GT(std::fabs(cam.getDir().y), 0.5f);
+}
+
 TEST(freeCamNode, viewMatrixIsTheLeftHandedLookAtAndSettingItMovesTheEye)
 {
     fakeWindow w;

@@ -325,12 +325,14 @@ TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
     tb.render(ctx);
     EXPECT_EQ(w.render.bufferElementsCached, 2); // positions and normals, once
     ASSERT_EQ(w.render.draws.size(), 6u);
+    using VD = RENDERING::vertexDeclaration;
     const m4 G = m4::getScale(0.5f, 0.5f, 0.5f) * m4::getScale(0.25f, 0.25f, 0.25f) * m4::getTranslate(1, 0, 0);
     const m4 expected[3] = {G, m4::getRotateDeg(90, 1, 0, 0) * G, m4::getRotateDeg(90, 0, 1, 0) * G};
     for (int i = 0; i < 3; ++i) {
         expectNear(w.render.draws[i].world, expected[i]);
         EXPECT_EQ(w.render.draws[i].mode, RENDERING::renderer::DRAW_LINE_STRIP);
         EXPECT_EQ(w.render.draws[i].count, 129u);
+        EXPECT_EQ(w.render.draws[i].declared, VD::VC_POS3F | VD::VC_NOR3F);
     }
     // Through the camera's W the ring's point (1, 0, 0) lands at radius r
     // from the pivot: the zoom is undone.
@@ -339,7 +341,6 @@ TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
 
     // The ring: 128 points of the unit circle in the xy plane with radial
     // normals, and a 129th equal to the first, closing the strip.
-    using VD = RENDERING::vertexDeclaration;
     const std::vector<float>& positions = w.render.elementFloats[VD::VC_POS3F];
     const std::vector<float>& normals = w.render.elementFloats[VD::VC_NOR3F];
     ASSERT_EQ(positions.size(), 129u * 3);
@@ -390,6 +391,9 @@ TEST(trackballNode, widgetRegistrationsAreWithdrawnWhicheverGoesFirst)
     {
         // Node first: the tool window's later events reach nothing.
         GUI::widget tool(&w);
+        int handlers[IN::EVENT_TYPE_COUNT];
+        for (int t = 0; t < IN::EVENT_TYPE_COUNT; ++t)
+            handlers[t] = tool.getInputDelegateCount(IN::EVENT_TYPE(t));
         {
             probe tb(&w, w.getInputContext(), w.getRenderingContext());
             tb.registerEventToWidget(&tool);
@@ -400,6 +404,8 @@ TEST(trackballNode, widgetRegistrationsAreWithdrawnWhicheverGoesFirst)
             fireOn(tool, IN::MOUSE_WHEEL, 10, 20, 1);
             EXPECT_FLOAT_EQ(tb.getScaleFactor().x, 1 / 1.2f); // one handler, not two
         }
+        for (int t = 0; t < IN::EVENT_TYPE_COUNT; ++t)
+            EXPECT_EQ(tool.getInputDelegateCount(IN::EVENT_TYPE(t)), handlers[t]) << t;
         fireOn(tool, IN::MOUSE_LEFT_DRAG_ENTER, 30, 40);
         fireOn(tool, IN::MOUSE_WHEEL, 30, 40, 1);
     }

@@ -39,6 +39,11 @@ TEST(colorMap, heightBandColoursExactlyItsTruncatedHeights)
     EXPECT_EQ(c.getValue(5u), last); // -0.5 truncates to 0
     EXPECT_EQ(c.getValue(20u), last);
     EXPECT_EQ(c.getValue(1u), first);
+
+    // A band at the top of the byte range.
+    h.setValue(8u, 254.5f);
+    ASSERT_TRUE(c.setColorHeight(h, 200, 255, first, last));
+    EXPECT_EQ(c.getValue(8u), last);
 }
 
 TEST(colorMap, heightBandsRefuseMismatchedMapsAndEmptyBands)

@@ -58,6 +58,11 @@ TEST(heightMap, setBySidesShrinksToTheLargestLevelSideAndRefusesOthers)
     EXPECT_EQ(m.getWidth(), 65u);
     EXPECT_EQ(m.getValue(0u), 2.0f);
 
+    // The smallest map: two by two heights, one cell.
+    ASSERT_TRUE(m.set(2u, 2u, 1.0f));
+    EXPECT_EQ(m.getLevel(), 0);
+    EXPECT_EQ(m.getIndexNumber(), 6u);
+
     m.clear();
     EXPECT_EQ(m.getWidth(), 0u);
     EXPECT_EQ(m.getLevel(), -1);
