@@ -12,8 +12,8 @@
 //
 // Coordinates are kept as the file gives them, NaN and infinities included:
 // an ASCII number beyond float range is read as the C library reads it (an
-// infinity, or a zero when too small). Such a vertex draws nothing, and the
-// boxes, which leave non-finite points out, keep it from the views' fits.
+// infinity, or a zero when too small). The boxes leave such a vertex out,
+// which keeps it from the views' fits.
 //
 // Progress (when a callBack is given): 1 at the start, then every 5000
 // facets 100 i / n (at least 1), then 100, each set only when it differs
