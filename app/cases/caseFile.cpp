@@ -167,18 +167,37 @@ void orthoWorkSheet::newCase(const std::vector<std::string>& info)
     caseInfo[CASE_FILE].clear();
 }
 
+bool orthoWorkSheet::savedModelsFit(const std::string& path) const
+{
+    const std::unique_ptr<orthoWorkSheet> scratch = makeReadingSheet();
+    // A file that does not parse fails the open itself.
+    if (!scratch->openCaseFromFile(path, nullptr))
+        return true;
+    std::vector<std::string> paths;
+    for (const auto& set : scratch->modelSets)
+        for (const std::string& name : set->fileNames)
+            if (isPlainFileName(name))
+                paths.push_back(joinPath(set->baseFolder, name));
+    caseMeshBudget budget(caseMeshLimit);
+    return budget.fitsModelFiles(paths);
+}
+
 bool orthoWorkSheet::openCase(const std::vector<std::string>& info)
 {
-    clear();
-    workSheet::fillCaseInfo(info, true);
-    caseNumber = 0;
-    caseInfo[CASE_FILE] = info.size() > 13 ? info[13] : std::string();
-    const std::string saved = caseInfo[CASE_FILE];
+    const std::string saved = info.size() > 13 ? info[13] : std::string();
     // The case file name comes from the database: it must stay inside the
     // saved-cases folder.
     const size_t slash = saved.find('/');
     const bool plain = slash != std::string::npos && isPlainFileName(saved.substr(0, slash))
         && saved.substr(slash + 1) == "case.xml";
+    // The models are loaded when first shown: a case whose models would
+    // pass the bound is refused now, the open case untouched.
+    if (plain && !savedModelsFit(getCaseFilePath(saved)))
+        return false;
+    clear();
+    workSheet::fillCaseInfo(info, true);
+    caseNumber = 0;
+    caseInfo[CASE_FILE] = saved;
     if (!plain || !openCaseFromFile(getCaseFilePath(saved), host.progress())) {
         clear();
         return false;

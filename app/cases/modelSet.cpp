@@ -1,12 +1,14 @@
 #include "app/cases/modelSet.h"
 
 #include "app/cases/caseHost.h"
+#include "engine/mesh/ioStl.h"
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 using VYR::MESH::EDITING::editMeshNode;
 
@@ -58,6 +60,23 @@ void modelSet::deletePendingFiles()
     pendingDeletion.clear();
 }
 
+namespace {
+
+// The file name's extension with its dot, upper-cased; empty without one.
+std::string upperExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
 // --- the budget of one case --------------------------------------------------------------------------------------
 
 bool caseMeshBudget::refuse(editMeshNode& node, const std::string& path, std::uint64_t bytes)
@@ -69,31 +88,58 @@ bool caseMeshBudget::refuse(editMeshNode& node, const std::string& path, std::ui
     return false;
 }
 
-bool caseMeshBudget::fits(const std::vector<std::string>& paths)
+bool caseMeshBudget::fits(const std::vector<std::string>& names, const measurer& measure)
 {
     std::uint64_t used = 0;
     // Each file measured once: the copies cost their geometry.
     std::vector<std::pair<std::string, std::uint64_t>> measured;
-    for (const std::string& path : paths) {
-        auto known = std::find_if(measured.begin(), measured.end(), [&path](const auto& m) { return m.first == path; });
+    for (const std::string& name : names) {
+        auto known = std::find_if(measured.begin(), measured.end(), [&name](const auto& m) { return m.first == name; });
         std::uint64_t fileBytes = 0, bytes = 0, geometry = 0;
         if (known != measured.end()) {
             bytes = known->second;
         } else {
-            if (!VYR::MESH::editMesh::em2FileOpenBytes(path, left - used, fileBytes, bytes, geometry))
+            if (!measure(name, left - used, fileBytes, bytes, geometry))
                 return false;
-            measured.emplace_back(path, geometry);
+            measured.emplace_back(name, geometry);
         }
         // The file is held while its lists are built.
-        if (fileBytes + bytes > left - used) {
+        if (fileBytes > left - used || bytes > left - used - fileBytes) {
             overBound = true;
             VYR::SYSTEM::consoleLine("modelSet: the case's meshes would cost more than " + std::to_string(left)
-                + " bytes open, from \"" + path + "\" on");
+                + " bytes open, from \"" + name + "\" on");
             return false;
         }
         used += bytes;
     }
     return true;
+}
+
+bool caseMeshBudget::fitsModelFiles(const std::vector<std::string>& paths)
+{
+    using VYR::MESH::editMesh;
+    return fits(paths,
+        [](const std::string& path, std::uint64_t, std::uint64_t& held, std::uint64_t& bytes, std::uint64_t& geometry) {
+            const std::string ext = upperExtension(path);
+            std::uint64_t height = 0;
+            unsigned vertices = 0, faces = 0;
+            std::error_code error;
+            held = bytes = geometry = 0;
+            if (!plat::fs::isRegularFile(path))
+                return true;
+            if (ext == ".PLY" || ext == ".TMP" || ext == ".M") {
+                // Held while read: the file and the reader's lists.
+                if (editMesh::plyOpenBytes(path, height, bytes))
+                    held = height - bytes;
+            } else if (ext == ".STL" && VYR::IO::STL::ioStl::readStlInfoFromFile(path, vertices, faces)) {
+                // Every corner a vertex until they are welded; the file, the
+                // corners and their indices held while read.
+                bytes = editMesh::openBytes(3 * std::uint64_t(faces), faces, 3 * std::uint64_t(faces)) + 4 * faces;
+                held = std::filesystem::file_size(path, error) + 48 * std::uint64_t(faces);
+            }
+            geometry = bytes;
+            return true;
+        });
 }
 
 bool caseMeshBudget::readEm2(editMeshNode& node, const std::string& path)
@@ -136,16 +182,10 @@ bool modelSet::loadModel(editMeshNode* node, const std::string& path) { return r
 
 bool modelSet::readModel(editMeshNode& node, const std::string& path, caseMeshBudget* budget)
 {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
+    const std::string ext = upperExtension(path);
     // Only regular files: a FIFO or device would block the reader for ever.
-    if (!plat::fs::isRegularFile(path))
+    if (ext.empty() || !plat::fs::isRegularFile(path))
         return false;
-    std::string ext = path.substr(dot);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // Case files hold no STL: a budget reads PLY only.
     if (ext == ".STL")
         return budget == nullptr && node.readStlFromFile(path, true, nullptr);

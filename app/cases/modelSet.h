@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,11 +43,22 @@ public:
 
     explicit caseMeshBudget(std::uint64_t limit) : left(limit) { }
 
-    // Whether reading the em2 files at paths in this order (a path named
-    // again being a copy) fits what is left, from what each file holds and
-    // without building anything. False when one cannot be read or they do
-    // not fit (noted as exceeded).
-    bool fits(const std::vector<std::string>& paths);
+    // How fits measures one file: its size (fileBytes), what it costs once
+    // read (bytes) and what a copy of it costs (geometry). It may stop as
+    // soon as fileBytes + bytes pass `most`, giving what it saw by then.
+    // False when the file cannot be read or is malformed.
+    using measurer = std::function<bool(const std::string& name, std::uint64_t most, std::uint64_t& fileBytes,
+        std::uint64_t& bytes, std::uint64_t& geometry)>;
+    // Whether reading the files named in this order (a name given again
+    // being a copy) fits what is left, from what each file holds and
+    // without building anything: each file's bytes and mesh while it is
+    // read, then its mesh, then a copy's geometry for each later naming.
+    // False when one cannot be read or they do not fit (noted as exceeded).
+    bool fits(const std::vector<std::string>& names, const measurer& measure);
+    // The same for the model files modelSet::loadModel reads (PLY by its
+    // header, STL by its facet count), named by their paths; a file that
+    // cannot be read costs nothing, as it stays an empty mesh.
+    bool fitsModelFiles(const std::vector<std::string>& paths);
 
     // Fills node with the em2 file at path: a copy of the mesh read from the
     // same path before, else a read refused before building above what is

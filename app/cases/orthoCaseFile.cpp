@@ -3,6 +3,7 @@
 #include "app/cases/caseInfoFile.h"
 #include "app/cases/workSheet.h"
 #include "engine/core/ioFile.h"
+#include "engine/mesh/em2Measure.h"
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
 
@@ -22,7 +23,8 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 // The entries one open extracts: each name once, each within its bound,
 // 4 GiB in all. An entry that declares more than its bound is refused
 // before it is inflated, and inflating never goes past the declared size,
-// so a small archive cannot cost more memory, disk or time than that.
+// so a small archive cannot cost more memory, disk or time than that. Mesh
+// entries are measured as they are inflated, before any is written.
 class extraction {
 public:
     // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
@@ -55,6 +57,58 @@ public:
         if (ok)
             done.push_back(name);
         return ok;
+    }
+
+    // Whether the archive's directory declares every entry named (each name
+    // once) within MAX_MODEL and all of them within what is left of the
+    // total, before anything is inflated.
+    bool declaresWithinBounds(const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> seen = done;
+        std::uint64_t declared = total;
+        for (const std::string& name : names) {
+            if (std::find(seen.begin(), seen.end(), name) != seen.end())
+                continue;
+            seen.push_back(name);
+            std::uint64_t size = 0;
+            if (!isPlainFileName(name) || !ioFile::zipEntrySize(archive, name, size))
+                return false;
+            declared += size;
+            if (size > MAX_MODEL || declared > MAX_TOTAL) {
+                VYR::SYSTEM::consoleLine("openOrthoCaseFile: the mesh entries declare more than "
+                    + std::to_string(size > MAX_MODEL ? MAX_MODEL : MAX_TOTAL) + " bytes, from \"" + name + "\" on");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // caseMeshBudget's measure of an em2 entry, inflated piece by piece and
+    // never stored: it stops at the first section whose count takes the
+    // entry's bytes and mesh past `most`. With firstPiece it stops after the
+    // first piece, whatever it holds, giving what that shows: a lower bound,
+    // since what an entry costs only grows with what follows.
+    bool measureEm2(const std::string& name, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
+        std::uint64_t& geometry, bool firstPiece = false) const
+    {
+        if (!ioFile::zipEntrySize(archive, name, fileBytes))
+            return false;
+        bytes = geometry = 0;
+        // Held whole while it is read: over the bound by its size alone.
+        if (fileBytes > most)
+            return true;
+        VYR::MESH::em2Measure measure(fileBytes);
+        bool over = false;
+        const bool whole
+            = ioFile::readFromZipFileInPieces(archive, name, MAX_MODEL, [&](const unsigned char* piece, std::size_t n) {
+                  if (!measure.feed(piece, n))
+                      return false;
+                  over = measure.bytes() > most - fileBytes;
+                  return !over && !firstPiece;
+              });
+        bytes = measure.bytes();
+        geometry = measure.geometryBytes();
+        return over || firstPiece || (whole && measure.finish());
     }
 
 private:
@@ -115,18 +169,29 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
         sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
         ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
     }
-    // Every mesh file is extracted and measured first: a case whose meshes
-    // would pass the case's bound is refused before any is built. Then every
-    // set's meshes are read, each within what is left; a file named again
-    // is copied, not read again.
+    // Every mesh entry is measured first, from the archive's directory and
+    // then from its sections' counts as it is inflated: a case whose meshes
+    // would pass the case's bound is refused before anything is written or
+    // built. Then the entries are extracted and every set's meshes read,
+    // each within what is left; a file named again is copied, not read
+    // again.
     caseMeshBudget budget(sheet.caseMeshLimit);
-    std::vector<std::string> paths;
+    std::vector<std::string> names;
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
-        for (const std::string& name : sheet.modelSets[s]->fileNames) {
-            ok = ok && entries.extract(name);
-            paths.push_back(folder + name);
-        }
-    ok = ok && budget.fits(paths);
+        for (const std::string& name : sheet.modelSets[s]->fileNames)
+            names.push_back(name);
+    // The first piece of every entry comes first: many entries that each fit
+    // alone but not together are refused without inflating any further.
+    auto measure = [&entries](bool firstPiece) {
+        return [&entries, firstPiece](const std::string& name, std::uint64_t most, std::uint64_t& fileBytes,
+                   std::uint64_t& bytes, std::uint64_t& geometry) {
+            return entries.measureEm2(name, most, fileBytes, bytes, geometry, firstPiece);
+        };
+    };
+    ok = ok && entries.declaresWithinBounds(names) && budget.fits(names, measure(true))
+        && budget.fits(names, measure(false));
+    for (size_t k = 0; ok && k < names.size(); ++k)
+        ok = entries.extract(names[k]);
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         ok = sheet.modelSets[s]->loadFromEm2Files(false, folder, &budget);
     if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))

@@ -4,8 +4,11 @@
 // and "c.xml". Only those entries are read, each into a private temporary
 // folder that is removed on every path; names are checked, so nothing is
 // written or deleted anywhere else. The meshes of one open stay within the
-// worksheet's caseMeshLimit (bytes of memory once open and drawn, in both layouts), and a mesh file that
-// several meshes name is read once and copied. Whatever a reader or an
+// worksheet's caseMeshLimit (bytes of memory once open and drawn, in both
+// layouts); the current layout's mesh entries are measured in the archive,
+// from their declared sizes and their sections' counts as they inflate,
+// before any is written. A mesh file that several meshes name is read once
+// and copied. Whatever a reader or an
 // allocation throws ends the open as a case that could not be opened.
 //
 // The readers run on the case-open worker (or the main thread for a case

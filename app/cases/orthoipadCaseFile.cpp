@@ -6,6 +6,7 @@
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -165,6 +166,44 @@ bool readOrthoipadCase(
     return true;
 }
 
+std::uint64_t orthoipadOpenBytes(std::uint64_t fileBytes, const std::uint32_t counts[4])
+{
+    std::uint64_t bytes = fileBytes, lists = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t vertices = counts[2 * i], faces = counts[2 * i + 1];
+        // The mesh with a flag for each vertex and face, and the flat lists
+        // it is built from.
+        bytes += VYR::MESH::editMesh::openBytes(vertices, faces, 3 * faces) + vertices + faces;
+        lists = std::max(lists, 12 * vertices + 12 * faces);
+    }
+    return bytes + lists;
+}
+
+namespace {
+
+// The two models' counts from the file's head, without reading the rest:
+// V0 and F0 after the magic, V1 and F1 after the first model's arrays.
+bool readModelCounts(std::ifstream& file, std::uint64_t size, std::uint32_t counts[4])
+{
+    auto u32 = [&file](std::uint32_t& v) {
+        unsigned char b[4];
+        if (!file.read(reinterpret_cast<char*>(b), 4))
+            return false;
+        v = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        return true;
+    };
+    file.seekg(4);
+    if (!u32(counts[0]) || !u32(counts[1]))
+        return false;
+    const std::uint64_t second = 12 + 12 * (std::uint64_t(counts[0]) + counts[1]);
+    if (second + 8 > size)
+        return false;
+    file.seekg(std::streamoff(second));
+    return u32(counts[2]) && u32(counts[3]);
+}
+
+} // namespace
+
 void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsigned nextState)
 {
     caseHost& host = sheet.host;
@@ -190,6 +229,19 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
         const std::streamoff size = file.tellg();
         if (size < std::streamoff(ORTHOIPAD_MIN_SIZE) || std::uint64_t(size) > ORTHOIPAD_MAX_SIZE) {
             failure("size out of range");
+            return;
+        }
+        // What the case would cost open is known from four counts: one over
+        // the bound is refused before the file is read.
+        std::uint32_t counts[4] = {};
+        if (!readModelCounts(file, std::uint64_t(size), counts)) {
+            failure("not a whole case");
+            return;
+        }
+        const std::uint64_t cost = orthoipadOpenBytes(std::uint64_t(size), counts);
+        if (cost > sheet.caseMeshLimit) {
+            failure("would cost " + std::to_string(cost) + " bytes open, more than the case's bound of "
+                + std::to_string(sheet.caseMeshLimit));
             return;
         }
         buffer.resize(std::size_t(size));

@@ -16,7 +16,9 @@
 //
 // A file is at least 1024 bytes and at most 1 GiB. Every count, length and
 // index is checked against the bytes left before it is used: a file that
-// does not fit is refused whole. Vertices are moved into the model frame by
+// does not fit is refused whole. A case is opened within the worksheet's
+// caseMeshLimit, as a ".ortho" case is: its cost comes from the model
+// counts at the file's head, before the rest is read. Vertices are moved into the model frame by
 // a fixed matrix; the transforms are kept as read.
 #pragma once
 
@@ -41,6 +43,11 @@ constexpr std::uint32_t ORTHOIPAD_MAX_STRING = 64 * 1024;
 // The model-frame matrix the vertices are multiplied by (exact float bits).
 VYR::MATH::matrix4<float> orthoipadModelFrame();
 
+// What opening a file of fileBytes bytes with models of counts V0, F0, V1,
+// F1 costs at its height (bytes of memory once open and drawn): the file,
+// both meshes (editMesh::openBytes with a flag a vertex and a face) and the
+// flat lists the larger model is built from.
+std::uint64_t orthoipadOpenBytes(std::uint64_t fileBytes, const std::uint32_t counts[4]);
 // Reads the file into a worksheet of its own; only a whole case takes the
 // place of the one open in sheet (text 60, nextState), anything else leaves
 // it as it was (text 3).

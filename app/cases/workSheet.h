@@ -164,6 +164,9 @@ public:
     void clear() override;
     void addModelSet() override;
     void newCase(const std::vector<std::string>& info) override;
+    // Opens the saved case the 14th string names. One whose models would
+    // cost more than caseMeshLimit once open (by their files' headers) is
+    // refused before the open case is touched.
     bool openCase(const std::vector<std::string>& info) override;
     bool readCaseFromFile(const std::string& path, int& caseId, int& version, std::vector<std::string>& upper,
         std::vector<std::string>& lower) override;
@@ -212,6 +215,8 @@ public:
     VYR::SYSTEM::field<unsigned long> showModelMode;
 
 private:
+    // Whether the models the saved case at path names fit caseMeshLimit.
+    bool savedModelsFit(const std::string& path) const;
     bool readCurrentLayout(
         const VYR::IO::XML::xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress);
     bool readLegacyModelSet(const VYR::IO::XML::xmlElement& caseElement, std::string& upper, std::string& lower);

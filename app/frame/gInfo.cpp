@@ -8,6 +8,7 @@
 #include "engine/gui/widgets/window.h"
 #include "platform/time/clock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -39,6 +40,8 @@ bool gInfo::loadGui(GUI::window* host)
     group = gui->getWidgetgroup("winInfo_gWidgetgroup");
     if (!group)
         return false;
+    this->host = host;
+    panelWidth = group->getSizeMember().x;
     group->setRedirect(host);
     group->setShadow(GUI::WIDGET_SHADOW(3));
     group->getLayout().setHorizontalAlignment(layout::H_LEFT, 0, false);
@@ -89,7 +92,47 @@ void gInfo::applyLanguage()
     for (int r = 0; r < ROW_COUNT; ++r)
         if (rows[r].caption)
             rows[r].caption->setCaptionAutosize(captions[r], true);
-    group->autosize();
+    fit();
+}
+
+void gInfo::fit()
+{
+    if (!group || !host)
+        return;
+    // As wide as the descriptor makes it and as high as the rows, or as the
+    // host where that is less: the rows then scroll, beside the panel's
+    // scroll bar.
+    const auto& outer = group->getMargin();
+    const auto& hostMargin = host->getMargin();
+    const float rowsHeight = group->computeSlavesHeight() + outer.z + outer.w;
+    const float room = std::max(0.0f, host->getHeight() - hostMargin.z - hostMargin.w);
+    group->setWidth(std::min(panelWidth, std::max(0.0f, host->getWidth() - hostMargin.x - hostMargin.y)));
+    group->setHeight(std::min(rowsHeight, room));
+    group->refresh();
+    float rowWidth = group->getSizeMember().x - outer.x - outer.y;
+    if (rowsHeight > room)
+        rowWidth -= group->getArrowSize() + 5;
+    fitRows(rowWidth);
+}
+
+void gInfo::fitRows(float rowWidth)
+{
+    for (row& each : rows) {
+        if (!each.group || !each.picture || !each.caption || !each.value)
+            continue;
+        const auto& margin = each.group->getMargin();
+        const float space = each.group->widgetSpace.cV();
+        // A gap before each of the three and after the last.
+        const float room = std::max(0.0f, rowWidth - margin.x - margin.y - 4 * space - each.picture->getSizeMember().x);
+        // Either label keeps its text's width where it fits; the caption
+        // takes at most half the room and the value what the caption
+        // leaves. A label narrower than its text shows it cut, ending in
+        // "...".
+        each.caption->getMaxSize().x = room / 2;
+        each.caption->setCaptionAutosize(std::string(each.caption->getCaption()), false);
+        each.value->getMaxSize().x = std::max(0.0f, room - each.caption->getSizeMember().x);
+        each.value->setCaptionAutosize(std::string(each.value->getCaption()), false);
+    }
 }
 
 void gInfo::clear()

@@ -210,10 +210,10 @@ void gToolboxTeeth::setToothColour(int arch, int position, const CORE::color& co
 
 // --- help ---------------------------------------------------------------------
 
-void fitTextBox(GUI::textedit* box, GUI::richtextbox* text, float minimumHeight)
+namespace {
+
+void fitTextBoxNow(GUI::textedit* box, GUI::richtextbox* text, float minimumHeight)
 {
-    if (!box || !text)
-        return;
     // The rows wrap at the width the text takes in the box now.
     text->getLayout().update();
     const auto& margin = box->getMargin();
@@ -222,6 +222,20 @@ void fitTextBox(GUI::textedit* box, GUI::richtextbox* text, float minimumHeight)
     box->setHeight(std::max(minimumHeight, needed));
     text->getLayout().update();
     box->refresh();
+}
+
+} // namespace
+
+void fitTextBox(GUI::textedit* box, GUI::richtextbox* text, float minimumHeight, std::function<void()> refitted)
+{
+    if (!box || !text)
+        return;
+    fitTextBoxNow(box, text, minimumHeight);
+    text->setOnRewrap([box, text, minimumHeight, refitted = std::move(refitted)] {
+        fitTextBoxNow(box, text, minimumHeight);
+        if (refitted)
+            refitted();
+    });
 }
 
 bool gToolboxHelp::loadGui(applicationInterface* application, GUI::guiController* gui)
@@ -254,7 +268,11 @@ void gToolboxHelp::showHelp(float textHeight, const std::string& title, const st
     text->clearCaption();
     text->appendLine(GUI::font::ALIGN_HCENTER);
     text->append(helpText, CORE::color(0, 0, 0, 255), "ID_FONT1");
-    fitTextBox(textBox, text, textHeight);
+    // The handler holds widgets only: they live as long as the text.
+    fitTextBox(textBox, text, textHeight, [box = toolbox] {
+        box->autosize();
+        box->refresh();
+    });
     text->refresh();
     toolbox->setCaption(title, true);
     textBox->visible = showText;

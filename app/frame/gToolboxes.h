@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -108,8 +109,11 @@ private:
 
 // Makes box minimumHeight high, or higher where the rows of text (the rich
 // text box that fills it), laid out at its width, need more, so that every
-// row shows inside it.
-void fitTextBox(VYR::GUI::textedit* box, VYR::GUI::richtextbox* text, float minimumHeight);
+// row shows inside it. The box is fitted again whenever the text's width
+// changes later (the column holding it narrows for its scroll bar), and
+// then refitted runs, to fit what holds the box to its new height.
+void fitTextBox(
+    VYR::GUI::textedit* box, VYR::GUI::richtextbox* text, float minimumHeight, std::function<void()> refitted);
 
 class gToolboxHelp : public gToolboxBase {
 public:

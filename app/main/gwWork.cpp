@@ -74,6 +74,12 @@ void gwWork::reset()
     info.clear();
 }
 
+void gwWork::resize()
+{
+    gwAppWindowInterface::resize();
+    info.fit();
+}
+
 bool gwWork::loadGui()
 {
     info.application = application;

@@ -33,6 +33,9 @@ public:
     // Shown in state 0.
     void bindStateEngine();
     void applyLanguage() override { info.applyLanguage(); }
+    // The page's new size, and the case panel fitted into it.
+    void resize() override;
+    using gwAppWindowInterface::resize;
 
     // The case-information panel.
     gInfo info;

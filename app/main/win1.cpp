@@ -504,12 +504,29 @@ void win1::greyDisabledIcons()
 void win1::layoutBars()
 {
     RENDERING::renderingContext* context = getRenderingContext();
-    if (!context || !gPanel || !gTabPanel)
+    if (!context || !gPanel || !gTabPanel || !gTab)
         return;
     const float width = static_cast<float>(context->width.cV());
     const float height = static_cast<float>(context->height.cV());
-    gTabPanel->setWidth(width - gToolbarView->getWidth() - gToolbar2->getWidth());
-    gStatusBar->setWidth(width - gBottomToolbar->getWidth());
+    // The tabs keep room for their heads and for the wider of their bars;
+    // the view bar gives way, and scrolls where it is narrower than its
+    // items.
+    const auto natural
+        = [](GUI::widgetgroup* bar) { return bar->computeSlavesWidth() + bar->getMargin().x + bar->getMargin().y; };
+    const float tabs = std::max({gTab->headsWidth(), natural(gToolbar), natural(gToolbarAnalisys)});
+    const float exitWidth = gToolbar2->getWidth();
+    gToolbarView->setWidth(std::max(0.0f, std::min(natural(gToolbarView), width - exitWidth - tabs)));
+    gTabPanel->setWidth(width - gToolbarView->getWidth() - exitWidth);
+    // The bottom bar likewise keeps within the window, and the status line
+    // takes what it leaves; where that is less than the line's least width,
+    // the bar takes the whole width instead.
+    float bottomWidth = std::min(natural(gBottomToolbar), width);
+    const bool statusShown = width - bottomWidth >= gStatusBar->getMinSize().x;
+    if (!statusShown)
+        bottomWidth = width;
+    gBottomToolbar->setWidth(bottomWidth);
+    gStatusBar->visible = statusShown;
+    gStatusBar->setWidth(width - bottomWidth);
     gPanel->setHeight(std::max(0.0f, height - MENU_HEIGHT - BAND_HEIGHT - STATUS_HEIGHT));
     gMainMenu->setWidth(width);
 }
@@ -563,6 +580,8 @@ void win1::applyLanguage()
     gToolbar->refresh();
     gToolbarView->refresh();
     gToolbar2->refresh();
+    // The heads' new captions may need another share of the band.
+    layoutBars();
     for (gWinInterface* w : childWindows)
         static_cast<winInterface*>(w)->applyLanguage();
 }

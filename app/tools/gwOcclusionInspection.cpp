@@ -451,7 +451,11 @@ void gwWizardContainerOI::activate()
 
 void gwWizardContainerOI::fitHelp()
 {
-    fitTextBox(textBox, helpText, HELP_HEIGHT);
+    // The handler holds widgets only: they live as long as the text.
+    fitTextBox(textBox, helpText, HELP_HEIGHT, [box = toolboxWidget] {
+        if (box)
+            box->autosize();
+    });
     if (toolboxWidget)
         toolboxWidget->autosize();
 }

@@ -20,7 +20,9 @@
 
 #include "platform/res/res.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,16 @@ public:
         std::uint32_t& length, std::uint64_t maxSize);
     static bool readFromMemoryZipFile(
         const void* archive, std::uint32_t archiveLength, const std::string& entry, void*& data, std::uint32_t& length);
+
+    // The size entry `entry` declares in the archive's directory, read
+    // without inflating anything; false when it is missing or empty.
+    static bool zipEntrySize(const std::string& archive, const std::string& entry, std::uint64_t& size);
+    // Inflates the entry a piece at a time, each piece handed to `piece`
+    // (which returns false to stop there), holding nothing else: a caller
+    // can measure an entry without storing it. Refused as readFromZipFile
+    // does; true only when every declared byte came and the CRC matched.
+    static bool readFromZipFileInPieces(const std::string& archive, const std::string& entry, std::uint64_t maxSize,
+        const std::function<bool(const unsigned char* bytes, std::size_t n)>& piece);
 
     // True when every name of the list is present and not empty (also for
     // an empty list).

@@ -211,37 +211,49 @@ public:
         return hit;
     }
 
-    // Extracts the current entry into a new zero-filled block, checked
-    // against its declared size (at most limit) and CRC.
-    bool extract(const entryInfo& entry, void*& data, std::uint32_t& length,
-        std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
+    // Whether the entry declares at most limit bytes (and the cap); a line
+    // when not.
+    bool admits(const entryInfo& entry, std::uint64_t limit)
     {
         const std::uint64_t size = entry.info.uncompressed_size;
         const std::uint64_t cap = std::min(limit, ioFile::getMaxEntrySize());
-        if (size > cap) {
-            logLine(label_,
-                "entry " + entry.name + " declares " + std::to_string(size) + " bytes, above the cap of "
-                    + std::to_string(cap));
-            return false;
-        }
-        if (unzOpenCurrentFile(handle_) != UNZ_OK) {
-            logLine(label_, "entry " + entry.name + " cannot be opened (method or header)");
-            return false;
-        }
-        auto* block = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
-        if (!block) {
-            unzCloseCurrentFile(handle_);
-            logLine(label_, "out of memory for entry " + entry.name);
-            return false;
-        }
+        if (size <= cap)
+            return true;
+        logLine(label_,
+            "entry " + entry.name + " declares " + std::to_string(size) + " bytes, above the cap of "
+                + std::to_string(cap));
+        return false;
+    }
+
+    bool openCurrent(const entryInfo& entry)
+    {
+        if (unzOpenCurrentFile(handle_) == UNZ_OK)
+            return true;
+        logLine(label_, "entry " + entry.name + " cannot be opened (method or header)");
+        return false;
+    }
+
+    // Inflates the opened current entry, checked against its declared size
+    // and CRC: sink.room(got, n) gives where the next at most n bytes go
+    // (setting n), sink.take(bytes, n) takes them and returns false to stop
+    // there. True when every byte came.
+    template <class Sink> bool inflateCurrent(const entryInfo& entry, Sink& sink)
+    {
+        const std::uint64_t size = entry.info.uncompressed_size;
         std::uint64_t got = 0;
         int n = 0;
         while (got < size) {
-            const std::uint64_t chunk = size - got < (1u << 30) ? size - got : (1u << 30);
-            n = unzReadCurrentFile(handle_, block + got, static_cast<unsigned>(chunk));
+            std::size_t room = 0;
+            unsigned char* into = sink.room(got, room);
+            const std::uint64_t chunk = std::min<std::uint64_t>(size - got, room);
+            n = unzReadCurrentFile(handle_, into, static_cast<unsigned>(chunk));
             if (n <= 0)
                 break;
             got += static_cast<std::uint64_t>(n);
+            if (!sink.take(into, static_cast<std::size_t>(n))) {
+                unzCloseCurrentFile(handle_);
+                return false;
+            }
         }
         // minizip never inflates past the declared size: one more byte must
         // give nothing, and the count must match.
@@ -249,7 +261,6 @@ public:
         const bool exact = n >= 0 && got == size && unzReadCurrentFile(handle_, &extra, 1) == 0;
         const int closed = unzCloseCurrentFile(handle_);
         if (!exact || closed != UNZ_OK) {
-            std::free(block);
             logLine(label_,
                 "entry " + entry.name
                     + (closed == UNZ_CRCERROR ? " fails its CRC check"
@@ -257,9 +268,58 @@ public:
                                               : " cannot be closed"));
             return false;
         }
+        return true;
+    }
+
+    // Extracts the current entry into a new zero-filled block, checked
+    // against its declared size (at most limit) and CRC.
+    bool extract(const entryInfo& entry, void*& data, std::uint32_t& length,
+        std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
+    {
+        const std::uint64_t size = entry.info.uncompressed_size;
+        if (!admits(entry, limit) || !openCurrent(entry))
+            return false;
+        auto* block = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
+        if (!block) {
+            unzCloseCurrentFile(handle_);
+            logLine(label_, "out of memory for entry " + entry.name);
+            return false;
+        }
+        struct {
+            unsigned char* block;
+            unsigned char* room(std::uint64_t got, std::size_t& n)
+            {
+                n = std::size_t(1) << 30;
+                return block + got;
+            }
+            bool take(const unsigned char*, std::size_t) { return true; }
+        } whole{block};
+        if (!inflateCurrent(entry, whole)) {
+            std::free(block);
+            return false;
+        }
         data = block;
         length = static_cast<std::uint32_t>(size);
         return true;
+    }
+
+    // The current entry a piece at a time into `piece`, through one buffer.
+    bool stream(const entryInfo& entry, std::uint64_t limit,
+        const std::function<bool(const unsigned char*, std::size_t)>& piece)
+    {
+        if (!admits(entry, limit) || !openCurrent(entry))
+            return false;
+        struct {
+            std::vector<unsigned char> buffer = std::vector<unsigned char>(std::size_t(1) << 20);
+            const std::function<bool(const unsigned char*, std::size_t)>& piece;
+            unsigned char* room(std::uint64_t, std::size_t& n)
+            {
+                n = buffer.size();
+                return buffer.data();
+            }
+            bool take(const unsigned char* bytes, std::size_t n) { return piece(bytes, n); }
+        } pieces{.piece = piece};
+        return inflateCurrent(entry, pieces);
     }
 
 private:
@@ -464,6 +524,26 @@ bool ioFile::readFromMemoryZipFile(
 {
     zipReader zip("archive in memory");
     return zip.openMemory(archive, archiveLength) && readEntry(zip, entry, data, length);
+}
+
+bool ioFile::zipEntrySize(const std::string& archive, const std::string& entry, std::uint64_t& size)
+{
+    zipReader zip(archive);
+    entryInfo found;
+    if (!zip.openFile(archive) || !zip.locate(entry, found) || found.info.uncompressed_size == 0)
+        return false;
+    size = found.info.uncompressed_size;
+    return zip.close();
+}
+
+bool ioFile::readFromZipFileInPieces(const std::string& archive, const std::string& entry, std::uint64_t maxSize,
+    const std::function<bool(const unsigned char* bytes, std::size_t n)>& piece)
+{
+    zipReader zip(archive);
+    entryInfo found;
+    if (!zip.openFile(archive) || !zip.locate(entry, found) || found.info.uncompressed_size == 0)
+        return false;
+    return zip.stream(found, maxSize, piece) && zip.close();
 }
 
 bool ioFile::findFromZipFile(const std::string& archive, const std::vector<std::string>& names)

@@ -215,8 +215,27 @@ public:
     static constexpr std::uint64_t OPEN_BYTES_PER_VERTEX = 160;
     static constexpr std::uint64_t OPEN_BYTES_PER_FACE = 48;
     static constexpr std::uint64_t OPEN_BYTES_PER_CORNER = 112;
-    // What one named layer costs besides its values.
-    static constexpr std::uint64_t OPEN_BYTES_PER_LAYER = 64;
+    // What the heap takes for a block of n bytes: the allocator's header and
+    // rounding (16-byte steps, 32 bytes at least), or whole pages for a
+    // block large enough to be mapped on its own; 0 for none.
+    static constexpr std::uint64_t heapBytes(std::uint64_t n)
+    {
+        constexpr std::uint64_t MAPPED = std::uint64_t(128) << 10, PAGE = 4096;
+        if (n == 0)
+            return 0;
+        if (n >= MAPPED)
+            return (n + 16 + PAGE - 1) / PAGE * PAGE;
+        return std::max<std::uint64_t>(32, (n + 8 + 15) / 16 * 16);
+    }
+    // What one named layer costs: its object, its values and a name too long
+    // to be kept inside the string, each a block of the heap, and its slot in
+    // the mesh's list of layers. A layer of one value costs about 120 bytes.
+    static constexpr std::uint64_t layerOpenBytes(std::uint64_t nameLength, std::uint64_t valueBytes)
+    {
+        constexpr std::uint64_t SHORT_NAME = 15;
+        return heapBytes(sizeof(memAuxData<float>)) + heapBytes(valueBytes)
+            + (nameLength > SHORT_NAME ? heapBytes(nameLength + 1) : 0) + sizeof(void*);
+    }
     static std::uint64_t openBytes(std::uint64_t vertices, std::uint64_t faces, std::uint64_t corners)
     {
         return vertices * OPEN_BYTES_PER_VERTEX + faces * OPEN_BYTES_PER_FACE + corners * OPEN_BYTES_PER_CORNER;
@@ -227,7 +246,8 @@ public:
     // What a copy of its geometry (assignGeometry: elements and flags, no
     // layers or colours) costs.
     std::uint64_t geometryOpenBytes() const;
-    // What its named layers cost.
+    // What its named layers cost, as they are held (values and list slots
+    // by capacity).
     std::uint64_t layerOpenBytes() const;
     bool isFaceLive(std::uint32_t p) const { return p >= fflag.size() || !(fflag[p] & FACE_DELETED); }
     bool isEdgeLive(std::uint32_t e) const { return e >= eflag.size() || !(eflag[e] & EDGE_DELETED); }
@@ -409,6 +429,10 @@ public:
     // before, and every layer, colour and flag list it reads).
     bool parseEm2(
         const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes = UINT64_MAX);
+    // Gives back the room a list holds beyond its elements (the flag lists
+    // keep room for one flag an element), so that what the mesh holds is
+    // what openBytes counts.
+    void releaseSpareCapacity();
     // parseEm2's first pass: validates the image without changing anything
     // and gives what reading it into this mesh would cost (bytes) and what
     // a copy of the resulting geometry would (geometryBytes). False (one
@@ -436,6 +460,8 @@ public:
     // lists the reader makes and the mesh's openBytes, from the header's
     // counts. False when the header cannot be read.
     static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes);
+    // The same, with what the mesh alone costs once read (meshBytes).
+    static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes, std::uint64_t& meshBytes);
     // With a bound, refused before anything is built when plyOpenBytes is more.
     bool loadPly(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes = UINT64_MAX);
     bool writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const;

@@ -7,6 +7,7 @@
 // list. A refused image leaves the mesh as it was.
 #include "engine/mesh/editMesh.h"
 
+#include "engine/mesh/em2Measure.h"
 #include "engine/mesh/ioPly.h"
 #include "engine/mesh/ioStl.h"
 #include "engine/mesh/meshFileIo.h"
@@ -159,6 +160,296 @@ bool saveImage(const std::string& path, const std::vector<unsigned char>& image,
 
 } // namespace
 
+// --- measuring an image as it arrives ---------------------------------------------------------------------------
+
+em2Measure::em2Measure(std::uint64_t size) : size(size) { }
+
+em2Measure::em2Measure(const editMesh& into, std::uint64_t size) : size(size)
+{
+    finalVertices = vertices = into.vert.size();
+    faces = into.face.size();
+    corners = keptCorners = into.fv.size();
+    for (const editMesh::cornerRecord& c : into.fv)
+        keptMaxIndex = std::max(keptMaxIndex, c.vertex);
+    faceColors = into.faceColors.size();
+    vertexFlags = into.vflag.size();
+    faceFlags = into.fflag.size();
+    otherBytes = into.layerOpenBytes() + 4 * into.edgeColors.size() + 8 * into.uv.size();
+}
+
+std::uint64_t em2Measure::geometryBytes() const
+{
+    return editMesh::openBytes(vertices, faces, corners) + mostVertexFlags() + mostFaceFlags();
+}
+
+// Layers add up (each section is a new layer); a colour or flag section
+// replaces the one before, in the same memory.
+std::uint64_t em2Measure::bytes() const { return geometryBytes() + otherBytes + 4 * faceColors; }
+
+bool em2Measure::refuse(const std::string& why)
+{
+    if (now != step::failed)
+        logLine("editMesh::parseEm2: " + why);
+    now = step::failed;
+    return false;
+}
+
+bool em2Measure::take(const unsigned char*& p, const unsigned char* end, std::size_t want)
+{
+    const std::size_t n = std::min<std::size_t>(want - have, static_cast<std::size_t>(end - p));
+    std::memcpy(pending + have, p, n);
+    have += n;
+    p += n;
+    arrived += n;
+    return have == want;
+}
+
+std::uint32_t em2Measure::field() const { return loadU32(pending); }
+
+bool em2Measure::startSection(std::uint32_t t)
+{
+    tag = t;
+    switch (tag) {
+    case TAG_POSITIONS:
+    case TAG_VERTEX_NORMALS:
+    case TAG_VERTEX_COLORS:
+    case TAG_VERTEX_FLAGS:
+    case TAG_FACE_FLAGS:
+    case TAG_FACE_NORMALS:
+    case TAG_FACE_COLORS:
+        now = step::count;
+        break;
+    case TAG_POLYGONS:
+        now = step::polygonCount;
+        break;
+    case TAG_FLOAT_LAYER:
+    case TAG_BYTE_LAYER:
+    case TAG_UINT_LAYER:
+        now = step::nameLength;
+        break;
+    default:
+        // Undefined tags carry no body: the next four bytes are a tag.
+        now = step::tag;
+        break;
+    }
+    return true;
+}
+
+// A count of a vertex, face, colour or flag section, in pending.
+bool em2Measure::endCount()
+{
+    const std::uint64_t n = field();
+    std::uint64_t each = 1;
+    switch (tag) {
+    case TAG_POSITIONS:
+    case TAG_VERTEX_NORMALS:
+    case TAG_VERTEX_COLORS:
+        each = tag == TAG_VERTEX_COLORS ? 4 : 12;
+        if (n > left() / each)
+            return refuse("vertex section " + std::to_string(tag) + " does not fit the image");
+        finalVertices = n;
+        vertices = std::max(vertices, n);
+        break;
+    case TAG_VERTEX_FLAGS:
+    case TAG_FACE_FLAGS:
+        if (n > left())
+            return refuse("flag section does not fit the image");
+        (tag == TAG_VERTEX_FLAGS ? vertexFlags : faceFlags)
+            = std::max(tag == TAG_VERTEX_FLAGS ? vertexFlags : faceFlags, n);
+        break;
+    case TAG_FACE_NORMALS:
+        each = 12;
+        if (n > left() / each)
+            return refuse("face normal section does not fit the image");
+        faces = std::max(faces, n);
+        break;
+    default: // TAG_FACE_COLORS
+        each = 4;
+        if (n > left() / each)
+            return refuse("face colour section does not fit the image");
+        faceColors = std::max(faceColors, n);
+        break;
+    }
+    skipLeft = n * each;
+    afterSkip = step::tag;
+    now = step::skip;
+    return true;
+}
+
+// One polygon's corners are all seen.
+bool em2Measure::endPolygon()
+{
+    if (--polygonsLeft > 0) {
+        now = step::cornerCount;
+        return true;
+    }
+    if (sectionCorners > UINT32_MAX)
+        return refuse("polygon section does not fit the image");
+    now = step::tag;
+    return true;
+}
+
+bool em2Measure::feed(const unsigned char* data, std::size_t n)
+{
+    if (now == step::failed)
+        return false;
+    if (n > left())
+        return refuse("more bytes than the image's " + std::to_string(size));
+    const unsigned char* p = data;
+    const unsigned char* const end = data + n;
+    while (p < end) {
+        switch (now) {
+        case step::magic:
+            if (!take(p, end, MAGIC_SIZE))
+                break;
+            if (std::memcmp(pending, MAGIC, MAGIC_SIZE) != 0)
+                return refuse("wrong magic");
+            have = 0;
+            now = step::tag;
+            break;
+        case step::tag:
+            if (!take(p, end, 4))
+                break;
+            have = 0;
+            startSection(field());
+            break;
+        case step::count:
+            if (!take(p, end, 4))
+                break;
+            have = 0;
+            if (!endCount())
+                return false;
+            break;
+        case step::nameLength:
+            if (!take(p, end, 4))
+                break;
+            have = 0;
+            if (field() > left())
+                return refuse("layer name does not fit the image");
+            otherBytes += editMesh::layerOpenBytes(field(), 0);
+            skipLeft = field();
+            afterSkip = step::layerCount;
+            now = step::skip;
+            break;
+        case step::layerCount: {
+            if (!take(p, end, 4))
+                break;
+            have = 0;
+            const std::uint64_t count = field(), each = tag == TAG_BYTE_LAYER ? 1 : 4;
+            if (count > left() / each)
+                return refuse("layer values do not fit the image");
+            otherBytes += editMesh::heapBytes(count * each);
+            ++layers[tag == TAG_FLOAT_LAYER ? 0 : tag == TAG_BYTE_LAYER ? 1 : 2];
+            skipLeft = count * each;
+            afterSkip = step::tag;
+            now = step::skip;
+            break;
+        }
+        case step::skip: {
+            const std::uint64_t k = std::min<std::uint64_t>(skipLeft, static_cast<std::uint64_t>(end - p));
+            p += k;
+            arrived += k;
+            skipLeft -= k;
+            break;
+        }
+        case step::polygonCount:
+            if (!take(p, end, 4))
+                break;
+            have = 0;
+            // Each polygon takes at least its 4-byte corner count.
+            if (field() > left() / 4)
+                return refuse("polygon section does not fit the image");
+            polygonsLeft = field();
+            sectionCorners = 0;
+            maxIndex = 0;
+            anyCorner = false;
+            polygonsSeen = true;
+            faces = std::max<std::uint64_t>(faces, polygonsLeft);
+            now = polygonsLeft > 0 ? step::cornerCount : step::tag;
+            break;
+        case step::cornerCount:
+            if (!take(p, end, 4))
+                break;
+            have = 0;
+            if (field() > left() / 4)
+                return refuse("polygon section does not fit the image");
+            cornersLeft = field();
+            sectionCorners += cornersLeft;
+            corners = std::max(corners, sectionCorners);
+            if (cornersLeft > 0)
+                now = step::corners;
+            else if (!endPolygon())
+                return false;
+            break;
+        case step::corners:
+            // Whole indices straight from the piece, one split between
+            // pieces through pending.
+            while (have == 0 && cornersLeft > 0 && end - p >= 4) {
+                maxIndex = std::max(maxIndex, loadU32(p));
+                anyCorner = true;
+                p += 4;
+                arrived += 4;
+                --cornersLeft;
+            }
+            if (cornersLeft > 0 && p < end) {
+                if (!take(p, end, 4))
+                    break;
+                have = 0;
+                maxIndex = std::max(maxIndex, field());
+                anyCorner = true;
+                --cornersLeft;
+            }
+            if (cornersLeft == 0 && !endPolygon())
+                return false;
+            break;
+        case step::failed:
+            return false;
+        }
+        if (now == step::skip && skipLeft == 0)
+            now = afterSkip;
+    }
+    return true;
+}
+
+std::string em2Measure::cutShortReason() const
+{
+    switch (now) {
+    case step::magic:
+        return "image shorter than the magic";
+    case step::tag:
+        return "a tag cut short at offset " + std::to_string(arrived - have);
+    case step::count:
+        return tag == TAG_VERTEX_FLAGS || tag == TAG_FACE_FLAGS ? "flag section does not fit the image"
+            : tag == TAG_FACE_NORMALS                           ? "face normal section does not fit the image"
+            : tag == TAG_FACE_COLORS                            ? "face colour section does not fit the image"
+                                     : "vertex section " + std::to_string(tag) + " does not fit the image";
+    case step::nameLength:
+        return "layer name does not fit the image";
+    case step::layerCount:
+        return "layer values do not fit the image";
+    default:
+        return "polygon section does not fit the image";
+    }
+}
+
+bool em2Measure::finish()
+{
+    if (now == step::failed)
+        return false;
+    if (arrived < size)
+        return refuse("image cut short at " + std::to_string(arrived) + " of " + std::to_string(size) + " bytes");
+    if (now != step::tag || have != 0)
+        return refuse(cutShortReason());
+    // Every corner in effect afterwards must name an existing vertex.
+    if (polygonsSeen) {
+        if (anyCorner && maxIndex >= finalVertices)
+            return refuse("a corner names vertex " + std::to_string(maxIndex) + " of " + std::to_string(finalVertices));
+    } else if (keptCorners > 0 && keptMaxIndex >= finalVertices) {
+        return refuse("a vertex section leaves corners without their vertices");
+    }
+    return true;
+}
+
 bool editMesh::isEm2Magic(const unsigned char* bytes) { return std::memcmp(bytes, MAGIC, MAGIC_SIZE) == 0; }
 
 bool editMesh::serializeEm2(const em2SaveOptions& o, std::vector<unsigned char>& out) const
@@ -241,116 +532,47 @@ bool editMesh::serializeEm2(const em2SaveOptions& o, std::vector<unsigned char>&
 bool editMesh::measureEm2(const unsigned char* image, std::size_t size, std::size_t offset, std::uint64_t& bytes,
     std::uint64_t& geometryBytes) const
 {
-    auto refuse = [](const std::string& why) {
-        logLine("editMesh::parseEm2: " + why);
+    if (offset > size) {
+        logLine("editMesh::parseEm2: image shorter than the magic");
         return false;
-    };
-    if (offset > size || size - offset < MAGIC_SIZE)
-        return refuse("image shorter than the magic");
-    if (!isEm2Magic(image + offset))
-        return refuse("wrong magic");
-
-    // Pass 1: validate everything and note what the final lists will hold.
-    span s{image, size, offset + MAGIC_SIZE};
-    std::uint64_t finalVertices = vert.size();
-    // The largest lists any section makes, for the bound on building.
-    std::uint64_t mostVertices = vert.size(), mostFaces = face.size(), mostCorners = fv.size();
-    // What the other lists will hold, in bytes: layers add up (each section
-    // is a new layer), a colour or flag section replaces the one before (in
-    // the same memory), and flags are one a vertex or face at least.
-    std::uint64_t layerBytes = 0, mostFaceColors = faceColors.size(), mostVertexFlags = vflag.size(),
-                  mostFaceFlags = fflag.size();
-    polygonSection lastPolygons;
-    bool polygonsSeen = false;
-    while (s.left() > 0) {
-        std::uint32_t tag = 0;
-        if (!s.u32(tag))
-            return refuse("a tag cut short at offset " + std::to_string(s.pos));
-        std::uint32_t n = 0;
-        switch (tag) {
-        case TAG_POSITIONS:
-        case TAG_VERTEX_NORMALS:
-        case TAG_VERTEX_COLORS: {
-            const std::uint64_t each = tag == TAG_VERTEX_COLORS ? 4 : 12;
-            if (!s.u32(n) || !s.fits(n, each))
-                return refuse("vertex section " + std::to_string(tag) + " does not fit the image");
-            s.pos += static_cast<std::size_t>(n * each);
-            finalVertices = n;
-            mostVertices = std::max<std::uint64_t>(mostVertices, n);
-            break;
-        }
-        case TAG_VERTEX_FLAGS:
-        case TAG_FACE_FLAGS:
-            if (!s.u32(n) || !s.fits(n, 1))
-                return refuse("flag section does not fit the image");
-            s.pos += n;
-            (tag == TAG_VERTEX_FLAGS ? mostVertexFlags : mostFaceFlags)
-                = std::max<std::uint64_t>(tag == TAG_VERTEX_FLAGS ? mostVertexFlags : mostFaceFlags, n);
-            break;
-        case TAG_POLYGONS:
-            if (!scanPolygons(s, lastPolygons))
-                return refuse("polygon section does not fit the image");
-            polygonsSeen = true;
-            mostFaces = std::max<std::uint64_t>(mostFaces, lastPolygons.count);
-            mostCorners = std::max(mostCorners, lastPolygons.corners);
-            break;
-        case TAG_FACE_NORMALS:
-            if (!s.u32(n) || !s.fits(n, 12))
-                return refuse("face normal section does not fit the image");
-            s.pos += std::size_t(n) * 12;
-            mostFaces = std::max<std::uint64_t>(mostFaces, n);
-            break;
-        case TAG_FACE_COLORS:
-            if (!s.u32(n) || !s.fits(n, 4))
-                return refuse("face colour section does not fit the image");
-            s.pos += std::size_t(n) * 4;
-            mostFaceColors = std::max<std::uint64_t>(mostFaceColors, n);
-            break;
-        case TAG_FLOAT_LAYER:
-        case TAG_BYTE_LAYER:
-        case TAG_UINT_LAYER: {
-            const std::uint64_t each = tag == TAG_BYTE_LAYER ? 1 : 4;
-            std::uint32_t len = 0;
-            if (!s.u32(len) || !s.fits(len, 1))
-                return refuse("layer name does not fit the image");
-            s.pos += len;
-            if (!s.u32(n) || !s.fits(n, each))
-                return refuse("layer values do not fit the image");
-            s.pos += static_cast<std::size_t>(n * each);
-            layerBytes += OPEN_BYTES_PER_LAYER + len + n * each;
-            break;
-        }
-        default:
-            // Undefined tags carry no body: the next four bytes are a tag.
-            break;
-        }
     }
-    geometryBytes = openBytes(mostVertices, mostFaces, mostCorners) + std::max(mostVertexFlags, mostVertices)
-        + std::max(mostFaceFlags, mostFaces);
-    bytes = geometryBytes + layerOpenBytes() + layerBytes + 4 * mostFaceColors + 4 * edgeColors.size() + 8 * uv.size();
-    // Every corner in effect afterwards must name an existing vertex.
-    if (polygonsSeen) {
-        if (lastPolygons.any && lastPolygons.maxIndex >= finalVertices)
-            return refuse("a corner names vertex " + std::to_string(lastPolygons.maxIndex) + " of "
-                + std::to_string(finalVertices));
-    } else {
-        for (const cornerRecord& c : fv)
-            if (c.vertex >= finalVertices)
-                return refuse("a vertex section leaves corners without their vertices");
-    }
+    em2Measure measure(*this, size - offset);
+    if (!measure.feed(image + offset, size - offset) || !measure.finish())
+        return false;
+    bytes = measure.bytes();
+    geometryBytes = measure.geometryBytes();
     return true;
 }
 
 bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_t& offset, std::uint64_t maxOpenBytes)
 {
-    std::uint64_t building = 0, geometry = 0;
-    if (!measureEm2(image, size, offset, building, geometry))
+    if (offset > size) {
+        logLine("editMesh::parseEm2: image shorter than the magic");
         return false;
+    }
+    // Pass 1: validate everything and note what the final lists will hold.
+    em2Measure measure(*this, size - offset);
+    if (!measure.feed(image + offset, size - offset) || !measure.finish())
+        return false;
+    const std::uint64_t building = measure.bytes();
     if (building > maxOpenBytes) {
         logLine("editMesh::parseEm2: a mesh that would cost " + std::to_string(building)
             + " bytes open, above the bound of " + std::to_string(maxOpenBytes));
         return false;
     }
+    // Every list is sized once for the most any section makes, so a section
+    // given again never leaves a list with room to spare beyond what was
+    // charged; what a later, shorter section leaves spare is given back at
+    // the end.
+    vert.reserve(static_cast<std::size_t>(measure.mostVertices()));
+    face.reserve(static_cast<std::size_t>(measure.mostFaces()));
+    fv.reserve(static_cast<std::size_t>(measure.mostCorners()));
+    faceColors.reserve(static_cast<std::size_t>(measure.mostFaceColors()));
+    vflag.reserve(static_cast<std::size_t>(measure.mostVertexFlags()));
+    fflag.reserve(static_cast<std::size_t>(measure.mostFaceFlags()));
+    auxFloatLayers.reserve(auxFloatLayers.size() + static_cast<std::size_t>(measure.floatLayers()));
+    auxByteLayers.reserve(auxByteLayers.size() + static_cast<std::size_t>(measure.byteLayers()));
+    auxUintLayers.reserve(auxUintLayers.size() + static_cast<std::size_t>(measure.uintLayers()));
     span s{image, size, offset + MAGIC_SIZE};
 
     // Pass 2: apply, now that nothing can fail.
@@ -435,6 +657,7 @@ bool editMesh::parseEm2(const unsigned char* image, std::size_t size, std::size_
             }
         }
     }
+    releaseSpareCapacity();
     offset = s.pos;
     return true;
 }
@@ -600,15 +823,44 @@ std::uint64_t editMesh::geometryOpenBytes() const
     return openBytes(vert.size(), face.size(), fv.size()) + vflag.size() + fflag.size();
 }
 
+namespace {
+
+template <class List> void fitCapacity(List& list, std::size_t keep)
+{
+    const std::size_t room = std::max(list.size(), keep);
+    if (list.capacity() <= room)
+        return;
+    List fitted;
+    fitted.reserve(room);
+    fitted.insert(fitted.end(), list.begin(), list.end());
+    list.swap(fitted);
+}
+
+} // namespace
+
+void editMesh::releaseSpareCapacity()
+{
+    fitCapacity(vert, 0);
+    fitCapacity(face, 0);
+    fitCapacity(fv, 0);
+    fitCapacity(faceColors, 0);
+    fitCapacity(vflag, vert.size());
+    fitCapacity(fflag, face.size());
+}
+
 std::uint64_t editMesh::layerOpenBytes() const
 {
     std::uint64_t bytes = 0;
-    for (const auto& layer : auxFloatLayers)
-        bytes += layer ? OPEN_BYTES_PER_LAYER + layer->name.size() + 4 * layer->data.size() : 0;
-    for (const auto& layer : auxByteLayers)
-        bytes += layer ? OPEN_BYTES_PER_LAYER + layer->name.size() + layer->data.size() : 0;
-    for (const auto& layer : auxUintLayers)
-        bytes += layer ? OPEN_BYTES_PER_LAYER + layer->name.size() + 4 * layer->data.size() : 0;
+    auto add = [&bytes](const auto& layers) {
+        for (const auto& layer : layers)
+            if (layer)
+                bytes += layerOpenBytes(layer->name.capacity(), layer->data.capacity() * sizeof(layer->data[0]));
+        // Slots beyond the layers are held too.
+        bytes += (layers.capacity() - layers.size()) * sizeof(void*);
+    };
+    add(auxFloatLayers);
+    add(auxByteLayers);
+    add(auxUintLayers);
     return bytes;
 }
 
@@ -624,6 +876,12 @@ bool editMesh::loadRaw(const std::string& path)
 
 bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes)
 {
+    std::uint64_t meshBytes = 0;
+    return plyOpenBytes(path, bytes, meshBytes);
+}
+
+bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes, std::uint64_t& meshBytes)
+{
     // The counts come from the header; the file, the reader's lists
     // (points, normals, colours, indices) and the mesh are held at once.
     std::error_code error;
@@ -636,6 +894,7 @@ bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes)
     const std::uint64_t lists
         = points * (12 + (normals ? 12 : 0) + (colors ? 4 : 0) + (texCoords ? 8 : 0)) + triangles * 12;
     bytes = fileBytes + lists + openBytes(points, triangles, 3 * triangles);
+    meshBytes = openBytes(points, triangles, 3 * triangles) + points + triangles;
     return true;
 }
 

@@ -40,12 +40,21 @@ void stopTicks(winMain* window)
             t->stopTickingAndWait();
 }
 
+// The application whose windows are drawn before a box waits: the last
+// one made that is still there.
+application* drawnBeforeBoxes = nullptr;
+
 } // namespace
 
 std::int32_t application::windowClassCounter = 0;
 
 application::application(const std::string& instanceName)
 {
+    drawnBeforeBoxes = this;
+    plat::dialog::setRedrawBeforeWait([] {
+        if (drawnBeforeBoxes)
+            drawnBeforeBoxes->drawWindowsNow();
+    });
     if (instanceName.empty())
         return;
     singleInstance.setOn(instanceName);
@@ -56,6 +65,8 @@ application::application(const std::string& instanceName)
 
 application::~application()
 {
+    if (drawnBeforeBoxes == this)
+        drawnBeforeBoxes = nullptr;
     createdWindows.clear();
     windows.clear();
     pendingWindows.clear();
@@ -185,6 +196,7 @@ void application::updateAndRender()
             // The caches a frame builds catch their own failed allocations;
             // one that still escapes gives up this frame, not the program.
             bool drawn = true;
+            drawing = true;
             try {
                 window->drawFrame();
             } catch (const std::bad_alloc&) {
@@ -192,6 +204,7 @@ void application::updateAndRender()
                 consoleLine("main loop: a frame ran short of memory and was given up");
                 RENDERING::reportDrawOutOfMemory();
             }
+            drawing = false;
             if (drawn) {
                 window->frameDrawn();
                 if (RENDERING::renderer* r = window->render)
@@ -201,6 +214,25 @@ void application::updateAndRender()
                 window->drawingRanOutOfMemory();
         }
     }
+}
+
+void application::drawWindowsNow()
+{
+    if (drawing)
+        return;
+    drawing = true;
+    for (auto& [hwnd, window] : windows) {
+        if (window->closing || !window->render)
+            continue;
+        try {
+            if (window->drawFrame())
+                window->render->swapBuffers();
+        } catch (const std::bad_alloc&) {
+            consoleLine("main loop: a frame drawn before a box ran short of memory and was given up");
+            RENDERING::reportDrawOutOfMemory();
+        }
+    }
+    drawing = false;
 }
 
 void application::closeSplash()

@@ -79,6 +79,10 @@ public:
     bool runPass();
 
 private:
+    // Draws and shows a frame of every window now, out of the loop's pace:
+    // run before a box or dialog holds the main thread. Nothing while a
+    // frame is being drawn.
+    void drawWindowsNow();
     bool createVYRWindow(winMain* window, plat::win::WNDPROC procedure);
     void eraseWin(winMain* window);
     // A warning box "<operation> failed with error <code>: <text>"; goes on.
@@ -95,6 +99,7 @@ private:
     std::map<HWND, winMain*> windows;
     std::list<winMain*> createdWindows;
     limitSingleInstance singleInstance;
+    bool drawing = false;
 
     static std::int32_t windowClassCounter;
 };

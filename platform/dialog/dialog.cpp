@@ -49,9 +49,23 @@ private:
     bool wasDisabled_ = false;
 };
 
+std::mutex redrawMutex;
+std::function<void()>& redrawBeforeWait()
+{
+    static std::function<void()> redraw;
+    return redraw;
+}
+
 template <class F> auto modal(win::HWND owner, F&& fn)
 {
     return runOnMainThread([&] {
+        std::function<void()> redraw;
+        {
+            std::lock_guard lock(redrawMutex);
+            redraw = redrawBeforeWait();
+        }
+        if (redraw)
+            redraw();
         OwnerDisabled guard(owner);
         return fn();
     });
@@ -192,6 +206,12 @@ void setProvider(std::shared_ptr<Provider> p)
 {
     std::lock_guard lock(providerMutex);
     installed() = p ? std::move(p) : std::make_shared<SystemProvider>();
+}
+
+void setRedrawBeforeWait(std::function<void()> redraw)
+{
+    std::lock_guard lock(redrawMutex);
+    redrawBeforeWait() = std::move(redraw);
 }
 
 int defaultAnswer(win::UINT flags)

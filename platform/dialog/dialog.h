@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +53,13 @@ public:
 // The provider in use; a SystemProvider until another is installed.
 Provider& provider();
 void setProvider(std::shared_ptr<Provider> provider);
+
+// Run on the main thread before each box or dialog, which then holds the
+// main thread until it is answered: the program draws its windows again
+// there, so that where a dialog closed a moment before they show
+// themselves, not the dialog's last picture (X keeps no picture of what a
+// window covered, and a window that cannot draw leaves it). Empty: none.
+void setRedrawBeforeWait(std::function<void()> redraw);
 
 // The answer a box gives when nobody can answer it: its default button
 // (MB_DEFBUTTON2 picks the second).

@@ -84,6 +84,13 @@ void richtextbox::computeSizePositionChanged()
 {
     widget::computeSizePositionChanged();
     layoutDirty = true;
+    if (onRewrap && textW() != laidOutWidth) {
+        // The handler lays the rows out again at the new width, so it runs
+        // once a change; a copy, since it may set another handler.
+        const std::function<void()> handler = onRewrap;
+        handler();
+        laidOutWidth = textW();
+    }
 }
 
 void richtextbox::verifyLineNumber()
@@ -284,6 +291,7 @@ void richtextbox::computeSingleLine(
 void richtextbox::line2lineToRender()
 {
     layoutDirty = false;
+    laidOutWidth = textW();
     renderRuns.clear();
     const int W = textW();
     int y = textH();

@@ -7,6 +7,7 @@
 
 #include "engine/gui/widget.h"
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ public:
     // with its interline (below the last row it leaves room for the
     // letters' descenders); 0 without rows.
     int getTextHeight();
+    // Run when the box takes a width other than the one its rows were last
+    // laid out at (its column narrowed for a scroll bar, say): the rows wrap
+    // anew, and what was fitted to them (the height of the panel holding
+    // the text) is to be fitted again. Empty: nothing runs.
+    void setOnRewrap(std::function<void()> handler) { onRewrap = std::move(handler); }
 
     SYSTEM::field<int> maxLines{256};
 
@@ -111,6 +117,9 @@ private:
     std::vector<placedRun> renderRuns;
     float interline = 4;
     bool layoutDirty = true;
+    // The text width the rows were last laid out at; -1 before the first.
+    int laidOutWidth = -1;
+    std::function<void()> onRewrap;
     SYSTEM::sharedPointer<SYSTEM::delegate> maxLinesHandler;
 };
 

@@ -12,6 +12,10 @@ using namespace SYSTEM::INPUT;
 
 namespace {
 
+// A head is its item and this much around it; heads stand this far apart.
+constexpr float HEAD_PADDING = 10;
+constexpr float HEAD_GAP = 2;
+
 // A head's caption drawn highlighted lies on the caption label's highlight,
 // or, where that is see-through, on the item's, or else on the head. Of the
 // two text colours the head's item has, the highlighted one is kept unless
@@ -176,6 +180,15 @@ void tab::onCurrentTabChange()
 
 void tab::onTabChange() { raiseEvent(TAB_CHANGE); }
 
+float tab::headsWidth() const
+{
+    float x = 0;
+    for (std::size_t i = 0; i < tabHeads.size(); ++i)
+        if (item* e = getItemTab(static_cast<unsigned>(i)); e && tabHeads[i]->visible.cV())
+            x += e->getWidth() + HEAD_PADDING + HEAD_GAP;
+    return x;
+}
+
 void tab::doRefresh()
 {
     widget::doRefresh();
@@ -202,14 +215,14 @@ void tab::doRefresh()
         }
         keepCaptionReadable(head, e);
         e->doRefresh();
-        head->setSize(e->getWidth() + 10, e->getHeight() + 10);
+        head->setSize(e->getWidth() + HEAD_PADDING, e->getHeight() + HEAD_PADDING);
         head->setShadow(headShadowNormal);
         e->getLayout().setHorizontalAlignment(layout::H_CENTER, 0, false);
         e->getLayout().setVerticalAlignment(layout::V_CENTER, 0, false);
         head->getLayout().setVerticalAlignment(layout::V_TOP, 2, false);
         head->getLayout().setHorizontalAlignment(layout::H_LEFT, x, false);
         if (head->visible.cV())
-            x += head->getSizeMember().x + 2;
+            x += head->getSizeMember().x + HEAD_GAP;
     }
 
     panel* head = tabHeads[current];

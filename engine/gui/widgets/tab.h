@@ -28,6 +28,9 @@ public:
     bool addTab(const std::string& caption, const std::string& iconTextureId, const std::string& tooltip, int iconSize);
     bool addTab(const std::string& caption, GUI_ICON icon, const std::string& tooltip, int iconSize);
     unsigned getTabCount() const { return static_cast<unsigned>(tabHeads.size()); }
+    // The width the row of shown heads takes: the room the tab needs for
+    // every head to show whole.
+    float headsWidth() const;
     // Null for an index out of range.
     panel* getPanelTab(unsigned i) const;
     panel* getHeadTab(unsigned i) const;

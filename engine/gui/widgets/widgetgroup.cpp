@@ -95,11 +95,12 @@ bool widgetgroup::config()
 
 void widgetgroup::styleArrow(button* arrow, GUI_ICON icon)
 {
+    const float a = fittedArrowSize();
     arrow->setIcon(icon);
-    arrow->setSizeIcon(static_cast<int>(arrowSize));
+    arrow->setSizeIcon(static_cast<int>(a));
     arrow->setButtonStyle(button::ICON_ONLY);
-    if (arrow->getSizeMember().x != arrowSize + 4 || arrow->getSizeMember().y != arrowSize + 4)
-        arrow->setSize(arrowSize + 4, arrowSize + 4);
+    if (arrow->getSizeMember().x != a + 4 || arrow->getSizeMember().y != a + 4)
+        arrow->setSize(a + 4, a + 4);
     arrow->setFlat(true);
 }
 
@@ -181,13 +182,30 @@ void widgetgroup::setAutoResizeWidget(bool on)
 
 void widgetgroup::setEnabledScrollbar(bool on)
 {
-    const bool was = enabledScrollbar;
     enabledScrollbar = on;
-    if (on) {
+    useArrows(wantsArrows());
+    setOrientation(orientation);
+    vChange();
+}
+
+bool widgetgroup::wantsArrows() const
+{
+    if (!enabledScrollbar)
+        return true;
+    // A row's scroll bar lies under its entries: below two bars and a gap of
+    // inner height it would leave them less room than itself.
+    return orientation != WO_VERTICAL && size.y - margin.z - margin.w < 2 * arrowSize + 5;
+}
+
+void widgetgroup::useArrows(bool arrows)
+{
+    const bool was = scrollingByArrows;
+    scrollingByArrows = arrows;
+    if (!arrows) {
         for (button* arrow : {arrow0, arrow1})
             if (arrow)
                 arrow->visible = false;
-        if (!was && scrollBar) {
+        if (was && scrollBar) {
             scrollBar->value.V() = orientation == WO_VERTICAL ? 1.0f : 0.0f;
             scrollBar->valueMin.V() = 0;
             scrollBar->valueMax.V() = 1;
@@ -196,15 +214,19 @@ void widgetgroup::setEnabledScrollbar(bool on)
     } else {
         if (scrollBar)
             scrollBar->visible = false;
-        if (was && scrollBar) {
+        if (!was && scrollBar) {
             value.disconnect(&scrollBar->value);
             value.V() = 0;
             valueMax.V() = FLT_MAX;
             valueMin.V() = 0;
         }
     }
-    setOrientation(orientation);
-    vChange();
+}
+
+float widgetgroup::fittedArrowSize() const
+{
+    const float thickness = orientation == WO_VERTICAL ? size.x - margin.x - margin.y : size.y - margin.z - margin.w;
+    return std::max(1.0f, std::min(arrowSize, thickness - 4));
 }
 
 bool widgetgroup::isScrollbarOrArrowsVisible() const
@@ -326,6 +348,8 @@ void widgetgroup::computeOrientation()
     panel::computeOrientation();
     if (!contentWidget || !viewWidget || !scrollBar || !arrow0 || !arrow1)
         return;
+    // A new height may move a row between its scroll bar and its arrows.
+    useArrows(wantsArrows());
     const float space = widgetSpace.cV();
     const std::vector<widget*> entries = contentWidget->getChildren();
     if (orientation == WO_VERTICAL) {
@@ -423,7 +447,7 @@ void widgetgroup::adjustScroll()
         alignH(viewWidget, layout::H_LEFT, 0);
         alignV(viewWidget, layout::V_CENTER, 0);
     }
-    if (enabledScrollbar) {
+    if (!scrollingByArrows) {
         adjustScroll_scrollbar();
         computeVChange_scrollbar();
     } else {
@@ -469,11 +493,12 @@ void widgetgroup::adjustScroll_arrow()
     arrow1->visible = true;
     alignH(viewWidget, layout::H_CENTER, 0);
     alignV(viewWidget, layout::V_CENTER, 0);
+    const float a = fittedArrowSize();
     if (vertical) {
         sizeW(viewWidget, layout::W_FILL, 0);
-        sizeH(viewWidget, layout::HT_FILL, -(2 * arrowSize + 10));
+        sizeH(viewWidget, layout::HT_FILL, -(2 * a + 10));
     } else {
-        sizeW(viewWidget, layout::W_FILL, -(2 * arrowSize + 10));
+        sizeW(viewWidget, layout::W_FILL, -(2 * a + 10));
         sizeH(viewWidget, layout::HT_FILL, 0);
     }
 }
@@ -483,7 +508,7 @@ void widgetgroup::adjustScroll_arrow()
 void widgetgroup::computeVChange()
 {
     flags.clearFlag(VALUE_DIRTY);
-    if (enabledScrollbar)
+    if (!scrollingByArrows)
         computeVChange_scrollbar();
     else
         computeVChange_arrow();
@@ -558,8 +583,20 @@ void widgetgroup::onMouseLeftButtonClickArrow1(const inputEvent*)
 
 void widgetgroup::onMouseWheel(const inputEvent* e)
 {
-    if (enabledScrollbar && scrollBar && scrollBar->visible.cV())
-        scrollBar->onMouseWheel(e);
+    if (!e)
+        return;
+    if (!scrollingByArrows) {
+        if (scrollBar && scrollBar->visible.cV())
+            scrollBar->onMouseWheel(e);
+        return;
+    }
+    // One entry a turn, the way the scroll bar would go: a row towards its
+    // end, a column towards its top.
+    const float towardsLater = orientation == WO_VERTICAL ? -e->wheel : e->wheel;
+    if (towardsLater > 0)
+        onMouseLeftButtonClickArrow0(e);
+    else if (towardsLater < 0)
+        onMouseLeftButtonClickArrow1(e);
 }
 
 // --- descriptors --------------------------------------------------------------------------

@@ -7,7 +7,10 @@
 //
 // The group's value is the scroll position. With the scroll bar it follows
 // the bar's value (a fraction: vertical 1 shows the top, horizontal 0 the
-// left end); with the arrows it is the index of the first entry shown.
+// left end); with the arrows it is the index of the first entry shown. A
+// row too low for a scroll bar under its entries (less than two bars and a
+// gap high inside) scrolls with its arrows, made to fit its height, so that
+// the bar never covers the entries; the chosen mode stays as it was set.
 // Layout is lazy: every add, resize or refresh only flags the group, which
 // stacks its entries at the next render.
 #pragma once
@@ -45,6 +48,9 @@ public:
     // True: scroll bar; false: arrows.
     virtual void setEnabledScrollbar(bool on);
     virtual bool getEnabledScrollbar() const { return enabledScrollbar; }
+    // Whether the group scrolls with its arrows now: they were chosen, or it
+    // is a row too low for the scroll bar.
+    bool isScrollingByArrows() const { return scrollingByArrows; }
     virtual bool isScrollbarOrArrowsVisible() const;
     // Sets the scroll bar's value (notified) and moves the content at once.
     virtual void setScrollValue(float x);
@@ -99,7 +105,8 @@ protected:
     void onValueTypeChange() override { vChange(); }
     void onMouseLeftButtonClickArrow0(const SYSTEM::INPUT::inputEvent* e);
     void onMouseLeftButtonClickArrow1(const SYSTEM::INPUT::inputEvent* e);
-    // The wheel over the group moves its scroll bar while it is shown.
+    // The wheel over the group moves its scroll bar while it is shown, or
+    // steps one entry as the arrows do while they are.
     void onMouseWheel(const SYSTEM::INPUT::inputEvent* e);
     // The entry's size read without running its layout.
     static float measuredHeight(widget* w);
@@ -118,6 +125,14 @@ protected:
 private:
     // The arrow button look shared by both orientations.
     void styleArrow(button* arrow, GUI_ICON icon);
+    // Whether the group should scroll with its arrows at its present size.
+    bool wantsArrows() const;
+    // Hides the scrolling parts of the other mode; moving between modes
+    // ties the value to the scroll bar or frees it as the index.
+    void useArrows(bool arrows);
+    // The arrows' icon size: arrowSize, or less where the group is thinner.
+    float fittedArrowSize() const;
+    bool scrollingByArrows = false;
     SYSTEM::sharedPointer<SYSTEM::delegate> spaceHandler;
 };
 

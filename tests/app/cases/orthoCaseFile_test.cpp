@@ -1,8 +1,10 @@
 #include "app/cases/orthoCaseFile.h"
 #include "app/cases/orthoipadCaseFile.h"
 
+#include "engine/system/console.h"
 #include "tests/app/cases/caseFixtures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -208,6 +210,64 @@ TEST_F(orthoCaseTest, whatOneOpenCostsStaysWithinTheCaseBound)
     }
 }
 
+// What an archive declares already shows a case cannot fit: an entry's size
+// in the directory, a section's count in its first bytes, or the first bytes
+// of its entries together, each of which fits alone. Such a case is
+// refused from those alone, before anything is inflated past them or
+// written: these entries' bytes after the counts are missing, which a
+// reader that inflated or wrote them would have found and reported instead.
+TEST_F(orthoCaseTest, aCaseOverTheBoundIsRefusedFromWhatTheArchiveDeclares)
+{
+    const std::string tetra = tetraFile(host.root, 1, false);
+    const std::uint64_t limit = std::uint64_t(96) << 20;
+    auto layerHead = [&](std::uint32_t values) {
+        std::string bytes = tetra;
+        for (std::uint32_t v : {12u, 1u})
+            bytes.append(reinterpret_cast<const char*>(&v), 4);
+        bytes += 'x';
+        bytes.append(reinterpret_cast<const char*>(&values), 4);
+        return bytes;
+    };
+    // An entry holding only its tetrahedron and the head of a layer of n
+    // values, declaring the size it would have with them.
+    auto cut = [&](const std::string& name, std::uint32_t n) {
+        zipFixture::entry e = zipEntry(name, layerHead(n));
+        e.declaredSize = std::int64_t(e.data.size()) + n;
+        return e;
+    };
+    zipFixture::entry tooLarge = zipEntry("x.m", tetra);
+    tooLarge.declaredSize = std::int64_t(limit) + 1;
+    const struct {
+        const char* what;
+        zipFixture::entry upper, lower;
+    } rows[] = {
+        {"the directory declares an entry larger than the bound", zipEntry("u.m", tetra), tooLarge},
+        {"a layer's count takes the entry's mesh past the bound", zipEntry("u.m", tetra), cut("x.m", 64u << 20)},
+        {"two entries whose layers fit alone but not together", cut("u.m", 40u << 20), cut("x.m", 40u << 20)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = limit;
+        std::vector<std::string> lines;
+        const VYR::SYSTEM::consoleSink previous
+            = VYR::SYSTEM::setConsoleSink([&lines](std::string_view line) { lines.emplace_back(line); });
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build({zipEntry("case.xml", caseXmlText(5, {{"u.m", "x.m"}})), r.upper, r.lower}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        VYR::SYSTEM::setConsoleSink(previous);
+
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
+        expectEarlierCase(fresh);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+            [](const std::string& l) { return l.find("would cost more than") != std::string::npos; }));
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("truncated"), std::string::npos) << line;
+    }
+}
+
 // The older layout's PLY models count against the same bound, before they
 // are read: a case whose models do not fit is refused and the open case
 // kept, where a model that merely cannot be read stays empty.
@@ -292,6 +352,10 @@ TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
     editMeshNode readA, readB;
     ASSERT_TRUE(readA.readEm2FromFile(a.string(), nullptr));
     ASSERT_TRUE(readB.readEm2FromFile(b.string(), nullptr));
+    const caseMeshBudget::measurer em2Files = [](const std::string& path, std::uint64_t most, std::uint64_t& fileBytes,
+                                                  std::uint64_t& bytes, std::uint64_t& geometry) {
+        return VYR::MESH::editMesh::em2FileOpenBytes(path, most, fileBytes, bytes, geometry);
+    };
     const std::uint64_t A = readA.openBytes(), B = readB.openBytes(), fileB = fs::file_size(b);
     // Copies hold no layers.
     const std::uint64_t copies = readA.geometryOpenBytes() + readB.geometryOpenBytes();
@@ -308,13 +372,13 @@ TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
         for (const std::uint64_t limit : {r.need, r.need - 1}) {
             SCOPED_TRACE(std::string(r.what) + (limit == r.need ? ", exactly" : ", a byte short"));
             caseMeshBudget budget(limit);
-            EXPECT_EQ(budget.fits(r.paths), limit == r.need);
+            EXPECT_EQ(budget.fits(r.paths, em2Files), limit == r.need);
             EXPECT_EQ(budget.exceeded(), limit != r.need);
             EXPECT_EQ(budget.remaining(), limit);
         }
     const std::uint64_t need = A + B + copies;
     caseMeshBudget budget(need);
-    EXPECT_FALSE(budget.fits({a.string(), (host.root / "missing.m").string()}));
+    EXPECT_FALSE(budget.fits({a.string(), (host.root / "missing.m").string()}, em2Files));
     EXPECT_FALSE(budget.exceeded());
 }
 

@@ -172,6 +172,57 @@ TEST_F(orthoipadTest, aHostileFileIsRefusedWholeAndTheOpenCaseKept)
     }
 }
 
+// An ".orthoipad" case comes in under the same bound as a ".ortho" one:
+// what its two models will hold open and drawn, known from their counts
+// before the file is read. Below what the opened meshes hold it is refused
+// with text 3, the open case kept; with room it opens.
+TEST_F(orthoipadTest, aCaseOverTheBoundIsRefusedAndTheOpenCaseKept)
+{
+    ipadFile file = sampleIpadFile();
+    // Many copies of one triangle, as a hostile file would hold.
+    file.lower.faces.assign(5000, {0, 1, 2});
+    const std::string bytes = ipadBytes(file);
+    std::uint64_t held = bytes.size();
+    {
+        caseTestHost probe;
+        const fs::path path = probe.root / "case.orthoipad";
+        writeBytes(path, bytes);
+        openOrthoipadCaseFile(path.string(), probe.sheet, STATE_WORK);
+        ASSERT_EQ(probe.messages(), std::vector<std::string>{TEXT_OPENED});
+        ASSERT_EQ(probe.sheet.getModelSet(0).mesh(1).fn(), 5000u);
+        for (unsigned i = 0; i < 2; ++i)
+            held += probe.sheet.getModelSet(0).mesh(i).openBytes();
+    }
+    const struct {
+        const char* what;
+        std::uint64_t limit;
+        bool opens;
+    } rows[] = {
+        {"room for twice what the open case holds", 2 * held, true},
+        {"a byte short of what the file and the meshes hold", held - 1, false},
+        {"room for the file alone", bytes.size(), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        fresh.sheet.caseMeshLimit = r.limit;
+        fresh.sheet.caseInfo[workSheet::PATIENT] = "open before";
+        const fs::path path = fresh.root / "case.orthoipad";
+        writeBytes(path, bytes);
+        openOrthoipadCaseFile(path.string(), fresh.sheet, STATE_WORK);
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
+        if (r.opens) {
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 5000u);
+            continue;
+        }
+        EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT], "open before");
+        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
+        EXPECT_EQ(fresh.manager.currentState.cV(), STATE_START);
+        EXPECT_EQ(fresh.flatShadingCalls, 0);
+    }
+}
+
 TEST_F(orthoipadTest, aMissingFileGivesText3)
 {
     openOrthoipadCaseFile((host.root / "nothing.orthoipad").string(), host.sheet, STATE_WORK);

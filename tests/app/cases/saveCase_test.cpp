@@ -106,6 +106,42 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     EXPECT_TRUE(other.sheet.getModelSet(0).hasFlag(modelSet::LOADED));
 }
 
+// A saved case from the database comes in under the same bound as an
+// archive: its models load only when first shown, so their files are
+// measured by their headers when the case is opened. A case whose models
+// do not fit is refused and the open case kept, its models untouched.
+TEST_F(saveCaseTest, aSavedCaseWhoseModelsPassTheBoundIsRefusedAndTheOpenCaseKept)
+{
+    makeCase();
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    const orthoModelSet& set = host.sheet.getOrthoModelSet(0);
+    const std::uint64_t held = set.mesh(0).openBytes() + set.mesh(1).openBytes();
+    const struct {
+        const char* what;
+        std::uint64_t limit;
+        bool opens;
+    } rows[] = {
+        {"room for twice both models", 2 * held + (1 << 20), true},
+        {"a byte short of what both models hold", held - 1, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost other;
+        other.sheet.caseInfo[workSheet::PATIENT] = "open before";
+        makeTetra(other.sheet.getModelSet(0).mesh(0), 7);
+        other.sheet.getModelSet(0).setFlag(modelSet::LOADED);
+        other.sheet.caseMeshLimit = r.limit;
+        EXPECT_EQ(openSaved(other, host), r.opens);
+        if (r.opens) {
+            EXPECT_EQ(other.sheet.getCurrentMesh(1).fn(), 4u);
+            continue;
+        }
+        EXPECT_EQ(other.sheet.caseInfo[workSheet::PATIENT], "open before");
+        EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_FILE], "");
+        EXPECT_FLOAT_EQ(other.sheet.getCurrentMesh(0).vPos(1u).x, 7.0f);
+    }
+}
+
 // Accented and non-Latin text, a high byte right before a closing quote
 // among it, reads back from "case.xml" byte for byte: section captions and
 // model file names.

@@ -140,12 +140,14 @@ protected:
         // DISPLAY points at the new server for the test's span (xdotool and the
         // close request use it); SDL's own connection stays.
         display = std::make_unique<environmentVariable>("DISPLAY", ":" + number);
+        // SDL's box draws with a 12-point medium font; "fixed", which every
+        // server has, does not do.
+        const std::string boxFont = firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"});
         if (coreFonts) {
-            if (firstLine({"xlsfonts", "-fn", "fixed"}).empty())
+            if (boxFont.empty())
                 GTEST_SKIP() << "no core font for SDL's box";
         } else {
-            ASSERT_TRUE(firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"}).empty())
-                << "the server has the core font";
+            ASSERT_TRUE(boxFont.empty()) << "the server has the core font";
         }
 
         // The language was chosen at an earlier start.

@@ -14,6 +14,10 @@
 #include "tests/support/captionContrast.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -328,6 +332,112 @@ TEST_F(Snapshot, theSettingsItemMovesAsideForALongerMode)
             }
         EXPECT_EQ(dark, 0);
     }
+}
+
+// The save dialog and the box after it, as the program shows them (zenity),
+// answered with keys from another thread while the window waits for them:
+// while the box waits, where the dialog stood the main window shows its own
+// picture again, not the dialog's last one (X keeps no picture of what lies
+// under a window, and the window cannot draw while it waits).
+TEST_F(Snapshot, whileTheBoxAfterTheSaveDialogWaitsTheWindowShowsItselfWhereTheDialogWas)
+{
+    if (!pt::onPath("zenity"))
+        GTEST_SKIP() << "no zenity";
+    start();
+    const pt::Capture before = screen();
+    const std::string path = (fs::path(std::getenv("HOME")) / "shown.png").string();
+    // The system's dialogs for this test; a scripted provider again after
+    // it, for the close question in tear-down.
+    plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
+    struct restore {
+        plat::dialog::ScriptedProvider*& boxes;
+        ~restore()
+        {
+            auto scripted = std::make_shared<plat::dialog::ScriptedProvider>();
+            boxes = scripted.get();
+            plat::dialog::setProvider(scripted);
+        }
+    } restoreScripted{boxes};
+
+    const auto zenityWindow = [](const std::string& other) {
+        for (int i = 0; i < 300; ++i) {
+            const std::string found = pt::programOutput({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
+            for (std::size_t at = 0; at < found.size();) {
+                const std::size_t end = std::min(found.find('\n', at), found.size());
+                const std::string id = found.substr(at, end - at);
+                if (!id.empty() && id != other)
+                    return id;
+                at = end + 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::string();
+    };
+    const auto geometry = [](const std::string& id) {
+        std::array<int, 4> g{0, 0, 0, 0};
+        const std::string out = pt::programOutput({"xdotool", "getwindowgeometry", "--shell", id});
+        const char* keys[4] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+        for (int i = 0; i < 4; ++i)
+            if (const std::size_t at = out.find(std::string("\n") + keys[i]); at != std::string::npos)
+                g[static_cast<std::size_t>(i)] = std::atoi(out.c_str() + at + 1 + std::strlen(keys[i]));
+        return g;
+    };
+    std::array<int, 4> dialogAt{}, boxAt{};
+    pt::Capture waiting;
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread user([&] {
+        const std::string dialog = zenityWindow("");
+        if (dialog.empty()) {
+            failure = "no save dialog";
+        } else {
+            // The dialog drawn, then the path typed into its name field.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            dialogAt = geometry(dialog);
+            pt::runProgram({"xdotool", "windowfocus", "--sync", dialog});
+            pt::runProgram({"xdotool", "key", "--delay", "50", "ctrl+a"});
+            pt::runProgram({"xdotool", "type", "--delay", "20", path});
+            pt::runProgram({"xdotool", "key", "--delay", "50", "Return"});
+            const std::string box = zenityWindow(dialog);
+            if (box.empty()) {
+                failure = "no box after the dialog";
+            } else {
+                // The box settled on the screen.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                boxAt = geometry(box);
+                pt::captureScreen(0, 0, before.width, before.height, waiting);
+                for (int i = 0; i < 20 && pt::runProgram({"xdotool", "getwindowname", box}) == 0; ++i) {
+                    pt::runProgram({"xdotool", "windowfocus", "--sync", box});
+                    pt::runProgram({"xdotool", "key", "Return"});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+            }
+        }
+        done = true;
+    });
+    click(window->gButtongroupSnapshot);
+    const bool answered = pumpUntil([&] { return done.load(); }, 120000);
+    user.join();
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(failure, "");
+    ASSERT_TRUE(fs::exists(path)) << "the snapshot was not saved";
+    pt::writeArtifact(waiting, "app_frame", "snapshotBoxWaiting");
+
+    // Where the dialog stood and the box does not, the window as before.
+    const auto [dx, dy, dw, dh] = dialogAt;
+    const auto [bx, by, bw, bh] = boxAt;
+    ASSERT_GT(dw, 100);
+    int compared = 0, differing = 0;
+    for (int y = std::max(0, dy); y < std::min(before.height, dy + dh); y += 2)
+        for (int x = std::max(0, dx); x < std::min(before.width, dx + dw); x += 2) {
+            if (x >= bx && x < bx + bw && y >= by && y < by + bh)
+                continue;
+            ++compared;
+            differing += !near(waiting.rgb(x, before.height - 1 - y), before.rgb(x, before.height - 1 - y), 8);
+        }
+    ASSERT_GT(compared, 1000);
+    EXPECT_LT(differing, compared / 50) << differing << " of " << compared
+                                        << " pixels where the dialog stood differ from the window";
 }
 
 // The entry under the pointer in the open list of modes reads as clearly

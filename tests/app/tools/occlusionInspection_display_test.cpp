@@ -11,6 +11,7 @@
 #include "app/frame/applicationSettings.h"
 #include "app/tools/gwOcclusionInspection.h"
 #include "engine/gui/panel.h"
+#include "engine/gui/widgets/scrollbar.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/system/inputEvent.h"
@@ -131,6 +132,46 @@ protected:
         return hits;
     }
     bool tooltipShown() const { return tool->tooltipPanel->visible.cV(); }
+
+    // The rows of ink inside a text box, from the top: the top and bottom
+    // pixel row of each band of text pixels against the box's own colour,
+    // the commonest one inside it.
+    static std::vector<std::pair<int, int>> inkRows(const pt::Capture& c, VYR::GUI::widget* box)
+    {
+        const auto corner = box->getAbsolutePos();
+        const int x0 = static_cast<int>(corner.x) + 1, x1 = static_cast<int>(corner.x + box->getWidth()) - 2;
+        const int y0 = static_cast<int>(corner.y) + 1, y1 = static_cast<int>(corner.y + box->getHeight()) - 2;
+        std::map<rgb, int> colours;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                colours[c.rgb(x, y)]++;
+        const rgb background = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) {
+            return a.second < b.second;
+        })->first;
+        std::vector<std::pair<int, int>> bands;
+        for (int y = y1; y >= y0; --y) {
+            bool ink = false;
+            for (int x = x0; x <= x1 && !ink; ++x)
+                ink = !near(c.rgb(x, y), background, 60);
+            if (!ink)
+                continue;
+            if (!bands.empty() && bands.back().second == y + 1)
+                bands.back().second = y;
+            else
+                bands.push_back({y, y});
+        }
+        return bands;
+    }
+    // The rows the help text lays out, its last run's text.
+    static int helpRows(VYR::GUI::richtextbox* text, std::string& last)
+    {
+        text->layoutNow();
+        int rows = 0;
+        for (const auto& run : text->getRenderRuns())
+            rows = std::max(rows, run.row + 1);
+        last = text->getRenderRuns().empty() ? std::string() : text->getRenderRuns().back().text;
+        return rows;
+    }
 
     gwWizardContainerOI* container = nullptr;
     gwOcclusionInspection* tool = nullptr;
@@ -406,38 +447,13 @@ TEST_F(OcclusionInspection, theHelpTextShowsWholeInItsBoxInEveryLanguage)
     VYR::GUI::textedit* box = container->textBox;
     VYR::GUI::richtextbox* text = container->helpText;
     ASSERT_TRUE(box->isVisible());
-    text->layoutNow();
-    int rows = 0;
-    for (const auto& run : text->getRenderRuns())
-        rows = std::max(rows, run.row + 1);
+    std::string last;
+    const int rows = helpRows(text, last);
     ASSERT_GE(rows, 3);
-    const std::string last = text->getRenderRuns().back().text;
     EXPECT_EQ(last.substr(last.size() - 6), "point.") << last;
 
-    // The box's rows of ink: text pixels against the box's own colour, the
-    // commonest one inside it.
     const pt::Capture c = shot("occlusion_help");
-    const auto corner = box->getAbsolutePos();
-    const int x0 = static_cast<int>(corner.x) + 1, x1 = static_cast<int>(corner.x + box->getWidth()) - 2;
-    const int y0 = static_cast<int>(corner.y) + 1, y1 = static_cast<int>(corner.y + box->getHeight()) - 2;
-    std::map<rgb, int> colours;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            colours[c.rgb(x, y)]++;
-    const rgb background
-        = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    std::vector<std::pair<int, int>> bands; // top and bottom row of each band of ink, from the top
-    for (int y = y1; y >= y0; --y) {
-        bool ink = false;
-        for (int x = x0; x <= x1 && !ink; ++x)
-            ink = !near(c.rgb(x, y), background, 60);
-        if (!ink)
-            continue;
-        if (!bands.empty() && bands.back().second == y + 1)
-            bands.back().second = y;
-        else
-            bands.push_back({y, y});
-    }
+    const std::vector<std::pair<int, int>> bands = inkRows(c, box);
     // One band per row, each a whole line of text high; the last one,
     // descenders and all ("point"), ends above the bottom edge of the text
     // area, where the box cuts its text off.
@@ -449,4 +465,44 @@ TEST_F(OcclusionInspection, theHelpTextShowsWholeInItsBoxInEveryLanguage)
     EXPECT_TRUE(readsAsOnPaper(c, box));
 
     expectHelpWholeInEveryLanguage([&] { container->applyLanguage(); }, text, box);
+}
+
+// On a 1024 x 600 screen the command column scrolls; at its end the help
+// shows whole, its last word too: the column's scroll bar came after the
+// help was fitted and made it narrower, so that its text wraps to one more
+// row, and the box grows with it.
+TEST_F(OcclusionInspection, onASmallScreenTheHelpShowsWholeAtTheEndOfTheScrolledColumn)
+{
+    const int wide = width(), high = height();
+    pt::xdotoolOn(xid, {"windowsize", xid, "1024", "600"});
+    ASSERT_TRUE(pumpUntil([&] { return width() == 1024 && height() == 600; })) << "the window kept its size";
+    inspect();
+    VYR::GUI::widgetgroup* column = container->commandGroup;
+    ASSERT_TRUE(column->getScrollBar()->visible.cV()) << "the column fits: nothing scrolls";
+    // The wheel over the column's scroll bar, down to its end.
+    for (int i = 0; i < 40 && column->value.cV() > 0; ++i)
+        wheel(centreOf(column->getScrollBar()), -1);
+    ASSERT_FLOAT_EQ(column->value.cV(), 0);
+
+    VYR::GUI::textedit* box = container->textBox;
+    VYR::GUI::richtextbox* text = container->helpText;
+    std::string last;
+    const int rows = helpRows(text, last);
+    ASSERT_GE(rows, 3);
+    EXPECT_EQ(last.substr(last.size() - 6), "point.") << last;
+    EXPECT_TRUE(rowsInside(text, box));
+    // On the screen: the box inside the column's view, and every row drawn
+    // whole in it, the last one clear of the bottom edge.
+    const pt::Capture c = shot("occlusion_help_small_screen");
+    const auto b = box->getAbsolutePos(), v = column->getViewWidget()->getAbsolutePos();
+    EXPECT_GE(b.y, v.y);
+    EXPECT_LE(b.y + box->getHeight(), v.y + column->getViewWidget()->getHeight());
+    const std::vector<std::pair<int, int>> bands = inkRows(c, box);
+    ASSERT_EQ(static_cast<int>(bands.size()), rows) << "rows of text drawn inside the box";
+    for (const auto& [top, bottom] : bands)
+        EXPECT_GE(top - bottom + 1, 7) << "a cut row at " << top;
+    EXPECT_GT(bands.back().second, static_cast<int>(text->getAbsolutePos().y)) << "the last row is cut";
+
+    pt::xdotoolOn(xid, {"windowsize", xid, std::to_string(wide), std::to_string(high)});
+    ASSERT_TRUE(pumpUntil([&] { return width() == wide && height() == high; }));
 }

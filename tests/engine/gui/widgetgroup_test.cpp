@@ -228,6 +228,60 @@ TEST_F(widgetgroupTest, HorizontalGroupsLineUpLeftToRightAndTurnSeparators)
     EXPECT_FLOAT_EQ(g->getSizeMember().y, 50);
 }
 
+// A row too low for a scroll bar under its entries (inside, less than two
+// bars and a gap high) scrolls with its arrows, fitted to its height: the
+// entries keep the row's whole height, and the arrows and the wheel bring
+// the last one into view. Made taller, the row has its scroll bar again;
+// the mode it was given stays all along.
+TEST_F(widgetgroupTest, ARowTooLowForItsScrollBarScrollsWithArrowsFittedToItsHeight)
+{
+    g->setOrientation(WO_HORIZONTAL);
+    g->setSize(200, 42);
+    std::vector<panel*> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.push_back(entry(20, 50));
+    layoutNow();
+    widget* view = g->getViewWidget();
+    const auto inView = [&](widget* w) {
+        const float left = w->getAbsolutePos().x, viewLeft = view->getAbsolutePos().x;
+        return left >= viewLeft && left + w->getWidth() <= viewLeft + view->getWidth();
+    };
+    EXPECT_TRUE(g->getEnabledScrollbar());
+    EXPECT_TRUE(g->isScrollingByArrows());
+    EXPECT_FALSE(g->getScrollBar()->visible.cV());
+    ASSERT_TRUE(g->getArrow0()->visible.cV());
+    // Inside 190 x 32: arrows of 28 (32 square with their border), and the
+    // entries as high as the row.
+    EXPECT_FLOAT_EQ(g->getArrow0()->getHeight(), 32);
+    EXPECT_FLOAT_EQ(view->getHeight(), 32);
+    EXPECT_FLOAT_EQ(view->getWidth(), 190 - (2 * 28 + 10));
+    EXPECT_FLOAT_EQ(entries[0]->getHeight(), 32);
+    EXPECT_TRUE(inView(entries[0]));
+    EXPECT_FALSE(inView(entries[5]));
+
+    // The wheel turned away steps one entry towards the end, as the bar's
+    // value would go.
+    wheel(view, 1);
+    EXPECT_FLOAT_EQ(g->value.cV(), 1);
+    for (int i = 0; i < 10 && g->getArrow0()->enabled.cV(); ++i) {
+        click(g->getArrow0());
+        layoutNow();
+    }
+    EXPECT_TRUE(inView(entries[5]));
+    EXPECT_FALSE(inView(entries[0]));
+
+    // With room for the bar: the bar again, at the left end.
+    g->setSize(200, 80);
+    layoutNow();
+    EXPECT_FALSE(g->isScrollingByArrows());
+    EXPECT_TRUE(g->getScrollBar()->visible.cV());
+    EXPECT_FALSE(g->getArrow0()->visible.cV());
+    EXPECT_FLOAT_EQ(view->getHeight(), 70 - 37);
+    EXPECT_FLOAT_EQ(g->value.cV(), 0);
+    EXPECT_TRUE(inView(entries[0]));
+    EXPECT_TRUE(g->getEnabledScrollbar());
+}
+
 TEST_F(widgetgroupTest, VerticalSeparatorsAndItems)
 {
     g->setSize(120, 300);

@@ -1,11 +1,15 @@
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/em2Measure.h"
 #include "engine/mesh/ioStl.h"
 
 #include "tests/engine/mesh/meshTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 using VYR::MESH::editMesh;
+using VYR::MESH::em2Measure;
 using VYR::MESH::em2SaveOptions;
 using namespace meshtest;
 
@@ -200,6 +204,166 @@ TEST(em2, aBoundOnBuildingRefusesLargerMeshesWhole)
         EXPECT_EQ(ok, k.ok) << k.name;
         EXPECT_EQ(m.vertexCount(), k.ok ? 4u : 0u) << k.name;
         EXPECT_EQ(m.polygonCount() == 0, !k.ok) << k.name;
+    }
+}
+
+// A reader streaming a file measures it as it arrives: cut into pieces
+// anywhere, an image gets the answer and the cost the whole image gets.
+TEST(em2, anImageMeasuredInPiecesGivesWhatTheWholeGives)
+{
+    editMesh layered;
+    meshWithLayer(layered);
+    layered.faceColors.assign(2, {1, 2, 3, 4});
+    const std::string good = kMagic + positionsSection().s + polygonsSection().s;
+    bytes longName;
+    longName.u32(11).u32(20).raw(std::string(20, 'n')).u32(2).f32(1).f32(2);
+    const struct {
+        const char* name;
+        std::string image;
+    } images[] = {
+        {"two triangles", good},
+        {"every section the writer makes", serialize(layered, em2SaveOptions::defaultSet())},
+        {"colours", serialize(layered, em2SaveOptions::colorSet(true, true))},
+        {"a float layer with a long name", good + longName.s},
+        {"an undefined tag", kMagic + bytes().u32(8).s + good.substr(kMagic.size())},
+        {"a polygon of no corners", kMagic + positionsSection().s + bytes().u32(4).u32(2).u32(0).u32(1).u32(3).s},
+        {"13 bytes", kMagic.substr(0, 13)},
+        {"wrong magic", "VYR_EM2_FF_V01"},
+        {"tag cut short", good + "\x01\x00"},
+        {"count cut short", good + bytes().u32(6).s + "\x02"},
+        {"corner past the vertices",
+            kMagic + positionsSection().s + bytes().u32(4).u32(1).u32(3).u32(0).u32(1).u32(4).s},
+        {"corners cut short", good.substr(0, good.size() - 2)},
+        {"layer values past the image", good + bytes().u32(13).u32(1).raw("x").u32(5).u32(0).s},
+    };
+    for (const auto& k : images) {
+        const auto* data = reinterpret_cast<const unsigned char*>(k.image.data());
+        std::uint64_t whole = 0, wholeGeometry = 0;
+        editMesh empty;
+        consoleCapture console;
+        const bool ok = empty.measureEm2(data, k.image.size(), 0, whole, wholeGeometry);
+        for (const std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(5), std::size_t(64)}) {
+            em2Measure measure(k.image.size());
+            bool fed = true;
+            for (std::size_t at = 0; fed && at < k.image.size(); at += piece)
+                fed = measure.feed(data + at, std::min(piece, k.image.size() - at));
+            EXPECT_EQ(fed && measure.finish(), ok) << k.name << ", pieces of " << piece;
+            if (ok) {
+                EXPECT_EQ(measure.bytes(), whole) << k.name << ", pieces of " << piece;
+                EXPECT_EQ(measure.geometryBytes(), wholeGeometry) << k.name << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
+// What a section costs is known from its count, before its values arrive:
+// a reader can stop there without inflating or storing the rest.
+TEST(em2, aSectionsCostIsKnownFromItsCountBeforeItsValues)
+{
+    const std::uint32_t many = 1u << 28;
+    const struct {
+        const char* name;
+        std::string head;
+        std::uint64_t body;
+        std::uint64_t atLeast;
+    } cases[] = {
+        {"a byte layer", kMagic + bytes().u32(12).u32(1).raw("x").u32(many).s, many, many},
+        {"positions", kMagic + bytes().u32(0).u32(many / 12).s, many / 12 * 12, editMesh::openBytes(many / 12, 0, 0)},
+        {"polygons", kMagic + bytes().u32(4).u32(many / 4).s, many, editMesh::openBytes(0, many / 4, 0)},
+    };
+    for (const auto& k : cases) {
+        em2Measure measure(k.head.size() + k.body);
+        ASSERT_TRUE(measure.feed(reinterpret_cast<const unsigned char*>(k.head.data()), k.head.size())) << k.name;
+        EXPECT_GE(measure.bytes(), k.atLeast) << k.name;
+        consoleCapture console;
+        EXPECT_FALSE(measure.finish()) << k.name;
+    }
+}
+
+// A layer costs its object, its values and a long name, each a block of the
+// heap, and its slot in the mesh's list. Charging 64 bytes and the values
+// counted about half of what a layer of one value holds: a mesh of many
+// small layers is charged at least what the heap holds for them, and the
+// measure before reading charges what the mesh then holds.
+TEST(em2, layersAreChargedWhatTheHeapHoldsForThem)
+{
+    bytes image;
+    image.raw(kMagic).raw(positionsSection().s).raw(polygonsSection().s);
+    for (std::uint32_t k = 0; k < 1000; ++k)
+        image.u32(12).u32(1).raw("m").u32(1).u8(static_cast<unsigned char>(k));
+    for (std::uint32_t k = 0; k < 100; ++k)
+        image.u32(11).u32(40).raw(std::string(40, 'n')).u32(3).f32(1).f32(2).f32(3);
+    editMesh m;
+    ASSERT_TRUE(parse(m, image.s));
+    m.fitFlagArrays();
+    ASSERT_EQ(m.auxByteLayers.size(), 1000u);
+    ASSERT_EQ(m.auxFloatLayers.size(), 100u);
+
+    auto block = [](const void* p) {
+        return p == nullptr ? 0 : malloc_usable_size(const_cast<void*>(p)) + sizeof(std::size_t);
+    };
+    std::uint64_t held = 0;
+    auto add = [&](const auto& layers) {
+        for (const auto& layer : layers) {
+            held += block(layer.get()) + block(layer->data.data());
+            // A short name is kept inside the string.
+            if (layer->name.capacity() > std::string().capacity())
+                held += block(layer->name.data());
+        }
+        held += sizeof(void*) * layers.capacity();
+    };
+    add(m.auxByteLayers);
+    add(m.auxFloatLayers);
+    EXPECT_GE(m.layerOpenBytes(), held);
+
+    std::uint64_t measured = 0, geometry = 0;
+    ASSERT_TRUE(editMesh().measureEm2(
+        reinterpret_cast<const unsigned char*>(image.s.data()), image.s.size(), 0, measured, geometry));
+    EXPECT_EQ(measured, m.openBytes());
+}
+
+// A section given again, shorter or longer, left its list with room for
+// both; what a mesh holds beyond its elements is not counted, so it is
+// never taken or given back.
+TEST(em2, aSectionGivenTwiceLeavesNoRoomBeyondItsElements)
+{
+    auto positions = [](std::uint32_t n) {
+        bytes b;
+        b.u32(0).u32(n);
+        for (std::uint32_t k = 0; k < 3 * n; ++k)
+            b.f32(float(k));
+        return b.s;
+    };
+    auto triangles = [](std::uint32_t n) {
+        bytes b;
+        b.u32(4).u32(n);
+        for (std::uint32_t k = 0; k < n; ++k)
+            b.u32(3).u32(0).u32(1).u32(2);
+        return b.s;
+    };
+    auto colours = [](std::uint32_t n) {
+        bytes b;
+        b.u32(6).u32(n);
+        for (std::uint32_t k = 0; k < n; ++k)
+            b.u32(k);
+        return b.s;
+    };
+    const struct {
+        const char* name;
+        std::string image;
+    } cases[] = {
+        {"each section one element longer the second time",
+            kMagic + positions(99) + positions(100) + triangles(99) + triangles(100) + colours(99) + colours(100)},
+        {"each section one element shorter the second time",
+            kMagic + positions(100) + positions(99) + triangles(100) + triangles(99) + colours(100) + colours(99)},
+    };
+    for (const auto& k : cases) {
+        editMesh m;
+        ASSERT_TRUE(parse(m, k.image)) << k.name;
+        EXPECT_EQ(m.vert.capacity(), m.vert.size()) << k.name;
+        EXPECT_EQ(m.face.capacity(), m.face.size()) << k.name;
+        EXPECT_EQ(m.fv.capacity(), m.fv.size()) << k.name;
+        EXPECT_EQ(m.faceColors.capacity(), m.faceColors.size()) << k.name;
     }
 }
 

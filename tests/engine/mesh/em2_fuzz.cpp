@@ -2,15 +2,34 @@
 // leaves the mesh exactly as it was; an accepted one gives a mesh whose
 // corners all name vertices, and whose edges can be computed. Read under a
 // bound, an accepted image never builds a mesh that costs more than it.
+// Measured as it arrives, cut into pieces, the image gets the answer and the
+// cost the whole image gets.
 #include "engine/mesh/editMesh.h"
+#include "engine/mesh/em2Measure.h"
 #include "tests/engine/mesh/fuzzSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     meshfuzz::silenceConsole();
+    {
+        std::uint64_t bytes = 0, geometry = 0;
+        const bool whole = VYR::MESH::editMesh().measureEm2(data, size, 0, bytes, geometry);
+        VYR::MESH::em2Measure measure(size);
+        // Pieces of 1 to 16 bytes, the lengths taken from the input itself.
+        bool fed = true;
+        for (std::size_t at = 0, k = 0; fed && at < size; ++k) {
+            const std::size_t piece = std::min<std::size_t>(size - at, 1 + data[k % size] % 16);
+            fed = measure.feed(data + at, piece);
+            at += piece;
+        }
+        const bool pieces = fed && measure.finish();
+        if (pieces != whole || (whole && (measure.bytes() != bytes || measure.geometryBytes() != geometry)))
+            std::abort();
+    }
     VYR::MESH::editMesh m;
     m.addVertex(1, 2, 3);
     m.addVertex(4, 5, 6);

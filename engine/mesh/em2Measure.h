@@ -1,0 +1,97 @@
+// What reading an em2 image would cost, measured as its bytes arrive: a
+// reader that streams a file (out of an archive, say) learns from each
+// section's count what the mesh will hold, and can stop at the first count
+// that passes its bound without inflating, storing or reading the rest.
+// The measure validates exactly what editMesh::parseEm2 does (every count
+// against the bytes left of the declared size, every tag whole, every
+// corner naming a vertex of the final list), so a whole image fed at once is
+// parseEm2's first pass.
+#pragma once
+
+#include "engine/mesh/editMesh.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace VYR::MESH {
+
+class em2Measure {
+public:
+    // An image of `size` bytes to be read into `into`, whose present lists
+    // count as parseEm2 keeps or replaces them.
+    em2Measure(const editMesh& into, std::uint64_t size);
+    // The same into an empty mesh.
+    explicit em2Measure(std::uint64_t size);
+
+    // Takes the next bytes of the image. False (one console line) as soon as
+    // they show it malformed, or when more arrive than its size.
+    bool feed(const unsigned char* data, std::size_t n);
+    // After the last byte: false (one console line) when the image was cut
+    // short or is malformed.
+    bool finish();
+
+    // What the mesh costs once read and drawn (editMesh::openBytes), from
+    // the sections seen so far: a lower bound while bytes still arrive, the
+    // cost once finish said true.
+    std::uint64_t bytes() const;
+    // What a copy of the resulting geometry costs (no layers or colours).
+    std::uint64_t geometryBytes() const;
+    // The largest lists any section makes, for a reader to size them once.
+    std::uint64_t mostVertices() const { return vertices; }
+    std::uint64_t mostFaces() const { return faces; }
+    std::uint64_t mostCorners() const { return corners; }
+    std::uint64_t mostFaceColors() const { return faceColors; }
+    std::uint64_t mostVertexFlags() const { return std::max(vertexFlags, vertices); }
+    std::uint64_t mostFaceFlags() const { return std::max(faceFlags, faces); }
+    // Layers of each kind the image adds.
+    std::uint64_t floatLayers() const { return layers[0]; }
+    std::uint64_t byteLayers() const { return layers[1]; }
+    std::uint64_t uintLayers() const { return layers[2]; }
+
+private:
+    enum class step { magic, tag, count, nameLength, layerCount, skip, polygonCount, cornerCount, corners, failed };
+
+    bool refuse(const std::string& why);
+    // Collects `want` bytes of a field that may span pieces; true once whole.
+    bool take(const unsigned char*& p, const unsigned char* end, std::size_t want);
+    std::uint32_t field() const;
+    std::uint64_t left() const { return size - arrived; }
+    bool startSection(std::uint32_t tag);
+    bool endCount();
+    bool endPolygon();
+    // Why an image that ends in the current step is cut short.
+    std::string cutShortReason() const;
+
+    std::uint64_t size;
+    std::uint64_t arrived = 0;
+    step now = step::magic;
+    step afterSkip = step::tag;
+    unsigned char pending[16] = {};
+    std::size_t have = 0;
+    std::uint32_t tag = 0;
+    std::uint64_t skipLeft = 0;
+
+    // The current polygon section.
+    std::uint32_t polygonsLeft = 0;
+    std::uint32_t cornersLeft = 0;
+    std::uint64_t sectionCorners = 0;
+    std::uint32_t maxIndex = 0;
+    bool anyCorner = false;
+    bool polygonsSeen = false;
+
+    // The final vertex count, and the largest corner index the mesh holds
+    // before (checked only when no polygon section replaces its corners).
+    std::uint64_t finalVertices = 0;
+    std::uint64_t keptCorners = 0;
+    std::uint32_t keptMaxIndex = 0;
+
+    std::uint64_t vertices = 0, faces = 0, corners = 0;
+    std::uint64_t faceColors = 0, vertexFlags = 0, faceFlags = 0;
+    std::uint64_t layers[3] = {};
+    // Layers, edge colours and texture coordinates: what the image adds
+    // and what the mesh keeps.
+    std::uint64_t otherBytes = 0;
+};
+
+} // namespace VYR::MESH
