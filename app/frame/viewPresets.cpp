@@ -3,7 +3,7 @@
 #include "engine/mesh/meshInterface.h"
 #include "engine/rendering/cameraState.h"
 
-#include <cmath>
+#include <iterator>
 
 using namespace VYR;
 using matrix4f = MATH::matrix4<float>;
@@ -50,11 +50,21 @@ void computeModelSetBoundingBox(MESH::meshInterface* upper, bool apply, MATH::ax
 
 matrix4f fitTransform(const MATH::axisAlignedBox3<float>& box, float s)
 {
-    float d = (box.maximum - box.minimum).length();
-    if (!(d > 0) || !std::isfinite(d))
-        d = 1.0f;
-    const point3f centre = (box.minimum + box.maximum) * 0.5f;
-    return matrix4f::getTranslate(-centre) * matrix4f::getScale(-s / d, s / d, s / d);
+    // A grown box has finite corners; one made otherwise may not, and its
+    // NaN would spread through the whole model transform.
+    if (!box.minimum.isFinite() || !box.maximum.isFinite())
+        return matrix4f::getScale(-s, s, s);
+    // In double: the diagonal and the centre of far corners overflow a float.
+    const MATH::point3<double> lo(box.minimum.x, box.minimum.y, box.minimum.z);
+    const MATH::point3<double> hi(box.maximum.x, box.maximum.y, box.maximum.z);
+    double d = (hi - lo).length();
+    if (!(d > 0))
+        d = 1;
+    const MATH::point3<double> centre = (lo + hi) * 0.5;
+    const auto k = static_cast<float>(s / d);
+    return matrix4f::getTranslate(
+               -static_cast<float>(centre.x), -static_cast<float>(centre.y), -static_cast<float>(centre.z))
+        * matrix4f::getScale(-k, k, k);
 }
 
 matrix4f viewFitTransform(const MATH::axisAlignedBox3<float>& box)

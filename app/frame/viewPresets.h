@@ -24,8 +24,10 @@ void computeModelSetBoundingBox(VYR::MESH::meshInterface* upper, bool apply, VYR
     const VYR::MATH::matrix4<float>& lowerMatrix);
 
 // The fit of the work views: translation by minus the box's centre, then
-// the scale (-s/D, s/D, s/D) with D the box's diagonal (1 when it is 0 or
-// not finite), so the models fill a sphere of diameter s with x mirrored.
+// the scale (-s/D, s/D, s/D) with D the box's diagonal (1 when it is 0), so
+// the models fill a sphere of diameter s with x mirrored. A box with a
+// corner that is not finite fits as one of diagonal 1 at the origin: the
+// scale alone.
 VYR::MATH::matrix4<float> fitTransform(const VYR::MATH::axisAlignedBox3<float>& box, float s);
 
 // The fit of the tool views: fitTransform(box, 0.5), the models in a sphere

@@ -79,25 +79,11 @@ template <class T> void axisAlignedBox3<T>::set(const orientedBox3<T>& b)
 
 template <class T> void axisAlignedBox3<T>::add(const axisAlignedBox3& b)
 {
+    // Corner by corner, so that a corner that is not finite stays out.
     if (b.isNull())
         return;
-    if (isNull()) {
-        minimum = b.minimum;
-        maximum = b.maximum;
-        return;
-    }
-    if (b.minimum.x < minimum.x)
-        minimum.x = b.minimum.x;
-    if (b.minimum.y < minimum.y)
-        minimum.y = b.minimum.y;
-    if (b.minimum.z < minimum.z)
-        minimum.z = b.minimum.z;
-    if (b.maximum.x > maximum.x)
-        maximum.x = b.maximum.x;
-    if (b.maximum.y > maximum.y)
-        maximum.y = b.maximum.y;
-    if (b.maximum.z > maximum.z)
-        maximum.z = b.maximum.z;
+    add(b.minimum);
+    add(b.maximum);
 }
 
 template <class T> void axisAlignedBox3<T>::add(const sphere3<T>& s)

@@ -4,6 +4,11 @@
 // point, not null (isEmpty). Corner i takes x from the maximum when bit 0 of
 // i is set, y when bit 1 is set, z when i > 3.
 //
+// A point with a NaN or infinite coordinate never enters a box: set and add
+// pass it over, so the box of a mesh with such a vertex is the box of its
+// finite ones (a NaN taken in first would never leave, as every comparison
+// with it is false, and would spread to every fit made from the box).
+//
 // The int instance computes in integers: getCenter and halfDim (factor one
 // half) give (0, 0, 0).
 #pragma once
@@ -57,20 +62,23 @@ public:
     // The box of the eight transformed corners; a null box stays null.
     void transform(const matrix4<T>& m) override;
 
-    // The box of one thing (a null argument gives the null box).
+    // The box of one thing (a null argument, or a point that is not finite,
+    // gives the null box).
     void set(const point3<T>& p)
     {
-        minimum = p;
-        maximum = p;
+        setNull();
+        add(p);
     }
     void set(const axisAlignedBox3& b);
     void set(const sphere3<T>& s);
     void set(const orientedBox3<T>& b);
 
     // Grows the receiver; a null receiver takes the argument's box, a null
-    // argument changes nothing.
+    // argument or a point that is not finite changes nothing.
     void add(const point3<T>& p)
     {
+        if (!p.isFinite())
+            return;
         if (isNull()) {
             minimum = p;
             maximum = p;

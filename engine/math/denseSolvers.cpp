@@ -267,18 +267,25 @@ void luBackSubstitute3(const float a[9], const int pivots[3], float b[3])
 
 bool lineLineClosestParameters(const float* p0, const float* p1, const float* q0, const float* q1, float& s, float& t)
 {
-    const point3<float> u = point3<float>(q1) - point3<float>(q0);
-    const point3<float> v = point3<float>(p1) - point3<float>(p0);
-    const float uu = u.dot(u), vv = v.dot(v), uv = u.dot(v);
-    const float det = uu * vv - uv * uv;
-    // det = |u|^2 |v|^2 sin^2(angle): the parallel test is relative to the
-    // lengths, so short segments at a clear angle still have a solution.
-    if (!(det > mathBase<float>::EPSILON() * uu * vv))
+    // In double: the differences and products of float coordinates keep
+    // their digits there, so det = |u|^2 |v|^2 sin^2(angle) stays far above
+    // its rounding noise at the parallel test. In float the cancellation in
+    // uu vv - uv^2 leaves noise of the test's own size, which passed nearly
+    // parallel lines and spoilt the parameters of those it kept.
+    auto difference = [](const float* a, const float* b) {
+        return point3<double>(double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]);
+    };
+    const point3<double> u = difference(q1, q0), v = difference(p1, p0);
+    const double uu = u.dot(u), vv = v.dot(v), uv = u.dot(v);
+    const double det = uu * vv - uv * uv;
+    // Relative to the lengths, so short segments at a clear angle still have
+    // a solution: sin^2(angle) above the float epsilon.
+    if (!(det > double(mathBase<float>::EPSILON()) * uu * vv))
         return false;
-    const point3<float> w = point3<float>(p0) - point3<float>(q0);
-    const float uw = u.dot(w), vw = v.dot(w);
-    s = (vv * uw - uv * vw) / det;
-    t = (uv * uw - uu * vw) / det;
+    const point3<double> w = difference(p0, q0);
+    const double uw = u.dot(w), vw = v.dot(w);
+    s = static_cast<float>((vv * uw - uv * vw) / det);
+    t = static_cast<float>((uv * uw - uu * vw) / det);
     return true;
 }
 

@@ -27,8 +27,10 @@ void luBackSubstitute3(const float a[9], const int pivots[3], float b[3]);
 
 // Closest approach of line P (through p0, p1) and line Q (through q0, q1):
 // Q0 + s (Q1 - Q0) and P0 + t (P1 - P0). False, s and t untouched, when the
-// lines are parallel relative to their lengths (or a line is a point).
-// Points and float[3] arrays both fit.
+// lines are parallel relative to their lengths: sin^2 of their angle at most
+// the float epsilon (or a line is a point). Worked in double, so the
+// parameters it gives are right to float precision. Points and float[3]
+// arrays both fit.
 bool lineLineClosestParameters(const float* p0, const float* p1, const float* q0, const float* q1, float& s, float& t);
 
 // out = (p, 1) M divided by w unless w is 0, as point3 * matrix4.

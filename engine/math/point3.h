@@ -8,8 +8,10 @@
 // container keys, not a numeric order (0.0 and -0.0 differ).
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "engine/math/mathBase.h"
 
@@ -165,6 +167,14 @@ public:
     // (p1 - p3) x (p2 - p3); the receiver is not used.
     point3 cross(const point3& p1, const point3& p2, const point3& p3) const { return (p1 - p3).cross(p2 - p3); }
     point3 unitCross(const point3& b) const { return cross(b).normalize(); }
+    // No component is NaN or infinite; always true for int.
+    bool isFinite() const
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+        else
+            return true;
+    }
 
     // Row vector times matrix: (x, y, z) M for matrix3; (x, y, z, 1) M for
     // matrix4, divided by the resulting w unless w is 0.

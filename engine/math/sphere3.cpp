@@ -102,6 +102,8 @@ template <class T> void sphere3<T>::set(const orientedBox3<T>& b)
 
 template <class T> void sphere3<T>::add(const point3<T>& p)
 {
+    if (!p.isFinite())
+        return;
     if (isNull()) {
         center = p;
         radius = 0;

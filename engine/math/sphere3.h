@@ -2,6 +2,7 @@
 // radius is the null sphere; the default sphere is null at the origin.
 // Growing by points and spheres keeps the smallest sphere that covers the
 // old one and the new thing, so the result depends on the order of growth.
+// As for the boxes, a point with a NaN or infinite coordinate never enters.
 #pragma once
 
 #include <string>
@@ -56,7 +57,8 @@ public:
     void set(const orientedBox3<T>& b);
 
     // Grows the receiver: a box by its maximum, then its minimum corner; an
-    // oriented box by its eight corners. A null argument changes nothing.
+    // oriented box by its eight corners. A null argument, or a point that is
+    // not finite, changes nothing.
     void add(const point3<T>& p);
     void add(const axisAlignedBox3<T>& b);
     void add(const sphere3& s);

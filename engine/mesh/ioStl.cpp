@@ -5,7 +5,9 @@
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +36,44 @@ void logRefusal(const std::string& source, const std::string& reason)
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// For a number that from_chars found beyond float range: whether it is too
+// large rather than too small. Its first significant digit stands for
+// 10^lead; with the exponent added that power is far above 0 for one and
+// far below for the other.
+bool beyondLargest(const char* b, const char* e)
+{
+    auto digit = [&](const char* q) { return q < e && *q >= '0' && *q <= '9'; };
+    const char* q = b;
+    if (q < e && *q == '-')
+        ++q;
+    while (digit(q) && *q == '0')
+        ++q;
+    long lead = -1;
+    for (; digit(q); ++q)
+        ++lead;
+    if (q < e && *q == '.') {
+        ++q;
+        if (lead < 0)
+            for (; digit(q) && *q == '0'; ++q)
+                --lead;
+        while (digit(q))
+            ++q;
+    }
+    long exponent = 0;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        ++q;
+        const bool negative = q < e && *q == '-';
+        if (q < e && (*q == '-' || *q == '+'))
+            ++q;
+        // The text is at most 128 characters: saturate far beyond it.
+        for (; digit(q); ++q)
+            exponent = std::min(exponent * 10 + (*q - '0'), 1000000L);
+        if (negative)
+            exponent = -exponent;
+    }
+    return lead + exponent > 0;
+}
 
 // A cursor over ASCII STL text that tracks the line for messages.
 class textCursor {
@@ -89,9 +129,10 @@ public:
         const char* e = reinterpret_cast<const char*>(end - q > 128 ? q + 128 : end);
         const auto r = std::from_chars(b, e, out);
         if (r.ec == std::errc::result_out_of_range) {
-            // Beyond float range: keep going with the parsed text; the value
-            // is whatever from_chars leaves, which is not used for indexing.
-            out = 0.0f;
+            // Beyond float range, read as the C library reads it: an
+            // infinity when too large, a zero when too small, with the sign.
+            const float size = beyondLargest(b, r.ptr) ? HUGE_VALF : 0.0f;
+            out = *b == '-' ? -size : size;
         } else if (r.ec != std::errc()) {
             return false;
         }

@@ -10,6 +10,11 @@
 // were. Writers check their input before creating anything and save through
 // a temporary file and a rename.
 //
+// Coordinates are kept as the file gives them, NaN and infinities included:
+// an ASCII number beyond float range is read as the C library reads it (an
+// infinity, or a zero when too small). The boxes leave such a vertex out,
+// which keeps it from the views' fits.
+//
 // Progress (when a callBack is given): 1 at the start, then every 5000
 // facets 100 i / n (at least 1), then 100, each set only when it differs
 // from the reporter's current value.

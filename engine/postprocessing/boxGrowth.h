@@ -1,6 +1,6 @@
 // Grows the bounds of many points in plain floats and stores them in a box
 // once: the same box as adding the points one by one, without the box's
-// per-point checks.
+// null checks. As there, a point that is not finite stays out.
 #pragma once
 
 #include "engine/math/axisAlignedBox3.h"
@@ -13,6 +13,8 @@ class boxGrowth {
 public:
     void add(const MATH::point3<float>& p)
     {
+        if (!p.isFinite())
+            return;
         if (!any) {
             lo = hi = p;
             any = true;

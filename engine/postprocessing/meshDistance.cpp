@@ -1,6 +1,7 @@
 // Per-vertex distances from a reference mesh to a target surface: the
 // nearest point of the target's faces within the limit, found in an AABB
 // tree over them; and the copy of listed faces into another mesh.
+#include "engine/math/axisAlignedBox3.h"
 #include "engine/math/denseSolvers.h"
 #include "engine/mesh/meshInterface.h"
 #include "engine/postprocessing/KDtree.h"
@@ -106,15 +107,15 @@ struct distanceRun {
         if (!loose.empty())
             looseTree = std::make_unique<KDtree>(unsigned(loose.size()), loose.data());
         // A limit of 0 searches within half the diagonal of the box of all
-        // target vertices; a negative one within its magnitude.
+        // target vertices (the finite ones, as every box takes); a negative
+        // one within its magnitude.
         radius = std::fabs(maxDistance);
-        if (maxDistance == 0 && nv) {
-            point lo = target.vertices[0], hi = lo;
-            for (const point& p : target.vertices) {
-                lo = point(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-                hi = point(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-            }
-            radius = std::sqrt(squared(hi, lo)) * 0.5f;
+        if (maxDistance == 0) {
+            MATH::axisAlignedBox3<float> box;
+            for (const point& p : target.vertices)
+                box.add(p);
+            if (!box.isNull())
+                radius = std::sqrt(squared(box.maximum, box.minimum)) * 0.5f;
         }
     }
 

@@ -39,7 +39,9 @@ double length(const point3<float>& n) { return std::sqrt(double(n.x) * n.x + dou
 bool finitePoint(const point3<float>& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The box of the mesh's finite positions: those its faces use when it has
-// faces, else all. A mesh's own box takes in a non-finite position too.
+// faces, else all. The fallback for a stored box that is not finite (one
+// set by hand or left stale): the boxes a mesh computes leave such
+// positions out already.
 VYR::MATH::axisAlignedBox3<float> finiteBox(const VYR::MESH::meshInterface& m)
 {
     point3<float> lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);

@@ -115,6 +115,52 @@ TEST(viewPresets, theModelSetBoxTakesTheArchesTheModeShows)
     }
 }
 
+// The box of one arch seeded from a NaN first vertex stayed NaN, the fit's
+// centre with it, and the model transform of both arches became NaN: the
+// view was blank. A vertex with a NaN or infinite coordinate (ASCII STL,
+// where 1e39 reads as an infinity), first, in the middle or last in the
+// file, now leaves the arch's box and the fit of the view as they are
+// without it.
+TEST(viewPresets, aVertexThatIsNotFiniteLeavesTheBoxAndTheFitAsTheyWere)
+{
+    plat::fs::TempDir folder;
+    const std::string clean = folder.path() + "/clean.stl", bad = folder.path() + "/bad.stl";
+    ASSERT_TRUE(frame_testing::writeBoxStl(clean, 10, 20, 20));
+    MESH::EDITING::editMeshNode lower, upper;
+    ASSERT_TRUE(lower.readStlFromFile(clean, true, nullptr));
+    ASSERT_TRUE(upper.readStlFromFile(clean, true, nullptr));
+    const m4 identity;
+    MATH::axisAlignedBox3<float> cleanBox;
+    computeModelSetBoundingBox(&upper, false, cleanBox, 2, &lower, identity, identity);
+    const m4 cleanFit = fitTransform(cleanBox, 2.0f);
+    ASSERT_EQ(cleanBox, MATH::axisAlignedBox3<float>(0, 0, 0, 10, 20, 20));
+
+    // The first vertex's x, the middle one's (vertex 17) z and the last
+    // one's y; the box's corners are all still used by other facets.
+    for (const char* number : {"nan", "inf", "-inf", "1e39"})
+        for (const int coordinate : {0, 17 * 3 + 2, 35 * 3 + 1}) {
+            SCOPED_TRACE(testing::Message() << number << " at " << coordinate);
+            ASSERT_TRUE(frame_testing::writeBoxAsciiStl(bad, 10, 20, 20, coordinate, number));
+            ASSERT_TRUE(upper.readStlFromFile(bad, true, nullptr));
+            ASSERT_EQ(upper.fn(), 12u);
+            MATH::axisAlignedBox3<float> box;
+            computeModelSetBoundingBox(&upper, false, box, 2, &lower, identity, identity);
+            EXPECT_EQ(box, cleanBox);
+            EXPECT_EQ(fitTransform(box, 2.0f), cleanFit);
+            computeModelSetBoundingBox(&upper, false, box, 0, &lower, identity, identity);
+            EXPECT_EQ(box, cleanBox);
+        }
+
+    // A box made by hand with a corner that is not finite fits as one of
+    // diagonal 1 at the origin; far corners whose sum overflows keep a
+    // finite centre.
+    const float nan = std::nanf("");
+    EXPECT_EQ(fitTransform(MATH::axisAlignedBox3<float>(nan, 0, 0, 1, 1, 1), 2.0f), m4::getScale(-2, 2, 2));
+    const m4 far = fitTransform(MATH::axisAlignedBox3<float>(2e38f, 0, 0, 3e38f, 1, 1), 2.0f);
+    EXPECT_TRUE(far.getTranslateVector().isFinite());
+    EXPECT_NEAR((p3(2.5e38f, 0.5f, 0.5f) * far).length(), 0.0f, 1e-6f);
+}
+
 TEST_F(sixViews, sixCellsWithTheirDirectionsAndArchesShownOnlyInState30)
 {
     plat::fs::TempDir folder;

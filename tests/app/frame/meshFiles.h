@@ -1,4 +1,4 @@
-// Small mesh files for the frame's tests: a box as binary STL.
+// Small mesh files for the frame's tests: a box as binary or ASCII STL.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,39 @@
 
 namespace frame_testing {
 
-// An axis-aligned box from the origin to (x, y, z), twelve facets.
+// The corners of an axis-aligned box from the origin to (x, y, z), and its
+// twelve facets.
+inline const int boxFacets[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4}, {1, 2, 6},
+    {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+
+// The box as ASCII STL, with the text `number` in place of vertex coordinate
+// `coordinate` (0 is the first vertex's x, 107 the last one's z).
+inline bool writeBoxAsciiStl(
+    const std::string& path, float x, float y, float z, int coordinate, const std::string& number)
+{
+    const float c[8][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
+    std::ofstream out(path, std::ios::binary);
+    out << "solid box\n";
+    int at = 0;
+    for (const auto& face : boxFacets) {
+        out << "facet normal 0 0 0\nouter loop\n";
+        for (int corner : face) {
+            out << "vertex";
+            for (int k = 0; k < 3; ++k, ++at)
+                out << ' ' << (at == coordinate ? number : std::to_string(c[corner][k]));
+            out << '\n';
+        }
+        out << "endloop\nendfacet\n";
+    }
+    out << "endsolid box\n";
+    return static_cast<bool>(out);
+}
+
+// The box as binary STL.
 inline bool writeBoxStl(const std::string& path, float x, float y, float z)
 {
     const float c[8][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
-    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5},
-        {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    const auto& f = boxFacets;
     std::ofstream out(path, std::ios::binary);
     char header[80] = {};
     out.write(header, 80);

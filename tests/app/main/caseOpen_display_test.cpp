@@ -14,13 +14,22 @@
 #include "engine/gui/widgets/widgetgroup.h"
 #include "tests/app/cases/orthoipadBytes.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace mainWindowTesting;
 using namespace VYR;
+
+extern char** environ;
 
 namespace {
 
@@ -223,6 +232,59 @@ TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseRep
             EXPECT_LT(changed, 200) << "the window changed";
         }
     }
+}
+
+// Runs a program (argv without a shell) and gives its exit code; -1 when it
+// could not start, a signal ended it or it ran past a bound that only fails.
+int runToEnd(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 100) {
+        if (waited > 300000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One NaN coordinate in the first vertex of the upper scan: the arch's box
+// was seeded from that vertex and never left NaN, the view's fit turned the
+// whole model transform into NaN and neither arch was drawn. The case is made
+// as the sample case is, by the same maker from the repository's scans.
+TEST_F(CaseOpen, aScanWhoseFirstVertexHasANaNShowsBothArches)
+{
+    const fs::path home = std::getenv("HOME");
+    const std::string scans = std::string(PLENVUE_SOURCE_DIR) + "/tests/data/scans/";
+    const fs::path upper = home / "upper.stl", made = home / "nan.ortho";
+    {
+        std::ifstream in(scans + "upper.stl", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 134u);
+        // Facet 0's first vertex, x, after the 80-byte header, the count and
+        // the facet's normal.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::memcpy(&bytes[96], &nan, sizeof nan);
+        std::ofstream(upper, std::ios::binary) << bytes;
+    }
+    ASSERT_EQ(runToEnd({PLENVUE_MAKE_SAMPLE_CASE, upper.string(), scans + "lower.stl", made.string()}), 0)
+        << "the maker failed";
+
+    boxes->expectMessageBox("", plat::win::IDOK);
+    start("\"" + made.string() + "\"");
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
+    EXPECT_TRUE(std::isnan(app->workSheet.getModelSet(0).mesh(0).vPos(0).x)) << "the NaN did not reach the case";
+    restPointer();
+    expectBothArches("caseWithANaNVertex");
 }
 
 // What the sample case costs to open: the upper arch open and drawn, then

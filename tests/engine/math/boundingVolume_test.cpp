@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/matrix4.h"
@@ -118,6 +119,45 @@ TEST(axisAlignedBox, growsByEveryKind)
     boxf s;
     s.set(spheref(p3f(1, 1, 1), 2));
     EXPECT_EQ(s, boxf(-1, -1, -1, 3, 3, 3));
+}
+
+// One NaN taken in first never left the box (every comparison with it is
+// false) and blanked every view fitted to it; an infinity stretched it past
+// any use. A point with such a coordinate stays out, wherever it comes:
+// the box and the sphere of the rest are exactly those of the finite points.
+TEST(volumes, aPointThatIsNotFiniteNeverEnters)
+{
+    const std::vector<p3f> finite = {p3f(1, 2, 3), p3f(-4, 0, 2), p3f(0, 7, -1), p3f(2, -3, 5)};
+    boxf clean;
+    spheref cleanSphere;
+    for (const p3f& p : finite) {
+        clean.add(p);
+        cleanSphere.add(p);
+    }
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    for (const p3f bad : {p3f(nan, 0, 0), p3f(0, 0, nan), p3f(inf, 1, 1), p3f(1, -inf, 1), p3f(nan, inf, -inf)})
+        for (const std::size_t at : {std::size_t(0), finite.size() / 2, finite.size()}) {
+            SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z << " at " << at);
+            std::vector<p3f> points = finite;
+            points.insert(points.begin() + std::ptrdiff_t(at), bad);
+            boxf box;
+            spheref sphere;
+            for (const p3f& p : points) {
+                box.add(p);
+                sphere.add(p);
+            }
+            EXPECT_EQ(box, clean);
+            EXPECT_EQ(sphere, cleanSphere);
+        }
+
+    // The box of such a point alone is null, and a box's corner that is not
+    // finite stays out when boxes merge.
+    boxf one(0, 0, 0, 1, 1, 1);
+    one.set(p3f(nan, 0, 0));
+    EXPECT_TRUE(one.isNull());
+    boxf merged;
+    merged.add(boxf(p3f(-1, -1, -1), p3f(inf, 1, 1)));
+    EXPECT_EQ(merged, boxf(-1, -1, -1, -1, -1, -1));
 }
 
 TEST(axisAlignedBox, transformBoundsTheTransformedCorners)

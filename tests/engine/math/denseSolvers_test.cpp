@@ -159,6 +159,69 @@ TEST(lineLineClosestParameters, examplesAndTheRelativeParallelTest)
     EXPECT_FALSE(lineLineClosestParameters(a0, point3<float>(1, 0, 0), c0, c1, s, t));
 }
 
+// Nearly parallel lines: worked in float, uu vv - uv^2 was mostly rounding
+// noise near the parallel test, which then passed lines a hundred million
+// times more parallel than it allows and gave closest points units away
+// (s = -2114 where the lines meet nearest at -46 550). Random pairs at
+// angles from 1e-9 to 0.1 radians (the test sits near 3.5e-4) against the
+// same solution in long double: a pair is refused, or its lines are no more
+// parallel than the test allows and both parameters are right to float
+// precision; a pair clearly above the test is never refused.
+TEST(lineLineClosestParameters, nearlyParallelPairsAreRightOrRefused)
+{
+    using ld = long double;
+    constexpr ld eps = 1.1920928955078125e-7L;
+    std::mt19937 random(2114);
+    std::uniform_real_distribution<float> coordinate(-10, 10), length(0.5f, 20), offset(-5, 5);
+    std::uniform_real_distribution<double> logAngle(std::log(1e-9), std::log(1e-1));
+    auto unit = [&] {
+        point3<double> d(coordinate(random), coordinate(random), coordinate(random));
+        return d / std::sqrt(d.dot(d));
+    };
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const point3<double> d = unit();
+        point3<double> across = d.cross(unit());
+        across = across / std::sqrt(across.dot(across));
+        const double angle = std::exp(logAngle(random));
+        const point3<double> e = d * std::cos(angle) + across * std::sin(angle);
+        const float lp = length(random), lq = length(random);
+        const point3<float> p0(coordinate(random), coordinate(random), coordinate(random));
+        const point3<float> p1(float(p0.x + lp * d.x), float(p0.y + lp * d.y), float(p0.z + lp * d.z));
+        const point3<float> q0(p0.x + offset(random), p0.y + offset(random), p0.z + offset(random));
+        const point3<float> q1(float(q0.x + lq * e.x), float(q0.y + lq * e.y), float(q0.z + lq * e.z));
+
+        // The reference, from the float points as they are.
+        const ld u[3] = {ld(q1.x) - q0.x, ld(q1.y) - q0.y, ld(q1.z) - q0.z};
+        const ld v[3] = {ld(p1.x) - p0.x, ld(p1.y) - p0.y, ld(p1.z) - p0.z};
+        const ld w[3] = {ld(p0.x) - q0.x, ld(p0.y) - q0.y, ld(p0.z) - q0.z};
+        auto dot = [](const ld* a, const ld* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+        const ld uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), uw = dot(u, w), vw = dot(v, w);
+        const ld det = uu * vv - uv * uv;
+        const ld sine2 = det / (uu * vv);
+        const ld sRef = (vv * uw - uv * vw) / det, tRef = (uv * uw - uu * vw) / det;
+
+        float s = 0, t = 0;
+        const bool ok = lineLineClosestParameters(p0, p1, q0, q1, s, t);
+        SCOPED_TRACE(testing::Message() << "pair " << i << ": sin^2 " << double(sine2) << ", s " << double(sRef)
+                                        << ", t " << double(tRef));
+        if (sine2 > 2 * eps) {
+            EXPECT_TRUE(ok);
+        }
+        if (!ok) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        EXPECT_GT(sine2, eps * (1 - 1e-6L));
+        EXPECT_LE(std::fabs(s - sRef), 2 * eps * std::max(std::fabs(sRef), ld(1)));
+        EXPECT_LE(std::fabs(t - tRef), 2 * eps * std::max(std::fabs(tRef), ld(1)));
+    }
+    // The angles straddle the test.
+    EXPECT_GT(accepted, 400);
+    EXPECT_GT(refused, 400);
+}
+
 TEST(transformPointProjective, asRowVectorTimesMatrix)
 {
     point3<float> out;

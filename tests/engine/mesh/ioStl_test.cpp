@@ -136,6 +136,43 @@ TEST(ioStl, asciiReadingTable)
     }
 }
 
+// A number beyond float range was read as 0, moving its vertex to the
+// origin unseen; it reads as the C library reads it: an infinity, or a zero
+// (with its sign) when too small. NaN and infinities written out stay.
+TEST(ioStl, asciiNumbersBeyondFloatRangeReadAsTheCLibraryReadsThem)
+{
+    const float inf = HUGE_VALF;
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"1e39", inf},
+        {"-1e39", -inf},
+        {"+3.5e38", inf},
+        {"0.5E+039", inf},
+        {"123456789012345678901234567890123456789012", inf},
+        {"1e999999999999", inf},
+        {"1e-50", 0.0f},
+        {"-0.00000000000000000000000000000000000000000000000001", -0.0f},
+        {"12e-47", 0.0f},
+        {"3.4028234e38", 3.4028234e38f},
+        {"1e-45", 1e-45f},
+        {"-inf", -inf},
+        {"nan", std::nanf("")},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string("solid\n") + kAsciiFacet + "endsolid\n";
+        text.replace(text.find("1.000000e+00  0.000000e+00  0.000000e+00"), 12, c.text);
+        ioStl::points v, n;
+        ASSERT_TRUE(readMemory(text, v, n)) << c.text;
+        ASSERT_EQ(v.size(), 3u) << c.text;
+        const float x = v[1].x;
+        EXPECT_TRUE(std::isnan(c.value) ? std::isnan(x) : x == c.value && std::signbit(x) == std::signbit(c.value))
+            << c.text << " read as " << x;
+        EXPECT_EQ(v[1].y, 0.0f) << c.text;
+    }
+}
+
 // Empty, cut-short and junk files used to load as models of 0 facets with
 // nothing logged; only a binary count of 0 and an empty ASCII solid are
 // empty models.

@@ -1,8 +1,10 @@
 // Fuzz target of the STL reader: the input is a whole file. Refused input
 // must give false and leave the lists as they were; accepted input gives
-// three points per normal. The welding reader accepts the same files, and
-// its points at its indices are the plain reader's corners, bit for bit,
-// each point first used by the corner that added it, no two alike.
+// three points per normal, and the box grown from them has finite corners
+// whatever numbers the file holds. The welding reader accepts the same
+// files, and its points at its indices are the plain reader's corners, bit
+// for bit, each point first used by the corner that added it, no two alike.
+#include "engine/math/axisAlignedBox3.h"
 #include "engine/mesh/ioStl.h"
 #include "tests/engine/mesh/fuzzSupport.h"
 
@@ -21,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ok && (v.size() != 1 || !n.empty()))
         std::abort();
     if (ok && v.size() != 1 + 3 * n.size())
+        std::abort();
+    VYR::MATH::axisAlignedBox3<float> box;
+    for (const auto& p : v)
+        box.add(p);
+    if (!box.minimum.isFinite() || !box.maximum.isFinite())
         std::abort();
 
     VYR::IO::STL::ioStl::points w{{7, 7, 7}};

@@ -25,6 +25,12 @@ TEST(meshDistance, unsignedDistancesAreTheDistancesToTheTargetSurface)
     const triMesh degenerate = makeMesh({{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {4, 0, 0}}, {{0, 1, 2}, {1, 2, 3}});
     triMesh withLoose = grid(2);
     withLoose.addVertex(10, 10, 10);
+    // The 2 x 2 square of grid(2) after a first, loose vertex that is not
+    // finite: the search radius of a limit of 0 comes from the others.
+    auto afterBadVertex = [](const point& bad) {
+        return makeMesh({bad, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}, {{1, 2, 4}, {1, 4, 3}});
+    };
+    const triMesh afterNaN = afterBadVertex({std::nanf(""), 0, 0}), afterInf = afterBadVertex({0, HUGE_VALF, 0});
     struct row {
         const char* what;
         triMesh target;
@@ -43,6 +49,8 @@ TEST(meshDistance, unsignedDistancesAreTheDistancesToTheTargetSurface)
         {"maxDistance 0 searches half the diagonal", grid(2), {1, 1, 1}, 0.0f, 1.0f},
         {"maxDistance 0 leaves 0 beyond it", grid(2), {1, 1, 9}, 0.0f, 0.0f},
         {"maxDistance 0: half the diagonal, not all of it", grid(2), {1, 1, 2}, 0.0f, 0.0f},
+        {"maxDistance 0 after a NaN vertex", afterNaN, {1, 1, 1}, 0.0f, 1.0f},
+        {"maxDistance 0 after an infinite vertex", afterInf, {1, 1, 9}, 0.0f, 0.0f},
         {"a negative limit searches its magnitude", grid(2), {1, 1, 1.5f}, -2.0f, 1.5f},
         {"a negative limit prefills itself", grid(2), {1, 1, 5}, -2.0f, -2.0f},
         {"an empty target", triMesh(), {0, 0, 0}, 3.0f, 3.0f},

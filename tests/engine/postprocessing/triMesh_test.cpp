@@ -69,6 +69,26 @@ TEST(triMesh, boxesAreCachedUntilForced)
     EXPECT_EQ(m.computedBoundingBoxVert(true).maximum.x, 20.0f);
 }
 
+// The boxes grew from the first position in plain floats, so a NaN there
+// stayed in both corners for good. A position with a NaN or infinite
+// coordinate, first, in the middle or last, leaves both boxes as the finite
+// positions make them.
+TEST(triMesh, boxesLeaveOutPositionsThatAreNotFinite)
+{
+    const std::vector<point> finite = {{1, 2, 3}, {-4, 0, 2}, {0, 7, -1}, {2, -3, 5}, {1, 1, 1}};
+    const VYR::MATH::axisAlignedBox3<float> clean(-4, -3, -1, 2, 7, 5);
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    for (const point bad : {point(nan, 0, 0), point(0, -inf, 0), point(0, 0, inf)})
+        for (const std::size_t at : {std::size_t(0), finite.size() / 2, finite.size()}) {
+            SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z << " at " << at);
+            std::vector<point> positions = finite;
+            positions.insert(positions.begin() + std::ptrdiff_t(at), bad);
+            triMesh m = makeMesh(positions, {{0, 1, 2}, {3, 4, 5}});
+            EXPECT_EQ(m.computedBoundingBoxRef(true), clean);
+            EXPECT_EQ(m.computedBoundingBoxVert(true), clean);
+        }
+}
+
 // transform: positions by (p, 1) M / w, normals by (n, 0) M unnormalised.
 TEST(triMesh, transformMovesPositionsAndNormalsAsDirections)
 {
