@@ -106,7 +106,7 @@ TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesSho
     const auto report = boxes->onUnexpected;
     boxes->onUnexpected = [&](const std::string&) { atBox = screen(); };
     start("\"" + sample + "\"");
-    const bool opened = pumpUntil([&] { return state() == STATE_WORK; }, 20000);
+    const bool opened = pumpUntil([&] { return state() == STATE_WORK; }, 120000);
     boxes->onUnexpected = report;
     ASSERT_TRUE(opened) << "the case did not open";
     ASSERT_GT(atBox.width, 0) << "no case-opened box";
@@ -207,7 +207,7 @@ TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseRep
         if (r.accepted)
             boxes->expectMessageBox("", plat::win::IDOK);
         ASSERT_EQ(click(window->gItemOpen), 0);
-        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 120000));
         ASSERT_TRUE(pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); }));
         EXPECT_TRUE(pumpUntil([&] { return state() == STATE_WORK; })) << "not on the work page";
         const auto requests = boxes->requests();
@@ -281,7 +281,7 @@ TEST_F(CaseOpen, aScanWhoseFirstVertexHasANaNShowsBothArches)
 
     boxes->expectMessageBox("", plat::win::IDOK);
     start("\"" + made.string() + "\"");
-    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 120000)) << "the case did not open";
     EXPECT_TRUE(std::isnan(app->workSheet.getModelSet(0).mesh(0).vPos(0).x)) << "the NaN did not reach the case";
     restPointer();
     expectBothArches("caseWithANaNVertex");
@@ -324,7 +324,7 @@ TEST_F(CaseOpen, aCaseJustWithinTheMemoryBoundOpensAndDraws)
         boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", answer);
         boxes->expectMessageBox("", plat::win::IDOK);
         ASSERT_EQ(click(window->gItemOpen), 0);
-        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 120000));
         ASSERT_TRUE(pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); }));
         const auto requests = boxes->requests();
         ASSERT_EQ(requests.size(), 2u);

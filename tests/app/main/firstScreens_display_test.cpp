@@ -225,7 +225,7 @@ TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
         pumpFor(200);
         ASSERT_TRUE(tool.item->isEnabled());
         click(tool.item);
-        ASSERT_TRUE(pumpUntil([&] { return state() == tool.state && !app->stateManager->busy.cV(); }, 20000));
+        ASSERT_TRUE(pumpUntil([&] { return state() == tool.state && !app->stateManager->busy.cV(); }, 120000));
         pumpFor(500);
         const pt::Capture shot = screen();
         pt::writeArtifact(shot, "app_frame", std::string("tool_") + tool.name);

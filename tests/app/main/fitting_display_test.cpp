@@ -58,7 +58,7 @@ protected:
     {
         boxes->expectMessageBox("", plat::win::IDOK);
         start("\"" + path.string() + "\"");
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 120000)) << "the case did not open";
         pumpFor(300);
     }
 

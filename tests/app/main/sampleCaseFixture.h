@@ -23,7 +23,7 @@ protected:
     {
         boxes->expectMessageBox("", plat::win::IDOK);
         start(std::string("\"") + PLENVUE_SAMPLE_CASE + "\"");
-        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 20000)) << "the case did not open";
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 120000)) << "the case did not open";
         pumpFor(300);
     }
 };

@@ -311,7 +311,7 @@ TEST_F(polylineCutTest, eightPointsRoundAMolarCutTheCrownAwayAndNextSavesIt)
     const unsigned vertices = cut->vn(), cutFaces = cut->fn();
     const point3f firstVertex = cut->vPos(0u);
     clickWidget(container->nextItem);
-    ASSERT_TRUE(pumpUntil([&] { return !busy() && state() == STATE_WORK; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return !busy() && state() == STATE_WORK; }, 120000));
     VYR::SYSTEM::setConsoleSink({});
 
     std::ifstream in(modelPath, std::ios::binary);

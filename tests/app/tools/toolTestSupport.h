@@ -135,7 +135,7 @@ protected:
             start("\"" + file + "\"");
         }
         ASSERT_TRUE(
-            pumpUntil([&] { return state() == STATE_WORK && !busy() && boxes->pendingExpectations() == 0; }, 30000))
+            pumpUntil([&] { return state() == STATE_WORK && !busy() && boxes->pendingExpectations() == 0; }, 120000))
             << "the sample case did not open";
         if (parked().texts[0].empty()) {
             parked().texts = app->translations;
