@@ -252,10 +252,10 @@ TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
     EXPECT_TRUE(renderer.draws.empty());
 
     // The direction arrow takes a later colour, head and body.
-    const VYR::CORE::color green(0, 255, 0, 255);
-    m.arrowColor = green;
-    EXPECT_EQ(m.getDirectionArrow().headColor.cV(), green);
-    EXPECT_EQ(m.getDirectionArrow().bodyColor.cV(), green);
+    const VYR::CORE::color blue(0, 0, 255, 255); // not the arrow's own green
+    m.arrowColor = blue;
+    EXPECT_EQ(m.getDirectionArrow().headColor.cV(), blue);
+    EXPECT_EQ(m.getDirectionArrow().bodyColor.cV(), blue);
 }
 
 TEST_F(brush, smoothingTakesAVertexToTheMeanOfItsEdgesEnds)
