@@ -264,11 +264,13 @@ TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
     m.set(nullptr);
     EXPECT_TRUE(m.getHandles().empty());
 
-    // A handle made with no descriptor attached: the mouse over the window
-    // finds no segment and changes nothing.
+    // A handle made with no descriptor attached: there is no segment to
+    // insert into or hover, and the mouse changes nothing.
     polylineDescriptor::polylineControlPoint loose(P{0, 0, 0}, 0, 0);
     m.addControlPoint(0, loose);
     ASSERT_EQ(m.getHandles().size(), 1u);
+    unsigned i0 = NONE, i1 = NONE;
+    EXPECT_FALSE(m.insertBetween({0.5f, 0, 0}, i0, i1));
     fire(IN::MOUSE_MOVE, {0.5f, 0, 0});
     EXPECT_TRUE(m.getHoverSegments().empty());
     doubleClick({1, 1, 0});
