@@ -263,6 +263,18 @@ TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
     draw();
     m.set(nullptr);
     EXPECT_TRUE(m.getHandles().empty());
+
+    // A handle made with no descriptor attached: there is no segment to
+    // insert into or hover, and the mouse changes nothing.
+    polylineDescriptor::polylineControlPoint loose(P{0, 0, 0}, 0, 0);
+    m.addControlPoint(0, loose);
+    ASSERT_EQ(m.getHandles().size(), 1u);
+    unsigned i0 = NONE, i1 = NONE;
+    EXPECT_FALSE(m.insertBetween({0.5f, 0, 0}, i0, i1));
+    fire(IN::MOUSE_MOVE, {0.5f, 0, 0});
+    EXPECT_TRUE(m.getHoverSegments().empty());
+    doubleClick({1, 1, 0});
+    EXPECT_EQ(m.getHandles().size(), 1u);
 }
 
 TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
@@ -285,6 +297,10 @@ TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
     EXPECT_TRUE(m.getHandles()[2]->enabled.cV());
     const auto& vis = m.getPolylineDrawNode()->getPointVisibility();
     EXPECT_EQ(vis, (std::vector<unsigned char>{1, 0, 1}));
+    // A segment with one end hidden is still flagged under the mouse:
+    // (-1, 0) lies on segment 0-1 and on the closing segment 2-0.
+    fire(IN::MOUSE_MOVE, {-1, 0, 0});
+    EXPECT_EQ(m.getPolylineDrawNode()->getSegmentHighlight(), (std::vector<unsigned char>{1, 0, 1}));
     // A segment with one visible end still takes a point inserted near it:
     // (-1, 0) lies on segment 0-1 (one end hidden) and on the closing
     // segment 2-0 alike, and the first of the two nearest wins.
@@ -307,6 +323,7 @@ TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
     EXPECT_EQ(m.getPolylineDrawNode()->getSegmentHighlight(), (std::vector<unsigned char>{1, 0, 0}));
     fire(IN::MOUSE_MOVE, {0, 0.5f, 0});
     EXPECT_TRUE(m.getHoverSegments().empty());
+    EXPECT_EQ(m.getPolylineDrawNode()->getSegmentHighlight(), (std::vector<unsigned char>{0, 0, 0}));
     // The closing pair is tested too, also on an open line.
     m.closedPolyline = false;
     fire(IN::MOUSE_MOVE, {0, 0, 0});
@@ -323,4 +340,61 @@ TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
     fire(IN::MOUSE_MOVE, {0.025f, 0, 0});
     const auto& under = m.getHoverSegments();
     EXPECT_NE(std::find(under.begin(), under.end(), std::make_pair(0u, 1u)), under.end());
+}
+
+TEST_F(rig, insertingBetweenTwoHandlesTakesOnlyNeighboursOrTheClosingPair)
+{
+    place({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+    // Between 2 and 1, in either order: the point goes in as point 2.
+    m.addControlPointBetween({2, 0, 0}, 0, 0, 2, 1);
+    ASSERT_EQ(line.controlPoints.size(), 5u);
+    EXPECT_TRUE(near(line.controlPoints[2].position, {2, 0, 0}));
+    EXPECT_TRUE(near(line.controlPoints[3].position, {2, 2, 0}));
+    EXPECT_EQ(line.currentControlPoint.cV(), 2u);
+    EXPECT_EQ(m.getHandles()[2]->index, 2);
+    // Handles that are not neighbours: nothing.
+    m.addControlPointBetween({0, 0, 0}, 0, 0, 0, 2);
+    EXPECT_EQ(line.controlPoints.size(), 5u);
+    // The closing pair (last, first): appended.
+    m.addControlPointBetween({-2, 0, 0}, 0, 0, 0, 4);
+    ASSERT_EQ(line.controlPoints.size(), 6u);
+    EXPECT_TRUE(near(line.controlPoints[5].position, {-2, 0, 0}));
+}
+
+TEST_F(rig, aPointPlacedByTheToolSlidesWithTheNextMove)
+{
+    place({{-1, 0, 0}, {1, 0, 0}});
+    // A tool puts point 0 somewhere and then slides it under the mouse.
+    m.updateControlPoint(0, {-1, 1, 0}, 0);
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    EXPECT_TRUE(near(m.getHandles()[0]->center, {-1, 1, 0}));
+    P eye{0, 0, -10}, direction = P{-1, 2, 0} - eye;
+    direction.normalize();
+    MATH::ray3<float> r(eye, direction);
+    m.moveControlPoint(0, 0, r);
+    EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
+    EXPECT_TRUE(near(line.controlPoints[1].position, {1, 0, 0}));
+}
+
+// A tool that draws every handle alike (no colour of its own for the first)
+// still has handles that follow the modifier's colours.
+struct plainHandles : modifier {
+    void adjustFirstControlPointColor() override { }
+};
+
+TEST_F(rig, handlesFollowALaterColourChange)
+{
+    place({{-1, 0, 0}, {1, 0, 0}});
+    const CORE::color blue(0, 0, 255, 255), grey(90, 90, 90, 255);
+    m.color = blue;
+    m.firstHandleColor = grey;
+    EXPECT_EQ(m.getHandles()[0]->color.cV(), grey);
+    EXPECT_EQ(m.getHandles()[1]->color.cV(), blue);
+
+    plainHandles plain;
+    plain.set(&line);
+    plain.color = blue;
+    for (const auto* h : plain.getHandles())
+        EXPECT_EQ(h->color.cV(), blue);
+    plain.set(nullptr);
 }

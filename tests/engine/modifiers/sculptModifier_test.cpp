@@ -170,6 +170,10 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     stroke({{0.2f, 0}, {0.3f, 0}}, 3);
     EXPECT_EQ(descriptor.undoStack.undoStack.size(), 3u);
     const auto afterSecond = heights();
+    // A second release without a new stroke records nothing.
+    R away(P{0.2f, 0, 10}, P{0, 0, -1});
+    m.onMouseDragLeave(0, 0, away);
+    EXPECT_EQ(descriptor.undoStack.undoStack.size(), 3u);
 
     // A stroke that never hits: nothing recorded.
     stroke({{5, 5}});
@@ -246,4 +250,51 @@ TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
     m.onMouseMove(0, 0, r);
     m.render(&context);
     EXPECT_TRUE(renderer.draws.empty());
+
+    // The direction arrow takes a later colour, head and body.
+    const VYR::CORE::color blue(0, 0, 255, 255); // not the arrow's own green
+    m.arrowColor = blue;
+    EXPECT_EQ(m.getDirectionArrow().headColor.cV(), blue);
+    EXPECT_EQ(m.getDirectionArrow().bodyColor.cV(), blue);
+}
+
+TEST_F(brush, smoothingTakesAVertexToTheMeanOfItsEdgesEnds)
+{
+    // A brush that reaches one vertex only raises a spike; one smoothing
+    // step over it takes it to the mean of its edges' ends: half its height
+    // over the flat neighbours, and no sideways move (they lie symmetric).
+    m.brushRadius = 0.03f;
+    m.brushStrength = 0.1f;
+    stroke({{0, 0}});
+    ASSERT_NEAR(z(vertexAt(20, 20)), 0.1f, 1e-6f);
+    m.operation = 1;
+    stroke({{0, 0}});
+    const P spike = surface.vPos(vertexAt(20, 20));
+    EXPECT_NEAR(spike.z, 0.05f, 1e-6f);
+    EXPECT_NEAR(spike.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(spike.y, 0.0f, 1e-6f);
+    EXPECT_EQ(z(vertexAt(21, 20)), 0.0f);
+}
+
+TEST_F(brush, aMirrorShowsEachStepAtItsNextDraw)
+{
+    // The renderer outlives the node, which hands it its buffers back.
+    testing_support::nodeRenderer renderer;
+    renderer.viewport.set(0, 0, 100, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+    editMeshNode mirror;
+    grid(mirror, N);
+    descriptor.mirrorNodes = {&mirror};
+    mirror.renderFlags.V().setMask(VYR::MESH::meshInterface::RENDER_FACES);
+    mirror.render(&context);
+    stroke({{0, 0}});
+    mirror.render(&context);
+    // The highest point drawn is the top of the bump.
+    float top = 0;
+    for (const auto& chunk : mirror.getEditMesh()->chunkLists[VYR::MESH::editMesh::CHUNK_SURFACE]) {
+        const auto positions = renderer.floats(&chunk->vertices, 0x800);
+        for (std::size_t k = 2; k < positions.size(); k += 3)
+            top = std::max(top, positions[k]);
+    }
+    EXPECT_NEAR(top, 0.01f, 1e-6f);
 }
