@@ -397,12 +397,16 @@ TEST(polylineCutComputation, pathPointOnNoEdgeFailsTheCut)
     editMeshNode node;
     square(node);
     editMesh& m = *node.getEditMesh();
-    const std::uint32_t faces = m.polygonCount();
-    std::vector<std::vector<pathRecord>> kept
-        = {{vertexPoint(m, 1), edgePoint(m.edgeCount() + 3, P{0.5f, 0.5f, 0}), vertexPoint(m, 3)}};
-    std::vector<std::vector<std::uint32_t>> vertices;
-    EXPECT_FALSE(polylineCut::insertPathPointsIntoMesh(m, kept, vertices));
-    EXPECT_EQ(m.polygonCount(), faces);
+    const std::uint32_t faces = m.polygonCount(), edges = m.edgeCount();
+    // The first index past the edges, and one farther on.
+    for (const std::uint32_t e : {edges, edges + 3}) {
+        std::vector<std::vector<pathRecord>> kept
+            = {{vertexPoint(m, 1), edgePoint(e, P{0.5f, 0.5f, 0}), vertexPoint(m, 3)}};
+        std::vector<std::vector<std::uint32_t>> vertices;
+        EXPECT_FALSE(polylineCut::insertPathPointsIntoMesh(m, kept, vertices)) << e;
+        EXPECT_EQ(m.polygonCount(), faces) << e;
+        EXPECT_EQ(m.edgeCount(), edges) << e;
+    }
 }
 
 TEST(polylineCutComputation, facePointsAreDropped)

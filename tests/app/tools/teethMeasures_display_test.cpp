@@ -140,6 +140,13 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     w = tool->getSlotWidth(0);
     EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
     EXPECT_EQ(state(), STATE_TEETH_MEASURES);
+    // Only Shift moves a point: a plain right drag that starts on one
+    // leaves the width as it is.
+    {
+        const pixel from = project(tool, slot.controlPoints[1].position);
+        rightDrag(from, {from.x + 12, from.y});
+    }
+    EXPECT_FLOAT_EQ(tool->getSlotWidth(0), w);
 
     // The second molar on the other side goes to 47; then both on 48: red,
     // text 71, left out of average and total, and Next refused.
