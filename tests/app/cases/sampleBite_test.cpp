@@ -251,8 +251,9 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         const sampleBite::rest bite = sampleBite::settleBite(plate, lower, 0.05f);
         ASSERT_TRUE(bite.found);
         EXPECT_EQ(bite.held, e.held);
-        if (e.contacts != 0)
+        if (e.contacts != 0) {
             EXPECT_EQ(bite.contacts.size(), e.contacts);
+        }
         plate.transform(bite.motion());
         // The plate's height over a point of the x-z plane.
         const auto p0 = plate.vPos(a), p1 = plate.vPos(b), p2 = plate.vPos(c);
