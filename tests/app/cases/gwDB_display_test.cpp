@@ -51,6 +51,14 @@ TEST_F(DatabaseWindow, buildsEveryFormWithItsListsAndLimits)
         EXPECT_EQ(list->getWidgetIndex(std::string("Denmark ")), 48) << id;
         EXPECT_EQ(list->getWidgetIndex(std::string("Denmark")), -1) << id;
         EXPECT_EQ(list->getWidgetIndex(std::string("-")), 0) << id;
+        // A flag beside the countries that have one, and beside no neighbour.
+        for (const auto& [index, flag] : std::initializer_list<std::pair<int, std::string>>{{9, "RES_LANG_AUSTRALIA"},
+                 {10, ""}, {169, "RES_LANG_SOUTHKOREA"}, {170, "RES_LANG_ES"}, {194, ""}, {195, "RES_LANG_USA"}}) {
+            auto* entry = dynamic_cast<VYR::GUI::item*>(list->getWidget(index));
+            ASSERT_NE(entry, nullptr) << id << " " << index;
+            const std::string& icon = entry->getItemIcon();
+            EXPECT_EQ(icon.rfind("RES_LANG_", 0) == 0 ? icon : std::string(), flag) << id << " " << index;
+        }
     }
     const struct {
         const char* id;

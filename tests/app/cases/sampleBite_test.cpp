@@ -211,6 +211,8 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         float half = 5;
         // When not 0, the number of contact samples it rests on.
         size_t contacts = 0;
+        // How near the clearance it rests over each tip that holds it.
+        float within = 0.02f;
     };
     const example examples[] = {
         {"around the centre", {{-10, 1.0f, -10}, {10, 1.5f, -10}, {0, 2.0f, 10}}, true},
@@ -218,7 +220,12 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         // Steep tips of one height, each on a sample of the 0.05 mm grid
         // (which starts at the lowest base corner): three contacts alone,
         // a triangle around the centre.
-        {"on three samples", {{-10, 3.0f, -10}, {10, 3.0f, -10}, {0, 3.0f, 10}}, true, 5.025f, 3},
+        {"on three samples", {{-10, 3.0f, -10}, {10, 3.0f, -10}, {0, 3.0f, 10}}, true, 5.025f, 3, 0.001f},
+        // The same tips at three heights: the plate tips about the highest
+        // until the others catch it, and rests on all three exactly, its
+        // turns found to well under a sample's height.
+        {"on three samples of three heights", {{-10, 1.0f, -10}, {10, 1.5f, -10}, {0, 2.0f, 10}}, true, 5.025f, 0,
+            0.001f},
     };
     for (const example& e : examples) {
         SCOPED_TRACE(e.name);
@@ -244,8 +251,9 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         const sampleBite::rest bite = sampleBite::settleBite(plate, lower, 0.05f);
         ASSERT_TRUE(bite.found);
         EXPECT_EQ(bite.held, e.held);
-        if (e.contacts != 0)
+        if (e.contacts != 0) {
             EXPECT_EQ(bite.contacts.size(), e.contacts);
+        }
         plate.transform(bite.motion());
         // The plate's height over a point of the x-z plane.
         const auto p0 = plate.vPos(a), p1 = plate.vPos(b), p2 = plate.vPos(c);
@@ -255,7 +263,7 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
         if (e.held) {
             // On all three tips, the clearance over each.
             for (const post& p : e.posts)
-                EXPECT_NEAR(above(p), 0.05f, 0.02f) << p.x << ", " << p.z;
+                EXPECT_NEAR(above(p), 0.05f, e.within) << p.x << ", " << p.z;
         } else {
             // Tipped to the bound about the two tips at x = 5, off the third.
             EXPECT_NEAR(bite.tiltDegrees(), sampleBite::MAX_TILT_DEGREES, 0.01);
