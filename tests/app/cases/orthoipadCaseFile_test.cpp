@@ -49,10 +49,10 @@ TEST_F(orthoipadTest, opensBothModelsStringsAndTransforms)
 
     orthoModelSet& set = host.sheet.getOrthoModelSet(0);
     EXPECT_EQ(set.flags, modelSet::LOADED | modelSet::VIRTUAL_BASE | modelSet::LOCAL_ORIGIN);
-    EXPECT_EQ(set.mesh(0).vn(), 4u);
-    EXPECT_EQ(set.mesh(0).fn(), 4u);
-    EXPECT_EQ(set.mesh(1).vn(), 3u);
-    EXPECT_EQ(set.mesh(1).fn(), 1u);
+    ASSERT_EQ(set.mesh(0).vn(), 4u);
+    ASSERT_EQ(set.mesh(0).fn(), 4u);
+    ASSERT_EQ(set.mesh(1).vn(), 3u);
+    ASSERT_EQ(set.mesh(1).fn(), 1u);
     // The origin lands on the model frame's translation, to the bit.
     for (unsigned i = 0; i < 2; ++i) {
         const auto& p = set.mesh(i).vPos(0u);
