@@ -172,6 +172,17 @@ TEST_F(align123Test, threeCuspPairsMatchFineAlignRefinesWhileThePanesDrawAndCanc
     EXPECT_LT(roughResidual, 1.0);
     EXPECT_GT(residual(matrix4f()), 3.0);
     shot("align123Points.png");
+    // Each point's number stands beside its marker, up and to the right.
+    for (int side : {0, 1}) {
+        gw123AlignPreview* p = pane(side);
+        const auto* context = p->getRenderingContext();
+        for (unsigned i = 0; i < 3; ++i) {
+            const pixel at = projectPane(p, p->entries.position(i));
+            EXPECT_TRUE(p->tags[i].panel->visible.cV());
+            EXPECT_NEAR(p->tags[i].panel->getPositionX(), float(at.x - context->x.cV() + 5), 1.5f) << side << i;
+            EXPECT_NEAR(p->tags[i].panel->getPositionY(), float(at.y - context->y.cV() + 5), 1.5f) << side << i;
+        }
+    }
 
     // A pick on point 1 of the fixed pane clears it; the match stays with
     // unequal counts, and the clearing pick itself computes nothing.

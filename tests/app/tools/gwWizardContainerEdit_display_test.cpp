@@ -244,6 +244,10 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
     shiftDrag(c, d);
     EXPECT_EQ(selectedFaces(), chosen);
     EXPECT_EQ(tool->undoStack.undoSize.cV(), recorded);
+    // Nor does a drag without Shift after a rectangle: it starts none.
+    drag(d, {centre.x - 60, centre.y + 40});
+    EXPECT_EQ(selectedFaces(), chosen);
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), recorded);
 
     // Delete (the key, now enabled) flags them deleted; undo brings them
     // back selected; redo deletes them again.

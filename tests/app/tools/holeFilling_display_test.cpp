@@ -3,6 +3,7 @@
 // render, then Fill: the worker announces its steps model by model, leaves
 // no boundary edge, records nothing to undo, and with no models reports 100
 // at once. Cancel asks; Yes drops the models and goes to the start page.
+// A reset while the worker fills (a case opened) waits for it to end.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/tools/gwHoleFilling.h"
@@ -10,8 +11,13 @@
 #include "engine/postprocessing/editing.h"
 #include "engine/system/callBack.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace toolTesting;
 
@@ -55,6 +61,40 @@ unsigned boundaryEdges(const VYR::MESH::meshInterface& m)
         n += count == 1 ? 1 : 0;
     return n;
 }
+
+// Ends the test program when a call does not come back within the limit:
+// a main thread waiting on a worker that waits on the main thread never
+// would, and the failure should say so rather than run into the test's
+// time limit.
+class hangGuard {
+public:
+    hangGuard(const char* what, std::chrono::seconds limit)
+        : watcher([this, what, limit] {
+            std::unique_lock<std::mutex> lock(guard);
+            if (!changed.wait_for(lock, limit, [this] { return done; })) {
+                std::fprintf(
+                    stderr, "%s did not come back within %lld s\n", what, static_cast<long long>(limit.count()));
+                std::_Exit(EXIT_FAILURE);
+            }
+        })
+    {
+    }
+    ~hangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            done = true;
+        }
+        changed.notify_all();
+        watcher.join();
+    }
+
+private:
+    std::mutex guard;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watcher;
+};
 
 class HoleFilling : public toolWindowFixture {
 protected:
@@ -164,4 +204,29 @@ TEST_F(HoleFilling, fillClosesEveryHoleStepByStepAndRecordsNothingToUndo)
     EXPECT_TRUE(container->models.empty());
     EXPECT_EQ(container->history.undoSize.cV(), 0u);
     EXPECT_TRUE(app->settings->trackballVisible.cV());
+}
+
+TEST_F(HoleFilling, aResetWhileTheWorkerFillsWaitsForItsEnd)
+{
+    setState(STATE_HOLE_FILLING, 300);
+    ASSERT_EQ(state(), STATE_HOLE_FILLING);
+    container->addModel(punchedCopy(0));
+    container->addModel(punchedCopy(1));
+    ASSERT_TRUE(pumpUntil([&] { return container->history.undoSize.cV() == 1; })) << "the models were not read";
+
+    // Fill, and in the next pass every tool is reset as opening a case does:
+    // the reset lets the worker finish both models (it reports to the main
+    // thread meanwhile) before the models go.
+    recorder.taken();
+    clickNow(container->fillItem);
+    {
+        const hangGuard guard("the reset during the fill", std::chrono::seconds(300));
+        app->resetApplication();
+    }
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(container->models.empty());
+    const std::vector<float> values = recorder.taken();
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(std::count(values.begin(), values.end(), 99.0f), 2) << "each model filled to its end";
+    EXPECT_EQ(values.back(), 100.0f);
 }

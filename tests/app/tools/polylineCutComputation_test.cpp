@@ -288,6 +288,10 @@ TEST(polylineCutComputation, refusalsSayWhy)
         EXPECT_FALSE(polylineCut::cutMeshAlongPolyline(*k.polyline, source, top, work, result, why)) << k.name;
         EXPECT_EQ(why, k.why) << k.name;
     }
+    // A loop slanted to the axes (long along x = y, low in z) encloses an
+    // area all the same.
+    EXPECT_EQ(polylineCut::checkPolylineShape({{1, 1, 0.1f}, {-1, -1, 0.1f}, {-1, -1, -0.1f}, {1, 1, -0.1f}}),
+        cutRefusal::none);
 
     // Two spheres that do not touch, half of the points on each.
     editMeshNode pair;

@@ -278,6 +278,11 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
     const float length = (view->measure.controlPoints[0].position - view->measure.controlPoints[1].position).length();
     EXPECT_EQ(view->valueText(gwSection2D::PANEL_LENGTH), sectionGeometry::formatMillimetres(length));
+    // Its panel wraps the caption with a margin.
+    GUI::panel* lengthPanel = view->valuePanel(gwSection2D::PANEL_LENGTH);
+    GUI::label* lengthLabel = view->valueLabels[gwSection2D::PANEL_LENGTH];
+    EXPECT_EQ(lengthPanel->getWidth(), lengthLabel->getWidth() + 20.0f);
+    EXPECT_EQ(lengthPanel->getHeight(), lengthLabel->getHeight() + 10.0f);
     shot("section_measure");
     // A third point starts again from itself.
     doubleClick(vertexPixel(lower, 0));
