@@ -205,23 +205,27 @@ TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
         GUI::item* item;
         unsigned long state;
         const char* name;
-        // The measures work on one arch: the upper one is shown first.
-        bool upperOnly;
+        // Shown before the click: the upper arch alone (the measures work
+        // on one arch), or both.
+        bool upperFirst;
+        // The arches the tool shows: 0 the upper one, 2 both (the
+        // occlusion and the sections need both, whatever was shown).
+        unsigned long shown;
         // The toolboxes shown: the tool's own, and the main window's teeth
         // and help boxes where the tool uses them.
         std::vector<std::string> panels;
     } tools[] = {
-        {window->gItemMeasures, STATE_TEETH_MEASURES, "teethMeasures", true,
+        {window->gItemMeasures, STATE_TEETH_MEASURES, "teethMeasures", true, 0,
             {"teethMeasures_gToolbox", "gToolboxTeeth_gToolbox", "gToolboxHelp_gToolboxHelp"}},
-        {window->gItemArcMeasures, STATE_ARCH_MEASURES, "archMeasures", true,
+        {window->gItemArcMeasures, STATE_ARCH_MEASURES, "archMeasures", true, 0,
             {"arcMeasures_gToolbox", "gToolboxHelp_gToolboxHelp"}},
-        {window->gItemOcclusionInspection, STATE_OCCLUSION_INSPECTION, "occlusionInspection", false, {"gOItoolbox"}},
-        {window->gItemSection, STATE_SECTIONS, "sections", false, {"winSections_gToolbox"}},
-        {window->gItemGlobalMeasures, STATE_GENERAL_MEASURES, "generalMeasures", false, {"gMeasuresToolbox"}},
+        {window->gItemOcclusionInspection, STATE_OCCLUSION_INSPECTION, "occlusionInspection", true, 2, {"gOItoolbox"}},
+        {window->gItemSection, STATE_SECTIONS, "sections", true, 2, {"winSections_gToolbox"}},
+        {window->gItemGlobalMeasures, STATE_GENERAL_MEASURES, "generalMeasures", false, 2, {"gMeasuresToolbox"}},
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
-        click(tool.upperOnly ? window->gShowUp : window->gShowUpDown);
+        click(tool.upperFirst ? window->gShowUp : window->gShowUpDown);
         pumpFor(200);
         ASSERT_TRUE(tool.item->isEnabled());
         click(tool.item);
@@ -234,6 +238,7 @@ TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
         std::sort(shown.begin(), shown.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(shown, expected);
+        EXPECT_EQ(app->workSheet.showModelMode.cV(), tool.shown);
         // The models show in the tool's view: lit grey pixels right of the
         // side panel.
         int model = 0;

@@ -13,6 +13,7 @@
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "app/frame/gAxis.h"
+#include "app/frame/gwWizardContainer.h"
 #include "app/frame/winSettings.h"
 #include "platform/win/styles.h"
 #include "tests/support/captionContrast.h"
@@ -587,6 +588,37 @@ TEST_F(MainWindow, aTooltipShowsWithThePointerAtRestAndGoesWhenThePointerLeaves)
         };
         EXPECT_TRUE(pt::runPassesUntil(*app, boxGone)) << "the tooltip stayed";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tool container the window hosts once it stands (as the tools' tests
+// host theirs) answers the view items as the window's own containers do:
+// a click on a projection item reaches it once.
+TEST_F(MainWindow, aContainerHostedLaterAnswersTheViewItemsOnce)
+{
+    start();
+    struct hostedLater : gwWizardContainer {
+        using gwWizardContainer::gwWizardContainer;
+        void onProjectionClick(const inputEvent* event) override
+        {
+            ++clicks;
+            gwWizardContainer::onProjectionClick(event);
+        }
+        int clicks = 0;
+    };
+    auto* hosted = new hostedLater(static_cast<SYSTEM::winBase*>(window.get()), "hostedLater", window->camera);
+    ASSERT_EQ(window->addToolContainer(hosted), hosted);
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
+    GUI::item* other = window->gPerspProj->isSelected() ? window->gParallelProj : window->gPerspProj;
+    ASSERT_TRUE(other->isEnabled());
+    ASSERT_EQ(click(other), 0);
+    ASSERT_TRUE(pumpUntil([&] { return other->isSelected(); }));
+    pumpFor(100);
+    EXPECT_EQ(hosted->clicks, 1);
 }
 
 } // namespace
