@@ -214,8 +214,6 @@ void win1::wireViewItems(gWinInterface* window)
         onClick(preset, inputEventDelegate::fromMethod<&winInterface::onViewPresetClick>(view));
     for (item* projection : {gParallelProj, gPerspProj})
         onClick(projection, inputEventDelegate::fromMethod<&winInterface::onProjectionClick>(view));
-    for (item* magnify : {gMagnifyIn, gMagnifyOut})
-        onClick(magnify, inputEventDelegate::fromMethod<&winInterface::onMagnifyClick>(view));
     onClick(gTrackballReset, inputEventDelegate::fromMethod<&winInterface::onResetViewClick>(view));
 }
 
@@ -472,6 +470,11 @@ bool win1::loadGui()
     for (gWinInterface* w : childWindows)
         wireViewItems(w);
     viewItemsWired = true;
+    // Every work window and tool magnifies this window's trackball: a click
+    // on a magnify item steps it once, as its key does, not once per window.
+    for (item* magnify : {gMagnifyIn, gMagnifyOut})
+        onClick(
+            magnify, inputEventDelegate::fromMethod<&winInterface::onMagnifyClick>(static_cast<winInterface*>(this)));
 
     gTab->currentTab = 0;
     applyLanguage();

@@ -128,6 +128,10 @@ TEST_F(BottomToolbar, thePlusItemEnlargesTheModelsAndTheMinusItemShrinksThem)
     pumpFor(200);
     const int afterKey = modelWidth(look("magnifyAfterPageDown"));
     EXPECT_GT(afterKey, smaller * 11 / 10) << "Page Down did not enlarge: " << smaller << " -> " << afterKey;
+    // The item and its key take the same step: one click does not zoom as
+    // far as several key presses.
+    EXPECT_NEAR(double(bigger) / before, double(afterKey) / smaller, 0.05)
+        << "a click: " << before << " -> " << bigger << ", Page Down: " << smaller << " -> " << afterKey;
 }
 
 } // namespace
