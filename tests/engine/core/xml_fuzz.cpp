@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         xmlDocument doc;
         if (doc.readFromFile(path)) {
             doc.writeTo();
-            doc.writeToFile("/dev/null");
+            // A save goes beside its target and is renamed over it: write to
+            // a file of our own, never a device such as /dev/null.
+            const std::string copy = path + ".out";
+            doc.writeToFile(copy);
+            std::remove(copy.c_str());
         }
         std::remove(path.c_str());
     }
