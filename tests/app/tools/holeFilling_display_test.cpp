@@ -5,6 +5,7 @@
 // at once. Cancel asks; Yes drops the models and goes to the start page.
 // A reset while the worker fills (a case opened) waits for it to end.
 #include "tests/app/tools/toolTestSupport.h"
+#include "tests/app/tools/openEdges.h"
 
 #include "app/tools/gwHoleFilling.h"
 #include "engine/gui/widgets/toolbox.h"
@@ -15,7 +16,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -41,26 +41,6 @@ struct progressRecorder {
     std::mutex guard;
     std::vector<float> values;
 };
-
-// Undirected edges used by exactly one live face.
-unsigned boundaryEdges(const VYR::MESH::meshInterface& m)
-{
-    std::map<std::pair<unsigned, unsigned>, unsigned> uses;
-    for (unsigned f = 0; f < m.fn(); ++f) {
-        if (m.hasFaceFlags() && m.isFaceDeleted(f))
-            continue;
-        for (unsigned j = 0; j < 3; ++j) {
-            unsigned a = m.fV(f, j), b = m.fV(f, (j + 1) % 3);
-            if (a > b)
-                std::swap(a, b);
-            ++uses[{a, b}];
-        }
-    }
-    unsigned n = 0;
-    for (const auto& [edge, count] : uses)
-        n += count == 1 ? 1 : 0;
-    return n;
-}
 
 // Ends the test program when a call does not come back within the limit:
 // a main thread waiting on a worker that waits on the main thread never

@@ -6,14 +6,12 @@
 #include "engine/postprocessing/editing.h"
 #include "engine/postprocessing/triMesh.h"
 #include "engine/system/callBack.h"
+#include "tests/app/tools/openEdges.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <utility>
 #include <vector>
 
-using VYR::MESH::meshInterface;
 using VYR::MESH::EDITING::editMeshNode;
 
 namespace {
@@ -27,26 +25,6 @@ public:
     }
     std::vector<float> values;
 };
-
-// Undirected edges used by exactly one live face.
-unsigned boundaryEdges(const meshInterface& m)
-{
-    std::map<std::pair<unsigned, unsigned>, unsigned> uses;
-    for (unsigned f = 0; f < m.fn(); ++f) {
-        if (m.hasFaceFlags() && m.isFaceDeleted(f))
-            continue;
-        for (unsigned j = 0; j < 3; ++j) {
-            unsigned a = m.fV(f, j), b = m.fV(f, (j + 1) % 3);
-            if (a > b)
-                std::swap(a, b);
-            ++uses[{a, b}];
-        }
-    }
-    unsigned n = 0;
-    for (const auto& [edge, count] : uses)
-        n += count == 1 ? 1 : 0;
-    return n;
-}
 
 // A closed triangle sphere, with the faces around the listed vertices
 // taken away.
@@ -72,11 +50,11 @@ TEST(holeFillingSteps, announceEachStepAndLeaveNoBoundaryEdge)
 {
     editMeshNode model;
     sphereWithHoles(model, {60, 150, 250});
-    ASSERT_GT(boundaryEdges(model), 12u);
+    ASSERT_GT(toolTesting::boundaryEdges(model), 12u);
     recordingProgress progress;
     gwWizardContainerHoleFilling::fillModel(&model, &progress);
     EXPECT_EQ(progress.values, (std::vector<float>{1, 10, 15, 20, 25, 30, 35, 40, 60, 65, 70, 75}));
-    EXPECT_EQ(boundaryEdges(model), 0u);
+    EXPECT_EQ(toolTesting::boundaryEdges(model), 0u);
     EXPECT_GT(model.fn(), 0u);
 }
 
@@ -86,6 +64,6 @@ TEST(holeFillingSteps, aClosedModelKeepsItsFaces)
     sphereWithHoles(model, {});
     const unsigned faces = model.fn();
     gwWizardContainerHoleFilling::fillModel(&model, nullptr);
-    EXPECT_EQ(boundaryEdges(model), 0u);
+    EXPECT_EQ(toolTesting::boundaryEdges(model), 0u);
     EXPECT_EQ(model.fn(), faces);
 }
