@@ -57,6 +57,8 @@ TEST(polylineNode, emitsSegmentsWithTheColourTable)
         {"no visibility: all green", square, {}, {1, 1, 1, 1}, true, {green, green, green, green}},
         {"visibility of the wrong length", square, {1, 1}, {1, 1, 1, 1}, true, {green, green, green, green}},
         {"highlight and closing", square, {1, 1, 1, 1}, {0, 1, 0, 0}, true, {green, cyan, green, closing}},
+        {"highlight wins on the closing segment", square, {1, 1, 1, 1}, {0, 0, 0, 1}, true,
+            {green, green, green, cyan}},
         {"short highlight ignored", square, {1, 1, 1, 1}, {1}, true, {green, green, green, closing}},
         // Points 1 and 2 hidden: segment 1 (1-2) is left out.
         {"hidden ends", square, {1, 0, 0, 1}, {}, true, {green, green, closing}},
