@@ -181,6 +181,7 @@ public:
         return swapped ? -sum : sum;
     }
 
+    // Every coefficient times or divided by s; the starts stay.
     PiecewisePolynomial times(double s) const
     {
         PiecewisePolynomial r = *this;
@@ -196,6 +197,22 @@ public:
             for (auto& c : piece.p.coefficients)
                 c /= s;
         return r;
+    }
+
+    // The same products and quotients in place (degrees 2 to 5).
+    PiecewisePolynomial& operator*=(double s) requires(N >= 2 && N <= 5)
+    {
+        for (auto& piece : pieces)
+            for (auto& c : piece.p.coefficients)
+                c *= s;
+        return *this;
+    }
+    PiecewisePolynomial& operator/=(double s) requires(N >= 2 && N <= 5)
+    {
+        for (auto& piece : pieces)
+            for (auto& c : piece.p.coefficients)
+                c /= s;
+        return *this;
     }
 
     // f(t / s)

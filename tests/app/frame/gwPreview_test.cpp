@@ -60,6 +60,20 @@ TEST_F(preview, fitsTheModelsIntoAHalfUnitDiagonalWithXMirrored)
     EXPECT_NEAR(corner.y, 10.0f / 60.0f, 1e-6f);
     EXPECT_NEAR(corner.length(), 0.25f, 1e-6f);
 
+    // Two models: the union of both boxes, [0, 30] x [0, 20] x [0, 20], is
+    // framed, not the first one alone. Centre (15, 10, 10), diagonal
+    // sqrt(1700); the far corner lies 15, 10, 10 from the centre.
+    ASSERT_TRUE(p->loadModelFiles({box("first.stl", 10, 20, 20), box("second.stl", 30, 5, 5)}));
+    ASSERT_EQ(p->models.size(), 2u);
+    p->render();
+    const m4 both = p->modelTransform->world().cV();
+    EXPECT_NEAR((p3(15, 10, 10) * both).length(), 0.0f, 1e-6f);
+    const float twoDiagonals = 2 * std::sqrt(1700.0f); // 0.5 / diagonal = 1 / twoDiagonals
+    const p3 far = p3(30, 20, 20) * both;
+    EXPECT_NEAR(far.x, -15 / twoDiagonals, 1e-6f);
+    EXPECT_NEAR(far.y, 10 / twoDiagonals, 1e-6f);
+    EXPECT_NEAR(far.z, 10 / twoDiagonals, 1e-6f);
+
     // No model: a fixed scale about the origin, finite.
     p->clear();
     p->render();

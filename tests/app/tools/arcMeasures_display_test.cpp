@@ -6,17 +6,83 @@
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/tools/arcMeasures.h"
-#include "app/tools/measuresToolSupport.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/checkbox.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 using namespace toolTesting;
 
 namespace {
+
+// The length of the arch curve through pts, as drawn, computed without the
+// curve node: the piecewise cubic through the points, span i over parameters
+// i to i + 1, second derivative continuous at the inner points, first
+// derivative 0 at both ends. Its moments M (second derivatives at the points)
+// solve 2 M0 + M1 = 6 (y1 - y0), M(i-1) + 4 Mi + M(i+1) = 6 (y(i+1) - 2 yi +
+// y(i-1)) and M(n-2) + 2 M(n-1) = -6 (y(n-1) - y(n-2)); on span i, with u = t - i,
+// s = Mi (1-u)^3 / 6 + M(i+1) u^3 / 6 + (yi - Mi / 6) (1-u) + (y(i+1) - M(i+1) / 6) u.
+// The curve is drawn through the samples u = k / 25 of every span: the sum
+// of those chords. The straight span for two points, 0 for fewer.
+double referenceLength(const std::vector<point3f>& pts)
+{
+    const std::size_t n = pts.size();
+    if (n < 2)
+        return 0;
+    if (n == 2)
+        return std::sqrt(double((pts[1] - pts[0]).dot(pts[1] - pts[0])));
+    std::vector<std::array<double, 3>> y(n), m(n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = {pts[i].x, pts[i].y, pts[i].z};
+    // The tridiagonal system, dense, by elimination without pivoting (it is
+    // diagonally dominant).
+    std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
+    a[0][0] = 2, a[0][1] = 1;
+    a[n - 1][n - 2] = 1, a[n - 1][n - 1] = 2;
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        a[i][i - 1] = 1, a[i][i] = 4, a[i][i + 1] = 1;
+    for (int c = 0; c < 3; ++c) {
+        m[0][c] = 6 * (y[1][c] - y[0][c]);
+        m[n - 1][c] = -6 * (y[n - 1][c] - y[n - 2][c]);
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            m[i][c] = 6 * (y[i + 1][c] - 2 * y[i][c] + y[i - 1][c]);
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t r = k + 1; r < n; ++r) {
+            const double f = a[r][k] / a[k][k];
+            for (std::size_t j = k; j < n; ++j)
+                a[r][j] -= f * a[k][j];
+            for (int c = 0; c < 3; ++c)
+                m[r][c] -= f * m[k][c];
+        }
+    for (std::size_t k = n; k-- > 0;)
+        for (int c = 0; c < 3; ++c) {
+            double v = m[k][c];
+            for (std::size_t j = k + 1; j < n; ++j)
+                v -= a[k][j] * m[j][c];
+            m[k][c] = v / a[k][k];
+        }
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        std::array<double, 3> last{};
+        for (int k = 0; k <= 25; ++k) {
+            const double u = k / 25.0, v = 1 - u;
+            std::array<double, 3> at;
+            for (int c = 0; c < 3; ++c)
+                at[c] = m[i][c] * v * v * v / 6 + m[i + 1][c] * u * u * u / 6 + (y[i][c] - m[i][c] / 6) * v
+                    + (y[i + 1][c] - m[i + 1][c] / 6) * u;
+            if (k > 0)
+                length += std::hypot(at[0] - last[0], at[1] - last[1], at[2] - last[2]);
+            last = at;
+        }
+    }
+    return length;
+}
 
 class ArchMeasures : public analysisToolFixture<gwWizardContainerArcMS> {
 protected:
@@ -33,14 +99,23 @@ protected:
         return out;
     }
     // The label as the tool must show it for these points: text 98, the
-    // length of the B-spline through three or more (the straight span
-    // between two, which draw no curve), " mm".
-    std::string expectedLabel(const std::vector<point3f>& pts)
+    // length of the curve through three or more (the straight span between
+    // two, which draw no curve, and 0 for fewer), " mm". The length is worked
+    // out apart from the curve node (see referenceLength); the label shows
+    // six significant digits, the node sums in single precision.
+    void expectLengthLabel(const std::vector<point3f>& pts)
     {
-        VYR::MESH::EDITING::bSplineCurveNode curve;
-        curve.init(pts, {}, {}, false);
-        const float length = pts.size() == 2 ? (pts[1] - pts[0]).length() : curve.computeLenght();
-        return app->getText(98) + ": " + measuresTool::streamFormat(length) + " mm";
+        const std::string prefix = app->getText(98) + ": ", suffix = " mm";
+        const std::string label = tool->lengthLabel->getCaption();
+        ASSERT_GT(label.size(), prefix.size() + suffix.size()) << label;
+        EXPECT_EQ(label.substr(0, prefix.size()), prefix) << label;
+        EXPECT_EQ(label.substr(label.size() - suffix.size()), suffix) << label;
+        std::istringstream number(label.substr(prefix.size(), label.size() - prefix.size() - suffix.size()));
+        number.imbue(std::locale::classic());
+        double shown = -1;
+        number >> shown;
+        EXPECT_TRUE(number.eof() && !number.fail()) << label;
+        EXPECT_NEAR(shown, referenceLength(pts), 0.01) << label;
     }
 };
 
@@ -97,7 +172,7 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     const std::vector<point3f> placed = points();
     for (std::size_t i = 0; i < crowns.size(); ++i)
         EXPECT_LT((placed[i] - crowns[i]).length(), 1.5f) << i;
-    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(placed));
+    expectLengthLabel(placed);
     EXPECT_GT(tool->curveLength(), (placed[3] - placed[0]).length());
     // The blue curve is drawn over the model.
     const pt::Capture after = shot("arch_four_points");
@@ -115,7 +190,7 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_EQ(redoSize(), 1u);
     pumpFor(100);
     EXPECT_TRUE(tool->redoItem->enabled.cV());
-    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel({placed[0], placed[1], placed[2]}));
+    expectLengthLabel({placed[0], placed[1], placed[2]});
     clickWidget(tool->redoItem);
     EXPECT_EQ(points(), placed);
     EXPECT_EQ(redoSize(), 0u);
@@ -174,7 +249,7 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
         if (n == 2) {
             EXPECT_GT((at[1] - at[0]).length(), 5.0f);
         }
-        EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(at));
+        expectLengthLabel(at);
     }
     EXPECT_EQ(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE), false);
     clickWidget(tool->showSegments);
@@ -199,7 +274,7 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_GT((tool->arch.controlPoints[1].position - start).length(), 1.0f);
     EXPECT_EQ(undoSize(), steps + 1);
     EXPECT_EQ(window->camera->rotationMatrix.cV(), rotation);
-    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(points()));
+    expectLengthLabel(points());
 
     // Cancel stores nothing for the upper arch either.
     boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
@@ -228,14 +303,14 @@ TEST_F(ArchMeasures, quicklyTypedCtrlZAndCtrlYUndoAndRedoTheLastPoint)
     ASSERT_TRUE(pumpUntil([&] { return tool->arch.controlPoints.size() == 2u; })) << "Ctrl+Z undid nothing";
     pumpFor(100);
     EXPECT_EQ(redoSize(), 1u);
-    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel({placed[0], placed[1]}));
+    expectLengthLabel({placed[0], placed[1]});
     shot("arch_quick_ctrl_z");
 
     xdotoolQuickControlKey(rest, "y");
     ASSERT_TRUE(pumpUntil([&] { return tool->arch.controlPoints.size() == 3u; })) << "Ctrl+Y redid nothing";
     pumpFor(100);
     EXPECT_EQ(points(), placed);
-    EXPECT_EQ(tool->lengthLabel->getCaption(), expectedLabel(placed));
+    expectLengthLabel(placed);
 }
 
 // The help beside the view says how to place, move and remove the points:

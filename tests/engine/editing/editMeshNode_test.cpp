@@ -1110,6 +1110,50 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     EXPECT_FALSE(joined.hasFaceSpatial());
     EXPECT_NEAR(joined.fNor(0).z, 1.0f, 1e-6f);
 
+    // Rows are the images of x, y and z (a point moves as p x M): a quarter
+    // turn about x (y to z, z to -y) with a shift, and the mirror x to -x.
+    const VYR::MATH::matrix4<float> turn(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 5, 0, 0, 1);
+    const VYR::MATH::matrix4<float> mirror(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    // The matrix form of buildFrom moves by the rows too: (0, 1, 0) goes to
+    // (5, 0, 1), not to (5, 0, -1) as the transposed turn would take it.
+    editMeshNode turned;
+    turned.buildFrom({&a, &b}, {VYR::MATH::matrix4<float>(), turn});
+    ASSERT_EQ(turned.vn(), 6u);
+    const P movedCorners[3] = {{5, 0, 0}, {6, 0, 0}, {5, 0, 1}};
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_LT((turned.vPos(3 + k) - movedCorners[k]).length(), 1e-6f) << k;
+
+    // transform recomputes the normals from the moved positions, even when
+    // they were computed before the move. Two faces folded along the y axis,
+    // (0 0 0) (1 0 0) (0 1 0) and (0 0 0) (0 1 0) (0 0 1); a face's normal is
+    // the unit cross product of its edges from the first corner, a vertex's
+    // the normalised sum of its faces' (equal areas). By hand from the moved
+    // corners, the shift left out:
+    // - turned: (0 0 0) (1 0 0) (0 0 1), normal (0 -1 0), and (0 0 0) (0 0 1)
+    //   (0 -1 0), normal (1 0 0);
+    // - mirrored: (0 0 0) (-1 0 0) (0 1 0), normal (0 0 -1) (the mirror turns
+    //   its winding), and the second face, in the plane x = 0, unmoved.
+    const float h = std::sqrt(0.5f);
+    const struct {
+        const char* what;
+        VYR::MATH::matrix4<float> m;
+        P faceNormals[2], vertexNormals[4];
+    } moves[] = {
+        {"quarter turn", turn, {{0, -1, 0}, {1, 0, 0}}, {{h, -h, 0}, {0, -1, 0}, {h, -h, 0}, {1, 0, 0}}},
+        {"mirror", mirror, {{0, 0, -1}, {1, 0, 0}}, {{h, 0, -h}, {0, 0, -1}, {h, 0, -h}, {1, 0, 0}}},
+    };
+    for (const auto& move : moves) {
+        editMeshNode folded;
+        folded.getEditMesh()->buildFromTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 1, 2, 0, 2, 3});
+        folded.computeVertexFaceNormalizedNormals(true);
+        ASSERT_NEAR(folded.fNor(0).z, 1.0f, 1e-6f);
+        folded.transform(move.m);
+        for (unsigned f = 0; f < 2; ++f)
+            EXPECT_LT((folded.fNor(f) - move.faceNormals[f]).length(), 1e-6f) << move.what << " face " << f;
+        for (unsigned v = 0; v < 4; ++v)
+            EXPECT_LT((folded.vNor(v) - move.vertexNormals[v]).length(), 1e-6f) << move.what << " vertex " << v;
+    }
+
     editMeshNode quad;
     quad.makeQuad(VYR::MATH::plane3<float>({0, 0, 1}, 2.0f), 1.0f);
     ASSERT_EQ(quad.vn(), 4u);

@@ -57,6 +57,8 @@ TEST(polylineNode, emitsSegmentsWithTheColourTable)
         {"no visibility: all green", square, {}, {1, 1, 1, 1}, true, {green, green, green, green}},
         {"visibility of the wrong length", square, {1, 1}, {1, 1, 1, 1}, true, {green, green, green, green}},
         {"highlight and closing", square, {1, 1, 1, 1}, {0, 1, 0, 0}, true, {green, cyan, green, closing}},
+        {"highlight wins on the closing segment", square, {1, 1, 1, 1}, {0, 0, 0, 1}, true,
+            {green, green, green, cyan}},
         {"short highlight ignored", square, {1, 1, 1, 1}, {1}, true, {green, green, green, closing}},
         // Points 1 and 2 hidden: segment 1 (1-2) is left out.
         {"hidden ends", square, {1, 0, 0, 1}, {}, true, {green, green, closing}},
@@ -170,4 +172,28 @@ TEST(bSplineCurveNode, samplesTwentySixPerSpanThroughThePoints)
         {9 / 14.0f, -1 / 7.0f, 2 / 7.0f}, {0, 0, 0}};
     for (unsigned i = 0; i < 5; ++i)
         EXPECT_LT((D5[i] - exact[i]).length(), 1e-6f) << i;
+
+    // Samples inside the spans of an arch of +-50: the piecewise cubic through
+    // the points, C2 at the inner points, first derivative 0 at both ends,
+    // span i over parameters i to i + 1, solved as its 16 coefficient
+    // equations in exact fractions; sample k of span i lies at i + k / 25.
+    // (The last span ends in a zero tangent, so its samples do not depend on
+    // the sign of its second inner control point; the others do, by up to 19.)
+    const std::vector<P> arch{{-48, -20, 3}, {-30, 22, -5}, {0, 41, 10}, {27, 18, -12}, {50, -35, 6}};
+    const struct {
+        unsigned span, k;
+        P expected;
+    } samples[] = {
+        {0, 5, {-47.05714f, -17.09771f, 1.94686f}},
+        {0, 13, {-42.22889f, -3.68561f, -2.13683f}},
+        {1, 8, {-20.39347f, 33.38400f, 0.11008f}},
+        {1, 20, {-5.75657f, 40.51714f, 9.51143f}},
+        {2, 12, {12.64764f, 36.98446f, -1.04208f}},
+        {3, 4, {32.02534f, 7.93475f, -10.91626f}},
+        {3, 17, {46.56799f, -26.15710f, 1.55679f}},
+    };
+    const auto curve = bSplineCurveNode::sample(arch);
+    ASSERT_EQ(curve.size(), 4u * 26u);
+    for (const auto& s : samples)
+        EXPECT_LT((curve[26 * s.span + s.k] - s.expected).length(), 2e-3f) << s.span << " " << s.k;
 }

@@ -61,6 +61,11 @@ struct typingCase {
 TEST_F(texteditTest, typingScriptsGiveTheExpectedCaption)
 {
     const step dbl{0, "", false, true};
+    // 40 characters, more than the box shows: 30 steps left from the end
+    // scroll the hidden start back in, last hidden character first.
+    const std::string forty = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+    std::vector<step> thirtyLeftThenX(30, step{LEFT});
+    thirtyLeftThenX.push_back({0, "X"});
     const std::vector<typingCase> cases = {
         {"appendsAtTheEnd", "abc", 100, false, {{0, "de"}}, "abcde"},
         {"fullBoxRefusesMore", "abc", 3, false, {{0, "d"}}, "abc"},
@@ -82,6 +87,8 @@ TEST_F(texteditTest, typingScriptsGiveTheExpectedCaption)
         {"typingReplacesSelectionInAFullBox", "abc", 3, false, {dbl, {0, "Z"}}, "Z"},
         {"backspaceDeletesSelection", "abc", 100, false, {dbl, {BACK, ""}}, ""},
         {"deleteDeletesSelection", "abc", 100, false, {dbl, {DEL, ""}, {0, "q"}}, "q"},
+        {"leftPastTheVisibleStartKeepsTheOrder", forty, 100, false, thirtyLeftThenX,
+            "abcdefghijXklmnopqrstuvwxyzabcdefghijklmn"},
     };
     for (const typingCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,6 +46,9 @@ TEST(flags, widthTable)
         {"lowest int sets bits 31..63", INT_MIN, 0, 0, INT64_MIN >> 32, INT_MIN, true},
         {"positive never reaches bit 32", 0, 0x7FFFFFFF, 0, 0x7FFFFFFF, 0x40000000, true},
         {"bit 30 tests bit 30 alone", INT_MIN, 0, 0, INT64_MIN >> 32, 0x40000000, false},
+        // ~0x4 sign-extended: bits 32..63 stay set.
+        {"clearing bit 2 keeps bits 32..63", -1, 0, 0x4, -5, 0x4, false},
+        {"clearing bits 0..30 keeps bits 31..63", -1, 0, 0x7FFFFFFF, INT64_MIN >> 32, 0x40000000, false},
     };
     runTable<long long>(i64, std::size(i64));
 

@@ -97,6 +97,106 @@ TEST(poissonPolynomial, shiftKeepsTheConstantCoefficients)
         EXPECT_NEAR(shifted(t), cubic(t - 1.5), 1e-12) << t;
 }
 
+// Scalar products and quotients, copied and in place: every coefficient is
+// the product or quotient rounded once (the expected values are exact
+// fractions rounded to the nearest double), the starts stay, and a copy
+// leaves its source alone. A quotient taken as a product with the
+// reciprocal rounds twice and misses some of them (7 / 3, 0.7 / 10).
+namespace {
+
+struct scalarRow {
+    const char* what;
+    int degree;
+    bool inPlace, divide;
+    double s;
+    std::vector<double> starts;
+    std::vector<std::vector<double>> coefficients, expected; // per piece, c0 first
+};
+
+template <int N> void checkScalarRow(const scalarRow& r)
+{
+    PiecewisePolynomial<N> f;
+    f.resize(r.starts.size());
+    for (std::size_t i = 0; i < r.starts.size(); ++i) {
+        f.pieces[i].start = r.starts[i];
+        for (int k = 0; k <= N; ++k)
+            f.pieces[i].p.coefficients[k] = r.coefficients[i][k];
+    }
+    const PiecewisePolynomial<N> source = f;
+    PiecewisePolynomial<N> g;
+    if (r.inPlace) {
+        if constexpr (N >= 2) {
+            g = f;
+            if (r.divide)
+                g /= r.s;
+            else
+                g *= r.s;
+        }
+    } else {
+        g = r.divide ? f.dividedBy(r.s) : f.times(r.s);
+        for (std::size_t i = 0; i < f.count(); ++i)
+            EXPECT_EQ(f.pieces[i].p.coefficients, source.pieces[i].p.coefficients) << "source changed";
+    }
+    ASSERT_EQ(g.count(), r.starts.size());
+    for (std::size_t i = 0; i < g.count(); ++i) {
+        EXPECT_EQ(g.pieces[i].start, r.starts[i]) << i;
+        for (int k = 0; k <= N; ++k)
+            EXPECT_EQ(g.pieces[i].p.coefficients[k], r.expected[i][k]) << "piece " << i << " coefficient " << k;
+    }
+}
+
+} // namespace
+
+TEST(poissonPolynomial, scalarProductsAndQuotientsRoundOnce)
+{
+    const scalarRow rows[] = {
+        {"quotient in place, degree 2", 2, true, true, 3.0, {-1.5, 0.5}, {{1, 7, -2}, {0.1, 3, 5}},
+            {{0.3333333333333333, 2.3333333333333335, -0.6666666666666666},
+                {0.03333333333333333, 1.0, 1.6666666666666667}}},
+        {"product in place, degree 3, from minus infinity", 3, true, false, 0.1, {-DBL_MAX, 2},
+            {{3, -7, 11, 0.3}, {1, 2, 3, 4}},
+            {{0.30000000000000004, -0.7000000000000001, 1.1, 0.03}, {0.1, 0.2, 0.30000000000000004, 0.4}}},
+        {"quotient in place, degree 4", 4, true, true, -7.0, {0}, {{1, 2, 3, 4, 5}},
+            {{-0.14285714285714285, -0.2857142857142857, -0.42857142857142855, -0.5714285714285714,
+                -0.7142857142857143}}},
+        {"product in place, degree 5", 5, true, false, -1 / 3.0, {-2, 0.25, 9},
+            {{1, 1, 1, 1, 1, 1}, {0.7, -0.2, 5, 13, 1e-3, 2}, {6, 0, -6, 0, 6, 0}},
+            {{-0.3333333333333333, -0.3333333333333333, -0.3333333333333333, -0.3333333333333333, -0.3333333333333333,
+                 -0.3333333333333333},
+                {-0.2333333333333333, 0.06666666666666667, -1.6666666666666665, -4.333333333333333,
+                    -0.0003333333333333333, -0.6666666666666666},
+                {-2, 0, 2, 0, -2, 0}}},
+        {"quotient in place, degree 5", 5, true, true, 10.0, {1}, {{1, 2, 3, 0.7, 11, 13}},
+            {{0.1, 0.2, 0.3, 0.06999999999999999, 1.1, 1.3}}},
+        {"copied product, degree 1", 1, false, false, 0.3, {-1, 1}, {{1, 1}, {-1, 0.1}}, {{0.3, 0.3}, {-0.3, 0.03}}},
+        {"copied quotient, degree 3", 3, false, true, 3.0, {0, 1}, {{1, 2, 5, 7}, {0.1, 0.2, 0.4, -10}},
+            {{0.3333333333333333, 0.6666666666666666, 1.6666666666666667, 2.3333333333333335},
+                {0.03333333333333333, 0.06666666666666667, 0.13333333333333333, -3.3333333333333335}}},
+    };
+    for (const scalarRow& r : rows) {
+        SCOPED_TRACE(r.what);
+        switch (r.degree) {
+        case 1:
+            checkScalarRow<1>(r);
+            break;
+        case 2:
+            checkScalarRow<2>(r);
+            break;
+        case 3:
+            checkScalarRow<3>(r);
+            break;
+        case 4:
+            checkScalarRow<4>(r);
+            break;
+        case 5:
+            checkScalarRow<5>(r);
+            break;
+        default:
+            FAIL() << "no such degree";
+        }
+    }
+}
+
 TEST(poissonFunctionData, innerProductTableMatchesDirectIntegration)
 {
     FunctionData<1, float> f;

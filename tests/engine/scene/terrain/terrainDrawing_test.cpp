@@ -8,6 +8,7 @@
 #include "engine/rendering/textureStorage.h"
 #include "engine/rendering/cameraState.h"
 #include "engine/rendering/renderStacks.h"
+#include "engine/rendering/transformState.h"
 #include "engine/scenegraph/frustum.h"
 #include "tests/engine/scene/terrain/terrainFixture.h"
 
@@ -152,22 +153,38 @@ TEST(terrainDrawing, discardQueuesEveryBufferAndTheNextDrawRebuildsTheCoordinate
 TEST(terrainDrawing, viewDistanceDropsLeavesFartherThanItFromTheEye)
 {
     scene s(4, 4); // one leaf over [0, 16]^2 at height 2
+    // Its sphere through the box's corners: centre (8, 2, 8), radius 8 sqrt 2.
+    const p3 centre(8, 2, 8);
+    const float radius = 8 * std::sqrt(2.0f);
     const auto& sphere = s.t.getRoot()->boundingSphere;
+    EXPECT_LT((sphere.center - centre).length(), 1e-5f);
+    EXPECT_NEAR(sphere.radius, radius, 1e-5f);
     VYR::RENDERING::cameraState camera;
     s.window.ctx()->getCameraStack()->pushCameraState(&camera, false);
     s.t.viewDistance = 100.0f;
+    // The gap runs from the eye to the sphere as the world matrix (a uniform
+    // scale) places it: centre and radius both scaled. With the radius left
+    // unscaled, an eye 90 past a doubled sphere would seem 101.3 away (leaf
+    // dropped) and one 103 past a halved sphere 97.3 away (leaf drawn).
     const struct {
-        float gap;
+        float gap, scale;
         bool drawn;
-    } cases[] = {{150, false}, {50, true}, {99.5f, true}, {100.5f, false}};
+    } cases[] = {{150, 1, false}, {50, 1, true}, {99.5f, 1, true}, {100.5f, 1, false}, {90, 2, true}, {110, 2, false},
+        {103, 0.5f, false}, {97, 0.5f, true}};
     for (const auto& c : cases) {
-        camera.value0 = sphere.center.x + sphere.radius + c.gap;
-        camera.value1 = sphere.center.y;
-        camera.value2 = sphere.center.z;
+        VYR::MATH::matrix4<float> scale;
+        scale.m[0] = scale.m[5] = scale.m[10] = c.scale;
+        VYR::RENDERING::transformState world;
+        world.initWorldMatrix(scale);
+        s.window.ctx()->getTransformStack()->pushTransformState(world, false);
+        camera.value0 = c.scale * (centre.x + radius) + c.gap;
+        camera.value1 = c.scale * centre.y;
+        camera.value2 = c.scale * centre.z;
         s.gl().draws.clear();
         s.t.render(s.window.ctx());
+        s.window.ctx()->getTransformStack()->popTransformState(false);
         EXPECT_EQ(s.t.renderedLeaves, 1);
-        EXPECT_EQ(s.gl().draws.size(), c.drawn ? 1u : 0u) << c.gap;
+        EXPECT_EQ(s.gl().draws.size(), c.drawn ? 1u : 0u) << c.gap << " at scale " << c.scale;
     }
     s.t.viewDistance = FLT_MAX;
     s.gl().draws.clear();
