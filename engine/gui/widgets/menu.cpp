@@ -119,7 +119,9 @@ void menu::attachReadChild(widget* child, pendingList& pending)
 {
     item* it = asItem(child);
     if (!it) {
-        addWidget(child);
+        // By id, so that the child's events reach the menu: a pointer on a
+        // separator is still inside the menu.
+        addWidget(child->getId());
         return;
     }
     addItem(it, true);
