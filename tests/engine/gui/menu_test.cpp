@@ -120,6 +120,29 @@ TEST_F(menuTest, AMenuTallerThanItsAreaIsCutToItAndScrollsToEveryEntry)
     EXPECT_FLOAT_EQ(m->getSizeMember().y, 2 + 5 * 35 + 10);
 }
 
+// Entries nearly as wide as the area: the cut to the area's height adds the
+// scroll bar, which made the menu 837 wide and placed it at x - 837, wholly
+// outside at x = 0. Cut, it keeps within the area's width as well.
+TEST_F(menuTest, AMenuCutToItsAreaStaysInsideItsWidthToo)
+{
+    menu* m = makeMenu("wide");
+    block(m, 790, 590);
+    for (float x : {0.0f, 5.0f, 400.0f, 790.0f}) {
+        SCOPED_TRACE(x);
+        m->show(x, 10);
+        gui->render();
+        gui->render();
+        EXPECT_FLOAT_EQ(m->getSizeMember().x, 800);
+        EXPECT_FLOAT_EQ(m->getSizeMember().y, 600);
+        EXPECT_FLOAT_EQ(m->getPositionX(), 0);
+        EXPECT_FLOAT_EQ(m->getPositionY(), 0);
+        scrollbar* bar = m->getScrollBar();
+        ASSERT_TRUE(bar->visible.cV());
+        EXPECT_GE(bar->getAbsolutePos().x, 0);
+        EXPECT_LE(bar->getAbsolutePos().x + bar->getWidth(), 800);
+    }
+}
+
 TEST_F(menuTest, OnePopUpAtATime)
 {
     buildChain();
