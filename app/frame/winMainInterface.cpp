@@ -410,6 +410,13 @@ void winMainInterface::showProgressPanel(bool shown)
 {
     if (!gPanelProgressBar || !gBottomToolbar)
         return;
+    // The bar still holds the last value it was given, the end of the run
+    // before when a worker's first reports missed the GUI mutex: the panel
+    // shows the value that makes it appear, not that one.
+    if (shown && gProgressBar) {
+        SYSTEM::guiLock lock(getGui());
+        gProgressBar->setValues(GUI::WIDGET_VALUE_TYPE(0), latestProgress.load(), 0, 100);
+    }
     gPanelProgressBar->visible = shown;
     gPanelProgressBar->visible.touch();
     // Over the toolbar, which bringBarsToFront may have raised above it.
@@ -426,6 +433,7 @@ void winMainInterface::updateProgress()
         return;
     const float value = application->stateManager->progress.value.cV();
     const bool shown = value != 0.0f && value != 100.0f;
+    latestProgress = value;
     // Widget fields change on the main thread only; a worker hands them over
     // without waiting for them.
     if (plat::isMainThread())

@@ -11,6 +11,7 @@
 // keep every widget pointer null, and the commands do nothing there.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ public:
     // The state manager's progress: the progress panel shows while it is
     // neither 0 nor 100. Any thread: widget changes go to the main thread;
     // the bar's value is written under the GUI mutex after a short bounded
-    // wait, else skipped.
+    // wait, else at the main thread's next update.
     virtual void updateProgress();
     // Hides every work window of childWindows.
     virtual void hideAllWindows();
@@ -181,6 +182,8 @@ public:
     std::vector<gWinInterface*> childWindows;
     // Consecutive progress reports that missed the GUI mutex.
     int progressWaitCount = 0;
+    // The last progress value reported, from any thread.
+    std::atomic<float> latestProgress{0.0f};
 
     // The furniture, null until loadGui.
     VYR::GUI::panel* gStatusBar = nullptr;
@@ -246,7 +249,8 @@ protected:
     static void markItem(VYR::GUI::item* item, bool selected);
     // The render-flag items mirror the settings' flags.
     void mirrorRenderFlags();
-    // The progress panel and bottom toolbar for a value; main thread.
+    // The progress panel and bottom toolbar for a value; main thread. A
+    // shown panel shows the latest reported value from its first frame.
     void showProgressPanel(bool visible);
     // The projection items marked for a projection command.
     void markProjection(bool commandEnabled, bool commandPerspective);

@@ -119,7 +119,9 @@ void menu::attachReadChild(widget* child, pendingList& pending)
 {
     item* it = asItem(child);
     if (!it) {
-        addWidget(child);
+        // By id, so that the child's events reach the menu: a pointer on a
+        // separator is still inside the menu.
+        addWidget(child->getId());
         return;
     }
     addItem(it, true);
@@ -399,11 +401,15 @@ void menu::computeAutoSize()
     }
     w += margin.x + margin.y;
     h += margin.z + margin.w;
-    // A menu cut to its area scrolls: room for the scroll bar beside the entries.
+    // A menu cut to its area scrolls: room for the scroll bar beside the
+    // entries, though never wider than the area, or the bar would push the
+    // menu out of it sideways.
     if (heightLimit > 0 && h > heightLimit) {
         h = heightLimit;
         if (enabledScrollbar && orientation == WO_VERTICAL)
             w += arrowSize + 5;
+        if (widthLimit > 0 && w > widthLimit)
+            w = widthLimit;
     }
     setSize(w, h);
 }
@@ -448,9 +454,11 @@ void menu::show(float x, float y)
     area(areaW, areaH);
     // The whole height first; a menu taller than its area is cut to it.
     heightLimit = 0;
+    widthLimit = 0;
     computeAutoSize();
     if (size.y > areaH && areaH > 0) {
         heightLimit = areaH;
+        widthLimit = areaW;
         computeAutoSize();
     }
 

@@ -11,8 +11,9 @@
 // pointer resting on that entry has not left it). Both delays run
 // on the update clock, on the main thread. A shown menu keeps inside its
 // GUI window or the desktop (a menu taller than that area is cut to its
-// height and scrolls), and takes the controller's single pop-up slot
-// unless a related menu holds it: an unrelated open menu is closed.
+// height and scrolls, its scroll bar within the area's width), and takes
+// the controller's single pop-up slot unless a related menu holds it: an
+// unrelated open menu is closed.
 #pragma once
 
 #include "engine/gui/widgets/widgetgroup.h"
@@ -115,8 +116,10 @@ protected:
     unsigned stickyCountedTo = 0;
     widget* popUpOwner = nullptr;
     widget* activatedFrom = nullptr;
-    // Height the menu is cut to while taller than its area; 0 when not cut.
+    // Height the menu is cut to while taller than its area, and the width
+    // it then keeps within; 0 when not cut.
     float heightLimit = 0;
+    float widthLimit = 0;
 
 private:
     // Width and height of the area the menu is shown in.

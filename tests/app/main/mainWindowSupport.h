@@ -130,12 +130,19 @@ protected:
         const int y = static_cast<int>(p.y + w->getHeight() / 2);
         return clickAt(x, y);
     }
-    // A click on the widget's centre once the window finds the widget (or
-    // one of its parts) under the pointer there: a drop-down entry placed
-    // while the window still takes its size is sought again where it ends
-    // up, instead of clicking what lies there by then. False when it never
-    // comes under the pointer.
+    // A click on the widget's centre once the window finds the widget under
+    // the pointer there (pointOnceAt). False when it never comes under the
+    // pointer.
     bool clickOnceBelow(VYR::GUI::widget* w)
+    {
+        return pointOnceAt(w) && pt::xdotoolOn(xid, {"click", "--window", "1"}) == 0;
+    }
+    // The pointer on the widget's centre, until the window finds the widget
+    // (or one of its parts) under it: a drop-down entry placed while the
+    // window still takes its size is sought again where it ends up, instead
+    // of pointing at what lies there by then. False when it never comes
+    // under the pointer.
+    bool pointOnceAt(VYR::GUI::widget* w)
     {
         auto* input = window->getGui()->getInputContext();
         const auto below = [&] {
@@ -157,7 +164,7 @@ protected:
             }
             return below();
         });
-        return found && pt::xdotoolOn(xid, {"click", "--window", "1"}) == 0;
+        return found;
     }
     int clickAt(int x, int y)
     {

@@ -396,6 +396,37 @@ TEST_F(MainWindow, theMenusDropDownUnderARestingPointerInEveryLanguage)
     EXPECT_NE(titles[0][0], titles[0][2]) << "the File title stays English in Spanish";
 }
 
+// A person opens File, moves down onto the line between "Full screen" and
+// "Exit" and keeps still: the drop-down stays. The line once led nowhere,
+// so the pointer on it had left the menu, which closed within a second.
+TEST_F(MainWindow, theFileMenuStaysUnderAPointerRestingOnItsSeparator)
+{
+    start();
+    const pt::Capture folded = screen();
+    // The pointer resting on the title drops the menu down.
+    ASSERT_TRUE(pointOnceAt(window->gItemFile)) << "the File title never came under the pointer";
+    ASSERT_TRUE(pumpUntil([&] { return window->gFileMenu->visible.cV(); }));
+    ASSERT_TRUE(pointOnceAt(window->gItemFullScreen)) << "the Full screen entry never came under the pointer";
+    ASSERT_TRUE(pointOnceAt(window->separator15)) << "the separator never came under the pointer";
+    pumpFor(2000);
+    EXPECT_TRUE(window->gFileMenu->visible.cV()) << "closed under the pointer resting on its separator";
+    const pt::Capture rest = screen();
+    pt::writeArtifact(rest, "app_frame", "fileMenuPointerOnSeparator");
+    // On screen: the Exit entry reads where the work area showed before.
+    GUI::item* exit = window->gItemExit;
+    const auto at = exit->getAbsolutePos();
+    EXPECT_GT(pt::captionContrast(rest, static_cast<int>(at.x), static_cast<int>(at.y),
+                  static_cast<int>(exit->getWidth()), static_cast<int>(exit->getHeight())),
+        3.0);
+    const std::vector<rgb> shown = pixelsOf(rest, exit, static_cast<int>(exit->getWidth()));
+    const std::vector<rgb> before = pixelsOf(folded, exit, static_cast<int>(exit->getWidth()));
+    ASSERT_EQ(shown.size(), before.size());
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        differing += !near(shown[i], before[i], 8);
+    EXPECT_GT(differing, static_cast<int>(shown.size()) / 2) << "the drop-down is not on the screen";
+}
+
 // A person who closes the About or the Settings window (as a window
 // manager's close button does) and types on: the keys reach the main
 // window again, as before the window opened. They are typed on the X

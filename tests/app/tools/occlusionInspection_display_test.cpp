@@ -11,6 +11,7 @@
 #include "app/frame/applicationSettings.h"
 #include "app/tools/gwOcclusionInspection.h"
 #include "engine/gui/panel.h"
+#include "engine/gui/widgets/progressbar.h"
 #include "engine/gui/widgets/scrollbar.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -345,6 +348,146 @@ TEST_F(OcclusionInspection, anArchThatRunsShortOfMemoryIsGivenUpTheOtherMeasured
     inspect();
     EXPECT_EQ(distances(0).size(), model(0).vn());
     EXPECT_EQ(distances(1).size(), model(1).vn());
+}
+
+namespace {
+
+// Holds a run at its second progress report, on the reporting thread,
+// until released (a minute at most): the first report has then been
+// handed to the window in full, and the panel shows what it made of it.
+struct runHeldAtSecondReport {
+    void changed()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        if (++reports != 2)
+            return;
+        held = true;
+        wake.notify_all();
+        wake.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+    }
+    bool isHeld()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return held;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        wake.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable wake;
+    int reports = 0;
+    bool held = false;
+    bool released = false;
+};
+
+// The mean colour of a share [from, to) of a capture's width over its
+// middle rows.
+std::array<double, 3> meanColourOver(const pt::Capture& c, double from, double to)
+{
+    std::array<double, 3> sum{0, 0, 0};
+    int n = 0;
+    for (int y = c.height / 3; y < c.height - c.height / 3; ++y)
+        for (int x = static_cast<int>(c.width * from); x < static_cast<int>(c.width * to); ++x, ++n)
+            for (int k = 0; k < 3; ++k)
+                sum[k] += c.rgb(x, y)[k];
+    for (double& v : sum)
+        v /= std::max(n, 1);
+    return sum;
+}
+
+double colourGap(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    double d = 0;
+    for (int k = 0; k < 3; ++k)
+        d = std::max(d, std::abs(a[k] - b[k]));
+    return d;
+}
+
+} // namespace
+
+// The progress panel once showed the end of the run before first: started
+// after a run had ended at 100, the inspection showed a full bar reading
+// "100%" until a report of its own reached the bar, since the worker's
+// first reports, which found the GUI's lock taken, left the bar as it was.
+// Here the main thread holds that lock, as it does while it updates and
+// draws, when the run starts, and the run is held at its first value (1 %):
+// every frame of the panel shows the bar short.
+TEST_F(OcclusionInspection, theProgressPanelShowsTheNewRunFromItsFirstFrame)
+{
+    showAnalysisBar();
+    VYR::GUI::widget* bar = window->gProgressBar;
+    const auto at = bar->getAbsolutePos();
+    const int x = static_cast<int>(at.x) + 4, w = static_cast<int>(bar->getWidth()) - 8;
+    const int y = height() - static_cast<int>(at.y + bar->getHeight()) + 4, h = static_cast<int>(bar->getHeight()) - 8;
+    ASSERT_GT(w, 50);
+    ASSERT_GT(h, 4);
+    const auto captureBar = [&] {
+        pt::Capture c;
+        EXPECT_TRUE(pt::captureScreen(x, y, w, h, c));
+        return c;
+    };
+    // What lies there without the panel, and the bar half full: filled on
+    // its left, empty on its right.
+    ASSERT_FALSE(window->gPanelProgressBar->visible.cV());
+    const std::array<double, 3> toolbar = meanColourOver(captureBar(), 0.8, 0.9);
+    app->stateManager->progress.setValue(50);
+    pumpFor(200);
+    const pt::Capture half = captureBar();
+    pt::writeArtifact(half, "app_tools", "progressHalf");
+    const std::array<double, 3> filled = meanColourOver(half, 0.1, 0.2), empty = meanColourOver(half, 0.8, 0.9);
+    ASSERT_GT(colourGap(filled, empty), 30) << "the half-full bar shows no fill";
+    // That run ends: the bar holds 100 behind the hidden panel.
+    app->stateManager->progress.setValue(100);
+    pumpFor(200);
+    ASSERT_FALSE(window->gPanelProgressBar->visible.cV());
+
+    runHeldAtSecondReport run;
+    const VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> handler(
+        VYR::SYSTEM::delegate::fromMethod<&runHeldAtSecondReport::changed>(&run));
+    app->stateManager->progress.value.registerEventOnChangeValue(handler);
+    int young = 0;
+    std::vector<pt::Capture> full;
+    {
+        VYR::SYSTEM::guiLock busyGui(window->getGui());
+        click(window->gItemOcclusionInspection);
+        // Ten frames that show the panel (drawn a while after it was
+        // shown), each with the bar short or full; a frame nearest to what
+        // lies there without the panel is not counted.
+        std::optional<std::chrono::steady_clock::time_point> shownAt;
+        pumpUntil(
+            [&] {
+                if (!run.isHeld() || !window->gPanelProgressBar->visible.cV())
+                    return false;
+                const auto now = std::chrono::steady_clock::now();
+                if (!shownAt)
+                    shownAt = now;
+                if (now - *shownAt < std::chrono::milliseconds(200))
+                    return false;
+                const pt::Capture frame = captureBar();
+                const std::array<double, 3> right = meanColourOver(frame, 0.8, 0.9);
+                const double toEmpty = colourGap(right, empty), toFilled = colourGap(right, filled),
+                             toToolbar = colourGap(right, toolbar);
+                if (toEmpty < 20 && toEmpty < toFilled && toEmpty < toToolbar) {
+                    if (young++ == 0)
+                        pt::writeArtifact(frame, "app_tools", "progressFirstFrame");
+                } else if (toFilled < 20 && toFilled < toToolbar) {
+                    full.push_back(frame);
+                }
+                return young + full.size() >= 10;
+            },
+            120000);
+        run.release();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return archesDone() && !busy(); }, 120000)) << "the workers did not finish";
+    app->stateManager->progress.value.removeEventOnChangeValue(handler);
+    ASSERT_TRUE(run.isHeld()) << "the run never reported twice";
+    if (!full.empty())
+        pt::writeArtifact(full.front(), "app_tools", "progressFirstFrameFull");
+    EXPECT_EQ(full.size(), 0u) << "frames of the new run showed the bar full";
+    EXPECT_EQ(young, 10) << "too few frames showed the panel";
 }
 
 TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickReadsTheDistance)

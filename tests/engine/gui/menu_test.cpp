@@ -120,6 +120,29 @@ TEST_F(menuTest, AMenuTallerThanItsAreaIsCutToItAndScrollsToEveryEntry)
     EXPECT_FLOAT_EQ(m->getSizeMember().y, 2 + 5 * 35 + 10);
 }
 
+// Entries nearly as wide as the area: the cut to the area's height adds the
+// scroll bar, which made the menu 837 wide and placed it at x - 837, wholly
+// outside at x = 0. Cut, it keeps within the area's width as well.
+TEST_F(menuTest, AMenuCutToItsAreaStaysInsideItsWidthToo)
+{
+    menu* m = makeMenu("wide");
+    block(m, 790, 590);
+    for (float x : {0.0f, 5.0f, 400.0f, 790.0f}) {
+        SCOPED_TRACE(x);
+        m->show(x, 10);
+        gui->render();
+        gui->render();
+        EXPECT_FLOAT_EQ(m->getSizeMember().x, 800);
+        EXPECT_FLOAT_EQ(m->getSizeMember().y, 600);
+        EXPECT_FLOAT_EQ(m->getPositionX(), 0);
+        EXPECT_FLOAT_EQ(m->getPositionY(), 0);
+        scrollbar* bar = m->getScrollBar();
+        ASSERT_TRUE(bar->visible.cV());
+        EXPECT_GE(bar->getAbsolutePos().x, 0);
+        EXPECT_LE(bar->getAbsolutePos().x + bar->getWidth(), 800);
+    }
+}
+
 TEST_F(menuTest, OnePopUpAtATime)
 {
     buildChain();
@@ -399,6 +422,52 @@ TEST_F(menuTest, DescriptorItemsNameSubMenusReadLater)
     EXPECT_EQ(file->getPopUpMenuPointer(), fileMenu);
     EXPECT_TRUE(gui->getItem("w_help")->getFlags().isFlagSet(widget::MENU_ENTRY));
     EXPECT_EQ(bar->getSubMenusCount(), 1u);
+}
+
+// A separator read from a descriptor had no way to its menu: the pointer
+// moving from an entry onto it left the menu, and a sticky menu closed
+// under the pointer. Nested in the menu's element, or read at the top of a
+// descriptor with the menu as the parent, the separator is inside the menu.
+TEST_F(menuTest, APointerOnADescriptorSeparatorIsInsideTheMenu)
+{
+    const std::string entries = "<WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"full\" />"
+                                "<WIDGET WIDGET_CLASS=\"9\" WIDGET_ID=\"line\" />"
+                                "<WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"exit\" />";
+    const struct {
+        const char* prefix;
+        bool nested;
+    } cases[] = {{"n_", true}, {"t_", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const std::string prefix = c.prefix;
+        menu* m = nullptr;
+        if (c.nested) {
+            ASSERT_TRUE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"3\" WIDGET_ID=\"fileMenu\">"
+                    + entries + "</WIDGET></VYR_GUI_PROJECT>",
+                nullptr, prefix, true));
+            m = gui->getMenu(prefix + "fileMenu");
+        } else {
+            m = makeMenu(prefix + "fileMenu");
+            ASSERT_TRUE(gui->openFromString("<VYR_GUI_PROJECT>" + entries + "</VYR_GUI_PROJECT>", m, prefix, true));
+        }
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->getWidgetsCount(), 3);
+        widget* full = gui->getWidget(prefix + "full");
+        widget* line = gui->getWidget(prefix + "line");
+        ASSERT_NE(line, nullptr);
+        m->sticky = true;
+        m->show(100, 300);
+        enter(full, 100);
+        leave(full);
+        enter(line);
+        tick(1000);
+        tick(1000);
+        EXPECT_TRUE(m->visible.cV()) << "closed under the pointer on its separator";
+        // Leaving the separator for outside leaves the menu.
+        leave(line);
+        tick(750);
+        EXPECT_FALSE(m->visible.cV());
+    }
 }
 
 TEST_F(menuTest, ADeletedSubMenuLeavesPlainEntries)
