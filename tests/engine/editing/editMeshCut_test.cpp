@@ -143,6 +143,18 @@ TEST(editMeshCut, cutJoinsEachPairOnceInTheSmallestFace)
     m.cutAlongVertexPath(records({1, 0}), faceMap, done, {4, 5});
     m.cutAlongVertexPath(records({0, 0}), faceMap, done, {4, 99});
     EXPECT_EQ(m.polygonCount(), 3u);
+
+    // Consecutive corners are a side of the face, not a chord, even with no
+    // edge to say so: the quad's first side leaves it whole.
+    editMesh bare;
+    for (const P& p : {P{0, 0, 0}, P{1, 0, 0}, P{1, 1, 0}, P{0, 1, 0}})
+        bare.addVertex(p.x, p.y, p.z);
+    bare.addQuad(0, 1, 2, 3, false);
+    std::map<std::uint32_t, std::vector<std::uint32_t>> quadAt{{0, {0}}, {1, {0}}};
+    done.clear();
+    bare.cutAlongVertexPath(records({0, 0}), quadAt, done, {0, 1});
+    EXPECT_EQ(bare.polygonCount(), 1u);
+    EXPECT_EQ(corners(bare, 0), (std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
 
 TEST(editMeshCut, floodFillStopsAtSelectedEdgesAndReadsTwoEntries)

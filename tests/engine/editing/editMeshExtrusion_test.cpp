@@ -44,15 +44,29 @@ void expectFreshEdges(const editMesh& m)
     EXPECT_EQ(edgeSet(m), edgeSet(fresh));
 }
 
-// The counters and sums a fresh count of the flags gives.
+// The counters and sums match the flag bytes, counted here over the live
+// elements.
 void expectCountersMatchFlags(const editMesh& m)
 {
-    editMesh counted(m);
-    counted.recountSelection();
-    EXPECT_EQ(m.selectedFaceCount, counted.selectedFaceCount);
-    EXPECT_EQ(m.selectedVertexCount, counted.selectedVertexCount);
-    EXPECT_EQ(m.selectedCornerCount, counted.selectedCornerCount);
-    EXPECT_NEAR((m.selectionPositionSum - counted.selectionPositionSum).length(), 0.0f, 1e-4f);
+    unsigned faces = 0, corners = 0, vertices = 0, edges = 0;
+    P sum{0, 0, 0};
+    for (std::size_t f = 0; f < m.face.size(); ++f)
+        if ((m.fflag[f] & editMesh::FACE_SELECTED) && !(m.fflag[f] & editMesh::FACE_DELETED)) {
+            ++faces;
+            corners += m.face[f].cornerCount;
+        }
+    for (std::size_t v = 0; v < m.vert.size(); ++v)
+        if ((m.vflag[v] & editMesh::VERTEX_SELECTED) && !(m.vflag[v] & editMesh::VERTEX_DELETED)) {
+            ++vertices;
+            sum += m.vert[v].position;
+        }
+    for (std::size_t e = 0; e < m.edge.size(); ++e)
+        edges += (m.eflag[e] & editMesh::EDGE_SELECTED) && !(m.eflag[e] & editMesh::EDGE_DELETED);
+    EXPECT_EQ(m.selectedFaceCount, faces);
+    EXPECT_EQ(m.selectedCornerCount, corners);
+    EXPECT_EQ(m.selectedVertexCount, vertices);
+    EXPECT_EQ(m.selectedEdgeCount, edges);
+    EXPECT_NEAR((m.selectionPositionSum - sum).length(), 0.0f, 1e-4f);
 }
 
 } // namespace
@@ -89,9 +103,11 @@ TEST(editMeshExtrusion, adjacentFacesMoveTogether)
 {
     editMesh m;
     quadGrid(m, 3);
-    // Faces 0 and 1 share an edge and lie on the grid's border.
+    // Faces 0 and 1 share an edge and lie on the grid's border; an edge of
+    // the far corner stays selected beside them.
     m.selectFace(0);
     m.selectFace(1);
+    m.selectEdge(m.findEdge(14, 15));
     const std::uint32_t edges = m.edgeCount();
     m.extrudeFaceRegion({});
     EXPECT_EQ(m.vertexCount(), 16u + 6);

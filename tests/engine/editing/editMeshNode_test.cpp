@@ -469,6 +469,28 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
         node.deselectAllFaces();
         EXPECT_EQ(node.selectFacesWithRect(r.x, r.y, r.x + r.w, r.y + r.h, r.frontOnly), r.faces) << r.x << r.w;
     }
+    // Seen from the front, the edges of the vertex (50, 50) are reached
+    // through its front faces.
+    {
+        std::vector<unsigned> edges;
+        node.selectEdgeWithRect2D(
+            45, 45, 10, 10, node.getViewportState(), node.getCameraState(), node.getTransformState(), edges, true);
+        EXPECT_EQ(edges.size(), 6u);
+        node.deselectEdgeWithRect2D(
+            45, 45, 10, 10, node.getViewportState(), node.getCameraState(), node.getTransformState(), edges, false);
+    }
+    // Slivers counter-clockwise like the grid's faces, one whose first side
+    // falls and one whose first side rises, are front faces too.
+    editMeshNode slivers;
+    for (const P& p : {P{0, 0, 0}, P{0.5f, -0.5f, 0}, P{0.05f, 0, 0}, P{0.5f, 0.5f, 0}, P{0, 0.05f, 0}})
+        slivers.getEditMesh()->addVertex(p.x, p.y, p.z);
+    slivers.getEditMesh()->addTriangle(0, 1, 2, false);
+    slivers.getEditMesh()->addTriangle(0, 3, 4, false);
+    slivers.updateRenderMatrix(&d.context);
+    for (unsigned f : {0u, 1u})
+        EXPECT_FALSE(
+            slivers.isABackFace(f, slivers.getViewportState(), slivers.getCameraState(), slivers.getTransformState()))
+            << f;
     // Seen from behind (x mirrored), every face runs clockwise.
     VYR::MATH::matrix4<float> mirror;
     mirror.m[0] = -1;
@@ -495,9 +517,20 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
         node.deselectAllVertices();
     }
     node.selectAllFaces();
+    node.renderFlags.V().setMask(editMeshNode::RENDER_FACES | editMeshNode::RENDER_SELECTION_OVERLAY);
+    node.render(&d.context);
     EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, true, false), 0u);
     EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, false, false), 6u);
     EXPECT_EQ(node.getEditMesh()->selectedFaceCount, 2u);
+    // The overlay drawn next covers the two faces left selected.
+    d.renderer.draws.clear();
+    node.render(&d.context);
+    unsigned overlaid = 0;
+    for (const auto& draw : d.renderer.draws)
+        for (const auto& c : node.getEditMesh()->chunkLists[editMesh::CHUNK_OVERLAY])
+            if (c && draw.buffer == &c->vertices)
+                overlaid += draw.count;
+    EXPECT_EQ(overlaid, 2u * 3u);
     node.deselectAllFaces();
     // Nothing left selected, nothing left in the selection's sums (one
     // corner face: they are not zero before).
@@ -722,6 +755,15 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(node.fn(), 6u);
     EXPECT_EQ(node.removeDegenerateFace(), 2u);
     EXPECT_EQ(node.fn(), 1u); // compaction dropped the duplicates too
+    // A face is degenerate by its own corners, whatever the next face
+    // starts with.
+    editMeshNode pair;
+    for (int i = 0; i < 4; ++i)
+        pair.getEditMesh()->addVertex(float(i % 2), float(i / 2), 0);
+    pair.getEditMesh()->addTriangle(0, 1, 2, false);
+    pair.getEditMesh()->addTriangle(1, 3, 2, false);
+    EXPECT_EQ(pair.removeDegenerateFace(), 0u);
+    EXPECT_EQ(pair.fn(), 2u);
 
     std::vector<bool> marks(0);
     EXPECT_EQ(node.removeFace(marks, 0), 0u);
@@ -1070,6 +1112,28 @@ TEST(editMeshNode, decimateUsesTheInstalledDecimator)
     EXPECT_EQ(node.fn(), 1u);
     EXPECT_EQ(node.vn(), 3u);
     EXPECT_EQ(node.getEditMesh()->edgeCount(), 3u);
+
+    // Deleted vertices and faces stay out of the soup the decimator gets,
+    // and so does a face over a deleted vertex: vertex 8 of the grid and
+    // face 0 leave 8 points and 5 triangles.
+    editMeshNode holes;
+    grid(holes, 2);
+    editMesh& h = *holes.getEditMesh();
+    h.fitFlagArrays();
+    h.vflag[8] |= editMesh::VERTEX_DELETED;
+    h.fflag[0] |= editMesh::FACE_DELETED;
+    static VYR::MESH::EDITING::triangleSoup seen;
+    VYR::MESH::EDITING::setDecimator([](const VYR::MESH::EDITING::triangleSoup& in, unsigned,
+                                         VYR::MESH::EDITING::triangleSoup&, VYR::SYSTEM::callBack*) {
+        seen = in;
+        return false;
+    });
+    EXPECT_FALSE(holes.decimate(1, nullptr));
+    VYR::MESH::EDITING::setDecimator(nullptr);
+    EXPECT_EQ(seen.points.size(), 8u);
+    ASSERT_EQ(seen.triangles.size(), 5u * 3u);
+    for (std::uint32_t i : seen.triangles)
+        EXPECT_LT(i, 8u);
 }
 
 TEST(editMeshNode, buildingTransformsAndQuads)
@@ -1202,7 +1266,10 @@ TEST(editMeshNode, normalsAndBoxesFollowTheirSwitches)
     // The reference box covers the corners of live faces, the vertex box
     // every vertex that is not deleted; a stored box stands until forced.
     auto extent = [](const editMeshNode::box& b) { return b.dim(); };
+    node.clearAxisAlignedBoundingBoxRef();
+    EXPECT_FALSE(node.hasBBRef());
     EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxRef(true)).x, 2.0f);
+    EXPECT_TRUE(node.hasBBRef());
     EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxVert(true)).x, 9.0f);
     node.vPos(1).x = 4;
     EXPECT_FLOAT_EQ(extent(node.computedBoundingBoxRef(false)).x, 2.0f);
@@ -1359,6 +1426,13 @@ TEST(editMeshNode, queriesLeaveThePickTreeBehind)
     std::vector<unsigned> faces;
     ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), faces));
     EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
+    // Into a mesh: the same triangles, corner by corner.
+    editMeshNode copy;
+    ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
+    ASSERT_EQ(copy.fn(), faces.size());
+    for (unsigned k = 0; k < copy.fn(); ++k)
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ(copy.vPos(k, c), node.vPos(faces[k], c)) << k << " " << c;
     node.clearSpatialIndexing();
     std::vector<std::pair<P, P>> segments;
     ASSERT_TRUE(node.getPlaneIntersect(VYR::MATH::plane3<float>({1, 0, 0}, 0.1f), segments));
@@ -1405,6 +1479,12 @@ TEST(editMeshNode, planeCutCoversEveryCrossedFaceOnceAndAppends)
     segments.clear();
     EXPECT_NEAR(cut(quad, {{0, 1, 0}, 0.5f}, segments), 1.0f, 1e-5f);
     EXPECT_EQ(segments.size(), 2u);
+    // A plane that holds the faces, or touches them at one corner only,
+    // cuts nothing.
+    segments.clear();
+    EXPECT_LT(cut(grid8, {{0, 0, 1}, 0.0f}, segments), 0.0f);
+    EXPECT_LT(cut(quad, {{0.6f, 0.8f, 0}, 0.0f}, segments), 0.0f);
+    EXPECT_TRUE(segments.empty());
 }
 
 TEST(editMeshNode, movedVerticesRefitTheVertexTree)
@@ -1435,6 +1515,17 @@ TEST(editMeshNode, movedVerticesRefitTheVertexTree)
     node.vPos(0) = P{-1, -1, 0};
     node.updateVABBTree(); // nothing listed: built again
     EXPECT_FLOAT_EQ(node.getMeshBBoxSize().z, 0.5f);
+
+    // Built again, its leaves hold at most 40 vertices: 41 make two.
+    editMeshNode row;
+    for (int i = 0; i < 41; ++i)
+        row.getEditMesh()->addVertex(float(i), 0, 0);
+    row.updateVABBTree();
+    unsigned largest = 0;
+    for (const auto& n : row.getEditMesh()->vertexTree->tree.nodes)
+        largest = std::max(largest, n.elementCount());
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, 40u);
 }
 
 TEST(editMeshNode, meshQueriesOfFacesAndEdges)

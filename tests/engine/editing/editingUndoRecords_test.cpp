@@ -121,7 +121,8 @@ TEST(editingUndoRecords, undoingAFaceDeletionRestoresFlagsAndCountersExactly)
 
 TEST(editingUndoRecords, mergeKeepsTheEarlierPositionAndUnitesSorted)
 {
-    sculptStrokeEntry top{nullptr, nullptr, nullptr, {{5, P{5, 0, 0}}, {2, P{2, 0, 0}}}, {9, 3}};
+    // Repeats within one list count once: the first position, the face once.
+    sculptStrokeEntry top{nullptr, nullptr, nullptr, {{5, P{5, 0, 0}}, {2, P{2, 0, 0}}, {2, P{-9, 0, 0}}}, {9, 3, 9}};
     sculptUndoRedoRecord newer({}, {});
     newer.entries.push_back(
         new sculptStrokeEntry{nullptr, nullptr, nullptr, {{2, P{-2, 0, 0}}, {7, P{7, 0, 0}}}, {3, 4}});

@@ -119,6 +119,13 @@ TEST(patchMeshNode, batchesShareTwoIndexListsAndChangedGridsAreRewrittenInPlace)
     const std::vector<float> before = d.renderer.floats(batch, VD::VC_POS3F);
     ASSERT_EQ(before.size(), 27u * 3u);
     EXPECT_EQ(before[9 * 3 + 2], 1.0f);
+    // Grids without colours of their own are white, half transparent.
+    const std::vector<std::uint8_t>& colors = d.renderer.components[{batch, VD::VC_COL4B}];
+    ASSERT_EQ(colors.size(), 27u * 4u);
+    for (unsigned v = 0; v < 27; ++v)
+        EXPECT_EQ(std::vector<std::uint8_t>(colors.begin() + 4 * v, colors.begin() + 4 * v + 4),
+            (std::vector<std::uint8_t>{255, 255, 255, 127}))
+            << v;
     patchGrid& g = m.subPatches[1]->grids[0];
     for (P& p : g.positions)
         p.z = 5;

@@ -215,14 +215,17 @@ TEST_F(aviTest, audioIsReadAsPcm)
         int bits;
         unsigned audioStreams;
         int pcmBits;
+        int block = 0; // bytes a sample frame; 0: whole bytes of the bits, per channel
     };
-    const std::array<row, 4> rows{{{1, 8, 1, 8}, {1, 12, 1, 16}, {1, 16, 1, 16}, {0x55, 16, 0, 0}}};
+    // Containers of 1 to 4 bytes a channel are PCM; one of 5 is not.
+    const std::array<row, 5> rows{
+        {{1, 8, 1, 8}, {1, 12, 1, 16}, {1, 16, 1, 16}, {0x55, 16, 0, 0}, {1, 32, 0, 0, 2 * 5}}};
     for (const row& r : rows) {
-        const int block = 2 * ((r.bits + 7) / 8);
+        const int block = r.block ? r.block : 2 * ((r.bits + 7) / 8);
         std::string samples;
         for (int i = 0; i < 10 * block; ++i)
             samples.push_back(static_cast<char>(i));
-        const std::string bytes = file({videoList(2, 2, 24, 1, 25), audioList(r.tag, 2, 8000, r.bits)},
+        const std::string bytes = file({videoList(2, 2, 24, 1, 25), audioList(r.tag, 2, 8000, r.bits, r.block)},
             {chunk("00dc", std::string(16, '\0')), chunk("01wb", samples.substr(0, 4 * block)),
                 chunk("01wb", samples.substr(4 * block))});
         aviFile avi;
@@ -287,6 +290,21 @@ TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
     EXPECT_EQ(frame, nullptr);
     avi.getVideoFrame(0, 7, frame);
     EXPECT_EQ(frame, nullptr);
+    // An index entry whose chunk runs past 'movi', if only by less than
+    // its 8-byte header, is not trusted: 'movi' is scanned instead.
+    std::string past = file({video}, {chunk("00dc", std::string(16, 0)), chunk("00dc", std::string(16, 1))});
+    past[past.size() - 4] += 4; // the last entry's size, 16 -> 20
+    ASSERT_TRUE(avi.openFromFile(write("x.avi", past)));
+    EXPECT_FALSE(avi.readThroughIndex());
+    EXPECT_EQ(avi.getTotalFrames(0), 2);
+    // A file cut short inside 'movi' (a recording that never closed) keeps
+    // its whole frames.
+    std::string cut = file({video}, {chunk("00dc", std::string(16, 0)), chunk("00dc", std::string(16, 1))}, false);
+    cut.resize(cut.size() - 3);
+    ASSERT_TRUE(avi.openFromFile(write("c.avi", cut)));
+    EXPECT_EQ(avi.getTotalFrames(0), 1);
+    avi.getVideoFrame(0, 0, frame);
+    EXPECT_NE(frame, nullptr);
     // A zero rate leaves the stream out; the file still opens.
     ASSERT_TRUE(
         avi.openFromFile(write("z.avi", file({videoList(2, 2, 24, 1, 0)}, {chunk("00dc", std::string(16, 0))}))));
@@ -305,6 +323,7 @@ TEST_F(aviTest, theWriterStopsAtItsSizeLimit)
     // 256 x 256 x 3 = 192 KiB a frame: the 22nd frame would pass 4 MiB.
     Avi::setMaxFileBytes(4 << 20);
     Avi writer;
+    EXPECT_FALSE(writer.hasFailed()); // nothing tried yet
     const int side = 256;
     std::vector<std::uint8_t> frame(stride(side) * side, 7);
     ASSERT_TRUE(writer.open((dir / "big.avi").string(), side, side, 40));

@@ -55,9 +55,11 @@ inline std::string bitmapHeader(int w, int h, int bits, std::uint32_t compressio
     return s;
 }
 
-inline std::string waveFormat(std::uint16_t tag, int channels, int rate, int bits)
+// block: bytes a sample frame, 0 for whole bytes of the bits per channel.
+inline std::string waveFormat(std::uint16_t tag, int channels, int rate, int bits, int block = 0)
 {
-    const int block = channels * ((bits + 7) / 8);
+    if (block == 0)
+        block = channels * ((bits + 7) / 8);
     std::string s;
     put16(s, tag), put16(s, static_cast<std::uint32_t>(channels)), put32(s, static_cast<std::uint32_t>(rate));
     put32(s, static_cast<std::uint32_t>(rate * block)), put16(s, static_cast<std::uint32_t>(block));
@@ -106,12 +108,13 @@ inline std::string videoList(
     return list("strl", strh("vids", compression ? "MJPG" : "DIB ", scale, rate, 0) + chunk("strf", format));
 }
 
-inline std::string audioList(std::uint16_t tag, int channels, int rate, int bits)
+inline std::string audioList(std::uint16_t tag, int channels, int rate, int bits, int block = 0)
 {
-    const int block = channels * ((bits + 7) / 8);
+    if (block == 0)
+        block = channels * ((bits + 7) / 8);
     return list("strl",
         strh("auds", "\0\0\0\0", static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(rate * block), 0)
-            + chunk("strf", waveFormat(tag, channels, rate, bits)));
+            + chunk("strf", waveFormat(tag, channels, rate, bits, block)));
 }
 
 } // namespace aviFixture

@@ -285,6 +285,24 @@ TEST(editMeshEditing, transformsAreByteExactNoOps)
     EXPECT_FLOAT_EQ(g.vert[0].position.y, 1 * 3 + 2 * 11 + 3 * 19 + 31);
     EXPECT_FLOAT_EQ(g.vert[0].position.z, 1 * 5 + 2 * 13 + 3 * 23 + 37);
 
+    // A move, a uniform and a per-axis scale each reach every vertex and
+    // the box that follows them (the unit square, by hand).
+    editMesh s;
+    square(s);
+    s.updateBoundingBox();
+    auto expectMoved = [&s](const P& last, const P& minimum, const P& maximum) {
+        s.updateBoundingBox();
+        EXPECT_EQ(s.vert[3].position, last);
+        EXPECT_EQ(s.boundingBox.minimum, minimum);
+        EXPECT_EQ(s.boundingBox.maximum, maximum);
+    };
+    s.translate({1, 2, 3});
+    expectMoved({2, 3, 3}, {1, 2, 3}, {2, 3, 3});
+    s.scale(2.0f);
+    expectMoved({4, 6, 6}, {2, 4, 6}, {4, 6, 6});
+    s.scale(P{1, 0.5f, -1});
+    expectMoved({4, 3, -6}, {2, 2, -6}, {4, 3, -6});
+
     // Moving the selected vertices goes by the counter: a selected bit
     // without a counted selection moves nothing.
     m.fitFlagArrays();

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <malloc.h>
+#include <map>
 
 using VYR::MESH::editMesh;
 using VYR::MESH::em2Measure;
@@ -77,6 +79,52 @@ TEST(em2, defaultSetIsByteExact)
     EXPECT_EQ(slurp(path), expected.s);
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_EQ(console.lines[0].rfind("editMesh::save() file save done, elapsed ", 0), 0u);
+}
+
+// Each of the ten switches the writer reads writes its own section, and
+// only that one; the other nine write nothing.
+TEST(em2, eachSwitchWritesItsOwnSection)
+{
+    editMesh m;
+    meshWithLayer(m); // 4 vertices, 2 triangles, vertex flags, byte layer "mask" of 4
+    m.faceColors.assign(2, {1, 2, 3, 4});
+    auto ids = std::make_unique<editMesh::memAuxData<std::uint32_t>>();
+    ids->name = "ids";
+    ids->data = {7, 8};
+    m.auxUintLayers.push_back(std::move(ids));
+    auto weight = std::make_unique<editMesh::memAuxData<float>>();
+    weight->name = "w";
+    weight->data = {0.5f};
+    m.auxFloatLayers.push_back(std::move(weight));
+    // Switch, the tag written and the section's bytes: tag and count, then
+    // 12 bytes a position or normal, 4 a colour, 1 a flag, 4 + 4 per corner
+    // a polygon; a layer adds its name's length and its name.
+    const std::map<unsigned, std::pair<std::uint32_t, std::size_t>> sections{
+        {10, {0, 8 + 4 * 12}},
+        {11, {2, 8 + 4 * 12}},
+        {12, {1, 8 + 4 * 4}},
+        {2, {3, 8 + 4}},
+        {4, {4, 8 + 2 * (4 + 3 * 4)}},
+        {5, {5, 8 + 2 * 12}},
+        {6, {6, 8 + 2 * 4}},
+        {16, {12, 12 + 4 + 4}},
+        {15, {13, 12 + 3 + 2 * 4}},
+        {17, {11, 12 + 1 + 4}},
+    };
+    for (unsigned i = 0; i < 19; ++i) {
+        em2SaveOptions o;
+        o.switches[i] = 1;
+        const std::string image = serialize(m, o);
+        const auto at = sections.find(i);
+        if (at == sections.end()) {
+            EXPECT_EQ(image, kMagic) << "switch " << i;
+            continue;
+        }
+        ASSERT_EQ(image.size(), kMagic.size() + at->second.second) << "switch " << i;
+        std::uint32_t tag = 0;
+        std::memcpy(&tag, image.data() + kMagic.size(), 4);
+        EXPECT_EQ(tag, at->second.first) << "switch " << i;
+    }
 }
 
 TEST(em2, colourFormWritesSectionsZeroOneFourSix)
@@ -184,9 +232,11 @@ TEST(em2, aBoundOnBuildingRefusesLargerMeshesWhole)
     const std::string twoTriangles = kMagic + positionsSection().s + polygonsSection().s;
     const std::string onePolygon = kMagic + positionsSection().s + bigPolygon.s;
     const std::string shrunk = kMagic + hundredVertices.s + positionsSection().s + polygonsSection().s;
-    const std::uint64_t triangles = editMesh::openBytes(4, 2, 6) + 4 + 2;
-    const std::uint64_t polygon = editMesh::openBytes(4, 1, 30) + 4 + 1;
-    const std::uint64_t most = editMesh::openBytes(100, 2, 6) + 100 + 2;
+    // 160 bytes a vertex, 48 a face and 112 a corner open, and a flag byte
+    // a vertex and a face.
+    const std::uint64_t triangles = 4 * 160 + 2 * 48 + 6 * 112 + 4 + 2;
+    const std::uint64_t polygon = 4 * 160 + 1 * 48 + 30 * 112 + 4 + 1;
+    const std::uint64_t most = 100 * 160 + 2 * 48 + 6 * 112 + 100 + 2;
     const c cases[] = {
         {"4 vertices and 2 triangles within their cost", twoTriangles, triangles, true},
         {"4 vertices and 2 triangles a byte above", twoTriangles, triangles - 1, false},
@@ -205,6 +255,32 @@ TEST(em2, aBoundOnBuildingRefusesLargerMeshesWhole)
         EXPECT_EQ(m.vertexCount(), k.ok ? 4u : 0u) << k.name;
         EXPECT_EQ(m.polygonCount() == 0, !k.ok) << k.name;
     }
+}
+
+// A PLY file's cost, from its header: the file itself, the reader's lists
+// (12 bytes a point and 12 a triangle) and the mesh it becomes; a bound
+// below it refuses the file and leaves the mesh alone.
+TEST(ply, aBoundRefusesByTheFileTheListsAndTheMesh)
+{
+    const std::string text = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                             "0 0 0\n1 0 0\n0 1 0\n1 1 0\n3 0 1 2\n3 2 1 3\n";
+    const auto path = tempFile("bound.ply");
+    spit(path, text);
+    // 4 points, 2 triangles, 6 corners at 160, 48 and 112 bytes open.
+    const std::uint64_t mesh = 4 * 160 + 2 * 48 + 6 * 112;
+    std::uint64_t cost = 0, meshCost = 0;
+    ASSERT_TRUE(editMesh::plyOpenBytes(path.string(), cost, meshCost));
+    EXPECT_EQ(cost, text.size() + 4 * 12 + 2 * 12 + mesh);
+    EXPECT_EQ(meshCost, mesh + 4 + 2); // and a flag byte a vertex and a face
+    for (const std::uint64_t bound : {cost, cost - 1}) {
+        editMesh m;
+        consoleCapture console;
+        EXPECT_EQ(m.loadPly(path.string(), nullptr, bound), bound == cost) << bound;
+        EXPECT_EQ(m.polygonCount(), bound == cost ? 2u : 0u) << bound;
+    }
+    std::uint64_t none = 0;
+    EXPECT_FALSE(editMesh::plyOpenBytes(tempFile("absent.ply").string(), none));
 }
 
 // A reader streaming a file measures it as it arrives: cut into pieces
@@ -268,8 +344,8 @@ TEST(em2, aSectionsCostIsKnownFromItsCountBeforeItsValues)
         std::uint64_t atLeast;
     } cases[] = {
         {"a byte layer", kMagic + bytes().u32(12).u32(1).raw("x").u32(many).s, many, many},
-        {"positions", kMagic + bytes().u32(0).u32(many / 12).s, many / 12 * 12, editMesh::openBytes(many / 12, 0, 0)},
-        {"polygons", kMagic + bytes().u32(4).u32(many / 4).s, many, editMesh::openBytes(0, many / 4, 0)},
+        {"positions", kMagic + bytes().u32(0).u32(many / 12).s, many / 12 * 12, std::uint64_t(many / 12) * 160},
+        {"polygons", kMagic + bytes().u32(4).u32(many / 4).s, many, std::uint64_t(many / 4) * 48},
     };
     for (const auto& k : cases) {
         em2Measure measure(k.head.size() + k.body);
@@ -278,12 +354,25 @@ TEST(em2, aSectionsCostIsKnownFromItsCountBeforeItsValues)
         consoleCapture console;
         EXPECT_FALSE(measure.finish()) << k.name;
     }
-    // Float values past what is left of the image are refused at their
-    // count, before the reader fetches any of them.
-    const std::string floats = kMagic + bytes().u32(11).u32(1).raw("x").u32(3).s;
-    em2Measure cut(floats.size() + 8);
-    consoleCapture console;
-    EXPECT_FALSE(cut.feed(reinterpret_cast<const unsigned char*>(floats.data()), floats.size()));
+    // Values past what is left of the image are refused at their count,
+    // before the reader fetches any of them: 12 bytes of values where 8
+    // are left.
+    const struct {
+        const char* name;
+        std::string head;
+    } past[] = {
+        {"float layer", kMagic + bytes().u32(11).u32(1).raw("x").u32(3).s},
+        {"positions", kMagic + bytes().u32(0).u32(1).s},
+        {"vertex normals", kMagic + bytes().u32(2).u32(1).s},
+        {"vertex colours", kMagic + bytes().u32(1).u32(3).s},
+        {"face normals", kMagic + bytes().u32(5).u32(1).s},
+        {"face colours", kMagic + bytes().u32(6).u32(3).s},
+    };
+    for (const auto& k : past) {
+        em2Measure cut(k.head.size() + 8);
+        consoleCapture console;
+        EXPECT_FALSE(cut.feed(reinterpret_cast<const unsigned char*>(k.head.data()), k.head.size())) << k.name;
+    }
 }
 
 // A layer costs its object, its values and a long name, each a block of the

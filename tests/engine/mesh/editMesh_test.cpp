@@ -74,10 +74,15 @@ TEST(editMeshModel, fitFlagArraysOnlyGrows)
 TEST(editMeshModel, clearDeletesLayersOnce)
 {
     editMesh m;
+    twoTriangles(m);
+    m.computeEdges();
     m.auxFloatLayers.push_back(std::make_unique<editMesh::memAuxData<float>>());
     m.auxByteLayers.push_back(std::make_unique<editMesh::memAuxData<unsigned char>>());
     m.auxUintLayers.push_back(std::make_unique<editMesh::memAuxData<std::uint32_t>>());
     m.clear();
+    // The geometry goes whole: no edge outlives its vertices.
+    EXPECT_EQ(m.vertexCount() + m.polygonCount() + m.edgeCount() + m.cornerCount(), 0u);
+    EXPECT_TRUE(m.ef.empty() && m.eflag.empty());
     EXPECT_TRUE(m.auxFloatLayers.empty() && m.auxByteLayers.empty() && m.auxUintLayers.empty());
     m.clear();
     EXPECT_TRUE(m.auxFloatLayers.empty());

@@ -245,6 +245,10 @@ TEST(ioPly, headerTable)
         {"unknown encoding", "ply\nformat utf8 1.0\n" + body, false},
         {"property before element", "ply\nformat ascii 1.0\nproperty float x\n" + body, false},
         {"element with too few words", "ply\nformat ascii 1.0\nelement vertex\n" + body, false},
+        {"element with a word after its count",
+            "ply\nformat ascii 1.0\nelement vertex 3 7\nproperty float x\nproperty float y\nproperty float z\n"
+            "end_header\n0 0 0\n1 0 0\n0 1 0\n",
+            true},
         {"no end_header", "ply\nformat ascii 1.0\nelement vertex 0\n", false},
         {"short ascii line", "ply\nformat ascii 1.0\n" + std::string(kVertexXyz) + "end_header\n0 0 0\n1 0\n0 1 0\n",
             false},
@@ -290,20 +294,32 @@ TEST(ioPly, roundTripsAndInfo)
     std::vector<std::uint32_t> indices;
     for (int i = 0; i < 10; ++i) {
         points.push_back({static_cast<float>(i) * 0.1f, 1.0f / static_cast<float>(i + 1), -2.5f});
-        colors.push_back({static_cast<unsigned char>(i), 20, 30, 255});
+        colors.push_back({static_cast<unsigned char>(i), 20, 30, static_cast<unsigned char>(200 + i)});
     }
     for (std::uint32_t f = 0; f < 4; ++f)
         indices.insert(indices.end(), {f, f + 1, f + 2});
-    for (bool binary : {true, false}) {
+    // The same mesh as flat arrays: three floats a point, four bytes a colour.
+    std::vector<float> flatPoints;
+    std::vector<unsigned char> flatColors;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        flatPoints.insert(flatPoints.end(), {points[i].x, points[i].y, points[i].z});
+        flatColors.insert(flatColors.end(), {colors[i].r, colors[i].g, colors[i].b, colors[i].a});
+    }
+    for (const auto& [binary, flat] :
+        std::initializer_list<std::pair<bool, bool>>{{true, false}, {false, false}, {true, true}, {false, true}}) {
         const auto path = tempFile(binary ? "rt.bin.ply" : "rt.txt.ply");
         progressRecorder progress;
-        ASSERT_TRUE(ioPly::writePlyToFile(path.string(), points, {}, colors, {}, indices, binary, &progress));
+        ASSERT_TRUE(flat
+                ? ioPly::writePlyToFile(path.string(), flatPoints, {}, flatColors, {}, indices, binary, &progress)
+                : ioPly::writePlyToFile(path.string(), points, {}, colors, {}, indices, binary, &progress));
         EXPECT_EQ(progress.values.back(), 100.0f);
         plyData d;
         ASSERT_TRUE(readFile(path, d));
         EXPECT_EQ(d.indices, indices);
         EXPECT_EQ(d.colors.size(), 10u);
         EXPECT_EQ(d.colors[7].r, 7);
+        EXPECT_EQ(d.colors[7].b, 30);
+        EXPECT_EQ(d.colors[7].a, 207);
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (binary)
                 EXPECT_EQ(d.points[i].y, points[i].y); // bit-exact big-endian

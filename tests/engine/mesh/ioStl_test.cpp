@@ -227,9 +227,13 @@ TEST(ioStl, weldedReadingMatchesTheCornersBitForBit)
         {-0.f, 0, 0, 0, 1, 0, 1, 0, 0},
         {nan, 0, 0, nan, 0, 0, 0, 0, 0},
     };
+    // A height field: each corner's z follows its (x, y), so neighbours
+    // share corners and the three corners of a facet lie at three heights.
+    const auto z = [](int x, int y) { return float((x + 3 * y) % 5); };
     for (int i = 0; i < 5000; ++i) { // more facets than one read block
-        const float x = float(i % 97), y = float(i / 97);
-        facets.push_back({x, y, 0, x + 1, y, 0, x, y + 1, 0});
+        const int xi = i % 97, yi = i / 97;
+        const float x = float(xi), y = float(yi);
+        facets.push_back({x, y, z(xi, yi), x + 1, y, z(xi + 1, yi), x, y + 1, z(xi, yi + 1)});
     }
     bytes b;
     b.raw(std::string(80, ' ')).u32(std::uint32_t(facets.size()));
@@ -241,20 +245,20 @@ TEST(ioStl, weldedReadingMatchesTheCornersBitForBit)
     }
     const auto path = tempFile("welded.stl");
     spit(path, b.s);
-    ioStl::points soup, normals, welded{{5, 5, 5}};
+    ioStl::points welded{{5, 5, 5}};
     std::vector<std::uint32_t> indices{0};
-    ASSERT_TRUE(ioStl::readStlFromFile(path, soup, normals, nullptr));
     ASSERT_TRUE(ioStl::readWeldedStlFromFile(path, welded, indices, nullptr));
-    ASSERT_EQ(indices.size(), 1 + soup.size());
-    // The expected weld, by a map of the corners' bytes.
+    ASSERT_EQ(indices.size(), 1 + 3 * facets.size());
+    // The expected weld of the corners written, by a map of their bytes.
     std::map<std::array<std::uint32_t, 3>, std::uint32_t> first;
     std::vector<P> expected{{5, 5, 5}};
-    for (std::size_t k = 0; k < soup.size(); ++k) {
+    for (std::size_t k = 0; k < 3 * facets.size(); ++k) {
+        const float* corner = &facets[k / 3][3 * (k % 3)];
         std::array<std::uint32_t, 3> key;
-        std::memcpy(key.data(), &soup[k], sizeof key);
+        std::memcpy(key.data(), corner, sizeof key);
         const auto [at, added] = first.emplace(key, std::uint32_t(expected.size()));
         if (added)
-            expected.push_back(soup[k]);
+            expected.push_back({corner[0], corner[1], corner[2]});
         ASSERT_EQ(indices[1 + k], at->second) << "corner " << k;
     }
     ASSERT_EQ(welded.size(), expected.size());
