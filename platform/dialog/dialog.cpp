@@ -219,10 +219,12 @@ Provider& provider()
     return *installed();
 }
 
-void setProvider(std::shared_ptr<Provider> p)
+std::shared_ptr<Provider> setProvider(std::shared_ptr<Provider> p)
 {
     std::lock_guard lock(providerMutex);
+    std::shared_ptr<Provider> previous = std::move(installed());
     installed() = p ? std::move(p) : std::make_shared<SystemProvider>();
+    return previous;
 }
 
 void setRedrawBeforeWait(std::function<void()> redraw)
@@ -269,6 +271,8 @@ void dismissOpenDialogs()
         ::usleep(50 * 1000);
     }
 }
+
+void allowDialogsAgain() { dialogsDismissed = false; }
 
 int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags)
 {

@@ -6,10 +6,12 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -352,6 +354,97 @@ bool windowIconSize(unsigned long xid, int& width, int& height)
     }
     if (data)
         XFree(data);
+    return found;
+}
+
+namespace {
+
+// A text property of a window as bytes ("" when it has none).
+std::string textProperty(Display* display, Window window, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+} // namespace
+
+std::vector<ShownWindow> shownWindows()
+{
+    std::vector<ShownWindow> shown;
+    XConnection x11;
+    if (!x11.display)
+        return shown;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x11.display, DefaultRootWindow(x11.display), &root, &parent, &children, &count))
+        return shown;
+    const Atom netName = XInternAtom(x11.display, "_NET_WM_NAME", False);
+    for (unsigned i = 0; i < count; ++i) {
+        // A window may go between the listing and the look: errors are
+        // ignored (as every request here only reads).
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x11.display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        ShownWindow window;
+        window.id = children[i];
+        window.title = textProperty(x11.display, children[i], netName);
+        if (window.title.empty())
+            window.title = textProperty(x11.display, children[i], XA_WM_NAME);
+        XClassHint hint{};
+        if (XGetClassHint(x11.display, children[i], &hint)) {
+            window.className = hint.res_class ? hint.res_class : "";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        shown.push_back(window);
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
+int childrenOfThread(pid_t tid, pid_t* ids, int capacity)
+{
+    // "/proc/<pid>/task/<tid>/children": the ids, a blank after each.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(::getpid()), static_cast<int>(tid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[256];
+    ssize_t n = 0;
+    while ((n = ::read(fd, text, sizeof text - 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n < 0)
+        return -1;
+    int found = 0;
+    long id = 0;
+    bool inNumber = false;
+    for (ssize_t i = 0; i <= n; ++i) {
+        const char c = i < n ? text[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            id = id * 10 + (c - '0');
+            inNumber = true;
+        } else if (inNumber) {
+            if (found < capacity)
+                ids[found++] = static_cast<pid_t>(id);
+            id = 0;
+            inNumber = false;
+        }
+    }
     return found;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace plat::testing {
 
 // How long a display test waits for what must come (a first frame, a
@@ -73,6 +75,25 @@ bool requestClose(unsigned long xid);
 // The size of the first picture of X window `xid`'s icon (_NET_WM_ICON);
 // false when it has none.
 bool windowIconSize(unsigned long xid, int& width, int& height);
+
+// A window shown on the screen's top level: its X id, its title
+// (_NET_WM_NAME, else WM_NAME) and its class (WM_CLASS; "" for none, as
+// SDL's own box has).
+struct ShownWindow {
+    unsigned long id = 0;
+    std::string title;
+    std::string className;
+};
+
+// The windows shown (viewable) on the screen's top level, bottom first.
+std::vector<ShownWindow> shownWindows();
+
+// The processes that thread `tid` of this process started and that still
+// run, at most `capacity` of them, read without allocating (a thread may
+// look while another forks: under the address sanitizer, a fork while some
+// other thread allocates can leave the copy a lock held for ever); -1 when
+// the kernel does not tell.
+int childrenOfThread(pid_t tid, pid_t* ids, int capacity);
 
 // One shown 320x240 window at (0, 0) with its own GL context, current, no
 // multisampling, swap interval 0. Skips the test when there is no display.
