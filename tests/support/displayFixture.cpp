@@ -415,6 +415,84 @@ std::vector<ShownWindow> shownWindows()
     return shown;
 }
 
+std::optional<bool> sdlShowsItsBox(std::string& why)
+{
+    static int asked = 0;
+    const std::string title = "SDL box probe " + std::to_string(::getpid()) + "-" + std::to_string(++asked);
+    const auto boxShown = [&] {
+        for (const ShownWindow& w : shownWindows())
+            if (w.title == title)
+                return true;
+        return false;
+    };
+    const int fd = ::memfd_create("sdlBoxProbe", MFD_CLOEXEC);
+    if (fd < 0) {
+        why = "no file for the probe's output";
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::string program = PLENVUE_SDL_BOX_PROBE;
+    char* argv[] = {program.data(), const_cast<char*>(title.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+        ::close(fd);
+        why = "the probe " + program + " did not start";
+        return std::nullopt;
+    }
+    std::optional<bool> shows;
+    int status = 0;
+    bool ended = false;
+    // Bounds that only fail: the probe's SDL starts in a moment when idle.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!shows && std::chrono::steady_clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                shows = false;
+            break;
+        }
+        if (boxShown())
+            shows = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The probe and SDL's copy of it, which shows the box.
+    ::kill(-pid, SIGKILL);
+    if (!ended)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    char buffer[512];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    const std::string output = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    if (shows && *shows) {
+        // Gone from the screen once the server has seen its client go.
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (boxShown() && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (boxShown()) {
+            why = "the probe's box stays on the screen";
+            return std::nullopt;
+        }
+        why = "SDL showed its box";
+    } else if (shows) {
+        why = output;
+    } else {
+        why = ended ? "the probe ended with status " + std::to_string(status) + ": " + output
+                    : "neither a box nor an answer from the probe within two minutes";
+    }
+    return shows;
+}
+
 int childrenOfThread(pid_t tid, pid_t* ids, int capacity)
 {
     // "/proc/<pid>/task/<tid>/children": the ids, a blank after each.

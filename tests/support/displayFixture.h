@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,14 @@ struct ShownWindow {
 
 // The windows shown (viewable) on the screen's top level, bottom first.
 std::vector<ShownWindow> shownWindows();
+
+// Whether SDL shows its own message box on the X server DISPLAY names, as
+// SDL itself answers: a probe program asks SDL for a box with a title of its
+// own, as the program asks, in a process group of its own (SDL shows the box
+// from a forked copy). The box on the screen says yes, the call failing says
+// no; the group is ended either way, and the box is gone from the screen
+// when this returns. Empty, with why, when neither came within two minutes.
+std::optional<bool> sdlShowsItsBox(std::string& why);
 
 // The processes that thread `tid` of this process started and that still
 // run, at most `capacity` of them, read without allocating (a thread may
