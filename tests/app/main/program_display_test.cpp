@@ -411,8 +411,9 @@ protected:
 TEST_F(ProgramWithSdlBoxes, aTerminationSignalEndsItWhileSdlsBoxWaits)
 {
     startProgram();
-    // The case-opened box: SDL's copy of the program shows it.
-    const auto end = clock_type::now() + std::chrono::seconds(60);
+    // The case-opened box: SDL's copy of the program shows it, after the
+    // case's first frame (see waitForBox for the bound).
+    const auto end = clock_type::now() + std::chrono::seconds(180);
     std::vector<pid_t> copies;
     while (copies.empty() && clock_type::now() < end) {
         pause(100);
@@ -438,10 +439,12 @@ protected:
     ProgramFirstStart() { languageChosen = false; }
 
     // The first visible window of the program that `wanted` accepts (by its
-    // geometry), within 60 s; empty when none came.
+    // geometry), within 180 s; empty when none came. The sanitized program
+    // has taken over a minute to show its first window with the machine's
+    // cores busy three times over.
     std::string waitForWindow(const std::function<bool(const std::array<int, 4>&)>& wanted) const
     {
-        const auto end = clock_type::now() + std::chrono::seconds(60);
+        const auto end = clock_type::now() + std::chrono::seconds(180);
         while (clock_type::now() < end) {
             for (const std::string& id : programWindows())
                 if (wanted(geometry(id)))
