@@ -76,13 +76,14 @@ template <class F> auto modal(win::HWND owner, F&& fn)
 std::atomic<pid_t> runningDialog{0};
 std::atomic<bool> dialogsDismissed{false};
 // Whether SDL's own box is up: SDL shows it from a copy of this process
-// made by fork, and waits for that copy to end.
+// made by fork, and waits for that copy to end. A box without an owner
+// that its X11 code cannot show, SDL shows through a zenity of its own.
 std::atomic<bool> sdlBoxShown{false};
 
-// The copies of this process that are its children and still run this
-// executable (SDL's box; a child that went on to start another program no
-// longer counts): each is ended at once.
-void endForkedCopies()
+// What shows SDL's box, among the children of this process: the copies
+// that still run this executable (a child that went on to start another
+// program no longer counts) and a zenity SDL started. Each is ended at once.
+void endSdlBoxPrograms()
 {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -108,7 +109,8 @@ void endForkedCopies()
             || ppid != parent)
             continue;
         std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path() / "exe", linkError) == self && !linkError)
+        const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", linkError);
+        if (!linkError && (exe == self || exe.filename() == "zenity"))
             ::kill(static_cast<pid_t>(std::stoi(name)), SIGKILL);
     }
 }
@@ -219,10 +221,12 @@ Provider& provider()
     return *installed();
 }
 
-void setProvider(std::shared_ptr<Provider> p)
+std::shared_ptr<Provider> setProvider(std::shared_ptr<Provider> p)
 {
     std::lock_guard lock(providerMutex);
+    std::shared_ptr<Provider> previous = std::move(installed());
     installed() = p ? std::move(p) : std::make_shared<SystemProvider>();
+    return previous;
 }
 
 void setRedrawBeforeWait(std::function<void()> redraw)
@@ -265,10 +269,12 @@ void dismissOpenDialogs()
     // the box was marked as shown), so it is looked for until the box is
     // gone, for a bounded time.
     for (int attempt = 0; sdlBoxShown.load() && attempt < 100; ++attempt) {
-        endForkedCopies();
+        endSdlBoxPrograms();
         ::usleep(50 * 1000);
     }
 }
+
+void allowDialogsAgain() { dialogsDismissed = false; }
 
 int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags)
 {

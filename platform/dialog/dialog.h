@@ -52,7 +52,9 @@ public:
 
 // The provider in use; a SystemProvider until another is installed.
 Provider& provider();
-void setProvider(std::shared_ptr<Provider> provider);
+// Installs a provider (null: a new SystemProvider); returns the one it
+// replaced, for who puts it back.
+std::shared_ptr<Provider> setProvider(std::shared_ptr<Provider> provider);
 
 // Run on the main thread before each box or dialog, which then holds the
 // main thread until it is answered: the program draws its windows again
@@ -73,6 +75,9 @@ int proceedAnswer(win::UINT flags);
 // No, or OK for an OK-only box), as does every box or dialog asked for
 // after. Any thread.
 void dismissOpenDialogs();
+// Lets boxes and dialogs come up again after dismissOpenDialogs: for a test
+// that ended one nobody answered and goes on.
+void allowDialogsAgain();
 
 // The calls the system makes: marshalled to the main thread, owner disabled.
 int messageBox(win::HWND owner, const std::string& text, const std::string& caption, win::UINT flags);

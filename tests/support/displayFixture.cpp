@@ -6,10 +6,12 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -352,6 +354,175 @@ bool windowIconSize(unsigned long xid, int& width, int& height)
     }
     if (data)
         XFree(data);
+    return found;
+}
+
+namespace {
+
+// A text property of a window as bytes ("" when it has none).
+std::string textProperty(Display* display, Window window, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+} // namespace
+
+std::vector<ShownWindow> shownWindows()
+{
+    std::vector<ShownWindow> shown;
+    XConnection x11;
+    if (!x11.display)
+        return shown;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x11.display, DefaultRootWindow(x11.display), &root, &parent, &children, &count))
+        return shown;
+    const Atom netName = XInternAtom(x11.display, "_NET_WM_NAME", False);
+    for (unsigned i = 0; i < count; ++i) {
+        // A window may go between the listing and the look: errors are
+        // ignored (as every request here only reads).
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x11.display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        ShownWindow window;
+        window.id = children[i];
+        window.title = textProperty(x11.display, children[i], netName);
+        if (window.title.empty())
+            window.title = textProperty(x11.display, children[i], XA_WM_NAME);
+        XClassHint hint{};
+        if (XGetClassHint(x11.display, children[i], &hint)) {
+            window.className = hint.res_class ? hint.res_class : "";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        shown.push_back(window);
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
+std::optional<bool> sdlShowsItsBox(std::string& why)
+{
+    static int asked = 0;
+    const std::string title = "SDL box probe " + std::to_string(::getpid()) + "-" + std::to_string(++asked);
+    const auto boxShown = [&] {
+        for (const ShownWindow& w : shownWindows())
+            if (w.title == title)
+                return true;
+        return false;
+    };
+    const int fd = ::memfd_create("sdlBoxProbe", MFD_CLOEXEC);
+    if (fd < 0) {
+        why = "no file for the probe's output";
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::string program = PLENVUE_SDL_BOX_PROBE;
+    char* argv[] = {program.data(), const_cast<char*>(title.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+        ::close(fd);
+        why = "the probe " + program + " did not start";
+        return std::nullopt;
+    }
+    std::optional<bool> shows;
+    int status = 0;
+    bool ended = false;
+    // Bounds that only fail: the probe's SDL starts in a moment when idle.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!shows && std::chrono::steady_clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                shows = false;
+            break;
+        }
+        if (boxShown())
+            shows = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The probe and SDL's copy of it, which shows the box.
+    ::kill(-pid, SIGKILL);
+    if (!ended)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    char buffer[512];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    ::close(fd);
+    const std::string output = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    if (shows && *shows) {
+        // Gone from the screen once the server has seen its client go.
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (boxShown() && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (boxShown()) {
+            why = "the probe's box stays on the screen";
+            return std::nullopt;
+        }
+        why = "SDL showed its box";
+    } else if (shows) {
+        why = output;
+    } else {
+        why = ended ? "the probe ended with status " + std::to_string(status) + ": " + output
+                    : "neither a box nor an answer from the probe within two minutes";
+    }
+    return shows;
+}
+
+int childrenOfThread(pid_t tid, pid_t* ids, int capacity)
+{
+    // "/proc/<pid>/task/<tid>/children": the ids, a blank after each.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(::getpid()), static_cast<int>(tid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[256];
+    ssize_t n = 0;
+    while ((n = ::read(fd, text, sizeof text - 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n < 0)
+        return -1;
+    int found = 0;
+    long id = 0;
+    bool inNumber = false;
+    for (ssize_t i = 0; i <= n; ++i) {
+        const char c = i < n ? text[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            id = id * 10 + (c - '0');
+            inNumber = true;
+        } else if (inNumber) {
+            if (found < capacity)
+                ids[found++] = static_cast<pid_t>(id);
+            id = 0;
+            inNumber = false;
+        }
+    }
     return found;
 }
 

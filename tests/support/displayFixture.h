@@ -10,8 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace plat::testing {
 
@@ -73,6 +76,33 @@ bool requestClose(unsigned long xid);
 // The size of the first picture of X window `xid`'s icon (_NET_WM_ICON);
 // false when it has none.
 bool windowIconSize(unsigned long xid, int& width, int& height);
+
+// A window shown on the screen's top level: its X id, its title
+// (_NET_WM_NAME, else WM_NAME) and its class (WM_CLASS; "" for none, as
+// SDL's own box has).
+struct ShownWindow {
+    unsigned long id = 0;
+    std::string title;
+    std::string className;
+};
+
+// The windows shown (viewable) on the screen's top level, bottom first.
+std::vector<ShownWindow> shownWindows();
+
+// Whether SDL shows its own message box on the X server DISPLAY names, as
+// SDL itself answers: a probe program asks SDL for a box with a title of its
+// own, as the program asks, in a process group of its own (SDL shows the box
+// from a forked copy). The box on the screen says yes, the call failing says
+// no; the group is ended either way, and the box is gone from the screen
+// when this returns. Empty, with why, when neither came within two minutes.
+std::optional<bool> sdlShowsItsBox(std::string& why);
+
+// The processes that thread `tid` of this process started and that still
+// run, at most `capacity` of them, read without allocating (a thread may
+// look while another forks: under the address sanitizer, a fork while some
+// other thread allocates can leave the copy a lock held for ever); -1 when
+// the kernel does not tell.
+int childrenOfThread(pid_t tid, pid_t* ids, int capacity);
 
 // One shown 320x240 window at (0, 0) with its own GL context, current, no
 // multisampling, swap interval 0. Skips the test when there is no display.

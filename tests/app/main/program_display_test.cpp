@@ -151,12 +151,13 @@ protected:
         if (!pt::onPath("Xvfb") || !pt::onPath("zenity") || !pt::onPath("xdotool"))
             GTEST_SKIP() << "no Xvfb, zenity or xdotool";
         // An X server with the built-in fonts only: no core font SDL's box
-        // takes (unless the test wants SDL's own box).
+        // takes; or, where the test wants SDL's own box, with a scalable
+        // one too (DejaVu Sans, which SDL has at the 12 points it asks for).
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
-        std::vector<std::string> serverArgs{"Xvfb", "-displayfd", "3"};
-        if (!coreFonts)
-            serverArgs.insert(serverArgs.end(), {"-fp", "built-ins"});
+        std::vector<std::string> serverArgs{"Xvfb", "-displayfd", "3", "-fp", "built-ins"};
+        if (coreFonts)
+            serverArgs.back() += "," + coreFontFolder().string();
         serverArgs.insert(serverArgs.end(), {"-noreset", "-nolisten", "tcp", "-screen", "0", screenSize});
         server = std::make_unique<process>(serverArgs, pipeFds[1]);
         ::close(pipeFds[1]);
@@ -169,15 +170,14 @@ protected:
         // DISPLAY points at the new server for the test's span (xdotool and the
         // close request use it); SDL's own connection stays.
         display = std::make_unique<environmentVariable>("DISPLAY", ":" + number);
-        // SDL's box draws with a 12-point medium font; "fixed", which every
-        // server has, does not do.
-        const std::string boxFont = firstLine({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*"});
-        if (coreFonts) {
-            if (boxFont.empty())
-                GTEST_SKIP() << "no core font for SDL's box";
-        } else {
-            ASSERT_TRUE(boxFont.empty()) << "the server has the core font";
-        }
+        // Whether SDL shows its own box there, as SDL answers.
+        std::string why;
+        const std::optional<bool> sdlBox = pt::sdlShowsItsBox(why);
+        ASSERT_TRUE(sdlBox.has_value()) << why;
+        if (coreFonts)
+            ASSERT_TRUE(*sdlBox) << "SDL shows no box of its own with a scalable core font: " << why;
+        else
+            ASSERT_FALSE(*sdlBox) << "SDL shows its own box on a server with no core font";
 
         // The language was chosen at an earlier start.
         const fs::path programFolder = fs::path(PLENVUE_PROGRAM).parent_path();
@@ -214,6 +214,20 @@ protected:
             argv.push_back(casePath);
         program = std::make_unique<process>(argv);
         ASSERT_GT(program->pid, 0);
+    }
+
+    // A font folder for the X server: DejaVu Sans as a scalable core font,
+    // in the encodings a UTF-8 and a C locale ask for.
+    static fs::path coreFontFolder()
+    {
+        const fs::path folder = fs::path(std::getenv("HOME")) / "core-fonts";
+        fs::create_directories(folder);
+        fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "DejaVuSans.ttf");
+        std::ofstream(folder / "fonts.dir")
+            << "2\n"
+               "DejaVuSans.ttf -misc-dejavu sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n"
+               "DejaVuSans.ttf -misc-dejavu sans-medium-r-normal--0-0-0-0-p-0-iso8859-1\n";
+        return folder;
     }
 
     // The first zenity window on the server within 180 s (0: none): the
@@ -397,8 +411,9 @@ protected:
 TEST_F(ProgramWithSdlBoxes, aTerminationSignalEndsItWhileSdlsBoxWaits)
 {
     startProgram();
-    // The case-opened box: SDL's copy of the program shows it.
-    const auto end = clock_type::now() + std::chrono::seconds(60);
+    // The case-opened box: SDL's copy of the program shows it, after the
+    // case's first frame (see waitForBox for the bound).
+    const auto end = clock_type::now() + std::chrono::seconds(180);
     std::vector<pid_t> copies;
     while (copies.empty() && clock_type::now() < end) {
         pause(100);
@@ -424,10 +439,12 @@ protected:
     ProgramFirstStart() { languageChosen = false; }
 
     // The first visible window of the program that `wanted` accepts (by its
-    // geometry), within 60 s; empty when none came.
+    // geometry), within 180 s; empty when none came. The sanitized program
+    // has taken over a minute to show its first window with the machine's
+    // cores busy three times over.
     std::string waitForWindow(const std::function<bool(const std::array<int, 4>&)>& wanted) const
     {
-        const auto end = clock_type::now() + std::chrono::seconds(60);
+        const auto end = clock_type::now() + std::chrono::seconds(180);
         while (clock_type::now() < end) {
             for (const std::string& id : programWindows())
                 if (wanted(geometry(id)))

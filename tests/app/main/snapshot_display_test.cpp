@@ -12,6 +12,7 @@
 #include "engine/system/inputContext.h"
 #include "engine/system/winBaseHelpers.h"
 #include "tests/support/captionContrast.h"
+#include "tests/support/systemDialogs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
+
+#include <unistd.h>
 
 using namespace mainWindowTesting;
 using namespace VYR;
@@ -334,48 +338,48 @@ TEST_F(Snapshot, theSettingsItemMovesAsideForALongerMode)
     }
 }
 
-// The save dialog and the box after it, as the program shows them (zenity),
-// answered with keys from another thread while the window waits for them:
-// while the box waits, where the dialog stood the main window shows its own
-// picture again, not the dialog's last one (X keeps no picture of what lies
-// under a window, and the window cannot draw while it waits).
+// The save dialog and the box after it, as the program shows them (the
+// dialog is zenity's; the box is SDL's own where SDL can show one on this X
+// server, else zenity's), answered with keys from another thread while the
+// window waits for them: while the box waits, where the dialog stood the
+// main window shows its own picture again, not the dialog's last one (X
+// keeps no picture of what lies under a window, and the window cannot draw
+// while it waits).
 TEST_F(Snapshot, whileTheBoxAfterTheSaveDialogWaitsTheWindowShowsItselfWhereTheDialogWas)
 {
-    if (!pt::onPath("zenity"))
-        GTEST_SKIP() << "no zenity";
+    if (!pt::onPath("zenity") || !pt::onPath("xdotool"))
+        GTEST_SKIP() << "no zenity or xdotool";
     start();
+    std::string why;
+    const std::optional<bool> sdlBox = pt::sdlShowsItsBox(why);
+    ASSERT_TRUE(sdlBox.has_value()) << why;
+    // Drawn again where the probe's box stood.
+    pumpFor(500);
     const pt::Capture before = screen();
     const std::string path = (fs::path(std::getenv("HOME")) / "shown.png").string();
-    // The system's dialogs for this test; a scripted provider again after
-    // it, for the close question in tear-down.
-    plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
-    struct restore {
-        plat::dialog::ScriptedProvider*& boxes;
-        ~restore()
-        {
-            auto scripted = std::make_shared<plat::dialog::ScriptedProvider>();
-            boxes = scripted.get();
-            plat::dialog::setProvider(scripted);
-        }
-    } restoreScripted{boxes};
+    const std::string caption = app->title;
+    // The system's dialogs for this test, watched; the scripted provider
+    // again after it, for the close question in tear-down.
+    const pt::SystemDialogs dialogs;
+    const pid_t mainThread = ::gettid();
 
-    const auto zenityWindow = [](const std::string& other) {
-        for (int i = 0; i < 300; ++i) {
-            const std::string found = pt::programOutput({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
-            for (std::size_t at = 0; at < found.size();) {
-                const std::size_t end = std::min(found.find('\n', at), found.size());
-                const std::string id = found.substr(at, end - at);
-                if (!id.empty() && id != other)
-                    return id;
-                at = end + 1;
-            }
+    // Whatever is on the screen now is neither the dialog nor the box.
+    std::vector<unsigned long> known;
+    for (const pt::ShownWindow& w : pt::shownWindows())
+        known.push_back(w.id);
+    const auto appeared = [&](const std::function<bool(const pt::ShownWindow&)>& wanted) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const pt::ShownWindow& w : pt::shownWindows())
+                if (std::find(known.begin(), known.end(), w.id) == known.end() && wanted(w))
+                    return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return std::string();
+        return pt::ShownWindow{};
     };
-    const auto geometry = [](const std::string& id) {
+    const auto geometry = [](unsigned long id) {
         std::array<int, 4> g{0, 0, 0, 0};
-        const std::string out = pt::programOutput({"xdotool", "getwindowgeometry", "--shell", id});
+        const std::string out = pt::programOutput({"xdotool", "getwindowgeometry", "--shell", std::to_string(id)});
         const char* keys[4] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
         for (int i = 0; i < 4; ++i)
             if (const std::size_t at = out.find(std::string("\n") + keys[i]); at != std::string::npos)
@@ -385,33 +389,53 @@ TEST_F(Snapshot, whileTheBoxAfterTheSaveDialogWaitsTheWindowShowsItselfWhereTheD
     std::array<int, 4> dialogAt{}, boxAt{};
     pt::Capture waiting;
     std::atomic<bool> done{false};
-    std::string failure;
+    std::string failure, boxClass;
     std::thread user([&] {
-        const std::string dialog = zenityWindow("");
-        if (dialog.empty()) {
+        const pt::ShownWindow dialog
+            = appeared([](const pt::ShownWindow& w) { return w.className == "Zenity" && w.title == "Save Snapshot"; });
+        if (!dialog.id) {
             failure = "no save dialog";
-        } else {
-            // The dialog drawn, then the path typed into its name field.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            dialogAt = geometry(dialog);
-            pt::runProgram({"xdotool", "windowfocus", "--sync", dialog});
-            pt::runProgram({"xdotool", "key", "--delay", "50", "ctrl+a"});
-            pt::runProgram({"xdotool", "type", "--delay", "20", path});
-            pt::runProgram({"xdotool", "key", "--delay", "50", "Return"});
-            const std::string box = zenityWindow(dialog);
-            if (box.empty()) {
-                failure = "no box after the dialog";
-            } else {
-                // The box settled on the screen.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                boxAt = geometry(box);
-                pt::captureScreen(0, 0, before.width, before.height, waiting);
-                for (int i = 0; i < 20 && pt::runProgram({"xdotool", "getwindowname", box}) == 0; ++i) {
-                    pt::runProgram({"xdotool", "windowfocus", "--sync", box});
-                    pt::runProgram({"xdotool", "key", "Return"});
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                }
-            }
+            done = true;
+            return;
+        }
+        known.push_back(dialog.id);
+        // The dialog's zenity: the one program the main thread runs now.
+        pid_t children[8];
+        const pid_t dialogProgram = pt::childrenOfThread(mainThread, children, 8) == 1 ? children[0] : 0;
+        // The dialog drawn, then the path typed into its name field.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        dialogAt = geometry(dialog.id);
+        const std::string id = std::to_string(dialog.id);
+        pt::runProgram({"xdotool", "windowfocus", "--sync", id});
+        pt::runProgram({"xdotool", "key", "--delay", "50", "ctrl+a"});
+        pt::runProgram({"xdotool", "type", "--delay", "20", path});
+        pt::runProgram({"xdotool", "key", "--delay", "50", "Return"});
+        // Still, until the program has started what shows the box: SDL
+        // forks a copy of this test for its box (see childrenOfThread).
+        const auto quiet = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (bool started = false; !started && std::chrono::steady_clock::now() < quiet;) {
+            const int n = pt::childrenOfThread(mainThread, children, 8);
+            started = n < 0;
+            for (int i = 0; i < n; ++i)
+                started = started || children[i] != dialogProgram;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const pt::ShownWindow box = appeared([&](const pt::ShownWindow& w) { return w.title == caption; });
+        if (!box.id) {
+            failure = "no box after the dialog";
+            done = true;
+            return;
+        }
+        boxClass = box.className;
+        // The box settled on the screen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        boxAt = geometry(box.id);
+        pt::captureScreen(0, 0, before.width, before.height, waiting);
+        const std::string boxId = std::to_string(box.id);
+        for (int i = 0; i < 20 && pt::runProgram({"xdotool", "getwindowname", boxId}) == 0; ++i) {
+            pt::runProgram({"xdotool", "windowfocus", "--sync", boxId});
+            pt::runProgram({"xdotool", "key", "Return"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         done = true;
     });
@@ -420,6 +444,10 @@ TEST_F(Snapshot, whileTheBoxAfterTheSaveDialogWaitsTheWindowShowsItselfWhereTheD
     user.join();
     ASSERT_TRUE(answered);
     ASSERT_EQ(failure, "");
+    // The box SDL's own exactly where SDL can show one.
+    EXPECT_EQ(boxClass == "Zenity", !*sdlBox)
+        << "the box is " << (boxClass.empty() ? std::string("SDL's") : boxClass + "'s") << ", where SDL "
+        << (*sdlBox ? "shows" : "cannot show") << " its own";
     ASSERT_TRUE(fs::exists(path)) << "the snapshot was not saved";
     pt::writeArtifact(waiting, "app_frame", "snapshotBoxWaiting");
 

@@ -10,6 +10,7 @@
 #include "platform/win/messageBox.h"
 #include "platform/win/messages.h"
 #include "tests/support/displayFixture.h"
+#include "tests/support/systemDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,8 @@ TEST_F(OwnerInputDisplay, clicksAndKeysOnTheOwnerWhileARealBoxOrDialogIsUpAreDro
 {
     if (!onPath("zenity") || !onPath("xdotool"))
         GTEST_SKIP() << "no zenity or xdotool";
-    // Real boxes and dialogs for this test (the next one gets a scripted
-    // provider again).
-    plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
+    // Real boxes and dialogs for this test.
+    const plat::testing::SystemDialogs dialogs;
     const std::string owner = windowIdText();
     struct Case {
         const char* what;
@@ -176,7 +176,7 @@ TEST_F(OwnerInputDisplay, theOwnerLearnsWhereThePointerRestsWhenABoxOrDialogClos
 {
     if (!onPath("zenity") || !onPath("xdotool"))
         GTEST_SKIP() << "no zenity or xdotool";
-    plat::dialog::setProvider(std::make_shared<plat::dialog::SystemProvider>());
+    const plat::testing::SystemDialogs dialogs;
     const std::string owner = windowIdText();
     [[maybe_unused]] const auto closeQuestion = [&] {
         plat::dialog::messageBox(
