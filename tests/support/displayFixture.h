@@ -19,11 +19,12 @@
 namespace plat::testing {
 
 // How long a display test waits for what must come (a first frame, a
-// window, an answer to input). A wait that is met returns at once, so the
-// bound only has to hold on a loaded machine: there the software
-// rasteriser's first frame, its shaders compiled under the sanitizers, has
-// taken over five seconds.
-inline constexpr int waitLimitMs = 30000;
+// window, an answer to input, a window at rest). A wait that is met returns
+// at once, so the bound only fails, and it has to hold on two cores shared
+// with other work: there the software rasteriser's first frame, its shaders
+// compiled under the sanitizers, has taken over five seconds, and a case
+// over twenty to open.
+inline constexpr int waitLimitMs = 120000;
 
 // A frame read back from GL: rows bottom-up, BGR, rows padded to 4 bytes.
 struct Capture {
@@ -116,7 +117,8 @@ protected:
     void TearDown() override;
 
     // Pumps and dispatches until `done` holds for a message sent to the
-    // window, or 5 s pass (then false). Every message is kept in messages_.
+    // window, or timeoutMs pass (then false). Every message is kept in
+    // messages_.
     bool pumpUntil(const std::function<bool(const win::MSG&)>& done, int timeoutMs = waitLimitMs);
     // Pumps until no message has come for `quietMs`.
     void pumpIdle(int quietMs = 100);

@@ -25,6 +25,7 @@
 #include "tests/engine/gui/guiDisplaySupport.h"
 #include "tests/support/displayFixture.h"
 #include "tests/support/engineLoop.h"
+#include "tests/support/guiSettle.h"
 #include "tests/support/pinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,9 @@ protected:
             },
             milliseconds);
     }
+    // Passes until no shown widget fades and the window at rest is on the
+    // screen: before its pixels are read.
+    bool settle() { return pt::runPassesUntilSettled(*app, *window, *gui); }
     int xdotool(std::vector<std::string> args) { return pt::xdotoolOn(xid, std::move(args)); }
 
     // Moves the pointer onto w (GUI coordinates from the lower left), dx of
@@ -242,7 +246,7 @@ protected:
     void typeInto(VYR::GUI::textedit* field, const std::string& text, bool replace = true)
     {
         click(field);
-        if (!pumpUntil([&] { return field->isInEditMode(); }, 2000)) {
+        if (!pumpUntil([&] { return field->isInEditMode(); })) {
             pt::Capture c;
             if (pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c))
                 pt::writeArtifact(c, "database", "notEditing");
@@ -257,17 +261,19 @@ protected:
             for (int tries = 0; !field->getEditText().empty() && tries < 200; ++tries) {
                 const std::size_t size = field->getEditText().size();
                 ASSERT_EQ(xdotool({"key", "BackSpace"}), 0);
-                pumpUntil([&] { return field->getEditText().size() < size; }, 2000);
+                pumpUntil([&] { return field->getEditText().size() < size; });
             }
             ASSERT_TRUE(pumpUntil([&] { return field->getEditText().empty(); })) << field->getEditText();
         }
-        const std::string before = field->getEditText();
         if (!text.empty()) {
             ASSERT_EQ(xdotool({"type", "--delay", "5", text}), 0);
         }
-        pumpUntil(
-            [&] { return field->getPendingCount() == 0 && field->getEditText().size() >= before.size() + text.size(); },
-            2000);
+        // xdotool returns once the X server has taken every key: the
+        // window's next two updates take them in (some the field refuses),
+        // and Return, which drops what is still pending, waits for the
+        // field to insert the rest.
+        ASSERT_TRUE(settle()) << "the window never came to rest";
+        ASSERT_TRUE(pumpUntil([&] { return field->getPendingCount() == 0; }));
         ASSERT_EQ(xdotool({"key", "Return"}), 0);
         ASSERT_TRUE(pumpUntil([&] { return !field->isInEditMode(); })) << field->getId();
         pumpFor(50);

@@ -316,6 +316,7 @@ TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
     ASSERT_TRUE(pumpUntil([&] { return a.name->isVisible(); }));
     pumpFor(100);
     ASSERT_EQ(a.id->getCaption(), "P-003");
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(drawsText(a.id, 7)) << "the generated id";
 
     // Typed with real keys: the text shows while it is edited (left of the
@@ -326,10 +327,12 @@ TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
     ASSERT_EQ(xdotool({"type", "--delay", "5", "WgWgWgWgWg"}), 0);
     ASSERT_TRUE(pumpUntil([&] { return a.name->getEditText() == "WgWgWgWgWg"; }));
     pumpFor(100);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(drawsText(a.name, 9, 0, 40)) << "while typing";
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(pumpUntil([&] { return !a.name->isInEditMode(); }));
     pumpFor(100);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(drawsText(a.name, 9)) << "typed";
 
     // Every other field of the three add forms.
@@ -346,6 +349,7 @@ TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
         for (VYR::GUI::textedit* t : fields)
             t->setCaption(std::string(t->acceptOnlyNumber.cV() ? "10" : "Wg"), true);
         pumpFor(150);
+        ASSERT_TRUE(settle());
         for (VYR::GUI::textedit* t : fields)
             EXPECT_TRUE(drawsText(t, t->acceptOnlyNumber.cV() ? 7 : 9));
     }
@@ -356,6 +360,7 @@ TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
     chooseChain();
     for (int kind = gwDB::SURGERY; kind <= gwDB::PATIENT; ++kind) {
         toggleView(kind);
+        ASSERT_TRUE(settle());
         const gwDB::recordForm& v = db->views[kind];
         EXPECT_TRUE(drawsText(v.name, 7));
         if (v.secondName) {

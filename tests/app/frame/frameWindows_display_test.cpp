@@ -21,6 +21,7 @@
 #include "tests/engine/gui/guiDisplaySupport.h"
 #include "tests/support/captionContrast.h"
 #include "tests/support/engineLoop.h"
+#include "tests/support/guiSettle.h"
 #include "tests/support/pinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,13 @@ protected:
         return pt::runPassesUntil(program.app, done, ms);
     }
     void pumpFor(int ms) { pt::runPassesFor(program.app, ms); }
+    // Passes until no shown widget of the window fades and the window at
+    // rest is on the screen: before its pixels are read.
+    bool settle(SYSTEM::winMain& window)
+    {
+        const auto* gui = dynamic_cast<GUI::guiController*>(window.getGuiController());
+        return gui && pt::runPassesUntilSettled(program.app, window, *gui);
+    }
     static std::string xidOf(SYSTEM::winMain& w) { return std::to_string(pw::x11WindowId(w.getHWnd())); }
     // Client coordinates (y down) of a widget's centre.
     static std::pair<int, int> centreOf(GUI::widget* w, int clientHeight)
@@ -128,7 +136,7 @@ TEST_F(frameWindows, theAboutWindowShowsNameAndBuildAndOpensLinksInTheBrowser)
     EXPECT_EQ(window->getCaption(), "Clinic");
     pumpFor(200);
     ASSERT_EQ(click(*window, window->links[1]), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !fakes.args("xdg-open").empty(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return !fakes.args("xdg-open").empty(); }));
     EXPECT_EQ(fakes.args("xdg-open"), "https://www.vyr3d.org/\n");
     EXPECT_NE(window->getHWnd(), 0u);
     window->closeWindow();
@@ -225,6 +233,7 @@ TEST_F(settingsWindow, bothBackgroundsWhiteMakeTheWholePreviewBackgroundWhite)
     window->editBackground1 = CORE::color(255, 255, 255, 255);
     window->refreshPreview();
     pumpFor(300);
+    ASSERT_TRUE(settle(*window));
     const auto at = window->preview->getAbsolutePos();
     const int height = window->getRenderingContext()->height.cV();
     pt::Capture shot;
@@ -268,6 +277,7 @@ TEST_F(settingsWindow, theChosenTabsCaptionReadsAsClearlyAsTheOthers)
             ASSERT_EQ(pt::xdotoolOn(xidOf(*window), {"mousemove", "--window", "--sync", "5", "5"}), 0);
         }
         pumpFor(400);
+        ASSERT_TRUE(settle(*window));
         ASSERT_EQ(window->tabs->currentTab.cV(), static_cast<int>(chosen));
         pt::Capture shot;
         ASSERT_TRUE(pt::captureScreen(left, top, width, height, shot));
@@ -339,7 +349,7 @@ TEST_F(frameWindows, aDragOnTheColumnEdgeWidensItUnderTheResizeCursor)
     const int x = static_cast<int>(at.x + width) - 4, y = height - static_cast<int>(at.y + column->getHeight() / 2);
     const std::string xid = xidOf(*host);
     ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(y)}), 0);
-    ASSERT_TRUE(pumpUntil([&] { return frame->resizing; }, 2000)) << "the edge does not arm";
+    ASSERT_TRUE(pumpUntil([&] { return frame->resizing; })) << "the edge does not arm";
     EXPECT_EQ(host->getMouseCursor(), pw::loadCursorResource(gwWizardContainer::RESIZE_CURSOR));
     ASSERT_EQ(pt::xdotoolOn(xid, {"mousedown", "1"}), 0);
     pumpFor(60);
@@ -348,7 +358,7 @@ TEST_F(frameWindows, aDragOnTheColumnEdgeWidensItUnderTheResizeCursor)
     ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(x + 41), std::to_string(y)}), 0);
     pumpFor(100);
     ASSERT_EQ(pt::xdotoolOn(xid, {"mouseup", "1"}), 0);
-    ASSERT_TRUE(pumpUntil([&] { return ended > 0; }, 2000)) << "no resize end";
+    ASSERT_TRUE(pumpUntil([&] { return ended > 0; })) << "no resize end";
     EXPECT_NEAR(frame->getPanelWidth(), width + 41, 1.5f);
     EXPECT_GE(frame->getPanelWidth(), frame->minimumWidth);
     EXPECT_LE(frame->getPanelWidth(), frame->maximumWidth);
@@ -385,13 +395,14 @@ TEST_F(frameWindows, aPreviewShowsItsModelAndItsToolbarWakesUnderTheMouse)
     const auto [ix, iy] = centreOf(preview->items[gwPreview::SHADING_FLAT], height);
     const std::string xid = xidOf(*host);
     ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", std::to_string(ix), std::to_string(iy)}), 0);
-    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == 255; }, 2000))
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == 255; }))
         << "the toolbar stays faded";
     ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", "200", "200"}), 0);
-    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == gwPreview::FADED_ALPHA; }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == gwPreview::FADED_ALPHA; }));
 
     // The box fills the middle of the window; the corners are background.
     pumpFor(200);
+    ASSERT_TRUE(settle(*host));
     pt::Capture shot;
     ASSERT_TRUE(pt::captureScreen(gui_display::screenLeft, gui_display::screenTop, 400, height, shot));
     pt::writeArtifact(shot, "app_frame", "previewBox");
@@ -428,6 +439,7 @@ TEST_F(frameWindows, theTeethToolboxDrawsItsArchesAndRenumbersOnScreen)
     ASSERT_TRUE(teeth.toolbox->isVisible());
 
     auto capture = [&](const char* name) {
+        EXPECT_TRUE(settle(*host)) << "the window never came to rest";
         pt::Capture shot;
         EXPECT_TRUE(pt::captureScreen(gui_display::screenLeft, gui_display::screenTop, 320, 480, shot));
         pt::writeArtifact(shot, "app_frame", name);

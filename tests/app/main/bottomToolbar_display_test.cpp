@@ -82,7 +82,7 @@ protected:
         pt::xdotoolOn(xid,
             {"mousemove", "--window", "--sync", "40", std::to_string(height() - 1 - int(win1::STATUS_HEIGHT) / 2)});
         pumpFor(400);
-        const pt::Capture shot = screen();
+        const pt::Capture shot = screenAtRest();
         pt::writeArtifact(shot, "app_frame", artifact);
         return shot;
     }

@@ -54,7 +54,7 @@ protected:
     void expectBothArches(const std::string& artifact)
     {
         pumpFor(500);
-        const pt::Capture shot = screen();
+        const pt::Capture shot = screenAtRest();
         pt::writeArtifact(shot, "app_frame", artifact);
         const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 4;
         const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
@@ -74,7 +74,7 @@ protected:
     {
         restPointer();
         pumpFor(500);
-        return screen();
+        return screenAtRest();
     }
     void restPointer()
     {
@@ -146,7 +146,7 @@ TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseRep
             sawBusy = sawBusy || app->stateManager->busy.cV();
             return state() == STATE_WORK && boxes->pendingExpectations() == 0;
         },
-        20000))
+        120000))
         << "the case did not open";
     pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); });
     EXPECT_TRUE(sawDisabled);

@@ -20,6 +20,7 @@
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
 #include "tests/support/engineLoop.h"
+#include "tests/support/guiSettle.h"
 #include "tests/support/pinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,13 @@ protected:
             milliseconds);
     }
 
+    // Passes until no shown widget fades and the window at rest is on the
+    // screen: before pixels are read after a widget changed state.
+    bool settle(int timeoutMs = pt::waitLimitMs)
+    {
+        return pt::runPassesUntilSettled(*app, *window, *window->getGui(), timeoutMs);
+    }
+
     // The client area as the screen shows it; rgb(x, y) with y up.
     pt::Capture screen()
     {
@@ -118,6 +126,13 @@ protected:
         const auto* context = window->getRenderingContext();
         EXPECT_TRUE(pt::captureScreen(0, 0, context->width.cV(), context->height.cV(), c));
         return c;
+    }
+    // The client area once the window is at rest (settle): what a person
+    // sees after a change, with no colour caught halfway through a fade.
+    pt::Capture screenAtRest()
+    {
+        EXPECT_TRUE(settle()) << "the window never came to rest";
+        return screen();
     }
     int width() const { return window->getRenderingContext()->width.cV(); }
     int height() const { return window->getRenderingContext()->height.cV(); }

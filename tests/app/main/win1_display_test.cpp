@@ -56,7 +56,7 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
 
     // The work area shows the settings' gradient: COLOR_BK0 at the top,
     // COLOR_BK1 (white) at the bottom.
-    const pt::Capture shot = screen();
+    const pt::Capture shot = screenAtRest();
     pt::writeArtifact(shot, "app_frame", "mainWindowStart");
     // Screen rows counted up from the bottom: the panel lies between the
     // status bar and the band of tool bars under the menu.
@@ -109,11 +109,11 @@ TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPan
     // On screen the panel covers the toolbar only while progress runs.
     app->stateManager->progress.setValue(50);
     pumpFor(100);
-    const pt::Capture during = screen();
+    const pt::Capture during = screenAtRest();
     pt::writeArtifact(during, "app_frame", "mainWindowProgress");
     app->stateManager->progress.setValue(100);
     pumpFor(100);
-    const pt::Capture after = screen();
+    const pt::Capture after = screenAtRest();
     const auto bar = window->gBottomToolbar->getAbsolutePos();
     int differing = 0;
     for (int y = static_cast<int>(bar.y) + 4; y < static_cast<int>(bar.y + 38); y += 3)
@@ -296,7 +296,7 @@ TEST_F(MainWindow, theBackgroundFollowsTheSettingsColours)
     ASSERT_TRUE(pumpUntil([&] { return app->settingsWindow == nullptr; })) << "OK left the window open";
     EXPECT_EQ(app->settings->backgroundColor0, CORE::color(255, 0, 0, 255));
     pumpFor(200);
-    const pt::Capture shot = screen();
+    const pt::Capture shot = screenAtRest();
     const int x = width() / 3;
     const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
     const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
@@ -380,7 +380,8 @@ TEST_F(MainWindow, theMenusDropDownUnderARestingPointerInEveryLanguage)
                 pumpFor(2 * static_cast<int>(GUI::menu::STICKY_MS));
                 ASSERT_TRUE(menus[m].dropDown->visible.cV()) << "closed under the pointer resting on its title";
             }
-            const pt::Capture shot = screen();
+            const pt::Capture shot = screenAtRest();
+            ASSERT_TRUE(menus[m].dropDown->visible.cV()) << "the drop-down closed while the window came to rest";
             pt::writeArtifact(shot, "app_frame", "menu" + std::to_string(m) + "Language" + std::to_string(language));
             titles[m][language] = pixelsOf(shot, menus[m].title, 60);
             entries[m][language] = pixelsOf(shot, menus[m].entry, 70);
@@ -402,7 +403,7 @@ TEST_F(MainWindow, theMenusDropDownUnderARestingPointerInEveryLanguage)
 TEST_F(MainWindow, theFileMenuStaysUnderAPointerRestingOnItsSeparator)
 {
     start();
-    const pt::Capture folded = screen();
+    const pt::Capture folded = screenAtRest();
     // The pointer resting on the title drops the menu down.
     ASSERT_TRUE(pointOnceAt(window->gItemFile)) << "the File title never came under the pointer";
     ASSERT_TRUE(pumpUntil([&] { return window->gFileMenu->visible.cV(); }));
@@ -410,7 +411,8 @@ TEST_F(MainWindow, theFileMenuStaysUnderAPointerRestingOnItsSeparator)
     ASSERT_TRUE(pointOnceAt(window->separator15)) << "the separator never came under the pointer";
     pumpFor(2000);
     EXPECT_TRUE(window->gFileMenu->visible.cV()) << "closed under the pointer resting on its separator";
-    const pt::Capture rest = screen();
+    const pt::Capture rest = screenAtRest();
+    EXPECT_TRUE(window->gFileMenu->visible.cV()) << "closed while the window came to rest";
     pt::writeArtifact(rest, "app_frame", "fileMenuPointerOnSeparator");
     // On screen: the Exit entry reads where the work area showed before.
     GUI::item* exit = window->gItemExit;
@@ -441,17 +443,19 @@ TEST_F(MainWindow, keysReachTheMainWindowAgainWhenTheAboutOrSettingsWindowCloses
         0);
     pumpFor(100);
     // 'P' and 'O' choose the projection; the chosen item shows a frame.
-    auto type = [&](const char* key) {
+    // Typed, a key has chosen its item once the loop handled it; the item
+    // then fades to its new colours, and its pixels are read once it rests.
+    auto type = [&](const char* key, GUI::item* item) {
         EXPECT_EQ(pt::runProgram({"xdotool", "key", key}), 0);
-        pumpFor(300);
+        return pumpUntil([&] { return item->isSelected(); });
     };
-    auto look
-        = [&] { return pixelsOf(screen(), window->gPerspProj, static_cast<int>(window->gPerspProj->getWidth())); };
-    type("p");
-    ASSERT_TRUE(window->gPerspProj->isSelected()) << "keys reach the main window not even at first";
+    auto look = [&] {
+        EXPECT_TRUE(settle()) << "the window never came to rest";
+        return pixelsOf(screen(), window->gPerspProj, static_cast<int>(window->gPerspProj->getWidth()));
+    };
+    ASSERT_TRUE(type("p", window->gPerspProj)) << "keys reach the main window not even at first";
     const std::vector<rgb> chosen = look();
-    type("o");
-    ASSERT_TRUE(window->gParallelProj->isSelected());
+    ASSERT_TRUE(type("o", window->gParallelProj));
     const std::vector<rgb> notChosen = look();
     ASSERT_NE(chosen, notChosen);
 
@@ -471,11 +475,9 @@ TEST_F(MainWindow, keysReachTheMainWindowAgainWhenTheAboutOrSettingsWindowCloses
         ASSERT_TRUE(pt::requestClose(pw::x11WindowId(w->getHWnd())));
         ASSERT_TRUE(pumpUntil([&] { return o.opened == nullptr; }));
         pumpFor(100);
-        type("p");
-        EXPECT_TRUE(window->gPerspProj->isSelected()) << "'P' did not reach the main window";
+        EXPECT_TRUE(type("p", window->gPerspProj)) << "'P' did not reach the main window";
         EXPECT_EQ(look(), chosen);
-        type("o");
-        EXPECT_TRUE(window->gParallelProj->isSelected()) << "'O' did not reach the main window";
+        EXPECT_TRUE(type("o", window->gParallelProj)) << "'O' did not reach the main window";
         EXPECT_EQ(look(), notChosen);
     }
 }
@@ -522,7 +524,7 @@ TEST_F(MainWindow, fullScreenTitleBarSlidesDownOverEverythingAndItsButtonsWork)
     const float top = static_cast<float>(height());
     ASSERT_FLOAT_EQ(bar->getAbsolutePos().y + bar->getHeight(), top);
 
-    const pt::Capture shot = screen();
+    const pt::Capture shot = screenAtRest();
     pt::writeArtifact(shot, "app_frame", "fullScreenTitleBar");
     // The caption reads over the bar, where the menu bar lies beneath.
     GUI::label* caption = bar->getTitleLabel();

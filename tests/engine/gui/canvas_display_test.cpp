@@ -77,7 +77,7 @@ TEST_F(CanvasDisplay, aTransformedCanvasDrawsIntoItsTargetTexture)
     ASSERT_TRUE(pumpUntil([&] { return screen().rgb(150 + 20, 100 + 12) != cleared; })) << "nothing shown";
     ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", "300", "230"}), 0);
     pumpFor(300);
-    const pt::Capture c = screen();
+    const pt::Capture c = screenAtRest();
     pt::writeArtifact(c, "engine_gui_canvas", "transformed");
     int bad = 0;
     for (int y = 0; y < 64; ++y)

@@ -15,6 +15,7 @@
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
 #include "tests/support/engineLoop.h"
+#include "tests/support/guiSettle.h"
 #include "tests/support/pinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,15 @@ protected:
         pt::Capture c;
         EXPECT_TRUE(pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c));
         return c;
+    }
+    // Passes until no shown widget fades and the window at rest is on the
+    // screen: before pixels are read after a widget changed state.
+    bool settle() { return pt::runPassesUntilSettled(app, *window, *gui); }
+    // The client area once the window is at rest (settle).
+    pt::Capture screenAtRest()
+    {
+        EXPECT_TRUE(settle()) << "the window never came to rest";
+        return screen();
     }
     int xdotool(std::vector<std::string> args) { return pt::xdotoolOn(xid, std::move(args)); }
 

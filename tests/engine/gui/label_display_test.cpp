@@ -67,7 +67,7 @@ TEST_F(LabelDisplay, aCaptionThatFitsALabelCoveringAPanelShowsItsFirstGlyphAndTh
     ASSERT_TRUE(pumpUntil([&] { return !(shown = findInk(screen(), ink, 40, 100, 140, 140)).empty(); }))
         << "no caption drawn";
     pumpFor(100);
-    const pt::Capture capture = screen();
+    const pt::Capture capture = screenAtRest();
     pt::writeArtifact(capture, "engine_gui", "labelInPanel");
     shown = findInk(capture, ink, 0, 0, clientWidth, clientHeight);
 

@@ -96,7 +96,7 @@ TEST_F(MenuDisplay, rightClickHoverAndClickOnAPopUpMenu)
     moveTo(300, 230);
     pumpFor(400);
     ASSERT_TRUE(pumpUntil([&] { return redPixels(screen(), 50, 40, 40, 30) > 1000; })) << "the cover never showed";
-    const pt::Capture before = screen();
+    const pt::Capture before = screenAtRest();
     pt::writeArtifact(before, "engine_gui_menu", "before");
 
     // The menu opens with its lower-left corner at the pointer.
@@ -108,7 +108,8 @@ TEST_F(MenuDisplay, rightClickHoverAndClickOnAPopUpMenu)
     EXPECT_NEAR(ctx->getPositionY(), 45, 1);
     const int mx = static_cast<int>(ctx->getPositionX()), my = static_cast<int>(ctx->getPositionY());
     EXPECT_EQ(gui->getSchedule().getPopUp(), ctx);
-    const pt::Capture opened = screen();
+    const pt::Capture opened = screenAtRest();
+    ASSERT_TRUE(ctx->visible.cV()) << "the menu closed while the window came to rest";
     pt::writeArtifact(opened, "engine_gui_menu", "opened");
     const int menuW = static_cast<int>(ctx->getWidth()), menuH = static_cast<int>(ctx->getHeight());
     ASSERT_GT(menuW, 10);
@@ -129,7 +130,8 @@ TEST_F(MenuDisplay, rightClickHoverAndClickOnAPopUpMenu)
     EXPECT_FALSE(sub->visible.cV()) << "the sub-menu opened before its delay";
     ASSERT_TRUE(pumpUntil([&] { return sub->visible.cV(); })) << "no sub-menu after resting on its entry";
     pumpFor(300);
-    const pt::Capture withSub = screen();
+    const pt::Capture withSub = screenAtRest();
+    ASSERT_TRUE(sub->visible.cV()) << "the sub-menu closed while the window came to rest";
     pt::writeArtifact(withSub, "engine_gui_menu", "sub");
     const int sx = static_cast<int>(sub->getPositionX()), sy = static_cast<int>(sub->getPositionY());
     const int sw = static_cast<int>(sub->getWidth()), sh = static_cast<int>(sub->getHeight());
@@ -147,7 +149,7 @@ TEST_F(MenuDisplay, rightClickHoverAndClickOnAPopUpMenu)
     EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
     moveTo(300, 230);
     pumpFor(400);
-    const pt::Capture closed = screen();
+    const pt::Capture closed = screenAtRest();
     pt::writeArtifact(closed, "engine_gui_menu", "closed");
     EXPECT_EQ(differing(before, closed, mx, my, menuW, menuH), 0);
     EXPECT_GT(redPixels(closed, 50, 40, 40, 30), 1000);

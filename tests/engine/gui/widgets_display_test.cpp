@@ -53,6 +53,7 @@ protected:
     {
         ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", "300", "230"}), 0);
         pumpFor(400);
+        ASSERT_TRUE(settle()) << "the window never came to rest";
     }
 };
 
@@ -140,7 +141,7 @@ TEST_F(WidgetsDisplay, theComboListDropsOverItsSiblingsAndAClickChoosesAnEntry)
     // opened, and hiding the slider below it changes nothing.
     s->visible = false;
     pumpFor(150);
-    const pt::Capture withoutSlider = screen();
+    const pt::Capture withoutSlider = screenAtRest();
     s->visible = true;
     int changed = 0, hidden = 0, n = 0;
     for (int y = y0; y <= y1; ++y)

@@ -104,7 +104,7 @@ TEST_F(WindowDisplay, theSceneShowsInTheClientAreaOnly)
 {
     pointerTo(300, 230);
     pumpFor(100);
-    const pt::Capture c = screen();
+    const pt::Capture c = screenAtRest();
     pt::writeArtifact(c, "engine_gui_window", "scene");
     const rect r = clientArea();
     EXPECT_EQ(r.x, 44);
@@ -131,7 +131,7 @@ TEST_F(WindowDisplay, draggingTheCaptionBarMovesTheWindowAndItsScene)
         << view->getPositionX() << ", " << view->getPositionY();
     pointerTo(10, 230);
     pumpFor(100);
-    const pt::Capture c = screen();
+    const pt::Capture c = screenAtRest();
     pt::writeArtifact(c, "engine_gui_window", "moved");
     EXPECT_FLOAT_EQ(view->getWidth(), 200);
     expectSceneExactlyIn(c, {94, 14, 191, clientArea().h});
@@ -150,7 +150,7 @@ TEST_F(WindowDisplay, draggingTheRightBorderResizesTheWindowWithTheSizingCursor)
     ASSERT_TRUE(pumpUntil([&] { return window->getMouseCursor() == plat::win::IDC_ARROW; }))
         << window->getMouseCursor();
     pumpFor(100);
-    const pt::Capture c = screen();
+    const pt::Capture c = screenAtRest();
     pt::writeArtifact(c, "engine_gui_window", "resized");
     EXPECT_FLOAT_EQ(view->getPositionX(), 40);
     expectSceneExactlyIn(c, {44, 34, 221, clientArea().h});
@@ -190,7 +190,7 @@ TEST_F(WindowDisplay, captionButtonsMaximiseRestoreMinimiseAndClose)
     clickOn(view->getButtonRestore());
     ASSERT_TRUE(pumpUntil([&] { return view->getWindowShowMode() == mode::WINDOW_SHOW_MAXIMIZED; }));
     pumpFor(100);
-    pt::Capture c = screen();
+    pt::Capture c = screenAtRest();
     pt::writeArtifact(c, "engine_gui_window", "maximised");
     EXPECT_FLOAT_EQ(view->getWidth(), clientWidth);
     EXPECT_FLOAT_EQ(view->getHeight(), clientHeight);
@@ -199,14 +199,14 @@ TEST_F(WindowDisplay, captionButtonsMaximiseRestoreMinimiseAndClose)
     clickOn(view->getButtonRestore());
     ASSERT_TRUE(pumpUntil([&] { return view->getWindowShowMode() == mode::WINDOW_SHOW_NORMAL; }));
     pumpFor(100);
-    c = screen();
+    c = screenAtRest();
     expectSceneExactlyIn(c, {44, 34, 191, clientArea().h});
     EXPECT_EQ(c.rgb(20, 100), cleared);
 
     clickOn(view->getButtonMinimize());
     ASSERT_TRUE(pumpUntil([&] { return view->getWindowShowMode() == mode::WINDOW_SHOW_MINIMIZED; }));
     pumpFor(100);
-    c = screen();
+    c = screenAtRest();
     pt::writeArtifact(c, "engine_gui_window", "minimised");
     EXPECT_FLOAT_EQ(view->getPositionY() + view->getHeight(), 180);
     EXPECT_EQ(c.rgb(140, 100), cleared);
@@ -215,7 +215,7 @@ TEST_F(WindowDisplay, captionButtonsMaximiseRestoreMinimiseAndClose)
     ASSERT_TRUE(pumpUntil([&] { return gui->getWindow("scene") == nullptr; }));
     view = nullptr;
     pumpFor(100);
-    c = screen();
+    c = screenAtRest();
     EXPECT_EQ(c.rgb(140, 170), cleared);
 }
 
