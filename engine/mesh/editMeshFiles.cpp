@@ -206,6 +206,15 @@ bool em2Measure::take(const unsigned char*& p, const unsigned char* end, std::si
 
 std::uint32_t em2Measure::field() const { return loadU32(pending); }
 
+// A field cut between pieces counts once it is whole, with what its count
+// charges: measured after each step, the bytes beyond the cost only grow
+// between two steps, so any piece boundary gives the answer of the whole.
+bool em2Measure::pastCost() const
+{
+    const std::uint64_t whole = arrived - have;
+    return whole > beyondCost && whole - beyondCost > bytes();
+}
+
 bool em2Measure::startSection(std::uint32_t t)
 {
     tag = t;
@@ -407,6 +416,9 @@ bool em2Measure::feed(const unsigned char* data, std::size_t n)
         }
         if (now == step::skip && skipLeft == 0)
             now = afterSkip;
+        if (beyondCost != UINT64_MAX && pastCost())
+            return refuse(std::to_string(arrived - have - bytes()) + " bytes beyond what the mesh costs at offset "
+                + std::to_string(arrived - have) + ", more than the " + std::to_string(beyondCost) + " allowed");
     }
     return true;
 }
