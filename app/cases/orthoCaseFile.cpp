@@ -24,13 +24,22 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 // 4 GiB in all. An entry that declares more than its bound is refused
 // before it is inflated, and inflating never goes past the declared size,
 // so a small archive cannot cost more memory, disk or time than that. Mesh
-// entries are measured as they are inflated, before any is written.
+// entries are measured as they are inflated, before any is written, and
+// none may hold more bytes than its mesh costs once open (but for
+// MODEL_ALLOWANCE): what an open writes stays within the case's bound.
 class extraction {
 public:
     // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
     static constexpr std::uint64_t MAX_XML = std::uint64_t(4) << 20;
     // A model file: several times the largest scan a case holds.
     static constexpr std::uint64_t MAX_MODEL = std::uint64_t(256) << 20;
+    // What a model file may hold beyond what its mesh costs once open. Every
+    // section of a mesh file costs more once read than it takes in the file
+    // but for its header: an empty mesh's file takes 70 bytes. Bytes that
+    // cost nothing (undefined tags, a section given again) take time to
+    // inflate and room on disk but no memory; a model with more of them than
+    // this is refused as soon as they show.
+    static constexpr std::uint64_t MODEL_ALLOWANCE = std::uint64_t(64) << 10;
 
     extraction(const std::string& archive, const std::string& folder) : archive(archive), folder(folder) { }
 
@@ -85,9 +94,11 @@ public:
 
     // caseMeshBudget's measure of an em2 entry, inflated piece by piece and
     // never stored: it stops at the first section whose count takes the
-    // entry's bytes and mesh past `most`. With firstPiece it stops after the
-    // first piece, whatever it holds, giving what that shows: a lower bound,
-    // since what an entry costs only grows with what follows.
+    // entry's bytes and mesh past `most`, and refuses the entry as soon as
+    // its bytes pass what they cost by more than MODEL_ALLOWANCE. With
+    // firstPiece it stops after the first piece, whatever it holds, giving
+    // what that shows: a lower bound, since what an entry costs only grows
+    // with what follows.
     bool measureEm2(const std::string& name, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
         std::uint64_t& geometry, bool firstPiece = false) const
     {
@@ -98,16 +109,20 @@ public:
         if (fileBytes > most)
             return true;
         VYR::MESH::em2Measure measure(fileBytes);
-        bool over = false;
+        measure.refuseBytesBeyondCost(MODEL_ALLOWANCE);
+        bool fed = true, over = false;
         const bool whole
             = ioFile::readFromZipFileInPieces(archive, name, MAX_MODEL, [&](const unsigned char* piece, std::size_t n) {
-                  if (!measure.feed(piece, n))
-                      return false;
-                  over = measure.bytes() > most - fileBytes;
-                  return !over && !firstPiece;
+                  fed = measure.feed(piece, n);
+                  over = fed && measure.bytes() > most - fileBytes;
+                  return fed && !over && !firstPiece;
               });
         bytes = measure.bytes();
         geometry = measure.geometryBytes();
+        if (!fed) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused mesh entry \"" + name + "\"");
+            return false;
+        }
         return over || firstPiece || (whole && measure.finish());
     }
 
