@@ -462,6 +462,10 @@ public:
     static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes);
     // The same, with what the mesh alone costs once read (meshBytes).
     static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes, std::uint64_t& meshBytes);
+    // The same from the first headSize bytes of a PLY image of fileBytes
+    // bytes, the header whole within them (ioPly::readPlyInfoFromHead).
+    static bool plyOpenBytes(const unsigned char* head, std::size_t headSize, std::uint64_t fileBytes,
+        const std::string& source, std::uint64_t& bytes, std::uint64_t& meshBytes);
     // With a bound, refused before anything is built when plyOpenBytes is more.
     bool loadPly(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes = UINT64_MAX);
     bool writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const;

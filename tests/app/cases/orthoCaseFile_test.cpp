@@ -379,6 +379,53 @@ TEST_F(orthoCaseTest, meshEntriesOfBytesThatCostNothingAreRefusedBeforeAnythingI
     }
 }
 
+// The older layout's models were written to the temporary folder before
+// they were measured: an archive whose models' headers counted more than
+// the bound wrote half a gigabyte before it was refused. They are measured
+// in the archive from their headers first, and no model is written that
+// holds more bytes than its mesh costs once open or that is not a PLY file
+// at all (its mesh stays empty, as for a file that cannot be read).
+TEST_F(orthoCaseTest, theOlderLayoutsModelsAreMeasuredBeforeAnythingIsWritten)
+{
+    const std::string tetra = tetraFile(host.root, 1, true);
+    // A million binary vertices (160 MB open) over 12 MB of zeros.
+    std::string large = "ply\nformat binary_little_endian 1.0\nelement vertex 1000000\nproperty float x\n"
+                        "property float y\nproperty float z\nelement face 0\nproperty list uchar int "
+                        "vertex_indices\nend_header\n";
+    large.append(std::size_t(12) * 1000000, '\0');
+    const struct {
+        const char* what;
+        std::string upper, lower;
+        bool opens;
+    } rows[] = {
+        {"the upper model's header counts more than the bound", large, tetra, false},
+        {"the lower model holds 4 MiB after its records", tetra, tetra + std::string(std::size_t(4) << 20, ' '), false},
+        {"the upper model is 4 MiB that are not a PLY file", std::string(std::size_t(4) << 20, 'x'), tetra, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = std::uint64_t(64) << 20;
+        const fs::path path = fresh.root / "old.ortho";
+        writeBytes(
+            path, zipFixture::build({zipEntry("u.m", r.upper), zipEntry("l.m", r.lower), zipEntry("c.xml", INFO_XML)}));
+        ASSERT_LT(fs::file_size(path), 1u << 20);
+        const hostileOpen open(fresh, path.string());
+
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.opens ? TEXT_OPENED : TEXT_NOT_OPENED}));
+        if (r.opens) {
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 4u);
+        } else {
+            expectEarlierCase(fresh);
+        }
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        // The lower tetrahedron, "c.xml" and the console lines.
+        EXPECT_LT(open.written, 64u << 10);
+    }
+}
+
 // The older layout's PLY models count against the same bound, before they
 // are read: a case whose models do not fit is refused and the open case
 // kept, where a model that merely cannot be read stays empty.
