@@ -24,13 +24,25 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 // 4 GiB in all. An entry that declares more than its bound is refused
 // before it is inflated, and inflating never goes past the declared size,
 // so a small archive cannot cost more memory, disk or time than that. Mesh
-// entries are measured as they are inflated, before any is written.
+// and model entries are measured as they are inflated, before any is
+// written, and none may hold more bytes than its mesh costs once open (but
+// for MODEL_ALLOWANCE): what an open writes stays within the case's bound.
 class extraction {
 public:
     // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
     static constexpr std::uint64_t MAX_XML = std::uint64_t(4) << 20;
     // A model file: several times the largest scan a case holds.
     static constexpr std::uint64_t MAX_MODEL = std::uint64_t(256) << 20;
+    // What a model file may hold beyond what its mesh costs once open. Every
+    // section of a mesh file costs more once read than it takes in the file,
+    // and so does every record of a PLY file, but for the headers: an empty
+    // mesh's file takes 70 bytes, a PLY header a few hundred. Bytes that
+    // cost nothing (undefined tags, a section given again, bytes after the
+    // records) take time to inflate and room on disk but no memory; a model
+    // with more of them than this is refused as soon as they show.
+    static constexpr std::uint64_t MODEL_ALLOWANCE = std::uint64_t(64) << 10;
+    // A PLY header lies within the first bytes of its file.
+    static constexpr std::size_t MAX_PLY_HEADER = std::size_t(1) << 20;
 
     extraction(const std::string& archive, const std::string& folder) : archive(archive), folder(folder) { }
 
@@ -85,9 +97,11 @@ public:
 
     // caseMeshBudget's measure of an em2 entry, inflated piece by piece and
     // never stored: it stops at the first section whose count takes the
-    // entry's bytes and mesh past `most`. With firstPiece it stops after the
-    // first piece, whatever it holds, giving what that shows: a lower bound,
-    // since what an entry costs only grows with what follows.
+    // entry's bytes and mesh past `most`, and refuses the entry as soon as
+    // its bytes pass what they cost by more than MODEL_ALLOWANCE. With
+    // firstPiece it stops after the first piece, whatever it holds, giving
+    // what that shows: a lower bound, since what an entry costs only grows
+    // with what follows.
     bool measureEm2(const std::string& name, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
         std::uint64_t& geometry, bool firstPiece = false) const
     {
@@ -98,17 +112,60 @@ public:
         if (fileBytes > most)
             return true;
         VYR::MESH::em2Measure measure(fileBytes);
-        bool over = false;
+        measure.refuseBytesBeyondCost(MODEL_ALLOWANCE);
+        bool fed = true, over = false;
         const bool whole
             = ioFile::readFromZipFileInPieces(archive, name, MAX_MODEL, [&](const unsigned char* piece, std::size_t n) {
-                  if (!measure.feed(piece, n))
-                      return false;
-                  over = measure.bytes() > most - fileBytes;
-                  return !over && !firstPiece;
+                  fed = measure.feed(piece, n);
+                  over = fed && measure.bytes() > most - fileBytes;
+                  return fed && !over && !firstPiece;
               });
         bytes = measure.bytes();
         geometry = measure.geometryBytes();
+        if (!fed) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused mesh entry \"" + name + "\"");
+            return false;
+        }
         return over || firstPiece || (whole && measure.finish());
+    }
+
+    // caseMeshBudget's measure of a PLY model entry (the older layout), from
+    // its declared size and the header in its first bytes, nothing else
+    // inflated. An entry that holds no PLY header costs nothing and is left
+    // out of `models`: it is never written, and its mesh stays empty as for
+    // a file that cannot be read. False when the entry holds more bytes than
+    // its mesh costs, but for MODEL_ALLOWANCE.
+    bool measurePly(const std::string& name, std::uint64_t& fileBytes, std::uint64_t& bytes, std::uint64_t& geometry,
+        std::vector<std::string>& models) const
+    {
+        fileBytes = bytes = geometry = 0;
+        std::uint64_t declared = 0;
+        if (!ioFile::zipEntrySize(archive, name, declared))
+            return true;
+        if (declared > MAX_MODEL) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: \"" + name + "\" declares " + std::to_string(declared)
+                + " bytes, more than a model file's " + std::to_string(MAX_MODEL));
+            return false;
+        }
+        // The first bytes only, or the whole entry when it is shorter.
+        std::vector<unsigned char> head;
+        ioFile::readFromZipFileInPieces(archive, name, MAX_MODEL, [&head](const unsigned char* piece, std::size_t n) {
+            head.insert(head.end(), piece, piece + std::min(n, MAX_PLY_HEADER - head.size()));
+            return head.size() < MAX_PLY_HEADER;
+        });
+        std::uint64_t height = 0, mesh = 0;
+        if (!VYR::MESH::editMesh::plyOpenBytes(head.data(), head.size(), declared, name, height, mesh))
+            return true;
+        // Held while read: the file and the reader's lists.
+        fileBytes = height - mesh;
+        bytes = geometry = mesh;
+        if (declared > mesh + MODEL_ALLOWANCE) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: \"" + name + "\" holds " + std::to_string(declared)
+                + " bytes, more than its model costs open");
+            return false;
+        }
+        models.push_back(name);
+        return true;
     }
 
 private:
@@ -204,14 +261,26 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive)
 {
     plat::fs::TempDir temporary;
     const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-    bool read = !folder.empty();
     extraction entries(archive, folder);
-    const char* names[3] = {"u.m", "l.m", "c.xml"};
-    for (int k = 0; read && k < 3; ++k) {
-        sheet.host.setProgress(10.0f + 20.0f * float(k));
-        read = entries.extract(names[k], k == 2 ? extraction::MAX_XML : extraction::MAX_MODEL);
+    // Both models are measured in the archive first, from their declared
+    // sizes and PLY headers: a case whose models would pass the case's bound
+    // is refused before anything is written. An entry without a PLY header
+    // is not written at all: its mesh stays empty, as for a file that cannot
+    // be read.
+    caseMeshBudget budget(sheet.caseMeshLimit);
+    std::vector<std::string> models;
+    sheet.host.setProgress(10);
+    bool read = !folder.empty()
+        && budget.fits({"u.m", "l.m"},
+            [&](const std::string& name, std::uint64_t, std::uint64_t& fileBytes, std::uint64_t& bytes,
+                std::uint64_t& geometry) { return entries.measurePly(name, fileBytes, bytes, geometry, models); });
+    for (size_t k = 0; read && k < models.size(); ++k) {
         sheet.host.setProgress(20.0f + 20.0f * float(k));
+        read = entries.extract(models[k], extraction::MAX_MODEL);
     }
+    sheet.host.setProgress(50);
+    read = read && entries.extract("c.xml", extraction::MAX_XML);
+    sheet.host.setProgress(60);
     if (!read)
         return false;
     modelSet& set = *sheet.modelSets.front();
@@ -223,7 +292,6 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive)
         set.date = created;
     // A model that cannot be read stays empty; one over the case's bound
     // refuses the case.
-    caseMeshBudget budget(sheet.caseMeshLimit);
     set.loadFromFiles(false, folder, &budget);
     if (budget.exceeded())
         return false;

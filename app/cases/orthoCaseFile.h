@@ -7,9 +7,12 @@
 // worksheet's caseMeshLimit (bytes of memory once open and drawn, in both
 // layouts); the current layout's mesh entries are measured in the archive,
 // from their declared sizes and their sections' counts as they inflate,
-// before any is written. A mesh file that several meshes name is read once
-// and copied. Whatever a reader or an
-// allocation throws ends the open as a case that could not be opened.
+// the older layout's models from their declared sizes and PLY headers, all
+// before any is written. No model entry may hold more bytes than its mesh
+// costs once open (but for a few KiB), so what an open inflates and writes
+// stays within that bound too. A mesh file that several meshes name is read
+// once and copied. Whatever a reader or an allocation throws ends the open
+// as a case that could not be opened.
 //
 // The readers run on the case-open worker (or the main thread for a case
 // named on the command line) with the main window disabled. They read into

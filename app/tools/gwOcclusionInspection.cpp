@@ -228,8 +228,15 @@ void gwOcclusionInspection::activate()
     if (orthoWorkSheet* sheet = application ? application->getWorkSheet() : nullptr; sheet && !sheet->modelSets.empty())
         for (unsigned i = 0; i < sheet->getCurrentModelSet().meshCount() && i < 2; ++i)
             sheet->getCurrentMesh(i);
-    work->starter = std::make_unique<SYSTEM::thread>(SYSTEM::sharedPointer<SYSTEM::delegate>(
-        SYSTEM::delegate::fromMethod<&gwOcclusionInspection::startDistanceThreads>(this)));
+    // A starter the system cannot start (or no memory for it) gives the
+    // inspection up, told as work stopped: nothing runs and BUSY stays
+    // clear. Activation may come inside a frame, whose own catch would tell
+    // it as a model that cannot be drawn.
+    if (!SYSTEM::runOrGiveUpOutOfMemory("the occlusion distances", [this] {
+            work->starter = std::make_unique<SYSTEM::thread>(SYSTEM::sharedPointer<SYSTEM::delegate>(
+                SYSTEM::delegate::fromMethod<&gwOcclusionInspection::startDistanceThreads>(this)));
+        }))
+        return;
     work->starter->setPriority(SYSTEM::thread::THREAD_PRIORITY_NORMAL);
     work->running = true;
     if (application && application->stateManager)

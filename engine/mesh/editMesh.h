@@ -143,11 +143,17 @@ public:
         std::string name;
     };
 
+    // The most indices one draw of a chunk asks for (a whole number of
+    // triangles and of lines): a chunk of few vertices may hold millions of
+    // indices, as many faces may share them, and is drawn in pieces.
+    static constexpr unsigned MAX_DRAW_INDICES = 3u << 16;
+
     // One piece of a drawn surface, edge set, overlay or point set: at most
     // chunkVertexLimit vertices, with its own vertex layout, vertex buffer
-    // and index buffer. The renderer fills and frees the buffers; GPU copies
-    // are released through the renderer before the chunk is deleted (the
-    // destructor frees only the CPU side).
+    // and index buffer, drawn MAX_DRAW_INDICES indices at a time. The
+    // renderer fills and frees the buffers; GPU copies are released through
+    // the renderer before the chunk is deleted (the destructor frees only
+    // the CPU side).
     class renderChunk {
     public:
         renderChunk() = default;
@@ -462,6 +468,10 @@ public:
     static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes);
     // The same, with what the mesh alone costs once read (meshBytes).
     static bool plyOpenBytes(const std::string& path, std::uint64_t& bytes, std::uint64_t& meshBytes);
+    // The same from the first headSize bytes of a PLY image of fileBytes
+    // bytes, the header whole within them (ioPly::readPlyInfoFromHead).
+    static bool plyOpenBytes(const unsigned char* head, std::size_t headSize, std::uint64_t fileBytes,
+        const std::string& source, std::uint64_t& bytes, std::uint64_t& meshBytes);
     // With a bound, refused before anything is built when plyOpenBytes is more.
     bool loadPly(const std::string& path, SYSTEM::callBack* progress, std::uint64_t maxOpenBytes = UINT64_MAX);
     bool writeStl(const std::string& path, bool binary, SYSTEM::callBack* progress) const;

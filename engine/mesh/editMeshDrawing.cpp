@@ -142,11 +142,18 @@ void appendFan(std::vector<std::uint16_t>& out, const std::uint16_t* local, std:
     }
 }
 
+// A chunk of few vertices may still hold millions of indices (one triangle
+// given again and again): no one draw asks the driver for more than
+// editMesh::MAX_DRAW_INDICES of them, a whole number of triangles and of
+// lines.
 void drawChunk(renderer* r, const editMesh::renderChunk& c, renderer::DRAW_MODE mode, unsigned count)
 {
     if (count == 0 || !c.chunkCached)
         return;
-    r->renderIndexedGeometry(&c.declaration, &c.vertices, &c.indices, mode, count);
+    for (unsigned first = 0; first < count; first += editMesh::MAX_DRAW_INDICES)
+        if (!r->renderIndexedGeometryRange(&c.declaration, &c.vertices, &c.indices, mode, first,
+                std::min(editMesh::MAX_DRAW_INDICES, count - first)))
+            return;
 }
 
 // Chunk vertices the scratch of a build needs: a full chunk, or only what

@@ -206,6 +206,15 @@ bool em2Measure::take(const unsigned char*& p, const unsigned char* end, std::si
 
 std::uint32_t em2Measure::field() const { return loadU32(pending); }
 
+// A field cut between pieces counts once it is whole, with what its count
+// charges: measured after each step, the bytes beyond the cost only grow
+// between two steps, so any piece boundary gives the answer of the whole.
+bool em2Measure::pastCost() const
+{
+    const std::uint64_t whole = arrived - have;
+    return whole > beyondCost && whole - beyondCost > bytes();
+}
+
 bool em2Measure::startSection(std::uint32_t t)
 {
     tag = t;
@@ -407,6 +416,9 @@ bool em2Measure::feed(const unsigned char* data, std::size_t n)
         }
         if (now == step::skip && skipLeft == 0)
             now = afterSkip;
+        if (beyondCost != UINT64_MAX && pastCost())
+            return refuse(std::to_string(arrived - have - bytes()) + " bytes beyond what the mesh costs at offset "
+                + std::to_string(arrived - have) + ", more than the " + std::to_string(beyondCost) + " allowed");
     }
     return true;
 }
@@ -880,21 +892,45 @@ bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes)
     return plyOpenBytes(path, bytes, meshBytes);
 }
 
+namespace {
+
+// What reading a PLY file of fileBytes bytes with these header counts costs
+// at its height, and what its mesh alone costs once read.
+void plyCosts(std::uint64_t fileBytes, unsigned values, unsigned indices, bool normals, bool colors, bool texCoords,
+    std::uint64_t& bytes, std::uint64_t& meshBytes)
+{
+    // The file, the reader's lists (points, normals, colours, indices) and
+    // the mesh are held at once.
+    const std::uint64_t points = values / 3, triangles = indices / 3;
+    const std::uint64_t lists
+        = points * (12 + (normals ? 12 : 0) + (colors ? 4 : 0) + (texCoords ? 8 : 0)) + triangles * 12;
+    bytes = fileBytes + lists + editMesh::openBytes(points, triangles, 3 * triangles);
+    meshBytes = editMesh::openBytes(points, triangles, 3 * triangles) + points + triangles;
+}
+
+} // namespace
+
 bool editMesh::plyOpenBytes(const std::string& path, std::uint64_t& bytes, std::uint64_t& meshBytes)
 {
-    // The counts come from the header; the file, the reader's lists
-    // (points, normals, colours, indices) and the mesh are held at once.
     std::error_code error;
     const std::uint64_t fileBytes = std::filesystem::file_size(path, error);
     unsigned values = 0, indices = 0;
     bool normals = false, colors = false, texCoords = false, missing = false;
     if (error || !IO::PLY::ioPly::readPlyInfoFromFile(path, values, indices, normals, colors, texCoords, missing))
         return false;
-    const std::uint64_t points = values / 3, triangles = indices / 3;
-    const std::uint64_t lists
-        = points * (12 + (normals ? 12 : 0) + (colors ? 4 : 0) + (texCoords ? 8 : 0)) + triangles * 12;
-    bytes = fileBytes + lists + openBytes(points, triangles, 3 * triangles);
-    meshBytes = openBytes(points, triangles, 3 * triangles) + points + triangles;
+    plyCosts(fileBytes, values, indices, normals, colors, texCoords, bytes, meshBytes);
+    return true;
+}
+
+bool editMesh::plyOpenBytes(const unsigned char* head, std::size_t headSize, std::uint64_t fileBytes,
+    const std::string& source, std::uint64_t& bytes, std::uint64_t& meshBytes)
+{
+    unsigned values = 0, indices = 0;
+    bool normals = false, colors = false, texCoords = false;
+    if (!IO::PLY::ioPly::readPlyInfoFromHead(
+            head, headSize, fileBytes, source, values, indices, normals, colors, texCoords))
+        return false;
+    plyCosts(fileBytes, values, indices, normals, colors, texCoords, bytes, meshBytes);
     return true;
 }
 

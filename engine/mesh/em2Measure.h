@@ -24,6 +24,16 @@ public:
     // The same into an empty mesh.
     explicit em2Measure(std::uint64_t size);
 
+    // From here on, refuses the image (one console line) as soon as the
+    // bytes it has brought pass what they cost (bytes()) by more than
+    // `allowance`. Bytes that cost nothing (undefined tags, empty sections,
+    // a section given again) take time and disk but no memory; no image the
+    // program writes holds more than a few hundred of them. Each count is
+    // charged before its values arrive, so an image is refused within the
+    // first section that brings too many, whatever pieces it arrives in,
+    // and the answer is the one the whole image gets.
+    void refuseBytesBeyondCost(std::uint64_t allowance) { beyondCost = allowance; }
+
     // Takes the next bytes of the image. False (one console line) as soon as
     // they show it malformed, or when more arrive than its size.
     bool feed(const unsigned char* data, std::size_t n);
@@ -62,9 +72,13 @@ private:
     bool endPolygon();
     // Why an image that ends in the current step is cut short.
     std::string cutShortReason() const;
+    // Whether the whole fields and values seen so far pass their cost by
+    // more than the allowance.
+    bool pastCost() const;
 
     std::uint64_t size;
     std::uint64_t arrived = 0;
+    std::uint64_t beyondCost = UINT64_MAX;
     step now = step::magic;
     step afterSkip = step::tag;
     unsigned char pending[16] = {};

@@ -350,6 +350,50 @@ bool ioPly::readPlyFromFile(const std::string& path, std::vector<float>& points,
     return true;
 }
 
+namespace {
+
+// The counts of a parsed header whose records have `left` bytes after it:
+// each element's records must fit in what the elements before it leave.
+bool plyCounts(const PlyFile& ply, std::uint64_t left, const std::string& source, unsigned& vertexValueCount,
+    unsigned& indexCount, bool& hasNormals, bool& hasColors, bool& hasTexCoords)
+{
+    std::string reason;
+    if (!singleVertexElement(ply, reason)) {
+        logRefusal(source, reason);
+        return false;
+    }
+    std::uint64_t values = 0, idx = 0;
+    bool normals = false, colors = false, texCoords = false;
+    for (const PlyElement& e : ply.elements) {
+        const std::uint64_t minBytes = std::max<std::uint64_t>(1, ply.minimumRecordBytes(e));
+        if (e.count > left / minBytes) {
+            logRefusal(source, "element \"" + e.name + "\" counts more records than the file holds");
+            return false;
+        }
+        left -= e.count * minBytes;
+        if (e.name == "vertex") {
+            values = 3 * e.count;
+            normals = e.hasProperty("nx") && e.hasProperty("ny") && e.hasProperty("nz");
+            colors = e.hasProperty("red") && e.hasProperty("green") && e.hasProperty("blue") && e.hasProperty("alpha");
+            texCoords = e.hasProperty("texture_u") && e.hasProperty("texture_v");
+        } else if (e.name == "face") {
+            idx += 3 * e.count;
+        }
+    }
+    if (values > UINT32_MAX || idx > UINT32_MAX) {
+        logRefusal(source, "counts too large");
+        return false;
+    }
+    vertexValueCount = static_cast<unsigned>(values);
+    indexCount = static_cast<unsigned>(idx);
+    hasNormals = normals;
+    hasColors = colors;
+    hasTexCoords = texCoords;
+    return true;
+}
+
+} // namespace
+
 bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCount, unsigned& indexCount,
     bool& hasNormals, bool& hasColors, bool& hasTexCoords, bool& textureFileMissing)
 {
@@ -367,44 +411,44 @@ bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCo
         logRefusal(path, reason);
         return false;
     }
-    if (!singleVertexElement(ply, reason)) {
-        logRefusal(path, reason);
-        return false;
-    }
-    std::string texture;
-    const bool missing = textureFileName(ply, texture) && !textureExists(folderOf(path), texture);
-    std::uint64_t values = 0, idx = 0;
+    unsigned values = 0, idx = 0;
     bool normals = false, colors = false, texCoords = false;
-    // The elements share the bytes after the header: each one's records
-    // must fit in what the elements before it leave.
-    std::uint64_t left = ply.bytesLeft();
-    for (const PlyElement& e : ply.elements) {
-        const std::uint64_t minBytes = std::max<std::uint64_t>(1, ply.minimumRecordBytes(e));
-        if (e.count > left / minBytes) {
-            logRefusal(path, "element \"" + e.name + "\" counts more records than the file holds");
-            return false;
-        }
-        left -= e.count * minBytes;
-        if (e.name == "vertex") {
-            values = 3 * e.count;
-            normals = e.hasProperty("nx") && e.hasProperty("ny") && e.hasProperty("nz");
-            colors = e.hasProperty("red") && e.hasProperty("green") && e.hasProperty("blue") && e.hasProperty("alpha");
-            texCoords = e.hasProperty("texture_u") && e.hasProperty("texture_v");
-        } else if (e.name == "face") {
-            idx += 3 * e.count;
-        }
-    }
-    if (values > UINT32_MAX || idx > UINT32_MAX) {
-        logRefusal(path, "counts too large");
+    if (!plyCounts(ply, ply.bytesLeft(), path, values, idx, normals, colors, texCoords))
         return false;
-    }
-    vertexValueCount = static_cast<unsigned>(values);
-    indexCount = static_cast<unsigned>(idx);
+    std::string texture;
+    textureFileMissing = textureFileName(ply, texture) && !textureExists(folderOf(path), texture);
+    vertexValueCount = values;
+    indexCount = idx;
     hasNormals = normals;
     hasColors = colors;
     hasTexCoords = texCoords;
-    textureFileMissing = missing;
     return true;
+}
+
+bool ioPly::readPlyInfoFromHead(const unsigned char* head, std::size_t headSize, std::uint64_t fileSize,
+    const std::string& source, unsigned& vertexValueCount, unsigned& indexCount, bool& hasNormals, bool& hasColors,
+    bool& hasTexCoords)
+{
+    vertexValueCount = 0;
+    indexCount = 0;
+    hasNormals = hasColors = hasTexCoords = false;
+    PlyFile ply;
+    std::string reason;
+    if (headSize > fileSize) {
+        logRefusal(source, "more bytes than the file's " + std::to_string(fileSize));
+        return false;
+    }
+    if (!ply.openForReading(head, headSize, reason)) {
+        logRefusal(source, reason);
+        return false;
+    }
+    // A header line cut at the end of the first bytes may go on after them.
+    if (ply.bytesLeft() == 0 && headSize < fileSize && head[headSize - 1] != '\n') {
+        logRefusal(source, "header not whole within the first " + std::to_string(headSize) + " bytes");
+        return false;
+    }
+    const std::uint64_t header = headSize - ply.bytesLeft();
+    return plyCounts(ply, fileSize - header, source, vertexValueCount, indexCount, hasNormals, hasColors, hasTexCoords);
 }
 
 bool ioPly::encodePly(std::string& out, const std::vector<MATH::point3<float>>& points,

@@ -59,6 +59,13 @@ public:
     // indices. Refuses counts the file cannot hold.
     static bool readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCount, unsigned& indexCount,
         bool& hasNormals, bool& hasColors, bool& hasTexCoords, bool& textureFileMissing);
+    // The same from the first headSize bytes of a file of fileSize bytes
+    // (the header whole within them), for a reader that has not stored the
+    // rest; `source` names the file in the console line. Texture files are
+    // not looked for.
+    static bool readPlyInfoFromHead(const unsigned char* head, std::size_t headSize, std::uint64_t fileSize,
+        const std::string& source, unsigned& vertexValueCount, unsigned& indexCount, bool& hasNormals, bool& hasColors,
+        bool& hasTexCoords);
 
     // Writes "vertex" (x y z, then nx ny nz, texture_u texture_v, red green
     // blue alpha for the lists that are not empty) and "face"

@@ -253,6 +253,12 @@ public:
     virtual bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
         const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount)
         = 0;
+    // The same for `count` indices of the buffer from index `first`: a long
+    // list is drawn in pieces, so no one draw asks the driver for more than
+    // a piece. False, nothing drawn, when they pass what the buffer holds.
+    virtual bool renderIndexedGeometryRange(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned first, unsigned count)
+        = 0;
     virtual bool setVertexDeclaration(const vertexDeclaration* declaration) = 0;
     virtual bool setVertexBuffer(const vertexBuffer* buffer) = 0;
     virtual bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount)

@@ -140,6 +140,8 @@ public:
         const indexBuffer* buffers, unsigned bufferCount, DRAW_MODE mode, const unsigned* indexCounts) override;
     bool renderIndexedGeometry(const vertexDeclaration* declaration, const vertexBuffer* vertices,
         const indexBuffer* indices, DRAW_MODE mode, unsigned indexCount) override;
+    bool renderIndexedGeometryRange(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned first, unsigned count) override;
     bool setVertexDeclaration(const vertexDeclaration* declaration) override;
     bool setVertexBuffer(const vertexBuffer* buffer) override;
     bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override;
@@ -194,6 +196,10 @@ protected:
     // name is 0, uploadOutOfMemory tells whether for lack of memory, and
     // the result is false.
     bool fillBufferObject(std::uint32_t& name, unsigned bytes, const void* data);
+    // Draws `count` indices of the buffer from index `first`, with the
+    // declaration and vertex buffer in force; false when they pass what it
+    // holds.
+    bool drawIndices(const indexBuffer* buffer, DRAW_MODE mode, unsigned first, unsigned count);
     // Applies the camera and world matrices in force to GL.
     void loadMatrices();
     // The default state init applies last.

@@ -411,19 +411,26 @@ bool renderGL::renderGeometry(
 
 bool renderGL::setIndexBuffer(const indexBuffer* ib, DRAW_MODE mode, unsigned, unsigned indexCount)
 {
+    return drawIndices(ib, mode, 0, indexCount);
+}
+
+bool renderGL::drawIndices(const indexBuffer* ib, DRAW_MODE mode, unsigned first, unsigned count)
+{
     GLenum primitive;
     if (!ib || !primitiveOf(mode, primitive) || !makeCurrentContext())
         return false;
     // Never more indices than the buffer holds, nor any from an empty one.
     const bool held = vertexProcessing == VP_BUFFER_OBJECTS ? ib->glName != 0 : !ib->indexData.empty();
-    if (!held || indexCount > ib->indexCount)
+    if (!held || first > ib->indexCount || count > ib->indexCount - first)
         return false;
-    const GLenum type = ib->indexType == indexBuffer::IB_16BIT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    const bool wide = ib->indexType == indexBuffer::IB_32BIT;
+    const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const std::size_t offset = std::size_t(first) * (wide ? 4 : 2);
     if (vertexProcessing == VP_BUFFER_OBJECTS) {
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, ib->glName);
-        glDrawElements(primitive, static_cast<GLsizei>(indexCount), type, nullptr);
+        glDrawElements(primitive, static_cast<GLsizei>(count), type, reinterpret_cast<const void*>(offset));
     } else {
-        glDrawElements(primitive, static_cast<GLsizei>(indexCount), type, ib->indexData.data());
+        glDrawElements(primitive, static_cast<GLsizei>(count), type, ib->indexData.data() + offset);
     }
     return true;
 }
@@ -434,6 +441,14 @@ bool renderGL::renderIndexedGeometry(
     if (!setVertexDeclaration(d) || !setVertexBuffer(vb))
         return false;
     return setIndexBuffer(ib, mode, vb->getNum(d->whichVertexComponentPOS()), indexCount);
+}
+
+bool renderGL::renderIndexedGeometryRange(const vertexDeclaration* d, const vertexBuffer* vb, const indexBuffer* ib,
+    DRAW_MODE mode, unsigned first, unsigned count)
+{
+    if (!setVertexDeclaration(d) || !setVertexBuffer(vb))
+        return false;
+    return drawIndices(ib, mode, first, count);
 }
 
 bool renderGL::renderIndexedGeometry(const vertexDeclaration* d, const vertexBuffer* vb, const indexBuffer* buffers,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <mutex>
@@ -265,6 +266,163 @@ TEST_F(orthoCaseTest, aCaseOverTheBoundIsRefusedFromWhatTheArchiveDeclares)
             [](const std::string& l) { return l.find("would cost more than") != std::string::npos; }));
         for (const std::string& line : lines)
             EXPECT_EQ(line.find("truncated"), std::string::npos) << line;
+    }
+}
+
+// Bytes this process has handed to write calls so far: the files it wrote,
+// and the few console lines in between.
+std::uint64_t bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    ADD_FAILURE() << "no wchar in /proc/self/io";
+    return 0;
+}
+
+// Opens the archive in a worksheet holding the earlier case, with the
+// console lines the open wrote and how many bytes it wrote.
+struct hostileOpen {
+    std::vector<std::string> lines;
+    std::uint64_t written = 0;
+
+    hostileOpen(caseTestHost& fresh, const std::string& archive)
+    {
+        const VYR::SYSTEM::consoleSink previous
+            = VYR::SYSTEM::setConsoleSink([this](std::string_view line) { lines.emplace_back(line); });
+        const std::uint64_t before = bytesWritten();
+        openOrthoCaseFile(fresh.sheet, archive, STATE_WORK);
+        written = bytesWritten() - before;
+        VYR::SYSTEM::setConsoleSink(previous);
+    }
+    bool said(const std::string& text) const
+    {
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+};
+
+std::string bytes32(std::initializer_list<std::uint32_t> values)
+{
+    std::string out;
+    for (const std::uint32_t v : values)
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+}
+
+// Tag 99, which no reader defines, given again and again.
+std::string undefinedTags(std::size_t bytes)
+{
+    std::string out;
+    out.reserve(bytes);
+    for (std::size_t k = 0; k < bytes / 4; ++k)
+        out.append("\x63\0\0\0", 4);
+    return out;
+}
+
+// Bytes that cost nothing once read took time and disk without bound: an
+// archive of a few megabytes whose mesh entries carried their bulk as
+// undefined tags was admitted after minutes, having written gigabytes to
+// the temporary folder, and the same tags in front of a section over the
+// bound were all inflated before its count refused them. Such entries are
+// refused from the first bytes that pass what they cost, before any is
+// written: where an entry's bytes after its first megabytes are missing, a
+// reader that inflated further would have found and reported that instead.
+TEST_F(orthoCaseTest, meshEntriesOfBytesThatCostNothingAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string tetra = tetraFile(host.root, 1, false);
+    const std::string padding = undefinedTags(std::size_t(8) << 20);
+    const std::uint64_t limit = std::uint64_t(96) << 20;
+    // The tags, then a million vertices (161 MB open, 12 MB in the file):
+    // over the bound. The entry holds its first 4 MiB only.
+    zipFixture::entry over = zipEntry("l1.m", (tetra + padding).substr(0, std::size_t(4) << 20));
+    over.declaredSize = std::int64_t(tetra.size() + padding.size() + 8 + 12000000);
+    std::string again = tetra;
+    const std::string positions = tetra.substr(14, 8 + 48);
+    for (int k = 0; k < 100000; ++k)
+        again += positions;
+    const std::vector<std::pair<std::string, std::string>> sets = {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}};
+    auto entries = [&](const std::string& mesh, const zipFixture::entry& last) {
+        return std::vector<zipFixture::entry>{zipEntry("case.xml", caseXmlText(5, sets)), zipEntry("u0.m", mesh),
+            zipEntry("l0.m", mesh), zipEntry("u1.m", mesh), last};
+    };
+    const struct {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+    } rows[] = {
+        {"every mesh entry a tetrahedron and 8 MiB of undefined tags",
+            entries(tetra + padding, zipEntry("l1.m", tetra + padding))},
+        {"8 MiB of undefined tags in front of a section over the bound, the entry cut after 4 MiB",
+            entries(tetra, over)},
+        {"a tetrahedron whose vertices are given 100 000 times", entries(again, zipEntry("l1.m", again))},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = limit;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        ASSERT_LT(fs::file_size(path), 1u << 20);
+        const hostileOpen open(fresh, path.string());
+
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
+        expectEarlierCase(fresh);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        // "case.xml" and the console lines.
+        EXPECT_LT(open.written, 64u << 10);
+        EXPECT_TRUE(open.said("beyond what the mesh costs")) << ::testing::PrintToString(open.lines);
+        EXPECT_FALSE(open.said("truncated"));
+    }
+}
+
+// The older layout's models were written to the temporary folder before
+// they were measured: an archive whose models' headers counted more than
+// the bound wrote half a gigabyte before it was refused. They are measured
+// in the archive from their headers first, and no model is written that
+// holds more bytes than its mesh costs once open or that is not a PLY file
+// at all (its mesh stays empty, as for a file that cannot be read).
+TEST_F(orthoCaseTest, theOlderLayoutsModelsAreMeasuredBeforeAnythingIsWritten)
+{
+    const std::string tetra = tetraFile(host.root, 1, true);
+    // A million binary vertices (160 MB open) over 12 MB of zeros.
+    std::string large = "ply\nformat binary_little_endian 1.0\nelement vertex 1000000\nproperty float x\n"
+                        "property float y\nproperty float z\nelement face 0\nproperty list uchar int "
+                        "vertex_indices\nend_header\n";
+    large.append(std::size_t(12) * 1000000, '\0');
+    const struct {
+        const char* what;
+        std::string upper, lower;
+        bool opens;
+    } rows[] = {
+        {"the upper model's header counts more than the bound", large, tetra, false},
+        {"the lower model holds 4 MiB after its records", tetra, tetra + std::string(std::size_t(4) << 20, ' '), false},
+        {"the upper model is 4 MiB that are not a PLY file", std::string(std::size_t(4) << 20, 'x'), tetra, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = std::uint64_t(64) << 20;
+        const fs::path path = fresh.root / "old.ortho";
+        writeBytes(
+            path, zipFixture::build({zipEntry("u.m", r.upper), zipEntry("l.m", r.lower), zipEntry("c.xml", INFO_XML)}));
+        ASSERT_LT(fs::file_size(path), 1u << 20);
+        const hostileOpen open(fresh, path.string());
+
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.opens ? TEXT_OPENED : TEXT_NOT_OPENED}));
+        if (r.opens) {
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 0u);
+            EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 4u);
+        } else {
+            expectEarlierCase(fresh);
+        }
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        // The lower tetrahedron, "c.xml" and the console lines.
+        EXPECT_LT(open.written, 64u << 10);
     }
 }
 

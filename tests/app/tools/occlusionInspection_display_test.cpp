@@ -22,18 +22,43 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <pthread.h>
 #include <utility>
 
 using namespace toolTesting;
 using VYR::CORE::color;
+
+namespace {
+
+// While armed, a thread the main thread starts fails to start as on a
+// system without room for another (pthread_create answers EAGAIN, so
+// std::thread throws std::system_error); the program's threads start
+// through the pthread_create found here first.
+std::atomic<bool> failMainThreadStarts{false};
+std::atomic<int> mainThreadStartsFailed{0};
+
+} // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
+{
+    if (failMainThreadStarts.load() && plat::isMainThread()) {
+        ++mainThreadStartsFailed;
+        return EAGAIN;
+    }
+    using start = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<start>(dlsym(RTLD_NEXT, "pthread_create"));
+    return next(thread, attributes, body, argument);
+}
 
 namespace {
 
@@ -488,6 +513,38 @@ TEST_F(OcclusionInspection, theProgressPanelShowsTheNewRunFromItsFirstFrame)
         pt::writeArtifact(full.front(), "app_tools", "progressFirstFrameFull");
     EXPECT_EQ(full.size(), 0u) << "frames of the new run showed the bar full";
     EXPECT_EQ(young, 10) << "too few frames showed the panel";
+}
+
+// The thread that starts the workers could not start: the failure escaped
+// into the frame that activated the inspection, which told the user that a
+// model could not be drawn (text 370). It is work given up: text 371,
+// nothing runs and BUSY stays clear.
+TEST_F(OcclusionInspection, aStarterThatCannotStartIsWorkGivenUp)
+{
+    const std::string told = app->getText(win1::TEXT_NO_MEMORY_TO_FINISH);
+    boxes->expectMessageBox(told, plat::win::IDOK);
+    showAnalysisBar();
+    const std::size_t earlier = boxes->requests().size();
+    failMainThreadStarts = true;
+    clickWidget(window->gItemOcclusionInspection);
+    const bool toldOnce = pumpUntil([&] { return boxes->pendingExpectations() == 0; });
+    failMainThreadStarts = false;
+    ASSERT_TRUE(toldOnce) << "the user was not told";
+    pumpFor(300);
+    EXPECT_EQ(mainThreadStartsFailed.load(), 1);
+    EXPECT_EQ(state(), STATE_OCCLUSION_INSPECTION);
+    EXPECT_FALSE(busy());
+    EXPECT_FALSE(tool->isRunning());
+    EXPECT_TRUE(distances(0).empty());
+    EXPECT_TRUE(distances(1).empty());
+    const auto requests = boxes->requests();
+    ASSERT_EQ(requests.size(), earlier + 1);
+    EXPECT_EQ(requests.back().text, told);
+
+    // Cancel goes back to the work view, as after any inspection.
+    boxes->expectMessageBox("", plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
 }
 
 TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickReadsTheDistance)

@@ -187,3 +187,28 @@ TEST_F(EditMeshNodeDisplay, aGeneratedMillionTriangleArchDraws)
     for (const auto& chunk : chunks)
         EXPECT_LE(chunk->chunkElementCount, 20000u);
 }
+
+// A chunk of four vertices and 210 003 indices, drawn in pieces: the square's
+// lower-left half given 70 000 times, then its upper-right half once, last
+// in the chunk. Both halves show, so the last piece draws from where the
+// one before it ended.
+TEST_F(EditMeshNodeDisplay, aChunkDrawnInPiecesShowsAllOfIt)
+{
+    editMesh& m = *node.getEditMesh();
+    m.addVertex(-0.5f, -0.5f, 0.6f);
+    m.addVertex(0.5f, -0.5f, 0.6f);
+    m.addVertex(-0.5f, 0.5f, 0.6f);
+    m.addVertex(0.5f, 0.5f, 0.6f);
+    for (int k = 0; k < 70000; ++k)
+        m.addTriangle(0, 1, 2, false);
+    m.addTriangle(1, 3, 2, false);
+    node.setVertexColor(VYR::CORE::color(100, 100, 100, 255));
+    const pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "chunk_in_pieces");
+    ASSERT_EQ(m.chunkLists[editMesh::CHUNK_SURFACE].size(), 1u);
+    // The square covers pixels 80..240 x 60..180 (y up), a half on either
+    // side of its diagonal from (240, 60) to (80, 180).
+    EXPECT_EQ(c.rgb(96, 72), surface);
+    EXPECT_EQ(c.rgb(224, 168), surface);
+    EXPECT_EQ(c.rgb(40, 30), cleared);
+}

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <cstring>
 #include <thread>
 
@@ -162,6 +163,46 @@ TEST(editMeshNode, renderPassPushesAndPopsAroundTheMesh)
     EXPECT_TRUE(node.discard());
     EXPECT_EQ(d.renderer.discardedBuffers, node.getEditMesh()->chunkLists[editMesh::CHUNK_SURFACE].size());
     EXPECT_TRUE(node.getEditMesh()->releaseRequested);
+}
+
+// A chunk of few vertices may hold millions of indices: a case of one
+// triangle given 7.5 million times, under the bound, was drawn as one draw
+// of 22.5 million indices, and the graphics driver ended the program. Each
+// draw of a chunk asks for at most 3 x 65536 indices, whole triangles, and
+// together they draw every index of the chunk once, in order.
+TEST(editMeshNode, aChunkOfManyIndicesIsDrawnInPiecesOfBoundedSize)
+{
+    drawing d;
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.addVertex(0, 0, 0);
+    m.addVertex(1, 0, 0);
+    m.addVertex(0, 1, 0);
+    m.addVertex(1, 1, 0);
+    // 70 000 times the same triangle and one more: 210 003 indices, 4 vertices.
+    for (int k = 0; k < 70000; ++k)
+        m.addTriangle(0, 1, 2, false);
+    m.addTriangle(1, 3, 2, false);
+    node.render(&d.context);
+    ASSERT_EQ(m.chunkLists[editMesh::CHUNK_SURFACE].size(), 1u);
+    ASSERT_EQ(d.renderer.draws.size(), 2u);
+    unsigned next = 0;
+    for (const auto& draw : d.renderer.draws) {
+        EXPECT_EQ(draw.mode, VYR::RENDERING::renderer::DRAW_TRIANGLES);
+        EXPECT_LE(draw.count, 196608u);
+        EXPECT_EQ(draw.count % 3, 0u);
+        EXPECT_EQ(draw.first, next);
+        EXPECT_EQ(draw.indices, d.renderer.draws[0].indices);
+        next += draw.count;
+    }
+    EXPECT_EQ(next, 210003u);
+    // The last triangle is the one drawn last.
+    const std::vector<std::uint16_t>& indices = d.renderer.indexLists[d.renderer.draws[0].indices];
+    ASSERT_EQ(indices.size(), 210003u);
+    const std::uint16_t first[3] = {indices[0], indices[1], indices[2]};
+    const std::uint16_t last[3] = {indices[210000], indices[210001], indices[210002]};
+    EXPECT_EQ(std::set<std::uint16_t>(first, first + 3), (std::set<std::uint16_t>{0, 1, 2}));
+    EXPECT_EQ(std::set<std::uint16_t>(last, last + 3), (std::set<std::uint16_t>{1, 2, 3}));
 }
 
 TEST(editMeshNode, disabledHiddenOrFlaglessNodesDrawNothingAndTakeNoMutex)

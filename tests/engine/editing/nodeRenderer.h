@@ -21,6 +21,8 @@ public:
         const vertexBuffer* buffer;
         DRAW_MODE mode;
         unsigned count;
+        const indexBuffer* indices = nullptr;
+        unsigned first = 0; // the first index drawn
     };
     std::map<std::pair<const vertexBuffer*, unsigned>, std::vector<std::uint8_t>> components;
     std::map<const indexBuffer*, std::vector<std::uint16_t>> indexLists;
@@ -68,6 +70,13 @@ public:
         const vertexDeclaration*, const vertexBuffer* v, const indexBuffer*, DRAW_MODE mode, unsigned count) override
     {
         draws.push_back({v, mode, count});
+        calls.push_back("draw " + std::to_string(mode));
+        return true;
+    }
+    bool renderIndexedGeometryRange(const vertexDeclaration*, const vertexBuffer* v, const indexBuffer* i,
+        DRAW_MODE mode, unsigned first, unsigned count) override
+    {
+        draws.push_back({v, mode, count, i, first});
         calls.push_back("draw " + std::to_string(mode));
         return true;
     }

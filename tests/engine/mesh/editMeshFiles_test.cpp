@@ -375,6 +375,83 @@ TEST(em2, aSectionsCostIsKnownFromItsCountBeforeItsValues)
     }
 }
 
+// Bytes that cost nothing once read (undefined tags, a section given again)
+// took time and disk without bound: an archive of a few megabytes inflated
+// gigabytes of them into a mesh of four vertices. With an allowance, an
+// image is refused as soon as its bytes pass what it costs by more than
+// the allowance, the same in whatever pieces it arrives, and before the
+// rest of it comes; the program's own images pass with a few bytes.
+TEST(em2, bytesBeyondWhatTheMeshCostsArePassedOnlyUpToTheAllowance)
+{
+    auto tags = [](unsigned k) {
+        bytes b;
+        for (unsigned i = 0; i < k; ++i)
+            b.u32(99);
+        return b.s;
+    };
+    // 100 vertices: a section of 8 + 1200 bytes that costs 100 x (160 open
+    // + 1 flag) = 16100.
+    bytes hundred;
+    hundred.u32(0).u32(100);
+    for (int v = 0; v < 300; ++v)
+        hundred.f32(0.5f);
+    auto given = [&](unsigned times) {
+        std::string image = kMagic;
+        for (unsigned k = 0; k < times; ++k)
+            image += hundred.s;
+        return image;
+    };
+    editMesh empty, layered;
+    meshWithLayer(layered);
+    const struct {
+        const char* name;
+        std::string image;
+        std::uint64_t allowance;
+        bool passes;
+    } cases[] = {
+        // 14 + 4 x 246 = 998 bytes that cost nothing.
+        {"246 undefined tags", kMagic + tags(246), 1000, true},
+        {"247 undefined tags", kMagic + tags(247), 1000, false},
+        // 14 + 14 x 1208 = 16926 <= 16100 + 1000; 14 + 15 x 1208 = 18134.
+        {"the vertices given 14 times", given(14), 1000, true},
+        {"the vertices given 15 times", given(15), 1000, false},
+        // What a section costs pays for the tags after it, never for those
+        // in front: 14 + 1208 + 4 x 3969 = 17098 <= 17100.
+        {"3969 tags after the vertices", given(1) + tags(3969), 1000, true},
+        {"3970 tags after the vertices", given(1) + tags(3970), 1000, false},
+        {"the same tags in front of the vertices", kMagic + tags(3969) + hundred.s, 1000, false},
+        {"an empty mesh as the program writes it", serialize(empty, em2SaveOptions::defaultSet()), 64, true},
+        {"an empty mesh in the colour form", serialize(empty, em2SaveOptions::colorSet(true, true)), 64, true},
+        {"a mesh with a layer as the program writes it", serialize(layered, em2SaveOptions::defaultSet()), 64, true},
+    };
+    for (const auto& k : cases) {
+        const auto* data = reinterpret_cast<const unsigned char*>(k.image.data());
+        for (const std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(64), k.image.size()}) {
+            em2Measure measure(k.image.size());
+            measure.refuseBytesBeyondCost(k.allowance);
+            consoleCapture console;
+            bool fed = true;
+            for (std::size_t at = 0; fed && at < k.image.size(); at += piece)
+                fed = measure.feed(data + at, std::min(piece, k.image.size() - at));
+            EXPECT_EQ(fed && measure.finish(), k.passes) << k.name << ", pieces of " << piece;
+            if (!k.passes) {
+                ASSERT_EQ(console.lines.size(), 1u) << k.name;
+                EXPECT_NE(console.lines[0].find("beyond what the mesh costs"), std::string::npos) << console.lines[0];
+            }
+        }
+        // Without an allowance every one of them is a valid image.
+        em2Measure unbounded(k.image.size());
+        EXPECT_TRUE(unbounded.feed(data, k.image.size()) && unbounded.finish()) << k.name;
+    }
+    // Refused at the tag that passes the allowance, though a gigabyte of the
+    // image is still to come.
+    const std::string head = kMagic + tags(247);
+    em2Measure measure(std::uint64_t(1) << 30);
+    measure.refuseBytesBeyondCost(1000);
+    consoleCapture console;
+    EXPECT_FALSE(measure.feed(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
+}
+
 // A layer costs its object, its values and a long name, each a block of the
 // heap, and its slot in the mesh's list. Charging 64 bytes and the values
 // counted about half of what a layer of one value holds: a mesh of many

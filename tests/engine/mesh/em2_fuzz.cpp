@@ -3,7 +3,7 @@
 // corners all name vertices, and whose edges can be computed. Read under a
 // bound, an accepted image never builds a mesh that costs more than it.
 // Measured as it arrives, cut into pieces, the image gets the answer and the
-// cost the whole image gets.
+// cost the whole image gets, also when bytes beyond its cost are bounded.
 #include "engine/mesh/editMesh.h"
 #include "engine/mesh/em2Measure.h"
 #include "tests/engine/mesh/fuzzSupport.h"
@@ -28,6 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const bool pieces = fed && measure.finish();
         if (pieces != whole || (whole && (measure.bytes() != bytes || measure.geometryBytes() != geometry)))
+            std::abort();
+    }
+    if (size > 0) {
+        // With an allowance for bytes beyond the cost, taken from the input:
+        // the same answer whole and in pieces, and an image passed holds no
+        // more than its cost and the allowance.
+        const std::uint64_t allowance = std::uint64_t(data[size - 1]) * 8;
+        VYR::MESH::em2Measure whole(size), pieces(size);
+        whole.refuseBytesBeyondCost(allowance);
+        pieces.refuseBytesBeyondCost(allowance);
+        const bool wholeOk = whole.feed(data, size) && whole.finish();
+        bool fed = true;
+        for (std::size_t at = 0, k = 0; fed && at < size; ++k) {
+            const std::size_t piece = std::min<std::size_t>(size - at, 1 + data[k % size] % 16);
+            fed = pieces.feed(data + at, piece);
+            at += piece;
+        }
+        if ((fed && pieces.finish()) != wholeOk || (wholeOk && size > whole.bytes() + allowance))
             std::abort();
     }
     VYR::MESH::editMesh m;

@@ -159,6 +159,11 @@ public:
     {
         std::abort();
     }
+    bool renderIndexedGeometryRange(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned first, unsigned count) override
+    {
+        std::abort();
+    }
     bool setVertexDeclaration(const vertexDeclaration* declaration) override { std::abort(); }
     bool setVertexBuffer(const vertexBuffer* buffer) override { std::abort(); }
     bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override

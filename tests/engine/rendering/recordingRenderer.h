@@ -246,6 +246,11 @@ public:
     {
         return false;
     }
+    bool renderIndexedGeometryRange(const vertexDeclaration* declaration, const vertexBuffer* vertices,
+        const indexBuffer* indices, DRAW_MODE mode, unsigned first, unsigned count) override
+    {
+        return false;
+    }
     bool setVertexDeclaration(const vertexDeclaration* declaration) override { return false; }
     bool setVertexBuffer(const vertexBuffer* buffer) override { return false; }
     bool setIndexBuffer(const indexBuffer* buffer, DRAW_MODE mode, unsigned vertexCount, unsigned indexCount) override

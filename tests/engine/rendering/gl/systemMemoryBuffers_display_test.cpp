@@ -109,6 +109,37 @@ TEST_F(SystemMemoryBuffers, indexedGeometryDrawsFromTheRenderersOwnCopies)
     EXPECT_FALSE(gl.renderIndexedGeometry(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 6));
 }
 
+// A run of a 16-bit index list, from the index given: a long list drawn in
+// pieces draws what it would whole, and a run past the list draws nothing.
+TEST_F(SystemMemoryBuffers, aRunOfAnIndexListDrawsThoseIndicesOnly)
+{
+    vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
+    vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
+    // Triangles 0-2 on the left (red), 3-5 on the right (blue).
+    const float positions[18] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f};
+    const unsigned char colours[24]
+        = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 6));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(colours), 6));
+    indexBuffer ib;
+    unsigned short indices[6] = {0, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, indices, 6));
+    ASSERT_TRUE(gl.renderIndexedGeometryRange(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 3, 3));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(pixel(20, 60), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixel(300, 200), (std::array<int, 3>{0, 0, 255}));
+    gl.clearFrame(0, 0, 0);
+    ASSERT_TRUE(gl.renderIndexedGeometryRange(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 0, 3));
+    EXPECT_EQ(pixel(20, 60), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(300, 200), (std::array<int, 3>{0, 0, 0}));
+    gl.clearFrame(0, 0, 0);
+    EXPECT_FALSE(gl.renderIndexedGeometryRange(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 3, 4));
+    EXPECT_FALSE(gl.renderIndexedGeometryRange(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 7, 0));
+    EXPECT_EQ(pixel(300, 200), (std::array<int, 3>{0, 0, 0}));
+    ASSERT_TRUE(gl.discardVertexBuffer(&vb));
+    ASSERT_TRUE(gl.discardIndexBuffer(&ib));
+}
+
 TEST_F(SystemMemoryBuffers, plainGeometryDrawsARunOfVertices)
 {
     vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
