@@ -281,6 +281,8 @@ TEST(orientedBox, fromAnAxisAlignedBox)
     EXPECT_EQ(o.extents.y, 0.0f);
     o.set(boxf());
     EXPECT_TRUE(o.isNull());
+    // A new box holds the null extents, as setNull leaves them.
+    EXPECT_EQ(obbf().extents, p3f(-1, -1, -1));
 
     o.set(spheref(p3f(1, 1, 1), 2));
     EXPECT_EQ(o.center, p3f(1, 1, 1));

@@ -177,11 +177,10 @@ TEST(matrix3, crossCovarianceUsesTheCommonPairs)
     s2.setCrossCovariance(aShort, b, c3, c4);
     EXPECT_EQ(s1, s2);
     EXPECT_EQ(c1, c3);
-    // The definition: mean(p q^T) - cP cQ^T.
-    matrix3<double> expected(true);
-    for (int i = 0; i < 3; ++i)
-        expected += matrix3<double>(aShort[i] - c3, b[i] - c4);
-    expectNear(s2, expected / 3.0, 1e-12);
+    // mean(p q^T) - cP cQ^T, in fractions by hand.
+    EXPECT_NEAR((c3 - point3<double>(7, 3, 5) / 3.0).length(), 0.0, 1e-15);
+    EXPECT_NEAR((c4 - point3<double>(1, 9, 2) / 3.0).length(), 0.0, 1e-15);
+    expectNear(s2, matrix3<double>(17, 6, 4, -24, 0, -3, -17, -6, -4) / 9.0, 1e-12);
 }
 
 TEST(matrix3, arithmeticAndInverse)
@@ -191,13 +190,21 @@ TEST(matrix3, arithmeticAndInverse)
     const matrix3<double> a(2, -1, 0, 1, 3, 2, 0, 5, -4);
     expectNear(a * a.inverse(), matrix3<double>::IDENTITY(), 1e-15);
     EXPECT_DOUBLE_EQ(a.determinant(), -48.0);
+    // A matrix with nine different non-zero elements, so that a cofactor
+    // reading a wrong element shows; the adjugate from rational elimination.
+    const matrix3<double> dense(2, -1, 3, -4, 5, 6, 7, -8, 10);
+    EXPECT_EQ(dense.adjoint(), matrix3<double>(98, -14, -21, 82, -1, -24, -3, 9, 6));
+    EXPECT_EQ(dense.determinant(), 105.0);
+    expectNear(dense.inverse(), matrix3<double>(98, -14, -21, 82, -1, -24, -3, 9, 6) / 105.0, 1e-15);
     for (float v : (matrix3<float>() / 0.0f).m)
         EXPECT_EQ(v, 3.4028235e38f);
     const point3<double> d(2, 3, 4);
-    EXPECT_EQ(a.timesDiagonal(d), a * matrix3<double>(2.0, 3.0, 4.0));
-    EXPECT_EQ(a.diagonalTimes(d), matrix3<double>(2.0, 3.0, 4.0) * a);
-    EXPECT_EQ(point3<double>(1, 0, 0) * a, a.getRow(0));    // row vector
-    EXPECT_EQ(a * point3<double>(1, 0, 0), a.getColumn(0)); // column vector
+    EXPECT_EQ(a.timesDiagonal(d), matrix3<double>(4, -3, 0, 2, 9, 8, 0, 15, -16)); // columns scaled
+    EXPECT_EQ(a.diagonalTimes(d), matrix3<double>(4, -2, 0, 3, 9, 6, 0, 20, -16)); // rows scaled
+    EXPECT_EQ(point3<double>(1, 2, 3) * a, point3<double>(4, 20, -8));             // row vector
+    EXPECT_EQ(a * point3<double>(1, 2, 3), point3<double>(0, 13, -2));             // column vector
+    EXPECT_EQ(a.getRow(2), point3<double>(0, 5, -4));
+    EXPECT_EQ(a.getColumn(2), point3<double>(0, 2, -4));
     EXPECT_DOUBLE_EQ(a.qForm({1, 1, 1}, {1, 0, 0}), 3.0);
     // The axis is used as given: not a rotation for a non-unit axis.
     const matrix3<float> r(0.4f, point3<float>(0, 0, 2));

@@ -23,7 +23,7 @@ using p3d = point3<double>;
 // The eigenvector of column k.
 template <class T> point4<T> column(const matrix4<T>& v, int k) { return {v(0, k), v(1, k), v(2, k), v(3, k)}; }
 
-TEST(jacobi, diagonalInputMakesNoRotation)
+TEST(jacobi, diagonalInputMakesNoRotationAndARotationTurnsOnePair)
 {
     m4f a(true);
     a(0, 0) = 3;
@@ -37,6 +37,18 @@ TEST(jacobi, diagonalInputMakesNoRotation)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(values, point4<float>(3, -1, 7, 0.5f));
     EXPECT_EQ(vectors, m4f());
+
+    // One plane rotation by itself: sin 0.6, cos 0.8, tau = sin / (1 + cos)
+    // = 1/3 turn the pair a(0, 2) = 3, a(3, 1) = 4 to (0.8 * 3 - 0.6 * 4,
+    // 0.6 * 3 + 0.8 * 4) = (0, 5); nothing else moves.
+    m4d r(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 4, 15, 16);
+    const m4d before = r;
+    m4d::jacobiRotate(r, 0.6, 1.0 / 3.0, 0, 2, 3, 1);
+    EXPECT_NEAR(r(0, 2), 0.0, 1e-15);
+    EXPECT_NEAR(r(3, 1), 5.0, 1e-15);
+    for (int k = 0; k < 16; ++k)
+        if (k != 2 && k != 13)
+            EXPECT_EQ(r.m[k], before.m[k]) << k;
 }
 
 TEST(jacobi, allOnesHasEigenvalueFourOnTheDiagonalVector)

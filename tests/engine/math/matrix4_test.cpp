@@ -82,8 +82,10 @@ TEST(matrix4, rowVectorsAndColumnFormProducts)
     const m4 s = m4::getScale(2, 2, 2);
     EXPECT_EQ(p3(1, 0, 0) * (s * t), p3(3, 2, 3));
     EXPECT_EQ(p3(1, 0, 0) * (t * s), p3(4, 4, 6));
-    EXPECT_EQ(s.transposeTimes(t), s.getTranspose() * t);
-    EXPECT_EQ(s.timesTranspose(t), s * t.getTranspose());
+    // A matrix that is not symmetric, so that the transposed side shows.
+    const m4 shear(1, 2, 0, 0, 0, 1, 3, 0, 0, 0, 1, 0, 4, 0, 0, 1);
+    EXPECT_EQ(shear.transposeTimes(t), m4(5, 8, 12, 4, 2, 1, 0, 0, 0, 3, 1, 0, 1, 2, 3, 1));
+    EXPECT_EQ(shear.timesTranspose(t), m4(1, 2, 0, 5, 0, 1, 3, 11, 0, 0, 1, 3, 4, 0, 0, 5));
     // u . (M v) with M v in column form: the translation lands in w.
     EXPECT_EQ(t.qForm(p4(1, 1, 1, 1), p4(0, 0, 0, 1)), 1.0f);
     EXPECT_EQ(t.qForm(p4(1, 1, 1, 1), p4(1, 0, 0, 1)), 3.0f);
@@ -201,6 +203,14 @@ TEST(matrix4, randomTransformIsReproducibleFromItsSeed)
     // Affine: the fourth column stays (0, 0, 0, 1).
     EXPECT_EQ(a.getColumn(3), p4(0, 0, 0, 1));
     EXPECT_NE(a.getTranslateVector(), p3(0, 0, 0));
+    // The matrix itself, from the generator's draws and the three rounds of
+    // translate, scale and rotate worked through in a separate script.
+    const double expected[16] = {116.15998813751072, -78.78659255198026, -54.03886002803516, 0.0, -134.94267956908897,
+        102.35160645160175, 69.41066372811196, 0.0, -141.35008643130624, 103.93048689992116, 75.77741059138758, 0.0,
+        -495.61713690513153, 380.6519570341012, 272.80287094884335, 1.0};
+    const matrix4<double> d = matrix4<double>::getRandomTransform(42);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(d.m[k], expected[k], 1e-9) << k;
 }
 
 TEST(matrix4, projectionValues)

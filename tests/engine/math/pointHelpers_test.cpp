@@ -29,6 +29,8 @@ TEST(barycentrics, triangleInThePlane)
         {{0, 0}, {1, 0}, {0, 1}, {0.25f, 0.25f}, {0.5f, 0.25f, 0.25f}},
         // Collinear: the longest edge V0 - V2 decides.
         {{0, 0}, {0.1f, 0}, {0.9f, 0}, {0.5f, 0}, {0.4f * 0.9f / 0.81f, 0, 1 - 0.4f * 0.9f / 0.81f}},
+        // Collinear: the longest edge V1 - V2 decides.
+        {{0.75f, 0}, {0, 0}, {1, 0}, {0.25f, 0}, {0, 0.75f, 0.25f}},
         // Collinear with scaling: |d0|^2 ties with |V0 - V1|^2 and the earlier edge wins.
         {{0, 0}, {1, 0}, {2, 0}, {0.5f, 0}, {0.5f, 0.5f, 0}},
         {{3, 3}, {3, 3}, {3, 3}, {1, 2}, {third, third, third}},
@@ -89,6 +91,46 @@ TEST(barycentrics, tetrahedronAndItsDegenerateForms)
     const double along = 0 * w[0] + 4 * w[1] + 1 * w[2] + 2 * w[3];
     EXPECT_NEAR(along, 1.0, 1e-12);
     EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0, 1e-12);
+
+    // Each face and each edge taking its turn to decide. Flat forms in a
+    // slanted plane: the corners (0, 0), (4, 0), (0, 4) and an inner point
+    // (1, 1) mapped by (x, y) -> ((1, -1, 3) + x (2, 1, 0) + y (0, 1, 2)) / 8,
+    // the point from (0.5, 2); collinear forms at ((1, -1, 3) + s (1, 2, 2)) / 8
+    // with the point at s = 3. The differences stay within 1, so that nothing
+    // is scaled before the faces or edges are compared. Weights solved in
+    // fractions by hand.
+    struct degenerateCase {
+        const char* what;
+        point3<double> v[4], p;
+        double expected[4];
+    };
+    const point3<double> onPlane(0.25, 0.1875, 0.875), onLine(0.5, 0.625, 1.125);
+    const degenerateCase cases[] = {
+        {"face V0 V1 V3", {{0.125, -0.125, 0.375}, {1.125, 0.375, 0.375}, {0.375, 0.125, 0.625}, {0.125, 0.375, 1.375}},
+            onPlane, {0.375, 0.125, 0, 0.5}},
+        {"face V1 V2 V3", {{0.375, 0.125, 0.625}, {0.125, -0.125, 0.375}, {1.125, 0.375, 0.375}, {0.125, 0.375, 1.375}},
+            onPlane, {0, 0.375, 0.125, 0.5}},
+        {"face V2 V0 V3", {{0.125, -0.125, 0.375}, {0.375, 0.125, 0.625}, {1.125, 0.375, 0.375}, {0.125, 0.375, 1.375}},
+            onPlane, {0.375, 0, 0.125, 0.5}},
+        {"edge V0 V3", {{0.125, -0.125, 0.375}, {0.25, 0.125, 0.625}, {0.375, 0.375, 0.875}, {0.625, 0.875, 1.375}},
+            onLine, {0.25, 0, 0, 0.75}},
+        {"edge V1 V3", {{0.25, 0.125, 0.625}, {0.125, -0.125, 0.375}, {0.375, 0.375, 0.875}, {0.625, 0.875, 1.375}},
+            onLine, {0, 0.25, 0, 0.75}},
+        {"edge V2 V3", {{0.25, 0.125, 0.625}, {0.375, 0.375, 0.875}, {0.125, -0.125, 0.375}, {0.625, 0.875, 1.375}},
+            onLine, {0, 0, 0.25, 0.75}},
+        {"edge V0 V2", {{0.125, -0.125, 0.375}, {0.25, 0.125, 0.625}, {0.625, 0.875, 1.375}, {0.375, 0.375, 0.875}},
+            onLine, {0.25, 0, 0.75, 0}},
+        {"edge V1 V2", {{0.25, 0.125, 0.625}, {0.125, -0.125, 0.375}, {0.625, 0.875, 1.375}, {0.375, 0.375, 0.875}},
+            onLine, {0, 0.25, 0.75, 0}},
+        {"edge V0 V1", {{0.125, -0.125, 0.375}, {0.625, 0.875, 1.375}, {0.25, 0.125, 0.625}, {0.375, 0.375, 0.875}},
+            onLine, {0.25, 0.75, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::fill(w, w + 4, 9.0);
+        c.p.getBarycentrics(c.v[0], c.v[1], c.v[2], c.v[3], w);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(w[i], c.expected[i], 1e-12) << c.what << " weight " << i;
+    }
 
     float wf[4];
     p3(5, 5, 5).getBarycentrics({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, wf);

@@ -21,6 +21,13 @@ TEST(point, divisionByScalarFollowsTheReciprocalRule)
     EXPECT_EQ(point3<double>(1, 2, 3) / 0.0,
         point3<double>(1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308));
     EXPECT_EQ(point4<float>(1, 2, 3, 4) / 0.0f, point4<float>(FMAX, FMAX, FMAX, FMAX));
+    // Products by a scalar and negation reach every component, w too; negation
+    // flips the sign bit, so 0 becomes -0.
+    point4<float> scaled(1, -2, 3, 4);
+    scaled *= -2.0f;
+    EXPECT_EQ(scaled, point4<float>(-2, 4, -6, -8));
+    EXPECT_EQ(-point4<float>(1, -2, 0, 4), point4<float>(-1, 2, -0.0f, -4));
+    EXPECT_EQ(-point3<float>(0, 5, -6), point3<float>(-0.0f, -5, 6));
 
     struct IntCase {
         int divisor;
@@ -74,6 +81,8 @@ TEST(point, comparisonIsByteOrder)
     EXPECT_FALSE(point3<float>(1, 0, 0) < point3<float>(2, 0, 0));
     EXPECT_TRUE(point3<float>(1, 0, 0) > point3<float>(2, 0, 0));
     EXPECT_TRUE(point3<float>(-1, 0, 0) > point3<float>(1, 0, 0));
+    EXPECT_TRUE(point4<float>(0, 0, 0, -1) > point4<float>(0, 0, 0, 1));
+    EXPECT_FALSE(point4<float>(0, 0, 0, 1) > point4<float>(0, 0, 0, -1));
     const float nan = std::nanf("");
     EXPECT_EQ(point2<float>(nan, 1), point2<float>(nan, 1));
 
@@ -155,6 +164,15 @@ TEST(point, orthonormalizeUsesTheIncomingW)
     EXPECT_EQ(u, point3<double>(1, 0, 0));
     EXPECT_NEAR((v - point3<double>(0, 1, 0)).length(), 0.0, 1e-15);
     EXPECT_NEAR((w - point3<double>(0, 0, 1)).length(), 0.0, 1e-15);
+    // Projections of lengths other than 1: w = (1, 3, 1) loses 1.4 u and 3 v,
+    // leaving (0.16, 0, -0.12).
+    u = {3, 0, 4};
+    v = {0, 2, 0};
+    w = {1, 3, 1};
+    point3<double>::orthonormalize(u, v, w);
+    EXPECT_NEAR((u - point3<double>(0.6, 0, 0.8)).length(), 0.0, 1e-15);
+    EXPECT_NEAR((v - point3<double>(0, 1, 0)).length(), 0.0, 1e-15);
+    EXPECT_NEAR((w - point3<double>(0.8, 0, -0.6)).length(), 0.0, 1e-14);
 
     point2<float> a(0, 3), b(5, 5);
     point2<float>::orthonormalize(a, b);

@@ -187,6 +187,10 @@ TEST(quaternion, alignCarriesV1OntoV2)
     EXPECT_EQ(std::fabs(opposite.x), 0.0f);
     const qf oppositeY = qf().align(p3f(0, 1, 0), p3f(0, -1, 0));
     expectNear(oppositeY.rotate(p3f(0, 1, 0)), p3f(0, -1, 0));
+    // Opposite vectors off the axes: a half turn about (-z, 0, x) made unit
+    // when |x| >= |y|, else about (0, z, -y) made unit.
+    expectNear(qf().align(p3f(3, 0, 4), p3f(-3, 0, -4)), qf(0, -0.8f, 0, 0.6f), 1e-7);
+    expectNear(qf().align(p3f(0, 3, 4), p3f(0, -3, -4)), qf(0, 0, 0.8f, -0.6f), 1e-7);
 
     const p3f v1 = p3f(1, 2, 3).normalize();
     const p3f v2 = p3f(-2, 0.5f, 1).normalize();

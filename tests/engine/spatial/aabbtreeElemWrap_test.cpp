@@ -373,7 +373,7 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye)
 
 INSTANTIATE_TEST_SUITE_P(leafSizes, archQueries, testing::Values(8u, 6250u));
 
-TEST(screenProjection, identityPutsTheOriginAtTheViewportCentreAtHalfDepth)
+TEST(screenProjection, identityMapsTheCubeOntoTheViewportAndDepthsOntoZeroToOne)
 {
     const M4 identity;
     const screenProjection proj(identity, identity, identity, point4<float>(100, 200, 640, 480));
@@ -382,6 +382,11 @@ TEST(screenProjection, identityPutsTheOriginAtTheViewportCentreAtHalfDepth)
     EXPECT_EQ(sx, 320.0f);
     EXPECT_EQ(sy, 240.0f);
     EXPECT_EQ(depth, 0.5f);
+    // (x + 1) / 2 of the width, (y + 1) / 2 of the height, (z + 1) / 2.
+    EXPECT_EQ(proj.project(P(0.5f, -0.5f, 0.5f), sx, sy, depth), 1.0f);
+    EXPECT_EQ(sx, 480.0f);
+    EXPECT_EQ(sy, 120.0f);
+    EXPECT_EQ(depth, 0.75f);
 }
 
 TEST(aabbtreeQueries, onlyCornersAreTestedAndTouchingBoxesCount)

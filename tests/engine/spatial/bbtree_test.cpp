@@ -374,10 +374,25 @@ TEST(bbtreeRefit, movedVerticesGrowTheirLeafAndItsAncestorsOnly)
     std::vector<unsigned> leaves;
     tree.collectLeavesAtPoint(m.positions[v], leaves);
     EXPECT_NE(std::find(leaves.begin(), leaves.end(), unsigned(leaf)), leaves.end());
+    // Only leaves whose box holds the point, inside the cloud too.
+    for (const P& p : {m.positions[v], P(1, 2, 3)}) {
+        leaves.clear();
+        tree.collectLeavesAtPoint(p, leaves);
+        for (unsigned id : leaves)
+            EXPECT_TRUE(boxHolds(tree.nodes[id], p)) << "node " << id;
+    }
 
     // Moved back inward: the leaf shrinks to its positions again.
     m.positions[v] = P(0, 0, 0);
     tree.refitMovedVertices({v});
     checkInvariants(tree, m.verts, 500, 8);
     EXPECT_FALSE(boxHolds(tree.nodes[0], P(40, -35, 30)));
+
+    // Several vertices moved at once, in opposite corners: every one's leaf
+    // grows, the last listed as much as the first.
+    m.positions[v] = P(40, 40, 40);
+    m.positions[7] = P(-40, -40, -40);
+    tree.refitMovedVertices({v, 7});
+    checkInvariants(tree, m.verts, 500, 8);
+    EXPECT_TRUE(boxHolds(tree.nodes[0], P(-40, -40, -40)));
 }

@@ -651,11 +651,13 @@ TYPED_TEST(distanceTest, rayAndSegmentTriangleClampToTheirEnds)
     EXPECT_NEAR(sq, T(4), tolerance<T>());
     EXPECT_EQ(param, seg.extent);
     EXPECT_POINT_NEAR(onRay, P<T>(1, 1, 2), tolerance<T>());
+    EXPECT_POINT_NEAR(onTriangle, P<T>(1, 1, 0), tolerance<T>());
     // ... and beyond its negative end.
     const segment3<T> back = segmentFromEnds(P<T>(1, 1, 2), P<T>(1, 1, 6));
     sq = distanceDetail<T>::segmentTriangle(back, t.v0, t.v1, t.v2, w, onRay, onTriangle, param);
     EXPECT_NEAR(sq, T(4), tolerance<T>());
     EXPECT_EQ(param, -back.extent);
+    EXPECT_POINT_NEAR(onTriangle, P<T>(1, 1, 0), tolerance<T>());
     // Crossing within the segment.
     EXPECT_EQ(distance<T>::segment3Triangle3(segmentFromEnds(P<T>(1, 1, 1), P<T>(1, 1, -1)), t.v0, t.v1, t.v2), T(0));
 }
@@ -728,7 +730,11 @@ TYPED_TEST(distanceTest, lineBoxCases)
         {"face", P<T>(0, 5, 7), unit<T>(1, 1, 0), 16 + T(2.0), any},
         {"zero direction", P<T>(3, 0, 0), P<T>(0, 0, 0), 4, 0},
         // Three non-zero components passing a corner and an edge.
-        {"corner", P<T>(3, 3, 5), unit<T>(1, -1, 1), any, any},
+        // Nearest to the corner (1, 2, 3) from (2, 4, 4), at t = -sqrt(3),
+        // found along an edge of the face; then a corner that neither edge
+        // of the face reaches: (1, 2, -3) from (2, 3, -4), at t = sqrt(6).
+        {"corner", P<T>(3, 3, 5), unit<T>(1, -1, 1), 1 + 4 + 1, T(-1.7320508075688772)},
+        {"corner past both edges", P<T>(0, 4, -5), unit<T>(2, -1, 1), 1 + 1 + 1, T(2.449489742783178)},
         {"edge", P<T>(2, 3, 0), unit<T>(1, 1, 0.2), any, any},
     };
     for (const auto& c : cases) {
