@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <numeric>
 
@@ -32,6 +33,26 @@ TEST(PlatClock, localTimeSplitsTheClocksRealTime)
     EXPECT_EQ(t.wMinute, 7);
     EXPECT_EQ(t.wMilliseconds, 123);
     EXPECT_EQ(t.wDayOfWeek, 5); // Friday
+}
+
+// The standard library's civil calendar is the reference: every day of
+// every month of common, leap and century years, and the days around them.
+TEST(PlatClock, calendarDatesAreThoseOfTheGregorianCalendar)
+{
+    for (int year : {1, 4, 100, 1600, 1900, 2000, 2023, 2024, 2100, 9999})
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 0; day <= 32; ++day) {
+                const std::chrono::year_month_day date{
+                    std::chrono::year{year}, std::chrono::month{unsigned(month)}, std::chrono::day{unsigned(day)}};
+                EXPECT_EQ(plat::time::isCalendarDate(day, month, year), date.ok())
+                    << day << "." << month << "." << year;
+            }
+    struct outside {
+        int day, month, year;
+    };
+    for (const outside o :
+        {outside{1, 0, 2000}, outside{1, 13, 2000}, outside{1, 1, 0}, outside{1, 1, 10000}, outside{-1, 1, 2000}})
+        EXPECT_FALSE(plat::time::isCalendarDate(o.day, o.month, o.year)) << o.day << "." << o.month << "." << o.year;
 }
 
 TEST(PlatRand, msvcSequenceFromSeedOne)

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,18 @@ TEST(PlatFs, exclusiveCreationRefusesAnyExistingName)
     EXPECT_FALSE(fs::exists(dir.path() + "/nowhere"));
     EXPECT_EQ(plat::fs::createExclusiveFolder(f), plat::fs::createResult::exists);
     EXPECT_EQ(plat::fs::createExclusiveFile(dir.path() + "/no/such"), plat::fs::createResult::failed);
+
+    // A program started without standard input opens its first file as
+    // descriptor 0: that file is made all the same.
+    const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+    ::close(0);
+    const plat::fs::createResult withoutInput = plat::fs::createExclusiveFile(dir.path() + "/g");
+    if (input >= 0) {
+        ::dup2(input, 0);
+        ::close(input);
+    }
+    EXPECT_EQ(withoutInput, plat::fs::createResult::created);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() + "/g"));
 }
 
 TEST(PlatFs, wildcardsAndListing)

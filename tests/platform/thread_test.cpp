@@ -105,6 +105,26 @@ TEST(PlatThread, suspendFromAnotherThreadParksAtTheNextSleep)
     EXPECT_EQ(laps.load(), frozen);
     t.resume();
     EXPECT_TRUE(eventually([&] { return laps.load() > frozen; }));
+    EXPECT_FALSE(t.parked()) << "running again, no longer parked";
+}
+
+// A thread that joins another keeps running its join hook until the body
+// ends: the main thread serves the calls marshalled to it meanwhile, so a
+// body that waits for one of them cannot hold the join up for ever.
+TEST(PlatThread, joinRunsTheHookUntilTheBodyEnds)
+{
+    std::atomic<bool> served{false};
+    setJoinHook([&] { served = true; });
+    Thread t([&] {
+        // Waits for the joining thread to serve it, at most half a minute.
+        for (int i = 0; i < 30000 && !served; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    t.resume();
+    t.join();
+    setJoinHook(nullptr);
+    EXPECT_TRUE(served.load());
+    EXPECT_TRUE(t.finished());
 }
 
 TEST(PlatThread, destroyingAParkedThreadCancelsItAtItsParkPoint)

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "tests/engine/core/imageTestSupport.h"
 
@@ -116,6 +119,40 @@ std::vector<uint8_t> libpngFile(int colorType, int depth, int width, int height)
     return readBytes(path);
 }
 
+// A flat 16 x 16 CMYK JPEG written by libjpeg itself, with or without
+// Adobe's marker (whose files store the inks inverted).
+std::vector<uint8_t> cmykJpeg(const uint8_t (&ink)[4], bool adobe)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, JCS_CMYK);
+    info.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(16 * 4);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = adobe ? uint8_t(255 - ink[i % 4]) : ink[i % 4];
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(memory, memory + size);
+    std::free(memory);
+    return bytes;
+}
+
 // A GIF of `frames` 1 x 1 frames on a screen of that size.
 std::vector<uint8_t> dotFramesGif(int width, int height, int frames)
 {
@@ -215,6 +252,27 @@ TEST(FCImageHandle_Gdiplus, jpegRoundTripsWithinTolerance)
         expected.convertTo24Bit();
         if (bits != 8) {
             EXPECT_LT(meanDifference(back, expected), 2.0) << bits;
+        }
+    }
+}
+
+// Cyan, magenta and yellow take red, green and blue away, black all three:
+// 20 % cyan, 40 % magenta, 60 % yellow and 10 % black (51, 102, 153, 26 of
+// 255) leave (255 - ink) x (255 - 26) / 255 of each, by hand red 183,
+// green 137, blue 91.
+TEST(FCImageHandle_Gdiplus, cmykJpegsComeAsTheColourTheirInksLeave)
+{
+    const uint8_t ink[4] = {51, 102, 153, 26};
+    for (const bool adobe : {true, false}) {
+        const std::vector<uint8_t> file = cmykJpeg(ink, adobe);
+        FCObjImage p;
+        ASSERT_TRUE(p.loadFromMemory(file.data(), file.size(), IMG_JPG)) << adobe;
+        EXPECT_EQ(p.colorBits(), 24);
+        for (const int at : {0, 15}) {
+            const uint8_t* px = p.pixelAddress(at, at);
+            EXPECT_NEAR(px[0], 91, 2) << "blue, Adobe marker " << adobe;
+            EXPECT_NEAR(px[1], 137, 2) << "green, Adobe marker " << adobe;
+            EXPECT_NEAR(px[2], 183, 2) << "red, Adobe marker " << adobe;
         }
     }
 }
@@ -337,18 +395,19 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
 
 TEST(FCImageHandle_Gdiplus, tiffRoundTripsAreExact)
 {
-    for (int bits : {1, 4, 8, 24, 32}) {
-        const FCObjImage picture = patternPicture(19, 6, bits);
-        const std::vector<uint8_t> file = saveAs(picture, "p.tif");
-        ASSERT_GE(file.size(), 8u);
-        EXPECT_EQ(file[0], 'I');
-        FCObjImage back;
-        ASSERT_TRUE(back.loadFromMemory(file.data(), file.size(), IMG_TIF)) << bits;
-        EXPECT_TRUE(samePixels(back, picture)) << bits;
-        if (bits <= 8) {
-            EXPECT_TRUE(samePalette(back, picture)) << bits;
+    for (int width : {19, 1})
+        for (int bits : {1, 4, 8, 24, 32}) {
+            const FCObjImage picture = patternPicture(width, 6, bits);
+            const std::vector<uint8_t> file = saveAs(picture, "p.tif");
+            ASSERT_GE(file.size(), 8u);
+            EXPECT_EQ(file[0], 'I');
+            FCObjImage back;
+            ASSERT_TRUE(back.loadFromMemory(file.data(), file.size(), IMG_TIF)) << width << " x 6, " << bits;
+            EXPECT_TRUE(samePixels(back, picture)) << width << " x 6, " << bits;
+            if (bits <= 8) {
+                EXPECT_TRUE(samePalette(back, picture)) << width << " x 6, " << bits;
+            }
         }
-    }
 }
 
 TEST(FCImageHandle_Gdiplus, multiPageTiffGivesOnePicturePerPageAndItsTags)

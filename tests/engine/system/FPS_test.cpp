@@ -164,7 +164,12 @@ TEST_F(FPSTest, updateContextPublishesRatesAndTimesAndHonoursPause)
     EXPECT_EQ(context.topBoundingVolume(), nullptr);
     context.popBoundingVolume(); // empty: nothing
     auto* volume = reinterpret_cast<VYR::MATH::boundingVolume<float>*>(0x20);
+    auto* inner = reinterpret_cast<VYR::MATH::boundingVolume<float>*>(0x40);
     context.pushBoundingVolume(volume);
+    EXPECT_EQ(context.topBoundingVolume(), volume);
+    context.pushBoundingVolume(inner); // the last pushed is on top
+    EXPECT_EQ(context.topBoundingVolume(), inner);
+    context.popBoundingVolume();
     EXPECT_EQ(context.topBoundingVolume(), volume);
     context.popBoundingVolume();
     EXPECT_EQ(context.topBoundingVolume(), nullptr);

@@ -85,6 +85,7 @@ TEST(DropFileEvent, copyKeepsPathExtensionFlagHandleAndFindData)
 
     const dropFileEvent empty;
     EXPECT_TRUE(empty.path.empty());
+    EXPECT_FALSE(empty.isDirectory);
     EXPECT_EQ(empty.findHandle, nullptr);
     EXPECT_EQ(empty.findData.size, 0u);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -53,6 +54,8 @@ TEST(TcpClient, newClientAndAddressValue)
     EXPECT_TRUE(c.put(static_cast<const char*>(nullptr)));
     EXPECT_FALSE(c.waitFor(0)); // inactive: false rather than an exception
     EXPECT_EQ(c.getDataAvail(), -1);
+    EXPECT_EQ(c.getPort(), 0) << "no port until one is set";
+    EXPECT_FALSE(c.connect());
     c.setIp(192, 168, 1, 20);
     EXPECT_EQ(c.getAddressValue(), 192u + 256u * 168 + 65536u * 1 + 16777216u * 20);
     int a, b, cc, d;
@@ -112,11 +115,21 @@ TEST(TcpClient, refusedConnectionAndSetPortClose)
     EXPECT_FALSE(c.connectionActive());
     EXPECT_FALSE(c.flush());
 
+    // A program started without standard input gets descriptor 0 for its
+    // first socket: that is a connection all the same.
     listener server;
     std::thread peer([&] { ::close(server.accept()); });
-    ASSERT_TRUE(c.connect(127, 0, 0, 1, server.port));
+    const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+    ::close(0);
+    const bool connected = c.connect(127, 0, 0, 1, server.port);
     c.setPort(server.port);
-    EXPECT_FALSE(c.connectionActive());
+    const bool activeAfterSetPort = c.connectionActive();
+    if (input >= 0) {
+        ::dup2(input, 0);
+        ::close(input);
+    }
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(activeAfterSetPort);
     peer.join();
 }
 

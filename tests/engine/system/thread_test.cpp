@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <system_error>
 #include <thread>
 
 using namespace VYR::SYSTEM;
@@ -207,6 +208,28 @@ TEST(ThreadTimer, stopAndWaitReturnsOnlyOnceATickInProgressHasEnded)
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     EXPECT_EQ(s.runs.load(), runs);
     t.stopTickingAndWait(); // stopped, nothing in progress: returns at once
+}
+
+// Only a system with no room for a thread, a lock or memory gives the work
+// up; any other system error goes on as the fault it is.
+TEST(OutOfMemory, onlyShortagesOfTheSystemGiveWorkUp)
+{
+    using VYR::SYSTEM::ranShortOfMemory;
+    EXPECT_FALSE(ranShortOfMemory([] {}));
+    EXPECT_TRUE(ranShortOfMemory([] { throw std::bad_alloc(); }));
+    struct row {
+        std::errc code;
+        bool shortage;
+    };
+    for (const row r : {row{std::errc::resource_unavailable_try_again, true}, row{std::errc::not_enough_memory, true},
+             row{std::errc::invalid_argument, false}, row{std::errc::no_such_file_or_directory, false},
+             row{std::errc::permission_denied, false}}) {
+        const auto fail = [&] { throw std::system_error(std::make_error_code(r.code)); };
+        if (r.shortage)
+            EXPECT_TRUE(ranShortOfMemory(fail)) << int(r.code);
+        else
+            EXPECT_THROW(ranShortOfMemory(fail), std::system_error) << int(r.code);
+    }
 }
 
 TEST(ThreadTimer, aTickThatRunsShortOfMemoryIsSkippedAndTheTimerTicksOn)

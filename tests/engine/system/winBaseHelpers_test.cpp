@@ -5,6 +5,7 @@
 #include "platform/proc/proc.h"
 #include "platform/shell/spawn.h"
 #include "platform/time/clock.h"
+#include "platform/win/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,9 @@ TEST(WinBaseHelpers, processesStartFromArgumentVectors)
     EXPECT_TRUE(fs::exists(dir + "/a b"));
     EXPECT_TRUE(fs::exists(dir + "/c;rm")); // no shell reads the semicolon
     EXPECT_FALSE(winBaseHelpers::executeProcess({"plenvue-no-such-program"}, dir, 0));
+    plat::win::setLastError(0);
+    EXPECT_FALSE(plat::shell::spawn({"plenvue-no-such-program"}).started());
+    EXPECT_EQ(plat::win::getLastError(), 2u) << "ERROR_FILE_NOT_FOUND";
 
     EXPECT_EQ(plat::shell::splitCommandLine(R"(a "b c" d\"e f\\"g h" i\\\\j)"),
         (std::vector<std::string>{"a", "b c", "d\"e", "f\\g h", "i\\\\\\\\j"}));

@@ -61,6 +61,9 @@ TEST(format, otherConversionsMatchPrintf)
     EXPECT_EQ(format("%d|%5d|%-5d|%05d", -5, 42, 42, 42), "-5|   42|42   |00042");
     EXPECT_EQ(format("%u %x %X %o %#x", 4000000000u, 255u, 255u, 8u, 255u), "4000000000 ff FF 10 0xff");
     EXPECT_EQ(format("%ld %lld %zu", -1L, -2LL, std::size_t{3}), "-1 -2 3");
+    EXPECT_EQ(
+        format("%zd %td %jd %tu|%d", std::ptrdiff_t{-4}, std::ptrdiff_t{-5}, std::intmax_t{-6}, std::size_t{7}, 8),
+        "-4 -5 -6 7|8");
     EXPECT_EQ(format("%hhd %hd", 300, 70000), "44 4464");
     EXPECT_EQ(format("%s=%c%%", "key", 'v'), "key=v%");
     EXPECT_EQ(format("%*d|%-*d|%.*f", 4, 7, 3, 1, 2, 1.0 / 3.0), "   7|1  |0.33");

@@ -47,6 +47,14 @@ TEST(Dialog, theScriptAnswersInOrderAndRecordsEveryRequest)
     EXPECT_EQ(requests[0].flags, MB_YESNO | MB_DEFBUTTON2);
     EXPECT_EQ(requests[1].text, "Save snapshot");
     EXPECT_EQ(requests[1].flags, 0u) << "a dialog has no box flags";
+
+    script->expect(pd::ScriptedProvider::Kind::ChooseColor, "", {0, true, {}, 0x00336699});
+    pd::ColorRequest colour;
+    EXPECT_TRUE(pd::chooseColor(colour));
+    EXPECT_EQ(colour.color, 0x00336699u);
+    ASSERT_EQ(script->requests().size(), 3u);
+    EXPECT_EQ(script->requests()[2].kind, pd::ScriptedProvider::Kind::ChooseColor);
+    EXPECT_EQ(script->requests()[2].flags, 0u) << "a colour dialog has no box flags";
 }
 
 TEST(Dialog, anUnexpectedRequestIsReportedAndGetsTheDefault)

@@ -21,7 +21,9 @@ TEST_F(fontFace, pixelHeightIsMulDivOfThePointSize)
     struct row {
         int points, pixels;
     };
-    for (const row r : {row{8, 11}, row{9, 12}, row{10, 13}, row{12, 16}, row{-8, -11}})
+    // 96 / 72 = 4 / 3 pixels a point: 72 points are an inch, 96 pixels.
+    for (const row r :
+        {row{8, 11}, row{9, 12}, row{10, 13}, row{12, 16}, row{-8, -11}, row{2, 3}, row{72, 96}, row{-72, -96}})
         EXPECT_EQ(face::pixelHeightOf(r.points), r.pixels) << r.points;
 }
 
@@ -51,7 +53,11 @@ TEST_F(fontFace, glyphsAreMonoBitmapsWithWholePixelAdvances)
     for (int x = 0; x < h.width; ++x)
         ink += (h.bits[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
     EXPECT_GE(ink, 2);
+    // A code without a glyph draws nothing: a 0 x 0 bitmap that moves the
+    // pen by nothing.
     EXPECT_EQ(f->getGlyph(0x81).advance, 0);
+    EXPECT_EQ(f->getGlyph(0x81).width, 0);
+    EXPECT_EQ(f->getGlyph(0x81).height, 0);
     EXPECT_TRUE(f->getGlyph('\n').bits.empty());
     EXPECT_EQ(f->textWidth("HH"), 2 * h.advance);
 

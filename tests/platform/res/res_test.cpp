@@ -71,6 +71,13 @@ TEST(resourceRegistry, overlayIsFoundFirstAndOnlyWhileItLives)
 
         plat::res::overlay builtIn("#2000", "ZIP", bytes, 3);
         EXPECT_EQ(plat::res::size(plat::res::find(2000u, "zip")), 3u);
+        {
+            // The newest overlay of a name is found first, and the one
+            // under it again once it is gone.
+            plat::res::overlay newer("#2000", "zip", bytes, 2);
+            EXPECT_EQ(plat::res::size(plat::res::find(2000u, "zip")), 2u);
+        }
+        EXPECT_EQ(plat::res::size(plat::res::find(2000u, "zip")), 3u);
     }
     EXPECT_EQ(plat::res::find("overlayonly.zip", "zip"), 0u);
     EXPECT_EQ(plat::res::data(h), nullptr);

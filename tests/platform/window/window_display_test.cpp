@@ -152,32 +152,58 @@ TEST_F(WindowDisplay, aWorkersPostWakesGetMessageWaitingForSdl)
     EXPECT_EQ(m.wParam, 7u);
 }
 
-// The splash shows its picture as given, row by row.
+// The splash shows its picture as given, row by row, where it was put: on
+// the screen's left edge too.
 TEST_F(WindowDisplay, aShapedWindowShowsItsPictureRowByRow)
 {
-    const int width = 8, height = 4, left = 600, top = 400;
+    const int width = 8, height = 4, top = 400;
     std::vector<std::uint8_t> bgr(std::size_t(width * height * 3), 0), mask(std::size_t(width * height), 1);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             bgr[std::size_t((y * width + x) * 3 + (y % 2 ? 1 : 2))] = 255; // red rows and green rows
-    const HWND splash = pw::createShapedWindow("splash", left, top, width, height, bgr, mask);
-    ASSERT_NE(splash, 0u);
-    auto showsThePicture = [&] {
-        plat::testing::Capture c;
-        if (!plat::testing::captureScreen(left, top, width, height, c))
-            return false;
-        for (int y = 0; y < height; ++y)
-            for (int x : {0, width / 2, width - 1})
-                if (c.rgb(x, height - 1 - y) != (y % 2 ? std::array<int, 3>{0, 255, 0} : std::array<int, 3>{255, 0, 0}))
-                    return false;
-        return true;
+    for (const int left : {600, 0}) {
+        const HWND splash = pw::createShapedWindow("splash", left, top, width, height, bgr, mask);
+        ASSERT_NE(splash, 0u);
+        auto showsThePicture = [&] {
+            plat::testing::Capture c;
+            if (!plat::testing::captureScreen(left, top, width, height, c))
+                return false;
+            for (int y = 0; y < height; ++y)
+                for (int x : {0, width / 2, width - 1})
+                    if (c.rgb(x, height - 1 - y)
+                        != (y % 2 ? std::array<int, 3>{0, 255, 0} : std::array<int, 3>{255, 0, 0}))
+                        return false;
+            return true;
+        };
+        bool shown = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+        while (!(shown = showsThePicture()) && std::chrono::steady_clock::now() < end)
+            pumpIdle(50);
+        EXPECT_TRUE(shown) << "at x " << left;
+        pw::destroyWindow(splash);
+    }
+}
+
+// A window has a frame (a title bar and borders) only when its style has the
+// whole caption and is not a popup, as on Windows.
+TEST_F(WindowDisplay, onlyACaptionedWindowThatIsNoPopupHasAFrame)
+{
+    if (!pw::isClassRegistered("FRAME_TEST")) {
+        ASSERT_TRUE(pw::registerClass({"FRAME_TEST", 0, nullptr, 0, IDC_ARROW}));
+    }
+    struct row {
+        DWORD style;
+        bool framed;
     };
-    bool shown = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
-    while (!(shown = showsThePicture()) && std::chrono::steady_clock::now() < end)
-        pumpIdle(50);
-    EXPECT_TRUE(shown);
-    pw::destroyWindow(splash);
+    for (const row r : {row{WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, true}, row{WS_POPUP, false},
+             row{WS_POPUP | WS_CAPTION, false}, row{WS_DLGFRAME | WS_SYSMENU, false}}) {
+        const HWND h = pw::createWindow(0, "FRAME_TEST", "frame", r.style, 400, 0, 64, 64);
+        ASSERT_NE(h, 0u) << std::hex << r.style;
+        auto* sdl = static_cast<SDL_Window*>(pw::nativeWindow(h));
+        ASSERT_NE(sdl, nullptr);
+        EXPECT_EQ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS) == 0, r.framed) << std::hex << r.style;
+        pw::destroyWindow(h);
+    }
 }
 
 // A disabled window (the owner of a box on screen) gets no moves; enabled
