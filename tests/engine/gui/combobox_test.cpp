@@ -8,8 +8,6 @@
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/widgetgroup.h"
 
-#include <algorithm>
-
 namespace gui_testing {
 namespace {
 
@@ -49,6 +47,15 @@ TEST_F(comboboxTest, TheFirstEntryIsSelectedAtOnce)
     EXPECT_EQ(combo->getSelectedLabel()->getCaption(), "entry 0");
     // The convenience forms add with notification.
     EXPECT_EQ(events.types, std::vector<int>{IN::ITEM_SELECT});
+    // The box fills the inner width less 21 from the left margin; in it, 5
+    // in, the 20-pixel icon, then 5 of gap and the caption.
+    combo->getMargin() = widget::point4f(3, 0, 0, 0);
+    combo->refresh();
+    gui->render();
+    EXPECT_FLOAT_EQ(combo->getBoxPanel()->getAbsolutePos().x, 100 + 3);
+    EXPECT_FLOAT_EQ(combo->getBoxPanel()->getWidth(), 100 - 3 - 21);
+    EXPECT_FLOAT_EQ(combo->getSelectedIcon()->getAbsolutePos().x, 103 + 5);
+    EXPECT_FLOAT_EQ(combo->getSelectedLabel()->getAbsolutePos().x, 108 + 20 + 5);
 }
 
 TEST_F(comboboxTest, SelectingByProgramAndByClick)
@@ -101,8 +108,9 @@ TEST_F(comboboxTest, TheListOpensHalfHighAndWiderWhenLong)
     EXPECT_EQ(gui->getSchedule().getPopUp(), list);
     EXPECT_EQ(list->getParent(), gui->getDesktop());
     EXPECT_FLOAT_EQ(list->getHeight(), 150);
-    // Room for the scroll bar beside the widest entry.
-    EXPECT_FLOAT_EQ(list->getWidth(), std::max(list->computeSlavesMaxWidth() + 21, 40.0f));
+    // Room for the scroll bar (21) beside the widest entry, "entry 10": the
+    // 20-pixel icon, 5 of gap and 8 characters of 7 pixels.
+    EXPECT_FLOAT_EQ(list->getWidth(), 20 + 5 + 8 * 7 + 21);
     EXPECT_FLOAT_EQ(list->getPositionY(), 300 - 150);
     // The list is above its siblings.
     EXPECT_EQ(gui->getDesktop()->getChildren().back(), list);
@@ -114,7 +122,7 @@ TEST_F(comboboxTest, TheListOpensHalfHighAndWiderWhenLong)
     fill(12);
     open();
     EXPECT_FLOAT_EQ(list->getHeight(), 240);
-    EXPECT_FLOAT_EQ(list->getWidth(), std::max(list->computeSlavesMaxWidth(), 40.0f));
+    EXPECT_FLOAT_EQ(list->getWidth(), 20 + 5 + 8 * 7);
     // A second click on the button closes it.
     open();
     EXPECT_FALSE(list->visible.cV());

@@ -123,13 +123,20 @@ TEST_F(titleBarTest, pinnedBarIgnoresTheMouse)
     bar->on();
     for (int i = 0; i < 200 && (bar->isHiding() || bar->isShowing()); ++i)
         tick(40);
+    // The pin's icon is skin cell (16, 96) while pinned, (0, 96) when not.
+    const widget* pinIcon = bar->getButtonPin()->getLayerBox();
+    ASSERT_NE(pinIcon, nullptr);
     bar->getButtonPin()->checked = true;
+    EXPECT_FLOAT_EQ(pinIcon->getSkinCell().x, 16);
+    EXPECT_FLOAT_EQ(pinIcon->getSkinCell().y, 96);
     queue(IN::MOUSE_MOVE_LEAVE, bar);
     tick(40);
     EXPECT_FALSE(bar->isHiding());
     EXPECT_FLOAT_EQ(bar->getSlideOffset(), 0);
     // Unpinning starts nothing until the mouse moves out or in again.
     bar->getButtonPin()->checked = false;
+    EXPECT_FLOAT_EQ(pinIcon->getSkinCell().x, 0);
+    EXPECT_FLOAT_EQ(pinIcon->getSkinCell().y, 96);
     tick(40);
     EXPECT_FALSE(bar->isHiding());
     queue(IN::MOUSE_MOVE_LEAVE, bar);

@@ -38,6 +38,14 @@ TEST_F(itemTest, RowLayoutSizesTheItemToItsParts)
     EXPECT_FLOAT_EQ(it->getIconBox()->getPositionX(), 21);
     EXPECT_FLOAT_EQ(it->getCaptionLabel()->getPositionX(), 50);
     EXPECT_FLOAT_EQ(it->getCaptionLabel()->getWidth(), 50);
+    // The item background is skin cell (176, 0); its parts move with it.
+    EXPECT_FLOAT_EQ(it->getSkinCell().x, 176);
+    EXPECT_FLOAT_EQ(it->getSkinCell().y, 0);
+    it->setPosition(300, 200);
+    gui->render();
+    EXPECT_FLOAT_EQ(it->getIconBox()->getAbsolutePos().x, 300 + 21);
+    EXPECT_FLOAT_EQ(it->getCheckBox()->getAbsolutePos().x, 300);
+    EXPECT_FLOAT_EQ(it->getCaptionLabel()->getAbsolutePos().x, 300 + 50);
 
     // An empty caption leaves no caption gap.
     item* bare = make("");

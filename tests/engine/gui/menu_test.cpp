@@ -205,9 +205,13 @@ TEST_F(menuTest, HoverOpensTheSubMenuAfterItsDelayOnly)
     tick(100);
     EXPECT_FALSE(sub->visible.cV());
     EXPECT_EQ(parent->getPendingSubMenuItem(), nullptr);
-    // Entering again starts a fresh delay: nothing opens at once.
+    // Entering again starts a fresh delay: nothing opens at once. Another
+    // widget going meanwhile leaves the delay running.
+    gui->addPanel("other", nullptr);
     enter(opener);
     EXPECT_FALSE(sub->visible.cV());
+    ASSERT_TRUE(gui->erase("other"));
+    EXPECT_EQ(parent->getPendingSubMenuItem(), opener);
     tick(749);
     EXPECT_FALSE(sub->visible.cV());
     tick(1);

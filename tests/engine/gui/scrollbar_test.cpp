@@ -54,6 +54,32 @@ TEST_F(scrollbarTest, DefaultsCentreTheThumbAndLayTheTrackBetweenTheArrows)
     EXPECT_FLOAT_EQ(sb->getHeight(), 20);
 }
 
+// While pressed an arrow's icon moves two pixels the way it points: left,
+// right, up (y grows upwards) and down.
+TEST_F(scrollbarTest, APressedArrowShiftsItsIconTheWayItPoints)
+{
+    const struct {
+        WIDGET_ORIENTATION o;
+        bool start;
+        widget::point3f offset;
+    } rows[] = {
+        {WO_HORIZONTAL, true, {-2, 0, 0}},
+        {WO_HORIZONTAL, false, {2, 0, 0}},
+        {WO_VERTICAL, true, {0, 2, 0}},
+        {WO_VERTICAL, false, {0, -2, 0}},
+    };
+    for (const auto& r : rows) {
+        scrollbar* sb = make(r.o);
+        button* arrow = r.start ? sb->getArrowStart() : sb->getArrowEnd();
+        queue(IN::MOUSE_LEFT_DOWN, arrow);
+        tick();
+        EXPECT_EQ(arrow->getLayerBox()->getContentOffset(), r.offset) << r.o << r.start;
+        queue(IN::MOUSE_LEFT_UP, arrow);
+        tick();
+        EXPECT_EQ(arrow->getLayerBox()->getContentOffset(), widget::point3f(0, 0, 0)) << r.o << r.start;
+    }
+}
+
 TEST_F(scrollbarTest, WheelStepsByTheRatioAndJumpsAboveAHalf)
 {
     scrollbar* sb = make(WO_HORIZONTAL);

@@ -47,10 +47,22 @@ TEST_F(toolboxTest, aNewToolboxShowsItsCaptionOverTheOpenBody)
     EXPECT_FLOAT_EQ(box->getBodyGroup()->getHeight(), 200 - c - 5);
     EXPECT_FLOAT_EQ(box->getBodyGroup()->getPositionY(), 0);
     EXPECT_EQ(box->getOwnerWidget(), box->getBodyGroup()->getContentWidget());
-    // A caption change reaches the bar at the next drawing.
+    // A caption change reaches the bar at the next drawing, with the
+    // toolbox's four text colours.
+    const VYR::CORE::color normal(10, 20, 30, 255), highlighted(40, 50, 60, 255), disabled(70, 80, 90, 255),
+        down(100, 110, 120, 255);
+    box->setTextColorNormal(normal);
+    box->setTextColorHighlighted(highlighted);
+    box->setTextColorDisabled(disabled);
+    box->setTextColorDown(down);
     box->setCaption(std::string("Measure"), true);
     layoutNow();
-    EXPECT_EQ(box->getCaptionBar()->getCaption(), "Measure");
+    const button* bar = box->getCaptionBar();
+    EXPECT_EQ(bar->getCaption(), "Measure");
+    EXPECT_EQ(bar->getTextColorNormal(), normal);
+    EXPECT_EQ(bar->getTextColorHighlighted(), highlighted);
+    EXPECT_EQ(bar->getTextColorDisabled(), disabled);
+    EXPECT_EQ(bar->getTextColorDown(), down);
 }
 
 TEST_F(toolboxTest, captionButtonsShareTheTopRightCorner)

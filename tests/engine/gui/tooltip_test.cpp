@@ -103,6 +103,32 @@ TEST_F(tooltipTest, TheBoxUnderThePointerTakesNoInput)
     EXPECT_EQ(gui->getWidgetBelowMouse(795, 5), a);
 }
 
+// Another widget going while the tooltip waits leaves it waiting; its own
+// widget going takes it away.
+TEST_F(tooltipTest, OnlyTheOwnerGoingCancelsAWaitingTooltip)
+{
+    panel* a = gui->addPanel("a", nullptr);
+    panel* b = gui->addPanel("b", nullptr);
+    gui->addPanel("other", nullptr);
+    a->setToolTip("tip of a");
+    b->setToolTip("tip of b");
+    widget* box = gui->getToolTipWidget();
+    enter(a, 100, 300);
+    tick(0);
+    ASSERT_TRUE(gui->erase("other"));
+    tick(900);
+    ASSERT_TRUE(box->visible.cV());
+    EXPECT_EQ(box->getCaption(), "tip of a");
+
+    enter(b, 200, 300);
+    tick(0);
+    EXPECT_FALSE(box->visible.cV());
+    ASSERT_TRUE(gui->erase("b"));
+    EXPECT_EQ(gui->getToolTipOwner(), nullptr);
+    tick(900);
+    EXPECT_FALSE(box->visible.cV());
+}
+
 TEST_F(tooltipTest, RedirectWidgetLendsItsTooltip)
 {
     panel* inner = gui->addPanel("inner", nullptr);

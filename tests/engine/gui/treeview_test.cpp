@@ -129,7 +129,11 @@ TEST_F(treeviewTest, ChildrenAreIndentedPerLevelAndHiddenWhileClosed)
     click(b->getTreeExpander());
     gui->render();
     EXPECT_TRUE(c->visible.cV());
+    // Open expanders show cell (16, 224), closed ones (0, 224), at every level.
     EXPECT_FLOAT_EQ(a->getTreeExpander()->getSkinCell().x, 16);
+    EXPECT_FLOAT_EQ(b->getTreeExpander()->getSkinCell().x, 16);
+    EXPECT_FLOAT_EQ(b->getTreeExpander()->getSkinCell().y, 224);
+    EXPECT_FLOAT_EQ(d->getTreeExpander()->getSkinCell().x, 0);
     EXPECT_FLOAT_EQ(b->getPositionX() - a->getPositionX(), 10);
     EXPECT_FLOAT_EQ(c->getPositionX() - a->getPositionX(), 20);
     // Rows follow in tree order: a, b, c, then d.

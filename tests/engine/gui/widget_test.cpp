@@ -151,6 +151,18 @@ TEST_F(widgetTest, LayoutAnchorsAndRestoresRequestedValues)
     b->getLayout().setVerticalAlignment(layout::V_TOP, -32, false);
     EXPECT_FLOAT_EQ(b->getPositionX(), 704);
     EXPECT_FLOAT_EQ(b->getPositionY(), 492);
+    // A drawn widget whose alignment changes is drawn at its new place:
+    // 566 - 42 - 132 = 392 from the bottom.
+    tick(300);
+    gui->render();
+    EXPECT_FLOAT_EQ(painter->grids.at("b").positions[1], 492);
+    b->getLayout().setVerticalAlignment(layout::V_TOP, -132, false);
+    gui->render();
+    EXPECT_FLOAT_EQ(painter->grids.at("b").positions[0], 704);
+    EXPECT_FLOAT_EQ(painter->grids.at("b").positions[1], 392);
+    b->getLayout().setHorizontalAlignment(layout::H_LEFT, 4, false);
+    gui->render();
+    EXPECT_FLOAT_EQ(painter->grids.at("b").positions[0], 4);
 
     parent->setRect2D(0, 0, 1000, 566);
     panel* w = gui->addPanel("w", nullptr);

@@ -84,6 +84,12 @@ TEST_F(widgetgroupTest, ChildrenStackDownFromTheTopWithTheirGaps)
     g->setAutoResizeWidget(false);
     layoutNow();
     EXPECT_FLOAT_EQ(a->getWidth(), 50);
+
+    // An entry moved elsewhere beside a sibling leaves its room to the
+    // rest: c comes up to the top.
+    ASSERT_EQ(a->connectAfter(gui->getDesktop(), g, true), a);
+    layoutNow();
+    EXPECT_FLOAT_EQ(offsetV(c), -5);
 }
 
 TEST_F(widgetgroupTest, LayoutSettlesAfterOnePass)

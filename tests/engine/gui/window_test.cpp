@@ -213,6 +213,12 @@ TEST_F(windowTest, handlersOnTheWindowGetClientAreaEventsInItsCoordinates)
     // Decoration clicks are the window's own business.
     click(w->getBorderTop(), 0, 0);
     EXPECT_EQ(log.types.size(), 1u);
+    // An event simulated on the window goes to its client area as well.
+    gui->simulateInputEvent(IN::MOUSE_LEFT_CLICK,
+        widget::eventPointer(new IN::inputEvent(IN::MOUSE_LEFT_CLICK, w, nullptr, a.x + 10, a.y + 7, 0, 0, 0)));
+    tick();
+    ASSERT_EQ(log.types.size(), 2u);
+    EXPECT_EQ(log.targets[1], client);
 }
 
 // A window resized lazily (its new size waiting for the next computation)
