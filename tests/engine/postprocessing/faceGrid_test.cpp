@@ -490,18 +490,28 @@ TEST(faceGrid, outlyingFacesAreUpToMostThatReachBeyondTwiceTheRest)
         float reach; // beyond the block, in diagonals
         bool lowY;   // beyond the low y end instead of the high x end
         bool apart;
+        int stayLowY = 0; // and as many 3 diagonals beyond the low y end
     };
-    for (const row& r : std::vector<row>{{32, 1, 2.2f, false, true}, {32, 1, 1.8f, false, false},
-             {9, 9, 3, false, true}, {9, 10, 3, false, false}, {32, 3, 3, true, true}, {0, 1, 100, false, false}}) {
-        SCOPED_TRACE(testing::Message() << r.most << " " << r.faces << " " << r.reach << (r.lowY ? " low y" : ""));
-        triMesh far;
-        for (int i = 0; i < r.faces; ++i) {
-            const point at = r.lowY ? point(1000 + 0.1f * float(i), -500 - r.reach * diagonal - 0.5f, 200)
-                                    : point(1000 + side + r.reach * diagonal, -500 + 0.1f * float(i), 200);
+    // The last row: once 3 of at most 4 faces are apart, a side whose 3 far
+    // faces would all have to go keeps them.
+    for (const row& r :
+        std::vector<row>{{32, 1, 2.2f, false, true}, {32, 1, 1.8f, false, false}, {9, 9, 3, false, true},
+            {9, 10, 3, false, false}, {32, 3, 3, true, true}, {0, 1, 100, false, false}, {4, 3, 100, false, true, 3}}) {
+        SCOPED_TRACE(testing::Message() << r.most << " " << r.faces << " " << r.reach << (r.lowY ? " low y" : "") << " "
+                                        << r.stayLowY);
+        triMesh far, stay;
+        for (int i = 0; i < r.faces + r.stayLowY; ++i) {
+            const bool lowY = i >= r.faces || r.lowY;
+            const float reach = i >= r.faces ? 3.0f : r.reach;
+            const point at = lowY ? point(1000 + 0.1f * float(i), -500 - reach * diagonal - 0.5f, 200)
+                                  : point(1000 + side + reach * diagonal, -500 + 0.1f * float(i), 200);
             const unsigned v = far.addVertex(at);
             far.addVertex(at + point(0.5f, 0, 0));
             far.addVertex(at + point(0, 0.5f, 0.5f));
             far.addTriFace(v, v + 1, v + 2);
+            if (i >= r.faces)
+                for (const point& p : {at, at + point(0.5f, 0, 0), at + point(0, 0.5f, 0.5f)})
+                    stay.addVertex(p);
         }
         std::vector<gridFace> elements[2];
         for (unsigned f = 0; f < block.fn(); ++f)
@@ -515,7 +525,9 @@ TEST(faceGrid, outlyingFacesAreUpToMostThatReachBeyondTwiceTheRest)
         for (int i = 0; r.apart && i < r.faces; ++i)
             expected.emplace_back(1, std::size_t(i));
         EXPECT_EQ(out, expected);
-        const box& kept = r.apart ? block.computedBoundingBoxRef(false) : all;
+        box kept = r.apart ? block.computedBoundingBoxRef(false) : all;
+        for (const point& p : stay.getVertexPositionVector())
+            kept.add(p);
         auto corners = [](const box& b) {
             return std::vector<float>{b.minimum.x, b.minimum.y, b.minimum.z, b.maximum.x, b.maximum.y, b.maximum.z};
         };

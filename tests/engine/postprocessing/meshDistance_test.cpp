@@ -314,9 +314,26 @@ TEST(meshDistance, twoCallsOnTheSameMeshesRunAtOnce)
     EXPECT_EQ(b, expectedB);
 }
 
+namespace {
+
+// A mesh that counts the corners asked of it past a face's three (the
+// corner arrays of other meshes hold three and no more).
+struct threeCornerMesh : triMesh {
+    unsigned beyond = 0;
+    using triMesh::fV;
+    unsigned& fV(unsigned f, unsigned k) override
+    {
+        beyond += k > 2 ? 1 : 0;
+        return triMesh::fV(f, std::min(k, 2u));
+    }
+};
+
+} // namespace
+
 TEST(extractFacesToMeshInterface, addsSharedVerticesOnceInOrderOfFirstUse)
 {
-    triMesh source = grid(2);
+    threeCornerMesh source;
+    static_cast<triMesh&>(source) = grid(2);
     triMesh destination = grid(1);
     editing::extractFacesToMeshInterface(&source, {}, &destination);
     EXPECT_EQ(destination.fn(), 2u);
@@ -324,4 +341,5 @@ TEST(extractFacesToMeshInterface, addsSharedVerticesOnceInOrderOfFirstUse)
     EXPECT_EQ(destination.vn(), 4u);
     EXPECT_EQ(faces(destination), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {0, 3, 1}}));
     EXPECT_EQ(destination.vPos(0), source.vPos(source.fV0(3)));
+    EXPECT_EQ(source.beyond, 0u);
 }

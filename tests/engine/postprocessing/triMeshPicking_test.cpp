@@ -85,6 +85,23 @@ TEST(triMeshPicking, backFacesRunClockwiseOnScreen)
     perspective.initProjectionMatrix(VYR::MATH::matrix4<float>::getPerspectiveLHDeg(90, 2, 1, 2));
     EXPECT_FALSE(slanted.isABackFace(0, viewport, perspective, transform));
     EXPECT_TRUE(slanted.isABackFace(1, viewport, perspective, transform));
+
+    // A face on the plane y = z / 2 + 1 shows the origin its back, though a
+    // parallel view along z would see its front; the same face given in a
+    // world turned a quarter about x (the world matrix takes (x, y, z) to
+    // (x, -z, y)), so that its depth comes from its y.
+    triMesh steep = makeMesh({{0, 2.5f, 3}, {1, 2.5f, 3}, {0, 3, 4}}, {{0, 1, 2}, {0, 2, 1}});
+    EXPECT_TRUE(steep.isABackFace(0, viewport, perspective, transform));
+    EXPECT_FALSE(steep.isABackFace(1, viewport, perspective, transform));
+    triMesh turned = makeMesh({{0, 3, -2.5f}, {1, 3, -2.5f}, {0, 4, -3}}, {{0, 1, 2}, {0, 2, 1}});
+    VYR::MATH::matrix4<float> quarter;
+    quarter.m[5] = quarter.m[10] = 0;
+    quarter.m[6] = 1;
+    quarter.m[9] = -1;
+    VYR::RENDERING::transformState world;
+    world.initWorldMatrix(quarter);
+    EXPECT_TRUE(turned.isABackFace(0, viewport, perspective, world));
+    EXPECT_FALSE(turned.isABackFace(1, viewport, perspective, world));
 }
 
 TEST(triMeshPicking, selectionFlags)

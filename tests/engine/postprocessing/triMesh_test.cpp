@@ -54,6 +54,23 @@ TEST(triMesh, addOperationsNumberAndSplitQuads)
     m.addVertex(0, 1, 0);
     m.addQuadFace(0, 1, 2, 3);
     EXPECT_EQ(faces(m), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {0, 2, 3}}));
+
+    // A corner of a face reads its vertex, through a read-only mesh too:
+    // corner 2 of face 0 is vertex 2, of face 1 vertex 3.
+    m.getVertexNormalVector() = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+    m.getVertexColorVector() = {color(1, 0, 0, 0), color(2, 0, 0, 0), color(3, 0, 0, 0), color(4, 0, 0, 0)};
+    VYR::MESH::meshInterface& readWrite = m;
+    const VYR::MESH::meshInterface& readOnly = m;
+    const unsigned char red[2] = {3, 4};
+    const point position[2] = {{1, 1, 0}, {0, 1, 0}}, normal[2] = {{0, 0, 1}, {0, 0, -1}};
+    for (unsigned f = 0; f < 2; ++f) {
+        EXPECT_EQ(readWrite.vPos(f, 2), position[f]) << f;
+        EXPECT_EQ(readOnly.vPos(f, 2), position[f]) << f;
+        EXPECT_EQ(readWrite.vNor(f, 2), normal[f]) << f;
+        EXPECT_EQ(readOnly.vNor(f, 2), normal[f]) << f;
+        EXPECT_EQ(readWrite.vCol(f, 2).r, red[f]) << f;
+        EXPECT_EQ(readOnly.vCol(f, 2).r, red[f]) << f;
+    }
 }
 
 TEST(triMesh, boxesAreCachedUntilForced)
@@ -177,6 +194,13 @@ TEST(triMesh, twoColourFormColoursSelectedCorners)
     EXPECT_EQ(m.vCol(0).a, 255); // the low byte of 0x1FF
     EXPECT_EQ(m.vCol(1).r, 200); // shared by a selected and an unselected face
     EXPECT_EQ(m.vCol(3).r, 200);
+
+    // Face 0 selected in place of face 1: its corners 0, 1, 2 turn, 3 not.
+    m.fFlags(1).clearFlag(1);
+    m.fFlags(0).setFlag(1);
+    m.setVertexColor(base, sel);
+    for (unsigned v = 0; v < 4; ++v)
+        EXPECT_EQ(m.vCol(v).r, v < 3 ? 200 : 10) << v;
 }
 
 TEST(triMesh, clearReleasesEverythingAndResetsTheWorld)

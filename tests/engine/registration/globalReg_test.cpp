@@ -82,6 +82,29 @@ TEST(globalReg, subsetKeepsMaxPairsButErrorsCoverEveryPair)
     }
 }
 
+// A's pose turned a quarter about z from what the link says: a point r
+// from the axis is r * sqrt(2) away from where the link puts it, in both
+// scans' points. With r = 1 and 2 on either side: d^2 = 2, 8, 2, 8.
+TEST(globalReg, agreementOfALinkMeasuresEveryPointOnBothSides)
+{
+    RigidScan a, b;
+    GlobalReg::mapEntry link;
+    link.scanA = &a;
+    link.scanB = &b;
+    link.pointsA = {{1, 0, 0}, {0, 2, 5}};
+    link.pointsB = {{0, 1, -3}, {2, 0, 0}};
+    a.xform = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
+    GlobalReg::measureAgreement(link);
+    EXPECT_NEAR(link.maxDist2, 8.0f, 1e-5f);
+    EXPECT_NEAR(link.meanDist, 1.5f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(link.rmsDist, std::sqrt(5.0f), 1e-5f);
+    // A link that says the same quarter turn: all zero.
+    link.xform = a.xform;
+    GlobalReg::measureAgreement(link);
+    EXPECT_NEAR(link.maxDist2, 0.0f, 1e-10f);
+    EXPECT_NEAR(link.rmsDist, 0.0f, 1e-5f);
+}
+
 TEST(globalReg, passBringsTwoScansOntoTheirLinkAndASecondPassChangesNothing)
 {
     twoScans s;
@@ -117,6 +140,31 @@ TEST(globalReg, chainOfThreeIsOneComponent)
     g.globalPass(0.0001f);
     EXPECT_LT(maxDifference(s.b.xform * rigidInverse(s.a.xform), rigidInverse(s.truth)), 1e-3f);
     EXPECT_LT(maxDifference(s.c.xform * rigidInverse(s.b.xform), rigidInverse(second)), 1e-3f);
+}
+
+// Parents point to smaller labels; flattening sets each label to its
+// parent's label from the second on and gives the largest label.
+TEST(globalReg, flatteningLabelsGivesEveryScanItsRootAndTheLargestLabel)
+{
+    const struct {
+        std::vector<int> labels, flat;
+        int largest;
+    } cases[] = {
+        {{0, 0, 1, 2, 3}, {0, 0, 0, 0, 0}, 0},
+        {{0, 1, 0, 1, 2}, {0, 1, 0, 1, 0}, 1},
+        {{0, 1, 2, 2, 1}, {0, 1, 2, 2, 1}, 2},
+        {{}, {}, -1},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> labels = c.labels;
+        EXPECT_EQ(GlobalReg::flattenLabels(labels), c.largest) << ::testing::PrintToString(c.labels);
+        EXPECT_EQ(labels, c.flat);
+    }
+    // One scan alone: its own label, whatever the list's storage holds past it.
+    std::vector<int> one{0, 7};
+    one.pop_back();
+    EXPECT_EQ(GlobalReg::flattenLabels(one), 0);
+    EXPECT_EQ(one, std::vector<int>{0});
 }
 
 TEST(globalReg, evaluateWithoutLinksComplainsAndGivesZero)

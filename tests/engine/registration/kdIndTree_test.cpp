@@ -289,6 +289,47 @@ TEST(kdIndTree, aLookupInOtherArraysStillReportsTheFoundPoint)
     EXPECT_EQ(found[1], otherN[20]);
 }
 
+// The box [0, 2]^3 and balls about points inside it, beside it across a
+// face and across an edge or a corner (squared distances 4, 1, 2 and 3).
+TEST(kdIndTree, ballsInsideAndOverlappingABox)
+{
+    const point lo(0, 0, 0), hi(2, 2, 2);
+    const struct {
+        point q;
+        float r;
+        bool overlaps;
+    } overlap[] = {
+        {{-2, 1, 1}, 1.0f, false},
+        {{-2, 1, 1}, 2.5f, true},
+        {{1, 4, 1}, 1.9f, false},
+        {{3, 1, 1}, 1.0f, false}, // touching is not overlapping
+        {{3, 1, 1}, 1.1f, true},
+        {{3, 3, 1}, 1.4f, false},
+        {{3, 3, 1}, 1.5f, true},
+        {{-1, -1, -1}, 1.7f, false},
+        {{-1, -1, -1}, 1.8f, true},
+        {{1, 1, 1}, 0.1f, true},
+    };
+    for (const auto& o : overlap)
+        EXPECT_EQ(KDindtree::boundsOverlapBall(o.q, lo, hi, o.r), o.overlaps)
+            << o.q.x << " " << o.q.y << " " << o.q.z << " r " << o.r;
+    const struct {
+        point q;
+        float r;
+        bool within;
+    } inside[] = {
+        {{1, 1, 1}, 0.9f, true},
+        {{1, 1, 1}, 1.0f, false}, // touching the faces
+        {{0.5f, 1, 1}, 0.6f, false},
+        {{1, 1.5f, 1}, 0.4f, true},
+        {{1, 1, 1.5f}, 0.6f, false},
+        {{3, 1, 1}, 0.5f, false},
+    };
+    for (const auto& w : inside)
+        EXPECT_EQ(KDindtree::ballWithinBounds(w.q, lo, hi, w.r), w.within)
+            << w.q.x << " " << w.q.y << " " << w.q.z << " r " << w.r;
+}
+
 TEST(kdIndTree, mergedConesContainTheirInputs)
 {
     std::mt19937 gen(11);
@@ -305,5 +346,26 @@ TEST(kdIndTree, mergedConesContainTheirInputs)
         EXPECT_NEAR(a.length(), 1.0f, 1e-5f);
         EXPECT_LE(std::acos(std::min(1.0f, a.dot(before))) + angleA, angle + 1e-4f) << k;
         EXPECT_LE(std::acos(std::min(1.0f, a.dot(b))) + angleB, angle + 1e-4f) << k;
+    }
+    // Perpendicular inputs, worked by hand: the angle is theta = pi/2 +
+    // (angleA + angleB) / 2 and the axis is a turned towards b, in their
+    // plane, by (theta - angleA) / 2.
+    const float s = std::sqrt(0.5f), t = float(M_PI / 4 - 0.05);
+    const struct {
+        point a, b;
+        float angleA, axis[3], angle;
+    } rows[] = {
+        {{0, 0, 1}, {1, 0, 0}, 0, {s, 0, s}, float(M_PI / 2)},
+        {{0, 1, 0}, {0, 0, -1}, 0, {0, s, -s}, float(M_PI / 2)},
+        {{0, 0, 1}, {1, 0, 0}, 0.2f, {std::sin(t), 0, std::cos(t)}, float(M_PI / 2 + 0.1)},
+    };
+    for (const auto& r : rows) {
+        point axis = r.a;
+        float angle = r.angleA;
+        KDindtree::mergeNormalCone(axis, r.b, angle, r.angleA, 0);
+        EXPECT_NEAR(angle, r.angle, 1e-5f) << r.a.x << r.a.y << r.a.z << " " << r.angleA;
+        EXPECT_NEAR(axis.x, r.axis[0], 1e-5f);
+        EXPECT_NEAR(axis.y, r.axis[1], 1e-5f);
+        EXPECT_NEAR(axis.z, r.axis[2], 1e-5f);
     }
 }

@@ -71,11 +71,17 @@ TEST(genericScan, randomSubsetTakesEveryVertexInOrderWhenAskedForAll)
 TEST(genericScan, worldBoundsOfQuarterTurnSwapExtents)
 {
     std::unique_ptr<GenericScan> scan(makeScan({{0, 0, 0}, {4, 1, 2}}, {}));
-    scan->xform = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
-    const ScanBounds b = scan->worldBounds();
-    EXPECT_NEAR(b.maxCorner.x - b.minCorner.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(b.maxCorner.y - b.minCorner.y, 4.0f, 1e-5f);
-    EXPECT_NEAR(b.maxCorner.z - b.minCorner.z, 2.0f, 1e-5f);
+    // A quarter turn about an axis swaps the extents along the other two.
+    const struct {
+        float axis[3], extent[3];
+    } turns[] = {{{1, 0, 0}, {4, 2, 1}}, {{0, 1, 0}, {2, 1, 4}}, {{0, 0, 1}, {1, 4, 2}}};
+    for (const auto& t : turns) {
+        scan->xform = regMatrix::getRotateDeg(90.0f, t.axis[0], t.axis[1], t.axis[2]);
+        const ScanBounds b = scan->worldBounds();
+        EXPECT_NEAR(b.maxCorner.x - b.minCorner.x, t.extent[0], 1e-5f) << t.axis[0] << t.axis[1] << t.axis[2];
+        EXPECT_NEAR(b.maxCorner.y - b.minCorner.y, t.extent[1], 1e-5f) << t.axis[0] << t.axis[1] << t.axis[2];
+        EXPECT_NEAR(b.maxCorner.z - b.minCorner.z, t.extent[2], 1e-5f) << t.axis[0] << t.axis[1] << t.axis[2];
+    }
     world w;
     w.addDisplayableMesh(nullptr, scan.get());
     EXPECT_EQ(w.meshes[0]->getName(), scan->name);
@@ -105,6 +111,10 @@ TEST(genericScan, closestPointSkipsBordersAndEmptyScans)
     releaseScanData(*scan);
     EXPECT_EQ(scan->mesh, nullptr);
     EXPECT_EQ(scan->pointCount(), 0u);
+    // A new scan mesh holds nothing and counts no face.
+    const Mesh fresh;
+    EXPECT_TRUE(fresh.triangleIndices.empty());
+    EXPECT_EQ(fresh.faceCount, 0);
 }
 
 TEST(world, keepsItsMeshesInNaturalNameOrder)

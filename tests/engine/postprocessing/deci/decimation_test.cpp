@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include <malloc.h>
+
 using namespace VYR::MESH::POSTPROCESSING;
 using namespace VYR::MESH::POSTPROCESSING::DECI;
 using namespace posttest;
@@ -175,6 +177,25 @@ TEST(mxStdModel, contractionsKillTheFacesOfTheEdgeAndCompactionRenumbers)
     // Nothing invalid: compaction changes nothing.
     model.compactVertices();
     EXPECT_EQ(model.vertCount(), 4u);
+
+    // A triangle contracted to one point: on grid(2) face 3 (1, 5, 4) goes
+    // to vertex 4, which takes the target; faces 0, 2 and 6 share an edge
+    // with it and die too, faces 1, 4, 5 and 7 live on. The faces touching
+    // its corners come back as changed.
+    MxStdModel g;
+    fill(g, grid(2));
+    const float centre[3] = {1.25f, 0.75f, 0.5f};
+    MxFaceList changed;
+    g.contractTriangle(4, 1, 5, centre, changed);
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (MxFaceList{0, 1, 2, 3, 4, 6, 7}));
+    for (MxFaceID f = 0; f < 8; ++f)
+        EXPECT_EQ(g.faceIsValid(f), f == 1 || f == 4 || f == 5 || f == 7) << f;
+    EXPECT_FALSE(g.vertexIsValid(1));
+    EXPECT_FALSE(g.vertexIsValid(5));
+    EXPECT_EQ(g.vertex(4).x, 1.25f);
+    EXPECT_EQ(g.vertex(4).z, 0.5f);
+    EXPECT_EQ(g.face(7)[0], 4u);
 }
 
 TEST(mxHeap, equalKeysNeverTradePlacesAndRemovalKeepsOrder)
@@ -490,7 +511,15 @@ TEST(decimate, aLargeModelWithScatteredNumberingStaysAClosedSphere)
 
     triMesh a, b;
     ASSERT_TRUE(editing::decimate(ordered, 1000, a, nullptr));
+    // The simplifier's arrays of a megabyte and more (quadrics, pairs, face
+    // lists) are given back once it is done: in use after it as before.
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = inUse();
     ASSERT_TRUE(editing::decimate(scattered, 1000, b, nullptr));
+    EXPECT_LT(inUse(), before + (std::size_t(1) << 20));
     EXPECT_EQ(a.fn(), b.fn());
     const auto use = edgeUse(b);
     for (const auto& [e, n] : use)

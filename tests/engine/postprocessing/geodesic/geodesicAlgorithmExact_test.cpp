@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -92,6 +93,20 @@ TEST(geodesicExact, flatConvexRegionGivesStraightLineDistances)
         for (MeshVertex& v : run.mesh.vertices)
             EXPECT_NEAR(run.distanceTo(MeshPoint(&v)), source.distance(&v), 1e-9) << c.name << " vertex " << v.id;
     }
+
+    // Two sources: each vertex is as far as the nearer one, also where the
+    // fronts of the two meet halfway.
+    std::vector<MeshPoint> two{MeshPoint(&run.mesh.vertices[1 * 8 + 1]), MeshPoint(&run.mesh.vertices[3 * 8 + 6])};
+    run.algorithm->propagate(two);
+    for (MeshVertex& v : run.mesh.vertices)
+        EXPECT_NEAR(run.distanceTo(MeshPoint(&v)), std::min(two[0].distance(&v), two[1].distance(&v)), 1e-9)
+            << "two sources, vertex " << v.id;
+    for (MeshEdge& e : run.mesh.edges)
+        for (double a : {0.25, 0.5, 0.75}) {
+            MeshPoint p(&e, a);
+            EXPECT_NEAR(run.distanceTo(p), std::min(two[0].distance(p), two[1].distance(p)), 1e-9)
+                << "two sources, edge " << e.id << " at " << a;
+        }
 }
 
 TEST(geodesicExact, cubeOppositeCornersAreRootFiveApartOverAnEdgeMiddle)
@@ -331,4 +346,9 @@ TEST(geodesicExact, statisticsLinesKeepTheirFormat)
     EXPECT_EQ(
         capture.lines[4], "number of interval propagations is " + std::to_string(run.algorithm->iterations) + "\n");
     EXPECT_EQ(run.algorithm->name(), "exact");
+
+    // The time taken, from the process clock's milliseconds, in seconds;
+    // the clock's 32 bits wrap between the two readings.
+    EXPECT_DOUBLE_EQ(secondsBetween(1000, 3500), 2.5);
+    EXPECT_DOUBLE_EQ(secondsBetween(0xFFFFFE0Cu, 500), 1.0);
 }

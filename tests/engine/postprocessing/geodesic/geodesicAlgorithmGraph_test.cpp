@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -162,6 +163,17 @@ TEST(geodesicGraph, sourcesOnEdgesAndFacesReachTheirNodes)
         EXPECT_GE(distance, straight - 1e-12);
         EXPECT_LT(distance, straight * 1.25 + 1e-9);
         EXPECT_LT(s, 2u);
+    }
+    // Points on edges get a distance of their own whatever the caller's
+    // variable held; next to the source inside a face, whose nodes lie on
+    // that face's edges only, the approximation is coarser.
+    for (MeshEdge& e : mesh.edges) {
+        MeshPoint p(&e, 0.5);
+        double distance = 0;
+        subdivision.bestSource(p, distance);
+        const double straight = std::min(p.distance(sources[0]), p.distance(sources[1]));
+        EXPECT_GE(distance, straight - 1e-12) << e.id;
+        EXPECT_LT(distance, straight * 1.5 + 1e-9) << e.id;
     }
     geodesicTest::consoleCapture capture;
     subdivision.printStatistics();

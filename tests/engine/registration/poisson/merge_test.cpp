@@ -7,10 +7,12 @@
 #include "tests/engine/registration/poisson/poissonFixture.h"
 #include "tests/engine/system/consoleCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <limits>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -123,11 +125,34 @@ TEST(poissonMerge, depthEightSolvesInPartitionsAndExtractsInBlocksWithoutASeam)
     ASSERT_LT(p.solverDivide, p.depth);
     ASSERT_GT(p.isoDivide, 0);
     p.meshes.push_back(&input);
+    MATH::point3<float> lo = input.vPos(0), hi = lo;
+    for (unsigned v = 0; v < input.vn(); ++v) {
+        const auto& q = input.vPos(v);
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+    const MATH::point3<float> centre = (lo + hi) * 0.5f;
     TEST::consoleCapture console;
     ASSERT_TRUE(reconstruct<2>(p, output));
     EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
     // One piece of genus 0.
     EXPECT_EQ(2 * int(output.vn()) - int(output.fn()), 4);
+    // The blocks cut the cube in eight about its centre. The vertices on
+    // their boundaries come first, made leaf by leaf in the tree's order:
+    // block by block (x + 2y + 4z by its high sides), a vertex on a boundary
+    // going with the first block that holds it.
+    std::vector<int> blocks;
+    for (unsigned v = 0; v < output.vn(); ++v) {
+        const auto d = output.vPos(v) - centre;
+        if (std::fabs(d.x) > 1e-5f && std::fabs(d.y) > 1e-5f && std::fabs(d.z) > 1e-5f)
+            continue;
+        EXPECT_EQ(v, blocks.size()) << "a vertex on a boundary after the others";
+        blocks.push_back((d.x > 1e-5f ? 1 : 0) + (d.y > 1e-5f ? 2 : 0) + (d.z > 1e-5f ? 4 : 0));
+    }
+    EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end()));
+    // A vertex on a boundary is low on that side, so none goes with the
+    // last block (7).
+    EXPECT_EQ(std::set<int>(blocks.begin(), blocks.end()), (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
     const double cell = 20 * 4.0 / (1 << 8);
     double worst = 0;
     for (unsigned v = 0; v < output.vn(); ++v)

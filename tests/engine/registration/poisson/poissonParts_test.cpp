@@ -517,6 +517,16 @@ TEST(poissonOctree, overlapMasksAndBlockBoundaries)
     EXPECT_EQ(visited, 0);
     processAdjacentNodes<adjacency::plain>(1, &root.children[0], 3, &root.children[1], 1, count, true);
     EXPECT_EQ(visited, 1);
+    // The refining search likewise leaves a node that does not overlap
+    // without children, on the low side as on the high side.
+    OctNode row;
+    row.initChildren();
+    processAdjacentNodesRefine(2, &row.children[1], 1, &row.children[0], 1, 2, true);
+    processAdjacentNodesRefine(2, &row.children[0], 1, &row.children[1], 1, 2, true);
+    EXPECT_EQ(row.children[0].children, nullptr);
+    EXPECT_EQ(row.children[1].children, nullptr);
+    processAdjacentNodesRefine(2, &row.children[1], 3, &row.children[0], 1, 2, true);
+    EXPECT_NE(row.children[0].children, nullptr);
 
     root.children[7].initChildren();
     const OctNode* deep = &root.children[7].children[7];
@@ -641,6 +651,47 @@ TEST(poissonMeshData, triangulationFlipsTheLargerDiagonal)
     EXPECT_EQ(three.triangles.size(), 1u);
 }
 
+// Segments chain into loops, extended at either end, whatever order they
+// come in and whichever way they point.
+TEST(poissonMeshData, segmentsChainIntoLoopsAtBothEnds)
+{
+    using chain = std::vector<std::pair<long long, long long>>;
+    const struct {
+        chain segments;
+        std::vector<chain> loops;
+    } rows[] = {
+        // (2, 3) first; (1, 2) and then (0, 1) go in front of it.
+        {{{2, 3}, {1, 2}, {0, 1}, {3, 0}}, {{{0, 1}, {1, 2}, {2, 3}, {3, 0}}}},
+        {{{2, 3}, {0, 1}, {1, 2}}, {{{0, 1}, {1, 2}, {2, 3}}}},
+        // Reversed segments are turned round to follow the chain.
+        {{{5, 6}, {7, 6}, {8, 7}}, {{{5, 6}, {6, 7}, {7, 8}}}},
+        {{{5, 6}, {5, 4}, {4, 3}}, {{{3, 4}, {4, 5}, {5, 6}}}},
+        // Two triangles sharing no point make two loops.
+        {{{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}}, {{{0, 1}, {1, 2}, {2, 0}}, {{3, 4}, {4, 5}, {5, 3}}}},
+    };
+    for (const auto& r : rows) {
+        auto loops = chainSegments(r.segments);
+        EXPECT_EQ(loops.size(), r.loops.size()) << ::testing::PrintToString(r.segments);
+        // A loop may start anywhere: compare each as its set of segments.
+        std::vector<chain> got, expected;
+        for (auto l : loops) {
+            std::sort(l.begin(), l.end());
+            got.push_back(l);
+        }
+        for (auto l : r.loops) {
+            std::sort(l.begin(), l.end());
+            expected.push_back(l);
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << ::testing::PrintToString(r.segments);
+        // Each loop is a chain: every segment starts where the last ended.
+        for (const chain& l : loops)
+            for (std::size_t k = 1; k < l.size(); ++k)
+                EXPECT_EQ(l[k].first, l[k - 1].second) << ::testing::PrintToString(l);
+    }
+}
+
 TEST(poissonMeshData, aVertexVisitedTwiceDropsOnlyItsFanTriangle)
 {
     PolygonTriangulation t;
@@ -678,22 +729,27 @@ TEST(poissonOctree, cubeOfTheInputBox)
 {
     // A 10 x 4 x 2 box about the origin, its longest side along each axis in
     // turn: the cube takes 1.25 times the longest side, whichever it is.
+    // With a factor of 1 the box's two corners lie on the cube's faces, and
+    // are still samples.
     const point3<float> halves[] = {{5, 2, 1}, {1, 5, 2}, {2, 1, 5}};
-    for (const point3<float>& h : halves) {
-        VYR::MESH::POSTPROCESSING::triMesh box;
-        box.addVertex(-h.x, -h.y, -h.z);
-        box.addVertex(h.x, h.y, h.z);
-        box.getVertexNormalVector() = {{1, 0, 0}, {-1, 0, 0}};
-        Octree<2> tree;
-        tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
-        point3<float> corner;
-        float scale = 0;
-        tree.buildFromMeshes({&box}, false, 4, 2, 1, 1.25f, corner, scale, true, false);
-        EXPECT_FLOAT_EQ(scale, 12.5f) << h.x << h.y << h.z;
-        EXPECT_EQ(corner, point3<float>(-6.25f, -6.25f, -6.25f)) << h.x << h.y << h.z;
-        EXPECT_EQ(tree.width, 3);
-        EXPECT_FLOAT_EQ(tree.radius, 1.5f);
-    }
+    for (const float factor : {1.25f, 1.0f})
+        for (const point3<float>& h : halves) {
+            VYR::MESH::POSTPROCESSING::triMesh box;
+            box.addVertex(-h.x, -h.y, -h.z);
+            box.addVertex(h.x, h.y, h.z);
+            box.getVertexNormalVector() = {{1, 0, 0}, {-1, 0, 0}};
+            Octree<2> tree;
+            tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+            point3<float> corner;
+            float scale = 0;
+            tree.buildFromMeshes({&box}, false, 4, 2, 1, factor, corner, scale, true, false);
+            SCOPED_TRACE(testing::Message() << factor << ": " << h.x << h.y << h.z);
+            EXPECT_FLOAT_EQ(scale, 10 * factor);
+            EXPECT_EQ(corner, point3<float>(-5 * factor, -5 * factor, -5 * factor));
+            EXPECT_EQ(tree.width, 3);
+            EXPECT_FLOAT_EQ(tree.radius, 1.5f);
+            EXPECT_EQ(tree.splattedSamples(), 2);
+        }
 }
 
 namespace {
@@ -878,5 +934,97 @@ TEST(poissonIsoValue, cornerValueAndGradientAgreeWithThePointsOwn)
         EXPECT_NEAR(value, expectedValue, 1e-5) << c;
         for (int a = 0; a < 3; ++a)
             EXPECT_NEAR(gradient[a], expected[a], 1e-3 * (1 + std::fabs(expected[a]))) << c << " " << a;
+    }
+}
+
+// Marking the cubes for an extraction in blocks of depth 3: a leaf next to
+// a finer one with a crossing on their shared face is split, and each of
+// its children's corners, the leaf's own and the new ones at its centre,
+// face centres and edge middles, is marked below the iso value exactly
+// where the function is, as summed at the corner's own point.
+TEST(poissonIsoValue, aLeafSplitBesideAFinerOneMarksEveryNewCornerByItsValue)
+{
+    Octree<2> tree;
+    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+    for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+        if (n->depth() < 3)
+            n->initChildren();
+    tree.functionData.computeValueTables(3, 0);
+    tree.evaluationCache.setDepth(4);
+    int i = 0;
+    for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+        n->data.value = float(std::sin(0.37 * ++i));
+    // The leaf (3, 2, 4) of depth 3 covers [6, 8] x [4, 6] x [8, 10] on the
+    // lattice of depth 4, whose points the evaluation counts in halves; its
+    // low x neighbour (2, 2, 4) is split.
+    OctNode* leaf = nodeAt(tree.root, 3, 3, 2, 4);
+    OctNode* finer = nodeAt(tree.root, 3, 2, 2, 4);
+    finer->initChildren();
+    auto valueAt = [&](int x, int y, int z) {
+        const int s[3] = {2 * x, 2 * y, 2 * z};
+        return tree.valueAtPoint(s);
+    };
+    // Iso values halfway between the shared face's centre and each of its
+    // edge middles, where the finer leaves have a crossing, and the leaf's
+    // centre.
+    const float centre = valueAt(6, 5, 9);
+    const float middles[5]
+        = {valueAt(6, 4, 9), valueAt(6, 6, 9), valueAt(6, 5, 8), valueAt(6, 5, 10), valueAt(7, 5, 9)};
+    for (const float middle : middles) {
+        ASSERT_NE(middle, centre);
+        const float iso = 0.5f * (centre + middle);
+        SCOPED_TRACE(iso);
+        for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+            if (n->depth() == 3 && n != finer)
+                n->deleteChildren();
+        tree.computeCubeIndices(iso, 3);
+        ASSERT_NE(leaf->children, nullptr);
+        for (int child = 0; child < 8; ++child)
+            for (int c = 0; c < 8; ++c) {
+                const int x = 6 + (child & 1) + (c & 1), y = 4 + (child >> 1 & 1) + (c >> 1 & 1),
+                          z = 8 + (child >> 2 & 1) + (c >> 2 & 1);
+                EXPECT_EQ((leaf->children[child].data.index >> mcCornerOrder[c]) & 1, valueAt(x, y, z) < iso ? 1 : 0)
+                    << "child " << child << " corner " << c;
+            }
+    }
+}
+
+// One coefficient of the quadratic B-spline: the function is the product
+// of B(t) = 3/4 - t^2 (|t| <= 1/2), (3/2 - |t|)^2 / 2 (|t| <= 3/2) along the
+// axes, t in cell widths from the node's centre. At 0.15 of its peak (the
+// node's corners reach (1/2 / 3/4)^3 = 0.296 of it, its neighbours' outer
+// corners 0) the whole-tree extraction puts a vertex on every cell edge
+// whose ends lie on either side of that level, and nowhere else.
+TEST(poissonIsoValue, extractedVerticesLieOnTheEdgesThatCrossTheLevel)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    OctNode* node = nodeAt(tree.root, 3, 3, 3, 3);
+    node->data.value = 1;
+    auto B = [](double t) {
+        t = std::fabs(t);
+        return t <= 0.5 ? 0.75 - t * t : t <= 1.5 ? 0.5 * (1.5 - t) * (1.5 - t) : 0.0;
+    };
+    // In cell widths: the node covers [3, 4]^3.
+    auto f = [&](double x, double y, double z) { return B(x - 3.5) * B(y - 3.5) * B(z - 3.5) / (0.75 * 0.75 * 0.75); };
+    const double level = 0.15;
+    CoredVectorMeshData mesh;
+    tree.extractIsoSurface(float(level) * tree.valueAtCenter(node), mesh, true);
+    // The edges from the node's 8 corners outwards along each axis: 24.
+    ASSERT_EQ(mesh.coreVertices.size(), 24u);
+    for (const point3<float>& v : mesh.coreVertices) {
+        const double p[3] = {v.x * 8.0, v.y * 8.0, v.z * 8.0};
+        int along = -1;
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(p[a] - std::round(p[a])) > 1e-5)
+                along = a;
+        ASSERT_GE(along, 0) << p[0] << " " << p[1] << " " << p[2];
+        double lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+        lo[along] = std::floor(p[along]);
+        hi[along] = std::ceil(p[along]);
+        EXPECT_LT((f(lo[0], lo[1], lo[2]) - level) * (f(hi[0], hi[1], hi[2]) - level), 0)
+            << p[0] << " " << p[1] << " " << p[2];
     }
 }
