@@ -46,6 +46,15 @@ protected:
             gl.deleteContext();
         DisplayFixture::TearDown();
     }
+    // Triangles 0-2 on the left (red), 3-5 on the right (blue).
+    bool cacheRedLeftBlueRight(vertexBuffer& vb)
+    {
+        const float positions[18] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f};
+        const unsigned char colours[24]
+            = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+        return gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 6)
+            && gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(colours), 6);
+    }
     std::array<int, 3> pixel(int x, int y)
     {
         plat::testing::Capture capture;
@@ -115,12 +124,7 @@ TEST_F(SystemMemoryBuffers, aRunOfAnIndexListDrawsThoseIndicesOnly)
 {
     vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
     vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
-    // Triangles 0-2 on the left (red), 3-5 on the right (blue).
-    const float positions[18] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f};
-    const unsigned char colours[24]
-        = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 6));
-    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(colours), 6));
+    ASSERT_TRUE(cacheRedLeftBlueRight(vb));
     indexBuffer ib;
     unsigned short indices[6] = {0, 1, 2, 3, 4, 5};
     ASSERT_TRUE(gl.cacheIndexBuffer(&ib, indices, 6));
@@ -144,12 +148,7 @@ TEST_F(SystemMemoryBuffers, plainGeometryDrawsARunOfVertices)
 {
     vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
     vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
-    // Triangles 0-2 on the left (red), 3-5 on the right (blue).
-    const float positions[18] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f};
-    const unsigned char colours[24]
-        = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 6));
-    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(colours), 6));
+    ASSERT_TRUE(cacheRedLeftBlueRight(vb));
     // Only the second triangle: the first vertex of the run is honoured.
     ASSERT_TRUE(gl.renderGeometry(&decl, &vb, renderer::DRAW_TRIANGLES, 3, 3));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
