@@ -21,12 +21,13 @@ using plat::testing::onPath;
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Waits for a window titled titlePattern, focuses it and acts, until it is
-// gone; after 25 s it is closed, so that the test fails instead of hanging.
-// False when no such window was seen.
+// gone; after two minutes it is closed, so that the test fails instead of
+// hanging (GTK has taken half a minute to show a dialog on a loaded
+// machine). False when no such window was seen.
 bool answerWindow(const std::string& titlePattern, const std::function<void()>& act)
 {
     using clock = std::chrono::steady_clock;
-    const auto end = clock::now() + std::chrono::seconds(25);
+    const auto end = clock::now() + std::chrono::seconds(120);
     const auto up = [&] { return plat::testing::runProgram({"xdotool", "search", "--name", titlePattern}) == 0; };
     bool seen = false;
     while (clock::now() < end) {
