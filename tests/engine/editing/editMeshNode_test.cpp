@@ -241,8 +241,11 @@ TEST(editMeshNode, worldIsObjectTimesCurrent)
 
 TEST(editMeshNode, transparentPathDrawsLiveFacesFarthestFirst)
 {
+    struct orderingNode : editMeshNode {
+        using editMeshNode::meshDepthOrdering;
+    };
     drawing d;
-    editMeshNode node;
+    orderingNode node;
     // Three separate triangles at z = 0 (deleted), -3 and 4, seen from the
     // pick ray's origin at (-1, -1, -1).
     editMesh& m = *node.getEditMesh();
@@ -263,6 +266,18 @@ TEST(editMeshNode, transparentPathDrawsLiveFacesFarthestFirst)
     ASSERT_GE(positions.size(), 9u);
     EXPECT_FLOAT_EQ(positions[2], 4.0f);
     EXPECT_GE(d.renderer.discardedBuffers, 1u);
+
+    // The depth-ordered copy takes its source's cull state: culling on,
+    // clockwise front faces (a node's defaults are off and
+    // counter-clockwise).
+    using VYR::RENDERING::RENDERSTATE::cullstate;
+    node.activateCulling(true);
+    node.cullState.frontFace = cullstate::CW;
+    editMeshNode ordered;
+    node.meshDepthOrdering(&d.context, ordered);
+    EXPECT_EQ(ordered.fn(), 2u);
+    EXPECT_TRUE(ordered.isCullingActive());
+    EXPECT_EQ(ordered.cullState.frontFace, cullstate::CW);
 
     // Transparent mode alone draws no surface, frame after frame; the
     // depth-ordered copy still draws it.
