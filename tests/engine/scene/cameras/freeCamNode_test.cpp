@@ -141,6 +141,14 @@ TEST(freeCamNode, viewMatrixIsTheLeftHandedLookAtAndSettingItMovesTheEye)
     const float* o = glm::value_ptr(outside);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(cam.view().cV().m[i], o[i], 1e-5f) << i;
+
+    // A copy looks the same way: one step forward goes along that direction.
+    freeCamNode copy(cam);
+    EXPECT_NEAR(copy.getDir().z, dir.z, 1e-5f);
+    copy.translate(0, 0, 1);
+    EXPECT_NEAR(copy.getPosition().x, 3 + dir.x, 1e-5f);
+    EXPECT_NEAR(copy.getPosition().y, 4 + dir.y, 1e-5f);
+    EXPECT_NEAR(copy.getPosition().z, -2 + dir.z, 1e-5f);
 }
 
 TEST(freeCamNode, renderRefreshesTheFrustumUnderItsOwnCamera)

@@ -154,6 +154,9 @@ TEST(particleSystem, sweepBoxSpansMinimumAndMaximumVelocityTimesLifeTime)
 TEST(particleSystem, noParticlesCachesAndDrawsNothing)
 {
     fixture f;
+    // Nothing created yet: no life times either.
+    EXPECT_EQ(f.ps.getMinLifeTime(), 0u);
+    EXPECT_EQ(f.ps.getMaxLifeTime(), 0u);
     ASSERT_TRUE(f.ps.createParticleSystem(0, p3(0, 0, 0), p3(1, 1, 1), 1, 2, color(), color(), 1, 1));
     EXPECT_EQ(f.ps.pn(), 0u);
     EXPECT_FALSE(f.ps.cache());

@@ -40,10 +40,12 @@ TEST(colorMap, heightBandColoursExactlyItsTruncatedHeights)
     EXPECT_EQ(c.getValue(20u), last);
     EXPECT_EQ(c.getValue(1u), first);
 
-    // A band at the top of the byte range.
+    // A band at the top of the byte range, reaching the first cell too.
     h.setValue(8u, 254.5f);
+    h.setValue(0u, 200.0f);
     ASSERT_TRUE(c.setColorHeight(h, 200, 255, first, last));
     EXPECT_EQ(c.getValue(8u), last);
+    EXPECT_EQ(c.getValue(0u), first);
 }
 
 TEST(colorMap, heightBandsRefuseMismatchedMapsAndEmptyBands)

@@ -160,6 +160,7 @@ TEST(terrain, leafLevelLimitsAndMismatchedMapsAreRefused)
     EXPECT_FALSE(t.createTerrain(none, smallColors, 0));
     EXPECT_EQ(t.getRoot(), nullptr);
     EXPECT_EQ(t.leafNumber, 0u);
+    EXPECT_EQ(t.leafLevel, 0u);
 }
 
 TEST(terrain, getLeafFindsTheLeafUnderAPointAndNothingOutside)
