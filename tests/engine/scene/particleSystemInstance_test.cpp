@@ -142,6 +142,8 @@ TEST(particleSystemInstance, aCopyHasTheValuesAndIdAndItsOwnChangeHandlers)
     assigned = instance;
     EXPECT_EQ(assigned.particleVelocity.cV(), p3(1, 0, 0));
     EXPECT_EQ(assigned.getResourceId(), "smoke");
+    ASSERT_TRUE(assigned.connectToResourceStorage(assigned.getResourceId()));
+    EXPECT_EQ(assigned.bBox(), boxOf(p3(0, 0, 0), p3(400, 400, 0)));
 }
 
 } // namespace

@@ -38,9 +38,9 @@ TEST(frustum, planesFromMatrixGiveTheInwardUnitPlanesInRendererOrder)
         EXPECT_NEAR(planes[i].b, expected[i][1], 1e-6f) << i;
         EXPECT_NEAR(planes[i].c, expected[i][2], 1e-6f) << i;
         EXPECT_NEAR(planes[i].d, expected[i][3], 1e-6f) << i;
-        EXPECT_EQ(planes[i].pVertexX, planes[i].a >= 0 ? 1 : 0);
-        EXPECT_EQ(planes[i].pVertexY, planes[i].b >= 0 ? 1 : 0);
-        EXPECT_EQ(planes[i].pVertexZ, planes[i].c >= 0 ? 1 : 0);
+        EXPECT_EQ(planes[i].pVertexX, expected[i][0] >= 0 ? 1 : 0);
+        EXPECT_EQ(planes[i].pVertexY, expected[i][1] >= 0 ? 1 : 0);
+        EXPECT_EQ(planes[i].pVertexZ, expected[i][2] >= 0 ? 1 : 0);
     }
 }
 

@@ -108,6 +108,10 @@ TEST(node, copySharesDelegatesAndCopiesStateButNoLinks)
     src.updateDelegate = sharedPointer<delegate>(delegate::fromMethod<&recordingNode::onDelegate>(&target));
     src.id = "N";
     src.disabled = true;
+    node shellOwner;
+    src.shell = &shellOwner;
+    recordingNode drawn(log, "drawn");
+    src.renderDelegate = sharedPointer<delegate>(delegate::fromMethod<&recordingNode::onDelegate>(&drawn));
 
     node copy(src);
     EXPECT_EQ(src.updateDelegate.useCount(), 2);
@@ -128,6 +132,10 @@ TEST(node, copySharesDelegatesAndCopiesStateButNoLinks)
     assigned = src;
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(src.updateDelegate.useCount(), 3);
+    EXPECT_EQ(assigned.shell, &shellOwner);
+    log.clear();
+    assigned.render(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"d:drawn"}));
     assigned = assigned; // self-assignment keeps the delegate
     EXPECT_EQ(src.updateDelegate.useCount(), 3);
 }

@@ -153,6 +153,16 @@ TEST(spatialNode, worldMatrixMovesTheBoxesAndAnEmptyMaskTestsNothing)
     spatialNode::traversalWithFrustumTest(&t.root, nullptr, count, 0, m4(), planes.data());
     EXPECT_EQ(count, 16);
     EXPECT_EQ(t.root.frustumResult, 1);
+
+    // Moved 10 along x, the tree straddles a view over x in [10.5, 12.5] and
+    // z in [-1, 1.5]: the leaves of x-cells 0..2 and z-cells 0..1 are drawn.
+    quadtree moved;
+    count = 0;
+    spatialNode::traversalWithFrustumTest(
+        &moved.root, nullptr, count, 63, m4::getTranslate(10, 0, 0), box(10.5f, 12.5f, -1, 1.5f).data());
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(moved.leafRenders(), 6);
+    EXPECT_EQ(moved.root.frustumResult, 2);
 }
 
 TEST(spatialNode, rejectingPlaneIsCachedPerNode)
@@ -170,6 +180,9 @@ TEST(spatialNode, rejectingPlaneIsCachedPerNode)
 TEST(spatialNode, onlySpatialNodesBecomeChildrenAndCopiesKeepTheState)
 {
     spatialNode parent;
+    // Not yet tested against any plane: counted as inside, plane 0 first.
+    EXPECT_EQ(parent.frustumResult, 1);
+    EXPECT_EQ(parent.planeCache, 0u);
     VYR::SYSTEM::linker other;
     EXPECT_EQ(other.connect(&parent, true), nullptr);
     EXPECT_EQ(parent.getSlavesCount(), 0);
@@ -179,6 +192,14 @@ TEST(spatialNode, onlySpatialNodesBecomeChildrenAndCopiesKeepTheState)
     child.planeCache = 3;
     child.frustumResult = 0;
     ASSERT_TRUE(child.connect(&parent, true));
+    // Placed before or after a sibling: the same rule, and the order holds.
+    spatialNode first, last;
+    EXPECT_EQ(other.connectAfter(&parent, &child, true), nullptr);
+    EXPECT_EQ(other.connectBefore(&parent, &child, true), nullptr);
+    ASSERT_TRUE(last.connectAfter(&parent, &child, true));
+    ASSERT_TRUE(first.connectBefore(&parent, &child, true));
+    const std::vector<VYR::SYSTEM::linker*> order(parent.getSlaves().begin(), parent.getSlaves().end());
+    EXPECT_EQ(order, (std::vector<VYR::SYSTEM::linker*>{&first, &child, &last}));
     spatialNode copy(child);
     EXPECT_FALSE(copy.isConnected());
     EXPECT_EQ(copy.box.maximum, p3(4, 5, 6));

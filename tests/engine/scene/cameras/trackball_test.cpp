@@ -46,6 +46,9 @@ TEST(trackball, quaternionMatrixIsTheTransposeOfTheRotationMatrix)
     EXPECT_NEAR(m.m[1], -1.0f, 1e-6f);
     EXPECT_NEAR(m.m[4], 1.0f, 1e-6f);
 
+    // Every entry is written, whatever the matrix held before.
+    for (float& v : m.m)
+        v = 5;
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(-1, 1);
     for (int n = 0; n < 50; ++n) {

@@ -45,21 +45,25 @@ TEST(shadowMap, aSpikeCastsItsShadowAwayFromTheLightOnly)
 {
     const heightMap m = spikeMap();
     // A 45-degree sun: the shadow is as long as the spike is high, from
-    // one step behind the spike to one step short of 10 away.
+    // one step behind the spike to one step short of 10 away. A light that
+    // moves 2 cells a step has the same 45 degrees (it rises 2 a step), but
+    // only points an even distance behind the spike sample it.
     const struct {
         p3 light;
-        int dx, dz;
+        int dx, dz, stride;
     } cases[] = {
-        {p3(1, -1, 0), 1, 0},
-        {p3(-1, -1, 0), -1, 0},
-        {p3(0, -1, 1), 0, 1},
-        {p3(0, -1, -1), 0, -1},
+        {p3(1, -1, 0), 1, 0, 1},
+        {p3(-1, -1, 0), -1, 0, 1},
+        {p3(0, -1, 1), 0, 1, 1},
+        {p3(0, -1, -1), 0, -1, 1},
+        {p3(2, -1, 0), 1, 0, 2},
+        {p3(0, -1, -2), 0, -1, 2},
     };
     for (const auto& c : cases) {
         shadowMap s;
         ASSERT_TRUE(s.compute(m, c.light, 0.25f));
         std::vector<std::pair<unsigned, unsigned>> expected;
-        for (int k = 1; k <= 9; ++k)
+        for (int k = c.stride; k <= 9; k += c.stride)
             expected.emplace_back(unsigned(16 + k * c.dx), unsigned(16 + k * c.dz));
         std::sort(expected.begin(), expected.end(),
             [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });

@@ -225,6 +225,7 @@ TEST(terrainDrawing, splatWeightsBlendAdjacentBandsAndSumTo255)
         {35, {128, 127, 0, 0}},
         {45, {255, 0, 0, 0}},
         {55, {127, 0, 0, 128}},
+        {65, {0, 0, 0, 255}},
         {70, {0, 0, 0, 255}},
         {-1, {0, 0, 0, 0}},
         {10, {0, 0, 255, 0}},
@@ -252,15 +253,23 @@ TEST(terrainDrawing, splattingFillsANewOrResizedTextureFromTheHeights)
     // height of x = 1, z = 2, which is 12.
     const auto& texels = s.gl().lastPixels;
     ASSERT_EQ(texels.size(), 9u * 9 * 4);
-    const unsigned char bands[8] = {0, 10, 20, 30, 40, 50, 60, 70};
-    for (unsigned j = 0; j < 9; ++j)
-        for (unsigned k = 0; k < 9; ++k) {
-            unsigned char expected[4];
-            terrain::splatWeights(float(k * 10 + j), bands, expected);
-            for (int b = 0; b < 4; ++b)
-                ASSERT_EQ(texels[(j * 9 + k) * 4 + b], expected[b]) << j << ", " << k;
-        }
-    EXPECT_EQ(int(texels[(2 * 9 + 1) * 4 + 1]), 51); // height 12: 255 * 2 / 10
+    // Height 10 k + j: ceil(255 (h - lo) / 10) for the upper band of a
+    // blend, the rest of 255 for the lower one.
+    const struct {
+        unsigned j, k;
+        unsigned char b[4];
+    } texelCases[] = {
+        {5, 0, {0, 0, 255, 0}},   // 5: first band only
+        {2, 1, {0, 51, 204, 0}},  // 12: 255 * 2 / 10
+        {7, 3, {179, 76, 0, 0}},  // 37: ceil(178.5)
+        {5, 5, {127, 0, 0, 128}}, // 55: ceil(127.5)
+        {4, 6, {0, 0, 0, 255}},   // 64: top band
+        {0, 7, {0, 0, 0, 255}},   // 70: top of the top band
+        {8, 8, {0, 0, 0, 0}},     // 88: above every band
+    };
+    for (const auto& c : texelCases)
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(int(texels[(c.j * 9 + c.k) * 4 + b]), int(c.b[b])) << c.j << ", " << c.k << " byte " << b;
 
     // An existing texture of another size is rebuilt at the map's side.
     ASSERT_TRUE(
