@@ -45,6 +45,37 @@ TEST(FCImageHandleFactory, makesHandlersForTheSixFormatsOnly)
         EXPECT_EQ(factory.makeHandler(type), nullptr) << type;
 }
 
+TEST(FCImageHandleBase, readFileDecodesTheWholeFileAndRefusesEmptyOrMissingOnes)
+{
+    const FCObjImage picture = VYR::TEST::patternPicture(5, 3, 24);
+    const auto path = VYR::TEST::tempPath("whole.bmp");
+    ASSERT_TRUE(picture.saveToFile(path.c_str(), nullptr));
+    const auto handler = currentFactory().makeHandler(IMG_BMP);
+    ASSERT_NE(handler, nullptr);
+    PCL_Interface_Composite<FCObjImage> frames;
+    FCPropertyBag properties;
+    ASSERT_TRUE(handler->readFile(path.c_str(), frames, properties));
+    ASSERT_EQ(frames.count(), 1);
+    EXPECT_TRUE(VYR::TEST::samePixels(*frames.at(0), picture));
+
+    const auto empty = VYR::TEST::tempPath("empty.bmp");
+    VYR::TEST::writeBytes(empty, {});
+    const struct {
+        std::string path;
+        const char* says;
+    } refused[] = {
+        {empty.string(), "image: cannot read "},
+        {VYR::TEST::tempPath("missing.bmp").string(), "image: cannot open "},
+    };
+    for (const auto& c : refused) {
+        VYR::TEST::consoleCapture console;
+        PCL_Interface_Composite<FCObjImage> none;
+        EXPECT_FALSE(handler->readFile(c.path.c_str(), none, properties)) << c.path;
+        EXPECT_EQ(none.count(), 0) << c.path;
+        EXPECT_EQ(console.text.rfind(c.says, 0), 0u) << console.text;
+    }
+}
+
 TEST(FCObjImage, saveToFileWithAnUnknownExtensionCreatesNoFile)
 {
     const FCObjImage picture = VYR::TEST::patternPicture(4, 4, 24);
@@ -66,16 +97,18 @@ TEST(FCObjImage, loadFromMemoryKeepsThePictureOnFailure)
     EXPECT_EQ(picture.width(), 3);
 }
 
-TEST(FCPropertyBag, setReplacesTheFirstPairAndAppendExtendsIt)
+TEST(FCPropertyBag, setReplacesTheKeysPairAndAppendExtendsIt)
 {
     FCPropertyBag bag;
     EXPECT_EQ(bag.getValue(500), "");
     bag.setValue(500, "90");
     bag.setValue(1000, "1");
     bag.setValue(500, "80");
+    bag.setValue(1000, "-1");
     bag.appendValue(2000, "a");
     bag.appendValue(2000, "b");
     EXPECT_EQ(bag.getValue(500), "80");
+    EXPECT_EQ(bag.getValue(1000), "-1") << "a pair that is not the first is replaced too";
     EXPECT_EQ(bag.getValue(2000), "ab");
     ASSERT_EQ(bag.pairs().size(), 3u);
     EXPECT_EQ(bag.pairs()[0].first, 500);

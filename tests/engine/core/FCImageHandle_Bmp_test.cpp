@@ -68,6 +68,12 @@ TEST(FCImageHandle_Bmp, writerLaysOutHeaderInfoAndRowsExactly)
         EXPECT_EQ(u32At(file, 14), 40u);
         EXPECT_EQ(u32At(file, 18), uint32_t(c.picture.width()));
         EXPECT_EQ(u32At(file, 22), uint32_t(c.picture.height()));
+        // Planes 1 and the depth; compression; then image size, resolutions
+        // and colour counts, all 0 for a picture made here.
+        EXPECT_EQ(u32At(file, 26), 1u | uint32_t(c.picture.colorBits()) << 16) << c.name;
+        EXPECT_EQ(u32At(file, 30), std::string(c.name) == "565.bmp" ? 3u : 0u) << c.name;
+        for (int at : {34, 38, 42, 46, 50})
+            EXPECT_EQ(u32At(file, size_t(at)), 0u) << c.name << ", byte " << at;
         EXPECT_EQ(std::memcmp(file.data() + c.offset, c.picture.memory(), c.picture.imageBytes()), 0) << c.name;
 
         FCObjImage back;

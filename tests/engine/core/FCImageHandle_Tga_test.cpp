@@ -207,9 +207,13 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
     huge.resize(huge.size() + 10, 0);
     std::vector<uint8_t> hugeRle = tgaHeader(10, 65535, 65535, 32, 0x20);
     hugeRle.resize(hugeRle.size() + 10, 0xFF);
+    // Longer than one packet a row, still far short of the packets it needs.
+    std::vector<uint8_t> hugeRleLonger = hugeRle;
+    hugeRleLonger.resize(18 + 400000, 0xFF);
     struct {
         const char* name;
         std::vector<uint8_t> bytes;
+        const char* says = "";
     } cases[] = {
         {"18 bytes", std::vector<uint8_t>(raw.begin(), raw.begin() + 18)},
         {"raw cut short", std::vector<uint8_t>(raw.begin(), raw.end() - 1)},
@@ -222,6 +226,7 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
             }()},
         {"65535 x 65535 with a 10-byte body", huge},
         {"65535 x 65535 run-length", hugeRle},
+        {"65535 x 65535 run-length with a 400 KB body", hugeRleLonger, "truncated"},
         {"16-bit colour map", tgaHeader(1, 2, 1, 8, 0x20, 1, 2, 16)},
         {"colour map past 256",
             [] {
@@ -262,6 +267,7 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
         EXPECT_FALSE(picture.isValid()) << c.name;
         EXPECT_EQ(lineCount(console.text), 1u) << c.name << ": " << console.text;
         EXPECT_EQ(console.text.rfind("TGA: ", 0), 0u) << console.text;
+        EXPECT_NE(console.text.find(c.says), std::string::npos) << c.name << ": " << console.text;
     }
 }
 

@@ -239,6 +239,9 @@ TEST(FCObjImage, bilinearBlendOfTransparentPixels)
     FCObjImage::bilinearSample(a, b, a, b, true, 0.5f, 0.0f, out);
     EXPECT_EQ(out[3], 153);
     EXPECT_EQ(out[2], (200 * 255 / 2 + 100 * 51 / 2) / 153);
+    FCObjImage::bilinearSample(a, a, b, b, true, 0.0f, 0.5f, out);
+    EXPECT_EQ(out[3], 153) << "the same weights down a column";
+    EXPECT_EQ(out[2], (200 * 255 / 2 + 100 * 51 / 2) / 153);
 }
 
 TEST(FCObjImage, stretchesKeepTheirDepthRules)
@@ -320,6 +323,7 @@ TEST(FCObjImage, fillAndPasteClipToThePicture)
     FCObjImage small = patternPicture(2, 2, 24);
     EXPECT_TRUE(p.pasteAtOrigin(small));
     EXPECT_EQ(std::memcmp(p.pixelAddress(1, 1), small.pixelAddress(1, 1), 3), 0);
+    EXPECT_EQ(p.readPixelValue(2, 1), 0x112233u) << "right of the pasted picture";
     EXPECT_FALSE(p.pasteAtOrigin(patternPicture(2, 2, 32)));
     // Eight bits are the fewest a paste takes.
     FCObjImage indexed = patternPicture(3, 3, 8);

@@ -85,6 +85,7 @@ TEST(color, ordersByRedFirst)
     EXPECT_GT(color(1, 0, 0, 0), color(0, 255, 0, 0));
     EXPECT_LT(color(1, 2, 3, 4), color(1, 2, 3, 5));
     EXPECT_LE(color(1, 2, 3, 4), color(1, 2, 3, 4));
+    EXPECT_FALSE(color(1, 2, 3, 5) <= color(1, 2, 3, 4));
     EXPECT_NE(color(1, 2, 3, 4), color(1, 2, 3, 0));
     EXPECT_GE(color(200, 0, 0, 0), color(100, 255, 255, 255)) << "channels compare unsigned";
 }
@@ -169,6 +170,10 @@ TEST(color, customRampClosesOnlyTheLastInterval)
     EXPECT_EQ(color::colorCustomizeRamp(three, threeColours, 1.0f, out, outside), green)
         << "the first interval is half-open, the last one starts at 1";
     EXPECT_EQ(color::colorCustomizeRamp(three, threeColours, 2.0f, out, outside), blue);
+    const std::vector<float> four = {0.0f, 1.0f, 2.0f, 3.0f};
+    const std::vector<color> fourStops = {red, green, blue, red};
+    EXPECT_EQ(color::colorCustomizeRamp(four, fourStops, 1.5f, out, outside), color(0, 127, 127, 255))
+        << "a middle interval";
 
     // Repeated stops: the half-open interval of zero width never matches; a
     // closed last one of zero width gives its first colour, not 0/0.

@@ -209,6 +209,22 @@ TEST_F(zipTest, readFromMemoryZipFileReadsTheSameArchiveFromABlock)
     EXPECT_FALSE(ioFile::readFromMemoryZipFile(junk.data(), 200, "l.m", data, length));
 }
 
+TEST_F(zipTest, readFromZipFileInPiecesHandsOverTheEntryAndStopsWhenToldTo)
+{
+    std::string got;
+    const auto collect = [&got](const unsigned char* bytes, std::size_t n) {
+        got.append(reinterpret_cast<const char*>(bytes), n);
+        return true;
+    };
+    ASSERT_TRUE(ioFile::readFromZipFileInPieces(archive, "U.M", 100, collect));
+    EXPECT_EQ(got, "upper");
+    EXPECT_FALSE(ioFile::readFromZipFileInPieces(archive, "u.m", 4, collect)) << "above the caller's limit";
+    EXPECT_FALSE(ioFile::readFromZipFileInPieces(archive, "empty.txt", 100, collect));
+    EXPECT_FALSE(ioFile::readFromZipFileInPieces(archive, "u.m", 100, [](const unsigned char*, std::size_t) {
+        return false;
+    })) << "a piece refused stops the read";
+}
+
 TEST_F(zipTest, exportAllAppendsTheArchiveNamesAndStopsAtTheEmptyEntry)
 {
     const fs::path out = dir / "out";
@@ -239,7 +255,7 @@ TEST_F(ioFileTest, exportAllWritesSubFolderEntriesWhereTheFolderExists)
     EXPECT_EQ(slurp(out / "sub" / "b.txt"), "B");
 }
 
-TEST_F(ioFileTest, exportAllOfAFolderEntryFails)
+TEST_F(ioFileTest, exportAllOfAFolderEntryOrABrokenDirectoryFails)
 {
     const std::string archive = (dir / "f.zip").string();
     spit(archive, zipFixture::build({{"a.txt", "A"}, {"folder/", ""}}));
@@ -248,6 +264,18 @@ TEST_F(ioFileTest, exportAllOfAFolderEntryFails)
     std::vector<std::string> names;
     EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
     EXPECT_EQ(slurp(out / "a.txt"), "A");
+
+    // A directory whose second record is broken: nothing is listed or written.
+    std::string bytes = zipFixture::build({{"b.txt", "B"}, {"c.txt", "C"}});
+    const std::string record("PK\x01\x02", 4);
+    const std::size_t second = bytes.find(record, bytes.find(record) + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + 3] = 9;
+    spit(archive, bytes);
+    names.clear();
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(fs::exists(out / "b.txt"));
 }
 
 // Records every percentage reported.
@@ -332,6 +360,53 @@ INSTANTIATE_TEST_SUITE_P(archives, hostileZipTest,
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+TEST_F(ioFileTest, archivesOfUpTo65536EntriesAreReadToTheLast)
+{
+    std::vector<zipFixture::entry> entries(65535, zipFixture::entry{"a", "x"});
+    entries.push_back({"last", "L"});
+    std::string bytes = zipFixture::build(entries);
+    // 65536 entries need the ZIP64 end record.
+    const std::size_t end = bytes.size() - 22;
+    const auto u32 = [&bytes](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+        return v;
+    };
+    const std::uint32_t centralSize = u32(end + 12), centralOffset = u32(end + 16);
+    bytes.resize(end);
+    bytes += zipFixture::zip64End(65536, centralSize, centralOffset, end);
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(
+        ioFile::readFromMemoryZipFile(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "last", data, length));
+    EXPECT_EQ(take(data, length), "L");
+
+    // One more is refused, with one line (the declaration alone decides).
+    const std::string archive = (dir / "many.zip").string();
+    spit(archive, "pad!" + zipFixture::zip64End(65537, 0, 0, 4));
+    data = nullptr;
+    consoleCapture console;
+    EXPECT_FALSE(ioFile::readFromZipFile(archive, "a.txt", data, length));
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("more than 65536 entries"), std::string::npos) << console.lines[0];
+}
+
+TEST_F(ioFileTest, exportAllReportsAnEntryThatCannotBeWritten)
+{
+    if (!fs::is_character_file("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // /dev/full takes every open and refuses every write, like a full disk.
+    const std::string archive = (dir / "full.zip").string();
+    spit(archive, zipFixture::build({{"full", "x"}}));
+    std::vector<std::string> names;
+    consoleCapture console;
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, "/dev", names));
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("cannot write entry full"), std::string::npos) << console.lines[0];
+}
 
 TEST_F(ioFileTest, exportAllRefusesNamesThatLeaveTheTarget)
 {

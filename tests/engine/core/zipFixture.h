@@ -112,4 +112,40 @@ inline std::string build(const std::vector<entry>& entries)
     return out;
 }
 
+// The end of a ZIP64 archive placed at offset `at` (not 0: minizip takes
+// 0 for "no ZIP64 record"): the ZIP64 end record, its locator, then a
+// classic end record whose counts and offsets point to them.
+inline std::string zip64End(
+    std::uint64_t entries, std::uint64_t centralSize, std::uint64_t centralOffset, std::uint64_t at)
+{
+    std::string out;
+    const auto put64 = [&out](std::uint64_t v) {
+        put32(out, static_cast<std::uint32_t>(v));
+        put32(out, static_cast<std::uint32_t>(v >> 32));
+    };
+    put32(out, 0x06064b50);
+    put64(44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(entries);
+    put64(entries);
+    put64(centralSize);
+    put64(centralOffset);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(at);
+    put32(out, 1);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xFFFF);
+    put16(out, 0xFFFF);
+    put32(out, 0xFFFFFFFF);
+    put32(out, 0xFFFFFFFF);
+    put16(out, 0);
+    return out;
+}
+
 } // namespace zipFixture

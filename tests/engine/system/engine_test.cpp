@@ -172,4 +172,14 @@ TEST(engine, copyRegistersNoHandler)
     a = 3;
     EXPECT_FALSE(copy.isOutOfDate());
     EXPECT_TRUE(e.isOutOfDate());
+
+    // Assignment reads the source's current value and so is up to date too,
+    // whatever the target's own inputs had done.
+    field<int> c(7);
+    engine<int> target;
+    ASSERT_TRUE(target.addEntry("C", &c));
+    ASSERT_TRUE(target.isOutOfDate());
+    target = e;
+    EXPECT_FALSE(target.isOutOfDate());
+    EXPECT_EQ(target.cV(), 3);
 }
