@@ -281,6 +281,12 @@ TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
         EXPECT_FALSE(gl.getCurrentTextureState(i).enabled) << i;
     }
     EXPECT_EQ(gl.getCurrentLightState(7).lightSource, 7u);
+    // A unit's entry follows the state last applied to it.
+    INSTANCING::textureInstance unit1(nullptr);
+    unit1.unit = 1;
+    unit1.applyMode = INSTANCING::textureInstance::DECAL;
+    gl.setTextureState(unit1);
+    EXPECT_EQ(gl.getCurrentTextureState(1).applyMode, INSTANCING::textureInstance::DECAL);
     // Beyond the table the default state answers.
     EXPECT_FALSE(gl.getCurrentTextureState(1000).enabled);
     EXPECT_FALSE(gl.getCurrentTextureState(-1).enabled);
