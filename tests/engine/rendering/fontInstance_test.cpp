@@ -64,6 +64,12 @@ TEST_F(FontInstance, cutTypesShortenAndKeepWhatTheyLeaveOut)
     EXPECT_EQ(fits.getTextWidth(), 30);
     EXPECT_EQ(fits.getOffsetX(), 60 / 2 - 30 / 2);
     EXPECT_EQ(fits.getOffsetY(), 20 / 2 - 16 / 2);
+    // Without a box of its own the text is placed in 200 x 32.
+    fontInstance unboxed(&fonts);
+    ASSERT_TRUE(unboxed.setCaption("Hello", "F"));
+    unboxed.render(nullptr);
+    EXPECT_EQ(unboxed.getOffsetX(), 200 / 2 - 30 / 2);
+    EXPECT_EQ(unboxed.getOffsetY(), 32 / 2 - 16 / 2);
     // A box lower than the pixel height draws nothing and leaves out all.
     const fontInstance low = laidOut("Hello", font::CUT_END, 15);
     EXPECT_TRUE(low.getRenderCaption().empty());
@@ -177,6 +183,19 @@ TEST_F(FontInstance, theDescriptorElementRoundTrips)
     EXPECT_EQ(back.getHorizontalAlign(), font::ALIGN_RIGHT);
     EXPECT_EQ(back.getVerticalAlign(), font::ALIGN_VCENTER);
     EXPECT_EQ(back.getCutTextType(), font::CUT_END);
+
+    // An id the storage lacks registers the described font under it.
+    VYR::IO::XML::xmlDocument fresh;
+    ASSERT_TRUE(fresh.readFrom(R"(<FONT_ISTANCE CAPTION="Hi" RESOURCE_ID="NEW" FONT_NAME="Arial" FONT_SIZE="10" )"
+                               R"(FONT_BOLD="1" />)"));
+    fontInstance described(&fonts);
+    ASSERT_TRUE(described.openFromXML(*static_cast<const VYR::IO::XML::xmlElement*>(fresh.findNode("FONT_ISTANCE"))));
+    EXPECT_EQ(described.getResourceId(), "NEW");
+    ASSERT_NE(described.getFont(), nullptr);
+    EXPECT_EQ(described.getFont()->getFontName(), "Arial");
+    EXPECT_EQ(described.getFont()->getFontSize(), 10);
+    EXPECT_TRUE(described.getFont()->isBold());
+    EXPECT_FALSE(described.getFont()->isItalic());
 
     // Unbound: an empty id and no font attributes.
     fontInstance none(&fonts);

@@ -129,6 +129,9 @@ TEST_F(ioTextureTest, refusedExtensionsLeaveTheTextureAlone)
     EXPECT_FALSE(ioTexture::loadTextureFromFileInMemory(bytes.data(), 0, &t, ioTexture::PNG, false));
     EXPECT_FALSE(ioTexture::loadTextureFromFileInMemory(nullptr, 10, &t, ioTexture::PNG, false));
     EXPECT_FALSE(ioTexture::loadTextureFromFileInMemory(bytes.data(), 10, nullptr, ioTexture::PNG, false));
+    // Code 9 is the unknown format: refused before the texture is touched.
+    EXPECT_FALSE(
+        ioTexture::loadTextureFromFileInMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &t, 9, false));
     EXPECT_EQ(t.getWidth(), 4);
     EXPECT_FALSE(ioTexture::loadTextureFromFile((dir / "missing.png").string(), &t, false));
     EXPECT_EQ(t.getWidth(), 4);

@@ -67,6 +67,8 @@ TEST(renderStacks, productsAbsoluteNodesAndBottomEntries)
     expectNear(world, A * B);
     transforms.getTopTransformState(world);
     EXPECT_EQ(world, B);
+    const transformStack& readOnly = transforms;
+    EXPECT_EQ(readOnly.getCurrentTransformState().world().cV(), B);
     transforms.popTransformState(false);
     b.initWorldMatrix(B);
     transforms.pushTransformState(b, false);
@@ -99,11 +101,28 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     renderingContext context(&r, nullptr);
     cameraState camera;
     transformState transform;
+    transform.world() = matrix4f::getTranslate(1, 2, 3);
     transform.connect(&camera, true);
+    // A leaf under both sees the camera during update and the transform's
+    // world during render.
+    struct probe : VYR::SG::node {
+        renderingContext* c = nullptr;
+        std::size_t camerasAtUpdate = 0;
+        matrix4f worldAtRender;
+        void update(renderingContext*, VYR::SYSTEM::updateContext*) override
+        {
+            camerasAtUpdate = c->getCameraStack()->size();
+        }
+        void render(renderingContext*) override { c->getTransformStack()->getCurrentTransformState(worldAtRender); }
+    } leaf;
+    leaf.c = &context;
+    leaf.connect(&transform, true);
     camera.update(&context, nullptr);
     EXPECT_TRUE(r.calls.empty());
+    EXPECT_EQ(leaf.camerasAtUpdate, 2u);
     camera.render(&context);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"camera", "transform", "transform", "camera"}));
+    EXPECT_EQ(leaf.worldAtRender, matrix4f::getTranslate(1, 2, 3));
     EXPECT_EQ(context.getCameraStack()->size(), 1u);
 
     // A copy shares the stacks and storages; discard clears them and x, y
@@ -131,6 +150,27 @@ TEST(renderStacks, updateLeavesTheRendererAloneAndRenderCallsItOnPushAndPop)
     EXPECT_EQ(shared.getTransformStack()->size(), 1u);
     EXPECT_EQ(shared.getTextureStorage()->getEntryCount(), 0);
     EXPECT_EQ(shared.getFontStorage()->getEntryCount(), 0);
+
+    // Assigning takes the other's stacks and its rectangle.
+    context.x = 7;
+    context.y = 8;
+    context.height = 480;
+    renderingContext assigned(&r, nullptr);
+    assigned = context;
+    EXPECT_EQ((std::vector<int>{assigned.x, assigned.y, assigned.width, assigned.height}),
+        (std::vector<int>{7, 8, 640, 480}));
+    EXPECT_EQ(assigned.getTransformStack(), context.getTransformStack());
+
+    // A storage maker installed after a context was made: the context holds
+    // no such storage, and its discard empties none.
+    static int particleClears = 0;
+    auto& particles = renderingContext::particleSystemStorageMaker;
+    const auto particleMaker = particles;
+    particles.clear = [](VYR::CORE::particleSystemStorage&) { ++particleClears; };
+    EXPECT_EQ(context.getParticleSystemStorage(), nullptr);
+    EXPECT_TRUE(context.discard());
+    particles = particleMaker;
+    EXPECT_EQ(particleClears, 0);
 
     // A context inside a host window drops its own and takes the host's;
     // the host's storage outlives the host while the guest holds it.

@@ -100,6 +100,12 @@ TEST(renderStateStack, indexedStatesTravelOnTheirOwnChannels)
     EXPECT_EQ(r.calls, (calls{"light 5", "clipPlane 2", "texture 3 off", "texture 3 off", "clipPlane 2", "light 5"}));
     for (int channel : {15, 182, 43})
         EXPECT_EQ(stack.getDepth(channel), 1u);
+
+    // Plane 0, the first of its band, travels on channel 180.
+    clipPlanestate first(true, clipPlanestate::PLANE0, 0, 0, 1, 0);
+    r.calls.clear();
+    first.render(&context);
+    EXPECT_EQ(r.calls, (calls{"clipPlane 0", "clipPlane 0"}));
 }
 
 TEST(renderStateStack, statesBeyondTheirChannelsAndForeignClassesAreRefused)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -78,6 +79,10 @@ TEST(simpleStates, defaultsAndValueConstructors)
     EXPECT_FALSE(plane.enabled);
     EXPECT_EQ(plane.plane, 0);
     EXPECT_EQ(plane.d, 0.0f);
+    // The plane a x + b y + c z + d = 0 keeps its coefficients in order.
+    const clipPlanestate coefficients(true, clipPlanestate::PLANE2, 1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ((std::vector<float>{coefficients.a, coefficients.b, coefficients.c, coefficients.d}),
+        (std::vector<float>{1, 2, 3, 4}));
 }
 
 TEST(simpleStates, cloneCopiesEverySettingAndSetNotifiesEvenWithoutChange)
@@ -181,6 +186,56 @@ TEST(materialstate, presetHighlightsKeepTheirTint)
     }
 }
 
+// Every preset against the published OpenGL material table: fractions of
+// 255 truncated, shininess a fraction of 128, in the order of the enum.
+TEST(materialstate, presetsFollowThePublishedTable)
+{
+    struct preset {
+        int ambient[3], diffuse[3], specular[3];
+        float shininess;
+    };
+    const preset table[] = {
+        {{5, 44, 5}, {19, 156, 19}, {161, 185, 161}, 76.8000f},     // emerald
+        {{34, 56, 40}, {137, 226, 160}, {80, 80, 80}, 12.8000f},    // jade
+        {{13, 12, 16}, {46, 43, 57}, {84, 83, 88}, 38.4000f},       // obsidian
+        {{63, 52, 52}, {255, 211, 211}, {75, 75, 75}, 11.2640f},    // pearl
+        {{44, 2, 2}, {156, 10, 10}, {185, 159, 159}, 76.8000f},     // ruby
+        {{25, 47, 44}, {100, 189, 176}, {75, 78, 78}, 12.8000f},    // turquoise
+        {{84, 56, 7}, {198, 144, 28}, {253, 239, 205}, 27.8974f},   // brass
+        {{54, 32, 13}, {182, 109, 46}, {100, 69, 42}, 25.6000f},    // bronze
+        {{63, 63, 63}, {102, 102, 102}, {197, 197, 197}, 76.8000f}, // chrome
+        {{48, 18, 5}, {179, 68, 21}, {65, 35, 21}, 12.8000f},       // copper
+        {{63, 50, 18}, {191, 154, 57}, {160, 141, 93}, 51.2000f},   // gold
+        {{49, 49, 49}, {129, 129, 129}, {129, 129, 129}, 51.2000f}, // silver
+        {{0, 0, 0}, {2, 2, 2}, {127, 127, 127}, 32.0000f},          // blackPlastic
+        {{0, 25, 15}, {0, 129, 129}, {127, 127, 127}, 32.0000f},    // cyanPlastic
+        {{0, 0, 0}, {25, 89, 25}, {114, 140, 114}, 32.0000f},       // greenPlastic
+        {{0, 0, 0}, {127, 0, 0}, {178, 153, 153}, 32.0000f},        // redPlastic
+        {{0, 0, 0}, {140, 140, 140}, {178, 178, 178}, 32.0000f},    // whitePlastic
+        {{0, 0, 0}, {127, 127, 0}, {153, 153, 127}, 32.0000f},      // yellowPlastic
+        {{5, 5, 5}, {2, 2, 2}, {102, 102, 102}, 10.0000f},          // blackRubber
+        {{0, 12, 12}, {102, 127, 127}, {10, 178, 178}, 10.0000f},   // cyanRubber
+        {{0, 12, 0}, {102, 127, 102}, {10, 178, 10}, 10.0000f},     // greenRubber
+        {{12, 0, 0}, {127, 102, 102}, {178, 10, 10}, 10.0000f},     // redRubber
+        {{12, 12, 12}, {127, 127, 127}, {178, 178, 178}, 10.0000f}, // whiteRubber
+        {{12, 12, 0}, {127, 127, 102}, {178, 178, 10}, 10.0000f},   // yellowRubber
+    };
+    static_assert(std::size(table) == materialstate::MATERIAL_TYPE_COUNT);
+    for (int type = 0; type < materialstate::MATERIAL_TYPE_COUNT; ++type) {
+        SCOPED_TRACE(type);
+        const preset& p = table[type];
+        materialstate m;
+        m.setFrontAndBackMaterialType(static_cast<materialstate::MATERIAL_TYPE>(type));
+        const auto rgb = [](const int(&c)[3]) { return color(c[0], c[1], c[2], 255); };
+        EXPECT_EQ(m.frontAmbient.cV(), rgb(p.ambient));
+        EXPECT_EQ(m.frontDiffuse.cV(), rgb(p.diffuse));
+        EXPECT_EQ(m.frontSpecular.cV(), rgb(p.specular));
+        EXPECT_NEAR(m.frontShininess, p.shininess, 1e-4f);
+        EXPECT_EQ(m.backDiffuse.cV(), rgb(p.diffuse));
+        EXPECT_NEAR(m.backShininess, p.shininess, 1e-4f);
+    }
+}
+
 TEST(materialstate, writesTheGoldenElementAndReadsOnlyWhatIsThere)
 {
     xmlDocument doc;
@@ -227,6 +282,22 @@ TEST(lightstate, defaultsAndChannel)
     EXPECT_EQ(light.spotCutoff, 180.0f);
     EXPECT_EQ(light.constantAttenuation, 1.0f);
     EXPECT_EQ(light.positionMatrix.cV(), VYR::MATH::matrix4<float>::IDENTITY());
+    const auto shifted = VYR::MATH::matrix4<float>::getTranslate(1, 2, 3);
+    const lightstate spot(3, lightstate::POSITIONAL, true, color(1, 2, 3, 4), color(5, 6, 7, 8), color(9, 10, 11, 12),
+        VYR::MATH::point3<float>(0, -1, 0), VYR::MATH::point3<float>(4, 5, 6), 8.0f, 30.0f, 2.0f, 0.5f, 0.25f, shifted,
+        shifted, true);
+    EXPECT_EQ(spot.lightSource, 3u);
+    EXPECT_EQ(spot.lightType, lightstate::POSITIONAL);
+    EXPECT_EQ((std::vector<color>{spot.ambient, spot.diffuse, spot.specular}),
+        (std::vector<color>{color(1, 2, 3, 4), color(5, 6, 7, 8), color(9, 10, 11, 12)}));
+    EXPECT_EQ(spot.direction, VYR::MATH::point3<float>(0, -1, 0));
+    EXPECT_EQ(spot.position, VYR::MATH::point3<float>(4, 5, 6));
+    EXPECT_EQ((std::vector<float>{spot.spotExponent, spot.spotCutoff, spot.constantAttenuation, spot.linearAttenuation,
+                  spot.quadraticAttenuation}),
+        (std::vector<float>{8, 30, 2, 0.5f, 0.25f}));
+    EXPECT_EQ(spot.positionMatrix.cV(), shifted);
+    EXPECT_EQ(spot.directionMatrix.cV(), shifted);
+    EXPECT_TRUE(spot.viewFlag);
 
     const colorMaterialstate material;
     EXPECT_EQ(material.colorMaterial, colorMaterialstate::AMBIENT_AND_DIFFUSE);
@@ -273,6 +344,13 @@ TEST(viewportstate, bandsClippingAndClamps)
         else
             EXPECT_TRUE(r.calls.empty());
     }
+
+    // An assigned copy clips to the current viewport as its original does.
+    r.viewport.set(100, 100, 200, 200, false, viewportstate::VIEWPORT_FREE);
+    viewportstate assigned;
+    assigned = viewportstate(50, 150, 200, 200, true, viewportstate::VIEWPORT_FREE);
+    EXPECT_TRUE(push(assigned, renderstate::RS_VIEWPORT));
+    EXPECT_EQ(r.calls.back(), "viewport 100 150 150 150");
 
     // Reaching past the window's lower left corner: cut there, the far
     // edges stay at 90.
@@ -358,6 +436,13 @@ TEST(textureInstance, aUnitOneInstanceUsesChannel41AndRestoresTheUnit)
     EXPECT_EQ(leaf.sources, (std::vector<int>{1, 2, 3, 3, 2, 1}));
     EXPECT_EQ(r.calls, (std::vector<std::string>{"texture 1 on", "texture 1 off"}));
     EXPECT_FALSE(r.lastTexture.enabled);
+
+    // A copy applies the texture the same way.
+    const TI copy(t);
+    EXPECT_EQ(copy.applyMode, TI::MODULATE);
+    EXPECT_EQ(copy.wrapS, TI::REPEAT);
+    EXPECT_EQ(copy.wrapT, TI::REPEAT);
+    EXPECT_EQ(copy.sourceRgb[1], TI::SRC_CONSTANT);
 }
 
 } // namespace

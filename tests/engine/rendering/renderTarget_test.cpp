@@ -63,6 +63,10 @@ TEST(renderTargetOnTexture, setConnectsAnotherTextureAndMarksIt)
     targetFixture f;
     renderTargetOnTexture target(&f.render, &f.textures, "missing");
     EXPECT_EQ(target.getTexture(), nullptr);
+    // Not cached yet: it names no framebuffer or depth buffer, so its first
+    // caching frees none that another target owns.
+    EXPECT_EQ(target.getFramebuffer(), 0u);
+    EXPECT_EQ(target.getDepthBuffer(), 0u);
     EXPECT_FALSE(f.texture("second")->renderTargetTexture);
     EXPECT_TRUE(target.set("second"));
     EXPECT_EQ(target.getTexture(), f.texture("second"));

@@ -3,6 +3,7 @@
 #include "engine/core/ioFile.h"
 #include "platform/res/res.h"
 #include "tests/engine/core/zipFixture.h"
+#include "tests/engine/rendering/fakeRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,27 @@ TEST_F(textureStorageTest, loadDefaultTextureStopsAtTheFirstMissingEntry)
     EXPECT_EQ(textureOf(store, "GUI_RAG_SKIN"), nullptr);
 }
 
+// A renderer that takes only power-of-two sides.
+class powerOfTwoRenderer : public VYR::RENDERING::textureRecordingRenderer {
+public:
+    bool getTextureNonPowerOfTwo() const override { return false; }
+};
+
+TEST_F(textureStorageTest, loadDefaultTextureKeepsEachImageSize)
+{
+    // The 256 x 96 logo as the default skin: a renderer that wants powers of
+    // two gets it as it is all the same.
+    const std::string archive = zipFixture::build({{"defaultSkin.png", builtIn("vyr3dLogo.png")}});
+    plat::res::overlay replaced("#2000", "ZIP", archive.data(), static_cast<std::uint32_t>(archive.size()));
+    powerOfTwoRenderer render;
+    textureStorage sized(&render);
+    EXPECT_FALSE(sized.loadDefaultTexture());
+    auto* skin = textureOf(sized, "GUI_DEFAULT_SKIN");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getWidth(), 256);
+    EXPECT_EQ(skin->getHeight(), 96);
+}
+
 // --- texture packs ------------------------------------------------------------
 
 std::string arc(const std::string& body, const std::string& root = "VYR_RCC")
@@ -210,8 +232,11 @@ TEST_F(textureStorageTest, loosePackStaysInsideItsFolder)
             + (dir / "outside.png").string()
             + "\" ID=\"ABS\" />\n"
               "<RESOURCE_TEXTURE FILE=\"img/missing.png\" ID=\"M\" />\n"
-              "<RESOURCE_TEXTURE FILE=\"img/./a.png\" ID=\"A2\" />\n"));
+              "<RESOURCE_TEXTURE FILE=\"img/./a.png\" ID=\"A2\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"c:\" ID=\"DRIVE\" />\n"));
     fs::create_symlink(dir / "outside.png", dir / "pack" / "link.png");
+    // A drive's name is skipped even where the folder holds that name.
+    fs::create_symlink(dir / "pack" / "img" / "a.png", dir / "pack" / "c:");
     spit(dir / "pack" / "res2.arc", arc("<RESOURCE_TEXTURE FILE=\"link.png\" ID=\"LINK\" />\n"));
 
     ASSERT_TRUE(store.loadTextureResourceFromFile((dir / "pack" / "res.arc").string()));

@@ -196,6 +196,25 @@ TEST_F(RenderGLStates, clearWithoutFlagsClearsNothingAndTextureTargetsLeaveTheVi
     EXPECT_EQ(viewport[2], 7);
     ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
     EXPECT_EQ(capture.rgb(10, 10), (std::array<int, 3>{0, 255, 0}));
+
+    // A clear leaves the scissor box as it found it: a blue frame clear
+    // afterwards lands inside (10, 20, 30 x 40) only, on the red target.
+    gl.setViewportState(small);
+    scissorstate box(10, 20, 30, 40, true, false);
+    gl.setScissorState(box);
+    INSTANCING::renderTargetInstance red;
+    red.set(0, "", 0, clientWidth, 0, clientHeight, VYR::CORE::color(255, 0, 0, 255), 1.0f, 0, true, false, false, true,
+        true);
+    gl.clear(red);
+    gl.clearFrame(0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    const std::array<int, 3> blue{0, 0, 255}, redPixel{255, 0, 0};
+    EXPECT_EQ(capture.rgb(11, 21), blue);
+    EXPECT_EQ(capture.rgb(38, 58), blue);
+    EXPECT_EQ(capture.rgb(41, 25), redPixel);
+    EXPECT_EQ(capture.rgb(15, 61), redPixel);
+    EXPECT_EQ(capture.rgb(9, 21), redPixel);
+    EXPECT_EQ(capture.rgb(11, 19), redPixel);
 }
 
 TEST_F(RenderGLStates, theFrustumHoldsWhatTheCameraProjectsIntoTheClipVolume)
@@ -262,6 +281,12 @@ TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
         EXPECT_FALSE(gl.getCurrentTextureState(i).enabled) << i;
     }
     EXPECT_EQ(gl.getCurrentLightState(7).lightSource, 7u);
+    // A unit's entry follows the state last applied to it.
+    INSTANCING::textureInstance unit1(nullptr);
+    unit1.unit = 1;
+    unit1.applyMode = INSTANCING::textureInstance::DECAL;
+    gl.setTextureState(unit1);
+    EXPECT_EQ(gl.getCurrentTextureState(1).applyMode, INSTANCING::textureInstance::DECAL);
     // Beyond the table the default state answers.
     EXPECT_FALSE(gl.getCurrentTextureState(1000).enabled);
     EXPECT_FALSE(gl.getCurrentTextureState(-1).enabled);

@@ -103,11 +103,15 @@ TEST_F(SystemMemoryBuffers, indexedGeometryDrawsFromTheRenderersOwnCopies)
     EXPECT_EQ(capture.rgb(40, 120), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(capture.rgb(280, 120), (std::array<int, 3>{0, 0, 0}));
 
-    // Re-caching the positions moves the quad to the right half.
+    // Re-caching the positions moves the quad to the right half; drawn
+    // through a list of one index buffer, its six indices make both
+    // triangles (the four vertices would make one).
     gl.clearFrame(0, 0, 0);
     ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(rightHalf), 4));
-    ASSERT_TRUE(gl.renderIndexedGeometry(&decl, &vb, &ib, renderer::DRAW_TRIANGLES, 6));
+    const unsigned counts[1] = {6};
+    ASSERT_TRUE(gl.renderIndexedGeometry(&decl, &vb, &ib, 1, renderer::DRAW_TRIANGLES, counts));
     EXPECT_EQ(pixel(40, 120), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixel(200, 60), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(pixel(280, 120), (std::array<int, 3>{0, 255, 0}));
 
     // Discarded: the renderer's copies and the memory they counted go.

@@ -187,6 +187,67 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
     gl.emptyDiscardList();
 }
 
+// A combining unit that replaces both colour and alpha: the colour is the
+// texel's, not the half-grey lit colour, and the alpha the constant's 128,
+// blended half over the clear colour.
+TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
+{
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+    ASSERT_TRUE(textures.loadEmptyTexture(
+        2, 2, 24, "plain", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_DISCARD_UNUSED));
+    const color texel(200, 100, 40, 255);
+    VYR::TEXTURE::texture* t = textures.getEntry("plain")->getSharedResource().get();
+    for (int i = 0; i < 4; ++i)
+        t->setPixel(texel, i % 2, i / 2);
+
+    INSTANCING::renderTargetInstance target;
+    const color background(0, 0, 64, 255);
+    target.set(0, "", 0, clientWidth, 0, clientHeight, background, 1.0f, 0, true, true, false, true, true);
+    cameraState camera;
+    camera.initProjectionMatrix(
+        true, 60.0f, static_cast<float>(clientWidth) / static_cast<float>(clientHeight), 0.5f, 20.0f);
+    camera.initViewMatrix(matrix4f::getLookAtLH({0, 0, -4}, {0, 0, 0}, {0, 1, 0}));
+    // The near face is drawn first; the depth test keeps the far one out.
+    zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
+    blendstate blend(true, blendstate::SRC_SRC_ALPHA, blendstate::DST_ONE_MINUS_SRC_ALPHA);
+    lightingstate lighting(true, false);
+    lightstate light;
+    testing_support::setLightAlongView(light, 128);
+    colorMaterialstate noColourMaterial(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
+    materialstate white;
+    testing_support::setWhiteDiffuse(white);
+    TI texture(&textures);
+    texture.set(true, 0, "plain", TI::COMBINE, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 128),
+        TI::CF_REPLACE, TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_PRIMARY_COLOR, TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT,
+        TI::SRC_PRIMARY_COLOR, TI::SRC_PRIMARY_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1, TI::SCALE_1);
+    testing_support::cubeNode cube(&gl);
+    camera.connect(&target, true);
+    depth.connect(&camera, true);
+    blend.connect(&depth, true);
+    lighting.connect(&blend, true);
+    light.connect(&lighting, true);
+    noColourMaterial.connect(&light, true);
+    white.connect(&noColourMaterial, true);
+    texture.connect(&white, true);
+    cube.connect(&texture, true);
+    target.render(&context);
+    ASSERT_TRUE(cube.drawn);
+
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "combineReplace");
+    // The near face fills the middle of the window.
+    const auto pixel = capture.rgb(clientWidth / 2, clientHeight / 2);
+    const float a = 128.0f / 255.0f;
+    EXPECT_NEAR(pixel[0], texel.r * a + background.r * (1 - a), 3);
+    EXPECT_NEAR(pixel[1], texel.g * a + background.g * (1 - a), 3);
+    EXPECT_NEAR(pixel[2], texel.b * a + background.b * (1 - a), 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TexturedScene, theBindingFollowsTheStorage)
 {
     renderingContext context(&gl, nullptr);
