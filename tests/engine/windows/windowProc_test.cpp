@@ -377,7 +377,7 @@ TEST_F(WindowProc, theGuiIsFreeForOtherThreadsAfterEachMessage)
     };
     for (const auto& c : cases) {
         send(c.message, c.wParam, c.lParam);
-        EXPECT_TRUE(gui->lockableFromAnotherThread()) << c.what;
+        ASSERT_TRUE(gui->lockableFromAnotherThread()) << c.what;
     }
     send(WM_KEYUP, 'E');
     gui->update();
