@@ -226,10 +226,36 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
     EXPECT_EQ(bgr[1], drawnGreen);
     EXPECT_EQ(bgr[2], drawnRed);
 
+    // One pixel wide or high is a rectangle too: a 1 x 1 snapshot, and the
+    // frame as the video recorder reads it, after the draw and before the
+    // swap, in rows padded to 4 bytes.
+    VYR::TEXTURE::texture dot(&window->renderer);
+    ASSERT_TRUE(window->takeSnapShot(dot, 5, 5, 1, 1));
+    ASSERT_EQ(dot.getWidth(), 1);
+    ASSERT_EQ(dot.getHeight(), 1);
+    EXPECT_EQ(dot.getPixelMemStart(0, 0)[0], drawnBlue);
+    EXPECT_EQ(dot.getPixelMemStart(0, 0)[2], drawnRed);
+    std::vector<std::uint8_t> column, row;
+    bool columnRead = false, rowRead = false, hooked = false;
+    window->addFrameDrawnHook(this, [&] {
+        columnRead = window->captureFrame(5, 5, 1, 2, column);
+        rowRead = window->captureFrame(5, 5, 2, 1, row);
+        hooked = true;
+    });
+    window->refresh();
+    ASSERT_TRUE(pumpUntil([&] { return hooked; })) << "no frame after the refresh";
+    window->removeFrameDrawnHook(this);
+    EXPECT_TRUE(columnRead);
+    EXPECT_TRUE(rowRead);
+    const std::uint8_t b = drawnBlue, g = drawnGreen, r = drawnRed;
+    EXPECT_EQ(column, (std::vector<std::uint8_t>{b, g, r, 0, b, g, r, 0}));
+    EXPECT_EQ(row, (std::vector<std::uint8_t>{b, g, r, b, g, r, 0, 0}));
+    const int framesSoFar = window->frames;
+
     // An empty rectangle is refused before anything is drawn.
     EXPECT_FALSE(window->takeSnapShot(shot, 10, 10, 0, 20));
     EXPECT_FALSE(window->takeSnapShot(shot, 10, 10, 20, 0));
-    EXPECT_EQ(window->frames, drawnBefore + 1);
+    EXPECT_EQ(window->frames, framesSoFar);
     const std::string file = (std::filesystem::temp_directory_path() / "snapshot.png").string();
     ASSERT_TRUE(window->takeSnapShot(file, 20, 30, 64, 48));
     VYR::TEXTURE::img saved;

@@ -5,6 +5,7 @@
 #include "engine/rendering/textureStorage.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
+#include "engine/rendering/texture.h"
 #include "engine/windows/application.h"
 #include "engine/system/callBack.h"
 #include "engine/system/skin.h"
@@ -21,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -57,7 +60,10 @@ public:
     }
     bool init() override
     {
-        journal.push_back(name + ".init");
+        if (initHook)
+            initHook();
+        else
+            journal.push_back(name + ".init");
         return initResult;
     }
     bool update() override
@@ -112,6 +118,7 @@ public:
     bool initResult = true;
     bool closeInUpdate = false;
     bool refuseClose = false;
+    std::function<void()> initHook;
     std::function<void()> inUpdate;
     std::function<void()> inDraw;
     std::exception_ptr failInUpdate, failInDraw, failInMessage;
@@ -222,13 +229,14 @@ TEST_F(Application, workThatRunsShortOfMemoryIsGivenUpAndOneWindowTellsTheUser)
         std::vector<std::string> journal;
         bool swapped;
     };
+    // The window's very first update runs short: told as well.
     const pass passes[] = {
+        {"an update", noMemory, {}, {}, false, with(frames, told), true},
+        {"the same update again", noMemory, {}, {}, false, frames, true},
         {"a frame", {}, noMemory, {}, false, {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"},
             false},
         {"a frame without a thread", {}, noThread, {}, false,
             {"one.update", "one.draw", "one.outOfMemory", "two.update", "two.draw"}, false},
-        {"an update", noMemory, {}, {}, false, with(frames, told), true},
-        {"the same update again", noMemory, {}, {}, false, frames, true},
         {"an update whole", {}, {}, {}, false, frames, true},
         {"an update without room", noRoom, {}, {}, false, with(frames, told), true},
         {"a message", {}, {}, noMemory, false, with(with({"one.message"}, frames), told), true},
@@ -335,6 +343,16 @@ TEST_F(Application, aWindowClosingInItsUpdateIsErasedInThatPassThenToldOnClose)
     EXPECT_EQ(one.renderer.calls.back(), "deleteContext");
     two.closeWindow();
     EXPECT_FALSE(app.runPass()); // the last window: the loop would return 1
+
+    // Its owner may queue it again: it opens anew and stays open.
+    one.closeInUpdate = false;
+    app.addWin(&one);
+    EXPECT_TRUE(app.runPass());
+    EXPECT_FALSE(one.isClosing());
+    EXPECT_TRUE(app.runPass());
+    EXPECT_EQ(app.getWindowByHWnd(one.getHWnd()), &one);
+    one.closeWindow();
+    EXPECT_FALSE(app.runPass());
 }
 
 // A progress callback given a window sends each new value to it: the
@@ -408,6 +426,106 @@ TEST_F(Application, showModesReachTheWindowAndAWindowMayRefuseToClose)
     one.refuseClose = false;
     one.closeWindow();
     EXPECT_FALSE(app.runPass());
+}
+
+TEST_F(Application, aBoxShowsTheWindowsDrawnEvenBeforeTheirFirstFrame)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    ASSERT_TRUE(app.runPass()); // created; no tick yet, so never drawn
+    journal.clear();
+    one.renderer.calls.clear();
+    auto* script = plat::dialog::scriptedProvider();
+    ASSERT_NE(script, nullptr);
+    script->clear();
+    // Two boxes in a row, no pass between them: each draws.
+    script->expectMessageBox("Saved.", IDOK);
+    script->expectMessageBox("Exported.", IDOK);
+    EXPECT_EQ(plat::dialog::messageBox(0, "Saved.", "VYR", MB_OK), IDOK);
+    EXPECT_EQ(plat::dialog::messageBox(0, "Exported.", "VYR", MB_OK), IDOK);
+    EXPECT_EQ(script->pendingExpectations(), 0u);
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.draw", "one.draw"}));
+    EXPECT_EQ(one.renderer.calls,
+        (std::vector<std::string>{"emptyDiscardList", "swapBuffers", "emptyDiscardList", "swapBuffers"}));
+    script->clear();
+    one.closeWindow();
+    app.runPass();
+}
+
+// A window queued from another thread while a pass creates windows waits
+// for that pass to finish with the queue, and is created in the next.
+TEST_F(Application, aWindowQueuedWhileAPassCreatesWindowsIsCreatedInTheNextPass)
+{
+    application app;
+    testWindow one("one"), two("two");
+    std::atomic<bool> queued{false};
+    std::thread worker;
+    bool queuedDuringInit = true;
+    one.initHook = [&] {
+        journal.push_back("one.init");
+        worker = std::thread([&] {
+            app.addWin(&two);
+            queued = true;
+        });
+        // The worker waits for the queue; give it time to get there.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!queued && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queuedDuringInit = queued;
+    };
+    app.addWin(&one);
+    EXPECT_TRUE(app.runPass());
+    ASSERT_TRUE(worker.joinable());
+    worker.join();
+    EXPECT_FALSE(queuedDuringInit);
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.init"}));
+    ASSERT_TRUE(app.runPass());
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "two.init"), journal.end());
+    EXPECT_NE(two.getHWnd(), 0u);
+    one.closeWindow();
+    two.closeWindow();
+    app.runPass();
+}
+
+// An idle window costs nothing: its timers wake the loop only for what is
+// dirty, an update tick for an update and a render tick for a frame.
+TEST_F(Application, theTimersWakeTheLoopOnlyForWhatIsDirty)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    ASSERT_TRUE(app.runPass());
+    struct Case {
+        bool update, render;
+    } cases[] = {{false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.update) + std::to_string(c.render));
+        one.dirtyUpdate = c.update;
+        one.dirtyRender = c.render;
+        // Waits for two ticks of each timer, from now.
+        const auto twoTicks = [&] {
+            const int u = one.updateTicksPosted, r = one.renderTicksPosted;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while ((one.updateTicksPosted < u + 2 || one.renderTicksPosted < r + 2)
+                && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        twoTicks(); // ticks of the flags before are over
+        MSG msg;
+        while (pw::peekMessage(msg)) {
+        }
+        twoTicks();
+        bool updateTick = false, renderTick = false;
+        while (pw::peekMessage(msg)) {
+            updateTick = updateTick || msg.message == WM_VYR_UPDATE_TICK;
+            renderTick = renderTick || msg.message == WM_VYR_RENDER_TICK;
+        }
+        EXPECT_EQ(updateTick, c.update);
+        EXPECT_EQ(renderTick, c.render);
+    }
+    one.closeWindow();
+    app.runPass();
 }
 
 TEST_F(Application, theLoopReturnsOneAtOnceWithoutWindows)
@@ -519,6 +637,26 @@ TEST_F(Application, aWindowThatCannotBeCreatedWarnsAndEndsTheProcessWithOne)
         ::testing::ExitedWithCode(1), "");
 }
 
+TEST_F(Application, aContextThatCannotBeMadeWarnsWithItsOwnError)
+{
+    // The renderer's error (8: out of memory) is the one the warnings give,
+    // not one made while the half-made window is taken down.
+    EXPECT_EXIT(
+        {
+            auto* script = plat::dialog::scriptedProvider();
+            script->onUnexpected = [](const std::string&) { std::_Exit(7); };
+            script->expectMessageBox("DestroyVYRWindow failed with error 8:", IDOK);
+            script->expectMessageBox("CreateVYRWindow failed with error 8:", IDOK);
+            application app;
+            testWindow one("one");
+            one.renderer.failCreateWith = 8;
+            app.addWin(&one);
+            app.runPass();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(Application, aFailingInitShowsInitializationFailed)
 {
     EXPECT_EXIT(
@@ -593,16 +731,30 @@ TEST_F(Application, screenPositionsAreMeasuredUpwards)
     pw::getCursorPos(cursor);
     EXPECT_EQ(cursor.x, 10);
     EXPECT_EQ(cursor.y, 1060);
+    // From a window elsewhere, and given as a point.
+    one.setPosition(100, 50);
+    one.setMousePosition(VYR::MATH::point2<float>(30, 40));
+    pw::getCursorPos(cursor);
+    EXPECT_EQ(cursor.x, 130);
+    EXPECT_EQ(cursor.y, 990);
     one.closeWindow();
     app.runPass();
 }
 
-TEST_F(Application, anUnplacedWindowStandsAtTheScreenCentre)
+TEST_F(Application, aNewWindowStandsAtTheScreenCentreWithoutHandlesAndReadsTheToggleKeys)
 {
+    // Caps Lock and Num Lock as the window layer reports them (off without
+    // a display), not as whatever reader was installed before.
+    INPUT::inputContext::setToggleReader([](int) { return true; });
     rendererHolder h;
     winMain unplaced(&h.renderer, &h.audio, false, false, "");
     EXPECT_EQ(unplaced.getPositionX(), 960.0f);
     EXPECT_EQ(unplaced.getPositionY(), 540.0f);
+    EXPECT_EQ(unplaced.getHWnd(), 0u);
+    EXPECT_EQ(unplaced.getHDC(), 0u);
+    EXPECT_FALSE(unplaced.isClosing());
+    EXPECT_FALSE(unplaced.getInputContext()->isCapsLockOn());
+    EXPECT_FALSE(unplaced.getInputContext()->isNumLockOn());
 }
 
 TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
@@ -643,6 +795,25 @@ TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
     EXPECT_EQ(r.top, 100);
     EXPECT_EQ(r.right - r.left, 500);
     EXPECT_EQ(r.bottom - r.top, 400);
+    one.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, buttonsAndToolWindowChangeTheStylesOfTheOpenWindow)
+{
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    app.runPass();
+    const HWND hwnd = one.getHWnd();
+    EXPECT_EQ(pw::getExStyle(hwnd), WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
+    one.showToolWindow(true);
+    EXPECT_EQ(pw::getExStyle(hwnd), WS_EX_APPWINDOW | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE);
+    EXPECT_TRUE(pw::getStyle(hwnd) & WS_THICKFRAME);
+    one.setResizable(false);
+    EXPECT_FALSE(pw::getStyle(hwnd) & WS_THICKFRAME);
+    one.showButtonRestore(false);
+    EXPECT_FALSE(pw::getStyle(hwnd) & WS_MAXIMIZEBOX);
     one.closeWindow();
     app.runPass();
 }
@@ -726,6 +897,20 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     EXPECT_EQ(two.getCaption(), "");
     EXPECT_EQ(two.getWidth(), 300.0f);
     EXPECT_TRUE(two.isToolWindow());
+}
+
+// A GUI window has no rendering context until its controller gives it one.
+TEST_F(Application, aWindowWithoutARenderingContextTakesNoSnapshot)
+{
+    struct contextless : testWindow {
+        contextless() : testWindow("none") { std::swap(renderContext, own); }
+        ~contextless() override { std::swap(renderContext, own); }
+        VYR::RENDERING::renderingContext* own = nullptr;
+    } w;
+    ASSERT_EQ(w.getRenderingContext(), nullptr);
+    VYR::TEXTURE::texture shot(nullptr);
+    EXPECT_FALSE(w.takeSnapShot(shot));
+    EXPECT_FALSE(w.takeSnapShot((std::filesystem::temp_directory_path() / "none.png").string()));
 }
 
 TEST(WindowHelpers, stringReplaceNeverSearchesWhatItInserted)

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace VYR::SYSTEM;
 using namespace VYR::SYSTEM::INPUT;
 using namespace plat::win;
@@ -15,12 +19,21 @@ using testing_support::fakeWidget;
 
 namespace {
 
+// Records the system commands that reach it.
+class commandWindow : public winMain {
+public:
+    using winMain::winMain;
+    void startScreenSaver() override { commands.push_back("screenSaver"); }
+    void startMonitorPower() override { commands.push_back("monitorPower"); }
+    std::vector<std::string> commands;
+};
+
 class WindowProc : public ::testing::Test {
 protected:
     void SetUp() override
     {
         windowGui::setFactory(&testing_support::makeFakeGui);
-        window = std::make_unique<winMain>(&renderer, &audio, false, false, "");
+        window = std::make_unique<commandWindow>(&renderer, &audio, false, false, "");
         windowGui::setFactory(nullptr);
         window->setApplication(&app);
         gui = static_cast<fakeGui*>(window->getGuiController());
@@ -55,7 +68,7 @@ protected:
     application app;
     testing_support::recordingRenderer renderer;
     VYR::RENDERING::audioRenderer audio;
-    std::unique_ptr<winMain> window;
+    std::unique_ptr<commandWindow> window;
     fakeGui* gui = nullptr;
     // Client height 100: widget a is the bottom-left quarter in GUI terms.
     fakeWidget a{0, 0, 50, 50};
@@ -95,6 +108,14 @@ TEST_F(WindowProc, movesEnterStayAndLeaveWidgets)
     EXPECT_EQ(drain(), (std::vector<event>{{KEY_DOWN, &a}}));
 }
 
+// The input context starts with the pointer at the GUI origin: the first
+// move ever is still news there.
+TEST_F(WindowProc, theFirstMoveIsNeverTakenForARepeat)
+{
+    move(0, 100); // GUI (0, 0)
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_ENTER, &a}}));
+}
+
 TEST_F(WindowProc, clickAndDragSequences)
 {
     move(10, 90);
@@ -124,6 +145,8 @@ TEST_F(WindowProc, clickAndDragSequences)
             {MOUSE_LEFT_CLICK, &a}}));
     EXPECT_EQ(last[last.size() - 5].deltaX, 2.0f);
     EXPECT_EQ(last[last.size() - 5].deltaY, 2.0f);
+    EXPECT_EQ(last[last.size() - 3].x, 14.0f); // the drag leaves where it ends
+    EXPECT_EQ(last[last.size() - 3].y, 12.0f);
 
     // Down on a, released over b: no click.
     send(WM_LBUTTONDOWN);
@@ -188,6 +211,8 @@ TEST_F(WindowProc, wheelDeltasBecomeWholeStepsInTheWheelFloat)
         ASSERT_EQ(drain().size(), 1u);
         EXPECT_EQ(last.back().type, MOUSE_WHEEL);
         EXPECT_EQ(last.back().wheel, c.steps) << c.delta;
+        EXPECT_EQ(last.back().deltaX, 0.0f); // a turn of the wheel is no move
+        EXPECT_EQ(last.back().deltaY, 0.0f);
     }
 }
 
@@ -216,9 +241,14 @@ TEST_F(WindowProc, keysSetTheirStateAndAltReleasesCtrl)
     send(WM_KEYDOWN, 'E');
     EXPECT_EQ(drain(), (std::vector<event>{{KEY_DOWN, &b}}));
     gui->focus = nullptr;
-    // A code beyond the key table is ignored rather than indexing past it.
+    // A code beyond the key table is ignored rather than indexing past it;
+    // the table's first code goes up as it went down.
     send(WM_KEYDOWN, 0x1234);
     EXPECT_TRUE(drain().empty());
+    send(WM_KEYDOWN, 0);
+    send(WM_KEYUP, 0);
+    EXPECT_EQ(drain().size(), 2u);
+    EXPECT_FALSE(static_cast<bool>(window->getInputContext()->keys[0]));
 }
 
 // Typed at speed, the whole of Ctrl+Z, or of Shift with a double click,
@@ -287,10 +317,18 @@ TEST_F(WindowProc, handlersReadTheKeysAsTheyWereWhenTheirEventCame)
 
 TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
 {
-    plat::window::setCursorPos(10, 90);
+    plat::window::setCursorPos(20, 90);
     const WPARAM drop = plat::window::makeDrop({"/x/one.stl", "/x/two.stl", "/x/three.ply"});
     EXPECT_EQ(send(WM_DROPFILES, drop), 0);
     EXPECT_EQ(gui->drops, (std::vector<std::string>{"/x/one.stl", "/x/two.stl", "/x/three.ply"}));
+    // At the pointer in GUI coordinates, with each file's extension.
+    ASSERT_EQ(gui->dropEvents.size(), 3u);
+    EXPECT_EQ(gui->dropEvents[2].widget, reinterpret_cast<VYR::GUI::widget*>(&a));
+    EXPECT_EQ(gui->dropEvents[2].sourceWidget, nullptr);
+    EXPECT_EQ(gui->dropEvents[2].x, 20.0f);
+    EXPECT_EQ(gui->dropEvents[2].y, 10.0f);
+    EXPECT_EQ(gui->dropEvents[2].extension, ".ply");
+    EXPECT_FALSE(gui->dropEvents[2].isDirectory);
     EXPECT_TRUE(drain().empty());
     plat::window::setCursorPos(80, 10);
     const WPARAM refused = plat::window::makeDrop({"/x/four.stl"});
@@ -301,13 +339,83 @@ TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
     EXPECT_TRUE(plat::window::dragQueryFiles(refused).empty());
 }
 
+TEST_F(WindowProc, systemCommandsReachTheWindow)
+{
+    struct Case {
+        WPARAM command;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {SC_SCREENSAVE, {"screenSaver"}}, {SC_MONITORPOWER, {"monitorPower"}}, {0xF020, {}}, // minimize: neither
+    };
+    for (const auto& c : cases) {
+        window->commands.clear();
+        window->dirtyUpdate = false;
+        send(WM_SYSCOMMAND, c.command);
+        EXPECT_EQ(window->commands, c.commands) << c.command;
+        EXPECT_TRUE(window->dirtyUpdate);
+    }
+}
+
+// Workers take the GUI mutex to touch widgets: the window procedure holds
+// it only while it handles a message.
+TEST_F(WindowProc, theGuiIsFreeForOtherThreadsAfterEachMessage)
+{
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {"move", WM_MOUSEMOVE, 0, makeLParam(10, 90)},
+        {"press", WM_LBUTTONDOWN, 0, 0},
+        {"drag", WM_MOUSEMOVE, 0, makeLParam(12, 90)},
+        {"release", WM_LBUTTONUP, 0, 0},
+        {"key", WM_KEYDOWN, 'E', 0},
+        {"character", WM_CHAR, 'e', 0},
+        {"wheel", WM_MOUSEWHEEL, makeWParam(0, 120), 0},
+        {"leave", WM_MOUSELEAVE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        send(c.message, c.wParam, c.lParam);
+        ASSERT_TRUE(gui->lockableFromAnotherThread()) << c.what;
+    }
+    send(WM_KEYUP, 'E');
+    gui->update();
+    EXPECT_TRUE(gui->lockableFromAnotherThread()) << "update";
+
+    // And while a worker holds it, a message waits: the queue does not
+    // change under the worker.
+    std::atomic<bool> held{false};
+    bool changedWhileHeld = false;
+    std::thread worker([&] {
+        gui->lockGuiMutex();
+        held = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end && !changedWhileHeld) {
+            changedWhileHeld = !window->getInputContext()->eventQueue.empty();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        gui->releaseGuiMutex();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    move(30, 90);
+    worker.join();
+    EXPECT_FALSE(changedWhileHeld);
+    EXPECT_FALSE(drain().empty());
+}
+
 TEST_F(WindowProc, sizeSetsTheContextAndZeroHeightBecomesOne)
 {
+    window->dirtyUpdate = window->dirtyRender = false;
     send(WM_SIZE, SIZE_RESTORED, makeLParam(640, 0));
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->height), 1);
+    EXPECT_TRUE(window->dirtyUpdate && window->dirtyRender); // drawn again at the new size
+    window->dirtyUpdate = window->dirtyRender = false;
     send(WM_SIZE, SIZE_MINIMIZED, makeLParam(0, 0));
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
+    EXPECT_TRUE(window->dirtyUpdate && window->dirtyRender);
     EXPECT_EQ(send(WM_CLOSE), 0);
     EXPECT_TRUE(window->isClosing());
 }

@@ -10,10 +10,13 @@
 #include "engine/system/inputContext.h"
 #include "engine/windows/winMain.h"
 #include "engine/windows/windowGui.h"
+#include "platform/win/errors.h"
+#include "platform/win/waits.h"
 #include "tests/engine/rendering/fixedFace.h"
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -25,6 +28,10 @@ public:
     {
         recreate = false;
         calls.push_back("createContext");
+        if (failCreateWith) {
+            plat::win::setLastError(failCreateWith);
+            return false;
+        }
         live = dc && hwnd;
         return live;
     }
@@ -47,6 +54,8 @@ public:
 
     std::vector<std::string> calls;
     bool live = false;
+    // Non-zero: createContext fails with this error.
+    std::uint32_t failCreateWith = 0;
 };
 
 // A widget is a rectangle in GUI coordinates; widgets are told apart by address.
@@ -70,13 +79,26 @@ public:
         VYR::GUI::widget* target, VYR::SYSTEM::sharedPointer<VYR::SYSTEM::INPUT::dropFileEvent>& e) override
     {
         drops.push_back(e->path);
+        dropEvents.push_back(*e);
     }
     void showFullScreenTitleBar(bool on) override { titleBarShown = on; }
+    // Whether another thread gets the GUI mutex (waiting up to 30 s).
+    bool lockableFromAnotherThread()
+    {
+        bool got = false;
+        std::thread([&] {
+            got = plat::win::acquired(guiMutex.wait(30000));
+            if (got)
+                guiMutex.release();
+        }).join();
+        return got;
+    }
 
     std::vector<fakeWidget*> widgets;
     fakeWidget desktop{0, 0, 0, 0};
     VYR::GUI::widget* focus = nullptr;
     std::vector<std::string> drops;
+    std::vector<VYR::SYSTEM::INPUT::dropFileEvent> dropEvents;
     bool titleBarShown = false;
 };
 
