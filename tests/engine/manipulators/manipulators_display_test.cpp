@@ -286,6 +286,7 @@ TEST_F(ManipulatorDisplay, standardArrowDragTranslatesAlongXAndHoverTurnsTheArro
     }
     EXPECT_EQ(m.axisLabels[0].widget->getTextColorNormal(), VYR::CORE::color(255, 0, 0, 255));
     EXPECT_EQ(m.axisLabels[1].widget->getTextColorNormal(), VYR::CORE::color(0, 198, 0, 255));
+    EXPECT_EQ(m.axisLabels[2].widget->getTextColorNormal(), VYR::CORE::color(0, 0, 255, 255));
 
     // Hover over the +X arrow's head.
     const auto head = screenOf(m, p3(1.15f, 0, 0));
