@@ -189,6 +189,15 @@ TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
     shape.activeProfileHandle = 7;
     EXPECT_EQ(shape.outlinePolyline.current(), 4u);
     EXPECT_NEAR(f.editor.upParameters.backWidth.cV(), 110, 1e-3f);
+
+    // Profile arrow 5 sits on the front end of the left middle edge, outline
+    // handle 6: moved 5 forward, the middle sides grow from 50 to 55.
+    editorFixture g;
+    auto& left = *g.editor.upShapeModifier;
+    left.profileHandles[5]->arrows.back()->origin = point3f(-25, 85, 20);
+    left.activeProfileHandle = 5;
+    EXPECT_EQ(left.outlinePolyline.current(), 6u);
+    EXPECT_NEAR(g.editor.upParameters.midSideDepth.cV(), 55, 1e-3f);
 }
 
 TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)

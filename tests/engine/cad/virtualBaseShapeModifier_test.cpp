@@ -34,6 +34,7 @@ TEST(virtualBaseShapeModifier, profileHandlesSitOnTheOutlineCornersAlongItsEdges
     EXPECT_EQ(cps[3].position, point3f(50, 0, 20)); // lifted to the base's height
     EXPECT_EQ(m.outlinePolyline.currentControlPoint.cV(), 3u);
     auto P = [&](int k) { return cps[static_cast<std::size_t>(k)].position; };
+    ASSERT_EQ(m.profileHandles.size(), 8u);
     const int corner[8] = {1, 2, 3, 4, 5, 6, 3, 4};
     const point3f along[8] = {P(1) - P(2), P(2) - P(3), P(3) - P(4), P(4) - P(3), P(5) - P(4), P(6) - P(5),
         (P(3) + P(4)) * 0.5f - P(0), (P(3) + P(4)) * 0.5f - P(0)};
@@ -43,6 +44,7 @@ TEST(virtualBaseShapeModifier, profileHandlesSitOnTheOutlineCornersAlongItsEdges
         expectDirection(h.getNormalizedDirection(), along[i]);
         EXPECT_NEAR(h.getLength(), 10.0f, 1e-5f);
         EXPECT_TRUE(h.visible.cV());
+        EXPECT_TRUE(h.arrows[0]->active.cV()); // drawn in the active colour
     }
     expectDirection(m.profileHandles[2]->getNormalizedDirection(), {1, 0, 0});
     expectDirection(m.profileHandles[6]->getNormalizedDirection(), {0, -1, 0});

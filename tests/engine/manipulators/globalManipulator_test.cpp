@@ -79,6 +79,15 @@ TEST(globalManipulator, constructionState)
     EXPECT_EQ(m.oppositeFaces, (std::vector<int>{5, 3, 4, 1, 2, 0}));
     EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
     EXPECT_EQ(m.shape->label, "GLOBAL_MANIP_SHAPE");
+    // The see-through parts: the box a faint grey, the centre sphere a half
+    // grey, the discs in the circles a faint white seen from both sides.
+    for (const MESH::editMesh* box : {m.shape->mesh, m.shape->auxMesh})
+        EXPECT_EQ(box->vert[0].color, CORE::color(127, 127, 127, 30));
+    for (const MESH::editMesh* sphere : {m.centerSphere->mesh, m.centerSphere->auxMesh})
+        EXPECT_EQ(sphere->vert[3].color, CORE::color(127, 127, 127, 127));
+    EXPECT_EQ(m.circlePlanes.getMaterial().frontDiffuse.cV(), CORE::color(255, 255, 255, 50));
+    EXPECT_FALSE(m.circlePlanes.isCullingActive());
+    EXPECT_TRUE(m.circlePlanes.blendState.enabled);
     EXPECT_EQ(m.translationPosX[0], 2u);
     EXPECT_EQ(m.translationNegX[0], 4u);
 
@@ -97,6 +106,24 @@ TEST(globalManipulator, constructionState)
     cp.boundingBoxDirty = true;
     cp.updateBoundingBox();
     EXPECT_NEAR((cp.boundingBox.maximum - cp.boundingBox.minimum).length(), 2 * 0.03f, 1e-4f);
+
+    // A see-through disc fills each circle: each coordinate plane holds
+    // points of the circle's rim off the two axes in that plane.
+    const MESH::editMesh& discs = *m.circlePlanes.getEditMesh();
+    for (int k = 0; k < 3; ++k) {
+        int inPlane = 0;
+        for (const auto& v : discs.vert)
+            inPlane += std::fabs(v.position[k]) < 1e-6f && std::fabs(v.position[(k + 1) % 3]) > 0.1f
+                && std::fabs(v.position[(k + 2) % 3]) > 0.1f;
+        EXPECT_GT(inPlane, 0) << "plane " << k;
+    }
+
+    // The circles take the manipulator's disabled grey, and follow it.
+    for (manipulatorArc* c : m.rotationCircles)
+        EXPECT_EQ(c->disabledColor.cV(), CORE::color(176, 176, 176, 255));
+    m.circleDisabledColor = CORE::color(1, 2, 3, 255);
+    for (manipulatorArc* c : m.rotationCircles)
+        EXPECT_EQ(c->disabledColor.cV(), CORE::color(1, 2, 3, 255));
 
     // Per-axis switches.
     m.displayXTranslation(false);
@@ -356,6 +383,8 @@ TEST(globalManipulator, commitsNotifyTheOperationThenTheIdentity)
     m.reset();
     EXPECT_NEAR(boxLength(m, 2), 1, 1e-6f);
     EXPECT_NEAR(m.shape->mesh->getCenter().length(), 0, 1e-6f);
+    // reset paints the box a faint see-through white.
+    EXPECT_EQ(m.shape->mesh->vert[5].color, CORE::color(255, 255, 255, 30));
 }
 
 TEST(globalManipulator, scalingAfterACommittedRotationStaysExact)

@@ -136,6 +136,34 @@ TEST(handleShapes, axisArcIsPickedOnItsCubeEvenWhenTheRingIsNearer)
     EXPECT_TRUE(pick(circle, rayFrom({0, 0, 5}, {0, 0, -1})).empty());
     EXPECT_EQ(pick(circle, rayFrom({0, 1, 5}, {0, 0, -1})).size(), 1u);
 
+    // Each axis form: its colour, operation and ring axis, and its grip cube
+    // (long along the ring's tangent, a tenth thick otherwise), hit on the
+    // cube's face by a ray down each axis through the cube's middle.
+    struct form {
+        int axis;
+        CORE::color colour;
+        int operation;
+        p3 normal, cube, half;
+    } const forms[] = {
+        {0, {0, 0, 255, 255}, 12, {0, 0, 1}, {3, 0, 0}, {0.05f, 0.25f, 0.05f}},
+        {1, {255, 0, 0, 255}, 10, {1, 0, 0}, {0, 3, 0}, {0.05f, 0.05f, 0.25f}},
+        {2, {0, 255, 0, 255}, 11, {0, 1, 0}, {0, 0, 3}, {0.25f, 0.05f, 0.05f}},
+    };
+    for (const form& f : forms) {
+        manipulatorArc a(f.axis);
+        EXPECT_EQ(a.color.cV(), f.colour) << f.axis;
+        EXPECT_EQ(a.operation, f.operation) << f.axis;
+        EXPECT_EQ(a.normal, f.normal) << f.axis;
+        for (int k = 0; k < 3; ++k) {
+            p3 down(0, 0, 0), from = f.cube;
+            down[k] = -1;
+            from[k] += 5;
+            hits = pick(a, rayFrom(from, down));
+            ASSERT_EQ(hits.size(), 1u) << f.axis << " " << k;
+            EXPECT_NEAR(hits[0].point[k], f.cube[k] + f.half[k], 1e-4f) << f.axis << " " << k;
+        }
+    }
+
     // The axis form turns about the widget origin.
     const float s = std::sqrt(0.5f);
     ring.rotate(MATH::quaternion<float>(s, 0, 0, s)); // a quarter turn about Z

@@ -116,6 +116,11 @@ TEST(manipulatorWidget, closestPointToRayCases)
         // Parallel, also with opposite sense and different lengths.
         {"parallel", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, false, 0},
         {"antiparallel", {0, 0, 0}, {1, 1, 0}, {0, 0, 3}, {-2, -2, 0}, false, 0},
+        // Directions a hundred-thousandth of a radian apart count as
+        // parallel, whatever their lengths.
+        {"nearly parallel", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1e-5f, 0}, false, 0},
+        {"nearly parallel, long ray", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {10, 1e-4f, 0}, false, 0},
+        {"nearly parallel, long line", {0, 0, 0}, {10, 0, 0}, {0, 1, 0}, {1, 1e-5f, 0}, false, 0},
     };
     for (const row& r : rows) {
         MATH::line3<float> line(r.lineOrigin, r.lineDirection);

@@ -76,6 +76,11 @@ TEST(manipulator, constructionState)
     EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
     EXPECT_EQ(m.getManipType(), "MANIPULATOR_BASE_CLASS");
     EXPECT_FALSE(m.onManipulationEnd);
+    EXPECT_FALSE(m.shiftKey.cV() || m.ctrlKey.cV() || m.altKey.cV());
+    // A copy takes the motion recorded so far.
+    m.manipMatrix = m4::getTranslate(1, 2, 3);
+    manipulator copy(m);
+    EXPECT_EQ(copy.manipMatrix.cV(), m4::getTranslate(1, 2, 3));
     m.manipWith(manipulator::LEFT);
     m.manipWith(0x40);
     EXPECT_EQ(m.activationMask.cV().getMask(), 0x45);

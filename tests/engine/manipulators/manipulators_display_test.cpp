@@ -233,15 +233,16 @@ VYR::MATH::ray3<float> rayThrough(const manipulator& m, int x, int y)
     return r;
 }
 
-// The x of the point of the x axis closest to the ray.
+// The x of the point of the x axis closest to the ray's line: with the
+// axis (s, 0, 0) and the line o + t·d, setting both derivatives of the
+// squared distance to zero gives s = o.x - d.x (o.y d.y + o.z d.z) / (d.y² + d.z²).
 float closestOnXAxis(const VYR::MATH::ray3<float>& r)
 {
-    manipulatorWidget probe;
-    VYR::MATH::line3<float> axis(p3(0, 0, 0), p3(1, 0, 0));
-    VYR::MATH::ray3<float> copy = r;
-    p3 p;
-    EXPECT_TRUE(probe.closestPointToRay(axis, copy, p));
-    return p.x;
+    const double ox = r.origin.x, oy = r.origin.y, oz = r.origin.z;
+    const double dx = r.direction.x, dy = r.direction.y, dz = r.direction.z;
+    const double across = dy * dy + dz * dz;
+    EXPECT_GT(across, 1e-12) << "a ray along the axis";
+    return static_cast<float>(ox - dx * (oy * dy + oz * dz) / across);
 }
 
 void expectPureTranslationX(const m4& m, float x, float tolerance)
@@ -286,6 +287,7 @@ TEST_F(ManipulatorDisplay, standardArrowDragTranslatesAlongXAndHoverTurnsTheArro
     }
     EXPECT_EQ(m.axisLabels[0].widget->getTextColorNormal(), VYR::CORE::color(255, 0, 0, 255));
     EXPECT_EQ(m.axisLabels[1].widget->getTextColorNormal(), VYR::CORE::color(0, 198, 0, 255));
+    EXPECT_EQ(m.axisLabels[2].widget->getTextColorNormal(), VYR::CORE::color(0, 0, 255, 255));
 
     // Hover over the +X arrow's head.
     const auto head = screenOf(m, p3(1.15f, 0, 0));

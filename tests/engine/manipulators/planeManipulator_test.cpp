@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/transformState.h"
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
@@ -67,6 +69,18 @@ TEST(referenceGrid, linesColoursAndAxes)
     EXPECT_EQ(draw.mode, RENDERING::renderer::DRAW_LINES);
     EXPECT_EQ(draw.world, m4::getTranslate(1, 2, 3));
     EXPECT_TRUE(m.grid->childWidgets().empty());
+
+    // Under a parent turned a quarter about z, the grid is moved by
+    // manipMatrix first, then turned with the parent: its origin lands on
+    // (1, 2, 3) turned, (-2, 1, 3).
+    RENDERING::transformState parent;
+    parent.initWorldMatrix(m4::getRotateDeg(90, p3(0, 0, 1)));
+    win.getRenderingContext()->getTransformStack()->pushTransformState(parent, false);
+    m.render(win.getRenderingContext());
+    win.getRenderingContext()->getTransformStack()->popTransformState(false);
+    const m4 turned = win.render.draws.back().world;
+    EXPECT_NEAR((p3(0, 0, 0) * turned - p3(-2, 1, 3)).length(), 0, 1e-5f);
+    EXPECT_NEAR((p3(1, 0, 0) * turned - p3(-2, 2, 3)).length(), 0, 1e-5f);
 }
 
 TEST(planeManipulator, picksWithoutMarkingAndDragsEveryArrow)
@@ -104,6 +118,8 @@ TEST(planeManipulator, picksWithoutMarkingAndDragsEveryArrow)
 TEST(planeManipulator, planesAreNotPickableAndScaleGrowsOnlyTheExtent)
 {
     planeManipulator m;
+    for (manipulatorArc* c : m.rotationControlCircles)
+        EXPECT_EQ(c->color.cV(), CORE::color(0, 0, 255, 255)); // blue circles
     // Straight down onto the Z circle through the XY plane at 30 degrees.
     const float R = std::sqrt(3.0f) / 2, a = 30 * 3.14159265f / 180;
     MATH::ray3<float> r = rayAt({R * std::cos(a), R * std::sin(a), 5}, {0, 0, -1});
@@ -161,6 +177,11 @@ TEST(arrowManipulator, initAndTheInertTransforms)
 {
     arrowManipulator m(p3(0, 0, 0), p3(1, 0, 0), 1.5f);
     EXPECT_EQ(m.disabledColor.cV(), CORE::color(176, 176, 176, 255));
+    // Red, cyan while dragged, yellow under the mouse.
+    const globalManipulatorArrow& a = *m.arrows[0];
+    EXPECT_EQ(a.headColor.cV(), CORE::color(255, 0, 0, 255));
+    EXPECT_EQ(a.bodyActiveColor.cV(), CORE::color(0, 255, 255, 255));
+    EXPECT_EQ(a.headHighlightColor.cV(), CORE::color(255, 255, 0, 255));
     m.manipMatrix = m4::getTranslate(4, 0, 0);
     m.init(p3(1, 1, 1), p3(0, 0, 3));
     EXPECT_FLOAT_EQ(m.getLength(), 3);

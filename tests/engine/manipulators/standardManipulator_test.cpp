@@ -81,9 +81,19 @@ TEST(standardManipulator, constructionState)
     }
     EXPECT_EQ(m.translationControlArrows[2]->bodyColor.cV(), CORE::color(0, 198, 0, 255));
     EXPECT_EQ(m.translationControlArrows[4]->headHighlightColor.cV(), CORE::color(255, 255, 0, 255));
+    // X red, Y green, Z blue: the circle about each axis and the arrows along it.
+    const CORE::color axisColours[3] = {{255, 0, 0, 255}, {0, 198, 0, 255}, {0, 0, 255, 255}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.rotationControlCircles[k]->color.cV(), axisColours[k]) << k;
+        EXPECT_EQ(m.translationControlArrows[2 * k]->headColor.cV(), axisColours[k]) << k;
+        EXPECT_EQ(m.translationControlArrows[2 * k + 1]->bodyColor.cV(), axisColours[k]) << k;
+    }
     ASSERT_EQ(m.transparentPlanes.size(), 3u);
     for (manipulatorPlane* p : m.transparentPlanes) {
         EXPECT_FALSE(p->enabled.cV());
+        // See-through from both sides.
+        EXPECT_TRUE(p->meshNode.blendState.enabled);
+        EXPECT_FALSE(p->meshNode.isCullingActive());
         EXPECT_NEAR((p->points[0].first - p->points[1].first).length(), 2, 1e-6f);
     }
     // Writing a manipulator colour recolours the linked handles.
@@ -159,6 +169,9 @@ TEST(standardManipulator, quarterTurnOfTheZCircleRotatesAboutTheCentre)
     expectNear(m.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)));
     EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-5f);
     EXPECT_NEAR((m.rotationControlCircles[0]->normal - p3(0, 1, 0)).length(), 0, 1e-5f);
+    // +y went to −x: the +Y arrow and the Y circle follow it.
+    EXPECT_NEAR((m.translationControlArrows[2]->direction.cV() - p3(-1, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.rotationControlCircles[1]->normal - p3(-1, 0, 0)).length(), 0, 1e-5f);
     EXPECT_NEAR(m.translationControlArrows[0]->bodyLength.cV(), 1.2f * R, 1e-4f);
 
     // reset brings back the unit handle at the origin.
@@ -167,6 +180,8 @@ TEST(standardManipulator, quarterTurnOfTheZCircleRotatesAboutTheCentre)
     EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(1, 0, 0)).length(), 0, 1e-6f);
     EXPECT_NEAR((m.rotationControlCircles[0]->normal - p3(1, 0, 0)).length(), 0, 1e-6f);
     EXPECT_NEAR((m.transparentPlanes[0]->points[0].first - p3(-1, -1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR(m.translationControlArrows[4]->bodyLength.cV(), 1.2f * R, 1e-5f);
+    EXPECT_NEAR(m.translationControlArrows[4]->headLength.cV(), 0.3f * 1.2f * R, 1e-5f);
 }
 
 TEST(standardManipulator, aRingDragThroughTheCentreSkipsThatStep)

@@ -6,6 +6,7 @@
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
+#include <array>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -37,6 +38,7 @@ struct probe : trsManipulator {
         init();
         inputEnabled = true;
     }
+    using trsManipulator::calcHitPoint;
     using trsManipulator::previousTrackballPoint;
     using trsManipulator::rotateToTrackballPoint;
 };
@@ -71,13 +73,45 @@ TEST(trsManipulator, initBuildsTheTreeAndFamiliesSwitchTogether)
     }
     EXPECT_EQ(m.rotateRings[0]->operation, 12);
     EXPECT_EQ(m.normalArrow->operation, 18);
-    EXPECT_TRUE(m.isScaleEnabled());
-    m.enableScale(false);
+    // Each arrow knows the line it moves along: its axis, and the normal.
+    m.setNormalDirection(p3(0, 0, 1));
     for (int k = 0; k < 3; ++k) {
-        EXPECT_FALSE(m.scaleCubes[k]->enabled.cV() || m.scaleCubes[k]->visible.cV());
-        EXPECT_FALSE(m.mirrorScaleCubes[k]->enabled.cV() || m.mirrorScaleCubes[k]->visible.cV());
+        p3 axis(0, 0, 0);
+        axis[k] = 1;
+        ASSERT_NE(m.translateArrows[k]->axisLine, nullptr);
+        EXPECT_EQ(m.translateArrows[k]->axisLine->direction, axis);
     }
-    EXPECT_TRUE(m.translateArrows[0]->visible.cV());
+    ASSERT_NE(m.normalArrow->axisLine, nullptr);
+    EXPECT_EQ(m.normalArrow->axisLine->direction, p3(0, 0, 1));
+
+    // Each switch turns its own family and the mirrored one off, and no other.
+    struct family {
+        void (trsManipulator::*enable)(bool);
+        std::array<manipulatorWidget*, 6> widgets;
+    } const families[] = {
+        {&trsManipulator::enableScale,
+            {m.scaleCubes[0], m.scaleCubes[1], m.scaleCubes[2], m.mirrorScaleCubes[0], m.mirrorScaleCubes[1],
+                m.mirrorScaleCubes[2]}},
+        {&trsManipulator::enableTranslation,
+            {m.translateArrows[0], m.translateArrows[1], m.translateArrows[2], m.mirrorTranslateArrows[0],
+                m.mirrorTranslateArrows[1], m.mirrorTranslateArrows[2]}},
+        {&trsManipulator::enableRotation,
+            {m.rotateRings[0], m.rotateRings[1], m.rotateRings[2], m.mirrorRotateRings[0], m.mirrorRotateRings[1],
+                m.mirrorRotateRings[2]}},
+    };
+    EXPECT_TRUE(m.isScaleEnabled());
+    for (std::size_t f = 0; f < 3; ++f) {
+        (m.*families[f].enable)(false);
+        for (std::size_t g = 0; g < 3; ++g)
+            for (manipulatorWidget* w : families[g].widgets) {
+                EXPECT_EQ(w->enabled.cV(), g > f) << f << " " << g;
+                EXPECT_EQ(w->visible.cV(), g > f) << f << " " << g;
+            }
+    }
+    EXPECT_FALSE(m.isTranslationEnabled());
+    m.enableTranslation(true);
+    EXPECT_TRUE(m.translateArrows[1]->visible.cV() && m.mirrorTranslateArrows[1]->enabled.cV());
+    EXPECT_FALSE(m.rotateRings[1]->visible.cV());
 }
 
 TEST(trsManipulator, arrowAndCubeDragsMoveThePositionAlongTheirAxis)
@@ -114,11 +148,28 @@ TEST(trsManipulator, arrowAndCubeDragsMoveThePositionAlongTheirAxis)
     m.mouseDown(cube);
     EXPECT_EQ(m.currentOperation, 7);
     EXPECT_EQ(m.currentHit.node, m.mirrorScaleCubes[0]);
+    EXPECT_EQ(m.index, -1); // the mirrored cube's own index
     MATH::ray3<float> further = rayAt({1 - 3.0f, 5, 5}, {0, -1, -1});
     m.mouseDrag(further);
     EXPECT_NEAR((m.position.cV() - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
     EXPECT_EQ(m.scaleFactors, p3(1, 1, 1));
     m.mouseUp();
+
+    // The Y and Z arrows, grabbed at 1.5 and dragged to 2.5, move the
+    // position by 1 along their own axes.
+    for (int k : {1, 2}) {
+        probe n;
+        p3 axis(0, 0, 0);
+        axis[k] = 1;
+        const p3 side = k == 1 ? p3(5, 0, 5) : p3(5, 5, 0);
+        MATH::ray3<float> onArrow = rayAt(side + axis * 1.5f, -side);
+        n.mouseDown(onArrow);
+        EXPECT_EQ(n.currentOperation, 1 + k);
+        MATH::ray3<float> along = rayAt(side + axis * 2.5f, -side);
+        n.mouseDrag(along);
+        EXPECT_NEAR((n.position.cV() - axis).length(), 0, 1e-5f) << k;
+        n.mouseUp();
+    }
 }
 
 TEST(trsManipulator, theNearestOfSeveralHitsIsTaken)
@@ -170,6 +221,37 @@ TEST(trsManipulator, ringDragTurnsAboutItsAxisAndKeepsItsScreenSize)
     const p3 grabbed = p3(1, 1, 0) * rot;
     EXPECT_GT(grabbed.y, grabbed.x + 0.5f);
     m.mouseUp();
+
+    // Moved, the gizmo keeps its screen size about its new position.
+    m.position = p3(1, 2, 3);
+    EXPECT_NEAR((p3(0, 0, 0) * m.transformMatrix - p3(1, 2, 3)).length(), 0, 1e-5f);
+    EXPECT_NEAR((p3(1, 0, 0) * m.transformMatrix - p3(1 + s, 2, 3)).length(), 0, 1e-4f);
+}
+
+TEST(trsManipulator, trackballPoints)
+{
+    // The view sphere of radius 6 about the origin.
+    consoleCapture console;
+    probe m;
+    m.viewSphere = MATH::sphere3<float>(p3(0, 0, 0), 6);
+    const float h = 3 * std::sqrt(2.0f);
+    struct row {
+        const char* name;
+        p3 eye, origin, direction, expected;
+    } const rows[] = {
+        // Through the middle: the sphere's near side.
+        {"on the sphere", {0, 0, -7}, {0, 0, -7}, {0, 0, 1}, {0, 0, -6}},
+        // Inside the threshold radius (10.77 here) yet past the sphere: the
+        // sphere point 45 degrees from the eye towards +x.
+        {"missing the sphere", {0, 0, -7}, {8, 0, -7}, {0, 0, 1}, {h, 0, -h}},
+        // No eye yet (the eye on the centre): the ray's origin stands in, and
+        // the point is where the ray crosses the plane facing it.
+        {"no eye", {0, 0, 0}, {10, 1, 2}, {-1, 0, 0}, {-0.5f, 1, 2}},
+    };
+    for (const row& r : rows) {
+        const p3 p = m.calcHitPoint(rayAt(r.origin, r.direction), r.eye);
+        EXPECT_NEAR((p - r.expected).length(), 0, 1e-4f) << r.name << ": " << p.x << " " << p.y << " " << p.z;
+    }
 }
 
 TEST(trsManipulator, trackballSteps)
