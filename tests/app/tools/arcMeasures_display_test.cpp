@@ -139,14 +139,13 @@ std::vector<point3f> crownsAlong(editMeshNode& arch, int n, bool lower)
     return best;
 }
 
+// Pixels of the curve's colour: pure blue, drawn unlit.
 int countBlue(const pt::Capture& c)
 {
     int n = 0;
     for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            const rgb v = c.rgb(x, y);
-            n += v[2] > 200 && v[0] < 60 && v[1] < 60;
-        }
+        for (int x = 0; x < c.width; ++x)
+            n += c.rgb(x, y) == rgb{0, 0, 255};
     return n;
 }
 

@@ -145,7 +145,7 @@ TEST_F(generalMeasuresTest, fivePointsGiveTwoDistancesSevenPointsTwoAnglesAndASh
     EXPECT_EQ(shownLabels(), 2);
     for (unsigned k = 0; k < 2; ++k) {
         const float d = (pointAt(2 * k) - pointAt(2 * k + 1)).length();
-        EXPECT_EQ(labelText(k), generalMeasures::labelText(d, "T283")) << k;
+        EXPECT_EQ(labelText(k), printedG(d) + " T283") << k;
         // Centred on the midpoint's projection.
         VYR::GUI::panel* p = tool->labelPanels[k];
         const pixel mid = project(view(), (pointAt(2 * k) + pointAt(2 * k + 1)) * 0.5f);
@@ -176,7 +176,7 @@ TEST_F(generalMeasuresTest, fivePointsGiveTwoDistancesSevenPointsTwoAnglesAndASh
     EXPECT_EQ(points(), 5u);
     EXPECT_GT((pointAt(0) - first).length(), 0.1f);
     EXPECT_NE(labelText(0), before);
-    EXPECT_EQ(labelText(0), generalMeasures::labelText((pointAt(0) - pointAt(1)).length(), "T283"));
+    EXPECT_EQ(labelText(0), printedG((pointAt(0) - pointAt(1)).length()) + " T283");
 
     // The angle tab clears the points.
     selectTab(1);
@@ -189,9 +189,17 @@ TEST_F(generalMeasuresTest, fivePointsGiveTwoDistancesSevenPointsTwoAnglesAndASh
     // Angles at points 2 and 5 (counting from 1).
     EXPECT_EQ(shownLabels(), 2);
     for (unsigned k = 0; k < 2; ++k) {
-        float value = 0;
-        ASSERT_TRUE(generalMeasures::angleValue(pointAt(3 * k), pointAt(3 * k + 1), pointAt(3 * k + 2), false, value));
-        EXPECT_EQ(labelText(k), generalMeasures::labelText(value, "T285")) << k;
+        // The angle between the arms, in degrees: atan2 of the cross and
+        // dot products, in double precision.
+        const point3f a = pointAt(3 * k), corner = pointAt(3 * k + 1), b = pointAt(3 * k + 2);
+        const double ux = a.x - corner.x, uy = a.y - corner.y, uz = a.z - corner.z;
+        const double vx = b.x - corner.x, vy = b.y - corner.y, vz = b.z - corner.z;
+        const double cross = std::hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx);
+        const double degrees = std::atan2(cross, ux * vx + uy * vy + uz * vz) * 180.0 / M_PI;
+        const std::string shown = labelText(k);
+        ASSERT_GT(shown.size(), 5u) << k;
+        EXPECT_EQ(shown.substr(shown.size() - 5), " T285") << k;
+        EXPECT_NEAR(std::stod(shown), degrees, 0.01) << shown;
         const pixel apex = project(view(), pointAt(3 * k + 1));
         VYR::GUI::panel* p = tool->labelPanels[k];
         const auto at = p->getAbsolutePos();

@@ -617,12 +617,16 @@ TEST_F(OcclusionInspection, contactDrawsRedFarTheModelColourAndShiftDoubleClickR
 
     doubleClick(at, true);
     ASSERT_TRUE(tooltipShown());
-    EXPECT_EQ(tool->tooltipLabel->getCaption(), gwOcclusionInspection::distanceCaption(expected));
+    EXPECT_EQ(tool->tooltipLabel->getCaption(), printedG(expected) + " mm");
     const float pw = tool->tooltipPanel->getWidth(), ph = tool->tooltipPanel->getHeight();
     EXPECT_EQ(pw, tool->tooltipLabel->getWidth() + 20.0f);
     EXPECT_EQ(ph, tool->tooltipLabel->getHeight() + 10.0f);
-    const auto place = gwOcclusionInspection::placeTooltip(
-        static_cast<float>(target->x), static_cast<float>(target->y), pw, ph, tool->getWidth(), tool->getHeight());
+    // The pick stands more than 80 pixels above the bottom edge and 200
+    // left of the right one: the panel fits whole with its top left corner
+    // 16 pixels right of and 16 below the cursor.
+    ASSERT_LT(ph, 64.0f);
+    ASSERT_LT(pw, 184.0f);
+    const float place[2] = {target->x + 16.0f, target->y - 16.0f - ph};
     EXPECT_EQ(tool->tooltipPanel->getPositionX(), place[0]);
     EXPECT_EQ(tool->tooltipPanel->getPositionY(), place[1]);
     // The panel shows on the screen: its pale yellow below and right of

@@ -277,7 +277,7 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     ASSERT_EQ(view->measure.controlPoints.size(), 2u);
     EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
     const float length = (view->measure.controlPoints[0].position - view->measure.controlPoints[1].position).length();
-    EXPECT_EQ(view->valueText(gwSection2D::PANEL_LENGTH), sectionGeometry::formatMillimetres(length));
+    EXPECT_EQ(view->valueText(gwSection2D::PANEL_LENGTH), printedG(length) + " mm");
     // Its panel wraps the caption with a margin.
     GUI::panel* lengthPanel = view->valuePanel(gwSection2D::PANEL_LENGTH);
     GUI::label* lengthLabel = view->valueLabels[gwSection2D::PANEL_LENGTH];
@@ -293,13 +293,41 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     // The overbite/overjet mode, switched on by the test: two values.
     view->setOverbiteOverjetMode(true);
     pumpFor(100);
-    const sectionGeometry::incisalConstruction incisal
-        = sectionGeometry::computeIncisalConstruction(outlines.front(), outlines.back());
-    ASSERT_TRUE(incisal.valid);
     EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_OVERBITE)->visible.cV());
     EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_OVERJET)->visible.cV());
-    EXPECT_EQ(view->valueText(gwSection2D::PANEL_OVERBITE), sectionGeometry::formatMillimetres(incisal.overbite()));
-    EXPECT_EQ(view->valueText(gwSection2D::PANEL_OVERJET), sectionGeometry::formatMillimetres(incisal.overjet()));
+    {
+        // By hand from the outlines: the overbite is the height from the
+        // upper outline's lowest vertex U down to the lower's highest; the
+        // overjet the depth from U back to the frontmost point where the
+        // lower outline crosses U's height (none: no overjet).
+        const MESH::editMesh& up = *outlines.front().getEditMesh();
+        const MESH::editMesh& low = *outlines.back().getEditMesh();
+        point3f u = up.vert.front().position;
+        for (const auto& v : up.vert)
+            if (v.position.y < u.y)
+                u = v.position;
+        double top = low.vert.front().position.y;
+        for (const auto& v : low.vert)
+            top = std::max(top, double(v.position.y));
+        double front = u.z;
+        bool crossed = false;
+        for (const auto& e : low.edge) {
+            const point3f& a = low.vert[e.v0].position;
+            const point3f& b = low.vert[e.v1].position;
+            if ((a.y - u.y) * (b.y - u.y) >= 0)
+                continue;
+            const double z = a.z + (double(u.y) - a.y) / (double(b.y) - a.y) * (double(b.z) - a.z);
+            front = crossed ? std::max(front, z) : z;
+            crossed = true;
+        }
+        auto shown = [&](int panel) {
+            const std::string text = view->valueText(panel);
+            EXPECT_EQ(text.substr(text.size() - 3), " mm") << text;
+            return std::stod(text);
+        };
+        EXPECT_NEAR(shown(gwSection2D::PANEL_OVERBITE), std::abs(u.y - top), 1e-3);
+        EXPECT_NEAR(shown(gwSection2D::PANEL_OVERJET), std::abs(u.z - front), 1e-3);
+    }
     shot("section_overbite");
 
     // Opacity: opaque models, or the black outlines alone.

@@ -7,7 +7,6 @@
 
 #include "app/frame/gToolboxes.h"
 #include "app/frame/toothNumbers.h"
-#include "app/tools/measuresToolSupport.h"
 #include "engine/gui/widgets/tab.h"
 #include "app/tools/teethMeasures.h"
 #include "engine/gui/panel.h"
@@ -104,13 +103,13 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
 
     // Position 0 preselected: tooth 48 in FDI, in the list and the toolbox.
     EXPECT_EQ(tool->selectedPosition(0), 0);
-    EXPECT_EQ(tool->lists[0]->getWidgetCaption(0), "48 - " + measuresTool::printfFormat("%3.2f", w) + " mm");
-    EXPECT_EQ(tool->lists[0]->getWidgetCaption(15), "38 - " + measuresTool::printfFormat("%3.2f", w) + " mm");
+    EXPECT_EQ(tool->lists[0]->getWidgetCaption(0), "48 - " + printedFixed(w, 2) + " mm");
+    EXPECT_EQ(tool->lists[0]->getWidgetCaption(15), "38 - " + printedFixed(w, 2) + " mm");
     EXPECT_EQ(tool->lists[0]->getWidgetCaption(16), text(2));
-    EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(tooltipOf(0), "48 - " + printedFixed(w, 3) + " mm");
     EXPECT_EQ(colourOf(0), gwMeasuresTeeth::MEASURED);
-    EXPECT_EQ(average(), text(99) + ": " + measuresTool::streamFormat(w) + " mm");
-    EXPECT_EQ(total(), text(98) + ": " + measuresTool::streamFormat(w) + " mm");
+    EXPECT_EQ(average(), text(99) + ": " + printedG(w) + " mm");
+    EXPECT_EQ(total(), text(98) + ": " + printedG(w) + " mm");
 
     // The list floats between the two points; the next slot opened on 47.
     shot("teeth_measured_molar");
@@ -138,7 +137,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_LT(tool->getSlotWidth(0), w * 0.75f);
     EXPECT_GT(tool->getSlotWidth(0), 0.0f);
     w = tool->getSlotWidth(0);
-    EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(tooltipOf(0), "48 - " + printedFixed(w, 3) + " mm");
     EXPECT_EQ(state(), STATE_TEETH_MEASURES);
     // Only Shift moves a point: a plain right drag that starts on one
     // leaves the width as it is.
@@ -154,9 +153,9 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     measure(c, d);
     ASSERT_TRUE(tool->isComplete(1));
     const float w1 = widthOf(tool->descriptors[1]);
-    EXPECT_EQ(tooltipOf(1), "47 - " + measuresTool::printfFormat("%3.3f", w1) + " mm");
-    EXPECT_EQ(total(), text(98) + ": " + measuresTool::streamFormat(w + w1) + " mm");
-    EXPECT_EQ(average(), text(99) + ": " + measuresTool::streamFormat((w + w1) / 2) + " mm");
+    EXPECT_EQ(tooltipOf(1), "47 - " + printedFixed(w1, 3) + " mm");
+    EXPECT_EQ(total(), text(98) + ": " + printedG(w + w1) + " mm");
+    EXPECT_EQ(average(), text(99) + ": " + printedG((w + w1) / 2) + " mm");
     tool->lists[1]->setItemSelect(0, true);
     pumpFor(100);
     EXPECT_EQ(colourOf(0), gwMeasuresTeeth::DUPLICATE);
@@ -204,7 +203,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     pumpFor(150);
     ASSERT_TRUE(tool->isComplete(0));
     EXPECT_EQ(tool->selectedPosition(0), 0);
-    EXPECT_EQ(tooltipOf(0), "48 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(tooltipOf(0), "48 - " + printedFixed(w, 3) + " mm");
 
     // Universal numbering: the lower arch reads 32 at position 0 down to 17.
     app->settings->crownNumeration = 1;
@@ -217,7 +216,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     pumpFor(100);
     for (int p = 0; p < 16; ++p)
         EXPECT_EQ(tool->lists[0]->getWidgetCaption(p).substr(0, 3), std::to_string(32 - p) + " ") << p;
-    EXPECT_EQ(tooltipOf(15), "17 - " + measuresTool::printfFormat("%3.3f", w) + " mm");
+    EXPECT_EQ(tooltipOf(15), "17 - " + printedFixed(w, 3) + " mm");
     EXPECT_EQ(colourOf(0), gwMeasuresTeeth::CLEARED);
     EXPECT_TRUE(tool->isActive(1));
     EXPECT_EQ(tool->selectedPosition(1), 0);
@@ -260,7 +259,7 @@ TEST_F(TeethMeasures, quicklyTypedShiftDoubleClicksPickTheirPoints)
     pumpFor(100);
     EXPECT_LT((slot.controlPoints[0].position - a).length(), 1.0f);
     EXPECT_LT((slot.controlPoints[1].position - b).length(), 1.0f);
-    EXPECT_EQ(total(), text(98) + ": " + measuresTool::streamFormat(widthOf(slot)) + " mm");
+    EXPECT_EQ(total(), text(98) + ": " + printedG(widthOf(slot)) + " mm");
     shot("teeth_quick_shift_double_clicks");
 }
 

@@ -31,6 +31,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,6 +61,23 @@ struct pixel {
 // ones (a few tenths of a millimetre of contact) while the front teeth stay
 // apart by up to a few millimetres.
 inline matrix4f occlusionTransform() { return matrix4f::getTranslate(0.0f, PLENVUE_OCCLUSION_LIFT, 0.0f); }
+
+// A number as the C library prints it: "%g" (six significant digits,
+// trailing zeros dropped) or with a fixed count of decimals. The expected
+// captions of measured values come from here, apart from the tools' own
+// formatting.
+inline std::string printedG(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+inline std::string printedFixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
 
 // Starting the main window is the slow part of a test (seconds under the
 // sanitizers): the tests of one suite share one window. A test that passed
