@@ -62,11 +62,11 @@ TEST(databaseWorkSheet, theStoreAndTheSavedCasesShareOneDataFolder)
 
 TEST(databaseWorkSheet, passesCaseCodesAndPathsOfTheWorksheet)
 {
-    orthoWorkSheet sheet;
-    databaseWorkSheet link(sheet);
+    casetest::caseTestHost host;
+    databaseWorkSheet link(host.sheet);
     EXPECT_EQ(link.formatCaseCode(7), "C-00007");
     EXPECT_EQ(link.formatCaseCode(123456), "C-123456");
-    EXPECT_EQ(link.getCaseFilePath("C-00007/case.xml"), sheet.getCaseFilePath("C-00007/case.xml"));
+    EXPECT_EQ(link.getCaseFilePath("C-00007/case.xml"), host.savedCases() + "C-00007/case.xml");
     int number = 0, version = 0;
     std::vector<std::string> upper, lower;
     EXPECT_FALSE(link.readCaseFromFile("/nonexistent/case.xml", number, version, upper, lower));

@@ -449,6 +449,17 @@ TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
     choose(db->otherPatientList, 0);
     EXPECT_FALSE(db->patientLink->enabled.cV());
     EXPECT_TRUE(db->patientDelete->enabled.cV());
+
+    // A deleted surgery leaves the store and the list.
+    const std::string surgery = db->surgeryList->getItemCaptionSelect();
+    ASSERT_EQ(surgery.substr(0, 5), "S-001");
+    boxes->expectMessageBox("text 206" + surgery + "?", plat::win::IDYES);
+    click(db->surgeryDelete);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    ASSERT_TRUE(store.selectSurgery("S-001"));
+    EXPECT_EQ(store.row[0], "");
+    EXPECT_EQ(db->surgeryItems.count("S-001"), 0u);
+    EXPECT_EQ(db->surgeryList->getWidgetsCount(), 0);
 }
 
 // The case form: the chosen patient's cases and the unassigned ones in two

@@ -77,15 +77,17 @@ TEST_F(orthoipadTest, sizeMagicEmptyStringsAndTrailingBytes)
         const char* what;
         std::size_t padTo;
         std::int32_t magic;
-        bool emptyString;
+        // The surgery's length in bytes (-1: as the sample has it).
+        int surgeryLength;
         bool opens;
     };
     const row rows[] = {
-        {"1023 bytes", 1023, 1269907, false, false},
-        {"1024 bytes", 1024, 1269907, false, true},
-        {"bytes after the transforms", 5000, 1269907, false, true},
-        {"magic 00 13 60 93", 1024, static_cast<std::int32_t>(0x93601300u), false, false},
-        {"an empty string", 1024, 1269907, true, true},
+        {"1023 bytes", 1023, 1269907, -1, false},
+        {"1024 bytes", 1024, 1269907, -1, true},
+        {"bytes after the transforms", 5000, 1269907, -1, true},
+        {"magic 00 13 60 93", 1024, static_cast<std::int32_t>(0x93601300u), -1, false},
+        {"an empty string", 1024, 1269907, 0, true},
+        {"a string of 64 KiB", 0, 1269907, 65536, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -93,10 +95,11 @@ TEST_F(orthoipadTest, sizeMagicEmptyStringsAndTrailingBytes)
         ipadFile file = sampleIpadFile();
         file.padTo = r.padTo;
         file.magic = r.magic;
-        if (r.emptyString)
-            file.strings[1].clear();
+        if (r.surgeryLength >= 0)
+            file.strings[1].assign(static_cast<std::size_t>(r.surgeryLength), 's');
         std::string bytes = ipadBytes(file);
-        bytes.resize(r.padTo);
+        if (r.padTo != 0)
+            bytes.resize(r.padTo);
         const fs::path path = fresh.root / "case.orthoipad";
         writeBytes(path, bytes);
         openOrthoipadCaseFile(path.string(), fresh.sheet, STATE_WORK);

@@ -217,6 +217,10 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
     const example examples[] = {
         {"around the centre", {{-10, 1.0f, -10}, {10, 1.5f, -10}, {0, 2.0f, 10}}, true},
         {"beside the centre", {{5, 1.0f, -10}, {10, 1.5f, 0}, {5, 2.0f, 10}}, false},
+        // The same posts turned 45 degrees about the vertical: the plate
+        // tips about a line across the x and z axes.
+        {"beside the centre, turned",
+            {{10.6066f, 1.0f, -3.5355f}, {7.0711f, 1.5f, 7.0711f}, {-3.5355f, 2.0f, 10.6066f}}, false},
         // Steep tips of one height, each on a sample of the 0.05 mm grid
         // (which starts at the lowest base corner): three contacts alone,
         // a triangle around the centre.
@@ -255,6 +259,10 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
             EXPECT_EQ(bite.contacts.size(), e.contacts);
         }
         plate.transform(bite.motion());
+        // Moved rigidly: its sides and its diagonal keep their lengths.
+        EXPECT_NEAR((plate.vPos(b) - plate.vPos(a)).length(), 30.0f, 1e-3f);
+        EXPECT_NEAR((plate.vPos(d) - plate.vPos(a)).length(), 30.0f, 1e-3f);
+        EXPECT_NEAR((plate.vPos(c) - plate.vPos(a)).length(), 30.0f * std::sqrt(2.0f), 1e-3f);
         // The plate's height over a point of the x-z plane.
         const auto p0 = plate.vPos(a), p1 = plate.vPos(b), p2 = plate.vPos(c);
         const auto n = (p1 - p0).cross(p2 - p0);
@@ -265,12 +273,13 @@ TEST(sampleBite, aPlateSettlesOnPostsAroundItsCentreAndTipsOffPostsBesideIt)
             for (const post& p : e.posts)
                 EXPECT_NEAR(above(p), 0.05f, e.within) << p.x << ", " << p.z;
         } else {
-            // Tipped to the bound about the two tips at x = 5, off the third.
+            // Tipped to the bound about the first and the last tip, off the
+            // middle one.
             EXPECT_NEAR(bite.tiltDegrees(), sampleBite::MAX_TILT_DEGREES, 0.01);
             EXPECT_NEAR(above(e.posts[0]), 0.05f, 0.02f);
             EXPECT_NEAR(above(e.posts[2]), 0.05f, 0.02f);
             EXPECT_GT(above(e.posts[1]), 0.5f);
-            // Tipped towards the centre's side, -x.
+            // Tipped towards the centre's side (-x; -x-z turned).
             EXPECT_LT(plate.vPos(a).y, plate.vPos(b).y);
         }
     }

@@ -284,14 +284,20 @@ TEST(applicationSettings, resetDisplayOnlyShowsTheTrackball)
 
     // A bare interface starts from the same colours as the settings.
     applicationSettingsInterface base;
-    const applicationSettings defaults;
-    EXPECT_EQ(base.backgroundColor0, defaults.backgroundColor0);
-    EXPECT_EQ(base.backgroundColor1, defaults.backgroundColor1);
+    EXPECT_EQ(base.backgroundColor0, color(179, 209, 237, 255));
+    EXPECT_EQ(base.backgroundColor1, color(255, 255, 255, 255));
     base.displayShading = 1;
     base.displayRenderFlags = VYR::SYSTEM::flags<int>(2);
     base.resetDisplay();
     EXPECT_EQ(base.displayShading.cV(), 0u);
     EXPECT_EQ(base.displayRenderFlags.cV(), VYR::SYSTEM::flags<int>(3));
+    // It keeps no file: loading and saving succeed and touch nothing.
+    const fs::path none = scratch("bare interface.xml");
+    fs::remove(none);
+    EXPECT_TRUE(base.load(none.string()));
+    EXPECT_TRUE(base.save(none.string()));
+    EXPECT_FALSE(fs::exists(none));
+    EXPECT_EQ(base.backgroundColor0, color(179, 209, 237, 255));
 }
 
 TEST(applicationSettings, theUsersFileIsSeededFromTheCopyBesideTheProgram)

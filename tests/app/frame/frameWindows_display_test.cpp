@@ -96,9 +96,7 @@ TEST_F(frameWindows, theLanguageWindowWritesTheClickedLanguageAndCloses)
     applicationSettings written;
     ASSERT_TRUE(written.load(settingsFile));
     EXPECT_EQ(written.language, 1);
-    applicationSettings defaults;
-    defaults.resetDefaults();
-    EXPECT_EQ(written.backgroundColor0, defaults.backgroundColor0);
+    EXPECT_EQ(written.backgroundColor0, CORE::color(179, 209, 237, 255));
 
     // A file whose language is out of range keeps its other values.
     {
@@ -221,7 +219,7 @@ TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
     }
     EXPECT_EQ(window->editBackground0.cV(), CORE::color(179, 209, 237, 255));
     EXPECT_EQ(window->editBackground1.cV(), CORE::color(255, 255, 255, 255));
-    EXPECT_EQ(window->editMaterial.frontDiffuse.cV(), window->defaultMaterial.frontDiffuse.cV());
+    EXPECT_EQ(window->editMaterial.frontDiffuse.cV(), CORE::color(120, 120, 120, 255));
     window->closeWindow();
     program.app.runPass();
 }
@@ -390,7 +388,7 @@ TEST_F(frameWindows, aPreviewShowsItsModelAndItsToolbarWakesUnderTheMouse)
 
     // Faded until the mouse is over the toolbar, also over one of its items.
     for (GUI::item* it : preview->items)
-        EXPECT_EQ(it->getIconColorNormal().a, gwPreview::FADED_ALPHA);
+        EXPECT_EQ(it->getIconColorNormal().a, 25);
     const int height = host->getRenderingContext()->height.cV();
     const auto [ix, iy] = centreOf(preview->items[gwPreview::SHADING_FLAT], height);
     const std::string xid = xidOf(*host);
@@ -398,7 +396,7 @@ TEST_F(frameWindows, aPreviewShowsItsModelAndItsToolbarWakesUnderTheMouse)
     ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == 255; }))
         << "the toolbar stays faded";
     ASSERT_EQ(pt::xdotoolOn(xid, {"mousemove", "--window", "--sync", "200", "200"}), 0);
-    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == gwPreview::FADED_ALPHA; }));
+    ASSERT_TRUE(pumpUntil([&] { return preview->items[0]->getIconColorNormal().a == 25; }));
 
     // The box fills the middle of the window; the corners are background.
     pumpFor(200);

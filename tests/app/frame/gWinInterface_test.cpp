@@ -2,6 +2,8 @@
 
 #include "app/frame/gAxis.h"
 #include "app/frame/gwAppWindowInterface.h"
+#include "engine/gui/panel.h"
+#include "engine/postprocessing/triMesh.h"
 #include "engine/rendering/renderStacks.h"
 #include "tests/app/frame/frameTestSupport.h"
 #include "tests/engine/gui/guiTestSupport.h"
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,48 @@ TEST_F(borrowedCamera, whicheverWindowGoesFirstTheOtherNeverReadsWhatWentWithIt)
             // The camera lets go of the context that went with the borrower.
             EXPECT_EQ(camera->getRenderingContext(), nullptr);
             ASSERT_TRUE(gui->erase(ownerId));
+        }
+    }
+}
+
+// A work window shows only its picture, with the axis gizmo in its corner:
+// each axis an arrow of a head 0.12 and a shaft 0.025 across, round about
+// its own axis, from the origin to at most 0.95 along it; the captions
+// "X-Axis", "Y-Axis" and "Z-Axis" in red, green and blue.
+TEST_F(borrowedCamera, aWorkWindowShowsOnlyItsPictureAndTheAxisGizmo)
+{
+    gwAppWindowInterface* window = add(nullptr);
+    EXPECT_TRUE(window->isOnlyClientArea());
+    gAxis* gizmo = window->axisGizmo;
+    ASSERT_NE(gizmo, nullptr);
+    const char* const texts[3] = {"X-Axis", "Y-Axis", "Z-Axis"};
+    const CORE::color colours[3] = {{255, 0, 0, 255}, {0, 198, 0, 255}, {0, 0, 255, 255}};
+    const float radii[2] = {0.06f, 0.0125f}; // head, shaft
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(texts[i]);
+        ASSERT_NE(gizmo->captions[i], nullptr);
+        EXPECT_EQ(gizmo->captions[i]->getCaption(), texts[i]);
+        EXPECT_EQ(gizmo->captions[i]->getTextColorNormal(), colours[i]);
+        for (int part = 0; part < 2; ++part) {
+            MESH::POSTPROCESSING::triMesh* mesh = gizmo->axes[i][part];
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_GT(mesh->vn(), 0u);
+            float widest = 0, lowest = 1e9f, highest = -1e9f;
+            double across0 = 0, across1 = 0;
+            for (unsigned v = 0; v < mesh->vn(); ++v) {
+                const auto p = mesh->vPos(v);
+                const float a = p[(i + 1) % 3], b = p[(i + 2) % 3];
+                widest = std::max(widest, std::hypot(a, b));
+                across0 += a;
+                across1 += b;
+                lowest = std::min(lowest, p[i]);
+                highest = std::max(highest, p[i]);
+            }
+            EXPECT_NEAR(widest, radii[part], 1e-4f) << part;
+            EXPECT_NEAR(across0 / mesh->vn(), 0.0, 1e-4) << part;
+            EXPECT_NEAR(across1 / mesh->vn(), 0.0, 1e-4) << part;
+            EXPECT_GE(lowest, -1e-4f) << part;
+            EXPECT_LE(highest, 0.95f + 1e-4f) << part;
         }
     }
 }

@@ -110,6 +110,48 @@ TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
     EXPECT_FALSE(form->previews[0]->placeholder->visible.cV());
 }
 
+// The three slots stand side by side across the form, each a third of its
+// width, the middle one taking what the other two leave where the flags ask;
+// an empty slot says which scan it waits for.
+TEST_F(loadModelsForm, theSlotsStandSideBySideAndSayWhatTheyWaitFor)
+{
+    writeDataXml(scans);
+    for (const int flags : {0, int(gwLoadModelsForm::MIDDLE_TAKES_REST)}) {
+        SCOPED_TRACE(flags);
+        gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC | flags);
+        tick();
+        gui->render();
+        tick();
+        form->resize();
+        const auto columns = [&](GUI::widget* parent, const std::array<GUI::widget*, 3>& slot) {
+            const auto margin = parent->getMargin();
+            const float left = parent->getAbsolutePos().x + margin.x;
+            const float inner = parent->getWidth() - (margin.x + margin.y);
+            float start[3], end[3];
+            for (int i = 0; i < 3; ++i) {
+                start[i] = slot[i]->getAbsolutePos().x;
+                end[i] = start[i] + slot[i]->getWidth();
+            }
+            EXPECT_NEAR(start[0], left, 1.5f);
+            EXPECT_NEAR(end[2], left + inner, 1.5f);
+            EXPECT_NEAR(start[1] + end[1], 2 * left + inner, 1.5f); // the middle one centred
+            if (flags == 0) {
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(end[i] - start[i], 0.33f * inner, 1.5f) << i;
+            } else {
+                EXPECT_NEAR(start[1], end[0], 1.5f);
+                EXPECT_NEAR(end[1], start[2], 1.5f);
+            }
+        };
+        columns(form->panelPreview, {form->previews[0], form->previews[1], form->previews[2]});
+        columns(form->panelForm, {form->slotPanels[0], form->slotPanels[1], form->slotPanels[2]});
+        EXPECT_EQ(form->previews[0]->placeholder->getCaption(), "t106");
+        EXPECT_EQ(form->previews[1]->placeholder->getCaption(), "t107");
+        EXPECT_EQ(form->previews[2]->placeholder->getCaption(), "t107");
+        ASSERT_TRUE(gui->erase(form->getId()));
+    }
+}
+
 TEST_F(loadModelsForm, withoutTheArcFlagStumpsAreStillListed)
 {
     writeDataXml(scans);

@@ -133,6 +133,34 @@ TEST_F(preview, keysActOnlyWhileTheirItemIsEnabled)
     EXPECT_EQ(flagsOf(p), meshInterface::RENDER_FACES | meshInterface::RENDER_EDGES);
 }
 
+// A click on a toolbar item, delivered as the window delivers it, runs the
+// item's command.
+TEST_F(preview, aClickOnAToolbarItemRunsItsCommand)
+{
+    gwPreview* p = make<gwPreview>();
+    ASSERT_TRUE(p->loadStl(box("box.stl", 1, 1, 1)));
+    const auto clickOn = [&](int item) {
+        queue(gui_testing::IN::MOUSE_LEFT_CLICK, p->items[item]);
+        tick();
+    };
+    const float start = p->camera->getScaleFactor().x;
+    clickOn(gwPreview::MAGNIFY_IN);
+    const float in = p->camera->getScaleFactor().x;
+    EXPECT_GT(in, start);
+    clickOn(gwPreview::MAGNIFY_OUT);
+    EXPECT_LT(p->camera->getScaleFactor().x, in);
+    clickOn(gwPreview::PERSPECT_PROJ);
+    EXPECT_TRUE(p->isPerspective());
+    clickOn(gwPreview::PARALLEL_PROJ);
+    EXPECT_FALSE(p->isPerspective());
+    clickOn(gwPreview::SHOW_EDGES);
+    EXPECT_EQ(flagsOf(p), meshInterface::RENDER_FACES | meshInterface::RENDER_EDGES);
+    clickOn(gwPreview::SHADING_FLAT);
+    EXPECT_EQ(p->models.front().surfaceDisplayMode.cV(), 0u);
+    clickOn(gwPreview::SHADING_SMOOTH);
+    EXPECT_EQ(p->models.front().surfaceDisplayMode.cV(), 1u);
+}
+
 TEST_F(preview, aCopyKeepsTheNodesTransformAndTheToolbarFades)
 {
     gwPreview* p = make<gwPreview>();
@@ -147,7 +175,7 @@ TEST_F(preview, aCopyKeepsTheNodesTransformAndTheToolbarFades)
     EXPECT_EQ(p->models.size(), 1u);
 
     for (GUI::item* it : p->items)
-        EXPECT_EQ(it->getIconColorNormal().a, gwPreview::FADED_ALPHA);
+        EXPECT_EQ(it->getIconColorNormal().a, 25);
     p->showToolbar();
     for (GUI::item* it : p->items)
         EXPECT_EQ(it->getIconColorNormal().a, 255);

@@ -82,8 +82,13 @@ TEST(viewPresets, theFitCentresTheBoxAndAnEmptyOneCountsAsItsCorners)
 
 TEST(viewPresets, theToolViewFitIsTheHalfUnitFitAndAnEmptyBoxScalesByAHalf)
 {
-    const MATH::axisAlignedBox3<float> box(0, 0, 0, 10, 20, 20);
-    EXPECT_EQ(viewFitTransform(box), fitTransform(box, 0.5f));
+    // Centre (5, 10, 10) to the origin, diagonal 30 to 0.5, x mirrored.
+    const m4 fit = viewFitTransform(MATH::axisAlignedBox3<float>(0, 0, 0, 10, 20, 20));
+    EXPECT_NEAR((p3(5, 10, 10) * fit).length(), 0.0f, 1e-6f);
+    const p3 corner = p3(10, 20, 20) * fit;
+    EXPECT_NEAR(corner.x, -5.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(corner.y, 10.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(corner.z, 10.0f / 60.0f, 1e-6f);
     EXPECT_EQ(viewFitTransform(MATH::axisAlignedBox3<float>()), m4::getScale(-0.5f, 0.5f, 0.5f));
 }
 
@@ -188,6 +193,8 @@ TEST_F(sixViews, sixCellsWithTheirDirectionsAndArchesShownOnlyInState30)
         EXPECT_EQ(cell->showMode.cV(), table[i].show) << i;
         EXPECT_EQ(cell->getParent(), views->panel);
         EXPECT_EQ(cell->camera, nullptr);
+        // A bare picture: no border, caption bar or window buttons.
+        EXPECT_TRUE(cell->isOnlyClientArea()) << i;
     }
     ASSERT_NE(views->camera, nullptr);
     EXPECT_FALSE(views->camera->manipulatorVisible.cV());

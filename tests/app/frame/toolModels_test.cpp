@@ -29,7 +29,7 @@ TEST(toolModels, copiesFollowTheDisplaySwitchesAndTheMeasuresSizeIsTheDiagonalOv
     EXPECT_EQ(sections.names, (std::vector<std::string>{"", ""}));
     EXPECT_EQ(sections.flags, (std::vector<bool>{false, false}));
     EXPECT_EQ(sections.colours, (std::vector<CORE::color>{{0, 255, 0, 255}, {255, 0, 0, 255}}));
-    EXPECT_EQ(sections.models[0]->fn(), upper.fn());
+    EXPECT_EQ(sections.models[0]->fn(), 12u);
     program.settings.displayShading = 0;
     EXPECT_EQ(sections.models[1]->surfaceDisplayMode.cV(), 0u);
     program.settings.displayShading = 1;
