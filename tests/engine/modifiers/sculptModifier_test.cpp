@@ -105,6 +105,28 @@ TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
     stroke({{0, 0}});
     EXPECT_NEAR(z(vertexAt(29, 20)), 0.01f, 1e-5f);
     EXPECT_EQ(z(vertexAt(30, 20)), 0.0f);
+    // Every vertex normal follows the step, those of the unmoved vertices
+    // around it too: the sum of the unit normals of its triangles.
+    std::vector<P> sum(surface.vn(), P{0, 0, 0});
+    for (unsigned f = 0; f < surface.fn(); ++f) {
+        const P a = surface.vPos(surface.fV(f, 0)), b = surface.vPos(surface.fV(f, 1)),
+                c = surface.vPos(surface.fV(f, 2));
+        const P n = (b - a).unitCross(c - a);
+        for (unsigned k = 0; k < 3; ++k)
+            sum[surface.fV(f, k)] = sum[surface.fV(f, k)] + n;
+    }
+    for (unsigned v = 0; v < surface.vn(); ++v) {
+        const P expected = P(sum[v]).normalize();
+        for (int a = 0; a < 3; ++a)
+            ASSERT_NEAR(surface.vNor(v)[a], expected[a], 0.01f) << v;
+    }
+
+    // Selecting faces redraws the selection overlay.
+    auto& mesh = *surface.getEditMesh();
+    mesh.renderCacheValid[VYR::MESH::editMesh::CACHE_OVERLAY] = true;
+    m.operation = 3;
+    stroke({{0, 0}});
+    EXPECT_FALSE(mesh.renderCacheValid[VYR::MESH::editMesh::CACHE_OVERLAY]);
 }
 
 TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
@@ -125,6 +147,27 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     descriptor.referenceNodes = {nullptr};
     stroke({{0, 0}}, 10);
     EXPECT_NEAR(z(vertexAt(20, 20)), 0.25f, 1e-5f);
+
+    // The band lies along the normal of the reference: 0.03 under the
+    // surface, a step of 0.01 ends 0.04 above it, inside.
+    editMeshNode below;
+    grid(below, N);
+    below.getEditMesh()->translate(P{0, 0, -0.03f});
+    descriptor.referenceNodes = {&below};
+    m.brushStrength = 0.01f;
+    stroke({{0.8f, -0.8f}});
+    EXPECT_NEAR(z(vertexAt(36, 4)), 0.01f, 1e-6f);
+
+    // Sliding along the reference keeps a vertex on the band's floor, where
+    // it is allowed: it moves the whole step.
+    const std::vector<P> sideways(surface.vn(), P{1, 0, 0});
+    descriptor.directionFields = {&sideways};
+    descriptor.referenceNodes = {&reference};
+    m.directionMode = 3;
+    m.brushFalloff = false;
+    const P start = surface.vPos(vertexAt(36, 36));
+    stroke({{0.8f, 0.8f}});
+    EXPECT_EQ(surface.vPos(vertexAt(36, 36)), (P{start.x + 0.01f, start.y, 0}));
 }
 
 TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
@@ -153,6 +196,16 @@ TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
     descriptor.referenceNodes = {&lifted};
     stroke({{0.6f, -0.6f}});
     EXPECT_FLOAT_EQ(z(vertexAt(32, 8)), 0.01f);
+
+    // A flat part lying on a reference whose vertices sit elsewhere in the
+    // same plane smooths to itself: only a vertex below it is put onto it.
+    editMeshNode aside;
+    grid(aside, N);
+    aside.getEditMesh()->translate(P{0.01f, 0, 0});
+    descriptor.referenceNodes = {&aside};
+    stroke({{-0.6f, 0.6f}});
+    EXPECT_NEAR(surface.vPos(vertexAt(8, 32)).x, -0.6f, 1e-5f);
+    EXPECT_EQ(z(vertexAt(8, 32)), 0.0f);
 }
 
 TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
@@ -183,6 +236,9 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     EXPECT_EQ(heights(), afterFirst);
     ASSERT_TRUE(descriptor.undoStack.undo());
     EXPECT_EQ(heights(), flat);
+    // The faces turn back up with their vertices.
+    for (unsigned f = 0; f < surface.fn(); ++f)
+        ASSERT_NEAR(surface.fNor(f).z, 1.0f, 1e-3f) << f;
     EXPECT_FALSE(descriptor.undoStack.undo());
     ASSERT_TRUE(descriptor.undoStack.redo());
     ASSERT_TRUE(descriptor.undoStack.redo());
@@ -201,6 +257,24 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     rebuilt.brushRadius = 0.5f;
     rebuilt.brushStrength = 0.05f;
     m.brushStrength = 0.05f;
+    // Every leaf box of the face tree holds the corners of its faces.
+    const auto faceBoxesHold = [&] {
+        const auto* faces = surface.getEditMesh()->faceTree;
+        if (!faces)
+            return false;
+        for (const auto& n : faces->tree.nodes) {
+            if (!n.isLeaf())
+                continue;
+            for (std::int32_t k = n.first; k <= n.last; ++k)
+                for (unsigned c = 0; c < 3; ++c)
+                    for (int a = 0; a < 3; ++a) {
+                        const float p = surface.vPos(surface.fV(faces->tree.indices[k], c))[a];
+                        if (p < n.min[a] || p > n.max[a])
+                            return false;
+                    }
+        }
+        return true;
+    };
     R r(P{0, 0, 10}, P{0, 0, -1});
     m.onMouseDragEnter(0, 0, r);
     rebuilt.onMouseDragEnter(0, 0, r);
@@ -209,6 +283,7 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
         m.onMouseDrag(0, 0, r);
         twin.computeVABBTree(40);
         rebuilt.onMouseDrag(0, 0, r);
+        ASSERT_TRUE(faceBoxesHold()) << k;
     }
     for (unsigned v = 0; v < surface.vn(); ++v)
         ASSERT_NEAR(z(v), twin.vPos(v).z, 1e-5f) << v;
@@ -256,6 +331,11 @@ TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
     m.arrowColor = blue;
     EXPECT_EQ(m.getDirectionArrow().headColor.cV(), blue);
     EXPECT_EQ(m.getDirectionArrow().bodyColor.cV(), blue);
+    // The arrow shows unless turned off; the brush is pale blue.
+    EXPECT_TRUE(m.getDirectionArrow().visible.cV());
+    m.showArrow = false;
+    EXPECT_FALSE(m.getDirectionArrow().visible.cV());
+    EXPECT_EQ(m.brushColor.cV(), VYR::CORE::color(160, 160, 255, 255));
 }
 
 TEST_F(brush, smoothingTakesAVertexToTheMeanOfItsEdgesEnds)
@@ -290,11 +370,19 @@ TEST_F(brush, aMirrorShowsEachStepAtItsNextDraw)
     stroke({{0, 0}});
     mirror.render(&context);
     // The highest point drawn is the top of the bump.
-    float top = 0;
-    for (const auto& chunk : mirror.getEditMesh()->chunkLists[VYR::MESH::editMesh::CHUNK_SURFACE]) {
-        const auto positions = renderer.floats(&chunk->vertices, 0x800);
-        for (std::size_t k = 2; k < positions.size(); k += 3)
-            top = std::max(top, positions[k]);
-    }
-    EXPECT_NEAR(top, 0.01f, 1e-6f);
+    const auto top = [&] {
+        float highest = 0;
+        for (const auto& chunk : mirror.getEditMesh()->chunkLists[VYR::MESH::editMesh::CHUNK_SURFACE]) {
+            const auto positions = renderer.floats(&chunk->vertices, 0x800);
+            for (std::size_t k = 2; k < positions.size(); k += 3)
+                highest = std::max(highest, positions[k]);
+        }
+        return highest;
+    };
+    EXPECT_NEAR(top(), 0.01f, 1e-6f);
+    // Undo flattens the mirror as well, and its next draw shows it.
+    ASSERT_TRUE(descriptor.undoStack.undo());
+    EXPECT_EQ(mirror.vPos(vertexAt(20, 20)).z, 0.0f);
+    mirror.render(&context);
+    EXPECT_EQ(top(), 0.0f);
 }
