@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace VYR;
 using VYR::MESH::EDITING::editMeshNode;
@@ -26,6 +27,14 @@ constexpr unsigned NONE = polylineDescriptor::NONE;
 
 struct modifier : polylineControlPointPositionModifier {
     using manipulator::projectPoint;
+    using polylineControlPointPositionModifier::moveControlPoint;
+    // The window positions a tool sliding the point its own way is given.
+    std::vector<std::pair<int, int>> slides;
+    void moveControlPoint(int x, int y, const ray& r) override
+    {
+        slides.emplace_back(x, y);
+        polylineControlPointPositionModifier::moveControlPoint(x, y, r);
+    }
 };
 
 // A square of side 2·half at depth z, facing the camera, as two triangles.
@@ -130,6 +139,13 @@ TEST_F(rig, doubleClicksAddAndRemovePointsOnTheSurface)
 TEST_F(rig, removingPointZeroOfThreeMakesTheLastCurrentAndFirstColourMoves)
 {
     place({{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}});
+    // A double click on a widget of a tool's own, not a handle, removes
+    // nothing and adds nothing.
+    MESH::EDITING::MANIPULATOR::manipulatorSphere marker(P{0, 1, -1}, 0.3f, CORE::color(0, 0, 255, 255), CORE::color(0, 0, 255, 255));
+    m.addManipulatorWidget(&marker);
+    doubleClick({0, 1, -1});
+    EXPECT_EQ(line.controlPoints.size(), 3u);
+    marker.disconnect(&m);
     m.removeControlPoint(0);
     ASSERT_EQ(line.controlPoints.size(), 2u);
     EXPECT_EQ(line.currentControlPoint.cV(), 1u);
@@ -171,11 +187,15 @@ TEST_F(rig, insertsNearASegmentAppendsOnTheClosingOneAndRespectsTheLimits)
     EXPECT_EQ(m.getSlavesCount(), slaves);
     doubleClick({2, 0, 0});
     EXPECT_EQ(line.controlPoints.size(), 7u);
+    // Near the closing segment (6 -> 0) still appends.
+    doubleClick({-2, -1, 0});
+    ASSERT_EQ(line.controlPoints.size(), 8u);
+    EXPECT_TRUE(near(line.controlPoints[7].position, {-2, -1, 0}));
 
     m.insertOnly = false;
-    m.maxControlPoints = 7;
+    m.maxControlPoints = 8;
     doubleClick({0.5f, 0.5f, 0});
-    EXPECT_EQ(line.controlPoints.size(), 7u);
+    EXPECT_EQ(line.controlPoints.size(), 8u);
 }
 
 TEST_F(rig, distanceLimitsAndDraggingOverTheSurfaceLayDownSpacedPoints)
@@ -207,8 +227,13 @@ TEST_F(rig, draggingAHandleSlidesItsPointOverItsOwnMeshAndCountsDragState)
     m.dragState.registerEventOnChangeValue(
         SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&counter::hit>(&c)));
 
-    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-1, 0, 0});
+    // Picked at a whole window pixel, which the slide is given too.
+    const P grab = at({-1, 0, 0});
+    const int gx = int(std::lround(grab.x)), gy = int(std::lround(grab.y));
+    win.fire(IN::MOUSE_LEFT_DRAG_ENTER, float(gx), float(gy));
     EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    ASSERT_FALSE(m.slides.empty());
+    EXPECT_EQ(m.slides.front(), std::make_pair(gx, gy));
     fire(IN::MOUSE_LEFT_DRAG, {-1, 2, 0});
     EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
     EXPECT_TRUE(near(m.getHandles()[0]->center, {-1, 2, 0}));
@@ -220,10 +245,15 @@ TEST_F(rig, draggingAHandleSlidesItsPointOverItsOwnMeshAndCountsDragState)
     EXPECT_EQ(c.values, (std::vector<int>{1, 2, 3, 4, 0}));
     EXPECT_EQ(line.controlPoints.size(), 2u);
 
-    // A double click on the second mesh puts the point there.
+    // A double click on the second mesh puts the point there, not on a
+    // third one behind it.
+    editMeshNode behind;
+    square(behind, 3, 1, 9);
+    line.meshes.push_back(&behind);
     doubleClick({9, 1, -1});
     ASSERT_EQ(line.controlPoints.size(), 3u);
     EXPECT_EQ(line.controlPoints[2].meshIndex, 1u);
+    EXPECT_TRUE(near(line.controlPoints[2].position, {9, 1, -1}));
 }
 
 TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
@@ -280,6 +310,13 @@ TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
 TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
 {
     place({{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}});
+    draw();
+    for (const auto* h : m.getHandles())
+        EXPECT_TRUE(h->enabled.cV());
+    // A surface a hair (0.01) in front of the points does not hide them.
+    editMeshNode skin;
+    square(skin, 4, -0.01f);
+    line.meshes = {&skin};
     draw();
     for (const auto* h : m.getHandles())
         EXPECT_TRUE(h->enabled.cV());
