@@ -389,6 +389,7 @@ TEST_F(rig, insertingBetweenTwoHandlesTakesOnlyNeighboursOrTheClosingPair)
     EXPECT_TRUE(near(line.controlPoints[3].position, {2, 2, 0}));
     EXPECT_EQ(line.currentControlPoint.cV(), 2u);
     EXPECT_EQ(m.getHandles()[2]->index, 2);
+    EXPECT_TRUE(m.getHandles()[2]->active.cV());
     // Handles that are not neighbours: nothing.
     m.addControlPointBetween({0, 0, 0}, 0, 0, 0, 2);
     EXPECT_EQ(line.controlPoints.size(), 5u);
@@ -401,16 +402,36 @@ TEST_F(rig, insertingBetweenTwoHandlesTakesOnlyNeighboursOrTheClosingPair)
 TEST_F(rig, aPointPlacedByTheToolSlidesWithTheNextMove)
 {
     place({{-1, 0, 0}, {1, 0, 0}});
+    const auto highlight = [&] { return m.getPolylineDrawNode()->getSegmentHighlight(); };
+    fire(IN::MOUSE_MOVE, {0, 0, 0});
+    EXPECT_EQ(highlight(), (std::vector<unsigned char>{1, 1}));
     // A tool puts point 0 somewhere and then slides it under the mouse.
     m.updateControlPoint(0, {-1, 1, 0}, 0);
     EXPECT_EQ(line.currentControlPoint.cV(), 0u);
     EXPECT_TRUE(near(m.getHandles()[0]->center, {-1, 1, 0}));
+    // The segments left the mouse: no redraw or hiding test that changes
+    // nothing flags them again.
+    EXPECT_EQ(highlight(), (std::vector<unsigned char>{0, 0}));
+    draw();
+    m.testBackfacePoints();
+    EXPECT_EQ(highlight(), (std::vector<unsigned char>{0, 0}));
     P eye{0, 0, -10}, direction = P{-1, 2, 0} - eye;
     direction.normalize();
     MATH::ray3<float> r(eye, direction);
     m.moveControlPoint(0, 0, r);
     EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 2, 0}));
     EXPECT_TRUE(near(line.controlPoints[1].position, {1, 0, 0}));
+}
+
+TEST_F(rig, aDrawKeepsTheTransformItRanUnder)
+{
+    RENDERING::transformState moved;
+    moved.initWorldMatrix(M::getTranslate(P{1, 2, 3}));
+    auto* stack = win.getRenderingContext()->getTransformStack();
+    stack->pushTransformState(moved, true);
+    draw();
+    stack->popTransformState(true);
+    EXPECT_EQ(m.worldTransform.world().cV().getTranslateVector(), (P{1, 2, 3}));
 }
 
 // A tool that draws every handle alike (no colour of its own for the first)
