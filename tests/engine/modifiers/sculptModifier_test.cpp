@@ -303,6 +303,22 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     unsigned face = 0;
     ASSERT_TRUE(surface.getRayIntersect(R(P{0, 0, 10}, P{0, 0, -1}), hit, face));
     EXPECT_GT(hit.z, 0.01f);
+
+    // A face added beside the grid after the trees were built, the face
+    // tree rebuilt: sculpting it refits its leaf as well.
+    auto& mesh = *surface.getEditMesh();
+    const unsigned a = surface.addVertex(P{3, -0.1f, 0}), b = surface.addVertex(P{3.2f, -0.1f, 0}),
+                   c = surface.addVertex(P{3.1f, 0.1f, 0});
+    mesh.addTriangle(a, b, c, false);
+    mesh.computeEdges();
+    mesh.computeNormals();
+    mesh.fitFlagArrays();
+    mesh.computeVertexEdgeAdjacency();
+    surface.computeVABBTree(40);
+    surface.computeFABBTree(editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
+    m.onMouseDrag(0, 0, r = R(P{3.1f, -0.03f, 10}, P{0, 0, -1}));
+    EXPECT_GT(surface.vPos(c).z, 0.0f);
+    EXPECT_TRUE(faceBoxesHold());
 }
 
 TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
