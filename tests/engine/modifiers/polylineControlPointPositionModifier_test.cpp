@@ -141,7 +141,8 @@ TEST_F(rig, removingPointZeroOfThreeMakesTheLastCurrentAndFirstColourMoves)
     place({{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}});
     // A double click on a widget of a tool's own, not a handle, removes
     // nothing and adds nothing.
-    MESH::EDITING::MANIPULATOR::manipulatorSphere marker(P{0, 1, -1}, 0.3f, CORE::color(0, 0, 255, 255), CORE::color(0, 0, 255, 255));
+    MESH::EDITING::MANIPULATOR::manipulatorSphere marker(
+        P{0, 1, -1}, 0.3f, CORE::color(0, 0, 255, 255), CORE::color(0, 0, 255, 255));
     m.addManipulatorWidget(&marker);
     doubleClick({0, 1, -1});
     EXPECT_EQ(line.controlPoints.size(), 3u);
