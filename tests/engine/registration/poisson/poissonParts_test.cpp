@@ -914,26 +914,56 @@ TEST(poissonIsoValue, valuesAtNeighbourCentres)
 }
 
 // A corner's value and gradient, gathered from the blocks of neighbours
-// along the node's chain of ancestors, equal those summed over every node
-// whose function reaches the corner's point.
-TEST(poissonIsoValue, cornerValueAndGradientAgreeWithThePointsOwn)
+// along the node's chain of ancestors, equal the sum over every node of the
+// tree of its coefficient times its function: per axis the quadratic
+// B-spline B(t) = 3/4 - t^2 (|t| <= 1/2), (3/2 - |t|)^2 / 2 (|t| <= 3/2),
+// divided by B(0), with t in cell widths from the node's centre.
+TEST(poissonIsoValue, cornerValueAndGradientAgreeWithTheSumOverEveryNode)
 {
     Octree<2> tree;
     completeTree(tree, 3);
     tree.functionData.computeValueTables(3, 0);
     tree.evaluationCache.setDepth(3);
-    int i = 0;
-    for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
-        n->data.value = float(std::sin(0.37 * ++i));
+    auto coefficient = [](int d, int x, int y, int z) { return std::sin(0.37 * (1 + d + 3 * x + 5 * y + 7 * z)); };
+    for (int d = 0; d <= 3; ++d)
+        for (int x = 0; x < 1 << d; ++x)
+            for (int y = 0; y < 1 << d; ++y)
+                for (int z = 0; z < 1 << d; ++z)
+                    nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    auto b = [](double t) {
+        const double a = std::fabs(t);
+        return (a <= 0.5 ? 0.75 - t * t : a <= 1.5 ? 0.5 * (1.5 - a) * (1.5 - a) : 0.0) / 0.75;
+    };
+    auto db = [](double t) {
+        const double a = std::fabs(t);
+        return (a <= 0.5 ? -2 * t : a <= 1.5 ? -(1.5 - a) * (t < 0 ? -1 : 1) : 0.0) / 0.75;
+    };
     OctNode* leaf = nodeAt(tree.root, 3, 3, 2, 4);
     for (int c = 0; c < 8; ++c) {
-        float value = 0, gradient[3], expectedValue = 0, expected[3];
+        const double p[3] = {(3 + (c & 1)) / 8.0, (2 + (c >> 1 & 1)) / 8.0, (4 + (c >> 2 & 1)) / 8.0};
+        double expectedValue = 0, expected[3] = {0, 0, 0};
+        for (int d = 0; d <= 3; ++d)
+            for (int x = 0; x < 1 << d; ++x)
+                for (int y = 0; y < 1 << d; ++y)
+                    for (int z = 0; z < 1 << d; ++z) {
+                        const double w = 1.0 / (1 << d);
+                        const double t[3] = {p[0] / w - x - 0.5, p[1] / w - y - 0.5, p[2] / w - z - 0.5};
+                        const double k = coefficient(d, x, y, z);
+                        expectedValue += k * b(t[0]) * b(t[1]) * b(t[2]);
+                        expected[0] += k * db(t[0]) / w * b(t[1]) * b(t[2]);
+                        expected[1] += k * b(t[0]) * db(t[1]) / w * b(t[2]);
+                        expected[2] += k * b(t[0]) * b(t[1]) * db(t[2]) / w;
+                    }
+        float value = 0, gradient[3], pointValue = 0, pointGradient[3];
         tree.cornerValueAndGradient(leaf, c, value, gradient);
         const int s[3] = {2 * (3 + (c & 1)), 2 * (2 + (c >> 1 & 1)), 2 * (4 + (c >> 2 & 1))};
-        tree.valueAndGradientAtPoint(s, expectedValue, expected);
+        tree.valueAndGradientAtPoint(s, pointValue, pointGradient);
         EXPECT_NEAR(value, expectedValue, 1e-5) << c;
-        for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(pointValue, expectedValue, 1e-5) << c;
+        for (int a = 0; a < 3; ++a) {
             EXPECT_NEAR(gradient[a], expected[a], 1e-3 * (1 + std::fabs(expected[a]))) << c << " " << a;
+            EXPECT_NEAR(pointGradient[a], expected[a], 1e-3 * (1 + std::fabs(expected[a]))) << c << " " << a;
+        }
     }
 }
 
