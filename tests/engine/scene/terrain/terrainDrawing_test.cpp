@@ -76,19 +76,25 @@ TEST(terrainDrawing, tileRotationTurnsTheCoordinatesAboutTheirCentre)
 {
     scene s(5, 2);
     tNode& leaf = *s.t.leaves[0][0];
-    leaf.tileIndex = 6u;
-    const std::vector<float> straight = uvsOf(leaf);
+    leaf.tileIndex = 6u; // row 1, column 2: [0.5, 0.75] x [0.25, 0.5] inside an 8-pixel border
+    const std::size_t n = std::size_t(std::lround(std::sqrt(double(leaf.vertices.size()))));
+    ASSERT_EQ(n * n, leaf.vertices.size());
+    ASSERT_GT(n, 2u);
+    const double step = 0.234375 / double(n - 1), cu = 0.625, cv = 0.375;
     leaf.tileRotation = 90.0f;
     const std::vector<float> turned = uvsOf(leaf);
-    const float cu = (straight[0] + straight[2 * 4]) * 0.5f, cv = (straight[1] + straight.back()) * 0.5f;
-    for (std::size_t i = 0; i < straight.size(); i += 2) {
-        // A quarter turn: (du, dv) about the centre becomes (dv, -du).
-        const float du = straight[i] - cu, dv = straight[i + 1] - cv;
-        EXPECT_NEAR(turned[i] - cu, dv, 1e-6f) << i;
-        EXPECT_NEAR(turned[i + 1] - cv, -du, 1e-6f) << i;
-    }
     leaf.tileRotation = 0.0f;
-    EXPECT_EQ(uvsOf(leaf), straight);
+    const std::vector<float> straight = uvsOf(leaf);
+    for (std::size_t z = 0; z < n; ++z)
+        for (std::size_t x = 0; x < n; ++x) {
+            const std::size_t i = 2 * (n * z + x);
+            const double u = 0.5078125 + step * double(x), v = 0.2578125 + step * double(z);
+            EXPECT_NEAR(straight[i], u, 1e-6) << x << " " << z;
+            EXPECT_NEAR(straight[i + 1], v, 1e-6) << x << " " << z;
+            // A quarter turn: (du, dv) about the tile's centre becomes (dv, -du).
+            EXPECT_NEAR(turned[i], cu + (v - cv), 1e-6) << x << " " << z;
+            EXPECT_NEAR(turned[i + 1], cv - (u - cu), 1e-6) << x << " " << z;
+        }
 }
 
 TEST(terrainDrawing, firstRenderUploadsEachLeafOnceAndWritesItsAtlasCoordinates)
