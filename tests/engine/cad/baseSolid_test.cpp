@@ -65,14 +65,13 @@ TEST(baseSolid, heightHandlesSitAtHalfTheDistanceAndPointAwayFromEachOther)
     EXPECT_EQ(c.downHeightHandle->getLength(), 30);
 
     // A frame with a translation moves the handles but not their direction;
-    // a skipped handle stays and the skips are cleared.
+    // a skipped handle stays and the skips are cleared. A quarter turn about
+    // x takes z to -y: (0, 0, 20) goes to (0, -20, 0), then by (5, 6, 7).
     c.baseFrame = matrix4<float>::getRotateDeg(90, 1, 0, 0) * matrix4<float>::getTranslate(5, 6, 7);
     c.downHandleSkip = true;
     placeHeightHandles(c);
-    expectPoint(c.upHeightHandle->getOrigin(), point3f(0, 0, 20) * c.baseFrame);
-    expectPoint(c.upHeightHandle->getNormalizedDirection(),
-        c.directionToModel({0, 0, 1}) * (1.0f / c.directionToModel({0, 0, 1}).length()));
-    EXPECT_NEAR(c.upHeightHandle->getNormalizedDirection().z, 0.0f, 1e-5f);
+    expectPoint(c.upHeightHandle->getOrigin(), {5, -14, 7});
+    expectPoint(c.upHeightHandle->getNormalizedDirection(), {0, -1, 0});
     expectPoint(c.downHeightHandle->getOrigin(), {0, 0, -20});
     EXPECT_FALSE(c.downHandleSkip);
     EXPECT_FALSE(c.upHandleSkip);

@@ -243,9 +243,15 @@ TEST(virtualBaseBorderModifier, strokePointsGoBetweenTheWallsTheyJoinAndBypassTh
     // and the points they hit.
     const point3f zero(5, 320.0f / 3, -20), one(49, 40, -20), two(52.5f, 15, -20), twoHigher(53.75f, 22.5f, -20),
         back(30, 0, -20), backLeft(-10, 0, -20);
+    // Wall 0 runs from the apex (0, 340 / 3) down at slope -4 / 3; nearApex
+    // is 0.003 right of the apex on it. Wall 2 runs from (50, 0) to (55, 30).
+    const point3f nearApex(0.003f, (340 - 4 * 0.003f) / 3, -20), twoTop(54.5f, 27, -20), twoBottom(50.5f, 3, -20),
+        backMiddle(0, 0, -20);
     const ray onZero(zero + point3f(80, 60, 0), {-0.8f, -0.6f, 0}), onOne({100, 40, -20}, {-1, 0, 0}),
         onTwo({100, 15, -20}, {-1, 0, 0}), onTwoHigher({100, 22.5f, -20}, {-1, 0, 0}),
-        onBack({30, -100, -20}, {0, 1, 0}), onBackLeft({-10, -100, -20}, {0, 1, 0});
+        onBack({30, -100, -20}, {0, 1, 0}), onBackLeft({-10, -100, -20}, {0, 1, 0}),
+        onNearApex(nearApex + point3f(80, 60, 0), {-0.8f, -0.6f, 0}), onTwoTop({100, 27, -20}, {-1, 0, 0}),
+        onTwoBottom({100, 3, -20}, {-1, 0, 0}), onBackMiddle({0, -100, -20}, {0, 1, 0});
     struct strokeCase {
         const char* what;
         std::vector<controlPoint> ring;
@@ -265,6 +271,18 @@ TEST(virtualBaseBorderModifier, strokePointsGoBetweenTheWallsTheyJoinAndBypassTh
             {back, p3.position, p4.position, p5.position, p1.position, highOnTwo.position, two}},
         {"round a loop of two, the way through wall 6 the shorter: its point bypassed", {deepOnOne, apex6}, onTwoHigher,
             onZero, {deepOnOne.position, twoHigher, zero}},
+        {"beyond both points of wall 2 towards wall 1: between wall 1's point and the nearer of them",
+            {p1, highOnTwo, lowOnTwo, p3, p4, p5}, onTwoTop, std::nullopt,
+            {p1.position, twoTop, highOnTwo.position, lowOnTwo.position, p3.position, p4.position, p5.position}},
+        {"beyond both points of wall 2 towards the back wall: between the nearer of them and the back wall's point",
+            {p1, highOnTwo, lowOnTwo, p3, p4, p5}, onTwoBottom, std::nullopt,
+            {p1.position, highOnTwo.position, lowOnTwo.position, twoBottom, p3.position, p4.position, p5.position}},
+        // The loop is symmetric about x = 0 but for the stroke's end: the
+        // right way round (through walls 1 and 2) is shorter by 4 * 40 * 0.003
+        // in squared lengths, and its points are the ones bypassed.
+        {"from the middle of the back wall to just right of the apex, the right way a hair shorter: its points "
+         "bypassed",
+            {p1, p2, p4, p5}, onBackMiddle, onNearApex, {backMiddle, p4.position, p5.position, nearApex}},
     };
     for (const strokeCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,6 +56,22 @@ TEST(virtualBaseEditor, startBuildsBothBasesWithTheirBorders)
         EXPECT_NEAR(cp.position.z, -7.0f, 1e-4f);
     EXPECT_EQ(f.editor.upShapeModifier->outlinePolyline.controlPoints.size(), 7u);
     EXPECT_EQ(f.editor.childWidgets().size(), 6u);
+    // A border arrow on each corner of the outline, level with the border:
+    // all seven above, corners 1 .. 6 below (the rounded front has none).
+    const point3f corners[7]
+        = {{0, 340.0f / 3, 0}, {25, 80, 0}, {55, 30, 0}, {50, 0, 0}, {-50, 0, 0}, {-55, 30, 0}, {-25, 80, 0}};
+    const auto& upArrows = f.editor.upBorderModifier->borderHandles;
+    const auto& downArrows = f.editor.downBorderModifier->borderHandles;
+    ASSERT_EQ(upArrows.size(), 7u);
+    ASSERT_EQ(downArrows.size(), 6u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_TRUE(upArrows[i]->visible.cV()) << i;
+        EXPECT_LT((upArrows[i]->getOrigin() - (corners[i] + point3f(0, 0, 7))).length(), 1e-3f) << i;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(downArrows[i]->visible.cV()) << i;
+        EXPECT_LT((downArrows[i]->getOrigin() - (corners[i + 1] - point3f(0, 0, 7))).length(), 1e-3f) << i;
+    }
 
     // Borders that hold points already, as after an earlier start, are
     // filled afresh: a point moved since is back in its place.
@@ -158,6 +174,18 @@ TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
         EXPECT_EQ(f.editor.downParameters.backWidth.cV(), f.editor.upParameters.backWidth.cV());
         EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), link ? 55.0f : 50.0f);
         EXPECT_NE(f.positions(f.upTarget), before);
+
+        // Slid back along its own edge by a tenth: the middle sides alone
+        // shorten, from 50 to 45, and still carry over when linked.
+        editorFixture g;
+        g.editor.linkMidSideDepth = link;
+        auto& shape = *g.editor.upShapeModifier;
+        const point3f P1 = shape.outlinePolyline.controlPoints[1].position;
+        const point3f P2 = shape.outlinePolyline.controlPoints[2].position;
+        g.dragOutlinePoint(shape, 1, P1 + (P2 - P1) * 0.1f);
+        EXPECT_NEAR(g.editor.upParameters.midSideDepth.cV(), 45, 1e-3f) << link;
+        EXPECT_NEAR(g.editor.upParameters.backWidth.cV(), 100, 1e-3f) << link;
+        EXPECT_NEAR(g.editor.downParameters.midSideDepth.cV(), link ? 45 : 50, 1e-3f) << link;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/cad/virtualBaseShapeModifier.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace VYR::ORTHOENGINE;
 
@@ -70,6 +71,7 @@ TEST(virtualBaseShapeModifier, dragMissingTheOutlineGoesToTheProfileHandleUnderI
     virtualBaseShapeModifier m;
     upBaseDescriptor d;
     m.loadFromOutline(d, 0);
+    EXPECT_EQ(m.activeProfileHandle.cV(), -1); // no arrow dragged yet
     counter dragStates, profile;
     m.dragState.registerEventOnChangeValue(
         VYR::SYSTEM::fieldBase::handlerPointer(VYR::SYSTEM::delegate::fromMethod<&counter::hit>(&dragStates)));
@@ -99,4 +101,15 @@ TEST(virtualBaseShapeModifier, dragMissingTheOutlineGoesToTheProfileHandleUnderI
     EXPECT_TRUE(m.profileDragArmed);
     EXPECT_EQ(m.activeProfileHandle.cV(), -1);
     EXPECT_EQ(m.dragState.cV(), 0);
+    // Its steps and its end move no arrow and report none.
+    std::vector<point3f> origins;
+    for (const auto& h : m.profileHandles)
+        origins.push_back(h->getOrigin());
+    const int quiet = profile.n;
+    VYR::MATH::ray3<float> further(point3f(510, 500, 100), point3f(0, 0, -1));
+    m.onMouseDrag(1, 0, further);
+    m.onMouseDragLeave(1, 0, further);
+    EXPECT_EQ(profile.n, quiet);
+    for (std::size_t i = 0; i < origins.size(); ++i)
+        EXPECT_EQ(m.profileHandles[i]->getOrigin(), origins[i]) << i;
 }
