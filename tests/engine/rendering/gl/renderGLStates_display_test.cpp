@@ -128,6 +128,17 @@ TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
     EXPECT_FLOAT_EQ(spot[2], 0.75f);
     EXPECT_EQ(gl.getCurrentLightState(2).getCameraSpacePosition(), VYR::MATH::point3<float>(1, 2, -3));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+    // GL's last light is still one of its eight. A directional light sits
+    // at infinity against its direction, z turned for GL's right hand.
+    lightstate sun(7, lightstate::DIRECTIONAL, true, {}, {}, {}, {0.6f, 0.0f, 0.8f}, {1, 2, 3}, 0, 180, 1, 0, 0,
+        matrix4f::IDENTITY(), matrix4f::IDENTITY(), true);
+    gl.setLightState(sun);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT7));
+    glGetLightfv(GL_LIGHT7, GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], -0.6f);
+    EXPECT_FLOAT_EQ(position[1], 0.0f);
+    EXPECT_FLOAT_EQ(position[2], 0.8f);
+    EXPECT_FLOAT_EQ(position[3], 0.0f);
 
     // A light beyond GL's eight is stored where the table has room only.
     lightstate far;
@@ -203,7 +214,7 @@ TEST_F(RenderGLStates, clearWithoutFlagsClearsNothingAndTextureTargetsLeaveTheVi
     scissorstate box(10, 20, 30, 40, true, false);
     gl.setScissorState(box);
     INSTANCING::renderTargetInstance red;
-    red.set(0, "", 0, clientWidth, 0, clientHeight, VYR::CORE::color(255, 0, 0, 255), 1.0f, 0, true, false, false, true,
+    red.set(0, "", 0, clientWidth, 0, clientHeight, VYR::CORE::color(255, 0, 0, 102), 1.0f, 0, true, false, false, true,
         true);
     gl.clear(red);
     gl.clearFrame(0.0f, 0.0f, 1.0f);
@@ -215,6 +226,14 @@ TEST_F(RenderGLStates, clearWithoutFlagsClearsNothingAndTextureTargetsLeaveTheVi
     EXPECT_EQ(capture.rgb(15, 61), redPixel);
     EXPECT_EQ(capture.rgb(9, 21), redPixel);
     EXPECT_EQ(capture.rgb(11, 19), redPixel);
+    // The clear colour's alpha lands in the window's alpha channel as it is.
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    ASSERT_GE(alphaBits, 8);
+    GLubyte alpha = 0;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(200, 150, 1, 1, GL_ALPHA, GL_UNSIGNED_BYTE, &alpha);
+    EXPECT_NEAR(alpha, 102, 1);
 }
 
 TEST_F(RenderGLStates, theFrustumHoldsWhatTheCameraProjectsIntoTheClipVolume)
@@ -269,7 +288,14 @@ TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
         glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(i));
         glEnable(GL_TEXTURE_2D);
     }
+    // Colour writes off before: the default state writes colour again.
+    colorbufferstate noColour(false);
+    gl.setColorBufferState(noColour);
     ASSERT_TRUE(gl.init());
+    EXPECT_TRUE(gl.getCurrentColorBufferState().colorWrite);
+    GLboolean colourMask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    EXPECT_TRUE(colourMask[0] && colourMask[1] && colourMask[2] && colourMask[3]);
     for (GLint i = 0; i < reported; ++i) {
         glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(i));
         EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D), i + 1 == reported ? GL_TRUE : GL_FALSE) << "unit " << i;
@@ -308,6 +334,9 @@ TEST_F(RenderGLStates, geometryCountersFollowTheCurrentBuffers)
     EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, data.data(), 10));
     EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, nullptr, 10));
     EXPECT_FALSE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, data.data(), 0));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_NOR3F, data.data(), 50));
+    EXPECT_EQ(gl.getGeometryMemoryUsed(), 1200u);
+    EXPECT_TRUE(gl.isCachedVertexBuffer(&vb));
     ASSERT_TRUE(gl.discardVertexBuffer(&vb));
     EXPECT_EQ(gl.getGeometryMemoryUsed(), 0u);
 
@@ -320,6 +349,7 @@ TEST_F(RenderGLStates, geometryCountersFollowTheCurrentBuffers)
     indexBuffer ib;
     unsigned short shorts[6] = {0, 1, 2, 2, 1, 3};
     ASSERT_TRUE(gl.cacheIndexBuffer(&ib, shorts, 6));
+    EXPECT_TRUE(gl.isCachedIndexBuffer(&ib));
     EXPECT_EQ(ib.getType(), indexBuffer::IB_16BIT);
     EXPECT_EQ(gl.getGeometryMemoryUsed(), 12u);
     // Re-caching replaces the buffer and its bytes, from either index size.
@@ -333,6 +363,7 @@ TEST_F(RenderGLStates, geometryCountersFollowTheCurrentBuffers)
     ASSERT_TRUE(gl.discardIndexBuffer(&ib));
     EXPECT_EQ(gl.getGeometryMemoryUsed(), 0u);
     EXPECT_EQ(ib.getGlName(), 0u);
+    EXPECT_FALSE(gl.isCachedIndexBuffer(&ib));
 }
 
 TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)

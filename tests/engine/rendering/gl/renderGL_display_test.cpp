@@ -1,9 +1,12 @@
 // renderGL on a real window under Xvfb with Mesa's software GL.
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/rendering/vertexBuffer.h"
 #include "tests/support/displayFixture.h"
 
 #include <GL/glew.h>
+
+#include <array>
 
 using VYR::RENDERING::renderer;
 using VYR::RENDERING::renderGL;
@@ -26,6 +29,11 @@ TEST_F(RenderGLDisplay, initSetsTheDefaultStateAndTheFrameReadsBack)
     EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
     EXPECT_GT(gl.getPointSizeMax(), 0.0f);
     EXPECT_LE(gl.getPointSizeMin(), gl.getPointSizeMax());
+    // The driver's own range of point sizes.
+    GLfloat pointSizes[2] = {-1, -1};
+    glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
+    EXPECT_EQ(gl.getPointSizeMin(), pointSizes[0]);
+    EXPECT_EQ(gl.getPointSizeMax(), pointSizes[1]);
     EXPECT_GT(gl.getMaxTextureSize(), 0u);
     EXPECT_GT(gl.getMaxLight(), 0u);
 
@@ -37,6 +45,12 @@ TEST_F(RenderGLDisplay, initSetsTheDefaultStateAndTheFrameReadsBack)
     context.width = clientWidth;
     context.height = clientHeight;
     gl.resetDevice(&context);
+    EXPECT_EQ(gl.getDeviceWidth(), clientWidth);
+    EXPECT_EQ(gl.getDeviceHeight(), clientHeight);
+    GLint viewport[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
+        (std::array<GLint, 4>{0, 0, clientWidth, clientHeight}));
     gl.clearFrame(1.0f, 0.5f, 0.0f);
     plat::testing::Capture capture;
     ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
@@ -49,6 +63,36 @@ TEST_F(RenderGLDisplay, initSetsTheDefaultStateAndTheFrameReadsBack)
     EXPECT_EQ(gl.getTriangleCount(), 0u);
     EXPECT_TRUE(gl.deleteContext());
     EXPECT_FALSE(gl.hasContext());
+    EXPECT_TRUE(makeCurrent());
+}
+
+// Two renderers on one window: each answers from its own context, and one
+// without a context answers nothing although another's is current.
+TEST_F(RenderGLDisplay, eachRendererAnswersFromItsOwnContext)
+{
+    renderGL first;
+    bool recreate = false;
+    ASSERT_TRUE(first.createContext(hwnd_, hwnd_, recreate));
+    ASSERT_TRUE(first.init());
+    ASSERT_TRUE(first.isSupportRenderTargetOnTexture());
+    VYR::RENDERING::vertexBuffer vb(VYR::RENDERING::vertexDeclaration::VC_POS3F);
+    float positions[9] = {};
+    ASSERT_TRUE(first.cacheVertexBufferElement(&vb, VYR::RENDERING::vertexDeclaration::VC_POS3F, positions, 3));
+    EXPECT_TRUE(first.isCachedVertexBuffer(&vb));
+
+    renderGL none;
+    EXPECT_FALSE(none.isSupportRenderTargetOnTexture());
+    EXPECT_FALSE(none.isCachedVertexBuffer(&vb));
+    EXPECT_EQ(none.getMaxTextureSize(), 0u);
+
+    // A second context made and deleted leaves none current.
+    renderGL second;
+    ASSERT_TRUE(second.createContext(hwnd_, hwnd_, recreate));
+    EXPECT_TRUE(second.deleteContext());
+    EXPECT_EQ(first.getVertexProcessingType(), renderer::VP_BUFFER_OBJECTS);
+    EXPECT_TRUE(first.isCachedVertexBuffer(&vb));
+    EXPECT_TRUE(first.discardVertexBuffer(&vb));
+    EXPECT_TRUE(first.deleteContext());
     EXPECT_TRUE(makeCurrent());
 }
 

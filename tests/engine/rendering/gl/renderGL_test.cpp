@@ -20,6 +20,9 @@ TEST(RenderGL, refusesNullHandlesAndNeverAsksForANewWindow)
     EXPECT_EQ(gl.getRenderType(), renderer::RENDER_OPENGL);
     EXPECT_FALSE(gl.makeCurrentContext());
     EXPECT_EQ(gl.getMemoryUsed(), 0u);
+    // No drawing size taken yet.
+    EXPECT_EQ(gl.getDeviceWidth(), 0);
+    EXPECT_EQ(gl.getDeviceHeight(), 0);
     gl.swapBuffers();
     EXPECT_EQ(gl.getTriangleCount(), 0u);
 }

@@ -12,6 +12,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -19,6 +20,17 @@ namespace {
 using namespace VYR::RENDERING;
 using VD = vertexDeclaration;
 using matrix4f = VYR::MATH::matrix4<float>;
+
+// A renderGL that tells how many system-memory copies its discard lists
+// still hold.
+class listedCopiesRenderGL : public renderGL {
+public:
+    std::size_t heldCopies()
+    {
+        std::scoped_lock lock(discardVertexBuffers.lock, discardIndexBuffers.lock);
+        return discardVertexBuffers.arrays.size() + discardIndexBuffers.arrays.size();
+    }
+};
 
 class SystemMemoryBuffers : public plat::testing::DisplayFixture {
 protected:
@@ -62,7 +74,7 @@ protected:
         return capture.rgb(x, y);
     }
 
-    renderGL gl;
+    listedCopiesRenderGL gl;
 };
 
 // Two triangles over the left half of clip space, then over the right half.
@@ -161,9 +173,17 @@ TEST_F(SystemMemoryBuffers, plainGeometryDrawsARunOfVertices)
     plat::testing::writeArtifact(capture, "engine_rendering_gl", "systemMemoryPlain");
     EXPECT_EQ(capture.rgb(20, 60), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(capture.rgb(300, 200), (std::array<int, 3>{0, 0, 255}));
+    // The copies of both components and of an index list wait on the
+    // discard lists and are freed with them.
+    indexBuffer ib;
+    unsigned short indices[3] = {0, 1, 2};
+    ASSERT_TRUE(gl.cacheIndexBuffer(&ib, indices, 3));
     gl.addVertexBufferToDiscardList(&vb);
+    gl.addIndexBufferToDiscardList(&ib);
+    EXPECT_EQ(gl.heldCopies(), 3u);
     gl.emptyDiscardList();
     EXPECT_FALSE(gl.isCachedVertexBuffer(&vb));
+    EXPECT_EQ(gl.heldCopies(), 0u);
 }
 
 } // namespace

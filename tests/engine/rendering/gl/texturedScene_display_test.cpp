@@ -188,8 +188,9 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
 }
 
 // A combining unit that replaces both colour and alpha: the colour is the
-// texel's, not the half-grey lit colour, and the alpha the constant's 128,
-// blended half over the clear colour.
+// texel's scaled by two, not the half-grey lit colour, and the alpha the
+// constant's 128 scaled by one (not its square, as modulating the first two
+// alpha sources would give), blended half over the clear colour.
 TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
 {
     renderingContext context(&gl, nullptr);
@@ -197,7 +198,7 @@ TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
     context.height = clientHeight;
     ASSERT_TRUE(textures.loadEmptyTexture(
         2, 2, 24, "plain", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_DISCARD_UNUSED));
-    const color texel(200, 100, 40, 255);
+    const color texel(100, 50, 20, 255);
     VYR::TEXTURE::texture* t = textures.getEntry("plain")->getSharedResource().get();
     for (int i = 0; i < 4; ++i)
         t->setPixel(texel, i % 2, i / 2);
@@ -221,8 +222,8 @@ TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
     TI texture(&textures);
     texture.set(true, 0, "plain", TI::COMBINE, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 128),
         TI::CF_REPLACE, TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_PRIMARY_COLOR, TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT,
-        TI::SRC_PRIMARY_COLOR, TI::SRC_PRIMARY_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
-        TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_1, TI::SCALE_1);
+        TI::SRC_CONSTANT, TI::SRC_PRIMARY_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_ALPHA,
+        TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_2, TI::SCALE_1);
     testing_support::cubeNode cube(&gl);
     camera.connect(&target, true);
     depth.connect(&camera, true);
@@ -241,10 +242,11 @@ TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
     plat::testing::writeArtifact(capture, "engine_rendering_gl", "combineReplace");
     // The near face fills the middle of the window.
     const auto pixel = capture.rgb(clientWidth / 2, clientHeight / 2);
+    // The colour is scaled by two, the alpha by one.
     const float a = 128.0f / 255.0f;
-    EXPECT_NEAR(pixel[0], texel.r * a + background.r * (1 - a), 3);
-    EXPECT_NEAR(pixel[1], texel.g * a + background.g * (1 - a), 3);
-    EXPECT_NEAR(pixel[2], texel.b * a + background.b * (1 - a), 3);
+    EXPECT_NEAR(pixel[0], 2 * texel.r * a + background.r * (1 - a), 3);
+    EXPECT_NEAR(pixel[1], 2 * texel.g * a + background.g * (1 - a), 3);
+    EXPECT_NEAR(pixel[2], 2 * texel.b * a + background.b * (1 - a), 3);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
