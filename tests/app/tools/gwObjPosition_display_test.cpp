@@ -241,9 +241,19 @@ TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryV
     EXPECT_FALSE(view->subViews[2]->constrain->checked.cV());
     EXPECT_TRUE(view->subViews[3]->constrain->checked.cV());
 
-    // The sub-views' places: 0 top left ... 3 bottom right.
+    // The sub-views' places: 0 top left ... 3 bottom right, quadrants that
+    // tile the view (y up).
     EXPECT_LT(view->subViews[0]->getAbsolutePos().x, view->subViews[1]->getAbsolutePos().x);
     EXPECT_GT(view->subViews[0]->getAbsolutePos().y, view->subViews[2]->getAbsolutePos().y);
+    const float w = view->getWidth(), h = view->getHeight();
+    const float quadrants[4][2] = {{0, h / 2}, {w / 2, h / 2}, {0, 0}, {w / 2, 0}};
+    for (int i = 0; i < 4; ++i) {
+        gwObjPosition* each = view->subViews[i];
+        EXPECT_EQ(each->getPositionX(), quadrants[i][0]) << "view " << i;
+        EXPECT_EQ(each->getPositionY(), quadrants[i][1]) << "view " << i;
+        EXPECT_EQ(each->getWidth(), w / 2) << "view " << i;
+        EXPECT_EQ(each->getHeight(), h / 2) << "view " << i;
+    }
 
     // Bind sub-view 2's manipulator by a double click on the lower arch.
     gwObjPosition* sub = view->subViews[2];

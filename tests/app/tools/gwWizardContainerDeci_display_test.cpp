@@ -6,8 +6,10 @@
 #include "app/tools/gwWizardContainerDeci.h"
 #include "engine/gui/widgets/textedit.h"
 #include "engine/postprocessing/triMesh.h"
+#include "platform/res/res.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -211,6 +213,22 @@ TEST_F(decimationTool, aSecondActivationStartsTheHistoryWithTheModelsAsTheyAre)
     ASSERT_TRUE(tool->undoItem->enabled.cV());
     clickWidget(tool->undoItem);
     EXPECT_EQ(faces(0), upper);
+}
+
+TEST_F(decimationTool, aDescriptorWithoutTheRedoItemLoadsNoTool)
+{
+    // The shipped descriptor with its redo item renamed: the tool refuses
+    // to load instead of running with a missing button.
+    openSampleCase();
+    const plat::res::handle shipped = plat::res::find("winDeciRes.aui", "AUI");
+    ASSERT_NE(shipped, 0u);
+    std::string text(reinterpret_cast<const char*>(plat::res::data(shipped)), plat::res::size(shipped));
+    const std::string id = "WIDGET_ID=\"gDeciRedo\"";
+    const std::size_t at = text.find(id);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, id.size(), "WIDGET_ID=\"gDeciRedoGone\"");
+    const plat::res::overlay doctored("winDeciRes.aui", "AUI", text.data(), static_cast<std::uint32_t>(text.size()));
+    EXPECT_EQ(hostContainer<gwWizardContainerDeci>(), nullptr);
 }
 
 } // namespace

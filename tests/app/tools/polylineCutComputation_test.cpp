@@ -15,9 +15,11 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <numbers>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using VYR::MESH::editMesh;
@@ -292,6 +294,16 @@ TEST(polylineCutComputation, refusalsSayWhy)
     // area all the same.
     EXPECT_EQ(polylineCut::checkPolylineShape({{1, 1, 0.1f}, {-1, -1, 0.1f}, {-1, -1, -0.1f}, {1, 1, -0.1f}}),
         cutRefusal::none);
+    // So does a 4 x 2 rectangle in z = 0 at any turn, also one just off a
+    // diagonal, where the plane's own axes come out nearly along x = +-y.
+    for (const double degrees : {0.0, 30.0, 44.9, 45.0, 134.9}) {
+        const double c = std::cos(degrees * std::numbers::pi / 180), s = std::sin(degrees * std::numbers::pi / 180);
+        std::vector<P> loop;
+        for (const auto& [x, y] :
+            {std::pair{2.0, 1.0}, std::pair{-2.0, 1.0}, std::pair{-2.0, -1.0}, std::pair{2.0, -1.0}})
+            loop.push_back(P{float(c * x - s * y), float(s * x + c * y), 0.0f});
+        EXPECT_EQ(polylineCut::checkPolylineShape(loop), cutRefusal::none) << degrees << " degrees";
+    }
 
     // Two spheres that do not touch, half of the points on each.
     editMeshNode pair;
