@@ -151,6 +151,7 @@ TEST_F(MainWindow, commandsFollowTheStateBusyAndTheShownArch)
         {30, false, 2, window->g6View, true},
         {1000, false, 2, window->g6View, false},
         {24, false, 2, window->gShowUp, true},
+        {1090, false, 2, window->gShowDown, true},
         {20, false, 2, window->gShowUp, false},
         {20, false, 2, window->gMeshShadingFlat, true},
         {20, false, 2, window->gMagnifyIn, false},
