@@ -11,6 +11,8 @@
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
 #include "app/frame/winLanguage.h"
+#include "app/tools/gwWizardContainerMeasures.h"
+#include "app/tools/gwWizardContainerSection.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/widgetgroup.h"
@@ -253,6 +255,15 @@ TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
         EXPECT_EQ(shownToolboxes(), std::vector<std::string>{}) << "back on the work page";
     }
     EXPECT_TRUE(boxes->requests().size() == 1u) << "only the case-opened box, no local-origin message";
+    // The sections outline the upper arch in green and the lower one in
+    // red; the general measures took both arches shown.
+    auto* sections = dynamic_cast<gwWizardContainerSection*>(window->sectionContainer);
+    ASSERT_NE(sections, nullptr);
+    EXPECT_EQ(
+        sections->models.colours, (std::vector<CORE::color>{CORE::color(0, 255, 0, 255), CORE::color(255, 0, 0, 255)}));
+    auto* measures = dynamic_cast<gwWizardContainerMeasures*>(window->measuresContainer);
+    ASSERT_NE(measures, nullptr);
+    EXPECT_EQ(measures->measured.models.size(), 2u);
 }
 
 // The mouth commands on the sample case, by real clicks. A case without an
@@ -315,6 +326,32 @@ TEST_F(FirstScreens, theMouthCommandsShowTheOpenedArrangementOnlyWhenTheCaseHasO
     ASSERT_TRUE(pumpUntil([&] { return !sheet.openedMouth.cV(); }));
     EXPECT_EQ(sheet.showModelMode.cV(), 2u);
     EXPECT_EQ(boxes->requests().size(), boxesBefore + 1);
+}
+
+// A case whose model set has no local origin: the teeth measures and the
+// sections, clicked, each say so in an information box and the work page
+// stays.
+TEST_F(FirstScreens, theToolsThatNeedALocalOriginSaySoWhenTheCaseHasNone)
+{
+    openSample();
+    app->workSheet.getCurrentModelSet().clearFlag(modelSet::LOCAL_ORIGIN);
+    click(window->gTab->getItemTab(1));
+    pumpFor(200);
+    // The teeth measures work on one arch.
+    click(window->gShowUp);
+    ASSERT_TRUE(pumpUntil([&] { return app->workSheet.showModelMode.cV() == 0; }));
+    for (GUI::item* it : {window->gItemMeasures, window->gItemSection}) {
+        SCOPED_TRACE(it->getId());
+        ASSERT_TRUE(it->isEnabled());
+        const size_t before = boxes->requests().size();
+        boxes->expectMessageBox("", plat::win::IDOK);
+        click(it);
+        ASSERT_TRUE(pumpUntil([&] { return boxes->requests().size() > before; })) << "no box";
+        EXPECT_EQ(boxes->requests().back().text, "Set the local origin of the case first.");
+        EXPECT_EQ(boxes->requests().back().flags & plat::win::MB_ICONINFORMATION, plat::win::MB_ICONINFORMATION);
+        pumpFor(200);
+        EXPECT_EQ(state(), STATE_WORK);
+    }
 }
 
 } // namespace

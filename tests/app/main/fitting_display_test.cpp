@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class Fitting : public sampleCaseFixture {
 protected:
     // The sample case with its patient and surgery replaced: each entry
     // read from the sample and written back, the information file's two
-    // texts changed.
+    // texts changed and the model set dated 3 July 2019.
     fs::path sampleWith(const std::string& patient, const std::string& surgery)
     {
         std::vector<zipFixture::entry> entries;
@@ -47,6 +48,9 @@ protected:
                 if (const std::size_t at = e.data.find("\"" + from + "\"");
                     e.name == "info.xml" && at != std::string::npos)
                     e.data.replace(at + 1, from.size(), to);
+            if (e.name == "case.xml")
+                e.data = std::regex_replace(
+                    e.data, std::regex("<Date [^>]*/>"), "<Date Day=\"3\" Month=\"7\" Year=\"2019\" />");
             entries.push_back(std::move(e));
         }
         const fs::path path = fs::path(std::getenv("HOME")) / "long.ortho";
@@ -122,7 +126,7 @@ TEST_F(Fitting, aNameLongerThanItsRowShowsShortenedBesideItsCaptionAndEveryRowSt
         {"PatientCity", "PatientCity", "", false},
         {"PanelCountry", "PatientCountry", "", false},
         {"Case", "Case", "C-00001", false},
-        {"Date", "Date", "", false},
+        {"Date", "Date", "03/07/2019", false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

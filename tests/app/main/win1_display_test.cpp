@@ -151,6 +151,7 @@ TEST_F(MainWindow, commandsFollowTheStateBusyAndTheShownArch)
         {30, false, 2, window->g6View, true},
         {1000, false, 2, window->g6View, false},
         {24, false, 2, window->gShowUp, true},
+        {1090, false, 2, window->gShowDown, true},
         {20, false, 2, window->gShowUp, false},
         {20, false, 2, window->gMeshShadingFlat, true},
         {20, false, 2, window->gMagnifyIn, false},
@@ -322,6 +323,42 @@ TEST_F(MainWindow, aCaptionFileNamesTheProgramAndHidesTheBrand)
     start(std::string(), "Clinic");
     EXPECT_EQ(window->getCaption(), "Clinic");
     EXPECT_FALSE(window->gBrivant->visible.cV());
+}
+
+// In Italian every command of the bars carries its own Italian tooltip, the
+// export entries their Italian captions and both tab heads their Italian
+// names, as the translation file words them.
+TEST_F(MainWindow, theBarsTooltipsAndTabHeadsSpeakTheChosenLanguage)
+{
+    start();
+    window->setLanguage(1);
+    pumpFor(200);
+    const struct {
+        GUI::item* item;
+        const char* tip;
+    } tips[] = {{window->gItemNew, "Nuovo caso"}, {window->gItemOpen, "Apri caso"}, {window->gItemSave, "Salva caso"},
+        {window->gItemExportSTL, "Esporta STL"}, {window->gItemExportOrtho, "Esporta Ortho"},
+        {window->gItemExportOrthoipad, "Esporta Orthoipad"}, {window->gItemVirtualBase, "Base virtuale"},
+        {window->gItemLocalOrigo, "Origine locale"}, {window->gItemOcclusionInspection, "Analisi dell'occlusione"},
+        {window->gItemMeasures, "Misure"}, {window->gItemGlobalMeasures, "Misure"},
+        {window->gItemArcMeasures, "Misure"}, {window->gItemSection, "Sezioni"}, {window->g6View, "Sei viste"},
+        {window->gFrontView, "Vista frontale"}, {window->gRearView, "Vista posteriore"},
+        {window->gRightView, "Vista destra"}, {window->gLeftView, "Vista sinistra"},
+        {window->gTopView, "Vista dall'alto"}, {window->gBottomView, "Vista dal basso"},
+        {window->gOpenMouth, "Bocca aperta"}, {window->gCloseMouth, "Bocca chiusa"},
+        {window->gShowUp, "Mostra arcata superiore"}, {window->gShowDown, "Mostra arcata inferiore"},
+        {window->gShowUpDown, "Mostra entrambe le arcate"}};
+    for (const auto& t : tips)
+        EXPECT_EQ(t.item->getToolTip(), t.tip) << t.item->getId();
+    for (GUI::item* it : {window->gItemExportSTL, window->gItemExportOrtho, window->gItemExportOrthoipad})
+        EXPECT_EQ(it->getCaption(), it->getToolTip()) << it->getId();
+    const char* const heads[] = {"Generale", "Analisi"};
+    for (unsigned page = 0; page < 2; ++page) {
+        GUI::item* head = window->gTab->getItemTab(page);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->getCaption(), heads[page]);
+        EXPECT_EQ(head->getToolTip(), heads[page]);
+    }
 }
 
 // The pixels of a widget's rectangle (GUI coordinates, y up), w wide at
