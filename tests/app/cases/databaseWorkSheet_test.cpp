@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ TEST(databaseWorkSheet, passesCaseCodesAndPathsOfTheWorksheet)
     int number = 0, version = 0;
     std::vector<std::string> upper, lower;
     EXPECT_FALSE(link.readCaseFromFile("/nonexistent/case.xml", number, version, upper, lower));
+    // A saved case hands back its number and its file version apart.
+    const std::filesystem::path saved = host.root / "C-00012.xml";
+    std::ofstream(saved) << "<CASE Id=\"12\" Version=\"1\" Mesh0=\"u.m\" Mesh1=\"l.m\"/>";
+    ASSERT_TRUE(link.readCaseFromFile(saved.string(), number, version, upper, lower));
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(upper, std::vector<std::string>{"u.m"});
+    EXPECT_EQ(lower, std::vector<std::string>{"l.m"});
 }
 
 } // namespace

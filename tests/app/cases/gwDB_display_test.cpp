@@ -123,6 +123,7 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     typeInto(a.name, hostile);
     typeInto(a.secondName, "\"quoted\"");
     typeInto(a.tel, "12ab34");
+    typeInto(a.zip, "20100");
     typeInto(a.day, "31");
     typeInto(a.month, "2");
     typeInto(a.year, "2000");
@@ -135,6 +136,7 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     ASSERT_TRUE(store.selectPatient("P-001"));
     EXPECT_EQ(store.row[1], hostile);
     EXPECT_EQ(store.row[10], "\"quoted\"");
+    EXPECT_EQ(store.row[4], "20100");
     EXPECT_EQ(store.row[6], "1234");
     EXPECT_EQ(store.row[5], "Denmark ");
     EXPECT_EQ(store.row[11], "F");
@@ -165,6 +167,12 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     EXPECT_TRUE(store.selectPatient("P-002"));
     EXPECT_EQ(store.row[0], "");
+
+    // Clear empties the form the user is typing into and keeps its id.
+    click(db->clearItem);
+    EXPECT_EQ(a.name->getCaption(), "");
+    EXPECT_EQ(a.year->getCaption(), "");
+    EXPECT_EQ(a.id->getCaption(), "P-002");
 }
 
 class DatabaseRecords : public databaseHost {
@@ -198,13 +206,17 @@ TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
     EXPECT_EQ(db->otherPatientList->getWidgetsCount(), 2);
     EXPECT_FALSE(db->surgeryDelete->enabled.cV());
 
+    // A doctor another program stores meanwhile is listed once the lists
+    // are read again.
+    ASSERT_TRUE(store.insertDoctor({"D-003", "Cy", "", "", "", "", "", "", "", "", "Lee", "M", ""}));
     choose(db->surgeryList, 0);
     const gwDB::recordForm& s = db->views[gwDB::SURGERY];
     EXPECT_EQ(s.name->getCaption(), "Clinic");
     EXPECT_EQ(s.country->getItemCaptionSelect(), "Italy");
     EXPECT_TRUE(db->surgeryDelete->enabled.cV());
     EXPECT_EQ(db->doctorList->getWidgetsCount(), 1);
-    EXPECT_EQ(db->otherDoctorList->getWidgetsCount(), 1);
+    ASSERT_EQ(db->otherDoctorList->getWidgetsCount(), 2);
+    EXPECT_GE(db->otherDoctorList->getWidgetIndex(std::string("D-003 Cy Lee")), 0);
     toggleView(gwDB::SURGERY);
     typeInto(s.name, "Clinic North");
     ASSERT_TRUE(store.selectSurgery("S-001"));
