@@ -69,6 +69,11 @@ std::pair<point3f, point3f> molarCusps(editMeshNode& arch, bool rightSide)
     return {first, second};
 }
 
+// A tooth's label in the teeth toolbox: light blue when measured, red when
+// two measurements share the tooth, white when nothing is measured there.
+const VYR::CORE::color measuredBlue(179, 209, 237, 255), duplicateRed(255, 64, 64, 255),
+    clearedWhite(255, 255, 255, 255);
+
 float widthOf(const gwMeasuresTeeth::descriptor& d)
 {
     return (d.controlPoints[0].position - d.controlPoints[1].position).length();
