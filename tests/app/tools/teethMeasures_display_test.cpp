@@ -79,12 +79,6 @@ float widthOf(const gwMeasuresTeeth::descriptor& d)
     return (d.controlPoints[0].position - d.controlPoints[1].position).length();
 }
 
-// The toolbox's label colours (red, green, blue, alpha): light blue for a
-// measured tooth, red for a tooth measured twice, white for one not measured.
-const VYR::CORE::color measuredBlue{179, 209, 237, 255};
-const VYR::CORE::color duplicateRed{255, 64, 64, 255};
-const VYR::CORE::color clearedWhite{255, 255, 255, 255};
-
 } // namespace
 
 TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCancelDiscards)
