@@ -69,6 +69,9 @@ std::pair<point3f, point3f> molarCusps(editMeshNode& arch, bool rightSide)
     return {first, second};
 }
 
+// The label colours of a tooth in the teeth toolbox.
+const VYR::CORE::color measuredBlue(179, 209, 237, 255), duplicateRed(255, 64, 64, 255);
+
 float widthOf(const gwMeasuresTeeth::descriptor& d)
 {
     return (d.controlPoints[0].position - d.controlPoints[1].position).length();
@@ -107,7 +110,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_EQ(tool->lists[0]->getWidgetCaption(15), "38 - " + printedFixed(w, 2) + " mm");
     EXPECT_EQ(tool->lists[0]->getWidgetCaption(16), text(2));
     EXPECT_EQ(tooltipOf(0), "48 - " + printedFixed(w, 3) + " mm");
-    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::MEASURED);
+    EXPECT_EQ(colourOf(0), measuredBlue);
     EXPECT_EQ(average(), text(99) + ": " + printedG(w) + " mm");
     EXPECT_EQ(total(), text(98) + ": " + printedG(w) + " mm");
 
@@ -158,7 +161,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_EQ(average(), text(99) + ": " + printedG((w + w1) / 2) + " mm");
     tool->lists[1]->setItemSelect(0, true);
     pumpFor(100);
-    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::DUPLICATE);
+    EXPECT_EQ(colourOf(0), duplicateRed);
     EXPECT_EQ(tooltipOf(0), text(71));
     EXPECT_EQ(colourOf(1), gwMeasuresTeeth::CLEARED);
     EXPECT_EQ(total(), text(98) + ": 0 mm");
@@ -174,7 +177,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     tool->lists[1]->setItemSelect(gwMeasuresTeeth::REMOVE_ENTRY, true);
     pumpFor(100);
     EXPECT_FALSE(tool->isComplete(1));
-    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::MEASURED);
+    EXPECT_EQ(colourOf(0), measuredBlue);
     const auto stored0 = slot.controlPoints;
     // Both arches shown while the tool is open: the labels go to both rows,
     // numbered for the measured (lower) arch, and Next still writes the
@@ -184,7 +187,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     pumpFor(100);
     EXPECT_EQ(teeth().upperTeeth[0]->getToolTip(), tooltipOf(0));
     EXPECT_EQ(tooltipOf(0).substr(0, 5), "48 - ");
-    EXPECT_EQ(teeth().upperTeeth[0]->getColorNormal(), gwMeasuresTeeth::MEASURED);
+    EXPECT_EQ(teeth().upperTeeth[0]->getColorNormal(), measuredBlue);
     clickWidget(container->nextItem);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     const auto& row = modelSet().teeth.rows[1];
