@@ -70,7 +70,8 @@ std::pair<point3f, point3f> molarCusps(editMeshNode& arch, bool rightSide)
 }
 
 // The label colours of a tooth in the teeth toolbox.
-const VYR::CORE::color measuredBlue(179, 209, 237, 255), duplicateRed(255, 64, 64, 255);
+const VYR::CORE::color measuredBlue(179, 209, 237, 255), duplicateRed(255, 64, 64, 255),
+    clearedWhite(255, 255, 255, 255);
 
 float widthOf(const gwMeasuresTeeth::descriptor& d)
 {
@@ -163,7 +164,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     pumpFor(100);
     EXPECT_EQ(colourOf(0), duplicateRed);
     EXPECT_EQ(tooltipOf(0), text(71));
-    EXPECT_EQ(colourOf(1), gwMeasuresTeeth::CLEARED);
+    EXPECT_EQ(colourOf(1), clearedWhite);
     EXPECT_EQ(total(), text(98) + ": 0 mm");
     boxes->expectMessageBox(text(341), plat::win::IDOK);
     clickWidget(container->nextItem);
@@ -220,7 +221,7 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     for (int p = 0; p < 16; ++p)
         EXPECT_EQ(tool->lists[0]->getWidgetCaption(p).substr(0, 3), std::to_string(32 - p) + " ") << p;
     EXPECT_EQ(tooltipOf(15), "17 - " + printedFixed(w, 3) + " mm");
-    EXPECT_EQ(colourOf(0), gwMeasuresTeeth::CLEARED);
+    EXPECT_EQ(colourOf(0), clearedWhite);
     EXPECT_TRUE(tool->isActive(1));
     EXPECT_EQ(tool->selectedPosition(1), 0);
 
