@@ -385,15 +385,17 @@ std::vector<ShownWindow> shownWindows()
     XConnection x11;
     if (!x11.display)
         return shown;
+    const Atom netName = XInternAtom(x11.display, "_NET_WM_NAME", False);
+    // Nobody else's requests run while the windows are listed and looked
+    // at: a window closing in between (a dialog answered) would make each
+    // look a BadWindow error, which ends the program.
+    XGrabServer(x11.display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(x11.display, DefaultRootWindow(x11.display), &root, &parent, &children, &count))
-        return shown;
-    const Atom netName = XInternAtom(x11.display, "_NET_WM_NAME", False);
+        count = 0;
     for (unsigned i = 0; i < count; ++i) {
-        // A window may go between the listing and the look: errors are
-        // ignored (as every request here only reads).
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(x11.display, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
@@ -412,6 +414,8 @@ std::vector<ShownWindow> shownWindows()
     }
     if (children)
         XFree(children);
+    XUngrabServer(x11.display);
+    XSync(x11.display, False);
     return shown;
 }
 

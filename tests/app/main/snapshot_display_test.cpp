@@ -175,8 +175,11 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
         const auto perms = fs::status(fs::path(file).parent_path()).permissions();
         EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
     }
-    EXPECT_EQ(fs::path(attached[0]).extension(), ".png");
-    EXPECT_EQ(fs::path(attached[1]).extension(), ".jpg");
+    // The two clients run side by side, so either may log first.
+    std::vector<std::string> extensions{
+        fs::path(attached[0]).extension().string(), fs::path(attached[1]).extension().string()};
+    std::sort(extensions.begin(), extensions.end());
+    EXPECT_EQ(extensions, (std::vector<std::string>{".jpg", ".png"}));
     EXPECT_TRUE(boxes->requests().empty());
 
     EXPECT_TRUE(window->printSnapshot());
