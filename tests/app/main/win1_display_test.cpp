@@ -299,11 +299,18 @@ TEST_F(MainWindow, theBackgroundFollowsTheSettingsColours)
     pumpFor(200);
     const pt::Capture shot = screenAtRest();
     const int x = width() / 3;
-    const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
-    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
+    // Screen rows counted up from the bottom: the menu bar (32 high) and the
+    // band of tabs and tool bars under it (68) lie above the work area, the
+    // status bar (42) below it.
+    const int top = height() - (32 + 68) - 6;
+    const int bottom = 42 + 6;
     EXPECT_GT(shot.rgb(x, top)[0], 230);
     EXPECT_LT(shot.rgb(x, top)[2], 60);
     EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 20));
+    // The band keeps its own colours down to its lower edge: the red starts
+    // below it.
+    const rgb band = shot.rgb(x, height() - (32 + 68) + 6);
+    EXPECT_LT(band[0] - band[2], 100) << band[0] << " " << band[1] << " " << band[2];
 }
 
 TEST_F(MainWindow, aCaptionFileNamesTheProgramAndHidesTheBrand)
