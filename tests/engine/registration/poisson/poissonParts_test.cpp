@@ -769,6 +769,14 @@ OctNode* nodeAt(OctNode& root, int d, int x, int y, int z)
     return n;
 }
 
+// The quadratic B-spline, t in cell widths from its centre: 3/4 - t^2
+// (|t| <= 1/2), (3/2 - |t|)^2 / 2 (|t| <= 3/2), 0 beyond.
+double quadraticBSpline(double t)
+{
+    t = std::fabs(t);
+    return t <= 0.5 ? 0.75 - t * t : t <= 1.5 ? 0.5 * (1.5 - t) * (1.5 - t) : 0.0;
+}
+
 } // namespace
 
 TEST(poissonSolver, rowsCoverTheReachOfTheDegree)
@@ -930,10 +938,7 @@ TEST(poissonIsoValue, cornerValueAndGradientAgreeWithTheSumOverEveryNode)
             for (int y = 0; y < 1 << d; ++y)
                 for (int z = 0; z < 1 << d; ++z)
                     nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
-    auto b = [](double t) {
-        const double a = std::fabs(t);
-        return (a <= 0.5 ? 0.75 - t * t : a <= 1.5 ? 0.5 * (1.5 - a) * (1.5 - a) : 0.0) / 0.75;
-    };
+    auto b = [](double t) { return quadraticBSpline(t) / 0.75; };
     auto db = [](double t) {
         const double a = std::fabs(t);
         return (a <= 0.5 ? -2 * t : a <= 1.5 ? -(1.5 - a) * (t < 0 ? -1 : 1) : 0.0) / 0.75;
@@ -1033,12 +1038,10 @@ TEST(poissonIsoValue, extractedVerticesLieOnTheEdgesThatCrossTheLevel)
     tree.evaluationCache.setDepth(3);
     OctNode* node = nodeAt(tree.root, 3, 3, 3, 3);
     node->data.value = 1;
-    auto B = [](double t) {
-        t = std::fabs(t);
-        return t <= 0.5 ? 0.75 - t * t : t <= 1.5 ? 0.5 * (1.5 - t) * (1.5 - t) : 0.0;
-    };
     // In cell widths: the node covers [3, 4]^3.
-    auto f = [&](double x, double y, double z) { return B(x - 3.5) * B(y - 3.5) * B(z - 3.5) / (0.75 * 0.75 * 0.75); };
+    auto f = [](double x, double y, double z) {
+        return quadraticBSpline(x - 3.5) * quadraticBSpline(y - 3.5) * quadraticBSpline(z - 3.5) / (0.75 * 0.75 * 0.75);
+    };
     const double level = 0.15;
     CoredVectorMeshData mesh;
     tree.extractIsoSurface(float(level) * tree.valueAtCenter(node), mesh, true);
