@@ -93,15 +93,23 @@ void gwDeci::renderOverlay()
     if (!container)
         return;
     RENDERING::renderingContext* ctx = getRenderingContext();
+    // The models are read without a renderer: they draw with this window's
+    // (a mesh without one draws nothing).
+    RENDERING::renderer* renderer = ctx ? ctx->getRenderer() : nullptr;
+    auto draw = [&](triMesh& m) {
+        if (!m.getRender())
+            m.setRender(renderer);
+        m.render(ctx);
+    };
     for (const auto& m : container->decimated) {
         meshLock guard(container->meshMutex);
-        m->render(ctx);
+        draw(*m);
     }
     RENDERING::RENDERSTATE::zbufferstate depth(true, RENDERING::RENDERSTATE::zbufferstate::LEQUAL, false, false);
     RENDERING::RENDERSTATE::renderStateStack* states = ctx ? ctx->getRenderStateStack() : nullptr;
     const bool pushed = states && states->pushState(RENDERING::RENDERSTATE::renderstate::RS_ZBUFFER, &depth, true);
     for (const auto& m : container->context)
-        m->render(ctx);
+        draw(*m);
     if (pushed)
         states->popState(RENDERING::RENDERSTATE::renderstate::RS_ZBUFFER, true);
 }

@@ -2,6 +2,7 @@
 // window would build it, on PLY copies of the sample case's arches, driven
 // by real clicks and keys.
 #include "tests/app/tools/toolTestSupport.h"
+#include "tests/app/tools/viewFraming.h"
 
 #include "app/tools/gwWizardContainerDeci.h"
 #include "engine/gui/widgets/textedit.h"
@@ -193,6 +194,26 @@ TEST_F(decimationTool, targetFieldTakesDigitsOnlyAndRefusesTinyTargets)
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     EXPECT_FALSE(busy());
     EXPECT_EQ(tool->undoStack.undoSize.cV(), 1u);
+}
+
+TEST_F(decimationTool, theViewShowsTheArchFittedAndCentred)
+{
+    // One arch: the view shows it as a fit of its own vertices, whichever
+    // way the camera turns it.
+    open(1);
+    const auto& vertices = tool->decimatedModels().front()->getVertexPositionVector();
+    ASSERT_FALSE(vertices.empty());
+    const std::vector<point3f> points(vertices.begin(), vertices.end());
+    const pixelBox area = drawingArea(tool->tool);
+    for (int turn = 0; turn < 2; ++turn) {
+        const pt::Capture seen = shot(turn == 0 ? "decimationFit" : "decimationFitTurned");
+        const pixelBox models = modelPixels(seen, tool->tool), fitted = fittedAlone(tool->tool, points);
+        EXPECT_TRUE(framedAsAlone(models, fitted)) << "turn " << turn;
+        EXPECT_NEAR(models.centreX(), area.centreX(), area.width() / 20.0) << "turn " << turn;
+        EXPECT_NEAR(models.centreY(), area.centreY(), area.height() / 20.0) << "turn " << turn;
+        if (turn == 0)
+            drag({int(area.centreX()) - 60, int(area.centreY()) + 40}, {int(area.centreX()) + 20, int(area.centreY())});
+    }
 }
 
 TEST_F(decimationTool, aSecondActivationStartsTheHistoryWithTheModelsAsTheyAre)
