@@ -3,6 +3,7 @@
 // its models event is set), on a PLY copy of the sample case's lower arch,
 // driven by real Shift-drags, clicks and keys.
 #include "tests/app/tools/toolTestSupport.h"
+#include "tests/app/tools/viewFraming.h"
 
 #include "app/tools/gwWizardContainerEdit.h"
 #include "engine/gui/widgets/button.h"
@@ -273,6 +274,28 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
     clickWidget(tool->clearItem);
     clickWidget(tool->deleteItem);
     EXPECT_EQ(tool->undoStack.undoSize.cV(), settled);
+}
+
+TEST_F(faceEditTool, aHiddenArchIsNeitherDrawnNorFramed)
+{
+    // The upper arch handed hidden: the view shows the lower one alone,
+    // fitted to its own vertices and centred.
+    openSampleCase();
+    tool = hostContainer<concreteEdit>();
+    ASSERT_NE(tool, nullptr);
+    tool->addModel(plyCopyPath(0), true);
+    tool->addModel(plyCopyPath(1));
+    setState(gwWizardContainerEdit::STATE);
+    ASSERT_TRUE(pumpUntil([&] { return tool->getModels().size() == 2 && tool->getModels()[1]->fn() > 0; }));
+    ASSERT_GT(tool->getModels()[0]->fn(), 0u) << "the hidden arch is read all the same";
+    std::vector<point3f> lower;
+    for (const auto& v : tool->getModels()[1]->getEditMesh()->vert)
+        lower.push_back(v.position);
+    const pixelBox area = drawingArea(tool->tool);
+    const pixelBox models = modelPixels(shot("faceEditHiddenUpper"), tool->tool);
+    EXPECT_TRUE(framedAsAlone(models, fittedAlone(tool->tool, lower)));
+    EXPECT_NEAR(models.centreX(), area.centreX(), area.width() / 20.0);
+    EXPECT_NEAR(models.centreY(), area.centreY(), area.height() / 20.0);
 }
 
 TEST_F(faceEditTool, unreadableModelIsReportedAndCancelForgetsTheModels)
