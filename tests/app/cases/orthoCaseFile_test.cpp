@@ -1,7 +1,10 @@
 #include "app/cases/orthoCaseFile.h"
 #include "app/cases/orthoipadCaseFile.h"
+#include "app/frame/toolModels.h"
 
+#include "engine/rendering/renderingContext.h"
 #include "engine/system/console.h"
+#include "tests/engine/editing/nodeRenderer.h"
 #include "tests/app/cases/caseFixtures.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <set>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -73,6 +77,8 @@ TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
         zipEntry("l0.m", tetraFile(host.root, 2, false)), zipEntry("u1.m", tetraFile(host.root, 3, false)),
         zipEntry("l1.m", tetraFile(host.root, 4, false)), zipEntry("unrelated.txt", "not extracted")});
     const auto before = snapshot(host.root / "program");
+    testing_support::nodeRenderer window;
+    host.sheet.host.renderer = &window;
     openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
 
     EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
@@ -98,6 +104,22 @@ TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
     EXPECT_TRUE(fs::is_empty(tmp()));
     // The program made room once, before the case took the open one's place.
     EXPECT_EQ(host.resetsSaw, std::vector<std::string>{""});
+
+    // The models are the window's before they are first drawn: a tool's copy
+    // of one made now draws its corners through the window's renderer.
+    toolModelList copies;
+    addMeasuresModel(&host.app, copies, &host.sheet.getModelSet(1).mesh(1));
+    VYR::RENDERING::renderingContext context{&window, nullptr};
+    copies.models.at(0)->render(&context);
+    std::set<std::vector<float>> corners;
+    for (const auto& [key, bytes] : window.components)
+        if (key.second == VYR::RENDERING::vertexDeclaration::VC_POS3F) {
+            const std::vector<float> xyz = window.floats(key.first, key.second);
+            for (size_t k = 0; k + 2 < xyz.size(); k += 3)
+                corners.insert({xyz[k], xyz[k + 1], xyz[k + 2]});
+        }
+    EXPECT_EQ(corners, (std::set<std::vector<float>>{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4}}));
+    host.sheet.setRenderer(nullptr);
 }
 
 TEST_F(orthoCaseTest, aMeshFileNamedTwiceIsReadForBoth)
@@ -602,9 +624,14 @@ TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
 
 TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
 {
-    const fs::path path
-        = archive({zipEntry("u.m", tetraFile(host.root, 1, true)), zipEntry("l.m", "not a ply file at all"),
-            zipEntry("c.xml", INFO_XML), zipEntry("case.xml", caseXmlText(3, {{"x.m", "y.m"}}))});
+    // A tetrahedron whose first face is stored twice: the older layout
+    // loads its models as stored, the copy kept.
+    const std::string doubled = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                                "property float z\nelement face 5\nproperty list uchar int vertex_indices\n"
+                                "end_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n"
+                                "3 1 2 3\n3 0 2 1\n";
+    const fs::path path = archive({zipEntry("u.m", doubled), zipEntry("l.m", "not a ply file at all"),
+        zipEntry("c.xml", INFO_XML), zipEntry("case.xml", caseXmlText(3, {{"x.m", "y.m"}}))});
     // 2020-02-29 12:00 UTC.
     host.sheet.host.fileCreationTime = [&](const std::string& p, int64_t& ns) {
         EXPECT_EQ(p, path.string());
@@ -619,7 +646,9 @@ TEST_F(orthoCaseTest, olderLayoutWinsAndTakesTheArchiveBirthTime)
     EXPECT_EQ(set.date.wYear, 2020);
     EXPECT_EQ(set.date.wMonth, 2);
     EXPECT_EQ(set.date.wDay, 29);
-    EXPECT_EQ(set.mesh(0).fn(), 4u);
+    ASSERT_EQ(set.mesh(0).fn(), 5u);
+    for (unsigned f = 0; f < 5; ++f)
+        EXPECT_FALSE(set.mesh(0).isFaceDeleted(f)) << f;
     // An unreadable PLY leaves its mesh empty; the open still succeeds.
     EXPECT_EQ(set.mesh(1).fn(), 0u);
     EXPECT_EQ(host.sheet.caseInfo[workSheet::CHART_NUMBER], "9");

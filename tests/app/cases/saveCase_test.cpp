@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace casetest;
+using VYR::MESH::EDITING::editMeshNode;
 
 namespace {
 
@@ -143,6 +144,36 @@ TEST_F(saveCaseTest, aSavedCaseWhoseModelsPassTheBoundIsRefusedAndTheOpenCaseKep
         EXPECT_EQ(other.sheet.caseInfo[workSheet::PATIENT], "open before");
         EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_FILE], "");
         EXPECT_FLOAT_EQ(other.sheet.getCurrentMesh(0).vPos(1u).x, 7.0f);
+    }
+
+    // The same case naming two binary STL tetrahedra: an STL is measured by
+    // what its reader holds at its peak. Each face is three vertices until
+    // they are welded (160 bytes each), the face (48), its three corners
+    // (112 each) and its index (4): 868 bytes, 3472 a tetrahedron; while it
+    // is read, its file (84 + 4 * 50 bytes) and 48 bytes a face more, 476.
+    // The second is read while the first is held: 3472 + 3472 + 476 = 7420.
+    const std::string folder = host.savedCases() + "C-00001/";
+    editMeshNode stl;
+    for (const char* name : {"u.stl", "l.stl"}) {
+        makeTetra(stl, 3);
+        ASSERT_TRUE(stl.writeStlToFile(folder + name, true, nullptr));
+        ASSERT_EQ(fs::file_size(folder + name), 284u);
+    }
+    std::string text = readBytes(folder + "case.xml");
+    for (const auto& [element, name] : {std::pair{"<Mesh0", "u.stl"}, {"<Mesh1", "l.stl"}}) {
+        const size_t from = text.find("MeshFilename=\"", text.find(element)) + 14;
+        text.replace(from, text.find('"', from) - from, name);
+    }
+    writeBytes(folder + "case.xml", text);
+    for (const auto& [limit, opens] : {std::pair{std::uint64_t(7420), true}, {std::uint64_t(7419), false}}) {
+        SCOPED_TRACE(limit);
+        caseTestHost other;
+        other.sheet.caseInfo[workSheet::PATIENT] = "open before";
+        other.sheet.caseMeshLimit = limit;
+        EXPECT_EQ(openSaved(other, host), opens);
+        EXPECT_EQ(other.sheet.caseInfo[workSheet::PATIENT], opens ? "Patient" : "open before");
+        if (opens)
+            EXPECT_EQ(other.sheet.getCurrentMesh(1).fn(), 4u);
     }
 }
 
