@@ -173,7 +173,7 @@ TEST_F(MainWindow, commandsFollowTheStateBusyAndTheShownArch)
     app->stateManager->setState(STATE_START, 0);
 }
 
-TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
+TEST_F(MainWindow, closingAsksNoKeepsTheWindowAndTheApplicationOutlivesIt)
 {
     start();
     boxes->expectMessageBox("", plat::win::IDNO);
@@ -186,6 +186,18 @@ TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
     EXPECT_EQ(requests.back().text, app->getText(win1::TEXT_CLOSE_QUESTION));
     EXPECT_EQ(requests.back().caption, app->title);
     EXPECT_EQ(requests.back().flags & plat::win::MB_DEFBUTTON2, plat::win::MB_DEFBUTTON2);
+
+    // Yes lets it go. The application outlives it: once the window is
+    // destroyed it names no main window, and redrawing the background or
+    // resetting the case no longer reaches for one.
+    boxes->expectMessageBox("", plat::win::IDYES);
+    ASSERT_TRUE(pt::requestClose(std::stoul(xid)));
+    ASSERT_TRUE(pumpUntil([&] { return window->getHWnd() == 0; })) << "Yes kept the window";
+    window.reset();
+    EXPECT_EQ(app->getMainWindow(), nullptr);
+    app->refreshBackground();
+    app->resetApplication();
+    EXPECT_EQ(state(), STATE_START);
 }
 
 } // namespace
