@@ -59,10 +59,10 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
     const pt::Capture shot = screenAtRest();
     pt::writeArtifact(shot, "app_frame", "mainWindowStart");
     // Screen rows counted up from the bottom: the panel lies between the
-    // status bar and the band of tool bars under the menu.
+    // status bar (42 high) and the band of tool bars (68) under the menu (32).
     const int x = width() / 3;
-    const int top = height() - static_cast<int>(win1::MENU_HEIGHT + win1::BAND_HEIGHT) - 6;
-    const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 6;
+    const int top = height() - (32 + 68) - 6;
+    const int bottom = 42 + 6;
     EXPECT_TRUE(near(shot.rgb(x, top), {179, 209, 237}, 10))
         << shot.rgb(x, top)[0] << " " << shot.rgb(x, top)[1] << " " << shot.rgb(x, top)[2];
     EXPECT_TRUE(near(shot.rgb(x, bottom), {255, 255, 255}, 10))
@@ -79,6 +79,21 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
             teal += c[1] > c[0] + 40 && c[2] > c[0] + 40;
         }
     EXPECT_GT(teal, all / 3) << teal << " of " << all << " pixels of the info picture are teal";
+
+    // The General bar fills its page of the band, the 42 rows under the tab
+    // heads: Open's blue face stands 32 rows high, the page less the bar's
+    // margin of 5 above and below.
+    const auto open = window->gItemOpen->getAbsolutePos();
+    const int column = static_cast<int>(open.x + window->gItemOpen->getWidth() / 2);
+    int lowest = -1, highest = -1;
+    for (int y = height() - (32 + 68); y < height() - 32; ++y) {
+        const rgb c = shot.rgb(column, y);
+        if (c[0] < 100 && c[2] > c[0] + 80) {
+            lowest = lowest < 0 ? y : lowest;
+            highest = y;
+        }
+    }
+    EXPECT_NEAR(highest - lowest + 1, 32, 1) << "rows " << lowest << " to " << highest;
 }
 
 TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPanel)
@@ -173,7 +188,7 @@ TEST_F(MainWindow, commandsFollowTheStateBusyAndTheShownArch)
     app->stateManager->setState(STATE_START, 0);
 }
 
-TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
+TEST_F(MainWindow, closingAsksNoKeepsTheWindowAndTheApplicationOutlivesIt)
 {
     start();
     boxes->expectMessageBox("", plat::win::IDNO);
@@ -186,6 +201,18 @@ TEST_F(MainWindow, closingAsksAndNoKeepsTheWindow)
     EXPECT_EQ(requests.back().text, app->getText(win1::TEXT_CLOSE_QUESTION));
     EXPECT_EQ(requests.back().caption, app->title);
     EXPECT_EQ(requests.back().flags & plat::win::MB_DEFBUTTON2, plat::win::MB_DEFBUTTON2);
+
+    // Yes lets it go. The application outlives it: once the window is
+    // destroyed it names no main window, and redrawing the background or
+    // resetting the case no longer reaches for one.
+    boxes->expectMessageBox("", plat::win::IDYES);
+    ASSERT_TRUE(pt::requestClose(std::stoul(xid)));
+    ASSERT_TRUE(pumpUntil([&] { return window->getHWnd() == 0; })) << "Yes kept the window";
+    window.reset();
+    EXPECT_EQ(app->getMainWindow(), nullptr);
+    app->refreshBackground();
+    app->resetApplication();
+    EXPECT_EQ(state(), STATE_START);
 }
 
 } // namespace
