@@ -212,6 +212,29 @@ TEST_F(objectPositionTest, ctrlDragTurnsTheModelAboutItsCentre)
     const point3f moved = c * transformOf(1);
     EXPECT_NEAR((moved - c).length(), 0, 0.05f);
     EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+
+    // The view's trackball stays deaf until the turn ends, even once Ctrl is
+    // let go: a wheel notch in the middle of it leaves the view as it was (the
+    // drag never leaves the pixel where it began, so the model does not turn).
+    const pt::Capture before = shot();
+    const pixel start{centre.x + 40, centre.y}, step{centre.x + 41, centre.y};
+    key(SDL_SCANCODE_LCTRL, true);
+    hover(start);
+    mouseButton(start, SDL_BUTTON_LEFT, true);
+    mouseMove(step);
+    key(SDL_SCANCODE_LCTRL, false);
+    wheel(step, 1);
+    mouseButton(step, SDL_BUTTON_LEFT, false);
+    pumpFor(60);
+    const pt::Capture after = shot("objectPositionWheelDuringTurn");
+    const auto* context = view->getRenderingContext();
+    int changed = 0;
+    for (int y = context->y.cV(); y < context->y.cV() + context->height.cV(); ++y)
+        for (int x = context->x.cV(); x < context->x.cV() + context->width.cV(); ++x) {
+            const rgb p = before.rgb(x, y), q = after.rgb(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
+        }
+    EXPECT_LT(changed, context->width.cV() * context->height.cV() / 100);
 }
 
 TEST_F(objectPositionTest, xdotoolShiftPathMovesTheModel)
