@@ -284,6 +284,39 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_EQ(lengthPanel->getWidth(), lengthLabel->getWidth() + 20.0f);
     EXPECT_EQ(lengthPanel->getHeight(), lengthLabel->getHeight() + 10.0f);
     shot("section_measure");
+    {
+        // A Shift drag that starts off both handles and ends on an outline
+        // vertex adds no point on its way: the measurement and its value
+        // stay as they were.
+        const std::vector<point3f> measured{
+            view->measure.controlPoints[0].position, view->measure.controlPoints[1].position};
+        const std::string shownLength = view->valueText(gwSection2D::PANEL_LENGTH);
+        const pixel ends[] = {vertexPixel(upper, 0), vertexPixel(lower, lower.vert.size() / 2)};
+        // A handle's radius on the screen, with room to spare.
+        const pixel unit = project(view, upper.vert[0].position + point3f(0, 1, 0));
+        const double clear = 3 * gwSection2D::HANDLE_RADIUS * std::hypot(unit.x - ends[0].x, unit.y - ends[0].y) + 6;
+        const auto farFromHandles = [&](pixel p) {
+            for (const pixel& e : ends)
+                if (std::hypot(p.x - e.x, p.y - e.y) < clear)
+                    return false;
+            return true;
+        };
+        pixel to = vertexPixel(upper, upper.vert.size() / 2);
+        for (size_t i = 1; i < upper.vert.size() && !farFromHandles(to); ++i)
+            to = vertexPixel(upper, (upper.vert.size() / 2 + i) % upper.vert.size());
+        const pixel centre = centreOf(view);
+        pixel from = centre;
+        for (int k = 1; k < 8 && !farFromHandles(from); ++k)
+            from = {centre.x + (k % 2 ? 1 : -1) * 25 * ((k + 1) / 2), centre.y};
+        ASSERT_TRUE(farFromHandles(to) && farFromHandles(from));
+        xdotoolPath({from, {(from.x + to.x) / 2, (from.y + to.y) / 2 + 15}, to}, true);
+        pumpFor(100);
+        ASSERT_EQ(view->measure.controlPoints.size(), 2u);
+        EXPECT_EQ(view->measure.controlPoints[0].position, measured[0]);
+        EXPECT_EQ(view->measure.controlPoints[1].position, measured[1]);
+        EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
+        EXPECT_EQ(view->valueText(gwSection2D::PANEL_LENGTH), shownLength);
+    }
     // A third point starts again from itself.
     doubleClick(vertexPixel(lower, 0));
     pumpFor(100);
@@ -329,6 +362,29 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
         EXPECT_NEAR(shown(gwSection2D::PANEL_OVERJET), std::abs(u.z - front), 1e-3);
     }
     shot("section_overbite");
+    {
+        // A plane beside the lower arch leaves nothing to construct: both
+        // panels go empty and sit centred on the view's lower left corner,
+        // off the drawing.
+        main->planeSlider->value = 50.0f;
+        pumpFor(100);
+        ASSERT_GT(outlines.front().vn(), 0u);
+        ASSERT_EQ(outlines.back().vn(), 0u);
+        EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_OVERBITE)->visible.cV());
+        EXPECT_EQ(view->valueText(gwSection2D::PANEL_OVERBITE), "");
+        EXPECT_EQ(view->valueText(gwSection2D::PANEL_OVERJET), "");
+        const pt::Capture c = shot("section_overbite_empty");
+        const auto at = view->getAbsolutePos();
+        int inCorner = 0, elsewhere = 0;
+        for (int y = int(at.y); y < int(at.y + view->getHeight()); ++y)
+            for (int x = int(at.x); x < int(at.x + view->getWidth()); ++x)
+                if (near(c.rgb(x, y), {255, 255, 225}, 6))
+                    ++(x < at.x + 30 && y < at.y + 30 ? inCorner : elsewhere);
+        EXPECT_GT(inCorner, 10);
+        EXPECT_EQ(elsewhere, 0);
+        main->planeSlider->value = 0.0f;
+        pumpFor(100);
+    }
 
     // Opacity: opaque models, or the black outlines alone.
     auto dark = [&](const pt::Capture& capture) {
