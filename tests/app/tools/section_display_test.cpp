@@ -11,7 +11,6 @@
 #include "app/tools/gwSection2D.h"
 #include "app/tools/gwSectionMain.h"
 #include "app/tools/gwWizardContainerSection.h"
-#include "app/tools/sectionGeometry.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/checkbox.h"
 #include "engine/gui/widgets/combobox.h"
@@ -21,12 +20,37 @@
 #include "engine/mesh/editMesh.h"
 #include "platform/time/clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace toolTesting;
 using namespace VYR;
 
 namespace {
+
+// The nearest point of any outline edge to p, by brute force: p projected on
+// each edge's line and kept inside the edge.
+template <class Outlines> point3f nearestOnOutlines(const Outlines& outlines, const point3f& p, float& distance)
+{
+    point3f best{};
+    distance = 1e30f;
+    for (const auto& outline : outlines) {
+        const auto& m = *outline.getEditMesh();
+        for (const auto& e : m.edge) {
+            const point3f a = m.vert[e.v0].position, ab = m.vert[e.v1].position - a;
+            const point3f ap = p - a;
+            float t = (ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / (ab.x * ab.x + ab.y * ab.y + ab.z * ab.z);
+            t = std::min(1.0f, std::max(0.0f, t));
+            const point3f q = a + ab * t, d = p - q;
+            const float dq = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (dq < distance) {
+                distance = dq;
+                best = q;
+            }
+        }
+    }
+    return best;
+}
 
 class sectionTool : public toolWindowFixture {
 protected:
@@ -236,10 +260,9 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
         side.normalize();
         const point3f mid = (a + b) * 0.5f;
         for (float sign : {1.0f, -1.0f}) {
-            point3f q5, q6;
             float d5 = 0, d6 = 0;
-            sectionGeometry::nearestOutlinePoint(outlines, mid + side * (0.5f * sign), q5, d5);
-            sectionGeometry::nearestOutlinePoint(outlines, mid + side * (0.6f * sign), q6, d6);
+            const point3f q5 = nearestOnOutlines(outlines, mid + side * (0.5f * sign), d5);
+            nearestOnOutlines(outlines, mid + side * (0.6f * sign), d6);
             if (std::abs(d5 - 0.5f) < 1e-4f && std::abs(d6 - 0.6f) < 1e-4f) {
                 p5 = mid + side * (0.5f * sign);
                 p6 = mid + side * (0.6f * sign);
@@ -249,6 +272,7 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
             }
         }
     }
+    ASSERT_TRUE(found);
     auto place = [&](const point3f& p) {
         view->measure.controlPoints.emplace_back(p, 0u, 0u);
         view->measureModifier.set(&view->measure);
@@ -268,8 +292,7 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     doubleClick(vertexPixel(upper, 0));
     ASSERT_EQ(view->measure.controlPoints.size(), 1u);
     float distance = 1;
-    point3f q;
-    sectionGeometry::nearestOutlinePoint(outlines, view->measure.controlPoints[0].position, q, distance);
+    nearestOnOutlines(outlines, view->measure.controlPoints[0].position, distance);
     EXPECT_LT(distance, 1e-3f);
     EXPECT_FALSE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
     doubleClick(vertexPixel(lower, lower.vert.size() / 2));
