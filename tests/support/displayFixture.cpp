@@ -377,6 +377,36 @@ std::string textProperty(Display* display, Window window, Atom property)
     return text;
 }
 
+// While it lives, errors on one connection are taken as "that window is
+// gone" instead of ending the program (Xlib's default); errors on any other
+// connection (SDL's) still go to the handler that was there before.
+class ErrorsIgnoredOn {
+public:
+    explicit ErrorsIgnoredOn(Display* display)
+    {
+        ignored = display;
+        previous = XSetErrorHandler(&ErrorsIgnoredOn::handle);
+    }
+    ~ErrorsIgnoredOn()
+    {
+        XSync(ignored, False);
+        XSetErrorHandler(previous);
+        ignored = nullptr;
+    }
+    ErrorsIgnoredOn(const ErrorsIgnoredOn&) = delete;
+    ErrorsIgnoredOn& operator=(const ErrorsIgnoredOn&) = delete;
+
+private:
+    static int handle(Display* display, XErrorEvent* error)
+    {
+        if (display == ignored || !previous)
+            return 0;
+        return previous(display, error);
+    }
+    static inline Display* ignored = nullptr;
+    static inline XErrorHandler previous = nullptr;
+};
+
 } // namespace
 
 std::vector<ShownWindow> shownWindows()
@@ -385,10 +415,12 @@ std::vector<ShownWindow> shownWindows()
     XConnection x11;
     if (!x11.display)
         return shown;
-    const Atom netName = XInternAtom(x11.display, "_NET_WM_NAME", False);
     // Nobody else's requests run while the windows are listed and looked
-    // at: a window closing in between (a dialog answered) would make each
-    // look a BadWindow error, which ends the program.
+    // at, so no window is closed in between (a dialog answered). A client
+    // that dies meanwhile (a dialog program ending) still takes its windows
+    // with it; a look at one of those fails and the window is left out.
+    const ErrorsIgnoredOn gone(x11.display);
+    const Atom netName = XInternAtom(x11.display, "_NET_WM_NAME", False);
     XGrabServer(x11.display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
