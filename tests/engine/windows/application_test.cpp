@@ -106,6 +106,8 @@ public:
     }
     void onClosed() { journal.push_back(name + ".onClose"); }
     void windowIsClosing(bool& closing) override { closing = closing && !refuseClose; }
+    // The base window's frame: the scene only.
+    bool sceneFrame() { return winBase::drawFrame(); }
     // Makes the next pass run an update and a render.
     void tick()
     {
@@ -157,6 +159,14 @@ TEST_F(Application, windowsAreCreatedInQueueOrderAndFirstDrawnInTheNextPass)
     EXPECT_EQ(journal, (std::vector<std::string>{"one.update", "one.draw", "two.update", "two.draw"}));
     EXPECT_EQ(one.renderer.calls.back(), "swapBuffers");
     EXPECT_TRUE(pw::windowState(one.getHWnd()).visible);
+    // The base window draws its scene while its context can be made
+    // current, and nothing when it cannot.
+    journal.clear();
+    EXPECT_TRUE(one.sceneFrame());
+    one.renderer.live = false;
+    EXPECT_FALSE(one.sceneFrame());
+    one.renderer.live = true;
+    EXPECT_EQ(journal, std::vector<std::string>{"one.draw"});
     one.closeWindow();
     two.closeWindow();
     EXPECT_FALSE(app.runPass());

@@ -72,6 +72,20 @@ TEST(freeCamNode, fortyMillisecondsForwardThenARunOutWithin250Milliseconds)
     tick(cam, w, 40);
     EXPECT_EQ(cam.getPosition().z, z);
 
+    // Backward mirrors it: -0.84 after 40 ms, rising by 0.16 a tick to rest
+    // within 250 ms of the release.
+    cam.moveBackward = true;
+    tick(cam, w, 40);
+    EXPECT_NEAR(cam.getVelocity().z, -0.84f, 1e-6f);
+    cam.moveBackward = false;
+    ticks = 0;
+    while (cam.getVelocity().z < 0 && ticks < 20) {
+        tick(cam, w, 40);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(cam.getVelocity().z, 0.0f);
+
     // Both inputs of an axis on: the second one (right) wins.
     cam.moveLeft = true;
     cam.moveRight = true;
