@@ -666,7 +666,11 @@ bool aviAudioStream::read(std::int64_t first, std::int64_t count, void* buffer, 
     if (bufferBytes < bytes)
         return false;
     auto* out = static_cast<std::uint8_t*>(buffer);
+    // A sample fills the top bits of its slot, the rest is padding; up to 8
+    // bits it is unsigned, wider it is signed. The output keeps the slot's
+    // top byte (made unsigned) or its top two bytes.
     const unsigned container = inBlock / source.channels, outContainer = pcm.bitsPerSample / 8;
+    const std::uint8_t toUnsigned = outContainer == 1 && source.bitsPerSample > 8 ? 0x80 : 0;
     std::vector<std::uint8_t> block;
     for (std::int64_t done = 0; done < count; ++it) {
         const std::int64_t skip = first + done - it->firstSample;
@@ -675,11 +679,11 @@ bool aviAudioStream::read(std::int64_t first, std::int64_t count, void* buffer, 
         if (!readAt(file, it->offset + std::uint64_t(skip) * inBlock, block.data(), block.size()))
             return false;
         for (std::int64_t i = 0; i < take * source.channels; ++i, out += outContainer) {
-            const std::uint8_t* in = block.data() + std::size_t(i) * container;
-            if (container == outContainer)
-                std::memcpy(out, in, container);
-            else // wider samples keep their top 16 bits
-                std::memcpy(out, in + container - 2, 2);
+            const std::uint8_t* top = block.data() + std::size_t(i) * container + (container - outContainer);
+            if (outContainer == 1)
+                out[0] = top[0] ^ toUnsigned;
+            else
+                out[0] = top[0], out[1] = top[1];
         }
         done += take;
     }

@@ -26,8 +26,9 @@
 
 namespace VYR::MEDIA {
 
-// One audio stream, read as PCM: 8-bit samples stay 8-bit, wider ones
-// become 16-bit. A sample is one block of all channels.
+// One audio stream, read as PCM: samples of up to 11 bits become 8-bit,
+// wider ones 16-bit, whatever the slot (1 to 4 bytes) they are stored in.
+// A sample is one block of all channels.
 class aviAudioStream {
 public:
     // read's sample count for "as many as convenient": the rest of the chunk

@@ -206,6 +206,15 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
     const auto* p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
     EXPECT_EQ(p[0], 2); // the last stored row is the bottom row
     EXPECT_EQ(p[8], 1);
+    // 16-bit rows are 5-5-5 with red at the top: red 31, green 2, blue 1,
+    // then pure blue.
+    std::string frame16;
+    put16(frame16, (31 << 10) | (2 << 5) | 1), put16(frame16, 31);
+    ASSERT_TRUE(avi.openFromFile(write("p16.avi", file({videoList(2, 1, 16, 1, 25)}, {chunk("00dc", frame16)}))));
+    avi.getVideoFrame(0, 0, frame);
+    ASSERT_NE(frame, nullptr);
+    p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
+    EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{8, 16, 255, 255, 0, 0})); // blue, green, red
 }
 
 TEST_F(aviTest, audioIsReadAsPcm)
@@ -248,6 +257,68 @@ TEST_F(aviTest, audioIsReadAsPcm)
         std::vector<std::uint8_t> raw;
         ASSERT_TRUE(avi.extractAudioStream(0, raw));
         EXPECT_EQ(raw.size(), samples.size());
+    }
+}
+
+TEST_F(aviTest, audioSamplesKeepTheTopOfTheirSlots)
+{
+    // A sample fills the top bits of its slot (the low bits are padding,
+    // here not zero); up to 8 bits it is unsigned, wider it is signed.
+    // Up to 11 bits come out as unsigned bytes, wider as signed 16 bits.
+    struct row {
+        int bits, slot, channels;
+        std::vector<std::uint32_t> in;   // three sample frames of slots
+        std::vector<std::uint32_t> want; // the same samples as read
+    };
+    const row rows[] = {
+        {8, 1, 1, {0x10, 0xF0, 0x80}, {0x10, 0xF0, 0x80}},
+        {8, 2, 1, {0x1033, 0xF0AA, 0x80FF}, {0x10, 0xF0, 0x80}},
+        {8, 2, 2, {0x1033, 0x2044, 0xF0AA, 0x01BB, 0x80FF, 0x7F00}, {0x10, 0x20, 0xF0, 0x01, 0x80, 0x7F}},
+        {8, 4, 1, {0x10AABBCC, 0xF0000001, 0x80123456}, {0x10, 0xF0, 0x80}},
+        {10, 2, 1, {0x1240, 0xF0C0, 0x0000}, {0x92, 0x70, 0x80}},
+        {11, 3, 2, {0x12E000, 0xF02000, 0x7FE000, 0x800000, 0x000000, 0xFFE000}, {0x92, 0x70, 0xFF, 0x00, 0x80, 0x7F}},
+        {12, 2, 1, {0x1230, 0xF0C0, 0x8000}, {0x1230, 0xF0C0, 0x8000}},
+        {16, 2, 2, {0x1234, 0xFEDC, 0x8000, 0x7FFF, 0x0001, 0xFFFF}, {0x1234, 0xFEDC, 0x8000, 0x7FFF, 0x0001, 0xFFFF}},
+        {20, 3, 1, {0x123450, 0xFEDCB0, 0x000010}, {0x1234, 0xFEDC, 0x0000}},
+        {24, 3, 2, {0x332211, 0x80FF01, 0x7F0002, 0x000103, 0xFFFF04, 0x123405},
+            {0x3322, 0x80FF, 0x7F00, 0x0001, 0xFFFF, 0x1234}},
+        {24, 4, 1, {0x33221100, 0x80FF0100, 0x7F000200}, {0x3322, 0x80FF, 0x7F00}},
+        {32, 4, 2, {0x44332211, 0x8001FF02, 0x7FFE0003, 0x00010004, 0xFFFF0005, 0x12345678},
+            {0x4433, 0x8001, 0x7FFE, 0x0001, 0xFFFF, 0x1234}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.bits << " bits in " << r.slot << " bytes, " << r.channels << " channels");
+        const int outBytes = r.bits <= 11 ? 1 : 2;
+        std::string slots, want;
+        for (std::uint32_t v : r.in)
+            for (int b = 0; b < r.slot; ++b)
+                slots.push_back(static_cast<char>(v >> (8 * b)));
+        for (std::uint32_t v : r.want)
+            for (int b = 0; b < outBytes; ++b)
+                want.push_back(static_cast<char>(v >> (8 * b)));
+        const std::size_t block = std::size_t(r.slot * r.channels);
+        const std::string bytes
+            = file({videoList(2, 2, 24, 1, 25), audioList(1, r.channels, 8000, r.bits, r.slot * r.channels)},
+                {chunk("00dc", std::string(16, '\0')), chunk("01wb", slots.substr(0, block)),
+                    chunk("01wb", slots.substr(block))});
+        aviFile avi;
+        ASSERT_TRUE(avi.openFromFile(write("s.avi", bytes)));
+        ASSERT_EQ(avi.getAudioStreamCount(), 1u);
+        EXPECT_EQ(avi.getAudioFormat(0)->bitsPerSample, outBytes * 8);
+        EXPECT_EQ(avi.getAudioFormat(0)->blockAlign, outBytes * r.channels);
+        const auto* stream = avi.getAudioDecompressStreams(0);
+        ASSERT_EQ(stream->length(), 3);
+        // Whole stream, then from the second sample on, each into a buffer
+        // of exactly the size reported.
+        for (int first : {0, 1}) {
+            std::int64_t bytesRead = 0, samplesRead = 0;
+            ASSERT_TRUE(stream->read(first, 3 - first, nullptr, 0, &bytesRead, &samplesRead));
+            ASSERT_EQ(bytesRead, std::int64_t(want.size() / 3 * std::size_t(3 - first)));
+            std::vector<std::uint8_t> pcm(static_cast<std::size_t>(bytesRead));
+            ASSERT_TRUE(stream->read(first, 3 - first, pcm.data(), bytesRead, &bytesRead, &samplesRead));
+            EXPECT_EQ(samplesRead, 3 - first);
+            EXPECT_EQ(std::string(pcm.begin(), pcm.end()), want.substr(want.size() / 3 * std::size_t(first)));
+        }
     }
 }
 
