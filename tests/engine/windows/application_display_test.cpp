@@ -15,8 +15,10 @@
 #include "tests/support/engineLoop.h"
 #include "windowTestSupport.h"
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -40,8 +42,39 @@ constexpr int clientHeight = 240;
 constexpr int screenLeft = 100;
 constexpr int screenTop = 100;
 
-// The colour every frame is cleared to: 0.2, 0.4, 0.8.
+// What every frame shows: a background of 0.2, 0.4, 0.8, and a block in
+// the bottom-left corner of the client area, so that a picture turned
+// upside down or mirrored, or taken from the wrong place, differs.
 constexpr int drawnRed = 51, drawnGreen = 102, drawnBlue = 204;
+constexpr std::array<int, 3> background{drawnRed, drawnGreen, drawnBlue};
+constexpr std::array<int, 3> block{230, 40, 20};
+constexpr int blockWidth = 80, blockHeight = 60;
+
+// The colour drawn at GUI (x, y) (from the bottom left).
+std::array<int, 3> drawnAt(int x, int y) { return x < blockWidth && y < blockHeight ? block : background; }
+
+// Whether rgbAt(x, y) over width x height shows what was drawn at GUI
+// (left + x, bottom + y); the first pixel that does not, otherwise.
+::testing::AssertionResult showsDrawing(
+    int width, int height, int left, int bottom, const std::function<std::array<int, 3>(int, int)>& rgbAt)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto seen = rgbAt(x, y), want = drawnAt(left + x, bottom + y);
+            if (seen != want)
+                return ::testing::AssertionFailure()
+                    << "at (" << x << ", " << y << ") " << seen[0] << " " << seen[1] << " " << seen[2] << " instead of "
+                    << want[0] << " " << want[1] << " " << want[2];
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Red, green, blue of a 24-bit picture's pixel (x, y), row 0 at the bottom.
+std::array<int, 3> rgbOf(const VYR::TEXTURE::img& picture, int x, int y)
+{
+    const std::uint8_t* p = picture.getPixelMemStart(x, y);
+    return {p[2], p[1], p[0]};
+}
 
 struct rendererHolder {
     VYR::RENDERING::renderGL renderer;
@@ -69,6 +102,11 @@ public:
     void draw() override
     {
         renderer.clearFrame(0.2f, 0.4f, 0.8f);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, blockWidth, blockHeight);
+        glClearColor(block[0] / 255.0f, block[1] / 255.0f, block[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
         ++frames;
     }
     void windowIsClosing(bool&) override { closeRequested = true; }
@@ -211,20 +249,22 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
 
     EXPECT_TRUE(pumpUntil(drawnOnScreen)) << "the screen shows " << screen.rgb(clientWidth / 2, clientHeight / 2)[0];
     pt::writeArtifact(screen, "engine_system", "engineWindowOnScreen");
-    EXPECT_EQ(screen.rgb(0, 0), (std::array<int, 3>{drawnRed, drawnGreen, drawnBlue}));
-    EXPECT_EQ(screen.rgb(clientWidth - 1, clientHeight - 1), (std::array<int, 3>{drawnRed, drawnGreen, drawnBlue}));
+    EXPECT_TRUE(showsDrawing(clientWidth, clientHeight, 0, 0, [&](int x, int y) { return screen.rgb(x, y); }));
 
     VYR::TEXTURE::texture shot(&window->renderer);
     const int drawnBefore = window->frames;
     ASSERT_TRUE(window->takeSnapShot(shot));
     EXPECT_EQ(window->frames, drawnBefore + 1); // drawn again, not swapped
-    EXPECT_EQ(shot.getWidth(), clientWidth);
-    EXPECT_EQ(shot.getHeight(), clientHeight);
-    EXPECT_EQ(shot.getColorBits(), 24);
-    const std::uint8_t* bgr = shot.getPixelMemStart(clientWidth - 1, 0);
-    EXPECT_EQ(bgr[0], drawnBlue);
-    EXPECT_EQ(bgr[1], drawnGreen);
-    EXPECT_EQ(bgr[2], drawnRed);
+    ASSERT_EQ(shot.getWidth(), clientWidth);
+    ASSERT_EQ(shot.getHeight(), clientHeight);
+    ASSERT_EQ(shot.getColorBits(), 24);
+    EXPECT_TRUE(showsDrawing(clientWidth, clientHeight, 0, 0, [&](int x, int y) { return rgbOf(shot, x, y); }));
+    // A rectangle across the block's top-right corner, off the middle both ways.
+    VYR::TEXTURE::texture part(&window->renderer);
+    ASSERT_TRUE(window->takeSnapShot(part, 50, 30, 70, 45));
+    ASSERT_EQ(part.getWidth(), 70);
+    ASSERT_EQ(part.getHeight(), 45);
+    EXPECT_TRUE(showsDrawing(70, 45, 50, 30, [&](int x, int y) { return rgbOf(part, x, y); }));
 
     // One pixel wide or high is a rectangle too: a 1 x 1 snapshot, and the
     // frame as the video recorder reads it, after the draw and before the
@@ -233,8 +273,7 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
     ASSERT_TRUE(window->takeSnapShot(dot, 5, 5, 1, 1));
     ASSERT_EQ(dot.getWidth(), 1);
     ASSERT_EQ(dot.getHeight(), 1);
-    EXPECT_EQ(dot.getPixelMemStart(0, 0)[0], drawnBlue);
-    EXPECT_EQ(dot.getPixelMemStart(0, 0)[2], drawnRed);
+    EXPECT_EQ(rgbOf(dot, 0, 0), block);
     std::vector<std::uint8_t> column, row;
     bool columnRead = false, rowRead = false, hooked = false;
     window->addFrameDrawnHook(this, [&] {
@@ -247,7 +286,7 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
     window->removeFrameDrawnHook(this);
     EXPECT_TRUE(columnRead);
     EXPECT_TRUE(rowRead);
-    const std::uint8_t b = drawnBlue, g = drawnGreen, r = drawnRed;
+    const auto b = std::uint8_t(block[2]), g = std::uint8_t(block[1]), r = std::uint8_t(block[0]);
     EXPECT_EQ(column, (std::vector<std::uint8_t>{b, g, r, 0, b, g, r, 0}));
     EXPECT_EQ(row, (std::vector<std::uint8_t>{b, g, r, b, g, r, 0, 0}));
     const int framesSoFar = window->frames;
@@ -264,8 +303,9 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }();
     ASSERT_TRUE(saved.loadFromFileInMemory(bytes.data(), bytes.size(), VYR::TEXTURE::img::PNG));
-    EXPECT_EQ(saved.getWidth(), 64);
-    EXPECT_EQ(saved.getHeight(), 48);
+    ASSERT_EQ(saved.getWidth(), 64);
+    ASSERT_EQ(saved.getHeight(), 48);
+    EXPECT_TRUE(showsDrawing(64, 48, 20, 30, [&](int x, int y) { return rgbOf(saved, x, y); }));
     EXPECT_FALSE(window->takeSnapShot((std::filesystem::temp_directory_path() / "snapshot.xyz").string()));
 }
 
