@@ -12,6 +12,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -84,6 +86,41 @@ void applyStyle(WindowRecord& r)
     SDL_SetWindowResizable(r.sdl, (r.style & win::WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
     const bool popup = (r.style & win::WS_POPUP) != 0;
     SDL_SetWindowBordered(r.sdl, (!popup && (r.style & win::WS_CAPTION) == win::WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+}
+
+// Whether a window manager runs that puts a window in full screen when
+// asked (_NET_WM_STATE_FULLSCREEN), which is what SDL's desktop full screen
+// asks for. On a bare X server nothing answers: SDL then takes the window
+// for full screen while it keeps its size.
+bool managerDoesFullScreen(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display* display = info.info.x11.display;
+    const Window root = DefaultRootWindow(display);
+    // A window manager is the client that redirects the root's children.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, root, &attributes) || !(attributes.all_event_masks & SubstructureRedirectMask))
+        return false;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data && type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = atoms[i] == fullScreen;
+    }
+    if (data)
+        XFree(data);
+    return found;
 }
 
 WindowRecord* findLocked(HWND hwnd)
@@ -536,6 +573,20 @@ bool setFullScreen(HWND hwnd, bool fullScreen)
     WindowRecord* r = findOrFail(hwnd);
     if (!r)
         return false;
+    if (r->sdl && fullScreen && !managerDoesFullScreen(r->sdl)) {
+        // No one to ask: the window covers its display itself, without a
+        // frame and above the others, as full screen would show it.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(r->sdl)), &bounds) != 0)
+            return false;
+        r->state.fullScreen = true;
+        SDL_SetWindowBordered(r->sdl, SDL_FALSE);
+        SDL_SetWindowPosition(r->sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(r->sdl, bounds.w, bounds.h);
+        SDL_RaiseWindow(r->sdl);
+        refreshRect(*r);
+        return true;
+    }
     r->state.fullScreen = fullScreen;
     if (r->sdl && SDL_SetWindowFullscreen(r->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return false;

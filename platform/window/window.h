@@ -80,7 +80,10 @@ DWORD getStyle(HWND hwnd);
 bool setExStyle(HWND hwnd, DWORD exStyle);
 DWORD getExStyle(HWND hwnd);
 bool setTopmost(HWND hwnd, bool topmost);
-// Desktop full screen (the display mode is never changed).
+// Desktop full screen (the display mode is never changed). Where no window
+// manager takes the request (a bare X server), the window covers its
+// display itself, without a frame; leaving gives the frame back, and the
+// caller puts back the rectangle.
 bool setFullScreen(HWND hwnd, bool fullScreen);
 
 bool enableWindow(HWND hwnd, bool enable);

@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -307,6 +308,61 @@ TEST_F(EngineWindowDisplay, theScreenAndTheSnapshotsShowWhatTheWindowDrew)
     ASSERT_EQ(saved.getHeight(), 48);
     EXPECT_TRUE(showsDrawing(64, 48, 20, 30, [&](int x, int y) { return rgbOf(saved, x, y); }));
     EXPECT_FALSE(window->takeSnapShot((std::filesystem::temp_directory_path() / "snapshot.xyz").string()));
+}
+
+TEST_F(EngineWindowDisplay, fullScreenFillsTheScreenWithoutAWindowManager)
+{
+    // Xvfb runs no window manager, so no one answers a request for full
+    // screen: the window must cover the screen itself.
+    open();
+    struct place {
+        int x = -1, y = -1, width = -1, height = -1;
+        bool operator==(const place&) const = default;
+    };
+    // Where the X server has the window.
+    const auto onServer = [&] {
+        place p;
+        const std::string text = pt::programOutput({"xdotool", "getwindowgeometry", "--shell", xid});
+        std::sscanf(text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &p.x, &p.y, &p.width, &p.height);
+        return p;
+    };
+    const auto describe = [](const place& p) {
+        return std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + " x "
+            + std::to_string(p.height);
+    };
+    // The screen pixel at (x, yDown).
+    const auto pixel = [](int x, int yDown) {
+        pt::Capture c;
+        return pt::captureScreen(x, yDown, 1, 1, c) ? c.rgb(0, 0) : std::array<int, 3>{-1, -1, -1};
+    };
+    // The drawing seen at its corners, the block's, and the middle of a
+    // client area at (left, top) on the screen (y down).
+    const auto drawnOnScreenAt = [&](int left, int top, int width, int height) {
+        window->refresh();
+        const int bottom = top + height - 1;
+        for (const auto& [x, y] :
+            std::array<std::pair<int, int>, 8>{{{0, 0}, {blockWidth - 1, blockHeight - 1}, {blockWidth, 0},
+                {0, blockHeight}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}}})
+            if (pixel(left + x, bottom - y) != drawnAt(x, y))
+                return false;
+        return true;
+    };
+    const place windowed{screenLeft, screenTop, clientWidth, clientHeight};
+    ASSERT_EQ(onServer(), windowed);
+    const plat::win::POINT screen = pw::screenSize();
+    const place full{0, 0, screen.x, screen.y};
+
+    window->setFullScreen(true, false);
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(pumpUntil([&] { return onServer() == full; })) << describe(onServer());
+    EXPECT_TRUE(pumpUntil([&] { return drawnOnScreenAt(0, 0, screen.x, screen.y); }))
+        << "the drawing does not cover the screen";
+
+    window->setFullScreen(false, false);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(pumpUntil([&] { return onServer() == windowed; })) << describe(onServer());
+    EXPECT_TRUE(pumpUntil([&] { return drawnOnScreenAt(screenLeft, screenTop, clientWidth, clientHeight); }))
+        << "the window does not draw where it was";
 }
 
 TEST_F(EngineWindowDisplay, aCloseRequestFromOutsideEndsTheLoop)
