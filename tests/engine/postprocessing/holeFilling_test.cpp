@@ -302,6 +302,52 @@ TEST(holeTriangulation, earsCloseHolesWithMinusTwoFaces)
     EXPECT_EQ(links, 2); // one shared diagonal
 }
 
+// Edges the mesh already has (0-2 and 0-3 here) are not made again while
+// another ear is left: not by a first-round ear, nor by the ears that a cut
+// opens on either side of it. Pentagons of several shapes and starts.
+TEST(holeTriangulation, earsAvoidEdgesTheMeshHas)
+{
+    const boundaryNeighbourMap existing = {{0, {2, 3}}, {2, {0}}, {3, {0}}};
+    const std::vector<patchVertex> none;
+    for (int shape = 0; shape < 6; ++shape)
+        for (int start = 0; start < 5; ++start) {
+            triMesh pentagon;
+            for (int k = 0; k < 5; ++k) {
+                const float a = 1.2566371f * float(k) + 0.11f * float(shape) * float((k * 3 + shape) % 5 - 2);
+                const float r = 1.0f + 0.07f * float((k + shape) % 3);
+                pentagon.addVertex(r * std::cos(a), r * std::sin(a), 0);
+            }
+            processingMesh pm = load(pentagon);
+            pm.normals.assign(5, point(0, 0, -1));
+            std::vector<int> hole;
+            for (int k = 0; k < 5; ++k)
+                hole.push_back((start + k) % 5);
+            std::vector<patchFace> faces;
+            triangulateHole(pm, 1, none, existing, hole, faces);
+            ASSERT_EQ(faces.size(), 3u);
+            for (const patchFace& f : faces)
+                for (int j = 0; j < 3; ++j) {
+                    const int a = std::min(f.v[j], f.v[(j + 1) % 3]), b = std::max(f.v[j], f.v[(j + 1) % 3]);
+                    EXPECT_FALSE(a == 0 && (b == 2 || b == 3)) << "shape " << shape << " start " << start;
+                }
+        }
+}
+
+// The faces around each vertex, in face order; a face that uses a vertex at
+// two corners is listed twice there.
+TEST(processingMesh, adjacentFacesListEveryCorner)
+{
+    processingMesh pm;
+    pm.vertices.assign(6, point(0, 0, 0));
+    pm.faces = {{0, 1, 2}, {4, 4, 5}, {2, 1, 4}};
+    pm.needAdjacentFaces();
+    const std::vector<std::vector<int>> expected = {{0}, {0, 2}, {0, 2}, {}, {1, 1, 2}, {1}};
+    EXPECT_EQ(pm.adjacentFaces, expected);
+    pm.faces.push_back({3, 3, 3});
+    pm.needAdjacentFaces(); // built once: not rebuilt while it has lists
+    EXPECT_TRUE(pm.adjacentFaces[3].empty());
+}
+
 TEST(holeFilling, triangulateOnlyAddsNMinusTwoFacesAndNoVertex)
 {
     VYR::TEST::consoleCapture capture;
