@@ -82,7 +82,7 @@ TEST(errorQuadric, optimisationsFailBelowTheThresholds)
         double z1, z2, best;
     } segments[] = {{4, 0, 2}, {5, 1, 2}, {1.5, -3, 1.5}, {9, 5, 5}, {-4, -1, -1}};
     for (const auto& g : segments) {
-        ASSERT_TRUE(plane.optimize(out, Vec3{0, 0, g.z1}, Vec3{0, 0, g.z2})) << g.z1;
+        ASSERT_TRUE(plane.bestPointOnSegment(out, Vec3{0, 0, g.z1}, Vec3{0, 0, g.z2})) << g.z1;
         EXPECT_DOUBLE_EQ(out[2], g.best) << g.z1 << " " << g.z2;
     }
     // Along the plane the quadric is flat.
@@ -91,7 +91,7 @@ TEST(errorQuadric, optimisationsFailBelowTheThresholds)
     errorQuadric corner = plane;
     corner += errorQuadric(Vec3{1, 0, 0}, -1.0);
     corner += errorQuadric(Vec3{0, 1, 0}, 3.0);
-    ASSERT_TRUE(corner.optimize(out));
+    ASSERT_TRUE(corner.bestPoint(out));
     EXPECT_NEAR(out[0], 1.0, 1e-12);
     EXPECT_NEAR(out[1], -3.0, 1e-12);
     EXPECT_NEAR(out[2], 2.0, 1e-12);
