@@ -348,6 +348,35 @@ TEST(decimate, aClosedSurfaceStaysClosedAndOriented)
         EXPECT_NEAR(out.vPos(v).length(), 1.0f, 0.05f);
 }
 
+namespace {
+unsigned contractionsSeen = 0, targetsOffTheSecondEnd = 0;
+void watchTargets(const MxPairContraction& record, float)
+{
+    ++contractionsSeen;
+    if (record.dv2[0] != 0 || record.dv2[1] != 0 || record.dv2[2] != 0)
+        ++targetsOffTheSecondEnd;
+}
+} // namespace
+
+// Placing by end points, two ends of equal cost go to the second one: on a
+// flat grid without border constraints every pair costs 0 at both ends, so
+// every contraction moves its first vertex onto its second.
+TEST(decimate, endPointPlacementTakesTheSecondEndOnATie)
+{
+    MxStdModel model;
+    fill(model, grid(4));
+    MxEdgeQSlim slim(&model);
+    slim.placementPolicy = 0;
+    slim.boundaryWeight = 0;
+    slim.weightingPolicy = 0;
+    slim.observer = watchTargets;
+    contractionsSeen = targetsOffTheSecondEnd = 0;
+    slim.prepare();
+    slim.reduceTo(16, nullptr);
+    EXPECT_GT(contractionsSeen, 0u);
+    EXPECT_EQ(targetsOffTheSecondEnd, 0u);
+}
+
 TEST(decimate, failureLeavesTheOutputUntouched)
 {
     // A tetrahedron cannot lose all its faces without pinching it.
