@@ -18,7 +18,7 @@ namespace {
 
 // The distinct undirected edges with the faces on each. Edges are found in
 // the bucket of their smaller vertex.
-struct edgeTable {
+struct triMeshEdgeTable {
     struct edge {
         unsigned v0, v1; // smaller, larger
         unsigned count;  // faces on the edge
@@ -32,7 +32,7 @@ struct edgeTable {
 
     static constexpr unsigned none = 0xFFFFFFFFu;
 
-    void build(const std::vector<unsigned>& idx, unsigned nv)
+    void buildEdgeTable(const std::vector<unsigned>& idx, unsigned nv)
     {
         const std::size_t nf = idx.size() / 3;
         std::vector<unsigned> bucketStart(std::size_t(nv) + 1, 0);
@@ -81,7 +81,7 @@ struct edgeTable {
             }
     }
 
-    void buildVertexIndex(unsigned nv)
+    void buildVertexEdgeIndex(unsigned nv)
     {
         vertexStart.assign(std::size_t(nv) + 1, 0);
         for (const edge& e : edges) {
@@ -207,8 +207,8 @@ unsigned triMesh::removeUnReferenceVertex()
 
 unsigned triMesh::removeNotManifoldVertices()
 {
-    edgeTable table;
-    table.build(faceIndices, vn());
+    triMeshEdgeTable table;
+    table.buildEdgeTable(faceIndices, vn());
     std::vector<bool> bad(vn(), false);
     for (const auto& e : table.edges)
         if (e.count >= 3) {
@@ -230,9 +230,9 @@ unsigned triMesh::removeNotManifoldVertices()
 
 unsigned triMesh::removeNotManifoldFlagFaces()
 {
-    edgeTable table;
-    table.build(faceIndices, vn());
-    table.buildVertexIndex(vn());
+    triMeshEdgeTable table;
+    table.buildEdgeTable(faceIndices, vn());
+    table.buildVertexEdgeIndex(vn());
     const unsigned nf = fn();
     std::vector<bool> mask(nf, false);
     unsigned count = 0;
@@ -242,11 +242,11 @@ unsigned triMesh::removeNotManifoldFlagFaces()
             continue;
         for (unsigned r = 0; r < E.count; ++r) {
             const unsigned F = table.faces[E.start + r];
-            unsigned boundary = 0, other = edgeTable::none;
+            unsigned boundary = 0, other = triMeshEdgeTable::none;
             for (unsigned j = 0; j < 3; ++j) {
                 const unsigned a = faceIndices[3 * F + j], b = faceIndices[3 * F + (j + 1) % 3];
                 const unsigned found = table.lookupEdge(a, b);
-                if (found != edgeTable::none && table.edges[found].count == 1
+                if (found != triMeshEdgeTable::none && table.edges[found].count == 1
                     && table.faces[table.edges[found].start] == F)
                     ++boundary;
                 else

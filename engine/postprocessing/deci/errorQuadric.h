@@ -100,6 +100,9 @@ public:
     // The best point on the segment from v2 to v1 (v2 + s (v1 − v2), s in
     // [0, 1]); false when the quadric is flat along it (below 1e-12).
     bool optimize(Vec3& out, const Vec3& v1, const Vec3& v2) const;
+    // The same two optimisations under the names of the quadric's interface.
+    bool bestPoint(Vec3& out) const { return optimize(out); }
+    bool bestPointOnSegment(Vec3& out, const Vec3& v1, const Vec3& v2) const { return optimize(out, v1, v2); }
     // Replaces the coefficients by those of P'·Q·P' with P' the adjoint of P.
     void transformBy(const Mat4& p);
 };

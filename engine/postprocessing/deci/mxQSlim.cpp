@@ -361,7 +361,7 @@ MxEdgeQSlim::~MxEdgeQSlim() = default;
 
 void MxEdgeQSlim::createEdge(MxVertexID i, MxVertexID j)
 {
-    MxQSlimEdge* info = &pool.emplace_back();
+    edgeCandidate* info = &pool.emplace_back();
     edgeLinks.push(i, edgeIndex(info));
     edgeLinks.push(j, edgeIndex(info));
     info->v1 = int(i);
@@ -402,7 +402,7 @@ void MxEdgeQSlim::prepare()
     edgeHeap.build();
 }
 
-double MxEdgeQSlim::placeEdge(const MxQSlimEdge& info, float* target) const
+double MxEdgeQSlim::placeEdge(const edgeCandidate& info, float* target) const
 {
     const MxVertexID i = MxVertexID(info.v1), j = MxVertexID(info.v2);
     const errorQuadric q = quadrics[i] + quadrics[j];
@@ -445,7 +445,7 @@ double MxEdgeQSlim::placeEdge(const MxQSlimEdge& info, float* target) const
     return err;
 }
 
-void MxEdgeQSlim::evaluateEdge(MxQSlimEdge* info)
+void MxEdgeQSlim::evaluateEdge(edgeCandidate* info)
 {
     float target[3];
     info->key = float(-placeEdge(*info, target));
@@ -496,7 +496,7 @@ double MxEdgeQSlim::minCompactness(MxVertexID v, const float* target)
     return best;
 }
 
-void MxEdgeQSlim::applyPenalties(MxQSlimEdge* info, const float* target)
+void MxEdgeQSlim::applyPenalties(edgeCandidate* info, const float* target)
 {
     const MxVertexID i = MxVertexID(info->v1), j = MxVertexID(info->v2);
     const MxIdSpan n1 = m->neighbors(i);
@@ -540,7 +540,7 @@ void MxEdgeQSlim::beforeContraction(const MxPairContraction& rec)
     edgeLinks.reserveList(v1, edgeLinks.size(v1) + edgeLinks.size(v2));
     // Pairs v2-u move to v1-u unless v1-u exists (or u is v1): then they die.
     for (const unsigned id : edgeLinks.list(v2)) {
-        MxQSlimEdge& e = pool[id];
+        edgeCandidate& e = pool[id];
         const MxVertexID u = MxVertexID(e.opposite(int(v2)));
         if (u == v1 || m->vmark(u)) {
             edgeLinks.erase(u, id);
@@ -623,7 +623,7 @@ bool MxEdgeQSlim::reduceTo(unsigned targetFaces, SYSTEM::callBack* progress)
         const unsigned top = edgeHeap.extract();
         if (top == MxEdgeHeap::NONE)
             return false;
-        MxQSlimEdge* info = &pool[top];
+        edgeCandidate* info = &pool[top];
         const int v1 = info->v1, v2 = info->v2;
         if (v1 < 0 || v2 < 0 || !m->vertexIsValid(MxVertexID(v1)) || !m->vertexIsValid(MxVertexID(v2))) {
             info->v1 = info->v2 = -1;

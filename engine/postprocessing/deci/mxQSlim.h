@@ -156,7 +156,7 @@ protected:
 
 // A candidate pair and its key (the negated cost); the contraction point
 // is computed again when the pair is taken (see placeEdge).
-struct MxQSlimEdge {
+struct edgeCandidate {
     float key = 0;
     int v1 = -1, v2 = -1;
     int opposite(int v) const { return v == v1 ? v2 : v1; }
@@ -181,7 +181,7 @@ public:
     bool keepManifold = false;
 
 protected:
-    virtual void evaluateEdge(MxQSlimEdge* info);
+    virtual void evaluateEdge(edgeCandidate* info);
     virtual void beforeContraction(const MxPairContraction& record);
     virtual void afterContraction(const MxPairContraction&) { }
     virtual void beforeExpansion(const MxPairContraction&) { }
@@ -193,10 +193,10 @@ private:
     void applyContraction(const MxPairContraction& record);
     double checkLocalValidity(MxVertexID v, const float* target);
     double minCompactness(MxVertexID v, const float* target);
-    void applyPenalties(MxQSlimEdge* info, const float* target);
+    void applyPenalties(edgeCandidate* info, const float* target);
     // The contraction point of the pair (by the placement policy) and its
     // error (before penalties).
-    double placeEdge(const MxQSlimEdge& info, float* target) const;
+    double placeEdge(const edgeCandidate& info, float* target) const;
     bool breaksManifold(const MxPairContraction& record, const float* target);
     // vmark: 1 on the neighbours of v1 (v2 among them), 0 on the other
     // neighbours of v2; marked remembers the pair until a contraction.
@@ -204,9 +204,9 @@ private:
     static constexpr MxVertexID NO_VERTEX = ~0u;
     MxVertexID marked[2] = {NO_VERTEX, NO_VERTEX};
 
-    unsigned edgeIndex(const MxQSlimEdge* e) const { return unsigned(e - pool.data()); }
+    unsigned edgeIndex(const edgeCandidate* e) const { return unsigned(e - pool.data()); }
 
-    MxArray<MxQSlimEdge> pool;
+    MxArray<edgeCandidate> pool;
     MxEdgeHeap edgeHeap;
     MxListArena edgeLinks; // the pairs at each vertex, by index into pool
     MxFaceList faceScratch;

@@ -168,6 +168,57 @@ TEST(holeDetection, boundaryEdgesMatchTheirDefinition)
     }
 }
 
+// Every vertex of a boundary edge lists the vertices it shares a face with;
+// an interior vertex is no key.
+TEST(holeDetection, boundaryNeighboursOfARing)
+{
+    VYR::TEST::consoleCapture capture;
+    const triMesh ring = makeMesh(
+        {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {-3, 0, 0}, {0, -4, 0}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+    processingMesh pm = load(ring);
+    auto edges = findBoundaryEdges(pm);
+    boundaryNeighbourMap map;
+    collectBoundaryNeighbours(pm, *edges, map);
+    const boundaryNeighbourMap expected = {{1, {0, 2, 4}}, {2, {0, 1, 3}}, {3, {0, 2, 4}}, {4, {0, 1, 3}}};
+    EXPECT_EQ(map, expected);
+}
+
+// Without normals of its own the mesh gets, per vertex, the sum of its
+// faces' cross products each divided by the squared lengths of the corner's
+// two edges, made unit: checked against that sum in double precision.
+TEST(processingMesh, faceWeightedNormalsDivideByTheCornersEdges)
+{
+    const std::vector<point> p = {{0, 0, 0}, {3, 0, 0.5f}, {0.5f, 1, 0.2f}, {-1, 2, 1}, {-2, -1, 0.3f}};
+    const std::vector<std::vector<unsigned>> f = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+    processingMesh pm = load(makeMesh(p, f));
+    pm.needNormals();
+    ASSERT_EQ(pm.normals.size(), p.size());
+    struct d3 {
+        double x, y, z;
+    };
+    auto sub = [](const point& u, const point& v) {
+        return d3{double(u.x) - v.x, double(u.y) - v.y, double(u.z) - v.z};
+    };
+    auto len2 = [](const d3& u) { return u.x * u.x + u.y * u.y + u.z * u.z; };
+    std::vector<d3> sum(p.size(), d3{0, 0, 0});
+    for (const auto& t : f) {
+        const d3 a = sub(p[t[0]], p[t[1]]), b = sub(p[t[1]], p[t[2]]), c = sub(p[t[2]], p[t[0]]);
+        const d3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        const double w[3] = {1 / (len2(a) * len2(c)), 1 / (len2(a) * len2(b)), 1 / (len2(c) * len2(b))};
+        for (int k = 0; k < 3; ++k) {
+            sum[t[k]].x += n.x * w[k];
+            sum[t[k]].y += n.y * w[k];
+            sum[t[k]].z += n.z * w[k];
+        }
+    }
+    for (std::size_t v = 0; v < p.size(); ++v) {
+        const double l = std::sqrt(len2(sum[v]));
+        EXPECT_NEAR(pm.normals[v].x, sum[v].x / l, 1e-5) << v;
+        EXPECT_NEAR(pm.normals[v].y, sum[v].y / l, 1e-5) << v;
+        EXPECT_NEAR(pm.normals[v].z, sum[v].z / l, 1e-5) << v;
+    }
+}
+
 TEST(holeDetection, sizesComeAscending)
 {
     VYR::TEST::consoleCapture capture;
@@ -249,6 +300,52 @@ TEST(holeTriangulation, earsCloseHolesWithMinusTwoFaces)
         for (int n : f.n)
             links += n >= 0 ? 1 : 0;
     EXPECT_EQ(links, 2); // one shared diagonal
+}
+
+// Edges the mesh already has (0-2 and 0-3 here) are not made again while
+// another ear is left: not by a first-round ear, nor by the ears that a cut
+// opens on either side of it. Pentagons of several shapes and starts.
+TEST(holeTriangulation, earsAvoidEdgesTheMeshHas)
+{
+    const boundaryNeighbourMap existing = {{0, {2, 3}}, {2, {0}}, {3, {0}}};
+    const std::vector<patchVertex> none;
+    for (int shape = 0; shape < 6; ++shape)
+        for (int start = 0; start < 5; ++start) {
+            triMesh pentagon;
+            for (int k = 0; k < 5; ++k) {
+                const float a = 1.2566371f * float(k) + 0.11f * float(shape) * float((k * 3 + shape) % 5 - 2);
+                const float r = 1.0f + 0.07f * float((k + shape) % 3);
+                pentagon.addVertex(r * std::cos(a), r * std::sin(a), 0);
+            }
+            processingMesh pm = load(pentagon);
+            pm.normals.assign(5, point(0, 0, -1));
+            std::vector<int> hole;
+            for (int k = 0; k < 5; ++k)
+                hole.push_back((start + k) % 5);
+            std::vector<patchFace> faces;
+            triangulateHole(pm, 1, none, existing, hole, faces);
+            ASSERT_EQ(faces.size(), 3u);
+            for (const patchFace& f : faces)
+                for (int j = 0; j < 3; ++j) {
+                    const int a = std::min(f.v[j], f.v[(j + 1) % 3]), b = std::max(f.v[j], f.v[(j + 1) % 3]);
+                    EXPECT_FALSE(a == 0 && (b == 2 || b == 3)) << "shape " << shape << " start " << start;
+                }
+        }
+}
+
+// The faces around each vertex, in face order; a face that uses a vertex at
+// two corners is listed twice there.
+TEST(processingMesh, adjacentFacesListEveryCorner)
+{
+    processingMesh pm;
+    pm.vertices.assign(6, point(0, 0, 0));
+    pm.faces = {{0, 1, 2}, {4, 4, 5}, {2, 1, 4}};
+    pm.needAdjacentFaces();
+    const std::vector<std::vector<int>> expected = {{0}, {0, 2}, {0, 2}, {}, {1, 1, 2}, {1}};
+    EXPECT_EQ(pm.adjacentFaces, expected);
+    pm.faces.push_back({3, 3, 3});
+    pm.needAdjacentFaces(); // built once: not rebuilt while it has lists
+    EXPECT_TRUE(pm.adjacentFaces[3].empty());
 }
 
 TEST(holeFilling, triangulateOnlyAddsNMinusTwoFacesAndNoVertex)

@@ -211,6 +211,23 @@ TEST(meshDistance, signedDistancesTakeTheSideOfTheVertexNormals)
     EXPECT_EQ(shortForm, d);
 }
 
+// The normal at the closest point weighs each corner's normal by that
+// corner's barycentric weight: a triangle whose corner 0 has its normal
+// turned down gives a negative sign near corner 0 only.
+TEST(meshDistance, signWeighsEachCornerNormalByItsOwnWeight)
+{
+    triMesh target = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    target.computeVertexFaceNormalizedNormals(true);
+    target.vNor(0) = point(0, 0, -1);
+    // Weights (0.8, 0.1, 0.1): 0.8 down, 0.2 up; (0.1, 0.6, 0.3): 0.1 down.
+    const triMesh reference = points({{0.1f, 0.1f, 0.5f}, {0.6f, 0.3f, 0.5f}});
+    std::vector<float> d;
+    ASSERT_TRUE(editing::computeSignedDistance(&reference, &target, 3, d, nullptr));
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_NEAR(d[0], -0.5f, 1e-5f);
+    EXPECT_NEAR(d[1], 0.5f, 1e-5f);
+}
+
 TEST(meshDistance, signIsPositiveForAnUndefinedNormalOrALooseVertex)
 {
     triMesh target = grid(1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/engine/postprocessing/postTestSupport.h"
 
 using namespace posttest;
@@ -82,6 +84,27 @@ TEST(meshRepair, nullInputsAndPinchedChains)
     }
     EXPECT_EQ(repairMesh(&chain, &chain), 7);
     EXPECT_EQ(chain.fn(), 2u);
+}
+
+// A hexagonal fan around w pinched at two opposite rim vertices: the first
+// pass takes both pinches with their faces, which leaves w with two
+// separate faces, so the second pass takes w too. The result sums the
+// passes: 2 + 1.
+TEST(meshRepair, resultSumsThePasses)
+{
+    triMesh m;
+    const unsigned w = m.addVertex(0, 0, 0);
+    for (int k = 0; k < 6; ++k)
+        m.addVertex(std::cos(float(k) * 1.0471976f), std::sin(float(k) * 1.0471976f), 0);
+    for (unsigned k = 0; k < 6; ++k)
+        m.addTriFace(w, 1 + k, 1 + (k + 1) % 6);
+    const unsigned a = m.addVertex(2, 0.5f, 0), b = m.addVertex(2, -0.5f, 0);
+    const unsigned c = m.addVertex(-2, -0.5f, 0), d = m.addVertex(-2, 0.5f, 0);
+    m.addTriFace(1, a, b); // touches the fan at rim vertex 0 only
+    m.addTriFace(4, c, d); // and at rim vertex 3
+    EXPECT_EQ(repairMesh(&m, &m), 3);
+    EXPECT_EQ(m.fn(), 0u);
+    EXPECT_EQ(m.vn(), 0u);
 }
 
 // Faces that repeat a vertex make walks that never come back to their

@@ -51,6 +51,15 @@ TEST(meshSmoothing, laplacianAndTaubinStepsOnSmallMeshes)
         {"Taubin 0.5, 0 is one half-step", tet,
             [](markedMesh& m) { meshSmoothing::vertexTaubinSmoothing(&m, 1, 0.5f, 0.0f, false, nullptr); }, 0,
             point(0, 0, 0) * 0.5f + (point(1, 0, 0) + point(0, 1, 0) + point(0, 0, 1)) / 3.0f * 0.5f},
+        // Both steps pull every vertex of the tetrahedron towards the
+        // centroid by 1 - 4 f / 3, the mu step from the moved positions.
+        {"Taubin 0.5 then -0.53", tet,
+            [](markedMesh& m) { meshSmoothing::vertexTaubinSmoothing(&m, 1, 0.5f, -0.53f, false, nullptr); }, 1,
+            point(0.25f, 0.25f, 0.25f) + point(0.75f, -0.25f, -0.25f) * ((1.0f / 3.0f) * (1.0f + 0.53f * 4.0f / 3.0f))},
+        // The triangle mesh's own step: a vertex counts itself once, an
+        // interior edge twice (once from each face), a border edge once.
+        {"triMesh Laplacian", consistent, [](markedMesh& m) { m.laplacianSmoothing(1); }, 1,
+            (a + b + c * 2.0f + d) / 5.0f},
         {"Taubin with 0 iterations", tet,
             [](markedMesh& m) { meshSmoothing::vertexTaubinSmoothing(&m, 0, 0.5f, 0.0f, false, nullptr); }, 1,
             point(1, 0, 0)},

@@ -34,6 +34,27 @@ TEST(triMeshBuild, mergeOffsetsIndicesAndTransformsBySourceMatrix)
     EXPECT_EQ(out.getBoxRef().maximum.x, 11.0f);
 }
 
+// Each source's normals turn with that source's own matrix: a quarter turn
+// about x (row vectors: z goes to y, y to -z) on the second source only.
+TEST(triMeshBuild, normalsTurnWithTheirOwnSourceMatrix)
+{
+    triMesh a = quad4(), b = tri3();
+    a.computeVertexFaceNormals(true);
+    b.computeVertexFaceNormals(true);
+    matrix quarter;
+    quarter.m[5] = quarter.m[10] = 0;
+    quarter.m[6] = -1;
+    quarter.m[9] = 1;
+    triMesh out;
+    out.buildFrom(std::vector<triMesh*>{&a, &b}, {matrix(), quarter}, nullptr);
+    ASSERT_TRUE(out.hasFN() && out.hasVN());
+    auto same = [](const point& a, const point& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    EXPECT_TRUE(same(out.fNor(0), point(0, 0, 1))); // the quad keeps its facing
+    EXPECT_TRUE(same(out.fNor(2), point(0, 1, 0)));
+    EXPECT_TRUE(same(out.vNor(4), point(0, 1, 0)));
+    EXPECT_TRUE(same(out.vPos(5), point(1, 1, 0))); // (1, 0, 1) turned
+}
+
 TEST(triMeshBuild, attributesAreCarriedAllOrNothing)
 {
     struct row {
@@ -154,6 +175,14 @@ TEST(triMeshBuild, buildFromFilesSkipsUnreadableFiles)
     m.buildFromFiles({tempFile("missing.stl").string(), path.string()});
     EXPECT_EQ(m.vn(), 4u);
     EXPECT_EQ(faces(m), faces(quad4()));
+
+    // A second readable file's faces follow on after the first one's vertices.
+    const auto second = tempFile("two.ply");
+    ASSERT_TRUE(tri3().writeToFile(second.string(), false, nullptr));
+    m.buildFromFiles({path.string(), tempFile("missing.stl").string(), second.string()});
+    ASSERT_EQ(m.vn(), 7u);
+    EXPECT_EQ(faces(m).back(), (std::vector<unsigned>{4, 5, 6}));
+    EXPECT_EQ(m.vPos(4).z, 1.0f);
 }
 
 TEST(triMeshBuild, decimateInPlaceRebuildsTheMeshWithIdentityPlacement)

@@ -247,4 +247,17 @@ TEST(triMeshCleaning, filterRangeMapThresholds)
         EXPECT_EQ(a, r.byArea);
         EXPECT_EQ(p, 0u);
     }
+
+    // The area levels run over the faces that passed the edge test only: a
+    // large face with long edges does not squeeze the others' levels. Areas
+    // 50 (edges 10), 1 and 2: against 1..2 the area-2 face is level 255.
+    triMesh three = makeMesh(
+        {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {20, 0, 0}, {22, 0, 0}, {20, 1, 0}, {30, 0, 0}, {32, 0, 0}, {30, 2, 0}},
+        {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
+    unsigned e = 9, a = 9, p = 9;
+    EXPECT_EQ(three.filterRangeMap(e, a, p, 128, 0, 5), 2u);
+    EXPECT_EQ(e, 1u);
+    EXPECT_EQ(a, 1u);
+    ASSERT_EQ(three.fn(), 1u);
+    EXPECT_EQ(three.vPos(three.fV0(0)).x, 20.0f);
 }

@@ -123,7 +123,7 @@ TEST(triMeshDrawing, buffersFollowTheShadingMode)
         m.clearFaceNormal();
         if (r.colours)
             for (unsigned v = 0; v < m.vn(); ++v)
-                m.addVertexColor(10, 20, 30, 255);
+                m.addVertexColor((unsigned char)(10 + v), 20, 30, 255);
         m.surfaceDisplayMode = r.shading;
         m.renderFlags = VYR::SYSTEM::flags<int>(r.flags);
         rec.calls.clear();
@@ -140,7 +140,9 @@ TEST(triMeshDrawing, buffersFollowTheShadingMode)
             // The corners take their vertex's colour, the loose vertex
             // opaque black.
             ASSERT_EQ(rec.lastColours.size(), 37u);
-            EXPECT_EQ(rec.lastColours[0], VYR::CORE::color(10, 20, 30, 255));
+            for (unsigned c = 0; c < 36; ++c)
+                EXPECT_EQ(rec.lastColours[c], m.vCol(c / 3, c % 3)) << c;
+            EXPECT_EQ(rec.lastColours[0], VYR::CORE::color(13, 20, 30, 255));
             EXPECT_EQ(rec.lastColours[36], VYR::CORE::color(0, 0, 0, 255));
         }
         // A change of shading makes the copy stale.

@@ -115,6 +115,27 @@ TEST(triMeshFiles, writerGoesByTheLastThreeCharacters)
     ASSERT_TRUE(m.writeToFile(tempFile("meshpts").string(), false, nullptr));
 }
 
+// Colours reach a PLY file only when asked for; normals whenever present.
+TEST(triMeshFiles, plyCarriesColoursOnlyWhenAsked)
+{
+    triMesh m = quad();
+    m.computeVertexFaceNormalizedNormals(true);
+    m.getVertexColorVector() = {color(10, 20, 30, 40), color(50, 60, 70, 80), color(1, 2, 3, 4), color(5, 6, 7, 8)};
+    const auto path = tempFile("coloured.ply");
+    for (const bool withColors : {false, true}) {
+        ASSERT_TRUE(m.writePlyToFile(path.string(), withColors, false, nullptr));
+        triMesh back;
+        ASSERT_TRUE(back.readFromFile(path.string(), nullptr));
+        EXPECT_TRUE(back.hasVN()) << withColors;
+        EXPECT_EQ(back.vNor(2).z, 1.0f) << withColors;
+        ASSERT_EQ(back.hasVC(), withColors);
+        if (withColors) {
+            EXPECT_EQ(back.vCol(1).g, 60);
+            EXPECT_EQ(back.vCol(3).b, 7);
+        }
+    }
+}
+
 TEST(triMeshFiles, ptsGoldenFileByteForByte)
 {
     triMesh m = makeMesh({{1.5f, -2, 0.000001f}, {1234567, 0.1f, 3}}, {});

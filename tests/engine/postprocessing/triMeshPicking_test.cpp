@@ -163,6 +163,17 @@ TEST(triMeshPicking, rectangleSelectsFacesInsideItFrontOnlyWhenAsked)
                 got.push_back(f);
         EXPECT_EQ(got, r.selected) << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1 << " " << r.frontOnly;
     }
+
+    // The sphere takes the same front test through the mesh's view states:
+    // around faces 0 and 1, only the one turned towards the viewer.
+    const sphere3<float> ball(point(0, -0.5f, 0), 0.3f);
+    for (const bool frontOnly : {true, false}) {
+        m.deselectAllFaces();
+        EXPECT_EQ(m.selectFacesWithSphere(ball, frontOnly), frontOnly ? 1u : 2u) << frontOnly;
+        EXPECT_TRUE(m.isFaceSelected(0));
+        EXPECT_EQ(m.isFaceSelected(1), !frontOnly);
+        EXPECT_FALSE(m.isFaceSelected(2));
+    }
 }
 
 // Pieces connect across shared edges only.

@@ -167,6 +167,32 @@ TEST(triMesh, swapExchangesGeometryAndDropsTrees)
     EXPECT_FALSE(c.hasFaceSpatial());
 }
 
+// Flags, topology and the view states kept for picking go with the
+// geometry they belong to.
+TEST(triMesh, swapExchangesFlagsTopologyAndViewStates)
+{
+    struct viewed : triMesh {
+        using meshInterface::viewport;
+    };
+    viewed a, b;
+    static_cast<triMesh&>(a) = tetrahedron();
+    static_cast<triMesh&>(b) = grid(2);
+    a.computeFaceFlags();
+    a.fFlags(1).setFlag(1);
+    a.computeFaceFaceTopology();
+    a.viewport = VYR::RENDERING::RENDERSTATE::viewportstate(
+        0, 0, 200, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    const int otherWidth = b.getViewportState().width.cV();
+    ASSERT_NE(otherWidth, 200);
+    a.swap(b);
+    EXPECT_TRUE(b.hasFaceFlags() && b.hasFF());
+    EXPECT_TRUE(b.isFaceSelected(1));
+    EXPECT_FALSE(b.isFaceSelected(0));
+    EXPECT_FALSE(a.hasFaceFlags() || a.hasFF());
+    EXPECT_EQ(b.getViewportState().width.cV(), 200);
+    EXPECT_EQ(a.getViewportState().width.cV(), otherWidth);
+}
+
 TEST(triMesh, copiesNeverShareTrees)
 {
     triMesh a = tetrahedron();

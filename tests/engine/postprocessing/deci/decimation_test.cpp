@@ -82,7 +82,7 @@ TEST(errorQuadric, optimisationsFailBelowTheThresholds)
         double z1, z2, best;
     } segments[] = {{4, 0, 2}, {5, 1, 2}, {1.5, -3, 1.5}, {9, 5, 5}, {-4, -1, -1}};
     for (const auto& g : segments) {
-        ASSERT_TRUE(plane.optimize(out, Vec3{0, 0, g.z1}, Vec3{0, 0, g.z2})) << g.z1;
+        ASSERT_TRUE(plane.bestPointOnSegment(out, Vec3{0, 0, g.z1}, Vec3{0, 0, g.z2})) << g.z1;
         EXPECT_DOUBLE_EQ(out[2], g.best) << g.z1 << " " << g.z2;
     }
     // Along the plane the quadric is flat.
@@ -91,7 +91,7 @@ TEST(errorQuadric, optimisationsFailBelowTheThresholds)
     errorQuadric corner = plane;
     corner += errorQuadric(Vec3{1, 0, 0}, -1.0);
     corner += errorQuadric(Vec3{0, 1, 0}, 3.0);
-    ASSERT_TRUE(corner.optimize(out));
+    ASSERT_TRUE(corner.bestPoint(out));
     EXPECT_NEAR(out[0], 1.0, 1e-12);
     EXPECT_NEAR(out[1], -3.0, 1e-12);
     EXPECT_NEAR(out[2], 2.0, 1e-12);
@@ -346,6 +346,35 @@ TEST(decimate, aClosedSurfaceStaysClosedAndOriented)
     EXPECT_EQ(int(out.vn()) - int(use.size()) + int(out.fn()), 2);
     for (unsigned v = 0; v < out.vn(); ++v)
         EXPECT_NEAR(out.vPos(v).length(), 1.0f, 0.05f);
+}
+
+namespace {
+unsigned contractionsSeen = 0, targetsOffTheSecondEnd = 0;
+void watchTargets(const MxPairContraction& record, float)
+{
+    ++contractionsSeen;
+    if (record.dv2[0] != 0 || record.dv2[1] != 0 || record.dv2[2] != 0)
+        ++targetsOffTheSecondEnd;
+}
+} // namespace
+
+// Placing by end points, two ends of equal cost go to the second one: on a
+// flat grid without border constraints every pair costs 0 at both ends, so
+// every contraction moves its first vertex onto its second.
+TEST(decimate, endPointPlacementTakesTheSecondEndOnATie)
+{
+    MxStdModel model;
+    fill(model, grid(4));
+    MxEdgeQSlim slim(&model);
+    slim.placementPolicy = 0;
+    slim.boundaryWeight = 0;
+    slim.weightingPolicy = 0;
+    slim.observer = watchTargets;
+    contractionsSeen = targetsOffTheSecondEnd = 0;
+    slim.prepare();
+    slim.reduceTo(16, nullptr);
+    EXPECT_GT(contractionsSeen, 0u);
+    EXPECT_EQ(targetsOffTheSecondEnd, 0u);
 }
 
 TEST(decimate, failureLeavesTheOutputUntouched)

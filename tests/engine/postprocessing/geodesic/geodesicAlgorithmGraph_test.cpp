@@ -139,6 +139,39 @@ TEST(geodesicGraph, stopCheckRunsBeforeTheFirstAndEveryTenthNode)
     EXPECT_EQ(distance, INFINITE_DISTANCE);
 }
 
+// Dijkstra starts from every vertex node of a source's element at its
+// straight-line distance: both ends of an edge, the three corners of a face.
+TEST(geodesicGraph, dijkstraSourcesOnEdgesAndFacesStartAtEachCorner)
+{
+    meshData d;
+    for (int k = 0; k < 4; ++k)
+        d.addVertex(k == 1 || k == 2, k >= 2);
+    d.addTriangle(0, 1, 3);
+    d.addTriangle(1, 2, 3);
+    Mesh mesh;
+    mesh.initialize(d.coordinates, d.triangles);
+    ASSERT_EQ(mesh.edges[0].v1()->id, 1u);   // edge 0 is (0, 1)
+    const double third = std::sqrt(5.0) / 3; // centroid of (1, 2, 3) to vertex 1 or 3
+    const struct {
+        MeshPoint source;
+        double expected[4];
+    } rows[] = {
+        {MeshPoint(&mesh.edges[0], 0.25), {0.25, 0.75, 1.75, 1.25}},
+        {MeshPoint(&mesh.faces[1], 2.0 / 3, 2.0 / 3, 0), {third + 1, third, std::sqrt(2.0) / 3, third}},
+    };
+    for (const auto& r : rows) {
+        GeodesicAlgorithmDijkstra dijkstra(&mesh);
+        std::vector<MeshPoint> sources{r.source};
+        dijkstra.propagate(sources);
+        for (unsigned v = 0; v < 4; ++v) {
+            MeshPoint p(&mesh.vertices[v]);
+            double distance = 0;
+            dijkstra.bestSource(p, distance);
+            EXPECT_NEAR(distance, r.expected[v], 1e-12) << int(r.source.type()) << " vertex " << v;
+        }
+    }
+}
+
 TEST(geodesicGraph, sourcesOnEdgesAndFacesReachTheirNodes)
 {
     Mesh mesh;

@@ -49,6 +49,34 @@ TEST(geodesicMesh, twoTrianglesGiveFiveSortedEdgesAndMarkEveryVertex)
     EXPECT_DOUBLE_EQ(m.edges[1].length, std::sqrt(2.0));
 }
 
+// Each stop point takes its nearest candidate vertex; on a tie (the middle
+// of an edge) the first candidate, the edge's vertex 0.
+TEST(geodesicMesh, stopConditionsTakeTheNearestCandidateAndTheFirstOnATie)
+{
+    meshData d;
+    for (int k = 0; k < 4; ++k)
+        d.addVertex(k == 1 || k == 2, k >= 2);
+    d.addTriangle(0, 1, 2);
+    d.addTriangle(0, 2, 3);
+    Mesh m;
+    m.initialize(d.coordinates, d.triangles);
+    GeodesicAlgorithmExact algorithm(&m);
+    std::vector<MeshPoint> stops
+        = {MeshPoint(&m.edges[1], 0.5), MeshPoint(&m.edges[3], 0.75), MeshPoint(&m.vertices[3])};
+    algorithm.setStopConditions(&stops, 0.5);
+    EXPECT_EQ(algorithm.maxPropagationDistance, 0.5);
+    ASSERT_EQ(algorithm.stopVertices.size(), 3u);
+    EXPECT_EQ(algorithm.stopVertices[0].first->id, 0u); // (0, 2) halfway: vertex 0 before vertex 2
+    EXPECT_NEAR(algorithm.stopVertices[0].second, std::sqrt(0.5), 1e-12);
+    EXPECT_EQ(algorithm.stopVertices[1].first->id, 2u); // three quarters along (1, 2)
+    EXPECT_NEAR(algorithm.stopVertices[1].second, 0.25, 1e-12);
+    EXPECT_EQ(algorithm.stopVertices[2].first->id, 3u);
+    EXPECT_EQ(algorithm.stopVertices[2].second, 0.0);
+    algorithm.setStopConditions(nullptr, 2.0);
+    EXPECT_TRUE(algorithm.stopVertices.empty());
+    EXPECT_EQ(algorithm.maxPropagationDistance, 2.0);
+}
+
 TEST(geodesicMesh, closedTetrahedronMarksNoVertex)
 {
     Mesh m;
