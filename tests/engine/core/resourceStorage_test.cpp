@@ -88,6 +88,20 @@ TEST(resourceStorage, destructionClearsEveryResource)
     EXPECT_EQ(log, (std::vector<std::string>{"x", "y"}));
 }
 
+TEST(resourceInstance, connectingByPositionTakesTheEntryAddedThere)
+{
+    // Added as u, then t: positions follow the adding order, not the names.
+    fakeStorage store;
+    store.add("u");
+    store.add("t");
+    instance a(&store);
+    ASSERT_TRUE(a.connectToResourceStorage(1u));
+    EXPECT_EQ(a.getResourceId(), "t");
+    EXPECT_EQ(a.getSharedResource().get(), store.getEntry("t")->getSharedResource().get());
+    EXPECT_EQ(store.getEntry("t")->getSlavesCount(), 1);
+    EXPECT_EQ(store.getEntry("u")->getSlavesCount(), 0);
+}
+
 TEST(resourceInstance, refusedConnectionsChangeNothing)
 {
     fakeStorage store;

@@ -168,14 +168,15 @@ TEST_F(textureStorageTest, zipPackReadsDefaultsSkipsFailuresAndUsesBareNames)
         = arc("<RESOURCE_TEXTURE FILE=\"a.png\" ID=\"A\" />\n"
               "<RESOURCE_TEXTURE FILE=\"a.png\" FILTER=\"x\" ID=\"B\" PRIORITY=\"?\" />\n"
               "<RESOURCE_TEXTURE FILE=\"missing.png\" ID=\"M\" />\n"
-              "<RESOURCE_TEXTURE FILE=\"c:\\art\\sub/b.png\" FILTER=\"2\" ID=\"C\" PRIORITY=\"0.25\" />\n"
+              "<RESOURCE_TEXTURE FILE=\"c:\\art/sub\\b.png\" FILTER=\"2\" ID=\"C\" PRIORITY=\"0.25\" />\n"
               "<RESOURCE_TEXTURE FILE=\"b.png\" ID=\"A\" FILTER=\"2\" />\n"
               "<OTHER FILE=\"a.png\" ID=\"O\" />\n");
     const std::string archive
         = zipFixture::build({{"res.arc", descriptor}, {"a.png", png}, {"b.png", builtIn("help.png")}});
     ASSERT_TRUE(store.loadTextureResourceFromMemoryZipFile(
         archive.data(), static_cast<std::uint32_t>(archive.size()), "RES.ARC"));
-    EXPECT_EQ(store.getEntryCount(), 3);
+    ASSERT_EQ(store.getEntryCount(), 3);
+    ASSERT_TRUE(store.isValid("C"));                        // found at the top level under a Windows path
     EXPECT_EQ(textureOf(store, "A")->getFilter(), nearest); // the first "A" wins
     EXPECT_FLOAT_EQ(textureOf(store, "A")->getPriority(), 1.0f);
     EXPECT_EQ(textureOf(store, "B")->getFilter(), nearest);

@@ -274,6 +274,80 @@ TEST(shellNode, shellWalksItsChildrenUnderTheInternalNode)
     EXPECT_TRUE(w.render.views.empty());
 }
 
+TEST(shellNode, updateRunsTheInternalNodeOverTheShellsChildrenWithoutTheShellsDelegate)
+{
+    std::vector<std::string> log;
+    struct delegateLog {
+        std::vector<std::string>* log;
+        void hit() { log->push_back("d:shell"); }
+    } shellDelegate{&log};
+
+    loggingNode inner(log, "inner");
+    loggingNode innerChild(log, "innerChild");
+    innerChild.connect(&inner, true);
+
+    SG::shellNode shell;
+    shell.updateDelegate
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&delegateLog::hit>(&shellDelegate));
+    loggingNode first(log, "first"), second(log, "second");
+    first.connect(&shell, true);
+    second.connect(&shell, true);
+    shell.internalNode = &inner;
+
+    shell.update(nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"u:inner", "u:first", "u:second"}));
+    EXPECT_EQ(inner.shell, nullptr);
+
+    shell.passThrough = true;
+    log.clear();
+    shell.update(nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"d:shell", "u:first", "u:second"}));
+
+    // Back to false: the internal node takes over again on the next tick.
+    shell.passThrough = false;
+    log.clear();
+    shell.update(nullptr, nullptr);
+    shell.render(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"u:inner", "u:first", "u:second", "r:inner", "r:first", "r:second"}));
+
+    // The internal node's own graph is its own again.
+    log.clear();
+    inner.update(nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"u:inner", "u:innerChild"}));
+}
+
+TEST(pickRayNode, followsTheMouseThroughMovesAndEveryButtonsDragOnly)
+{
+    fakeWindow w;
+    sgController sg(&w);
+    SG::pickRayNode* pick = sg.addPickRayNode("PICK");
+    struct step {
+        SYSTEM::INPUT::EVENT_TYPE type;
+        float x, y;
+        bool followed;
+    };
+    const step steps[] = {
+        {SYSTEM::INPUT::MOUSE_MOVE, 11, 12, true},
+        {SYSTEM::INPUT::MOUSE_LEFT_DRAG, 21, 22, true},
+        {SYSTEM::INPUT::MOUSE_MIDDLE_DRAG, 31, 32, true},
+        {SYSTEM::INPUT::MOUSE_RIGHT_DRAG, 41, 42, true},
+        {SYSTEM::INPUT::MOUSE_MIDDLE_DRAG_ENTER, 51, 52, false},
+        {SYSTEM::INPUT::MOUSE_LEFT_DOWN, 61, 62, false},
+        {SYSTEM::INPUT::MOUSE_RIGHT_DRAG_LEAVE, 71, 72, false},
+    };
+    float lastX = 0, lastY = 0;
+    for (const step& s : steps) {
+        SCOPED_TRACE(static_cast<int>(s.type));
+        w.fireAbsolute(s.type, s.x, s.y);
+        if (s.followed) {
+            lastX = s.x;
+            lastY = s.y;
+        }
+        EXPECT_EQ(static_cast<float>(pick->mouseX), lastX);
+        EXPECT_EQ(static_cast<float>(pick->mouseY), lastY);
+    }
+}
+
 TEST(pickRayNode, rayIsTheUnprojectionOfTheLastMousePosition)
 {
     // A view at the window's corner, and one whose viewport starts inside

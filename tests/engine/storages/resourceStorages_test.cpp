@@ -62,6 +62,8 @@ TEST(fontStorage, reusesAFontWhateverIdIsAsked)
     EXPECT_EQ(fonts.addFont("X", "missing", 9, false, false), "");
     EXPECT_FALSE(fonts.isValid("X"));
     EXPECT_EQ(fonts.addFont("BOLD", "Arial", 8, true, false), "BOLD");
+    EXPECT_EQ(fonts.addFont("ITALIC", "Arial", 8, false, true), "ITALIC"); // the style decides too
+    EXPECT_EQ(fonts.addFont("BOTH", "Arial", 8, true, true), "BOTH");
     EXPECT_EQ(fonts.addFont("LOWER", "arial", 8, false, false), "LOWER"); // faces compare exactly
     // Generated ids: two sizes give two ids; the first font again gives its id.
     const std::string a = fonts.addFont("Comic Sans MS", 10, false, true);
@@ -70,8 +72,8 @@ TEST(fontStorage, reusesAFontWhateverIdIsAsked)
     EXPECT_EQ(b.rfind("RESOURCE", 0), 0u);
     EXPECT_NE(a, b);
     EXPECT_EQ(fonts.addFont("Comic Sans MS", 10, false, true), a);
-    EXPECT_EQ(fonts.getEntryCount(), 5);
-    EXPECT_EQ(fakeFont::made, 6); // "missing" was made once and dropped
+    EXPECT_EQ(fonts.getEntryCount(), 7);
+    EXPECT_EQ(fakeFont::made, 8); // "missing" was made once and dropped
 }
 
 TEST(meshStorage, shapesAreRegisteredOnceAndModelFilesRefused)

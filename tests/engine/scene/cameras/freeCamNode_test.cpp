@@ -94,6 +94,63 @@ TEST(freeCamNode, fortyMillisecondsForwardThenARunOutWithin250Milliseconds)
     EXPECT_GT(cam.getPosition().x, x); // side points left: moving right is +x here
 }
 
+TEST(freeCamNode, everyInputMovesOrTurnsItsOwnWayAndEveryAxisRunsOut)
+{
+    // From the start frame (dir +z, up +y, side = dir x up = -x), 40 ms each.
+    struct row {
+        SYSTEM::field<bool> freeCamNode::*input;
+        const char* name;
+        p3 moved;  // eye movement of the tick
+        int axis;  // the velocity axis it drives, -1 for a turn
+        p3 turned; // signs of the direction's change for a turn
+    };
+    const row rows[] = {
+        {&freeCamNode::moveLeft, "left", p3(-0.04f, 0, 0), 0, p3()},
+        {&freeCamNode::moveRight, "right", p3(0.04f, 0, 0), 0, p3()},
+        {&freeCamNode::moveUp, "up", p3(0, 0.04f, 0), 1, p3()},
+        {&freeCamNode::moveDown, "down", p3(0, -0.04f, 0), 1, p3()},
+        {&freeCamNode::moveForward, "forward", p3(0, 0, 0.04f), 2, p3()},
+        {&freeCamNode::moveBackward, "backward", p3(0, 0, -0.04f), 2, p3()},
+        {&freeCamNode::lookUp, "lookUp", p3(), -1, p3(0, 1, 0)},
+        {&freeCamNode::lookDown, "lookDown", p3(), -1, p3(0, -1, 0)},
+        {&freeCamNode::turnRight, "turnRight", p3(), -1, p3(1, 0, 0)},
+        {&freeCamNode::turnLeft, "turnLeft", p3(), -1, p3(-1, 0, 0)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fakeWindow w;
+        freeCamNode cam(&w);
+        cam.setRotationSensitivity(1);
+        const p3 start = cam.getPosition();
+        cam.*r.input = true;
+        tick(cam, w, 40);
+        const p3 moved = cam.getPosition() - start;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(moved[k], r.moved[k], 1e-6f) << k;
+        const p3 dir = cam.getDir();
+        for (int k = 0; k < 3; ++k) {
+            const float change = dir[k] - (k == 2 ? 1.0f : 0.0f);
+            if (r.turned[k] > 0)
+                EXPECT_NEAR(change, std::sin(0.04f), 1e-4f) << k;
+            else if (r.turned[k] < 0)
+                EXPECT_NEAR(change, -std::sin(0.04f), 1e-4f) << k;
+            else if (k != 2)
+                EXPECT_EQ(change, 0.0f) << k;
+        }
+        cam.*r.input = false;
+        if (r.axis < 0)
+            continue;
+        // Released: the speed falls from 0.84 by 0.16 per 40 ms tick to rest.
+        EXPECT_NEAR(std::fabs(cam.getVelocity()[r.axis]), 0.84f, 1e-6f);
+        int ticks = 0;
+        while (cam.getVelocity()[r.axis] != 0 && ticks < 20) {
+            tick(cam, w, 40);
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, 6);
+    }
+}
+
 TEST(freeCamNode, pitchStopsBeforeTheViewTurnsOver)
 {
     fakeWindow w;

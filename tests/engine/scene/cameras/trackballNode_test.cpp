@@ -285,6 +285,86 @@ TEST(trackballNode, leftDragTurnsTheSurfacePointUnderTheCursorAlong)
     }
 }
 
+TEST(trackballNode, rotationTypeSetsTheTrackballsModeAndALockedViewDoesNotTurn)
+{
+    struct row {
+        int type;
+        p3 axis;
+        int mode; // the trackball's mode afterwards; it starts from 1
+        p3 trackballAxis;
+    };
+    const row rows[] = {
+        {0, p3(0, 3, 0), 0, p3(1, 0, 0)}, {1, p3(0, 0, -4), 4, p3(0, 0, -1)}, {2, p3(0, 3, 0), 5, p3(1, 0, 0)},
+        {7, p3(0, 3, 0), 1, p3(1, 0, 0)}, // an unknown type changes only the type
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.type);
+        fakeWindow w;
+        probe tb(&w, w.getInputContext(), w.getRenderingContext());
+        tb.getTrackball()->rotationMode = 1;
+        tb.getTrackball()->rotationAxis = p3(1, 0, 0);
+        tb.setRotationType(r.type, r.axis);
+        EXPECT_EQ(tb.getRotationType(), r.type);
+        EXPECT_EQ(tb.getTrackball()->rotationMode, r.mode);
+        EXPECT_EQ(tb.getRotationAxis(), r.trackballAxis);
+    }
+
+    // Locked: a left drag across the pivot leaves the view unturned.
+    dragView view;
+    view.tb.setRotationType(2, p3(0, 0, 0));
+    view.tick();
+    view.w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
+    for (float x = 210; x <= 260; x += 10) {
+        view.w.fire(IN::MOUSE_LEFT_DRAG, x, 190);
+        view.tick();
+    }
+    EXPECT_EQ(view.tb.getTrackball()->getRotation(), quatf(1, 0, 0, 0));
+    EXPECT_EQ(view.tb.transform.world().cV(), m4());
+}
+
+TEST(trackballNode, disabledInputIgnoresDragsButTheNodeStillDrawsItsChildren)
+{
+    struct countingNode : SG::node {
+        int updates = 0, renders = 0;
+        void update(RENDERING::renderingContext* ctx, SYSTEM::updateContext* uctx) override
+        {
+            ++updates;
+            SG::node::update(ctx, uctx);
+        }
+        void render(RENDERING::renderingContext* ctx) override
+        {
+            ++renders;
+            SG::node::render(ctx);
+        }
+    };
+    dragView view;
+    countingNode child;
+    child.connect(&view.tb, true);
+    view.tb.panWith(1); // a middle drag would pan
+    view.tick();
+    view.tb.inputEnabled = false;
+    view.w.fire(IN::MOUSE_MIDDLE_DRAG_ENTER, 200, 200);
+    EXPECT_EQ(view.tb.getTrackball()->dragOperation, 0); // not chosen
+    view.w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
+    for (float x = 210; x <= 260; x += 10) {
+        view.w.fire(IN::MOUSE_LEFT_DRAG, x, 190);
+        view.tick();
+    }
+    EXPECT_EQ(view.tb.getTrackball()->getRotation(), quatf(1, 0, 0, 0));
+    EXPECT_EQ(view.tb.lastMouseX, 0.0f);
+    EXPECT_EQ(child.updates, 7);
+    EXPECT_EQ(child.renders, 7);
+
+    // Enabled again, the same drag turns the view.
+    view.tb.inputEnabled = true;
+    view.w.fire(IN::MOUSE_LEFT_DRAG_ENTER, 200, 200);
+    for (float x = 210; x <= 260; x += 10) {
+        view.w.fire(IN::MOUSE_LEFT_DRAG, x, 190);
+        view.tick();
+    }
+    EXPECT_LT(view.tb.getTrackball()->getRotation().w, 0.999f);
+}
+
 TEST(trackballNode, dragEnterAnchorsUnderItsOwnPositionWithoutAPrecedingMove)
 {
     // The pointer entered the window and was pressed without a move aimed
@@ -375,6 +455,14 @@ TEST(trackballNode, gizmoIsBuiltOnceAndDrawsThreeRingsOfRadiusRWhateverTheZoom)
     EXPECT_EQ(w.render.colorMaterials.size(), 4u);
     EXPECT_EQ(w.render.materialColors.size(), 4u);
     EXPECT_EQ(ctx->getRenderStateStack()->getDepth(RENDERING::RENDERSTATE::renderstate::RS_MATERIAL), 1u);
+
+    // A new gizmo colour is the rings' diffuse colour from the next frame on.
+    const CORE::color orange(250, 120, 10, 200);
+    tb.manipulatorColor = orange;
+    tb.render(ctx);
+    ASSERT_EQ(w.render.materialColors.size(), 6u);
+    EXPECT_EQ(w.render.materialColors[4],
+        (std::array<CORE::color, 8>{none, ambient, orange, specular, none, ambient, orange, specular}));
 }
 
 namespace {

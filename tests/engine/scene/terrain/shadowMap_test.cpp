@@ -209,6 +209,31 @@ TEST(shadeMap, diffuseFactorFollowsTheNormalAndTheLight)
         for (unsigned i = 0; i < 25; ++i)
             ASSERT_NEAR(s.getValue(i), c.factor, 1e-6f) << c.light.x << ", " << c.light.y;
     }
+
+    // A plane rising along both axes (y = x + 2z, upward normal (-1, 1, -2) / sqrt 6):
+    // the light's z component counts as much as its x.
+    heightMap tilted;
+    tilted.set(2, 0.0f);
+    for (unsigned z = 0; z < 5; ++z)
+        for (unsigned x = 0; x < 5; ++x)
+            tilted.setValue(x, z, float(x + 2 * z));
+    tilted.compute();
+    const struct {
+        p3 light;
+        float factor;
+    } tiltedCases[] = {
+        {p3(0, -1, 0), 1.0f / std::sqrt(6.0f)}, {p3(1, -1, 2), 1.0f}, // against the normal
+        {p3(0, -1, 2), 5.0f / std::sqrt(30.0f)},                      // toward +z: onto the face
+        {p3(0, -1, -2), 0.0f},                                        // toward -z: behind it
+        {p3(-1, -1, 0), 0.0f},                                        // toward -x: (1 - 1) / sqrt 12
+    };
+    for (const auto& c : tiltedCases) {
+        shadeMap t;
+        ASSERT_TRUE(t.compute(tilted, c.light));
+        for (unsigned i = 0; i < 25; ++i)
+            ASSERT_NEAR(t.getValue(i), c.factor, 1e-5f) << c.light.x << ", " << c.light.z << " at " << i;
+    }
+
     shadeMap s;
     heightMap notComputed;
     EXPECT_FALSE(s.compute(notComputed, p3(0, -1, 0)));

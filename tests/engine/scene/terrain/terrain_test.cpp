@@ -171,6 +171,10 @@ TEST(terrain, getLeafFindsTheLeafUnderAPointAndNothingOutside)
     EXPECT_EQ(b.t.getLeaf(64.0f, 64.0f), b.t.leaves[7][7]);
     // A shared edge gives the first child that contains it.
     EXPECT_EQ(b.t.getLeaf(8.0f, 3.0f), b.t.leaves[0][0]);
+    // Children go (min x, min z), (max x, min z), (max x, max z), (min x, max z):
+    // on the root's z = 32 the quarter below comes first, and inside it the
+    // corner (40, 32) of four leaves lies first in its (max x, max z) quarter.
+    EXPECT_EQ(b.t.getLeaf(40.0f, 32.0f), b.t.leaves[5][3]);
     for (const auto& q : {p3(-0.01f, 0, 5), p3(64.01f, 0, 5), p3(5, 0, -1), p3(5, 0, 70)})
         EXPECT_EQ(b.t.getLeaf(q.x, q.z), nullptr);
     const tNode* inner = static_cast<const tNode*>(b.t.getRoot()->getSlaves().back());
