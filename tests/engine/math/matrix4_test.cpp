@@ -305,6 +305,27 @@ TEST(matrix4, planeProjectionsInColumnForm)
     const m4 pp = m4().setPerspectiveProjection(n, onPlane, p3(0, 0, 0));
     const p3 b = pp * p3(1, 1, 1);
     EXPECT_NEAR((b - p3(2, 2, 2)).length(), 0.0f, 1e-6f);
+    // From an eye off the origin: the line from (1, -2, 6) through (3, 1, 4)
+    // meets z = 2 at twice the step, (5, 4, 2).
+    const m4 pe = m4().setPerspectiveProjection(n, onPlane, p3(1, -2, 6));
+    EXPECT_NEAR((pe * p3(3, 1, 4) - p3(5, 4, 2)).length(), 0.0f, 1e-5f);
+}
+
+TEST(matrix4, offCentreFrustumMapsItsCornersToTheUnitBox)
+{
+    // Left -1, right 3, bottom -2, top 1, near 2, far 10: the corners of the
+    // near rectangle and their images on the far plane (scaled by 10 / 2).
+    const m4 f = m4::getFrustumLH(-1, 3, -2, 1, 2, 10);
+    const struct {
+        p3 eyeSpace, clip;
+    } corners[] = {
+        {{3, 1, 2}, {1, 1, 0}},
+        {{-1, -2, 2}, {-1, -1, 0}},
+        {{-1, 1, 2}, {-1, 1, 0}},
+        {{15, -10, 10}, {1, -1, 1}},
+    };
+    for (const auto& c : corners)
+        EXPECT_NEAR((c.eyeSpace * f - c.clip).length(), 0.0f, 1e-6f) << c.eyeSpace.x << ", " << c.eyeSpace.y;
 }
 
 } // namespace
