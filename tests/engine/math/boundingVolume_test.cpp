@@ -166,6 +166,15 @@ TEST(axisAlignedBox, transformBoundsTheTransformedCorners)
     b.transform(matrix4<float>().setRotateRad(1.57079637f, p3f(0, 0, 1)) * matrix4<float>().setTranslate(1, 0, 0));
     expectNear(b.minimum, p3f(0, 0, 0));
     expectNear(b.maximum, p3f(1, 2, 1));
+
+    // An eighth turn: the extremes come from the corners (0, 1) and (2, 0) in
+    // x and y, not from the minimum and maximum corners, so x' = (x - y) / sqrt 2
+    // spans [-1, 2] / sqrt 2 and y' = (x + y) / sqrt 2 spans [0, 3] / sqrt 2.
+    boxf tilted(0, 0, 0, 2, 1, 3);
+    tilted.transform(matrix4<float>().setRotateRad(0.785398163f, p3f(0, 0, 1)));
+    const float r = 0.707106781f;
+    expectNear(tilted.minimum, p3f(-r, 0, 0));
+    expectNear(tilted.maximum, p3f(2 * r, 3 * r, 3));
 }
 
 TEST(volumes, compareByTypeAndBytes)

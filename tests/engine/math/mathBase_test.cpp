@@ -148,6 +148,22 @@ TEST(mathBase, randomDrawsAreReproducibleFromTheirSeed)
     }
 }
 
+TEST(mathBase, randomValuesMapTheDrawOntoTheirRange)
+{
+    // The draw r that a seed yields, taken from the generator itself, then
+    // mapped by hand: unit r / 32767, symmetric 2r / 32767 - 1, interval
+    // a + (b - a) r / 32767, which starts at a and runs towards b.
+    for (unsigned seed : {3u, 11u, 12345u}) {
+        plat::crt::srand(seed);
+        const int r = plat::crt::rand();
+        ASSERT_NE(2 * r, 32767);
+        EXPECT_EQ(mathBase<float>::unitRandom(seed), float(r / 32767.0)) << seed;
+        EXPECT_EQ(mathBase<double>::symmetricRandom(seed), 2.0 * r / 32767.0 - 1.0) << seed;
+        EXPECT_EQ(mathBase<double>::intervalRandom(-3.0, 5.0, seed), -3.0 + 8.0 * (r / 32767.0)) << seed;
+        EXPECT_EQ(mathBase<float>::intervalRandom(10.0f, 2.0f, seed), float(10.0 - 8.0 * (r / 32767.0))) << seed;
+    }
+}
+
 TEST(mathBase, generatorCoversFifteenBits)
 {
     VYR::MATH::randomSeed(1);

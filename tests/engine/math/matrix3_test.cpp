@@ -217,6 +217,23 @@ TEST(matrix3, arithmeticAndInverse)
     EXPECT_EQ(mi.m[5], 4);
 }
 
+TEST(matrix3, tensorProductDiagonalAndTrace)
+{
+    // m(r, c) = u[r] v[c]: the rows follow u, the columns v.
+    const point3<double> u(1, 2, 3), v(5, 7, 11);
+    const matrix3<double> outer(5, 7, 11, 10, 14, 22, 15, 21, 33);
+    EXPECT_EQ(matrix3<double>(u, v), outer);
+    matrix3<double> t;
+    EXPECT_EQ(t.setTensorProduct(u, v), outer);
+    EXPECT_EQ(t.setExternalProduct(u, v), outer);
+    EXPECT_EQ(outer.getTrace(), 5.0 + 14.0 + 33.0);
+
+    EXPECT_EQ(matrix3<float>(2, 3, 4), matrix3<float>(2, 0, 0, 0, 3, 0, 0, 0, 4));
+    matrix3<float> d(true);
+    EXPECT_EQ(d.setDiagonal(-1, 6, 9), matrix3<float>(-1, 0, 0, 0, 6, 0, 0, 0, 9));
+    EXPECT_EQ(d.setScale(2, 5), matrix3<float>(2, 0, 0, 0, 5, 0, 0, 0, 1));
+}
+
 TEST(matrix3, orthonormalizeColumns)
 {
     matrix3<double> a(point3<double>(2, 0, 0), point3<double>(1, 3, 0), point3<double>(1, 1, 5), true);

@@ -56,6 +56,37 @@ TEST(matrix4, constructionAndConstants)
     EXPECT_EQ(mi.getRowsNumber(), 4u);
 }
 
+TEST(matrix4, elementwiseArithmeticAndRowColumnSetters)
+{
+    // a[k] = k and b[k] = 2k + 1, so every element of a result names its index.
+    m4 a(true), b(true);
+    for (int k = 0; k < 16; ++k) {
+        a.m[k] = float(k);
+        b.m[k] = float(2 * k + 1);
+    }
+    m4 inPlaceSum = a, inPlaceDifference = a, inPlaceScaled = a;
+    inPlaceSum += b;
+    inPlaceDifference -= b;
+    inPlaceScaled *= 3.0f;
+    const m4 sum = a + b, difference = a - b, negated = -a, scaled = a * 3.0f, quarter = a / 4.0f;
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(sum.m[k], float(3 * k + 1)) << k;
+        EXPECT_EQ(inPlaceSum.m[k], float(3 * k + 1)) << k;
+        EXPECT_EQ(difference.m[k], float(-k - 1)) << k;
+        EXPECT_EQ(inPlaceDifference.m[k], float(-k - 1)) << k;
+        EXPECT_EQ(negated.m[k], -float(k)) << k;
+        EXPECT_EQ(scaled.m[k], float(3 * k)) << k;
+        EXPECT_EQ(inPlaceScaled.m[k], float(3 * k)) << k;
+        EXPECT_EQ(quarter.m[k], float(k) * 0.25f) << k;
+    }
+
+    m4 rows, columns;
+    rows.setRow(2, p4(10, 20, 30, 40));
+    columns.setColumn(1, p4(10, 20, 30, 40));
+    EXPECT_EQ(rows, m4(1, 0, 0, 0, 0, 1, 0, 0, 10, 20, 30, 40, 0, 0, 0, 1));
+    EXPECT_EQ(columns, m4(1, 10, 0, 0, 0, 20, 0, 0, 0, 30, 1, 0, 0, 40, 0, 1));
+}
+
 TEST(matrix4, rowVectorsAndColumnFormProducts)
 {
     // A positive angle about z turns x towards y for row vectors.
@@ -274,6 +305,27 @@ TEST(matrix4, planeProjectionsInColumnForm)
     const m4 pp = m4().setPerspectiveProjection(n, onPlane, p3(0, 0, 0));
     const p3 b = pp * p3(1, 1, 1);
     EXPECT_NEAR((b - p3(2, 2, 2)).length(), 0.0f, 1e-6f);
+    // From an eye off the origin: the line from (1, -2, 6) through (3, 1, 4)
+    // meets z = 2 at twice the step, (5, 4, 2).
+    const m4 pe = m4().setPerspectiveProjection(n, onPlane, p3(1, -2, 6));
+    EXPECT_NEAR((pe * p3(3, 1, 4) - p3(5, 4, 2)).length(), 0.0f, 1e-5f);
+}
+
+TEST(matrix4, offCentreFrustumMapsItsCornersToTheUnitBox)
+{
+    // Left -1, right 3, bottom -2, top 1, near 2, far 10: the corners of the
+    // near rectangle and their images on the far plane (scaled by 10 / 2).
+    const m4 f = m4::getFrustumLH(-1, 3, -2, 1, 2, 10);
+    const struct {
+        p3 eyeSpace, clip;
+    } corners[] = {
+        {{3, 1, 2}, {1, 1, 0}},
+        {{-1, -2, 2}, {-1, -1, 0}},
+        {{-1, 1, 2}, {-1, 1, 0}},
+        {{15, -10, 10}, {1, -1, 1}},
+    };
+    for (const auto& c : corners)
+        EXPECT_NEAR((c.eyeSpace * f - c.clip).length(), 0.0f, 1e-6f) << c.eyeSpace.x << ", " << c.eyeSpace.y;
 }
 
 } // namespace

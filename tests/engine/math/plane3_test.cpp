@@ -113,6 +113,8 @@ TEST(plane3, fittingPlaneFromPoints)
         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 0, 1}, 0},
         {{{0, 0, 0}, {1, 1, 1}, {1, 0, 0.5f}, {0, 1, 0.5f}}, {-s, -s, 2 * s}, 0},
         {{{0, 0, 5}, {3, 0, 5}, {0, 2, 5}, {7, 1, 5}, {-2, -2, 5}}, {0, 0, 1}, 5},
+        // Collinear along x: the y and z spreads tie at 0 and the lower axis, y, wins.
+        {{{0, 2, 5}, {1, 2, 5}, {4, 2, 5}}, {0, 1, 0}, 2},
     };
     for (const auto& c : cases) {
         plane3<float> out;

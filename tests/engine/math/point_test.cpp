@@ -4,6 +4,7 @@
 
 #include "engine/math/point2.h"
 #include "engine/math/point3.h"
+#include "engine/math/matrix4.h"
 #include "engine/math/point4.h"
 
 using namespace VYR::MATH;
@@ -72,6 +73,35 @@ TEST(point, crossProductAndThreePointForm)
     EXPECT_EQ(point3<int>::UNIT_Z(), point3<int>(0, 0, 1));
     EXPECT_EQ(point2<float>(3, 4).perp(), point2<float>(4, -3));
     EXPECT_EQ(point2<float>(1, 2).dotPerp({3, 4}), -2.0f);
+}
+
+TEST(point, componentWiseAndInPlaceMatrixProducts)
+{
+    point3<float> q(8, 9, 10);
+    q /= point3<float>(2, 3, 5);
+    EXPECT_EQ(q, point3<float>(4, 3, 2));
+    point3<int> qi(7, 9, -8);
+    qi /= point3<int>(2, 4, 3); // integer division per component, truncated toward zero
+    EXPECT_EQ(qi, point3<int>(3, 2, -2));
+    point3<double> pr(2, 3, 4);
+    pr *= point3<double>(5, 7, 11);
+    EXPECT_EQ(pr, point3<double>(10, 21, 44));
+    point2<float> p2(2, 3);
+    p2 *= point2<float>(4, 5);
+    EXPECT_EQ(p2, point2<float>(8, 15));
+    EXPECT_EQ(point2<float>(3, 4).unitPerp(), point2<float>(0.8f, -0.6f));
+
+    // Row vector times matrix, in place and not: m[k] = k + 1, so column j of
+    // (1, 2, 3, 4) M is (j + 1) + 2 (j + 5) + 3 (j + 9) + 4 (j + 13).
+    float values[16];
+    for (int k = 0; k < 16; ++k)
+        values[k] = float(k + 1);
+    const matrix4<float> m(values);
+    const point4<float> expected(90, 100, 110, 120);
+    EXPECT_EQ(point4<float>(1, 2, 3, 4) * m, expected);
+    point4<float> p4(1, 2, 3, 4);
+    p4 *= m;
+    EXPECT_EQ(p4, expected);
 }
 
 TEST(point, comparisonIsByteOrder)
