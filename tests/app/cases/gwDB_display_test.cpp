@@ -83,6 +83,10 @@ TEST_F(DatabaseWindow, buildsEveryFormWithItsListsAndLimits)
 TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
 {
     buildWindow();
+    // Stored since the window was built: entering any add mode takes a fresh
+    // id for each of the three kinds.
+    ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "", "", "", "", ""}));
+    ASSERT_TRUE(store.insertPatient(patientRow("P-001", "", "M", "")));
     const char* const buttons[] = {"gDBSelect", "gDBAddSurgery", "gDBAddDoctor", "gDBAddPatient"};
     widget* forms[] = {db->selectPanel, db->adds[gwDB::SURGERY].container, db->adds[gwDB::DOCTOR].container,
         db->adds[gwDB::PATIENT].container};
@@ -96,6 +100,9 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
     }
     EXPECT_TRUE(db->nextBar->visible.cV());
     EXPECT_FALSE(db->buttonBar->visible.cV());
+    EXPECT_EQ(db->adds[gwDB::SURGERY].id->getCaption(), "S-002");
+    EXPECT_EQ(db->adds[gwDB::DOCTOR].id->getCaption(), "D-001");
+    EXPECT_EQ(db->adds[gwDB::PATIENT].id->getCaption(), "P-002");
 
     click(gui->getButton("gDBAddPatient"));
     EXPECT_TRUE(db->buttonBar->visible.cV());
