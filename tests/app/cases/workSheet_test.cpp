@@ -218,6 +218,28 @@ TEST(modelSet, em2LoadsStopAtTheFirstBadFileLoadsByExtensionGoOnAndReportIt)
     EXPECT_FALSE(set.isUnreadable(1));
 }
 
+// A set whose meshes were never read reads them before it moves them.
+TEST(modelSet, transformLoadsASetThatIsNotLoadedFirst)
+{
+    caseTestHost host;
+    writeBytes(host.root / "up.ply", tetraFile(host.root, 1, true));
+    modelSet& set = host.sheet.getModelSet(0);
+    set.baseFolder = host.root.string();
+    set.setFileName(0, "up.ply");
+    VYR::MATH::matrix4<float> m;
+    m.m[12] = 2;
+    set.transform(m);
+    EXPECT_TRUE(set.hasFlag(modelSet::LOADED));
+    ASSERT_EQ(set.mesh(0).fn(), 4u);
+    float smallest = 10, largest = -10;
+    for (unsigned k = 0; k < set.mesh(0).vn(); ++k) {
+        smallest = std::min(smallest, set.mesh(0).vPos(k).x);
+        largest = std::max(largest, set.mesh(0).vPos(k).x);
+    }
+    EXPECT_FLOAT_EQ(smallest, 2.0f);
+    EXPECT_FLOAT_EQ(largest, 3.0f);
+}
+
 TEST(modelSet, transformMovesModelsLinesAndTheOpenedMouthTransforms)
 {
     orthoModelSet set("");
