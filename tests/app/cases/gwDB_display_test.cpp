@@ -87,6 +87,11 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
     // id for each of the three kinds.
     ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "", "", "", "", ""}));
     ASSERT_TRUE(store.insertPatient(patientRow("P-001", "", "M", "")));
+    click(gui->getButton("gDBAddDoctor"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::DOCTOR].container->isVisible(); }));
+    EXPECT_EQ(db->adds[gwDB::SURGERY].id->getCaption(), "S-002");
+    EXPECT_EQ(db->adds[gwDB::DOCTOR].id->getCaption(), "D-001");
+    EXPECT_EQ(db->adds[gwDB::PATIENT].id->getCaption(), "P-002");
     const char* const buttons[] = {"gDBSelect", "gDBAddSurgery", "gDBAddDoctor", "gDBAddPatient"};
     widget* forms[] = {db->selectPanel, db->adds[gwDB::SURGERY].container, db->adds[gwDB::DOCTOR].container,
         db->adds[gwDB::PATIENT].container};
@@ -100,9 +105,6 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
     }
     EXPECT_TRUE(db->nextBar->visible.cV());
     EXPECT_FALSE(db->buttonBar->visible.cV());
-    EXPECT_EQ(db->adds[gwDB::SURGERY].id->getCaption(), "S-002");
-    EXPECT_EQ(db->adds[gwDB::DOCTOR].id->getCaption(), "D-001");
-    EXPECT_EQ(db->adds[gwDB::PATIENT].id->getCaption(), "P-002");
 
     click(gui->getButton("gDBAddPatient"));
     EXPECT_TRUE(db->buttonBar->visible.cV());
