@@ -400,8 +400,11 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     seed();
     buildWindow();
     chooseChain();
+    // Leaving the database step also closes the case form's toolbox.
+    db->caseList.caseToolbox->checked = true;
     states.setState(1000, 0);
     ASSERT_TRUE(pumpUntil([&] { return !db->visible.cV(); }));
+    EXPECT_FALSE(db->caseList.caseToolbox->checked.cV());
     db->onNext(nullptr);
     EXPECT_TRUE(sheet.newCases.empty());
 
