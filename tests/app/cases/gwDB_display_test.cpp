@@ -153,6 +153,12 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     EXPECT_EQ(a.id->getCaption(), "P-002");
     EXPECT_EQ(a.name->getCaption(), "");
     EXPECT_EQ(a.country->getItemSelect(), 48);
+    // The next add form starts with the country chosen last.
+    click(gui->getButton("gDBAddDoctor"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::DOCTOR].container->isVisible(); }));
+    EXPECT_EQ(db->adds[gwDB::DOCTOR].country->getItemSelect(), 48);
+    click(gui->getButton("gDBAddPatient"));
+    ASSERT_TRUE(pumpUntil([&] { return a.container->isVisible(); }));
     ASSERT_EQ(db->patientItems.count("P-001"), 1u);
     EXPECT_EQ(db->patientItems["P-001"]->getCaption(), "P-001 " + hostile + " \"quoted\"");
 
@@ -512,6 +518,9 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
     ASSERT_EQ(list.unassignedGroup->getChildItems().size(), 2u);
     VYR::GUI::item* mine = list.patientGroup->getChildItems().front();
+    // The patient's row finds the item made for it under its patient and file.
+    EXPECT_EQ(mine, list.caseItems.at("P-001CASE_1/case.xml"));
+    EXPECT_EQ(list.caseItems.size(), 4u);
     EXPECT_EQ(mine->getCaption().substr(0, 10), "C-00001 - ");
     VYR::GUI::item* unknown = list.caseItems.at("CASE_9/case.xml");
     EXPECT_EQ(unknown->getCaption(), "Case Unknown");
