@@ -472,6 +472,18 @@ std::string caseFolderToDiscard(const std::string& casesFolder, const std::strin
     return folder.string();
 }
 
+std::string discardedCaseFolderName(const std::string& folder)
+{
+    std::string name = folder;
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    const plat::time::SYSTEMTIME t = plat::time::localTime();
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%x%x%x%x%x", unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute),
+        unsigned(t.wSecond), unsigned(t.wMilliseconds));
+    return name + "_trash_" + digits;
+}
+
 void gwCase::discardCaseFiles(const std::string& path)
 {
     if (!workSheet)
@@ -496,9 +508,7 @@ void gwCase::discardCaseFiles(const std::string& path)
         return;
     }
     // Moved aside first, so a half-removed folder never looks like a case.
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(plat::time::clock().realtimeNs() / 1000000));
-    const fs::path trash = folder.string() + "_trash_" + digits;
+    const fs::path trash = discardedCaseFolderName(folder.string());
     fs::rename(folder, trash, error);
     plat::fs::removeTree(error ? folder.string() : trash.string());
 }

@@ -34,6 +34,12 @@ class gwDB;
 // touched.
 std::string caseFolderToDiscard(const std::string& casesFolder, const std::string& casePath);
 
+// The name a discarded case folder is moved to before it is removed: the
+// folder's path followed by "_trash_" and the local day of month, hour,
+// minute, second and millisecond, each in lower-case hexadecimal without
+// leading zeros.
+std::string discardedCaseFolderName(const std::string& folder);
+
 class gwCase {
 public:
     using inputEvent = VYR::SYSTEM::INPUT::inputEvent;

@@ -319,7 +319,9 @@ TEST_F(caseFileTest, aDateOutsideTheCalendarIsReadAsNoDate)
 TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)
 {
     for (const auto& [folder, text] : std::vector<std::pair<std::string, std::string>>{
-             {"A", "<CASE Id=\"4\" Version=\"2\"/>"}, {"B", "<CASE Id=\"9\" Version=\"2\"/>"}, {"C", "<CASE"}}) {
+             {"A", "<CASE Id=\"4\" Version=\"2\"/>"}, {"B", "<CASE Id=\"9\" Version=\"2\"/>"}, {"C", "<CASE"},
+             // A lower number read later does not lower the highest.
+             {"D", "<CASE Id=\"2\" Version=\"2\"/>"}}) {
         fs::create_directories(host.savedCases() + folder);
         writeBytes(host.savedCases() + folder + "/case.xml", text);
         host.rows.push_back({folder + "/case.xml", "p"});

@@ -124,6 +124,8 @@ TEST(measurementTeethData, rowsReadAndWriteApart)
     measurementTeethData teeth;
     teeth.rows[0][7].controlPoints.push_back({{1, 1, 1}, 0, 0});
     teeth.rows[1][3].controlPoints.push_back({{2, 2, 2}, 0, 1});
+    teeth.rows[1][9].controlPoints.push_back({{3, 3, 3}, 0, 1});
+    teeth.rows[1][9].currentControlPoint = 0;
     xmlDocument document;
     const xmlElement& only3 = parse(document,
         "<MeasurementTeeth><M3 CurrCP=\"0\"><CP00 F=\"5\" MeshIndex=\"1\"><POS X=\"1\" Y=\"2\" Z=\"3\"/></CP00>"
@@ -135,9 +137,13 @@ TEST(measurementTeethData, rowsReadAndWriteApart)
         EXPECT_EQ(teeth.rows[1][p].controlPoints.size(), p == 3 ? 1u : 0u);
     EXPECT_EQ(teeth.rows[1][3].controlPoints[0].faceIndex, 5u);
     EXPECT_EQ(teeth.rows[1][3].currentControlPoint, 0u);
+    EXPECT_EQ(teeth.rows[1][9].currentControlPoint, casePolyline::NONE);
 
     xmlDocument out;
     teeth.clearAll();
+    for (unsigned r = 0; r < 2; ++r)
+        for (unsigned p = 0; p < 16; ++p)
+            EXPECT_TRUE(teeth.rows[r][p].controlPoints.empty()) << r << " " << p;
     teeth.saveToXML(0, &out, "MeasurementTeeth");
     const auto children = caseXml::childElements(*caseXml::childElements(out).front());
     ASSERT_EQ(children.size(), 16u);
@@ -190,7 +196,10 @@ TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
     sections.items[0]->measures.controlPoints.push_back({{1, 2, 3}, 4, 1});
     xmlDocument out;
     sections.saveToXML(&out, "Sections");
+    // Reading replaces the items a list held.
     sectionData back;
+    back.items.push_back(std::make_unique<sectionData::sectionItem>());
+    back.items.back()->caption = "old";
     back.openFromXML(*caseXml::childElements(out).front());
     ASSERT_EQ(back.count(), 2u);
     for (unsigned k = 0; k < 2; ++k)

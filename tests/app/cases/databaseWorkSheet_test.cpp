@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
 #include "platform/fs/folders.h"
+#include "platform/time/clock.h"
 #include "tests/app/cases/caseFixtures.h"
 
 namespace {
@@ -113,6 +115,24 @@ TEST(caseFolderToDiscard, onlyAFolderDirectlyInTheSavedCasesFolder)
     for (const auto& r : rows)
         EXPECT_EQ(caseFolderToDiscard(cases.string(), r.path.string()), r.folder.string()) << r.path;
     EXPECT_EQ(caseFolderToDiscard("", (cases / "CASE_1" / "case.xml").string()), "");
+}
+
+// A discarded case folder is moved aside under its own path, "_trash_" and
+// the local day, hour, minute, second and millisecond in hexadecimal.
+TEST(caseFolderToDiscard, theFolderMovedAsideIsNamedByTheLocalTime)
+{
+    // 2023-11-14 22:13:20.250 UTC; local fields as the machine has them.
+    plat::time::FakeClock clock(0, 1700000000250LL * 1000000LL);
+    plat::time::ScopedClock scoped(clock);
+    const plat::time::SYSTEMTIME t = plat::time::localTime();
+    std::string digits;
+    for (unsigned v : {unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond), 250u}) {
+        std::ostringstream hex;
+        hex << std::hex << v;
+        digits += hex.str();
+    }
+    EXPECT_EQ(discardedCaseFolderName("/data/OrthoData/C-00007"), "/data/OrthoData/C-00007_trash_" + digits);
+    EXPECT_EQ(discardedCaseFolderName("/data/OrthoData/C-00007/"), "/data/OrthoData/C-00007_trash_" + digits);
 }
 
 } // namespace

@@ -83,6 +83,15 @@ TEST_F(DatabaseWindow, buildsEveryFormWithItsListsAndLimits)
 TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
 {
     buildWindow();
+    // Stored since the window was built: entering any add mode takes a fresh
+    // id for each of the three kinds.
+    ASSERT_TRUE(store.insertSurgery({"S-001", "Clinic", "", "", "", "", "", "", "", ""}));
+    ASSERT_TRUE(store.insertPatient(patientRow("P-001", "", "M", "")));
+    click(gui->getButton("gDBAddDoctor"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::DOCTOR].container->isVisible(); }));
+    EXPECT_EQ(db->adds[gwDB::SURGERY].id->getCaption(), "S-002");
+    EXPECT_EQ(db->adds[gwDB::DOCTOR].id->getCaption(), "D-001");
+    EXPECT_EQ(db->adds[gwDB::PATIENT].id->getCaption(), "P-002");
     const char* const buttons[] = {"gDBSelect", "gDBAddSurgery", "gDBAddDoctor", "gDBAddPatient"};
     widget* forms[] = {db->selectPanel, db->adds[gwDB::SURGERY].container, db->adds[gwDB::DOCTOR].container,
         db->adds[gwDB::PATIENT].container};
@@ -144,6 +153,12 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     EXPECT_EQ(a.id->getCaption(), "P-002");
     EXPECT_EQ(a.name->getCaption(), "");
     EXPECT_EQ(a.country->getItemSelect(), 48);
+    // The next add form starts with the country chosen last.
+    click(gui->getButton("gDBAddDoctor"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::DOCTOR].container->isVisible(); }));
+    EXPECT_EQ(db->adds[gwDB::DOCTOR].country->getItemSelect(), 48);
+    click(gui->getButton("gDBAddPatient"));
+    ASSERT_TRUE(pumpUntil([&] { return a.container->isVisible(); }));
     ASSERT_EQ(db->patientItems.count("P-001"), 1u);
     EXPECT_EQ(db->patientItems["P-001"]->getCaption(), "P-001 " + hostile + " \"quoted\"");
 
@@ -391,8 +406,11 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     seed();
     buildWindow();
     chooseChain();
+    // Leaving the database step also closes the case form's toolbox.
+    db->caseList.caseToolbox->checked = true;
     states.setState(1000, 0);
     ASSERT_TRUE(pumpUntil([&] { return !db->visible.cV(); }));
+    EXPECT_FALSE(db->caseList.caseToolbox->checked.cV());
     db->onNext(nullptr);
     EXPECT_TRUE(sheet.newCases.empty());
 
@@ -500,6 +518,9 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
     ASSERT_EQ(list.unassignedGroup->getChildItems().size(), 2u);
     VYR::GUI::item* mine = list.patientGroup->getChildItems().front();
+    // The patient's row finds the item made for it under its patient and file.
+    EXPECT_EQ(mine, list.caseItems.at("P-001CASE_1/case.xml"));
+    EXPECT_EQ(list.caseItems.size(), 4u);
     EXPECT_EQ(mine->getCaption().substr(0, 10), "C-00001 - ");
     VYR::GUI::item* unknown = list.caseItems.at("CASE_9/case.xml");
     EXPECT_EQ(unknown->getCaption(), "Case Unknown");
@@ -551,6 +572,9 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     rowCollector left(&store);
     ASSERT_TRUE(store.selectAllCases(left.delegate()));
     EXPECT_EQ(left.rows.size(), 2u);
+    // Nothing stays chosen: no caption, nothing to delete.
+    EXPECT_EQ(list.caseCaption->getCaption(), "");
+    EXPECT_FALSE(list.caseDelete->enabled.cV());
 
     // Next without a chosen case says so; with one it opens it.
     boxes->expectMessageBox("text 226", plat::win::IDOK);

@@ -66,6 +66,31 @@ TEST(orthoWorkSheet, alwaysHoldsOneFreshModelSetAfterClear)
     EXPECT_EQ(sheet.caseInfo[workSheet::DATE_BORN], "s");
 }
 
+// Each argument names the entry it belongs in: "e<n>" goes to entry n.
+TEST(orthoWorkSheet, newAndOpenCaseFillTheEntriesInArgumentOrder)
+{
+    const std::vector<std::string> newArgs
+        = {"e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10", "e11", "e12", "e13", "e14", "e16", "e0", "e1"};
+    std::vector<std::string> openArgs(newArgs.begin(), newArgs.begin() + 13);
+    openArgs.push_back("file");
+    openArgs.insert(openArgs.end(), newArgs.begin() + 13, newArgs.end());
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "new");
+        orthoWorkSheet sheet;
+        sheet.caseNumber = 5;
+        sheet.caseInfo[workSheet::CASE_CODE] = "C-00005";
+        if (open)
+            EXPECT_TRUE(sheet.workSheet::openCase(openArgs));
+        else
+            sheet.workSheet::newCase(newArgs);
+        for (unsigned i = 0; i < workSheet::CASE_INFO_COUNT; ++i) {
+            const bool filled = i != workSheet::CASE_CODE && i != workSheet::CASE_FILE;
+            EXPECT_EQ(sheet.caseInfo[i], filled ? "e" + std::to_string(i) : std::string()) << "entry " << i;
+        }
+        EXPECT_EQ(sheet.caseNumber, 0u);
+    }
+}
+
 TEST(orthoWorkSheet, pickTakesTheNearestVisibleHit)
 {
     struct row {
@@ -193,6 +218,28 @@ TEST(modelSet, em2LoadsStopAtTheFirstBadFileLoadsByExtensionGoOnAndReportIt)
     EXPECT_FALSE(set.isUnreadable(1));
 }
 
+// A set whose meshes were never read reads them before it moves them.
+TEST(modelSet, transformLoadsASetThatIsNotLoadedFirst)
+{
+    caseTestHost host;
+    writeBytes(host.root / "up.ply", tetraFile(host.root, 1, true));
+    modelSet& set = host.sheet.getModelSet(0);
+    set.baseFolder = host.root.string();
+    set.setFileName(0, "up.ply");
+    VYR::MATH::matrix4<float> m;
+    m.m[12] = 2;
+    set.transform(m);
+    EXPECT_TRUE(set.hasFlag(modelSet::LOADED));
+    ASSERT_EQ(set.mesh(0).fn(), 4u);
+    float smallest = 10, largest = -10;
+    for (unsigned k = 0; k < set.mesh(0).vn(); ++k) {
+        smallest = std::min(smallest, set.mesh(0).vPos(k).x);
+        largest = std::max(largest, set.mesh(0).vPos(k).x);
+    }
+    EXPECT_FLOAT_EQ(smallest, 2.0f);
+    EXPECT_FLOAT_EQ(largest, 3.0f);
+}
+
 TEST(modelSet, transformMovesModelsLinesAndTheOpenedMouthTransforms)
 {
     orthoModelSet set("");
@@ -213,6 +260,22 @@ TEST(modelSet, transformMovesModelsLinesAndTheOpenedMouthTransforms)
     EXPECT_EQ(set.openedMouthUpper.m[12], 1.0f);
     EXPECT_EQ(set.openedMouthLower.m[12], 1.0f);
     EXPECT_EQ(set.openedMouthLower.m[13], 3.0f);
+
+    // M goes on the left: scaling x by 2 leaves a translation of 3 in x as it
+    // was (the other order would double it).
+    set.openedMouthUpper.setIdentity();
+    set.openedMouthUpper.m[12] = 3;
+    set.openedMouthLower.setIdentity();
+    set.openedMouthLower.m[1] = 1;
+    VYR::MATH::matrix4<float> scale;
+    scale.m[0] = 2;
+    set.transform(scale);
+    EXPECT_EQ(set.openedMouthUpper.m[0], 2.0f);
+    EXPECT_EQ(set.openedMouthUpper.m[12], 3.0f);
+    // Row 0 of the product is row 0 of M times the lower transform: (2, 2, 0, 0).
+    EXPECT_EQ(set.openedMouthLower.m[0], 2.0f);
+    EXPECT_EQ(set.openedMouthLower.m[1], 2.0f);
+    EXPECT_EQ(set.openedMouthLower.m[4], 0.0f);
 
     set.reset();
     EXPECT_EQ(set.flags, 0);
