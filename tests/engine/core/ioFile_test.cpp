@@ -300,6 +300,20 @@ TEST_F(ioFileTest, writeToZipFileReportsProgressPerEntry)
     ASSERT_TRUE(ioFile::writeToZipFile((dir / "x.zip").string(), names, sources, &progress));
     EXPECT_EQ(progress.values, (std::vector<float>{1, 33, 66, 99, 100}));
 
+    // Seven entries: (i + 1) x 99 / 7 has a fraction of sevenths, which
+    // whole-number arithmetic would drop (14 in place of 14 1/7).
+    for (const char* n : {"d", "e", "f", "g"}) {
+        spit(dir / n, n);
+        names.push_back(n);
+        sources.push_back((dir / n).string());
+    }
+    progressLog seven;
+    ASSERT_TRUE(ioFile::writeToZipFile((dir / "seven.zip").string(), names, sources, &seven));
+    const std::vector<double> sevenths = {1, 14.142857, 28.285714, 42.428571, 56.571429, 70.714286, 84.857143, 99, 100};
+    ASSERT_EQ(seven.values.size(), sevenths.size());
+    for (std::size_t k = 0; k < sevenths.size(); ++k)
+        EXPECT_NEAR(seven.values[k], sevenths[k], 1e-4) << "report " << k;
+
     progressLog mismatch;
     EXPECT_FALSE(ioFile::writeToZipFile((dir / "y.zip").string(), names, {}, &mismatch));
     EXPECT_EQ(mismatch.values, (std::vector<float>{1, 100}));
