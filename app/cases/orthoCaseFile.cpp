@@ -27,6 +27,8 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 // and model entries are measured as they are inflated, before any is
 // written, and none may hold more bytes than its mesh costs once open (but
 // for MODEL_ALLOWANCE): what an open writes stays within the case's bound.
+// The archive is opened once for all of it: its directory is read once,
+// and no two entries may inflate the same bytes of it.
 class extraction {
 public:
     // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
@@ -44,7 +46,10 @@ public:
     // A PLY header lies within the first bytes of its file.
     static constexpr std::size_t MAX_PLY_HEADER = std::size_t(1) << 20;
 
-    extraction(const std::string& archive, const std::string& folder) : archive(archive), folder(folder) { }
+    extraction(const std::string& archive, const std::string& folder) : zip(archive), folder(folder) { }
+
+    // Whether the archive holds every name, none of them empty.
+    bool holds(const std::vector<std::string>& names) { return zip.contains(names); }
 
     // Reads entry `name` (a plain name) of at most maxSize bytes and writes
     // it as folder/name; an entry already extracted is not read again.
@@ -58,7 +63,7 @@ public:
             return true;
         void* data = nullptr;
         std::uint32_t length = 0;
-        if (!ioFile::readFromZipFile(archive, name, data, length, std::min(maxSize, MAX_TOTAL - total)))
+        if (!zip.read(name, data, length, std::min(maxSize, MAX_TOTAL - total)))
             return false;
         total += length;
         const std::string path = joinPath(folder, name);
@@ -74,7 +79,7 @@ public:
     // Whether the archive's directory declares every entry named (each name
     // once) within MAX_MODEL and all of them within what is left of the
     // total, before anything is inflated.
-    bool declaresWithinBounds(const std::vector<std::string>& names) const
+    bool declaresWithinBounds(const std::vector<std::string>& names)
     {
         std::vector<std::string> seen = done;
         std::uint64_t declared = total;
@@ -83,7 +88,7 @@ public:
                 continue;
             seen.push_back(name);
             std::uint64_t size = 0;
-            if (!isPlainFileName(name) || !ioFile::zipEntrySize(archive, name, size))
+            if (!isPlainFileName(name) || !zip.entrySize(name, size))
                 return false;
             declared += size;
             if (size > MAX_MODEL || declared > MAX_TOTAL) {
@@ -95,6 +100,22 @@ public:
         return true;
     }
 
+    // caseMeshBudget's least measure of an em2 entry, from the size its
+    // directory declares alone: held whole while it is read, and costing at
+    // least all but MODEL_ALLOWANCE of it once read, since an entry that
+    // holds more than its mesh costs beyond that is refused. A case refused
+    // by it would be refused by measureEm2 as well, which inflates what it
+    // measures; this inflates nothing.
+    bool measureDeclared(
+        const std::string& name, std::uint64_t& fileBytes, std::uint64_t& bytes, std::uint64_t& geometry)
+    {
+        if (!zip.entrySize(name, fileBytes))
+            return false;
+        bytes = fileBytes > MODEL_ALLOWANCE ? fileBytes - MODEL_ALLOWANCE : 0;
+        geometry = 0;
+        return true;
+    }
+
     // caseMeshBudget's measure of an em2 entry, inflated piece by piece and
     // never stored: it stops at the first section whose count takes the
     // entry's bytes and mesh past `most`, and refuses the entry as soon as
@@ -103,9 +124,9 @@ public:
     // what that shows: a lower bound, since what an entry costs only grows
     // with what follows.
     bool measureEm2(const std::string& name, std::uint64_t most, std::uint64_t& fileBytes, std::uint64_t& bytes,
-        std::uint64_t& geometry, bool firstPiece = false) const
+        std::uint64_t& geometry, bool firstPiece = false)
     {
-        if (!ioFile::zipEntrySize(archive, name, fileBytes))
+        if (!zip.entrySize(name, fileBytes))
             return false;
         bytes = geometry = 0;
         // Held whole while it is read: over the bound by its size alone.
@@ -113,20 +134,21 @@ public:
             return true;
         VYR::MESH::em2Measure measure(fileBytes);
         measure.refuseBytesBeyondCost(MODEL_ALLOWANCE);
-        bool fed = true, over = false;
-        const bool whole
-            = ioFile::readFromZipFileInPieces(archive, name, MAX_MODEL, [&](const unsigned char* piece, std::size_t n) {
-                  fed = measure.feed(piece, n);
-                  over = fed && measure.bytes() > most - fileBytes;
-                  return fed && !over && !firstPiece;
-              });
+        bool fed = true, over = false, anyPiece = false;
+        const bool whole = zip.readInPieces(name, MAX_MODEL, [&](const unsigned char* piece, std::size_t n) {
+            anyPiece = true;
+            fed = measure.feed(piece, n);
+            over = fed && measure.bytes() > most - fileBytes;
+            return fed && !over && !firstPiece;
+        });
         bytes = measure.bytes();
         geometry = measure.geometryBytes();
         if (!fed) {
             VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused mesh entry \"" + name + "\"");
             return false;
         }
-        return over || firstPiece || (whole && measure.finish());
+        // An entry that gave no piece at all could not be read.
+        return over || (firstPiece && anyPiece) || (whole && measure.finish());
     }
 
     // caseMeshBudget's measure of a PLY model entry (the older layout), from
@@ -136,11 +158,11 @@ public:
     // a file that cannot be read. False when the entry holds more bytes than
     // its mesh costs, but for MODEL_ALLOWANCE.
     bool measurePly(const std::string& name, std::uint64_t& fileBytes, std::uint64_t& bytes, std::uint64_t& geometry,
-        std::vector<std::string>& models) const
+        std::vector<std::string>& models)
     {
         fileBytes = bytes = geometry = 0;
         std::uint64_t declared = 0;
-        if (!ioFile::zipEntrySize(archive, name, declared))
+        if (!zip.entrySize(name, declared))
             return true;
         if (declared > MAX_MODEL) {
             VYR::SYSTEM::consoleLine("openOrthoCaseFile: \"" + name + "\" declares " + std::to_string(declared)
@@ -149,7 +171,7 @@ public:
         }
         // The first bytes only, or the whole entry when it is shorter.
         std::vector<unsigned char> head;
-        ioFile::readFromZipFileInPieces(archive, name, MAX_MODEL, [&head](const unsigned char* piece, std::size_t n) {
+        zip.readInPieces(name, MAX_MODEL, [&head](const unsigned char* piece, std::size_t n) {
             head.insert(head.end(), piece, piece + std::min(n, MAX_PLY_HEADER - head.size()));
             return head.size() < MAX_PLY_HEADER;
         });
@@ -170,7 +192,7 @@ public:
 
 private:
     static constexpr std::uint64_t MAX_TOTAL = std::uint64_t(4) << 30;
-    const std::string& archive;
+    VYR::IO::zipArchive zip;
     const std::string& folder;
     std::vector<std::string> done;
     std::uint64_t total = 0;
@@ -229,9 +251,11 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
     // Every mesh entry is measured first, from the archive's directory and
     // then from its sections' counts as it is inflated: a case whose meshes
     // would pass the case's bound is refused before anything is written or
-    // built. Then the entries are extracted and every set's meshes read,
-    // each within what is left; a file named again is copied, not read
-    // again.
+    // built. What the directory declares alone refuses a case that must
+    // pass the bound, before anything is inflated, so a small archive never
+    // inflates much more than its own bytes to be refused. Then the entries
+    // are extracted and every set's meshes read, each within what is left;
+    // a file named again is copied, not read again.
     caseMeshBudget budget(sheet.caseMeshLimit);
     std::vector<std::string> names;
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
@@ -245,13 +269,15 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
             return entries.measureEm2(name, most, fileBytes, bytes, geometry, firstPiece);
         };
     };
-    ok = ok && entries.declaresWithinBounds(names) && budget.fits(names, measure(true))
+    auto declared = [&entries](const std::string& name, std::uint64_t, std::uint64_t& fileBytes, std::uint64_t& bytes,
+                        std::uint64_t& geometry) { return entries.measureDeclared(name, fileBytes, bytes, geometry); };
+    ok = ok && entries.declaresWithinBounds(names) && budget.fits(names, declared) && budget.fits(names, measure(true))
         && budget.fits(names, measure(false));
     for (size_t k = 0; ok && k < names.size(); ++k)
         ok = entries.extract(names[k]);
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         ok = sheet.modelSets[s]->loadFromEm2Files(false, folder, &budget);
-    if (ok && ioFile::findFromZipFile(archive, {"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
+    if (ok && entries.holds({"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
         readCaseInfoFile(sheet, folder + "info.xml");
     return ok;
 }

@@ -14,8 +14,11 @@
 // Archives come from mail and USB sticks, so reading is guarded: at most
 // 65 536 entries; an entry declared larger than getMaxEntrySize() is refused
 // before anything is allocated; the bytes inflated must be exactly the
-// declared size and match the stored CRC. Extraction to disk refuses unsafe
-// names (see exportAllFromZipFile). Each refusal writes one console line.
+// declared size and match the stored CRC; no two entries read from one open
+// archive may inflate the same bytes of it, so what it gives stays in
+// proportion to its own size. Extraction to disk refuses unsafe names (see
+// exportAllFromZipFile). Each refusal writes one console line. An archive's
+// directory is read once per open; names are then found in constant time.
 #pragma once
 
 #include "platform/res/res.h"
@@ -23,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,35 @@ public:
     // never above 4 GiB - 1 since lengths are 32-bit).
     static void setMaxEntrySize(std::uint64_t bytes);
     static std::uint64_t getMaxEntrySize();
+};
+
+// An archive on disk opened once for many look-ups and reads, as a reader of
+// a whole case needs: its directory is read once, so each look-up costs the
+// same whatever the number of entries in front of it, and entries that
+// share their bytes with one read before are refused. Each operation does
+// what ioFile's of the same kind does.
+class zipArchive {
+public:
+    // Opens the archive; isOpen() tells whether it could be.
+    explicit zipArchive(const std::string& path);
+    ~zipArchive();
+    zipArchive(const zipArchive&) = delete;
+    zipArchive& operator=(const zipArchive&) = delete;
+
+    bool isOpen() const;
+    // As ioFile::zipEntrySize.
+    bool entrySize(const std::string& entry, std::uint64_t& size);
+    // As ioFile::findFromZipFile.
+    bool contains(const std::vector<std::string>& names);
+    // As ioFile::readFromZipFile with a largest size.
+    bool read(const std::string& entry, void*& data, std::uint32_t& length, std::uint64_t maxSize);
+    // As ioFile::readFromZipFileInPieces.
+    bool readInPieces(const std::string& entry, std::uint64_t maxSize,
+        const std::function<bool(const unsigned char* bytes, std::size_t n)>& piece);
+
+private:
+    struct reader;
+    std::unique_ptr<reader> reader_;
 };
 
 } // namespace VYR::IO

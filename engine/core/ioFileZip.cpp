@@ -1,9 +1,11 @@
 // ZIP operations of ioFile over minizip (zlib's contrib unzip and zip). The
 // library has no memory I/O, so archives in memory are read through our own
-// file functions over the block. Entries are located by our own walk of the
-// central directory (ASCII case-insensitive, bounded by the entry cap), and
-// every extraction is checked: declared size under the cap, exactly that
-// many bytes inflated, CRC equal.
+// file functions over the block. An open archive's central directory is
+// walked once (bounded by the entry cap) into a table of its entries, and
+// names are found there by their ASCII upper-case form in constant time;
+// every extraction is checked: declared size under the cap, its compressed
+// bytes shared with no other entry read from the same open archive, exactly
+// that many bytes inflated, CRC equal.
 #include "engine/core/ioFile.h"
 
 #include "engine/system/console.h"
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <unordered_map>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -109,18 +113,20 @@ int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
 struct entryInfo {
     unz_file_info64 info;
     std::string name;
+    // Its place in the directory, in order and for minizip.
+    std::size_t index = 0;
+    unz64_file_pos at{};
 };
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool sameEntryName(const std::string& a, const std::string& b)
+// The form names are compared in: ASCII letters upper-cased, other bytes kept.
+std::string nameKey(const std::string& name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiUpper(a[i]) != asciiUpper(b[i]))
-            return false;
-    return true;
+    std::string key = name;
+    for (char& c : key)
+        c = asciiUpper(c);
+    return key;
 }
 
 bool isSymbolicLink(const unz_file_info64& info)
@@ -181,8 +187,10 @@ public:
         for (std::uint64_t i = 0; status == UNZ_OK && i < maxEntries; ++i) {
             entryInfo entry;
             char name[maxWrittenNameLength + 1];
-            if (unzGetCurrentFileInfo64(handle_, &entry.info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            if (unzGetCurrentFileInfo64(handle_, &entry.info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK
+                || unzGetFilePos64(handle_, &entry.at) != UNZ_OK)
                 return false;
+            entry.index = static_cast<std::size_t>(i);
             // A longer stored name is cut at the buffer; its real length
             // decides the comparisons.
             const std::size_t stored = entry.info.size_filename;
@@ -197,19 +205,29 @@ public:
     }
 
     // Makes the first entry whose name matches current; false when none.
+    // The directory is read on the first look-up, up to the first record
+    // that cannot be read; every look-up after it costs the same whatever
+    // the number of entries.
     bool locate(const std::string& name, entryInfo& found)
     {
         if (name.size() >= maxNameLength)
             return false;
-        bool hit = false;
-        forEachEntry([&](const entryInfo& e) {
-            if (!sameEntryName(e.name, name))
+        if (!indexed_) {
+            indexed_ = true;
+            forEachEntry([this](const entryInfo& e) {
+                byName_.emplace(nameKey(e.name), directory_.size());
+                directory_.push_back(e);
                 return true;
-            found = e;
-            hit = true;
+            });
+        }
+        const auto hit = byName_.find(nameKey(name));
+        if (hit == byName_.end())
             return false;
-        });
-        return hit;
+        const entryInfo& entry = directory_[hit->second];
+        if (unzGoToFilePos64(handle_, &entry.at) != UNZ_OK)
+            return false;
+        found = entry;
+        return true;
     }
 
     // Whether the entry declares at most limit bytes (and the cap); a line
@@ -228,10 +246,23 @@ public:
 
     bool openCurrent(const entryInfo& entry)
     {
-        if (unzOpenCurrentFile(handle_) == UNZ_OK)
-            return true;
-        logLine(label_, "entry " + entry.name + " cannot be opened (method or header)");
-        return false;
+        if (unzOpenCurrentFile(handle_) != UNZ_OK) {
+            logLine(label_, "entry " + entry.name + " cannot be opened (method or header)");
+            return false;
+        }
+        // Entries whose records point into the same bytes would let a small
+        // archive inflate to any size: what one open archive inflates stays
+        // within what its bytes can hold.
+        const std::uint64_t start = unzGetCurrentFileZStreamPos64(handle_);
+        const std::uint64_t compressed = entry.info.compressed_size;
+        const std::uint64_t end = start + std::min(compressed, std::numeric_limits<std::uint64_t>::max() - start);
+        std::size_t other = 0;
+        if (!claimBytes(entry.index, start, end, other)) {
+            unzCloseCurrentFile(handle_);
+            logLine(label_, "entry " + entry.name + " shares its bytes with entry " + directory_[other].name);
+            return false;
+        }
+        return true;
     }
 
     // Inflates the opened current entry, checked against its declared size
@@ -324,6 +355,31 @@ public:
     }
 
 private:
+    // Notes that entry `index` reads the bytes [start, end) of the archive;
+    // false, with the other entry, when another entry read before reads
+    // any of them.
+    bool claimBytes(std::size_t index, std::uint64_t start, std::uint64_t end, std::size_t& other)
+    {
+        if (start >= end)
+            return true;
+        // The claims never overlap: only the one before start and the first
+        // after it can reach into [start, end).
+        auto next = claimed_.upper_bound(start);
+        if (next != claimed_.begin()) {
+            const auto before = std::prev(next);
+            if (before->second.first > start) {
+                other = before->second.second;
+                return other == index;
+            }
+        }
+        if (next != claimed_.end() && next->first < end) {
+            other = next->second.second;
+            return false;
+        }
+        claimed_.emplace(start, std::make_pair(end, index));
+        return true;
+    }
+
     bool checkOpened()
     {
         if (!handle_) {
@@ -343,6 +399,12 @@ private:
     std::string label_;
     unzFile handle_ = nullptr;
     memoryStream stream_{};
+    // The directory, read once, and where each name's first entry lies in it.
+    bool indexed_ = false;
+    std::vector<entryInfo> directory_;
+    std::unordered_map<std::string, std::size_t> byName_;
+    // The bytes each entry inflated so far reads: start -> (end, entry).
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::size_t>> claimed_;
 };
 
 // The core of readFromZipFile and readFromMemoryZipFile on an open archive.
@@ -613,6 +675,53 @@ bool ioFile::exportAllFromZipFile(
         }
     }
     return zip.close();
+}
+
+struct zipArchive::reader {
+    explicit reader(const std::string& path) : zip(path) { open = zip.openFile(path); }
+    zipReader zip;
+    bool open = false;
+};
+
+zipArchive::zipArchive(const std::string& path) : reader_(std::make_unique<reader>(path)) { }
+
+zipArchive::~zipArchive() = default;
+
+bool zipArchive::isOpen() const { return reader_->open; }
+
+bool zipArchive::entrySize(const std::string& entry, std::uint64_t& size)
+{
+    entryInfo found;
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.info.uncompressed_size == 0)
+        return false;
+    size = found.info.uncompressed_size;
+    return true;
+}
+
+bool zipArchive::contains(const std::vector<std::string>& names)
+{
+    if (!reader_->open)
+        return false;
+    entryInfo found;
+    return std::all_of(names.begin(), names.end(),
+        [&](const std::string& name) { return reader_->zip.locate(name, found) && found.info.uncompressed_size != 0; });
+}
+
+bool zipArchive::read(const std::string& entry, void*& data, std::uint32_t& length, std::uint64_t maxSize)
+{
+    entryInfo found;
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.info.uncompressed_size == 0)
+        return false;
+    return reader_->zip.extract(found, data, length, maxSize);
+}
+
+bool zipArchive::readInPieces(const std::string& entry, std::uint64_t maxSize,
+    const std::function<bool(const unsigned char* bytes, std::size_t n)>& piece)
+{
+    entryInfo found;
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.info.uncompressed_size == 0)
+        return false;
+    return reader_->zip.stream(found, maxSize, piece);
 }
 
 bool ioFile::writeToZipFile(const std::string& archive, const std::vector<std::string>& names,

@@ -167,13 +167,13 @@ em2Measure::em2Measure(std::uint64_t size) : size(size) { }
 em2Measure::em2Measure(const editMesh& into, std::uint64_t size) : size(size)
 {
     finalVertices = vertices = into.vert.size();
-    faces = into.face.size();
-    corners = keptCorners = into.fv.size();
+    nowFaces = faces = into.face.size();
+    nowCorners = corners = keptCorners = into.fv.size();
     for (const editMesh::cornerRecord& c : into.fv)
         keptMaxIndex = std::max(keptMaxIndex, c.vertex);
-    faceColors = into.faceColors.size();
-    vertexFlags = into.vflag.size();
-    faceFlags = into.fflag.size();
+    nowFaceColors = faceColors = into.faceColors.size();
+    nowVertexFlags = vertexFlags = into.vflag.size();
+    nowFaceFlags = faceFlags = into.fflag.size();
     otherBytes = into.layerOpenBytes() + 4 * into.edgeColors.size() + 8 * into.uv.size();
 }
 
@@ -185,6 +185,12 @@ std::uint64_t em2Measure::geometryBytes() const
 // Layers add up (each section is a new layer); a colour or flag section
 // replaces the one before, in the same memory.
 std::uint64_t em2Measure::bytes() const { return geometryBytes() + otherBytes + 4 * faceColors; }
+
+std::uint64_t em2Measure::bytesOnceRead() const
+{
+    return editMesh::openBytes(finalVertices, nowFaces, nowCorners) + std::max(nowVertexFlags, finalVertices)
+        + std::max(nowFaceFlags, nowFaces) + otherBytes + 4 * nowFaceColors;
+}
 
 bool em2Measure::refuse(const std::string& why)
 {
@@ -207,12 +213,14 @@ bool em2Measure::take(const unsigned char*& p, const unsigned char* end, std::si
 std::uint32_t em2Measure::field() const { return loadU32(pending); }
 
 // A field cut between pieces counts once it is whole, with what its count
-// charges: measured after each step, the bytes beyond the cost only grow
-// between two steps, so any piece boundary gives the answer of the whole.
+// charges and what it replaces: the cost changes only as a field becomes
+// whole, and between two such fields the bytes only grow, each step's last
+// byte checked whatever the pieces; so any piece boundary gives the answer
+// of the whole.
 bool em2Measure::pastCost() const
 {
     const std::uint64_t whole = arrived - have;
-    return whole > beyondCost && whole - beyondCost > bytes();
+    return whole > beyondCost && whole - beyondCost > bytesOnceRead();
 }
 
 bool em2Measure::startSection(std::uint32_t t)
@@ -265,18 +273,21 @@ bool em2Measure::endCount()
             return refuse("flag section does not fit the image");
         (tag == TAG_VERTEX_FLAGS ? vertexFlags : faceFlags)
             = std::max(tag == TAG_VERTEX_FLAGS ? vertexFlags : faceFlags, n);
+        (tag == TAG_VERTEX_FLAGS ? nowVertexFlags : nowFaceFlags) = n;
         break;
     case TAG_FACE_NORMALS:
         each = 12;
         if (n > left() / each)
             return refuse("face normal section does not fit the image");
         faces = std::max(faces, n);
+        nowFaces = n;
         break;
     default: // TAG_FACE_COLORS
         each = 4;
         if (n > left() / each)
             return refuse("face colour section does not fit the image");
         faceColors = std::max(faceColors, n);
+        nowFaceColors = n;
         break;
     }
     skipLeft = n * each;
@@ -374,6 +385,9 @@ bool em2Measure::feed(const unsigned char* data, std::size_t n)
             anyCorner = false;
             polygonsSeen = true;
             faces = std::max<std::uint64_t>(faces, polygonsLeft);
+            // The section replaces the faces and their corners.
+            nowFaces = polygonsLeft;
+            nowCorners = 0;
             now = polygonsLeft > 0 ? step::cornerCount : step::tag;
             break;
         case step::cornerCount:
@@ -385,6 +399,7 @@ bool em2Measure::feed(const unsigned char* data, std::size_t n)
             cornersLeft = field();
             sectionCorners += cornersLeft;
             corners = std::max(corners, sectionCorners);
+            nowCorners = sectionCorners;
             if (cornersLeft > 0)
                 now = step::corners;
             else if (!endPolygon())
@@ -417,8 +432,9 @@ bool em2Measure::feed(const unsigned char* data, std::size_t n)
         if (now == step::skip && skipLeft == 0)
             now = afterSkip;
         if (beyondCost != UINT64_MAX && pastCost())
-            return refuse(std::to_string(arrived - have - bytes()) + " bytes beyond what the mesh costs at offset "
-                + std::to_string(arrived - have) + ", more than the " + std::to_string(beyondCost) + " allowed");
+            return refuse(std::to_string(arrived - have - bytesOnceRead())
+                + " bytes beyond what the mesh costs at offset " + std::to_string(arrived - have) + ", more than the "
+                + std::to_string(beyondCost) + " allowed");
     }
     return true;
 }

@@ -25,13 +25,16 @@ public:
     explicit em2Measure(std::uint64_t size);
 
     // From here on, refuses the image (one console line) as soon as the
-    // bytes it has brought pass what they cost (bytes()) by more than
-    // `allowance`. Bytes that cost nothing (undefined tags, empty sections,
-    // a section given again) take time and disk but no memory; no image the
-    // program writes holds more than a few hundred of them. Each count is
-    // charged before its values arrive, so an image is refused within the
-    // first section that brings too many, whatever pieces it arrives in,
-    // and the answer is the one the whole image gets.
+    // bytes it has brought pass what the mesh would cost once read if the
+    // image ended there (bytesOnceRead()) by more than `allowance`. Bytes
+    // that cost nothing (undefined tags, empty sections, a section given
+    // again, a large section that a later, shorter one replaces) take time
+    // and disk but no memory; no image the program writes holds more than a
+    // few hundred of them. Each count is charged before its values arrive
+    // and what it replaces stops counting there, so an image is refused
+    // within the first section that brings too many or replaces too much,
+    // whatever pieces it arrives in, and the answer is the one the whole
+    // image gets.
     void refuseBytesBeyondCost(std::uint64_t allowance) { beyondCost = allowance; }
 
     // Takes the next bytes of the image. False (one console line) as soon as
@@ -47,6 +50,10 @@ public:
     std::uint64_t bytes() const;
     // What a copy of the resulting geometry costs (no layers or colours).
     std::uint64_t geometryBytes() const;
+    // What the mesh costs once read and its spare room given back: the
+    // lists as the sections seen so far leave them, each the size of the
+    // last section that set it. Never more than bytes().
+    std::uint64_t bytesOnceRead() const;
     // The largest lists any section makes, for a reader to size them once.
     std::uint64_t mostVertices() const { return vertices; }
     std::uint64_t mostFaces() const { return faces; }
@@ -102,6 +109,9 @@ private:
 
     std::uint64_t vertices = 0, faces = 0, corners = 0;
     std::uint64_t faceColors = 0, vertexFlags = 0, faceFlags = 0;
+    // The same lists as the last section of each kind leaves them.
+    std::uint64_t nowFaces = 0, nowCorners = 0;
+    std::uint64_t nowFaceColors = 0, nowVertexFlags = 0, nowFaceFlags = 0;
     std::uint64_t layers[3] = {};
     // Layers, edge colours and texture coordinates: what the image adds
     // and what the mesh keeps.

@@ -1,6 +1,7 @@
 #include "app/cases/orthoCaseFile.h"
 #include "app/cases/orthoipadCaseFile.h"
 #include "app/frame/toolModels.h"
+#include "engine/core/ioFile.h"
 
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/console.h"
@@ -349,7 +350,10 @@ std::string undefinedTags(std::size_t bytes)
 // archive of a few megabytes whose mesh entries carried their bulk as
 // undefined tags was admitted after minutes, having written gigabytes to
 // the temporary folder, and the same tags in front of a section over the
-// bound were all inflated before its count refused them. Such entries are
+// bound were all inflated before its count refused them. So were sections
+// that a later, shorter one replaces, while an entry was charged its
+// longest lists: what its sections add up to counts against what its mesh
+// costs once read. Such entries are
 // refused from the first bytes that pass what they cost, before any is
 // written: where an entry's bytes after its first megabytes are missing, a
 // reader that inflated further would have found and reported that instead.
@@ -366,6 +370,14 @@ TEST_F(orthoCaseTest, meshEntriesOfBytesThatCostNothingAreRefusedBeforeAnythingI
     const std::string positions = tetra.substr(14, 8 + 48);
     for (int k = 0; k < 100000; ++k)
         again += positions;
+    // 100 000 vertices (16.1 MB as the largest list, 1.2 MB in the file),
+    // their normals given 12 more times, then a tetrahedron: 15.6 MB for a
+    // mesh of 4 vertices.
+    std::string replaced = tetra.substr(0, 14);
+    const std::string zeros(std::size_t(12) * 100000, '\0');
+    for (std::uint32_t tag : {0u, 2u, 2u, 2u, 2u, 2u, 2u, 2u, 2u, 2u, 2u, 2u, 2u})
+        replaced += bytes32({tag, 100000}) + zeros;
+    replaced += tetra.substr(14);
     const std::vector<std::pair<std::string, std::string>> sets = {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}};
     auto entries = [&](const std::string& mesh, const zipFixture::entry& last) {
         return std::vector<zipFixture::entry>{zipEntry("case.xml", caseXmlText(5, sets)), zipEntry("u0.m", mesh),
@@ -380,6 +392,8 @@ TEST_F(orthoCaseTest, meshEntriesOfBytesThatCostNothingAreRefusedBeforeAnythingI
         {"8 MiB of undefined tags in front of a section over the bound, the entry cut after 4 MiB",
             entries(tetra, over)},
         {"a tetrahedron whose vertices are given 100 000 times", entries(again, zipEntry("l1.m", again))},
+        {"100 000 vertices whose normals are given 12 more times, then a tetrahedron",
+            entries(replaced, zipEntry("l1.m", replaced))},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -397,6 +411,129 @@ TEST_F(orthoCaseTest, meshEntriesOfBytesThatCostNothingAreRefusedBeforeAnythingI
         // "case.xml" and the console lines.
         EXPECT_LT(open.written, 64u << 10);
         EXPECT_TRUE(open.said("beyond what the mesh costs")) << ::testing::PrintToString(open.lines);
+        EXPECT_FALSE(open.said("truncated"));
+    }
+}
+
+// Bytes this process has had from read calls so far.
+std::uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Every look-up of an entry walked the archive's directory from its start,
+// six for each mesh: a case of 128 small meshes behind 65 407 other entries
+// gave no answer in ten minutes. The directory is read once: what an open
+// reads for 4000 more entries in front of the case is a few walks of them,
+// not one for each look-up (16 meshes: about a hundred).
+TEST_F(orthoCaseTest, aCaseBehindManyOtherEntriesReadsTheDirectoryOnce)
+{
+    std::vector<std::pair<std::string, std::string>> sets;
+    for (int s = 0; s < 8; ++s)
+        sets.push_back({"u" + std::to_string(s) + ".m", "l" + std::to_string(s) + ".m"});
+    const std::string tetra = tetraFile(host.root, 1, false);
+    struct reading {
+        std::uint64_t open, walk;
+    };
+    auto readFor = [&](int others) {
+        std::vector<zipFixture::entry> entries;
+        for (int k = 0; k < others; ++k)
+            entries.push_back(zipEntry("other" + std::to_string(k), "x"));
+        entries.push_back(zipEntry("case.xml", caseXmlText(5, sets)));
+        for (const auto& [upper, lower] : sets) {
+            entries.push_back(zipEntry(upper, tetra));
+            entries.push_back(zipEntry(lower, tetra));
+        }
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(entries));
+        reading r{};
+        std::uint64_t before = bytesRead();
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        r.open = bytesRead() - before;
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_OPENED});
+        EXPECT_EQ(fresh.sheet.modelSets.size(), 8u);
+        EXPECT_EQ(fresh.sheet.getModelSet(7).mesh(1).fn(), 4u);
+        // One walk of the whole directory: a name it does not hold.
+        before = bytesRead();
+        EXPECT_FALSE(VYR::IO::ioFile::findFromZipFile(path.string(), {"missing"}));
+        r.walk = bytesRead() - before;
+        return r;
+    };
+    const reading few = readFor(500), many = readFor(4500);
+    ASSERT_GT(many.walk, few.walk + 4000 * 46) << "every record read";
+    EXPECT_LT(many.open - few.open, 6 * (many.walk - few.walk));
+}
+
+// A small archive could still hold the program for a minute: mesh entries
+// that bring their cost a mebibyte at a time, a case's bound in all, were
+// each inflated whole before the bound refused them; and directory records
+// that point at the same bytes made 240 kB inflate to 3 GB. What the
+// directory declares is charged first at the least the entries can cost
+// (none holds more bytes than its mesh costs, but for 64 KiB), and no
+// bytes are inflated for two entries: both are refused before anything is
+// inflated beyond the first pieces, or written. Where an entry is cut after
+// its first mebibytes, a reader that inflated further would have found and
+// reported that instead.
+TEST_F(orthoCaseTest, smallArchivesThatDeclareMuchAreRefusedBeforeInflatingIt)
+{
+    const std::string tetra = tetraFile(host.root, 1, false);
+    const std::uint64_t limit = std::uint64_t(96) << 20;
+    // A tetrahedron and n byte layers of a mebibyte each.
+    auto layers = [&](int n) {
+        std::string bytes = tetra;
+        for (int k = 0; k < n; ++k)
+            bytes += bytes32({12, 1}) + "x" + bytes32({1u << 20}) + std::string(std::size_t(1) << 20, '\0');
+        return bytes;
+    };
+    // 30 layers declared, the first two present: 4 x 30 MiB, and one held
+    // while read, pass 96 MiB.
+    auto declared = [&](const std::string& name) {
+        zipFixture::entry e = zipEntry(name, layers(2));
+        e.declaredSize = std::int64_t(tetra.size() + 30 * (13 + (std::size_t(1) << 20)));
+        return e;
+    };
+    // The first mesh's bytes for all four: 8 MiB each, 40 MiB in all.
+    auto shared = [&](const std::string& name) {
+        zipFixture::entry e = zipEntry(name, "");
+        e.sharesWith = 1;
+        return e;
+    };
+    const struct {
+        const char* what;
+        std::vector<zipFixture::entry> meshes;
+        const char* reason;
+    } rows[] = {
+        {"layers a mebibyte at a time, declaring more than the bound in all",
+            {declared("u0.m"), declared("l0.m"), declared("u1.m"), declared("l1.m")}, "would cost more than"},
+        {"four mesh entries reading the same bytes",
+            {zipEntry("u0.m", layers(8)), shared("l0.m"), shared("u1.m"), shared("l1.m")}, "shares its bytes"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = limit;
+        std::vector<zipFixture::entry> entries
+            = {zipEntry("case.xml", caseXmlText(5, {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}}))};
+        entries.insert(entries.end(), r.meshes.begin(), r.meshes.end());
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(entries));
+        ASSERT_LT(fs::file_size(path), 1u << 20);
+        const hostileOpen open(fresh, path.string());
+
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
+        expectEarlierCase(fresh);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+        EXPECT_LT(open.written, 64u << 10);
+        EXPECT_TRUE(open.said(r.reason)) << ::testing::PrintToString(open.lines);
         EXPECT_FALSE(open.said("truncated"));
     }
 }

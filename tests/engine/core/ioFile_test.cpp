@@ -300,6 +300,20 @@ TEST_F(ioFileTest, writeToZipFileReportsProgressPerEntry)
     ASSERT_TRUE(ioFile::writeToZipFile((dir / "x.zip").string(), names, sources, &progress));
     EXPECT_EQ(progress.values, (std::vector<float>{1, 33, 66, 99, 100}));
 
+    // Seven entries: (i + 1) x 99 / 7 has a fraction of sevenths, which
+    // whole-number arithmetic would drop (14 in place of 14 1/7).
+    for (const char* n : {"d", "e", "f", "g"}) {
+        spit(dir / n, n);
+        names.push_back(n);
+        sources.push_back((dir / n).string());
+    }
+    progressLog seven;
+    ASSERT_TRUE(ioFile::writeToZipFile((dir / "seven.zip").string(), names, sources, &seven));
+    const std::vector<double> sevenths = {1, 14.142857, 28.285714, 42.428571, 56.571429, 70.714286, 84.857143, 99, 100};
+    ASSERT_EQ(seven.values.size(), sevenths.size());
+    for (std::size_t k = 0; k < sevenths.size(); ++k)
+        EXPECT_NEAR(seven.values[k], sevenths[k], 1e-4) << "report " << k;
+
     progressLog mismatch;
     EXPECT_FALSE(ioFile::writeToZipFile((dir / "y.zip").string(), names, {}, &mismatch));
     EXPECT_EQ(mismatch.values, (std::vector<float>{1, 100}));
@@ -392,6 +406,117 @@ TEST_F(ioFileTest, archivesOfUpTo65536EntriesAreReadToTheLast)
     EXPECT_EQ(data, nullptr);
     ASSERT_EQ(console.lines.size(), 1u);
     EXPECT_NE(console.lines[0].find("more than 65536 entries"), std::string::npos) << console.lines[0];
+}
+
+// Bytes this process has had from read calls so far.
+std::uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// An archive opened once reads its directory once: every look-up was a walk
+// of the directory from its start, and a case of 128 meshes behind 65 407
+// other entries took many minutes to open. Two hundred look-ups and twenty
+// reads of the entries behind 4000 others read less than three times what
+// one walk of the directory (a look-up of a missing name) reads.
+TEST_F(ioFileTest, anArchiveOpenedOnceReadsItsDirectoryOnce)
+{
+    std::vector<zipFixture::entry> entries;
+    for (int k = 0; k < 4000; ++k)
+        entries.push_back({"d" + std::to_string(k), "x"});
+    for (int k = 0; k < 20; ++k)
+        entries.push_back({"n" + std::to_string(k), "entry " + std::to_string(k)});
+    // A name given again: the first entry of it is the one found.
+    entries.push_back({"N3", "later"});
+    const std::string archive = (dir / "many.zip").string();
+    spit(archive, zipFixture::build(entries));
+
+    std::uint64_t before = bytesRead();
+    ASSERT_FALSE(ioFile::findFromZipFile(archive, {"missing"}));
+    const std::uint64_t oneWalk = bytesRead() - before;
+    ASSERT_GT(oneWalk, 4000u * 46) << "every record read";
+
+    before = bytesRead();
+    {
+        VYR::IO::zipArchive zip(archive);
+        ASSERT_TRUE(zip.isOpen());
+        for (int round = 0; round < 10; ++round)
+            for (int k = 0; k < 20; ++k) {
+                std::uint64_t size = 0;
+                ASSERT_TRUE(zip.entrySize("N" + std::to_string(k), size));
+                EXPECT_EQ(size, 6u + std::to_string(k).size());
+            }
+        for (int k = 0; k < 20; ++k) {
+            void* data = nullptr;
+            std::uint32_t length = 0;
+            ASSERT_TRUE(zip.read("n" + std::to_string(k), data, length, 100));
+            EXPECT_EQ(take(data, length), "entry " + std::to_string(k));
+        }
+        EXPECT_TRUE(zip.contains({"d0", "D3999", "n19"}));
+        EXPECT_FALSE(zip.contains({"d0", "missing"}));
+    }
+    EXPECT_LT(bytesRead() - before, 3 * oneWalk);
+}
+
+// Directory records that point at the same bytes let an archive of a few
+// hundred kilobytes inflate to gigabytes: one open archive inflates each
+// part of its bytes for one entry only. The entry read first is read again
+// as often as asked; another that reaches into its bytes is refused with
+// one line, and so is the export of an archive that holds one.
+TEST_F(ioFileTest, entriesThatShareTheirBytesAreReadForOneOnly)
+{
+    const std::string bytes(5000, 'q');
+    zipFixture::entry first{"a.bin", bytes, true}, again{"b.bin", "", true}, own{"c.bin", "own", true};
+    again.sharesWith = 0;
+    const std::string archive = (dir / "shared.zip").string();
+    spit(archive, zipFixture::build({first, again, own}));
+
+    const auto read = [](VYR::IO::zipArchive& zip, const std::string& name) {
+        void* data = nullptr;
+        std::uint32_t length = 0;
+        if (!zip.read(name, data, length, 1 << 20))
+            return std::string("refused");
+        return take(data, length);
+    };
+    {
+        VYR::IO::zipArchive zip(archive);
+        EXPECT_EQ(read(zip, "a.bin"), bytes);
+        consoleCapture console;
+        EXPECT_EQ(read(zip, "b.bin"), "refused");
+        ASSERT_EQ(console.lines.size(), 1u);
+        EXPECT_NE(console.lines[0].find("b.bin shares its bytes with entry a.bin"), std::string::npos)
+            << console.lines[0];
+        EXPECT_EQ(read(zip, "a.bin"), bytes);
+        EXPECT_EQ(read(zip, "c.bin"), "own");
+    }
+    {
+        // Whichever comes first is the one read.
+        VYR::IO::zipArchive zip(archive);
+        consoleCapture console;
+        EXPECT_EQ(read(zip, "b.bin"), bytes);
+        EXPECT_EQ(read(zip, "a.bin"), "refused");
+        std::string pieces;
+        EXPECT_FALSE(zip.readInPieces("a.bin", 1 << 20, [&pieces](const unsigned char* p, std::size_t n) {
+            pieces.append(reinterpret_cast<const char*>(p), n);
+            return true;
+        }));
+        EXPECT_EQ(pieces, "");
+    }
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    std::vector<std::string> names;
+    consoleCapture console;
+    EXPECT_FALSE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_EQ(slurp(out / "a.bin"), bytes);
+    EXPECT_FALSE(fs::exists(out / "b.bin"));
+    EXPECT_FALSE(fs::exists(out / "c.bin"));
 }
 
 TEST_F(ioFileTest, exportAllReportsAnEntryThatCannotBeWritten)

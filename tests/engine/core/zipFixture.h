@@ -20,6 +20,9 @@ struct entry {
     std::int64_t cutPayloadTo = -1; // store only this many payload bytes
     std::uint32_t externalAttributes = 0;
     std::uint16_t madeBy = 20; // high byte 3: made on Unix
+    // When 0 or more: no bytes of its own, its directory record points at
+    // the header and data of that earlier entry (whose name must be as long).
+    int sharesWith = -1;
 };
 
 inline void put16(std::string& out, std::uint32_t v)
@@ -52,33 +55,39 @@ inline std::string rawDeflate(const std::string& data)
 inline std::string build(const std::vector<entry>& entries)
 {
     std::string out, central;
+    std::vector<std::uint32_t> offsets;
     for (const auto& e : entries) {
-        std::string payload = e.deflate ? rawDeflate(e.data) : e.data;
-        const auto crc = e.declaredCrc >= 0
-            ? static_cast<std::uint32_t>(e.declaredCrc)
+        const entry& source = e.sharesWith >= 0 ? entries[static_cast<std::size_t>(e.sharesWith)] : e;
+        std::string payload = source.deflate ? rawDeflate(source.data) : source.data;
+        const auto crc = source.declaredCrc >= 0
+            ? static_cast<std::uint32_t>(source.declaredCrc)
             : static_cast<std::uint32_t>(
-                crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
-        const auto size = e.declaredSize >= 0 ? static_cast<std::uint32_t>(e.declaredSize)
-                                              : static_cast<std::uint32_t>(e.data.size());
+                crc32(0, reinterpret_cast<const Bytef*>(source.data.data()), static_cast<uInt>(source.data.size())));
+        const auto size = source.declaredSize >= 0 ? static_cast<std::uint32_t>(source.declaredSize)
+                                                   : static_cast<std::uint32_t>(source.data.size());
         const auto compressed = static_cast<std::uint32_t>(payload.size());
-        if (e.cutPayloadTo >= 0)
-            payload.resize(static_cast<std::size_t>(e.cutPayloadTo));
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        const std::uint16_t method = e.deflate ? 8 : 0;
+        if (source.cutPayloadTo >= 0)
+            payload.resize(static_cast<std::size_t>(source.cutPayloadTo));
+        const auto offset = e.sharesWith >= 0 ? offsets[static_cast<std::size_t>(e.sharesWith)]
+                                              : static_cast<std::uint32_t>(out.size());
+        offsets.push_back(offset);
+        const std::uint16_t method = source.deflate ? 8 : 0;
 
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, crc);
-        put32(out, compressed);
-        put32(out, size);
-        put16(out, static_cast<std::uint32_t>(e.name.size()));
-        put16(out, 0);
-        out += e.name;
-        out += payload;
+        if (e.sharesWith < 0) {
+            put32(out, 0x04034b50);
+            put16(out, 20);
+            put16(out, 0);
+            put16(out, method);
+            put16(out, 0);
+            put16(out, 0x21);
+            put32(out, crc);
+            put32(out, compressed);
+            put32(out, size);
+            put16(out, static_cast<std::uint32_t>(e.name.size()));
+            put16(out, 0);
+            out += e.name;
+            out += payload;
+        }
 
         put32(central, 0x02014b50);
         put16(central, e.madeBy);

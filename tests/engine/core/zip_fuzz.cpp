@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         std::ofstream file(archive, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    // An archive opened once finds what a fresh open finds: each name read
+    // first from a fresh zipArchive gives what readFromZipFile gives.
+    for (const char* name : {"case.xml", "RES.ARC", "a"}) {
+        void *single = nullptr, *opened = nullptr;
+        std::uint32_t singleLength = 0, openedLength = 0;
+        const bool one = VYR::IO::ioFile::readFromZipFile(archive.string(), name, single, singleLength, 1 << 20);
+        VYR::IO::zipArchive zip(archive.string());
+        const bool other = zip.read(name, opened, openedLength, 1 << 20);
+        if (one != other || (one && (singleLength != openedLength || std::memcmp(single, opened, singleLength) != 0)))
+            std::abort();
+        std::free(single);
+        std::free(opened);
     }
     std::vector<std::string> names;
     VYR::IO::ioFile::exportAllFromZipFile(archive.string(), out.string(), names);

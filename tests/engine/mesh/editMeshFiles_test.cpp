@@ -401,6 +401,23 @@ TEST(em2, bytesBeyondWhatTheMeshCostsArePassedOnlyUpToTheAllowance)
             image += hundred.s;
         return image;
     };
+    // 4 vertices (8 + 48 bytes, 4 x 161 = 644 once read); three vertices
+    // (8 + 36 bytes, 483) and n triangles (8 + 16 n bytes, n x (48 + 3 x 112
+    // + 1 flag) = 385 n once read).
+    bytes four, three;
+    four.u32(0).u32(4);
+    for (int v = 0; v < 12; ++v)
+        four.f32(1.0f);
+    three.u32(0).u32(3);
+    for (int v = 0; v < 9; ++v)
+        three.f32(1.0f);
+    auto triangles = [](std::uint32_t n) {
+        bytes b;
+        b.u32(4).u32(n);
+        for (std::uint32_t k = 0; k < n; ++k)
+            b.u32(3).u32(0).u32(1).u32(2);
+        return b.s;
+    };
     editMesh empty, layered;
     meshWithLayer(layered);
     const struct {
@@ -415,6 +432,16 @@ TEST(em2, bytesBeyondWhatTheMeshCostsArePassedOnlyUpToTheAllowance)
         // 14 + 14 x 1208 = 16926 <= 16100 + 1000; 14 + 15 x 1208 = 18134.
         {"the vertices given 14 times", given(14), 1000, true},
         {"the vertices given 15 times", given(15), 1000, false},
+        // A later, shorter section leaves the mesh costing what it holds, not
+        // what the longest one cost: at its count the 14 + 14 x 1208 + 8 =
+        // 16934 bytes brought pass 644 + 1000.
+        {"the vertices given 14 times, then 4 vertices", given(14) + four.s, 1000, false},
+        {"4 vertices, then the vertices given 14 times", kMagic + four.s + given(14).substr(14), 1000, true},
+        // 14 + 44 + 1608 + 8 = 1674 bytes at the second section's count, the
+        // mesh then 483 + 49: refused; with the first left alone it costs
+        // 483 + 38500.
+        {"100 triangles replaced by one", kMagic + three.s + triangles(100) + triangles(1), 1000, false},
+        {"100 triangles", kMagic + three.s + triangles(100), 1000, true},
         // What a section costs pays for the tags after it, never for those
         // in front: 14 + 1208 + 4 x 3969 = 17098 <= 17100.
         {"3969 tags after the vertices", given(1) + tags(3969), 1000, true},

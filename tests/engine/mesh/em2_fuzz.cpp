@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fed = pieces.feed(data + at, piece);
             at += piece;
         }
-        if ((fed && pieces.finish()) != wholeOk || (wholeOk && size > whole.bytes() + allowance))
+        if ((fed && pieces.finish()) != wholeOk || (wholeOk && size > whole.bytesOnceRead() + allowance))
             std::abort();
     }
     VYR::MESH::editMesh m;
