@@ -202,6 +202,11 @@ TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
     const auto after = f.positions(f.upTarget);
     EXPECT_NEAR(after[3].y, 4, 1e-4f);
     EXPECT_NEAR(after[4].y, 4, 1e-4f);
+    // The rear sides shorten by what the back moved, and the lower arch takes
+    // the new back and rear sides.
+    EXPECT_NEAR(f.editor.upParameters.rearSideDepth.cV(), 26, 1e-4f);
+    EXPECT_NEAR(f.editor.downParameters.backOffset.cV(), 4, 1e-4f);
+    EXPECT_NEAR(f.editor.downParameters.rearSideDepth.cV(), 26, 1e-4f);
 }
 
 TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
