@@ -189,6 +189,17 @@ TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
     }
 }
 
+TEST(virtualBaseEditor, upperOutlineMustAlsoHoldTheLowerArchPoints)
+{
+    // The drag that the carry-over test accepts (middle sides 50 to 55) is
+    // refused while a point of the lower arch lies far in front of the base.
+    editorFixture f;
+    f.editor.downCheckPoints = {{0, 500, 0}};
+    f.dragOutlinePoint(*f.editor.upShapeModifier, 1, {25, 85, 20});
+    EXPECT_EQ(f.editor.upParameters.midSideDepth.cV(), 50);
+    EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), 50);
+}
+
 TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
 {
     editorFixture f;
