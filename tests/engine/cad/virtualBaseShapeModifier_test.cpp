@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/cad/virtualBaseComputation.h"
 #include "engine/cad/virtualBaseShapeModifier.h"
 
 #include <cmath>
@@ -79,6 +80,22 @@ TEST(virtualBaseShapeModifier, outlineAndPickPlaneAreLiftedThenTakenIntoTheFrame
     ASSERT_EQ(corners.size(), 4u);
     for (const auto& v : corners)
         EXPECT_NEAR(v.position.y, -14, 1e-3f);
+}
+
+TEST(virtualBaseShapeModifier, checkedLoadSkipsAMissingModifierOrDescriptor)
+{
+    virtualBaseComputation c;
+    c.baseFrame = VYR::MATH::matrix4<float>::getTranslate(1, 2, 3);
+    virtualBaseShapeModifier m;
+    loadShapeModifierChecked(c, nullptr, &c.upDescriptor);
+    loadShapeModifierChecked(c, &m, nullptr);
+    EXPECT_TRUE(m.outlinePolyline.controlPoints.empty());
+    upBaseDescriptor d;
+    d.heightOffset = 0;
+    loadShapeModifierChecked(c, &m, &d);
+    ASSERT_EQ(m.outlinePolyline.controlPoints.size(), 7u);
+    // Default outline point 3 (50, 0, 0) moved by the frame.
+    EXPECT_EQ(m.outlinePolyline.controlPoints[3].position, point3f(51, 2, 3));
 }
 
 TEST(virtualBaseShapeModifier, storedOutlineIsTakenAsItIs)
