@@ -189,6 +189,8 @@ void loadBorderPolyline(virtualBaseComputation& c, const std::vector<point3f>& p
 void placeOutlineWidgets(const std::vector<point3f>& points, virtualBaseBorderModifier& modifier);
 // Puts the shape modifier under the base frame on d's outline.
 void loadShapeModifier(virtualBaseComputation& c, virtualBaseShapeModifier* modifier, const baseDescriptor* d);
+// The same, doing nothing when the modifier or the descriptor is missing.
+void loadShapeModifierChecked(virtualBaseComputation& c, virtualBaseShapeModifier* modifier, const baseDescriptor* d);
 
 // --- the base solid ---------------------------------------------------------------------
 

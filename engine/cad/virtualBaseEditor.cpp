@@ -96,6 +96,12 @@ void loadShapeModifier(virtualBaseComputation& c, virtualBaseShapeModifier* modi
     modifier->visible = true;
 }
 
+void loadShapeModifierChecked(virtualBaseComputation& c, virtualBaseShapeModifier* modifier, const baseDescriptor* d)
+{
+    if (modifier && d)
+        loadShapeModifier(c, modifier, d);
+}
+
 // The descriptor filled from its parameter set and built into the target.
 void virtualBaseComputation::fillAndBuildBase(bool up)
 {

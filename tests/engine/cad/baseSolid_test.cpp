@@ -95,8 +95,13 @@ TEST(baseSolid, baseDistanceIsClampedAboveTheBordersAndBelowTheMaximum)
         clampBaseDistance(c, d);
         EXPECT_EQ(d, k.out) << k.in;
     }
-    c.maxBaseDistance = 25; // contradicting limits: the maximum wins
+    // The lower border counts as well: its largest |y| of 16 lifts the floor to 37.
+    down = polylineWithYs({-16, 2});
     float d = 15;
+    clampBaseDistance(c, d);
+    EXPECT_EQ(d, 37);
+    c.maxBaseDistance = 25; // contradicting limits: the maximum wins
+    d = 15;
     clampBaseDistance(c, d);
     EXPECT_EQ(d, 25);
 }
@@ -139,6 +144,17 @@ TEST(baseSolid, outlineCheckEnforcesTheShapeLimitsAndContainment)
     EXPECT_TRUE(checkUpperOutline(d, c, {{0, 10, 5}, {40, 5, -3}, {0, 100, 0}}));
     EXPECT_FALSE(checkUpperOutline(d, c, {{0, 10, 0}, {53, 1, 0}})); // within 2 of the back corner
     EXPECT_FALSE(checkUpperOutline(d, c, {{0, 112, 0}}));            // just behind the apex
+
+    // The lower base is rounded: the arc tangent to the front edges at
+    // (+-25, 80), edges of slope 4/3, has its centre at (0, 61.25) and radius
+    // 31.25, so its front lies at 92.5; a point at 100 is inside the pointed
+    // outline only.
+    downBaseDescriptor lower;
+    fillLowerDescriptor(c, lower);
+    buildLowerBaseSolid(c, lower, nullptr);
+    EXPECT_TRUE(checkLowerOutline(lower, c, {{0, 85, 0}, {40, 5, 0}}));
+    EXPECT_FALSE(checkLowerOutline(lower, c, {{0, 100, 0}}));
+    EXPECT_TRUE(checkUpperOutline(lower, c, {{0, 100, 0}}));
 
     struct outlineCase {
         const char* name;

@@ -189,6 +189,17 @@ TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
     }
 }
 
+TEST(virtualBaseEditor, upperOutlineMustAlsoHoldTheLowerArchPoints)
+{
+    // The drag that the carry-over test accepts (middle sides 50 to 55) is
+    // refused while a point of the lower arch lies far in front of the base.
+    editorFixture f;
+    f.editor.downCheckPoints = {{0, 500, 0}};
+    f.dragOutlinePoint(*f.editor.upShapeModifier, 1, {25, 85, 20});
+    EXPECT_EQ(f.editor.upParameters.midSideDepth.cV(), 50);
+    EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), 50);
+}
+
 TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
 {
     editorFixture f;
@@ -202,6 +213,11 @@ TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
     const auto after = f.positions(f.upTarget);
     EXPECT_NEAR(after[3].y, 4, 1e-4f);
     EXPECT_NEAR(after[4].y, 4, 1e-4f);
+    // The rear sides shorten by what the back moved, and the lower arch takes
+    // the new back and rear sides.
+    EXPECT_NEAR(f.editor.upParameters.rearSideDepth.cV(), 26, 1e-4f);
+    EXPECT_NEAR(f.editor.downParameters.backOffset.cV(), 4, 1e-4f);
+    EXPECT_NEAR(f.editor.downParameters.rearSideDepth.cV(), 26, 1e-4f);
 }
 
 TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/cad/virtualBaseComputation.h"
 #include "engine/cad/virtualBaseShapeModifier.h"
 
 #include <cmath>
@@ -53,6 +54,48 @@ TEST(virtualBaseShapeModifier, profileHandlesSitOnTheOutlineCornersAlongItsEdges
     m.clear();
     for (const auto& h : m.profileHandles)
         EXPECT_FALSE(h->visible.cV());
+}
+
+TEST(virtualBaseShapeModifier, outlineAndPickPlaneAreLiftedThenTakenIntoTheFrame)
+{
+    virtualBaseShapeModifier m;
+    // A quarter turn about x takes z to -y, then a move by (5, 6, 7).
+    m.baseFrame
+        = VYR::MATH::matrix4<float>::getRotateDeg(90, 1, 0, 0) * VYR::MATH::matrix4<float>::getTranslate(5, 6, 7);
+    downBaseDescriptor d;
+    d.heightOffset = 20;
+    m.loadFromOutline(d, 0);
+    const auto& cps = m.outlinePolyline.controlPoints;
+    ASSERT_EQ(cps.size(), 7u);
+    // (0, 120, 0) lifted to (0, 120, 20), turned to (0, -20, 120), moved.
+    const point3f expected[2] = {{5, -14, 127}, {55, -14, 7}};
+    const std::size_t which[2] = {0, 3};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(cps[which[i]].position.x, expected[i].x, 1e-3f) << i;
+        EXPECT_NEAR(cps[which[i]].position.y, expected[i].y, 1e-3f) << i;
+        EXPECT_NEAR(cps[which[i]].position.z, expected[i].z, 1e-3f) << i;
+    }
+    // The picking plane lies in the same lifted plane: every corner at y -14.
+    const auto& corners = m.pickPlane.getEditMesh()->vert;
+    ASSERT_EQ(corners.size(), 4u);
+    for (const auto& v : corners)
+        EXPECT_NEAR(v.position.y, -14, 1e-3f);
+}
+
+TEST(virtualBaseShapeModifier, checkedLoadSkipsAMissingModifierOrDescriptor)
+{
+    virtualBaseComputation c;
+    c.baseFrame = VYR::MATH::matrix4<float>::getTranslate(1, 2, 3);
+    virtualBaseShapeModifier m;
+    loadShapeModifierChecked(c, nullptr, &c.upDescriptor);
+    loadShapeModifierChecked(c, &m, nullptr);
+    EXPECT_TRUE(m.outlinePolyline.controlPoints.empty());
+    upBaseDescriptor d;
+    d.heightOffset = 0;
+    loadShapeModifierChecked(c, &m, &d);
+    ASSERT_EQ(m.outlinePolyline.controlPoints.size(), 7u);
+    // Default outline point 3 (50, 0, 0) moved by the frame.
+    EXPECT_EQ(m.outlinePolyline.controlPoints[3].position, point3f(51, 2, 3));
 }
 
 TEST(virtualBaseShapeModifier, storedOutlineIsTakenAsItIs)
