@@ -321,6 +321,26 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
             EXPECT_NEAR(rightMoved[a], c.right[a], 1e-5f) << "mode " << c.mode << " axis " << a;
         }
     }
+
+    // Without the area normal the arrow shows the normal of the hit face's
+    // corner nearest to the hit: just beside the bottom line, on a face of
+    // the left slope, that is the bottom vertex's, straight up.
+    editMeshNode valley;
+    grid(valley, N, 0, 1);
+    sculptDescriptor d;
+    d.sculptNodes = {&valley};
+    d.referenceNodes = {nullptr};
+    d.mirrorNodes = {nullptr};
+    sculptModifier m;
+    m.setSculptDescriptor(&d);
+    m.directionMode = 0;
+    R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
+    m.onMouseDragEnter(0, 0, r);
+    m.onMouseDrag(0, 0, r);
+    EXPECT_NEAR(m.getBrushDirection().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.getBrushDirection().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.getBrushDirection().z, 1.0f, 1e-5f);
+    m.onMouseDragLeave(0, 0, r);
 }
 
 TEST_F(brush, refittedTreesFindWhatARebuildFinds)
