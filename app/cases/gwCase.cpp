@@ -15,7 +15,6 @@
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/treeview.h"
-#include "engine/system/console.h"
 #include "engine/windows/winBase.h"
 #include "engine/system/winBaseHelpers.h"
 #include "platform/fs/files.h"
@@ -324,7 +323,6 @@ void gwCase::showCases(const std::string& pid)
 
 void gwCase::clear()
 {
-    SYSTEM::consoleLine("gwCase::clear");
     if (!caseTree)
         return;
     caseTree->deSelectAll();

@@ -4,6 +4,7 @@
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/treeview.h"
 #include "engine/gui/widgets/widgetgroup.h"
+#include "engine/system/console.h"
 #include "app/frame/gwPreview.h"
 #include "tests/app/cases/databaseHost.h"
 #include "tests/app/frame/meshFiles.h"
@@ -588,6 +589,84 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(sheet.openedCases[0][6], "P-001");
     EXPECT_EQ(sheet.openedCases[0][13], "CASE_2/case.xml");
     EXPECT_EQ(states.currentState.cV(), 0u);
+}
+
+// The previews stand side by side at the panel's right edge; the sort items
+// reorder the cases inside both groups and leave the groups where they are;
+// an empty patient id shows the unassigned cases alone.
+TEST_F(DatabaseRecords, previewsSortItemsAndAnEmptyPatientId)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    // Neither the order of the rows nor that of the folder names is the order
+    // of the case numbers.
+    for (int n : {3, 1, 2, 5, 4}) {
+        const std::string name = "CASE_" + std::to_string(10 - n);
+        writeCaseFile(cases / name / "case.xml", n, 2, {"u.m"}, {"l.m"});
+        ASSERT_TRUE(store.addCase(name + "/case.xml", n <= 3 ? "P-001" : ""));
+    }
+    ASSERT_TRUE(store.addCase("MISSING/case.xml", ""));
+    buildWindow(gwDB::CASE_MODE);
+    gwCase& list = db->caseList;
+    chooseChain();
+    ASSERT_TRUE(list.caseToolbox->isVisible());
+
+    // The second preview sits 5 pixels from the panel's right edge, the first
+    // 10 pixels left of it, both centred in the panel's height.
+    {
+        const auto panel = list.treePanel->getAbsolutePos();
+        const float right = panel.x + list.treePanel->getWidth(), middle = panel.y + list.treePanel->getHeight() / 2;
+        VYR::GUI::widget* first = list.previews[0]->previewWidget();
+        VYR::GUI::widget* second = list.previews[1]->previewWidget();
+        EXPECT_FLOAT_EQ(second->getAbsolutePos().x + PREVIEW_TOOLBAR, right - 5);
+        EXPECT_FLOAT_EQ(first->getAbsolutePos().x + PREVIEW_TOOLBAR, second->getAbsolutePos().x - 10);
+        for (VYR::GUI::widget* w : {first, second}) {
+            EXPECT_FLOAT_EQ(w->getWidth(), PREVIEW_TOOLBAR);
+            EXPECT_FLOAT_EQ(w->getAbsolutePos().y + w->getHeight() / 2, middle);
+        }
+    }
+
+    // The first characters of each case's caption, in the order of its group;
+    // a case without a file reads "Case Unknown", after "C-0" bytewise.
+    const auto heads = [](const VYR::GUI::item* group) {
+        std::vector<std::string> out;
+        for (const VYR::GUI::item* child : group->getChildItems())
+            out.push_back(child->getCaption().substr(0, 7));
+        return out;
+    };
+    using names = std::vector<std::string>;
+    const names mineUp{"C-00001", "C-00002", "C-00003"}, othersUp{"C-00004", "C-00005", "Case Un"};
+    const names mineDown(mineUp.rbegin(), mineUp.rend()), othersDown(othersUp.rbegin(), othersUp.rend());
+    EXPECT_EQ(heads(list.patientGroup), mineUp);
+    EXPECT_EQ(heads(list.unassignedGroup), othersUp);
+    const float patientY = list.patientGroup->getAbsolutePos().y;
+    const float unassignedY = list.unassignedGroup->getAbsolutePos().y;
+
+    click(list.sortDescending);
+    pumpFor(60);
+    EXPECT_EQ(heads(list.patientGroup), mineDown);
+    EXPECT_EQ(heads(list.unassignedGroup), othersDown);
+    EXPECT_FLOAT_EQ(list.patientGroup->getAbsolutePos().y, patientY);
+    EXPECT_FLOAT_EQ(list.unassignedGroup->getAbsolutePos().y, unassignedY);
+
+    click(list.sortAscending);
+    pumpFor(60);
+    EXPECT_EQ(heads(list.patientGroup), mineUp);
+    EXPECT_EQ(heads(list.unassignedGroup), othersUp);
+    EXPECT_FLOAT_EQ(list.patientGroup->getAbsolutePos().y, patientY);
+    EXPECT_FLOAT_EQ(list.unassignedGroup->getAbsolutePos().y, unassignedY);
+
+    // Clearing the list for a new patient writes nothing on the console.
+    std::string console;
+    const auto previous = VYR::SYSTEM::setConsoleSink([&](std::string_view line) { console += line; });
+    list.showCases("");
+    VYR::SYSTEM::setConsoleSink(previous);
+    EXPECT_EQ(console, "");
+    pumpFor(60);
+    EXPECT_FALSE(list.patientGroup->isVisible());
+    EXPECT_TRUE(list.patientGroup->getChildItems().empty());
+    EXPECT_TRUE(list.unassignedGroup->isVisible());
+    EXPECT_EQ(heads(list.unassignedGroup), othersUp);
 }
 
 // Mesh names come from the case file: a folder part or an absolute path

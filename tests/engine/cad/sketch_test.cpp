@@ -94,6 +94,31 @@ TEST(tangentConstraint, placesTheArcTangentToBothFrontEdgesAndSamplesItsInterior
     EXPECT_TRUE(samples.empty());
 }
 
+// A lopsided front, worked by hand. First edge from the apex (0, 120) to
+// A = (30, 80): u = (0.6, -0.8), n1 = (0.8, 0.6). Second edge from
+// B = (-25, 60) to the apex: w = (5, 12) / 13, n2 = (12, -5) / 13.
+// A + s n1 = B + t n2 gives t = 1105/56 and s = -7725/168: the centre is
+// (-95/14, 52.410714) and the radius, from A, 7725/168 = 45.982143; B lies
+// only 1105/56 = 19.732143 from the centre.
+TEST(tangentConstraint, aLopsidedFrontTakesItsRadiusFromTheStartPoint)
+{
+    frontSketch f({0, 120, 0}, {30, 80, 0}, {-25, 60, 0});
+    f.rep.evaluateConstraints();
+    EXPECT_NEAR(f.arc->centre.x, -95.0f / 14, 1e-4f);
+    EXPECT_NEAR(f.arc->centre.y, 80.0f - 0.6f * 7725.0f / 168, 1e-4f);
+    EXPECT_NEAR(f.arc->radius, 7725.0f / 168, 1e-4f);
+
+    // One sample halfway round, counter-clockwise from A's radius (atan2 of
+    // (0.8, 0.6)) to B's (atan2 of (-12, 5)), at A's radius.
+    std::vector<cadPoint3> samples;
+    sampleArc(*f.arc, 1, samples);
+    ASSERT_EQ(samples.size(), 1u);
+    const double half = (std::atan2(0.6, 0.8) + std::atan2(5.0, -12.0)) / 2;
+    const double r = 7725.0 / 168;
+    EXPECT_NEAR(samples[0].x, -95.0 / 14 + r * std::cos(half), 1e-3);
+    EXPECT_NEAR(samples[0].y, 80.0 - 0.6 * r + r * std::sin(half), 1e-3);
+}
+
 TEST(tangentConstraint, keepsTheArcWhereItCannotBeDetermined)
 {
     // A straight front: the normals are parallel, so the centre stays and the
@@ -142,6 +167,40 @@ TEST(cadPolygon, writesTheRaisedRingSideQuadsAndTheCap)
     std::ostringstream empty;
     emptyRep.addPolygon<cadPolygon>()->saveToStream(empty);
     EXPECT_EQ(empty.str(), "f \n");
+}
+
+namespace {
+
+// A polygon of a class of its own, which writes itself its own way.
+struct notedPolygon : cadPolygon {
+    using cadPolygon::cadPolygon;
+    void saveToStream(std::ostream& out) const override { out << "noted" << std::endl; }
+};
+
+} // namespace
+
+// The file takes what the polygon's own class writes, and nothing of an
+// older, longer file at the same path.
+TEST(cadPolygon, fileHoldsWhatTheOwnClassWritesAndNothingOlder)
+{
+    const std::string path = ::testing::TempDir() + "notedPolygon.obj";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("an older file, longer than the new one\n", f);
+        std::fclose(f);
+    }
+    cadRep rep;
+    auto* polygon = rep.addPolygon<notedPolygon>();
+    polygon->indices = {rep.addPoint({0, 0, 0}), rep.addPoint({1, 0, 0}), rep.addPoint({0, 1, 0})};
+    ASSERT_TRUE(polygon->saveToFile(path.c_str()));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[64] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string(buffer, n), "noted\r\n");
 }
 
 namespace {

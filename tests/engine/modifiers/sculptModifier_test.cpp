@@ -20,14 +20,16 @@ using R = VYR::MATH::ray3<float>;
 
 namespace {
 
-// n x n cells over [-1, 1]^2 at z = 0, facing +z; vertex (i, j) is j(n+1)+i.
-void grid(editMeshNode& node, unsigned n)
+// n x n cells over [-1, 1]^2 at z = 0 (shifted by dx along x), facing +z;
+// vertex (i, j) is j(n+1)+i. A slope folds it into a valley along y,
+// z = slope |x - dx|.
+void grid(editMeshNode& node, unsigned n, float dx = 0, float slope = 0)
 {
     std::vector<P> points;
     std::vector<std::uint32_t> tris;
     for (unsigned j = 0; j <= n; ++j)
         for (unsigned i = 0; i <= n; ++i)
-            points.push_back({-1 + 2.0f * i / n, -1 + 2.0f * j / n, 0});
+            points.push_back({dx - 1 + 2.0f * i / n, -1 + 2.0f * j / n, slope * std::fabs(-1 + 2.0f * i / n)});
     for (unsigned j = 0; j < n; ++j)
         for (unsigned i = 0; i < n; ++i) {
             const std::uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
@@ -243,6 +245,102 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     ASSERT_TRUE(descriptor.undoStack.redo());
     ASSERT_TRUE(descriptor.undoStack.redo());
     EXPECT_EQ(heights(), afterSecond);
+}
+
+TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
+{
+    // A finer second grid beside the first, its vertices outnumbering the
+    // first's; the stroke ends where its indices pass the first's count.
+    editMeshNode beside;
+    grid(beside, 50, 3);
+    ASSERT_GT(beside.vn(), surface.vn());
+    descriptor.sculptNodes = {&surface, &beside};
+    descriptor.referenceNodes = {nullptr, nullptr};
+    descriptor.mirrorNodes = {nullptr, nullptr};
+    auto heights = [](const editMeshNode& n) {
+        std::vector<float> h;
+        for (unsigned v = 0; v < n.vn(); ++v)
+            h.push_back(n.vPos(v).z);
+        return h;
+    };
+    const std::vector<float> flatHere(surface.vn(), 0.0f), flatBeside(beside.vn(), 0.0f);
+
+    stroke({{0, 0}, {3, 0.6f}}, 2);
+    // Each mesh rose under its own steps: 2 x 0.01 at the centres.
+    EXPECT_NEAR(z(vertexAt(20, 20)), 0.02f, 1e-5f);
+    const unsigned far = 40 * 51 + 25; // (3, 0.6) on the 50-cell grid
+    ASSERT_GE(far, surface.vn());
+    EXPECT_NEAR(beside.vPos(far).z, 0.02f, 1e-5f);
+    EXPECT_EQ(descriptor.undoStack.undoStack.size(), 2u);
+    const auto strokeHere = heights(surface), strokeBeside = heights(beside);
+
+    ASSERT_TRUE(descriptor.undoStack.undo());
+    EXPECT_EQ(heights(surface), flatHere);
+    EXPECT_EQ(heights(beside), flatBeside);
+    for (unsigned f = 0; f < beside.fn(); ++f)
+        ASSERT_NEAR(beside.fNor(f).z, 1.0f, 1e-3f) << f;
+    ASSERT_TRUE(descriptor.undoStack.redo());
+    EXPECT_EQ(heights(surface), strokeHere);
+    EXPECT_EQ(heights(beside), strokeBeside);
+}
+
+// In a valley z = |x| the vertices on the left slope have the slope's normal
+// (1, 0, 1) / sqrt 2, those on the right (-1, 0, 1) / sqrt 2. Brushed at the
+// bottom without falloff, each moves by the strength along its own normal
+// when each vertex takes its own, and straight up along the brush area's
+// normal, which the valley's symmetry makes (0, 0, 1).
+TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
+{
+    const float h = 0.01f / std::sqrt(2.0f);
+    const struct {
+        unsigned long mode;
+        P left, right;
+    } cases[] = {{0, {h, 0, h}, {-h, 0, h}}, {1, {0, 0, 0.01f}, {0, 0, 0.01f}}};
+    for (const auto& c : cases) {
+        editMeshNode valley;
+        grid(valley, N, 0, 1);
+        sculptDescriptor d;
+        d.sculptNodes = {&valley};
+        d.referenceNodes = {nullptr};
+        d.mirrorNodes = {nullptr};
+        sculptModifier m;
+        m.setSculptDescriptor(&d);
+        m.brushRadius = 0.5f;
+        m.brushStrength = 0.01f;
+        m.brushFalloff = false;
+        m.directionMode = c.mode;
+        const unsigned left = vertexAt(15, 20), right = vertexAt(25, 20); // (-+0.25, 0, 0.25)
+        const P leftBefore = valley.vPos(left), rightBefore = valley.vPos(right);
+        R r(P{0, 0, 10}, P{0, 0, -1});
+        m.onMouseDragEnter(0, 0, r);
+        m.onMouseDrag(0, 0, r);
+        m.onMouseDragLeave(0, 0, r);
+        const P leftMoved = valley.vPos(left) - leftBefore, rightMoved = valley.vPos(right) - rightBefore;
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(leftMoved[a], c.left[a], 1e-5f) << "mode " << c.mode << " axis " << a;
+            EXPECT_NEAR(rightMoved[a], c.right[a], 1e-5f) << "mode " << c.mode << " axis " << a;
+        }
+    }
+
+    // Without the area normal the arrow shows the normal of the hit face's
+    // corner nearest to the hit: just beside the bottom line, on a face of
+    // the left slope, that is the bottom vertex's, straight up.
+    editMeshNode valley;
+    grid(valley, N, 0, 1);
+    sculptDescriptor d;
+    d.sculptNodes = {&valley};
+    d.referenceNodes = {nullptr};
+    d.mirrorNodes = {nullptr};
+    sculptModifier m;
+    m.setSculptDescriptor(&d);
+    m.directionMode = 0;
+    R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
+    m.onMouseDragEnter(0, 0, r);
+    m.onMouseDrag(0, 0, r);
+    EXPECT_NEAR(m.getBrushDirection().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.getBrushDirection().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.getBrushDirection().z, 1.0f, 1e-5f);
+    m.onMouseDragLeave(0, 0, r);
 }
 
 TEST_F(brush, refittedTreesFindWhatARebuildFinds)

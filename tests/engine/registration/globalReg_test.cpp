@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <eigen3/Eigen/Dense>
+#include <eigen3/Eigen/Geometry>
 #include <memory>
 #include <random>
 
@@ -124,6 +126,68 @@ TEST(globalReg, passBringsTwoScansOntoTheirLinkAndASecondPassChangesNothing)
     EXPECT_LT(maxDifference(s.b.xform, b1), 1e-5f);
 }
 
+// Row vector times matrix in double precision: the pose applied to a point.
+Eigen::Vector3d placed(const regPoint& p, const regMatrix& m)
+{
+    const double x = p.x, y = p.y, z = p.z;
+    return {x * m.m[0] + y * m.m[4] + z * m.m[8] + m.m[12], x * m.m[1] + y * m.m[5] + z * m.m[9] + m.m[13],
+        x * m.m[2] + y * m.m[6] + z * m.m[10] + m.m[14]};
+}
+
+// Re-anchoring moves the whole component rigidly so that every 20th link
+// point, as the scans now lie, comes as close as it can to where it lay at
+// the start. The reference fit is Eigen's closed form in double precision
+// over those points, mapping the current places onto the start places.
+TEST(globalReg, reanchoringMovesTheComponentBackOntoItsStartPoints)
+{
+    twoScans s(61); // points 0, 20, 40 and 60 of each side
+    GlobalReg g;
+    g.addLink(&s.a, &s.b, s.pointsA, s.normals, s.pointsB, s.normals, 0, s.truth);
+    const regMatrix startA = regMatrix::getRotateDeg(20.0f, 0, 1, 0) * regMatrix::getTranslate(1, 2, -1);
+    const regMatrix startB = regMatrix::getTranslate(-0.5f, 0, 3);
+    const std::vector<regMatrix> starts{startA, startB};
+    const GlobalReg::scanList scans{&s.a, &s.b};
+
+    // Both scans moved by one rigid motion: each goes back to its start.
+    const regMatrix common
+        = regMatrix::getRotateDeg(6.0f, regPoint(1, -2, 0.5f).normalize()) * regMatrix::getTranslate(0.4f, -0.3f, 0.2f);
+    s.a.xform = startA * common;
+    s.b.xform = startB * common;
+    g.reanchorComponent(scans, starts);
+    EXPECT_LT(maxDifference(s.a.xform, startA), 1e-4f);
+    EXPECT_LT(maxDifference(s.b.xform, startB), 1e-4f);
+
+    // Moved apart, unequally: the best compromise of the reference fit.
+    s.a.xform = startA * regMatrix::getRotateDeg(5.0f, regPoint(1, 2, 3).normalize())
+        * regMatrix::getTranslate(0.3f, -0.2f, 0.1f);
+    s.b.xform = startB * regMatrix::getRotateDeg(-4.0f, regPoint(0, 1, 1).normalize())
+        * regMatrix::getTranslate(-0.1f, 0.2f, 0.25f);
+    std::vector<Eigen::Vector3d> now, then;
+    for (std::size_t k = 0; k < 61; k += 20) {
+        now.push_back(placed(s.pointsA[k], s.a.xform));
+        then.push_back(placed(s.pointsA[k], startA));
+        now.push_back(placed(s.pointsB[k], s.b.xform));
+        then.push_back(placed(s.pointsB[k], startB));
+    }
+    Eigen::Matrix3Xd from(3, now.size()), to(3, then.size());
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        from.col(Eigen::Index(k)) = now[k];
+        to.col(Eigen::Index(k)) = then[k];
+    }
+    const Eigen::Matrix4d fit = Eigen::umeyama(from, to, false);
+    const auto refit = [&](const Eigen::Vector3d& p) -> Eigen::Vector3d {
+        return fit.topLeftCorner<3, 3>() * p + fit.topRightCorner<3, 1>();
+    };
+    const regMatrix beforeA = s.a.xform, beforeB = s.b.xform;
+    g.reanchorComponent(scans, starts);
+    // Every point of both scans lands where the reference puts it.
+    for (std::size_t k = 0; k < 61; ++k) {
+        const Eigen::Vector3d a = refit(placed(s.pointsA[k], beforeA)), b = refit(placed(s.pointsB[k], beforeB));
+        EXPECT_LT((placed(s.pointsA[k], s.a.xform) - a).norm(), 1e-4) << k;
+        EXPECT_LT((placed(s.pointsB[k], s.b.xform) - b).norm(), 1e-4) << k;
+    }
+}
+
 TEST(globalReg, chainOfThreeIsOneComponent)
 {
     twoScans s;
@@ -165,6 +229,32 @@ TEST(globalReg, flatteningLabelsGivesEveryScanItsRootAndTheLargestLabel)
     one.pop_back();
     EXPECT_EQ(GlobalReg::flattenLabels(one), 0);
     EXPECT_EQ(one, std::vector<int>{0});
+}
+
+// Poses that disagree with both links by a shift only: every point of a
+// link is off by the shift, 1 for the link to b, 3 for the link to c. The
+// scan's error weighs each link by its pairs: sqrt((3 * 1 + 9 * 9) / 12).
+TEST(globalReg, evaluateWeighsEachLinkByItsPairs)
+{
+    RigidScan a, b, c;
+    a.index = 0;
+    b.index = 1;
+    c.index = 2;
+    const auto points = [](std::size_t n) {
+        std::vector<regPoint> v;
+        for (std::size_t k = 0; k < n; ++k)
+            v.push_back({float(k), float(k * k) - 2, 0.5f * float(k) + 1});
+        return v;
+    };
+    GlobalReg g;
+    g.addLink(&a, &b, points(3), {}, points(3), {}, 0, regMatrix());
+    g.addLink(&a, &c, points(9), {}, points(9), {}, 0, regMatrix());
+    a.xform = regMatrix::getTranslate(1, 0, 0);
+    c.xform = regMatrix::getTranslate(-2, 0, 0);
+    EXPECT_NEAR(g.evaluate(&a), std::sqrt(7.0f), 1e-5f);
+    // Each of the other two has one link.
+    EXPECT_NEAR(g.evaluate(&b), 1.0f, 1e-5f);
+    EXPECT_NEAR(g.evaluate(&c), 3.0f, 1e-5f);
 }
 
 TEST(globalReg, evaluateWithoutLinksComplainsAndGivesZero)
