@@ -375,9 +375,7 @@ bool button::saveAttrib(IO::XML::xmlElement* e)
 
 button* guiController::addButton(const std::string& id, GUI::window* win) { return create<button>(id, win); }
 button* guiController::addButton(GUI::window* win) { return addButton(getUniqueId(), win); }
-button* guiController::getButton(const std::string& id)
-{
-    return static_cast<button*>(getWidgetOfClass(id, WC_BUTTON));
-}
+button* guiController::getButton(const std::string& id) { return getWidgetAs<button>(id, WC_BUTTON); }
+const button* guiController::getButton(const std::string& id) const { return getWidgetAs<button>(id, WC_BUTTON); }
 
 } // namespace VYR::GUI

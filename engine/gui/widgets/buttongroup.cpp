@@ -342,7 +342,11 @@ buttongroup* guiController::addButtongroup(const std::string& id, GUI::window* w
 buttongroup* guiController::addButtongroup(GUI::window* win) { return addButtongroup(getUniqueId(), win); }
 buttongroup* guiController::getButtongroup(const std::string& id)
 {
-    return static_cast<buttongroup*>(getWidgetOfClass(id, WC_BUTTONGROUP));
+    return getWidgetAs<buttongroup>(id, WC_BUTTONGROUP);
+}
+const buttongroup* guiController::getButtongroup(const std::string& id) const
+{
+    return getWidgetAs<buttongroup>(id, WC_BUTTONGROUP);
 }
 
 } // namespace VYR::GUI

@@ -199,9 +199,10 @@ widget* radiobutton::connect(widget* parent, bool flag)
 
 checkbox* guiController::addCheckbox(const std::string& id, GUI::window* win) { return create<checkbox>(id, win); }
 checkbox* guiController::addCheckbox(GUI::window* win) { return addCheckbox(getUniqueId(), win); }
-checkbox* guiController::getCheckbox(const std::string& id)
+checkbox* guiController::getCheckbox(const std::string& id) { return getWidgetAs<checkbox>(id, WC_CHECKBOX); }
+const checkbox* guiController::getCheckbox(const std::string& id) const
 {
-    return static_cast<checkbox*>(getWidgetOfClass(id, WC_CHECKBOX));
+    return getWidgetAs<checkbox>(id, WC_CHECKBOX);
 }
 radiobutton* guiController::addRadiobutton(const std::string& id, GUI::window* win)
 {
@@ -210,7 +211,11 @@ radiobutton* guiController::addRadiobutton(const std::string& id, GUI::window* w
 radiobutton* guiController::addRadiobutton(GUI::window* win) { return addRadiobutton(getUniqueId(), win); }
 radiobutton* guiController::getRadiobutton(const std::string& id)
 {
-    return static_cast<radiobutton*>(getWidgetOfClass(id, WC_RADIOBUTTON));
+    return getWidgetAs<radiobutton>(id, WC_RADIOBUTTON);
+}
+const radiobutton* guiController::getRadiobutton(const std::string& id) const
+{
+    return getWidgetAs<radiobutton>(id, WC_RADIOBUTTON);
 }
 
 } // namespace VYR::GUI

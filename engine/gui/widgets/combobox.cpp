@@ -350,9 +350,10 @@ void combobox::adoptWidget(widget* child)
 
 combobox* guiController::addCombobox(const std::string& id, GUI::window* win) { return create<combobox>(id, win); }
 combobox* guiController::addCombobox(GUI::window* win) { return addCombobox(getUniqueId(), win); }
-combobox* guiController::getCombobox(const std::string& id)
+combobox* guiController::getCombobox(const std::string& id) { return getWidgetAs<combobox>(id, WC_COMBOBOX); }
+const combobox* guiController::getCombobox(const std::string& id) const
 {
-    return static_cast<combobox*>(getWidgetOfClass(id, WC_COMBOBOX));
+    return getWidgetAs<combobox>(id, WC_COMBOBOX);
 }
 
 } // namespace VYR::GUI

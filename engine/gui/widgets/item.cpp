@@ -673,6 +673,7 @@ void item::linkPendingSubMenu(const std::string& menuId)
 
 item* guiController::addItem(const std::string& id, GUI::window* win) { return create<item>(id, win); }
 item* guiController::addItem(GUI::window* win) { return addItem(getUniqueId(), win); }
-item* guiController::getItem(const std::string& id) { return static_cast<item*>(getWidgetOfClass(id, WC_ITEM)); }
+item* guiController::getItem(const std::string& id) { return getWidgetAs<item>(id, WC_ITEM); }
+const item* guiController::getItem(const std::string& id) const { return getWidgetAs<item>(id, WC_ITEM); }
 
 } // namespace VYR::GUI

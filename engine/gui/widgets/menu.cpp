@@ -683,6 +683,7 @@ bool menu::saveAttrib(IO::XML::xmlElement* e)
 
 menu* guiController::addMenu(const std::string& id, GUI::window* win) { return create<menu>(id, win); }
 menu* guiController::addMenu(GUI::window* win) { return addMenu(getUniqueId(), win); }
-menu* guiController::getMenu(const std::string& id) { return static_cast<menu*>(getWidgetOfClass(id, WC_MENU)); }
+menu* guiController::getMenu(const std::string& id) { return getWidgetAs<menu>(id, WC_MENU); }
+const menu* guiController::getMenu(const std::string& id) const { return getWidgetAs<menu>(id, WC_MENU); }
 
 } // namespace VYR::GUI

@@ -605,9 +605,10 @@ bool textedit::saveAttrib(IO::XML::xmlElement* e)
 
 textedit* guiController::addTextedit(const std::string& id, GUI::window* win) { return create<textedit>(id, win); }
 textedit* guiController::addTextedit(GUI::window* win) { return addTextedit(getUniqueId(), win); }
-textedit* guiController::getTextedit(const std::string& id)
+textedit* guiController::getTextedit(const std::string& id) { return getWidgetAs<textedit>(id, WC_TEXTEDIT); }
+const textedit* guiController::getTextedit(const std::string& id) const
 {
-    return static_cast<textedit*>(getWidgetOfClass(id, WC_TEXTEDIT));
+    return getWidgetAs<textedit>(id, WC_TEXTEDIT);
 }
 
 } // namespace VYR::GUI

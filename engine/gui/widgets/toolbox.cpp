@@ -372,9 +372,7 @@ void toolbox::adoptWidget(widget* child)
 
 toolbox* guiController::addToolbox(const std::string& id, GUI::window* win) { return create<toolbox>(id, win); }
 toolbox* guiController::addToolbox(GUI::window* win) { return addToolbox(getUniqueId(), win); }
-toolbox* guiController::getToolbox(const std::string& id)
-{
-    return static_cast<toolbox*>(getWidgetOfClass(id, WC_TOOLBOX));
-}
+toolbox* guiController::getToolbox(const std::string& id) { return getWidgetAs<toolbox>(id, WC_TOOLBOX); }
+const toolbox* guiController::getToolbox(const std::string& id) const { return getWidgetAs<toolbox>(id, WC_TOOLBOX); }
 
 } // namespace VYR::GUI

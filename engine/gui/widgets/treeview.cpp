@@ -856,9 +856,10 @@ void treeview::adoptWidget(widget* child)
 
 treeview* guiController::addTreeview(const std::string& id, GUI::window* win) { return create<treeview>(id, win); }
 treeview* guiController::addTreeview(GUI::window* win) { return addTreeview(getUniqueId(), win); }
-treeview* guiController::getTreeview(const std::string& id)
+treeview* guiController::getTreeview(const std::string& id) { return getWidgetAs<treeview>(id, WC_TREEVIEW); }
+const treeview* guiController::getTreeview(const std::string& id) const
 {
-    return static_cast<treeview*>(getWidgetOfClass(id, WC_TREEVIEW));
+    return getWidgetAs<treeview>(id, WC_TREEVIEW);
 }
 
 } // namespace VYR::GUI

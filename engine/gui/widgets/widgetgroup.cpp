@@ -635,7 +635,11 @@ widgetgroup* guiController::addWidgetgroup(const std::string& id, GUI::window* w
 widgetgroup* guiController::addWidgetgroup(GUI::window* win) { return addWidgetgroup(getUniqueId(), win); }
 widgetgroup* guiController::getWidgetgroup(const std::string& id)
 {
-    return static_cast<widgetgroup*>(getWidgetOfClass(id, WC_WIDGETGROUP));
+    return getWidgetAs<widgetgroup>(id, WC_WIDGETGROUP);
+}
+const widgetgroup* guiController::getWidgetgroup(const std::string& id) const
+{
+    return getWidgetAs<widgetgroup>(id, WC_WIDGETGROUP);
 }
 
 } // namespace VYR::GUI

@@ -656,9 +656,10 @@ GUI::window* guiController::addWindow(const std::string& id, GUI::window* parent
 
 GUI::window* guiController::addWindow(GUI::window* parent) { return addWindow(std::string(getUniqueId()), parent); }
 
-GUI::window* guiController::getWindow(const std::string& id)
+GUI::window* guiController::getWindow(const std::string& id) { return getWidgetAs<GUI::window>(id, WC_WINDOW); }
+const GUI::window* guiController::getWindow(const std::string& id) const
 {
-    return static_cast<GUI::window*>(getWidgetOfClass(id, WC_WINDOW));
+    return getWidgetAs<GUI::window>(id, WC_WINDOW);
 }
 
 } // namespace VYR::GUI
