@@ -470,8 +470,10 @@ bool widget::openFromXML(const xmlElement& element, pendingList& pending, const 
             widget* child = controller ? controller->add(childClass, idPrefix + rawId, nullptr) : nullptr;
             if (!child)
                 continue;
+            child->beginDetachedRead();
             child->openFromXML(*e, pending, idPrefix);
             attachReadChild(child, pending);
+            child->endDetachedRead();
         } else {
             for (int i = 0; i < 8; ++i)
                 if (name == colorElements[i]) {

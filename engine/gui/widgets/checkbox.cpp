@@ -163,10 +163,8 @@ void radiobutton::uncheckSiblings()
 void radiobutton::onCheckedChange()
 {
     showPlainCell();
-    // While a descriptor is read the button is not attached to its parent
-    // yet: the group is resolved when it is.
     if (checked.cV()) {
-        if (reading)
+        if (detachedRead)
             groupPending = true;
         else
             uncheckSiblings();
@@ -174,25 +172,16 @@ void radiobutton::onCheckedChange()
     widget::onCheckedChange();
 }
 
-bool radiobutton::openAttrib(const IO::XML::xmlElement& element)
+void radiobutton::endDetachedRead()
 {
-    reading = true;
-    const bool ok = checkbox::openAttrib(element);
-    reading = false;
-    return ok;
-}
-
-widget* radiobutton::connect(widget* parent, bool flag)
-{
-    widget* result = checkbox::connect(parent, flag);
-    if (groupPending && parent && getParent() == parent) {
-        // Each checked button read later unchecks the earlier ones: the last
-        // checked in document order wins.
-        groupPending = false;
-        if (checked.cV())
-            uncheckSiblings();
-    }
-    return result;
+    detachedRead = false;
+    if (!groupPending)
+        return;
+    // Each checked button read later unchecks the earlier ones: the last
+    // checked in document order wins.
+    groupPending = false;
+    if (checked.cV())
+        uncheckSiblings();
 }
 
 // --- factories ----------------------------------------------------------------------

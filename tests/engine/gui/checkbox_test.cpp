@@ -120,6 +120,48 @@ TEST_F(checkboxTest, NestedRadioButtonsFromADescriptorKeepTheLastChecked)
     EXPECT_FALSE(gui->getRadiobutton("n2")->checked.cV());
 }
 
+TEST_F(checkboxTest, TopLevelRadioButtonsFromADescriptorKeepTheLastCheckedAndMovesLeaveGroupsAlone)
+{
+    // Two top-level radio buttons, both checked in the descriptor, ids
+    // prefixed; read under a panel and on the desktop.
+    const auto twoChecked = [](const std::string& a, const std::string& b) {
+        return "<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"" + a
+            + "\" WIDGET_CHECKED=\"1\" /><WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"" + b
+            + "\" WIDGET_CHECKED=\"1\" /></VYR_GUI_PROJECT>";
+    };
+    panel* host = gui->addPanel("host", nullptr);
+    radiobutton* elsewhere = gui->addRadiobutton("elsewhere", nullptr);
+    elsewhere->connect(gui->addPanel("other", nullptr), true);
+    elsewhere->checked = true;
+    ASSERT_TRUE(gui->openFromString(twoChecked("a", "b"), host, "p_", true));
+    radiobutton* a = gui->getRadiobutton("p_a");
+    radiobutton* b = gui->getRadiobutton("p_b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->getParent(), host);
+    EXPECT_FALSE(a->checked.cV());
+    EXPECT_TRUE(b->checked.cV());
+    EXPECT_TRUE(elsewhere->checked.cV());
+
+    ASSERT_TRUE(gui->openFromString(twoChecked("c", "d"), nullptr, "", true));
+    radiobutton* c = gui->getRadiobutton("c");
+    radiobutton* d = gui->getRadiobutton("d");
+    ASSERT_TRUE(c && d);
+    EXPECT_EQ(d->getParent(), gui->getDesktop());
+    EXPECT_FALSE(c->checked.cV());
+    EXPECT_TRUE(d->checked.cV());
+    EXPECT_TRUE(b->checked.cV());
+
+    // Moving a checked button into another group checks and unchecks
+    // nothing there: only the checked field changes a group.
+    widget* other = elsewhere->getParent();
+    b->connect(other, true);
+    d->connect(other, true);
+    EXPECT_EQ(d->getParent(), other);
+    EXPECT_TRUE(elsewhere->checked.cV());
+    EXPECT_TRUE(b->checked.cV());
+    EXPECT_TRUE(d->checked.cV());
+}
+
 TEST_F(checkboxTest, CaptionAutosizeAddsTheIndicatorAndGap)
 {
     faceAdvance() = 6;
