@@ -2,6 +2,7 @@
 
 #include "engine/core/xmlElement.h"
 #include "engine/gui/canvas.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/widgetParts.h"
@@ -668,7 +669,7 @@ bool menu::openAttrib(const IO::XML::xmlElement& e)
 {
     widgetgroup::openAttrib(e);
     int v = 0;
-    notClosable = e.queryIntValue("NOTCLOSABLE", v) && v != 0;
+    notClosable = queryDescriptorInt(e, "NOTCLOSABLE", v) && v != 0;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/textedit.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/updateContext.h"
@@ -589,7 +590,7 @@ bool textedit::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("ACCEPT_ONLY_NUMBER", v))
+    if (queryDescriptorInt(e, "ACCEPT_ONLY_NUMBER", v))
         acceptOnlyNumber = v != 0;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/widgetgroup.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/item.h"
@@ -607,11 +608,11 @@ bool widgetgroup::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("WIDGET_SPACE", v))
+    if (queryDescriptorInt(e, "WIDGET_SPACE", v))
         widgetSpace = static_cast<float>(v);
-    if (e.queryIntValue("AUTO_RESIZE_WIDGET", v))
+    if (queryDescriptorInt(e, "AUTO_RESIZE_WIDGET", v))
         setAutoResizeWidget(v != 0);
-    if (e.queryIntValue("ENABLED_SCROLLBAR", v))
+    if (queryDescriptorInt(e, "ENABLED_SCROLLBAR", v))
         setEnabledScrollbar(v != 0);
     return true;
 }
