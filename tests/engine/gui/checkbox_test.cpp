@@ -40,6 +40,27 @@ TEST_F(checkboxTest, NewControlsShowTheirDefaultsAndCells)
     EXPECT_EQ(c->getCaptionLabel()->getTextHorizontalAlign(), font::ALIGN_RIGHT);
 }
 
+// Orientation 2 alone puts the indicator at the left; every other value
+// puts it at the right edge, with the caption right-aligned left of it.
+TEST_F(checkboxTest, OnlyOrientationTwoDrawsTheIndicatorAtTheLeft)
+{
+    checkbox* c = gui->addCheckbox("c", nullptr);
+    c->setPosition(10, 30); // 100 x 20
+    for (int o : {0, 1, 2, 3}) {
+        c->setOrientation(static_cast<WIDGET_ORIENTATION>(o));
+        c->invalidate();
+        gui->render();
+        const bool left = o == 2;
+        const float x0 = left ? 10 : 10 + 100 - 16; // the indicator's drawn edges
+        const gridGeometry& g = painter->grids.at(c->getIndicator()->getId());
+        EXPECT_FLOAT_EQ(g.positions[0], x0) << o;          // vertex 0: lower left
+        EXPECT_FLOAT_EQ(g.positions[3 * 2], x0 + 16) << o; // vertex 3: lower right
+        EXPECT_FLOAT_EQ(c->getCaptionLabel()->getPositionX(), left ? 21 : 0) << o;
+        EXPECT_FLOAT_EQ(c->getCaptionLabel()->getWidth(), 100 - 21) << o;
+        EXPECT_EQ(c->getCaptionLabel()->getTextHorizontalAlign(), left ? font::ALIGN_LEFT : font::ALIGN_RIGHT) << o;
+    }
+}
+
 TEST_F(checkboxTest, PressesToggleACheckBoxThroughItsFourCells)
 {
     checkbox* c = gui->addCheckbox("c", nullptr);

@@ -118,6 +118,25 @@ TEST_F(descriptorTest, ElementsThatCannotBeUsedAreSkippedWithTheirSubtree)
     EXPECT_FALSE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET", nullptr, "", false));
 }
 
+// An element read over a widget that exists: a missing tooltip clears the
+// one it had, a missing enabled flag leaves the state it had.
+TEST_F(descriptorTest, AnElementReadOverAWidgetClearsItsTooltipUnlessItGivesOne)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    p->setToolTip("older");
+    p->enabled = false;
+    VYR::IO::XML::xmlElement e("WIDGET");
+    e.setAttribute("WIDGET_CLASS", 4);
+    e.setAttribute("WIDGET_ID", "p");
+    ASSERT_TRUE(p->openFromXML(e, ""));
+    EXPECT_EQ(p->getToolTip(), "");
+    EXPECT_FALSE(p->enabled.cV());
+    p->setToolTip("older");
+    e.setAttribute("WIDGET_TOOLTIP", "newer");
+    ASSERT_TRUE(p->openFromXML(e, ""));
+    EXPECT_EQ(p->getToolTip(), "newer");
+}
+
 // Integers are read from the front of the text as a stream extracts an int:
 // blanks before it and a sign are taken, whatever follows the digits is
 // ignored, and a text that does not start with a number (an empty one too)
