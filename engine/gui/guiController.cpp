@@ -724,6 +724,11 @@ const widget* guiController::getWidget(const std::string& id) const
 
 widget* guiController::getWidget(int index)
 {
+    return const_cast<widget*>(static_cast<const guiController*>(this)->getWidget(index));
+}
+
+const widget* guiController::getWidget(int index) const
+{
     if (index < 0 || index >= widgets.getEntryCount())
         return nullptr;
     return widgets.getEntry(index).get();
@@ -735,15 +740,22 @@ widget* guiController::getWidgetOfClass(const std::string& id, WIDGET_CLASS c)
     return w && w->getClass() == c ? w : nullptr;
 }
 
-panel* guiController::getPanel(const std::string& id) { return static_cast<panel*>(getWidgetOfClass(id, WC_PANEL)); }
-label* guiController::getLabel(const std::string& id) { return static_cast<label*>(getWidgetOfClass(id, WC_LABEL)); }
-separator* guiController::getSeparator(const std::string& id)
+const widget* guiController::getWidgetOfClass(const std::string& id, WIDGET_CLASS c) const
 {
-    return static_cast<separator*>(getWidgetOfClass(id, WC_SEPARATOR));
+    const widget* w = getWidget(id);
+    return w && w->getClass() == c ? w : nullptr;
 }
-canvas* guiController::getCanvas(const std::string& id)
+
+panel* guiController::getPanel(const std::string& id) { return getWidgetAs<panel>(id, WC_PANEL); }
+const panel* guiController::getPanel(const std::string& id) const { return getWidgetAs<panel>(id, WC_PANEL); }
+label* guiController::getLabel(const std::string& id) { return getWidgetAs<label>(id, WC_LABEL); }
+const label* guiController::getLabel(const std::string& id) const { return getWidgetAs<label>(id, WC_LABEL); }
+separator* guiController::getSeparator(const std::string& id) { return getWidgetAs<separator>(id, WC_SEPARATOR); }
+const separator* guiController::getSeparator(const std::string& id) const
 {
-    return static_cast<canvas*>(getWidgetOfClass(id, WC_CANVAS));
+    return getWidgetAs<separator>(id, WC_SEPARATOR);
 }
+canvas* guiController::getCanvas(const std::string& id) { return getWidgetAs<canvas>(id, WC_CANVAS); }
+const canvas* guiController::getCanvas(const std::string& id) const { return getWidgetAs<canvas>(id, WC_CANVAS); }
 
 } // namespace VYR::GUI

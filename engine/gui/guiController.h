@@ -238,31 +238,66 @@ public:
     widget* getWidget(const std::string& id);
     const widget* getWidget(const std::string& id) const;
     widget* getWidget(int index);
+    const widget* getWidget(int index) const;
     button* getButton(const std::string& id);
+    const button* getButton(const std::string& id) const;
     checkbox* getCheckbox(const std::string& id);
+    const checkbox* getCheckbox(const std::string& id) const;
     label* getLabel(const std::string& id);
+    const label* getLabel(const std::string& id) const;
     menu* getMenu(const std::string& id);
+    const menu* getMenu(const std::string& id) const;
     panel* getPanel(const std::string& id);
+    const panel* getPanel(const std::string& id) const;
     picturebox* getPicturebox(const std::string& id);
+    const picturebox* getPicturebox(const std::string& id) const;
     progressbar* getProgressbar(const std::string& id);
+    const progressbar* getProgressbar(const std::string& id) const;
     radiobutton* getRadiobutton(const std::string& id);
+    const radiobutton* getRadiobutton(const std::string& id) const;
     scrollbar* getScrollbar(const std::string& id);
+    const scrollbar* getScrollbar(const std::string& id) const;
     separator* getSeparator(const std::string& id);
+    const separator* getSeparator(const std::string& id) const;
     slider* getSlider(const std::string& id);
+    const slider* getSlider(const std::string& id) const;
     textedit* getTextedit(const std::string& id);
+    const textedit* getTextedit(const std::string& id) const;
     combobox* getCombobox(const std::string& id);
+    const combobox* getCombobox(const std::string& id) const;
     toolbox* getToolbox(const std::string& id);
+    const toolbox* getToolbox(const std::string& id) const;
     widgetgroup* getWidgetgroup(const std::string& id);
+    const widgetgroup* getWidgetgroup(const std::string& id) const;
     GUI::window* getWindow(const std::string& id);
+    const GUI::window* getWindow(const std::string& id) const;
     canvas* getCanvas(const std::string& id);
+    const canvas* getCanvas(const std::string& id) const;
     richtextbox* getRichtextbox(const std::string& id);
+    const richtextbox* getRichtextbox(const std::string& id) const;
     videobox* getVideobox(const std::string& id);
+    const videobox* getVideobox(const std::string& id) const;
     treeview* getTreeview(const std::string& id);
+    const treeview* getTreeview(const std::string& id) const;
     buttongroup* getButtongroup(const std::string& id);
+    const buttongroup* getButtongroup(const std::string& id) const;
     item* getItem(const std::string& id);
+    const item* getItem(const std::string& id) const;
     tab* getTab(const std::string& id);
+    const tab* getTab(const std::string& id) const;
     // The widget of that id when its class code is exactly c, else null.
     widget* getWidgetOfClass(const std::string& id, WIDGET_CLASS c);
+    const widget* getWidgetOfClass(const std::string& id, WIDGET_CLASS c) const;
+    // The typed look-ups: the widget of that id as a T when its class code
+    // is exactly c, else null. For the widget classes' own look-ups.
+    template <class T> T* getWidgetAs(const std::string& id, WIDGET_CLASS c)
+    {
+        return dynamic_cast<T*>(getWidgetOfClass(id, c));
+    }
+    template <class T> const T* getWidgetAs(const std::string& id, WIDGET_CLASS c) const
+    {
+        return dynamic_cast<const T*>(getWidgetOfClass(id, c));
+    }
 
     // Creates a widget of type T (constructed with the window) through the
     // factory steps: id, store, config, attach. For the widget classes'

@@ -1,6 +1,7 @@
 #include "engine/gui/layout.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/widget.h"
 
 namespace VYR::GUI {
@@ -208,29 +209,29 @@ void layout::updatePositionLayout()
 bool layout::openFromXML(const IO::XML::xmlElement& e)
 {
     int v = 0;
-    if (e.queryIntValue("HORIZONTAL", v))
+    if (queryDescriptorInt(e, "HORIZONTAL", v))
         horizontalAlignment = static_cast<HORIZONTAL_ALIGNMENT>(v);
-    if (e.queryIntValue("HORIZONTAL_OFFSET", v))
+    if (queryDescriptorInt(e, "HORIZONTAL_OFFSET", v))
         horizontalOffset = static_cast<float>(v);
-    if (e.queryIntValue("HORIZONTAL_PERC", v))
+    if (queryDescriptorInt(e, "HORIZONTAL_PERC", v))
         horizontalPercent = v != 0;
-    if (e.queryIntValue("VERTICAL", v))
+    if (queryDescriptorInt(e, "VERTICAL", v))
         verticalAlignment = static_cast<VERTICAL_ALIGNMENT>(v);
-    if (e.queryIntValue("VERTICAL_OFFSET", v))
+    if (queryDescriptorInt(e, "VERTICAL_OFFSET", v))
         verticalOffset = static_cast<float>(v);
-    if (e.queryIntValue("VERTICAL_PERC", v))
+    if (queryDescriptorInt(e, "VERTICAL_PERC", v))
         verticalPercent = v != 0;
-    if (e.queryIntValue("WIDTH", v))
+    if (queryDescriptorInt(e, "WIDTH", v))
         widthSizeLayout = static_cast<WIDTH_SIZE_LAYOUT>(v);
-    if (e.queryIntValue("WIDTH_OFFSET", v))
+    if (queryDescriptorInt(e, "WIDTH_OFFSET", v))
         widthOffset = static_cast<float>(v);
-    if (e.queryIntValue("WIDTH_PERC", v))
+    if (queryDescriptorInt(e, "WIDTH_PERC", v))
         widthPercent = v != 0;
-    if (e.queryIntValue("HEIGHT", v))
+    if (queryDescriptorInt(e, "HEIGHT", v))
         heightSizeLayout = static_cast<HEIGHT_SIZE_LAYOUT>(v);
-    if (e.queryIntValue("HEIGHT_OFFSET", v))
+    if (queryDescriptorInt(e, "HEIGHT_OFFSET", v))
         heightOffset = static_cast<float>(v);
-    if (e.queryIntValue("HEIGHT_PERC", v))
+    if (queryDescriptorInt(e, "HEIGHT_PERC", v))
         heightPercent = v != 0;
     return true;
 }

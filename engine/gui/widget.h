@@ -375,6 +375,12 @@ public:
     virtual void adoptWidget(widget* child);
     // An item whose sub-menu was read before the menu existed links it now.
     virtual void linkPendingSubMenu(const std::string&) { }
+    // A nested widget is read before it is attached to the widget whose
+    // element holds it; the reader marks that span (from before the read to
+    // after the attachment), so that a widget can hold back what depends on
+    // its parent until it has its place.
+    virtual void beginDetachedRead() { }
+    virtual void endDetachedRead() { }
 
     // --- value fields -------------------------------------------------------
     SYSTEM::field<bool> enabled{true};

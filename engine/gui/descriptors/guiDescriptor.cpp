@@ -5,6 +5,7 @@
 // saveAttrib.
 #include "engine/core/xmlDocument.h"
 #include "engine/gui/canvas.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/system/console.h"
 #include "platform/crt/format.h"
@@ -195,7 +196,7 @@ void writeColor(xmlNode* parent, const char* name, const CORE::color& c)
 bool readFlag(const xmlElement& e, const char* name, bool& out)
 {
     int v = 0;
-    if (!e.queryIntValue(name, v))
+    if (!queryDescriptorInt(e, name, v))
         return false;
     out = v != 0;
     return true;
@@ -261,7 +262,7 @@ bool guiController::openFromString(
                 openColorTableFromXmlElement(*e);
         } else if (name == "WIDGET") {
             int widgetClass = 0;
-            if (!e->queryIntValue("WIDGET_CLASS", widgetClass))
+            if (!queryDescriptorInt(*e, "WIDGET_CLASS", widgetClass))
                 continue;
             const std::string& rawId = e->getAttributeValue("WIDGET_ID");
             if (rawId.empty())
@@ -371,9 +372,9 @@ bool guiController::saveColorTableToFile(const std::string& path)
 bool widget::openAttrib(const xmlElement& e)
 {
     int v = 0;
-    if (e.queryIntValue("WIDGET_SHADOW", v))
+    if (queryDescriptorInt(e, "WIDGET_SHADOW", v))
         setShadow(static_cast<WIDGET_SHADOW>(v));
-    if (e.queryIntValue("WIDGET_ORIENTATION", v))
+    if (queryDescriptorInt(e, "WIDGET_ORIENTATION", v))
         setOrientation(static_cast<WIDGET_ORIENTATION>(v));
     bool b = false;
     if (readFlag(e, "WIDGET_ENABLED", b))
@@ -382,7 +383,7 @@ bool widget::openAttrib(const xmlElement& e)
         visible = b;
     if (readFlag(e, "WIDGET_CHECKED", b))
         checked = b;
-    if (e.queryIntValue("WIDGET_VALUE_TYPE", v))
+    if (queryDescriptorInt(e, "WIDGET_VALUE_TYPE", v))
         valueType = static_cast<WIDGET_VALUE_TYPE>(v);
     double d = 0;
     if (e.queryDoubleValue("WIDGET_VALUE", d))
@@ -461,7 +462,7 @@ bool widget::openFromXML(const xmlElement& element, pendingList& pending, const 
             setTextVerticalAlign(captionText.getVerticalAlign());
         } else if (name == "WIDGET") {
             int childClass = 0;
-            if (!e->queryIntValue("WIDGET_CLASS", childClass))
+            if (!queryDescriptorInt(*e, "WIDGET_CLASS", childClass))
                 continue;
             const std::string& rawId = e->getAttributeValue("WIDGET_ID");
             if (rawId.empty())
@@ -470,8 +471,10 @@ bool widget::openFromXML(const xmlElement& element, pendingList& pending, const 
             widget* child = controller ? controller->add(childClass, idPrefix + rawId, nullptr) : nullptr;
             if (!child)
                 continue;
+            child->beginDetachedRead();
             child->openFromXML(*e, pending, idPrefix);
             attachReadChild(child, pending);
+            child->endDetachedRead();
         } else {
             for (int i = 0; i < 8; ++i)
                 if (name == colorElements[i]) {

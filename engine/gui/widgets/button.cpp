@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/button.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/picturebox.h"
 #include "engine/gui/widgets/widgetParts.h"
@@ -346,16 +347,16 @@ bool button::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("BUTTON_CHECKABLE", v))
+    if (queryDescriptorInt(e, "BUTTON_CHECKABLE", v))
         setCheckable(v != 0);
-    if (e.queryIntValue("BUTTON_FLAT", v))
+    if (queryDescriptorInt(e, "BUTTON_FLAT", v))
         setFlat(v != 0);
     const std::string& icon = e.getAttributeValue("ICON_TEXTURE");
     if (!icon.empty())
         setIcon(icon);
-    if (e.queryIntValue("ICON_TEXTURE_SQUARE_SIZE", v) && v > 0 && v <= 4096)
+    if (queryDescriptorInt(e, "ICON_TEXTURE_SQUARE_SIZE", v) && v > 0 && v <= 4096)
         setSizeIcon(v);
-    if (e.queryIntValue("BUTTON_STYLE", v))
+    if (queryDescriptorInt(e, "BUTTON_STYLE", v))
         setButtonStyle(static_cast<BUTTON_STYLE>(v));
     return true;
 }
@@ -375,9 +376,7 @@ bool button::saveAttrib(IO::XML::xmlElement* e)
 
 button* guiController::addButton(const std::string& id, GUI::window* win) { return create<button>(id, win); }
 button* guiController::addButton(GUI::window* win) { return addButton(getUniqueId(), win); }
-button* guiController::getButton(const std::string& id)
-{
-    return static_cast<button*>(getWidgetOfClass(id, WC_BUTTON));
-}
+button* guiController::getButton(const std::string& id) { return getWidgetAs<button>(id, WC_BUTTON); }
+const button* guiController::getButton(const std::string& id) const { return getWidgetAs<button>(id, WC_BUTTON); }
 
 } // namespace VYR::GUI

@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/buttongroup.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/dropList.h"
 #include "engine/gui/widgets/item.h"
@@ -306,10 +307,10 @@ bool buttongroup::openAttrib(const IO::XML::xmlElement& e)
     widget::openAttrib(e);
     int v = 0;
     // The entries are read after the attributes: the selection waits for them.
-    if (e.queryIntValue("ITEM_SELECT", v))
+    if (queryDescriptorInt(e, "ITEM_SELECT", v))
         pendingItemSelect = v;
     // Every writer writes the style; without one the head keeps icon-left.
-    if (!e.queryIntValue("BUTTON_STYLE", v) || v < button::ICON_LEFT || v > button::CAPTION_ONLY)
+    if (!queryDescriptorInt(e, "BUTTON_STYLE", v) || v < button::ICON_LEFT || v > button::CAPTION_ONLY)
         v = button::ICON_LEFT;
     setButtonStyle(static_cast<button::BUTTON_STYLE>(v));
     return true;
@@ -342,7 +343,11 @@ buttongroup* guiController::addButtongroup(const std::string& id, GUI::window* w
 buttongroup* guiController::addButtongroup(GUI::window* win) { return addButtongroup(getUniqueId(), win); }
 buttongroup* guiController::getButtongroup(const std::string& id)
 {
-    return static_cast<buttongroup*>(getWidgetOfClass(id, WC_BUTTONGROUP));
+    return getWidgetAs<buttongroup>(id, WC_BUTTONGROUP);
+}
+const buttongroup* guiController::getButtongroup(const std::string& id) const
+{
+    return getWidgetAs<buttongroup>(id, WC_BUTTONGROUP);
 }
 
 } // namespace VYR::GUI

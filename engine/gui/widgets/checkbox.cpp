@@ -163,10 +163,8 @@ void radiobutton::uncheckSiblings()
 void radiobutton::onCheckedChange()
 {
     showPlainCell();
-    // While a descriptor is read the button is not attached to its parent
-    // yet: the group is resolved when it is.
     if (checked.cV()) {
-        if (reading)
+        if (detachedRead)
             groupPending = true;
         else
             uncheckSiblings();
@@ -174,34 +172,26 @@ void radiobutton::onCheckedChange()
     widget::onCheckedChange();
 }
 
-bool radiobutton::openAttrib(const IO::XML::xmlElement& element)
+void radiobutton::endDetachedRead()
 {
-    reading = true;
-    const bool ok = checkbox::openAttrib(element);
-    reading = false;
-    return ok;
-}
-
-widget* radiobutton::connect(widget* parent, bool flag)
-{
-    widget* result = checkbox::connect(parent, flag);
-    if (groupPending && parent && getParent() == parent) {
-        // Each checked button read later unchecks the earlier ones: the last
-        // checked in document order wins.
-        groupPending = false;
-        if (checked.cV())
-            uncheckSiblings();
-    }
-    return result;
+    detachedRead = false;
+    if (!groupPending)
+        return;
+    // Each checked button read later unchecks the earlier ones: the last
+    // checked in document order wins.
+    groupPending = false;
+    if (checked.cV())
+        uncheckSiblings();
 }
 
 // --- factories ----------------------------------------------------------------------
 
 checkbox* guiController::addCheckbox(const std::string& id, GUI::window* win) { return create<checkbox>(id, win); }
 checkbox* guiController::addCheckbox(GUI::window* win) { return addCheckbox(getUniqueId(), win); }
-checkbox* guiController::getCheckbox(const std::string& id)
+checkbox* guiController::getCheckbox(const std::string& id) { return getWidgetAs<checkbox>(id, WC_CHECKBOX); }
+const checkbox* guiController::getCheckbox(const std::string& id) const
 {
-    return static_cast<checkbox*>(getWidgetOfClass(id, WC_CHECKBOX));
+    return getWidgetAs<checkbox>(id, WC_CHECKBOX);
 }
 radiobutton* guiController::addRadiobutton(const std::string& id, GUI::window* win)
 {
@@ -210,7 +200,11 @@ radiobutton* guiController::addRadiobutton(const std::string& id, GUI::window* w
 radiobutton* guiController::addRadiobutton(GUI::window* win) { return addRadiobutton(getUniqueId(), win); }
 radiobutton* guiController::getRadiobutton(const std::string& id)
 {
-    return static_cast<radiobutton*>(getWidgetOfClass(id, WC_RADIOBUTTON));
+    return getWidgetAs<radiobutton>(id, WC_RADIOBUTTON);
+}
+const radiobutton* guiController::getRadiobutton(const std::string& id) const
+{
+    return getWidgetAs<radiobutton>(id, WC_RADIOBUTTON);
 }
 
 } // namespace VYR::GUI

@@ -48,10 +48,10 @@ public:
 
     bool config() override;
     void onMouseLeftButtonClick(const SYSTEM::INPUT::inputEvent* e) override;
-    // Attaching resolves a group left open while a descriptor was read.
-    widget* connect(widget* parent, bool flag) override;
-    using widget::connect;
-    bool openAttrib(const IO::XML::xmlElement& element) override;
+    // A nested button checked by its element is read before it has its
+    // parent: its group is resolved once it is attached.
+    void beginDetachedRead() override { detachedRead = true; }
+    void endDetachedRead() override;
 
 protected:
     void onCheckedChange() override;
@@ -60,7 +60,7 @@ protected:
     // Unchecks the other radio buttons with the same parent.
     void uncheckSiblings();
 
-    bool reading = false;
+    bool detachedRead = false;
     bool groupPending = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/xmlElement.h"
 #include "engine/gui/canvas.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/button.h"
@@ -324,7 +325,7 @@ bool combobox::openAttrib(const IO::XML::xmlElement& e)
     widget::openAttrib(e);
     // The entries are read after the attributes: the selection waits for them.
     int v = -1;
-    if (e.queryIntValue("ITEM_SELECT", v))
+    if (queryDescriptorInt(e, "ITEM_SELECT", v))
         pendingItemSelect = v;
     return true;
 }
@@ -350,9 +351,10 @@ void combobox::adoptWidget(widget* child)
 
 combobox* guiController::addCombobox(const std::string& id, GUI::window* win) { return create<combobox>(id, win); }
 combobox* guiController::addCombobox(GUI::window* win) { return addCombobox(getUniqueId(), win); }
-combobox* guiController::getCombobox(const std::string& id)
+combobox* guiController::getCombobox(const std::string& id) { return getWidgetAs<combobox>(id, WC_COMBOBOX); }
+const combobox* guiController::getCombobox(const std::string& id) const
 {
-    return static_cast<combobox*>(getWidgetOfClass(id, WC_COMBOBOX));
+    return getWidgetAs<combobox>(id, WC_COMBOBOX);
 }
 
 } // namespace VYR::GUI

@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/item.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/picturebox.h"
@@ -632,9 +633,9 @@ bool item::openAttrib(const IO::XML::xmlElement& e)
     if (!icon.empty())
         setItemIcon(icon);
     int v = 0;
-    if (e.queryIntValue("ICON_SIZE", v) && v > 0 && v <= 4096)
+    if (queryDescriptorInt(e, "ICON_SIZE", v) && v > 0 && v <= 4096)
         setItemSizeIcon(v);
-    if (e.queryIntValue("WFLAGS_TREEVIEWITEM_OPEN", v))
+    if (queryDescriptorInt(e, "WFLAGS_TREEVIEWITEM_OPEN", v))
         flags.setFlag(TREE_OPEN, v != 0);
     // The parent's id takes the prefix this item's id was read with.
     const std::string& parentId = e.getAttributeValue("TREE_PARENT");
@@ -673,6 +674,7 @@ void item::linkPendingSubMenu(const std::string& menuId)
 
 item* guiController::addItem(const std::string& id, GUI::window* win) { return create<item>(id, win); }
 item* guiController::addItem(GUI::window* win) { return addItem(getUniqueId(), win); }
-item* guiController::getItem(const std::string& id) { return static_cast<item*>(getWidgetOfClass(id, WC_ITEM)); }
+item* guiController::getItem(const std::string& id) { return getWidgetAs<item>(id, WC_ITEM); }
+const item* guiController::getItem(const std::string& id) const { return getWidgetAs<item>(id, WC_ITEM); }
 
 } // namespace VYR::GUI

@@ -2,6 +2,7 @@
 
 #include "engine/core/xmlElement.h"
 #include "engine/gui/canvas.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/widgetParts.h"
@@ -668,7 +669,7 @@ bool menu::openAttrib(const IO::XML::xmlElement& e)
 {
     widgetgroup::openAttrib(e);
     int v = 0;
-    notClosable = e.queryIntValue("NOTCLOSABLE", v) && v != 0;
+    notClosable = queryDescriptorInt(e, "NOTCLOSABLE", v) && v != 0;
     return true;
 }
 
@@ -683,6 +684,7 @@ bool menu::saveAttrib(IO::XML::xmlElement* e)
 
 menu* guiController::addMenu(const std::string& id, GUI::window* win) { return create<menu>(id, win); }
 menu* guiController::addMenu(GUI::window* win) { return addMenu(getUniqueId(), win); }
-menu* guiController::getMenu(const std::string& id) { return static_cast<menu*>(getWidgetOfClass(id, WC_MENU)); }
+menu* guiController::getMenu(const std::string& id) { return getWidgetAs<menu>(id, WC_MENU); }
+const menu* guiController::getMenu(const std::string& id) const { return getWidgetAs<menu>(id, WC_MENU); }
 
 } // namespace VYR::GUI

@@ -145,9 +145,10 @@ picturebox* guiController::addPicturebox(const std::string& id, GUI::window* win
     return create<picturebox>(id, win);
 }
 picturebox* guiController::addPicturebox(GUI::window* win) { return addPicturebox(getUniqueId(), win); }
-picturebox* guiController::getPicturebox(const std::string& id)
+picturebox* guiController::getPicturebox(const std::string& id) { return getWidgetAs<picturebox>(id, WC_PICTUREBOX); }
+const picturebox* guiController::getPicturebox(const std::string& id) const
 {
-    return static_cast<picturebox*>(getWidgetOfClass(id, WC_PICTUREBOX));
+    return getWidgetAs<picturebox>(id, WC_PICTUREBOX);
 }
 
 } // namespace VYR::GUI

@@ -248,7 +248,11 @@ progressbar* guiController::addProgressbar(const std::string& id, GUI::window* w
 progressbar* guiController::addProgressbar(GUI::window* win) { return addProgressbar(getUniqueId(), win); }
 progressbar* guiController::getProgressbar(const std::string& id)
 {
-    return static_cast<progressbar*>(getWidgetOfClass(id, WC_PROGRESSBAR));
+    return getWidgetAs<progressbar>(id, WC_PROGRESSBAR);
+}
+const progressbar* guiController::getProgressbar(const std::string& id) const
+{
+    return getWidgetAs<progressbar>(id, WC_PROGRESSBAR);
 }
 
 } // namespace VYR::GUI

@@ -384,7 +384,11 @@ richtextbox* guiController::addRichtextbox(const std::string& id, GUI::window* w
 richtextbox* guiController::addRichtextbox(GUI::window* win) { return addRichtextbox(getUniqueId(), win); }
 richtextbox* guiController::getRichtextbox(const std::string& id)
 {
-    return static_cast<richtextbox*>(getWidgetOfClass(id, WC_RICHTEXTBOX));
+    return getWidgetAs<richtextbox>(id, WC_RICHTEXTBOX);
+}
+const richtextbox* guiController::getRichtextbox(const std::string& id) const
+{
+    return getWidgetAs<richtextbox>(id, WC_RICHTEXTBOX);
 }
 
 } // namespace VYR::GUI

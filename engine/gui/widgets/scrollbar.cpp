@@ -319,9 +319,10 @@ void scrollbar::onKeyDown(const inputEvent* e) { arrowKeyAsWheel(this, orientati
 
 scrollbar* guiController::addScrollbar(const std::string& id, GUI::window* win) { return create<scrollbar>(id, win); }
 scrollbar* guiController::addScrollbar(GUI::window* win) { return addScrollbar(getUniqueId(), win); }
-scrollbar* guiController::getScrollbar(const std::string& id)
+scrollbar* guiController::getScrollbar(const std::string& id) { return getWidgetAs<scrollbar>(id, WC_SCROLLBAR); }
+const scrollbar* guiController::getScrollbar(const std::string& id) const
 {
-    return static_cast<scrollbar*>(getWidgetOfClass(id, WC_SCROLLBAR));
+    return getWidgetAs<scrollbar>(id, WC_SCROLLBAR);
 }
 
 } // namespace VYR::GUI

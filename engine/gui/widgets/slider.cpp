@@ -201,9 +201,7 @@ void slider::onKeyDown(const inputEvent* e) { arrowKeyAsWheel(this, orientation,
 
 slider* guiController::addSlider(const std::string& id, GUI::window* win) { return create<slider>(id, win); }
 slider* guiController::addSlider(GUI::window* win) { return addSlider(getUniqueId(), win); }
-slider* guiController::getSlider(const std::string& id)
-{
-    return static_cast<slider*>(getWidgetOfClass(id, WC_SLIDER));
-}
+slider* guiController::getSlider(const std::string& id) { return getWidgetAs<slider>(id, WC_SLIDER); }
+const slider* guiController::getSlider(const std::string& id) const { return getWidgetAs<slider>(id, WC_SLIDER); }
 
 } // namespace VYR::GUI

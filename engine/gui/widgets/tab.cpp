@@ -249,6 +249,7 @@ void tab::doRefresh()
 
 tab* guiController::addTab(const std::string& id, GUI::window* win) { return create<tab>(id, win); }
 tab* guiController::addTab(GUI::window* win) { return addTab(getUniqueId(), win); }
-tab* guiController::getTab(const std::string& id) { return static_cast<tab*>(getWidgetOfClass(id, WC_TAB)); }
+tab* guiController::getTab(const std::string& id) { return getWidgetAs<tab>(id, WC_TAB); }
+const tab* guiController::getTab(const std::string& id) const { return getWidgetAs<tab>(id, WC_TAB); }
 
 } // namespace VYR::GUI

@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/textedit.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/updateContext.h"
@@ -589,7 +590,7 @@ bool textedit::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("ACCEPT_ONLY_NUMBER", v))
+    if (queryDescriptorInt(e, "ACCEPT_ONLY_NUMBER", v))
         acceptOnlyNumber = v != 0;
     return true;
 }
@@ -605,9 +606,10 @@ bool textedit::saveAttrib(IO::XML::xmlElement* e)
 
 textedit* guiController::addTextedit(const std::string& id, GUI::window* win) { return create<textedit>(id, win); }
 textedit* guiController::addTextedit(GUI::window* win) { return addTextedit(getUniqueId(), win); }
-textedit* guiController::getTextedit(const std::string& id)
+textedit* guiController::getTextedit(const std::string& id) { return getWidgetAs<textedit>(id, WC_TEXTEDIT); }
+const textedit* guiController::getTextedit(const std::string& id) const
 {
-    return static_cast<textedit*>(getWidgetOfClass(id, WC_TEXTEDIT));
+    return getWidgetAs<textedit>(id, WC_TEXTEDIT);
 }
 
 } // namespace VYR::GUI

@@ -2,6 +2,7 @@
 
 #include "engine/core/xmlElement.h"
 #include "engine/gui/canvas.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/widgetParts.h"
@@ -326,17 +327,17 @@ bool toolbox::openAttrib(const IO::XML::xmlElement& e)
 {
     widget::openAttrib(e);
     int v = 0;
-    if (bodyGroup && e.queryIntValue("WIDGET_SPACE", v))
+    if (bodyGroup && queryDescriptorInt(e, "WIDGET_SPACE", v))
         bodyGroup->widgetSpace = static_cast<float>(v);
-    if (e.queryIntValue("AUTO_RESIZE_WIDGET", v))
+    if (queryDescriptorInt(e, "AUTO_RESIZE_WIDGET", v))
         setAutoResizeWidget(v != 0);
-    if (e.queryIntValue("ENABLED_SCROLLBAR", v))
+    if (queryDescriptorInt(e, "ENABLED_SCROLLBAR", v))
         setEnabledScrollbar(v != 0);
-    if (e.queryIntValue("FIXED", v))
+    if (queryDescriptorInt(e, "FIXED", v))
         setFixed(v != 0);
-    if (e.queryIntValue("BUTTON_CLOSE", v))
+    if (queryDescriptorInt(e, "BUTTON_CLOSE", v))
         showButtonClose(v != 0);
-    if (e.queryIntValue("BUTTON_MINIMIZED", v))
+    if (queryDescriptorInt(e, "BUTTON_MINIMIZED", v))
         showButtonMinimized(v != 0);
     return true;
 }
@@ -372,9 +373,7 @@ void toolbox::adoptWidget(widget* child)
 
 toolbox* guiController::addToolbox(const std::string& id, GUI::window* win) { return create<toolbox>(id, win); }
 toolbox* guiController::addToolbox(GUI::window* win) { return addToolbox(getUniqueId(), win); }
-toolbox* guiController::getToolbox(const std::string& id)
-{
-    return static_cast<toolbox*>(getWidgetOfClass(id, WC_TOOLBOX));
-}
+toolbox* guiController::getToolbox(const std::string& id) { return getWidgetAs<toolbox>(id, WC_TOOLBOX); }
+const toolbox* guiController::getToolbox(const std::string& id) const { return getWidgetAs<toolbox>(id, WC_TOOLBOX); }
 
 } // namespace VYR::GUI

@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/treeview.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/scrollbar.h"
 #include "engine/gui/widgets/textedit.h"
@@ -815,7 +816,7 @@ bool treeview::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("SELECTION_MODE", v) && v >= SINGLE && v <= MULTIPLE)
+    if (queryDescriptorInt(e, "SELECTION_MODE", v) && v >= SINGLE && v <= MULTIPLE)
         setSelectionMode(static_cast<SELECTION_MODE>(v));
     return true;
 }
@@ -856,9 +857,10 @@ void treeview::adoptWidget(widget* child)
 
 treeview* guiController::addTreeview(const std::string& id, GUI::window* win) { return create<treeview>(id, win); }
 treeview* guiController::addTreeview(GUI::window* win) { return addTreeview(getUniqueId(), win); }
-treeview* guiController::getTreeview(const std::string& id)
+treeview* guiController::getTreeview(const std::string& id) { return getWidgetAs<treeview>(id, WC_TREEVIEW); }
+const treeview* guiController::getTreeview(const std::string& id) const
 {
-    return static_cast<treeview*>(getWidgetOfClass(id, WC_TREEVIEW));
+    return getWidgetAs<treeview>(id, WC_TREEVIEW);
 }
 
 } // namespace VYR::GUI

@@ -185,9 +185,10 @@ bool videobox::saveAttrib(IO::XML::xmlElement* e) { return widget::saveAttrib(e)
 
 videobox* guiController::addVideobox(const std::string& id, GUI::window* win) { return create<videobox>(id, win); }
 videobox* guiController::addVideobox(GUI::window* win) { return addVideobox(getUniqueId(), win); }
-videobox* guiController::getVideobox(const std::string& id)
+videobox* guiController::getVideobox(const std::string& id) { return getWidgetAs<videobox>(id, WC_VIDEOBOX); }
+const videobox* guiController::getVideobox(const std::string& id) const
 {
-    return static_cast<videobox*>(getWidgetOfClass(id, WC_VIDEOBOX));
+    return getWidgetAs<videobox>(id, WC_VIDEOBOX);
 }
 
 } // namespace VYR::GUI

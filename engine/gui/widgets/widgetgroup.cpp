@@ -1,6 +1,7 @@
 #include "engine/gui/widgets/widgetgroup.h"
 
 #include "engine/core/xmlElement.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/item.h"
@@ -607,11 +608,11 @@ bool widgetgroup::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("WIDGET_SPACE", v))
+    if (queryDescriptorInt(e, "WIDGET_SPACE", v))
         widgetSpace = static_cast<float>(v);
-    if (e.queryIntValue("AUTO_RESIZE_WIDGET", v))
+    if (queryDescriptorInt(e, "AUTO_RESIZE_WIDGET", v))
         setAutoResizeWidget(v != 0);
-    if (e.queryIntValue("ENABLED_SCROLLBAR", v))
+    if (queryDescriptorInt(e, "ENABLED_SCROLLBAR", v))
         setEnabledScrollbar(v != 0);
     return true;
 }
@@ -635,7 +636,11 @@ widgetgroup* guiController::addWidgetgroup(const std::string& id, GUI::window* w
 widgetgroup* guiController::addWidgetgroup(GUI::window* win) { return addWidgetgroup(getUniqueId(), win); }
 widgetgroup* guiController::getWidgetgroup(const std::string& id)
 {
-    return static_cast<widgetgroup*>(getWidgetOfClass(id, WC_WIDGETGROUP));
+    return getWidgetAs<widgetgroup>(id, WC_WIDGETGROUP);
+}
+const widgetgroup* guiController::getWidgetgroup(const std::string& id) const
+{
+    return getWidgetAs<widgetgroup>(id, WC_WIDGETGROUP);
 }
 
 } // namespace VYR::GUI

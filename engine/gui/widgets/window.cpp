@@ -2,6 +2,7 @@
 
 #include "engine/core/xmlElement.h"
 #include "engine/gui/canvas.h"
+#include "engine/gui/descriptors/descriptorValues.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/button.h"
@@ -446,15 +447,15 @@ bool window::openAttrib(const IO::XML::xmlElement& e)
 {
     widget::openAttrib(e);
     int v = 0;
-    if (e.queryIntValue("BUTTON_CLOSE", v))
+    if (queryDescriptorInt(e, "BUTTON_CLOSE", v))
         showButtonClose(v != 0);
-    if (e.queryIntValue("BUTTON_RESTORE", v))
+    if (queryDescriptorInt(e, "BUTTON_RESTORE", v))
         showButtonRestore(v != 0);
-    if (e.queryIntValue("BUTTON_MINIMIZE", v))
+    if (queryDescriptorInt(e, "BUTTON_MINIMIZE", v))
         showButtonMinimized(v != 0);
-    if (e.queryIntValue("RESIZABLE", v))
+    if (queryDescriptorInt(e, "RESIZABLE", v))
         setResizable(v != 0);
-    if (e.queryIntValue("SHOW_ONLY_CLIENT_AREA", v))
+    if (queryDescriptorInt(e, "SHOW_ONLY_CLIENT_AREA", v))
         showOnlyClientArea(v != 0);
     return true;
 }
@@ -656,9 +657,10 @@ GUI::window* guiController::addWindow(const std::string& id, GUI::window* parent
 
 GUI::window* guiController::addWindow(GUI::window* parent) { return addWindow(std::string(getUniqueId()), parent); }
 
-GUI::window* guiController::getWindow(const std::string& id)
+GUI::window* guiController::getWindow(const std::string& id) { return getWidgetAs<GUI::window>(id, WC_WINDOW); }
+const GUI::window* guiController::getWindow(const std::string& id) const
 {
-    return static_cast<GUI::window*>(getWidgetOfClass(id, WC_WINDOW));
+    return getWidgetAs<GUI::window>(id, WC_WINDOW);
 }
 
 } // namespace VYR::GUI

@@ -40,6 +40,27 @@ TEST_F(checkboxTest, NewControlsShowTheirDefaultsAndCells)
     EXPECT_EQ(c->getCaptionLabel()->getTextHorizontalAlign(), font::ALIGN_RIGHT);
 }
 
+// Orientation 2 alone puts the indicator at the left; every other value
+// puts it at the right edge, with the caption right-aligned left of it.
+TEST_F(checkboxTest, OnlyOrientationTwoDrawsTheIndicatorAtTheLeft)
+{
+    checkbox* c = gui->addCheckbox("c", nullptr);
+    c->setPosition(10, 30); // 100 x 20
+    for (int o : {0, 1, 2, 3}) {
+        c->setOrientation(static_cast<WIDGET_ORIENTATION>(o));
+        c->invalidate();
+        gui->render();
+        const bool left = o == 2;
+        const float x0 = left ? 10 : 10 + 100 - 16; // the indicator's drawn edges
+        const gridGeometry& g = painter->grids.at(c->getIndicator()->getId());
+        EXPECT_FLOAT_EQ(g.positions[0], x0) << o;          // vertex 0: lower left
+        EXPECT_FLOAT_EQ(g.positions[3 * 2], x0 + 16) << o; // vertex 3: lower right
+        EXPECT_FLOAT_EQ(c->getCaptionLabel()->getPositionX(), left ? 21 : 0) << o;
+        EXPECT_FLOAT_EQ(c->getCaptionLabel()->getWidth(), 100 - 21) << o;
+        EXPECT_EQ(c->getCaptionLabel()->getTextHorizontalAlign(), left ? font::ALIGN_LEFT : font::ALIGN_RIGHT) << o;
+    }
+}
+
 TEST_F(checkboxTest, PressesToggleACheckBoxThroughItsFourCells)
 {
     checkbox* c = gui->addCheckbox("c", nullptr);
@@ -118,6 +139,48 @@ TEST_F(checkboxTest, NestedRadioButtonsFromADescriptorKeepTheLastChecked)
     queue(IN::MOUSE_LEFT_DOWN, gui->getRadiobutton("n0"));
     tick();
     EXPECT_FALSE(gui->getRadiobutton("n2")->checked.cV());
+}
+
+TEST_F(checkboxTest, TopLevelRadioButtonsFromADescriptorKeepTheLastCheckedAndMovesLeaveGroupsAlone)
+{
+    // Two top-level radio buttons, both checked in the descriptor, ids
+    // prefixed; read under a panel and on the desktop.
+    const auto twoChecked = [](const std::string& a, const std::string& b) {
+        return "<VYR_GUI_PROJECT><WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"" + a
+            + "\" WIDGET_CHECKED=\"1\" /><WIDGET WIDGET_CLASS=\"7\" WIDGET_ID=\"" + b
+            + "\" WIDGET_CHECKED=\"1\" /></VYR_GUI_PROJECT>";
+    };
+    panel* host = gui->addPanel("host", nullptr);
+    radiobutton* elsewhere = gui->addRadiobutton("elsewhere", nullptr);
+    elsewhere->connect(gui->addPanel("other", nullptr), true);
+    elsewhere->checked = true;
+    ASSERT_TRUE(gui->openFromString(twoChecked("a", "b"), host, "p_", true));
+    radiobutton* a = gui->getRadiobutton("p_a");
+    radiobutton* b = gui->getRadiobutton("p_b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->getParent(), host);
+    EXPECT_FALSE(a->checked.cV());
+    EXPECT_TRUE(b->checked.cV());
+    EXPECT_TRUE(elsewhere->checked.cV());
+
+    ASSERT_TRUE(gui->openFromString(twoChecked("c", "d"), nullptr, "", true));
+    radiobutton* c = gui->getRadiobutton("c");
+    radiobutton* d = gui->getRadiobutton("d");
+    ASSERT_TRUE(c && d);
+    EXPECT_EQ(d->getParent(), gui->getDesktop());
+    EXPECT_FALSE(c->checked.cV());
+    EXPECT_TRUE(d->checked.cV());
+    EXPECT_TRUE(b->checked.cV());
+
+    // Moving a checked button into another group checks and unchecks
+    // nothing there: only the checked field changes a group.
+    widget* other = elsewhere->getParent();
+    b->connect(other, true);
+    d->connect(other, true);
+    EXPECT_EQ(d->getParent(), other);
+    EXPECT_TRUE(elsewhere->checked.cV());
+    EXPECT_TRUE(b->checked.cV());
+    EXPECT_TRUE(d->checked.cV());
 }
 
 TEST_F(checkboxTest, CaptionAutosizeAddsTheIndicatorAndGap)

@@ -1,9 +1,28 @@
 #include "guiTestSupport.h"
 
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/buttongroup.h"
+#include "engine/gui/widgets/checkbox.h"
+#include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/menu.h"
+#include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/progressbar.h"
+#include "engine/gui/widgets/richtextbox.h"
+#include "engine/gui/widgets/scrollbar.h"
+#include "engine/gui/widgets/slider.h"
+#include "engine/gui/widgets/tab.h"
+#include "engine/gui/widgets/textedit.h"
+#include "engine/gui/widgets/toolbox.h"
+#include "engine/gui/widgets/treeview.h"
+#include "engine/gui/widgets/videobox.h"
+#include "engine/gui/widgets/widgetgroup.h"
+#include "engine/gui/widgets/window.h"
 #include "engine/system/dropFileEvent.h"
 #include "platform/thread/mutex.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace gui_testing {
@@ -104,6 +123,64 @@ TEST_F(guiControllerTest, FactoriesRefuseTakenAndEmptyIdsAndLookUpsTestTheExactC
     EXPECT_EQ(gui->add(24, "y", nullptr), nullptr);
     EXPECT_EQ(gui->add(-1, "y", nullptr), nullptr);
     EXPECT_NE(gui->add(WC_SEPARATOR, "sep", nullptr), nullptr);
+}
+
+// Every typed look-up, through a controller the caller may only read: the
+// object each factory returned for its own id, null for the id of a widget
+// of any other class (a button is a panel, but not for getPanel).
+TEST_F(guiControllerTest, ConstantLookUpsFindEachClassByItsExactCode)
+{
+    using lookUp = std::function<const void*(const guiController&, const std::string&)>;
+    struct row {
+        const char* id;
+        const void* made;
+        lookUp find;
+    };
+    const std::vector<row> rows{
+        {"b", gui->addButton("b", nullptr), [](auto& c, auto& id) { return c.getButton(id); }},
+        {"cb", gui->addCheckbox("cb", nullptr), [](auto& c, auto& id) { return c.getCheckbox(id); }},
+        {"l", gui->addLabel("l", nullptr), [](auto& c, auto& id) { return c.getLabel(id); }},
+        {"m", gui->addMenu("m", nullptr), [](auto& c, auto& id) { return c.getMenu(id); }},
+        {"p", gui->addPanel("p", nullptr), [](auto& c, auto& id) { return c.getPanel(id); }},
+        {"pb", gui->addPicturebox("pb", nullptr), [](auto& c, auto& id) { return c.getPicturebox(id); }},
+        {"pr", gui->addProgressbar("pr", nullptr), [](auto& c, auto& id) { return c.getProgressbar(id); }},
+        {"r", gui->addRadiobutton("r", nullptr), [](auto& c, auto& id) { return c.getRadiobutton(id); }},
+        {"sb", gui->addScrollbar("sb", nullptr), [](auto& c, auto& id) { return c.getScrollbar(id); }},
+        {"se", gui->addSeparator("se", nullptr), [](auto& c, auto& id) { return c.getSeparator(id); }},
+        {"sl", gui->addSlider("sl", nullptr), [](auto& c, auto& id) { return c.getSlider(id); }},
+        {"te", gui->addTextedit("te", nullptr), [](auto& c, auto& id) { return c.getTextedit(id); }},
+        {"co", gui->addCombobox("co", nullptr), [](auto& c, auto& id) { return c.getCombobox(id); }},
+        {"tb", gui->addToolbox("tb", nullptr), [](auto& c, auto& id) { return c.getToolbox(id); }},
+        {"w", gui->addWidget("w", nullptr), [](auto& c, auto& id) { return c.getWidget(id); }},
+        {"wg", gui->addWidgetgroup("wg", nullptr), [](auto& c, auto& id) { return c.getWidgetgroup(id); }},
+        {"wi", gui->addWindow("wi", nullptr), [](auto& c, auto& id) { return c.getWindow(id); }},
+        {"ca", gui->addCanvas("ca", nullptr), [](auto& c, auto& id) { return c.getCanvas(id); }},
+        {"rt", gui->addRichtextbox("rt", nullptr), [](auto& c, auto& id) { return c.getRichtextbox(id); }},
+        {"vb", gui->addVideobox("vb", nullptr), [](auto& c, auto& id) { return c.getVideobox(id); }},
+        {"tv", gui->addTreeview("tv", nullptr), [](auto& c, auto& id) { return c.getTreeview(id); }},
+        {"bg", gui->addButtongroup("bg", nullptr), [](auto& c, auto& id) { return c.getButtongroup(id); }},
+        {"it", gui->addItem("it", nullptr), [](auto& c, auto& id) { return c.getItem(id); }},
+        {"ta", gui->addTab("ta", nullptr), [](auto& c, auto& id) { return c.getTab(id); }},
+    };
+    const panel* lastMade = gui->addPanel("last", nullptr); // a panel makes no sub-widgets
+    const guiController& c = *gui;
+    for (const row& r : rows) {
+        ASSERT_NE(r.made, nullptr) << r.id;
+        EXPECT_EQ(r.find(c, r.id), r.made) << r.id;
+        EXPECT_EQ(r.find(c, "missing"), nullptr) << r.id;
+        if (std::string(r.id) == "w")
+            continue; // getWidget finds every class
+        for (const row& other : rows) {
+            if (&other != &r) {
+                EXPECT_EQ(r.find(c, other.id), nullptr) << r.id << " of " << other.id;
+            }
+        }
+    }
+    // The store in insertion order.
+    const int last = c.getWidgetsCount() - 1;
+    EXPECT_EQ(c.getWidget(last), static_cast<const widget*>(lastMade));
+    EXPECT_EQ(c.getWidget(last + 1), nullptr);
+    EXPECT_EQ(c.getWidget(-1), nullptr);
 }
 
 class failingWidget : public widget {

@@ -118,6 +118,74 @@ TEST_F(descriptorTest, ElementsThatCannotBeUsedAreSkippedWithTheirSubtree)
     EXPECT_FALSE(gui->openFromString("<VYR_GUI_PROJECT><WIDGET", nullptr, "", false));
 }
 
+// An element read over a widget that exists: a missing tooltip clears the
+// one it had, a missing enabled flag leaves the state it had.
+TEST_F(descriptorTest, AnElementReadOverAWidgetClearsItsTooltipUnlessItGivesOne)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    p->setToolTip("older");
+    p->enabled = false;
+    VYR::IO::XML::xmlElement e("WIDGET");
+    e.setAttribute("WIDGET_CLASS", 4);
+    e.setAttribute("WIDGET_ID", "p");
+    ASSERT_TRUE(p->openFromXML(e, ""));
+    EXPECT_EQ(p->getToolTip(), "");
+    EXPECT_FALSE(p->enabled.cV());
+    p->setToolTip("older");
+    e.setAttribute("WIDGET_TOOLTIP", "newer");
+    ASSERT_TRUE(p->openFromXML(e, ""));
+    EXPECT_EQ(p->getToolTip(), "newer");
+}
+
+// Integers are read from the front of the text as a stream extracts an int:
+// blanks before it and a sign are taken, whatever follows the digits is
+// ignored, and a text that does not start with a number (an empty one too)
+// or that overflows an int counts as missing. Hand-read values below.
+TEST_F(descriptorTest, IntegersAreReadFromTheFrontOfTheTextOrCountAsMissing)
+{
+    struct row {
+        const char* text;
+        int value; // -1: counts as missing
+    } rows[] = {{"4", 4}, {" 4", 4}, {"\t\n4 ", 4}, {"+4", 4}, {"4xyz", 4}, {"4.9", 4}, {"1e1", 1}, {"0x10", 0},
+        {"-0", 0}, {"007", 7}, {"", -1}, {"   ", -1}, {"x4", -1}, {"-", -1}, {"+ 4", -1}, {".5", -1},
+        {"2147483648", -1}, {"99999999999", -1}};
+    int n = 0;
+    for (const row& r : rows) {
+        const std::string id = "w" + std::to_string(n++);
+        const std::string klass = std::string("WIDGET_CLASS=\"") + r.text + "\"";
+        // At the top level, nested, and as the layout's offset and a flag
+        // of a widget that exists.
+        const std::string text = "<VYR_GUI_PROJECT><WIDGET " + klass + " WIDGET_ID=\"" + id
+            + "\" /><WIDGET WIDGET_CLASS=\"4\" WIDGET_ID=\"" + id + "host\"><WIDGET " + klass + " WIDGET_ID=\"" + id
+            + "in\" /></WIDGET></VYR_GUI_PROJECT>";
+        ASSERT_TRUE(gui->openFromString(text, nullptr, "", true)) << r.text;
+        for (const std::string& made : {id, id + "in"}) {
+            const widget* w = gui->getWidget(made);
+            if (r.value < 0) {
+                EXPECT_EQ(w, nullptr) << '"' << r.text << "\" " << made;
+            } else {
+                ASSERT_NE(w, nullptr) << '"' << r.text << "\" " << made;
+                EXPECT_EQ(w->getClass(), r.value) << '"' << r.text << "\" " << made;
+            }
+        }
+
+        panel* p = gui->getPanel(id + "host");
+        ASSERT_NE(p, nullptr);
+        p->enabled = true;
+        VYR::IO::XML::xmlElement e("WIDGET");
+        e.setAttribute("WIDGET_ENABLED", r.text);
+        VYR::IO::XML::xmlElement("LAYOUT").connect(&e, true)->setAttribute("HORIZONTAL_OFFSET", r.text);
+        p->getLayout().setHorizontalAlignment(layout::H_FREE, -5, false);
+        ASSERT_TRUE(p->openFromXML(e, ""));
+        layout::HORIZONTAL_ALIGNMENT mode{};
+        float offset = 0;
+        bool percent = false;
+        p->getLayout().getHorizontalAlignment(mode, offset, percent);
+        EXPECT_EQ(p->enabled.cV(), r.value != 0) << '"' << r.text << '"'; // missing: unchanged, true
+        EXPECT_FLOAT_EQ(offset, r.value < 0 ? -5.0f : static_cast<float>(r.value)) << '"' << r.text << '"';
+    }
+}
+
 TEST_F(descriptorTest, NestingAndSizeLimitsRefuseTheWholeDocument)
 {
     const std::string deep = "<VYR_GUI_PROJECT>" + nestedWidgets("d", 64) + "</VYR_GUI_PROJECT>";

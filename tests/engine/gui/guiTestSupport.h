@@ -34,6 +34,7 @@ public:
     void popState(int channel) override { log.push_back("pop " + std::to_string(channel)); }
     bool pushScissor(const clipRect& r) override
     {
+        pushed.push_back(r);
         clipRect top = r;
         if (!clips.empty()) {
             const clipRect& o = clips.back();
@@ -105,7 +106,10 @@ public:
     std::vector<std::string> log;
     std::map<std::string, gridGeometry> grids;
     std::vector<textCall> texts;
+    // The clip stack, each entry combined with the one below, and every
+    // rectangle pushed as it was given.
     std::vector<clipRect> clips;
+    std::vector<clipRect> pushed;
     bool acceptGrids = true;
 };
 

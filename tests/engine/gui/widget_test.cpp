@@ -109,6 +109,36 @@ TEST_F(widgetTest, PanelGridSkinCellsAndColours)
         EXPECT_EQ(shaded.colors[i * 4 + 1], i < 8 ? 50 : 150) << "vertex " << i;
 }
 
+// Children are clipped to the rectangle inside the margins, each margin
+// taken off its own side (margins are left, right, top, bottom; y grows
+// upwards), and a side that margins overrun is held at 0.
+TEST_F(widgetTest, ChildrenAreClippedInsideEachMarginOnItsOwnSide)
+{
+    struct row {
+        widget::point4f margin;
+        clipRect clip;
+    } rows[] = {
+        {{1, 2, 3, 7}, {10 + 1, 20 + 7, 100 - 3, 80 - 10}},
+        {{6, 0, 0, 9}, {10 + 6, 20 + 9, 100 - 6, 80 - 9}},
+        {{60, 50, 45, 40}, {10 + 60, 20 + 40, 0, 0}},
+    };
+    panel* p = gui->addPanel("p", nullptr);
+    p->setPosition(10, 20);
+    p->setSize(100, 80);
+    gui->addPanel("child", nullptr)->connect(p, true);
+    for (const row& r : rows) {
+        p->getMargin() = r.margin;
+        painter->pushed.clear();
+        gui->render();
+        ASSERT_FALSE(painter->pushed.empty());
+        const clipRect& c = painter->pushed.back(); // the panel's, inside the desktop's
+        EXPECT_FLOAT_EQ(c.x, r.clip.x) << r.margin.x;
+        EXPECT_FLOAT_EQ(c.y, r.clip.y) << r.margin.x;
+        EXPECT_FLOAT_EQ(c.width, r.clip.width) << r.margin.x;
+        EXPECT_FLOAT_EQ(c.height, r.clip.height) << r.margin.x;
+    }
+}
+
 TEST_F(widgetTest, GeometryThatWasNotAcceptedIsNeverDrawn)
 {
     painter->acceptGrids = false;
