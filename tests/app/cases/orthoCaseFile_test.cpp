@@ -7,6 +7,7 @@
 #include "engine/system/console.h"
 #include "tests/engine/editing/nodeRenderer.h"
 #include "tests/app/cases/caseFixtures.h"
+#include "tests/support/processIo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -292,20 +293,6 @@ TEST_F(orthoCaseTest, aCaseOverTheBoundIsRefusedFromWhatTheArchiveDeclares)
     }
 }
 
-// Bytes this process has handed to write calls so far: the files it wrote,
-// and the few console lines in between.
-std::uint64_t bytesWritten()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:")
-            return value;
-    ADD_FAILURE() << "no wchar in /proc/self/io";
-    return 0;
-}
-
 // Opens the archive in a worksheet holding the earlier case, with the
 // console lines the open wrote and how many bytes it wrote.
 struct hostileOpen {
@@ -316,9 +303,9 @@ struct hostileOpen {
     {
         const VYR::SYSTEM::consoleSink previous
             = VYR::SYSTEM::setConsoleSink([this](std::string_view line) { lines.emplace_back(line); });
-        const std::uint64_t before = bytesWritten();
+        const std::uint64_t before = processIo::bytesWritten();
         openOrthoCaseFile(fresh.sheet, archive, STATE_WORK);
-        written = bytesWritten() - before;
+        written = processIo::bytesWritten() - before;
         VYR::SYSTEM::setConsoleSink(previous);
     }
     bool said(const std::string& text) const
@@ -415,19 +402,6 @@ TEST_F(orthoCaseTest, meshEntriesOfBytesThatCostNothingAreRefusedBeforeAnythingI
     }
 }
 
-// Bytes this process has had from read calls so far.
-std::uint64_t bytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
-
 // Every look-up of an entry walked the archive's directory from its start,
 // six for each mesh: a case of 128 small meshes behind 65 407 other entries
 // gave no answer in ten minutes. The directory is read once: what an open
@@ -455,16 +429,16 @@ TEST_F(orthoCaseTest, aCaseBehindManyOtherEntriesReadsTheDirectoryOnce)
         const fs::path path = fresh.root / "case.ortho";
         writeBytes(path, zipFixture::build(entries));
         reading r{};
-        std::uint64_t before = bytesRead();
+        std::uint64_t before = processIo::bytesRead();
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
-        r.open = bytesRead() - before;
+        r.open = processIo::bytesRead() - before;
         EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_OPENED});
         EXPECT_EQ(fresh.sheet.modelSets.size(), 8u);
         EXPECT_EQ(fresh.sheet.getModelSet(7).mesh(1).fn(), 4u);
         // One walk of the whole directory: a name it does not hold.
-        before = bytesRead();
+        before = processIo::bytesRead();
         EXPECT_FALSE(VYR::IO::ioFile::findFromZipFile(path.string(), {"missing"}));
-        r.walk = bytesRead() - before;
+        r.walk = processIo::bytesRead() - before;
         return r;
     };
     const reading few = readFor(500), many = readFor(4500);

@@ -3,6 +3,7 @@
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
 #include "tests/engine/core/zipFixture.h"
+#include "tests/support/processIo.h"
 
 #include <gtest/gtest.h>
 
@@ -408,19 +409,6 @@ TEST_F(ioFileTest, archivesOfUpTo65536EntriesAreReadToTheLast)
     EXPECT_NE(console.lines[0].find("more than 65536 entries"), std::string::npos) << console.lines[0];
 }
 
-// Bytes this process has had from read calls so far.
-std::uint64_t bytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
-
 // An archive opened once reads its directory once: every look-up was a walk
 // of the directory from its start, and a case of 128 meshes behind 65 407
 // other entries took many minutes to open. Two hundred look-ups and twenty
@@ -438,12 +426,12 @@ TEST_F(ioFileTest, anArchiveOpenedOnceReadsItsDirectoryOnce)
     const std::string archive = (dir / "many.zip").string();
     spit(archive, zipFixture::build(entries));
 
-    std::uint64_t before = bytesRead();
+    std::uint64_t before = processIo::bytesRead();
     ASSERT_FALSE(ioFile::findFromZipFile(archive, {"missing"}));
-    const std::uint64_t oneWalk = bytesRead() - before;
+    const std::uint64_t oneWalk = processIo::bytesRead() - before;
     ASSERT_GT(oneWalk, 4000u * 46) << "every record read";
 
-    before = bytesRead();
+    before = processIo::bytesRead();
     {
         VYR::IO::zipArchive zip(archive);
         ASSERT_TRUE(zip.isOpen());
@@ -462,7 +450,7 @@ TEST_F(ioFileTest, anArchiveOpenedOnceReadsItsDirectoryOnce)
         EXPECT_TRUE(zip.contains({"d0", "D3999", "n19"}));
         EXPECT_FALSE(zip.contains({"d0", "missing"}));
     }
-    EXPECT_LT(bytesRead() - before, 3 * oneWalk);
+    EXPECT_LT(processIo::bytesRead() - before, 3 * oneWalk);
 }
 
 // Directory records that point at the same bytes let an archive of a few
