@@ -14,17 +14,23 @@ namespace {
 
 std::pair<unsigned, unsigned> ends(const MeshEdge& e) { return {e.v0()->id, e.v1()->id}; }
 
-} // namespace
-
-TEST(geodesicMesh, twoTrianglesGiveFiveSortedEdgesAndMarkEveryVertex)
+// The unit square (0,0), (1,0), (1,1), (0,1) as the triangles 0-1-2 and 0-2-3.
+void unitSquare(Mesh& m)
 {
     meshData d;
     for (int k = 0; k < 4; ++k)
         d.addVertex(k == 1 || k == 2, k >= 2);
     d.addTriangle(0, 1, 2);
     d.addTriangle(0, 2, 3);
-    Mesh m;
     m.initialize(d.coordinates, d.triangles);
+}
+
+} // namespace
+
+TEST(geodesicMesh, twoTrianglesGiveFiveSortedEdgesAndMarkEveryVertex)
+{
+    Mesh m;
+    unitSquare(m);
     ASSERT_TRUE(m.isValid());
     ASSERT_EQ(m.edges.size(), 5u);
     const std::pair<unsigned, unsigned> expected[5] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}};
@@ -53,13 +59,8 @@ TEST(geodesicMesh, twoTrianglesGiveFiveSortedEdgesAndMarkEveryVertex)
 // of an edge) the first candidate, the edge's vertex 0.
 TEST(geodesicMesh, stopConditionsTakeTheNearestCandidateAndTheFirstOnATie)
 {
-    meshData d;
-    for (int k = 0; k < 4; ++k)
-        d.addVertex(k == 1 || k == 2, k >= 2);
-    d.addTriangle(0, 1, 2);
-    d.addTriangle(0, 2, 3);
     Mesh m;
-    m.initialize(d.coordinates, d.triangles);
+    unitSquare(m);
     GeodesicAlgorithmExact algorithm(&m);
     std::vector<MeshPoint> stops
         = {MeshPoint(&m.edges[1], 0.5), MeshPoint(&m.edges[3], 0.75), MeshPoint(&m.vertices[3])};
