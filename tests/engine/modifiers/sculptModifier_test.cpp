@@ -284,6 +284,21 @@ TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
     EXPECT_EQ(heights(beside), strokeBeside);
 }
 
+// The valley z = |x| alone under a brush, with no reference or mirror mesh.
+struct valleyBrush {
+    editMeshNode valley;
+    sculptDescriptor d;
+    sculptModifier m;
+    valleyBrush()
+    {
+        grid(valley, N, 0, 1);
+        d.sculptNodes = {&valley};
+        d.referenceNodes = {nullptr};
+        d.mirrorNodes = {nullptr};
+        m.setSculptDescriptor(&d);
+    }
+};
+
 // In a valley z = |x| the vertices on the left slope have the slope's normal
 // (1, 0, 1) / sqrt 2, those on the right (-1, 0, 1) / sqrt 2. Brushed at the
 // bottom without falloff, each moves by the strength along its own normal
@@ -297,14 +312,9 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
         P left, right;
     } cases[] = {{0, {h, 0, h}, {-h, 0, h}}, {1, {0, 0, 0.01f}, {0, 0, 0.01f}}};
     for (const auto& c : cases) {
-        editMeshNode valley;
-        grid(valley, N, 0, 1);
-        sculptDescriptor d;
-        d.sculptNodes = {&valley};
-        d.referenceNodes = {nullptr};
-        d.mirrorNodes = {nullptr};
-        sculptModifier m;
-        m.setSculptDescriptor(&d);
+        valleyBrush v;
+        editMeshNode& valley = v.valley;
+        sculptModifier& m = v.m;
         m.brushRadius = 0.5f;
         m.brushStrength = 0.01f;
         m.brushFalloff = false;
@@ -325,14 +335,8 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
     // Without the area normal the arrow shows the normal of the hit face's
     // corner nearest to the hit: just beside the bottom line, on a face of
     // the left slope, that is the bottom vertex's, straight up.
-    editMeshNode valley;
-    grid(valley, N, 0, 1);
-    sculptDescriptor d;
-    d.sculptNodes = {&valley};
-    d.referenceNodes = {nullptr};
-    d.mirrorNodes = {nullptr};
-    sculptModifier m;
-    m.setSculptDescriptor(&d);
+    valleyBrush v;
+    sculptModifier& m = v.m;
     m.directionMode = 0;
     R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
     m.onMouseDragEnter(0, 0, r);
