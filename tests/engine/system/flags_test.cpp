@@ -97,3 +97,19 @@ TEST(flags, areFlagsSetAndSetFlagWithSwitch)
     wide.clearFlag(0x7FFFFFFF);
     EXPECT_FALSE(wide.areFlagsSet(-1));
 }
+
+TEST(flags, constructorConvertsLikeSetMask)
+{
+    // Cut to the low bits of a narrow mask, sign-extended for the 64-bit one.
+    EXPECT_EQ(flags<signed char>(0x1C3).getMask(), static_cast<signed char>(0xC3));
+    EXPECT_EQ(flags<short>(0x12345).getMask(), 0x2345);
+    EXPECT_EQ(flags<long long>(INT_MIN).getMask(), static_cast<long long>(INT_MIN));
+    EXPECT_EQ(flags<int>(0x50).getMask(), 0x50);
+    EXPECT_EQ(flags<int>().getMask(), 0);
+
+    flags<int> copy = flags<int>(0x50);
+    copy.setFlag(0x1);
+    flags<int> other(0x7);
+    other = copy;
+    EXPECT_EQ(other.getMask(), 0x51);
+}
