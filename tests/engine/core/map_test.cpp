@@ -302,3 +302,69 @@ TEST(Map, sideDimensions)
     m.set(2u, 2u, 0);
     EXPECT_EQ(m.getLevel(), 0);
 }
+
+TEST(Map, passesRepeatOnTheLatestValuesAndColoursBlurPerChannel)
+{
+    // 4 x 3, interior (1,1) and (2,1); the left border holds 80.
+    // Pass 1: (1,1) = 80/4 = 20, (2,1) = 20/4 = 5.
+    // Pass 2: (1,1) = (5 + 80)/4 = 21.25, (2,1) = 21.25/4 = 5.3125.
+    map<double> d(4, 3, 0.0);
+    d.setValue(0u, 1u, 80.0);
+    d.computeBlurring(2);
+    EXPECT_EQ(d.getValue(1, 1), 21.25);
+    EXPECT_EQ(d.getValue(2, 1), 5.3125);
+
+    // Each channel on its own: right, left, previous row, next row.
+    map<color> c(3, 3, color(0, 0, 0, 0));
+    c.setValue(2u, 1u, color(200, 0, 0, 40));
+    c.setValue(0u, 1u, color(0, 100, 0, 40));
+    c.setValue(1u, 0u, color(0, 0, 30, 40));
+    c.setValue(1u, 2u, color(3, 0, 0, 41));
+    c.computeBlurring(1);
+    EXPECT_TRUE(c.getValue(1, 1) == color(50, 25, 7, 40))
+        << int(c.getValue(1, 1).r) << ' ' << int(c.getValue(1, 1).g) << ' ' << int(c.getValue(1, 1).b) << ' '
+        << int(c.getValue(1, 1).a);
+}
+
+TEST(Map, pointsOrderByTheirStoredBytes)
+{
+    // Little-endian bytes of x: 1.0f is 00 00 80 3F, -1.0f 00 00 80 BF and
+    // 2.0f 00 00 00 40. Compared byte by byte, 2 < 1 < -1: the numeric
+    // order turned round.
+    map<point2<float>> m(3, 1, point2<float>(0, 0));
+    m.setValue(0u, point2<float>(1, 0));
+    m.setValue(1u, point2<float>(-1, 0));
+    m.setValue(2u, point2<float>(2, 0));
+    point2<float> lo, hi;
+    m.computeMinMax(lo, hi);
+    EXPECT_TRUE(lo == point2<float>(2, 0));
+    EXPECT_TRUE(hi == point2<float>(-1, 0));
+}
+
+TEST(Map, copiesKeepTheLevelAndOwnTheirElements)
+{
+    map<short> a;
+    ASSERT_TRUE(a.set(2, short(4)));
+    map<short> b(a);
+    map<short> c(2, 3, 0);
+    c = a;
+    a.setValue(0u, short(9));
+    for (const map<short>* m : {&b, &c}) {
+        EXPECT_EQ(m->getLevel(), 2);
+        EXPECT_EQ(m->getWidth(), 5u);
+        EXPECT_EQ(m->getHeight(), 5u);
+        EXPECT_EQ((*m)[0], 4);
+    }
+}
+
+TEST(Map, unsignedStretchTakesAReversedRangeModulo2To32)
+{
+    // d = 0 - 10 modulo 2^32 = 4294967286, 4294967296 as a float; the
+    // maximum maps to 10 + 2^32, which wraps back to 10 in 32 bits.
+    const unsigned int v[] = {0u, 1u};
+    map<unsigned int> m;
+    ASSERT_TRUE(m.set(v, 2, 2, 1));
+    m.stretch(10u, 0u);
+    EXPECT_EQ(m[0], 10u);
+    EXPECT_EQ(m[1], 10u);
+}
