@@ -55,12 +55,14 @@ TEST(delegate, oneArgumentPassesFirstOrBoundArgument)
     d->invoke();
     d->invoke(&slots[0], &slots[1], &slots[2]);
     d->invoke(&slots[1]);
-    EXPECT_EQ(t.received, (std::vector<int*>{&slots[3], &slots[0], &slots[1]}));
+    d->invoke(&slots[2], &slots[0]);
+    d->invoke(&slots[1], &slots[2], &slots[3], &slots[0]);
+    EXPECT_EQ(t.received, (std::vector<int*>{&slots[3], &slots[0], &slots[1], &slots[2], &slots[1]}));
 
     d->reset();
     d->invoke(&slots[0]);
     d->invoke();
-    EXPECT_EQ(t.received.size(), 3u);
+    EXPECT_EQ(t.received.size(), 5u);
     EXPECT_TRUE(static_cast<delegate1&>(*d).equals1(delegate1()));
 }
 
