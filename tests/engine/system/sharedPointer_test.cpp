@@ -68,6 +68,33 @@ TEST(sharedPointer, assignments)
     EXPECT_TRUE(b.isEmpty());
 }
 
+TEST(sharedPointer, assigningAnotherObjectReleasesTheOldOne)
+{
+    int first = 0, second = 0, third = 0;
+    sharedPointer<counted> a(new counted(first));
+    sharedPointer<counted> b(a);
+    sharedPointer<counted> c(new counted(second));
+
+    a = c; // the first object keeps its other holder
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(b.useCount(), 1);
+    EXPECT_EQ(c.useCount(), 2);
+    EXPECT_TRUE(a == c);
+
+    b = c; // its last holder moves on
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(c.useCount(), 3);
+
+    c = new counted(third); // a raw object: a new block, the shared one drops a holder
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(c.useCount(), 1);
+    EXPECT_EQ(a.useCount(), 2);
+    EXPECT_FALSE(a == c);
+    a.release();
+    b.release();
+    EXPECT_EQ(second, 0);
+}
+
 TEST(sharedPointer, releaseAndAttach)
 {
     int alive = 0;
