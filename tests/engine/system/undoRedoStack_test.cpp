@@ -210,3 +210,49 @@ TEST(UndoRedoStack, recordsCountTheirTypesOwnSize)
     EXPECT_EQ(undoRedoRecordBase().getNumBytes(), 0u);
     EXPECT_EQ(big.getRecordPointer(), &big.getRecord());
 }
+
+namespace {
+
+// Separate undo and redo handlers, so a record that runs the wrong one shows.
+struct twoWayOwner {
+    std::vector<std::string> calls;
+    void onUndo(int* v) { calls.push_back("undo " + std::to_string(*v)); }
+    void onRedo(int* v) { calls.push_back("redo " + std::to_string(*v)); }
+    undoRedoRecord<int>* record(int v)
+    {
+        return new undoRedoRecord<int>(v, sharedPointer<delegate>(delegate1::fromMethod<&twoWayOwner::onUndo>(this)),
+            sharedPointer<delegate>(delegate1::fromMethod<&twoWayOwner::onRedo>(this)));
+    }
+};
+
+} // namespace
+
+TEST(UndoRedoStack, undoRunsTheUndoDelegateAndRedoTheRedoDelegate)
+{
+    captureConsole quiet;
+    twoWayOwner o;
+    undoRedoStack s;
+    for (int v : {1, 2, 3})
+        s.push(o.record(v));
+    s.undo();
+    s.undo();
+    s.redo();
+    s.redo();
+    EXPECT_EQ(o.calls, (std::vector<std::string>{"undo 2", "undo 1", "redo 2", "redo 3"}));
+}
+
+TEST(UndoRedoStack, limitIsReadThroughALinkedMaster)
+{
+    captureConsole console;
+    field<unsigned int> limit(128u);
+    undoRedoStack s;
+    s.maxSize.connect(&limit, true);
+    for (int i = 0; i < 3; ++i)
+        s.push(new undoRedoRecord<transform>());
+    EXPECT_EQ(s.undoStack.size(), 2u);
+    EXPECT_EQ(s.getCurrSize(), 128u);
+    limit = 3u << 20;
+    s.push(new undoRedoRecord<transform>());
+    EXPECT_EQ(s.undoStack.size(), 3u);
+    EXPECT_EQ(console.lines.back(), "undoRedoStack::push undoStack.size() 3  -currSizeInMB 0 -MaxSizeInMB 3\n");
+}
