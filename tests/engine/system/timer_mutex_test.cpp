@@ -101,3 +101,26 @@ TEST(Mutex, createClosesTheHeldMutexFirst)
     }).join();
     EXPECT_EQ(other.load(), 0u);
 }
+
+TEST(Mutex, waitPassesTheAbandonedResultOnAndCreateByNameJoinsTheName)
+{
+    // An owner that ends holding the mutex: the next wait acquires it with
+    // 0x80, and the mutex is then held as after any wait.
+    mutex m(true);
+    std::thread([&] { m.wait(0); }).join();
+    EXPECT_EQ(m.wait(0), 0x80u);
+    EXPECT_EQ(m.wait(0), 0u);
+    EXPECT_TRUE(m.release());
+    EXPECT_TRUE(m.release());
+    EXPECT_FALSE(m.release());
+
+    // create(name) drops the unnamed mutex and opens the named one.
+    mutex named("plenvue-test-join");
+    ASSERT_TRUE(m.create(std::string("plenvue-test-join")));
+    EXPECT_EQ(m.getName(), "plenvue-test-join");
+    ASSERT_EQ(named.wait(0), 0u);
+    std::atomic<uint32_t> other{0};
+    std::thread([&] { other = m.wait(0); }).join();
+    EXPECT_EQ(other.load(), 0x102u);
+    EXPECT_TRUE(named.release());
+}
