@@ -19,6 +19,13 @@ struct changeCounter {
     void onChange() { ++changes; }
 };
 
+// Keeps the value the callback holds each time its change delegate runs.
+struct valueWatcher {
+    callBack* source = nullptr;
+    std::vector<float> seen;
+    void onChange() { seen.push_back(source->value.cV()); }
+};
+
 struct fakeBar : progressLoopTarget {
     std::vector<unsigned long> starts;
     std::vector<float> stops;
@@ -157,4 +164,18 @@ TEST(CallBack, loopModeForwardsOnlyToATarget)
     c.stopLoopValue(100);
     EXPECT_EQ(bar.starts, (std::vector<unsigned long>{40}));
     EXPECT_EQ(bar.stops, (std::vector<float>{100}));
+}
+
+TEST(CallBack, theChangeDelegateSeesTheNewValueAndSumsStayInTheRange)
+{
+    // Starting below its minimum, an increment lifts the value to the
+    // minimum; one past the maximum stops there.
+    callBack c(callBack::CALLBACK_ACCESS_DIRECT, 2, 10, 20);
+    valueWatcher w;
+    w.source = &c;
+    c.setOnChange(sharedPointer<delegate>(delegate::fromMethod<&valueWatcher::onChange>(&w)));
+    EXPECT_TRUE(c.incrementOf(10)); // 2 + 1 = 3, below 10
+    EXPECT_TRUE(c.setValue(30));    // 10 + 10 * 0.3 = 13
+    EXPECT_TRUE(c.incrementOf(90)); // 13 + 9 = 22, above 20
+    EXPECT_EQ(w.seen, (std::vector<float>{10, 13, 20}));
 }
