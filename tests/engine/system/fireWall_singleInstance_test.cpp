@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -119,6 +120,114 @@ TEST_F(FireWall, portsAndTheEnabledFlag)
     backend.ports[{8080, 6}].enabled = false;
     EXPECT_EQ(fw.removePort(8080, fireWall::NET_FW_IP_PROTOCOL_TCP), 0);
     EXPECT_EQ(backend.ports.size(), 1u); // listed but disabled: stays
+}
+
+namespace {
+
+// The memory policy with one named step made to fail.
+struct oneFailingStep : plat::firewall::MemoryBackend {
+    std::string failing;
+    bool ok(const char* step) const { return failing != step; }
+    bool createManager() override { return ok("createManager"); }
+    bool readCurrentProfile() override { return ok("readCurrentProfile"); }
+    bool getEnabled(bool& on) override { return ok("getEnabled") && MemoryBackend::getEnabled(on); }
+    bool setEnabled(bool on) override { return ok("setEnabled") && MemoryBackend::setEnabled(on); }
+    bool readApplications() override { return ok("readApplications"); }
+    bool applicationEnabled(const std::string& image, bool& enabled) override
+    {
+        return ok("applicationEnabled") && MemoryBackend::applicationEnabled(image, enabled);
+    }
+    bool setApplicationImage(const std::string& image) override
+    {
+        return ok("setApplicationImage") && MemoryBackend::setApplicationImage(image);
+    }
+    bool setApplicationName(const std::string& name) override
+    {
+        return ok("setApplicationName") && MemoryBackend::setApplicationName(name);
+    }
+    bool addApplication() override { return ok("addApplication") && MemoryBackend::addApplication(); }
+    bool removeApplication(const std::string& image) override
+    {
+        return ok("removeApplication") && MemoryBackend::removeApplication(image);
+    }
+    bool readPorts() override { return ok("readPorts"); }
+    bool portEnabled(long port, int protocol, bool& enabled) override
+    {
+        return ok("portEnabled") && MemoryBackend::portEnabled(port, protocol, enabled);
+    }
+    bool createPort() override { return ok("createPort") && MemoryBackend::createPort(); }
+    bool setPortNumber(long port) override { return ok("setPortNumber") && MemoryBackend::setPortNumber(port); }
+    bool setPortProtocol(int protocol) override
+    {
+        return ok("setPortProtocol") && MemoryBackend::setPortProtocol(protocol);
+    }
+    bool setPortName(const std::string& name) override { return ok("setPortName") && MemoryBackend::setPortName(name); }
+    bool addPort() override { return ok("addPort") && MemoryBackend::addPort(); }
+    bool removePort(long port, int protocol) override
+    {
+        return ok("removePort") && MemoryBackend::removePort(port, protocol);
+    }
+};
+
+} // namespace
+
+TEST(FireWallSteps, eachFailedStepReturnsItsOwnCode)
+{
+    using fw = fireWall;
+    const auto tcp = fw::NET_FW_IP_PROTOCOL_TCP;
+    bool out = true;
+    struct row {
+        const char* step;
+        bool initialised; // initialize before the step is made to fail
+        std::function<int(fw&)> call;
+        int code;
+        bool query = false;
+    };
+    const row rows[] = {
+        {"createManager", false, [](fw& f) { return f.initialize(); }, 2},
+        {"readCurrentProfile", false, [](fw& f) { return f.initialize(); }, 4},
+        {"getEnabled", true, [&](fw& f) { return f.isWindowsFirewallOn(out); }, 5, true},
+        {"getEnabled", true, [](fw& f) { return f.turnOnWindowsFirewall(); }, 5},
+        {"setEnabled", true, [](fw& f) { return f.turnOffWindowsFirewall(); }, 6},
+        {"readApplications", true, [&](fw& f) { return f.isAppEnabled("/listed", out); }, 8, true},
+        {"readApplications", true, [](fw& f) { return f.addApplication("/new", "New"); }, 8},
+        {"applicationEnabled", true, [&](fw& f) { return f.isAppEnabled("/listed", out); }, 9, true},
+        {"setApplicationImage", true, [](fw& f) { return f.addApplication("/new", "New"); }, 12},
+        {"setApplicationName", true, [](fw& f) { return f.addApplication("/new", "New"); }, 13},
+        {"addApplication", true, [](fw& f) { return f.addApplication("/new", "New"); }, 14},
+        {"removeApplication", true, [](fw& f) { return f.removeApplication("/listed"); }, 15},
+        {"readPorts", true, [&](fw& f) { return f.isPortEnabled(443, tcp, out); }, 16, true},
+        {"readPorts", true, [](fw& f) { return f.removePort(443, tcp); }, 16},
+        {"portEnabled", true, [&](fw& f) { return f.isPortEnabled(443, tcp, out); }, 17, true},
+        {"createPort", true, [](fw& f) { return f.addPort(8080, tcp, "web"); }, 19},
+        {"setPortNumber", true, [](fw& f) { return f.addPort(8080, tcp, "web"); }, 20},
+        {"setPortProtocol", true, [](fw& f) { return f.addPort(8080, tcp, "web"); }, 21},
+        {"setPortName", true, [](fw& f) { return f.addPort(8080, tcp, "web"); }, 13},
+        {"addPort", true, [](fw& f) { return f.addPort(8080, tcp, "web"); }, 14},
+        {"removePort", true, [](fw& f) { return f.removePort(443, tcp); }, 15},
+    };
+    for (const row& r : rows) {
+        oneFailingStep backend;
+        backend.applications["/listed"] = {"Listed", true};
+        backend.ports[{443, 6}] = {"https", true};
+        plat::firewall::Backend* previous = plat::firewall::setBackend(&backend);
+        {
+            fireWall f;
+            if (r.initialised) {
+                ASSERT_EQ(f.initialize(), 0) << r.step;
+            }
+            backend.failing = r.step;
+            out = true;
+            EXPECT_EQ(r.call(f), r.code) << r.step;
+            EXPECT_TRUE(!out || !r.query) << r.step; // a query's output stays false on failure
+            EXPECT_EQ(f.isInitialized(), r.initialised) << r.step;
+        }
+        // Nothing was added or taken away.
+        EXPECT_EQ(backend.applications.size(), 1u) << r.step;
+        EXPECT_EQ(backend.ports.size(), 1u) << r.step;
+        EXPECT_TRUE(backend.enabled) << r.step;
+        plat::firewall::setBackend(previous);
+    }
 }
 
 TEST(FireWallMemoryPolicy, startUpRegistrationOpensNothingOnTheSystem)
