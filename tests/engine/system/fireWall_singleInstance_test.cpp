@@ -257,7 +257,8 @@ TEST(LimitSingleInstance, secondHolderOfANameSeesAnotherInstance)
     third.setOn("plenvue-single");                  // second still holds it
     EXPECT_TRUE(third.isAnotherInstanceRunning());
     second.setOff();
-    third.setOn("plenvue-single"); // drops its own first: now alone
+    EXPECT_TRUE(second.isAnotherInstanceRunning()); // its last error stays after switching off
+    third.setOn("plenvue-single");                  // drops its own first: now alone
     EXPECT_FALSE(third.isAnotherInstanceRunning());
     VYR::SYSTEM::memoryManagement::freeMem(nullptr);
 }
