@@ -70,6 +70,20 @@ TEST(WinBaseHelpers, pathPiecesInBothForms)
     EXPECT_EQ(h.getFileNameExtension("/a/b.stl"), "b.stl");
     EXPECT_EQ(h.getPath("/a/b.stl"), "/a/");
     EXPECT_EQ(h.getDrive("/a/b.stl"), "");
+    EXPECT_EQ(h.getExtension("C:\\a.b\\c"), ""); // a dot in a folder name is no extension
+    EXPECT_EQ(h.getFileName("/a.b/c"), "c");
+
+    // Each getter keeps its own result: one call leaves the others' results.
+    const std::string& extension = h.getExtension("D:\\m\\lower.ply");
+    const std::string& nameExtension = h.getFileNameExtension("D:\\m\\lower.ply");
+    const std::string& name = h.getFileName("D:\\n\\upper.stl");
+    const std::string& folder = h.getPath("D:\\p\\q.obj");
+    const std::string& drive = h.getDrive("E:\\r.txt");
+    EXPECT_EQ(extension, ".ply");
+    EXPECT_EQ(nameExtension, "lower.ply");
+    EXPECT_EQ(name, "upper");
+    EXPECT_EQ(folder, "\\p\\");
+    EXPECT_EQ(drive, "E:");
     std::string out;
     winBaseHelpers::getExtension("/cases/u.STL", out);
     EXPECT_EQ(out, ".STL");
