@@ -103,6 +103,29 @@ TEST(TcpClient, talksToALoopbackPeer)
     EXPECT_FALSE(c.connectionActive());
 }
 
+TEST(TcpClient, eachFlushSendsOnlyWhatWasPutSinceTheLastOne)
+{
+    listener server;
+    std::string received;
+    std::thread peer([&] {
+        const int s = server.accept();
+        char c;
+        while (::recv(s, &c, 1, 0) == 1)
+            received += c;
+        ::close(s);
+    });
+    tcpClient c;
+    ASSERT_TRUE(c.connect(127, 0, 0, 1, server.port));
+    EXPECT_TRUE(c.put("ab"));
+    EXPECT_TRUE(c.flush());
+    EXPECT_TRUE(c.put('c'));
+    EXPECT_TRUE(c.flush());
+    EXPECT_TRUE(c.flush()); // nothing new
+    EXPECT_TRUE(c.disconnect());
+    peer.join();
+    EXPECT_EQ(received, "abc");
+}
+
 TEST(TcpClient, refusedConnectionAndSetPortClose)
 {
     int closedPort;
