@@ -91,7 +91,10 @@ TEST(baseBorderJoin, carriedPointsKeepTheirFractionAndDistanceOnTheRebuiltFace)
     editMeshNode before, after;
     buildUpper(before);
     virtualBaseComputation c;
-    c.upParameters.backWidth = 120; // the back corners move out
+    // The back corners move out and the rear sides lengthen: face 2's ring
+    // edge both moves and grows.
+    c.upParameters.backWidth = 120;
+    c.upParameters.rearSideDepth = 40;
     upBaseDescriptor d;
     fillUpperDescriptor(c, d);
     buildUpperBaseSolid(c, d, &after);
@@ -169,6 +172,25 @@ TEST(baseBorderJoin, joinRunsTheOpenEndThroughTheBorderAndClosesTheBack)
     joinBaseToBorder(untouched, {}, {}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
     EXPECT_EQ(untouched.vn(), 14u);
     EXPECT_EQ(untouched.fn(), 8u);
+}
+
+TEST(baseBorderJoin, cornerFollowsTheBorderPointsNearestIt)
+{
+    // Two points on each of faces 0 and 1, a tenth and nine tenths along
+    // their edges; the corner they share (ring vertex 8, under (25, 80)) goes
+    // to where the line between the two nearest points, B (z 0) and C (z 6),
+    // crosses it: about 2.5 up (the far points A and D stand at -6).
+    editMeshNode node;
+    buildUpper(node);
+    const std::vector<point3f> border = {{2.5f, 110, -6}, {22.5f, 250.0f / 3, 0}, {28, 75, 6}, {52, 35, -6}};
+    std::vector<point3f> loopPoints;
+    std::vector<std::uint32_t> loopFaces, loopVertices;
+    std::vector<std::int32_t> vertexOfPoint;
+    joinBaseToBorder(node, border, {0, 0, 1, 1}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
+    const point3f corner = node.getEditMesh()->getVertexPosition(8);
+    EXPECT_NEAR(corner.x, 25.0f, 1e-3f);
+    EXPECT_NEAR(corner.y, 80.0f, 1e-3f);
+    EXPECT_NEAR(corner.z, 2.5f, 0.05f);
 }
 
 TEST(baseBorderJoin, flatteningPutsTheOpenRingAtOneHeight)
