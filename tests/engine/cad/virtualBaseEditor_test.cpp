@@ -3,6 +3,9 @@
 #include "engine/cad/virtualBaseComputation.h"
 #include "engine/system/undoRedoRecord.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace VYR::ORTHOENGINE;
 using ray = VYR::MATH::ray3<float>;
 
@@ -147,6 +150,33 @@ TEST(virtualBaseEditor, rebuildsKeepTheBorderPointCounts)
     }
 }
 
+TEST(virtualBaseEditor, flatBorderLiesThirteenFromTheOcclusalPlaneOnEachBase)
+{
+    // With a flat border a rebuild puts each border on its base's open ring,
+    // flattened 13 from the occlusal plane towards that base: the seven
+    // pointed corners above, the fourteen rounded ones below, all marked to
+    // move up and down only.
+    editorFixture f;
+    f.editor.flatBorder = true;
+    f.editor.baseDistance = 60;
+    const point3f corners[7]
+        = {{0, 340.0f / 3, 0}, {25, 80, 0}, {55, 30, 0}, {50, 0, 0}, {-50, 0, 0}, {-55, 30, 0}, {-25, 80, 0}};
+    ASSERT_EQ(f.upBorder.controlPoints.size(), 7u);
+    for (const auto& cp : f.upBorder.controlPoints) {
+        EXPECT_NEAR(cp.position.z, 13.0f, 1e-4f);
+        float nearest = 1e9f;
+        for (const point3f& c : corners)
+            nearest = std::min(nearest, std::hypot(cp.position.x - c.x, cp.position.y - c.y));
+        EXPECT_LT(nearest, 1e-3f) << cp.position.x << ' ' << cp.position.y;
+    }
+    EXPECT_EQ(f.upBorder.meshes.at(0), &f.editor.upJoinedMesh);
+    ASSERT_EQ(f.downBorder.controlPoints.size(), 14u);
+    for (const auto& cp : f.downBorder.controlPoints)
+        EXPECT_NEAR(cp.position.z, -13.0f, 1e-4f);
+    EXPECT_EQ(f.editor.upBorderFlags, std::vector<std::uint32_t>(7, 1u));
+    EXPECT_EQ(f.editor.downBorderFlags, std::vector<std::uint32_t>(14, 1u));
+}
+
 TEST(virtualBaseEditor, outlineDragThatBreaksTheLimitsRestoresEverything)
 {
     editorFixture f;
@@ -198,6 +228,39 @@ TEST(virtualBaseEditor, upperOutlineMustAlsoHoldTheLowerArchPoints)
     f.dragOutlinePoint(*f.editor.upShapeModifier, 1, {25, 85, 20});
     EXPECT_EQ(f.editor.upParameters.midSideDepth.cV(), 50);
     EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), 50);
+}
+
+TEST(virtualBaseEditor, outlineDragMustAlsoFitTheOtherArchWithItsOwnAngles)
+{
+    // The middle edge's front end dragged 5 forward (middle sides 50 to 55,
+    // back width 106) on either arch. A lower-arch point at (35, 60) lies
+    // inside that outline at the usual side angles (its edge passes x 40 at
+    // y 60); the other arch, carrying the same values at a middle side angle
+    // of 50 degrees, passes x 32.8 there and leaves the point out, so the drag
+    // is refused.
+    struct angleCase {
+        bool up;
+        float otherMidSideAngle;
+        bool accepted;
+    };
+    const angleCase cases[] = {
+        {true, 59.0362f, true},
+        {true, 50.0f, false},
+        {false, 59.0362f, true},
+        {false, 50.0f, false},
+    };
+    for (const angleCase& k : cases) {
+        editorFixture f;
+        f.editor.downCheckPoints = {{35, 60, 0}};
+        (k.up ? static_cast<baseDescriptor&>(f.editor.downDescriptor) : f.editor.upDescriptor).midSideAngle
+            = k.otherMidSideAngle;
+        f.dragOutlinePoint(
+            k.up ? *f.editor.upShapeModifier : *f.editor.downShapeModifier, 1, {25, 85, k.up ? 20.0f : -20.0f});
+        const std::string at = std::string(k.up ? "up" : "down") + " " + std::to_string(k.otherMidSideAngle);
+        const float expected = k.accepted ? 55.0f : 50.0f;
+        EXPECT_NEAR(f.editor.upParameters.midSideDepth.cV(), expected, 1e-3f) << at;
+        EXPECT_NEAR(f.editor.downParameters.midSideDepth.cV(), expected, 1e-3f) << at;
+    }
 }
 
 TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
