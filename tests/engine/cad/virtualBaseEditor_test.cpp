@@ -204,6 +204,13 @@ TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
         EXPECT_EQ(f.editor.downParameters.backWidth.cV(), f.editor.upParameters.backWidth.cV());
         EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), link ? 55.0f : 50.0f);
         EXPECT_NE(f.positions(f.upTarget), before);
+        // The lower outline's handles follow: its right middle edge now runs
+        // from the rear joint (58, 30) at the side angle (rise 5 : 3), to
+        // (25, 85) when its middle sides became 55, to (28, 80) when they
+        // stayed at 50.
+        const point3f lowerFront = f.editor.downShapeModifier->outlinePolyline.controlPoints.at(1).position;
+        EXPECT_NEAR(lowerFront.x, link ? 25.0f : 28.0f, 1e-2f) << link;
+        EXPECT_NEAR(lowerFront.y, link ? 85.0f : 80.0f, 1e-2f) << link;
 
         // Slid back along its own edge by a tenth: the middle sides alone
         // shorten, from 50 to 45, and still carry over when linked.
