@@ -193,6 +193,48 @@ TEST(baseBorderJoin, cornerFollowsTheBorderPointsNearestIt)
     EXPECT_NEAR(corner.z, 2.5f, 0.05f);
 }
 
+TEST(baseBorderJoin, eachArchJoinsItsBaseWithTheMarginToItsOwnBackPlane)
+{
+    // One border point in the middle of each base's back wall, far beyond
+    // the margin: the lower base at distance 120 (back plane -60) takes
+    // z 100 down to 47; the upper one at 40 (back plane 20) takes -100 up to
+    // -7. The back wall is face 3 of the pointed base and face 10 of the
+    // rounded one (after its eight arc samples and corners 1 and 2).
+    for (bool up : {true, false}) {
+        virtualBaseComputation c;
+        c.baseDistance.V() = up ? 40.0f : 120.0f;
+        editMeshNode node;
+        if (up) {
+            upBaseDescriptor d;
+            fillUpperDescriptor(c, d);
+            buildUpperBaseSolid(c, d, &node);
+        } else {
+            downBaseDescriptor d;
+            fillLowerDescriptor(c, d);
+            buildLowerBaseSolid(c, d, &node);
+        }
+        std::vector<point3f> loopPoints;
+        std::vector<std::uint32_t> loopFaces, loopVertices;
+        std::vector<std::int32_t> vertexOfPoint;
+        const std::vector<point3f> border = {{0, 0, up ? -100.0f : 100.0f}};
+        const std::vector<std::uint32_t> faces = {up ? 3u : 10u};
+        if (up)
+            joinUpperBaseToBorder(node, border, faces, loopPoints, loopFaces, loopVertices, vertexOfPoint);
+        else
+            joinLowerBaseToBorder(node, border, faces, loopPoints, loopFaces, loopVertices, vertexOfPoint);
+        const editMesh& m = *node.getEditMesh();
+        ASSERT_EQ(vertexOfPoint.size(), 1u);
+        ASSERT_GE(vertexOfPoint[0], 0) << up;
+        const point3f v = m.getVertexPosition(static_cast<std::uint32_t>(vertexOfPoint[0]));
+        EXPECT_NEAR(v.x, 0.0f, 1e-4f) << up;
+        EXPECT_NEAR(v.y, 0.0f, 1e-4f) << up;
+        EXPECT_EQ(v.z, up ? -7.0f : 47.0f) << up;
+        const auto& back = m.face.back();
+        for (std::uint32_t k = 0; k < back.cornerCount; ++k)
+            EXPECT_EQ(m.getVertexPosition(m.fv[back.firstCorner + k].vertex).z, up ? 20.0f : -60.0f) << up;
+    }
+}
+
 TEST(baseBorderJoin, flatteningPutsTheOpenRingAtOneHeight)
 {
     editMeshNode node;
