@@ -314,6 +314,27 @@ TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
     EXPECT_NEAR(g.editor.upParameters.midSideDepth.cV(), 55, 1e-3f);
 }
 
+TEST(virtualBaseEditor, perArchShapeOperationsWorkOnTheirOwnArch)
+{
+    editorFixture f;
+    // Lower profile arrow 6 moved out to (60, 0), its index written without
+    // notification so that no trial runs: the lower back corner takes it,
+    // and nothing is carried to the upper arch.
+    auto& lower = *f.editor.downShapeModifier;
+    lower.profileHandles[6]->arrows.back()->origin = point3f(60, 0, -20);
+    lower.activeProfileHandle.V() = 6;
+    EXPECT_TRUE(f.editor.applyLowerProfileHandle());
+    EXPECT_NEAR(f.editor.downParameters.backWidth.cV(), 120, 1e-3f);
+    EXPECT_EQ(f.editor.upParameters.backWidth.cV(), 100);
+    EXPECT_EQ(lower.outlinePolyline.current(), 3u);
+
+    // The upper base refitted from a back width written directly.
+    f.editor.upParameters.backWidth.V() = 110;
+    f.editor.refitUpperBase(false);
+    EXPECT_NEAR(f.upTarget.getEditMesh()->getVertexPosition(3).x, 55, 1e-3f);
+    EXPECT_NEAR(f.upTarget.getEditMesh()->getVertexPosition(4).x, -55, 1e-3f);
+}
+
 TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
 {
     // Half the distance 40 less 13 leaves 7. A drag on either arch's border
