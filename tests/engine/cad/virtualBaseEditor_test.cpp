@@ -380,6 +380,66 @@ TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
     }
 }
 
+TEST(virtualBaseEditor, borderHeightDragMovesTheSolidRimsAndTheOtherHandles)
+{
+    // Plain prisms for solids (upper open rim 7..13 at z -180, lower 14..27
+    // at +180), one border point each, the arches linked, distance 40
+    // (limit 7).
+    editorFixture f;
+    {
+        virtualBaseComputation builder;
+        upBaseDescriptor up;
+        fillUpperDescriptor(builder, up);
+        buildUpperBaseSolid(builder, up, &f.upSolid);
+        downBaseDescriptor down;
+        fillLowerDescriptor(builder, down);
+        buildLowerBaseSolid(builder, down, &f.downSolid);
+    }
+    const auto upBefore = f.positions(f.upSolid), downBefore = f.positions(f.downSolid);
+    f.upBorder.controlPoints = {{{0, 5, 13}, 0u, 0u}};
+    f.downBorder.controlPoints = {{{0, 0, -13}, 0u, 0u}};
+    f.editor.upBorderModifier->set(&f.upBorder);
+    f.editor.downBorderModifier->set(&f.downBorder);
+    auto origins = [](const virtualBaseBorderModifier& m) {
+        std::vector<point3f> out;
+        for (const auto& h : m.borderHandles)
+            out.push_back(h->getOrigin());
+        return out;
+    };
+    const auto upHandles = origins(*f.editor.upBorderModifier), downHandles = origins(*f.editor.downBorderModifier);
+    auto& dragged = *f.editor.upBorderModifier->borderHandles[1];
+
+    // Too far (5 + 3 > 7): the handle goes back onto its corner, vertex 8 of
+    // the upper solid, and nothing else moves.
+    dragged.init(point3f(1, 2, 3), dragged.getDirection());
+    dragged.translationStep.V() = point3f(0, 3, 0);
+    f.editor.upBorderModifier->selectedHandle = 1;
+    EXPECT_EQ(dragged.getOrigin(), upBefore[8]);
+    EXPECT_EQ(f.positions(f.upSolid), upBefore);
+    EXPECT_EQ(f.upBorder.controlPoints[0].position, point3f(0, 5, 13));
+
+    // Up by 2: the upper rim rises by 2 in z and the lower one falls by 2,
+    // the cap rings stay; every other handle follows its side, the dragged
+    // one is left to its own drag.
+    dragged.init(upHandles[1], dragged.getDirection());
+    f.editor.upBorderModifier->selectedHandle = -1;
+    dragged.translationStep.V() = point3f(0, 2, 0);
+    f.editor.upBorderModifier->selectedHandle = 1;
+    const auto upAfter = f.positions(f.upSolid), downAfter = f.positions(f.downSolid);
+    for (std::size_t v = 0; v < upBefore.size(); ++v)
+        EXPECT_EQ(upAfter[v].z, upBefore[v].z + (v >= 7 ? 2.0f : 0.0f)) << v;
+    const std::size_t ring = downBefore.size() / 2;
+    for (std::size_t v = 0; v < downBefore.size(); ++v)
+        EXPECT_EQ(downAfter[v].z, downBefore[v].z - (v >= ring ? 2.0f : 0.0f)) << v;
+    EXPECT_EQ(f.upBorder.controlPoints[0].position, point3f(0, 7, 13));
+    EXPECT_EQ(f.downBorder.controlPoints[0].position, point3f(0, -2, -13));
+    const auto upMoved = origins(*f.editor.upBorderModifier), downMoved = origins(*f.editor.downBorderModifier);
+    for (std::size_t i = 0; i < upMoved.size(); ++i)
+        EXPECT_EQ(upMoved[i], i == 1 ? upHandles[1] : upHandles[i] + point3f(0, 2, 0)) << i;
+    for (std::size_t i = 0; i < downMoved.size(); ++i)
+        EXPECT_EQ(downMoved[i], downHandles[i] - point3f(0, 2, 0)) << i;
+}
+
 TEST(virtualBaseEditor, undoStateCountsItsFixedSize)
 {
     // The record counts the state itself, never what its vectors hold, and
