@@ -232,6 +232,20 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
     mesh.fitFlagArrays();
 }
 
+void joinUpperBaseToBorder(editMeshNode& node, const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& faces, std::vector<point3f>& loopPoints, std::vector<std::uint32_t>& loopFaces,
+    std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint)
+{
+    joinBaseToBorder(node, points, faces, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
+}
+
+void joinLowerBaseToBorder(editMeshNode& node, const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& faces, std::vector<point3f>& loopPoints, std::vector<std::uint32_t>& loopFaces,
+    std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint)
+{
+    joinBaseToBorder(node, points, faces, 0, 0, 1, loopPoints, loopFaces, "down", loopVertices, vertexOfPoint);
+}
+
 std::vector<borderLoopEntry> mergeBorderLoop(const std::vector<point3f>& points,
     const std::vector<std::uint32_t>& flags, const std::vector<std::uint32_t>& faces, float minStroke,
     std::uint32_t tracked, std::uint32_t& current)

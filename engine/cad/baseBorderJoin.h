@@ -53,6 +53,15 @@ void joinBaseToBorder(VYR::MESH::EDITING::editMeshNode& node, const std::vector<
     std::vector<std::uint32_t>& loopFaces, const std::string& tag, std::vector<std::uint32_t>& loopVertices,
     std::vector<std::int32_t>& vertexOfPoint);
 
+// joinBaseToBorder for the upper base (direction (0, 0, -1), tag "up") and
+// the lower one (direction (0, 0, 1), tag "down").
+void joinUpperBaseToBorder(VYR::MESH::EDITING::editMeshNode& node, const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& faces, std::vector<point3f>& loopPoints, std::vector<std::uint32_t>& loopFaces,
+    std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint);
+void joinLowerBaseToBorder(VYR::MESH::EDITING::editMeshNode& node, const std::vector<point3f>& points,
+    const std::vector<std::uint32_t>& faces, std::vector<point3f>& loopPoints, std::vector<std::uint32_t>& loopFaces,
+    std::vector<std::uint32_t>& loopVertices, std::vector<std::int32_t>& vertexOfPoint);
+
 // Entries of a border loop being loaded into a polyline.
 struct borderLoopEntry {
     point3f point;

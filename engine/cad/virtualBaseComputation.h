@@ -100,6 +100,16 @@ public:
     void rebuildDownSide(bool carry);
     bool applyOutlineHandle(bool up);
     bool applyProfileHandle(bool up);
+    // The same per arch, on the arch's own descriptor, parameters, border,
+    // target mesh and modifiers.
+    bool applyUpperOutlineHandle() { return applyOutlineHandle(true); }
+    bool applyLowerOutlineHandle() { return applyOutlineHandle(false); }
+    bool applyUpperProfileHandle() { return applyProfileHandle(true); }
+    bool applyLowerProfileHandle() { return applyProfileHandle(false); }
+    // Rebuilds the arch's base solid from its parameters and joins it to its
+    // border again (carry: the border points first follow their faces).
+    void refitUpperBase(bool carry) { refitBase(true, carry); }
+    void refitLowerBase(bool carry) { refitBase(false, carry); }
     void commit(bool up);
     void revert(bool up, const float remembered[4]);
 

@@ -91,7 +91,10 @@ TEST(baseBorderJoin, carriedPointsKeepTheirFractionAndDistanceOnTheRebuiltFace)
     editMeshNode before, after;
     buildUpper(before);
     virtualBaseComputation c;
-    c.upParameters.backWidth = 120; // the back corners move out
+    // The back corners move out and the rear sides lengthen: face 2's ring
+    // edge both moves and grows.
+    c.upParameters.backWidth = 120;
+    c.upParameters.rearSideDepth = 40;
     upBaseDescriptor d;
     fillUpperDescriptor(c, d);
     buildUpperBaseSolid(c, d, &after);
@@ -169,6 +172,67 @@ TEST(baseBorderJoin, joinRunsTheOpenEndThroughTheBorderAndClosesTheBack)
     joinBaseToBorder(untouched, {}, {}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
     EXPECT_EQ(untouched.vn(), 14u);
     EXPECT_EQ(untouched.fn(), 8u);
+}
+
+TEST(baseBorderJoin, cornerFollowsTheBorderPointsNearestIt)
+{
+    // Two points on each of faces 0 and 1, a tenth and nine tenths along
+    // their edges; the corner they share (ring vertex 8, under (25, 80)) goes
+    // to where the line between the two nearest points, B (z 0) and C (z 6),
+    // crosses it: about 2.5 up (the far points A and D stand at -6).
+    editMeshNode node;
+    buildUpper(node);
+    const std::vector<point3f> border = {{2.5f, 110, -6}, {22.5f, 250.0f / 3, 0}, {28, 75, 6}, {52, 35, -6}};
+    std::vector<point3f> loopPoints;
+    std::vector<std::uint32_t> loopFaces, loopVertices;
+    std::vector<std::int32_t> vertexOfPoint;
+    joinBaseToBorder(node, border, {0, 0, 1, 1}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
+    const point3f corner = node.getEditMesh()->getVertexPosition(8);
+    EXPECT_NEAR(corner.x, 25.0f, 1e-3f);
+    EXPECT_NEAR(corner.y, 80.0f, 1e-3f);
+    EXPECT_NEAR(corner.z, 2.5f, 0.05f);
+}
+
+TEST(baseBorderJoin, eachArchJoinsItsBaseWithTheMarginToItsOwnBackPlane)
+{
+    // One border point in the middle of each base's back wall, far beyond
+    // the margin: the lower base at distance 120 (back plane -60) takes
+    // z 100 down to 47; the upper one at 40 (back plane 20) takes -100 up to
+    // -7. The back wall is face 3 of the pointed base and face 10 of the
+    // rounded one (after its eight arc samples and corners 1 and 2).
+    for (bool up : {true, false}) {
+        virtualBaseComputation c;
+        c.baseDistance.V() = up ? 40.0f : 120.0f;
+        editMeshNode node;
+        if (up) {
+            upBaseDescriptor d;
+            fillUpperDescriptor(c, d);
+            buildUpperBaseSolid(c, d, &node);
+        } else {
+            downBaseDescriptor d;
+            fillLowerDescriptor(c, d);
+            buildLowerBaseSolid(c, d, &node);
+        }
+        std::vector<point3f> loopPoints;
+        std::vector<std::uint32_t> loopFaces, loopVertices;
+        std::vector<std::int32_t> vertexOfPoint;
+        const std::vector<point3f> border = {{0, 0, up ? -100.0f : 100.0f}};
+        const std::vector<std::uint32_t> faces = {up ? 3u : 10u};
+        if (up)
+            joinUpperBaseToBorder(node, border, faces, loopPoints, loopFaces, loopVertices, vertexOfPoint);
+        else
+            joinLowerBaseToBorder(node, border, faces, loopPoints, loopFaces, loopVertices, vertexOfPoint);
+        const editMesh& m = *node.getEditMesh();
+        ASSERT_EQ(vertexOfPoint.size(), 1u);
+        ASSERT_GE(vertexOfPoint[0], 0) << up;
+        const point3f v = m.getVertexPosition(static_cast<std::uint32_t>(vertexOfPoint[0]));
+        EXPECT_NEAR(v.x, 0.0f, 1e-4f) << up;
+        EXPECT_NEAR(v.y, 0.0f, 1e-4f) << up;
+        EXPECT_EQ(v.z, up ? -7.0f : 47.0f) << up;
+        const auto& back = m.face.back();
+        for (std::uint32_t k = 0; k < back.cornerCount; ++k)
+            EXPECT_EQ(m.getVertexPosition(m.fv[back.firstCorner + k].vertex).z, up ? 20.0f : -60.0f) << up;
+    }
 }
 
 TEST(baseBorderJoin, flatteningPutsTheOpenRingAtOneHeight)

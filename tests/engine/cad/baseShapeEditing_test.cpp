@@ -67,10 +67,16 @@ TEST(outlineHandle, apexGrowsTheWholeOutlineAlongItsBisectors)
     EXPECT_TRUE(outlineHandleParameters(0, h, d, p));
     EXPECT_NEAR(p.backWidth, 100, 1e-3f);
     EXPECT_NEAR(p.backOffset, 0, 1e-3f);
+    // The apex 3 forward: every corner moves 3 along its bisector (worked by
+    // hand): the back corners to (+-51.939, -2.289), the rear joints to
+    // (+-62.753, 61.193) and the front ends of the middle edges, where the
+    // outline turns in, back to (+-27.938, 77.821).
     h[0].y += 3;
     EXPECT_TRUE(outlineHandleParameters(0, h, d, p));
-    EXPECT_GT(p.backWidth, 100);
-    EXPECT_LT(p.backOffset, 0);
+    EXPECT_NEAR(p.backWidth, 103.878f, 2e-3f);
+    EXPECT_NEAR(p.backOffset, -2.289f, 1e-3f);
+    EXPECT_NEAR(p.rearSideDepth, 63.482f, 1e-3f);
+    EXPECT_NEAR(p.midSideDepth, 16.628f, 1e-3f);
 }
 
 TEST(outlineHandle, unknownHandlesAndFlatSidesChangeNothing)

@@ -3,6 +3,9 @@
 #include "engine/cad/virtualBaseComputation.h"
 #include "engine/system/undoRedoRecord.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace VYR::ORTHOENGINE;
 using ray = VYR::MATH::ray3<float>;
 
@@ -147,6 +150,33 @@ TEST(virtualBaseEditor, rebuildsKeepTheBorderPointCounts)
     }
 }
 
+TEST(virtualBaseEditor, flatBorderLiesThirteenFromTheOcclusalPlaneOnEachBase)
+{
+    // With a flat border a rebuild puts each border on its base's open ring,
+    // flattened 13 from the occlusal plane towards that base: the seven
+    // pointed corners above, the fourteen rounded ones below, all marked to
+    // move up and down only.
+    editorFixture f;
+    f.editor.flatBorder = true;
+    f.editor.baseDistance = 60;
+    const point3f corners[7]
+        = {{0, 340.0f / 3, 0}, {25, 80, 0}, {55, 30, 0}, {50, 0, 0}, {-50, 0, 0}, {-55, 30, 0}, {-25, 80, 0}};
+    ASSERT_EQ(f.upBorder.controlPoints.size(), 7u);
+    for (const auto& cp : f.upBorder.controlPoints) {
+        EXPECT_NEAR(cp.position.z, 13.0f, 1e-4f);
+        float nearest = 1e9f;
+        for (const point3f& c : corners)
+            nearest = std::min(nearest, std::hypot(cp.position.x - c.x, cp.position.y - c.y));
+        EXPECT_LT(nearest, 1e-3f) << cp.position.x << ' ' << cp.position.y;
+    }
+    EXPECT_EQ(f.upBorder.meshes.at(0), &f.editor.upJoinedMesh);
+    ASSERT_EQ(f.downBorder.controlPoints.size(), 14u);
+    for (const auto& cp : f.downBorder.controlPoints)
+        EXPECT_NEAR(cp.position.z, -13.0f, 1e-4f);
+    EXPECT_EQ(f.editor.upBorderFlags, std::vector<std::uint32_t>(7, 1u));
+    EXPECT_EQ(f.editor.downBorderFlags, std::vector<std::uint32_t>(14, 1u));
+}
+
 TEST(virtualBaseEditor, outlineDragThatBreaksTheLimitsRestoresEverything)
 {
     editorFixture f;
@@ -174,6 +204,13 @@ TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)
         EXPECT_EQ(f.editor.downParameters.backWidth.cV(), f.editor.upParameters.backWidth.cV());
         EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), link ? 55.0f : 50.0f);
         EXPECT_NE(f.positions(f.upTarget), before);
+        // The lower outline's handles follow: its right middle edge now runs
+        // from the rear joint (58, 30) at the side angle (rise 5 : 3), to
+        // (25, 85) when its middle sides became 55, to (28, 80) when they
+        // stayed at 50.
+        const point3f lowerFront = f.editor.downShapeModifier->outlinePolyline.controlPoints.at(1).position;
+        EXPECT_NEAR(lowerFront.x, link ? 25.0f : 28.0f, 1e-2f) << link;
+        EXPECT_NEAR(lowerFront.y, link ? 85.0f : 80.0f, 1e-2f) << link;
 
         // Slid back along its own edge by a tenth: the middle sides alone
         // shorten, from 50 to 45, and still carry over when linked.
@@ -198,6 +235,39 @@ TEST(virtualBaseEditor, upperOutlineMustAlsoHoldTheLowerArchPoints)
     f.dragOutlinePoint(*f.editor.upShapeModifier, 1, {25, 85, 20});
     EXPECT_EQ(f.editor.upParameters.midSideDepth.cV(), 50);
     EXPECT_EQ(f.editor.downParameters.midSideDepth.cV(), 50);
+}
+
+TEST(virtualBaseEditor, outlineDragMustAlsoFitTheOtherArchWithItsOwnAngles)
+{
+    // The middle edge's front end dragged 5 forward (middle sides 50 to 55,
+    // back width 106) on either arch. A lower-arch point at (35, 60) lies
+    // inside that outline at the usual side angles (its edge passes x 40 at
+    // y 60); the other arch, carrying the same values at a middle side angle
+    // of 50 degrees, passes x 32.8 there and leaves the point out, so the drag
+    // is refused.
+    struct angleCase {
+        bool up;
+        float otherMidSideAngle;
+        bool accepted;
+    };
+    const angleCase cases[] = {
+        {true, 59.0362f, true},
+        {true, 50.0f, false},
+        {false, 59.0362f, true},
+        {false, 50.0f, false},
+    };
+    for (const angleCase& k : cases) {
+        editorFixture f;
+        f.editor.downCheckPoints = {{35, 60, 0}};
+        (k.up ? static_cast<baseDescriptor&>(f.editor.downDescriptor) : f.editor.upDescriptor).midSideAngle
+            = k.otherMidSideAngle;
+        f.dragOutlinePoint(
+            k.up ? *f.editor.upShapeModifier : *f.editor.downShapeModifier, 1, {25, 85, k.up ? 20.0f : -20.0f});
+        const std::string at = std::string(k.up ? "up" : "down") + " " + std::to_string(k.otherMidSideAngle);
+        const float expected = k.accepted ? 55.0f : 50.0f;
+        EXPECT_NEAR(f.editor.upParameters.midSideDepth.cV(), expected, 1e-3f) << at;
+        EXPECT_NEAR(f.editor.downParameters.midSideDepth.cV(), expected, 1e-3f) << at;
+    }
 }
 
 TEST(virtualBaseEditor, anAcceptedBackCornerDragMovesTheBack)
@@ -244,6 +314,27 @@ TEST(virtualBaseEditor, profileHandlesActOnTheBackCorners)
     EXPECT_NEAR(g.editor.upParameters.midSideDepth.cV(), 55, 1e-3f);
 }
 
+TEST(virtualBaseEditor, perArchShapeOperationsWorkOnTheirOwnArch)
+{
+    editorFixture f;
+    // Lower profile arrow 6 moved out to (60, 0), its index written without
+    // notification so that no trial runs: the lower back corner takes it,
+    // and nothing is carried to the upper arch.
+    auto& lower = *f.editor.downShapeModifier;
+    lower.profileHandles[6]->arrows.back()->origin = point3f(60, 0, -20);
+    lower.activeProfileHandle.V() = 6;
+    EXPECT_TRUE(f.editor.applyLowerProfileHandle());
+    EXPECT_NEAR(f.editor.downParameters.backWidth.cV(), 120, 1e-3f);
+    EXPECT_EQ(f.editor.upParameters.backWidth.cV(), 100);
+    EXPECT_EQ(lower.outlinePolyline.current(), 3u);
+
+    // The upper base refitted from a back width written directly.
+    f.editor.upParameters.backWidth.V() = 110;
+    f.editor.refitUpperBase(false);
+    EXPECT_NEAR(f.upTarget.getEditMesh()->getVertexPosition(3).x, 55, 1e-3f);
+    EXPECT_NEAR(f.upTarget.getEditMesh()->getVertexPosition(4).x, -55, 1e-3f);
+}
+
 TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
 {
     // Half the distance 40 less 13 leaves 7. A drag on either arch's border
@@ -287,6 +378,66 @@ TEST(virtualBaseEditor, borderHeightDragStopsThirteenBelowHalfTheDistance)
         EXPECT_EQ(own, k.moves ? ownY + k.dy : ownY) << at;
         EXPECT_EQ(other, k.moves && k.link ? otherY - k.dy : otherY) << at;
     }
+}
+
+TEST(virtualBaseEditor, borderHeightDragMovesTheSolidRimsAndTheOtherHandles)
+{
+    // Plain prisms for solids (upper open rim 7..13 at z -180, lower 14..27
+    // at +180), one border point each, the arches linked, distance 40
+    // (limit 7).
+    editorFixture f;
+    {
+        virtualBaseComputation builder;
+        upBaseDescriptor up;
+        fillUpperDescriptor(builder, up);
+        buildUpperBaseSolid(builder, up, &f.upSolid);
+        downBaseDescriptor down;
+        fillLowerDescriptor(builder, down);
+        buildLowerBaseSolid(builder, down, &f.downSolid);
+    }
+    const auto upBefore = f.positions(f.upSolid), downBefore = f.positions(f.downSolid);
+    f.upBorder.controlPoints = {{{0, 5, 13}, 0u, 0u}};
+    f.downBorder.controlPoints = {{{0, 0, -13}, 0u, 0u}};
+    f.editor.upBorderModifier->set(&f.upBorder);
+    f.editor.downBorderModifier->set(&f.downBorder);
+    auto origins = [](const virtualBaseBorderModifier& m) {
+        std::vector<point3f> out;
+        for (const auto& h : m.borderHandles)
+            out.push_back(h->getOrigin());
+        return out;
+    };
+    const auto upHandles = origins(*f.editor.upBorderModifier), downHandles = origins(*f.editor.downBorderModifier);
+    auto& dragged = *f.editor.upBorderModifier->borderHandles[1];
+
+    // Too far (5 + 3 > 7): the handle goes back onto its corner, vertex 8 of
+    // the upper solid, and nothing else moves.
+    dragged.init(point3f(1, 2, 3), dragged.getDirection());
+    dragged.translationStep.V() = point3f(0, 3, 0);
+    f.editor.upBorderModifier->selectedHandle = 1;
+    EXPECT_EQ(dragged.getOrigin(), upBefore[8]);
+    EXPECT_EQ(f.positions(f.upSolid), upBefore);
+    EXPECT_EQ(f.upBorder.controlPoints[0].position, point3f(0, 5, 13));
+
+    // Up by 2: the upper rim rises by 2 in z and the lower one falls by 2,
+    // the cap rings stay; every other handle follows its side, the dragged
+    // one is left to its own drag.
+    dragged.init(upHandles[1], dragged.getDirection());
+    f.editor.upBorderModifier->selectedHandle = -1;
+    dragged.translationStep.V() = point3f(0, 2, 0);
+    f.editor.upBorderModifier->selectedHandle = 1;
+    const auto upAfter = f.positions(f.upSolid), downAfter = f.positions(f.downSolid);
+    for (std::size_t v = 0; v < upBefore.size(); ++v)
+        EXPECT_EQ(upAfter[v].z, upBefore[v].z + (v >= 7 ? 2.0f : 0.0f)) << v;
+    const std::size_t ring = downBefore.size() / 2;
+    for (std::size_t v = 0; v < downBefore.size(); ++v)
+        EXPECT_EQ(downAfter[v].z, downBefore[v].z - (v >= ring ? 2.0f : 0.0f)) << v;
+    EXPECT_EQ(f.upBorder.controlPoints[0].position, point3f(0, 7, 13));
+    EXPECT_EQ(f.downBorder.controlPoints[0].position, point3f(0, -2, -13));
+    const auto upMoved = origins(*f.editor.upBorderModifier), downMoved = origins(*f.editor.downBorderModifier);
+    for (std::size_t i = 0; i < upMoved.size(); ++i)
+        EXPECT_EQ(upMoved[i], i == 1 ? upHandles[1] : upHandles[i] + point3f(0, 2, 0)) << i;
+    for (std::size_t i = 0; i < downMoved.size(); ++i)
+        EXPECT_EQ(downMoved[i], downHandles[i] - point3f(0, 2, 0)) << i;
 }
 
 TEST(virtualBaseEditor, undoStateCountsItsFixedSize)
