@@ -398,6 +398,9 @@ TYPED_TEST(intersectionTest, slabTest)
     };
     const Case cases[] = {
         {"in front", P<T>(-5, 0, 0), P<T>(1, 0, 0), true, 4},
+        // The z slab is entered last and sets the entry.
+        {"in front along z", P<T>(0.2, 0.3, -5), P<T>(0, 0, 1), true, 4},
+        {"slanted, z last", P<T>(0, 0, -5), unit<T>(0.1, 0.2, 1), true, T(4 * std::sqrt(1.05))},
         {"origin inside", P<T>(0.5, 0, 0), P<T>(1, 0, 0), true, 0},
         {"behind the origin", P<T>(5, 0, 0), P<T>(1, 0, 0), true, 0},
         {"grazing a face", P<T>(-5, 1, 0), P<T>(1, 0, 0), true, 4},
