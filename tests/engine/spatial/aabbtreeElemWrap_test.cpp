@@ -561,6 +561,28 @@ TEST(aabbtreeQueries, leafAccessAndEmptyIndexes)
     EXPECT_EQ(index.getNClosestPoints(P(1, 1, 1), 1, 1, distances, points, out), 0u);
 }
 
+TEST(aabbtreeQueries, closestPointKeepsTheFirstOfEquallyNearFaces)
+{
+    // Two faces mirrored about x = 0, each exactly 1 from the origin, in one
+    // leaf: the first of the leaf's run is the answer, in either face order.
+    for (const bool swapped : {false, true}) {
+        elementMesh mesh;
+        mesh.positions = {P(-1, -1, 0), P(-1, 1, 0), P(-3, 0, 0), P(1, -1, 0), P(3, 0, 0), P(1, 1, 0)};
+        mesh.triangles
+            = swapped ? std::vector<std::uint32_t>{3, 4, 5, 0, 1, 2} : std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5};
+        aabbtreeTriMeshFaceWrapOf<float, elementMesh> index(&mesh);
+        index.constructUsingBBox(4);
+        std::vector<unsigned> leaves;
+        ASSERT_EQ(index.getLeaves(leaves), 1u);
+        float d;
+        P c;
+        unsigned e = 99;
+        ASSERT_TRUE(index.getClosestPoint(P(0, 0, 0), FLT_MAX, d, c, e));
+        EXPECT_EQ(d, 1.0f);
+        EXPECT_EQ(e, index.getLeafElement(leaves[0], 0)) << swapped;
+    }
+}
+
 TEST(aabbtreeQueries, editMeshPolygonsAreTestedAsFans)
 {
     editMeshStandIn mesh;
