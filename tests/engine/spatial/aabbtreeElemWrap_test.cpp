@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -414,6 +415,40 @@ TEST(aabbtreeQueries, onlyCornersAreTestedAndTouchingBoxesCount)
     EXPECT_EQ(index.getElementsIntersectedFromPlane(plane3<float>(P(1, 0, 0), 10.0f), out), 1u);
 }
 
+TEST(aabbtreeQueries, aVertexOnARectangleEdgeIsSelected)
+{
+    // With identity matrices (0.5, -0.5, 0.5) lands on window (480, 120) of a
+    // 640 x 480 viewport; (-0.25, 0.75, 0) on (240, 420).
+    elementMesh mesh;
+    mesh.positions = {P(0.5f, -0.5f, 0.5f), P(-0.25f, 0.75f, 0)};
+    aabbtreeTriMeshVertWrapOf<float, elementMesh> index(&mesh);
+    index.construct(1);
+    const M4 identity;
+    const point4<float> viewport(0, 0, 640, 480);
+    struct rectCase {
+        float x, y, width, height;
+        std::vector<unsigned> selected;
+    };
+    const rectCase cases[] = {
+        {480, 120, 10, 10, {0}},         // lower-left corner on the vertex
+        {470, 110, 10, 10, {0}},         // upper-right corner on it
+        {480, 130, -10, -10, {0}},       // negative sizes
+        {481, 120, 10, 10, {}},          // a pixel beside it
+        {470, 110, 9, 9, {}},            // a pixel short of it
+        {240, 100, 240, 320, {0, 1}},    // both, on opposite edges
+        {240, 420, 240.5f, -300, {0, 1}} // both, from the top-left corner
+    };
+    for (const rectCase& c : cases) {
+        std::vector<unsigned> out;
+        index.getElementsInRect(c.x, c.y, c.width, c.height, identity, identity, identity, viewport, out);
+        std::sort(out.begin(), out.end());
+        EXPECT_EQ(out, c.selected) << c.x << " " << c.y << " " << c.width << " " << c.height;
+        EXPECT_EQ(index.getNumElementsInBox2D(
+                      c.x, c.y, c.x + c.width, c.y + c.height, identity, identity, identity, viewport),
+            c.selected.size());
+    }
+}
+
 // The thick ray measures faces against the whole crossing of the root box
 // grown by twice the thickness: small faces at opposite corners of the box,
 // found along its diagonal (the far one was missed while the segment was only
@@ -559,6 +594,28 @@ TEST(aabbtreeQueries, leafAccessAndEmptyIndexes)
     EXPECT_EQ(index.getNumLeaves(), 0u);
     std::vector<float> distances;
     EXPECT_EQ(index.getNClosestPoints(P(1, 1, 1), 1, 1, distances, points, out), 0u);
+}
+
+TEST(aabbtreeQueries, closestPointKeepsTheFirstOfEquallyNearFaces)
+{
+    // Two faces mirrored about x = 0, each exactly 1 from the origin, in one
+    // leaf: the first of the leaf's run is the answer, in either face order.
+    for (const bool swapped : {false, true}) {
+        elementMesh mesh;
+        mesh.positions = {P(-1, -1, 0), P(-1, 1, 0), P(-3, 0, 0), P(1, -1, 0), P(3, 0, 0), P(1, 1, 0)};
+        mesh.triangles
+            = swapped ? std::vector<std::uint32_t>{3, 4, 5, 0, 1, 2} : std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5};
+        aabbtreeTriMeshFaceWrapOf<float, elementMesh> index(&mesh);
+        index.constructUsingBBox(4);
+        std::vector<unsigned> leaves;
+        ASSERT_EQ(index.getLeaves(leaves), 1u);
+        float d;
+        P c;
+        unsigned e = 99;
+        ASSERT_TRUE(index.getClosestPoint(P(0, 0, 0), FLT_MAX, d, c, e));
+        EXPECT_EQ(d, 1.0f);
+        EXPECT_EQ(e, index.getLeafElement(leaves[0], 0)) << swapped;
+    }
 }
 
 TEST(aabbtreeQueries, editMeshPolygonsAreTestedAsFans)

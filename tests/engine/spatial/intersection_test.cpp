@@ -398,6 +398,9 @@ TYPED_TEST(intersectionTest, slabTest)
     };
     const Case cases[] = {
         {"in front", P<T>(-5, 0, 0), P<T>(1, 0, 0), true, 4},
+        // The z slab is entered last and sets the entry.
+        {"in front along z", P<T>(0.2, 0.3, -5), P<T>(0, 0, 1), true, 4},
+        {"slanted, z last", P<T>(0, 0, -5), unit<T>(0.1, 0.2, 1), true, T(4 * std::sqrt(1.05))},
         {"origin inside", P<T>(0.5, 0, 0), P<T>(1, 0, 0), true, 0},
         {"behind the origin", P<T>(5, 0, 0), P<T>(1, 0, 0), true, 0},
         {"grazing a face", P<T>(-5, 1, 0), P<T>(1, 0, 0), true, 4},
@@ -708,6 +711,7 @@ TYPED_TEST(intersectionTest, closestPoints)
     EXPECT_EQ(I::closestPoint3OnLine3(a, b, P<T>(-7, 1, 0)), a);
     EXPECT_POINT_NEAR(I::closestPoint3OnLine3(a, b, P<T>(1, 3, 0)), P<T>(1, 0, 0), tolerance<T>());
     EXPECT_EQ(I::closestPointOnSegment(a, b, P<T>(7, 1, 0)), b);
+    EXPECT_EQ(I::closestPointOnSegment(a, b, P<T>(-7, 1, 0)), a);
     EXPECT_POINT_NEAR(I::closestPointOnSegment(a, b, P<T>(1, 3, 0)), P<T>(1, 0, 0), tolerance<T>());
     EXPECT_EQ(I::closestPoint3OnLine3(a, a, P<T>(1, 3, 0)), a);
     EXPECT_EQ(I::closestPointOnSegment(a, a, P<T>(1, 3, 0)), a);
@@ -724,6 +728,21 @@ TYPED_TEST(intersectionTest, closestPoints)
     EXPECT_POINT_NEAR(closest, P<T>(1, 1, 0), tolerance<T>());
     I::triangle3Point3Distance(v0, v1, v2, P<T>(6, -1, 0), d, closest);
     EXPECT_EQ(closest, v1);
+    // Beside each edge in the plane: the foot on that edge.
+    struct Beside {
+        point3<T> p, foot;
+        double distance;
+    };
+    const Beside beside[] = {
+        {P<T>(1, -2, 0), P<T>(1, 0, 0), 2},
+        {P<T>(3, 3, 0), P<T>(2, 2, 0), std::sqrt(2.0)},
+        {P<T>(-1, 3, 0), P<T>(0, 3, 0), 1},
+    };
+    for (const auto& k : beside) {
+        I::triangle3Point3Distance(v0, v1, v2, k.p, d, closest);
+        EXPECT_NEAR(d, T(k.distance), tolerance<T>());
+        EXPECT_POINT_NEAR(closest, k.foot, tolerance<T>());
+    }
     // Collinear vertices: the nearest edge, not the point itself at 0.
     I::triangle3Point3Distance(v0, v1, P<T>(2, 0, 0), P<T>(1, 3, 0), d, closest);
     EXPECT_NEAR(d, T(3), tolerance<T>());
