@@ -194,6 +194,34 @@ TEST_F(Application, creationGivesTheWindowItsDefaultFontAndTheBuiltInTextures)
     app.runPass();
 }
 
+// A renderer that settles on a pixel format the first window cannot take
+// asks for the window again: the half-made one is taken down and a new one
+// made, with one init and the class name it had.
+TEST_F(Application, aWindowTheRendererAsksForAgainIsBuiltAgainOnce)
+{
+    application app;
+    testWindow one("one"), two("two");
+    one.renderer.recreateNext = true;
+    app.addWin(&one);
+    app.addWin(&two);
+    ASSERT_TRUE(app.runPass());
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.deInit", "one.init", "two.init"}));
+    EXPECT_EQ(one.renderer.calls.front(), "createContext");
+    EXPECT_EQ(std::count(one.renderer.calls.begin(), one.renderer.calls.end(), "createContext"), 2);
+    EXPECT_EQ(std::count(one.renderer.calls.begin(), one.renderer.calls.end(), "deleteContext"), 1);
+    EXPECT_EQ(std::count(one.renderer.calls.begin(), one.renderer.calls.end(), "init"), 1);
+    EXPECT_NE(one.getHWnd(), 0u);
+    EXPECT_TRUE(pw::isWindow(one.getHWnd()));
+    EXPECT_EQ(app.getWindowByHWnd(one.getHWnd()), &one);
+    EXPECT_EQ(app.getWindowByHWnd(two.getHWnd()), &two);
+    const std::string first = one.getClassName();
+    EXPECT_EQ(first.rfind("VYRCLASS", 0), 0u);
+    EXPECT_EQ(two.getClassName(), "VYRCLASS" + std::to_string(std::stoi(first.substr(8)) + 1));
+    one.closeWindow();
+    two.closeWindow();
+    EXPECT_FALSE(app.runPass());
+}
+
 TEST_F(Application, renderCallsComeInFrameOrder)
 {
     application app;
