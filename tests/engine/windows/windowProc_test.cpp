@@ -19,12 +19,19 @@ using testing_support::fakeWidget;
 
 namespace {
 
-// Records the system commands that reach it.
+// Records the system commands and the size changes that reach it.
 class commandWindow : public winMain {
 public:
     using winMain::winMain;
     void startScreenSaver() override { commands.push_back("screenSaver"); }
     void startMonitorPower() override { commands.push_back("monitorPower"); }
+    void restored() override { commands.push_back("restored"); }
+    void maximized() override { commands.push_back("maximized"); }
+    void minimized() override { commands.push_back("minimized"); }
+    void resize(int width, int height) override
+    {
+        commands.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
+    }
     std::vector<std::string> commands;
 };
 
@@ -408,14 +415,26 @@ TEST_F(WindowProc, theGuiIsFreeForOtherThreadsAfterEachMessage)
 TEST_F(WindowProc, sizeSetsTheContextAndZeroHeightBecomesOne)
 {
     window->dirtyUpdate = window->dirtyRender = false;
+    window->commands.clear();
     send(WM_SIZE, SIZE_RESTORED, makeLParam(640, 0));
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->height), 1);
     EXPECT_TRUE(window->dirtyUpdate && window->dirtyRender); // drawn again at the new size
+    EXPECT_EQ(window->commands, (std::vector<std::string>{"restored", "resize 640 0"}));
     window->dirtyUpdate = window->dirtyRender = false;
+    window->commands.clear();
     send(WM_SIZE, SIZE_MINIMIZED, makeLParam(0, 0));
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
     EXPECT_TRUE(window->dirtyUpdate && window->dirtyRender);
+    EXPECT_EQ(window->commands, std::vector<std::string>{"minimized"});
+    // Maximised: the window hears that, and its new size, width first.
+    window->commands.clear();
+    renderer.calls.clear();
+    send(WM_SIZE, SIZE_MAXIMIZED, makeLParam(1024, 700));
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 1024);
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->height), 700);
+    EXPECT_EQ(window->commands, (std::vector<std::string>{"maximized", "resize 1024 700"}));
+    EXPECT_EQ(renderer.calls, std::vector<std::string>{"resetDevice"});
     EXPECT_EQ(send(WM_CLOSE), 0);
     EXPECT_TRUE(window->isClosing());
 }
