@@ -172,6 +172,19 @@ TEST_F(WindowProc, clickAndDragSequences)
     EXPECT_EQ(right.back(), (event{MOUSE_RIGHT_UP, &b}));
     for (const auto& e : right)
         EXPECT_NE(e.type, MOUSE_RIGHT_CLICK);
+
+    // A middle drag from b onto a: its own codes, the drag widget b
+    // throughout, the movement in the deltas, and no click.
+    send(WM_MBUTTONDOWN);
+    move(125, 90);
+    move(20, 85);
+    send(WM_MBUTTONUP);
+    EXPECT_EQ(drain(),
+        (std::vector<event>{{MOUSE_MIDDLE_DOWN, &b}, {MOUSE_MIDDLE_DRAG_ENTER, &b}, {MOUSE_DRAG_OVER, &b},
+            {MOUSE_MIDDLE_DRAG, &b}, {MOUSE_DRAG_OVER_LEAVE, &b}, {MOUSE_DRAG_OVER_ENTER, &a},
+            {MOUSE_MIDDLE_DRAG_LEAVE, &b}, {MOUSE_MIDDLE_UP, &a}}));
+    EXPECT_EQ(last[last.size() - 5].deltaX, -105.0f);
+    EXPECT_EQ(last[last.size() - 5].deltaY, 5.0f);
 }
 
 TEST_F(WindowProc, aPressGoesToTheWidgetNowUnderAPointerStandingStill)
