@@ -907,7 +907,6 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     one.setCaption("Studio");
     one.setRect2D(10, 20, 300, 200);
     one.showButtonClose(false);
-    one.showButtonRestore(false);
     one.showButtonMinimized(false);
     one.showToolWindow(true);
     one.setResizable(false);
@@ -917,15 +916,23 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     auto* saved = dynamic_cast<VYR::IO::XML::xmlElement*>(doc.getSlaveAtIndex(0));
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->getValue(), "MAIN_WINDOW");
+    const std::pair<const char*, const char*> written[] = {{"SKIN", "3"}, {"CAPTION", "Studio"}, {"X", "10"},
+        {"Y", "20"}, {"WIDTH", "300"}, {"HEIGHT", "200"}, {"BUTTON_CLOSE", "0"}, {"BUTTON_RESTORE", "1"},
+        {"BUTTON_MINIMIZE", "0"}, {"TOOLWIN", "1"}, {"RESIZABLE", "0"}};
+    EXPECT_EQ(saved->getAttributesCount(), 11);
+    for (const auto& [name, text] : written)
+        EXPECT_EQ(saved->getAttributeValue(name), text) << name;
 
     testWindow two("two");
     ASSERT_TRUE(two.openFromXML(*saved));
     EXPECT_EQ(two.getCaption(), "Studio");
     EXPECT_EQ(two.getGuiController()->getSkin(), 3);
     EXPECT_EQ(two.getPositionX(), 10.0f);
+    EXPECT_EQ(two.getPositionY(), 20.0f);
+    EXPECT_EQ(two.getWidth(), 300.0f);
     EXPECT_EQ(two.getHeight(), 200.0f);
     EXPECT_FALSE(two.isButtonClose());
-    EXPECT_FALSE(two.isButtonRestore());
+    EXPECT_TRUE(two.isButtonRestore());
     EXPECT_FALSE(two.isButtonMinimized());
     EXPECT_TRUE(two.isToolWindow());
     EXPECT_FALSE(two.isResizable());
