@@ -222,6 +222,74 @@ TEST_F(Application, aWindowTheRendererAsksForAgainIsBuiltAgainOnce)
     EXPECT_FALSE(app.runPass());
 }
 
+// While a GUI switch is off the loop leaves the controller's update or
+// render out, and only that.
+TEST_F(Application, theGuiSwitchesLeaveOutTheControllersUpdateOrRender)
+{
+    struct journalGui : windowGui {
+        using windowGui::windowGui;
+        void update() override { journal.push_back("gui.update"); }
+        void render() override { journal.push_back("gui.render"); }
+    };
+    windowGui::setFactory([](winMain* w) -> windowGui* { return new journalGui(w); });
+    application app;
+    testWindow one("one");
+    windowGui::setFactory(nullptr);
+    app.addWin(&one);
+    app.runPass();
+    const struct {
+        bool update, render;
+        std::vector<std::string> journal;
+    } cases[] = {
+        {true, true, {"one.update", "gui.update", "one.draw", "gui.render"}},
+        {false, true, {"one.update", "one.draw", "gui.render"}},
+        {true, false, {"one.update", "gui.update", "one.draw"}},
+    };
+    for (const auto& c : cases) {
+        one.guiUpdateEnabled = c.update;
+        one.guiRenderEnabled = c.render;
+        journal.clear();
+        one.tick();
+        app.runPass();
+        EXPECT_EQ(journal, c.journal) << c.update << c.render;
+    }
+    one.closeWindow();
+    app.runPass();
+}
+
+// Copy-data handlers run in the order they were added, with the message's
+// lParam; removal takes the handlers that share the given one, not others
+// bound to the same method.
+TEST_F(Application, copyDataHandlersRunInOrderAndRemovalTakesTheSharedOnes)
+{
+    struct receiver {
+        std::string name;
+        std::vector<std::string>* log;
+        void onCopyData(void* lParam) { log->push_back(name + (lParam == &payload ? "" : "?")); }
+        int payload = 0;
+    };
+    std::vector<std::string> log;
+    receiver a{"a", &log}, b{"b", &log};
+    sharedPointer<delegate> first(delegate1::fromMethod<&receiver::onCopyData>(&a));
+    sharedPointer<delegate> second(delegate1::fromMethod<&receiver::onCopyData>(&b));
+    sharedPointer<delegate> again(delegate1::fromMethod<&receiver::onCopyData>(&a)); // equal to first
+    application app;
+    testWindow one("one");
+    app.addCopyDataDelegate(second);
+    app.addCopyDataDelegate(first);
+    app.addCopyDataDelegate(again);
+    sharedPointer<delegate> firstShared = first;
+    app.addCopyDataDelegate(firstShared);
+    const auto send = [&](void* payload) {
+        log.clear();
+        app.windowProc(&one, 0, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(payload));
+        return log;
+    };
+    EXPECT_EQ(send(&a.payload), (std::vector<std::string>{"b?", "a", "a", "a"}));
+    app.removeCopyDataDelegate(first);
+    EXPECT_EQ(send(&b.payload), (std::vector<std::string>{"b", "a?"}));
+}
+
 TEST_F(Application, renderCallsComeInFrameOrder)
 {
     application app;
