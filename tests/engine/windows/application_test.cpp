@@ -905,6 +905,44 @@ TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
     app.runPass();
 }
 
+// The flags stored before creation choose the class, window and extended
+// styles the window is made with, and whether it takes dropped files.
+TEST_F(Application, creationTakesItsStylesFromTheWindowsFlags)
+{
+    const DWORD frame = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    const UINT classBase = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC;
+    const struct {
+        bool close, restore, minimise, tool, resizable, drops;
+        UINT classStyle;
+        DWORD style, exStyle;
+    } cases[] = {
+        {true, true, true, false, true, false, classBase, frame | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX,
+            WS_EX_APPWINDOW | WS_EX_WINDOWEDGE},
+        {false, false, true, true, false, true, classBase | CS_NOCLOSE, frame | WS_MINIMIZEBOX,
+            WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE},
+        {true, true, false, false, false, false, classBase, frame | WS_MAXIMIZEBOX, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE},
+    };
+    for (const auto& c : cases) {
+        application app;
+        testWindow one("one");
+        one.showButtonClose(c.close);
+        one.showButtonRestore(c.restore);
+        one.showButtonMinimized(c.minimise);
+        one.showToolWindow(c.tool);
+        one.setResizable(c.resizable);
+        one.setDropFiles(c.drops);
+        app.addWin(&one);
+        app.runPass();
+        const HWND hwnd = one.getHWnd();
+        EXPECT_EQ(pw::getClassStyle(hwnd), c.classStyle);
+        EXPECT_EQ(pw::getStyle(hwnd), c.style);
+        EXPECT_EQ(pw::getExStyle(hwnd), c.exStyle);
+        EXPECT_EQ(pw::windowState(hwnd).acceptsFiles, c.drops);
+        one.closeWindow();
+        app.runPass();
+    }
+}
+
 TEST_F(Application, buttonsAndToolWindowChangeTheStylesOfTheOpenWindow)
 {
     application app;
