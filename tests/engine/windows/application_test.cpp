@@ -427,6 +427,27 @@ TEST_F(Application, pendingTicksGiveOneUpdateAndCleanWindowsDropTheirTicks)
     app.runPass();
 }
 
+// A window starts dirty: its first ticks update and draw it, with no
+// refresh asked for.
+TEST_F(Application, aNewWindowsFirstTicksUpdateAndDrawIt)
+{
+    application app;
+    testWindow one("one");
+    EXPECT_TRUE(one.dirtyUpdate && one.dirtyRender);
+    app.addWin(&one);
+    app.runPass();
+    one.getUpdateTimer()->stopTicking();
+    one.getRenderTimer()->stopTicking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    journal.clear();
+    ++one.updateTicksPosted;
+    ++one.renderTicksPosted;
+    app.runPass();
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.update", "one.draw"}));
+    one.closeWindow();
+    app.runPass();
+}
+
 TEST_F(Application, aWindowClosingInItsUpdateIsErasedInThatPassThenToldOnClose)
 {
     application app;
