@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace VYR::SYSTEM;
@@ -357,6 +358,14 @@ TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
     // Either way the drop is released.
     EXPECT_TRUE(plat::window::dragQueryFiles(drop).empty());
     EXPECT_TRUE(plat::window::dragQueryFiles(refused).empty());
+    // A folder is told as one, and has no extension.
+    plat::window::setCursorPos(20, 90);
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    send(WM_DROPFILES, plat::window::makeDrop({folder}));
+    ASSERT_EQ(gui->dropEvents.size(), 4u);
+    EXPECT_EQ(gui->dropEvents[3].path, folder);
+    EXPECT_TRUE(gui->dropEvents[3].isDirectory);
+    EXPECT_EQ(gui->dropEvents[3].extension, "");
 }
 
 TEST_F(WindowProc, systemCommandsReachTheWindow)
