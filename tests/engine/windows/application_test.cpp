@@ -964,6 +964,24 @@ TEST_F(Application, creationTakesItsStylesFromTheWindowsFlags)
     }
 }
 
+// The caption stored before creation titles the window; a new one reaches
+// the open window at once.
+TEST_F(Application, theCaptionTitlesTheWindow)
+{
+    application app;
+    testWindow one("one");
+    EXPECT_EQ(one.getCaption(), "VYR Window");
+    one.setCaption("Studio");
+    app.addWin(&one);
+    app.runPass();
+    EXPECT_EQ(pw::getWindowText(one.getHWnd()), "Studio");
+    one.setCaption("Cases");
+    EXPECT_EQ(pw::getWindowText(one.getHWnd()), "Cases");
+    EXPECT_EQ(one.getCaption(), "Cases");
+    one.closeWindow();
+    app.runPass();
+}
+
 TEST_F(Application, buttonsAndToolWindowChangeTheStylesOfTheOpenWindow)
 {
     application app;
