@@ -545,6 +545,19 @@ TEST_F(Application, showModesReachTheWindowAndAWindowMayRefuseToClose)
     one.setWindowShowMode(winBase::WINDOW_SHOW_MAXIMIZED);
     EXPECT_TRUE(pw::windowState(hwnd).visible);
     EXPECT_TRUE(pw::windowState(hwnd).maximized);
+    // A mode beyond the table is kept and shows nothing.
+    one.setWindowShowMode(static_cast<winBase::WINDOW_SHOW_MODE>(4));
+    EXPECT_EQ(static_cast<int>(one.getWindowShowMode()), 4);
+    EXPECT_TRUE(pw::windowState(hwnd).maximized);
+    one.setWindowShowMode(winBase::WINDOW_SHOW_MINIMIZED);
+    EXPECT_TRUE(pw::windowState(hwnd).minimized);
+    // Before creation the mode is only kept; creation applies it.
+    testWindow two("two");
+    two.setWindowShowMode(winBase::WINDOW_SHOW_HIDDEN);
+    app.addWin(&two);
+    ASSERT_TRUE(app.runPass());
+    EXPECT_FALSE(pw::windowState(two.getHWnd()).visible);
+    two.closeWindow();
     one.refuseClose = true;
     one.closeWindow();
     EXPECT_FALSE(one.isClosing());
