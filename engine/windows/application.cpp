@@ -322,6 +322,12 @@ bool application::createVYRWindow(winMain* window, win::WNDPROC procedure)
         errorExit("CreateVYRWindow");
         return false;
     }
+    // A pixel format chosen after the first window existed (multisampling)
+    // cannot be set on this one: the window is built again.
+    if (recreate) {
+        eraseWin(window);
+        return createVYRWindow(window, procedure);
+    }
     r->makeCurrentContext();
     pw::dragAcceptFiles(window->hwnd, window->dropFiles);
     createdWindows.push_back(window);

@@ -106,6 +106,35 @@ TEST_F(guiControllerTest, DropsOnTheDesktopReachTheControllersCallBacks)
     EXPECT_EQ(recorder.paths, std::vector<std::string>{"/x/one.stl"});
 }
 
+// An engine window's input and drop callbacks are the desktop's: events
+// and drops addressed to the desktop reach them until they are taken off.
+TEST_F(guiControllerTest, AnEngineWindowsCallBacksAreTheDesktops)
+{
+    eventLog events;
+    auto d = events.handler();
+    win->registerInputEventCallBack(IN::MOUSE_WHEEL, d);
+    queue(IN::MOUSE_WHEEL, gui->getDesktop(), 5, 6);
+    tick();
+    win->unRegisterInputEventCallBack(IN::MOUSE_WHEEL, d);
+    queue(IN::MOUSE_WHEEL, gui->getDesktop(), 7, 8);
+    tick();
+    EXPECT_EQ(events.types, std::vector<int>{IN::MOUSE_WHEEL});
+    EXPECT_EQ(events.xs, std::vector<float>{5});
+
+    dropRecorder recorder;
+    auto dd = IN::dropFileEventDelegate::fromMethod<&dropRecorder::onDrop>(&recorder);
+    win->registerDropFileEventCallBack(dd);
+    auto drop = [&](const std::string& path) {
+        VYR::SYSTEM::sharedPointer<IN::dropFileEvent> e(new IN::dropFileEvent(gui->getDesktop(), nullptr));
+        e->path = path;
+        gui->deliverDrop(gui->getDesktop(), e);
+    };
+    drop("/x/one.stl");
+    win->unRegisterDropFileEventCallBack(dd);
+    drop("/x/two.stl");
+    EXPECT_EQ(recorder.paths, std::vector<std::string>{"/x/one.stl"});
+}
+
 TEST_F(guiControllerTest, FactoriesRefuseTakenAndEmptyIdsAndLookUpsTestTheExactClass)
 {
     label* l = gui->addLabel("x", nullptr);

@@ -91,6 +91,13 @@ TEST(field, assignmentAndCopyTakeTheEffectiveValue)
     r.watch(follower, "follower");
     target = follower;
     EXPECT_EQ(target.V(), "m");
+    // setValue from a field alike, and it notifies.
+    field<std::string> second;
+    r.watch(second, "second");
+    second.setValue(follower);
+    EXPECT_EQ(second.V(), "m");
+    EXPECT_EQ(r.log, std::vector<std::string>{"second"});
+    r.log.clear();
 
     follower = follower; // stores the effective value and notifies
     EXPECT_EQ(follower.V(), "m");

@@ -181,6 +181,25 @@ TEST(linker, copiesHaveNoLinks)
     EXPECT_EQ(a.getMastersCount(), 1);
     EXPECT_EQ(a.getSlavesCount(), 1);
     EXPECT_EQ(m.getSlavesCount(), 1);
+
+    // The single-master and single-slave modes are copied, by construction
+    // and by assignment.
+    node single;
+    single.singleMaster();
+    single.singleSlave();
+    node constructed(single), assigned;
+    assigned = single;
+    for (node* n : {&constructed, &assigned}) {
+        node m1, m2, s1, s2;
+        n->connect(&m1, true);
+        n->connect(&m2, true);
+        EXPECT_EQ(n->getMastersCount(), 1);
+        EXPECT_EQ(n->getFrontMaster(), &m2);
+        s1.connect(n, true);
+        s2.connect(n, true);
+        EXPECT_EQ(n->getSlavesCount(), 1);
+        EXPECT_EQ(n->getFrontSlave(), &s2);
+    }
 }
 
 TEST(linker, assignmentUnlinksBothSidesFirst)

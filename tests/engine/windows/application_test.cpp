@@ -194,6 +194,102 @@ TEST_F(Application, creationGivesTheWindowItsDefaultFontAndTheBuiltInTextures)
     app.runPass();
 }
 
+// A renderer that settles on a pixel format the first window cannot take
+// asks for the window again: the half-made one is taken down and a new one
+// made, with one init and the class name it had.
+TEST_F(Application, aWindowTheRendererAsksForAgainIsBuiltAgainOnce)
+{
+    application app;
+    testWindow one("one"), two("two");
+    one.renderer.recreateNext = true;
+    app.addWin(&one);
+    app.addWin(&two);
+    ASSERT_TRUE(app.runPass());
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.deInit", "one.init", "two.init"}));
+    EXPECT_EQ(one.renderer.calls.front(), "createContext");
+    EXPECT_EQ(std::count(one.renderer.calls.begin(), one.renderer.calls.end(), "createContext"), 2);
+    EXPECT_EQ(std::count(one.renderer.calls.begin(), one.renderer.calls.end(), "deleteContext"), 1);
+    EXPECT_EQ(std::count(one.renderer.calls.begin(), one.renderer.calls.end(), "init"), 1);
+    EXPECT_NE(one.getHWnd(), 0u);
+    EXPECT_TRUE(pw::isWindow(one.getHWnd()));
+    EXPECT_EQ(app.getWindowByHWnd(one.getHWnd()), &one);
+    EXPECT_EQ(app.getWindowByHWnd(two.getHWnd()), &two);
+    const std::string first = one.getClassName();
+    EXPECT_EQ(first.rfind("VYRCLASS", 0), 0u);
+    EXPECT_EQ(two.getClassName(), "VYRCLASS" + std::to_string(std::stoi(first.substr(8)) + 1));
+    one.closeWindow();
+    two.closeWindow();
+    EXPECT_FALSE(app.runPass());
+}
+
+// While a GUI switch is off the loop leaves the controller's update or
+// render out, and only that.
+TEST_F(Application, theGuiSwitchesLeaveOutTheControllersUpdateOrRender)
+{
+    struct journalGui : windowGui {
+        using windowGui::windowGui;
+        void update() override { journal.push_back("gui.update"); }
+        void render() override { journal.push_back("gui.render"); }
+    };
+    windowGui::setFactory([](winMain* w) -> windowGui* { return new journalGui(w); });
+    application app;
+    testWindow one("one");
+    windowGui::setFactory(nullptr);
+    app.addWin(&one);
+    app.runPass();
+    const struct {
+        bool update, render;
+        std::vector<std::string> journal;
+    } cases[] = {
+        {true, true, {"one.update", "gui.update", "one.draw", "gui.render"}},
+        {false, true, {"one.update", "one.draw", "gui.render"}},
+        {true, false, {"one.update", "gui.update", "one.draw"}},
+    };
+    for (const auto& c : cases) {
+        one.guiUpdateEnabled = c.update;
+        one.guiRenderEnabled = c.render;
+        journal.clear();
+        one.tick();
+        app.runPass();
+        EXPECT_EQ(journal, c.journal) << c.update << c.render;
+    }
+    one.closeWindow();
+    app.runPass();
+}
+
+// Copy-data handlers run in the order they were added, with the message's
+// lParam; removal takes the handlers that share the given one, not others
+// bound to the same method.
+TEST_F(Application, copyDataHandlersRunInOrderAndRemovalTakesTheSharedOnes)
+{
+    struct receiver {
+        std::string name;
+        std::vector<std::string>* log;
+        void onCopyData(void* lParam) { log->push_back(name + (lParam == &payload ? "" : "?")); }
+        int payload = 0;
+    };
+    std::vector<std::string> log;
+    receiver a{"a", &log}, b{"b", &log};
+    sharedPointer<delegate> first(delegate1::fromMethod<&receiver::onCopyData>(&a));
+    sharedPointer<delegate> second(delegate1::fromMethod<&receiver::onCopyData>(&b));
+    sharedPointer<delegate> again(delegate1::fromMethod<&receiver::onCopyData>(&a)); // equal to first
+    application app;
+    testWindow one("one");
+    app.addCopyDataDelegate(second);
+    app.addCopyDataDelegate(first);
+    app.addCopyDataDelegate(again);
+    sharedPointer<delegate> firstShared = first;
+    app.addCopyDataDelegate(firstShared);
+    const auto send = [&](void* payload) {
+        log.clear();
+        app.windowProc(&one, 0, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(payload));
+        return log;
+    };
+    EXPECT_EQ(send(&a.payload), (std::vector<std::string>{"b?", "a", "a", "a"}));
+    app.removeCopyDataDelegate(first);
+    EXPECT_EQ(send(&b.payload), (std::vector<std::string>{"b", "a?"}));
+}
+
 TEST_F(Application, renderCallsComeInFrameOrder)
 {
     application app;
@@ -331,6 +427,27 @@ TEST_F(Application, pendingTicksGiveOneUpdateAndCleanWindowsDropTheirTicks)
     app.runPass();
 }
 
+// A window starts dirty: its first ticks update and draw it, with no
+// refresh asked for.
+TEST_F(Application, aNewWindowsFirstTicksUpdateAndDrawIt)
+{
+    application app;
+    testWindow one("one");
+    EXPECT_TRUE(one.dirtyUpdate && one.dirtyRender);
+    app.addWin(&one);
+    app.runPass();
+    one.getUpdateTimer()->stopTicking();
+    one.getRenderTimer()->stopTicking();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    journal.clear();
+    ++one.updateTicksPosted;
+    ++one.renderTicksPosted;
+    app.runPass();
+    EXPECT_EQ(journal, (std::vector<std::string>{"one.update", "one.draw"}));
+    one.closeWindow();
+    app.runPass();
+}
+
 TEST_F(Application, aWindowClosingInItsUpdateIsErasedInThatPassThenToldOnClose)
 {
     application app;
@@ -428,6 +545,19 @@ TEST_F(Application, showModesReachTheWindowAndAWindowMayRefuseToClose)
     one.setWindowShowMode(winBase::WINDOW_SHOW_MAXIMIZED);
     EXPECT_TRUE(pw::windowState(hwnd).visible);
     EXPECT_TRUE(pw::windowState(hwnd).maximized);
+    // A mode beyond the table is kept and shows nothing.
+    one.setWindowShowMode(static_cast<winBase::WINDOW_SHOW_MODE>(4));
+    EXPECT_EQ(static_cast<int>(one.getWindowShowMode()), 4);
+    EXPECT_TRUE(pw::windowState(hwnd).maximized);
+    one.setWindowShowMode(winBase::WINDOW_SHOW_MINIMIZED);
+    EXPECT_TRUE(pw::windowState(hwnd).minimized);
+    // Before creation the mode is only kept; creation applies it.
+    testWindow two("two");
+    two.setWindowShowMode(winBase::WINDOW_SHOW_HIDDEN);
+    app.addWin(&two);
+    ASSERT_TRUE(app.runPass());
+    EXPECT_FALSE(pw::windowState(two.getHWnd()).visible);
+    two.closeWindow();
     one.refuseClose = true;
     one.closeWindow();
     EXPECT_FALSE(one.isClosing());
@@ -809,6 +939,62 @@ TEST_F(Application, fullScreenOnThenOffRestoresTheRectangle)
     app.runPass();
 }
 
+// The flags stored before creation choose the class, window and extended
+// styles the window is made with, and whether it takes dropped files.
+TEST_F(Application, creationTakesItsStylesFromTheWindowsFlags)
+{
+    const DWORD frame = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    const UINT classBase = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC;
+    const struct {
+        bool close, restore, minimise, tool, resizable, drops;
+        UINT classStyle;
+        DWORD style, exStyle;
+    } cases[] = {
+        {true, true, true, false, true, false, classBase, frame | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX,
+            WS_EX_APPWINDOW | WS_EX_WINDOWEDGE},
+        {false, false, true, true, false, true, classBase | CS_NOCLOSE, frame | WS_MINIMIZEBOX,
+            WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE},
+        {true, true, false, false, false, false, classBase, frame | WS_MAXIMIZEBOX, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE},
+    };
+    for (const auto& c : cases) {
+        application app;
+        testWindow one("one");
+        one.showButtonClose(c.close);
+        one.showButtonRestore(c.restore);
+        one.showButtonMinimized(c.minimise);
+        one.showToolWindow(c.tool);
+        one.setResizable(c.resizable);
+        one.setDropFiles(c.drops);
+        app.addWin(&one);
+        app.runPass();
+        const HWND hwnd = one.getHWnd();
+        EXPECT_EQ(pw::getClassStyle(hwnd), c.classStyle);
+        EXPECT_EQ(pw::getStyle(hwnd), c.style);
+        EXPECT_EQ(pw::getExStyle(hwnd), c.exStyle);
+        EXPECT_EQ(pw::windowState(hwnd).acceptsFiles, c.drops);
+        one.closeWindow();
+        app.runPass();
+    }
+}
+
+// The caption stored before creation titles the window; a new one reaches
+// the open window at once.
+TEST_F(Application, theCaptionTitlesTheWindow)
+{
+    application app;
+    testWindow one("one");
+    EXPECT_EQ(one.getCaption(), "VYR Window");
+    one.setCaption("Studio");
+    app.addWin(&one);
+    app.runPass();
+    EXPECT_EQ(pw::getWindowText(one.getHWnd()), "Studio");
+    one.setCaption("Cases");
+    EXPECT_EQ(pw::getWindowText(one.getHWnd()), "Cases");
+    EXPECT_EQ(one.getCaption(), "Cases");
+    one.closeWindow();
+    app.runPass();
+}
+
 TEST_F(Application, buttonsAndToolWindowChangeTheStylesOfTheOpenWindow)
 {
     application app;
@@ -879,7 +1065,6 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     one.setCaption("Studio");
     one.setRect2D(10, 20, 300, 200);
     one.showButtonClose(false);
-    one.showButtonRestore(false);
     one.showButtonMinimized(false);
     one.showToolWindow(true);
     one.setResizable(false);
@@ -889,15 +1074,23 @@ TEST_F(Application, mainWindowElementRoundTripsAndAnEmptyOneClearsOnlyTheCaption
     auto* saved = dynamic_cast<VYR::IO::XML::xmlElement*>(doc.getSlaveAtIndex(0));
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->getValue(), "MAIN_WINDOW");
+    const std::pair<const char*, const char*> written[] = {{"SKIN", "3"}, {"CAPTION", "Studio"}, {"X", "10"},
+        {"Y", "20"}, {"WIDTH", "300"}, {"HEIGHT", "200"}, {"BUTTON_CLOSE", "0"}, {"BUTTON_RESTORE", "1"},
+        {"BUTTON_MINIMIZE", "0"}, {"TOOLWIN", "1"}, {"RESIZABLE", "0"}};
+    EXPECT_EQ(saved->getAttributesCount(), 11);
+    for (const auto& [name, text] : written)
+        EXPECT_EQ(saved->getAttributeValue(name), text) << name;
 
     testWindow two("two");
     ASSERT_TRUE(two.openFromXML(*saved));
     EXPECT_EQ(two.getCaption(), "Studio");
     EXPECT_EQ(two.getGuiController()->getSkin(), 3);
     EXPECT_EQ(two.getPositionX(), 10.0f);
+    EXPECT_EQ(two.getPositionY(), 20.0f);
+    EXPECT_EQ(two.getWidth(), 300.0f);
     EXPECT_EQ(two.getHeight(), 200.0f);
     EXPECT_FALSE(two.isButtonClose());
-    EXPECT_FALSE(two.isButtonRestore());
+    EXPECT_TRUE(two.isButtonRestore());
     EXPECT_FALSE(two.isButtonMinimized());
     EXPECT_TRUE(two.isToolWindow());
     EXPECT_FALSE(two.isResizable());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace VYR::SYSTEM;
@@ -19,12 +20,19 @@ using testing_support::fakeWidget;
 
 namespace {
 
-// Records the system commands that reach it.
+// Records the system commands and the size changes that reach it.
 class commandWindow : public winMain {
 public:
     using winMain::winMain;
     void startScreenSaver() override { commands.push_back("screenSaver"); }
     void startMonitorPower() override { commands.push_back("monitorPower"); }
+    void restored() override { commands.push_back("restored"); }
+    void maximized() override { commands.push_back("maximized"); }
+    void minimized() override { commands.push_back("minimized"); }
+    void resize(int width, int height) override
+    {
+        commands.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
+    }
     std::vector<std::string> commands;
 };
 
@@ -165,6 +173,19 @@ TEST_F(WindowProc, clickAndDragSequences)
     EXPECT_EQ(right.back(), (event{MOUSE_RIGHT_UP, &b}));
     for (const auto& e : right)
         EXPECT_NE(e.type, MOUSE_RIGHT_CLICK);
+
+    // A middle drag from b onto a: its own codes, the drag widget b
+    // throughout, the movement in the deltas, and no click.
+    send(WM_MBUTTONDOWN);
+    move(125, 90);
+    move(20, 85);
+    send(WM_MBUTTONUP);
+    EXPECT_EQ(drain(),
+        (std::vector<event>{{MOUSE_MIDDLE_DOWN, &b}, {MOUSE_MIDDLE_DRAG_ENTER, &b}, {MOUSE_DRAG_OVER, &b},
+            {MOUSE_MIDDLE_DRAG, &b}, {MOUSE_DRAG_OVER_LEAVE, &b}, {MOUSE_DRAG_OVER_ENTER, &a},
+            {MOUSE_MIDDLE_DRAG_LEAVE, &b}, {MOUSE_MIDDLE_UP, &a}}));
+    EXPECT_EQ(last[last.size() - 5].deltaX, -105.0f);
+    EXPECT_EQ(last[last.size() - 5].deltaY, 5.0f);
 }
 
 TEST_F(WindowProc, aPressGoesToTheWidgetNowUnderAPointerStandingStill)
@@ -337,6 +358,14 @@ TEST_F(WindowProc, aDropIsDeliveredAtOnceInOrderOrRefusedOverNoWidget)
     // Either way the drop is released.
     EXPECT_TRUE(plat::window::dragQueryFiles(drop).empty());
     EXPECT_TRUE(plat::window::dragQueryFiles(refused).empty());
+    // A folder is told as one, and has no extension.
+    plat::window::setCursorPos(20, 90);
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    send(WM_DROPFILES, plat::window::makeDrop({folder}));
+    ASSERT_EQ(gui->dropEvents.size(), 4u);
+    EXPECT_EQ(gui->dropEvents[3].path, folder);
+    EXPECT_TRUE(gui->dropEvents[3].isDirectory);
+    EXPECT_EQ(gui->dropEvents[3].extension, "");
 }
 
 TEST_F(WindowProc, systemCommandsReachTheWindow)
@@ -408,14 +437,26 @@ TEST_F(WindowProc, theGuiIsFreeForOtherThreadsAfterEachMessage)
 TEST_F(WindowProc, sizeSetsTheContextAndZeroHeightBecomesOne)
 {
     window->dirtyUpdate = window->dirtyRender = false;
+    window->commands.clear();
     send(WM_SIZE, SIZE_RESTORED, makeLParam(640, 0));
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->height), 1);
     EXPECT_TRUE(window->dirtyUpdate && window->dirtyRender); // drawn again at the new size
+    EXPECT_EQ(window->commands, (std::vector<std::string>{"restored", "resize 640 0"}));
     window->dirtyUpdate = window->dirtyRender = false;
+    window->commands.clear();
     send(WM_SIZE, SIZE_MINIMIZED, makeLParam(0, 0));
     EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 640);
     EXPECT_TRUE(window->dirtyUpdate && window->dirtyRender);
+    EXPECT_EQ(window->commands, std::vector<std::string>{"minimized"});
+    // Maximised: the window hears that, and its new size, width first.
+    window->commands.clear();
+    renderer.calls.clear();
+    send(WM_SIZE, SIZE_MAXIMIZED, makeLParam(1024, 700));
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->width), 1024);
+    EXPECT_EQ(static_cast<int>(window->getRenderingContext()->height), 700);
+    EXPECT_EQ(window->commands, (std::vector<std::string>{"maximized", "resize 1024 700"}));
+    EXPECT_EQ(renderer.calls, std::vector<std::string>{"resetDevice"});
     EXPECT_EQ(send(WM_CLOSE), 0);
     EXPECT_TRUE(window->isClosing());
 }

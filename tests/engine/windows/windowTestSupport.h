@@ -26,7 +26,8 @@ class recordingRenderer : public VYR::RENDERING::renderGL {
 public:
     bool createContext(HDC dc, HWND hwnd, bool& recreate) override
     {
-        recreate = false;
+        recreate = recreateNext;
+        recreateNext = false;
         calls.push_back("createContext");
         if (failCreateWith) {
             plat::win::setLastError(failCreateWith);
@@ -54,6 +55,8 @@ public:
 
     std::vector<std::string> calls;
     bool live = false;
+    // The next createContext asks for the window to be built again.
+    bool recreateNext = false;
     // Non-zero: createContext fails with this error.
     std::uint32_t failCreateWith = 0;
 };
