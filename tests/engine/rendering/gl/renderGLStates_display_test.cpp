@@ -152,6 +152,54 @@ TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The view enters a directional light only without the view flag, and a
+// positional light's vectors only with it; an unequal scale as the view
+// shows each product. A disabled light is switched off and nothing more.
+TEST_F(RenderGLStates, theViewFlagDecidesWhereTheViewEntersALight)
+{
+    const matrix4f view = matrix4f::getScale(2.0f, 3.0f, 4.0f);
+    gl.setCameraState(matrix4f::IDENTITY(), view);
+    struct lightCase {
+        lightstate::LIGHT_TYPE type;
+        bool viewFlag;
+        std::array<float, 4> position; // as GL holds it
+        std::array<float, 3> spot;
+    };
+    // Position (1, 2, 3) moved by (1, 0, 0), direction (0.25, 0.5, 0.75).
+    const lightCase cases[] = {
+        {lightstate::POSITIONAL, true, {4, 6, -12, 1}, {-0.5f, -1.5f, 3}},
+        {lightstate::POSITIONAL, false, {2, 2, -3, 1}, {-0.25f, -0.5f, 0.75f}},
+        {lightstate::DIRECTIONAL, false, {-0.5f, -1.5f, 3, 0}, {}},
+        {lightstate::DIRECTIONAL, true, {-0.25f, -0.5f, 0.75f, 0}, {}},
+    };
+    for (const lightCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.viewFlag);
+        lightstate light(3, c.type, true, {}, {}, {}, {0.25f, 0.5f, 0.75f}, {1, 2, 3}, 0, 30, 1, 0, 0,
+            matrix4f::getTranslate(1, 0, 0), matrix4f::IDENTITY(), c.viewFlag);
+        gl.setLightState(light);
+        GLfloat position[4], spot[3];
+        glGetLightfv(GL_LIGHT3, GL_POSITION, position);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(position[i], c.position[static_cast<std::size_t>(i)]) << i;
+        if (c.type == lightstate::POSITIONAL) {
+            glGetLightfv(GL_LIGHT3, GL_SPOT_DIRECTION, spot);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(spot[i], c.spot[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(light.getCameraSpaceDirection(), VYR::MATH::point3<float>(c.spot[0], c.spot[1], c.spot[2]));
+        }
+    }
+    // Switched off, the light keeps what GL had and its entry still follows.
+    lightstate off(3, lightstate::POSITIONAL, false, {}, {255, 0, 0, 255}, {}, {0, 0, 1}, {9, 9, 9}, 0, 180, 1, 0, 0,
+        matrix4f::IDENTITY(), matrix4f::IDENTITY(), false);
+    gl.setLightState(off);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT3));
+    GLfloat position[4];
+    glGetLightfv(GL_LIGHT3, GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], -0.25f);
+    EXPECT_FALSE(gl.getCurrentLightState(3).enabled);
+    EXPECT_EQ(gl.getCurrentLightState(3).position, VYR::MATH::point3<float>(9, 9, 9));
+}
+
 TEST_F(RenderGLStates, blendClipPlaneMaterialAndFillModeReachGL)
 {
     blendstate blend(true, blendstate::SRC_ONE, blendstate::DST_ONE);
@@ -541,6 +589,33 @@ TEST_F(RenderGLStates, texturesUploadByDepthAndCountTheirMemoryByFilter)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    // The memory used is both counters together.
+    vertexBuffer vb(VD::VC_POS3F);
+    float positions[9] = {};
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, positions, 3));
+    EXPECT_EQ(gl.getMemoryUsed(), b + b / 3 + 36u);
+    ASSERT_TRUE(gl.discardVertexBuffer(&vb));
+
+    // Each filter samples as its row of the table says.
+    struct filterCase {
+        VYR::TEXTURE::FILTER filter;
+        GLint mag, min;
+    };
+    for (const filterCase c : {filterCase{VYR::TEXTURE::FILTER_NEAREST, GL_NEAREST, GL_NEAREST},
+             filterCase{VYR::TEXTURE::FILTER_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},
+             filterCase{VYR::TEXTURE::FILTER_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR}}) {
+        VYR::TEXTURE::texture t(&gl, 8, 4, 24);
+        t.setFilter(c.filter);
+        ASSERT_TRUE(gl.cacheTexture(&t)) << c.filter;
+        glBindTexture(GL_TEXTURE_2D, t.glName);
+        GLint mag = 0, min = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(mag, c.mag) << c.filter;
+        EXPECT_EQ(min, c.min) << c.filter;
+        EXPECT_TRUE(gl.discardTexture(&t));
+    }
 
     // Discarding a texture that was never cached fails and counts nothing.
     VYR::TEXTURE::texture never(&gl, 8, 8, 24);
