@@ -366,6 +366,112 @@ TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
     EXPECT_FALSE(gl.getCurrentTextureState(-1).enabled);
 }
 
+// States whose values reach GL through tables: the winding, the fog, the
+// colour material, the light model and a texture unit's matrix, wraps and
+// mode. A colour-material mode outside the table is kept and sends nothing.
+TEST_F(RenderGLStates, tableDrivenStatesReachGL)
+{
+    GLint value = 0;
+    cullstate cull(true, cullstate::CW);
+    gl.setCullState(cull);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CW);
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    EXPECT_EQ(value, GL_BACK);
+
+    fogState fog(true, fogState::NICEST, fogState::EXP2, VYR::CORE::color(51, 102, 153, 255), 0.5f, 2.0f, 9.0f);
+    gl.setFogState(fog);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    glGetIntegerv(GL_FOG_MODE, &value);
+    EXPECT_EQ(value, GL_EXP2);
+    glGetIntegerv(GL_FOG_HINT, &value);
+    EXPECT_EQ(value, GL_NICEST);
+    GLfloat fogColour[4], density = 0, start = 0, end = 0;
+    glGetFloatv(GL_FOG_COLOR, fogColour);
+    glGetFloatv(GL_FOG_DENSITY, &density);
+    glGetFloatv(GL_FOG_START, &start);
+    glGetFloatv(GL_FOG_END, &end);
+    EXPECT_FLOAT_EQ(fogColour[0], 0.2f);
+    EXPECT_FLOAT_EQ(fogColour[1], 0.4f);
+    EXPECT_FLOAT_EQ(fogColour[2], 0.6f);
+    EXPECT_EQ((std::array<float, 3>{density, start, end}), (std::array<float, 3>{0.5f, 2.0f, 9.0f}));
+
+    colorMaterialstate ambientFront(colorMaterialstate::AMBIENT, colorMaterialstate::FRONT);
+    gl.setColorMaterialState(ambientFront);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
+    EXPECT_EQ(value, GL_AMBIENT);
+    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
+    EXPECT_EQ(value, GL_FRONT);
+    colorMaterialstate unknown(static_cast<colorMaterialstate::COLOR_MATERIAL>(6), colorMaterialstate::BACK);
+    gl.setColorMaterialState(unknown);
+    EXPECT_EQ(gl.getCurrentColorMaterialState().colorMaterial, 6);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
+    EXPECT_EQ(value, GL_FRONT);
+    colorMaterialstate off(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
+    gl.setColorMaterialState(off);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+
+    lightingstate twoSided(false, true);
+    gl.setLightingState(twoSided);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    GLfloat twoSide = 0, ambient[4] = {};
+    glGetFloatv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_EQ(twoSide, 1.0f);
+    EXPECT_EQ((std::array<float, 4>{ambient[0], ambient[1], ambient[2], ambient[3]}),
+        (std::array<float, 4>{0.2f, 0.2f, 0.2f, 1.0f}));
+
+    // A texture that a render target draws into has the third diagonal
+    // element of its matrix turned; any other keeps the matrix as it is.
+    using TI = INSTANCING::textureInstance;
+    renderingContext context(&gl, nullptr);
+    ASSERT_TRUE(context.getTextureStorage()->loadEmptyTexture(
+        4, 4, 24, "t", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
+    TI unit(context.getTextureStorage());
+    unit.set(true, 1, "t", TI::ADD, TI::REPEAT, TI::CLAMP_TO_EDGE, VYR::CORE::color(), TI::CF_REPLACE, TI::CF_REPLACE,
+        TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::SCALE_1, TI::SCALE_1);
+    ASSERT_NE(unit.getTexture(), nullptr);
+    if (!unit.getTexture()->glName) {
+        ASSERT_TRUE(gl.cacheTexture(unit.getTexture()));
+    }
+    unit.textureTransform.world() = matrix4f::getScale(2.0f, 3.0f, 4.0f);
+    for (const bool target : {false, true}) {
+        SCOPED_TRACE(target);
+        unit.getTexture()->renderTargetTexture = target;
+        gl.setTextureState(unit);
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        const auto m = matrixOf(GL_TEXTURE_MATRIX);
+        EXPECT_EQ((std::array<float, 4>{m[0], m[5], m[10], m[15]}),
+            (std::array<float, 4>{2.0f, 3.0f, target ? -4.0f : 4.0f, 1.0f}));
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+        EXPECT_EQ(value, GL_ADD);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        EXPECT_EQ(value, GL_REPEAT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(value, GL_CLAMP_TO_EDGE);
+    }
+    // Without a texture the unit is switched off and binds none.
+    TI missing(context.getTextureStorage());
+    missing.set(true, 1, "missing", TI::ADD, TI::REPEAT, TI::REPEAT, VYR::CORE::color(), TI::CF_REPLACE, TI::CF_REPLACE,
+        TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::SCALE_1, TI::SCALE_1);
+    gl.setTextureState(missing);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, 0);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // ---- buffers -------------------------------------------------------------------------
 
 TEST_F(RenderGLStates, geometryCountersFollowTheCurrentBuffers)
