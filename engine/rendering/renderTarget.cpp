@@ -2,6 +2,7 @@
 
 #include "engine/rendering/texture.h"
 #include "engine/rendering/renderer.h"
+#include "engine/rendering/textureStorage.h"
 
 namespace VYR::RENDERING {
 
@@ -20,6 +21,16 @@ renderTargetOnTexture::renderTargetOnTexture(renderer* r, CORE::textureStorage* 
         T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR, T::OP_SRC_COLOR,
         T::SCALE_1, T::SCALE_1);
     markTexture();
+}
+
+renderTargetOnTexture::renderTargetOnTexture(CORE::textureStorage* storage)
+    : renderTargetOnTexture(storage ? storage->getRender() : nullptr, storage)
+{
+}
+
+renderTargetOnTexture::renderTargetOnTexture(CORE::textureStorage* storage, const std::string& textureId)
+    : renderTargetOnTexture(storage ? storage->getRender() : nullptr, storage, textureId)
+{
 }
 
 // Marks the connected texture as drawn into through a render target: the

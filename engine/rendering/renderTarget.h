@@ -33,7 +33,12 @@ protected:
 
 class renderTargetOnTexture : public renderTarget {
 public:
-    // Unconnected, names 0; textures are bound through storage.
+    // Unconnected, names 0; textures are bound through storage, whose
+    // renderer the target draws with.
+    explicit renderTargetOnTexture(CORE::textureStorage* storage);
+    // Connected to the texture of that id in the storage.
+    renderTargetOnTexture(CORE::textureStorage* storage, const std::string& textureId);
+    // The same with a renderer of the caller's choosing.
     renderTargetOnTexture(renderer* render, CORE::textureStorage* storage);
     // Connected to the texture of that id in the storage.
     renderTargetOnTexture(renderer* render, CORE::textureStorage* storage, const std::string& textureId);

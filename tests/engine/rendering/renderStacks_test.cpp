@@ -226,4 +226,62 @@ TEST(renderStacks, projectionsRoundTripAndIgnoreTheViewportOffset)
     EXPECT_NEAR(origin.y, 0.0f, 1e-4f);
 }
 
+// Node products keep this node's settings and multiply its matrices on the
+// left of the other's; the node forms of the projections read the world,
+// view and projection fields in that role.
+TEST(renderStacks, nodeProductsAndTheNodeFormsOfTheProjections)
+{
+    const matrix4f V1 = matrix4f::getTranslate(1, 2, 3), V2 = matrix4f::getRotateDeg(40.0f, 1, 0, 0);
+    const matrix4f P1 = matrix4f::getProjectionMatrix(true, 50.0f, 1.5f, 0.5f, 80.0f);
+    const matrix4f P2 = matrix4f::getTranslate(0.25f, 0, 0);
+    cameraState left, right;
+    left.initViewMatrix(V1).initProjectionMatrix(P1);
+    right.view() = V2;
+    right.proj() = P2;
+    const cameraState product = left * right;
+    expectNear(product.view().cV(), V1 * V2);
+    expectNear(product.proj().cV(), P1 * P2);
+    EXPECT_TRUE(product.isInitView());
+    EXPECT_TRUE(product.isInitProj());
+    const cameraState reversed = right * left;
+    EXPECT_FALSE(reversed.isInitView());
+    expectNear(reversed.view().cV(), V2 * V1);
+
+    transformState a, b;
+    a.world() = V1;
+    b.initWorldMatrix(V2);
+    const transformState ab = a * b;
+    expectNear(ab.world().cV(), V1 * V2);
+    EXPECT_FALSE(ab.isInitWorld());
+
+    cameraState perspective;
+    perspective.initProjectionMatrix(true, 60.0f, 1.25f, 1.0f, 90.0f);
+    EXPECT_TRUE(perspective.isInitProj());
+    EXPECT_TRUE(perspective.isInitProjectionPerspective());
+    EXPECT_EQ(perspective.proj().cV(), matrix4f::getProjectionMatrix(true, 60.0f, 1.25f, 1.0f, 90.0f));
+    cameraState flat;
+    flat.initProjectionMatrix(false, 4.0f, 3.0f, 1.0f, 90.0f);
+    EXPECT_FALSE(flat.isInitProjectionPerspective());
+
+    RENDERSTATE::viewportstate viewport(0, 0, 300, 200, false, RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    const point3f in(0.3f, -0.2f, 2.0f);
+    point3f byMatrices, byNodes, backByNodes, originM, directionM, originN, directionN;
+    renderer::project(V2, V1, P1, viewport, in, byMatrices);
+    transformState world;
+    world.world() = V2;
+    cameraState camera;
+    camera.view() = V1;
+    camera.proj() = P1;
+    renderer::project(world, camera, viewport, in, byNodes);
+    EXPECT_EQ(byNodes, byMatrices);
+    renderer::unproject(world, camera, viewport, byNodes, backByNodes);
+    EXPECT_NEAR(backByNodes.x, in.x, 1e-4f);
+    EXPECT_NEAR(backByNodes.y, in.y, 1e-4f);
+    EXPECT_NEAR(backByNodes.z, in.z, 1e-4f);
+    renderer::pickRay(40, 170, V2, V1, P1, viewport, originM, directionM);
+    renderer::pickRay(40, 170, viewport, camera, world, originN, directionN);
+    EXPECT_EQ(originN, originM);
+    EXPECT_EQ(directionN, directionM);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -112,6 +113,62 @@ TEST(simpleStates, cloneCopiesEverySettingAndSetNotifiesEvenWithoutChange)
     cull.set(false, cullstate::CCW);
     cull.set(false, cullstate::CCW);
     EXPECT_EQ(heard.count, 2);
+}
+
+// The value constructor, clone and copy each carry every setting, with
+// values unlike each other and unlike the defaults so that a swapped or
+// dropped one shows; the renderer's copy of a state is made by clone.
+TEST(simpleStates, valueConstructorCloneAndCopyKeepEachSettingInItsPlace)
+{
+    auto same = [](const auto& made, auto expect) {
+        using state = std::decay_t<decltype(made)>;
+        state cloned, copied(made), assigned;
+        made.clone(&cloned);
+        assigned = made;
+        for (const state* s : std::initializer_list<const state*>{&made, &cloned, &copied, &assigned})
+            expect(*s);
+    };
+    same(alphastate(true, alphastate::GREATER, 0.25f), [](const alphastate& s) {
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.alphaFunc, alphastate::GREATER);
+        EXPECT_EQ(s.alphaRef, 0.25f);
+    });
+    same(blendstate(true, blendstate::SRC_DST_COLOR, blendstate::DST_ONE_MINUS_SRC_COLOR), [](const blendstate& s) {
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.srcBlend, blendstate::SRC_DST_COLOR);
+        EXPECT_EQ(s.dstBlend, blendstate::DST_ONE_MINUS_SRC_COLOR);
+    });
+    same(cullstate(true, cullstate::CW), [](const cullstate& s) {
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.frontFace, cullstate::CW);
+    });
+    same(colorbufferstate(false), [](const colorbufferstate& s) { EXPECT_FALSE(s.colorWrite); });
+    same(wireframestate(wireframestate::POINTS),
+        [](const wireframestate& s) { EXPECT_EQ(s.fillMode, wireframestate::POINTS); });
+    same(pointSizestate(3.5f), [](const pointSizestate& s) { EXPECT_EQ(s.pointSize, 3.5f); });
+    same(clipPlanestate(true, clipPlanestate::PLANE4, 1.0f, 2.0f, 3.0f, 4.0f), [](const clipPlanestate& s) {
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.plane, clipPlanestate::PLANE4);
+        EXPECT_EQ((std::vector<float>{s.a, s.b, s.c, s.d}), (std::vector<float>{1, 2, 3, 4}));
+    });
+    zbufferstate depth(false, zbufferstate::GEQUAL, false, true);
+    depth.depthNear = 0.25f;
+    depth.depthFar = 0.75f;
+    same(depth, [](const zbufferstate& s) {
+        EXPECT_FALSE(s.enabled);
+        EXPECT_EQ(s.depthFunc, zbufferstate::GEQUAL);
+        EXPECT_FALSE(s.depthWrite);
+        EXPECT_TRUE(s.clearOnApply);
+        EXPECT_EQ(s.depthNear, 0.25f);
+        EXPECT_EQ(s.depthFar, 0.75f);
+    });
+    same(fogState(true, fogState::NICEST, fogState::EXP, color(1, 2, 3, 4), 0.5f, 2.0f, 9.0f), [](const fogState& s) {
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.fogType, fogState::NICEST);
+        EXPECT_EQ(s.fogMode, fogState::EXP);
+        EXPECT_EQ(s.fogColor, color(1, 2, 3, 4));
+        EXPECT_EQ((std::vector<float>{s.fogDensity, s.fogStart, s.fogEnd}), (std::vector<float>{0.5f, 2.0f, 9.0f}));
+    });
 }
 
 TEST(materialstate, defaultsAndPresets)
@@ -443,6 +500,62 @@ TEST(textureInstance, aUnitOneInstanceUsesChannel41AndRestoresTheUnit)
     EXPECT_EQ(copy.wrapS, TI::REPEAT);
     EXPECT_EQ(copy.wrapT, TI::REPEAT);
     EXPECT_EQ(copy.sourceRgb[1], TI::SRC_CONSTANT);
+}
+
+// clone hands another instance every setting, the texture matrix included,
+// while that instance keeps its own binding; the renderer remembers each
+// unit's state and the target in force this way.
+TEST(textureInstance, cloneCopiesTheSettingsAndTheMatrixButNotTheBinding)
+{
+    using TI = INSTANCING::textureInstance;
+    VYR::CORE::textureStorage textures{nullptr};
+    for (const char* id : {"a", "b"})
+        ASSERT_TRUE(
+            textures.loadEmptyTexture(4, 4, 24, id, VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
+    TI source(&textures);
+    source.set(true, 3, "a", TI::COMBINE, TI::REPEAT, TI::CLAMP_TO_EDGE, color(1, 2, 3, 4), TI::CF_ADD, TI::CF_SUBTRACT,
+        TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT, TI::SRC_PREVIOUS, TI::SRC_PREVIOUS, TI::SRC_CONSTANT,
+        TI::SRC_PRIMARY_COLOR, TI::OP_ONE_MINUS_SRC_COLOR, TI::OP_SRC_ALPHA, TI::OP_ONE_MINUS_SRC_ALPHA,
+        TI::OP_ONE_MINUS_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_ONE_MINUS_SRC_COLOR, TI::SCALE_2, TI::SCALE_4);
+    const auto matrix = VYR::MATH::matrix4<float>::getTranslate(0.5f, 0.25f, 0);
+    source.textureTransform.world() = matrix;
+    TI target(&textures);
+    target.set(false, 0, "b", TI::REPLACE, TI::CLAMP, TI::CLAMP, color(), TI::CF_REPLACE, TI::CF_REPLACE, {}, {}, {},
+        {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    source.clone(&target);
+    EXPECT_EQ(target.textureTransform.world().cV(), matrix);
+    EXPECT_TRUE(target.enabled);
+    EXPECT_EQ(target.unit, 3);
+    EXPECT_EQ(target.wrapS, TI::REPEAT);
+    EXPECT_EQ(target.wrapT, TI::CLAMP_TO_EDGE);
+    EXPECT_EQ(target.applyMode, TI::COMBINE);
+    EXPECT_EQ(target.envColor, color(1, 2, 3, 4));
+    EXPECT_EQ((std::vector<int>{target.combineRgb, target.combineAlpha, target.scaleRgb, target.scaleAlpha}),
+        (std::vector<int>{TI::CF_ADD, TI::CF_SUBTRACT, TI::SCALE_2, TI::SCALE_4}));
+    std::vector<int> combine;
+    for (const auto* side : {target.sourceRgb, target.sourceAlpha})
+        combine.insert(combine.end(), side, side + 3);
+    for (const auto* side : {target.operandRgb, target.operandAlpha})
+        combine.insert(combine.end(), side, side + 3);
+    EXPECT_EQ(combine, (std::vector<int>{1, 2, 3, 3, 2, 1, 1, 2, 3, 3, 2, 1}));
+    EXPECT_EQ(target.getResourceId(), "b");
+    EXPECT_EQ(target.getTexture(), textures.getEntry("b")->getSharedResource().get());
+
+    INSTANCING::renderTargetInstance window, kept;
+    window.set(1, "", 10, 200, 20, 100, color(1, 2, 3, 4), 0.5f, 7, true, false, true, false, true);
+    window.clone(&kept);
+    EXPECT_EQ(kept.getTarget(), 1);
+    EXPECT_EQ((std::vector<int>{kept.x, kept.y, kept.width, kept.height, kept.clearStencil}),
+        (std::vector<int>{10, 20, 200, 100, 7}));
+    EXPECT_EQ(kept.clearColor.cV(), color(1, 2, 3, 4));
+    EXPECT_EQ(kept.clearDepth, 0.5f);
+    EXPECT_EQ((std::vector<bool>{kept.clearColorBuffer, kept.clearDepthBuffer, kept.clearStencilBuffer, kept.depthWrite,
+                  kept.colorWrite}),
+        (std::vector<bool>{true, false, true, false, true}));
+    // Its own viewport and scissor follow its fields.
+    EXPECT_EQ((std::vector<int>{kept.viewport.x, kept.viewport.y, kept.viewport.width, kept.viewport.height}),
+        (std::vector<int>{10, 20, 200, 100}));
+    EXPECT_EQ(kept.scissor.width, 200);
 }
 
 } // namespace

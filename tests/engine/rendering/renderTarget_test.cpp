@@ -80,4 +80,24 @@ TEST(renderTargetOnTexture, setConnectsAnotherTextureAndMarksIt)
     EXPECT_TRUE(f.texture("first")->renderTargetTexture);
 }
 
+// Made on a storage alone, a target draws with the storage's renderer; a
+// missing id leaves it unconnected.
+TEST(renderTargetOnTexture, aTargetOnAStorageTakesItsRenderer)
+{
+    discardingRenderer render;
+    VYR::CORE::textureStorage textures{&render};
+    textures.loadEmptyTexture(8, 8, 32, "first", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED);
+    VYR::TEXTURE::texture* first = textures.getEntry("first")->getSharedResource().get();
+    renderTargetOnTexture unconnected(&textures);
+    EXPECT_EQ(unconnected.getRender(), &render);
+    EXPECT_EQ(unconnected.getTexture(), nullptr);
+    renderTargetOnTexture missing(&textures, "none");
+    EXPECT_EQ(missing.getTexture(), nullptr);
+    EXPECT_FALSE(first->renderTargetTexture);
+    renderTargetOnTexture connected(&textures, "first");
+    EXPECT_EQ(connected.getRender(), &render);
+    EXPECT_EQ(connected.getTexture(), first);
+    EXPECT_TRUE(first->renderTargetTexture);
+}
+
 } // namespace

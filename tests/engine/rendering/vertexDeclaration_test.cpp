@@ -135,6 +135,24 @@ TEST(vertexDeclaration, signBitAndNoneBitAreHandledAsTheirOwn)
     EXPECT_EQ(VD::textureSetOf(VD::VC_POS3F), -1);
 }
 
+// Each texture set answers with its own member whatever the others hold.
+TEST(vertexDeclaration, eachTextureSetAnswersWithItsOwnSize)
+{
+    const VD d(
+        static_cast<int>(VD::VC_TC02F | VD::VC_TC13F | VD::VC_TC24F | VD::VC_TC32F | VD::VC_TC43F | VD::VC_POS4F));
+    EXPECT_EQ(d.size(), 6u);
+    EXPECT_EQ(d.whichVertexComponentTC0(), VD::VC_TC02F);
+    EXPECT_EQ(d.whichVertexComponentTC1(), VD::VC_TC13F);
+    EXPECT_EQ(d.whichVertexComponentTC2(), VD::VC_TC24F);
+    EXPECT_EQ(d.whichVertexComponentTC3(), VD::VC_TC32F);
+    EXPECT_EQ(d.whichVertexComponentTC4(), VD::VC_TC43F);
+    EXPECT_EQ(d.whichVertexComponentPOS(), VD::VC_POS4F);
+    const VD none(VD::VC_COL4B);
+    EXPECT_EQ(none.whichVertexComponentTC2(), VD::VC_NONE);
+    EXPECT_EQ(none.whichVertexComponentPOS(), VD::VC_NONE);
+    EXPECT_FALSE(none.isValid());
+}
+
 TEST(vertexBuffer, slotsFollowTheDeclarationAndAbsentComponentsCountAllOnes)
 {
     vertexBuffer vb(VD::VC_POS3F | VD::VC_NOR3F);

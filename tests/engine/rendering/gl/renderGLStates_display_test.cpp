@@ -152,6 +152,54 @@ TEST_F(RenderGLStates, comparisonsDepthRangesAndTheLightVectors)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The view enters a directional light only without the view flag, and a
+// positional light's vectors only with it; an unequal scale as the view
+// shows each product. A disabled light is switched off and nothing more.
+TEST_F(RenderGLStates, theViewFlagDecidesWhereTheViewEntersALight)
+{
+    const matrix4f view = matrix4f::getScale(2.0f, 3.0f, 4.0f);
+    gl.setCameraState(matrix4f::IDENTITY(), view);
+    struct lightCase {
+        lightstate::LIGHT_TYPE type;
+        bool viewFlag;
+        std::array<float, 4> position; // as GL holds it
+        std::array<float, 3> spot;
+    };
+    // Position (1, 2, 3) moved by (1, 0, 0), direction (0.25, 0.5, 0.75).
+    const lightCase cases[] = {
+        {lightstate::POSITIONAL, true, {4, 6, -12, 1}, {-0.5f, -1.5f, 3}},
+        {lightstate::POSITIONAL, false, {2, 2, -3, 1}, {-0.25f, -0.5f, 0.75f}},
+        {lightstate::DIRECTIONAL, false, {-0.5f, -1.5f, 3, 0}, {}},
+        {lightstate::DIRECTIONAL, true, {-0.25f, -0.5f, 0.75f, 0}, {}},
+    };
+    for (const lightCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.viewFlag);
+        lightstate light(3, c.type, true, {}, {}, {}, {0.25f, 0.5f, 0.75f}, {1, 2, 3}, 0, 30, 1, 0, 0,
+            matrix4f::getTranslate(1, 0, 0), matrix4f::IDENTITY(), c.viewFlag);
+        gl.setLightState(light);
+        GLfloat position[4], spot[3];
+        glGetLightfv(GL_LIGHT3, GL_POSITION, position);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(position[i], c.position[static_cast<std::size_t>(i)]) << i;
+        if (c.type == lightstate::POSITIONAL) {
+            glGetLightfv(GL_LIGHT3, GL_SPOT_DIRECTION, spot);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(spot[i], c.spot[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(light.getCameraSpaceDirection(), VYR::MATH::point3<float>(c.spot[0], c.spot[1], c.spot[2]));
+        }
+    }
+    // Switched off, the light keeps what GL had and its entry still follows.
+    lightstate off(3, lightstate::POSITIONAL, false, {}, {255, 0, 0, 255}, {}, {0, 0, 1}, {9, 9, 9}, 0, 180, 1, 0, 0,
+        matrix4f::IDENTITY(), matrix4f::IDENTITY(), false);
+    gl.setLightState(off);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT3));
+    GLfloat position[4];
+    glGetLightfv(GL_LIGHT3, GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], -0.25f);
+    EXPECT_FALSE(gl.getCurrentLightState(3).enabled);
+    EXPECT_EQ(gl.getCurrentLightState(3).position, VYR::MATH::point3<float>(9, 9, 9));
+}
+
 TEST_F(RenderGLStates, blendClipPlaneMaterialAndFillModeReachGL)
 {
     blendstate blend(true, blendstate::SRC_ONE, blendstate::DST_ONE);
@@ -316,6 +364,112 @@ TEST_F(RenderGLStates, theTextureTableFollowsTheUnitsReported)
     // Beyond the table the default state answers.
     EXPECT_FALSE(gl.getCurrentTextureState(1000).enabled);
     EXPECT_FALSE(gl.getCurrentTextureState(-1).enabled);
+}
+
+// States whose values reach GL through tables: the winding, the fog, the
+// colour material, the light model and a texture unit's matrix, wraps and
+// mode. A colour-material mode outside the table is kept and sends nothing.
+TEST_F(RenderGLStates, tableDrivenStatesReachGL)
+{
+    GLint value = 0;
+    cullstate cull(true, cullstate::CW);
+    gl.setCullState(cull);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CW);
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    EXPECT_EQ(value, GL_BACK);
+
+    fogState fog(true, fogState::NICEST, fogState::EXP2, VYR::CORE::color(51, 102, 153, 255), 0.5f, 2.0f, 9.0f);
+    gl.setFogState(fog);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    glGetIntegerv(GL_FOG_MODE, &value);
+    EXPECT_EQ(value, GL_EXP2);
+    glGetIntegerv(GL_FOG_HINT, &value);
+    EXPECT_EQ(value, GL_NICEST);
+    GLfloat fogColour[4], density = 0, start = 0, end = 0;
+    glGetFloatv(GL_FOG_COLOR, fogColour);
+    glGetFloatv(GL_FOG_DENSITY, &density);
+    glGetFloatv(GL_FOG_START, &start);
+    glGetFloatv(GL_FOG_END, &end);
+    EXPECT_FLOAT_EQ(fogColour[0], 0.2f);
+    EXPECT_FLOAT_EQ(fogColour[1], 0.4f);
+    EXPECT_FLOAT_EQ(fogColour[2], 0.6f);
+    EXPECT_EQ((std::array<float, 3>{density, start, end}), (std::array<float, 3>{0.5f, 2.0f, 9.0f}));
+
+    colorMaterialstate ambientFront(colorMaterialstate::AMBIENT, colorMaterialstate::FRONT);
+    gl.setColorMaterialState(ambientFront);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
+    EXPECT_EQ(value, GL_AMBIENT);
+    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
+    EXPECT_EQ(value, GL_FRONT);
+    colorMaterialstate unknown(static_cast<colorMaterialstate::COLOR_MATERIAL>(6), colorMaterialstate::BACK);
+    gl.setColorMaterialState(unknown);
+    EXPECT_EQ(gl.getCurrentColorMaterialState().colorMaterial, 6);
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
+    EXPECT_EQ(value, GL_FRONT);
+    colorMaterialstate off(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
+    gl.setColorMaterialState(off);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+
+    lightingstate twoSided(false, true);
+    gl.setLightingState(twoSided);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    GLfloat twoSide = 0, ambient[4] = {};
+    glGetFloatv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_EQ(twoSide, 1.0f);
+    EXPECT_EQ((std::array<float, 4>{ambient[0], ambient[1], ambient[2], ambient[3]}),
+        (std::array<float, 4>{0.2f, 0.2f, 0.2f, 1.0f}));
+
+    // A texture that a render target draws into has the third diagonal
+    // element of its matrix turned; any other keeps the matrix as it is.
+    using TI = INSTANCING::textureInstance;
+    renderingContext context(&gl, nullptr);
+    ASSERT_TRUE(context.getTextureStorage()->loadEmptyTexture(
+        4, 4, 24, "t", VYR::TEXTURE::FILTER_NEAREST, 1.0f, VYR::CORE::SRS_KEEP_CACHED));
+    TI unit(context.getTextureStorage());
+    unit.set(true, 1, "t", TI::ADD, TI::REPEAT, TI::CLAMP_TO_EDGE, VYR::CORE::color(), TI::CF_REPLACE, TI::CF_REPLACE,
+        TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::SCALE_1, TI::SCALE_1);
+    ASSERT_NE(unit.getTexture(), nullptr);
+    if (!unit.getTexture()->glName) {
+        ASSERT_TRUE(gl.cacheTexture(unit.getTexture()));
+    }
+    unit.textureTransform.world() = matrix4f::getScale(2.0f, 3.0f, 4.0f);
+    for (const bool target : {false, true}) {
+        SCOPED_TRACE(target);
+        unit.getTexture()->renderTargetTexture = target;
+        gl.setTextureState(unit);
+        glActiveTextureARB(GL_TEXTURE1_ARB);
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        const auto m = matrixOf(GL_TEXTURE_MATRIX);
+        EXPECT_EQ((std::array<float, 4>{m[0], m[5], m[10], m[15]}),
+            (std::array<float, 4>{2.0f, 3.0f, target ? -4.0f : 4.0f, 1.0f}));
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+        EXPECT_EQ(value, GL_ADD);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        EXPECT_EQ(value, GL_REPEAT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(value, GL_CLAMP_TO_EDGE);
+    }
+    // Without a texture the unit is switched off and binds none.
+    TI missing(context.getTextureStorage());
+    missing.set(true, 1, "missing", TI::ADD, TI::REPEAT, TI::REPEAT, VYR::CORE::color(), TI::CF_REPLACE, TI::CF_REPLACE,
+        TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE, TI::SRC_TEXTURE,
+        TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::SCALE_1, TI::SCALE_1);
+    gl.setTextureState(missing);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, 0);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // ---- buffers -------------------------------------------------------------------------
@@ -541,6 +695,33 @@ TEST_F(RenderGLStates, texturesUploadByDepthAndCountTheirMemoryByFilter)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    // The memory used is both counters together.
+    vertexBuffer vb(VD::VC_POS3F);
+    float positions[9] = {};
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, positions, 3));
+    EXPECT_EQ(gl.getMemoryUsed(), b + b / 3 + 36u);
+    ASSERT_TRUE(gl.discardVertexBuffer(&vb));
+
+    // Each filter samples as its row of the table says.
+    struct filterCase {
+        VYR::TEXTURE::FILTER filter;
+        GLint mag, min;
+    };
+    for (const filterCase c : {filterCase{VYR::TEXTURE::FILTER_NEAREST, GL_NEAREST, GL_NEAREST},
+             filterCase{VYR::TEXTURE::FILTER_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},
+             filterCase{VYR::TEXTURE::FILTER_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR}}) {
+        VYR::TEXTURE::texture t(&gl, 8, 4, 24);
+        t.setFilter(c.filter);
+        ASSERT_TRUE(gl.cacheTexture(&t)) << c.filter;
+        glBindTexture(GL_TEXTURE_2D, t.glName);
+        GLint mag = 0, min = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(mag, c.mag) << c.filter;
+        EXPECT_EQ(min, c.min) << c.filter;
+        EXPECT_TRUE(gl.discardTexture(&t));
+    }
 
     // Discarding a texture that was never cached fails and counts nothing.
     VYR::TEXTURE::texture never(&gl, 8, 8, 24);

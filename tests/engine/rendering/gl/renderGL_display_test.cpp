@@ -86,9 +86,13 @@ TEST_F(RenderGLDisplay, eachRendererAnswersFromItsOwnContext)
     EXPECT_EQ(none.getMaxTextureSize(), 0u);
 
     // A second context made and deleted leaves none current.
+    // Its choice of system-memory arrays lasts as long as its context.
     renderGL second;
+    ASSERT_TRUE(second.setCurrentVertexProcessingType(renderer::VP_SYSTEM_MEMORY));
     ASSERT_TRUE(second.createContext(hwnd_, hwnd_, recreate));
+    EXPECT_EQ(second.getCurrentVertexProcessingType(), renderer::VP_SYSTEM_MEMORY);
     EXPECT_TRUE(second.deleteContext());
+    EXPECT_EQ(second.getCurrentVertexProcessingType(), renderer::VP_BUFFER_OBJECTS);
     EXPECT_EQ(first.getVertexProcessingType(), renderer::VP_BUFFER_OBJECTS);
     EXPECT_TRUE(first.isCachedVertexBuffer(&vb));
     EXPECT_TRUE(first.discardVertexBuffer(&vb));
