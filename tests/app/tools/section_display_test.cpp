@@ -283,6 +283,33 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_LT((view->measure.controlPoints[0].position - onEdge).length(), 1e-3f);
     place(p6);
     EXPECT_EQ(view->measure.controlPoints.size(), 1u);
+    {
+        // A second point 0.3 beside the upper outline snaps onto it, and
+        // only it: the first stays where it was.
+        const auto& up = *outlines.front().getEditMesh();
+        point3f near3{}, onUpper{};
+        bool beside = false;
+        for (size_t k = 0; k < up.edge.size() && !beside; ++k) {
+            const point3f a = up.vert[up.edge[k].v0].position, b = up.vert[up.edge[k].v1].position;
+            point3f side = point3f(1, 0, 0).cross(b - a);
+            side.normalize();
+            for (float sign : {1.0f, -1.0f}) {
+                float d = 0;
+                const point3f q = nearestOnOutlines(outlines, (a + b) * 0.5f + side * (0.3f * sign), d);
+                if (std::abs(d - 0.3f) < 1e-4f && (q - onEdge).length() > 5.0f) {
+                    near3 = (a + b) * 0.5f + side * (0.3f * sign);
+                    onUpper = q;
+                    beside = true;
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(beside);
+        place(near3);
+        ASSERT_EQ(view->measure.controlPoints.size(), 2u);
+        EXPECT_LT((view->measure.controlPoints[0].position - onEdge).length(), 1e-3f);
+        EXPECT_LT((view->measure.controlPoints[1].position - onUpper).length(), 1e-3f);
+    }
     view->resetMeasure();
     pumpFor(60);
 
@@ -625,6 +652,20 @@ TEST_F(sectionTool, sweepsOnTheRenderClockAndKeepsNamedSectionsThatNextWrites)
     ASSERT_EQ(modelSet().sections.items.size(), 2u);
     EXPECT_EQ(modelSet().sections.items[0]->offset, 10.0f);
 
+    // A section deleted in the tool is gone from the case after Next.
+    clickSectionCommand();
+    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
+    pumpFor(100);
+    ASSERT_EQ(savedItems().size(), 2u);
+    main->tree->setItemSelect(savedItems()[0]);
+    pumpFor(60);
+    clickWidget(main->deleteItem);
+    clickWidget(tool->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    ASSERT_EQ(modelSet().sections.items.size(), 1u);
+    EXPECT_EQ(modelSet().sections.items[0]->planeType, 2u);
+    EXPECT_EQ(modelSet().sections.items[0]->offset, -5.0f);
+
     // Outside the tool F2 opens nothing.
     main->tree->setItemSelect(savedItems().empty() ? nullptr : savedItems()[0]);
     pressKey(SDL_SCANCODE_F2);
@@ -665,6 +706,16 @@ TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
         main->planeSlider->value = c.offset;
         pumpFor(100);
         bringOutlinesIntoView();
+        if (!c.perspective) {
+            // The 2D view looks straight along the plane's normal: a step
+            // along it stays on one pixel, a step across it does not.
+            const point3f n = tool->section.plane.normal, on = n * tool->section.plane.d;
+            const point3f across = plane == 0 ? point3f(1, 0, 0) : point3f(0, 1, 0);
+            const pixel a = project(view, on), b = project(view, on + n * 20.0f);
+            const pixel s = project(view, on + across * 20.0f);
+            EXPECT_LE(std::abs(a.x - b.x) + std::abs(a.y - b.y), 1);
+            EXPECT_GT(std::abs(a.x - s.x) + std::abs(a.y - s.y), 10);
+        }
         // Two notches further out leave room to move.
         zoomOutOneNotch();
         zoomOutOneNotch();
