@@ -487,15 +487,15 @@ bool gwEditWithPolyline::startCut(const point3f& point)
     pickedPoint = point;
     cutThread.reset();
     working = true;
-    cutThread = std::make_unique<SYSTEM::thread>(
-        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&gwEditWithPolyline::cutWorker>(this)));
+    cutThread = std::make_unique<SYSTEM::thread>(SYSTEM::sharedPointer<SYSTEM::delegate>(
+        SYSTEM::delegate::fromMethod<&gwEditWithPolyline::fitPolylineThreadRun>(this)));
     cutThread->setPriority(SYSTEM::thread::THREAD_PRIORITY_NORMAL);
     setBusy(true);
     cutThread->resume();
     return true;
 }
 
-void gwEditWithPolyline::cutWorker()
+void gwEditWithPolyline::fitPolylineThreadRun()
 {
     SYSTEM::callBack* p = progress();
     report(p, 10);
@@ -583,15 +583,15 @@ bool gwEditWithPolyline::startSave()
     savePath = container->editedModels[0][0].fileName;
     saveThread.reset();
     working = true;
-    saveThread = std::make_unique<SYSTEM::thread>(
-        SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&gwEditWithPolyline::saveWorker>(this)));
+    saveThread = std::make_unique<SYSTEM::thread>(SYSTEM::sharedPointer<SYSTEM::delegate>(
+        SYSTEM::delegate::fromMethod<&gwEditWithPolyline::applyThreadRun>(this)));
     saveThread->setPriority(SYSTEM::thread::THREAD_PRIORITY_NORMAL);
     setBusy(true);
     saveThread->resume();
     return true;
 }
 
-void gwEditWithPolyline::saveWorker()
+void gwEditWithPolyline::applyThreadRun()
 {
     editMeshNode* model = polylineModel();
     // Binary (big-endian), no colours; the writer goes through a temporary

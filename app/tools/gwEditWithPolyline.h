@@ -150,8 +150,8 @@ private:
     void bindStateEngines();
     // The insertion tolerance in window pixels about the model's centre.
     void updatePickTolerance();
-    void cutWorker();
-    void saveWorker();
+    void fitPolylineThreadRun();
+    void applyThreadRun();
     // Ends a worker on the main thread: BUSY cleared, the modifier enabled.
     void endWork();
     // The text index of the message that says why a cut was refused.
