@@ -1061,3 +1061,76 @@ TEST(poissonIsoValue, extractedVerticesLieOnTheEdgesThatCrossTheLevel)
             << p[0] << " " << p[1] << " " << p[2];
     }
 }
+
+namespace {
+
+// One coefficient 1 on the depth-3 node (3, 3, 3) of a Degree 1 tree: the
+// function is the product of hats 1 - |t| along the axes, t in cell widths
+// from the node's centre; p in cell widths from the cube's low corner.
+double hatOfNode333(const double p[3])
+{
+    double v = 1;
+    for (int a = 0; a < 3; ++a)
+        v *= std::max(0.0, 1 - std::fabs(p[a] - 3.5));
+    return v;
+}
+
+} // namespace
+
+// The corners of the node's own cell lie half a width from its centre on
+// every axis, at exactly 1/8: at that level they count as outside, and a
+// cube is marked only at the corners strictly below it.
+TEST(poissonIsoValue, aCornerExactlyAtTheLevelCountsAsOutside)
+{
+    Octree<1> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    OctNode* node = nodeAt(tree.root, 3, 3, 3, 3);
+    node->data.value = 1;
+    const float level = 0.125f;
+    ASSERT_EQ(tree.cornerValue(node, 7), level);
+    tree.computeCubeIndices(level, 0);
+    EXPECT_EQ(node->data.index, 0);
+    for (int x = 2; x <= 4; ++x)
+        for (int y = 2; y <= 4; ++y)
+            for (int z = 2; z <= 4; ++z) {
+                int expected = 0;
+                for (int c = 0; c < 8; ++c) {
+                    const double p[3] = {double(x + (c & 1)), double(y + (c >> 1 & 1)), double(z + (c >> 2 & 1))};
+                    if (hatOfNode333(p) < level)
+                        expected |= 1 << mcCornerOrder[c];
+                }
+                EXPECT_EQ(nodeAt(tree.root, 3, x, y, z)->data.index, expected) << x << y << z;
+            }
+}
+
+// Without the non-linear fit a vertex divides its edge in the ratio of the
+// level's distances from the two corner values.
+TEST(poissonIsoValue, withoutTheFitVerticesInterpolateTheCornerValues)
+{
+    Octree<1> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    nodeAt(tree.root, 3, 3, 3, 3)->data.value = 1;
+    const double level = 0.05;
+    CoredVectorMeshData mesh;
+    tree.extractIsoSurface(float(level), mesh, false);
+    ASSERT_FALSE(mesh.coreVertices.empty());
+    for (const point3<float>& v : mesh.coreVertices) {
+        const double p[3] = {v.x * 8.0, v.y * 8.0, v.z * 8.0};
+        int along = -1;
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(p[a] - std::round(p[a])) > 1e-5)
+                along = a;
+        ASSERT_GE(along, 0) << p[0] << " " << p[1] << " " << p[2];
+        double lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+        for (int a = 0; a < 3; ++a)
+            lo[a] = hi[a] = std::round(p[a]);
+        lo[along] = std::floor(p[along]);
+        hi[along] = std::ceil(p[along]);
+        const double f0 = hatOfNode333(lo), f1 = hatOfNode333(hi);
+        EXPECT_NEAR(p[along], lo[along] + (f0 - level) / (f0 - f1), 1e-5) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
