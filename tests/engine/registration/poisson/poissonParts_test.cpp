@@ -1134,3 +1134,80 @@ TEST(poissonIsoValue, withoutTheFitVerticesInterpolateTheCornerValues)
         EXPECT_NEAR(p[along], lo[along] + (f0 - level) / (f0 - f1), 1e-5) << p[0] << " " << p[1] << " " << p[2];
     }
 }
+
+// The splatting depth from the density a about the point (its neighbours'
+// densities weighed by the quadratic B-spline, which sum to 1 inside the
+// cube): with a at or above samplesPerNode + 1 it lies log4(a / target)
+// below the density node; below the target the search climbs to a parent
+// and interpolates between the two densities' logarithms.
+TEST(poissonOctree, splatDepthFollowsTheDensityAboutThePoint)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.neighbourCache.setDepth(3);
+    OctNode* node = nodeAt(tree.root, 2, 1, 1, 1);
+    point3<float> p;
+    float w = 0;
+    node->cellCenterAndWidth(p, w);
+    auto setDensities = [&](float atDepth1, float atDepth2) {
+        for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+            n->data.weight = n->depth() == 1 ? atDepth1 : n->depth() == 2 ? atDepth2 : 0;
+    };
+    const struct {
+        float density1, density2, samplesPerNode;
+        double depth;
+    } rows[] = {
+        {0, 32, 1, 2 + 2},            // 16 times the target: two levels deeper
+        {0, 2, 1, 2},                 // the target itself: the node's own depth
+        {0, 6 * 4 * 4 * 4, 5, 2 + 3}, // target 6
+        {0, 96, 2, 2 + std::log(32.0) / std::log(4.0)},
+    };
+    for (const auto& r : rows) {
+        setDensities(r.density1, r.density2);
+        float depth = 0, alpha = 0;
+        tree.chooseSplatDepth(node, p, r.samplesPerNode, depth, alpha);
+        EXPECT_NEAR(depth, r.depth, 1e-5) << r.density2;
+        EXPECT_NEAR(alpha, std::pow(4.0, -r.depth), 1e-6 * std::pow(4.0, -r.depth)) << r.density2;
+    }
+    // Density 1 at depth 2, below the target 2: the parent (0, 0, 0) of
+    // depth 1 sees only its neighbours inside the cube. On each axis the
+    // point lies a quarter width above that parent's centre: the lower
+    // neighbour, outside the cube, would weigh (1.5 - 1.25)^2 / 2.
+    setDensities(8, 1);
+    const double inside = 1 - 0.5 * 0.25 * 0.25;
+    const double parent = 8 * inside * inside * inside;
+    float depth = 0, alpha = 0;
+    tree.chooseSplatDepth(node, p, 1, depth, alpha);
+    EXPECT_NEAR(depth, 1 + std::log(parent / 2) / std::log(parent / 1), 1e-5);
+}
+
+// A point whose density puts its splatting depth at 2.3 splats into the
+// depth-3 node holding it with 0.3 of its weight and into that node's parent
+// with 0.7, each scaled by 4^-2.3 and by 1 / width^3 of its depth.
+TEST(poissonOctree, aFractionalSplatDepthSharesTheNormalBetweenTwoDepths)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.neighbourCache.setDepth(3);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    const float density = float(2 * std::pow(4.0, 0.3));
+    for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+        n->data.weight = n->depth() == 2 ? density : 0;
+    OctNode* fine = nodeAt(tree.root, 3, 3, 3, 3);
+    OctNode* coarse = nodeAt(tree.root, 2, 1, 1, 1);
+    point3<float> p;
+    float w = 0;
+    fine->cellCenterAndWidth(p, w);
+    tree.NonLinearSplatOrientedPoint(p, point3<float>(1, 0, 0), 2, 1, 1, 3);
+    const double t = 2 + std::log(double(density) / 2) / std::log(4.0), alpha = std::pow(4.0, -t);
+    const double dx = t - 2;
+    ASSERT_NEAR(dx, 0.3, 1e-6);
+    // At the fine node's centre its own weight is 0.75 per axis; the
+    // coarse node's centre lies a quarter of its width below the point.
+    const double fineWeight = 0.75 * 0.75 * 0.75, coarseWeight = std::pow(0.75 - 0.25 * 0.25, 3);
+    ASSERT_GE(fine->data.index, 0);
+    ASSERT_GE(coarse->data.index, 0);
+    const double expectedFine = fineWeight * alpha * 512 * dx, expectedCoarse = coarseWeight * alpha * 64 * (1 - dx);
+    EXPECT_NEAR((*tree.normals)[std::size_t(fine->data.index)].x, expectedFine, 1e-5 * expectedFine);
+    EXPECT_NEAR((*tree.normals)[std::size_t(coarse->data.index)].x, expectedCoarse, 1e-5 * expectedCoarse);
+}
