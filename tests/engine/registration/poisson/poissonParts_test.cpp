@@ -221,6 +221,43 @@ TEST(poissonFunctionData, innerProductTableMatchesDirectIntegration)
         }
 }
 
+// The derivative tables hold ratios to the plain product: -(int F_a' F_b) and
+// (int F_a' F_b'), a >= b. Between multiples of 1/8 the slopes are constant:
+// on panels of 1/16 Simpson's rule is exact for the plain product and the
+// midpoint rule for the products with slopes.
+TEST(poissonFunctionData, derivativeTablesHoldRatiosToThePlainProduct)
+{
+    FunctionData<1, float> f;
+    f.setUp(2, bSplineBase<1>(), 0, 1);
+    f.computeInnerProductTables(7);
+    auto hat = [](int index, double x, bool slope) {
+        double c, w;
+        FunctionData<1, float>::centerAndWidth(index, c, w);
+        if (std::fabs(x - c) >= w)
+            return 0.0;
+        return slope ? (x < c ? 1 / w : -1 / w) : 1 - std::fabs(x - c) / w;
+    };
+    for (int a = 0; a < f.functionCount; ++a)
+        for (int b = 0; b <= a; ++b) {
+            double plain = 0, d = 0, d2 = 0;
+            const double h = 1.0 / 16;
+            for (double x = -1 + h / 2; x < 2; x += h) {
+                auto g = [&](double t) { return hat(a, t, false) * hat(b, t, false); };
+                plain += h / 6 * (g(x - h / 2) + 4 * g(x) + g(x + h / 2));
+                d += h * hat(a, x, true) * hat(b, x, false);
+                d2 += h * hat(a, x, true) * hat(b, x, true);
+            }
+            const std::size_t k = std::size_t(packedIndex(a, b));
+            if (plain == 0) {
+                EXPECT_EQ(f.innerDTable[k], 0.0f) << a << " " << b;
+                EXPECT_EQ(f.innerD2Table[k], 0.0f) << a << " " << b;
+                continue;
+            }
+            EXPECT_NEAR(f.innerDTable[k], -d / plain, 1e-4 * (1 + std::fabs(d / plain))) << a << " " << b;
+            EXPECT_NEAR(f.innerD2Table[k], d2 / plain, 1e-4 * (1 + std::fabs(d2 / plain))) << a << " " << b;
+        }
+}
+
 // --- B-spline data ------------------------------------------------------------
 
 TEST(poissonFunctionData, baseFunctionsMatchTheirClosedForms)
@@ -1210,4 +1247,38 @@ TEST(poissonOctree, aFractionalSplatDepthSharesTheNormalBetweenTwoDepths)
     const double expectedFine = fineWeight * alpha * 512 * dx, expectedCoarse = coarseWeight * alpha * 64 * (1 - dx);
     EXPECT_NEAR((*tree.normals)[std::size_t(fine->data.index)].x, expectedFine, 1e-5 * expectedFine);
     EXPECT_NEAR((*tree.normals)[std::size_t(coarse->data.index)].x, expectedCoarse, 1e-5 * expectedCoarse);
+}
+
+// At the centre of a node with children the function also gathers the
+// descendants that touch that centre, one chain per child down to the
+// leaves: the sum equals the one over every node of the tree.
+TEST(poissonIsoValue, valueAtTheCentreOfAParentGathersItsDescendants)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    auto coefficient = [](int d, int x, int y, int z) { return std::cos(0.41 * (2 + d + 5 * x + 3 * y + 11 * z)); };
+    for (int d = 0; d <= 3; ++d)
+        for (int x = 0; x < 1 << d; ++x)
+            for (int y = 0; y < 1 << d; ++y)
+                for (int z = 0; z < 1 << d; ++z)
+                    nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    const struct {
+        int d, x, y, z;
+    } centres[] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {2, 1, 2, 3}};
+    for (const auto& c : centres) {
+        const double w = 1.0 / (1 << c.d), p[3] = {(c.x + 0.5) * w, (c.y + 0.5) * w, (c.z + 0.5) * w};
+        double expected = 0;
+        for (int d = 0; d <= 3; ++d)
+            for (int x = 0; x < 1 << d; ++x)
+                for (int y = 0; y < 1 << d; ++y)
+                    for (int z = 0; z < 1 << d; ++z) {
+                        const double cw = 1 << d;
+                        expected += coefficient(d, x, y, z) * quadraticBSpline(p[0] * cw - x - 0.5)
+                            * quadraticBSpline(p[1] * cw - y - 0.5) * quadraticBSpline(p[2] * cw - z - 0.5)
+                            / (0.75 * 0.75 * 0.75);
+                    }
+        EXPECT_NEAR(tree.valueAtCenter(nodeAt(tree.root, c.d, c.x, c.y, c.z)), expected, 1e-5) << c.d;
+    }
 }
