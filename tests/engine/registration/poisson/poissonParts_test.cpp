@@ -1282,3 +1282,85 @@ TEST(poissonIsoValue, valueAtTheCentreOfAParentGathersItsDescendants)
         EXPECT_NEAR(tree.valueAtCenter(nodeAt(tree.root, c.d, c.x, c.y, c.z)), expected, 1e-5) << c.d;
     }
 }
+
+namespace {
+
+// Creates the nodes down to depth d at integer position (x, y, z), with all
+// their siblings, and returns the node.
+OctNode* pathTo(OctNode& root, int d, int x, int y, int z)
+{
+    OctNode* n = &root;
+    for (int level = d - 1; level >= 0; --level) {
+        if (!n->children)
+            n->initChildren();
+        n = &n->children[((x >> level) & 1) | ((y >> level) & 1) << 1 | ((z >> level) & 1) << 2];
+    }
+    return n;
+}
+
+int nodesOfDepth(OctNode& root, int d)
+{
+    int count = 0;
+    for (OctNode* n = &root; n; n = OctNode::preorderNext(&root, n))
+        count += n->depth() == d;
+    return count;
+}
+
+} // namespace
+
+// Pruning keeps every branch down to a normal, however deep, and removes the
+// branches whose only normal is too short to count.
+TEST(poissonOctree, pruningKeepsTheBranchesDownToANormal)
+{
+    Octree<2> tree;
+    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    OctNode* deep = pathTo(tree.root, 4, 3, 12, 6);
+    OctNode* faint = pathTo(tree.root, 2, 3, 1, 0);
+    deep->data.index = 0;
+    faint->data.index = 1;
+    *tree.normals = {{0, 0.5f, 0}, {0, 0, 1e-7f}};
+    pathTo(tree.root, 3, 7, 0, 7); // no normal at all
+    tree.pruneEmptyBranches();
+    // Only the chain of siblings down to the deep normal stays.
+    for (int d = 1; d <= 4; ++d)
+        EXPECT_EQ(nodesOfDepth(tree.root, d), 8) << d;
+    EXPECT_EQ(nodeAt(tree.root, 4, 3, 12, 6), deep);
+}
+
+// Refinement around a normal of depth 4 with refine 2 gives children to
+// every node shallower than depth 2 whose cube overlaps the normal's cube
+// widened to 2 width = 6 of its cells: every depth-2 cell within reach then
+// exists, and nothing deeper is made.
+TEST(poissonOctree, refiningAroundANormalStopsAtItsDepthLessRefine)
+{
+    Octree<2> tree;
+    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    const int p[3] = {5, 9, 2};
+    OctNode* source = pathTo(tree.root, 4, p[0], p[1], p[2]);
+    source->data.index = 0;
+    *tree.normals = {{1, 0, 0}};
+    tree.refineAroundNormals(2);
+    EXPECT_EQ(nodesOfDepth(tree.root, 3), 8);
+    EXPECT_EQ(nodesOfDepth(tree.root, 4), 8);
+    int reached = 0;
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int z = 0; z < 4; ++z) {
+                const int q[3] = {x, y, z};
+                bool overlaps = true;
+                for (int a = 0; a < 3; ++a)
+                    overlaps = overlaps && std::fabs((q[a] + 0.5) / 4 - (p[a] + 0.5) / 16) < 3.0 / 16 + 0.5 / 4;
+                if (!overlaps)
+                    continue;
+                ++reached;
+                const OctNode* n = &tree.root;
+                for (int level = 1; level >= 0 && n; --level)
+                    n = n->children
+                        ? &n->children[((x >> level) & 1) | ((y >> level) & 1) << 1 | ((z >> level) & 1) << 2]
+                        : nullptr;
+                EXPECT_NE(n, nullptr) << x << y << z;
+            }
+    EXPECT_GT(reached, 8);
+}
