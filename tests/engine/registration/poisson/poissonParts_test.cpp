@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 using VYR::MATH::point3;
@@ -1363,4 +1364,56 @@ TEST(poissonOctree, refiningAroundANormalStopsAtItsDepthLessRefine)
                 EXPECT_NE(n, nullptr) << x << y << z;
             }
     EXPECT_GT(reached, 8);
+}
+
+// The search at a fixed depth visits, below node2, exactly the nodes of that
+// depth whose centres lie strictly closer to node1's than the sum of the two
+// scaled half sizes on every axis (integer units of 1/16 for D = 3).
+TEST(poissonOctree, fixedDepthSearchVisitsTheOverlappingNodesOfItsDepth)
+{
+    OctNode root;
+    for (OctNode* n = &root; n; n = OctNode::preorderNext(&root, n))
+        if (n->depth() < 3)
+            n->initChildren();
+    const int D = 3;
+    auto centre = [&](const OctNode* n, int a) { return (2 * n->position(a) + 1) << (D - n->depth()); };
+    auto half = [&](const OctNode* n, int w) { return w * (1 << (D + 1 - n->depth())) / 2; };
+    auto inside = [](const OctNode* n, const OctNode* top) {
+        for (; n; n = n->parent)
+            if (n == top)
+                return true;
+        return false;
+    };
+    const struct {
+        OctNode *node1, *node2;
+        int w1, w2, d;
+        int expected; // -1: count by brute force
+    } rows[] = {
+        {nodeAt(root, 3, 2, 5, 1), &root, 1, 3, 3, -1},
+        {nodeAt(root, 2, 1, 2, 3), nodeAt(root, 1, 0, 1, 1), 1, 3, 2, -1},
+        {nodeAt(root, 3, 7, 0, 4), nodeAt(root, 1, 1, 0, 1), 3, 1, 3, -1},
+        // Side by side: centres exactly the sum of the half sizes apart.
+        {nodeAt(root, 1, 0, 0, 0), nodeAt(root, 1, 1, 0, 0), 1, 1, 1, 0},
+        {nodeAt(root, 1, 0, 0, 0), nodeAt(root, 1, 1, 0, 0), 3, 1, 1, 1},
+        // A depth above node2's: nothing.
+        {nodeAt(root, 2, 1, 1, 1), nodeAt(root, 2, 1, 1, 1), 1, 1, 1, 0},
+    };
+    for (const auto& r : rows) {
+        std::set<const OctNode*> visited;
+        auto collect = [&](OctNode* n) { visited.insert(n); };
+        processAdjacentNodesAtDepth(D, r.node1, r.w1, r.node2, r.w2, r.d, collect, true);
+        std::set<const OctNode*> expected;
+        for (OctNode* n = &root; n; n = OctNode::preorderNext(&root, n)) {
+            if (n->depth() != r.d || !inside(n, r.node2))
+                continue;
+            bool near = true;
+            for (int a = 0; a < 3; ++a)
+                near = near && std::abs(centre(n, a) - centre(r.node1, a)) < half(r.node1, r.w1) + half(n, r.w2);
+            if (near)
+                expected.insert(n);
+        }
+        if (r.expected >= 0)
+            EXPECT_EQ(int(expected.size()), r.expected);
+        EXPECT_EQ(visited, expected) << r.d << " " << r.w1 << " " << r.w2;
+    }
 }
