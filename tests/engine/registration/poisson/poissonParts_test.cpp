@@ -457,6 +457,30 @@ TEST(poissonOutOfCore, plantedNamesAreNeverFollowedOrReused)
     EXPECT_EQ(name, dir + "x_" + std::to_string(next) + "1.ocd");
 }
 
+// Two stores in one folder with one prefix never share a file; removing a
+// store's files deletes each of them, going past one already gone, and
+// leaves the other store's alone.
+TEST(poissonOutOfCore, storesShareNoFileAndRemoveOnlyTheirOwn)
+{
+    plat::fs::TempDir folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string dir = folder.path() + "/";
+    outOfCoreMemAllocator first(64, 1, dir, "r_"), second(64, 1, dir, "r_");
+    ASSERT_EQ(first.reserveBlocks(3), 3);
+    ASSERT_EQ(second.reserveBlocks(1), 1);
+    for (const auto& b : first.blocks) {
+        EXPECT_NE(b.fileName, second.blocks[0].fileName);
+        EXPECT_EQ(access(b.fileName.c_str(), F_OK), 0) << b.fileName;
+    }
+    ASSERT_EQ(unlink(first.blocks[1].fileName.c_str()), 0);
+    first.removeBlockFiles();
+    for (const auto& b : first.blocks)
+        EXPECT_NE(access(b.fileName.c_str(), F_OK), 0) << b.fileName;
+    EXPECT_EQ(access(second.blocks[0].fileName.c_str(), F_OK), 0);
+    second.removeBlockFiles();
+    EXPECT_NE(access(second.blocks[0].fileName.c_str(), F_OK), 0);
+}
+
 // --- octree -------------------------------------------------------------------
 
 TEST(poissonOctree, childrenOffsetsAndSortOrder)
