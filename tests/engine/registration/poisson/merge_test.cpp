@@ -373,3 +373,31 @@ TEST(poissonMerge, aFailedOutOfCoreSolveLeavesNoFile)
     EXPECT_EQ(output.vn(), 1u);
     EXPECT_TRUE(entries(temp.folder).empty());
 }
+
+// Every mesh of the list gives its points: a sphere split into two meshes of
+// unequal size comes back whole. Kept input stays as it was, and the
+// whole-tree extraction closes the surface as the block-wise one does.
+TEST(poissonMerge, pointsOfEveryMeshCountAndKeptInputStays)
+{
+    triMesh sphere, upper, lower, output;
+    TEST::sphereSamples(sphere, 10, 40);
+    for (unsigned v = 0; v < sphere.vn(); ++v) {
+        triMesh& half = sphere.vPos(v).z > 3 ? upper : lower;
+        half.getVertexPositionVector().push_back(sphere.vPos(v));
+        half.getVertexNormalVector().push_back(sphere.getVertexNormalVector()[v]);
+    }
+    const unsigned upperCount = upper.vn(), lowerCount = lower.vn();
+    ASSERT_GT(upperCount, 0u);
+    ASSERT_GT(lowerCount, upperCount);
+    mergeParam p;
+    p.depth = 5;
+    p.isoDivide = 0;
+    p.clearInput = false;
+    p.meshes = {&upper, &lower};
+    TEST::consoleCapture console;
+    ASSERT_TRUE(reconstruct<1>(p, output));
+    EXPECT_EQ(upper.vn(), upperCount);
+    EXPECT_EQ(lower.vn(), lowerCount);
+    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+    EXPECT_LT(hausdorffToSphere(output, sphere, 10), 20 * 1.25 / (1 << 5));
+}

@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 using VYR::MATH::point3;
@@ -221,6 +222,43 @@ TEST(poissonFunctionData, innerProductTableMatchesDirectIntegration)
         }
 }
 
+// The derivative tables hold ratios to the plain product: -(int F_a' F_b) and
+// (int F_a' F_b'), a >= b. Between multiples of 1/8 the slopes are constant:
+// on panels of 1/16 Simpson's rule is exact for the plain product and the
+// midpoint rule for the products with slopes.
+TEST(poissonFunctionData, derivativeTablesHoldRatiosToThePlainProduct)
+{
+    FunctionData<1, float> f;
+    f.setUp(2, bSplineBase<1>(), 0, 1);
+    f.computeInnerProductTables(7);
+    auto hat = [](int index, double x, bool slope) {
+        double c, w;
+        FunctionData<1, float>::centerAndWidth(index, c, w);
+        if (std::fabs(x - c) >= w)
+            return 0.0;
+        return slope ? (x < c ? 1 / w : -1 / w) : 1 - std::fabs(x - c) / w;
+    };
+    for (int a = 0; a < f.functionCount; ++a)
+        for (int b = 0; b <= a; ++b) {
+            double plain = 0, d = 0, d2 = 0;
+            const double h = 1.0 / 16;
+            for (double x = -1 + h / 2; x < 2; x += h) {
+                auto g = [&](double t) { return hat(a, t, false) * hat(b, t, false); };
+                plain += h / 6 * (g(x - h / 2) + 4 * g(x) + g(x + h / 2));
+                d += h * hat(a, x, true) * hat(b, x, false);
+                d2 += h * hat(a, x, true) * hat(b, x, true);
+            }
+            const std::size_t k = std::size_t(packedIndex(a, b));
+            if (plain == 0) {
+                EXPECT_EQ(f.innerDTable[k], 0.0f) << a << " " << b;
+                EXPECT_EQ(f.innerD2Table[k], 0.0f) << a << " " << b;
+                continue;
+            }
+            EXPECT_NEAR(f.innerDTable[k], -d / plain, 1e-4 * (1 + std::fabs(d / plain))) << a << " " << b;
+            EXPECT_NEAR(f.innerD2Table[k], d2 / plain, 1e-4 * (1 + std::fabs(d2 / plain))) << a << " " << b;
+        }
+}
+
 // --- B-spline data ------------------------------------------------------------
 
 TEST(poissonFunctionData, baseFunctionsMatchTheirClosedForms)
@@ -417,6 +455,30 @@ TEST(poissonOutOfCore, plantedNamesAreNeverFollowedOrReused)
     ASSERT_GE(fd, 0);
     close(fd);
     EXPECT_EQ(name, dir + "x_" + std::to_string(next) + "1.ocd");
+}
+
+// Two stores in one folder with one prefix never share a file; removing a
+// store's files deletes each of them, going past one already gone, and
+// leaves the other store's alone.
+TEST(poissonOutOfCore, storesShareNoFileAndRemoveOnlyTheirOwn)
+{
+    plat::fs::TempDir folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string dir = folder.path() + "/";
+    outOfCoreMemAllocator first(64, 1, dir, "r_"), second(64, 1, dir, "r_");
+    ASSERT_EQ(first.reserveBlocks(3), 3);
+    ASSERT_EQ(second.reserveBlocks(1), 1);
+    for (const auto& b : first.blocks) {
+        EXPECT_NE(b.fileName, second.blocks[0].fileName);
+        EXPECT_EQ(access(b.fileName.c_str(), F_OK), 0) << b.fileName;
+    }
+    ASSERT_EQ(unlink(first.blocks[1].fileName.c_str()), 0);
+    first.removeBlockFiles();
+    for (const auto& b : first.blocks)
+        EXPECT_NE(access(b.fileName.c_str(), F_OK), 0) << b.fileName;
+    EXPECT_EQ(access(second.blocks[0].fileName.c_str(), F_OK), 0);
+    second.removeBlockFiles();
+    EXPECT_NE(access(second.blocks[0].fileName.c_str(), F_OK), 0);
 }
 
 // --- octree -------------------------------------------------------------------
@@ -1059,5 +1121,323 @@ TEST(poissonIsoValue, extractedVerticesLieOnTheEdgesThatCrossTheLevel)
         hi[along] = std::ceil(p[along]);
         EXPECT_LT((f(lo[0], lo[1], lo[2]) - level) * (f(hi[0], hi[1], hi[2]) - level), 0)
             << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
+namespace {
+
+// One coefficient 1 on the depth-3 node (3, 3, 3) of a Degree 1 tree: the
+// function is the product of hats 1 - |t| along the axes, t in cell widths
+// from the node's centre; p in cell widths from the cube's low corner.
+double hatOfNode333(const double p[3])
+{
+    double v = 1;
+    for (int a = 0; a < 3; ++a)
+        v *= std::max(0.0, 1 - std::fabs(p[a] - 3.5));
+    return v;
+}
+
+} // namespace
+
+// The corners of the node's own cell lie half a width from its centre on
+// every axis, at exactly 1/8: at that level they count as outside, and a
+// cube is marked only at the corners strictly below it.
+TEST(poissonIsoValue, aCornerExactlyAtTheLevelCountsAsOutside)
+{
+    Octree<1> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    OctNode* node = nodeAt(tree.root, 3, 3, 3, 3);
+    node->data.value = 1;
+    const float level = 0.125f;
+    ASSERT_EQ(tree.cornerValue(node, 7), level);
+    tree.computeCubeIndices(level, 0);
+    EXPECT_EQ(node->data.index, 0);
+    for (int x = 2; x <= 4; ++x)
+        for (int y = 2; y <= 4; ++y)
+            for (int z = 2; z <= 4; ++z) {
+                int expected = 0;
+                for (int c = 0; c < 8; ++c) {
+                    const double p[3] = {double(x + (c & 1)), double(y + (c >> 1 & 1)), double(z + (c >> 2 & 1))};
+                    if (hatOfNode333(p) < level)
+                        expected |= 1 << mcCornerOrder[c];
+                }
+                EXPECT_EQ(nodeAt(tree.root, 3, x, y, z)->data.index, expected) << x << y << z;
+            }
+}
+
+// Without the non-linear fit a vertex divides its edge in the ratio of the
+// level's distances from the two corner values.
+TEST(poissonIsoValue, withoutTheFitVerticesInterpolateTheCornerValues)
+{
+    Octree<1> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    nodeAt(tree.root, 3, 3, 3, 3)->data.value = 1;
+    const double level = 0.05;
+    CoredVectorMeshData mesh;
+    tree.extractIsoSurface(float(level), mesh, false);
+    ASSERT_FALSE(mesh.coreVertices.empty());
+    for (const point3<float>& v : mesh.coreVertices) {
+        const double p[3] = {v.x * 8.0, v.y * 8.0, v.z * 8.0};
+        int along = -1;
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(p[a] - std::round(p[a])) > 1e-5)
+                along = a;
+        ASSERT_GE(along, 0) << p[0] << " " << p[1] << " " << p[2];
+        double lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+        for (int a = 0; a < 3; ++a)
+            lo[a] = hi[a] = std::round(p[a]);
+        lo[along] = std::floor(p[along]);
+        hi[along] = std::ceil(p[along]);
+        const double f0 = hatOfNode333(lo), f1 = hatOfNode333(hi);
+        EXPECT_NEAR(p[along], lo[along] + (f0 - level) / (f0 - f1), 1e-5) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
+// The splatting depth from the density a about the point (its neighbours'
+// densities weighed by the quadratic B-spline, which sum to 1 inside the
+// cube): with a at or above samplesPerNode + 1 it lies log4(a / target)
+// below the density node; below the target the search climbs to a parent
+// and interpolates between the two densities' logarithms.
+TEST(poissonOctree, splatDepthFollowsTheDensityAboutThePoint)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.neighbourCache.setDepth(3);
+    OctNode* node = nodeAt(tree.root, 2, 1, 1, 1);
+    point3<float> p;
+    float w = 0;
+    node->cellCenterAndWidth(p, w);
+    auto setDensities = [&](float atDepth1, float atDepth2) {
+        for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+            n->data.weight = n->depth() == 1 ? atDepth1 : n->depth() == 2 ? atDepth2 : 0;
+    };
+    const struct {
+        float density1, density2, samplesPerNode;
+        double depth;
+    } rows[] = {
+        {0, 32, 1, 2 + 2},            // 16 times the target: two levels deeper
+        {0, 2, 1, 2},                 // the target itself: the node's own depth
+        {0, 6 * 4 * 4 * 4, 5, 2 + 3}, // target 6
+        {0, 96, 2, 2 + std::log(32.0) / std::log(4.0)},
+    };
+    for (const auto& r : rows) {
+        setDensities(r.density1, r.density2);
+        float depth = 0, alpha = 0;
+        tree.chooseSplatDepth(node, p, r.samplesPerNode, depth, alpha);
+        EXPECT_NEAR(depth, r.depth, 1e-5) << r.density2;
+        EXPECT_NEAR(alpha, std::pow(4.0, -r.depth), 1e-6 * std::pow(4.0, -r.depth)) << r.density2;
+    }
+    // Density 1 at depth 2, below the target 2: the parent (0, 0, 0) of
+    // depth 1 sees only its neighbours inside the cube. On each axis the
+    // point lies a quarter width above that parent's centre: the lower
+    // neighbour, outside the cube, would weigh (1.5 - 1.25)^2 / 2.
+    setDensities(8, 1);
+    const double inside = 1 - 0.5 * 0.25 * 0.25;
+    const double parent = 8 * inside * inside * inside;
+    float depth = 0, alpha = 0;
+    tree.chooseSplatDepth(node, p, 1, depth, alpha);
+    EXPECT_NEAR(depth, 1 + std::log(parent / 2) / std::log(parent / 1), 1e-5);
+}
+
+// A point whose density puts its splatting depth at 2.3 splats into the
+// depth-3 node holding it with 0.3 of its weight and into that node's parent
+// with 0.7, each scaled by 4^-2.3 and by 1 / width^3 of its depth.
+TEST(poissonOctree, aFractionalSplatDepthSharesTheNormalBetweenTwoDepths)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.neighbourCache.setDepth(3);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    const float density = float(2 * std::pow(4.0, 0.3));
+    for (OctNode* n = &tree.root; n; n = OctNode::preorderNext(&tree.root, n))
+        n->data.weight = n->depth() == 2 ? density : 0;
+    OctNode* fine = nodeAt(tree.root, 3, 3, 3, 3);
+    OctNode* coarse = nodeAt(tree.root, 2, 1, 1, 1);
+    point3<float> p;
+    float w = 0;
+    fine->cellCenterAndWidth(p, w);
+    tree.NonLinearSplatOrientedPoint(p, point3<float>(1, 0, 0), 2, 1, 1, 3);
+    const double t = 2 + std::log(double(density) / 2) / std::log(4.0), alpha = std::pow(4.0, -t);
+    const double dx = t - 2;
+    ASSERT_NEAR(dx, 0.3, 1e-6);
+    // At the fine node's centre its own weight is 0.75 per axis; the
+    // coarse node's centre lies a quarter of its width below the point.
+    const double fineWeight = 0.75 * 0.75 * 0.75, coarseWeight = std::pow(0.75 - 0.25 * 0.25, 3);
+    ASSERT_GE(fine->data.index, 0);
+    ASSERT_GE(coarse->data.index, 0);
+    const double expectedFine = fineWeight * alpha * 512 * dx, expectedCoarse = coarseWeight * alpha * 64 * (1 - dx);
+    EXPECT_NEAR((*tree.normals)[std::size_t(fine->data.index)].x, expectedFine, 1e-5 * expectedFine);
+    EXPECT_NEAR((*tree.normals)[std::size_t(coarse->data.index)].x, expectedCoarse, 1e-5 * expectedCoarse);
+}
+
+// At the centre of a node with children the function also gathers the
+// descendants that touch that centre, one chain per child down to the
+// leaves: the sum equals the one over every node of the tree.
+TEST(poissonIsoValue, valueAtTheCentreOfAParentGathersItsDescendants)
+{
+    Octree<2> tree;
+    completeTree(tree, 3);
+    tree.functionData.computeValueTables(1, 0);
+    tree.evaluationCache.setDepth(3);
+    auto coefficient = [](int d, int x, int y, int z) { return std::cos(0.41 * (2 + d + 5 * x + 3 * y + 11 * z)); };
+    for (int d = 0; d <= 3; ++d)
+        for (int x = 0; x < 1 << d; ++x)
+            for (int y = 0; y < 1 << d; ++y)
+                for (int z = 0; z < 1 << d; ++z)
+                    nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    const struct {
+        int d, x, y, z;
+    } centres[] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {2, 1, 2, 3}};
+    for (const auto& c : centres) {
+        const double w = 1.0 / (1 << c.d), p[3] = {(c.x + 0.5) * w, (c.y + 0.5) * w, (c.z + 0.5) * w};
+        double expected = 0;
+        for (int d = 0; d <= 3; ++d)
+            for (int x = 0; x < 1 << d; ++x)
+                for (int y = 0; y < 1 << d; ++y)
+                    for (int z = 0; z < 1 << d; ++z) {
+                        const double cw = 1 << d;
+                        expected += coefficient(d, x, y, z) * quadraticBSpline(p[0] * cw - x - 0.5)
+                            * quadraticBSpline(p[1] * cw - y - 0.5) * quadraticBSpline(p[2] * cw - z - 0.5)
+                            / (0.75 * 0.75 * 0.75);
+                    }
+        EXPECT_NEAR(tree.valueAtCenter(nodeAt(tree.root, c.d, c.x, c.y, c.z)), expected, 1e-5) << c.d;
+    }
+}
+
+namespace {
+
+// Creates the nodes down to depth d at integer position (x, y, z), with all
+// their siblings, and returns the node.
+OctNode* pathTo(OctNode& root, int d, int x, int y, int z)
+{
+    OctNode* n = &root;
+    for (int level = d - 1; level >= 0; --level) {
+        if (!n->children)
+            n->initChildren();
+        n = &n->children[((x >> level) & 1) | ((y >> level) & 1) << 1 | ((z >> level) & 1) << 2];
+    }
+    return n;
+}
+
+int nodesOfDepth(OctNode& root, int d)
+{
+    int count = 0;
+    for (OctNode* n = &root; n; n = OctNode::preorderNext(&root, n))
+        count += n->depth() == d;
+    return count;
+}
+
+} // namespace
+
+// Pruning keeps every branch down to a normal, however deep, and removes the
+// branches whose only normal is too short to count.
+TEST(poissonOctree, pruningKeepsTheBranchesDownToANormal)
+{
+    Octree<2> tree;
+    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    OctNode* deep = pathTo(tree.root, 4, 3, 12, 6);
+    OctNode* faint = pathTo(tree.root, 2, 3, 1, 0);
+    deep->data.index = 0;
+    faint->data.index = 1;
+    *tree.normals = {{0, 0.5f, 0}, {0, 0, 1e-7f}};
+    pathTo(tree.root, 3, 7, 0, 7); // no normal at all
+    tree.pruneEmptyBranches();
+    // Only the chain of siblings down to the deep normal stays.
+    for (int d = 1; d <= 4; ++d)
+        EXPECT_EQ(nodesOfDepth(tree.root, d), 8) << d;
+    EXPECT_EQ(nodeAt(tree.root, 4, 3, 12, 6), deep);
+}
+
+// Refinement around a normal of depth 4 with refine 2 gives children to
+// every node shallower than depth 2 whose cube overlaps the normal's cube
+// widened to 2 width = 6 of its cells: every depth-2 cell within reach then
+// exists, and nothing deeper is made.
+TEST(poissonOctree, refiningAroundANormalStopsAtItsDepthLessRefine)
+{
+    Octree<2> tree;
+    tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+    tree.normals = std::make_unique<std::vector<point3<float>>>();
+    const int p[3] = {5, 9, 2};
+    OctNode* source = pathTo(tree.root, 4, p[0], p[1], p[2]);
+    source->data.index = 0;
+    *tree.normals = {{1, 0, 0}};
+    tree.refineAroundNormals(2);
+    EXPECT_EQ(nodesOfDepth(tree.root, 3), 8);
+    EXPECT_EQ(nodesOfDepth(tree.root, 4), 8);
+    int reached = 0;
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int z = 0; z < 4; ++z) {
+                const int q[3] = {x, y, z};
+                bool overlaps = true;
+                for (int a = 0; a < 3; ++a)
+                    overlaps = overlaps && std::fabs((q[a] + 0.5) / 4 - (p[a] + 0.5) / 16) < 3.0 / 16 + 0.5 / 4;
+                if (!overlaps)
+                    continue;
+                ++reached;
+                const OctNode* n = &tree.root;
+                for (int level = 1; level >= 0 && n; --level)
+                    n = n->children
+                        ? &n->children[((x >> level) & 1) | ((y >> level) & 1) << 1 | ((z >> level) & 1) << 2]
+                        : nullptr;
+                EXPECT_NE(n, nullptr) << x << y << z;
+            }
+    EXPECT_GT(reached, 8);
+}
+
+// The search at a fixed depth visits, below node2, exactly the nodes of that
+// depth whose centres lie strictly closer to node1's than the sum of the two
+// scaled half sizes on every axis (integer units of 1/16 for D = 3).
+TEST(poissonOctree, fixedDepthSearchVisitsTheOverlappingNodesOfItsDepth)
+{
+    OctNode root;
+    for (OctNode* n = &root; n; n = OctNode::preorderNext(&root, n))
+        if (n->depth() < 3)
+            n->initChildren();
+    const int D = 3;
+    auto centre = [&](const OctNode* n, int a) { return (2 * n->position(a) + 1) << (D - n->depth()); };
+    auto half = [&](const OctNode* n, int w) { return w * (1 << (D + 1 - n->depth())) / 2; };
+    auto inside = [](const OctNode* n, const OctNode* top) {
+        for (; n; n = n->parent)
+            if (n == top)
+                return true;
+        return false;
+    };
+    const struct {
+        OctNode *node1, *node2;
+        int w1, w2, d;
+        int expected; // -1: count by brute force
+    } rows[] = {
+        {nodeAt(root, 3, 2, 5, 1), &root, 1, 3, 3, -1},
+        {nodeAt(root, 2, 1, 2, 3), nodeAt(root, 1, 0, 1, 1), 1, 3, 2, -1},
+        {nodeAt(root, 3, 7, 0, 4), nodeAt(root, 1, 1, 0, 1), 3, 1, 3, -1},
+        // Side by side: centres exactly the sum of the half sizes apart.
+        {nodeAt(root, 1, 0, 0, 0), nodeAt(root, 1, 1, 0, 0), 1, 1, 1, 0},
+        {nodeAt(root, 1, 0, 0, 0), nodeAt(root, 1, 1, 0, 0), 3, 1, 1, 1},
+        // A depth above node2's: nothing.
+        {nodeAt(root, 2, 1, 1, 1), nodeAt(root, 2, 1, 1, 1), 1, 1, 1, 0},
+    };
+    for (const auto& r : rows) {
+        std::set<const OctNode*> visited;
+        auto collect = [&](OctNode* n) { visited.insert(n); };
+        processAdjacentNodesAtDepth(D, r.node1, r.w1, r.node2, r.w2, r.d, collect, true);
+        std::set<const OctNode*> expected;
+        for (OctNode* n = &root; n; n = OctNode::preorderNext(&root, n)) {
+            if (n->depth() != r.d || !inside(n, r.node2))
+                continue;
+            bool near = true;
+            for (int a = 0; a < 3; ++a)
+                near = near && std::abs(centre(n, a) - centre(r.node1, a)) < half(r.node1, r.w1) + half(n, r.w2);
+            if (near)
+                expected.insert(n);
+        }
+        if (r.expected >= 0)
+            EXPECT_EQ(int(expected.size()), r.expected);
+        EXPECT_EQ(visited, expected) << r.d << " " << r.w1 << " " << r.w2;
     }
 }
