@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/windows/sceneFixture.h"
+
 #include <cmath>
 #include <memory>
 
@@ -235,6 +237,145 @@ TEST(handleShapes, planeIsHitInBothTrianglesFromBothSidesButNotBehindTheEye)
     plane->translate(p3(0, 5, 0));
     EXPECT_NEAR(plane->center.y, 5, 1e-6f);
     EXPECT_EQ(pick(*plane, rayFrom({0.5f, 9, 0.5f}, {0, -1, 0})).size(), 1u);
+}
+
+TEST(handleShapes, renderDrawsInTheStateColour)
+{
+    sceneTesting::fakeWindow win;
+    RENDERING::renderingContext* ctx = win.getRenderingContext();
+    const CORE::color H(1, 2, 3, 255), A(4, 5, 6, 255), N(7, 8, 9, 255), D(10, 11, 12, 255);
+    manipulatorArc arc(p3(0, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 0.1f, grey, cyan);
+    manipulatorSphere sphere(p3(0, 0, 0), 1, grey, cyan);
+    manipulatorCube cube;
+    cube.mesh->makeCube();
+    auto plane = unitPlane();
+    manipulatorWidget* shapes[] = {&arc, &sphere, &cube, plane.get()};
+    for (manipulatorWidget* w : shapes) {
+        w->highlightColor = H;
+        w->activeColor = A;
+        w->color = N;
+        w->disabledColor = D;
+    }
+    const CORE::color back = sphere.material.backDiffuse.cV();
+    struct row {
+        bool highlighted, active, enabled;
+        CORE::color fourState, threeState;
+    } const rows[] = {
+        {true, true, true, H, H},
+        {false, true, true, A, A},
+        {false, false, true, N, N},
+        {false, false, false, D, N},
+        {false, true, false, A, A},
+    };
+    for (const row& r : rows) {
+        for (manipulatorWidget* w : shapes) {
+            w->highlighted = r.highlighted;
+            w->active = r.active;
+            w->enabled = r.enabled;
+            w->render(ctx);
+        }
+        const auto what = testing::Message() << r.highlighted << r.active << r.enabled;
+        // The ring is drawn with both faces in the colour, the sphere with
+        // its front only; cube and plane have no disabled colour.
+        EXPECT_EQ(arc.ringNode.getMaterial().frontDiffuse.cV(), r.fourState) << what;
+        EXPECT_EQ(arc.ringNode.getMaterial().backDiffuse.cV(), r.fourState) << what;
+        EXPECT_EQ(sphere.meshNode.getMaterial().frontDiffuse.cV(), r.fourState) << what;
+        EXPECT_EQ(sphere.meshNode.getMaterial().backDiffuse.cV(), back) << what;
+        EXPECT_EQ(cube.meshNode.getMaterial().frontDiffuse.cV(), r.threeState) << what;
+        EXPECT_EQ(plane->meshNode.getMaterial().frontDiffuse.cV(), r.threeState) << what;
+    }
+}
+
+TEST(handleShapes, translateAndTransformMoveBothMeshesAndThePivot)
+{
+    const p3 c(1, 2, 3);
+    manipulatorArc arc(c, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1, 0.1f, grey, cyan);
+    manipulatorSphere sphere(c, 0.5f, grey, cyan);
+    arc.translate(p3(0, 5, 0));
+    sphere.translate(p3(0, 5, 0));
+    for (editMesh* m : {arc.ringMesh, arc.auxRingMesh, sphere.mesh, sphere.auxMesh})
+        EXPECT_NEAR((boxCentre(*m) - p3(1, 7, 3)).length(), 0, 1e-4f);
+    EXPECT_EQ(arc.center, p3(1, 7, 3));
+    EXPECT_EQ(sphere.center, p3(1, 7, 3));
+
+    // Row vectors: x stays, y goes to z, z to -y, then a lift of 5 in z.
+    MATH::matrix4<float> m = MATH::matrix4<float>::IDENTITY();
+    m(1, 1) = 0, m(1, 2) = 1, m(2, 1) = -1, m(2, 2) = 0, m(3, 2) = 5;
+    arc.transform(m);
+    const p3 moved(1, -3, 12); // (1, 7, 3) -> (1, -3, 7 + 5)
+    EXPECT_NEAR((arc.center - moved).length(), 0, 1e-5f);
+    EXPECT_NEAR((arc.normal - p3(0, -1, 0)).length(), 0, 1e-5f);
+    for (editMesh* mesh : {arc.ringMesh, arc.auxRingMesh}) {
+        EXPECT_NEAR((boxCentre(*mesh) - moved).length(), 0, 1e-4f);
+        EXPECT_NEAR(boxSize(*mesh, 1), 0.2f, 1e-4f); // the tube, now across y
+        EXPECT_NEAR(boxSize(*mesh, 2), 2.2f, 1e-4f);
+    }
+
+    // A turn writes the same positions into the auxiliary ring.
+    const float s = std::sqrt(0.5f);
+    arc.rotate(MATH::quaternion<float>(s, s, 0, 0));
+    EXPECT_NEAR(std::fabs(arc.normal.z), 1, 1e-5f);
+    for (std::uint32_t i : {0u, 7u, 100u})
+        EXPECT_EQ(arc.auxRingMesh->vert[i].position, arc.ringMesh->vert[i].position) << i;
+    EXPECT_NEAR((boxCentre(*arc.ringMesh) - moved).length(), 0, 1e-4f);
+}
+
+TEST(globalManipulatorArrow, constructorsNameTheStateColours)
+{
+    const CORE::color n(1, 2, 3, 255), a(4, 5, 6, 255), h(7, 8, 9, 255), none(0, 0, 0, 0);
+    globalManipulatorArrow two(p3(0, 0, 0), p3(1, 0, 0), 1, n, a);
+    globalManipulatorArrow three(p3(0, 0, 0), p3(1, 0, 0), 1, n, a, h);
+    struct row {
+        globalManipulatorArrow* arrow;
+        CORE::color highlight;
+    } const rows[] = {{&two, a}, {&three, h}};
+    for (const row& r : rows) {
+        EXPECT_EQ(r.arrow->headColor.cV(), n);
+        EXPECT_EQ(r.arrow->bodyColor.cV(), n);
+        EXPECT_EQ(r.arrow->headActiveColor.cV(), a);
+        EXPECT_EQ(r.arrow->bodyActiveColor.cV(), a);
+        EXPECT_EQ(r.arrow->headHighlightColor.cV(), r.highlight);
+        EXPECT_EQ(r.arrow->bodyHighlightColor.cV(), r.highlight);
+        EXPECT_EQ(r.arrow->headDisabledColor.cV(), none);
+        EXPECT_EQ(r.arrow->bodyDisabledColor.cV(), none);
+        EXPECT_FLOAT_EQ(r.arrow->defaultExtent.cV(), 1);
+    }
+    // A new direction rebuilds the arrow.
+    three.updateGeom();
+    three.direction = p3(0, 0, 1);
+    EXPECT_TRUE(three.geometryDirty);
+}
+
+TEST(globalManipulatorArrow, renderPicksTheColourPairActiveFirst)
+{
+    sceneTesting::fakeWindow win;
+    RENDERING::renderingContext* ctx = win.getRenderingContext();
+    globalManipulatorArrow arrow(p3(0, 0, 0), p3(0, 1, 0), 1, CORE::color(0, 0, 0, 255));
+    const CORE::color hn(1, 0, 0, 255), bn(2, 0, 0, 255), ha(3, 0, 0, 255), ba(4, 0, 0, 255), hh(5, 0, 0, 255),
+        bh(6, 0, 0, 255), hd(7, 0, 0, 255), bd(8, 0, 0, 255);
+    arrow.headColor = hn, arrow.bodyColor = bn, arrow.headActiveColor = ha, arrow.bodyActiveColor = ba;
+    arrow.headHighlightColor = hh, arrow.bodyHighlightColor = bh, arrow.headDisabledColor = hd,
+    arrow.bodyDisabledColor = bd;
+    struct row {
+        bool active, highlighted, enabled;
+        CORE::color head, body;
+    } const rows[] = {
+        {true, true, true, ha, ba},
+        {false, true, true, hh, bh},
+        {false, false, true, hn, bn},
+        {false, false, false, hd, bd},
+        {false, true, false, hh, bh},
+    };
+    for (const row& r : rows) {
+        arrow.active = r.active;
+        arrow.highlighted = r.highlighted;
+        arrow.enabled = r.enabled;
+        arrow.render(ctx);
+        const auto what = testing::Message() << r.active << r.highlighted << r.enabled;
+        EXPECT_EQ(arrow.getHead().getMaterial().frontDiffuse.cV(), r.head) << what;
+        EXPECT_EQ(arrow.getBody().getMaterial().frontDiffuse.cV(), r.body) << what;
+    }
+    EXPECT_FALSE(arrow.geometryDirty); // the first render built the meshes
 }
 
 TEST(globalManipulatorArrow, sizesFollowTheDefaultExtent)

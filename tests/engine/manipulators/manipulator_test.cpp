@@ -330,3 +330,34 @@ TEST(manipulator, intersectRayAddsNothingWhileInputIsOff)
     m.intersectRay(r, hits);
     EXPECT_EQ(hits.size(), 1u);
 }
+
+TEST(manipulator, aDragOfAnyButtonRefusesTheOtherButtons)
+{
+    const IN::EVENT_TYPE enter[3]
+        = {IN::MOUSE_LEFT_DRAG_ENTER, IN::MOUSE_MIDDLE_DRAG_ENTER, IN::MOUSE_RIGHT_DRAG_ENTER};
+    const IN::EVENT_TYPE step[3] = {IN::MOUSE_LEFT_DRAG, IN::MOUSE_MIDDLE_DRAG, IN::MOUSE_RIGHT_DRAG};
+    const IN::EVENT_TYPE leave[3]
+        = {IN::MOUSE_LEFT_DRAG_LEAVE, IN::MOUSE_MIDDLE_DRAG_LEAVE, IN::MOUSE_RIGHT_DRAG_LEAVE};
+    for (int first = 0; first < 3; ++first) {
+        sceneTesting::fakeWindow win;
+        probeManipulator m;
+        m.registerCallbacks(&win);
+        m.inputEnabled = true;
+        m.manipWith(manipulator::LEFT);
+        m.manipWith(manipulator::MIDDLE);
+        m.watch();
+        win.fire(enter[first], 1, 1);
+        for (int other = 0; other < 3; ++other) {
+            if (other == first)
+                continue;
+            win.fire(enter[other], 2, 2);
+            win.fire(step[other], 3, 3);
+            win.fire(leave[other], 4, 4);
+        }
+        win.fire(leave[first], 5, 5);
+        EXPECT_EQ(m.calls, (std::vector<std::string>{"enter", "leave"})) << first;
+        EXPECT_EQ(m.changes, 0) << first;
+        EXPECT_EQ(m.ends, 1) << first;
+        EXPECT_EQ(m.leftDragging + m.middleDragging + m.rightDragging, 0) << first;
+    }
+}

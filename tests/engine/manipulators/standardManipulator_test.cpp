@@ -270,3 +270,48 @@ TEST(standardManipulator, planeQuartersComeFarthestFirst)
     EXPECT_GT((firstCentre - eye).length(), eye.length());
     EXPECT_LT((lastCentre - eye).length(), eye.length());
 }
+
+TEST(standardManipulator, arrowsTakeTheirRadiiFromTheFactorsAndResetRestoresThem)
+{
+    standardManipulator m;
+    const float L = 1.2f * R;
+    auto expectUnitArrows = [&](const char* when) {
+        for (int i = 0; i < 6; ++i) {
+            const globalManipulatorArrow& a = *m.translationControlArrows[i];
+            EXPECT_NEAR(a.headRadius.cV(), 0.1f * L, 1e-6f) << when << " " << i;
+            EXPECT_NEAR(a.bodyRadius.cV(), 0.015f * L, 1e-6f) << when << " " << i;
+            EXPECT_NEAR(a.bodyLength.cV(), L, 1e-6f) << when << " " << i;
+        }
+        // The tips of +X, +Y, +Z lie at 1.3 L along their axes.
+        p3 tips[3];
+        m.getTranslationXYZArrowHeadPositions(tips);
+        const p3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR((tips[k] - axes[k] * (1.3f * L)).length(), 0, 1e-5f) << when << " " << k;
+    };
+    expectUnitArrows("built");
+    m.scaleManip(p3(1, 3, 2));
+    EXPECT_NEAR(m.translationControlArrows[0]->headRadius.cV(), 0.3f * L, 1e-5f);
+    m.reset();
+    expectUnitArrows("reset");
+}
+
+TEST(standardManipulator, anArrowDragAfterATurnMovesAlongTheTurnedArrow)
+{
+    watched m;
+    // A quarter turn of the Z circle: the +X arrow then points along +Y.
+    const float a = 10 * 3.14159265f / 180, b = 100 * 3.14159265f / 180;
+    m.drag(down(R * std::cos(a), R * std::sin(a)), down(R * std::cos(b), R * std::sin(b)));
+    ASSERT_TRUE(m.circlePicked);
+    // Grab that arrow's head from above and pull it 0.5 further along +Y.
+    m.drag(down(0, 1.2f), down(0.3f, 1.7f));
+    ASSERT_TRUE(m.arrowPicked);
+    EXPECT_EQ(m.pickedArrow, 0u);
+    // Row vectors: the turn first, then the move along the turned arrow.
+    expectNear(m.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)) * m4::getTranslate(0, 0.5f, 0));
+    EXPECT_NEAR((p3(1, 0, 0) * m.manipMatrix.cV() - p3(0, 1.5f, 0)).length(), 0, 1e-4f);
+    EXPECT_NEAR((m.centre() - p3(0, 0.5f, 0)).length(), 0, 1e-5f);
+    // The arrows keep their turned directions and move with the centre.
+    EXPECT_NEAR((m.translationControlArrows[0]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.translationControlArrows[4]->origin.cV() - p3(0, 0.5f, 0)).length(), 0, 1e-5f);
+}
