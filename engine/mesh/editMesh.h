@@ -96,6 +96,11 @@ public:
 
     // --- records ------------------------------------------------------------
     struct vertexRecord {
+        // Transparent black, at the origin, with no normal and no edge.
+        vertexRecord() = default;
+        // The same at p.
+        explicit vertexRecord(const MATH::point3<float>& p) : position(p) { }
+
         MATH::point3<float> normal{0, 0, 0};
         MATH::point3<float> position{0, 0, 0};
         CORE::color color;

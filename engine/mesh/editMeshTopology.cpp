@@ -20,13 +20,14 @@ editMesh::vertexRecord& editMesh::addVertexRecord(const vertexRecord& v)
 
 editMesh::vertexRecord& editMesh::addVertex(float x, float y, float z)
 {
-    vertexRecord v;
-    v.position = {x, y, z};
-    vert.push_back(v);
-    return vert.back();
+    return addVertex(MATH::point3<float>(x, y, z));
 }
 
-editMesh::vertexRecord& editMesh::addVertex(const MATH::point3<float>& p) { return addVertex(p.x, p.y, p.z); }
+editMesh::vertexRecord& editMesh::addVertex(const MATH::point3<float>& p)
+{
+    vert.emplace_back(p);
+    return vert.back();
+}
 
 editMesh::vertexRecord& editMesh::addVertex()
 {

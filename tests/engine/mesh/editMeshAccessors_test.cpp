@@ -71,3 +71,22 @@ TEST(editMeshAccessors, vertexEdgesAndRecords)
     m.getVertexPosition(4) = p3(9, 9, 9);
     EXPECT_EQ(m.getVertex(4).position, p3(9, 9, 9));
 }
+
+TEST(editMeshAccessors, vertexRecordConstructors)
+{
+    const editMesh::vertexRecord atOrigin;
+    const editMesh::vertexRecord at(p3(1, -2, 3));
+    for (const editMesh::vertexRecord* r : {&atOrigin, &at}) {
+        EXPECT_EQ(r->color, VYR::CORE::color(0, 0, 0, 0));
+        EXPECT_EQ(r->edgeCount, 0u);
+    }
+    EXPECT_EQ(atOrigin.position, p3(0, 0, 0));
+    EXPECT_EQ(at.position, p3(1, -2, 3));
+    editMesh m;
+    m.addVertex(4, 5, 6);
+    m.addVertex(p3(7, 8, 9));
+    ASSERT_EQ(m.vert.size(), 2u);
+    EXPECT_EQ(m.getVertexPosition(0), p3(4, 5, 6));
+    EXPECT_EQ(m.getVertexPosition(1), p3(7, 8, 9));
+    EXPECT_EQ(m.getVertexColor(1), VYR::CORE::color(0, 0, 0, 0));
+}
