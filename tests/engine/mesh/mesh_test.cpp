@@ -80,6 +80,22 @@ TEST(meshContainers, facesHoldOneIndexPerSlotAndAFixedMaskOrder)
     t.faces().set(0, VC::VC_TC02F, 1, 2, 3);
     t.faces().getMaskIndex(0, 0, mask);
     EXPECT_EQ(mask, (std::vector<int>{5, -1, -1, -1, 1, -1, -1, -1, -1, -1}));
+
+    // Every component at once, each with its own index: the mask keeps its
+    // fixed order whatever the slot order (colour first, position last).
+    mesh all(nullptr,
+        VC::VC_POS4F | VC::VC_NOR3F | VC::VC_TAN3F | VC::VC_BIN3F | VC::VC_TC02F | VC::VC_TC13F | VC::VC_TC24F
+            | VC::VC_TC32F | VC::VC_TC43F | VC::VC_COL4B);
+    all.faces().addFace(3);
+    const unsigned components[] = {VC::VC_POS4F, VC::VC_NOR3F, VC::VC_TAN3F, VC::VC_BIN3F, VC::VC_TC02F, VC::VC_TC13F,
+        VC::VC_TC24F, VC::VC_TC32F, VC::VC_TC43F, VC::VC_COL4B};
+    for (unsigned i = 0; i < 10; ++i)
+        all.faces().set(2, 1, components[i], 10 + i);
+    all.faces().getMaskIndex(2, 1, mask);
+    EXPECT_EQ(mask, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    all.faces().getMaskIndex(2, 0, mask);
+    EXPECT_EQ(mask, (std::vector<int>(10, 0)));
+
     t.vertices().addPos3f(point3f(1, 1, 1));
     t.faces().clear();
     t.vertices().clear();
