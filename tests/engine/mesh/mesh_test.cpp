@@ -55,6 +55,38 @@ TEST(meshContainers, arraysFollowTheDeclaration)
     EXPECT_FALSE(t.vertices().addTc3f(5, point3f(1, 1, 1)));
 }
 
+TEST(meshContainers, everyTextureSetAndWidthHasItsOwnArray)
+{
+    // Bits: 0x20000 << S for 2 floats, 0x400000 << S for 3, 0x8000000 << S for 4.
+    const std::array<unsigned, 3> firstBit{0x20000u, 0x400000u, 0x8000000u};
+    for (unsigned width = 2; width <= 4; ++width)
+        for (unsigned set = 0; set < 5; ++set) {
+            const unsigned bit = firstBit[width - 2] << set;
+            mesh m(nullptr, VC::VC_POS3F | bit);
+            auto& v = m.vertices();
+            const point4f p(1.0f + float(set), 2, 3, 4);
+            EXPECT_TRUE(v.addTc(bit, p)) << std::hex << bit;
+            if (width == 2)
+                EXPECT_TRUE(v.addTc2f(set, point2f(p.x, p.y)));
+            else if (width == 3)
+                EXPECT_TRUE(v.addTc3f(set, point3f(p.x, p.y, p.z)));
+            else
+                EXPECT_TRUE(v.addTc4f(set, p));
+            EXPECT_TRUE(v.vertexComponentsReseve(bit, 8));
+            // Both values went to the array the bit names and to no other.
+            unsigned total = 0;
+            for (unsigned other = 0x20000u; other != 0; other <<= 1)
+                total += v.getVertexComponentsSize(other);
+            EXPECT_EQ(v.getVertexComponentsSize(bit), 2u) << std::hex << bit;
+            EXPECT_EQ(total, 2u) << std::hex << bit;
+        }
+    mesh m(nullptr, VC::VC_POS3F | VC::VC_TC13F | VC::VC_TC23F);
+    EXPECT_TRUE(m.vertices().addTc3f(1, point3f(1, 2, 3)));
+    EXPECT_TRUE(m.vertices().addTc3f(2, point3f(4, 5, 6)));
+    expectNear(m.vertices().getTc13f(0), point3f(1, 2, 3));
+    expectNear(m.vertices().getTc23f(0), point3f(4, 5, 6));
+}
+
 TEST(meshContainers, facesHoldOneIndexPerSlotAndAFixedMaskOrder)
 {
     mesh m(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_COL4B);
