@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using VYR::MESH::faceContainer;
@@ -232,6 +233,54 @@ TEST(meshResource, sharedPositionsWithOtherNormalsStayApart)
     ASSERT_TRUE(m.cache());
     EXPECT_EQ(m.getGpuVertexCount(), 6u);
     EXPECT_EQ(r.indexLists[0], (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(meshResource, tangentAndBinormalTravelInTheirOwnArrays)
+{
+    geometryRenderer r;
+    mesh m(&r, VC::VC_POS3F | VC::VC_TAN3F | VC::VC_BIN3F);
+    for (int i = 0; i < 3; ++i) {
+        m.vertices().addPos3f(point3f(float(i), float(i * i), 0));
+        m.vertices().addTan3f(point3f(1, float(i), 0));
+        m.vertices().addBin3f(point3f(0, -1, float(i) + 10));
+    }
+    m.faces().addFace(1);
+    for (unsigned c : {unsigned(VC::VC_POS3F), unsigned(VC::VC_TAN3F), unsigned(VC::VC_BIN3F)})
+        m.faces().set(0, c, 0, 1, 2);
+    ASSERT_TRUE(m.cache());
+    const auto first = std::find(r.log.begin(), r.log.end(), "declaration");
+    ASSERT_LE(first + 4, r.log.end());
+    EXPECT_EQ(std::vector<std::string>(first + 1, first + 4),
+        (std::vector<std::string>{"element 2048", "element 32768", "element 16384"}));
+    ASSERT_EQ(r.arrays.size(), 3u);
+    EXPECT_EQ(r.array<float>(1), (std::vector<float>{0, -1, 10, 0, -1, 11, 0, -1, 12}));
+    EXPECT_EQ(r.array<float>(2), (std::vector<float>{1, 0, 0, 1, 1, 0, 1, 2, 0}));
+}
+
+TEST(meshNormals, vertexNormalsAreSumsOfTheFaceNormalsThatUseThem)
+{
+    mesh m(nullptr, VC::VC_POS3F | VC::VC_NOR3F);
+    for (const point3f& p : {point3f(0, 0, 0), point3f(1, 0, 0), point3f(0, 1, 0), point3f(0, 0, 2)})
+        m.vertices().addPos3f(p);
+    for (int i = 0; i < 3; ++i)
+        m.vertices().addNor3f(point3f(5, 5, 5)); // stale values: replaced, not added to
+    m.faces().addFace(2);
+    m.faces().set(0, VC::VC_POS3F, 0, 1, 2); // face normal (0, 0, 1)
+    m.faces().set(0, VC::VC_NOR3F, 0, 1, 2);
+    m.faces().set(1, VC::VC_POS3F, 0, 2, 3); // face normal (2, 0, 0)
+    m.faces().set(1, VC::VC_NOR3F, 0, 2, 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        m.computeFaceVertexNormal(false, false);
+        expectNear(m.vertices().getNor3f(0), point3f(2, 0, 1));
+        expectNear(m.vertices().getNor3f(1), point3f(0, 0, 1));
+        expectNear(m.vertices().getNor3f(2), point3f(4, 0, 1));
+        expectNear(m.faces().getNormal(1), point3f(2, 0, 0));
+    }
+    m.computeFaceVertexNormal(true, true);
+    const float r2 = 1.0f / std::sqrt(2.0f);
+    expectNear(m.vertices().getNor3f(0), point3f(-r2, 0, -r2));
+    expectNear(m.vertices().getNor3f(1), point3f(0, 0, -1));
+    expectNear(m.faces().getNormal(1), point3f(-1, 0, 0));
 }
 
 TEST(meshNormals, faceNormalsAndTangentFrames)
