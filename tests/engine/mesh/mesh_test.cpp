@@ -347,6 +347,15 @@ TEST(meshPrimitives, cubeCornersNormalsAndCounts)
     EXPECT_EQ(mapped.faces().get(7, 2, VC::VC_TC33F), 7u);
     // Face 0 lies on z = 1 with texture (1,0), (0,0), (0,1) on x, y: a unit frame.
     EXPECT_NEAR(mapped.vertices().getTc33f(0).length(), 1.0f, 1e-5f);
+    // Per face: tangent in set 1, binormal in set 2, normal in set 3.
+    // Face 0 (corners 4, 5, 7; texture 0, 1, 2) and face 8 (corners 1, 3, 7;
+    // texture 1, 2, 3), worked by hand from the tangent-frame formula.
+    expectNear(mapped.vertices().getTc13f(0), point3f(-1, 0, 0));
+    expectNear(mapped.vertices().getTc23f(0), point3f(0, 1, 0));
+    expectNear(mapped.vertices().getTc33f(0), point3f(0, 0, -1));
+    expectNear(mapped.vertices().getTc13f(8), point3f(0, 0, -1));
+    expectNear(mapped.vertices().getTc23f(8), point3f(0, 1, 0));
+    expectNear(mapped.vertices().getTc33f(8), point3f(1, 0, 0));
 }
 
 TEST(meshPrimitives, quadColoursSkyPlaneAndSkyDome)
