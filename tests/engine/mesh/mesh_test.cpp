@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using VYR::MESH::faceContainer;
@@ -55,6 +56,38 @@ TEST(meshContainers, arraysFollowTheDeclaration)
     EXPECT_FALSE(t.vertices().addTc3f(5, point3f(1, 1, 1)));
 }
 
+TEST(meshContainers, everyTextureSetAndWidthHasItsOwnArray)
+{
+    // Bits: 0x20000 << S for 2 floats, 0x400000 << S for 3, 0x8000000 << S for 4.
+    const std::array<unsigned, 3> firstBit{0x20000u, 0x400000u, 0x8000000u};
+    for (unsigned width = 2; width <= 4; ++width)
+        for (unsigned set = 0; set < 5; ++set) {
+            const unsigned bit = firstBit[width - 2] << set;
+            mesh m(nullptr, VC::VC_POS3F | bit);
+            auto& v = m.vertices();
+            const point4f p(1.0f + float(set), 2, 3, 4);
+            EXPECT_TRUE(v.addTc(bit, p)) << std::hex << bit;
+            if (width == 2)
+                EXPECT_TRUE(v.addTc2f(set, point2f(p.x, p.y)));
+            else if (width == 3)
+                EXPECT_TRUE(v.addTc3f(set, point3f(p.x, p.y, p.z)));
+            else
+                EXPECT_TRUE(v.addTc4f(set, p));
+            EXPECT_TRUE(v.vertexComponentsReseve(bit, 8));
+            // Both values went to the array the bit names and to no other.
+            unsigned total = 0;
+            for (unsigned other = 0x20000u; other != 0; other <<= 1)
+                total += v.getVertexComponentsSize(other);
+            EXPECT_EQ(v.getVertexComponentsSize(bit), 2u) << std::hex << bit;
+            EXPECT_EQ(total, 2u) << std::hex << bit;
+        }
+    mesh m(nullptr, VC::VC_POS3F | VC::VC_TC13F | VC::VC_TC23F);
+    EXPECT_TRUE(m.vertices().addTc3f(1, point3f(1, 2, 3)));
+    EXPECT_TRUE(m.vertices().addTc3f(2, point3f(4, 5, 6)));
+    expectNear(m.vertices().getTc13f(0), point3f(1, 2, 3));
+    expectNear(m.vertices().getTc23f(0), point3f(4, 5, 6));
+}
+
 TEST(meshContainers, facesHoldOneIndexPerSlotAndAFixedMaskOrder)
 {
     mesh m(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_COL4B);
@@ -80,6 +113,22 @@ TEST(meshContainers, facesHoldOneIndexPerSlotAndAFixedMaskOrder)
     t.faces().set(0, VC::VC_TC02F, 1, 2, 3);
     t.faces().getMaskIndex(0, 0, mask);
     EXPECT_EQ(mask, (std::vector<int>{5, -1, -1, -1, 1, -1, -1, -1, -1, -1}));
+
+    // Every component at once, each with its own index: the mask keeps its
+    // fixed order whatever the slot order (colour first, position last).
+    mesh all(nullptr,
+        VC::VC_POS4F | VC::VC_NOR3F | VC::VC_TAN3F | VC::VC_BIN3F | VC::VC_TC02F | VC::VC_TC13F | VC::VC_TC24F
+            | VC::VC_TC32F | VC::VC_TC43F | VC::VC_COL4B);
+    all.faces().addFace(3);
+    const unsigned components[] = {VC::VC_POS4F, VC::VC_NOR3F, VC::VC_TAN3F, VC::VC_BIN3F, VC::VC_TC02F, VC::VC_TC13F,
+        VC::VC_TC24F, VC::VC_TC32F, VC::VC_TC43F, VC::VC_COL4B};
+    for (unsigned i = 0; i < 10; ++i)
+        all.faces().set(2, 1, components[i], 10 + i);
+    all.faces().getMaskIndex(2, 1, mask);
+    EXPECT_EQ(mask, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    all.faces().getMaskIndex(2, 0, mask);
+    EXPECT_EQ(mask, (std::vector<int>(10, 0)));
+
     t.vertices().addPos3f(point3f(1, 1, 1));
     t.faces().clear();
     t.vertices().clear();
@@ -186,6 +235,54 @@ TEST(meshResource, sharedPositionsWithOtherNormalsStayApart)
     EXPECT_EQ(r.indexLists[0], (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
 }
 
+TEST(meshResource, tangentAndBinormalTravelInTheirOwnArrays)
+{
+    geometryRenderer r;
+    mesh m(&r, VC::VC_POS3F | VC::VC_TAN3F | VC::VC_BIN3F);
+    for (int i = 0; i < 3; ++i) {
+        m.vertices().addPos3f(point3f(float(i), float(i * i), 0));
+        m.vertices().addTan3f(point3f(1, float(i), 0));
+        m.vertices().addBin3f(point3f(0, -1, float(i) + 10));
+    }
+    m.faces().addFace(1);
+    for (unsigned c : {unsigned(VC::VC_POS3F), unsigned(VC::VC_TAN3F), unsigned(VC::VC_BIN3F)})
+        m.faces().set(0, c, 0, 1, 2);
+    ASSERT_TRUE(m.cache());
+    const auto first = std::find(r.log.begin(), r.log.end(), "declaration");
+    ASSERT_LE(first + 4, r.log.end());
+    EXPECT_EQ(std::vector<std::string>(first + 1, first + 4),
+        (std::vector<std::string>{"element 2048", "element 32768", "element 16384"}));
+    ASSERT_EQ(r.arrays.size(), 3u);
+    EXPECT_EQ(r.array<float>(1), (std::vector<float>{0, -1, 10, 0, -1, 11, 0, -1, 12}));
+    EXPECT_EQ(r.array<float>(2), (std::vector<float>{1, 0, 0, 1, 1, 0, 1, 2, 0}));
+}
+
+TEST(meshNormals, vertexNormalsAreSumsOfTheFaceNormalsThatUseThem)
+{
+    mesh m(nullptr, VC::VC_POS3F | VC::VC_NOR3F);
+    for (const point3f& p : {point3f(0, 0, 0), point3f(1, 0, 0), point3f(0, 1, 0), point3f(0, 0, 2)})
+        m.vertices().addPos3f(p);
+    for (int i = 0; i < 3; ++i)
+        m.vertices().addNor3f(point3f(5, 5, 5)); // stale values: replaced, not added to
+    m.faces().addFace(2);
+    m.faces().set(0, VC::VC_POS3F, 0, 1, 2); // face normal (0, 0, 1)
+    m.faces().set(0, VC::VC_NOR3F, 0, 1, 2);
+    m.faces().set(1, VC::VC_POS3F, 0, 2, 3); // face normal (2, 0, 0)
+    m.faces().set(1, VC::VC_NOR3F, 0, 2, 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        m.computeFaceVertexNormal(false, false);
+        expectNear(m.vertices().getNor3f(0), point3f(2, 0, 1));
+        expectNear(m.vertices().getNor3f(1), point3f(0, 0, 1));
+        expectNear(m.vertices().getNor3f(2), point3f(4, 0, 1));
+        expectNear(m.faces().getNormal(1), point3f(2, 0, 0));
+    }
+    m.computeFaceVertexNormal(true, true);
+    const float r2 = 1.0f / std::sqrt(2.0f);
+    expectNear(m.vertices().getNor3f(0), point3f(-r2, 0, -r2));
+    expectNear(m.vertices().getNor3f(1), point3f(0, 0, -1));
+    expectNear(m.faces().getNormal(1), point3f(-1, 0, 0));
+}
+
 TEST(meshNormals, faceNormalsAndTangentFrames)
 {
     point3f n;
@@ -250,6 +347,15 @@ TEST(meshPrimitives, cubeCornersNormalsAndCounts)
     EXPECT_EQ(mapped.faces().get(7, 2, VC::VC_TC33F), 7u);
     // Face 0 lies on z = 1 with texture (1,0), (0,0), (0,1) on x, y: a unit frame.
     EXPECT_NEAR(mapped.vertices().getTc33f(0).length(), 1.0f, 1e-5f);
+    // Per face: tangent in set 1, binormal in set 2, normal in set 3.
+    // Face 0 (corners 4, 5, 7; texture 0, 1, 2) and face 8 (corners 1, 3, 7;
+    // texture 1, 2, 3), worked by hand from the tangent-frame formula.
+    expectNear(mapped.vertices().getTc13f(0), point3f(-1, 0, 0));
+    expectNear(mapped.vertices().getTc23f(0), point3f(0, 1, 0));
+    expectNear(mapped.vertices().getTc33f(0), point3f(0, 0, -1));
+    expectNear(mapped.vertices().getTc13f(8), point3f(0, 0, -1));
+    expectNear(mapped.vertices().getTc23f(8), point3f(0, 1, 0));
+    expectNear(mapped.vertices().getTc33f(8), point3f(1, 0, 0));
 }
 
 TEST(meshPrimitives, quadColoursSkyPlaneAndSkyDome)

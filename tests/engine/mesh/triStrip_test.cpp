@@ -1,5 +1,9 @@
 #include "engine/mesh/triStrip.h"
 
+#include "engine/mesh/lodGeometry.h"
+#include "engine/mesh/mesh.h"
+#include "tests/engine/mesh/geometryRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +128,64 @@ TEST(radixSorter, stableAscendingWithNegativesFirst)
     const V ranks = sorter.sort(values, 7);
     EXPECT_EQ(ranks, (V{4, 1, 6, 3, 0, 2, 5}));
     EXPECT_TRUE(sorter.sort(values, 0).empty());
+}
+
+TEST(lodGeometry, aLevelCachesItsTriangleListOrEachOfItsStrips)
+{
+    lodGeometry none(nullptr);
+    none.triangles = {0, 1, 2};
+    EXPECT_FALSE(none.cache());
+    EXPECT_FALSE(none.isCached());
+    EXPECT_FALSE(none.discard());
+
+    testing_support::geometryRenderer r;
+    lodGeometry list(&r);
+    list.triangles = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(list.cache());
+    EXPECT_EQ(r.indexLists, (std::vector<V>{{0, 1, 2, 2, 1, 3}}));
+    EXPECT_TRUE(list.isCached());
+    EXPECT_TRUE(list.clear());
+    EXPECT_TRUE(list.triangles.empty());
+    EXPECT_FALSE(list.isCached());
+
+    lodGeometry strips(&r);
+    strips.strips = {{0, 1, 2, 3}, {4, 5, 6}};
+    strips.stripLengths = {4, 3};
+    ASSERT_TRUE(strips.cache());
+    ASSERT_EQ(r.indexLists.size(), 3u);
+    EXPECT_EQ(r.indexLists[1], (V{0, 1, 2, 3}));
+    EXPECT_EQ(r.indexLists[2], (V{4, 5, 6}));
+    EXPECT_TRUE(strips.isCached());
+    // Every strip must be on the GPU, the last one too.
+    r.cachedBuffers.erase(&strips.stripBuffers[1]);
+    EXPECT_FALSE(strips.isCached());
+    EXPECT_TRUE(strips.discard());
+    EXPECT_EQ(r.cachedBuffers.count(&strips.stripBuffers[0]), 0u);
+
+    // A refused strip leaves none of them cached.
+    r.refuseIndices = true;
+    lodGeometry refused(&r);
+    refused.strips = {{0, 1, 2}, {1, 2, 3}};
+    refused.stripLengths = {3, 3};
+    EXPECT_FALSE(refused.cache());
+    EXPECT_FALSE(refused.isCached());
+}
+
+TEST(lodGeometry, aMeshDrawsALevelWithStripsAsTriangleStrips)
+{
+    using VC = VYR::RENDERING::vertexDeclaration::VERTEX_COMPONENTS;
+    testing_support::geometryRenderer r;
+    mesh m(&r, VC::VC_POS3F);
+    const mesh::point4f corners[4] = {{-1, 1, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}};
+    ASSERT_TRUE(m.makeQuad(corners, nullptr));
+    m.render();
+    EXPECT_EQ(r.log.back(), "draw 3 6");
+    lodGeometry& level = *m.getLevels()[0];
+    level.strips = {{0, 1, 2, 3}};
+    level.stripLengths = {4};
+    ASSERT_TRUE(level.cache());
+    m.render();
+    EXPECT_EQ(r.log.back(), "draw strips 4 1");
 }
 
 } // namespace
