@@ -81,6 +81,34 @@ TEST(em2, defaultSetIsByteExact)
     EXPECT_EQ(console.lines[0].rfind("editMesh::save() file save done, elapsed ", 0), 0u);
 }
 
+// The default set writes the layers by kind: unsigned-char, then
+// unsigned-int, then float, each kind in list order.
+TEST(em2, defaultSetWritesLayerKindsInOrder)
+{
+    editMesh m;
+    meshWithLayer(m); // byte layer "mask" = 1, 2, 3, 4
+    auto second = std::make_unique<editMesh::memAuxData<unsigned char>>();
+    second->name = "b2";
+    second->data = {9};
+    m.auxByteLayers.push_back(std::move(second));
+    auto ids = std::make_unique<editMesh::memAuxData<std::uint32_t>>();
+    ids->name = "ids";
+    ids->data = {7, 8};
+    m.auxUintLayers.push_back(std::move(ids));
+    auto weight = std::make_unique<editMesh::memAuxData<float>>();
+    weight->name = "w";
+    weight->data = {0.5f};
+    m.auxFloatLayers.push_back(std::move(weight));
+    bytes layers;
+    layers.u32(12).u32(4).raw("mask").u32(4).u8(1).u8(2).u8(3).u8(4);
+    layers.u32(12).u32(2).raw("b2").u32(1).u8(9);
+    layers.u32(13).u32(3).raw("ids").u32(2).u32(7).u32(8);
+    layers.u32(11).u32(1).raw("w").u32(1).f32(0.5f);
+    const std::string image = serialize(m, em2SaveOptions::defaultSet());
+    ASSERT_GT(image.size(), layers.s.size());
+    EXPECT_EQ(image.substr(image.size() - layers.s.size()), layers.s);
+}
+
 // Each of the ten switches the writer reads writes its own section, and
 // only that one; the other nine write nothing.
 TEST(em2, eachSwitchWritesItsOwnSection)

@@ -347,6 +347,31 @@ TEST(editMeshTopology, removeUnreferencedVerticesAndMap)
     EXPECT_EQ(cornersOf(w, 0), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+TEST(editMeshTopology, removeUnreferencedVerticesRenumbersEdgesAndCorners)
+{
+    // Vertex 1 is unused; the wire edge (4, 5) is kept or dropped by the switch.
+    for (bool keepWire : {false, true}) {
+        editMesh m;
+        for (int i = 0; i < 6; ++i)
+            m.addVertex(static_cast<float>(i), static_cast<float>(i * i), 0);
+        m.addTriangle(0, 2, 3, false);
+        m.computeEdges();
+        m.appendEdges({4, 5});
+        EXPECT_EQ(m.removeUnreferencedVertices(keepWire), keepWire ? 1u : 3u);
+        ASSERT_EQ(m.vertexCount(), keepWire ? 5u : 3u);
+        EXPECT_TRUE(same(m.vert[1].position, P(2, 4, 0)));
+        EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{0, 1, 2}));
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> live;
+        for (std::uint32_t e = 0; e < m.edgeCount(); ++e)
+            if (!(m.eflag[e] & editMesh::EDGE_DELETED))
+                live.emplace_back(m.edge[e].v0, m.edge[e].v1);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> want{{0, 1}, {1, 2}, {0, 2}};
+        if (keepWire)
+            want.emplace_back(3, 4);
+        EXPECT_EQ(live, want);
+    }
+}
+
 TEST(editMeshTopology, collectVertexFacesListsEachOnceAndClearsMarks)
 {
     editMesh m;
@@ -450,6 +475,67 @@ TEST(editMeshNormals, vertexNormalsOfCoplanarPairAndIsolatedVertex)
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
     m.computeVertexNormals();
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
+}
+
+TEST(editMeshSelection, clearFaceAndEdgeSelectionClearTheirVerticesOnly)
+{
+    // Two live triangles, a deleted selected triangle on vertices 4..6 and the
+    // isolated vertex 7; everything starts selected.
+    auto build = [](editMesh& m) {
+        twoTriangles(m);
+        for (int i = 4; i < 8; ++i)
+            m.addVertex(static_cast<float>(i), 0, 0);
+        m.addTriangle(4, 5, 6, false);
+        m.computeEdges();
+        m.fitFlagArrays();
+        m.fflag[2] = editMesh::FACE_DELETED;
+        for (auto& f : m.fflag)
+            f |= editMesh::FACE_SELECTED;
+        for (auto& v : m.vflag)
+            v |= editMesh::VERTEX_SELECTED;
+        for (auto& e : m.eflag)
+            e |= editMesh::EDGE_SELECTED;
+        m.selectedFaceCount = 3;
+        m.selectedCornerCount = 9;
+        m.selectedVertexCount = 8;
+        m.selectedEdgeCount = 5;
+    };
+    const auto vertexBits = [](const editMesh& m) {
+        std::vector<int> out;
+        for (std::size_t v = 0; v < 8; ++v)
+            out.push_back((m.vflag[v] & editMesh::VERTEX_SELECTED) ? 1 : 0);
+        return out;
+    };
+    for (bool coupled : {true, false}) {
+        SCOPED_TRACE(coupled);
+        editMesh m;
+        build(m);
+        m.selectionCoupling[0] = coupled;
+        m.clearFaceSelection();
+        EXPECT_EQ(vertexBits(m), (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1}));
+        EXPECT_FALSE(m.fflag[0] & editMesh::FACE_SELECTED);
+        EXPECT_FALSE(m.fflag[1] & editMesh::FACE_SELECTED);
+        EXPECT_TRUE(m.fflag[2] & editMesh::FACE_SELECTED); // deleted: untouched
+        EXPECT_EQ(m.selectedFaceCount + m.selectedCornerCount, 0u);
+        EXPECT_EQ(bool(m.eflag[0] & editMesh::EDGE_SELECTED), !coupled);
+        EXPECT_EQ(m.selectedEdgeCount, coupled ? 0u : 5u);
+        EXPECT_EQ(m.selectedVertexCount, coupled ? 0u : 8u);
+    }
+    for (bool coupled : {true, false}) {
+        SCOPED_TRACE(coupled);
+        editMesh m;
+        build(m);
+        m.selectionCoupling[2] = coupled;
+        m.clearEdgeSelection();
+        // Every vertex on an edge loses its bit; the isolated vertex 7 keeps it.
+        EXPECT_EQ(vertexBits(m), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1}));
+        EXPECT_FALSE(m.eflag[5] & editMesh::EDGE_SELECTED);
+        EXPECT_EQ(bool(m.fflag[0] & editMesh::FACE_SELECTED), !coupled);
+        EXPECT_EQ(bool(m.fflag[2] & editMesh::FACE_SELECTED), !coupled);
+        EXPECT_EQ(m.selectedFaceCount, coupled ? 0u : 3u);
+        EXPECT_EQ(m.selectedCornerCount, coupled ? 0u : 9u);
+        EXPECT_EQ(m.selectedVertexCount + m.selectedEdgeCount, 0u);
+    }
 }
 
 TEST(editMeshSelection, clearVertexSelectionFollowsCoupling)
