@@ -1436,8 +1436,9 @@ TEST(poissonOctree, fixedDepthSearchVisitsTheOverlappingNodesOfItsDepth)
             if (near)
                 expected.insert(n);
         }
-        if (r.expected >= 0)
+        if (r.expected >= 0) {
             EXPECT_EQ(int(expected.size()), r.expected);
+        }
         EXPECT_EQ(visited, expected) << r.d << " " << r.w1 << " " << r.w2;
     }
 }
