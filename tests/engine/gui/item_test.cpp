@@ -53,6 +53,13 @@ TEST_F(itemTest, RowLayoutSizesTheItemToItsParts)
     EXPECT_FLOAT_EQ(bare->getWidth(), 21 + 16);
     gui->render();
     EXPECT_FALSE(bare->getCaptionLabel()->visible.cV());
+    // Clearing the caption of a laid-out checkable row measures it again:
+    // the check part stays, the caption gap and text go.
+    item* cleared = make("abc");
+    cleared->setCheckable(true);
+    EXPECT_FLOAT_EQ(cleared->getWidth(), 16 + 5 + 16 + 5 + 30);
+    cleared->setCaptionAutosize(std::string(), true);
+    EXPECT_FLOAT_EQ(cleared->getWidth(), 16 + 5 + 16);
 
     // With a tree expander the row is 21 wider and at least 16 high; the
     // expander shows only while the item has children.

@@ -68,6 +68,22 @@ TEST_F(sliderTest, ClicksPickTheValueAlongTheTrack)
     EXPECT_FLOAT_EQ(s->value.cV(), 3);
 }
 
+TEST_F(sliderTest, VerticalSliderPicksTheValueAlongTheTrackHeight)
+{
+    s->setOrientation(WO_VERTICAL);
+    s->setSize(30, 200);
+    s->valueMax = 10;
+    gui->render();
+    // The track is 184 high; a click a quarter of the way along it, near its
+    // left edge, picks by the height and not by the width.
+    const widget::point3f t = s->getTrack()->getAbsolutePos();
+    ASSERT_FLOAT_EQ(s->getTrack()->getHeight(), 184);
+    click(s->getTrack(), t.x + 2, t.y + 0.25f * 184);
+    EXPECT_FLOAT_EQ(s->value.cV(), 2.5f);
+    click(s->getTrack(), t.x + 14, t.y + 0.75f * 184);
+    EXPECT_FLOAT_EQ(s->value.cV(), 7.5f);
+}
+
 TEST_F(sliderTest, WheelAndArrowKeysStepATenthOfTheRange)
 {
     wheel(s, 1);
