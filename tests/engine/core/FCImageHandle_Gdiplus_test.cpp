@@ -236,6 +236,13 @@ TEST(FCImageHandle_Gdiplus, jpegQualityComesFromTheSaveFlag)
     EXPECT_EQ(FCImageHandle_Gdiplus::qualityFrom(readQuality), 50) << "key 3000 when key 500 is missing";
     readQuality.setValue(500, "70");
     EXPECT_EQ(FCImageHandle_Gdiplus::qualityFrom(readQuality), 70);
+    // libjpeg takes 0 as 1 itself, so the clamp shows only here: 0 and text
+    // that is no number come to 1, not 0.
+    for (const char* low : {"0", "-5", "none"}) {
+        FCPropertyBag bag;
+        bag.setValue(500, low);
+        EXPECT_EQ(FCImageHandle_Gdiplus::qualityFrom(bag), 1) << low;
+    }
 }
 
 TEST(FCImageHandle_Gdiplus, jpegRoundTripsWithinTolerance)
