@@ -103,6 +103,21 @@ std::unique_ptr<FCImageHandleBase> FCImageHandleFactory_Gdiplus::makeHandler(int
     }
 }
 
+std::unique_ptr<FCImageHandleBase> FCImageHandleFactory_IPicture::makeHandler(int type) const
+{
+    switch (type) {
+    case IMG_BMP:
+        return std::make_unique<FCImageHandle_Bmp>();
+    case IMG_TGA:
+        return std::make_unique<FCImageHandle_Tga>();
+    case IMG_JPG:
+    case IMG_GIF:
+        return std::make_unique<FCImageHandle_IPicture>();
+    default:
+        return nullptr;
+    }
+}
+
 const FCImageHandleFactory& currentFactory()
 {
     static const FCImageHandleFactory_Gdiplus factory;

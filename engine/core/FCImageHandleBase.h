@@ -72,5 +72,12 @@ public:
     std::unique_ptr<FCImageHandleBase> makeHandler(int type) const override;
 };
 
+// Our BMP and TGA codecs and the read-only JPEG and GIF decoder of
+// FCImageHandle_IPicture; no handler for TIFF, PNG or the other types.
+class FCImageHandleFactory_IPicture : public FCImageHandleFactory {
+public:
+    std::unique_ptr<FCImageHandleBase> makeHandler(int type) const override;
+};
+
 // The factory every picture decodes and saves with.
 const FCImageHandleFactory& currentFactory();

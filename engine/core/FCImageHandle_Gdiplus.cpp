@@ -203,3 +203,31 @@ bool FCImageHandle_Gdiplus::writePicture(
         return fail(plat::image::codecName(codec), reason);
     return true;
 }
+
+bool FCImageHandle_IPicture::readMemory(
+    const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag&) const
+{
+    if (!data || size == 0)
+        return fail("picture", "no data");
+    // The format comes from the bytes, not from the caller's type.
+    plat::image::codec codec;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        codec = plat::image::codec::jpeg;
+    else if (size >= 6 && std::memcmp(data, "GIF8", 4) == 0)
+        codec = plat::image::codec::gif;
+    else
+        return fail("picture", "neither a JPEG nor a GIF file");
+    PCL_Interface_Composite<FCObjImage> decoded;
+    pictureSink sink(decoded);
+    std::vector<plat::image::propertyItem> items;
+    std::string reason;
+    if (!plat::image::decode(codec, data, size, sink, items, reason))
+        return fail(plat::image::codecName(codec), reason);
+    FCObjImage* first = decoded.at(0);
+    if (!first || !first->isValid())
+        return fail(plat::image::codecName(codec), "no frame");
+    auto picture = std::make_unique<FCObjImage>(std::move(*first));
+    picture->convertTo24Bit();
+    frames.add(std::move(picture));
+    return true;
+}

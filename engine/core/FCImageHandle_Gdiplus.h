@@ -26,3 +26,12 @@ public:
 private:
     FCImageFormat type_;
 };
+
+// The second, read-only decoder for JPEG and GIF files: the first frame of
+// the file, whichever of the two formats its bytes hold, as a 24-bit picture
+// (an alpha channel is dropped); no properties. Writing always fails.
+class FCImageHandle_IPicture : public FCImageHandleBase {
+public:
+    bool readMemory(const uint8_t* data, size_t size, PCL_Interface_Composite<FCObjImage>& frames,
+        FCPropertyBag& properties) const override;
+};

@@ -85,6 +85,24 @@ TEST(FCImageHandle_Bmp, writerLaysOutHeaderInfoAndRowsExactly)
     }
 }
 
+TEST(FCImageHandle_Bmp, thePaletteFollowsAnInfoHeaderLongerThanForty)
+{
+    // A version-4 info header of 108 bytes: the palette starts after it, not
+    // 40 bytes into the header.
+    const FCObjImage picture = patternPicture(5, 3, 8, 7);
+    const std::vector<uint8_t> plain = saveBmp(picture, "plain.bmp");
+    std::vector<uint8_t> longer(plain.begin(), plain.begin() + 54);
+    longer.insert(longer.end(), 68, 0);
+    longer.insert(longer.end(), plain.begin() + 54, plain.end());
+    putU32(longer, 2, uint32_t(longer.size()));
+    putU32(longer, 10, 1078 + 68);
+    putU32(longer, 14, 108);
+    FCObjImage back;
+    ASSERT_TRUE(loadBmp(longer, back));
+    EXPECT_TRUE(samePalette(back, picture));
+    EXPECT_TRUE(samePixels(back, picture));
+}
+
 TEST(FCImageHandle_Bmp, rowsPastTheEndOfATruncatedFileStayZero)
 {
     const FCObjImage picture = patternPicture(4, 4, 24);

@@ -236,6 +236,13 @@ TEST(FCImageHandle_Gdiplus, jpegQualityComesFromTheSaveFlag)
     EXPECT_EQ(FCImageHandle_Gdiplus::qualityFrom(readQuality), 50) << "key 3000 when key 500 is missing";
     readQuality.setValue(500, "70");
     EXPECT_EQ(FCImageHandle_Gdiplus::qualityFrom(readQuality), 70);
+    // libjpeg takes 0 as 1 itself, so the clamp shows only here: 0 and text
+    // that is no number come to 1, not 0.
+    for (const char* low : {"0", "-5", "none"}) {
+        FCPropertyBag bag;
+        bag.setValue(500, low);
+        EXPECT_EQ(FCImageHandle_Gdiplus::qualityFrom(bag), 1) << low;
+    }
 }
 
 TEST(FCImageHandle_Gdiplus, jpegRoundTripsWithinTolerance)
@@ -521,4 +528,45 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
         {"TIFF 65535 x 65535", hugeTif, IMG_TIF},
         {"TIFF noise", std::vector<uint8_t>(300, 0x49), IMG_TIF},
     });
+}
+
+TEST(FCImageHandle_IPicture, readsJpegAndGifFilesAsTwentyFourBitPicturesOnly)
+{
+    const FCImageHandleFactory_IPicture factory;
+    for (int type : {int(IMG_BMP), int(IMG_JPG), int(IMG_GIF), int(IMG_TGA)})
+        EXPECT_NE(factory.makeHandler(type), nullptr) << type;
+    for (int type : {int(IMG_UNKNOW), int(IMG_PCX), int(IMG_TIF), int(IMG_PNG), int(IMG_PSD), int(IMG_ICO), 99})
+        EXPECT_EQ(factory.makeHandler(type), nullptr) << type;
+
+    const std::vector<uint8_t> jpeg = saveAs(gradient(20, 10, 24), "ole.jpg");
+    const std::vector<uint8_t> gif = saveAs(patternPicture(6, 4, 8, 3), "ole.gif");
+    const std::vector<uint8_t> png = saveAs(gradient(5, 5, 32), "ole.png");
+    const FCImageHandle_IPicture ole;
+    for (const auto* bytes : {&jpeg, &gif}) {
+        // The same pixels as the main decoder gives, in 24 bits.
+        PCL_Interface_Composite<FCObjImage> main;
+        FCPropertyBag ignored;
+        ASSERT_TRUE(decodeAll(*bytes, bytes == &jpeg ? IMG_JPG : IMG_GIF, main, ignored));
+        FCObjImage expected = *main.at(0);
+        expected.convertTo24Bit();
+
+        PCL_Interface_Composite<FCObjImage> frames;
+        FCPropertyBag properties;
+        properties.setValue(7, "kept");
+        // The type the factory was asked for does not matter: the bytes tell.
+        ASSERT_TRUE(factory.makeHandler(IMG_JPG)->readMemory(bytes->data(), bytes->size(), frames, properties));
+        ASSERT_EQ(frames.count(), 1);
+        EXPECT_EQ(frames.at(0)->colorBits(), 24);
+        EXPECT_TRUE(samePixels(*frames.at(0), expected));
+        EXPECT_EQ(properties.getValue(7), "kept") << "no properties";
+    }
+
+    PCL_Interface_Composite<FCObjImage> frames;
+    FCPropertyBag properties;
+    EXPECT_FALSE(ole.readMemory(png.data(), png.size(), frames, properties));
+    EXPECT_FALSE(ole.readMemory(jpeg.data(), 0, frames, properties));
+    EXPECT_FALSE(ole.readMemory(jpeg.data(), jpeg.size() / 3, frames, properties)) << "cut short";
+    EXPECT_EQ(frames.count(), 0);
+    frames.add(std::make_unique<FCObjImage>(gradient(4, 4, 24)));
+    EXPECT_FALSE(ole.writeFile(tempPath("ole-out.jpg").c_str(), frames, properties));
 }

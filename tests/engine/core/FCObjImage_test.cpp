@@ -216,6 +216,19 @@ TEST(FCObjImage, bilinearWeightsReachTheLastColumnOnlyAtThreeQuarters)
     const int expected[] = {0, 100, 150, 150};
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(p.pixelAddress(x, 0)[0], expected[x]) << "column " << x;
+
+    // Rows take their weight from the new height: 2 x 2 to 4 x 2 puts the
+    // second new row halfway between a black top row and a bottom row of 200.
+    FCObjImage rows;
+    ASSERT_TRUE(rows.create(2, 2, 24));
+    setBgra(rows, 0, 1, 200, 200, 200);
+    setBgra(rows, 1, 1, 200, 200, 200);
+    rows.stretchBilinear(4, 2);
+    ASSERT_EQ(rows.height(), 2);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(rows.pixelAddress(x, 0)[0], 0) << "column " << x;
+        EXPECT_EQ(rows.pixelAddress(x, 1)[0], 100) << "column " << x;
+    }
 }
 
 TEST(FCObjImage, bilinearBlendOfTransparentPixels)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/FCImageHandleBase.h"
+#include "engine/core/FCImageHandle_Gdiplus.h"
 #include "engine/system/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -14,5 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FCObjImage picture;
     if (picture.loadFromMemory(data, size, IMG_JPG) && picture.isValid())
         picture.convertTo24Bit();
+    // The second reader, which takes the first frame in 24 bits.
+    PCL_Interface_Composite<FCObjImage> frames;
+    FCPropertyBag properties;
+    FCImageHandle_IPicture().readMemory(data, size, frames, properties);
     return 0;
 }

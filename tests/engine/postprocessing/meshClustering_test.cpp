@@ -131,3 +131,49 @@ TEST(cluster, tenLinksMakeACellDenseAndNothingClustersNothing)
     editing::cluster({&empty}, 1.0f, out);
     EXPECT_TRUE(out.empty());
 }
+
+TEST(cluster, cellsWaitingInTheHeapCarryTheClusterThatReachedThem)
+{
+    // Clumps of ten tiny triangles make cells of side about 1 dense on a flat
+    // nx by ny grid, whose box two lone triangles at opposite corners span.
+    // The flood takes cells without a cluster before cells with one, so a
+    // dense cell reached through a sparse one can meet a sparse cell still
+    // waiting with the other cluster's id: the two clusters touch and are
+    // one group although no face-adjacent cells of theirs meet.
+    struct grid {
+        int nx, ny;
+        std::vector<std::pair<int, int>> dense;
+        unsigned groups;
+    };
+    const grid cases[] = {
+        {2, 2, {{0, 0}, {1, 1}}, 1}, // the sparse (1, 0) or (0, 1) waits with cluster 0
+        {2, 3, {{1, 0}, {1, 2}}, 1}, // (1, 1) waits with cluster 0 while (0, 1) and (0, 2) go first
+        {3, 2, {{0, 1}, {2, 1}}, 2}, // the sparse cells carry no cluster between them
+    };
+    for (const grid& g : cases) {
+        triMesh m;
+        auto tiny = [&](float x, float y) {
+            const unsigned v = m.addVertex(x, y, 0);
+            m.addVertex(x + 0.005f, y, 0);
+            m.addVertex(x, y + 0.005f, 0);
+            m.addTriFace(v, v + 1, v + 2);
+        };
+        tiny(0.05f, 0.05f);
+        tiny(float(g.nx) - 0.06f, float(g.ny) - 0.06f);
+        for (const auto& [x, y] : g.dense)
+            for (int i = 0; i < 10; ++i)
+                tiny(float(x) + 0.45f + 0.01f * float(i), float(y) + 0.5f);
+        std::vector<std::vector<triMesh>> out;
+        editing::cluster({&m}, 1.0f, out);
+        ASSERT_EQ(out.size(), g.groups) << g.nx << " x " << g.ny;
+        for (const auto& group : out)
+            ASSERT_EQ(group.size(), 1u);
+        // Every face of a dense cell is out, a lone corner triangle too.
+        unsigned corners = 0;
+        for (const auto& d : g.dense)
+            corners += d == std::pair(0, 0) || d == std::pair(g.nx - 1, g.ny - 1);
+        EXPECT_EQ(totalFaces(out), 10u * unsigned(g.dense.size()) + corners) << g.nx << " x " << g.ny;
+        // The first group starts with the cell where the flood found its first cluster.
+        EXPECT_NEAR(out[0][0].vPos(out[0][0].fV(0, 0)).x, float(g.dense.front().first) + 0.5f, 0.5f);
+    }
+}

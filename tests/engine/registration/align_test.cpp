@@ -71,6 +71,12 @@ TEST(alignParamTest, defaultsAndSamplingDensityLine)
     EXPECT_EQ(p.icpSampleCount, 200);
     p.computeIcpSamplingDensityVertexNumberFromRangemap(0.9f, 0, 7);
     EXPECT_EQ(p.icpSampleCount, 200);
+    // Over two meshes the larger vertex count counts, in either order.
+    for (auto [i, j] : {std::pair{0u, 1u}, std::pair{1u, 0u}}) {
+        p.icpSampleCount = 0;
+        p.computeIcpSamplingDensityVertexNumberFromRangemap(0.5f, i, j);
+        EXPECT_EQ(p.icpSampleCount, 500) << i << j;
+    }
 }
 
 TEST(alignFrontEnd, scansAreNamedAndKeepLocalCoordinates)
@@ -101,6 +107,34 @@ TEST(alignFrontEnd, scansAreNamedAndKeepLocalCoordinates)
     EXPECT_FALSE(al.bestIcp(p, 0, 4, error));
     al.clear();
     al.clear();
+}
+
+TEST(alignFrontEnd, onlyTheSingleMeshFormCopiesVertexColours)
+{
+    triMesh a = bumpySurface(5), b = bumpySurface(5);
+    for (unsigned v = 0; v < a.vn(); ++v)
+        a.addVertexColor(uint8_t(v), uint8_t(3 * v), 7, uint8_t(255 - v));
+    align single;
+    single.init();
+    EXPECT_TRUE(single.addMesh(&a, regMatrix()));
+    EXPECT_TRUE(single.addMesh(&b, regMatrix()));
+    EXPECT_EQ(single.getScan(1)->name, "rm1");
+    triMesh coloured;
+    single.getMesh(coloured, 0, false);
+    ASSERT_TRUE(coloured.hasVC());
+    for (unsigned v = 0; v < a.vn(); ++v) {
+        const auto& c = coloured.vCol(v);
+        const auto& e = a.vCol(v);
+        EXPECT_EQ(std::vector<int>({c.r, c.g, c.b, c.a}), std::vector<int>({e.r, e.g, e.b, e.a})) << v;
+    }
+
+    align chain;
+    chain.init();
+    ASSERT_TRUE(chain.addMesh(toolParam({&a, &b})));
+    triMesh plain;
+    chain.getMesh(plain, 0, false);
+    EXPECT_EQ(plain.vn(), a.vn());
+    EXPECT_FALSE(plain.hasVC());
 }
 
 TEST(alignFrontEnd, zeroSampleCountMeansTenThousand)
@@ -200,6 +234,9 @@ TEST(bestIcp, acceptanceRules)
         {"identical scans: first run 0 accepted, second 0 not", 16, 8, true},
         {"no iterations: error 0, nothing moves", 0, 8, true},
         {"overlap above 100 percent", 16, 101, false},
+        // Once at error 0 the next run pairs nothing and reports 0 again:
+        // equal is not better, or the runs would never end.
+        {"no overlap needed: a run at error 0 again is not accepted", 0, 0, true},
     };
     for (const auto& c : cases) {
         alignParam p = toolParam({&a, &b});
@@ -213,6 +250,24 @@ TEST(bestIcp, acceptanceRules)
         EXPECT_EQ(error, c.result ? 0.0f : p.errorBound) << c.name;
         EXPECT_EQ(al.getMeshMatrix(1), regMatrix()) << c.name;
         EXPECT_EQ(al.getMeshMatrix(0), regMatrix()) << c.name;
+    }
+}
+
+TEST(bestIcp, overlapCountsTheSamplesOfBothScans)
+{
+    // A patch on a quarter of a larger copy of the same surface: every
+    // vertex a sample, the pairs (both ways, over the patch) about two fifths
+    // of the two scans' samples together but about all of the patch's twice.
+    triMesh big = bumpySurface(79, 12.0f), patch = bumpySurface(40, 6.0f);
+    for (auto [minOverlap, accepted] : {std::pair{20, true}, std::pair{70, false}}) {
+        alignParam p = toolParam({&big, &patch});
+        p.icpSampleCount = 10000;
+        p.minOverlapPercent = minOverlap;
+        align al;
+        al.init();
+        ASSERT_TRUE(al.addMesh(p));
+        float error = -1.0f;
+        EXPECT_EQ(al.bestIcp(p, 1, 0, error), accepted) << minOverlap;
     }
 }
 

@@ -66,6 +66,19 @@ TEST(bestFit, stopsEarlyOnceTheErrorIsSmallEnough)
     EXPECT_EQ(a.world().cV(), regMatrix());
 }
 
+TEST(bestFit, anErrorEqualToTheLimitEndsTheSearch)
+{
+    // Identical meshes from the identity: the first ICP reaches error 0, and
+    // a limit of 0 (what the generated-start forms pass) stops there.
+    triMesh a = bumpySurface(), b = bumpySurface();
+    const std::vector<regMatrix> starts{regMatrix(), regMatrix::getTranslate(0.05f, 0, 0)};
+    regMatrix result = regMatrix::getTranslate(9, 9, 9);
+    progressRecorder progress;
+    EXPECT_EQ(align::bestFit(a, b, result, 0.0f, starts, 0.5f, 16, 8, 3, &progress), 0.0f);
+    EXPECT_EQ(progress.values, (std::vector<float>{0, 0, 100}));
+    EXPECT_EQ(result, regMatrix());
+}
+
 TEST(bestFit, triesEveryStartAndReportsProgress)
 {
     triMesh a = bumpySurface(), b = bumpySurface();

@@ -39,6 +39,22 @@ TEST(kdIndTree, sixteenPointsStayOneLeafAndSeventeenSplit)
     EXPECT_EQ(t17->left->count + t17->right->count, 17);
     EXPECT_EQ(t17->splitAxis, 0);
     EXPECT_FLOAT_EQ(t17->splitValue, 8.0f);
+
+    // The widest axis splits; of two equally wide axes the first one does.
+    const struct {
+        point extent;
+        int axis;
+    } widths[] = {{{4, 4, 1}, 0}, {{1, 4, 4}, 1}, {{4, 1, 4}, 0}, {{1, 2, 4}, 2}, {{3, 2, 1}, 0}};
+    for (const auto& w : widths) {
+        std::vector<point> cloud;
+        for (int k = 0; k < 17; ++k) {
+            const float f = float(k) / 16.0f;
+            cloud.push_back({w.extent.x * f, w.extent.y * float(k % 2), w.extent.z * (1.0f - f)});
+        }
+        auto t = build(cloud, up);
+        ASSERT_EQ(t->count, 0);
+        EXPECT_EQ(t->splitAxis, w.axis) << w.extent.x << " " << w.extent.y << " " << w.extent.z;
+    }
 }
 
 TEST(kdIndTree, identicalPointsKeepOnlyTheFirstIndex)

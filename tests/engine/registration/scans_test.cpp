@@ -82,6 +82,23 @@ TEST(genericScan, worldBoundsOfQuarterTurnSwapExtents)
         EXPECT_NEAR(b.maxCorner.y - b.minCorner.y, t.extent[1], 1e-5f) << t.axis[0] << t.axis[1] << t.axis[2];
         EXPECT_NEAR(b.maxCorner.z - b.minCorner.z, t.extent[2], 1e-5f) << t.axis[0] << t.axis[1] << t.axis[2];
     }
+    // Where the box lands: the eight corners carried by the matrix as row
+    // vectors, a turn about z and a shift.
+    scan->xform = regMatrix::getRotateDeg(90.0f, 0, 0, 1) * regMatrix::getTranslate(10, 20, 30);
+    regPoint lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    for (int k = 0; k < 8; ++k) {
+        const regPoint c = regPoint(k & 1 ? 4.0f : 0.0f, k & 2 ? 1.0f : 0.0f, k & 4 ? 2.0f : 0.0f) * scan->xform;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    const ScanBounds placed = scan->worldBounds();
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(placed.minCorner[a], lo[a], 1e-4f) << a;
+        EXPECT_NEAR(placed.maxCorner[a], hi[a], 1e-4f) << a;
+    }
+    scan->xform = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
     world w;
     w.addDisplayableMesh(nullptr, scan.get());
     EXPECT_EQ(w.meshes[0]->getName(), scan->name);

@@ -219,3 +219,37 @@ TEST(geodesicTraceBack, walkThatReachesNoSourceGivesNoPath)
         EXPECT_NE(capture.lines[0].find("did not reach a source"), std::string::npos);
     }
 }
+
+TEST(geodesicTraceBack, candidateEdgesAtEqualDistancesGoToTheFirstOfThem)
+{
+    // A right triangle 0, 1, 2 with its corner at (0, 0) and a source vertex
+    // across each leg, the two mirror images in the line y = x. The point
+    // (0.5, 0.5) is √2.5 from both, through the legs at 2/3 of the way from
+    // the corner; the leg 0-1 is the face's first edge and wins. Numbering
+    // the legs the other way round turns the path to the other source.
+    for (bool legAlongX : {true, false}) {
+        meshData d;
+        d.addVertex(0, 0);
+        legAlongX ? d.addVertex(2, 0) : d.addVertex(0, 2);
+        legAlongX ? d.addVertex(0, 2) : d.addVertex(2, 0);
+        legAlongX ? d.addVertex(1, -1) : d.addVertex(-1, 1); // across 0-1
+        legAlongX ? d.addVertex(-1, 1) : d.addVertex(1, -1); // across 0-2
+        // Counter-clockwise seen from +z whichever way the legs are numbered.
+        const auto triangle
+            = [&](unsigned a, unsigned b, unsigned c) { legAlongX ? d.addTriangle(a, b, c) : d.addTriangle(a, c, b); };
+        triangle(0, 1, 2);
+        triangle(1, 0, 3);
+        triangle(0, 2, 4);
+        traced run(d, {3, 4});
+        MeshPoint destination(&run.mesh.faces[0], 0.5, 0.5, 0);
+        const std::vector<MeshPoint> path = run.pathFrom(destination);
+        ASSERT_EQ(path.size(), 3u) << legAlongX;
+        ASSERT_EQ(path[1].type(), ElementType::EDGE);
+        const MeshEdge* e = static_cast<const MeshEdge*>(path[1].element);
+        EXPECT_EQ(e->v0()->id, 0u);
+        EXPECT_EQ(e->v1()->id, 1u);
+        EXPECT_NEAR(path[1].distance(&run.mesh.vertices[0]), 2.0 / 3, 1e-12);
+        EXPECT_TRUE(isVertex(path[2], 3)) << legAlongX;
+        EXPECT_NEAR(geodesicTest::pathLength(path), std::sqrt(2.5), 1e-12);
+    }
+}
