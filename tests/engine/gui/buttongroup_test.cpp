@@ -166,6 +166,26 @@ TEST_F(buttongroupTest, choosingAnEntryCopiesItToTheHead)
     EXPECT_EQ(group->getHeadButton()->getCaption(), "entry 0");
 }
 
+TEST_F(buttongroupTest, theChosenEntryDoesNotStayMarkedInTheList)
+{
+    fill(3);
+    auto* chosen = static_cast<item*>(group->getWidget(2));
+    eventLog entryEvents;
+    entryEvents.listen(chosen, {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+    openList();
+    click(chosen);
+    ASSERT_EQ(group->getItemSelect(), 2);
+    EXPECT_FALSE(chosen->isSelected());
+    EXPECT_EQ(entryEvents.types, std::vector<int>{IN::ITEM_DESELECT});
+    // Firing the selection again from the head leaves it unmarked too:
+    // once before and once after the group's own selection.
+    chosen->onItemSelect(nullptr);
+    entryEvents.types.clear();
+    click(group->getHeadButton());
+    EXPECT_FALSE(chosen->isSelected());
+    EXPECT_EQ(entryEvents.types, (std::vector<int>{IN::ITEM_DESELECT, IN::ITEM_DESELECT}));
+}
+
 TEST_F(buttongroupTest, itemSkinOpensAndFiresTheSameWay)
 {
     fill(2);

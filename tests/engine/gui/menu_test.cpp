@@ -227,6 +227,43 @@ TEST_F(menuTest, HoverOpensTheSubMenuAfterItsDelayOnly)
     EXPECT_FALSE(sub->visible.cV());
 }
 
+// A sub-menu opens right of its entry and from the entry's top upwards when
+// it fits in the 800 x 600 desktop; otherwise left of the parent, or
+// downwards from the entry's bottom.
+TEST_F(menuTest, SubMenusOpenWhereTheyFitBesideTheirEntry)
+{
+    buildChain();
+    for (int i = 0; i < 5; ++i)
+        sub->addItem("more inner");
+    struct placement {
+        float x;
+        bool atTheTop, right, above;
+    };
+    for (const placement& c : {placement{100, false, true, true}, placement{700, false, false, true},
+             placement{100, true, true, false}, placement{700, true, false, false}}) {
+        parent->close();
+        parent->show(c.x, 100);
+        if (c.atTheTop)
+            parent->show(c.x, 600 - parent->getHeight());
+        gui->render();
+        enter(opener);
+        tick(749);
+        tick(1);
+        ASSERT_TRUE(sub->visible.cV()) << c.x << "," << c.atTheTop;
+        const widget::point3f p = opener->getAbsolutePos();
+        const float sw = sub->getWidth(), sh = sub->getHeight();
+        ASSERT_EQ(p.y + opener->getHeight() + sh <= 600, c.above);
+        const float x = c.right ? p.x + opener->getWidth() + parent->getMargin().y : p.x - sw - parent->getMargin().x;
+        const float y = c.above ? p.y + opener->getHeight() : p.y - sh;
+        EXPECT_FLOAT_EQ(sub->getPositionX(), x) << c.x << "," << c.atTheTop;
+        EXPECT_FLOAT_EQ(sub->getPositionY(), y) << c.x << "," << c.atTheTop;
+        // The chosen side leaves the sub-menu inside the desktop.
+        EXPECT_LE(sub->getPositionX() + sw, 800);
+        EXPECT_LE(sub->getPositionY() + sh, 600);
+        leave(opener);
+    }
+}
+
 TEST_F(menuTest, MenuBarsDropTheirSubMenusBelowAndStay)
 {
     menu* bar = makeMenu("bar");

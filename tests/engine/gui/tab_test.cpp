@@ -110,6 +110,19 @@ TEST_F(tabTest, onlyTheCurrentBodyIsShownAndFillsBelowTheHeads)
     EXPECT_FALSE(t->getPanelTab(1)->visible.cV());
 }
 
+TEST_F(tabTest, theBodyLeavesRoomForTheFirstHeadWhateverTheCurrentHead)
+{
+    t->addTab("small", "", "", 16);
+    t->addTab("tall", GUI_ARROW_UP_ICON, "", 40);
+    layoutNow();
+    ASSERT_EQ(t->currentTab.cV(), 1);
+    const float first = t->getHeadTab(0)->getHeight(), current = t->getHeadTab(1)->getHeight();
+    ASSERT_NE(first, current);
+    EXPECT_TRUE(t->getPanelTab(1)->visible.cV());
+    EXPECT_FLOAT_EQ(t->getPanelTab(1)->getHeight(), 200 - first);
+    EXPECT_FLOAT_EQ(t->getPanelTab(1)->getPositionY(), 0);
+}
+
 TEST_F(tabTest, indexesOutOfRangeGiveNullAndChangeNothing)
 {
     t->addTab("one", "", "", 16);

@@ -234,6 +234,44 @@ TEST_F(widgetgroupTest, HorizontalGroupsLineUpLeftToRightAndTurnSeparators)
     EXPECT_FLOAT_EQ(g->getSizeMember().y, 50);
 }
 
+TEST_F(widgetgroupTest, ARowScrollsFromItsLeftEndAtZeroToItsRightEndAtOne)
+{
+    g->setOrientation(WO_HORIZONTAL);
+    g->setSize(200, 80);
+    std::vector<panel*> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.push_back(entry(20, 50));
+    layoutNow();
+    ASSERT_TRUE(g->getScrollBar()->visible.cV());
+    widget* view = g->getViewWidget();
+    // Inside 190 wide; the content is 5 + 6 * 55 = 335 wide.
+    EXPECT_FLOAT_EQ(view->getWidth(), 190);
+    EXPECT_FLOAT_EQ(g->getContentWidget()->getWidth(), 335);
+    EXPECT_FLOAT_EQ(g->getScrollBar()->getScrollbarRatio(), 190.0f / 335.0f);
+    g->setScrollValue(0);
+    EXPECT_FLOAT_EQ(offsetH(g->getContentWidget()), 0);
+    layoutNow();
+    EXPECT_FLOAT_EQ(entries[0]->getAbsolutePos().x, view->getAbsolutePos().x + 5);
+    g->setScrollValue(1);
+    EXPECT_FLOAT_EQ(offsetH(g->getContentWidget()), 190 - 335);
+    layoutNow();
+    EXPECT_FLOAT_EQ(entries[5]->getAbsolutePos().x + 50, view->getAbsolutePos().x + 190 - 5);
+    g->setScrollValue(0.5f);
+    EXPECT_FLOAT_EQ(offsetH(g->getContentWidget()), (190 - 335) * 0.5f);
+}
+
+TEST_F(widgetgroupTest, AColumnDoesNotClampItsOwnSizeWhenStacking)
+{
+    g->setSize(120, 200);
+    entry(20);
+    layoutNow();
+    g->getMaxSize() = widget::point3f(100, 150, 0);
+    g->sizePositionChanged();
+    layoutNow();
+    EXPECT_FLOAT_EQ(g->getSizeMember().x, 120);
+    EXPECT_FLOAT_EQ(g->getSizeMember().y, 200);
+}
+
 // A row too low for a scroll bar under its entries (inside, less than two
 // bars and a gap high) scrolls with its arrows, fitted to its height: the
 // entries keep the row's whole height, and the arrows and the wheel bring
