@@ -158,6 +158,13 @@ TEST(polylineThinning, keepsShapePointsAndEnds)
     std::vector<P> dense{{0, 0, 0}, {0.01f, 0, 0}, {0.02f, 0, 0}, {0.03f, 0, 0}};
     EXPECT_EQ(thinPolyline(1, dense.data(), 4, out.data(), idx.data()), 2u);
     EXPECT_EQ(idx[1], 3u);
+    // Distances run from the last kept point, not the previous input point:
+    // point 2 is 0.9 from point 1 but 1.8 from point 0, and stands off the
+    // chord by more than the tolerance.
+    std::vector<P> creep{{0, 0, 0}, {0, 0.9f, 0}, {0, 1.8f, 0}, {4, 0, 0}};
+    ASSERT_EQ(thinPolyline(1, creep.data(), 4, out.data(), idx.data()), 3u);
+    EXPECT_EQ(idx[1], 2u);
+    EXPECT_EQ(out[1], creep[2]);
     EXPECT_EQ(thinPolyline(1, dense.data(), 1, out.data(), idx.data()), 1u);
     EXPECT_EQ(idx[0], 0u);
     EXPECT_EQ(thinPolyline(1, dense.data(), 0, out.data(), idx.data()), 0u);
