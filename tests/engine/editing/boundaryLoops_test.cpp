@@ -62,7 +62,42 @@ TEST(boundaryLoops, squareHoleInAGridGivesItsFourCorners)
     // The bottom quad runs 6 -> 5 along the hole: the loop winds like the
     // quads around it (counter-clockwise seen from +z).
     EXPECT_EQ(v, (std::vector<int>{5, 6, 10, 9}));
+    // On quads the corner before an edge differs from the corner after it:
+    // 2 in {1,2,6,5}, 11 in {6,7,11,10}, 13 in {9,10,14,13}, 4 in {4,5,9,8}.
+    EXPECT_EQ(pre, (std::vector<int>{2, 11, 13, 4}));
     EXPECT_EQ(e.size(), 4u);
+}
+
+TEST(boundaryLoops, holesTouchingAtACornerGiveTheSubLoopThatClosesFirst)
+{
+    // A 4 x 4 grid of quads without quads (1,1) and (2,2): the two holes
+    // share vertex 12, so the boundary passes through it twice.
+    editMesh m;
+    std::vector<P> pts;
+    for (unsigned j = 0; j < 5; ++j)
+        for (unsigned i = 0; i < 5; ++i)
+            pts.push_back({float(i), float(j), 0});
+    std::vector<std::vector<std::uint32_t>> quads;
+    for (unsigned j = 0; j < 4; ++j)
+        for (unsigned i = 0; i < 4; ++i)
+            if (i != j || (i != 1 && i != 2))
+                quads.push_back({j * 5 + i, j * 5 + i + 1, (j + 1) * 5 + i + 1, (j + 1) * 5 + i});
+    build(m, pts, quads);
+    std::vector<int> v, pre, e;
+    const int n = traceBoundaryLoop(m, edgeOf(m, 6, 7), m.edgeCount(), v, pre, e);
+    // From 6-7 the walk reaches 12, turns into the second hole there and
+    // comes back to 12 first: 6 and 7 are cut off.
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(v, (std::vector<int>{12, 13, 18, 17}));
+    ASSERT_EQ(e.size(), 4u);
+    // The edges are the loop's four sides.
+    for (int x : e) {
+        const int a = int(m.edge[unsigned(x)].v0), b = int(m.edge[unsigned(x)].v1);
+        bool side = false;
+        for (unsigned i = 0; i < 4; ++i)
+            side = side || (a == v[i] && b == v[(i + 1) % 4]) || (b == v[i] && a == v[(i + 1) % 4]);
+        EXPECT_TRUE(side) << a << "-" << b;
+    }
 }
 
 TEST(boundaryLoops, deadEndsAndFacelessEdgesGiveMinusOne)
@@ -123,6 +158,13 @@ TEST(polylineThinning, keepsShapePointsAndEnds)
     std::vector<P> dense{{0, 0, 0}, {0.01f, 0, 0}, {0.02f, 0, 0}, {0.03f, 0, 0}};
     EXPECT_EQ(thinPolyline(1, dense.data(), 4, out.data(), idx.data()), 2u);
     EXPECT_EQ(idx[1], 3u);
+    // Distances run from the last kept point, not the previous input point:
+    // point 2 is 0.9 from point 1 but 1.8 from point 0, and stands off the
+    // chord by more than the tolerance.
+    std::vector<P> creep{{0, 0, 0}, {0, 0.9f, 0}, {0, 1.8f, 0}, {4, 0, 0}};
+    ASSERT_EQ(thinPolyline(1, creep.data(), 4, out.data(), idx.data()), 3u);
+    EXPECT_EQ(idx[1], 2u);
+    EXPECT_EQ(out[1], creep[2]);
     EXPECT_EQ(thinPolyline(1, dense.data(), 1, out.data(), idx.data()), 1u);
     EXPECT_EQ(idx[0], 0u);
     EXPECT_EQ(thinPolyline(1, dense.data(), 0, out.data(), idx.data()), 0u);
