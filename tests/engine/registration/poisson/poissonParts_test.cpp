@@ -983,6 +983,20 @@ TEST(poissonIsoValue, valuesAtNeighbourCentres)
     EXPECT_NEAR(hat.valueAtPoint(s), 1.0f, 1e-6);
 }
 
+namespace {
+
+// Calls f(d, x, y, z) for every node of a complete tree of depth 3.
+template <class F> void forEveryNodeToDepth3(F f)
+{
+    for (int d = 0; d <= 3; ++d)
+        for (int x = 0; x < 1 << d; ++x)
+            for (int y = 0; y < 1 << d; ++y)
+                for (int z = 0; z < 1 << d; ++z)
+                    f(d, x, y, z);
+}
+
+} // namespace
+
 // A corner's value and gradient, gathered from the blocks of neighbours
 // along the node's chain of ancestors, equal the sum over every node of the
 // tree of its coefficient times its function: per axis the quadratic
@@ -995,11 +1009,9 @@ TEST(poissonIsoValue, cornerValueAndGradientAgreeWithTheSumOverEveryNode)
     tree.functionData.computeValueTables(3, 0);
     tree.evaluationCache.setDepth(3);
     auto coefficient = [](int d, int x, int y, int z) { return std::sin(0.37 * (1 + d + 3 * x + 5 * y + 7 * z)); };
-    for (int d = 0; d <= 3; ++d)
-        for (int x = 0; x < 1 << d; ++x)
-            for (int y = 0; y < 1 << d; ++y)
-                for (int z = 0; z < 1 << d; ++z)
-                    nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    forEveryNodeToDepth3([&](int d, int x, int y, int z) {
+        nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    });
     auto b = [](double t) { return quadraticBSpline(t) / 0.75; };
     auto db = [](double t) {
         const double a = std::fabs(t);
@@ -1009,18 +1021,15 @@ TEST(poissonIsoValue, cornerValueAndGradientAgreeWithTheSumOverEveryNode)
     for (int c = 0; c < 8; ++c) {
         const double p[3] = {(3 + (c & 1)) / 8.0, (2 + (c >> 1 & 1)) / 8.0, (4 + (c >> 2 & 1)) / 8.0};
         double expectedValue = 0, expected[3] = {0, 0, 0};
-        for (int d = 0; d <= 3; ++d)
-            for (int x = 0; x < 1 << d; ++x)
-                for (int y = 0; y < 1 << d; ++y)
-                    for (int z = 0; z < 1 << d; ++z) {
-                        const double w = 1.0 / (1 << d);
-                        const double t[3] = {p[0] / w - x - 0.5, p[1] / w - y - 0.5, p[2] / w - z - 0.5};
-                        const double k = coefficient(d, x, y, z);
-                        expectedValue += k * b(t[0]) * b(t[1]) * b(t[2]);
-                        expected[0] += k * db(t[0]) / w * b(t[1]) * b(t[2]);
-                        expected[1] += k * b(t[0]) * db(t[1]) / w * b(t[2]);
-                        expected[2] += k * b(t[0]) * b(t[1]) * db(t[2]) / w;
-                    }
+        forEveryNodeToDepth3([&](int d, int x, int y, int z) {
+            const double w = 1.0 / (1 << d);
+            const double t[3] = {p[0] / w - x - 0.5, p[1] / w - y - 0.5, p[2] / w - z - 0.5};
+            const double k = coefficient(d, x, y, z);
+            expectedValue += k * b(t[0]) * b(t[1]) * b(t[2]);
+            expected[0] += k * db(t[0]) / w * b(t[1]) * b(t[2]);
+            expected[1] += k * b(t[0]) * db(t[1]) / w * b(t[2]);
+            expected[2] += k * b(t[0]) * b(t[1]) * db(t[2]) / w;
+        });
         float value = 0, gradient[3], pointValue = 0, pointGradient[3];
         tree.cornerValueAndGradient(leaf, c, value, gradient);
         const int s[3] = {2 * (3 + (c & 1)), 2 * (2 + (c >> 1 & 1)), 2 * (4 + (c >> 2 & 1))};
@@ -1284,26 +1293,20 @@ TEST(poissonIsoValue, valueAtTheCentreOfAParentGathersItsDescendants)
     tree.functionData.computeValueTables(1, 0);
     tree.evaluationCache.setDepth(3);
     auto coefficient = [](int d, int x, int y, int z) { return std::cos(0.41 * (2 + d + 5 * x + 3 * y + 11 * z)); };
-    for (int d = 0; d <= 3; ++d)
-        for (int x = 0; x < 1 << d; ++x)
-            for (int y = 0; y < 1 << d; ++y)
-                for (int z = 0; z < 1 << d; ++z)
-                    nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    forEveryNodeToDepth3([&](int d, int x, int y, int z) {
+        nodeAt(tree.root, d, x, y, z)->data.value = float(coefficient(d, x, y, z));
+    });
     const struct {
         int d, x, y, z;
     } centres[] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {2, 1, 2, 3}};
     for (const auto& c : centres) {
         const double w = 1.0 / (1 << c.d), p[3] = {(c.x + 0.5) * w, (c.y + 0.5) * w, (c.z + 0.5) * w};
         double expected = 0;
-        for (int d = 0; d <= 3; ++d)
-            for (int x = 0; x < 1 << d; ++x)
-                for (int y = 0; y < 1 << d; ++y)
-                    for (int z = 0; z < 1 << d; ++z) {
-                        const double cw = 1 << d;
-                        expected += coefficient(d, x, y, z) * quadraticBSpline(p[0] * cw - x - 0.5)
-                            * quadraticBSpline(p[1] * cw - y - 0.5) * quadraticBSpline(p[2] * cw - z - 0.5)
-                            / (0.75 * 0.75 * 0.75);
-                    }
+        forEveryNodeToDepth3([&](int d, int x, int y, int z) {
+            const double cw = 1 << d;
+            expected += coefficient(d, x, y, z) * quadraticBSpline(p[0] * cw - x - 0.5)
+                * quadraticBSpline(p[1] * cw - y - 0.5) * quadraticBSpline(p[2] * cw - z - 0.5) / (0.75 * 0.75 * 0.75);
+        });
         EXPECT_NEAR(tree.valueAtCenter(nodeAt(tree.root, c.d, c.x, c.y, c.z)), expected, 1e-5) << c.d;
     }
 }
