@@ -19,16 +19,23 @@ namespace {
 
 const std::string kMagic = "VYR_EM2_FF_V00";
 
+// Appends a layer of that name and those values to a mesh's list of one kind.
+template <class T>
+void addLayer(std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers, const char* name, std::vector<T> values)
+{
+    auto layer = std::make_unique<editMesh::memAuxData<T>>();
+    layer->name = name;
+    layer->data = std::move(values);
+    layers.push_back(std::move(layer));
+}
+
 // Two triangles with a uchar layer "mask" of four values.
 void meshWithLayer(editMesh& m)
 {
     twoTriangles(m);
     m.fitFlagArrays();
     m.vflag[2] = editMesh::VERTEX_SELECTED;
-    auto layer = std::make_unique<editMesh::memAuxData<unsigned char>>();
-    layer->name = "mask";
-    layer->data = {1, 2, 3, 4};
-    m.auxByteLayers.push_back(std::move(layer));
+    addLayer<unsigned char>(m.auxByteLayers, "mask", {1, 2, 3, 4});
 }
 
 bytes positionsSection()
@@ -87,18 +94,9 @@ TEST(em2, defaultSetWritesLayerKindsInOrder)
 {
     editMesh m;
     meshWithLayer(m); // byte layer "mask" = 1, 2, 3, 4
-    auto second = std::make_unique<editMesh::memAuxData<unsigned char>>();
-    second->name = "b2";
-    second->data = {9};
-    m.auxByteLayers.push_back(std::move(second));
-    auto ids = std::make_unique<editMesh::memAuxData<std::uint32_t>>();
-    ids->name = "ids";
-    ids->data = {7, 8};
-    m.auxUintLayers.push_back(std::move(ids));
-    auto weight = std::make_unique<editMesh::memAuxData<float>>();
-    weight->name = "w";
-    weight->data = {0.5f};
-    m.auxFloatLayers.push_back(std::move(weight));
+    addLayer<unsigned char>(m.auxByteLayers, "b2", {9});
+    addLayer<std::uint32_t>(m.auxUintLayers, "ids", {7, 8});
+    addLayer<float>(m.auxFloatLayers, "w", {0.5f});
     bytes layers;
     layers.u32(12).u32(4).raw("mask").u32(4).u8(1).u8(2).u8(3).u8(4);
     layers.u32(12).u32(2).raw("b2").u32(1).u8(9);
@@ -116,14 +114,8 @@ TEST(em2, eachSwitchWritesItsOwnSection)
     editMesh m;
     meshWithLayer(m); // 4 vertices, 2 triangles, vertex flags, byte layer "mask" of 4
     m.faceColors.assign(2, {1, 2, 3, 4});
-    auto ids = std::make_unique<editMesh::memAuxData<std::uint32_t>>();
-    ids->name = "ids";
-    ids->data = {7, 8};
-    m.auxUintLayers.push_back(std::move(ids));
-    auto weight = std::make_unique<editMesh::memAuxData<float>>();
-    weight->name = "w";
-    weight->data = {0.5f};
-    m.auxFloatLayers.push_back(std::move(weight));
+    addLayer<std::uint32_t>(m.auxUintLayers, "ids", {7, 8});
+    addLayer<float>(m.auxFloatLayers, "w", {0.5f});
     // Switch, the tag written and the section's bytes: tag and count, then
     // 12 bytes a position or normal, 4 a colour, 1 a flag, 4 + 4 per corner
     // a polygon; a layer adds its name's length and its name.
