@@ -1071,13 +1071,25 @@ void widget::closePopUpMenu()
         popUpMenu->close();
 }
 
-void widget::searchPopToClose()
+namespace {
+// Sub-menus of sub-menus are followed this deep at most.
+constexpr int SUB_MENU_DEPTH = 32;
+
+void closeDropLists(widget* w, int depth)
 {
-    if (widgetClass == WC_COMBOBOX || widgetClass == WC_BUTTONGROUP)
-        closeList();
-    for (widget* child : getChildren())
-        child->searchPopToClose();
+    if (w->getClass() == WC_COMBOBOX || w->getClass() == WC_BUTTONGROUP)
+        w->closeList();
+    for (widget* child : w->getChildren())
+        closeDropLists(child, depth);
+    // An entry that opens a sub-menu: the sub-menu hangs elsewhere in the
+    // tree, its lists are closed with the menu.
+    if (w->getFlags().isFlagSet(widget::HAS_SUB_MENU) && depth < SUB_MENU_DEPTH && w->isChildOfClassId(WC_MENU))
+        if (widget* sub = w->getPopUpMenuPointer(); sub && sub->getClass() == WC_MENU)
+            closeDropLists(sub, depth + 1);
 }
+} // namespace
+
+void widget::searchPopToClose() { closeDropLists(this, 0); }
 
 void widget::close()
 {

@@ -1,5 +1,6 @@
 #include "engine/gui/widgets/menu.h"
 
+#include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/scrollbar.h"
 #include "widgetsTestSupport.h"
@@ -172,6 +173,24 @@ TEST_F(menuTest, OnePopUpAtATime)
     parent->show(10, 10);
     EXPECT_FALSE(list->visible.cV());
     EXPECT_EQ(slot.getPopUp(), parent);
+}
+
+// Closing the drop-down lists of a menu reaches into its sub-menus.
+TEST_F(menuTest, DropDownListsInsideSubMenusCloseWithTheMenu)
+{
+    buildChain();
+    combobox* combo = gui->addCombobox("combo", nullptr);
+    ASSERT_NE(combo, nullptr);
+    combo->addItem("a");
+    combo->addItem("b");
+    ASSERT_TRUE(sub->addWidget(combo));
+    parent->show(100, 300);
+    sub->show(300, 300);
+    click(combo->getDropButton());
+    ASSERT_TRUE(combo->getDropList()->visible.cV());
+    parent->searchPopToClose();
+    EXPECT_FALSE(combo->getDropList()->visible.cV());
+    EXPECT_TRUE(sub->visible.cV());
 }
 
 TEST_F(menuTest, ClickingAPlainEntryRunsItsCallbackAndClosesTheMenu)
