@@ -1087,6 +1087,17 @@ void closeDropLists(widget* w, int depth)
         if (widget* sub = w->getPopUpMenuPointer(); sub && sub->getClass() == WC_MENU)
             closeDropLists(sub, depth + 1);
 }
+
+// Entries of widget groups and menus sit in the container's private content
+// area, whose child order is their layout.
+bool laysOutItsChildren(const widget* p)
+{
+    auto isList = [](const widget* w) { return w->getClass() == WC_WIDGETGROUP || w->getClass() == WC_MENU; };
+    if (isList(p))
+        return true;
+    const widget* owner = p->isPrivate() ? p->getRedirect() : nullptr;
+    return owner && isList(owner);
+}
 } // namespace
 
 void widget::searchPopToClose() { closeDropLists(this, 0); }
@@ -1104,8 +1115,7 @@ void widget::gotoInFirstPlane()
         widget* p = w->getParent();
         if (!p || p->slaves.empty())
             return;
-        if (w->flags.isFlagSet(DETACHED) && p->widgetClass != WC_WIDGETGROUP && p->widgetClass != WC_MENU
-            && p->slaves.back() != w)
+        if (w->flags.isFlagSet(DETACHED) && !laysOutItsChildren(p) && p->slaves.back() != w)
             p->moveSlaveToBack(w);
         w = p;
     }

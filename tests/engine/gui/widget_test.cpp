@@ -1,5 +1,11 @@
 #include "guiTestSupport.h"
 
+#include "engine/gui/widgets/button.h"
+#include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/menu.h"
+#include "engine/gui/widgets/window.h"
+#include "engine/system/dropFileEvent.h"
+
 #include <climits>
 
 namespace gui_testing {
@@ -292,6 +298,251 @@ TEST_F(widgetTest, AutosizeAndLabels)
     EXPECT_FLOAT_EQ(s->getSkinCell().x, 80);
 }
 
+// A child clipped by its parent on each side in turn: the child reaches
+// out of the parent (300, 300, 100 x 100) to the left, right, below and
+// above, and is hit only where both overlap, edges included.
+TEST_F(widgetTest, AChildIsHitOnlyInsideItsParentOnEverySide)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    panel* child = gui->addPanel("child", nullptr);
+    parent->setRect2D(300, 300, 100, 100);
+    child->connect(parent, true);
+    struct row {
+        float x, y; // child position relative to the parent
+        float inX, inY, outX, outY;
+    } rows[] = {
+        {-50, 10, 300, 350, 280, 350}, // reaches out to the left
+        {50, 10, 400, 350, 420, 350},  // to the right
+        {10, -50, 350, 300, 350, 280}, // below
+        {10, 50, 350, 400, 350, 420},  // above
+    };
+    for (const row& r : rows) {
+        child->setRect2D(r.x, r.y, 100, 100);
+        EXPECT_TRUE(child->isInRect(r.inX, r.inY)) << r.x << "," << r.y;
+        EXPECT_FALSE(child->isInRect(r.outX, r.outY)) << r.x << "," << r.y;
+        EXPECT_EQ(gui->getWidgetBelowMouse(r.inX, r.inY), child) << r.x << "," << r.y;
+        EXPECT_EQ(gui->getWidgetBelowMouse(r.outX, r.outY), gui->getDesktop()) << r.x << "," << r.y;
+    }
+    // A child wholly outside its parent is hit nowhere.
+    child->setRect2D(200, 0, 50, 50);
+    EXPECT_FALSE(child->isInRect(525, 325));
+}
+
+TEST_F(widgetTest, TreeOperationsPlaceAndFindWidgets)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    panel* a = gui->addPanel("a", nullptr);
+    panel* b = gui->addPanel("b", nullptr);
+    label* c = gui->addLabel("c", nullptr);
+    label* d = gui->addLabel("d", nullptr);
+    ASSERT_EQ(a->connect(parent, true), a);
+    EXPECT_EQ(b->connectBefore(parent, a, true), b);
+    EXPECT_EQ(c->connectAfter("parent", "b", true), c);
+    EXPECT_EQ(d->connectAfter(parent, a, true), d);
+    EXPECT_EQ(parent->getChildren(), (std::vector<widget*>{b, c, a, d}));
+    // A missing parent or sibling puts the widget on the desktop.
+    EXPECT_EQ(d->connectBefore("parent", "missing", true), nullptr);
+    EXPECT_EQ(d->getParent(), gui->getDesktop());
+    EXPECT_EQ(d->connect("missing", true), nullptr);
+    EXPECT_EQ(d->getParent(), gui->getDesktop());
+
+    std::vector<widget*> labels{a};
+    parent->getChild(WC_LABEL, labels);
+    EXPECT_EQ(labels, (std::vector<widget*>{c}));
+    parent->getChild(WC_PANEL, labels);
+    EXPECT_EQ(labels, (std::vector<widget*>{b, a}));
+    EXPECT_EQ(c->isChildOfClassId(WC_PANEL), parent);
+    EXPECT_EQ(c->isChildOfClassId(WC_CANVAS), gui->getDesktop());
+    EXPECT_EQ(parent->isChildOfClassId(WC_PANEL), nullptr); // never the widget itself
+    EXPECT_EQ(c->isChildOfClassId(WC_BUTTON), nullptr);
+
+    parent->setRect2D(30, 40, 300, 200);
+    a->setRect2D(7, 11, 50, 60);
+    EXPECT_EQ(a->getAbsolutePos(), widget::point3f(37, 51, 0));
+    EXPECT_EQ(a->getAbsoluteParentPos(), widget::point3f(30, 40, 0));
+    EXPECT_EQ(a->getParentSize(), widget::point3f(300, 200, 1));
+    EXPECT_EQ(parent->getParentSize(), widget::point3f(800, 600, 1)); // the desktop's
+    EXPECT_EQ(gui->getDesktop()->getParentSize(), widget::point3f(800, 600, 0));
+
+    // A redirect to a GUI window goes to its client area.
+    VYR::GUI::window* w = gui->addWindow("win", nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(a->setRedirect(w));
+    EXPECT_EQ(a->getRedirect(), static_cast<widget*>(w->getDesktop()));
+
+    // Closing the open pop-up makes the controller forget it.
+    gui->getSchedule().setPopUp(b);
+    b->close();
+    EXPECT_FALSE(b->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
+}
+
+TEST_F(widgetTest, SetValuesNotifiesEveryFieldEvenWhenNothingChanged)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    tick();
+    gui->render();
+    eventLog log;
+    log.listen(p, {39});
+    p->setValues(static_cast<WIDGET_VALUE_TYPE>(1), 0, 0, 100); // the values it has
+    EXPECT_EQ(log.types.size(), 1u);
+    EXPECT_TRUE(p->getFlags().isFlagSet(widget::VALUE_DIRTY));
+    EXPECT_EQ(p->getValueType(), 1);
+    p->setValues(static_cast<WIDGET_VALUE_TYPE>(0), 3, -2, 9);
+    EXPECT_EQ(log.types.size(), 2u);
+    EXPECT_FLOAT_EQ(p->value.cV(), 3);
+    EXPECT_FLOAT_EQ(p->valueMin.cV(), -2);
+    EXPECT_FLOAT_EQ(p->valueMax.cV(), 9);
+}
+
+// The destroy event goes along the redirect chain, each step with the
+// widget before it as source, also to a disabled link; a private part
+// raises none.
+TEST_F(widgetTest, DestroyEventTravelsTheRedirectChain)
+{
+    panel* w1 = gui->addPanel("w1", nullptr);
+    panel* w2 = gui->addPanel("w2", nullptr);
+    panel* w3 = gui->addPanel("w3", nullptr);
+    panel* hidden = gui->addPanel("hidden", nullptr);
+    w1->setRedirect(w2);
+    w2->setRedirect(w3);
+    hidden->setRedirect(w3);
+    hidden->getFlags().setFlag(widget::PRIVATE);
+    w2->enabled = false;
+    eventLog l1, l2, l3;
+    l1.listen(w1, {40});
+    l2.listen(w2, {40});
+    l3.listen(w3, {40});
+    gui->erase("hidden");
+    EXPECT_TRUE(l3.types.empty());
+    gui->erase("w1");
+    EXPECT_EQ(l1.types, std::vector<int>{40});
+    ASSERT_EQ(l2.types, std::vector<int>{40});
+    EXPECT_EQ(l2.sources[0], w1);
+    EXPECT_EQ(l2.targets[0], w2);
+    ASSERT_EQ(l3.types, std::vector<int>{40});
+    EXPECT_EQ(l3.sources[0], w2);
+    for (widget* w : {static_cast<widget*>(w2), static_cast<widget*>(w3)})
+        w->unRegisterAllInputEventCallBack(IN::WIDGET_DESTROY);
+}
+
+// The caption's text box: the absolute position and each margin truncated
+// separately, the margins taken off their own sides.
+TEST_F(widgetTest, CaptionBoxLiesInsideTheMarginsOnTheirOwnSides)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    parent->setRect2D(100, 200, 400, 300);
+    panel* p = gui->addPanel("p", nullptr);
+    p->connect(parent, true);
+    p->setRect2D(10.5f, 20.75f, 100.9f, 50.5f);
+    p->getMargin() = widget::point4f(1.5f, 2.5f, 3.25f, 4.75f); // left, right, top, bottom
+    p->sizePositionChanged();
+    gui->render();
+    const auto& r = p->getCaptionText().getTextRect();
+    EXPECT_EQ(r.x, 110 + 1);
+    EXPECT_EQ(r.y, 220 + 4);
+    EXPECT_EQ(r.z, 100 - 4);    // width less left and right
+    EXPECT_EQ(r.w, 50 - 3 - 4); // height less top and bottom
+}
+
+TEST_F(widgetTest, IconIdsAndClassColours)
+{
+    widget w(win.get());
+    struct row {
+        int icon;
+        const char* id;
+    } rows[]
+        = {{0, "GUI_AXIS_ICON"}, {9, "GUI_FILE_SAVE_AS_ICON"}, {13, "GUI_LIST_REMOVE_ICON"}, {14, "GUI_MOUSE_ICON"},
+            {22, "GUI_ARROW_LEFT_ICON"}, {25, "GUI_ARROW_DOWN_ICON"}, {26, "GUI_NULL_ICON"}, {27, ""}, {-1, ""}};
+    for (const row& r : rows)
+        EXPECT_EQ(w.iconToIdTexture(static_cast<GUI_ICON>(r.icon)), r.id) << r.icon;
+
+    // A colour class takes its own row for the widget and row TEXT for the
+    // text, each in the order normal, highlighted, disabled, down.
+    panel* p = gui->addPanel("p", nullptr);
+    p->setjustColor(WCC_BUTTON_CLOSE);
+    EXPECT_EQ(p->getClassColor(), WCC_BUTTON_CLOSE);
+    EXPECT_EQ(p->getColorNormal(), VYR::CORE::color(0xFF, 0x59, 0x59, 0xFF));
+    EXPECT_EQ(p->getColorHighlighted(), VYR::CORE::color(0xFF, 0xAA, 0xAA, 0xFF));
+    EXPECT_EQ(p->getColorDisabled(), VYR::CORE::color(0x41, 0x41, 0x41, 0xFF));
+    EXPECT_EQ(p->getColorDown(), VYR::CORE::color(0xFF, 0x7F, 0x7F, 0xFF));
+    EXPECT_EQ(p->getTextColorNormal(), VYR::CORE::color(0x06, 0x06, 0x06, 0xFF));
+    EXPECT_EQ(p->getTextColorHighlighted(), VYR::CORE::color(0xFF, 0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(p->getTextColorDisabled(), VYR::CORE::color(0x9D, 0x9D, 0x9D, 0xFF));
+    EXPECT_EQ(p->getTextColorDown(), VYR::CORE::color(0xFF, 0xFF, 0xFF, 0xFF));
+    tick(300);
+    EXPECT_EQ(p->getCurrentColor(), VYR::CORE::color(0xFF, 0x59, 0x59, 0xFF));
+    // A disabled widget fades to its class's disabled colour.
+    p->enabled = false;
+    p->setjustColor(WCC_BUTTON);
+    tick(300);
+    EXPECT_EQ(p->getCurrentColor(), VYR::CORE::color(0x41, 0x41, 0x41, 0xFF));
+    EXPECT_EQ(p->getCaptionText().textColor.cV(), VYR::CORE::color(0x9D, 0x9D, 0x9D, 0xFF));
+}
+
+// Autosize takes each margin on its own axis; font and text-colour
+// changes reach the followers and the caption widget.
+TEST_F(widgetTest, AutosizeMarginsAndFollowers)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    p->setIdFont("ID_FONT1", false);
+    p->getMargin() = widget::point4f(1, 2, 3, 4);
+    p->setCaptionAutosize(std::string("abc"), false); // 21 x 11
+    EXPECT_FLOAT_EQ(p->getWidth(), 1 + 21 + 2);
+    EXPECT_FLOAT_EQ(p->getHeight(), 3 + 11 + 4);
+    // Without a font only the caption changes.
+    panel* bare = gui->addPanel("bare", nullptr);
+    bare->setCaptionAutosize(std::string("abcdef"), false);
+    EXPECT_EQ(bare->getCaption(), "abcdef");
+    EXPECT_FLOAT_EQ(bare->getWidth(), 200);
+
+    panel* fontFollower = gui->addPanel("ff", nullptr);
+    panel* colourFollower = gui->addPanel("cf", nullptr);
+    label* shown = gui->addLabel("shown", nullptr);
+    p->addFontFollower(fontFollower);
+    p->addTextColorFollower(colourFollower);
+    p->setCaptionWidget(shown);
+    eventLog fonts;
+    fonts.listen(fontFollower, {36});
+    ASSERT_TRUE(p->setCaption("x", "F2", "Arial", 10, false, false, false));
+    EXPECT_EQ(fontFollower->getIdFont(), "F2");
+    EXPECT_EQ(shown->getIdFont(), "F2");
+    p->setIdFont("ID_FONT1", true);
+    EXPECT_EQ(fontFollower->getIdFont(), "ID_FONT1");
+    EXPECT_EQ(shown->getIdFont(), "ID_FONT1");
+    EXPECT_EQ(fonts.types, std::vector<int>{36});
+
+    const VYR::CORE::color teal(0, 128, 128, 255), plum(128, 0, 128, 255);
+    p->setTextColorNormal(teal);
+    p->setTextColorDown(plum);
+    EXPECT_EQ(colourFollower->getTextColorNormal(), teal);
+    EXPECT_EQ(shown->getTextColorNormal(), teal);
+    EXPECT_EQ(colourFollower->getTextColorDown(), plum);
+    EXPECT_NE(fontFollower->getTextColorNormal(), teal);
+    tick(300);
+    EXPECT_EQ(colourFollower->getCaptionText().textColor.cV(), teal);
+
+    // A button's caption label follows the button's text colour.
+    button* b = gui->addButton("b", nullptr);
+    b->setTextColorNormal(plum);
+    tick(300);
+    EXPECT_EQ(b->getCaptionLabel()->getTextColorNormal(), plum);
+    EXPECT_EQ(b->getCaptionLabel()->getCaptionText().textColor.cV(), plum);
+
+    struct row {
+        const char* caption;
+        float value;
+    } rows[] = {{"2.5", 2.5f}, {" -0.25 ", -0.25f}, {"2.5f", 9}, {"", 9}};
+    for (const row& r : rows) {
+        p->setCaption(std::string(r.caption), false);
+        EXPECT_FLOAT_EQ(p->getCaption2Float(9), r.value) << r.caption;
+    }
+    p->setCaptionAutosize(2.0f / 3, false);
+    EXPECT_EQ(p->getCaption(), "0.667");
+    p->setCaption(-12345, false);
+    EXPECT_EQ(p->getCaption(), "-12345");
+}
+
 TEST_F(widgetTest, DelegatesRegisteredTwiceRunTwiceAndUnregisterOneAtATime)
 {
     panel* p = gui->addPanel("p", nullptr);
@@ -321,6 +572,240 @@ TEST_F(widgetTest, DelegatesRegisteredTwiceRunTwiceAndUnregisterOneAtATime)
     EXPECT_TRUE(l2.types.empty());
     ASSERT_EQ(l3.types.size(), 1u);
     EXPECT_EQ(l3.sources[0], w2);
+}
+
+// A held state ignores doNormal and doDown until the owner clears it;
+// states reach the children only with PROPAGATE_STATE; enabling and
+// disabling recolour the whole subtree to normal or disabled.
+TEST_F(widgetTest, StateFadesHoldPropagateAndFollowEnabling)
+{
+    const VYR::CORE::color normal(200, 200, 200, 255), high(250, 250, 100, 255), down(60, 60, 60, 255),
+        off(120, 0, 0, 255);
+    auto dress = [&](panel* p) {
+        p->getFlags().setFlag(widget::HIGHLIGHTABLE);
+        p->getFlags().setFlag(widget::PRESSABLE);
+        p->setColorNormal(normal);
+        p->setColorHighlighted(high);
+        p->setColorDown(down);
+        p->setColorDisabled(off);
+    };
+    panel* parent = gui->addPanel("parent", nullptr);
+    panel* child = gui->addPanel("child", nullptr);
+    panel* grand = gui->addPanel("grand", nullptr);
+    child->connect(parent, true);
+    grand->connect(child, true);
+    for (panel* p : {parent, child, grand})
+        dress(p);
+    tick(300);
+
+    child->doDown();
+    tick(300);
+    EXPECT_EQ(child->getCurrentColor(), down);
+    child->getFlags().setFlag(widget::FORCED_HIGHLIGHT);
+    child->doNormal();
+    tick(300);
+    EXPECT_EQ(child->getCurrentColor(), down);
+    child->getFlags().clearFlag(widget::FORCED_HIGHLIGHT);
+    child->doNormal();
+    tick(260);
+    EXPECT_EQ(child->getCurrentColor(), normal);
+
+    // Without PROPAGATE_STATE the children keep their colours.
+    parent->doHighlighted();
+    tick(300);
+    EXPECT_EQ(parent->getCurrentColor(), high);
+    EXPECT_EQ(child->getCurrentColor(), normal);
+    parent->getFlags().setFlag(widget::PROPAGATE_STATE);
+    child->getFlags().setFlag(widget::PROPAGATE_STATE);
+    parent->doHighlighted();
+    tick(300);
+    EXPECT_EQ(grand->getCurrentColor(), high);
+    // doDown stays with the widget.
+    parent->doDown();
+    tick(300);
+    EXPECT_EQ(parent->getCurrentColor(), down);
+    EXPECT_EQ(child->getCurrentColor(), high);
+    // A widget neither highlightable nor pressable ignores doNormal.
+    grand->getFlags().clearFlag(widget::HIGHLIGHTABLE);
+    grand->getFlags().clearFlag(widget::PRESSABLE);
+    parent->doNormal();
+    tick(300);
+    EXPECT_EQ(child->getCurrentColor(), normal);
+    EXPECT_EQ(grand->getCurrentColor(), high);
+
+    // Disabled, every descendant takes its disabled colour; enabled again,
+    // its normal one, not the highlighted one it had.
+    parent->enabled = false;
+    tick(300);
+    EXPECT_EQ(child->getCurrentColor(), off);
+    EXPECT_EQ(grand->getCurrentColor(), off);
+    grand->doHighlighted(); // disabled: nothing
+    parent->enabled = true;
+    tick(300);
+    EXPECT_EQ(child->getCurrentColor(), normal);
+    EXPECT_EQ(grand->getCurrentColor(), normal);
+}
+
+struct dropLog {
+    std::vector<std::string> seen;
+    std::string name;
+    void onDrop(IN::dropFileEvent* e)
+    {
+        seen.push_back(name + " " + (e->widget ? e->widget->getId() : "-") + " "
+            + (e->sourceWidget ? e->sourceWidget->getId() : "-") + " " + std::to_string(static_cast<int>(e->x)) + ","
+            + std::to_string(static_cast<int>(e->y)));
+    }
+};
+
+// A drop reaches each widget of the chain once, in order, each making the
+// position its own when it has RELATIVE_EVENTS, and a disabled link too.
+TEST_F(widgetTest, DropsTravelTheRedirectChainOnceEach)
+{
+    panel* w1 = gui->addPanel("w1", nullptr);
+    panel* w2 = gui->addPanel("w2", nullptr);
+    panel* w3 = gui->addPanel("w3", nullptr);
+    w2->setPosition(100, 50);
+    w3->setPosition(10, 20);
+    w2->getFlags().setFlag(widget::RELATIVE_EVENTS);
+    w3->getFlags().setFlag(widget::RELATIVE_EVENTS);
+    w1->setRedirect(w2);
+    w2->setRedirect(w3);
+    w2->enabled = false;
+    std::vector<std::string> seen;
+    dropLog l1{{}, "1"}, l2{{}, "2"}, l3{{}, "3"};
+    auto d1 = IN::dropFileEventDelegate::fromMethod<&dropLog::onDrop>(&l1);
+    auto d2 = IN::dropFileEventDelegate::fromMethod<&dropLog::onDrop>(&l2);
+    auto d3 = IN::dropFileEventDelegate::fromMethod<&dropLog::onDrop>(&l3);
+    w1->registerDropFileEventCallBack(d1);
+    w2->registerDropFileEventCallBack(d2);
+    w3->registerDropFileEventCallBack(d3);
+    VYR::SYSTEM::sharedPointer<IN::dropFileEvent> e(new IN::dropFileEvent(w1, nullptr));
+    e->x = 130;
+    e->y = 70;
+    w1->invokedropFileEventDelegate(e);
+    EXPECT_EQ(l1.seen, std::vector<std::string>{"1 w1 - 130,70"});
+    EXPECT_EQ(l2.seen, std::vector<std::string>{"2 w2 w1 30,20"});
+    EXPECT_EQ(l3.seen, std::vector<std::string>{"3 w3 w2 20,0"});
+    w3->unRegisterDropFileEventCallBack(d3);
+    w1->invokedropFileEventDelegate(e);
+    EXPECT_EQ(l3.seen.size(), 1u);
+}
+
+// Checked and unchecked along the chain follow the value of the widget
+// that changed; selection marks only items.
+TEST_F(widgetTest, CheckedEventsFollowTheRaisingWidgetAlongTheChain)
+{
+    panel* w1 = gui->addPanel("w1", nullptr);
+    panel* w2 = gui->addPanel("w2", nullptr);
+    panel* w3 = gui->addPanel("w3", nullptr);
+    w1->setRedirect(w2);
+    w2->setRedirect(w3);
+    w2->checked = true;
+    eventLog l1, l3;
+    l1.listen(w1, {33, 34});
+    l3.listen(w3, {33, 34, 37, 38});
+    w1->checked = true;
+    w1->checked = false;
+    EXPECT_EQ(l1.types, (std::vector<int>{33, 34}));
+    EXPECT_EQ(l3.types, (std::vector<int>{33, 34}));
+    EXPECT_EQ(l3.targets, (std::vector<widget*>{w3, w3}));
+    EXPECT_EQ(l3.sources, (std::vector<widget*>{w2, w2}));
+    w1->onItemSelect(nullptr);
+    EXPECT_FALSE(w1->getFlags().isFlagSet(widget::SELECTED));
+    w1->onItemDeSelect(nullptr);
+    EXPECT_EQ(l3.types, (std::vector<int>{33, 34, 37, 38}));
+}
+
+class recordingMenu : public menu {
+public:
+    using menu::menu;
+    void show(float x, float y) override
+    {
+        shownAt.emplace_back(x, y);
+        menu::show(x, y);
+    }
+    void close() override
+    {
+        ++closes;
+        menu::close();
+    }
+    std::vector<std::pair<float, float>> shownAt;
+    int closes = 0;
+};
+
+TEST_F(widgetTest, PopUpMenusOpenAtTheWidgetOrThePointerAndCloseDownTheTree)
+{
+    auto* m = static_cast<recordingMenu*>(gui->addWidget("m", std::make_unique<recordingMenu>(win.get()), nullptr));
+    auto* other
+        = static_cast<recordingMenu*>(gui->addWidget("other", std::make_unique<recordingMenu>(win.get()), nullptr));
+    ASSERT_TRUE(m && other);
+    button* b = gui->addButton("b", nullptr);
+    b->setRect2D(10, 20, 80, 24);
+    ASSERT_TRUE(b->setPopUpMenu("m", true));
+    EXPECT_EQ(m->getPopUpOwner(), b);
+    EXPECT_FALSE(b->setPopUpMenu("missing", false));
+    EXPECT_FALSE(b->setPopUpMenu("b", false)); // not a menu
+    EXPECT_FALSE(b->setPopUpMenu(static_cast<widget*>(nullptr), false));
+    EXPECT_EQ(b->getPopUpMenu(), "m");
+    EXPECT_EQ(b->showPopUpMenu(300, 400), m);
+    ASSERT_EQ(m->shownAt.size(), 1u);
+    EXPECT_EQ(m->shownAt.back(), std::make_pair(90.0f, 44.0f));
+    EXPECT_EQ(m->getActivatedFrom(), b);
+    // Attached without atWidget the menu opens at the pointer.
+    ASSERT_TRUE(b->setPopUpMenu(m, false));
+    b->showPopUpMenu(300, 400);
+    EXPECT_EQ(m->shownAt.back(), std::make_pair(300.0f, 400.0f));
+    b->removePopUpMenu();
+    EXPECT_EQ(m->getPopUpOwner(), nullptr);
+    EXPECT_EQ(b->getPopUpMenu(), "");
+    EXPECT_EQ(b->showPopUpMenu(1, 1), nullptr);
+
+    // Closing the pop-up menus of a panel closes those of its descendants.
+    panel* outer = gui->addPanel("outer", nullptr);
+    panel* inner = gui->addPanel("inner", nullptr);
+    inner->connect(outer, true);
+    b->connect(inner, true);
+    b->setPopUpMenu(m, false);
+    outer->setPopUpMenu(other, false);
+    const int before = m->closes, otherBefore = other->closes;
+    outer->closePopUpMenu();
+    EXPECT_EQ(m->closes, before + 1);
+    EXPECT_EQ(other->closes, otherBefore + 1);
+}
+
+// The walk to the root moves each DETACHED widget to the end of its
+// siblings and goes on past the ones that are not.
+TEST_F(widgetTest, BringingToTheFrontRaisesEveryDetachedAncestor)
+{
+    panel* top = gui->addPanel("top", nullptr);
+    panel* mid = gui->addPanel("mid", nullptr);
+    panel* leaf = gui->addPanel("leaf", nullptr);
+    panel* topSibling = gui->addPanel("topSibling", nullptr);
+    panel* midSibling = gui->addPanel("midSibling", nullptr);
+    panel* leafSibling = gui->addPanel("leafSibling", nullptr);
+    mid->connect(top, true);
+    midSibling->connect(top, true);
+    leaf->connect(mid, true);
+    leafSibling->connect(mid, true);
+    mid->getFlags().clearFlag(widget::DETACHED);
+    leaf->gotoInFirstPlane();
+    EXPECT_EQ(mid->getChildren().back(), leaf);
+    EXPECT_EQ(top->getChildren().back(), midSibling); // mid is not detached
+    EXPECT_EQ(gui->getDesktop()->getChildren().back(), top);
+    (void)topSibling;
+
+    // An entry of a menu keeps its place, but the menu still comes up.
+    menu* m = gui->addMenu("m", nullptr);
+    m->addItem("one");
+    m->addItem("two");
+    widget* first = m->getWidget(0);
+    widget* second = m->getWidget(1);
+    first->getFlags().setFlag(widget::DETACHED);
+    gui->addPanel("later", nullptr);
+    first->gotoInFirstPlane();
+    EXPECT_EQ(m->getWidget(0), first);
+    EXPECT_EQ(m->getWidget(1), second);
+    EXPECT_EQ(gui->getDesktop()->getChildren().back(), static_cast<widget*>(m));
 }
 
 TEST_F(widgetTest, ZOrderAndTopMost)
