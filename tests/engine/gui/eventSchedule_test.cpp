@@ -1,6 +1,8 @@
 #include "guiTestSupport.h"
 
 #include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/menu.h"
+#include "engine/gui/widgets/scrollbar.h"
 
 namespace gui_testing {
 namespace {
@@ -223,6 +225,53 @@ TEST_F(dispatchTest, DestroyedWidgetLeavesNoReferenceBehind)
     ASSERT_EQ(input->eventQueue.size(), 1u);
     EXPECT_EQ(input->eventQueue.front().second->sourceWidget, nullptr);
     tick();
+}
+
+// An open pop-up stays open for a press on a scroll bar or any part of
+// one, and closes for a press elsewhere.
+TEST_F(dispatchTest, PressesOnScrollBarsKeepThePopUpOpen)
+{
+    menu* m = gui->addMenu("m", nullptr);
+    m->addItem("one");
+    scrollbar* bar = gui->addScrollbar("bar", nullptr);
+    panel* plain = gui->addPanel("plain", nullptr);
+    ASSERT_TRUE(m && bar && plain);
+    m->show(10, 10);
+    gui->getSchedule().setPopUp(m);
+    for (widget* target : std::vector<widget*>{bar, bar->getThumb(), bar->getTrack()}) {
+        queue(IN::MOUSE_LEFT_DOWN, target);
+        tick();
+        EXPECT_TRUE(m->visible.cV()) << target->getId();
+        EXPECT_EQ(gui->getSchedule().getPopUp(), m) << target->getId();
+    }
+    queue(IN::MOUSE_LEFT_DOWN, plain);
+    tick();
+    EXPECT_FALSE(m->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
+}
+
+// A right click opens the menu of the last widget of the target's chain.
+TEST_F(dispatchTest, RightClicksOpenTheMenuAtTheEndOfTheRedirectChain)
+{
+    menu* m = gui->addMenu("m", nullptr);
+    m->addItem("one");
+    m->close();
+    panel* plain = gui->addPanel("plain", nullptr);
+    panel* owner = gui->addPanel("owner", nullptr);
+    panel* withMenu = gui->addPanel("withMenu", nullptr);
+    panel* bare = gui->addPanel("bare", nullptr);
+    plain->setRedirect(owner);
+    ASSERT_TRUE(owner->setPopUpMenu("m", false));
+    ASSERT_TRUE(withMenu->setPopUpMenu("m", false));
+    withMenu->setRedirect(bare);
+    queue(IN::MOUSE_RIGHT_CLICK, withMenu, 40, 50);
+    tick();
+    EXPECT_FALSE(m->visible.cV());
+    queue(IN::MOUSE_RIGHT_CLICK, plain, 40, 50);
+    tick();
+    EXPECT_TRUE(m->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), m);
+    EXPECT_EQ(m->getActivatedFrom(), owner);
 }
 
 TEST_F(dispatchTest, HitTestsPreferTheLaterChildAndClipToTheDirectParentOnly)
