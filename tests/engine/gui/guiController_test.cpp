@@ -144,6 +144,11 @@ TEST_F(guiControllerTest, FactoriesRefuseTakenAndEmptyIdsAndLookUpsTestTheExactC
     EXPECT_EQ(gui->addLabel("", nullptr), nullptr);
     EXPECT_EQ(gui->getPanel("x"), nullptr);
     EXPECT_EQ(gui->getWidget("x"), static_cast<widget*>(l));
+    // A button is a panel, but not for the look-up of panels.
+    button* b = gui->addButton("button", nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(gui->getPanel("button"), nullptr);
+    EXPECT_EQ(gui->getButton("button"), b);
     panel* g1 = gui->addPanel(nullptr);
     panel* g2 = gui->addPanel(nullptr);
     ASSERT_TRUE(g1 && g2);
@@ -259,6 +264,45 @@ TEST_F(guiControllerTest, SkinsAndColourTable)
     gui->setColor(WCC_PANEL, red, 1);
     EXPECT_EQ(schema->getColorHighlighted(), red);
     EXPECT_NE(own->getColorHighlighted(), red);
+}
+
+// The built-in schema, class by class: normal, highlighted, disabled, down
+// as RRGGBBAA.
+TEST_F(guiControllerTest, TheBuiltInSchemaHoldsTheDefaultTable)
+{
+    const std::uint32_t table[19][4] = {
+        {0xC0C0C0FF, 0xE6E6E6FF, 0x414141FF, 0x5C5C5CFF}, // BUTTON
+        {0xFFFFFFFF, 0xE6E6E6FF, 0x414141FF, 0x5C5C5CFF}, // CHECK_RADIO
+        {0xA9DBF6FF, 0xE3F4FCFF, 0x414141FF, 0x6FCAF0FF}, // BUTTON_ARROW
+        {0xFFFFFFFF, 0x818181FF, 0x414141FF, 0xFFFFFFFF}, // INPUT_AREA
+        {0xD7D7D7FF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF}, // MENU
+        {0xA9DBF6FF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF}, // BAR
+        {0xD2D2D2FF, 0xFFFFFFFF, 0x464646FF, 0xFFFFFFFF}, // PANEL
+        {0x5959FFFF, 0xAAAAFFFF, 0x414141FF, 0x7F7FFFFF}, // CURSOR_SLIDER
+        {0x59FF59FF, 0xAAFFAAFF, 0x414141FF, 0x7FFF7FFF}, // BUTTON_RESTORE
+        {0xFF5959FF, 0xFFAAAAFF, 0x414141FF, 0xFF7F7FFF}, // BUTTON_CLOSE
+        {0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, // ARROW
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, // WINDOW_CLIENT_AREA
+        {0xC0C0FFFF, 0xAAAAFFFF, 0x414141FF, 0x7F7FFFFF}, // WINDOW_BORDER
+        {0x060606FF, 0xFFFFFFFF, 0x9D9D9DFF, 0xFFFFFFFF}, // TEXT
+        {0xFFFFFF00, 0xA9DBF6FF, 0xFFFFFF00, 0x6FCAF0FF}, // ITEM
+        {0xFFFFFFFF, 0xFFFFFFFF, 0x414141FF, 0xFFFFFFFF}, // SEPARATOR
+        {0xFFFFFFFF, 0xFFFFFFFF, 0x0000004B, 0xFFFFFFFF}, // ICON
+        {0xFFFFE1FF, 0xFFFFE1FF, 0xFFFFE1FF, 0xFFFFE1FF}, // TOOLTIP
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, // CUSTOM_WIDGET
+    };
+    auto rgba = [](std::uint32_t v) {
+        return VYR::CORE::color(static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v));
+    };
+    // Overwritten first, so that only the schema can bring the table back.
+    for (int k = 0; k < 19; ++k)
+        for (int s = 0; s < 4; ++s)
+            gui->setColor(static_cast<WIDGET_CLASS_COLOR>(k), VYR::CORE::color(1, 2, 3, 4), s);
+    gui->setColorSchema(0);
+    for (int k = 0; k < 19; ++k)
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(gui->getColor(static_cast<WIDGET_CLASS_COLOR>(k), s), rgba(table[k][s])) << k << " " << s;
 }
 
 TEST_F(guiControllerTest, DisablingTheDesktopDisablesEveryWidgetButNotTheirFields)
