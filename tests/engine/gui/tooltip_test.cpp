@@ -71,6 +71,16 @@ TEST_F(tooltipTest, LeavingBeforeTheDelayShowsNothingAndEdgesFlipTheBox)
     EXPECT_FLOAT_EQ(box->getPositionMember().x, 795 + 16 - w);
     EXPECT_FLOAT_EQ(box->getPositionMember().y, 0);
 
+    // Right of the canvas's height but well inside its width: not flipped.
+    enter(gui->getDesktop(), 0, 0);
+    tick(0);
+    enter(a, 650, 300);
+    tick(0);
+    tick(900);
+    ASSERT_TRUE(box->visible.cV());
+    ASSERT_LT(650 + 16 + w, 800);
+    EXPECT_FLOAT_EQ(box->getPositionMember().x, 650 + 16);
+
     // Top edge: y + h beyond the canvas moves the box down by h.
     enter(gui->getDesktop(), 0, 0); // hides it
     EXPECT_TRUE(box->visible.cV());
