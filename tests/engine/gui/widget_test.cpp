@@ -543,6 +543,46 @@ TEST_F(widgetTest, AutosizeMarginsAndFollowers)
     EXPECT_EQ(p->getCaption(), "-12345");
 }
 
+TEST_F(widgetTest, TextEditLookSeparatorsAndLabelDefaults)
+{
+    panel* p = gui->addPanel("p", nullptr);
+    p->setSkinAsTextEdit();
+    EXPECT_EQ(p->getClassColor(), WCC_INPUT_AREA);
+    EXPECT_EQ(p->getColorHighlighted(), VYR::CORE::color(0x81, 0x81, 0x81, 0xFF));
+    EXPECT_FLOAT_EQ(p->getSkinCell().x, 96);
+    EXPECT_FLOAT_EQ(p->getSkinCell().y, 0);
+    // Without SHADOW_ALLOWED the cell stays whatever the shadow.
+    p->getFlags().clearFlag(widget::SHADOW_ALLOWED);
+    p->setShadow(static_cast<WIDGET_SHADOW>(3));
+    EXPECT_FLOAT_EQ(p->getSkinCell().x, 96);
+
+    separator* s = gui->addSeparator("s", nullptr);
+    EXPECT_EQ(s->getClassColor(), WCC_SEPARATOR);
+    EXPECT_TRUE(s->getFlags().isFlagSet(widget::FIXED_HEIGHT));
+    EXPECT_FALSE(s->getFlags().isFlagSet(widget::FIXED_WIDTH));
+    s->setRect2D(5, 6, 300, 40);
+    EXPECT_FLOAT_EQ(s->getWidth(), 300);
+    EXPECT_FLOAT_EQ(s->getHeight(), 16);
+    EXPECT_FLOAT_EQ(s->getPositionX(), 5);
+    s->setOrientation(WO_VERTICAL);
+    EXPECT_TRUE(s->getFlags().isFlagSet(widget::FIXED_WIDTH));
+    EXPECT_FALSE(s->getFlags().isFlagSet(widget::FIXED_HEIGHT));
+    EXPECT_FLOAT_EQ(s->getWidth(), 16);
+    EXPECT_FLOAT_EQ(s->getHeight(), 16);
+    s->setSize(90, 250);
+    EXPECT_FLOAT_EQ(s->getWidth(), 16);
+    EXPECT_FLOAT_EQ(s->getHeight(), 250);
+    EXPECT_FLOAT_EQ(s->getSkinCell().y, 32);
+
+    label* l = gui->addLabel("l", nullptr);
+    EXPECT_EQ(l->getClass(), WC_LABEL);
+    EXPECT_EQ(l->getClassColor(), WCC_CUSTOM_WIDGET);
+    EXPECT_EQ(l->getIdFont(), "ID_FONT1");
+    EXPECT_EQ(l->getMargin(), widget::point4f(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(l->getPositionX(), 0);
+    EXPECT_FLOAT_EQ(l->getPositionY(), 0);
+}
+
 TEST_F(widgetTest, DelegatesRegisteredTwiceRunTwiceAndUnregisterOneAtATime)
 {
     panel* p = gui->addPanel("p", nullptr);
