@@ -6,6 +6,7 @@
 #include "tests/engine/windows/sceneFixture.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace VYR;
@@ -136,6 +137,123 @@ TEST(globalManipulator, constructionState)
     EXPECT_EQ(hidden, 16);
 }
 
+TEST(globalManipulator, handlesFollowAStretchedBox)
+{
+    // A 2 × 1 × 0.5 box: proportional sizes from its largest side, 2.
+    globalManipulator m;
+    m.scaleManip(p3(2, 1, 0.5f));
+    const auto& box = m.shape->mesh->vert;
+    EXPECT_NEAR(m.circleRadius, 1.44f, 1e-5f);
+    EXPECT_NEAR(m.circleTubeRadius, 0.02f, 1e-6f);
+    for (std::size_t k = 0; k < m.scaleArrows.size(); ++k) {
+        const globalManipulatorArrow& a = *m.scaleArrows[k];
+        const p3 v = box[a.anchorVertex].position, n = box[m.scaleArrowNeighbors[k]].position;
+        const p3 along = (v - n) / (v - n).length();
+        // Even arrows point out of the box along their edge, odd ones into it.
+        const p3 expected = k % 2 ? -along : along;
+        EXPECT_NEAR((a.direction.cV() - expected).length(), 0, 1e-5f) << "scale arrow " << k;
+        EXPECT_NEAR((a.origin.cV() - v).length(), 0, 1e-6f) << "scale arrow " << k;
+    }
+    // Translation arrows just outside the circles' tubes, one per face.
+    const p3 faceOrigins[6]
+        = {{0, -1.46f, 0}, {0, 0, 1.46f}, {1.46f, 0, 0}, {0, 0, -1.46f}, {-1.46f, 0, 0}, {0, 1.46f, 0}};
+    for (int f = 0; f < 6; ++f)
+        EXPECT_NEAR((m.translationArrows[f]->origin.cV() - faceOrigins[f]).length(), 0, 1e-5f) << "face " << f;
+    // Control points on the corners, 0.2 × 0.3 × 1 in size (diagonal 0.12).
+    for (std::size_t i = 0; i < 8; ++i) {
+        MESH::editMesh& cp = *m.controlPoints[i]->mesh;
+        cp.boundingBoxDirty = true;
+        cp.updateBoundingBox();
+        EXPECT_NEAR((cp.getCenter() - box[i].position).length(), 0, 1e-5f) << "corner " << i;
+        EXPECT_NEAR((cp.boundingBox.maximum - cp.boundingBox.minimum).length(), 0.12f, 1e-4f) << "corner " << i;
+    }
+}
+
+TEST(globalManipulator, perAxisSwitchesReachOnlyTheirAxis)
+{
+    // Which handles an axis owns, from their geometry: arrows along it,
+    // the circle about it.
+    auto along = [](const p3& d, int axis) { return std::fabs(d[axis]) > 0.5f; };
+    using op = void (globalManipulator::*)(bool);
+    struct row {
+        const char* name;
+        op call;
+        bool display; // visible, else enabled
+        int group;    // 0 translation, 1 scaling, 2 rotation, 3 free scaling
+        int axis;
+    } const rows[] = {
+        {"displayXTranslation", &globalManipulator::displayXTranslation, true, 0, 0},
+        {"displayYTranslation", &globalManipulator::displayYTranslation, true, 0, 1},
+        {"displayZTranslation", &globalManipulator::displayZTranslation, true, 0, 2},
+        {"enableXTranslation", &globalManipulator::enableXTranslation, false, 0, 0},
+        {"enableYTranslation", &globalManipulator::enableYTranslation, false, 0, 1},
+        {"enableZTranslation", &globalManipulator::enableZTranslation, false, 0, 2},
+        {"displayXScaling", &globalManipulator::displayXScaling, true, 1, 0},
+        {"displayYScaling", &globalManipulator::displayYScaling, true, 1, 1},
+        {"displayZScaling", &globalManipulator::displayZScaling, true, 1, 2},
+        {"enableXScaling", &globalManipulator::enableXScaling, false, 1, 0},
+        {"enableYScaling", &globalManipulator::enableYScaling, false, 1, 1},
+        {"enableZScaling", &globalManipulator::enableZScaling, false, 1, 2},
+        {"displayXRotation", &globalManipulator::displayXRotation, true, 2, 0},
+        {"displayYRotation", &globalManipulator::displayYRotation, true, 2, 1},
+        {"displayZRotation", &globalManipulator::displayZRotation, true, 2, 2},
+        {"enableXRotation", &globalManipulator::enableXRotation, false, 2, 0},
+        {"enableYRotation", &globalManipulator::enableYRotation, false, 2, 1},
+        {"enableZRotation", &globalManipulator::enableZRotation, false, 2, 2},
+        {"displayFreeScaling", &globalManipulator::displayFreeScaling, true, 3, 0},
+        {"enableFreeScaling", &globalManipulator::enableFreeScaling, false, 3, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        globalManipulator m;
+        (m.*r.call)(false);
+        auto expectSwitched = [&r](const manipulatorWidget& w, bool off, std::size_t i) {
+            EXPECT_EQ(w.visible.cV(), !(off && r.display)) << "widget " << i;
+            EXPECT_EQ(w.enabled.cV(), !(off && !r.display)) << "widget " << i;
+        };
+        for (std::size_t i = 0; i < 6; ++i)
+            expectSwitched(
+                *m.translationArrows[i], r.group == 0 && along(m.translationArrows[i]->direction.cV(), r.axis), i);
+        for (std::size_t i = 0; i < 48; ++i)
+            expectSwitched(*m.scaleArrows[i], r.group == 1 && along(m.scaleArrows[i]->direction.cV(), r.axis), i);
+        for (std::size_t i = 0; i < 3; ++i)
+            expectSwitched(*m.rotationCircles[i], r.group == 2 && along(m.rotationCircles[i]->normal, r.axis), i);
+        for (std::size_t i = 0; i < 8; ++i)
+            expectSwitched(*m.controlPoints[i], r.group == 3, i);
+    }
+}
+
+TEST(globalManipulator, onlyEnabledAndVisibleHandlesAreDrawn)
+{
+    sceneTesting::fakeWindow win(400, 300);
+    auto stateCallsOf = [&win](const std::function<void(globalManipulator&)>& setUp) {
+        globalManipulator m;
+        setUp(m);
+        win.render.calls.clear();
+        m.render(win.getRenderingContext());
+        return win.render.calls.size();
+    };
+    const std::size_t all = stateCallsOf([](globalManipulator&) {});
+    const std::size_t hidden = stateCallsOf([](globalManipulator& m) { m.displayXTranslation(false); });
+    const std::size_t disabled = stateCallsOf([](globalManipulator& m) { m.enableXTranslation(false); });
+    EXPECT_LT(hidden, all);
+    EXPECT_EQ(disabled, hidden); // a disabled arrow is not drawn though visible
+
+    // A group's render switch leaves its widgets' own flags alone.
+    globalManipulator m;
+    m.renderTranslationArrows = false;
+    win.render.calls.clear();
+    m.render(win.getRenderingContext());
+    EXPECT_LT(win.render.calls.size(), hidden);
+    for (globalManipulatorArrow* a : m.translationArrows)
+        EXPECT_TRUE(a->visible.cV() && a->enabled.cV());
+    // The manipulator hidden: nothing drawn.
+    m.visible = false;
+    win.render.calls.clear();
+    m.render(win.getRenderingContext());
+    EXPECT_TRUE(win.render.calls.empty());
+}
+
 TEST(globalManipulator, withoutProportionalDisplayTheSizesAreAbsolute)
 {
     globalManipulator m;
@@ -239,8 +357,14 @@ TEST(globalManipulator, translationAndRotationDrags)
     r.start(rayAt({radius * std::cos(a), radius * std::sin(a), 5}, {0, 0, -1}));
     ASSERT_TRUE(r.rotationCirclePicked);
     EXPECT_EQ(r.pickedRotationCircle, 2u);
+    std::vector<p3> turnedRing;
+    for (const auto& v : r.rotationCircles[2]->ringMesh->vert)
+        turnedRing.push_back(v.position);
     r.dragTo(rayAt({radius * std::cos(b), radius * std::sin(b), 5}, {0, 0, -1}));
     expectNear(r.manipMatrix.cV(), m4::getRotateDeg(90, p3(0, 0, 1)), 1e-3f);
+    // The dragged ring keeps its geometry; the others turn with the box.
+    for (std::size_t i = 0; i < turnedRing.size(); ++i)
+        EXPECT_EQ(r.rotationCircles[2]->ringMesh->vert[i].position, turnedRing[i]) << "ring vertex " << i;
     EXPECT_NEAR((r.translationArrows[2]->direction.cV() - p3(0, 1, 0)).length(), 0, 1e-3f);
     EXPECT_NEAR((r.rotationCircles[0]->normal - p3(0, 1, 0)).length(), 0, 1e-3f);
     EXPECT_NEAR((r.rotationCircles[2]->normal - p3(0, 0, 1)).length(), 0, 1e-6f);
@@ -347,6 +471,22 @@ TEST(globalManipulator, aCornerDragKeepsTheCornerUnderThePointerAtItsOwnDepth)
     EXPECT_NEAR(moved.z, -0.5f, 1e-4f);
     EXPECT_NEAR((m.shape->mesh->vert[0].position - p3(-0.5f, -0.5f, 0.5f)).length(), 0, 1e-4f);
     m.expectMatrixMapsReferenceOntoBox();
+}
+
+TEST(globalManipulator, hoverHighlightsTheNearestHandleAndTheManipulator)
+{
+    globalManipulator m;
+    globalManipulatorArrow& plusX = *m.translationArrows[2];
+    plusX.active = true;
+    MATH::ray3<float> r = rayAt({0.78f, 0, 5}, {0, 0, -1});
+    m.onMouseMove(0, 0, r);
+    EXPECT_TRUE(plusX.highlighted.cV());
+    EXPECT_FALSE(plusX.active.cV());
+    EXPECT_TRUE(m.highlighted.cV());
+    // Off every handle: the manipulator is no longer highlighted.
+    r = rayAt({5, 5, 5}, {0, 0, -1});
+    m.onMouseMove(0, 0, r);
+    EXPECT_FALSE(m.highlighted.cV());
 }
 
 TEST(globalManipulator, theBoxInFrontOfTheNearestHandlePicksNothing)

@@ -6,6 +6,7 @@
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <regex>
@@ -112,6 +113,34 @@ TEST(trsManipulator, initBuildsTheTreeAndFamiliesSwitchTogether)
     m.enableTranslation(true);
     EXPECT_TRUE(m.translateArrows[1]->visible.cV() && m.mirrorTranslateArrows[1]->enabled.cV());
     EXPECT_FALSE(m.rotateRings[1]->visible.cV());
+
+    // The normal arrow hidden by its switch can still be hit, and comes back
+    // at the end of any axis drag.
+    m.enableMoveAlongNormal(false);
+    EXPECT_FALSE(m.normalArrow->visible.cV());
+    EXPECT_TRUE(m.normalArrow->enabled.cV());
+    m.mouseUp();
+    EXPECT_TRUE(m.normalArrow->visible.cV());
+
+    // The normal arrow becomes a cone along the direction given: its base
+    // ring lies in one plane across that direction, its tip beyond it.
+    const p3 d = p3(1, 0, 1).normalize();
+    m.setNormalDirection(d);
+    EXPECT_EQ(m.normalLine.direction, d);
+    const auto& cone = m.normalArrow->mesh->vert;
+    ASSERT_FALSE(cone.empty());
+    float low = cone[0].position.dot(d), high = low;
+    for (const auto& v : cone) {
+        low = std::min(low, v.position.dot(d));
+        high = std::max(high, v.position.dot(d));
+    }
+    int onBase = 0, atTip = 0;
+    for (const auto& v : cone) {
+        onBase += std::fabs(v.position.dot(d) - low) < 1e-4f;
+        atTip += std::fabs(v.position.dot(d) - high) < 1e-4f;
+    }
+    EXPECT_GE(onBase, 16);
+    EXPECT_EQ(atTip, 1);
 }
 
 TEST(trsManipulator, arrowAndCubeDragsMoveThePositionAlongTheirAxis)
@@ -149,6 +178,9 @@ TEST(trsManipulator, arrowAndCubeDragsMoveThePositionAlongTheirAxis)
     EXPECT_EQ(m.currentOperation, 7);
     EXPECT_EQ(m.currentHit.node, m.mirrorScaleCubes[0]);
     EXPECT_EQ(m.index, -1); // the mirrored cube's own index
+    // A cube drag hides the other axes' lines too, not its own.
+    EXPECT_TRUE(m.axisLines[0]->visible.cV() && m.axisLines[3]->visible.cV());
+    EXPECT_FALSE(m.axisLines[2]->visible.cV() || m.axisLines[4]->visible.cV());
     MATH::ray3<float> further = rayAt({1 - 3.0f, 5, 5}, {0, -1, -1});
     m.mouseDrag(further);
     EXPECT_NEAR((m.position.cV() - p3(0.5f, 0, 0)).length(), 0, 1e-5f);
