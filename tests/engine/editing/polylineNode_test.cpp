@@ -105,6 +105,15 @@ TEST(polylineNode, drawsEveryEmittedSegmentOrOnlyTheMaskedOnesWithinBounds)
     off.render(&d.context);
     EXPECT_FALSE(off.isCached());
     EXPECT_TRUE(d.renderer.lines.empty());
+    // The second flag alone builds and draws as the first does.
+    polylineNode second;
+    second.displayFlags.clearAllFlags();
+    second.displayFlags.setFlag(polylineNode::DISPLAY_HANDLES);
+    second.init(square, {}, {}, false);
+    second.render(&d.context);
+    EXPECT_TRUE(second.isCached());
+    ASSERT_EQ(d.renderer.lines.size(), 1u);
+    EXPECT_EQ(d.renderer.lines[0].count, 6u);
 
     // A refused buffer leaves the node dirty; the next draw tries again.
     d.renderer.refuse = true;
