@@ -572,7 +572,10 @@ public:
     void getCenter(MATH::point3<float>& center) const;
     void translate(const MATH::point3<float>& offset);
     void scale(float s);
-    void scale(const MATH::point3<float>& factors);
+    // Component-wise scaling of every position; nothing when all three
+    // factors are 1. scale with a point is the same operation.
+    void scaleAxes(const MATH::point3<float>& factors);
+    void scale(const MATH::point3<float>& factors) { scaleAxes(factors); }
     // Row-vector transform of every position; normals untouched.
     void transform(const MATH::matrix4<float>& m);
     void translateSelectedVertices(const MATH::point3<float>& offset);

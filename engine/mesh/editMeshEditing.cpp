@@ -625,7 +625,7 @@ void editMesh::scale(float s)
         v.position *= s;
 }
 
-void editMesh::scale(const MATH::point3<float>& f)
+void editMesh::scaleAxes(const MATH::point3<float>& f)
 {
     if (f.x == 1.0f && f.y == 1.0f && f.z == 1.0f)
         return;

@@ -1,4 +1,6 @@
 #include "engine/editing/editableObject.h"
+#include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -32,4 +34,84 @@ TEST(editableObject, startsVisibleActiveModifiableAndCopiesValuesOnly)
     const editableObject copy(a);
     EXPECT_EQ(copy.getName(), "arch");
     EXPECT_EQ(copy.getType(), 7u);
+}
+
+namespace {
+
+// A child that records the combined world transform it sees while it is
+// updated and rendered.
+struct transformProbe : VYR::SG::node {
+    VYR::MATH::matrix4<float> seenInUpdate, seenInRender;
+    void update(VYR::RENDERING::renderingContext* ctx, VYR::SYSTEM::updateContext*) override
+    {
+        ctx->getTransformStack()->getCurrentTransformState(seenInUpdate);
+    }
+    void render(VYR::RENDERING::renderingContext* ctx) override
+    {
+        ctx->getTransformStack()->getCurrentTransformState(seenInRender);
+    }
+};
+
+} // namespace
+
+TEST(editableObject, appliesItsTransformToChildrenInUpdateAndRenderThenRestoresTheStack)
+{
+    using m4 = VYR::MATH::matrix4<float>;
+    editableObject o;
+    EXPECT_EQ(o.getTransformMatrix(), m4::IDENTITY());
+    const m4 t = m4::getTranslate(2.f, -3.f, 5.f);
+    o.setTransformMatrix(t);
+    transformProbe child;
+    ASSERT_TRUE(child.connect(&o, true));
+
+    VYR::RENDERING::renderingContext ctx(nullptr, nullptr);
+    o.update(&ctx, nullptr);
+    o.render(&ctx);
+    EXPECT_EQ(child.seenInUpdate, t);
+    EXPECT_EQ(child.seenInRender, t);
+    m4 after;
+    ctx.getTransformStack()->getCurrentTransformState(after);
+    EXPECT_EQ(after, m4::IDENTITY());
+
+    // Copies and assignments carry the transform.
+    const editableObject copy(o);
+    EXPECT_EQ(copy.getTransformMatrix(), t);
+    editableObject assigned;
+    assigned = o;
+    EXPECT_EQ(assigned.getTransformMatrix(), t);
+}
+
+TEST(editableObject, copyReadsConnectedFlagsWithoutLinkingAndAssignmentNotifiesEveryFlag)
+{
+    VYR::SYSTEM::field<bool> master;
+    master.V() = false;
+    editableObject src;
+    ASSERT_TRUE(src.active.connect(&master, true));
+    EXPECT_FALSE(src.isActive()); // read through the master
+    src.setModifiable(false);
+
+    editableObject copy(src);
+    EXPECT_FALSE(copy.isActive());
+    EXPECT_FALSE(copy.isModifiable());
+    master.V() = true; // the copy is not a slave of the source's master
+    EXPECT_FALSE(copy.isActive());
+    EXPECT_TRUE(src.isActive());
+
+    int calls[3] = {0, 0, 0};
+    struct counter {
+        int* n;
+        void hit() { ++*n; }
+    } cv{&calls[0]}, ca{&calls[1]}, cm{&calls[2]};
+    editableObject dst;
+    using VYR::SYSTEM::delegate;
+    using VYR::SYSTEM::sharedPointer;
+    dst.visible.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&counter::hit>(&cv)));
+    dst.active.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&counter::hit>(&ca)));
+    dst.modifiable.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&counter::hit>(&cm)));
+    dst = src;
+    EXPECT_TRUE(dst.isActive());
+    EXPECT_FALSE(dst.isModifiable());
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 1);
+    EXPECT_EQ(calls[2], 1);
 }

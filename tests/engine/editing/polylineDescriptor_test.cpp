@@ -166,3 +166,35 @@ TEST(polylineDescriptor, storedIndicesOutsideTheMeshesReadAsNone)
     d.currentControlPoint = 3;
     EXPECT_EQ(d.current(), 3u);
 }
+
+TEST(polylineDescriptor, transformsAsRowVectorsDividedByWAndListsPositionsInOrder)
+{
+    polylineDescriptor d;
+    d.controlPoints = {{P{1, 2, 3}, 8, 1}, {P{0, 0, 0}, polylineDescriptor::NONE, 0}};
+    VYR::MATH::matrix4<float> m = VYR::MATH::matrix4<float>::IDENTITY();
+    m(0, 1) = 1; // x feeds y
+    m(3, 0) = 5; // translation along x
+    m(2, 3) = 1; // z feeds the homogeneous coordinate
+    d.transform(m);
+    // (1, 2, 3, 1) M = (6, 3, 3, 4), divided by 4.
+    EXPECT_EQ(d.controlPoints[0].position, (P{1.5f, 0.75f, 0.75f}));
+    EXPECT_EQ(d.controlPoints[1].position, (P{5, 0, 0}));
+    EXPECT_EQ(d.controlPoints[0].faceIndex, 8u);
+    EXPECT_EQ(d.controlPoints[0].meshIndex, 1u);
+
+    std::vector<P> positions{P{9, 9, 9}, P{9, 9, 9}, P{9, 9, 9}};
+    std::vector<unsigned> faces{7};
+    EXPECT_EQ(d.getControlPointPositions(positions, faces), 2u);
+    EXPECT_EQ(positions, (std::vector<P>{P{1.5f, 0.75f, 0.75f}, P{5, 0, 0}}));
+    EXPECT_EQ(faces, (std::vector<unsigned>{8, polylineDescriptor::NONE}));
+
+    // Copies keep the handle link; assignment replaces the points.
+    int handle = 0;
+    d.controlPoints[1].handleMesh = &handle;
+    polylineDescriptor longer;
+    longer.controlPoints.resize(4);
+    longer = d;
+    ASSERT_EQ(longer.controlPoints.size(), 2u);
+    EXPECT_EQ(longer.controlPoints[1].handleMesh, &handle);
+    EXPECT_EQ(polylineDescriptor(d).controlPoints[1].handleMesh, &handle);
+}

@@ -105,6 +105,15 @@ TEST(polylineNode, drawsEveryEmittedSegmentOrOnlyTheMaskedOnesWithinBounds)
     off.render(&d.context);
     EXPECT_FALSE(off.isCached());
     EXPECT_TRUE(d.renderer.lines.empty());
+    // The second flag alone builds and draws as the first does.
+    polylineNode second;
+    second.displayFlags.clearAllFlags();
+    second.displayFlags.setFlag(polylineNode::DISPLAY_HANDLES);
+    second.init(square, {}, {}, false);
+    second.render(&d.context);
+    EXPECT_TRUE(second.isCached());
+    ASSERT_EQ(d.renderer.lines.size(), 1u);
+    EXPECT_EQ(d.renderer.lines[0].count, 6u);
 
     // A refused buffer leaves the node dirty; the next draw tries again.
     d.renderer.refuse = true;
@@ -196,4 +205,30 @@ TEST(bSplineCurveNode, samplesTwentySixPerSpanThroughThePoints)
     ASSERT_EQ(curve.size(), 4u * 26u);
     for (const auto& s : samples)
         EXPECT_LT((curve[26 * s.span + s.k] - s.expected).length(), 2e-3f) << s.span << " " << s.k;
+}
+
+TEST(polylineNode, hiddenNodeDrawsOnlyItsChildrenAndAnEmptyOneNeither)
+{
+    struct countingChild : VYR::SG::node {
+        int renders = 0;
+        void render(VYR::RENDERING::renderingContext*) override { ++renders; }
+    };
+    drawing d;
+    polylineNode node;
+    countingChild child;
+    ASSERT_TRUE(child.connect(&node, true));
+    node.render(&d.context); // no points: not even the children
+    EXPECT_EQ(child.renders, 0);
+
+    node.init({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}}, {}, {}, false);
+    node.setVisible(false);
+    node.render(&d.context);
+    EXPECT_TRUE(d.renderer.lines.empty());
+    EXPECT_EQ(child.renders, 1);
+
+    node.setVisible(true);
+    node.render(&d.context);
+    ASSERT_EQ(d.renderer.lines.size(), 1u);
+    EXPECT_EQ(d.renderer.lines[0].count, 4u);
+    EXPECT_EQ(child.renders, 2);
 }

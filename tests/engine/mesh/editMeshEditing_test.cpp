@@ -263,7 +263,7 @@ TEST(editMeshEditing, transformsAreByteExactNoOps)
     m.translate({0, 0, 0});
     m.transform(VYR::MATH::matrix4<float>::IDENTITY());
     m.scale(1.0f);
-    m.scale(P{1, 1, 1});
+    m.scaleAxes(P{1, 1, 1});
     EXPECT_FALSE(m.boundingBoxDirty);
     m.translate({-0.0f, 0, 0}); // a negative zero is an offset
     EXPECT_TRUE(m.boundingBoxDirty);
@@ -300,7 +300,7 @@ TEST(editMeshEditing, transformsAreByteExactNoOps)
     expectMoved({2, 3, 3}, {1, 2, 3}, {2, 3, 3});
     s.scale(2.0f);
     expectMoved({4, 6, 6}, {2, 4, 6}, {4, 6, 6});
-    s.scale(P{1, 0.5f, -1});
+    s.scaleAxes(P{1, 0.5f, -1});
     expectMoved({4, 3, -6}, {2, 2, -6}, {4, 3, -6});
 
     // Moving the selected vertices goes by the counter: a selected bit
@@ -413,4 +413,50 @@ TEST(editMeshEditing, intersectRayTable)
     std::uint32_t f = 0;
     ASSERT_TRUE(m.intersectRayWithFaces({{0.25f, 0.25f, 3}, {0, 0, -1}}, {2, 0}, hit, f));
     EXPECT_EQ(f, 2u);
+}
+
+TEST(editMeshEditing, selectedMoveRecountsSumsScaleAboutAndColourKeepOrDropCaches)
+{
+    editMesh m;
+    square(m);
+    m.selectFace(1); // vertices 1, 2 and 3
+    m.vert[0].normal = {5, 5, 5};
+    m.vert[1].normal = {0, 0, 1};
+    m.vert[2].normal = {1, 0, 0};
+    m.vert[3].normal = {0, 1, 0};
+    m.updateBoundingBox();
+    m.translateSelectedVertices({0.5f, 0, 2});
+    EXPECT_EQ(m.vert[0].position, (P{0, 0, 0}));
+    EXPECT_EQ(m.vert[1].position, (P{1.5f, 0, 2}));
+    EXPECT_EQ(m.vert[3].position, (P{1.5f, 1, 2}));
+    EXPECT_EQ(m.selectionPositionSum, (P{3.5f, 2, 6}));
+    EXPECT_EQ(m.selectionNormalSum, (P{1, 1, 1}));
+    EXPECT_TRUE(m.boundingBoxDirty);
+
+    // About (1, 2, 3) by (2, -1, 0.5), per axis.
+    editMesh s;
+    square(s);
+    s.updateBoundingBox();
+    s.scaleAbout({1, 2, 3}, {2, -1, 0.5f});
+    EXPECT_EQ(s.vert[0].position, (P{-1, 4, 1.5f}));
+    EXPECT_EQ(s.vert[3].position, (P{1, 3, 1.5f}));
+    EXPECT_TRUE(s.boundingBoxDirty);
+
+    // Colours reach every vertex; the four geometry caches go stale unless
+    // frozen, the overlay cache never.
+    const VYR::CORE::color c(10, 20, 30, 40);
+    for (bool keep : {false, true}) {
+        editMesh k;
+        square(k);
+        k.updateBoundingBox();
+        k.keepRenderCaches.V() = keep;
+        k.renderCacheValid.fill(true);
+        k.setVertexColor(c);
+        for (const auto& v : k.vert)
+            EXPECT_EQ(v.color, c);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(k.renderCacheValid[i], keep) << i;
+        EXPECT_TRUE(k.renderCacheValid[editMesh::CACHE_OVERLAY]);
+        EXPECT_FALSE(k.boundingBoxDirty);
+    }
 }

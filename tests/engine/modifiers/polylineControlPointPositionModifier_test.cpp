@@ -457,3 +457,66 @@ TEST_F(rig, handlesFollowALaterColourChange)
         EXPECT_EQ(h->color.cV(), blue);
     plain.set(nullptr);
 }
+
+TEST_F(rig, selectingAPointMovesTheSelectionAndTheCurrentIndex)
+{
+    place({{-2, 0, 0}, {0, 1, 0}, {2, 0, 0}});
+    ASSERT_EQ(m.getCurrentHandle(), 2u);
+    m.selectControlPoint(0);
+    EXPECT_EQ(m.getCurrentHandle(), 0u);
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    for (unsigned k = 0; k < 3; ++k)
+        EXPECT_EQ(m.getHandles()[k]->active.cV(), k == 0) << k;
+    // No such handle: the old one is let go, nothing else changes.
+    m.selectControlPoint(7);
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    for (const auto* h : m.getHandles())
+        EXPECT_FALSE(h->active.cV());
+    // The second remove form takes the current point.
+    m.selectControlPoint(1);
+    m.removeControlPoint();
+    ASSERT_EQ(line.controlPoints.size(), 2u);
+    EXPECT_TRUE(near(line.controlPoints[1].position, {2, 0, 0}));
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+}
+
+TEST_F(rig, switchesTurnAddingDraggingAndInsertingOff)
+{
+    // A far point is refused by the largest distance, a near one kept.
+    m.maxPointDistance = 2.0f;
+    place({{-1, 0, 0}, {2, 0, 0}, {0.5f, 0, 0}});
+    ASSERT_EQ(line.controlPoints.size(), 2u);
+    EXPECT_TRUE(near(line.controlPoints[1].position, {0.5f, 0, 0}));
+    m.maxPointDistance = 3.4028235e38f;
+
+    m.addEnabled = false;
+    doubleClick({1, 1, 0});
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-3, -3, 0});
+    fire(IN::MOUSE_LEFT_DRAG, {-2, -3, 0});
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {-2, -3, 0});
+    EXPECT_EQ(line.controlPoints.size(), 2u);
+    m.addEnabled = true;
+
+    m.addWhileDragging = false;
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-3, -3, 0});
+    fire(IN::MOUSE_LEFT_DRAG, {-2, -3, 0});
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {-2, -3, 0});
+    EXPECT_EQ(line.controlPoints.size(), 2u);
+    m.addWhileDragging = true;
+
+    // Without dragging a handle stays where it is.
+    m.dragEnabled = false;
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {-1, 0, 0});
+    fire(IN::MOUSE_LEFT_DRAG, {-1, 2, 0});
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {-1, 2, 0});
+    EXPECT_TRUE(near(line.controlPoints[0].position, {-1, 0, 0}));
+    EXPECT_EQ(line.controlPoints.size(), 2u);
+    m.dragEnabled = true;
+
+    // Without inserting, a point on the segment 0-1 is appended.
+    m.insertEnabled = false;
+    doubleClick({-0.25f, 0, 0});
+    ASSERT_EQ(line.controlPoints.size(), 3u);
+    EXPECT_TRUE(near(line.controlPoints[2].position, {-0.25f, 0, 0}));
+    EXPECT_EQ(line.currentControlPoint.cV(), 2u);
+}

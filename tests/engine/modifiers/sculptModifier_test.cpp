@@ -504,3 +504,51 @@ TEST_F(brush, aMirrorShowsEachStepAtItsNextDraw)
     mirror.render(&context);
     EXPECT_EQ(top(), 0.0f);
 }
+
+TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror)
+{
+    editMeshNode mirror;
+    grid(mirror, N);
+    descriptor.mirrorNodes = {&mirror};
+    using VYR::MESH::editMesh;
+    const P centre{0.3f, -0.2f, 0};
+    const auto inside = [&](unsigned v) {
+        const P d = surface.vPos(v) - centre;
+        return d.dot(d) < 0.25f;
+    };
+    const auto vertexSelected
+        = [](editMeshNode& n, unsigned v) { return (n.getEditMesh()->vflag[v] & editMesh::VERTEX_SELECTED) != 0; };
+    const auto faceSelected
+        = [](editMeshNode& n, unsigned f) { return (n.getEditMesh()->fflag[f] & editMesh::FACE_SELECTED) != 0; };
+
+    m.operation = 2;
+    stroke({{centre.x, centre.y}});
+    unsigned count = 0;
+    for (unsigned v = 0; v < surface.vn(); ++v) {
+        count += inside(v);
+        ASSERT_EQ(vertexSelected(surface, v), inside(v)) << v;
+        ASSERT_EQ(vertexSelected(mirror, v), inside(v)) << v;
+    }
+    EXPECT_GT(count, 300u);
+    EXPECT_EQ(surface.getEditMesh()->selectedVertexCount, count);
+    EXPECT_EQ(z(vertexAt(26, 16)), 0.0f); // selecting moves nothing
+
+    m.invertDisplacement = 1;
+    stroke({{centre.x, centre.y}});
+    EXPECT_EQ(surface.getEditMesh()->selectedVertexCount, 0u);
+    EXPECT_EQ(mirror.getEditMesh()->selectedVertexCount, 0u);
+
+    // Faces: every face with a corner inside the brush.
+    m.invertDisplacement = 0;
+    m.operation = 3;
+    stroke({{centre.x, centre.y}});
+    for (unsigned f = 0; f < surface.fn(); ++f) {
+        const bool touched = inside(surface.fV(f, 0)) || inside(surface.fV(f, 1)) || inside(surface.fV(f, 2));
+        ASSERT_EQ(faceSelected(surface, f), touched) << f;
+        ASSERT_EQ(faceSelected(mirror, f), touched) << f;
+    }
+    m.invertDisplacement = 1;
+    stroke({{centre.x, centre.y}});
+    EXPECT_EQ(surface.getEditMesh()->selectedFaceCount, 0u);
+    EXPECT_EQ(mirror.getEditMesh()->selectedFaceCount, 0u);
+}
