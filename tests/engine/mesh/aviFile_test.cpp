@@ -130,7 +130,18 @@ TEST_F(aviTest, recordedFramesReadBackAfterABlackFrame)
         avi.getVideoFrameAtTime(0, 85, frame); // frame 2
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(difference(frame, pattern(w, h, 1), w, h, exact) == 0, exact);
+        // The whole duration holds frames, its very end the last one.
+        avi.getVideoFrameAtTime(0, 0, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(difference(frame, std::vector<std::uint8_t>(stride(w) * h, 0), w, h, true), 0);
+        avi.getVideoFrameAtTime(0, (n + 1) * 40, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(difference(frame, pattern(w, h, n - 1), w, h, exact) == 0, exact);
         avi.getVideoFrameAtTime(0, 241, frame);
+        EXPECT_EQ(frame, nullptr);
+        avi.getVideoFrameAtTime(0, -1, frame);
+        EXPECT_EQ(frame, nullptr);
+        avi.getVideoFrameAtTime(1, 0, frame);
         EXPECT_EQ(frame, nullptr);
     }
 }
