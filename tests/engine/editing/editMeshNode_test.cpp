@@ -449,15 +449,21 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     const unsigned built = d.renderer.cachedIndexLists;
     editMesh& m = *node.getEditMesh();
     m.vert[4].position.z = 0.5f; // the centre vertex
+    // Smooth shading takes the vertex's normal, which differs from every face's.
+    const P tilted(0.6f, 0, 0.8f);
+    m.vert[4].normal = tilted;
     node.updateFaces({0});
     node.render(&d.context);
     EXPECT_EQ(d.renderer.cachedIndexLists, built); // no builder ran
     const auto& chunk = *m.chunkLists[editMesh::CHUNK_SURFACE][0];
     const auto pos = d.renderer.floats(&chunk.vertices, 0x800);
+    const auto smoothNormals = d.renderer.floats(&chunk.vertices, 0x2000);
     bool seen = false;
     for (std::size_t k = 0; k < chunk.chunkElementMap.size(); ++k)
-        if (m.fv[chunk.chunkElementMap[k]].vertex == 4)
+        if (m.fv[chunk.chunkElementMap[k]].vertex == 4) {
             seen = pos[3 * k + 2] == 0.5f;
+            EXPECT_EQ(P(smoothNormals[3 * k], smoothNormals[3 * k + 1], smoothNormals[3 * k + 2]), tilted) << k;
+        }
     EXPECT_TRUE(seen);
     for (unsigned char s : chunk.chunkVertexStates)
         EXPECT_EQ(s & 1, 0);
@@ -479,14 +485,21 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     node.enableFlatSurfaceDisplay();
     node.render(&d.context);
     m.vert[4].position.z = -0.5f;
+    // Flat shading takes each corner's face normal: one of its own per face.
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        m.face[f].normal = P(0, static_cast<float>(f) * 0.1f, 1);
     node.updateFaces({0});
     node.render(&d.context);
     unsigned corners = 0;
     for (const auto& surface : m.chunkLists[editMesh::CHUNK_SURFACE]) {
         const auto flat = d.renderer.floats(&surface->vertices, 0x800);
+        const auto flatNormals = d.renderer.floats(&surface->vertices, 0x2000);
         for (std::size_t k = 0; k < surface->chunkElementMap.size(); ++k)
             if (m.fv[surface->chunkElementMap[k]].vertex == 4) {
                 EXPECT_EQ(flat[3 * k + 2], -0.5f) << k;
+                EXPECT_EQ(P(flatNormals[3 * k], flatNormals[3 * k + 1], flatNormals[3 * k + 2]),
+                    m.face[m.fv[surface->chunkElementMap[k]].polygon].normal)
+                    << k;
                 ++corners;
             }
     }
