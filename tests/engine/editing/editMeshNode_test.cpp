@@ -506,6 +506,30 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     EXPECT_EQ(corners, 6u);
 }
 
+TEST(editMeshNode, flatSurfaceCacheTakesEachCornersFaceNormal)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    // Normals no face and vertex share, so a swapped source shows.
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        m.face[f].normal = P(0, static_cast<float>(f + 1) * 0.1f, 1);
+    for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+        m.vert[v].normal = P(static_cast<float>(v + 1) * 0.1f, 0, 1);
+    node.enableFlatSurfaceDisplay();
+    node.render(&d.context);
+    std::size_t corners = 0;
+    for (const auto& chunk : m.chunkLists[editMesh::CHUNK_SURFACE]) {
+        const auto normals = d.renderer.floats(&chunk->vertices, 0x2000);
+        for (std::size_t k = 0; k < chunk->chunkElementMap.size(); ++k, ++corners)
+            EXPECT_EQ(P(normals[3 * k], normals[3 * k + 1], normals[3 * k + 2]),
+                m.face[m.fv[chunk->chunkElementMap[k]].polygon].normal)
+                << k;
+    }
+    EXPECT_EQ(corners, 3u * m.polygonCount());
+}
+
 TEST(editMeshNode, refusedUploadDrawsNothingAndRetries)
 {
     drawing d;
