@@ -449,15 +449,21 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     const unsigned built = d.renderer.cachedIndexLists;
     editMesh& m = *node.getEditMesh();
     m.vert[4].position.z = 0.5f; // the centre vertex
+    // Smooth shading takes the vertex's normal, which differs from every face's.
+    const P tilted(0.6f, 0, 0.8f);
+    m.vert[4].normal = tilted;
     node.updateFaces({0});
     node.render(&d.context);
     EXPECT_EQ(d.renderer.cachedIndexLists, built); // no builder ran
     const auto& chunk = *m.chunkLists[editMesh::CHUNK_SURFACE][0];
     const auto pos = d.renderer.floats(&chunk.vertices, 0x800);
+    const auto smoothNormals = d.renderer.floats(&chunk.vertices, 0x2000);
     bool seen = false;
     for (std::size_t k = 0; k < chunk.chunkElementMap.size(); ++k)
-        if (m.fv[chunk.chunkElementMap[k]].vertex == 4)
+        if (m.fv[chunk.chunkElementMap[k]].vertex == 4) {
             seen = pos[3 * k + 2] == 0.5f;
+            EXPECT_EQ(P(smoothNormals[3 * k], smoothNormals[3 * k + 1], smoothNormals[3 * k + 2]), tilted) << k;
+        }
     EXPECT_TRUE(seen);
     for (unsigned char s : chunk.chunkVertexStates)
         EXPECT_EQ(s & 1, 0);
@@ -479,18 +485,49 @@ TEST(editMeshNode, movedVertexShowsNextFrameWithoutARebuild)
     node.enableFlatSurfaceDisplay();
     node.render(&d.context);
     m.vert[4].position.z = -0.5f;
+    // Flat shading takes each corner's face normal: one of its own per face.
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        m.face[f].normal = P(0, static_cast<float>(f) * 0.1f, 1);
     node.updateFaces({0});
     node.render(&d.context);
     unsigned corners = 0;
     for (const auto& surface : m.chunkLists[editMesh::CHUNK_SURFACE]) {
         const auto flat = d.renderer.floats(&surface->vertices, 0x800);
+        const auto flatNormals = d.renderer.floats(&surface->vertices, 0x2000);
         for (std::size_t k = 0; k < surface->chunkElementMap.size(); ++k)
             if (m.fv[surface->chunkElementMap[k]].vertex == 4) {
                 EXPECT_EQ(flat[3 * k + 2], -0.5f) << k;
+                EXPECT_EQ(P(flatNormals[3 * k], flatNormals[3 * k + 1], flatNormals[3 * k + 2]),
+                    m.face[m.fv[surface->chunkElementMap[k]].polygon].normal)
+                    << k;
                 ++corners;
             }
     }
     EXPECT_EQ(corners, 6u);
+}
+
+TEST(editMeshNode, flatSurfaceCacheTakesEachCornersFaceNormal)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    // Normals no face and vertex share, so a swapped source shows.
+    for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+        m.face[f].normal = P(0, static_cast<float>(f + 1) * 0.1f, 1);
+    for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+        m.vert[v].normal = P(static_cast<float>(v + 1) * 0.1f, 0, 1);
+    node.enableFlatSurfaceDisplay();
+    node.render(&d.context);
+    std::size_t corners = 0;
+    for (const auto& chunk : m.chunkLists[editMesh::CHUNK_SURFACE]) {
+        const auto normals = d.renderer.floats(&chunk->vertices, 0x2000);
+        for (std::size_t k = 0; k < chunk->chunkElementMap.size(); ++k, ++corners)
+            EXPECT_EQ(P(normals[3 * k], normals[3 * k + 1], normals[3 * k + 2]),
+                m.face[m.fv[chunk->chunkElementMap[k]].polygon].normal)
+                << k;
+    }
+    EXPECT_EQ(corners, 3u * m.polygonCount());
 }
 
 TEST(editMeshNode, refusedUploadDrawsNothingAndRetries)

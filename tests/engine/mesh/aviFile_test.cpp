@@ -130,7 +130,18 @@ TEST_F(aviTest, recordedFramesReadBackAfterABlackFrame)
         avi.getVideoFrameAtTime(0, 85, frame); // frame 2
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(difference(frame, pattern(w, h, 1), w, h, exact) == 0, exact);
+        // The whole duration holds frames, its very end the last one.
+        avi.getVideoFrameAtTime(0, 0, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(difference(frame, std::vector<std::uint8_t>(stride(w) * h, 0), w, h, true), 0);
+        avi.getVideoFrameAtTime(0, (n + 1) * 40, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(difference(frame, pattern(w, h, n - 1), w, h, exact) == 0, exact);
         avi.getVideoFrameAtTime(0, 241, frame);
+        EXPECT_EQ(frame, nullptr);
+        avi.getVideoFrameAtTime(0, -1, frame);
+        EXPECT_EQ(frame, nullptr);
+        avi.getVideoFrameAtTime(1, 0, frame);
         EXPECT_EQ(frame, nullptr);
     }
 }
@@ -148,6 +159,40 @@ TEST_F(aviTest, periodsScalesAndReplacedFiles)
     ASSERT_TRUE(avi.openFromFile(path));
     EXPECT_EQ(avi.getTotalFrames(0), 1);
     EXPECT_EQ(avi.getMillisecondsPerFrame(0), 100);
+}
+
+TEST_F(aviTest, aSecondRecordingStartsItsCountsAndFileAfresh)
+{
+    ioAvi recorder(nullptr);
+    recorder.captureWidth = 6;
+    recorder.captureHeight = 5;
+    const std::string first = (dir / "first.avi").string(), second = (dir / "second.avi").string();
+    ASSERT_TRUE(recorder.create(first));
+    recorder.start();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(recorder.addFrame(pattern(6, 5, k)));
+    ASSERT_TRUE(recorder.stop());
+    ASSERT_TRUE(recorder.create(second));
+    EXPECT_EQ(recorder.getFrameCaptured(), 0);
+    EXPECT_EQ(recorder.getFrameWrite(), 0);
+    recorder.start();
+    for (int k = 3; k < 5; ++k)
+        ASSERT_TRUE(recorder.addFrame(pattern(6, 5, k)));
+    ASSERT_TRUE(recorder.stop());
+    EXPECT_EQ(recorder.getFrameCaptured(), 2);
+    EXPECT_EQ(recorder.getFrameWrite(), 2);
+    for (const auto& [path, frames] : {std::pair{first, 4}, std::pair{second, 3}}) {
+        aviFile avi;
+        ASSERT_TRUE(avi.openFromFile(path));
+        EXPECT_EQ(avi.getTotalFrames(0), frames) << path;
+    }
+    // The second file holds its own frames after the black one.
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile(second));
+    const bitmapInfoHeader* frame = nullptr;
+    avi.getVideoFrame(0, 1, frame);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(difference(frame, pattern(6, 5, 3), 6, 5, true), 0);
 }
 
 TEST_F(aviTest, destroyingARecorderMidRecordingLeavesAReadableFile)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -227,6 +229,48 @@ TEST(editMeshSubdivision, quadsLeftOutDoNotShiftTheSelection)
     EXPECT_EQ(m.selectedFaceCount, 4u);
     for (std::uint32_t p = 0; p < 6; ++p)
         EXPECT_EQ((m.fflag[p] & editMesh::FACE_SELECTED) != 0, p >= 2) << p;
+}
+
+TEST(editMeshSubdivision, boxAndDrawingCachesFollowTheNewVertices)
+{
+    for (const bool smooth : {false, true}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(smooth ? "catmull-clark" : "midpoint") + (keep ? ", caches kept" : ""));
+            // A tetrahedron: smoothing pulls its apex (0, 0, 1) inwards.
+            editMesh m;
+            build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}});
+            m.keepRenderCaches = keep;
+            m.updateBoundingBox();
+            EXPECT_FLOAT_EQ(m.boundingBox.maximum.z, 1.0f);
+            m.renderCacheValid.fill(true);
+            smooth ? m.catmullClarkSubdivide() : m.midpointSubdivide();
+            for (int cache : {editMesh::CACHE_POINTS, editMesh::CACHE_EDGES, editMesh::CACHE_SURFACE_SELECTION,
+                     editMesh::CACHE_SURFACE})
+                EXPECT_EQ(m.renderCacheValid[cache], keep) << cache;
+            EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_OVERLAY]);
+            m.updateBoundingBox();
+            float top = -1;
+            for (const auto& v : m.vert)
+                top = std::max(top, v.position.z);
+            EXPECT_EQ(m.boundingBox.maximum.z, top);
+            EXPECT_EQ(top < 0.99f, smooth);
+        }
+    }
+}
+
+TEST(editMeshSubdivision, aTwoCornerPolygonGivesTwoQuads)
+{
+    editMesh m;
+    build(m, {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{0, 1}, {0, 1, 2}});
+    const std::uint32_t e = m.findEdge(0, 1);
+    m.midpointSubdivide();
+    // 3 old, 3 edge vertices, then the face vertex of the two-corner polygon and of the triangle.
+    ASSERT_EQ(m.vertexCount(), 3u + 3u + 2u);
+    expectNear(m.vert[6].position, P(1, 0, 0));
+    // Steps around c0, then c1; both use the one edge 0-1.
+    ASSERT_EQ(m.polygonCount(), 2u + 3u);
+    EXPECT_EQ(corners(m, 0), (std::vector<std::uint32_t>{3 + e, 0, 3 + e, 6}));
+    EXPECT_EQ(corners(m, 1), (std::vector<std::uint32_t>{3 + e, 1, 3 + e, 6}));
 }
 
 } // namespace

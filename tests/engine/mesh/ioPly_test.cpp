@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using VYR::IO::PLY::ioPly;
@@ -43,7 +45,7 @@ std::string encode(const std::string& enc, const std::vector<std::vector<field>>
             const std::string t = f.type;
             if (enc == "ascii") {
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "%.9g ", f.v);
+                std::snprintf(buf, sizeof buf, "%.17g ", f.v);
                 out += buf;
                 continue;
             }
@@ -113,6 +115,16 @@ TEST(ioPly, writtenHeaderBytes)
                                "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
     EXPECT_EQ(out, header + "0 0 0 0 0 1 1 2 3 4 \n1 0 0 0 0 1 5 6 7 8 \n0 1 0 0 0 1 9 10 11 12 \n3 0 1 2 \n");
 
+    // Texture coordinates go between the normals and the colours.
+    const std::vector<P2> tex = {{0.25f, 0.5f}, {1, 0}, {0, 1}};
+    std::string textured;
+    ASSERT_TRUE(ioPly::encodePly(textured, points, normals, colors, tex, {0, 1, 2}, false, nullptr));
+    const std::string texLines = "property float texture_u\nproperty float texture_v\n";
+    const std::size_t colourLines = header.find("property uchar red");
+    EXPECT_EQ(textured,
+        header.substr(0, colourLines) + texLines + header.substr(colourLines)
+            + "0 0 0 0 0 1 0.25 0.5 1 2 3 4 \n1 0 0 0 0 1 1 0 5 6 7 8 \n0 1 0 0 0 1 0 1 9 10 11 12 \n3 0 1 2 \n");
+
     std::string bare;
     ASSERT_TRUE(ioPly::encodePly(bare, points, {}, {}, {}, {0, 1, 2}, true, nullptr));
     EXPECT_EQ(bare.substr(0, bare.find("end_header\n") + 11),
@@ -133,6 +145,7 @@ TEST(ioPly, readingCasesInEveryEncoding)
         std::vector<std::vector<field>> data;
         bool ok;
         std::size_t points, normals, colors, indices;
+        float firstX = std::numeric_limits<float>::quiet_NaN(); // checked when a number
     };
     auto v3 = triangleVertices();
     std::vector<std::vector<field>> noAlpha, voxelFace, otherFirst, quad, big;
@@ -176,7 +189,21 @@ TEST(ioPly, readingCasesInEveryEncoding)
         {"quad refused", xyzHeader + kFaceList, quad, false, 0, 0, 0, 0},
         {"index past the vertices", xyzHeader + kFaceList, pastVertex, false, 0, 0, 0, 0},
         {"short x as float", "element vertex 1\nproperty short x\nproperty float y\nproperty float z\n", shortX, true,
-            1, 0, 0, 0},
+            1, 0, 0, 0, -3.0f},
+        // Each file type reaches the float record: signed ones sign-extended,
+        // unsigned ones zero-extended, under either name.
+        {"char x as float", "element vertex 1\nproperty int8 x\nproperty float y\nproperty float z\n",
+            {{{"char", -3}, {"float", 0}, {"float", 0}}}, true, 1, 0, 0, 0, -3.0f},
+        {"uchar x as float", "element vertex 1\nproperty uchar x\nproperty float y\nproperty float z\n",
+            {{{"uchar", 253}, {"float", 0}, {"float", 0}}}, true, 1, 0, 0, 0, 253.0f},
+        {"ushort x as float", "element vertex 1\nproperty uint16 x\nproperty float y\nproperty float z\n",
+            {{{"ushort", 65533}, {"float", 0}, {"float", 0}}}, true, 1, 0, 0, 0, 65533.0f},
+        {"int x as float", "element vertex 1\nproperty int32 x\nproperty float y\nproperty float z\n",
+            {{{"int", -70000}, {"float", 0}, {"float", 0}}}, true, 1, 0, 0, 0, -70000.0f},
+        {"uint x as float", "element vertex 1\nproperty uint x\nproperty float y\nproperty float z\n",
+            {{{"uint", 4000000000.0}, {"float", 0}, {"float", 0}}}, true, 1, 0, 0, 0, 4000000000.0f},
+        {"double x as float", "element vertex 1\nproperty float64 x\nproperty float y\nproperty float z\n",
+            {{{"double", -2.5}, {"float", 0}, {"float", 0}}}, true, 1, 0, 0, 0, -2.5f},
         {"face colour read past",
             xyzHeader + "element face 1\nproperty list uchar int vertex_indices\nproperty uchar red\n", faceColour,
             true, 3, 0, 0, 3},
@@ -222,8 +249,8 @@ TEST(ioPly, readingCasesInEveryEncoding)
             EXPECT_EQ(d.colors.size(), k.colors) << k.name << " / " << enc;
             EXPECT_EQ(d.indices.size(), k.indices) << k.name << " / " << enc;
             EXPECT_EQ(console.lines.size(), k.ok ? 0u : 1u) << k.name << " / " << enc;
-            if (k.ok && std::string(k.name) == "short x as float") {
-                EXPECT_EQ(d.points[0].x, -3.0f) << enc;
+            if (k.ok && !std::isnan(k.firstX)) {
+                EXPECT_EQ(d.points[0].x, k.firstX) << k.name << " / " << enc;
             }
         }
     }

@@ -12,6 +12,8 @@
 #include <locale>
 #include <memory>
 
+#include "engine/system/delegate.h"
+
 using VYR::MESH::meshInterface;
 using P = VYR::MATH::point3<float>;
 
@@ -21,6 +23,7 @@ namespace {
 class listMesh : public meshInterface {
 public:
     listMesh() = default;
+    explicit listMesh(VYR::RENDERING::renderer* r) : meshInterface(r) { }
     // Copies the interface's part only.
     listMesh(const listMesh& o) : meshInterface(o) { }
     std::vector<P> pos, nor;
@@ -328,6 +331,8 @@ TEST(meshInterface, averageEdgeLengthAndImport)
     ASSERT_EQ(copy.faces.size(), 1u);
     EXPECT_EQ(copy.faces[0], (std::vector<unsigned>{0, 1, 2}));
     EXPECT_FALSE(copy.isFaceDeleted(0));
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(copy.pos[i], P(static_cast<float>(i), 0, 0)) << i;
 }
 
 TEST(meshInterface, inflateMovesAlongNormalsAndMarksStale)
@@ -497,4 +502,59 @@ TEST(meshInterface, drawingStatesStartAsSetAndCopyWhole)
     // The copy has states of its own.
     copy.meshMaterial.frontDiffuse = color(9, 9, 9, 9);
     EXPECT_EQ(m.meshMaterial.frontDiffuse.cV(), color(1, 2, 3, 4));
+}
+
+namespace {
+
+struct notifications {
+    int count = 0;
+    void touched() { ++count; }
+    template <class F> void watch(F& f)
+    {
+        f.registerEventOnChangeValue(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+            VYR::SYSTEM::delegate::fromMethod<&notifications::touched>(this)));
+    }
+};
+
+} // namespace
+
+TEST(meshInterface, copiesAndAssignmentsTakeTheRendererAndTheLinkedFields)
+{
+    using VYR::CORE::color;
+    // Never drawn with: only the pointer is compared.
+    alignas(16) unsigned char storage[16];
+    auto* const renderer = reinterpret_cast<VYR::RENDERING::renderer*>(storage);
+    listMesh m(renderer);
+    EXPECT_EQ(m.getRender(), renderer);
+    listMesh later;
+    later.setRender(renderer);
+    EXPECT_EQ(static_cast<const listMesh&>(later).getRender(), renderer);
+    m.surfaceDisplayMode = 0ul;
+    m.renderFlags = VYR::SYSTEM::flags<int>(meshInterface::RENDER_EDGES | meshInterface::RENDER_POINTS);
+    m.edgeColor = color(1, 2, 3, 4);
+    m.pointColor = color(5, 6, 7, 8);
+
+    const listMesh copy(m);
+    EXPECT_EQ(copy.getRender(), renderer);
+    EXPECT_EQ(copy.surfaceDisplayMode.cV(), 0ul);
+    EXPECT_EQ(copy.renderFlags.cV().getMask(), 6);
+    EXPECT_EQ(copy.edgeColor.cV(), color(1, 2, 3, 4));
+    EXPECT_EQ(copy.pointColor.cV(), color(5, 6, 7, 8));
+
+    listMesh target;
+    notifications shading, edges;
+    shading.watch(target.surfaceDisplayMode);
+    edges.watch(target.edgeColor);
+    static_cast<meshInterface&>(target) = m;
+    EXPECT_EQ(target.getRender(), renderer);
+    EXPECT_EQ(target.surfaceDisplayMode.cV(), 0ul);
+    EXPECT_EQ(target.renderFlags.cV().getMask(), 6);
+    EXPECT_EQ(target.pointColor.cV(), color(5, 6, 7, 8));
+    EXPECT_EQ(target.edgeColor.cV(), color(1, 2, 3, 4));
+    EXPECT_EQ(shading.count, 1);
+    EXPECT_EQ(edges.count, 1);
+    // The copy is not linked to its source.
+    m.edgeColor = color(9, 9, 9, 9);
+    EXPECT_EQ(target.edgeColor.cV(), color(1, 2, 3, 4));
+    EXPECT_EQ(edges.count, 1);
 }
