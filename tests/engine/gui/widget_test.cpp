@@ -1,5 +1,7 @@
 #include "guiTestSupport.h"
 
+#include "engine/gui/widgets/button.h"
+
 #include <climits>
 
 namespace gui_testing {
@@ -220,6 +222,64 @@ TEST_F(widgetTest, LayoutAnchorsAndRestoresRequestedValues)
     x->getLayout().suspended = true;
     parent->setRect2D(0, 0, 500, 566);
     EXPECT_FLOAT_EQ(x->getPositionX(), 1000 - 200);
+}
+
+// Anchoring inside a parent with four different insets (left 3, right 7,
+// top 11, bottom 2): inner size 290 x 187, hand-computed places and sizes.
+TEST_F(widgetTest, LayoutPlacesInsideUnequalInsets)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    parent->setRect2D(0, 0, 300, 200);
+    parent->getMargin() = widget::point4f(3, 7, 11, 2);
+    struct row {
+        layout::HORIZONTAL_ALIGNMENT h;
+        float hOffset;
+        bool hPercent;
+        layout::VERTICAL_ALIGNMENT v;
+        float vOffset;
+        bool vPercent;
+        float x, y;
+    } rows[] = {
+        {layout::H_LEFT, 5, false, layout::V_TOP, -4, false, 8, 165},
+        {layout::H_RIGHT, -5, false, layout::V_BOTTOM, 6, false, 248, 8},
+        {layout::H_CENTER, 0, false, layout::V_CENTER, 0, false, 128, 85.5f},
+        {layout::H_LEFT, 10, true, layout::V_BOTTOM, 10, true, 32, 20.7f},
+        {layout::H_RIGHT, 10, true, layout::V_TOP, -10, true, 282, 150.3f},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        panel* w = gui->addPanel("w" + std::to_string(n++), nullptr);
+        w->connect(parent, true);
+        w->setSize(40, 20);
+        w->getLayout().setHorizontalAlignment(r.h, r.hOffset, r.hPercent);
+        w->getLayout().setVerticalAlignment(r.v, r.vOffset, r.vPercent);
+        EXPECT_FLOAT_EQ(w->getPositionX(), r.x) << n;
+        EXPECT_NEAR(w->getPositionY(), r.y, 1e-4) << n;
+    }
+    panel* s = gui->addPanel("s", nullptr);
+    s->connect(parent, true);
+    s->getLayout().setWidthSizeLayout(layout::W_FILL, -10, false);
+    s->getLayout().setHeightSizeLayout(layout::HT_HALF, 10, true);
+    EXPECT_FLOAT_EQ(s->getWidth(), 280);
+    EXPECT_NEAR(s->getHeight(), 93.5 + 18.7, 1e-4);
+    s->getLayout().setWidthSizeLayout(layout::W_HALF, 0, false);
+    s->getLayout().setHeightSizeLayout(layout::HT_FILL, 0, false);
+    EXPECT_FLOAT_EQ(s->getWidth(), 145);
+    EXPECT_FLOAT_EQ(s->getHeight(), 187);
+
+    // A checked checkable button anchored right is placed as if it were
+    // wider by its press offset (2 pixels by default).
+    button* b = gui->addButton("b", nullptr);
+    ASSERT_NE(b, nullptr);
+    b->connect(parent, true);
+    b->setSize(40, 20);
+    b->setCheckable(true);
+    b->getLayout().setHorizontalAlignment(layout::H_RIGHT, 0, false);
+    EXPECT_FLOAT_EQ(b->getPositionX(), 3 + 290 - 40);
+    b->checked = true;
+    b->getLayout().update();
+    EXPECT_FLOAT_EQ(b->getPositionX(), 3 + 290 - 40 - b->getPressOffset().x);
+    EXPECT_NE(b->getPressOffset().x, 0);
 }
 
 TEST_F(widgetTest, CaptionsGroupDigitsWithoutOverflowAndRaiseOneEvent)
