@@ -349,11 +349,19 @@ TEST_F(descriptorTest, ColourTableFilesAndPrivateWidgets)
     const std::string path = tempPath("colors.aui");
     gui->setColor(WCC_TEXT, VYR::CORE::color(1, 2, 3, 4), 0);
     ASSERT_TRUE(gui->saveColorTableToFile(path));
+    const VYR::CORE::color savedPanel = gui->getColor(WCC_PANEL, 0);
     gui->setColorSchema(0);
     panel* p = gui->addPanel("p", nullptr);
+    // A widget with colours of its own takes the table's as well.
+    panel* own = gui->addPanel("own", nullptr);
+    own->setUseSchemaColor(false);
+    own->setColorNormal(VYR::CORE::color(9, 9, 9, 9));
     ASSERT_TRUE(gui->openColorTableFromFile(path));
     EXPECT_EQ(gui->getColor(WCC_TEXT, 0), VYR::CORE::color(1, 2, 3, 4));
     EXPECT_EQ(p->getTextColorNormal(), VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_EQ(own->getColorNormal(), savedPanel);
+    EXPECT_EQ(own->getTextColorNormal(), VYR::CORE::color(1, 2, 3, 4));
+    own->setUseSchemaColor(true);
 
     panel* inner = gui->addPanel("inner", nullptr);
     inner->connect(p, true);
