@@ -341,20 +341,31 @@ bool guiController::saveColorTableToXmlElement(xmlElement& element)
     return true;
 }
 
-bool guiController::saveToFile(const std::string& path) { return saveToFile(path, -1); }
+namespace {
+
+// Writes the descriptor of every root widget, or with a mask only of those
+// whose save mask shares a bit with it.
+bool saveDescriptor(guiController& gui, canvas* desktop, const std::string& path, const int* mask)
+{
+    xmlDocument doc;
+    guiController::addDescriptorHeader(doc);
+    xmlElement* root = xmlElement("VYR_GUI_PROJECT").connect(&doc, true);
+    xmlElement* table = xmlElement("COLOR_CLASS").connect(root, true);
+    gui.saveColorTableToXmlElement(*table);
+    if (desktop)
+        for (widget* w : desktop->getChildren())
+            if (!mask || w->getSaveMask().isFlagSet(*mask))
+                w->saveToXML(root);
+    return doc.writeToFile(path);
+}
+
+} // namespace
+
+bool guiController::saveToFile(const std::string& path) { return saveDescriptor(*this, desktop, path, nullptr); }
 
 bool guiController::saveToFile(const std::string& path, int mask)
 {
-    xmlDocument doc;
-    addDescriptorHeader(doc);
-    xmlElement* root = xmlElement("VYR_GUI_PROJECT").connect(&doc, true);
-    xmlElement* table = xmlElement("COLOR_CLASS").connect(root, true);
-    saveColorTableToXmlElement(*table);
-    if (desktop)
-        for (widget* w : desktop->getChildren())
-            if (mask == -1 || w->getSaveMask().isFlagSet(mask))
-                w->saveToXML(root);
-    return doc.writeToFile(path);
+    return saveDescriptor(*this, desktop, path, &mask);
 }
 
 bool guiController::saveColorTableToFile(const std::string& path)
@@ -385,13 +396,13 @@ bool widget::openAttrib(const xmlElement& e)
         checked = b;
     if (queryDescriptorInt(e, "WIDGET_VALUE_TYPE", v))
         valueType = static_cast<WIDGET_VALUE_TYPE>(v);
-    double d = 0;
-    if (e.queryDoubleValue("WIDGET_VALUE", d))
-        value = static_cast<float>(d);
-    if (e.queryDoubleValue("WIDGET_VALUE_MIN", d))
-        valueMin = static_cast<float>(d);
-    if (e.queryDoubleValue("WIDGET_VALUE_MAX", d))
-        valueMax = static_cast<float>(d);
+    float f = 0;
+    if (queryDescriptorValue(e, "WIDGET_VALUE", f))
+        value = f;
+    if (queryDescriptorValue(e, "WIDGET_VALUE_MIN", f))
+        valueMin = f;
+    if (queryDescriptorValue(e, "WIDGET_VALUE_MAX", f))
+        valueMax = f;
     setToolTip(e.getAttributeValue("WIDGET_TOOLTIP"));
     setValues(valueType, value.cV(), valueMin.cV(), valueMax.cV());
     if (readFlag(e, "WIDGET_USE_SCHEMA_COLOR", b))

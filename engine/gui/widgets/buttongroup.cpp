@@ -306,9 +306,9 @@ bool buttongroup::openAttrib(const IO::XML::xmlElement& e)
 {
     widget::openAttrib(e);
     int v = 0;
-    // The entries are read after the attributes: the selection waits for them.
-    if (queryDescriptorInt(e, "ITEM_SELECT", v))
-        pendingItemSelect = v;
+    // The entries are read after the attributes: the selection waits for
+    // them. Without an index the first entry is selected.
+    pendingItemSelect = queryDescriptorInt(e, "ITEM_SELECT", v) ? v : 0;
     // Every writer writes the style; without one the head keeps icon-left.
     if (!queryDescriptorInt(e, "BUTTON_STYLE", v) || v < button::ICON_LEFT || v > button::CAPTION_ONLY)
         v = button::ICON_LEFT;

@@ -323,10 +323,10 @@ void combobox::onMouseLeftButtonClick(const inputEvent* e)
 bool combobox::openAttrib(const IO::XML::xmlElement& e)
 {
     widget::openAttrib(e);
-    // The entries are read after the attributes: the selection waits for them.
-    int v = -1;
-    if (queryDescriptorInt(e, "ITEM_SELECT", v))
-        pendingItemSelect = v;
+    // The entries are read after the attributes: the selection waits for
+    // them. Without an index the first entry is selected.
+    int v = 0;
+    pendingItemSelect = queryDescriptorInt(e, "ITEM_SELECT", v) ? v : 0;
     return true;
 }
 

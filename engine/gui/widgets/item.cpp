@@ -633,8 +633,10 @@ bool item::openAttrib(const IO::XML::xmlElement& e)
     if (!icon.empty())
         setItemIcon(icon);
     int v = 0;
-    if (queryDescriptorInt(e, "ICON_SIZE", v) && v > 0 && v <= 4096)
-        setItemSizeIcon(v);
+    // Without a size, or with one no icon can have, the icon is 16 pixels.
+    if (!queryDescriptorInt(e, "ICON_SIZE", v) || v <= 0 || v > 4096)
+        v = 16;
+    setItemSizeIcon(v);
     if (queryDescriptorInt(e, "WFLAGS_TREEVIEWITEM_OPEN", v))
         flags.setFlag(TREE_OPEN, v != 0);
     // The parent's id takes the prefix this item's id was read with.

@@ -816,7 +816,11 @@ bool treeview::openAttrib(const IO::XML::xmlElement& e)
 {
     panel::openAttrib(e);
     int v = 0;
-    if (queryDescriptorInt(e, "SELECTION_MODE", v) && v >= SINGLE && v <= MULTIPLE)
+    // Without a mode the view selects single entries; an unknown mode
+    // leaves the one it has.
+    if (!queryDescriptorInt(e, "SELECTION_MODE", v))
+        v = SINGLE;
+    if (v >= SINGLE && v <= MULTIPLE)
         setSelectionMode(static_cast<SELECTION_MODE>(v));
     return true;
 }

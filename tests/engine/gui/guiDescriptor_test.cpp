@@ -1,6 +1,9 @@
 #include "guiTestSupport.h"
 
 #include "engine/core/xmlDocument.h"
+#include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/item.h"
+#include "engine/gui/widgets/treeview.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -240,16 +243,125 @@ TEST_F(descriptorTest, WidgetValuesKeepTheirDigits)
     EXPECT_EQ(gui->getWidget("p")->value.cV(), 0.1f);
 }
 
+// Widget values are read from the front of the text as a stream extracts a
+// double; a text that does not start with a number (a blank one too), or a
+// number that no float holds, leaves the value the widget had.
+TEST_F(descriptorTest, WidgetValuesAreReadFromTheFrontOfTheTextOrLeftAlone)
+{
+    struct row {
+        const char* text;
+        float value; // 77: left alone
+    } rows[] = {{"0.5", 0.5f}, {" -3", -3.0f}, {"12.5px", 12.5f}, {"1e2", 100.0f}, {".25", 0.25f},
+        {"-2147483648", -2147483648.0f}, {"", 77.0f}, {"  ", 77.0f}, {"x1", 77.0f}, {"1e39", 77.0f}, {"-1e39", 77.0f},
+        {"1e400", 77.0f}, {"nan", 77.0f}};
+    panel* p = gui->addPanel("p", nullptr);
+    for (const row& r : rows) {
+        // Each of the three on its own, so a swapped attribute shows.
+        for (const char* name : {"WIDGET_VALUE", "WIDGET_VALUE_MIN", "WIDGET_VALUE_MAX"}) {
+            VYR::IO::XML::xmlElement one("WIDGET");
+            one.setAttribute(name, r.text);
+            p->value = 77;
+            p->valueMin = 77;
+            p->valueMax = 77;
+            ASSERT_TRUE(p->openFromXML(one, ""));
+            const float got = std::string(name) == "WIDGET_VALUE" ? p->value.cV()
+                : std::string(name) == "WIDGET_VALUE_MIN"         ? p->valueMin.cV()
+                                                                  : p->valueMax.cV();
+            EXPECT_EQ(got, r.value) << name << " \"" << r.text << '"';
+        }
+    }
+}
+
+// Class attributes that the table gives a value for when they are missing:
+// a combo box selects its first entry, a tree view selects single entries
+// and an item's icon is 16 pixels, also over a widget that had other ones.
+TEST_F(descriptorTest, MissingClassAttributesTakeTheirDefaults)
+{
+    const std::string text
+        = "<VYR_GUI_PROJECT>"
+          "<WIDGET WIDGET_CLASS=\"12\" WIDGET_ID=\"plain\">"
+          "<WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"a\" /><WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"b\" />"
+          "</WIDGET>"
+          "<WIDGET WIDGET_CLASS=\"12\" WIDGET_ID=\"second\" ITEM_SELECT=\"1\">"
+          "<WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"c\" /><WIDGET WIDGET_CLASS=\"22\" WIDGET_ID=\"d\" />"
+          "</WIDGET></VYR_GUI_PROJECT>";
+    ASSERT_TRUE(gui->openFromString(text, nullptr, "", true));
+    ASSERT_NE(gui->getWidget("plain"), nullptr);
+    EXPECT_EQ(static_cast<combobox*>(gui->getWidget("plain"))->getItemSelect(), 0);
+    EXPECT_EQ(static_cast<combobox*>(gui->getWidget("second"))->getItemSelect(), 1);
+
+    treeview* tree = gui->addTreeview("tree", nullptr);
+    ASSERT_NE(tree, nullptr);
+    tree->setSelectionMode(treeview::MULTIPLE);
+    VYR::IO::XML::xmlElement e("WIDGET");
+    ASSERT_TRUE(tree->openFromXML(e, ""));
+    EXPECT_EQ(tree->getSelectionMode(), treeview::SINGLE);
+    e.setAttribute("SELECTION_MODE", 2);
+    ASSERT_TRUE(tree->openFromXML(e, ""));
+    EXPECT_EQ(tree->getSelectionMode(), treeview::MULTIPLE_SUBTREE);
+
+    item* entry = gui->addItem("entry", nullptr);
+    ASSERT_NE(entry, nullptr);
+    entry->setItemSizeIcon(24);
+    ASSERT_TRUE(entry->openFromXML(VYR::IO::XML::xmlElement("WIDGET"), ""));
+    EXPECT_EQ(entry->getItemSizeIcon(), 16);
+}
+
+// Ids take the prefix at every depth.
+TEST_F(descriptorTest, PrefixAtEveryDepth)
+{
+    ASSERT_TRUE(gui->openFromString(
+        "<VYR_GUI_PROJECT>" + nestedWidgets("n", 4) + "</VYR_GUI_PROJECT>", nullptr, "winInfo_", true));
+    for (int i = 0; i < 4; ++i) {
+        widget* w = gui->getWidget("winInfo_n" + std::to_string(i));
+        ASSERT_NE(w, nullptr) << i;
+        if (i > 0) {
+            EXPECT_EQ(w->getParent(), gui->getWidget("winInfo_n" + std::to_string(i - 1))) << i;
+        }
+    }
+}
+
+// The mask form writes the root widgets whose save mask shares a bit with
+// the mask; the form without one writes them all.
+TEST_F(descriptorTest, SaveMaskChoosesTheRootWidgets)
+{
+    gui->addPanel("two", nullptr)->getSaveMask().setFlag(2);
+    gui->addPanel("four", nullptr)->getSaveMask().setFlag(4 | 8);
+    gui->addPanel("none", nullptr);
+    const std::string out = tempPath("mask.aui");
+    struct row {
+        int mask; // 0: the form without a mask
+        bool two, four, none;
+    } rows[] = {{0, true, true, true}, {6, true, true, false}, {8, false, true, false}, {1, false, false, false},
+        {-1, true, true, false}};
+    for (const row& r : rows) {
+        ASSERT_TRUE(r.mask ? gui->saveToFile(out, r.mask) : gui->saveToFile(out));
+        const std::string text = readAll(out);
+        EXPECT_EQ(text.find("WIDGET_ID=\"two\"") != std::string::npos, r.two) << r.mask;
+        EXPECT_EQ(text.find("WIDGET_ID=\"four\"") != std::string::npos, r.four) << r.mask;
+        EXPECT_EQ(text.find("WIDGET_ID=\"none\"") != std::string::npos, r.none) << r.mask;
+        EXPECT_NE(text.find("WCC_CUSTOM_WIDGET_3"), std::string::npos) << r.mask;
+    }
+}
+
 TEST_F(descriptorTest, ColourTableFilesAndPrivateWidgets)
 {
     const std::string path = tempPath("colors.aui");
     gui->setColor(WCC_TEXT, VYR::CORE::color(1, 2, 3, 4), 0);
     ASSERT_TRUE(gui->saveColorTableToFile(path));
+    const VYR::CORE::color savedPanel = gui->getColor(WCC_PANEL, 0);
     gui->setColorSchema(0);
     panel* p = gui->addPanel("p", nullptr);
+    // A widget with colours of its own takes the table's as well.
+    panel* own = gui->addPanel("own", nullptr);
+    own->setUseSchemaColor(false);
+    own->setColorNormal(VYR::CORE::color(9, 9, 9, 9));
     ASSERT_TRUE(gui->openColorTableFromFile(path));
     EXPECT_EQ(gui->getColor(WCC_TEXT, 0), VYR::CORE::color(1, 2, 3, 4));
     EXPECT_EQ(p->getTextColorNormal(), VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_EQ(own->getColorNormal(), savedPanel);
+    EXPECT_EQ(own->getTextColorNormal(), VYR::CORE::color(1, 2, 3, 4));
+    own->setUseSchemaColor(true);
 
     panel* inner = gui->addPanel("inner", nullptr);
     inner->connect(p, true);

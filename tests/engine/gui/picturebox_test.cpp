@@ -1,5 +1,6 @@
 #include "widgetsTestSupport.h"
 
+#include "engine/core/xmlElement.h"
 #include "engine/gui/widgets/picturebox.h"
 
 #include <algorithm>
@@ -139,6 +140,11 @@ TEST_F(pictureboxTest, DescriptorIconTextureBindsAndUnbinds)
     ASSERT_TRUE(gui->openFromFile(path, nullptr, "copy_", true));
     ASSERT_NE(gui->getPicturebox("copy_a"), nullptr);
     EXPECT_EQ(gui->getPicturebox("copy_a")->getPictureId(), "GUI_NULL_ICON");
+
+    // Read again without the attribute, the bound picture is let go.
+    ASSERT_TRUE(a->openFromXML(VYR::IO::XML::xmlElement("WIDGET"), ""));
+    EXPECT_EQ(a->getPictureId(), "");
+    EXPECT_FALSE(a->isPictureEnabled());
 }
 
 } // namespace

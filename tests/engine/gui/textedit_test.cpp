@@ -81,6 +81,8 @@ TEST_F(texteditTest, typingScriptsGiveTheExpectedCaption)
         {"homeRightBackspace", "abc", 100, false, {{HOME, ""}, {RIGHT, ""}, {BACK, ""}}, "bc"},
         {"leftThenType", "abc", 100, false, {{LEFT, ""}, {0, "X"}}, "abXc"},
         {"shiftHomeSelectsToTheCaret", "abc", 100, false, {{LEFT, ""}, {HOME, "", true}, {0, "Z"}}, "Zc"},
+        {"shiftHomeLeavesTheCaretWhereItWas", "abc", 100, false, {{LEFT, ""}, {HOME, "", true}, {RIGHT, ""}, {0, "Z"}},
+            "abZc"},
         {"shiftEndSelectsToTheEnd", "abc", 100, false, {{HOME, ""}, {RIGHT, ""}, {END, "", true}, {0, "Z"}}, "aZ"},
         {"leftWithSelectionGoesToItsStart", "abc", 100, false, {dbl, {LEFT, ""}, {0, "X"}}, "Xabc"},
         {"rightWithSelectionOnlyHidesIt", "abc", 100, false, {dbl, {RIGHT, ""}, {0, "X"}}, "abcX"},

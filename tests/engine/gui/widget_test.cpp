@@ -1,5 +1,7 @@
 #include "guiTestSupport.h"
 
+#include "engine/core/xmlDocument.h"
+#include "engine/core/xmlElement.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/menu.h"
@@ -226,6 +228,142 @@ TEST_F(widgetTest, LayoutAnchorsAndRestoresRequestedValues)
     x->getLayout().suspended = true;
     parent->setRect2D(0, 0, 500, 566);
     EXPECT_FLOAT_EQ(x->getPositionX(), 1000 - 200);
+}
+
+// Anchoring inside a parent with four different insets (left 3, right 7,
+// top 11, bottom 2): inner size 290 x 187, hand-computed places and sizes.
+TEST_F(widgetTest, LayoutPlacesInsideUnequalInsets)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    parent->setRect2D(0, 0, 300, 200);
+    parent->getMargin() = widget::point4f(3, 7, 11, 2);
+    struct row {
+        layout::HORIZONTAL_ALIGNMENT h;
+        float hOffset;
+        bool hPercent;
+        layout::VERTICAL_ALIGNMENT v;
+        float vOffset;
+        bool vPercent;
+        float x, y;
+    } rows[] = {
+        {layout::H_LEFT, 5, false, layout::V_TOP, -4, false, 8, 165},
+        {layout::H_RIGHT, -5, false, layout::V_BOTTOM, 6, false, 248, 8},
+        {layout::H_CENTER, 0, false, layout::V_CENTER, 0, false, 128, 85.5f},
+        {layout::H_LEFT, 10, true, layout::V_BOTTOM, 10, true, 32, 20.7f},
+        {layout::H_RIGHT, 10, true, layout::V_TOP, -10, true, 282, 150.3f},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        panel* w = gui->addPanel("w" + std::to_string(n++), nullptr);
+        w->connect(parent, true);
+        w->setSize(40, 20);
+        w->getLayout().setHorizontalAlignment(r.h, r.hOffset, r.hPercent);
+        w->getLayout().setVerticalAlignment(r.v, r.vOffset, r.vPercent);
+        EXPECT_FLOAT_EQ(w->getPositionX(), r.x) << n;
+        EXPECT_NEAR(w->getPositionY(), r.y, 1e-4) << n;
+    }
+    panel* s = gui->addPanel("s", nullptr);
+    s->connect(parent, true);
+    s->getLayout().setWidthSizeLayout(layout::W_FILL, -10, false);
+    s->getLayout().setHeightSizeLayout(layout::HT_HALF, 10, true);
+    EXPECT_FLOAT_EQ(s->getWidth(), 280);
+    EXPECT_NEAR(s->getHeight(), 93.5 + 18.7, 1e-4);
+    s->getLayout().setWidthSizeLayout(layout::W_HALF, 0, false);
+    s->getLayout().setHeightSizeLayout(layout::HT_FILL, 0, false);
+    EXPECT_FLOAT_EQ(s->getWidth(), 145);
+    EXPECT_FLOAT_EQ(s->getHeight(), 187);
+
+    // A checked checkable button anchored right is placed as if it were
+    // wider by its press offset (2 pixels by default).
+    button* b = gui->addButton("b", nullptr);
+    ASSERT_NE(b, nullptr);
+    b->connect(parent, true);
+    b->setSize(40, 20);
+    b->setCheckable(true);
+    b->getLayout().setHorizontalAlignment(layout::H_RIGHT, 0, false);
+    EXPECT_FLOAT_EQ(b->getPositionX(), 3 + 290 - 40);
+    b->checked = true;
+    b->getLayout().update();
+    EXPECT_FLOAT_EQ(b->getPositionX(), 3 + 290 - 40 - b->getPressOffset().x);
+    EXPECT_NE(b->getPressOffset().x, 0);
+}
+
+// Leaving a size mode for free gives back the size last asked for, also one
+// set while the widget was filled; a fixed width stays while filling but is
+// held to the limits; the descriptor form writes the offsets truncated
+// toward zero and reads values without placing the widget.
+TEST_F(widgetTest, LayoutSizeModesRestoreAndTheDescriptorForm)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    parent->setRect2D(0, 0, 300, 200);
+    parent->getMargin() = widget::point4f(3, 7, 11, 2);
+    panel* w = gui->addPanel("w", nullptr);
+    w->connect(parent, true);
+    w->setSize(40, 20);
+    w->getLayout().setWidthSizeLayout(layout::W_FILL, -10, false);
+    w->getLayout().setHeightSizeLayout(layout::HT_FILL, 0, false);
+    EXPECT_FLOAT_EQ(w->getWidth(), 280);
+    EXPECT_FLOAT_EQ(w->getHeight(), 187);
+    w->setWidth(55); // asked for while filled
+    w->getLayout().setWidthSizeLayout(layout::W_FREE, 0, false);
+    w->getLayout().setHeightSizeLayout(layout::HT_FREE, 0, false);
+    EXPECT_FLOAT_EQ(w->getWidth(), 55);
+    EXPECT_FLOAT_EQ(w->getHeight(), 20);
+
+    panel* f = gui->addPanel("f", nullptr);
+    f->connect(parent, true);
+    f->setSize(40, 20);
+    f->getFlags().setFlag(widget::FIXED_WIDTH);
+    f->getLayout().setWidthSizeLayout(layout::W_FILL, 0, false);
+    EXPECT_FLOAT_EQ(f->getWidth(), 40);
+    f->getMaxSize().x = 30;
+    f->getLayout().update();
+    EXPECT_FLOAT_EQ(f->getSizeMember().x, 30);
+
+    panel* d = gui->addPanel("d", nullptr);
+    d->connect(parent, true);
+    d->getLayout().setHorizontalAlignment(layout::H_RIGHT, -2.7f, false);
+    d->getLayout().setVerticalAlignment(layout::V_CENTER, 3.9f, true);
+    d->getLayout().setWidthSizeLayout(layout::W_HALF, 12.9f, true);
+    d->getLayout().setHeightSizeLayout(layout::HT_FILL, -5.5f, false);
+    VYR::IO::XML::xmlDocument doc;
+    ASSERT_TRUE(d->getLayout().saveToXML(VYR::IO::XML::xmlElement("R").connect(&doc, true)));
+    EXPECT_NE(doc.writeTo().find("<LAYOUT HEIGHT=\"0\" HEIGHT_OFFSET=\"-5\" HEIGHT_PERC=\"0\" HORIZONTAL=\"1\" "
+                                 "HORIZONTAL_OFFSET=\"-2\" HORIZONTAL_PERC=\"0\" VERTICAL=\"2\" VERTICAL_OFFSET=\"3\" "
+                                 "VERTICAL_PERC=\"1\" WIDTH=\"2\" WIDTH_OFFSET=\"12\" WIDTH_PERC=\"1\" />"),
+        std::string::npos)
+        << doc.writeTo();
+
+    panel* r = gui->addPanel("r", nullptr);
+    r->connect(parent, true);
+    r->setRect2D(9, 8, 40, 20);
+    VYR::IO::XML::xmlElement e("LAYOUT");
+    e.setAttribute("HORIZONTAL", 1);
+    e.setAttribute("HORIZONTAL_OFFSET", -4);
+    e.setAttribute("VERTICAL_PERC", 1);
+    e.setAttribute("WIDTH", 0);
+    e.setAttribute("WIDTH_OFFSET", 6);
+    ASSERT_TRUE(r->getLayout().openFromXML(e));
+    EXPECT_FLOAT_EQ(r->getPositionMember().x, 9);
+    EXPECT_FLOAT_EQ(r->getSizeMember().x, 40);
+    layout::HORIZONTAL_ALIGNMENT h{};
+    layout::VERTICAL_ALIGNMENT v{};
+    layout::WIDTH_SIZE_LAYOUT wm{};
+    float offset = 0;
+    bool percent = false;
+    r->getLayout().getHorizontalAlignment(h, offset, percent);
+    EXPECT_EQ(h, layout::H_RIGHT);
+    EXPECT_FLOAT_EQ(offset, -4);
+    EXPECT_FALSE(percent);
+    r->getLayout().getVerticalAlignment(v, offset, percent);
+    EXPECT_EQ(v, layout::V_FREE);
+    EXPECT_TRUE(percent);
+    r->getLayout().getWidthSizeLayout(wm, offset, percent);
+    EXPECT_EQ(wm, layout::W_FILL);
+    EXPECT_FLOAT_EQ(offset, 6);
+    r->getLayout().update();
+    EXPECT_FLOAT_EQ(r->getSizeMember().x, 296);
+    EXPECT_FLOAT_EQ(r->getPositionMember().x, 3 + 290 - 296 - 4);
 }
 
 TEST_F(widgetTest, CaptionsGroupDigitsWithoutOverflowAndRaiseOneEvent)

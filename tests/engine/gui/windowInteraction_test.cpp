@@ -137,6 +137,8 @@ TEST_F(windowInteractionTest, bordersResizeWithinTheMinimumAndNeverBelowZero)
         {"top-right corner", w_->getCornerTopRight(), 10, 5, 70, 60, 160, 360},
         {"bottom-left corner", w_->getCornerBottomLeft(), -10, 10, 60, 70, 170, 350},
         {"bottom-left corner, left edge refused", w_->getCornerBottomLeft(), 60, 10, 60, 80, 170, 340},
+        {"top-left corner", w_->getCornerTopLeft(), -10, 10, 50, 80, 180, 350},
+        {"bottom-right corner", w_->getCornerBottomRight(), 10, -10, 50, 70, 190, 360},
     };
     for (const step& s : steps) {
         dragBy(s.piece, s.dx, s.dy);

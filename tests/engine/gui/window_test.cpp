@@ -271,6 +271,36 @@ TEST_F(windowTest, contentGoesIntoTheClientArea)
     EXPECT_FALSE(gui->isValid("P"));
 }
 
+// The caption colour forms act on the caption bar, one state each; the
+// desktop colour and focus-on-click act on the client area.
+TEST_F(windowTest, captionAndDesktopFormsActOnTheirPieces)
+{
+    VYR::GUI::window* w = make();
+    const VYR::CORE::color n(1, 2, 3, 4), h(5, 6, 7, 8), d(9, 10, 11, 12), p(13, 14, 15, 16), c(17, 18, 19, 20);
+    w->setCaptionColorNormal(n);
+    w->setCaptionColorHighlighted(h);
+    w->setCaptionColorDisabled(d);
+    w->setCaptionColorDown(p);
+    w->setDesktopColorNormal(c);
+    const widget* bar = w->getCaptionBar();
+    EXPECT_EQ(bar->getColorNormal(), n);
+    EXPECT_EQ(bar->getColorHighlighted(), h);
+    EXPECT_EQ(bar->getColorDisabled(), d);
+    EXPECT_EQ(bar->getColorDown(), p);
+    EXPECT_EQ(w->getCaptionColorNormal(), n);
+    EXPECT_EQ(w->getCaptionColorHighlighted(), h);
+    EXPECT_EQ(w->getCaptionColorDisabled(), d);
+    EXPECT_EQ(w->getCaptionColorDown(), p);
+    EXPECT_EQ(w->getDesktop()->getColorNormal(), c);
+    EXPECT_EQ(w->getDesktopColorNormal(), c);
+
+    widget* asWidget = w;
+    asWidget->getFlags().clearFlag(widget::FOCUS_ON_CLICK);
+    w->setOnFocusOnClick();
+    EXPECT_TRUE(w->getDesktop()->getFlags().isFlagSet(widget::FOCUS_ON_CLICK));
+    EXPECT_FALSE(asWidget->getFlags().isFlagSet(widget::FOCUS_ON_CLICK));
+}
+
 TEST_F(windowTest, closingAsksTheWindowWhichMayRefuse)
 {
     appWindow* a = makeApp();
