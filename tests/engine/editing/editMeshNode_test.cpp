@@ -146,6 +146,229 @@ TEST(editMeshNode, shadingCacheLockAndMaterial)
     EXPECT_EQ(mat.frontShininess.cV(), 0.0f);
 }
 
+// Each mode keeps its own point and wireframe switches; turning a list on
+// marks its cache stale, turning it off or leaving it on does not.
+TEST(editMeshNode, perModeSwitchesAndCacheRearming)
+{
+    using N = editMeshNode;
+    N node;
+    editMesh& m = *node.getEditMesh();
+    enum change { MODE, POINTS_OFF, POINTS_ON, WIRE_OFF, WIRE_ON };
+    struct step {
+        N::EDIT_MESH_DISPLAY_MODE mode;
+        change what;
+        int flags;
+        bool pointsStale, edgesStale;
+    };
+    const step steps[] = {
+        {N::DISPLAY_VERTEX, MODE, 0x7, true, true}, {N::DISPLAY_VERTEX, WIRE_OFF, 0x5, false, false},
+        {N::DISPLAY_FACE, MODE, 0x3, false, true},   // the face-mode wireframe is still on
+        {N::DISPLAY_VERTEX, MODE, 0x5, true, false}, // the vertex-mode one still off
+        {N::DISPLAY_EDGE, POINTS_ON, 0x7, true, false}, {N::DISPLAY_FACE, POINTS_ON, 0x7, true, false},
+        {N::DISPLAY_OBJECT, WIRE_ON, 0x3, false, true}, {N::DISPLAY_OBJECT, POINTS_ON, 0x7, true, false},
+        {N::DISPLAY_EDGE, POINTS_OFF, 0x3, false, false}, {N::DISPLAY_FACE, MODE, 0x7, true, false},
+        {N::DISPLAY_FACE, WIRE_OFF, 0x5, false, false}, {N::DISPLAY_OBJECT, MODE, 0x7, false, true},
+        {N::DISPLAY_VERTEX, POINTS_OFF, 0x5, false, false}, // vertex mode always shows points
+        {N::DISPLAY_EDGE, WIRE_OFF, 0x3, false, false},     // edge mode always shows edges
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const step& s = steps[i];
+        if (s.what != MODE)
+            node.setDisplayMode(s.mode);
+        m.renderCacheValid.fill(true);
+        if (s.what == MODE)
+            node.setDisplayMode(s.mode);
+        else if (s.what == POINTS_OFF || s.what == POINTS_ON)
+            node.enablePointDisplay(s.what == POINTS_ON);
+        else
+            node.enableWireframeDisplay(s.what == WIRE_ON);
+        EXPECT_EQ(node.getDisplayMode(), s.mode) << i;
+        EXPECT_EQ(node.renderFlags.cV().getMask(), s.flags) << i;
+        EXPECT_EQ(!m.renderCacheValid[editMesh::CACHE_POINTS], s.pointsStale) << i;
+        EXPECT_EQ(!m.renderCacheValid[editMesh::CACHE_EDGES], s.edgesStale) << i;
+        EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_SURFACE]) << i;
+        EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_SURFACE_SELECTION]) << i;
+    }
+    // Only the object-mode switches are on now: both answers stay true in
+    // every mode.
+    node.setDisplayMode(N::DISPLAY_FACE);
+    EXPECT_TRUE(node.isPointDisplayEnabled());
+    EXPECT_TRUE(node.isWireframeDisplayEnabled());
+}
+
+// The per-frame derivation: a shading change re-arms the surface of the new
+// shading only, the overlay flag its own cache (not under the cache lock),
+// and transparent mode keeps the surface off.
+TEST(editMeshNode, renderFlagsRearmOnlyWhatChanged)
+{
+    struct flagsNode : editMeshNode {
+        using editMeshNode::checkRenderFlags;
+    };
+    flagsNode node;
+    grid(node, 2);
+    node.computeVertexFaceNormalizedNormals(true);
+    editMesh& m = *node.getEditMesh();
+    auto stale = [&m](unsigned c) { return !m.renderCacheValid[c]; };
+    const unsigned SMOOTH = editMesh::CACHE_SURFACE_SELECTION, FLAT = editMesh::CACHE_SURFACE;
+
+    node.checkRenderFlags();
+    m.renderCacheValid.fill(true);
+    node.enableFlatSurfaceDisplay();
+    for (unsigned c : {unsigned(editMesh::CACHE_POINTS), unsigned(editMesh::CACHE_EDGES), SMOOTH, FLAT})
+        EXPECT_TRUE(stale(c)) << c;
+    EXPECT_FALSE(stale(editMesh::CACHE_OVERLAY));
+    m.renderCacheValid.fill(true);
+    node.checkRenderFlags();
+    EXPECT_TRUE(stale(FLAT));
+    EXPECT_FALSE(stale(SMOOTH));
+    EXPECT_FALSE(m.smoothShading);
+    m.renderCacheValid.fill(true);
+    node.enableFlatSurfaceDisplay(); // no change
+    node.checkRenderFlags();
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 0);
+    node.enableSmoothSurfaceDisplay();
+    m.renderCacheValid.fill(true);
+    node.checkRenderFlags();
+    EXPECT_TRUE(stale(SMOOTH));
+    EXPECT_FALSE(stale(FLAT));
+    EXPECT_TRUE(m.smoothShading);
+
+    // The overlay flag against the overlay switch (off since the first frame).
+    m.renderCacheValid.fill(true);
+    node.renderFlags.V().setMask(0x1);
+    node.checkRenderFlags();
+    EXPECT_FALSE(stale(editMesh::CACHE_OVERLAY));
+    node.renderFlags.V().setMask(0x21);
+    node.checkRenderFlags();
+    EXPECT_TRUE(m.selectionOverlayDrawn);
+    EXPECT_TRUE(stale(editMesh::CACHE_OVERLAY));
+    m.renderCacheValid.fill(true);
+    node.renderFlags.V().setMask(0x1);
+    node.checkRenderFlags();
+    EXPECT_FALSE(m.selectionOverlayDrawn);
+    EXPECT_TRUE(stale(editMesh::CACHE_OVERLAY));
+    m.renderCacheValid.fill(true);
+    m.keepRenderCaches.V() = true;
+    node.renderFlags.V().setMask(0x21);
+    node.checkRenderFlags();
+    EXPECT_TRUE(m.selectionOverlayDrawn);
+    EXPECT_FALSE(stale(editMesh::CACHE_OVERLAY));
+    node.renderFlags.V().setMask(0x7);
+    node.checkRenderFlags();
+    EXPECT_TRUE(m.edgesDrawn && m.pointsDrawn);
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 0);
+    m.keepRenderCaches.V() = false;
+
+    node.activateTransparentMode(true);
+    EXPECT_FALSE(m.surfaceDrawn);
+    node.checkRenderFlags();
+    EXPECT_FALSE(m.surfaceDrawn);
+    node.activateTransparentMode(false);
+    EXPECT_TRUE(m.surfaceDrawn);
+    node.renderFlags.V().setMask(0x2);
+    node.checkRenderFlags();
+    EXPECT_FALSE(m.surfaceDrawn);
+}
+
+// What the user sees of the node's colours: edges in the colour of the
+// mode, points in the point colour, selected faces in the face selection
+// colour, each taken up by the next frame.
+TEST(editMeshNode, drawnColoursFollowTheModeAndTheFields)
+{
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 2);
+    node.getEditMesh()->selectFace(3);
+    using R = VYR::RENDERING::renderer;
+    auto firstColour = [&d](R::DRAW_MODE mode, unsigned count = 0) {
+        for (auto it = d.renderer.draws.rbegin(); it != d.renderer.draws.rend(); ++it)
+            if (it->mode == mode && (count == 0 || it->count == count)) {
+                const auto& c = d.renderer.components[{it->buffer, 0x10000}];
+                return c.size() < 4 ? std::vector<int>{} : std::vector<int>{c[0], c[1], c[2], c[3]};
+            }
+        return std::vector<int>{};
+    };
+    node.setDisplayMode(editMeshNode::DISPLAY_FACE);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{200, 127, 200, 255}));
+
+    node.edgeColor.setValue(VYR::CORE::color(10, 20, 30, 255));
+    node.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    node.enableWireframeDisplay(true);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{10, 20, 30, 255}));
+    node.setDisplayMode(editMeshNode::DISPLAY_EDGE);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{10, 20, 30, 255}));
+    node.setDisplayMode(editMeshNode::DISPLAY_VERTEX);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{200, 127, 200, 255}));
+
+    // Point colour and face selection colour, through their fields.
+    node.pointColor.setValue(VYR::CORE::color(1, 2, 3, 255));
+    node.faceSelectionColor.setValue(VYR::CORE::color(40, 50, 60, 70));
+    node.renderFlags.V().setMask(0x1 | 0x4 | 0x20);
+    node.invalidateRenderData(); // the point colour goes into the next build of the points
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_POINTS).at(0), 1);
+    EXPECT_EQ(firstColour(R::DRAW_TRIANGLES, 3), (std::vector<int>{40, 50, 60, 70}));
+
+    // A copy takes the face selection colour, the switches, the mode and the
+    // object state, and changes to it leave the source alone.
+    node.setMeshName("upper");
+    node.select();
+    node.activateXRayMode(true);
+    node.getSelectedFaces() = {3, 1};
+    editMeshNode assigned;
+    assigned = node;
+    for (editMeshNode* n : {&assigned, &node}) {
+        EXPECT_EQ(n->getDisplayMode(), editMeshNode::DISPLAY_VERTEX);
+        EXPECT_EQ(n->getMeshName(), "upper");
+        EXPECT_TRUE(n->isSelected() && n->isXRayModeActive());
+        EXPECT_EQ(n->getSelectedFaces(), (std::vector<unsigned>{3, 1}));
+    }
+    assigned.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    EXPECT_EQ(assigned.renderFlags.cV().getMask() & 0x6, 0x2); // the object-mode wireframe came along
+    assigned.enableWireframeDisplay(false);
+    node.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    EXPECT_EQ(node.renderFlags.cV().getMask() & 0x6, 0x2);
+    drawing d2;
+    assigned.renderFlags.V().setMask(0x21);
+    assigned.render(&d2.context);
+    bool overlaySeen = false;
+    for (const auto& draw : d2.renderer.draws)
+        if (draw.count == 3) {
+            const auto& c = d2.renderer.components[{draw.buffer, 0x10000}];
+            ASSERT_GE(c.size(), 4u);
+            EXPECT_EQ(std::vector<int>(c.begin(), c.begin() + 4), (std::vector<int>{40, 50, 60, 70}));
+            overlaySeen = true;
+        }
+    EXPECT_TRUE(overlaySeen);
+}
+
+// discard hands nothing over under the GPU lock and keeps the cache marks
+// under the cache lock.
+TEST(editMeshNode, discardHonoursTheGpuAndCacheLocks)
+{
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    node.render(&d.context);
+    m.renderLocked.V() = true;
+    EXPECT_TRUE(node.discard());
+    EXPECT_EQ(d.renderer.discardedBuffers, 0u);
+    m.renderLocked.V() = false;
+    m.keepRenderCaches.V() = true;
+    m.renderCacheValid.fill(true);
+    EXPECT_TRUE(node.discard());
+    EXPECT_GT(d.renderer.discardedBuffers, 0u);
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 0);
+    m.keepRenderCaches.V() = false;
+    EXPECT_TRUE(node.discard());
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 5);
+}
+
 TEST(editMeshNode, renderPassPushesAndPopsAroundTheMesh)
 {
     drawing d;
