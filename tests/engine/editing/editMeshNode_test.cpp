@@ -71,6 +71,17 @@ void cube(editMeshNode& node)
         {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 3, 0, 4, 3, 4, 7});
 }
 
+// An L of five unit quads facing +z: three along x from the origin, then
+// two up from the last. Vertices: y = 0 row 0-3 (x = 0..3), y = 1 row 4-7,
+// then (2, 2) 8, (3, 2) 9, (2, 3) 10, (3, 3) 11.
+void lStrip(editMeshNode& node)
+{
+    std::vector<P> points{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0},
+        {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {3, 3, 0}};
+    node.getEditMesh()->buildFromPolygons(
+        points, {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {6, 7, 9, 8}, {8, 9, 11, 10}});
+}
+
 std::vector<std::string> statesOnly(const std::vector<std::string>& calls)
 {
     std::vector<std::string> out;
@@ -367,6 +378,122 @@ TEST(editMeshNode, discardHonoursTheGpuAndCacheLocks)
     m.keepRenderCaches.V() = false;
     EXPECT_TRUE(node.discard());
     EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 5);
+}
+
+TEST(editMeshNode, typeMaterialAndVertexTreeBoxes)
+{
+    struct boxDrawingNode : editMeshNode {
+        using editMeshNode::drawVABBtree;
+    };
+    drawing d;
+    boxDrawingNode node;
+    EXPECT_EQ(node.getType(), 1u);
+    lStrip(node);
+    node.computeVABBTree(2);
+    const auto& nodes = node.getEditMesh()->vertexTree->tree.nodes;
+    ASSERT_GT(nodes.size(), 1u);
+    node.drawVABBtree(&d.context);
+    unsigned lines = 0;
+    for (const auto& draw : d.renderer.draws)
+        lines += draw.count;
+    EXPECT_EQ(lines, 24u * nodes.size()); // every box of the tree, twelve lines each
+    EXPECT_NE(std::find(d.renderer.calls.begin(), d.renderer.calls.end(), "lighting"), d.renderer.calls.end());
+
+    // A material set on the node is the one it hands out and draws with.
+    VYR::RENDERING::RENDERSTATE::materialstate m;
+    const VYR::CORE::color a(1, 2, 3, 4), b(5, 6, 7, 8), c(9, 10, 11, 12), e(13, 14, 15, 16);
+    m.set(e, a, b, c, 7, a, b, c, e, 3);
+    node.setMaterial(m);
+    EXPECT_EQ(node.getMaterial().frontAmbient.cV().g, 2);
+    EXPECT_EQ(node.getMaterial().frontDiffuse.cV().b, 7);
+    EXPECT_EQ(node.getMaterial().backSpecular.cV().r, 13);
+    EXPECT_EQ(node.getMaterial().frontShininess.cV(), 7.0f);
+    EXPECT_EQ(node.getMaterial().backShininess.cV(), 3.0f);
+}
+
+// Counts include deleted elements; the flag queries tell deleted from
+// selected; normals follow from a skewed tetrahedron computed here.
+TEST(editMeshNode, elementFlagsNormalsAndClear)
+{
+    editMeshNode node;
+    // A tetrahedron with its apex pulled off centre, outward faces.
+    const P v[4] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {1, 1, 5}};
+    for (const P& p : v)
+        node.addVertex(p);
+    const unsigned tris[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+    for (const auto& t : tris)
+        node.addTriFace(t[0], t[1], t[2]);
+    auto cross = [&v](unsigned a, unsigned b, unsigned c) { return (v[b] - v[a]).cross(v[c] - v[a]); };
+
+    node.computeVertexFaceNormals(true);
+    // Vertex 3 lies on faces 1, 2 and 3: the plain sum of their area normals.
+    const P sum = cross(0, 1, 3) + cross(1, 2, 3) + cross(2, 0, 3);
+    EXPECT_NEAR(node.vNor(3).x, sum.x, 1e-4f);
+    EXPECT_NEAR(node.vNor(3).y, sum.y, 1e-4f);
+    EXPECT_NEAR(node.vNor(3).z, sum.z, 1e-4f);
+    EXPECT_NEAR(node.fNor(2).y, cross(1, 2, 3).y, 1e-4f);
+    node.computeVertexFaceNormalizedNormals(true);
+    const P unit = sum * (1.0f / sum.length());
+    EXPECT_NEAR(node.vNor(3).x, unit.x, 1e-5f);
+    EXPECT_NEAR(node.vNor(3).z, unit.z, 1e-5f);
+    EXPECT_NEAR(node.fNor(1).length(), 1.0f, 1e-5f);
+
+    // A quad leaves the normals standing, a triangle does not.
+    node.addVertex(P{9, 9, 9});
+    EXPECT_FALSE(node.hasFN() || node.hasVN());
+    node.computeVertexFaceNormalizedNormals(false);
+    node.addQuadFace(0, 1, 3, 2);
+    EXPECT_TRUE(node.hasFN() && node.hasVN());
+    node.addTriFace(0, 1, 4);
+    EXPECT_FALSE(node.hasFN() || node.hasVN());
+    node.computeVertexFaceNormalizedNormals(false);
+
+    // Reversing the corner order flips the normals of live faces and of
+    // live vertices only on request.
+    editMesh& m = *node.getEditMesh();
+    m.deleteFace(5);
+    m.selectFace(4);
+    const P f0 = node.fNor(0), f5 = node.fNor(5), n3 = node.vNor(3);
+    node.reverseFaceOrder(false);
+    EXPECT_EQ(node.fV0(0), 1u);
+    EXPECT_EQ(node.fV2(0), 0u);
+    EXPECT_EQ(node.fV(4, 3), 0u);
+    EXPECT_EQ(node.fNor(0), f0);
+    node.reverseFaceOrder(true);
+    EXPECT_EQ(node.fV0(0), 0u);
+    EXPECT_EQ(node.fNor(0), -f0);
+    EXPECT_EQ(node.fNor(5), f5); // deleted: left as it is
+    EXPECT_EQ(node.vNor(3), -n3);
+    EXPECT_EQ(node.vPos(2, 2), v[3]);
+
+    // Deleted and selected elements still count and stay apart.
+    EXPECT_EQ(node.vn(), 5u);
+    EXPECT_EQ(node.fn(), 6u);
+    EXPECT_EQ(node.f2vNum(4), 4u);
+    EXPECT_TRUE(node.isFaceDeleted(5) && !node.isFaceSelected(5));
+    EXPECT_TRUE(node.isFaceSelected(4) && !node.isFaceDeleted(4));
+    EXPECT_TRUE(node.isVertexSelected(2) && !node.isVertexDeleted(2));
+    EXPECT_FALSE(node.isVertexSelected(4));
+    EXPECT_TRUE(node.hasFaceFlags() && node.hasVertFlags());
+
+    // clear empties the mesh and everything derived from it.
+    node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
+    node.computedBoundingBoxRef(true);
+    node.computeFABBTree(2);
+    VYR::MATH::matrix4<float> moved;
+    moved.m[12] = 3;
+    node.meshMatrix.V() = moved;
+    EXPECT_TRUE(node.hasVC() && node.hasBBRef() && node.hasFaceSpatial());
+    EXPECT_TRUE(node.clear());
+    EXPECT_EQ(node.vn(), 0u);
+    EXPECT_EQ(node.fn(), 0u);
+    EXPECT_FALSE(node.hasBBRef() || node.hasBBVert() || node.hasFaceSpatial() || node.hasVertexSpatial());
+    EXPECT_FALSE(node.hasVC() || node.hasFN() || node.hasVN());
+    EXPECT_EQ(node.meshMatrix.cV().m[12], 0.0f);
+    EXPECT_EQ(node.addVertex(P{1, 1, 1}), 0u);
+    node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_TRUE(node.hasVC());
+    EXPECT_EQ(node.vCol(0).b, 3);
 }
 
 TEST(editMeshNode, renderPassPushesAndPopsAroundTheMesh)
