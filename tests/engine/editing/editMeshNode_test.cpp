@@ -968,6 +968,86 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
     EXPECT_EQ(faces.size(), 24u);
 }
 
+// Two triangles folded along their shared edge: face 0 faces the viewer,
+// face 1 is turned away behind it; vertex 4 hangs on a wire edge from
+// vertex 0. On screen: vertex 0 at (50, 50), 1 at (75, 50), 2 at (50, 75),
+// 3 at (70, 65), 4 at (25, 25).
+TEST(editMeshNode, screenSelectionOfAFoldAndAWireEdge)
+{
+    drawing d;
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.buildFromPolygons(
+        {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0.4f, 0.3f, -0.5f}, {-0.5f, -0.5f, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    m.addEdge(0, 4);
+    m.computeVertexEdgeAdjacency();
+    node.updateRenderMatrix(&d.context);
+    const auto& vp = node.getViewportState();
+    const auto& cam = node.getCameraState();
+    const auto& tr = node.getTransformState();
+    ASSERT_FALSE(node.isABackFace(0, vp, cam, tr));
+    ASSERT_TRUE(node.isABackFace(1, vp, cam, tr));
+
+    // Edges of vertex 0: one front face among its faces is enough.
+    std::vector<unsigned> touched;
+    node.selectEdgeWithRect2D(55, 55, -10, -10, vp, cam, tr, touched, true);
+    EXPECT_EQ(touched.size(), 4u);
+    EXPECT_EQ(m.selectedEdgeCount, 4u);
+    touched.clear();
+    node.deselectEdgeWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, true);
+    EXPECT_EQ(m.selectedEdgeCount, 0u);
+
+    // Vertex 0 once per qualifying face reached through an edge: face 0
+    // through edges 0-1 and 0-2, face 1 through 0-2 and 0-3.
+    for (bool frontOnly : {true, false}) {
+        touched.clear();
+        node.selectVertWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, frontOnly);
+        EXPECT_EQ(touched, std::vector<unsigned>(frontOnly ? 2 : 4, 0u)) << frontOnly;
+        EXPECT_EQ(m.selectedVertexCount, 1u);
+        node.deselectVertWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, frontOnly);
+        EXPECT_FALSE(node.isVertexSelected(0));
+        EXPECT_EQ(m.selectedVertexCount, 0u);
+    }
+    // A vertex on a wire edge alone is never selected, but it selects the
+    // object.
+    touched.clear();
+    node.selectVertWithRect2D(20, 20, 10, 10, vp, cam, tr, touched, false);
+    EXPECT_TRUE(touched.empty());
+    EXPECT_FALSE(node.isVertexSelected(4));
+    node.selectObjectWithRect2D(80, 0, 19, 19, vp, cam, tr);
+    EXPECT_FALSE(node.isSelected());
+    node.selectObjectWithRect2D(30, 30, -10, -10, vp, cam, tr);
+    EXPECT_TRUE(node.isSelected());
+
+    // Deselecting with nothing selected answers 0 but records every reach.
+    touched.clear();
+    EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, false, true), 0u);
+    std::sort(touched.begin(), touched.end());
+    EXPECT_EQ(touched, (std::vector<unsigned>{0, 0, 1, 1}));
+
+    // A circle reaches the vertex on its rim; with the back-face test the
+    // folded face stays out.
+    node.selectFaceWithCircle(80, 50, 5, vp, cam, tr, false);
+    EXPECT_TRUE(node.isFaceSelected(0));
+    EXPECT_FALSE(node.isFaceSelected(1));
+    node.selectFaceWithCircle(70, 65, 1, vp, cam, tr, true);
+    EXPECT_FALSE(node.isFaceSelected(1));
+    node.selectFaceWithCircle(70, 65, 1, vp, cam, tr, false);
+    EXPECT_TRUE(node.isFaceSelected(1));
+    node.deselectFaceWithCircle(75, 50, 1, vp, cam, tr, false);
+    EXPECT_FALSE(node.isFaceSelected(0));
+    EXPECT_EQ(m.selectedFaceCount, 1u);
+    EXPECT_TRUE(node.isVertexSelected(0)); // still on the selected face 1
+    EXPECT_FALSE(node.isVertexSelected(1));
+
+    // A sphere around the folded corner finds face 1 alone.
+    node.deselectAllFaces();
+    EXPECT_EQ(node.selectFacesWithSphere(VYR::MATH::sphere3<float>({0.4f, 0.3f, -0.5f}, 0.1f), true), 1u);
+    EXPECT_EQ(m.selectedFaceCount, 1u);
+    EXPECT_TRUE(node.isFaceSelected(1));
+    EXPECT_EQ(node.selectFacesWithSphere(VYR::MATH::sphere3<float>({5, 5, 5}, 0.1f), true), 0u);
+}
+
 TEST(editMeshNode, circleSkipsDeletedFacesAndObjectRectangleLogs)
 {
     drawing d;
