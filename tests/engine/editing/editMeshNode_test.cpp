@@ -1897,6 +1897,31 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
     EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
 }
 
+// The sphere query tests each face by its first fan triangle only, skips
+// deleted faces and empties its list first.
+TEST(editMeshNode, sphereQueryTakesTheFirstTriangleOfEachLiveFace)
+{
+    editMeshNode empty;
+    std::vector<unsigned> faces{7};
+    EXPECT_FALSE(empty.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 10), faces));
+    EXPECT_EQ(faces, std::vector<unsigned>{7});
+
+    editMeshNode node;
+    lStrip(node);
+    // Inside the last quad, but beside its first triangle (2, 2), (3, 2), (3, 3).
+    EXPECT_FALSE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.1f, 2.9f, 0}, 0.2f), faces));
+    EXPECT_TRUE(faces.empty());
+    faces = {7};
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.9f, 2.1f, 0}, 0.1f), faces));
+    EXPECT_EQ(faces, std::vector<unsigned>{4});
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.9f, 2.1f, 0}, 0.2f), faces));
+    std::sort(faces.begin(), faces.end());
+    EXPECT_EQ(faces, (std::vector<unsigned>{3, 4}));
+    node.getEditMesh()->deleteFace(4);
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.9f, 2.1f, 0}, 0.2f), faces));
+    EXPECT_EQ(faces, std::vector<unsigned>{3});
+}
+
 TEST(editMeshNode, queriesLeaveThePickTreeBehind)
 {
     // Sphere and plane queries build the face tree the picks use, so a pick
