@@ -1629,11 +1629,14 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     b.getEditMesh()->buildFromTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     VYR::MATH::matrix4<float> shift;
     shift.m[12] = 10;
+    VYR::MATH::matrix4<float> farther;
+    farther.m[12] = 20;
     editMeshNode joined;
-    joined.buildFrom({&a, nullptr, &b}, {VYR::MATH::matrix4<float>(), shift, shift});
+    // The node after a null entry keeps the matrix of its own index.
+    joined.buildFrom({&a, nullptr, &b}, {VYR::MATH::matrix4<float>(), shift, farther});
     ASSERT_EQ(joined.fn(), 2u);
     EXPECT_EQ(joined.fV0(1), 3u);
-    EXPECT_FLOAT_EQ(joined.vPos(3).x, 10.0f);
+    EXPECT_FLOAT_EQ(joined.vPos(3).x, 20.0f);
     EXPECT_FALSE(joined.isFaceDeleted(1));
     EXPECT_FALSE(joined.clone(nullptr));
     // Each node's flag bytes go with its own faces.
@@ -1721,6 +1724,40 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     const P expected[4] = {{-1, -0.2f, 1.4f}, {1, -0.2f, 1.4f}, {1, 1.4f, 0.2f}, {-1, 1.4f, 0.2f}};
     for (unsigned k = 0; k < 4; ++k)
         EXPECT_LT((quad.vPos(k) - expected[k]).length(), 1e-5f) << k;
+}
+
+TEST(editMeshNode, cloneAndTrianglesFromAnotherMesh)
+{
+    editMeshNode source;
+    lStrip(source);
+    VYR::MATH::matrix4<float> placed;
+    placed.m[13] = 4;
+    source.setTransformMatrix(placed);
+    source.getEditMesh()->deleteFace(1);
+    source.getEditMesh()->selectFace(3);
+    editMeshNode copy;
+    grid(copy, 2);
+    ASSERT_TRUE(copy.clone(&source));
+    EXPECT_EQ(copy.getTransformMatrix().m[13], 4.0f);
+    ASSERT_EQ(copy.fn(), 5u);
+    ASSERT_EQ(copy.vn(), 12u);
+    EXPECT_TRUE(copy.isFaceDeleted(1));
+    EXPECT_TRUE(copy.isFaceSelected(3));
+    EXPECT_EQ(copy.fV(4, 3), 10u);
+    EXPECT_EQ(copy.vPos(9), (P{3, 2, 0}));
+    EXPECT_EQ(copy.getEditMesh()->edgeCount(), source.getEditMesh()->edgeCount());
+
+    // Each face of the source as the triangle of its first three corners.
+    editMeshNode triangles;
+    editMeshNode::meshInterfaceToeditMeshNode(&source, triangles);
+    ASSERT_EQ(triangles.fn(), 5u);
+    EXPECT_EQ(triangles.vn(), 12u);
+    for (unsigned f = 0; f < 5; ++f) {
+        EXPECT_EQ(triangles.f2vNum(f), 3u);
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ(triangles.fV(f, c), source.fV(f, c)) << f << " " << c;
+    }
+    EXPECT_FALSE(triangles.isFaceDeleted(1));
 }
 
 TEST(editMeshNode, normalsAndBoxesFollowTheirSwitches)
