@@ -1294,6 +1294,27 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(sizes, (std::vector<unsigned>{8, 2}));
     EXPECT_EQ(pieces.removeIsolatePieces(2), 1u);
     EXPECT_EQ(pieces.fn(), 8u);
+
+    // A lone triangle ahead of an L of five quads: the sizes come largest
+    // first, and only the triangle is a piece of at most one face.
+    editMeshNode lone;
+    lone.getEditMesh()->buildFromPolygons(
+        {{9, 9, 0}, {10, 9, 0}, {9, 10, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
+            {3, 1, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {3, 3, 0}},
+        {{0, 1, 2}, {3, 4, 8, 7}, {4, 5, 9, 8}, {5, 6, 10, 9}, {9, 10, 12, 11}, {11, 12, 14, 13}});
+    sizes.clear();
+    EXPECT_EQ(lone.countIsolatePieces(sizes), 2u);
+    EXPECT_EQ(sizes, (std::vector<unsigned>{5, 1}));
+    std::vector<bool> loose;
+    unsigned marked = 7;
+    EXPECT_EQ(lone.getIsolatePieces(1, loose, marked), 1u);
+    EXPECT_EQ(marked, 1u);
+    EXPECT_EQ(loose, (std::vector<bool>{true, false, false, false, false, false}));
+    // Three marks and n = 0: the count is the number marked.
+    EXPECT_EQ(lone.removeFace({false, true, false, true, true, false}, 0), 3u);
+    EXPECT_EQ(lone.fn(), 3u);
+    EXPECT_EQ(lone.f2vNum(0), 3u);
+    EXPECT_EQ(lone.fV0(1), 4u);
 }
 
 // The load clean-up runs removals one after another, and removeDuplicateFaces
