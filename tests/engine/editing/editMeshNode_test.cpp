@@ -1872,6 +1872,86 @@ TEST(editMeshNode, smoothingMovesCornersAndRefreshesNormals)
     EXPECT_FALSE(flat.hasFaceSpatial());
 }
 
+// Both smoothings against a direct evaluation of their rules on a skewed
+// 3 x 2 grid of quads (vertex (1, 1) and (2, 1) inside, the rest on the
+// border): sides count once per face, and in the two-pass form a side
+// between two border vertices counts twice.
+TEST(editMeshNode, smoothingsMatchTheirRulesOnASkewedGrid)
+{
+    std::vector<P> points;
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 3; ++i)
+            points.push_back({i + 0.3f * j * j, j + 0.2f * i * i, 0.1f * i * j});
+    std::vector<std::vector<std::uint32_t>> quads;
+    for (std::uint32_t j = 0; j < 2; ++j)
+        for (std::uint32_t i = 0; i < 3; ++i)
+            quads.push_back({j * 4 + i, j * 4 + i + 1, j * 4 + i + 5, j * 4 + i + 4});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
+    for (const auto& q : quads)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint32_t a = q[k], b = q[(k + 1) % 4];
+            sides.emplace_back(a, b);
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    std::vector<bool> border(points.size(), false);
+    for (const auto& [edge, n] : uses)
+        if (n == 1)
+            border[edge.first] = border[edge.second] = true;
+    ASSERT_FALSE(border[5] || border[6]);
+
+    // Plain: own position plus one neighbour per side, averaged.
+    std::vector<P> plain = points;
+    for (int it = 0; it < 2; ++it) {
+        std::vector<P> sum = plain;
+        std::vector<float> count(points.size(), 1);
+        for (const auto& [a, b] : sides) {
+            sum[a] += plain[b];
+            sum[b] += plain[a];
+            ++count[a];
+            ++count[b];
+        }
+        for (std::size_t v = 0; v < points.size(); ++v)
+            plain[v] = sum[v] * (1.0f / count[v]);
+    }
+    // Two passes, border sides doubled.
+    std::vector<P> q(points.size(), P{0, 0, 0}), d(points.size(), P{0, 0, 0}), hc(points.size());
+    std::vector<float> count(points.size(), 0);
+    for (const auto& [a, b] : sides)
+        for (int t = 0; t < (border[a] && border[b] ? 2 : 1); ++t) {
+            q[a] += points[b];
+            q[b] += points[a];
+            ++count[a];
+            ++count[b];
+        }
+    for (std::size_t v = 0; v < points.size(); ++v)
+        q[v] = q[v] * (1.0f / count[v]);
+    for (const auto& [a, b] : sides)
+        for (int t = 0; t < (border[a] && border[b] ? 2 : 1); ++t) {
+            d[a] += q[b] - points[b];
+            d[b] += q[a] - points[a];
+        }
+    for (std::size_t v = 0; v < points.size(); ++v)
+        hc[v] = (points[v] + q[v]) * 0.5f + d[v] * (0.5f / count[v]);
+
+    editMeshNode a, b;
+    a.getEditMesh()->buildFromPolygons(points, quads);
+    b.getEditMesh()->buildFromPolygons(points, quads);
+    a.laplacianSmoothing(2);
+    b.hCLaplacianSmoothing(1);
+    for (unsigned v = 0; v < points.size(); ++v) {
+        EXPECT_LT((a.vPos(v) - plain[v]).length(), 1e-5f) << v;
+        EXPECT_LT((b.vPos(v) - hc[v]).length(), 1e-5f) << v;
+    }
+    // Zero iterations move nothing but still drop the boxes and trees.
+    a.computedBoundingBoxRef(true);
+    a.computeFABBTree(2);
+    const P before = a.vPos(7);
+    a.hCLaplacianSmoothing(0);
+    EXPECT_EQ(a.vPos(7), before);
+    EXPECT_FALSE(a.hasFaceSpatial());
+}
+
 TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
 {
     const fs::path dir = fs::temp_directory_path() / "editMeshNode";
