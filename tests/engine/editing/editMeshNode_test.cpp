@@ -2060,6 +2060,63 @@ TEST(editMeshNode, sphereQueryTakesTheFirstTriangleOfEachLiveFace)
     EXPECT_EQ(faces, std::vector<unsigned>{3});
 }
 
+// Handing the GPU data over happens once per release mark, never under
+// the GPU lock; an empty face list marks nothing; edge colours are
+// rewritten only when the wire colour was marked changed.
+TEST(editMeshNode, releaseAndRefreshTouchOnlyWhatIsMarked)
+{
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    node.renderFlags.V().setMask(0x3);
+    node.render(&d.context);
+    unsigned chunks = 0;
+    for (const auto& list : m.chunkLists)
+        chunks += static_cast<unsigned>(list.size());
+    ASSERT_GT(chunks, 1u);
+
+    m.releaseGpuBuffers(&d.renderer); // no release asked for
+    EXPECT_EQ(d.renderer.discardedBuffers, 0u);
+    m.discardRequested = true;
+    m.renderLocked.V() = true;
+    m.releaseGpuBuffers(&d.renderer);
+    EXPECT_EQ(d.renderer.discardedBuffers, 0u);
+    m.renderLocked.V() = false;
+    m.releaseGpuBuffers(&d.renderer);
+    m.releaseGpuBuffers(&d.renderer);
+    EXPECT_EQ(d.renderer.discardedBuffers, chunks);
+    EXPECT_FALSE(m.discardRequested);
+
+    node.render(&d.context);
+    auto refreshing = [&m]() {
+        unsigned n = 0;
+        for (const auto& list : m.chunkLists)
+            for (const auto& c : list)
+                n += c && c->needsRefresh();
+        return n;
+    };
+    ASSERT_EQ(refreshing(), 0u);
+    node.updateFaces({});
+    EXPECT_EQ(refreshing(), 0u);
+    node.updateFaces({7});
+    EXPECT_GT(refreshing(), 0u);
+    node.render(&d.context);
+
+    // Colours written behind the mesh's back stay while no change is marked.
+    auto& edgeChunk = *m.chunkLists[editMesh::CHUNK_EDGES][0];
+    auto& colours = d.renderer.components[{&edgeChunk.vertices, 0x10000}];
+    ASSERT_GE(colours.size(), 4u);
+    colours[0] = 1;
+    m.edgeColorsChanged = false;
+    m.refreshEdgeColors(&d.context);
+    EXPECT_EQ(colours[0], 1);
+    m.edgeColorsChanged = true;
+    m.refreshEdgeColors(&d.context);
+    EXPECT_NE(colours[0], 1);
+    EXPECT_FALSE(m.edgeColorsChanged);
+}
+
 TEST(editMeshNode, queriesLeaveThePickTreeBehind)
 {
     // Sphere and plane queries build the face tree the picks use, so a pick
