@@ -71,6 +71,17 @@ void cube(editMeshNode& node)
         {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 3, 0, 4, 3, 4, 7});
 }
 
+// An L of five unit quads facing +z: three along x from the origin, then
+// two up from the last. Vertices: y = 0 row 0-3 (x = 0..3), y = 1 row 4-7,
+// then (2, 2) 8, (3, 2) 9, (2, 3) 10, (3, 3) 11.
+void lStrip(editMeshNode& node)
+{
+    std::vector<P> points{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0},
+        {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {3, 3, 0}};
+    node.getEditMesh()->buildFromPolygons(
+        points, {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {6, 7, 9, 8}, {8, 9, 11, 10}});
+}
+
 std::vector<std::string> statesOnly(const std::vector<std::string>& calls)
 {
     std::vector<std::string> out;
@@ -144,6 +155,345 @@ TEST(editMeshNode, shadingCacheLockAndMaterial)
     EXPECT_EQ(mat.backAmbient.cV().a, 50);
     EXPECT_EQ(mat.frontEmissive.cV().a, 127);
     EXPECT_EQ(mat.frontShininess.cV(), 0.0f);
+}
+
+// Each mode keeps its own point and wireframe switches; turning a list on
+// marks its cache stale, turning it off or leaving it on does not.
+TEST(editMeshNode, perModeSwitchesAndCacheRearming)
+{
+    using N = editMeshNode;
+    N node;
+    editMesh& m = *node.getEditMesh();
+    enum change { MODE, POINTS_OFF, POINTS_ON, WIRE_OFF, WIRE_ON };
+    struct step {
+        N::EDIT_MESH_DISPLAY_MODE mode;
+        change what;
+        int flags;
+        bool pointsStale, edgesStale;
+    };
+    const step steps[] = {
+        {N::DISPLAY_VERTEX, MODE, 0x7, true, true}, {N::DISPLAY_VERTEX, WIRE_OFF, 0x5, false, false},
+        {N::DISPLAY_FACE, MODE, 0x3, false, true},   // the face-mode wireframe is still on
+        {N::DISPLAY_VERTEX, MODE, 0x5, true, false}, // the vertex-mode one still off
+        {N::DISPLAY_EDGE, POINTS_ON, 0x7, true, false}, {N::DISPLAY_FACE, POINTS_ON, 0x7, true, false},
+        {N::DISPLAY_OBJECT, WIRE_ON, 0x3, false, true}, {N::DISPLAY_OBJECT, POINTS_ON, 0x7, true, false},
+        {N::DISPLAY_EDGE, POINTS_OFF, 0x3, false, false}, {N::DISPLAY_FACE, MODE, 0x7, true, false},
+        {N::DISPLAY_FACE, WIRE_OFF, 0x5, false, false}, {N::DISPLAY_OBJECT, MODE, 0x7, false, true},
+        {N::DISPLAY_VERTEX, POINTS_OFF, 0x5, false, false}, // vertex mode always shows points
+        {N::DISPLAY_EDGE, WIRE_OFF, 0x3, false, false},     // edge mode always shows edges
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const step& s = steps[i];
+        if (s.what != MODE)
+            node.setDisplayMode(s.mode);
+        m.renderCacheValid.fill(true);
+        if (s.what == MODE)
+            node.setDisplayMode(s.mode);
+        else if (s.what == POINTS_OFF || s.what == POINTS_ON)
+            node.enablePointDisplay(s.what == POINTS_ON);
+        else
+            node.enableWireframeDisplay(s.what == WIRE_ON);
+        EXPECT_EQ(node.getDisplayMode(), s.mode) << i;
+        EXPECT_EQ(node.renderFlags.cV().getMask(), s.flags) << i;
+        EXPECT_EQ(!m.renderCacheValid[editMesh::CACHE_POINTS], s.pointsStale) << i;
+        EXPECT_EQ(!m.renderCacheValid[editMesh::CACHE_EDGES], s.edgesStale) << i;
+        EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_SURFACE]) << i;
+        EXPECT_TRUE(m.renderCacheValid[editMesh::CACHE_SURFACE_SELECTION]) << i;
+    }
+    // Only the object-mode switches are on now: both answers stay true in
+    // every mode.
+    node.setDisplayMode(N::DISPLAY_FACE);
+    EXPECT_TRUE(node.isPointDisplayEnabled());
+    EXPECT_TRUE(node.isWireframeDisplayEnabled());
+}
+
+// The per-frame derivation: a shading change re-arms the surface of the new
+// shading only, the overlay flag its own cache (not under the cache lock),
+// and transparent mode keeps the surface off.
+TEST(editMeshNode, renderFlagsRearmOnlyWhatChanged)
+{
+    struct flagsNode : editMeshNode {
+        using editMeshNode::checkRenderFlags;
+    };
+    flagsNode node;
+    grid(node, 2);
+    node.computeVertexFaceNormalizedNormals(true);
+    editMesh& m = *node.getEditMesh();
+    auto stale = [&m](unsigned c) { return !m.renderCacheValid[c]; };
+    const unsigned SMOOTH = editMesh::CACHE_SURFACE_SELECTION, FLAT = editMesh::CACHE_SURFACE;
+
+    node.checkRenderFlags();
+    m.renderCacheValid.fill(true);
+    node.enableFlatSurfaceDisplay();
+    for (unsigned c : {unsigned(editMesh::CACHE_POINTS), unsigned(editMesh::CACHE_EDGES), SMOOTH, FLAT})
+        EXPECT_TRUE(stale(c)) << c;
+    EXPECT_FALSE(stale(editMesh::CACHE_OVERLAY));
+    m.renderCacheValid.fill(true);
+    node.checkRenderFlags();
+    EXPECT_TRUE(stale(FLAT));
+    EXPECT_FALSE(stale(SMOOTH));
+    EXPECT_FALSE(m.smoothShading);
+    m.renderCacheValid.fill(true);
+    node.enableFlatSurfaceDisplay(); // no change
+    node.checkRenderFlags();
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 0);
+    node.enableSmoothSurfaceDisplay();
+    m.renderCacheValid.fill(true);
+    node.checkRenderFlags();
+    EXPECT_TRUE(stale(SMOOTH));
+    EXPECT_FALSE(stale(FLAT));
+    EXPECT_TRUE(m.smoothShading);
+
+    // The overlay flag against the overlay switch (off since the first frame).
+    m.renderCacheValid.fill(true);
+    node.renderFlags.V().setMask(0x1);
+    node.checkRenderFlags();
+    EXPECT_FALSE(stale(editMesh::CACHE_OVERLAY));
+    node.renderFlags.V().setMask(0x21);
+    node.checkRenderFlags();
+    EXPECT_TRUE(m.selectionOverlayDrawn);
+    EXPECT_TRUE(stale(editMesh::CACHE_OVERLAY));
+    m.renderCacheValid.fill(true);
+    node.renderFlags.V().setMask(0x1);
+    node.checkRenderFlags();
+    EXPECT_FALSE(m.selectionOverlayDrawn);
+    EXPECT_TRUE(stale(editMesh::CACHE_OVERLAY));
+    m.renderCacheValid.fill(true);
+    m.keepRenderCaches.V() = true;
+    node.renderFlags.V().setMask(0x21);
+    node.checkRenderFlags();
+    EXPECT_TRUE(m.selectionOverlayDrawn);
+    EXPECT_FALSE(stale(editMesh::CACHE_OVERLAY));
+    node.renderFlags.V().setMask(0x7);
+    node.checkRenderFlags();
+    EXPECT_TRUE(m.edgesDrawn && m.pointsDrawn);
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 0);
+    m.keepRenderCaches.V() = false;
+
+    node.activateTransparentMode(true);
+    EXPECT_FALSE(m.surfaceDrawn);
+    node.checkRenderFlags();
+    EXPECT_FALSE(m.surfaceDrawn);
+    node.activateTransparentMode(false);
+    EXPECT_TRUE(m.surfaceDrawn);
+    node.renderFlags.V().setMask(0x2);
+    node.checkRenderFlags();
+    EXPECT_FALSE(m.surfaceDrawn);
+}
+
+// What the user sees of the node's colours: edges in the colour of the
+// mode, points in the point colour, selected faces in the face selection
+// colour, each taken up by the next frame.
+TEST(editMeshNode, drawnColoursFollowTheModeAndTheFields)
+{
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 2);
+    node.getEditMesh()->selectFace(3);
+    using R = VYR::RENDERING::renderer;
+    auto firstColour = [&d](R::DRAW_MODE mode, unsigned count = 0) {
+        for (auto it = d.renderer.draws.rbegin(); it != d.renderer.draws.rend(); ++it)
+            if (it->mode == mode && (count == 0 || it->count == count)) {
+                const auto& c = d.renderer.components[{it->buffer, 0x10000}];
+                return c.size() < 4 ? std::vector<int>{} : std::vector<int>{c[0], c[1], c[2], c[3]};
+            }
+        return std::vector<int>{};
+    };
+    node.setDisplayMode(editMeshNode::DISPLAY_FACE);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{200, 127, 200, 255}));
+
+    node.edgeColor.setValue(VYR::CORE::color(10, 20, 30, 255));
+    node.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    node.enableWireframeDisplay(true);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{10, 20, 30, 255}));
+    node.setDisplayMode(editMeshNode::DISPLAY_EDGE);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{10, 20, 30, 255}));
+    node.setDisplayMode(editMeshNode::DISPLAY_VERTEX);
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_LINES), (std::vector<int>{200, 127, 200, 255}));
+
+    // Point colour and face selection colour, through their fields.
+    node.pointColor.setValue(VYR::CORE::color(1, 2, 3, 255));
+    node.faceSelectionColor.setValue(VYR::CORE::color(40, 50, 60, 70));
+    node.renderFlags.V().setMask(0x1 | 0x4 | 0x20);
+    node.invalidateRenderData(); // the point colour goes into the next build of the points
+    node.render(&d.context);
+    EXPECT_EQ(firstColour(R::DRAW_POINTS).at(0), 1);
+    EXPECT_EQ(firstColour(R::DRAW_TRIANGLES, 3), (std::vector<int>{40, 50, 60, 70}));
+
+    // A copy takes the face selection colour, the switches, the mode and the
+    // object state, and changes to it leave the source alone.
+    node.setMeshName("upper");
+    node.select();
+    node.activateXRayMode(true);
+    node.getSelectedFaces() = {3, 1};
+    editMeshNode assigned;
+    assigned = node;
+    for (editMeshNode* n : {&assigned, &node}) {
+        EXPECT_EQ(n->getDisplayMode(), editMeshNode::DISPLAY_VERTEX);
+        EXPECT_EQ(n->getMeshName(), "upper");
+        EXPECT_TRUE(n->isSelected() && n->isXRayModeActive());
+        EXPECT_EQ(n->getSelectedFaces(), (std::vector<unsigned>{3, 1}));
+    }
+    assigned.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    EXPECT_EQ(assigned.renderFlags.cV().getMask() & 0x6, 0x2); // the object-mode wireframe came along
+    assigned.enableWireframeDisplay(false);
+    node.setDisplayMode(editMeshNode::DISPLAY_OBJECT);
+    EXPECT_EQ(node.renderFlags.cV().getMask() & 0x6, 0x2);
+    drawing d2;
+    assigned.renderFlags.V().setMask(0x21);
+    assigned.render(&d2.context);
+    bool overlaySeen = false;
+    for (const auto& draw : d2.renderer.draws)
+        if (draw.count == 3) {
+            const auto& c = d2.renderer.components[{draw.buffer, 0x10000}];
+            ASSERT_GE(c.size(), 4u);
+            EXPECT_EQ(std::vector<int>(c.begin(), c.begin() + 4), (std::vector<int>{40, 50, 60, 70}));
+            overlaySeen = true;
+        }
+    EXPECT_TRUE(overlaySeen);
+}
+
+// discard hands nothing over under the GPU lock and keeps the cache marks
+// under the cache lock.
+TEST(editMeshNode, discardHonoursTheGpuAndCacheLocks)
+{
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    node.render(&d.context);
+    m.renderLocked.V() = true;
+    EXPECT_TRUE(node.discard());
+    EXPECT_EQ(d.renderer.discardedBuffers, 0u);
+    m.renderLocked.V() = false;
+    m.keepRenderCaches.V() = true;
+    m.renderCacheValid.fill(true);
+    EXPECT_TRUE(node.discard());
+    EXPECT_GT(d.renderer.discardedBuffers, 0u);
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 0);
+    m.keepRenderCaches.V() = false;
+    EXPECT_TRUE(node.discard());
+    EXPECT_EQ(std::count(m.renderCacheValid.begin(), m.renderCacheValid.end(), false), 5);
+}
+
+TEST(editMeshNode, typeMaterialAndVertexTreeBoxes)
+{
+    struct boxDrawingNode : editMeshNode {
+        using editMeshNode::drawVABBtree;
+    };
+    drawing d;
+    boxDrawingNode node;
+    EXPECT_EQ(node.getType(), 1u);
+    lStrip(node);
+    node.computeVABBTree(2);
+    const auto& nodes = node.getEditMesh()->vertexTree->tree.nodes;
+    ASSERT_GT(nodes.size(), 1u);
+    node.drawVABBtree(&d.context);
+    unsigned lines = 0;
+    for (const auto& draw : d.renderer.draws)
+        lines += draw.count;
+    EXPECT_EQ(lines, 24u * nodes.size()); // every box of the tree, twelve lines each
+    EXPECT_NE(std::find(d.renderer.calls.begin(), d.renderer.calls.end(), "lighting"), d.renderer.calls.end());
+
+    // A material set on the node is the one it hands out and draws with.
+    VYR::RENDERING::RENDERSTATE::materialstate m;
+    const VYR::CORE::color a(1, 2, 3, 4), b(5, 6, 7, 8), c(9, 10, 11, 12), e(13, 14, 15, 16);
+    m.set(e, a, b, c, 7, a, b, c, e, 3);
+    node.setMaterial(m);
+    EXPECT_EQ(node.getMaterial().frontAmbient.cV().g, 2);
+    EXPECT_EQ(node.getMaterial().frontDiffuse.cV().b, 7);
+    EXPECT_EQ(node.getMaterial().backSpecular.cV().r, 13);
+    EXPECT_EQ(node.getMaterial().frontShininess.cV(), 7.0f);
+    EXPECT_EQ(node.getMaterial().backShininess.cV(), 3.0f);
+}
+
+// Counts include deleted elements; the flag queries tell deleted from
+// selected; normals follow from a skewed tetrahedron computed here.
+TEST(editMeshNode, elementFlagsNormalsAndClear)
+{
+    editMeshNode node;
+    // A tetrahedron with its apex pulled off centre, outward faces.
+    const P v[4] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {1, 1, 5}};
+    for (const P& p : v)
+        node.addVertex(p);
+    const unsigned tris[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+    for (const auto& t : tris)
+        node.addTriFace(t[0], t[1], t[2]);
+    auto cross = [&v](unsigned a, unsigned b, unsigned c) { return (v[b] - v[a]).cross(v[c] - v[a]); };
+
+    node.computeVertexFaceNormals(true);
+    // Vertex 3 lies on faces 1, 2 and 3: the plain sum of their area normals.
+    const P sum = cross(0, 1, 3) + cross(1, 2, 3) + cross(2, 0, 3);
+    EXPECT_NEAR(node.vNor(3).x, sum.x, 1e-4f);
+    EXPECT_NEAR(node.vNor(3).y, sum.y, 1e-4f);
+    EXPECT_NEAR(node.vNor(3).z, sum.z, 1e-4f);
+    EXPECT_NEAR(node.fNor(2).y, cross(1, 2, 3).y, 1e-4f);
+    node.computeVertexFaceNormalizedNormals(true);
+    const P unit = sum * (1.0f / sum.length());
+    EXPECT_NEAR(node.vNor(3).x, unit.x, 1e-5f);
+    EXPECT_NEAR(node.vNor(3).z, unit.z, 1e-5f);
+    EXPECT_NEAR(node.fNor(1).length(), 1.0f, 1e-5f);
+
+    // A quad leaves the normals standing, a triangle does not.
+    node.addVertex(P{9, 9, 9});
+    EXPECT_FALSE(node.hasFN() || node.hasVN());
+    node.computeVertexFaceNormalizedNormals(false);
+    node.addQuadFace(0, 1, 3, 2);
+    EXPECT_TRUE(node.hasFN() && node.hasVN());
+    node.addTriFace(0, 1, 4);
+    EXPECT_FALSE(node.hasFN() || node.hasVN());
+    node.computeVertexFaceNormalizedNormals(false);
+
+    // Reversing the corner order flips the normals of live faces and of
+    // live vertices only on request.
+    editMesh& m = *node.getEditMesh();
+    m.deleteFace(5);
+    m.selectFace(4);
+    const P f0 = node.fNor(0), f5 = node.fNor(5), n3 = node.vNor(3);
+    node.reverseFaceOrder(false);
+    EXPECT_EQ(node.fV0(0), 1u);
+    EXPECT_EQ(node.fV2(0), 0u);
+    EXPECT_EQ(node.fV(4, 3), 0u);
+    EXPECT_EQ(node.fNor(0), f0);
+    node.reverseFaceOrder(true);
+    EXPECT_EQ(node.fV0(0), 0u);
+    EXPECT_EQ(node.fNor(0), -f0);
+    EXPECT_EQ(node.fNor(5), f5); // deleted: left as it is
+    EXPECT_EQ(node.vNor(3), -n3);
+    EXPECT_EQ(node.vPos(2, 2), v[3]);
+
+    // Deleted and selected elements still count and stay apart.
+    EXPECT_EQ(node.vn(), 5u);
+    EXPECT_EQ(node.fn(), 6u);
+    EXPECT_EQ(node.f2vNum(4), 4u);
+    EXPECT_TRUE(node.isFaceDeleted(5) && !node.isFaceSelected(5));
+    EXPECT_TRUE(node.isFaceSelected(4) && !node.isFaceDeleted(4));
+    EXPECT_TRUE(node.isVertexSelected(2) && !node.isVertexDeleted(2));
+    EXPECT_FALSE(node.isVertexSelected(4));
+    EXPECT_TRUE(node.hasFaceFlags() && node.hasVertFlags());
+
+    // clear empties the mesh and everything derived from it.
+    node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
+    node.computedBoundingBoxRef(true);
+    node.computeFABBTree(2);
+    VYR::MATH::matrix4<float> moved;
+    moved.m[12] = 3;
+    node.meshMatrix.V() = moved;
+    EXPECT_TRUE(node.hasVC() && node.hasBBRef() && node.hasFaceSpatial());
+    EXPECT_TRUE(node.clear());
+    EXPECT_EQ(node.vn(), 0u);
+    EXPECT_EQ(node.fn(), 0u);
+    EXPECT_FALSE(node.hasBBRef() || node.hasBBVert() || node.hasFaceSpatial() || node.hasVertexSpatial());
+    EXPECT_FALSE(node.hasVC() || node.hasFN() || node.hasVN());
+    EXPECT_EQ(node.meshMatrix.cV().m[12], 0.0f);
+    EXPECT_EQ(node.addVertex(P{1, 1, 1}), 0u);
+    node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
+    EXPECT_TRUE(node.hasVC());
+    EXPECT_EQ(node.vCol(0).b, 3);
 }
 
 TEST(editMeshNode, renderPassPushesAndPopsAroundTheMesh)
@@ -655,6 +1005,86 @@ TEST(editMeshNode, rectangleSelectionBordersSignsAndBackFaces)
     EXPECT_EQ(faces.size(), 24u);
 }
 
+// Two triangles folded along their shared edge: face 0 faces the viewer,
+// face 1 is turned away behind it; vertex 4 hangs on a wire edge from
+// vertex 0. On screen: vertex 0 at (50, 50), 1 at (75, 50), 2 at (50, 75),
+// 3 at (70, 65), 4 at (25, 25).
+TEST(editMeshNode, screenSelectionOfAFoldAndAWireEdge)
+{
+    drawing d;
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    m.buildFromPolygons(
+        {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0.4f, 0.3f, -0.5f}, {-0.5f, -0.5f, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    m.addEdge(0, 4);
+    m.computeVertexEdgeAdjacency();
+    node.updateRenderMatrix(&d.context);
+    const auto& vp = node.getViewportState();
+    const auto& cam = node.getCameraState();
+    const auto& tr = node.getTransformState();
+    ASSERT_FALSE(node.isABackFace(0, vp, cam, tr));
+    ASSERT_TRUE(node.isABackFace(1, vp, cam, tr));
+
+    // Edges of vertex 0: one front face among its faces is enough.
+    std::vector<unsigned> touched;
+    node.selectEdgeWithRect2D(55, 55, -10, -10, vp, cam, tr, touched, true);
+    EXPECT_EQ(touched.size(), 4u);
+    EXPECT_EQ(m.selectedEdgeCount, 4u);
+    touched.clear();
+    node.deselectEdgeWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, true);
+    EXPECT_EQ(m.selectedEdgeCount, 0u);
+
+    // Vertex 0 once per qualifying face reached through an edge: face 0
+    // through edges 0-1 and 0-2, face 1 through 0-2 and 0-3.
+    for (bool frontOnly : {true, false}) {
+        touched.clear();
+        node.selectVertWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, frontOnly);
+        EXPECT_EQ(touched, std::vector<unsigned>(frontOnly ? 2 : 4, 0u)) << frontOnly;
+        EXPECT_EQ(m.selectedVertexCount, 1u);
+        node.deselectVertWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, frontOnly);
+        EXPECT_FALSE(node.isVertexSelected(0));
+        EXPECT_EQ(m.selectedVertexCount, 0u);
+    }
+    // A vertex on a wire edge alone is never selected, but it selects the
+    // object.
+    touched.clear();
+    node.selectVertWithRect2D(20, 20, 10, 10, vp, cam, tr, touched, false);
+    EXPECT_TRUE(touched.empty());
+    EXPECT_FALSE(node.isVertexSelected(4));
+    node.selectObjectWithRect2D(80, 0, 19, 19, vp, cam, tr);
+    EXPECT_FALSE(node.isSelected());
+    node.selectObjectWithRect2D(30, 30, -10, -10, vp, cam, tr);
+    EXPECT_TRUE(node.isSelected());
+
+    // Deselecting with nothing selected answers 0 but records every reach.
+    touched.clear();
+    EXPECT_EQ(node.deselectFaceWithRect2D(45, 45, 10, 10, vp, cam, tr, touched, false, true), 0u);
+    std::sort(touched.begin(), touched.end());
+    EXPECT_EQ(touched, (std::vector<unsigned>{0, 0, 1, 1}));
+
+    // A circle reaches the vertex on its rim; with the back-face test the
+    // folded face stays out.
+    node.selectFaceWithCircle(80, 50, 5, vp, cam, tr, false);
+    EXPECT_TRUE(node.isFaceSelected(0));
+    EXPECT_FALSE(node.isFaceSelected(1));
+    node.selectFaceWithCircle(70, 65, 1, vp, cam, tr, true);
+    EXPECT_FALSE(node.isFaceSelected(1));
+    node.selectFaceWithCircle(70, 65, 1, vp, cam, tr, false);
+    EXPECT_TRUE(node.isFaceSelected(1));
+    node.deselectFaceWithCircle(75, 50, 1, vp, cam, tr, false);
+    EXPECT_FALSE(node.isFaceSelected(0));
+    EXPECT_EQ(m.selectedFaceCount, 1u);
+    EXPECT_TRUE(node.isVertexSelected(0)); // still on the selected face 1
+    EXPECT_FALSE(node.isVertexSelected(1));
+
+    // A sphere around the folded corner finds face 1 alone.
+    node.deselectAllFaces();
+    EXPECT_EQ(node.selectFacesWithSphere(VYR::MATH::sphere3<float>({0.4f, 0.3f, -0.5f}, 0.1f), true), 1u);
+    EXPECT_EQ(m.selectedFaceCount, 1u);
+    EXPECT_TRUE(node.isFaceSelected(1));
+    EXPECT_EQ(node.selectFacesWithSphere(VYR::MATH::sphere3<float>({5, 5, 5}, 0.1f), true), 0u);
+}
+
 TEST(editMeshNode, circleSkipsDeletedFacesAndObjectRectangleLogs)
 {
     drawing d;
@@ -901,6 +1331,27 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(sizes, (std::vector<unsigned>{8, 2}));
     EXPECT_EQ(pieces.removeIsolatePieces(2), 1u);
     EXPECT_EQ(pieces.fn(), 8u);
+
+    // A lone triangle ahead of an L of five quads: the sizes come largest
+    // first, and only the triangle is a piece of at most one face.
+    editMeshNode lone;
+    lone.getEditMesh()->buildFromPolygons(
+        {{9, 9, 0}, {10, 9, 0}, {9, 10, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
+            {3, 1, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {3, 3, 0}},
+        {{0, 1, 2}, {3, 4, 8, 7}, {4, 5, 9, 8}, {5, 6, 10, 9}, {9, 10, 12, 11}, {11, 12, 14, 13}});
+    sizes.clear();
+    EXPECT_EQ(lone.countIsolatePieces(sizes), 2u);
+    EXPECT_EQ(sizes, (std::vector<unsigned>{5, 1}));
+    std::vector<bool> loose;
+    unsigned marked = 7;
+    EXPECT_EQ(lone.getIsolatePieces(1, loose, marked), 1u);
+    EXPECT_EQ(marked, 1u);
+    EXPECT_EQ(loose, (std::vector<bool>{true, false, false, false, false, false}));
+    // Three marks and n = 0: the count is the number marked.
+    EXPECT_EQ(lone.removeFace({false, true, false, true, true, false}, 0), 3u);
+    EXPECT_EQ(lone.fn(), 3u);
+    EXPECT_EQ(lone.f2vNum(0), 3u);
+    EXPECT_EQ(lone.fV0(1), 4u);
 }
 
 // The load clean-up runs removals one after another, and removeDuplicateFaces
@@ -1236,11 +1687,14 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     b.getEditMesh()->buildFromTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     VYR::MATH::matrix4<float> shift;
     shift.m[12] = 10;
+    VYR::MATH::matrix4<float> farther;
+    farther.m[12] = 20;
     editMeshNode joined;
-    joined.buildFrom({&a, nullptr, &b}, {VYR::MATH::matrix4<float>(), shift, shift});
+    // The node after a null entry keeps the matrix of its own index.
+    joined.buildFrom({&a, nullptr, &b}, {VYR::MATH::matrix4<float>(), shift, farther});
     ASSERT_EQ(joined.fn(), 2u);
     EXPECT_EQ(joined.fV0(1), 3u);
-    EXPECT_FLOAT_EQ(joined.vPos(3).x, 10.0f);
+    EXPECT_FLOAT_EQ(joined.vPos(3).x, 20.0f);
     EXPECT_FALSE(joined.isFaceDeleted(1));
     EXPECT_FALSE(joined.clone(nullptr));
     // Each node's flag bytes go with its own faces.
@@ -1328,6 +1782,40 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     const P expected[4] = {{-1, -0.2f, 1.4f}, {1, -0.2f, 1.4f}, {1, 1.4f, 0.2f}, {-1, 1.4f, 0.2f}};
     for (unsigned k = 0; k < 4; ++k)
         EXPECT_LT((quad.vPos(k) - expected[k]).length(), 1e-5f) << k;
+}
+
+TEST(editMeshNode, cloneAndTrianglesFromAnotherMesh)
+{
+    editMeshNode source;
+    lStrip(source);
+    VYR::MATH::matrix4<float> placed;
+    placed.m[13] = 4;
+    source.setTransformMatrix(placed);
+    source.getEditMesh()->deleteFace(1);
+    source.getEditMesh()->selectFace(3);
+    editMeshNode copy;
+    grid(copy, 2);
+    ASSERT_TRUE(copy.clone(&source));
+    EXPECT_EQ(copy.getTransformMatrix().m[13], 4.0f);
+    ASSERT_EQ(copy.fn(), 5u);
+    ASSERT_EQ(copy.vn(), 12u);
+    EXPECT_TRUE(copy.isFaceDeleted(1));
+    EXPECT_TRUE(copy.isFaceSelected(3));
+    EXPECT_EQ(copy.fV(4, 3), 10u);
+    EXPECT_EQ(copy.vPos(9), (P{3, 2, 0}));
+    EXPECT_EQ(copy.getEditMesh()->edgeCount(), source.getEditMesh()->edgeCount());
+
+    // Each face of the source as the triangle of its first three corners.
+    editMeshNode triangles;
+    editMeshNode::meshInterfaceToeditMeshNode(&source, triangles);
+    ASSERT_EQ(triangles.fn(), 5u);
+    EXPECT_EQ(triangles.vn(), 12u);
+    for (unsigned f = 0; f < 5; ++f) {
+        EXPECT_EQ(triangles.f2vNum(f), 3u);
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ(triangles.fV(f, c), source.fV(f, c)) << f << " " << c;
+    }
+    EXPECT_FALSE(triangles.isFaceDeleted(1));
 }
 
 TEST(editMeshNode, normalsAndBoxesFollowTheirSwitches)
@@ -1421,6 +1909,86 @@ TEST(editMeshNode, smoothingMovesCornersAndRefreshesNormals)
     EXPECT_FALSE(flat.hasFaceSpatial());
 }
 
+// Both smoothings against a direct evaluation of their rules on a skewed
+// 3 x 2 grid of quads (vertex (1, 1) and (2, 1) inside, the rest on the
+// border): sides count once per face, and in the two-pass form a side
+// between two border vertices counts twice.
+TEST(editMeshNode, smoothingsMatchTheirRulesOnASkewedGrid)
+{
+    std::vector<P> points;
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 3; ++i)
+            points.push_back({i + 0.3f * j * j, j + 0.2f * i * i, 0.1f * i * j});
+    std::vector<std::vector<std::uint32_t>> quads;
+    for (std::uint32_t j = 0; j < 2; ++j)
+        for (std::uint32_t i = 0; i < 3; ++i)
+            quads.push_back({j * 4 + i, j * 4 + i + 1, j * 4 + i + 5, j * 4 + i + 4});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
+    for (const auto& q : quads)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint32_t a = q[k], b = q[(k + 1) % 4];
+            sides.emplace_back(a, b);
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    std::vector<bool> border(points.size(), false);
+    for (const auto& [edge, n] : uses)
+        if (n == 1)
+            border[edge.first] = border[edge.second] = true;
+    ASSERT_FALSE(border[5] || border[6]);
+
+    // Plain: own position plus one neighbour per side, averaged.
+    std::vector<P> plain = points;
+    for (int it = 0; it < 2; ++it) {
+        std::vector<P> sum = plain;
+        std::vector<float> count(points.size(), 1);
+        for (const auto& [a, b] : sides) {
+            sum[a] += plain[b];
+            sum[b] += plain[a];
+            ++count[a];
+            ++count[b];
+        }
+        for (std::size_t v = 0; v < points.size(); ++v)
+            plain[v] = sum[v] * (1.0f / count[v]);
+    }
+    // Two passes, border sides doubled.
+    std::vector<P> q(points.size(), P{0, 0, 0}), d(points.size(), P{0, 0, 0}), hc(points.size());
+    std::vector<float> count(points.size(), 0);
+    for (const auto& [a, b] : sides)
+        for (int t = 0; t < (border[a] && border[b] ? 2 : 1); ++t) {
+            q[a] += points[b];
+            q[b] += points[a];
+            ++count[a];
+            ++count[b];
+        }
+    for (std::size_t v = 0; v < points.size(); ++v)
+        q[v] = q[v] * (1.0f / count[v]);
+    for (const auto& [a, b] : sides)
+        for (int t = 0; t < (border[a] && border[b] ? 2 : 1); ++t) {
+            d[a] += q[b] - points[b];
+            d[b] += q[a] - points[a];
+        }
+    for (std::size_t v = 0; v < points.size(); ++v)
+        hc[v] = (points[v] + q[v]) * 0.5f + d[v] * (0.5f / count[v]);
+
+    editMeshNode a, b;
+    a.getEditMesh()->buildFromPolygons(points, quads);
+    b.getEditMesh()->buildFromPolygons(points, quads);
+    a.laplacianSmoothing(2);
+    b.hCLaplacianSmoothing(1);
+    for (unsigned v = 0; v < points.size(); ++v) {
+        EXPECT_LT((a.vPos(v) - plain[v]).length(), 1e-5f) << v;
+        EXPECT_LT((b.vPos(v) - hc[v]).length(), 1e-5f) << v;
+    }
+    // Zero iterations move nothing but still drop the boxes and trees.
+    a.computedBoundingBoxRef(true);
+    a.computeFABBTree(2);
+    const P before = a.vPos(7);
+    a.hCLaplacianSmoothing(0);
+    EXPECT_EQ(a.vPos(7), before);
+    EXPECT_FALSE(a.hasFaceSpatial());
+}
+
 TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
 {
     const fs::path dir = fs::temp_directory_path() / "editMeshNode";
@@ -1502,6 +2070,88 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
     m.deleteEdge(e);
     m.refreshEdgeChunkSelection(e); // a deleted edge changes nothing
     EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
+}
+
+// The sphere query tests each face by its first fan triangle only, skips
+// deleted faces and empties its list first.
+TEST(editMeshNode, sphereQueryTakesTheFirstTriangleOfEachLiveFace)
+{
+    editMeshNode empty;
+    std::vector<unsigned> faces{7};
+    EXPECT_FALSE(empty.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 10), faces));
+    EXPECT_EQ(faces, std::vector<unsigned>{7});
+
+    editMeshNode node;
+    lStrip(node);
+    // Inside the last quad, but beside its first triangle (2, 2), (3, 2), (3, 3).
+    EXPECT_FALSE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.1f, 2.9f, 0}, 0.2f), faces));
+    EXPECT_TRUE(faces.empty());
+    faces = {7};
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.9f, 2.1f, 0}, 0.1f), faces));
+    EXPECT_EQ(faces, std::vector<unsigned>{4});
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.9f, 2.1f, 0}, 0.2f), faces));
+    std::sort(faces.begin(), faces.end());
+    EXPECT_EQ(faces, (std::vector<unsigned>{3, 4}));
+    node.getEditMesh()->deleteFace(4);
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({2.9f, 2.1f, 0}, 0.2f), faces));
+    EXPECT_EQ(faces, std::vector<unsigned>{3});
+}
+
+// Handing the GPU data over happens once per release mark, never under
+// the GPU lock; an empty face list marks nothing; edge colours are
+// rewritten only when the wire colour was marked changed.
+TEST(editMeshNode, releaseAndRefreshTouchOnlyWhatIsMarked)
+{
+    drawing d;
+    editMeshNode node(&d.renderer);
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    node.renderFlags.V().setMask(0x3);
+    node.render(&d.context);
+    unsigned chunks = 0;
+    for (const auto& list : m.chunkLists)
+        chunks += static_cast<unsigned>(list.size());
+    ASSERT_GT(chunks, 1u);
+
+    m.releaseGpuBuffers(&d.renderer); // no release asked for
+    EXPECT_EQ(d.renderer.discardedBuffers, 0u);
+    m.discardRequested = true;
+    m.renderLocked.V() = true;
+    m.releaseGpuBuffers(&d.renderer);
+    EXPECT_EQ(d.renderer.discardedBuffers, 0u);
+    m.renderLocked.V() = false;
+    m.releaseGpuBuffers(&d.renderer);
+    m.releaseGpuBuffers(&d.renderer);
+    EXPECT_EQ(d.renderer.discardedBuffers, chunks);
+    EXPECT_FALSE(m.discardRequested);
+
+    node.render(&d.context);
+    auto refreshing = [&m]() {
+        unsigned n = 0;
+        for (const auto& list : m.chunkLists)
+            for (const auto& c : list)
+                n += c && c->needsRefresh();
+        return n;
+    };
+    ASSERT_EQ(refreshing(), 0u);
+    node.updateFaces({});
+    EXPECT_EQ(refreshing(), 0u);
+    node.updateFaces({7});
+    EXPECT_GT(refreshing(), 0u);
+    node.render(&d.context);
+
+    // Colours written behind the mesh's back stay while no change is marked.
+    auto& edgeChunk = *m.chunkLists[editMesh::CHUNK_EDGES][0];
+    auto& colours = d.renderer.components[{&edgeChunk.vertices, 0x10000}];
+    ASSERT_GE(colours.size(), 4u);
+    colours[0] = 1;
+    m.edgeColorsChanged = false;
+    m.refreshEdgeColors(&d.context);
+    EXPECT_EQ(colours[0], 1);
+    m.edgeColorsChanged = true;
+    m.refreshEdgeColors(&d.context);
+    EXPECT_NE(colours[0], 1);
+    EXPECT_FALSE(m.edgeColorsChanged);
 }
 
 TEST(editMeshNode, queriesLeaveThePickTreeBehind)

@@ -170,12 +170,20 @@ TEST(editMeshEditing, eraseSelectedFacesDeletesOnlySelected)
 {
     editMesh m;
     strip(m, 3);
+    m.deleteFace(0);
+    const std::uint32_t corners = m.deletedCornerCount, faces = m.deletedFaceCount;
     EXPECT_EQ(m.eraseSelectedFaces(), 0u);
+    EXPECT_EQ(m.deletedCornerCount, corners);
+    EXPECT_EQ(m.deletedFaceCount, faces);
     m.selectFace(2);
     m.selectFace(3);
     EXPECT_EQ(m.eraseSelectedFaces(), 2u);
+    EXPECT_EQ(m.deletedCornerCount, corners + m.face[2].cornerCount + m.face[3].cornerCount);
+    EXPECT_EQ(m.deletedFaceCount, faces + 2);
     EXPECT_EQ(m.selectedFaceCount, 0u);
     EXPECT_EQ(m.selectedVertexCount, 0u);
+    EXPECT_EQ(m.selectedCornerCount, 0u);
+    EXPECT_EQ(m.selectionPositionSum, VYR::MATH::point3<float>(0, 0, 0));
     EXPECT_TRUE(m.selectionOverlayActive);
     EXPECT_FALSE(m.isFaceLive(2));
     EXPECT_TRUE(m.isFaceLive(4));
