@@ -202,6 +202,8 @@ TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
     // Defaults and a chosen colour, opaque whatever the dialog says.
     auto* boxes = plat::dialog::scriptedProvider();
     ASSERT_NE(boxes, nullptr);
+    window->editBackground0 = CORE::color(10, 20, 30, 128);
+    window->refreshPreview();
     boxes->expect(plat::dialog::ScriptedProvider::Kind::ChooseColor, "", {0, true, {}, 0x00332211});
     SYSTEM::INPUT::inputEvent onSwatch(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->swatches[0], nullptr);
     window->onChooseColor(&onSwatch);
@@ -213,6 +215,7 @@ TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
     EXPECT_EQ(window->editMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
     EXPECT_EQ(window->editMaterial.backDiffuse.cV(), CORE::color(255, 0, 0, 255));
     EXPECT_EQ(window->preview->previewSphere.meshMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
+    EXPECT_EQ(window->preview->previewCylinder.meshMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
     for (int i = 0; i < 3; ++i) {
         SYSTEM::INPUT::inputEvent restore(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->defaultItems[i], nullptr);
         window->onDefaultClick(&restore);
@@ -253,6 +256,23 @@ TEST_F(settingsWindow, bothBackgroundsWhiteMakeTheWholePreviewBackgroundWhite)
         EXPECT_GT(rgb[0], 245) << x << "," << y;
         EXPECT_GT(rgb[1], 245) << x << "," << y;
         EXPECT_GT(rgb[2], 245) << x << "," << y;
+    }
+
+    // Two colours: the first at the top, the second at the bottom.
+    window->editBackground0 = CORE::color(255, 0, 0, 255);
+    window->editBackground1 = CORE::color(0, 0, 255, 255);
+    window->refreshPreview();
+    pumpFor(300);
+    ASSERT_TRUE(settle(*window));
+    ASSERT_TRUE(pt::captureScreen(left, top, 600, height, shot));
+    pt::writeArtifact(shot, "app_frame", "settingsPreviewRedOverBlue");
+    for (int x : {x0, x1}) {
+        const auto high = shot.rgb(x, y1);
+        const auto low = shot.rgb(x, y0);
+        EXPECT_GT(high[0], 200) << x;
+        EXPECT_LT(high[2], 60) << x;
+        EXPECT_GT(low[2], 200) << x;
+        EXPECT_LT(low[0], 60) << x;
     }
     window->closeWindow();
     program.app.runPass();
@@ -316,6 +336,26 @@ TEST_F(settingsWindow, okUntouchedSavesTheSameChoicesAndCancelLeavesTheFile)
     ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); }));
     EXPECT_EQ(program.settings.language, 1);
     EXPECT_EQ(program.settings.crownNumeration.cV(), 0u);
+
+    // Spanish clicked is language 2; with no language button checked OK
+    // gives English.
+    program.settings.language = 0;
+    window = open();
+    ASSERT_EQ(click(*window, window->tabs->getHeadTab(2)), 0);
+    pumpFor(300);
+    ASSERT_EQ(click(*window, window->languageButtons[1]), 0);
+    ASSERT_TRUE(pumpUntil([&] { return window->languageButtons[1]->checked.cV(); }));
+    EXPECT_FALSE(window->languageButtons[0]->checked.cV());
+    EXPECT_FALSE(window->languageButtons[2]->checked.cV());
+    window->onOk(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); }));
+    EXPECT_EQ(program.settings.language, 2);
+    window = open();
+    for (GUI::radiobutton* b : window->languageButtons)
+        b->checked = false;
+    window->onOk(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); }));
+    EXPECT_EQ(program.settings.language, 0);
 }
 
 // --- the wizard frame in a shown window ---------------------------------------------

@@ -122,15 +122,17 @@ TEST_F(winInterfaceTest, toolbarValuesSelectPresetProjectionAndDirection)
     window.onProjectionClick(&click);
     EXPECT_EQ(window.projections, (std::vector<bool>{true, false}));
 
-    // Magnifying zooms one wheel step in or out.
+    // Magnifying is one wheel step: value 0 a step of -1 (the scale grows
+    // by 1.2), value 1 a step of +1 (it shrinks by 1.2).
     window.resetView();
     window.onMagnifyClick(&click);
-    const float in = camera.getScaleFactor().x;
+    EXPECT_FLOAT_EQ(camera.getScaleFactor().x, 5.0f * 1.2f);
     item.value = 1.0f;
     window.onMagnifyClick(&click);
     window.onMagnifyClick(&click);
-    EXPECT_NE(in, 5.0f);
-    EXPECT_NE(camera.getScaleFactor().x, in);
+    EXPECT_FLOAT_EQ(camera.getScaleFactor().x, 5.0f / 1.2f);
+    window.magnify(-2.0f);
+    EXPECT_NEAR(camera.getScaleFactor().x, 5.0f * 1.2f, 1e-5f);
 }
 
 TEST(winInterface, withoutACameraTheViewOperationsDoNothing)

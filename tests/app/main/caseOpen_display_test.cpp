@@ -206,6 +206,9 @@ TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseRep
         boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", pick);
         if (r.accepted)
             boxes->expectMessageBox("", plat::win::IDOK);
+        else
+            // Left over from an earlier run: the end of the Open hides it.
+            app->stateManager->progress.setValue(40);
         ASSERT_EQ(click(window->gItemOpen), 0);
         ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 120000));
         ASSERT_TRUE(pumpUntil([&] { return pw::isWindowEnabled(window->getHWnd()); }));

@@ -10,6 +10,7 @@
 #include "engine/gui/widgets/tab.h"
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
+#include "app/frame/gwView.h"
 #include "app/frame/winLanguage.h"
 #include "app/tools/gwWizardContainerMeasures.h"
 #include "app/tools/gwWizardContainerSection.h"
@@ -264,6 +265,21 @@ TEST_F(FirstScreens, eachToolShowsItsOwnPanelOnly)
     auto* measures = dynamic_cast<gwWizardContainerMeasures*>(window->measuresContainer);
     ASSERT_NE(measures, nullptr);
     EXPECT_EQ(measures->measured.models.size(), 2u);
+
+    // The six views: on with a local origin, and off again from them
+    // whatever the case holds.
+    click(window->gTab->getItemTab(0));
+    pumpFor(200);
+    click(window->g6View);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_SIX_VIEWS; }));
+    EXPECT_TRUE(window->g6View->isSelected());
+    EXPECT_TRUE(pumpUntil([&] { return window->sixViewWindow->isVisible() && !window->workWindow->isVisible(); }));
+    app->workSheet.getCurrentModelSet().clearFlag(modelSet::LOCAL_ORIGIN);
+    click(window->g6View);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    EXPECT_FALSE(window->g6View->isSelected());
+    EXPECT_TRUE(pumpUntil([&] { return window->workWindow->isVisible(); }));
+    EXPECT_EQ(boxes->requests().size(), 1u) << "only the case-opened box";
 }
 
 // The mouth commands on the sample case, by real clicks. A case without an
@@ -284,6 +300,14 @@ TEST_F(FirstScreens, theMouthCommandsShowTheOpenedArrangementOnlyWhenTheCaseHasO
     EXPECT_EQ(boxes->requests().back().text, app->getText(win1::TEXT_NO_OPENED_MOUTH));
     pumpFor(200);
     EXPECT_FALSE(sheet.openedMouth.cV());
+    // State 24 opens the mouth without an arrangement, and without a box.
+    app->stateManager->setState(24, 0);
+    pumpFor(100);
+    click(window->gOpenMouth);
+    EXPECT_TRUE(pumpUntil([&] { return sheet.openedMouth.cV(); }));
+    sheet.openedMouth = false;
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
 
     // An arrangement: the upper arch lifted 30 above its closed place.
     using matrix4f = MATH::matrix4<float>;
@@ -322,9 +346,16 @@ TEST_F(FirstScreens, theMouthCommandsShowTheOpenedArrangementOnlyWhenTheCaseHasO
     EXPECT_FALSE(sheet.openedMouth.cV());
     click(window->gOpenMouth);
     ASSERT_TRUE(pumpUntil([&] { return sheet.openedMouth.cV(); }));
+    // Both arches keep it; the open mouth is seen from the top.
+    click(window->gShowUpDown);
+    pumpFor(300);
+    EXPECT_TRUE(sheet.openedMouth.cV());
+    using p3 = MATH::point3<float>;
+    EXPECT_EQ(window->camera->view().cV(), matrix4f::getLookAtLH(p3(0, 3, 0), p3(0, 0, 0), p3(0, 0, -1)));
     click(window->gCloseMouth);
     ASSERT_TRUE(pumpUntil([&] { return !sheet.openedMouth.cV(); }));
     EXPECT_EQ(sheet.showModelMode.cV(), 2u);
+    EXPECT_EQ(window->camera->view().cV(), matrix4f::getLookAtLH(p3(0, 0, 3), p3(0, 0, 0), p3(0, 1, 0)));
     EXPECT_EQ(boxes->requests().size(), boxesBefore + 1);
 }
 
@@ -340,7 +371,7 @@ TEST_F(FirstScreens, theToolsThatNeedALocalOriginSaySoWhenTheCaseHasNone)
     // The teeth measures work on one arch.
     click(window->gShowUp);
     ASSERT_TRUE(pumpUntil([&] { return app->workSheet.showModelMode.cV() == 0; }));
-    for (GUI::item* it : {window->gItemMeasures, window->gItemSection}) {
+    for (GUI::item* it : {window->gItemMeasures, window->gItemSection, window->g6View}) {
         SCOPED_TRACE(it->getId());
         ASSERT_TRUE(it->isEnabled());
         const size_t before = boxes->requests().size();
@@ -352,6 +383,14 @@ TEST_F(FirstScreens, theToolsThatNeedALocalOriginSaySoWhenTheCaseHasNone)
         pumpFor(200);
         EXPECT_EQ(state(), STATE_WORK);
     }
+    EXPECT_FALSE(window->g6View->isSelected());
+    // The arch measures need no local origin.
+    const size_t before = boxes->requests().size();
+    click(window->gItemArcMeasures);
+    EXPECT_TRUE(pumpUntil([&] { return state() == STATE_ARCH_MEASURES; }));
+    EXPECT_EQ(boxes->requests().size(), before);
+    app->stateManager->setState(STATE_WORK, 0);
+    pumpFor(200);
 }
 
 } // namespace

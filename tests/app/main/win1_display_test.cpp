@@ -263,6 +263,24 @@ TEST_F(MainWindow, shortcutsActOnReleaseAndOnlyWhileTheirItemIsEnabled)
     pumpFor(200);
     EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, once);
     app->stateManager->setBusy(false);
+    pumpFor(100);
+
+    // The view bar's items put the work page's camera on their axis, three
+    // units out, whichever window answered the click last.
+    using p3 = MATH::point3<float>;
+    const struct {
+        GUI::item* item;
+        p3 eye, up;
+    } views[] = {{window->gRightView, {3, 0, 0}, {0, 1, 0}}, {window->gLeftView, {-3, 0, 0}, {0, 1, 0}},
+        {window->gTopView, {0, 3, 0}, {0, 0, -1}}, {window->gRearView, {0, 0, -3}, {0, 1, 0}}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.item->getId());
+        ASSERT_TRUE(v.item->isEnabled());
+        ASSERT_EQ(click(v.item), 0);
+        EXPECT_TRUE(pumpUntil(
+            [&] { return trackball->view().cV() == MATH::matrix4<float>::getLookAtLH(v.eye, p3(0, 0, 0), v.up); }));
+        EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, 5.0f);
+    }
 }
 
 } // namespace
@@ -366,6 +384,12 @@ TEST_F(MainWindow, theBarsTooltipsAndTabHeadsSpeakTheChosenLanguage)
 {
     start();
     window->setLanguage(1);
+    // The choice is written to the program folder's settings file at once.
+    {
+        std::ifstream in(applicationSettings::settingsFilePath(window->getApplicationPath()));
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Language=\"1\""), std::string::npos) << text;
+    }
     pumpFor(200);
     const struct {
         GUI::item* item;
