@@ -93,6 +93,13 @@ TEST_F(frameToolboxes, teethFollowTheShowModeAndTheNumberingScheme)
     }
 
     const CORE::color red(255, 0, 0, 255);
+    // Arch 0 colours the upper tooth only, 1 the lower only, 2 both.
+    teeth.setToothColour(0, 9, red);
+    teeth.setToothColour(1, 10, red);
+    EXPECT_EQ(teeth.upperTeeth[9]->getColorNormal(), red);
+    EXPECT_NE(teeth.lowerTeeth[9]->getColorNormal(), red);
+    EXPECT_EQ(teeth.lowerTeeth[10]->getColorNormal(), red);
+    EXPECT_NE(teeth.upperTeeth[10]->getColorNormal(), red);
     teeth.setToothColour(2, 4, red);
     teeth.setToothColour(5, 5, red);
     teeth.upperTeeth[6]->setToolTip("measured");
