@@ -93,6 +93,13 @@ TEST_F(frameToolboxes, teethFollowTheShowModeAndTheNumberingScheme)
     }
 
     const CORE::color red(255, 0, 0, 255);
+    // Arch 0 colours the upper tooth only, 1 the lower only, 2 both.
+    teeth.setToothColour(0, 9, red);
+    teeth.setToothColour(1, 10, red);
+    EXPECT_EQ(teeth.upperTeeth[9]->getColorNormal(), red);
+    EXPECT_NE(teeth.lowerTeeth[9]->getColorNormal(), red);
+    EXPECT_EQ(teeth.lowerTeeth[10]->getColorNormal(), red);
+    EXPECT_NE(teeth.upperTeeth[10]->getColorNormal(), red);
     teeth.setToothColour(2, 4, red);
     teeth.setToothColour(5, 5, red);
     teeth.upperTeeth[6]->setToolTip("measured");
@@ -201,20 +208,26 @@ TEST_F(frameToolboxes, theInformationPanelCaptionsRowsAndStartsEmpty)
     plat::time::ScopedClock scoped(clock);
     caseInformation c;
     c.surgery = "North";
+    c.doctor = "Dr Lee";
+    c.chartNumber = "K7";
     c.patient = "Ann";
+    c.patientSex = "F";
+    c.patientCity = "Pisa";
+    c.patientCountry = "Italy";
     c.caseId = "C-00012";
     c.birthDate = "2000-02-29";
     c.day = 7;
     c.month = 3;
     c.year = 2010;
     info.showCase(c);
-    EXPECT_EQ(info.rows[gInfo::SURGERY].value->getCaption(), "North");
-    EXPECT_EQ(info.rows[gInfo::PATIENT].value->getCaption(), "Ann");
-    EXPECT_EQ(info.rows[gInfo::CASE].value->getCaption(), "C-00012");
-    EXPECT_EQ(info.rows[gInfo::DATE].value->getCaption(), "07/03/2010");
-    EXPECT_EQ(info.rows[gInfo::PATIENT_AGE].value->getCaption(), "9");
+    // Every row shows its own field.
+    const char* values[gInfo::ROW_COUNT]
+        = {"North", "Dr Lee", "K7", "Ann", "9", "F", "Pisa", "Italy", "C-00012", "07/03/2010"};
+    for (int r = 0; r < gInfo::ROW_COUNT; ++r)
+        EXPECT_EQ(info.rows[r].value->getCaption(), values[r]) << r;
     info.clear();
-    EXPECT_EQ(info.rows[gInfo::SURGERY].value->getCaption(), "");
+    for (int r = 0; r < gInfo::ROW_COUNT; ++r)
+        EXPECT_EQ(info.rows[r].value->getCaption(), "") << r;
 }
 
 TEST(gInfoAge, countsCalendarYearsAndShowsNothingForBadOrFutureDates)

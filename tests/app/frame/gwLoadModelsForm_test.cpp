@@ -267,4 +267,78 @@ TEST_F(loadModelsForm, stepsOnlyInItsStateAndNextChecksTheSlots)
     EXPECT_EQ(program.states.currentState.cV(), 1000u);
 }
 
+TEST_F(loadModelsForm, eachSlotTakesItsOwnTreeAndTheRemainingNextRulesHold)
+{
+    writeDataXml(scans);
+    gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC);
+    recordingCompletion done;
+    form->handler = &done;
+    auto* boxes = plat::dialog::scriptedProvider();
+    ASSERT_NE(boxes, nullptr);
+    program.states.setState(1098, 0);
+
+    // The texts of the language.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form->openItems[i]->getToolTip(), "t33") << i;
+        EXPECT_EQ(form->clearItems[i]->getToolTip(), "t225") << i;
+        EXPECT_EQ(form->openItems[i]->getCaption(), "") << i;
+        EXPECT_EQ(form->roots[i]->getCaption(), "Brivant Data Scan") << i;
+    }
+    EXPECT_EQ(form->prevItem->getCaption(), "t0");
+    EXPECT_EQ(form->nextItem->getCaption(), "t1");
+    EXPECT_EQ(form->cancelItem->getCaption(), "t2");
+
+    // Each slot panel fills the form's height under its preview and the bar.
+    form->resize();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->slotPanels[i]->getHeight(),
+            form->panelForm->getHeight() - (form->panelNext->getHeight() + form->previews[i]->getHeight() + 30))
+            << i;
+
+    // A scan chosen in the middle tree fills the middle preview only.
+    GUI::item* arch1 = form->roots[1]->getChildItems().front();
+    SYSTEM::INPUT::inputEvent select(SYSTEM::INPUT::ITEM_SELECT, arch1, nullptr);
+    form->onTreeItemClick(&select);
+    EXPECT_EQ(form->previews[1]->models.size(), 2u);
+    EXPECT_TRUE(form->previews[0]->models.empty());
+    EXPECT_TRUE(form->previews[2]->models.empty());
+
+    // A cancelled open dialog changes nothing.
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, false, "", 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[1]);
+    EXPECT_EQ(form->previews[1]->models.size(), 2u);
+
+    // The first slot required: the middle one alone is not enough.
+    form->stateFlags.setFlag(gwLoadModelsForm::FIRST_REQUIRED);
+    boxes->expectMessageBox("t34", plat::win::IDOK);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(done.files.empty() && done.models.empty());
+    form->stateFlags.clearFlag(gwLoadModelsForm::FIRST_REQUIRED);
+
+    // The same first file in the middle and the last slot: text 35.
+    boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, data.path() + "//a1.stl", 0});
+    click(form, &gwLoadModelsForm::onBrowseStl, form->openItems[2]);
+    boxes->expectMessageBox("t35", plat::win::IDOK);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_TRUE(done.files.empty() && done.models.empty());
+
+    // Without a file in the first slot the models go on, one per preview.
+    click(form, &gwLoadModelsForm::onRemove, form->clearItems[2]);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    EXPECT_TRUE(done.files.empty());
+    ASSERT_EQ(done.models.size(), 1u);
+    EXPECT_EQ(done.models[0][0], nullptr);
+    EXPECT_EQ(done.models[0][1], &form->previews[1]->models.front());
+    EXPECT_EQ(done.models[0][2], nullptr);
+
+    // Reset empties every slot.
+    form->reset();
+    for (gwLoadModelPreview* preview : form->previews) {
+        EXPECT_TRUE(preview->models.empty());
+        EXPECT_TRUE(preview->placeholder->visible.cV());
+    }
+}
+
 } // namespace

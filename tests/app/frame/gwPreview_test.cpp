@@ -9,6 +9,8 @@
 #include "tests/app/frame/meshFiles.h"
 #include "tests/engine/gui/guiTestSupport.h"
 
+#include <fstream>
+
 using namespace VYR;
 using MESH::meshInterface;
 using m4 = MATH::matrix4<float>;
@@ -126,11 +128,34 @@ TEST_F(preview, keysActOnlyWhileTheirItemIsEnabled)
     p->items[gwPreview::MAGNIFY_OUT]->enabled = false;
     keyUp(p, 0x21);
     EXPECT_EQ(p->camera->getScaleFactor(), scale);
+    // PageDown zooms in as the zoom-in item, PageUp out as the zoom-out item.
+    keyUp(p, 0x22);
+    const float in = p->camera->getScaleFactor().x;
+    EXPECT_GT(in, scale.x);
+    p->items[gwPreview::MAGNIFY_OUT]->enabled = true;
+    keyUp(p, 0x21);
+    EXPECT_LT(p->camera->getScaleFactor().x, in);
+    keyUp(p, 0x22);
+    keyUp(p, 'R');
+    EXPECT_EQ(p->camera->getScaleFactor().x, 5.0f);
+    keyUp(p, 'S');
+    EXPECT_EQ(p->models.front().surfaceDisplayMode.cV(), 1u);
     // Undo and redo keys change nothing here.
     keyUp(p, 'Z');
     keyUp(p, 'Y');
     EXPECT_EQ(p->models.size(), 1u);
     EXPECT_EQ(flagsOf(p), meshInterface::RENDER_FACES | meshInterface::RENDER_EDGES);
+
+    // The trackball item flips the shared setting; reset empties the
+    // preview and puts the trackball back at scale 5.
+    const bool shown = program.settings.trackballVisible.cV();
+    p->onTrackballHideShowClick(nullptr);
+    EXPECT_EQ(program.settings.trackballVisible.cV(), !shown);
+    keyUp(p, 0x22);
+    p->reset();
+    EXPECT_TRUE(p->models.empty());
+    EXPECT_TRUE(p->modelNames.empty());
+    EXPECT_EQ(p->camera->getScaleFactor().x, 5.0f);
 }
 
 // A click on a toolbar item, delivered as the window delivers it, runs the
@@ -180,8 +205,15 @@ TEST_F(preview, aCopyKeepsTheNodesTransformAndTheToolbarFades)
     for (GUI::item* it : p->items)
         EXPECT_EQ(it->getIconColorNormal().a, 255);
     EXPECT_EQ(p->toolbar->getColorNormal(), CORE::color(0, 0, 0, 25));
-    EXPECT_EQ(p->items[gwPreview::MAGNIFY_IN]->getToolTip(), "t29");
-    EXPECT_EQ(p->items[gwPreview::TRACKBALL_HIDE_SHOW]->getToolTip(), "t32");
+    const struct {
+        int item;
+        const char* tip;
+    } tips[] = {{gwPreview::PARALLEL_PROJ, "t22"}, {gwPreview::PERSPECT_PROJ, "t23"}, {gwPreview::SHADING_FLAT, "t24"},
+        {gwPreview::SHADING_SMOOTH, "t25"}, {gwPreview::SHOW_FACES, "t26"}, {gwPreview::SHOW_EDGES, "t27"},
+        {gwPreview::SHOW_POINTS, "t28"}, {gwPreview::MAGNIFY_IN, "t29"}, {gwPreview::MAGNIFY_OUT, "t30"},
+        {gwPreview::TRACKBALL_RESET, "t31"}, {gwPreview::TRACKBALL_HIDE_SHOW, "t32"}};
+    for (const auto& t : tips)
+        EXPECT_EQ(p->items[t.item]->getToolTip(), t.tip) << t.item;
 }
 
 TEST_F(preview, thePlaceholderShowsExactlyWhenLoadingFailed)
@@ -197,6 +229,18 @@ TEST_F(preview, thePlaceholderShowsExactlyWhenLoadingFailed)
     EXPECT_TRUE(p->modelNames.empty());
     EXPECT_TRUE(p->loadStl(good));
     EXPECT_FALSE(p->placeholder->visible.cV());
+    // The PLY loader the same way.
+    const std::string ply = folder.path() + "/tri.ply";
+    {
+        std::ofstream out(ply);
+        out << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+               "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    }
+    EXPECT_FALSE(p->loadPly(folder.path() + "/missing.ply"));
+    EXPECT_TRUE(p->placeholder->visible.cV());
+    EXPECT_TRUE(p->loadPly(ply));
+    EXPECT_FALSE(p->placeholder->visible.cV());
+    EXPECT_EQ(p->modelNames, std::vector<std::string>{ply});
 
     // A list is read by extension; any file that fails, or an empty list,
     // counts as a failure.

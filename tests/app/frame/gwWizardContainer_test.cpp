@@ -88,6 +88,11 @@ TEST_F(wizardContainer, laysOutTheColumnTheStepBarAndTheHostedTools)
         EXPECT_EQ(tool->getHeight(), formHeight - 53.0f);
         EXPECT_EQ(tool->application, &program.app);
     }
+    // Both columns: shaded, black at alpha 150, as wide as the minimum.
+    for (GUI::widgetgroup* column : {frame->commandGroup, frame->commandPanel}) {
+        EXPECT_EQ(column->getColorNormal(), CORE::color(0, 0, 0, 150));
+        EXPECT_EQ(column->getWidth(), 256.0f);
+    }
     EXPECT_EQ(frame->cancelItem->getItemIcon(), "RES_DEL");
     EXPECT_EQ(frame->nextItem->getItemIcon(), "RES_OK");
 
@@ -108,6 +113,15 @@ TEST_F(wizardContainer, laysOutTheColumnTheStepBarAndTheHostedTools)
     EXPECT_FALSE(frame->nextBar->visible.cV());
     EXPECT_EQ(frame->hosted[0]->getWidth(), form - 261.0f);
     EXPECT_EQ(frame->hosted[0]->getHeight(), formHeight - 5.0f);
+    // Widened while collapsed, the tools keep only the 5-pixel strip.
+    frame->setPanelWidth(300);
+    settle();
+    EXPECT_EQ(frame->hosted[1]->getWidth(), form - 305.0f);
+    EXPECT_EQ(frame->hosted[1]->getHeight(), formHeight - 5.0f);
+    frame->setExpanded(true);
+    frame->setPanelWidth(310);
+    settle();
+    EXPECT_EQ(frame->hosted[1]->getHeight(), formHeight - 53.0f);
 
     frame->setPanelWidthLimits(296, 400);
     settle();
@@ -219,6 +233,81 @@ TEST_F(wizardContainer, cancelAsksAndOnlyYesResetsToTheStartPage)
     const auto asked = boxes->requests().back();
     EXPECT_EQ(asked.caption, "Plenvue");
     EXPECT_EQ(asked.flags, plat::win::MB_YESNO | plat::win::MB_ICONQUESTION | plat::win::MB_DEFBUTTON2);
+}
+
+// A tool that writes every operation the frame forwards to it into a log
+// shared with the other tools, so the order over the tools shows.
+struct loggingTool : gwAppWindowInterface {
+    loggingTool(SYSTEM::winBase* owner, std::vector<std::string>* log, char id)
+        : gwAppWindowInterface(nullptr, owner)
+        , log(log)
+        , id(id)
+    {
+    }
+    void note(const std::string& what) { log->push_back(what + id); }
+    void resize() override { note("resize"); }
+    void magnifyStep(bool in) override { note(in ? "stepIn" : "stepOut"); }
+    void resetView() override { note("resetView"); }
+    void setViewPreset(int view, bool constrained) override
+    {
+        note("preset" + std::to_string(view) + (constrained ? "c" : "f"));
+    }
+    void onViewPresetClick(const inputEvent*) override { note("presetClick"); }
+    void onProjectionClick(const inputEvent*) override { note("projectionClick"); }
+    void onMagnifyClick(const inputEvent*) override { note("magnifyClick"); }
+    void onResetViewClick(const inputEvent*) override { note("resetClick"); }
+    void onWizardPrev(const inputEvent*) override { note("prev"); }
+    std::vector<std::string>* log;
+    char id;
+};
+
+TEST_F(wizardContainer, forwardsEachViewOperationToEveryToolInListOrder)
+{
+    std::vector<std::string> log;
+    struct loggingFrame : gwWizardContainer {
+        loggingFrame(SYSTEM::winBase* owner, std::vector<std::string>* log)
+            : gwWizardContainer(owner, "gLog", nullptr)
+            , log(log)
+        {
+        }
+        bool loadGui() override
+        {
+            for (char id : {'a', 'b', 'c'})
+                tools.push_back(new loggingTool(this, log, id));
+            return gwWizardContainer::loadGui();
+        }
+        std::vector<std::string>* log;
+    };
+    auto* frame = new loggingFrame(win.get(), &log);
+    frame->application = &program.app;
+    ASSERT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(frame), nullptr), nullptr);
+    ASSERT_EQ(frame->tools.size(), 3u);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } operations[] = {
+        {"resize", [&] { frame->resize(); }},
+        {"stepIn", [&] { frame->magnifyStep(true); }},
+        {"stepOut", [&] { frame->magnifyStep(false); }},
+        {"resetView", [&] { frame->resetView(); }},
+        {"preset3f", [&] { frame->setToolsViewPreset(3); }},
+        {"presetClick", [&] { frame->onViewPresetClick(nullptr); }},
+        {"projectionClick", [&] { frame->onProjectionClick(nullptr); }},
+        {"magnifyClick", [&] { frame->onMagnifyClick(nullptr); }},
+        {"resetClick", [&] { frame->onResetViewClick(nullptr); }},
+    };
+    for (const auto& op : operations) {
+        log.clear();
+        op.run();
+        const std::string w = op.what;
+        EXPECT_EQ(log, (std::vector<std::string>{w + 'a', w + 'b', w + 'c'})) << op.what;
+    }
+    // Prev goes to the first visible tool only.
+    auto it = frame->tools.begin();
+    (*it)->visible = false;
+    log.clear();
+    frame->onPrevClick(nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"prevb"});
 }
 
 TEST(winPlugin, clearDropsTheModelsAndKeepsTheSets)

@@ -65,6 +65,18 @@ TEST_F(FirstScreens, theStartPageHoldsNoToolPanelNorEmptyCaseRows)
 {
     start();
     EXPECT_EQ(shownToolboxes(), std::vector<std::string>{});
+    // The start page belongs to both start states; the work page to 0.
+    ASSERT_NE(window->readyWindow, nullptr);
+    const struct {
+        unsigned long state;
+        bool ready, work;
+    } pages[] = {{1001, true, false}, {0, false, true}, {30, false, false}, {1000, true, false}};
+    for (const auto& page : pages) {
+        app->stateManager->setState(page.state, 0);
+        EXPECT_EQ(window->readyWindow->visible.cV(), page.ready) << page.state;
+        EXPECT_EQ(window->workWindow->visible.cV(), page.work) << page.state;
+    }
+    pumpFor(300);
     const pt::Capture shot = screen();
     pt::writeArtifact(shot, "app_frame", "startPageNoPanels");
     // The start page's lower left is the background gradient: no section
