@@ -132,6 +132,9 @@ const lookCase lookCases[] = {
         [](const applicationSettings& s) -> const materialstate& { return s.displayMaterial3; }, 40, true, false},
     {"antagonist alpha 90", [](applicationInterface& a, meshInterface* m) { a.applyAntagonistMaterialAlpha(m, 90); },
         [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, 90, true, true},
+    {"antagonist alpha 255", [](applicationInterface& a, meshInterface* m) { a.applyAntagonistMaterialAlpha(m, 255); },
+        [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, 255, false,
+        true},
     {"antagonist blended", [](applicationInterface& a, meshInterface* m) { a.applyAntagonistMaterialBlended(m); },
         [](const applicationSettings& s) -> const materialstate& { return s.materialBlendAntagonist; }, -1, true,
         false},
@@ -151,7 +154,8 @@ TEST(applicationLooks, eachLookDressesTheMeshAsConfigured)
     app.settings = &settings;
     settings.modelEdgeColor = color(1, 2, 3, 4);
     settings.modelPointColor = color(5, 6, 7, 8);
-    settings.setMaterialColor(settings.modelMaterial, color(200, 100, 50, 255));
+    // A see-through diffuse: the alpha forms given 255 must still write it.
+    settings.setMaterialColor(settings.modelMaterial, color(200, 100, 50, 180));
     for (const lookCase& c : lookCases) {
         SCOPED_TRACE(c.name);
         VYR::MESH::POSTPROCESSING::triMesh mesh;
@@ -185,7 +189,7 @@ TEST(applicationLooks, eachLookDressesTheMeshAsConfigured)
         EXPECT_TRUE(settings.displayRenderFlags.cV().isFlagSet(1));
     }
     // The settings' own materials keep their alphas.
-    EXPECT_EQ(settings.modelMaterial.frontDiffuse.cV(), color(200, 100, 50, 255));
+    EXPECT_EQ(settings.modelMaterial.frontDiffuse.cV(), color(200, 100, 50, 180));
     EXPECT_EQ(settings.displayMaterial3.frontDiffuse.cV().a, 255);
 }
 

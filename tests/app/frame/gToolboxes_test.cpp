@@ -148,6 +148,50 @@ TEST_F(frameToolboxes, helpAndWorkflowStartEmpty)
     EXPECT_FALSE(workflow.current->visible.cV());
 }
 
+// A tool's help replaces the previous one whole: the toolbox takes the
+// tool's title and the box only the new text, in black. The separator under
+// the picture panels is only ever hidden here: it stays where it was only
+// while a panel and the text both show.
+TEST_F(frameToolboxes, showHelpTitlesTheToolboxReplacesTheTextAndOnlyHidesTheSeparator)
+{
+    gToolboxHelp help;
+    ASSERT_TRUE(help.loadGui(&program.app, gui));
+    const struct {
+        bool keyPanel, samplePanel, showText, separatorBefore, separatorAfter;
+    } cases[] = {
+        {true, false, true, true, true},
+        {false, true, true, true, true},
+        {false, true, true, false, false},
+        {true, true, false, true, false},
+        {false, false, true, true, false},
+        {false, false, false, true, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(round);
+        help.setKeyPanelVisible(c.keyPanel);
+        help.setSamplePanelVisible(c.samplePanel);
+        help.separator->visible = c.separatorBefore;
+        const std::string title = "Tool " + std::to_string(round);
+        const std::string text = "Help text " + std::to_string(round);
+        help.showHelp(64, title, text, c.showText);
+        EXPECT_EQ(help.toolbox->getCaption(), title);
+        EXPECT_EQ(help.textBox->visible.cV(), c.showText);
+        EXPECT_EQ(help.separator->visible.cV(), c.separatorAfter);
+        help.text->layoutNow();
+        std::string shown;
+        for (const auto& run : help.text->getRenderRuns()) {
+            shown += run.text;
+            if (!run.text.empty()) {
+                EXPECT_EQ(run.color, CORE::color(0, 0, 0, 255));
+                EXPECT_EQ(run.fontId, "ID_FONT1");
+            }
+        }
+        EXPECT_EQ(shown, text);
+        ++round;
+    }
+}
+
 // The help box is as high as the tool asks, or higher where the text's
 // rows need it, so that the last row shows too; a shorter text takes it
 // back to the tool's height.

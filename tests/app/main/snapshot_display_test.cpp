@@ -182,6 +182,21 @@ TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAn
     EXPECT_EQ(extensions, (std::vector<std::string>{".jpg", ".png"}));
     EXPECT_TRUE(boxes->requests().empty());
 
+    // The group's selection picks the picture's kind: each mail mode its own.
+    const struct {
+        int mode;
+        const char* extension;
+    } modes[] = {{winMainInterface::SNAPSHOT_MAIL_BMP, ".bmp"}, {winMainInterface::SNAPSHOT_MAIL_JPG, ".jpg"},
+        {winMainInterface::SNAPSHOT_MAIL_PNG, ".png"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.extension);
+        const size_t before = lines(mailLog).size();
+        window->gButtongroupSnapshot->setItemSelect(m.mode, false);
+        window->snapshotByMode();
+        ASSERT_TRUE(pumpUntil([&] { return lines(mailLog).size() > before; }));
+        EXPECT_EQ(fs::path(lines(mailLog).back()).extension().string(), m.extension);
+    }
+
     EXPECT_TRUE(window->printSnapshot());
     const auto print = lines(printLog);
     ASSERT_GE(print.size(), 2u);
@@ -305,6 +320,13 @@ TEST_F(Snapshot, theItemsAreCaptionedFromTheLanguageAndTheChosenOneIsTheFace)
     SYSTEM::INPUT::inputEvent click(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->gItemSnapMailJpg, nullptr);
     window->onSnapshotModeSelect(&click);
     EXPECT_EQ(window->gButtongroupSnapshot->getItemSelect(), winMainInterface::SNAPSHOT_MAIL_JPG);
+    // The group is as wide as its chosen entry and its arrow.
+    for (GUI::item* mode : {window->gItemPrintSnap, window->gItemSnapMailJpg, window->gItemSnap}) {
+        SYSTEM::INPUT::inputEvent chosen(SYSTEM::INPUT::MOUSE_LEFT_CLICK, mode, nullptr);
+        window->onSnapshotModeSelect(&chosen);
+        EXPECT_EQ(window->gButtongroupSnapshot->getWidth(), mode->getWidth() + 32) << mode->getCaption();
+    }
+    EXPECT_NE(window->gItemPrintSnap->getWidth(), window->gItemSnapMailJpg->getWidth());
 }
 
 TEST_F(Snapshot, theSettingsItemMovesAsideForALongerMode)
