@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/rendering/renderStacks.h"
+#include "engine/rendering/renderingContext.h"
 #include "engine/rendering/transformState.h"
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace VYR;
@@ -83,6 +86,71 @@ TEST(referenceGrid, linesColoursAndAxes)
     EXPECT_NEAR((p3(1, 0, 0) * turned - p3(-2, 2, 3)).length(), 0, 1e-5f);
 }
 
+namespace {
+
+// Refuses the colour fill of a vertex buffer while `refuse` is set.
+struct refusingRenderer : sceneTesting::sceneRenderer {
+    bool refuse = true;
+    bool cacheVertexBufferElement(
+        RENDERING::vertexBuffer* b, RENDERING::vertexComponents c, void* data, unsigned count) override
+    {
+        if (refuse && c == RENDERING::vertexDeclaration::VC_COL4B)
+            return false;
+        return sceneRenderer::cacheVertexBufferElement(b, c, data, count);
+    }
+};
+
+} // namespace
+
+TEST(referenceGrid, aFailedFillDrawsNothingAndIsTriedAgainOnTheNextDraw)
+{
+    refusingRenderer r;
+    RENDERING::renderingContext ctx(&r, nullptr);
+    referenceGrid g;
+    g.render(&ctx);
+    EXPECT_FALSE(g.built);
+    EXPECT_TRUE(r.draws.empty());
+    r.refuse = false;
+    g.render(&ctx);
+    EXPECT_TRUE(g.built);
+    ASSERT_EQ(r.draws.size(), 1u);
+    EXPECT_EQ(r.draws[0].count, 410u);
+    // The positions went in first, in segment order.
+    const auto& pos = r.elementFloats[RENDERING::vertexDeclaration::VC_POS3F];
+    ASSERT_EQ(pos.size(), 3u * 410u);
+    EXPECT_EQ((std::vector<float>(pos.begin(), pos.begin() + 6)), (std::vector<float>{-10, -10, 0, -10, 10, 0}));
+    // Kept once built: a further draw fills nothing.
+    const int fills = r.bufferElementsCached;
+    g.render(&ctx);
+    EXPECT_EQ(r.bufferElementsCached, fills);
+    EXPECT_EQ(r.draws.size(), 2u);
+}
+
+TEST(planeManipulator, capturesTheViewWhileHiddenAndDrawsInItsGreyMaterial)
+{
+    sceneTesting::fakeWindow win;
+    RENDERING::renderingContext* ctx = win.getRenderingContext();
+    planeManipulator m;
+    m.visible = false;
+    RENDERING::transformState parent;
+    parent.initWorldMatrix(m4::getTranslate(0, 0, 7));
+    ctx->getTransformStack()->pushTransformState(parent, true);
+    m.render(ctx);
+    ctx->getTransformStack()->popTransformState(true);
+    EXPECT_EQ(m.getCurrentManipTransformState().world().cV(), m4::getTranslate(0, 0, 7));
+    EXPECT_TRUE(win.render.draws.empty());
+    EXPECT_FALSE(m.grid->built);
+
+    m.visible = true;
+    m.render(ctx);
+    EXPECT_TRUE(m.grid->built);
+    // Grey ambient and diffuse, no specular, no emission, on both faces.
+    const CORE::color black(0, 0, 0, 255), grey(150, 150, 150, 255);
+    const std::array<CORE::color, 8> expected{black, grey, grey, black, black, grey, grey, black};
+    EXPECT_NE(std::find(win.render.materialColors.begin(), win.render.materialColors.end(), expected),
+        win.render.materialColors.end());
+}
+
 TEST(planeManipulator, picksWithoutMarkingAndDragsEveryArrow)
 {
     planeManipulator m;
@@ -107,12 +175,41 @@ TEST(planeManipulator, picksWithoutMarkingAndDragsEveryArrow)
     m.onRightMouseButtonDrag(0, 0, further);
     EXPECT_EQ(changes.n, 1);
     EXPECT_NEAR((p3(0, 0, 0) * m.manipMatrix.cV() - p3(-0.5f, 0, 0)).length(), 0, 1e-5f);
+    // Every handle follows: all six arrows, the sphere and the circles.
+    for (globalManipulatorArrow* a : m.translationControlArrows)
+        EXPECT_NEAR((a->origin.cV() - p3(-0.5f, 0, 0)).length(), 0, 1e-5f);
+    EXPECT_NEAR((m.centerSphere->mesh->getCenter() - p3(-0.5f, 0, 0)).length(), 0, 1e-5f);
+    for (manipulatorArc* c : m.rotationControlCircles)
+        EXPECT_NEAR((c->center - p3(-0.5f, 0, 0)).length(), 0, 1e-5f);
     m.onRightMouseButtonDragLeave(0, 0, further);
     EXPECT_FALSE(m.picking);
     // Drag leave clears picking even without a drag.
     m.picking = true;
     m.planeManipulatorMouseUp(0, 0, further);
     EXPECT_FALSE(m.picking);
+}
+
+TEST(planeManipulator, theCentreSphereIsSeenThrough)
+{
+    planeManipulator m;
+    // Through the sphere onto the +X arrow's body behind it, between the
+    // circles.
+    MATH::ray3<float> ontoArrow = rayAt({0.2f, 5, 5}, {0, -1, -1});
+    m.onRightMouseButtonDragEnter(0, 0, ontoArrow);
+    EXPECT_TRUE(m.picking);
+    EXPECT_TRUE(m.arrowPicked);
+    EXPECT_FALSE(m.circlePicked);
+    EXPECT_EQ(m.pickedArrow, 0u);
+    m.onRightMouseButtonDragLeave(0, 0, ontoArrow);
+
+    // Through the sphere alone: nothing is picked and the drag does nothing.
+    MATH::ray3<float> sphereOnly = rayAt({0.15f, 0.15f, 5}, {0, 0, -1});
+    m.onRightMouseButtonDragEnter(0, 0, sphereOnly);
+    EXPECT_FALSE(m.picking);
+    EXPECT_FALSE(m.arrowPicked);
+    MATH::ray3<float> along = rayAt({0.9f, 0.03f, 5}, {0, 0, -1});
+    m.onRightMouseButtonDrag(0, 0, along);
+    EXPECT_EQ(m.manipMatrix.cV(), m4::IDENTITY());
 }
 
 TEST(planeManipulator, planesAreNotPickableAndScaleGrowsOnlyTheExtent)
@@ -129,7 +226,16 @@ TEST(planeManipulator, planesAreNotPickableAndScaleGrowsOnlyTheExtent)
 
     const float head = m.translationControlArrows[0]->headLength.cV();
     const float extent = m.translationControlArrows[0]->defaultExtent.cV();
+    auto sphereRadius = [&m] {
+        const p3 c = m.centerSphere->mesh->getCenter();
+        float r = 0;
+        for (const auto& v : m.centerSphere->mesh->vert)
+            r = std::max(r, (v.position - c).length());
+        return r;
+    };
+    const float sphere = sphereRadius();
     m.scale(p3(1, 3, 2));
+    EXPECT_NEAR(sphereRadius(), sphere, 1e-5f); // the sphere keeps its size
     EXPECT_NEAR(m.translationControlArrows[0]->defaultExtent.cV(), 3 * extent, 1e-5f);
     EXPECT_FLOAT_EQ(m.translationControlArrows[0]->headLength.cV(), head);
     EXPECT_NEAR(m.manipMatrix.cV().m[0], 3, 1e-6f);
@@ -159,9 +265,14 @@ TEST(arrowManipulator, dragMovesAlongTheArrowOnly)
     EXPECT_NEAR((m.getOrigin() - p3(2, 0, 0)).length(), 0, 1e-5f);
     EXPECT_NEAR((p3(0, 0, 0) * m.manipMatrix.cV() - p3(2, 0, 0)).length(), 0, 1e-5f);
 
-    // A zero step leaves translationStep unassigned.
+    // A zero step leaves translationStep unassigned, also when the mouse
+    // moves across the arrow only.
     m.onRightMouseButtonDrag(0, 0, moved);
     EXPECT_EQ(steps.n, afterPick + 1);
+    MATH::ray3<float> across = rayAt({3.0f, -2, 5}, {0, 0, -1});
+    m.onRightMouseButtonDrag(0, 0, across);
+    EXPECT_EQ(steps.n, afterPick + 1);
+    EXPECT_NEAR((m.getOrigin() - p3(2, 0, 0)).length(), 0, 1e-5f);
     m.onRightMouseButtonDragLeave(0, 0, moved);
     EXPECT_FALSE(m.isDragging());
 
@@ -197,4 +308,64 @@ TEST(arrowManipulator, initAndTheInertTransforms)
     // The manipulator's selected flag is copied to its arrow.
     m.active = true;
     EXPECT_TRUE(m.arrows[0]->active.cV());
+}
+
+TEST(arrowManipulator, hoverColourMastersExplicitLengthAndMaterial)
+{
+    sceneTesting::fakeWindow win; // outlives the manipulator it draws
+    // The given length wins over the direction's.
+    arrowManipulator m(p3(0, 0, 0), p3(4, 0, 0), 2.0f);
+    EXPECT_FLOAT_EQ(m.getLength(), 2);
+    EXPECT_EQ(m.getDirection(), p3(2, 0, 0));
+    globalManipulatorArrow& a = *m.arrows[0];
+
+    // Hover marks the arrow under the mouse and clears its selection; a
+    // miss changes nothing.
+    a.active = true;
+    MATH::ray3<float> over = rayAt({1.0f, 0, 5}, {0, 0, -1});
+    m.onMouseMove(0, 0, over);
+    EXPECT_TRUE(a.highlighted.cV());
+    EXPECT_FALSE(a.active.cV());
+    a.highlighted = false;
+    MATH::ray3<float> miss = rayAt({1.0f, 4, 5}, {0, 0, -1});
+    m.onMouseMove(0, 0, miss);
+    EXPECT_FALSE(a.highlighted.cV());
+
+    // The manipulator's colours drive both parts of the arrow.
+    const CORE::color c0(1, 2, 3, 255), c1(4, 5, 6, 255), c2(7, 8, 9, 255), d(10, 11, 12, 13);
+    m.arrowShapeColors[0] = c0;
+    m.arrowShapeColors[1] = c1;
+    m.arrowShapeColors[2] = c2;
+    m.arrowMaterialColors[1] = d;
+    EXPECT_EQ(a.headColor.cV(), c0);
+    EXPECT_EQ(a.bodyColor.cV(), c0);
+    EXPECT_EQ(a.headActiveColor.cV(), c1);
+    EXPECT_EQ(a.bodyActiveColor.cV(), c1);
+    EXPECT_EQ(a.headHighlightColor.cV(), c2);
+    EXPECT_EQ(a.bodyHighlightColor.cV(), c2);
+    EXPECT_EQ(a.material.frontDiffuse.cV(), d);
+
+    // init with an explicit length.
+    m.init(p3(1, 0, 0), p3(0, 0, 5), 0.5f);
+    EXPECT_FLOAT_EQ(m.getLength(), 0.5f);
+    EXPECT_EQ(m.getDirection(), p3(0, 0, 0.5f));
+
+    // Hidden, it neither captures the view nor draws; shown, it draws in a
+    // dark-ambient grey material with grey highlights.
+    RENDERING::renderingContext* ctx = win.getRenderingContext();
+    RENDERING::transformState parent;
+    parent.initWorldMatrix(m4::getTranslate(0, 0, 7));
+    ctx->getTransformStack()->pushTransformState(parent, true);
+    m.visible = false;
+    m.render(ctx);
+    EXPECT_EQ(m.getCurrentManipTransformState().world().cV(), m4::IDENTITY());
+    EXPECT_TRUE(win.render.draws.empty());
+    m.visible = true;
+    m.render(ctx);
+    ctx->getTransformStack()->popTransformState(true);
+    EXPECT_EQ(m.getCurrentManipTransformState().world().cV(), m4::getTranslate(0, 0, 7));
+    const CORE::color black(0, 0, 0, 255), grey(150, 150, 150, 255);
+    const std::array<CORE::color, 8> expected{black, black, grey, grey, black, black, grey, grey};
+    EXPECT_NE(std::find(win.render.materialColors.begin(), win.render.materialColors.end(), expected),
+        win.render.materialColors.end());
 }
