@@ -29,6 +29,7 @@ struct patchRenderer : testing_support::nodeRenderer {
         unsigned count;
     };
     std::vector<call> triangles;
+    std::vector<VYR::MATH::matrix4<float>> worldAtDraw; // per triangle draw
     unsigned lineVertices = 0;
     std::vector<unsigned> lineFirsts; // the first vertex of each line draw
     bool refuseIndices = false;
@@ -43,6 +44,7 @@ struct patchRenderer : testing_support::nodeRenderer {
         const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned count) override
     {
         triangles.push_back({v, i, count});
+        worldAtDraw.push_back(transform.world().cV());
         return true;
     }
     bool renderGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode,
@@ -84,6 +86,17 @@ std::unique_ptr<patchMesh> sample()
     m->subPatches.push_back(std::move(split));
     return m;
 }
+
+// A child that records the world transform in effect while it is drawn.
+struct transformProbe : VYR::SG::node {
+    VYR::MATH::matrix4<float> seen;
+    int draws = 0;
+    void render(VYR::RENDERING::renderingContext* ctx) override
+    {
+        ctx->getTransformStack()->getCurrentTransformState(seen);
+        ++draws;
+    }
+};
 
 struct drawing {
     patchRenderer renderer;
@@ -192,4 +205,50 @@ TEST(patchMeshNode, aRefusedIndexListLeavesNothingBuiltAndTheNextDrawRetries)
     d.renderer.triangles.clear();
     node.render(&d.context);
     EXPECT_TRUE(d.renderer.triangles.empty());
+}
+
+TEST(patchMeshNode, offsetMovesThePatchesAndChildrenBeforeTheCurrentTransform)
+{
+    using m4 = VYR::MATH::matrix4<float>;
+    drawing d;
+    m4 scale; // the current world: every coordinate doubled
+    scale.m[0] = scale.m[5] = scale.m[10] = 2;
+    VYR::RENDERING::transformState current;
+    current.initWorldMatrix(scale);
+    d.context.getTransformStack()->pushTransformState(current, true);
+
+    patchMeshNode node;
+    node.setPatchMesh(sample());
+    node.offset = P(1, -3, 0.5f);
+    transformProbe child;
+    ASSERT_TRUE(child.connect(&node, true));
+    node.render(&d.context);
+
+    // A point p lands at 2 (p + offset): the offset is applied first.
+    m4 expected = scale;
+    expected.m[12] = 2;
+    expected.m[13] = -6;
+    expected.m[14] = 1;
+    ASSERT_EQ(d.renderer.worldAtDraw.size(), 2u);
+    for (const m4& w : d.renderer.worldAtDraw)
+        EXPECT_EQ(w, expected);
+    EXPECT_EQ(child.seen, expected);
+    m4 after;
+    d.context.getTransformStack()->getCurrentTransformState(after);
+    EXPECT_EQ(after, scale);
+
+    // Hidden, or without a patch mesh: the children only, without the offset.
+    node.showPatchMesh = 0;
+    d.renderer.triangles.clear();
+    node.render(&d.context);
+    EXPECT_TRUE(d.renderer.triangles.empty());
+    EXPECT_EQ(child.seen, scale);
+    EXPECT_EQ(child.draws, 2);
+    patchMeshNode empty;
+    empty.offset = P(4, 4, 4);
+    transformProbe other;
+    ASSERT_TRUE(other.connect(&empty, true));
+    empty.render(&d.context);
+    EXPECT_EQ(other.seen, scale);
+    EXPECT_EQ(other.draws, 1);
 }
