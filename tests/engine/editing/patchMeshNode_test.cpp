@@ -252,3 +252,87 @@ TEST(patchMeshNode, offsetMovesThePatchesAndChildrenBeforeTheCurrentTransform)
     EXPECT_EQ(other.seen, scale);
     EXPECT_EQ(other.draws, 1);
 }
+
+// Only split patches: no single-patch batch, the sub-patch index list alone,
+// the grids' own colours with alpha 127, an in-place rewrite of one changed
+// sub-grid, and border walks over two grids that switch at the pivot.
+TEST(patchMeshNode, splitPatchesOnlyColoursAndTwoGridBorders)
+{
+    drawing d;
+    patchMeshNode node;
+    auto mesh = std::make_unique<patchMesh>();
+    auto split = std::make_unique<patchSubPatch>();
+    split->grids.push_back(grid3(10));
+    split->grids.push_back(grid3(11));
+    split->grids[1].colors.assign(1, VYR::CORE::color(10, 20, 30, 255));
+    split->grids[1].colorResolution = 1;
+    mesh->subPatches.push_back(std::move(split));
+    mesh->showBorders = true;
+    mesh->level = 1; // pivot 1
+    mesh->borderSegmentVertices = 3;
+    struct walk {
+        std::uint8_t kind;
+        std::uint32_t grid;
+        std::vector<float> heights; // z of each point: which grid it came from
+    };
+    const std::vector<walk> walks{
+        {8, 0, {10, 10, 11}}, // after the pivot: the next grid
+        {9, 0, {11, 10, 10}}, // before the pivot: the next grid
+        {8, 1, {11, 11, 10}}, // the next grid of the last wraps to the first
+        {2, 1, {11, 11, 11}}, // one-grid walks stay on their grid
+    };
+    for (const walk& w : walks) {
+        patchBorder b;
+        b.kind = w.kind;
+        b.grid = w.grid;
+        mesh->borders.push_back(b);
+    }
+    node.setPatchMesh(std::move(mesh));
+    node.render(&d.context);
+    patchMesh& m = *node.getPatchMesh();
+    ASSERT_TRUE(m.built);
+    EXPECT_EQ(m.singleBatchCount, 0u);
+    EXPECT_FALSE(m.hasSinglePatches);
+    EXPECT_TRUE(m.hasSubPatches);
+    ASSERT_EQ(m.stagingBatches.size(), 1u);
+    ASSERT_EQ(d.renderer.triangles.size(), 1u);
+    EXPECT_EQ(d.renderer.triangles[0].indices, &m.subBatchIndexBuffer);
+    EXPECT_EQ(d.renderer.triangles[0].count, 2u * 24u);
+
+    const auto* batch = &m.stagingBatches[0]->vertices;
+    const std::vector<std::uint8_t>& colors = d.renderer.components[{batch, VD::VC_COL4B}];
+    ASSERT_EQ(colors.size(), 18u * 4u);
+    for (unsigned v = 0; v < 18; ++v)
+        EXPECT_EQ(std::vector<std::uint8_t>(colors.begin() + 4 * v, colors.begin() + 4 * v + 4),
+            v < 9 ? (std::vector<std::uint8_t>{255, 255, 255, 127}) : (std::vector<std::uint8_t>{10, 20, 30, 127}))
+            << v;
+
+    ASSERT_EQ(m.borderPoints.size(), walks.size());
+    for (std::size_t k = 0; k < walks.size(); ++k) {
+        std::vector<float> heights;
+        for (const P& p : m.borderPoints[k])
+            heights.push_back(p.z);
+        EXPECT_EQ(heights, walks[k].heights) << k;
+    }
+    // Every border line is red.
+    ASSERT_EQ(m.borderBuffers.size(), 1u);
+    const std::vector<std::uint8_t>& red = d.renderer.components[{&m.borderBuffers[0]->vertices, VD::VC_COL4B}];
+    ASSERT_EQ(red.size(), walks.size() * 4u * 4u);
+    for (std::size_t v = 0; v < red.size() / 4; ++v)
+        EXPECT_EQ(std::vector<std::uint8_t>(red.begin() + 4 * v, red.begin() + 4 * v + 4),
+            (std::vector<std::uint8_t>{255, 0, 0, 255}))
+            << v;
+
+    // The second sub-grid changes: only its vertices are rewritten.
+    const std::vector<float> before = d.renderer.floats(batch, VD::VC_POS3F);
+    patchGrid& g = m.subPatches[0]->grids[1];
+    for (P& p : g.positions)
+        p.z = -4;
+    g.changed = true;
+    node.render(&d.context);
+    const std::vector<float> after = d.renderer.floats(batch, VD::VC_POS3F);
+    ASSERT_EQ(after.size(), 18u * 3u);
+    for (unsigned v = 0; v < 18; ++v)
+        EXPECT_EQ(after[v * 3 + 2], v >= 9 ? -4.0f : before[v * 3 + 2]) << v;
+    EXPECT_FALSE(g.changed);
+}
