@@ -29,6 +29,7 @@ struct patchRenderer : testing_support::nodeRenderer {
         unsigned count;
     };
     std::vector<call> triangles;
+    std::vector<VYR::MATH::matrix4<float>> worldAtDraw; // per triangle draw
     unsigned lineVertices = 0;
     std::vector<unsigned> lineFirsts; // the first vertex of each line draw
     bool refuseIndices = false;
@@ -43,6 +44,7 @@ struct patchRenderer : testing_support::nodeRenderer {
         const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned count) override
     {
         triangles.push_back({v, i, count});
+        worldAtDraw.push_back(transform.world().cV());
         return true;
     }
     bool renderGeometry(const VYR::RENDERING::vertexDeclaration*, const VYR::RENDERING::vertexBuffer*, DRAW_MODE mode,
@@ -84,6 +86,17 @@ std::unique_ptr<patchMesh> sample()
     m->subPatches.push_back(std::move(split));
     return m;
 }
+
+// A child that records the world transform in effect while it is drawn.
+struct transformProbe : VYR::SG::node {
+    VYR::MATH::matrix4<float> seen;
+    int draws = 0;
+    void render(VYR::RENDERING::renderingContext* ctx) override
+    {
+        ctx->getTransformStack()->getCurrentTransformState(seen);
+        ++draws;
+    }
+};
 
 struct drawing {
     patchRenderer renderer;
@@ -192,4 +205,134 @@ TEST(patchMeshNode, aRefusedIndexListLeavesNothingBuiltAndTheNextDrawRetries)
     d.renderer.triangles.clear();
     node.render(&d.context);
     EXPECT_TRUE(d.renderer.triangles.empty());
+}
+
+TEST(patchMeshNode, offsetMovesThePatchesAndChildrenBeforeTheCurrentTransform)
+{
+    using m4 = VYR::MATH::matrix4<float>;
+    drawing d;
+    m4 scale; // the current world: every coordinate doubled
+    scale.m[0] = scale.m[5] = scale.m[10] = 2;
+    VYR::RENDERING::transformState current;
+    current.initWorldMatrix(scale);
+    d.context.getTransformStack()->pushTransformState(current, true);
+
+    patchMeshNode node;
+    node.setPatchMesh(sample());
+    node.offset = P(1, -3, 0.5f);
+    transformProbe child;
+    ASSERT_TRUE(child.connect(&node, true));
+    node.render(&d.context);
+
+    // A point p lands at 2 (p + offset): the offset is applied first.
+    m4 expected = scale;
+    expected.m[12] = 2;
+    expected.m[13] = -6;
+    expected.m[14] = 1;
+    ASSERT_EQ(d.renderer.worldAtDraw.size(), 2u);
+    for (const m4& w : d.renderer.worldAtDraw)
+        EXPECT_EQ(w, expected);
+    EXPECT_EQ(child.seen, expected);
+    m4 after;
+    d.context.getTransformStack()->getCurrentTransformState(after);
+    EXPECT_EQ(after, scale);
+
+    // Hidden, or without a patch mesh: the children only, without the offset.
+    node.showPatchMesh = 0;
+    d.renderer.triangles.clear();
+    node.render(&d.context);
+    EXPECT_TRUE(d.renderer.triangles.empty());
+    EXPECT_EQ(child.seen, scale);
+    EXPECT_EQ(child.draws, 2);
+    patchMeshNode empty;
+    empty.offset = P(4, 4, 4);
+    transformProbe other;
+    ASSERT_TRUE(other.connect(&empty, true));
+    empty.render(&d.context);
+    EXPECT_EQ(other.seen, scale);
+    EXPECT_EQ(other.draws, 1);
+}
+
+// Only split patches: no single-patch batch, the sub-patch index list alone,
+// the grids' own colours with alpha 127, an in-place rewrite of one changed
+// sub-grid, and border walks over two grids that switch at the pivot.
+TEST(patchMeshNode, splitPatchesOnlyColoursAndTwoGridBorders)
+{
+    drawing d;
+    patchMeshNode node;
+    auto mesh = std::make_unique<patchMesh>();
+    auto split = std::make_unique<patchSubPatch>();
+    split->grids.push_back(grid3(10));
+    split->grids.push_back(grid3(11));
+    split->grids[1].colors.assign(1, VYR::CORE::color(10, 20, 30, 255));
+    split->grids[1].colorResolution = 1;
+    mesh->subPatches.push_back(std::move(split));
+    mesh->showBorders = true;
+    mesh->level = 1; // pivot 1
+    mesh->borderSegmentVertices = 3;
+    struct walk {
+        std::uint8_t kind;
+        std::uint32_t grid;
+        std::vector<float> heights; // z of each point: which grid it came from
+    };
+    const std::vector<walk> walks{
+        {8, 0, {10, 10, 11}}, // after the pivot: the next grid
+        {9, 0, {11, 10, 10}}, // before the pivot: the next grid
+        {8, 1, {11, 11, 10}}, // the next grid of the last wraps to the first
+        {2, 1, {11, 11, 11}}, // one-grid walks stay on their grid
+    };
+    for (const walk& w : walks) {
+        patchBorder b;
+        b.kind = w.kind;
+        b.grid = w.grid;
+        mesh->borders.push_back(b);
+    }
+    node.setPatchMesh(std::move(mesh));
+    node.render(&d.context);
+    patchMesh& m = *node.getPatchMesh();
+    ASSERT_TRUE(m.built);
+    EXPECT_EQ(m.singleBatchCount, 0u);
+    EXPECT_FALSE(m.hasSinglePatches);
+    EXPECT_TRUE(m.hasSubPatches);
+    ASSERT_EQ(m.stagingBatches.size(), 1u);
+    ASSERT_EQ(d.renderer.triangles.size(), 1u);
+    EXPECT_EQ(d.renderer.triangles[0].indices, &m.subBatchIndexBuffer);
+    EXPECT_EQ(d.renderer.triangles[0].count, 2u * 24u);
+
+    const auto* batch = &m.stagingBatches[0]->vertices;
+    const std::vector<std::uint8_t>& colors = d.renderer.components[{batch, VD::VC_COL4B}];
+    ASSERT_EQ(colors.size(), 18u * 4u);
+    for (unsigned v = 0; v < 18; ++v)
+        EXPECT_EQ(std::vector<std::uint8_t>(colors.begin() + 4 * v, colors.begin() + 4 * v + 4),
+            v < 9 ? (std::vector<std::uint8_t>{255, 255, 255, 127}) : (std::vector<std::uint8_t>{10, 20, 30, 127}))
+            << v;
+
+    ASSERT_EQ(m.borderPoints.size(), walks.size());
+    for (std::size_t k = 0; k < walks.size(); ++k) {
+        std::vector<float> heights;
+        for (const P& p : m.borderPoints[k])
+            heights.push_back(p.z);
+        EXPECT_EQ(heights, walks[k].heights) << k;
+    }
+    // Every border line is red.
+    ASSERT_EQ(m.borderBuffers.size(), 1u);
+    const std::vector<std::uint8_t>& red = d.renderer.components[{&m.borderBuffers[0]->vertices, VD::VC_COL4B}];
+    ASSERT_EQ(red.size(), walks.size() * 4u * 4u);
+    for (std::size_t v = 0; v < red.size() / 4; ++v)
+        EXPECT_EQ(std::vector<std::uint8_t>(red.begin() + 4 * v, red.begin() + 4 * v + 4),
+            (std::vector<std::uint8_t>{255, 0, 0, 255}))
+            << v;
+
+    // The second sub-grid changes: only its vertices are rewritten.
+    const std::vector<float> before = d.renderer.floats(batch, VD::VC_POS3F);
+    patchGrid& g = m.subPatches[0]->grids[1];
+    for (P& p : g.positions)
+        p.z = -4;
+    g.changed = true;
+    node.render(&d.context);
+    const std::vector<float> after = d.renderer.floats(batch, VD::VC_POS3F);
+    ASSERT_EQ(after.size(), 18u * 3u);
+    for (unsigned v = 0; v < 18; ++v)
+        EXPECT_EQ(after[v * 3 + 2], v >= 9 ? -4.0f : before[v * 3 + 2]) << v;
+    EXPECT_FALSE(g.changed);
 }

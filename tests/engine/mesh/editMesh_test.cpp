@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
 using VYR::MESH::editMesh;
 using namespace meshtest;
@@ -1042,4 +1044,71 @@ TEST(editMeshTransforms, mathBoxBuildersReadTheRecords)
     EXPECT_EQ(box.maximum, P(2, 3, 1));
     VYR::MATH::addEditMeshPolygonToBox(&m, 0, box);
     EXPECT_EQ(box.maximum, P(2, 3, 1));
+}
+
+namespace {
+
+// Also takes 16-bit index lists, as the edit-mesh chunks upload them.
+struct shortIndexRenderer : testing_support::geometryRenderer {
+    using geometryRenderer::cacheIndexBuffer;
+    std::vector<std::vector<std::uint16_t>> shortLists;
+    bool cacheIndexBuffer(VYR::RENDERING::indexBuffer*, unsigned short* indices, unsigned count) override
+    {
+        shortLists.emplace_back(indices, indices + count);
+        return true;
+    }
+};
+
+} // namespace
+
+// The three shared-vertex surface caches built straight on the mesh (the
+// node sets its own display switches, so only here does the face filter of
+// each cache show): the mesh triangles each one uploads.
+TEST(editMeshChunks, smoothSurfaceCachesTakeOnlyTheirFaces)
+{
+    using tri = std::array<std::uint32_t, 3>;
+    struct row {
+        const char* name;
+        bool (editMesh::*build)(VYR::RENDERING::renderingContext*);
+        std::vector<tri> triangles;
+    };
+    // Face 1 is selected, face 3 deleted.
+    const row rows[] = {
+        {"all", &editMesh::cacheSmoothSurface, {{0, 1, 2}, {1, 6, 2}, {3, 4, 5}}},
+        {"unselected", &editMesh::cacheSmoothSurfaceUnselected, {{0, 1, 2}, {3, 4, 5}}},
+        {"selected", &editMesh::cacheSmoothSurfaceSelected, {{1, 6, 2}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        shortIndexRenderer renderer;
+        VYR::RENDERING::renderingContext context{&renderer, nullptr};
+        editMesh m;
+        for (std::uint32_t v = 0; v < 8; ++v)
+            m.addVertex(P(static_cast<float>(v), static_cast<float>(v * v % 5), 0));
+        m.addTriangle(0, 1, 2, false);
+        m.addTriangle(1, 6, 2, false);
+        m.addTriangle(3, 4, 5, false);
+        m.addTriangle(5, 4, 7, false);
+        m.fitFlagArrays();
+        m.fflag[1] |= editMesh::FACE_SELECTED;
+        m.fflag[3] |= editMesh::FACE_DELETED;
+        ASSERT_TRUE((m.*r.build)(&context));
+        const auto& chunks = m.chunkLists[editMesh::CHUNK_SURFACE];
+        ASSERT_EQ(renderer.shortLists.size(), chunks.size());
+        std::vector<tri> drawn;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            const auto& list = renderer.shortLists[c];
+            const auto& sources = chunks[c]->chunkElementMap;
+            ASSERT_EQ(list.size() % 3, 0u);
+            for (std::size_t k = 0; k < list.size(); k += 3) {
+                tri t{};
+                for (std::size_t j = 0; j < 3; ++j) {
+                    ASSERT_LT(list[k + j], sources.size());
+                    t[j] = m.fv[sources[list[k + j]]].vertex;
+                }
+                drawn.push_back(t);
+            }
+        }
+        EXPECT_EQ(drawn, r.triangles);
+    }
 }
