@@ -2072,6 +2072,41 @@ TEST(editMeshNode, edgeChunkSelectionFlagsItsTwoVertices)
     EXPECT_EQ(chunk.chunkVertexStates[k] & 2, 0);
 }
 
+// A point chunk marked for new colours rewrites its flagged vertices only:
+// a selected one in the selected point colour (255, 255, 127), another in
+// the node's point colour; unflagged vertices keep what they hold.
+TEST(editMeshNode, pointChunkColourRefreshRewritesFlaggedVerticesOnly)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2); // nine vertices, one point chunk
+    editMesh& m = *node.getEditMesh();
+    node.renderFlags.V().setMask(0x5); // surface and points
+    node.pointColor = VYR::CORE::color(10, 20, 30, 255);
+    node.render(&d.context);
+    ASSERT_EQ(m.chunkLists[editMesh::CHUNK_POINTS].size(), 1u);
+    editMesh::renderChunk& chunk = *m.chunkLists[editMesh::CHUNK_POINTS][0];
+    auto& colours = d.renderer.components[{&chunk.vertices, 0x10000}];
+    ASSERT_EQ(colours.size(), 4u * 9u);
+    std::fill(colours.begin(), colours.end(), static_cast<unsigned char>(9));
+    const std::uint32_t selected = 2, unselected = 6;
+    m.vflag[selected] |= editMesh::VERTEX_SELECTED;
+    chunk.chunkVertexStates[selected] = 1 | 2; // refresh, selected
+    chunk.chunkVertexStates[unselected] = 1;   // refresh
+    chunk.chunkUpdateFlags[3] = true;          // colours
+    m.pointColorsChanged = true;
+    const unsigned built = d.renderer.cachedIndexLists;
+    node.render(&d.context);
+    EXPECT_EQ(d.renderer.cachedIndexLists, built); // written in place
+    const std::vector<unsigned char> expected{9, 9, 9, 9, 9, 9, 9, 9, 255, 255, 127, 255, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
+        9, 9, 10, 20, 30, 255, 9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(std::vector<unsigned char>(colours.begin(), colours.end()), expected);
+    EXPECT_FALSE(chunk.needsRefresh());
+    EXPECT_FALSE(m.pointColorsChanged);
+    for (unsigned char s : chunk.chunkVertexStates)
+        EXPECT_EQ(s & 1, 0);
+}
+
 // The sphere query tests each face by its first fan triangle only, skips
 // deleted faces and empties its list first.
 TEST(editMeshNode, sphereQueryTakesTheFirstTriangleOfEachLiveFace)
