@@ -109,6 +109,17 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
 
     click(gui->getButton("gDBAddPatient"));
     EXPECT_TRUE(db->buttonBar->visible.cV());
+    // The generated ids are shown, not typed over.
+    for (int kind : {gwDB::SURGERY, gwDB::DOCTOR, gwDB::PATIENT})
+        EXPECT_FALSE(db->adds[kind].id->editable.cV()) << kind;
+    VYR::GUI::textedit* id = db->adds[gwDB::PATIENT].id;
+    click(id);
+    ASSERT_EQ(xdotool({"type", "--delay", "5", "9"}), 0);
+    pumpFor(100);
+    EXPECT_EQ(id->getEditText().find('9'), std::string::npos) << id->getEditText();
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    pumpFor(50);
+    EXPECT_EQ(id->getCaption(), "P-002");
     auto* chart = gui->getTextedit("gDBpChartNumber");
     auto* day = gui->getTextedit("gDBpTexteditDay");
     click(chart);
