@@ -130,6 +130,14 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
     EXPECT_EQ(gui->getTextedit("gDBpYear") ? nullptr : gui->getTextedit("gDBpTexteditYear")->getTabNext(),
         gui->getTextedit("gDBpName"));
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+
+    // A country with a flag is picked with the mouse like any other, and
+    // the next add form starts with it.
+    choose(db->adds[gwDB::PATIENT].country, 9);
+    EXPECT_EQ(db->adds[gwDB::PATIENT].country->getItemCaptionSelect(), "Australia");
+    click(gui->getButton("gDBAddDoctor"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::DOCTOR].container->isVisible(); }));
+    EXPECT_EQ(db->adds[gwDB::DOCTOR].country->getItemSelect(), 9);
 }
 
 // A patient typed into the add form is stored exactly as typed under a
