@@ -592,9 +592,11 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     rowCollector left(&store);
     ASSERT_TRUE(store.selectAllCases(left.delegate()));
     EXPECT_EQ(left.rows.size(), 2u);
-    // Nothing stays chosen: no caption, nothing to delete.
+    // Nothing stays chosen: no caption, nothing to delete, no models shown.
     EXPECT_EQ(list.caseCaption->getCaption(), "");
     EXPECT_FALSE(list.caseDelete->enabled.cV());
+    EXPECT_TRUE(previewShown[0].empty());
+    EXPECT_TRUE(previewShown[1].empty());
 
     // Next without a chosen case says so; with one it opens it.
     boxes->expectMessageBox("text 226", plat::win::IDOK);
