@@ -112,7 +112,12 @@ TEST_F(frameWindows, theLanguageWindowWritesTheClickedLanguageAndCloses)
         EXPECT_FALSE(window->isButtonClose());
         pumpFor(200);
         ASSERT_EQ(click(*window, (*window).*choice.item), 0);
-        ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); })) << "the window stays open";
+        if (!pumpUntil([&] { return !window->getHWnd(); })) {
+            ADD_FAILURE() << "the window stays open";
+            window->closeWindow();
+            program.app.runPass();
+            return;
+        }
         EXPECT_EQ(window->chosenLanguage, choice.language);
         applicationSettings written;
         ASSERT_TRUE(written.load(settingsFile));
