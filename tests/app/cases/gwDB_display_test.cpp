@@ -228,6 +228,34 @@ protected:
         choose(db->doctorList, 0);
         choose(db->patientList, 0);
     }
+    // Drags a case item with the left button held onto a group of the case
+    // tree and lets go there.
+    void dragOnto(VYR::GUI::item* dragged, VYR::GUI::item* group)
+    {
+        pointAt(dragged, 0.3f);
+        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+        pumpFor(60);
+        {
+            // The drag starts on the item itself.
+            const auto from = dragged->getAbsolutePos();
+            ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(static_cast<int>(from.x) + 40),
+                          std::to_string(clientHeight - 1 - static_cast<int>(from.y + dragged->getHeight() / 2))}),
+                0);
+            pumpFor(60);
+        }
+        const auto target = group->getAbsolutePos();
+        const int tx = static_cast<int>(target.x + 30);
+        const int ty = clientHeight - 1 - static_cast<int>(target.y + group->getHeight() / 2);
+        for (int step = 1; step <= 4; ++step) {
+            const auto from = dragged->getAbsolutePos();
+            const int fx = static_cast<int>(from.x + 30), fy = clientHeight - 1 - static_cast<int>(from.y + 8);
+            ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(fx + (tx - fx) * step / 4),
+                          std::to_string(fy + (ty - fy) * step / 4)}),
+                0);
+            pumpFor(60);
+        }
+        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    }
 };
 
 // Choosing records fills their views; an edit is stored at once and renames
@@ -512,6 +540,61 @@ TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
     EXPECT_EQ(db->surgeryList->getWidgetsCount(), 0);
 }
 
+// With the program's own tables the questions read as sentences in every
+// language: "delete this record?" and "delete this record from the one it
+// is linked to?". Answered No, nothing changes.
+TEST_F(DatabaseRecords, theQuestionsReadAsSentencesInEveryLanguage)
+{
+    seed();
+    for (int language = 0; language < 3; ++language) {
+        const char* const files[] = {"en.xml", "it.xml", "es.xml"};
+        app->translations[static_cast<size_t>(language)].clear();
+        ASSERT_TRUE(
+            app->loadTranslations(std::string(PLENVUE_SOURCE_DIR) + "/resources/config/" + files[language], language));
+    }
+    buildWindow();
+    chooseChain();
+    const int unlinked = db->otherPatientList->getWidgetIndex(std::string("P-002 Anna O'Neil"));
+    ASSERT_GE(unlinked, 0);
+    choose(db->otherPatientList, unlinked);
+    const struct {
+        int language;
+        const char *patientUnlink, *doctorUnlink, *patientDelete;
+    } questions[] = {
+        {0, "Do you want to delete P-001 Anna O'Neil from D-001 Ada Byron?",
+            "Do you want to delete D-001 Ada Byron from S-001 Clinic?", "Do you want to delete P-002 Anna O'Neil?"},
+        {1, "Eliminare P-001 Anna O'Neil da D-001 Ada Byron?", "Eliminare D-001 Ada Byron da S-001 Clinic?",
+            "Eliminare P-002 Anna O'Neil?"},
+        // The tables are Windows-1252: 0xBF opens the Spanish question.
+        {2,
+            "\xBF"
+            "Desea eliminar P-001 Anna O'Neil de D-001 Ada Byron?",
+            "\xBF"
+            "Desea eliminar D-001 Ada Byron de S-001 Clinic?",
+            "\xBF"
+            "Desea eliminar P-002 Anna O'Neil?"},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.language);
+        settings.language = q.language;
+        boxes->expectMessageBox(q.patientUnlink, plat::win::IDNO);
+        click(db->patientUnlink);
+        boxes->expectMessageBox(q.doctorUnlink, plat::win::IDNO);
+        click(db->doctorUnlink);
+        boxes->expectMessageBox(q.patientDelete, plat::win::IDNO);
+        click(db->patientDelete);
+        EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    }
+    ASSERT_EQ(db->patientList->getItemCaptionSelect(), "P-001 Anna O'Neil");
+    rowCollector doctors(&store), patients(&store);
+    ASSERT_TRUE(store.selectDoctorsOfSurgery("S-001", false, doctors.delegate()));
+    EXPECT_EQ(doctors.rows.size(), 1u);
+    ASSERT_TRUE(store.selectPatientsOfDoctor("D-001", false, patients.delegate()));
+    EXPECT_EQ(patients.rows.size(), 1u);
+    EXPECT_TRUE(store.selectPatient("P-002"));
+    EXPECT_EQ(store.row[0], "P-002");
+}
+
 // The case form: the chosen patient's cases and the unassigned ones in two
 // groups; a click previews both models, a drag changes the owner, a delete
 // asks and removes the case folder, Next opens the chosen case.
@@ -554,33 +637,29 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
 
     // Drag the unassigned CASE_2 onto the patient's group.
     VYR::GUI::item* other = list.caseItems.at("CASE_2/case.xml");
-    pointAt(other, 0.3f);
-    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-    pumpFor(60);
-    {
-        // The drag starts on the item itself.
-        const auto from = other->getAbsolutePos();
-        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(static_cast<int>(from.x) + 40),
-                      std::to_string(clientHeight - 1 - static_cast<int>(from.y + other->getHeight() / 2))}),
-            0);
-        pumpFor(60);
-    }
-    const auto target = list.patientGroup->getAbsolutePos();
-    const int tx = static_cast<int>(target.x + 30);
-    const int ty = clientHeight - 1 - static_cast<int>(target.y + list.patientGroup->getHeight() / 2);
-    for (int step = 1; step <= 4; ++step) {
-        const auto from = other->getAbsolutePos();
-        const int fx = static_cast<int>(from.x + 30), fy = clientHeight - 1 - static_cast<int>(from.y + 8);
-        ASSERT_EQ(xdotool({"mousemove", "--window", "--sync", std::to_string(fx + (tx - fx) * step / 4),
-                      std::to_string(fy + (ty - fy) * step / 4)}),
-            0);
-        pumpFor(60);
-    }
-    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    dragOnto(other, list.patientGroup);
     ASSERT_TRUE(pumpUntil([&] { return list.patientGroup->getChildItems().size() == 2; }));
     rowCollector owned(&store);
     ASSERT_TRUE(store.selectCasesOfPatient("P-001", owned.delegate()));
     EXPECT_EQ(owned.rows.size(), 2u);
+
+    // Dropped back on the unassigned group, CASE_2 loses its patient in the
+    // file and is listed there again (the drop re-keys its item whatever it
+    // stored); then it goes to the patient once more.
+    dragOnto(other, list.unassignedGroup);
+    ASSERT_TRUE(pumpUntil([&] { return list.caseItems.count("CASE_2/case.xml") == 1; })) << "no drop";
+    EXPECT_TRUE(list.unassignedGroup->isMyItemChild(other));
+    EXPECT_FALSE(list.patientGroup->isMyItemChild(other));
+    rowCollector unowned(&store);
+    ASSERT_TRUE(store.selectCasesOfPatient("", unowned.delegate()));
+    EXPECT_EQ(std::count_if(unowned.rows.begin(), unowned.rows.end(),
+                  [](const dB::record& r) { return r[0].empty() && r[1] == "CASE_2/case.xml"; }),
+        1);
+    owned.rows.clear();
+    ASSERT_TRUE(store.selectCasesOfPatient("P-001", owned.delegate()));
+    EXPECT_EQ(owned.rows.size(), 1u);
+    dragOnto(other, list.patientGroup);
+    ASSERT_TRUE(pumpUntil([&] { return list.patientGroup->getChildItems().size() == 2; }));
 
     // Delete CASE_1: asked first, then its folder and row go.
     click(mine, 0.3f);

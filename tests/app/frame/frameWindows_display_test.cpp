@@ -80,45 +80,51 @@ protected:
     std::string settingsFile;
 };
 
+// Each item clicked with the pointer, on a window of its own: the first
+// click finds no settings file and writes the defaults with its language;
+// the last finds a file whose language is out of range and keeps its other
+// values.
 TEST_F(frameWindows, theLanguageWindowWritesTheClickedLanguageAndCloses)
 {
-    auto window = std::make_unique<winLanguage>();
-    window->application = &program.app;
-    window->settingsPath = settingsFile;
-    program.app.addWin(window.get());
-    ASSERT_TRUE(pumpUntil(
-        [&] { return window->itemIT && window->getHWnd() && window->getRenderingContext()->width.cV() == 500; }));
-    EXPECT_EQ(window->getRenderingContext()->height.cV(), 130);
-    EXPECT_FALSE(window->isButtonClose());
-    pumpFor(200);
-    ASSERT_EQ(click(*window, window->itemIT), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); })) << "the window stays open";
-    applicationSettings written;
-    ASSERT_TRUE(written.load(settingsFile));
-    EXPECT_EQ(written.language, 1);
-    EXPECT_EQ(written.backgroundColor0, CORE::color(179, 209, 237, 255));
-
-    // A file whose language is out of range keeps its other values.
-    {
-        std::string text = frame_testing::readFile(settingsFile);
-        const size_t at = text.find("Language=\"1\"");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 12, "Language=\"7\"");
-        const size_t crown = text.find("CrownNumeration=\"0\"");
-        ASSERT_NE(crown, std::string::npos);
-        text.replace(crown, 19, "CrownNumeration=\"1\"");
-        std::ofstream(settingsFile) << text;
+    const struct {
+        GUI::item* winLanguage::*item;
+        int language;
+    } choices[] = {{&winLanguage::itemIT, 1}, {&winLanguage::itemEN, 0}, {&winLanguage::itemES, 2}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.language);
+        if (choice.language == 2) {
+            std::string text = frame_testing::readFile(settingsFile);
+            const size_t at = text.find("Language=\"0\"");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, 12, "Language=\"7\"");
+            const size_t crown = text.find("CrownNumeration=\"0\"");
+            ASSERT_NE(crown, std::string::npos);
+            text.replace(crown, 19, "CrownNumeration=\"1\"");
+            std::ofstream(settingsFile) << text;
+        }
+        auto window = std::make_unique<winLanguage>();
+        window->application = &program.app;
+        window->settingsPath = settingsFile;
+        program.app.addWin(window.get());
+        ASSERT_TRUE(pumpUntil(
+            [&] { return window->itemIT && window->getHWnd() && window->getRenderingContext()->width.cV() == 500; }));
+        EXPECT_EQ(window->getRenderingContext()->height.cV(), 130);
+        EXPECT_FALSE(window->isButtonClose());
+        pumpFor(200);
+        ASSERT_EQ(click(*window, (*window).*choice.item), 0);
+        if (!pumpUntil([&] { return !window->getHWnd(); })) {
+            ADD_FAILURE() << "the window stays open";
+            window->closeWindow();
+            program.app.runPass();
+            return;
+        }
+        EXPECT_EQ(window->chosenLanguage, choice.language);
+        applicationSettings written;
+        ASSERT_TRUE(written.load(settingsFile));
+        EXPECT_EQ(written.language, choice.language);
+        EXPECT_EQ(written.backgroundColor0, CORE::color(179, 209, 237, 255));
+        EXPECT_EQ(written.crownNumeration.cV(), choice.language == 2 ? 1u : 0u);
     }
-    winLanguage again;
-    again.settingsPath = settingsFile;
-    again.itemES = reinterpret_cast<GUI::item*>(&again);
-    SYSTEM::INPUT::inputEvent spanish(SYSTEM::INPUT::MOUSE_LEFT_CLICK, again.itemES, nullptr);
-    again.onLanguageSelect(&spanish);
-    again.itemES = nullptr;
-    applicationSettings rewritten;
-    ASSERT_TRUE(rewritten.load(settingsFile));
-    EXPECT_EQ(rewritten.language, 2);
-    EXPECT_EQ(rewritten.crownNumeration.cV(), 1u);
 }
 
 TEST_F(frameWindows, theAboutWindowShowsNameAndBuildAndOpensLinksInTheBrowser)
@@ -509,6 +515,121 @@ TEST_F(frameWindows, theTeethToolboxDrawsItsArchesAndRenumbersOnScreen)
     program.states.setState(0, 0);
     pumpFor(100);
     EXPECT_FALSE(teeth.toolbox->isVisible());
+    host->closeWindow();
+    program.app.runPass();
+}
+
+} // namespace
+
+#include "app/frame/gwView.h"
+#include "app/frame/openCaseView.h"
+#include "engine/editing/editMeshNode.h"
+
+namespace {
+
+// --- the six views in a shown window ----------------------------------------------------
+
+struct twoArchCase : openCaseView {
+    MESH::EDITING::editMeshNode* getModel(int arch) override { return arch == UPPER ? &upper : &lower; }
+    caseInformation getCaseInformation() override { return {}; }
+    MESH::EDITING::editMeshNode upper, lower;
+};
+
+// The dark pixels of a cell as the screen shows it (the models are dark
+// grey, what lies behind them light), y up, measured from the cell's
+// centre: their bounding rectangle and how many lie above and below a band
+// around the centre. Rows near the cell's top and bottom edges, where the
+// case labels between the rows reach, are left out.
+struct darkPixels {
+    int pixels = 0, above = 0, below = 0, inBand = 0;
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    float width() const { return right - left + 1; }
+    float height() const { return top - bottom + 1; }
+};
+
+darkPixels darkIn(const pt::Capture& shot, GUI::widget* cell, float band)
+{
+    const auto at = cell->getAbsolutePos();
+    const float cx = at.x + cell->getWidth() / 2, cy = at.y + cell->getHeight() / 2;
+    darkPixels d;
+    for (int y = static_cast<int>(at.y) + 6; y < static_cast<int>(at.y + cell->getHeight()) - 6; ++y)
+        for (int x = static_cast<int>(at.x) + 2; x < static_cast<int>(at.x + cell->getWidth()) - 2; ++x) {
+            const auto p = shot.rgb(x, y);
+            if (std::max({p[0], p[1], p[2]}) >= 130)
+                continue;
+            const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
+            ++d.pixels;
+            d.left = std::min(d.left, dx);
+            d.right = std::max(d.right, dx);
+            d.bottom = std::min(d.bottom, dy);
+            d.top = std::max(d.top, dy);
+            (dy > band ? d.above : dy < -band ? d.below : d.inBand) += 1;
+        }
+    return d;
+}
+
+// The cells show the upper arch alone (lower left, from below), the lower
+// arch alone (lower right, from above) and both (the other four), each
+// fitted to its own cell. The arches are told apart by shape: the upper
+// one a box 40 wide (x), 20 high (y) and 10 deep (z), the lower one 10
+// wide, 20 high and 40 deep, 20 below the upper one and 30 to the side.
+TEST_F(frameWindows, eachSixViewCellDrawsItsArches)
+{
+    constexpr int width = 900, height = 600;
+    auto host = std::make_unique<gui_display::displayWindow>(width, height);
+    // Gone before the window, whose renderer holds the models' buffers.
+    twoArchCase openCase;
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/u.stl", 40, 20, 10));
+    ASSERT_TRUE(frame_testing::writeBoxStl(folder.path() + "/l.stl", 10, 20, 40, 30, -40, 0));
+    ASSERT_TRUE(openCase.upper.readStlFromFile(folder.path() + "/u.stl", true, nullptr));
+    ASSERT_TRUE(openCase.lower.readStlFromFile(folder.path() + "/l.stl", true, nullptr));
+    auto* gui = dynamic_cast<GUI::guiController*>(host->getGuiController());
+    ASSERT_NE(gui, nullptr);
+    program.app.addWin(host.get());
+    ASSERT_TRUE(pumpUntil([&] { return host->frames > 0; }));
+    auto* views = new gw6View(host.get());
+    views->application = &program.app;
+    views->openCase = &openCase;
+    ASSERT_NE(gui->addWidget(std::unique_ptr<GUI::widget>(views), nullptr), nullptr);
+    views->setRect2D(0, 0, width, height);
+    program.states.setState(gw6View::STATE, 0);
+    pumpFor(300);
+    ASSERT_TRUE(settle(*host));
+    pt::Capture shot;
+    ASSERT_TRUE(pt::captureScreen(gui_display::screenLeft, gui_display::screenTop, width, height, shot));
+    pt::writeArtifact(shot, "app_frame", "sixViews");
+
+    // A cell shows the fitted box's diagonal over its full height.
+    const float one = std::hypot(40.0f, 20.0f, 10.0f), both = std::hypot(40.0f, 60.0f, 40.0f);
+    // One arch: a rectangle of its width and depth at the cell's centre.
+    const struct {
+        int cell;
+        float width, depth;
+    } alone[] = {{3, 40, 10}, {5, 10, 40}};
+    for (const auto& a : alone) {
+        SCOPED_TRACE(a.cell);
+        gwView* cell = views->cells[static_cast<size_t>(a.cell)];
+        const float h = cell->getHeight();
+        const darkPixels d = darkIn(shot, cell, 0);
+        ASSERT_GT(d.pixels, 0) << "nothing drawn";
+        EXPECT_NEAR(d.width(), a.width / one * h, 3.0f);
+        EXPECT_NEAR(d.height(), a.depth / one * h, 3.0f);
+        EXPECT_NEAR(d.left + d.right, 0.0f, 3.0f) << "not centred";
+        EXPECT_NEAR(d.bottom + d.top, 0.0f, 3.0f) << "not centred";
+    }
+    // Both arches, seen from the side with y up: the upper one from 10 to 30
+    // above the centre of their box, the lower one as far below it.
+    for (int c : {0, 1, 2, 4}) {
+        SCOPED_TRACE(c);
+        gwView* cell = views->cells[static_cast<size_t>(c)];
+        const float h = cell->getHeight();
+        const darkPixels d = darkIn(shot, cell, 10 / both * h - 2);
+        EXPECT_GT(d.above, 0) << "no upper arch";
+        EXPECT_GT(d.below, 0) << "no lower arch";
+        EXPECT_EQ(d.inBand, 0);
+        EXPECT_NEAR(d.top, 30 / both * h, 3.0f);
+        EXPECT_NEAR(d.bottom, -30 / both * h, 3.0f);
+    }
     host->closeWindow();
     program.app.runPass();
 }

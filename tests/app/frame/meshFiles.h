@@ -36,10 +36,12 @@ inline bool writeBoxAsciiStl(
     return static_cast<bool>(out);
 }
 
-// The box as binary STL.
-inline bool writeBoxStl(const std::string& path, float x, float y, float z)
+// The box as binary STL; with an offset, moved by it.
+inline bool writeBoxStl(const std::string& path, float x, float y, float z, float ox = 0, float oy = 0, float oz = 0)
 {
-    const float c[8][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
+    const float x1 = ox + x, y1 = oy + y, z1 = oz + z;
+    const float c[8][3] = {
+        {ox, oy, oz}, {x1, oy, oz}, {x1, y1, oz}, {ox, y1, oz}, {ox, oy, z1}, {x1, oy, z1}, {x1, y1, z1}, {ox, y1, z1}};
     const auto& f = boxFacets;
     std::ofstream out(path, std::ios::binary);
     char header[80] = {};
