@@ -212,3 +212,68 @@ TEST_F(EditMeshNodeDisplay, aChunkDrawnInPiecesShowsAllOfIt)
     EXPECT_EQ(c.rgb(224, 168), surface);
     EXPECT_EQ(c.rgb(40, 30), cleared);
 }
+
+// Three deleted vertices in front of the grid: each drawn point is then its
+// own live vertex, in its own colour, and a vertex moved afterwards is
+// refreshed in place at its own chunk slot, found through the chunk map. The
+// moves take a vertex at the start and one at the end of a grid row, whose
+// faces do not hold the live vertex before, or after, it.
+TEST_F(EditMeshNodeDisplay, pointsAfterDeletedVerticesAreTheirOwnVertexInPlaceAndColour)
+{
+    editMesh& m = *node.getEditMesh();
+    // Where a point would show at pixels (40, 30), (280, 30) and (40, 210).
+    const P strays[3] = {{-0.75f, -0.75f, 0.6f}, {0.75f, -0.75f, 0.6f}, {-0.75f, 0.75f, 0.6f}};
+    for (const P& p : strays)
+        m.addVertex(p);
+    grid(node); // vertex 3 + 5j + i at pixel (80 + 40i, 60 + 30j)
+    for (std::uint32_t v = 0; v < 3; ++v)
+        m.markVertexDeleted(v);
+    node.setDisplayMode(editMeshNode::DISPLAY_VERTEX);
+    node.enableWireframeDisplay(false);
+    const std::uint32_t selected = 3 + 5 * 1 + 1;
+    node.selectVert(selected);
+    node.invalidateRenderData();
+    constexpr std::array<int, 3> selectedYellow{255, 255, 127};
+    std::vector<std::uint32_t> moved;
+    auto expectPoints = [&](const pt::Capture& c) {
+        for (int j = 0; j <= 4; ++j)
+            for (int i = 0; i <= 4; ++i) {
+                const std::uint32_t v = 3 + 5 * std::uint32_t(j) + std::uint32_t(i);
+                if (std::find(moved.begin(), moved.end(), v) == moved.end())
+                    EXPECT_EQ(c.rgb(80 + 40 * i, 60 + 30 * j), v == selected ? selectedYellow : yellow)
+                        << "vertex " << v;
+            }
+        EXPECT_EQ(c.rgb(40, 30), cleared);
+        EXPECT_EQ(c.rgb(280, 30), cleared);
+        EXPECT_EQ(c.rgb(40, 210), cleared);
+    };
+    pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "points_after_deleted");
+    expectPoints(c);
+
+    // Each move goes an eighth into the grid; the vertex's faces are
+    // refreshed in place, not rebuilt.
+    struct move {
+        int i, j;
+        float dx, dy;
+    };
+    for (const move& step : {move{0, 2, 0.125f, 0.125f}, move{4, 2, -0.125f, -0.125f}}) {
+        const std::uint32_t v = 3 + 5 * std::uint32_t(step.j) + std::uint32_t(step.i);
+        SCOPED_TRACE(v);
+        moved.push_back(v);
+        m.vert[v].position = m.vert[v].position + P(step.dx, step.dy, 0);
+        std::vector<unsigned> faces;
+        for (std::uint32_t f = 0; f < m.face.size(); ++f)
+            for (std::uint32_t k = 0; k < m.face[f].cornerCount; ++k)
+                if (m.fv[m.face[f].firstCorner + k].vertex == v)
+                    faces.push_back(f);
+        ASSERT_EQ(faces.size(), 3u);
+        node.updateFaces(faces);
+        c = frame();
+        pt::writeArtifact(c, "engine_editing", "points_after_deleted_moved");
+        const int x = 80 + 40 * step.i, y = 60 + 30 * step.j;
+        EXPECT_EQ(c.rgb(x + int(step.dx * 160), y + int(step.dy * 120)), yellow);
+        EXPECT_NE(c.rgb(x, y), yellow);
+        expectPoints(c);
+    }
+}

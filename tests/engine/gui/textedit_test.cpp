@@ -173,9 +173,21 @@ TEST_F(texteditTest, longTextScrollsToKeepTheCaretInView)
     // Typing in the middle keeps the text whole.
     type(t, "XY");
     tick();
+    const std::string typed = caption.substr(0, 28) + "XY" + caption.substr(28);
+    EXPECT_EQ(t->getEditText(), typed);
+
+    // Delete at the start takes the first character away and fills the box
+    // again from the text beyond its right edge.
+    press(t, HOME);
+    tick();
+    press(t, DEL);
+    tick();
+    EXPECT_TRUE(t->getTextBefore().empty());
+    EXPECT_EQ(t->getTextVisible(), typed.substr(1, 27));
+    EXPECT_EQ(t->getTextAfter(), typed.substr(28));
     press(t, RETURN);
     tick();
-    EXPECT_EQ(t->getCaption(), caption.substr(0, 28) + "XY" + caption.substr(28));
+    EXPECT_EQ(t->getCaption(), typed.substr(1));
 }
 
 TEST_F(texteditTest, clickPlacesTheCaretAtTheFirstWideEnoughPrefix)

@@ -71,6 +71,17 @@ TEST_F(tooltipTest, LeavingBeforeTheDelayShowsNothingAndEdgesFlipTheBox)
     EXPECT_FLOAT_EQ(box->getPositionMember().x, 795 + 16 - w);
     EXPECT_FLOAT_EQ(box->getPositionMember().y, 0);
 
+    // A box that starts inside the canvas but would end past its right
+    // edge is flipped as well.
+    enter(gui->getDesktop(), 0, 0);
+    tick(0);
+    const float straddling = 800 - 16 - w / 2;
+    enter(a, straddling, 300);
+    tick(0);
+    tick(900);
+    ASSERT_TRUE(box->visible.cV());
+    EXPECT_FLOAT_EQ(box->getPositionMember().x, straddling + 16 - w);
+
     // Right of the canvas's height but well inside its width: not flipped.
     enter(gui->getDesktop(), 0, 0);
     tick(0);

@@ -168,6 +168,48 @@ TEST(em2, colourFormWritesSectionsZeroOneFourSix)
     ASSERT_TRUE(parse(back, expected.s));
     EXPECT_EQ(back.vert[1].color.b, 3);
     EXPECT_EQ(back.faceColors.size(), 2u);
+    // The colour section after the positions leaves them as they were.
+    ASSERT_EQ(back.vertexCount(), 4u);
+    const float at[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(back.vert[v].position.x, at[v][0]) << v;
+        EXPECT_EQ(back.vert[v].position.y, at[v][1]) << v;
+    }
+}
+
+// Normals and colours given after the positions fill their own fields of
+// the same vertex records; a longer section adds default records, a shorter
+// one drops the surplus.
+TEST(em2, vertexSectionsFillTheirFieldsOfTheSameRecords)
+{
+    bytes normals, colours;
+    normals.u32(2).u32(4);
+    for (int v = 0; v < 4; ++v)
+        normals.f32(0).f32(0).f32(float(v + 1));
+    colours.u32(1).u32(5);
+    for (int v = 0; v < 5; ++v)
+        colours.u8(10).u8(20).u8(static_cast<unsigned char>(v)).u8(255);
+    editMesh m;
+    ASSERT_TRUE(parse(m, kMagic + positionsSection().s + normals.s + colours.s));
+    ASSERT_EQ(m.vertexCount(), 5u);
+    const float at[5][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}};
+    for (int v = 0; v < 5; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(m.vert[v].position.x, at[v][0]);
+        EXPECT_EQ(m.vert[v].position.y, at[v][1]);
+        EXPECT_EQ(m.vert[v].normal.z, v < 4 ? float(v + 1) : 0.0f);
+        EXPECT_EQ(m.vert[v].color.b, v);
+        EXPECT_EQ(m.vert[v].color.a, 255);
+    }
+
+    bytes twoColours;
+    twoColours.u32(1).u32(2).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8);
+    editMesh shorter;
+    ASSERT_TRUE(parse(shorter, kMagic + positionsSection().s + normals.s + twoColours.s));
+    ASSERT_EQ(shorter.vertexCount(), 2u);
+    EXPECT_EQ(shorter.vert[1].position.x, 1.0f);
+    EXPECT_EQ(shorter.vert[1].normal.z, 2.0f);
+    EXPECT_EQ(shorter.vert[1].color.r, 5);
 }
 
 TEST(em2, deletedPolygonsStayDeleted)

@@ -106,6 +106,30 @@ TEST(ioMap, integerGridsKeepTheLowBits)
     EXPECT_EQ(ioMap<double>::fillValue(), 2.2250738585072014e-308);
 }
 
+// Two-byte samples are unsigned: 32768 and above keep their value in every
+// grid wide enough for it (a 16-bit height sample of 40000 is 40000 m, not
+// -25536).
+template <class E> void expectUnsignedSamples()
+{
+    // File order 40000, 65535, 32768, 1: cells 0, 2, 1, 3 of a 2 x 2 grid.
+    const std::string file = bytes({0x40, 0x9C, 0xFF, 0xFF, 0x00, 0x80, 0x01, 0x00});
+    map<E> grid;
+    ASSERT_TRUE(load(file, 2, 2, grid));
+    EXPECT_EQ(grid.getValue(0), E(40000));
+    EXPECT_EQ(grid.getValue(2), E(65535));
+    EXPECT_EQ(grid.getValue(1), E(32768));
+    EXPECT_EQ(grid.getValue(3), E(1));
+}
+
+TEST(ioMap, twoByteSamplesAreUnsigned)
+{
+    expectUnsignedSamples<int>();
+    expectUnsignedSamples<unsigned int>();
+    expectUnsignedSamples<unsigned short>();
+    expectUnsignedSamples<float>();
+    expectUnsignedSamples<double>();
+}
+
 TEST(ioMap, refusedSizesLeaveTheGridAsItWas)
 {
     const std::string file = sequence(64);

@@ -661,3 +661,170 @@ TEST(aabbtreeQueries, rebuildSeesMovedVertices)
     std::vector<unsigned> out;
     EXPECT_EQ(verts.getElementsInBox(axisAlignedBox3<float>(P(99, -1, -1), P(102, 2, 1)), out), 3u);
 }
+
+namespace {
+
+using D = point3<double>;
+
+D wide(const P& p) { return D(p.x, p.y, p.z); }
+
+// Where the line through o along d meets triangle (a, b, c), in either
+// winding and on either side of o (Moeller and Trumbore, in double).
+bool lineMeetsTriangle(const D& o, const D& d, const D& a, const D& b, const D& c, D& hit)
+{
+    const D e1 = b - a, e2 = c - a, q = d.cross(e2);
+    const double det = e1.dot(q);
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const D s = o - a;
+    const double u = s.dot(q) / det;
+    const D r = s.cross(e1);
+    const double v = d.dot(r) / det;
+    if (u < 0 || v < 0 || u + v > 1)
+        return false;
+    hit = o + d * (e2.dot(r) / det);
+    return true;
+}
+
+// Distance from p to triangle (a, b, c): inside the face the plane
+// distance, else the nearest of the three edges.
+double distanceToTriangle(const D& p, const D& a, const D& b, const D& c)
+{
+    auto toSegment = [&](const D& s, const D& t) {
+        const D st = t - s;
+        const double along = std::clamp((p - s).dot(st) / st.dot(st), 0.0, 1.0);
+        return (p - (s + st * along)).length();
+    };
+    const D n = (b - a).cross(c - a);
+    const D foot = p - n * ((p - a).dot(n) / n.dot(n));
+    const bool inside = (b - a).cross(foot - a).dot(n) >= 0 && (c - b).cross(foot - b).dot(n) >= 0
+        && (a - c).cross(foot - c).dot(n) >= 0;
+    if (inside)
+        return (p - foot).length();
+    return std::min({toSegment(a, b), toSegment(b, c), toSegment(c, a)});
+}
+
+// Star polygons of 4 to 7 corners, long and short spokes taking turns
+// (so none is convex), each in its own tilted plane, 10 apart on a grid.
+struct starPolygons {
+    editMeshStandIn mesh;
+    std::vector<P> centres;
+    explicit starPolygons(unsigned count)
+    {
+        std::mt19937 rng(120);
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (unsigned i = 0; i < count; ++i) {
+            const P centre(10.0f * float(i % 20), 10.0f * float(i / 20), 3 * unit(rng));
+            P normal(unit(rng) - 0.5f, unit(rng) - 0.5f, 1);
+            normal.normalize();
+            P u = normal.cross(P(0, 1, 0));
+            u.normalize();
+            const P w = normal.cross(u);
+            const unsigned n = 4 + i % 4;
+            const float turn = 6.2831853f * unit(rng);
+            std::vector<std::uint32_t> corners;
+            for (unsigned k = 0; k < n; ++k) {
+                const float angle = turn + 6.2831853f * (float(k) + 0.3f * unit(rng)) / float(n);
+                const float radius = k % 2 == 0 ? 2 + unit(rng) : 0.4f + 0.6f * unit(rng);
+                corners.push_back(std::uint32_t(mesh.vert.size()));
+                mesh.vert.push_back({centre + u * (radius * std::cos(angle)) + w * (radius * std::sin(angle))});
+            }
+            mesh.face.push_back({std::uint32_t(mesh.fv.size()), n});
+            for (std::uint32_t v : corners)
+                mesh.fv.push_back({v});
+            centres.push_back(centre);
+        }
+    }
+    // The fan triangles (corner 0, k + 1, k + 2) of polygon f, in double.
+    template <class F> void forFan(unsigned f, F visit) const
+    {
+        const auto& poly = mesh.face[f];
+        auto corner = [&](unsigned k) { return wide(mesh.vert[mesh.fv[poly.firstCorner + k].vertex].position); };
+        for (unsigned k = 0; k + 2 < poly.cornerCount; ++k)
+            visit(corner(0), corner(k + 1), corner(k + 2));
+    }
+};
+
+} // namespace
+
+// Ray, nearest-point and sphere answers on non-convex polygons equal a brute
+// force over each polygon's fan; a strip or any other triangulation covers
+// other ground and gives other answers.
+TEST(aabbtreeQueries, nonConvexPolygonsAnswerAsTheirFansDo)
+{
+    starPolygons stars(300);
+    aabbtreeEditMeshFaceWrapOf<float, editMeshStandIn> faces(&stars.mesh);
+    faces.constructUsingBBox(4);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> spread(-3.2f, 3.2f), inner(-2, 2);
+    unsigned hits = 0, rays = 0;
+    for (unsigned f = 0; f < stars.centres.size(); ++f) {
+        const P centre = stars.centres[f];
+        for (int q = 0; q < 8; ++q) {
+            // Down onto the polygon, slightly slanted, from above its plane.
+            const P origin = centre + P(inner(rng), inner(rng), 8);
+            P direction(0.05f * spread(rng), 0.05f * spread(rng), -1);
+            direction.normalize();
+            const ray3<float> ray(origin, direction);
+            std::vector<D> expectedPoints;
+            const auto expected = bruteForce(faces, [&](unsigned e) {
+                bool met = false;
+                D hit;
+                stars.forFan(e, [&](const D& a, const D& b, const D& c) {
+                    if (!met && lineMeetsTriangle(wide(origin), wide(direction), a, b, c, hit)) {
+                        met = true;
+                        expectedPoints.push_back(hit);
+                    }
+                });
+                return met;
+            });
+            std::vector<P> points;
+            std::vector<unsigned> elements;
+            EXPECT_EQ(faces.getElementsIntersectedFromRay(ray, points, elements), expected.size());
+            EXPECT_EQ(elements, expected) << "polygon " << f << " ray " << q;
+            if (points.size() == expectedPoints.size()) {
+                for (std::size_t i = 0; i < points.size(); ++i)
+                    EXPECT_LT((wide(points[i]) - expectedPoints[i]).length(), 1e-4) << "polygon " << f;
+            }
+            hits += unsigned(expected.size());
+            ++rays;
+
+            // A point near the polygon, off its plane: the nearest polygon
+            // and distance, and the polygons with a corner in a sphere.
+            const P p = centre + P(spread(rng), spread(rng), spread(rng) * 0.5f);
+            double best = INFINITY;
+            unsigned nearest = 0;
+            for (unsigned e = 0; e < stars.centres.size(); ++e)
+                stars.forFan(e, [&](const D& a, const D& b, const D& c) {
+                    const double d = distanceToTriangle(wide(p), a, b, c);
+                    if (d < best) {
+                        best = d;
+                        nearest = e;
+                    }
+                });
+            float d = -1;
+            P closest;
+            unsigned element = 99999;
+            ASSERT_TRUE(faces.getClosestPoint(p, FLT_MAX, d, closest, element));
+            EXPECT_NEAR(d, best, 1e-4) << "polygon " << f;
+            EXPECT_EQ(element, nearest) << "polygon " << f;
+            EXPECT_NEAR((wide(closest) - wide(p)).length(), best, 1e-4) << "polygon " << f;
+
+            const sphere3<float> sphere(p, 1.5f);
+            const auto inSphere = bruteForce(faces, [&](unsigned e) {
+                const auto& poly = stars.mesh.face[e];
+                for (unsigned k = 0; k < poly.cornerCount; ++k) {
+                    const P c = stars.mesh.vert[stars.mesh.fv[poly.firstCorner + k].vertex].position;
+                    if ((wide(c) - wide(p)).length() <= 1.5)
+                        return true;
+                }
+                return false;
+            });
+            EXPECT_EQ(faces.getElementsInSphere(sphere, elements), inSphere.size());
+            EXPECT_EQ(elements, inSphere);
+        }
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(hits, rays / 4);
+    EXPECT_LT(hits, rays * 3 / 4);
+}

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -228,6 +229,28 @@ TEST_F(RenderGLStates, blendClipPlaneMaterialAndFillModeReachGL)
     glGetIntegerv(GL_POLYGON_MODE, modes);
     EXPECT_EQ(modes[0], GL_LINE);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A depth state that clears on application clears to 1.0 even while depth
+// writes are off, and leaves them off afterwards.
+TEST_F(RenderGLStates, aClearingDepthStateClearsWithWritesOff)
+{
+    glDepthMask(GL_TRUE);
+    glClearDepth(0.25);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    std::vector<float> depth(std::size_t(clientWidth * clientHeight), -1.0f);
+    glReadPixels(0, 0, clientWidth, clientHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    ASSERT_NEAR(depth[0], 0.25f, 1e-6f); // the window has a depth buffer
+
+    zbufferstate readOnly(true, zbufferstate::LEQUAL, false, false);
+    gl.setZbufferState(readOnly);
+    zbufferstate clearing(true, zbufferstate::LEQUAL, false, true);
+    gl.setZbufferState(clearing);
+    glReadPixels(0, 0, clientWidth, clientHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    EXPECT_EQ(std::count(depth.begin(), depth.end(), 1.0f), clientWidth * clientHeight);
+    GLboolean depthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_FALSE);
 }
 
 TEST_F(RenderGLStates, clearWithoutFlagsClearsNothingAndTextureTargetsLeaveTheViewport)

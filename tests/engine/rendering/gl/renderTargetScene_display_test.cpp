@@ -14,7 +14,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -198,6 +200,81 @@ TEST_F(RenderTargetScene, afterATargetTheEnclosingViewportIsInForceAgain)
     EXPECT_EQ(before.viewport, (std::array<GLint, 4>{10, 20, clientWidth / 2, clientHeight / 2}));
     EXPECT_EQ(after.viewport, before.viewport);
     EXPECT_EQ(after.scissorOn, before.scissorOn);
+}
+
+// Draws a red quad over the right half of clip space at z 0.2 (depth 0.6),
+// then a green one over all of it at z 0.6 (depth 0.8), and reads back
+// what the bound framebuffer holds.
+struct nearThenFar : VYR::SG::node {
+    static constexpr int width = 64, height = 32;
+    void render(renderingContext*) override
+    {
+        gl->setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+        quad(0, 0.2f, 255, 0);
+        quad(-1, 0.6f, 0, 255);
+        depth.assign(width * height, -1.0f);
+        rgb.assign(3 * width * height, 7);
+        glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    }
+    void quad(float left, float z, unsigned char red, unsigned char green)
+    {
+        float positions[12] = {left, -1, z, 1, -1, z, left, 1, z, 1, 1, z};
+        unsigned char colours[16];
+        for (int v = 0; v < 4; ++v) {
+            const unsigned char c[4] = {red, green, 0, 255};
+            std::copy(c, c + 4, colours + 4 * v);
+        }
+        vertexBuffer vb{VD::VC_POS3F | VD::VC_COL4B};
+        gl->cacheVertexBufferElement(&vb, VD::VC_POS3F, positions, 4);
+        gl->cacheVertexBufferElement(&vb, VD::VC_COL4B, colours, 4);
+        gl->renderGeometry(&decl, &vb, renderer::DRAW_TRIANGLE_STRIP, 0, 4);
+        gl->discardVertexBuffer(&vb);
+    }
+    renderGL* gl = nullptr;
+    vertexDeclaration decl{VD::VC_POS3F | VD::VC_COL4B};
+    std::vector<float> depth;
+    std::vector<unsigned char> rgb;
+};
+
+// A target twice as wide as high gets a depth buffer of its own size: the
+// depth test keeps the near quad over the whole right half, and every
+// pixel's depth is the quad's that won there.
+TEST_F(RenderTargetScene, aWideTargetTestsDepthOverItsWholeTexture)
+{
+    if (!gl.isSupportRenderTargetOnTexture())
+        GTEST_SKIP() << "no framebuffer objects";
+    renderingContext context(&gl, nullptr);
+    context.width = clientWidth;
+    context.height = clientHeight;
+    VYR::CORE::textureStorage& textures = *context.getTextureStorage();
+    VYR::CORE::renderTargetStorage targets(&textures);
+    const int w = nearThenFar::width, h = nearThenFar::height;
+    ASSERT_TRUE(targets.addRenderTargetOnTexture("wide", w, h, "wideColour", VYR::TEXTURE::FILTER_NEAREST, 1.0f));
+    INSTANCING::renderTargetInstance wide(&targets);
+    wide.set(1, "wide", 0, w, 0, h, color(0, 0, 255, 255), 1.0f, 0, true, true, false, true, true);
+    viewportstate whole(0, 0, w, h, false, viewportstate::VIEWPORT_FREE);
+    zbufferstate depth(true, zbufferstate::LEQUAL, true, false);
+    lightingstate unlit(false, false);
+    nearThenFar quads;
+    quads.gl = &gl;
+    whole.connect(&wide, true);
+    depth.connect(&whole, true);
+    unlit.connect(&depth, true);
+    quads.connect(&unlit, true);
+
+    wide.render(&context);
+    ASSERT_TRUE(targets.isCached("wide"));
+    ASSERT_EQ(quads.depth.size(), std::size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool right = x >= w / 2;
+            const std::size_t i = std::size_t(y * w + x);
+            ASSERT_NEAR(quads.depth[i], right ? 0.6f : 0.8f, 1e-4f) << x << ", " << y;
+            ASSERT_EQ(quads.rgb[3 * i], right ? 255 : 0) << x << ", " << y;
+            ASSERT_EQ(quads.rgb[3 * i + 1], right ? 0 : 255) << x << ", " << y;
+        }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(RenderTargetScene, aDiscardedTargetDeletesItsFramebufferAndDepthBuffer)
