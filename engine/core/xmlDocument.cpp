@@ -1,7 +1,8 @@
 // Reading and writing go through TinyXML 2.6 (its header defines
 // TIXML_USE_STL), converting between its tree and ours in both directions.
 // TinyXML parses, converts, prints and frees element trees recursively, so
-// element nesting is bounded (MAX_DEPTH) before TinyXML ever sees a text.
+// element nesting is bounded (MAX_DEPTH) before TinyXML ever sees a text:
+// measureNesting walks the text as TinyXML's parser will, without recursing.
 #include "engine/core/xmlDocument.h"
 
 #include <tinyxml.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/xmlNesting.h"
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
 
@@ -20,126 +22,26 @@ namespace VYR::IO::XML {
 
 namespace {
 
-// TinyXML's test for the first character of an element name.
-bool isNameStart(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 127 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
-}
-
-// What TinyXML's parser will meet in a text, found without parsing it.
-struct textShape {
-    int deepest = 0;                              // element nesting, root = 1
-    std::size_t rootEnd = std::string_view::npos; // just past the first root element
-    std::string_view declaration;                 // the first "<?xml ...>" before the root
-};
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-// Follows TinyXML's own tokens: comments, CDATA sections, declarations and
-// other "<!" / "<?" constructs, start tags (a quoted attribute value may hold
-// '>'), end tags. Stops early once nesting passes limit. Where the parser
-// could see a construct end later than the scan, the scan errs towards the
-// deeper count: a comment ends at the first "-->" even when it overlaps its
-// "<!--", a declaration at its first '>' even inside quotes.
-textShape measure(std::string_view s, int limit)
-{
-    const std::size_t npos = std::string_view::npos;
-    textShape shape;
-    int depth = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t lt = s.find('<', i);
-        if (lt == npos)
-            break;
-        const std::string_view rest = s.substr(lt);
-        std::size_t end = npos;
-        bool closesRoot = false;
-        if (rest.starts_with("<!--")) {
-            end = s.find("-->", lt + 2);
-            end = end == npos ? npos : end + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            end = s.find("]]>", lt + 9);
-            end = end == npos ? npos : end + 3;
-        } else if (rest.size() > 1 && isNameStart(rest[1])) {
-            // A start tag: find its '>' and whether it closes itself.
-            std::size_t j = lt + 1;
-            while (j < s.size() && s[j] != '>') {
-                if (s[j] == '"' || s[j] == '\'') {
-                    j = s.find(s[j], j + 1);
-                    if (j == npos)
-                        break;
-                }
-                ++j;
-            }
-            const bool terminated = j != npos && j < s.size();
-            // Even an unterminated tag counts: the parser has entered it.
-            if (!terminated || s[j - 1] != '/') {
-                shape.deepest = std::max(shape.deepest, ++depth);
-                if (shape.deepest > limit)
-                    return shape;
-            } else {
-                closesRoot = depth == 0;
-            }
-            end = terminated ? j + 1 : npos;
-        } else {
-            // An end tag, a declaration or another construct: up to the
-            // first '>'.
-            if (rest.size() > 1 && rest[1] == '/' && depth > 0)
-                closesRoot = --depth == 0;
-            end = s.find('>', lt + 1);
-            end = end == npos ? npos : end + 1;
-            if (shape.deepest == 0 && shape.declaration.empty() && startsWithNoCase(rest, "<?xml"))
-                shape.declaration = s.substr(lt, end == npos ? npos : end - lt);
-        }
-        if (end == npos)
-            break;
-        if (closesRoot && shape.rootEnd == npos)
-            shape.rootEnd = end;
-        i = end;
-    }
-    return shape;
-}
-
 // The encoding a text is parsed in. The system's text is Windows-1252, and
 // its files were long written with no encoding declared: a text without a
 // byte-order mark or a UTF-8 declaration is read byte for byte (TinyXML's
 // legacy mode), as it was written. Read as UTF-8, a high byte would be taken
 // for the lead of a multi-byte sequence and swallow the bytes after it, a
-// closing quote among them.
-TiXmlEncoding encodingOf(std::string_view text, const textShape& shape)
+// closing quote among them. The declaration is the first one before the
+// root element, read as TinyXML reads it.
+TiXmlEncoding encodingOf(const char* text)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
+    if (std::string_view(text).starts_with("\xEF\xBB\xBF"))
         return TIXML_ENCODING_UNKNOWN; // TinyXML skips the mark and reads UTF-8
-    std::string_view d = shape.declaration;
-    for (std::size_t at = 0; at < d.size(); ++at) {
-        if (!startsWithNoCase(d.substr(at), "encoding"))
-            continue;
-        std::size_t i = at + 8;
-        while (i < d.size() && std::isspace(static_cast<unsigned char>(d[i])))
-            ++i;
-        if (i >= d.size() || d[i] != '=')
-            continue;
-        ++i;
-        while (i < d.size() && std::isspace(static_cast<unsigned char>(d[i])))
-            ++i;
-        if (i >= d.size() || (d[i] != '"' && d[i] != '\''))
-            continue;
-        const std::size_t close = d.find(d[i], i + 1);
-        const std::string_view name = d.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
-        const bool utf8 = (name.size() == 5 && startsWithNoCase(name, "UTF-8"))
-            || (name.size() == 4 && startsWithNoCase(name, "UTF8"));
-        return utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
-    }
-    return TIXML_ENCODING_LEGACY;
+    const xmlNesting prologue
+        = measureNesting(text, TIXML_ENCODING_LEGACY, xmlDocument::MAX_DEPTH, xmlExtent::prologue);
+    const std::string& name = prologue.declaredEncoding;
+    auto is = [&name](std::string_view utf8) {
+        return std::equal(name.begin(), name.end(), utf8.begin(), utf8.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    return is("UTF-8") || is("UTF8") ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
 }
 
 // --- TinyXML to our tree --------------------------------------------------
@@ -242,24 +144,30 @@ void logParseError(const std::string& source, const TiXmlDocument& doc)
     VYR::SYSTEM::consoleLine(line.str());
 }
 
-bool tooDeep(const std::string& source, const textShape& shape)
-{
-    const int limit = xmlDocument::MAX_DEPTH;
-    if (shape.deepest <= limit)
-        return false;
-    VYR::SYSTEM::consoleLine("XML " + source + ": elements nest deeper than " + std::to_string(limit) + " levels");
-    return true;
-}
-
-// Parses text into a fresh TinyXML document and converts it; false, with
-// one console line, when TinyXML reports an error.
-bool parse(const std::string& source, std::string text, TiXmlEncoding encoding, xmlDocument& into)
+// Measures text as TinyXML will parse it, then parses it into a fresh
+// TinyXML document and converts that; false, with one console line, when
+// its elements nest deeper than MAX_DEPTH or TinyXML reports an error. With
+// rootOnly, the text is read up to the end of its first root element.
+bool parse(const std::string& source, std::string text, bool rootOnly, xmlDocument& into)
 {
     // In UTF-8 mode TinyXML steps over a whole multi-byte sequence at once,
     // so a sequence cut short by the end of the text makes it step past the
     // terminating NUL (by up to three bytes). Padding keeps those reads
     // inside the buffer and on NUL bytes, where every loop of its parser stops.
-    text.append(16, '\0');
+    const std::size_t padding = 16;
+    text.append(padding, '\0');
+    const TiXmlEncoding encoding = encodingOf(text.c_str());
+    const int limit = xmlDocument::MAX_DEPTH;
+    const xmlNesting nesting
+        = measureNesting(text.c_str(), encoding, limit, rootOnly ? xmlExtent::firstRoot : xmlExtent::whole);
+    if (nesting.deepest > limit) {
+        VYR::SYSTEM::consoleLine("XML " + source + ": elements nest deeper than " + std::to_string(limit) + " levels");
+        return false;
+    }
+    if (rootOnly && nesting.rootEnd != xmlNesting::npos) {
+        text.resize(nesting.rootEnd);
+        text.append(padding, '\0');
+    }
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, encoding);
     if (doc.Error()) {
@@ -288,11 +196,8 @@ bool xmlDocument::readFrom(std::string_view text)
     // for ever on some malformed input (a NUL byte inside an element), so the
     // text is cut here and handed to the parser, which stops at a NUL.
     text = text.substr(0, text.find('\0'));
-    const textShape shape = measure(text, MAX_DEPTH);
-    if (tooDeep("text", shape))
-        return false;
     xmlDocument parsed;
-    if (!parse("text", std::string(text.substr(0, shape.rootEnd)), encodingOf(text, shape), parsed))
+    if (!parse("text", std::string(text), true, parsed))
         return false;
     return adopt(parsed);
 }
@@ -330,13 +235,8 @@ bool xmlDocument::readFromFile(const std::string& path)
     }
     text.resize(w);
 
-    const std::string source = "file \"" + path + "\"";
-    const textShape shape = measure(text, MAX_DEPTH);
-    if (tooDeep(source, shape))
-        return false;
-    const TiXmlEncoding encoding = encodingOf(text, shape);
     xmlDocument parsed;
-    if (!parse(source, std::move(text), encoding, parsed))
+    if (!parse("file \"" + path + "\"", std::move(text), false, parsed))
         return false;
     return adopt(parsed);
 }

@@ -774,8 +774,30 @@ TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3AndKeepTheOpenCase)
         std::vector<zipFixture::entry> entries;
     };
     const std::string mesh = tetraFile(host.root, 1, false);
+    // A case whose elements nest deeper than the XML reader reads, every
+    // hundred levels followed by a declaration whose quoted value holds ">"
+    // and a hundred "</A>": a reader that ended the declaration at the ">"
+    // and took the rest for end tags let the parser recurse until the
+    // program died, leaving its temporary folder behind.
+    auto hiddenDepth = [&mesh](int levels) {
+        std::string text = caseXmlText(3, {{"u.m", "l.m"}});
+        std::string opens, closes;
+        for (int k = 0; k < 100; ++k) {
+            opens += "<A>";
+            closes += "</A>";
+        }
+        std::string deep;
+        for (int k = 0; k < levels / 100; ++k)
+            deep += opens + "<?xml version=\">" + closes + "\"?>";
+        for (int k = 0; k < levels / 100; ++k)
+            deep += closes;
+        text.insert(text.rfind("</CASE>"), deep);
+        return std::vector<zipFixture::entry>{zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
+    };
     const std::vector<row> rows = {
         {"only u.m and l.m", {zipEntry("u.m", mesh), zipEntry("l.m", mesh)}},
+        {"case.xml nesting 300 levels behind declarations", hiddenDepth(300)},
+        {"case.xml nesting 200 000 levels behind declarations", hiddenDepth(200000)},
         {"a mesh named by case.xml is missing",
             {zipEntry("case.xml", caseXmlText(1, {{"u.m", "gone.m"}})), zipEntry("u.m", mesh)}},
         {"a mesh that is not em2",

@@ -312,6 +312,103 @@ TEST(xmlDocument, nestingIsLimitedBeforeTinyXmlSeesTheText)
     EXPECT_EQ(static_cast<const xmlElement*>(doc.findNode("a"))->getAttributeValue("v"), nested(limit + 1));
 }
 
+namespace {
+
+// The nesting of elements alone.
+int elementDepth(const xmlNode& node)
+{
+    int deepest = 0;
+    for (const auto* l : node.getSlaves()) {
+        const xmlNode* n = xmlNode::asNode(l);
+        if (n->getType() == XML_ELEMENT)
+            deepest = std::max(deepest, 1 + elementDepth(*n));
+    }
+    return deepest;
+}
+
+std::string repeated(const std::string& part, int times)
+{
+    std::string out;
+    out.reserve(part.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+} // namespace
+
+// The depth was once measured by a scan that read some constructs unlike
+// TinyXML: it ended a declaration at its first '>', even inside a quoted
+// value, so a case file whose levels each held a declaration with "</a>" in
+// a value passed the scan at depth 1 while TinyXML nested on, until its
+// parser ran out of stack 74 000 levels deep. Each row nests one element a
+// level and puts in every level a construct where a scan could see an end
+// tag TinyXML does not see, or miss a start tag it does. MAX_DEPTH levels
+// read (or fail as TinyXML fails); one more, or 200 000, are refused for
+// their depth, the tree left as it was.
+TEST(xmlDocument, depthHiddenInAnyConstructIsCountedAsTinyXmlNests)
+{
+    const int limit = xmlDocument::MAX_DEPTH;
+    const struct {
+        const char* what;
+        std::string level;          // opens one element
+        std::string close = "</e>"; // closes one
+        std::string innermost = {}; // the innermost level, when not level
+        std::string prefix = {};
+        bool parses = true; // at MAX_DEPTH levels
+    } rows[] = {
+        {.what = "a quoted '>' in a declaration", .level = "<e><?xml version=\"></e>\"?>"},
+        {.what = "a quoted '>' in an attribute", .level = "<e a=\"></e>\">"},
+        {.what = "a character reference in an attribute, read to a later ';'", .level = "<e a=\"&#x\"></e>x41;\">"},
+        {.what = "a character reference in text, read to a later ';'", .level = "<e>&#</e>#65;"},
+        {.what = "a UTF-8 lead byte before a closing quote",
+            .level = "<e a=\"\xC3\"></e>\">",
+            .prefix = "\xEF\xBB\xBF"},
+        {.what = "a comment opened by \"<!-->\"", .level = "<e><!--></e>-->"},
+        {.what = "CDATA", .level = "<e><![CDATA[</e>]]>"},
+        {.what = "a processing instruction TinyXML takes for a declaration",
+            .level = "<e><?xml-stylesheet version=\"></e>\"?>"},
+        {.what = "a processing instruction ended by its first '>'", .level = "<?pi ><e>?>"},
+        {.what = "a DOCTYPE's internal subset", .level = "<!DOCTYPE e [<!ENTITY x \"y\"><e>]>"},
+        {.what = "an end tag with a blank after '<'", .level = "<e>< /e>"},
+        {.what = "end tags missing", .level = "<e>", .close = "", .parses = false},
+        {.what = "the innermost tag cut off", .level = "<e>", .close = "", .innermost = "<e a=\"1", .parses = false},
+    };
+    const std::string path = tempPath("hidden.xml");
+    for (const auto& r : rows) {
+        for (const int levels : {limit, limit + 1, 200000}) {
+            const std::string text = r.prefix + repeated(r.level, levels - 1)
+                + (r.innermost.empty() ? r.level : r.innermost) + repeated(r.close, levels);
+            for (const bool fromFile : {false, true}) {
+                SCOPED_TRACE(std::string(r.what) + ", " + std::to_string(levels) + " levels, fromFile "
+                    + std::to_string(fromFile));
+                xmlDocument doc;
+                xmlComment("kept").connect(&doc, true);
+                consoleCapture console;
+                bool ok;
+                if (fromFile) {
+                    writeBytes(path, text);
+                    ok = doc.readFromFile(path);
+                } else {
+                    ok = doc.readFrom(text);
+                }
+                if (levels == limit && r.parses) {
+                    EXPECT_TRUE(ok);
+                    EXPECT_EQ(elementDepth(doc), limit);
+                    continue;
+                }
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(shape(doc), "C:kept");
+                EXPECT_EQ(console.lines.size(), 1u);
+                if (console.lines.empty())
+                    continue;
+                const bool tooDeep = console.lines[0].find("nest deeper than 256 levels") != std::string::npos;
+                EXPECT_EQ(tooDeep, levels > limit) << console.lines[0];
+            }
+        }
+    }
+}
+
 TEST(xmlDocument, textEndsAtANulByte)
 {
     consoleCapture console;

@@ -1,16 +1,82 @@
 // Feeds arbitrary bytes to both XML readers and prints whatever they accept
 // back out with both writers. Nothing may crash, leak, recurse without bound
-// or read out of bounds.
+// or read out of bounds. The walk that bounds TinyXML's nesting must also
+// find the very depth TinyXML's own parse reaches.
+#include <tinyxml.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/xml.h"
+#include "engine/core/xmlNesting.h"
 #include "engine/system/console.h"
+
+namespace {
+
+using VYR::IO::XML::measureNesting;
+using VYR::IO::XML::xmlExtent;
+using VYR::IO::XML::xmlNesting;
+
+// The element nesting of TinyXML's tree, counted without recursing.
+int treeDepth(const TiXmlDocument& doc)
+{
+    int deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, int>> stack{{&doc, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+            if (c->Type() == TiXmlNode::TINYXML_ELEMENT) {
+                deepest = std::max(deepest, depth + 1);
+                stack.emplace_back(c, depth + 1);
+            }
+        }
+    }
+    return deepest;
+}
+
+// TinyXML links every element it enters into its tree, also when the parse
+// then fails, so its tree is exactly as deep as its parser nested: the walk
+// must find that depth, in every encoding, over the whole text and up to
+// the first root's end, where the parse of the cut text must succeed if the
+// root did. Texts the walk finds deeper than the stack takes are not parsed.
+void checkNesting(std::string_view text)
+{
+    const std::size_t padding = 16;
+    std::string whole(text.substr(0, text.find('\0')));
+    whole.append(padding, '\0');
+    for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
+        for (const xmlExtent extent : {xmlExtent::whole, xmlExtent::firstRoot}) {
+            const xmlNesting nesting = measureNesting(whole.c_str(), encoding, 1 << 20, extent);
+            if (nesting.deepest > 2000)
+                continue;
+            std::string parsed = whole;
+            const bool cut = extent == xmlExtent::firstRoot && nesting.rootEnd != xmlNesting::npos;
+            if (cut) {
+                parsed.resize(nesting.rootEnd);
+                parsed.append(padding, '\0');
+            }
+            TiXmlDocument doc;
+            doc.Parse(parsed.c_str(), nullptr, encoding);
+            const int depth = treeDepth(doc);
+            if (depth != nesting.deepest || (cut && doc.Error())) {
+                std::fprintf(stderr, "nesting walked %d, TinyXML nested %d (encoding %d, extent %d, cut %d: %s)\n",
+                    nesting.deepest, depth, int(encoding), int(extent), int(cut), doc.ErrorDesc());
+                std::abort();
+            }
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string path = "/tmp/plenvue-xml-fuzz-" + std::to_string(::getpid()) + ".xml";
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    checkNesting(text);
     using VYR::IO::XML::xmlDocument;
     {
         xmlDocument doc;
