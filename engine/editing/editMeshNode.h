@@ -287,18 +287,19 @@ public:
     void updateFaces(const std::vector<unsigned>& faces);
 
     // --- cleaning and smoothing ---------------------------------------------------------------------------------
-    // Each removal returns what it removed itself: faces deleted by flag
-    // before the call (a removal that does not compact, such as
-    // removeDuplicateFaces) are dropped by the next compaction but are not
-    // counted again, and they belong to no piece.
+    // Faces deleted by flag before a call (a removal that does not compact,
+    // such as removeDuplicateFaces) are dropped by the next compaction, and
+    // the counts follow it: removeFace with n = 0 counts every marked face,
+    // removeFaceOutOfRangeArea adds the faces deleted before it to the ones
+    // it marks, and a deleted face, having no neighbours, is a piece of one.
     void deleteFace(unsigned face);
     unsigned removeFace(const std::vector<bool>& marks, unsigned n);
     unsigned removeDuplicateFaces() override;
     unsigned getIsolatePieces(unsigned largest, std::vector<bool>& marks, unsigned& marked);
     unsigned countIsolatePieces(std::vector<unsigned>& sizes);
-    // Marks every live face outside the first largest piece (pieces in the
-    // face order of their first faces), as the two above count pieces; returns
-    // the number of pieces.
+    // Marks every live face outside the first largest piece of live faces
+    // (pieces in the face order of their first faces); returns the number of
+    // such pieces. Deleted faces are neither a piece here nor marked.
     unsigned getFacesOutsideLargestPiece(std::vector<bool>& marks, unsigned& marked);
     unsigned removeIsolatePieces(unsigned largest) override;
     unsigned removeDegenerateFace() override;
