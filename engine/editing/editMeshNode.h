@@ -255,6 +255,9 @@ public:
     bool getRayIntersect(const MATH::ray3<float>& ray, point& hit, unsigned& face) override;
     bool getRayIntersect(const MATH::ray3<float>& ray, point& hit) override;
     bool getSphereIntersect(const MATH::sphere3<float>& sphere, std::vector<unsigned>& faces);
+    // The faces found replace target's contents through the installed face
+    // extractor (meshOperationSlots.h); false, target untouched, when none is
+    // found or no extractor is installed.
     bool getSphereIntersect(const MATH::sphere3<float>& sphere, meshInterface* target);
     bool getPlaneIntersect(const MATH::plane3<float>& plane, std::vector<std::pair<point, point>>& segments) override;
     // 0 (vertex tree) or 1 (face tree); both report the same hit.

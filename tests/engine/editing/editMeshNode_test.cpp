@@ -2251,13 +2251,23 @@ TEST(editMeshNode, queriesLeaveThePickTreeBehind)
     std::vector<unsigned> faces;
     ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), faces));
     EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
-    // Into a mesh: the same triangles, corner by corner.
+    // Into a mesh: the installed face extractor gets the same faces; without
+    // one the query fails and the target keeps its contents.
     editMeshNode copy;
-    ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
-    ASSERT_EQ(copy.fn(), faces.size());
-    for (unsigned k = 0; k < copy.fn(); ++k)
-        for (unsigned c = 0; c < 3; ++c)
-            EXPECT_EQ(copy.vPos(k, c), node.vPos(faces[k], c)) << k << " " << c;
+    copy.getEditMesh()->addVertex(7, 7, 7);
+    EXPECT_FALSE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
+    EXPECT_EQ(copy.vn(), 1u);
+    std::vector<unsigned> handed;
+    VYR::MESH::EDITING::setFaceExtractor(
+        [&](VYR::MESH::meshInterface* source, const std::vector<unsigned>& list, VYR::MESH::meshInterface* target) {
+            EXPECT_EQ(source, &node);
+            EXPECT_EQ(target, &copy);
+            handed = list;
+        });
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
+    EXPECT_FALSE(node.getSphereIntersect(VYR::MATH::sphere3<float>({50, 50, 50}, 0.2f), &copy));
+    VYR::MESH::EDITING::setFaceExtractor(nullptr);
+    EXPECT_EQ(handed, faces);
     node.clearSpatialIndexing();
     std::vector<std::pair<P, P>> segments;
     ASSERT_TRUE(node.getPlaneIntersect(VYR::MATH::plane3<float>({1, 0, 0}, 0.1f), segments));
