@@ -45,18 +45,6 @@ std::uint32_t firstFaceOfEdge(const editMesh& m, std::uint32_t e)
     return editMesh::entryPolygon(m.ef[m.edge[e].faceStart()]);
 }
 
-void selectAll(editMesh& m, bool on)
-{
-    m.fitFlagArrays();
-    for (std::size_t f = 0; f < m.face.size(); ++f) {
-        if (on && !(m.fflag[f] & editMesh::FACE_DELETED))
-            m.fflag[f] |= editMesh::FACE_SELECTED;
-        else
-            m.fflag[f] &= static_cast<unsigned char>(~editMesh::FACE_SELECTED);
-    }
-    m.recountSelection();
-}
-
 } // namespace
 
 float limitBorderHeight(float z, float backPlaneZ)
@@ -192,9 +180,9 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
 
     // The reshaped open ring.
     std::vector<std::uint32_t> loop;
-    selectAll(work, true);
+    work.markAllFacesSelected();
     work.getSelectionBoundaryLoops(loop);
-    selectAll(work, false);
+    work.clearFaceSelection();
     loopVertices = loop;
     loopPoints.clear();
     loopFaces.clear();
@@ -208,9 +196,7 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
 
     // Walls from the loop straight down to the back plane.
     work.addPolygon(loop, false);
-    work.fitFlagArrays();
-    work.fflag[F0] |= editMesh::FACE_SELECTED;
-    work.recountSelection();
+    work.selectFace(F0);
     work.extrudeSelectedFaces();
     std::vector<std::uint32_t> ring;
     for (std::uint32_t c = 0; c < work.face[F0].cornerCount; ++c) {

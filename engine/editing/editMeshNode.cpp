@@ -794,4 +794,15 @@ decimator& decimatorSlot()
 void setDecimator(decimator d) { decimatorSlot() = std::move(d); }
 const decimator& getDecimator() { return decimatorSlot(); }
 
+namespace {
+faceExtractor& faceExtractorSlot()
+{
+    static faceExtractor slot;
+    return slot;
+}
+} // namespace
+
+void setFaceExtractor(faceExtractor e) { faceExtractorSlot() = std::move(e); }
+const faceExtractor& getFaceExtractor() { return faceExtractorSlot(); }
+
 } // namespace VYR::MESH::EDITING

@@ -255,6 +255,9 @@ public:
     bool getRayIntersect(const MATH::ray3<float>& ray, point& hit, unsigned& face) override;
     bool getRayIntersect(const MATH::ray3<float>& ray, point& hit) override;
     bool getSphereIntersect(const MATH::sphere3<float>& sphere, std::vector<unsigned>& faces);
+    // The faces found replace target's contents through the installed face
+    // extractor (meshOperationSlots.h); false, target untouched, when none is
+    // found or no extractor is installed.
     bool getSphereIntersect(const MATH::sphere3<float>& sphere, meshInterface* target);
     bool getPlaneIntersect(const MATH::plane3<float>& plane, std::vector<std::pair<point, point>>& segments) override;
     // 0 (vertex tree) or 1 (face tree); both report the same hit.
@@ -287,18 +290,19 @@ public:
     void updateFaces(const std::vector<unsigned>& faces);
 
     // --- cleaning and smoothing ---------------------------------------------------------------------------------
-    // Each removal returns what it removed itself: faces deleted by flag
-    // before the call (a removal that does not compact, such as
-    // removeDuplicateFaces) are dropped by the next compaction but are not
-    // counted again, and they belong to no piece.
+    // Faces deleted by flag before a call (a removal that does not compact,
+    // such as removeDuplicateFaces) are dropped by the next compaction, and
+    // the counts follow it: removeFace with n = 0 counts every marked face,
+    // removeFaceOutOfRangeArea adds the faces deleted before it to the ones
+    // it marks, and a deleted face, having no neighbours, is a piece of one.
     void deleteFace(unsigned face);
     unsigned removeFace(const std::vector<bool>& marks, unsigned n);
     unsigned removeDuplicateFaces() override;
     unsigned getIsolatePieces(unsigned largest, std::vector<bool>& marks, unsigned& marked);
     unsigned countIsolatePieces(std::vector<unsigned>& sizes);
-    // Marks every live face outside the first largest piece (pieces in the
-    // face order of their first faces), as the two above count pieces; returns
-    // the number of pieces.
+    // Marks every live face outside the first largest piece of live faces
+    // (pieces in the face order of their first faces); returns the number of
+    // such pieces. Deleted faces are neither a piece here nor marked.
     unsigned getFacesOutsideLargestPiece(std::vector<bool>& marks, unsigned& marked);
     unsigned removeIsolatePieces(unsigned largest) override;
     unsigned removeDegenerateFace() override;

@@ -312,13 +312,15 @@ unsigned editMeshNode::removeFace(const std::vector<bool>& marks, unsigned n)
     if (marks.size() < mesh.face.size())
         return 0;
     mesh.fitFlagArrays();
-    // A marked face deleted before this call is not counted: its removal
-    // was reported by the call that deleted it.
+    // Every marked face counts, one deleted before this call as well: the
+    // compaction below drops it along.
     unsigned marked = 0;
     for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
-        if (!marks[f] || (mesh.fflag[f] & editMesh::FACE_DELETED))
+        if (!marks[f])
             continue;
         ++marked;
+        if (mesh.fflag[f] & editMesh::FACE_DELETED)
+            continue;
         mesh.deletedCornerCount += mesh.face[f].cornerCount;
         mesh.fflag[f] |= editMesh::FACE_DELETED;
         ++mesh.deletedFaceCount;
@@ -424,11 +426,9 @@ template <class Piece> unsigned editMeshNode::forEachPiece(Piece piece)
     if (mesh.face.empty())
         return 0;
     computeFaceFaceTopology();
-    // Deleted faces have no neighbours and belong to no piece.
-    mesh.fitFlagArrays();
+    // Deleted faces are walked like live ones; the topology gives them no
+    // neighbours, so each is a piece of its own.
     std::vector<unsigned char> seen(mesh.face.size(), 0);
-    for (std::uint32_t f = 0; f < mesh.face.size(); ++f)
-        seen[f] = (mesh.fflag[f] & editMesh::FACE_DELETED) ? 1 : 0;
     std::vector<unsigned> members;
     unsigned pieces = 0;
     for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
@@ -487,7 +487,11 @@ unsigned editMeshNode::getFacesOutsideLargestPiece(std::vector<bool>& marks, uns
     editLock guard(*this);
     std::vector<unsigned> piece(mesh.face.size(), 0);
     unsigned keep = 0, best = 0, index = 0;
-    const unsigned pieces = forEachPiece([&](const std::vector<unsigned>& members) {
+    mesh.fitFlagArrays();
+    forEachPiece([&](const std::vector<unsigned>& members) {
+        // A deleted face is a piece of its own: it neither stays nor counts.
+        if (mesh.fflag[members[0]] & editMesh::FACE_DELETED)
+            return;
         for (unsigned g : members)
             piece[g] = index;
         if (members.size() > best) {
@@ -503,7 +507,7 @@ unsigned editMeshNode::getFacesOutsideLargestPiece(std::vector<bool>& marks, uns
             marks[f] = true;
             ++marked;
         }
-    return pieces;
+    return index;
 }
 
 unsigned editMeshNode::removeIsolatePieces(unsigned largest)
@@ -544,9 +548,10 @@ unsigned editMeshNode::removeDegenerateFace()
 unsigned editMeshNode::removeFaceOutOfRangeArea(float minArea, float maxArea)
 {
     std::vector<bool> marks;
-    unsigned marked = 0;
+    unsigned marked = 0, deletedBefore = 0;
     {
         editLock guard(*this);
+        deletedBefore = mesh.deletedFaceCount;
         mesh.fitFlagArrays();
         marks.assign(mesh.face.size(), false);
         for (std::uint32_t f = 0; f < mesh.face.size(); ++f) {
@@ -565,9 +570,11 @@ unsigned editMeshNode::removeFaceOutOfRangeArea(float minArea, float maxArea)
             }
         }
     }
-    // Faces deleted earlier go with the same compaction, but they are not
-    // this call's removals.
-    return marked ? removeFace(marks, marked) : 0;
+    if (marked == 0)
+        return 0;
+    // The faces deleted earlier go with the same compaction and are counted.
+    removeFace(marks, marked);
+    return marked + deletedBefore;
 }
 
 unsigned editMeshNode::removeZeroAreaFace() { return removeFaceOutOfRangeArea(0.0f, FLT_MAX); }

@@ -617,21 +617,11 @@ bool editMeshNode::getSphereIntersect(const MATH::sphere3<float>& sphere, std::v
 
 bool editMeshNode::getSphereIntersect(const MATH::sphere3<float>& sphere, meshInterface* target)
 {
+    const faceExtractor& extract = getFaceExtractor();
     std::vector<unsigned> faces;
-    if (!target || !getSphereIntersect(sphere, faces))
+    if (!target || !extract || !getSphereIntersect(sphere, faces))
         return false;
-    std::vector<std::uint32_t> map(mesh.vert.size(), mesh.invalidIndex);
-    target->clear();
-    for (unsigned f : faces) {
-        unsigned v[3];
-        for (int k = 0; k < 3; ++k) {
-            const unsigned src = fV(f, k);
-            if (map[src] == mesh.invalidIndex)
-                map[src] = target->addVertex(mesh.vert[src].position);
-            v[k] = map[src];
-        }
-        target->addTriFace(v[0], v[1], v[2]);
-    }
+    extract(this, faces, target);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Operations of the edit-mesh node that libraries above editing carry out:
-// the quadric decimation of the processing library. The owning library
-// installs it at start-up; until then the node's decimate reports failure.
+// the quadric decimation and the face extraction of the processing library.
+// The owning library installs them at start-up; until then the node's
+// decimate and its sphere query into a mesh report failure.
 #pragma once
 
 #include "engine/math/point3.h"
@@ -31,5 +32,13 @@ using decimator
     = std::function<bool(const triangleSoup& input, unsigned targetFaces, triangleSoup& output, SYSTEM::callBack*)>;
 void setDecimator(decimator d);
 const decimator& getDecimator();
+
+// Replaces destination by the listed faces of source (three corners each)
+// and the vertices they use, then clears destination's boxes, face-face
+// topology and spatial index.
+using faceExtractor
+    = std::function<void(meshInterface* source, const std::vector<unsigned>& faces, meshInterface* destination)>;
+void setFaceExtractor(faceExtractor e);
+const faceExtractor& getFaceExtractor();
 
 } // namespace VYR::MESH::EDITING

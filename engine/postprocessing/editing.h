@@ -83,7 +83,8 @@ MATH::point3<float> closestPointOnTriangle(const MATH::point3<float>& q, const M
     const MATH::point3<float>& p1, const MATH::point3<float>& p2);
 
 // Installs this library's operations in the slots of the layers below it
-// (Taubin smoothing of meshInterface, the edit-mesh node's decimator). It
+// (Taubin smoothing of meshInterface, the edit-mesh node's decimator and face
+// extraction). It
 // runs by itself before main in every program that links the triangle mesh
 // (meshOperationsInstalled); calling it again is harmless.
 void installMeshOperations();

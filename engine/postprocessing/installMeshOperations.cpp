@@ -32,6 +32,7 @@ void installMeshOperations()
 {
     meshInterface::setTaubinSmoother(&taubinSmoothingSlot);
     EDITING::setDecimator(&decimateSoup);
+    EDITING::setFaceExtractor(&editing::extractFacesToMeshInterface);
 }
 
 // Every program that holds triangle meshes links this library's mesh

@@ -2,8 +2,8 @@
 
 #include "engine/math/matrix3.h"
 #include "engine/mesh/meshInterface.h"
+#include "engine/postprocessing/KDtree.h"
 #include "engine/postprocessing/triMesh.h"
-#include "engine/spatial/kdTree.h"
 #include "engine/system/console.h"
 #include "platform/crt/format.h"
 
@@ -178,47 +178,27 @@ float processingMesh::meanEdgeLength() const
 
 namespace {
 
-// Rejects the points already taken, by their offset in floats.
-class notInSet : public MATH::SPATIAL::kdTreeCompatFunc {
-public:
-    notInSet(const float* base, const std::set<std::ptrdiff_t>& taken) : base(base), taken(taken) { }
-    bool operator()(const float* p) const override { return taken.count(p - base) == 0; }
-
-private:
-    const float* base;
-    const std::set<std::ptrdiff_t>& taken;
-};
-
 void pointSetNormals(processingMesh& mesh)
 {
     const std::size_t nv = mesh.vertices.size();
     const float* base = &mesh.vertices[0].x;
-    std::vector<const float*> refs(nv);
-    MATH::axisAlignedBox3<float> box;
-    for (std::size_t i = 0; i < nv; ++i) {
-        refs[i] = &mesh.vertices[i].x;
-        box.add(mesh.vertices[i]);
-    }
-    MATH::SPATIAL::kdTree tree;
-    tree.build(refs.data(), unsigned(nv));
+    const KDtree tree(unsigned(nv), mesh.vertices.data());
     // Neighbours are looked for within the radius of the whole set.
-    const float limit = (box.maximum - box.minimum).length() * 0.5f;
+    const float limit = tree.rootRadius() * tree.rootRadius();
     for (std::size_t i = 0; i < nv; ++i) {
-        std::set<std::ptrdiff_t> taken{std::ptrdiff_t(3 * i)};
-        const notInSet filter(base, taken);
+        std::set<int> taken{int(3 * i)};
+        const NotInSet filter(base, &taken);
         for (int n = 0; n < 12; ++n) {
-            MATH::SPATIAL::kdTreeQuery q;
-            q.start(&mesh.vertices[i].x, limit, &filter);
-            tree.ballQuery(q);
-            if (!q.closest)
+            const float* found = tree.closestPoint(mesh.vertices[i], limit, &filter);
+            if (!found)
                 break;
-            taken.insert(q.closest - base);
+            taken.insert(int(found - base));
         }
         if (taken.size() > 3) {
             double m[6] = {0, 0, 0, 0, 0, 0};
             const MATH::point3<float>& pi = mesh.vertices[i];
-            for (std::ptrdiff_t off : taken) {
-                if (off == std::ptrdiff_t(3 * i))
+            for (int off : taken) {
+                if (off == int(3 * i))
                     continue;
                 const MATH::point3<float> d = MATH::point3<float>(base + off) - pi;
                 m[0] += d.x * d.x;

@@ -146,6 +146,19 @@ TEST(baseBorderJoin, joinRunsTheOpenEndThroughTheBorderAndClosesTheBack)
     const editMesh& m = *node.getEditMesh();
     ASSERT_EQ(vertexOfPoint.size(), 3u);
     ASSERT_EQ(loopVertices.size(), 10u);
+    // The loop: the open ring 7..13 in order from 7, with the vertices split
+    // in for the points (14, 15, 16, appended in point order) on the ring
+    // edges of faces 0, 1 and 2; each loop vertex with the side face of the
+    // ring edge to the next.
+    EXPECT_EQ(loopVertices, (std::vector<std::uint32_t>{7, 14, 8, 15, 9, 16, 10, 11, 12, 13}));
+    EXPECT_EQ(loopFaces, (std::vector<std::uint32_t>{0, 0, 1, 1, 2, 2, 3, 4, 5, 6}));
+    // Nothing stays selected.
+    EXPECT_EQ(m.selectedFaceCount, 0u);
+    EXPECT_EQ(m.selectedVertexCount, 0u);
+    for (std::uint32_t f = 0; f < m.face.size(); ++f)
+        EXPECT_FALSE(m.fflag[f] & editMesh::FACE_SELECTED) << f;
+    for (std::uint32_t v = 0; v < m.vert.size(); ++v)
+        EXPECT_FALSE(m.vflag[v] & editMesh::VERTEX_SELECTED) << v;
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_GE(vertexOfPoint[i], 0);
         const point3f v = m.getVertexPosition(static_cast<std::uint32_t>(vertexOfPoint[i]));

@@ -1292,8 +1292,7 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(node.removeFace(marks, 0), 0u);
 
     // Areas 0.5, 1 and 10 against bounds (0.5, 10), with two faces
-    // deleted before: the compaction drops all four, the count is the two
-    // this call removed.
+    // deleted before: the compaction drops all four, and so does the count.
     editMeshNode areas;
     editMesh& a = *areas.getEditMesh();
     for (float s : {1.0f, 1.41421356f, 4.47213595f}) {
@@ -1307,10 +1306,10 @@ TEST(editMeshNode, cleaningTable)
     a.addTriangle(0, 1, 2, false);
     a.deleteFace(3);
     a.deleteFace(4);
-    EXPECT_EQ(areas.removeFaceOutOfRangeArea(0.5f, 10.0f), 2u);
+    EXPECT_EQ(areas.removeFaceOutOfRangeArea(0.5f, 10.0f), 4u);
     EXPECT_EQ(areas.fn(), 1u);
-    // Compaction leaves no deleted face behind, and a later removal counts
-    // only what it removes itself.
+    // Compaction leaves no deleted face behind, so a later removal counts
+    // only what it marks itself.
     EXPECT_EQ(a.deletedFaceCount, 0u);
     a.addTriangle(0, 0, 1, false);
     EXPECT_EQ(areas.removeZeroAreaFace(), 1u);
@@ -1332,13 +1331,53 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(pieces.removeIsolatePieces(2), 1u);
     EXPECT_EQ(pieces.fn(), 8u);
 
+    // A strip of 10 triangles, a square of 2 and a lone triangle deleted
+    // before: the deleted face is walked like a live one and, without
+    // neighbours, is a piece of its own.
+    editMeshNode strip;
+    editMesh& t = *strip.getEditMesh();
+    for (int i = 0; i <= 5; ++i) {
+        t.addVertex(float(i), 0, 0);
+        t.addVertex(float(i), 1, 0);
+    }
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        t.addTriangle(2 * i, 2 * i + 2, 2 * i + 3, false);
+        t.addTriangle(2 * i, 2 * i + 3, 2 * i + 1, false);
+    }
+    for (P q : {P{9, 9, 0}, P{10, 9, 0}, P{10, 10, 0}, P{9, 10, 0}, P{20, 0, 0}, P{21, 0, 0}, P{20, 1, 0}})
+        t.addVertex(q);
+    t.addTriangle(12, 13, 14, false);
+    t.addTriangle(12, 14, 15, false);
+    t.addTriangle(16, 17, 18, false);
+    t.deleteFace(12);
+    sizes.clear();
+    EXPECT_EQ(strip.countIsolatePieces(sizes), 3u);
+    EXPECT_EQ(sizes, (std::vector<unsigned>{10, 2, 1}));
+    // Keeping the largest piece looks at live faces only: a deleted face
+    // ahead of a lone live one neither stays in its place nor counts.
+    editMeshNode two;
+    editMesh& w = *two.getEditMesh();
+    for (P q : {P{0, 0, 0}, P{1, 0, 0}, P{0, 1, 0}, P{5, 0, 0}, P{6, 0, 0}, P{5, 1, 0}})
+        w.addVertex(q);
+    w.addTriangle(0, 1, 2, false);
+    w.addTriangle(3, 4, 5, false);
+    w.deleteFace(0);
+    std::vector<bool> outside;
+    unsigned outsideCount = 9;
+    EXPECT_EQ(two.getFacesOutsideLargestPiece(outside, outsideCount), 1u);
+    EXPECT_EQ(outsideCount, 0u);
+    EXPECT_EQ(outside, (std::vector<bool>{false, false}));
+
     // A lone triangle ahead of an L of five quads: the sizes come largest
     // first, and only the triangle is a piece of at most one face.
+    auto buildLone = [](editMeshNode& node) {
+        node.getEditMesh()->buildFromPolygons(
+            {{9, 9, 0}, {10, 9, 0}, {9, 10, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                {2, 1, 0}, {3, 1, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {3, 3, 0}},
+            {{0, 1, 2}, {3, 4, 8, 7}, {4, 5, 9, 8}, {5, 6, 10, 9}, {9, 10, 12, 11}, {11, 12, 14, 13}});
+    };
     editMeshNode lone;
-    lone.getEditMesh()->buildFromPolygons(
-        {{9, 9, 0}, {10, 9, 0}, {9, 10, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0},
-            {3, 1, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {3, 3, 0}},
-        {{0, 1, 2}, {3, 4, 8, 7}, {4, 5, 9, 8}, {5, 6, 10, 9}, {9, 10, 12, 11}, {11, 12, 14, 13}});
+    buildLone(lone);
     sizes.clear();
     EXPECT_EQ(lone.countIsolatePieces(sizes), 2u);
     EXPECT_EQ(sizes, (std::vector<unsigned>{5, 1}));
@@ -1347,19 +1386,28 @@ TEST(editMeshNode, cleaningTable)
     EXPECT_EQ(lone.getIsolatePieces(1, loose, marked), 1u);
     EXPECT_EQ(marked, 1u);
     EXPECT_EQ(loose, (std::vector<bool>{true, false, false, false, false, false}));
-    // Three marks and n = 0: the count is the number marked.
-    EXPECT_EQ(lone.removeFace({false, true, false, true, true, false}, 0), 3u);
-    EXPECT_EQ(lone.fn(), 3u);
-    EXPECT_EQ(lone.f2vNum(0), 3u);
-    EXPECT_EQ(lone.fV0(1), 4u);
+    // Three marks and n = 0: the count is the number marked, also when one
+    // of them was deleted before.
+    for (const bool oneDeleted : {false, true}) {
+        SCOPED_TRACE(oneDeleted);
+        editMeshNode marked3;
+        buildLone(marked3);
+        if (oneDeleted)
+            marked3.getEditMesh()->deleteFace(3);
+        EXPECT_EQ(marked3.removeFace({false, true, false, true, true, false}, 0), 3u);
+        EXPECT_EQ(marked3.fn(), 3u);
+        EXPECT_EQ(marked3.f2vNum(0), 3u);
+        EXPECT_EQ(marked3.fV0(1), 4u);
+    }
 }
 
 // The load clean-up runs removals one after another, and removeDuplicateFaces
-// only flags its faces. Every removal after it must count what it removed
-// itself, not the flagged faces that its compaction drops along (the zero-
-// area removal used to add them, the piece removal counted each as a piece,
-// the erasure returned the mesh's whole deleted count).
-TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
+// only flags its faces, which the next compaction drops along. The zero-area
+// and out-of-range removals add those faces to their count, the piece
+// removal counts each as a piece of one face and removeFace with n = 0
+// counts every marked face; the others count only what they remove
+// themselves. Every removal takes the same live faces either way.
+TEST(editMeshNode, removalCountsAfterAFlaggingRemoval)
 {
     auto liveFaces = [](const editMeshNode& n) {
         unsigned live = 0;
@@ -1379,19 +1427,22 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
         const char* name;
         std::function<void(editMesh&)> defect;
         std::function<unsigned(editMeshNode&)> removal;
-        unsigned expected;
+        unsigned liveRemoved;
+        unsigned count;
+        // With three faces flagged deleted before the call.
+        unsigned countAfterFlagging;
     };
     const std::vector<row> rows{
         {"removeZeroAreaFace",
             [&](editMesh& m) {
                 triangle(m, {5, 0, 0}, {6, 0, 0}, {7, 0, 0});
             },
-            [](editMeshNode& n) { return n.removeZeroAreaFace(); }, 1},
+            [](editMeshNode& n) { return n.removeZeroAreaFace(); }, 1, 1, 4},
         {"removeFaceOutOfRangeArea",
             [&](editMesh& m) {
                 triangle(m, {5, 0, 0}, {15, 0, 0}, {5, 10, 0});
             },
-            [](editMeshNode& n) { return n.removeFaceOutOfRangeArea(0.0f, 10.0f); }, 1},
+            [](editMeshNode& n) { return n.removeFaceOutOfRangeArea(0.0f, 10.0f); }, 1, 1, 4},
         {"removeDegenerateFace",
             [&](editMesh& m) {
                 const std::uint32_t v = m.vertexCount();
@@ -1399,7 +1450,7 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
                 m.addVertex(6, 0, 0);
                 m.addTriangle(v, v + 1, v, false);
             },
-            [](editMeshNode& n) { return n.removeDegenerateFace(); }, 1},
+            [](editMeshNode& n) { return n.removeDegenerateFace(); }, 1, 1, 1},
         {"removeIsolatePieces",
             [&](editMesh& m) {
                 const std::uint32_t v = m.vertexCount();
@@ -1408,9 +1459,9 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
                 m.addTriangle(v, v + 1, v + 2, false);
                 m.addTriangle(v, v + 2, v + 3, false);
             },
-            [](editMeshNode& n) { return n.removeIsolatePieces(2); }, 1},
+            [](editMeshNode& n) { return n.removeIsolatePieces(2); }, 2, 1, 4},
         {"eraseSelectedFaces", [](editMesh& m) { m.selectFace(5); },
-            [](editMeshNode& n) { return n.eraseSelectedFaces(); }, 1},
+            [](editMeshNode& n) { return n.eraseSelectedFaces(); }, 1, 1, 1},
         // The mask also holds every flagged face.
         {"removeFace", [](editMesh&) {},
             [](editMeshNode& n) {
@@ -1419,7 +1470,7 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
                     marks[f] = f == 5 || n.isFaceDeleted(f);
                 return n.removeFace(marks, 0);
             },
-            1},
+            1, 1, 4},
         // Two fins on a border edge of the grid.
         {"removeNotManifoldFlagFaces",
             [&](editMesh& m) {
@@ -1429,7 +1480,7 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
                     m.addTriangle(0, 1, v, false);
                 }
             },
-            [](editMeshNode& n) { return n.removeNotManifoldFlagFaces(); }, 2},
+            [](editMeshNode& n) { return n.removeNotManifoldFlagFaces(); }, 2, 2, 2},
     };
     for (const row& r : rows)
         for (const bool flaggedBefore : {false, true}) {
@@ -1447,12 +1498,8 @@ TEST(editMeshNode, removalsAfterAFlaggingRemovalCountOnlyTheirOwn)
                 ASSERT_EQ(node.removeDuplicateFaces(), 3u);
             }
             const unsigned live = liveFaces(node);
-            const unsigned removed = r.removal(node);
-            EXPECT_EQ(removed, r.expected);
-            // Pieces are counted, not faces.
-            if (std::string(r.name) != "removeIsolatePieces") {
-                EXPECT_EQ(live - liveFaces(node), removed);
-            }
+            EXPECT_EQ(r.removal(node), flaggedBefore ? r.countAfterFlagging : r.count);
+            EXPECT_EQ(live - liveFaces(node), r.liveRemoved);
         }
 
     // A vertex flagged deleted with the bits of a live one: neither counted
@@ -2204,13 +2251,23 @@ TEST(editMeshNode, queriesLeaveThePickTreeBehind)
     std::vector<unsigned> faces;
     ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), faces));
     EXPECT_LE(largestLeaf(node), editMeshNode::DEFAULT_FACE_TREE_LEAF_SIZE);
-    // Into a mesh: the same triangles, corner by corner.
+    // Into a mesh: the installed face extractor gets the same faces; without
+    // one the query fails and the target keeps its contents.
     editMeshNode copy;
-    ASSERT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
-    ASSERT_EQ(copy.fn(), faces.size());
-    for (unsigned k = 0; k < copy.fn(); ++k)
-        for (unsigned c = 0; c < 3; ++c)
-            EXPECT_EQ(copy.vPos(k, c), node.vPos(faces[k], c)) << k << " " << c;
+    copy.getEditMesh()->addVertex(7, 7, 7);
+    EXPECT_FALSE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
+    EXPECT_EQ(copy.vn(), 1u);
+    std::vector<unsigned> handed;
+    VYR::MESH::EDITING::setFaceExtractor(
+        [&](VYR::MESH::meshInterface* source, const std::vector<unsigned>& list, VYR::MESH::meshInterface* target) {
+            EXPECT_EQ(source, &node);
+            EXPECT_EQ(target, &copy);
+            handed = list;
+        });
+    EXPECT_TRUE(node.getSphereIntersect(VYR::MATH::sphere3<float>({0, 0, 0}, 0.2f), &copy));
+    EXPECT_FALSE(node.getSphereIntersect(VYR::MATH::sphere3<float>({50, 50, 50}, 0.2f), &copy));
+    VYR::MESH::EDITING::setFaceExtractor(nullptr);
+    EXPECT_EQ(handed, faces);
     node.clearSpatialIndexing();
     std::vector<std::pair<P, P>> segments;
     ASSERT_TRUE(node.getPlaneIntersect(VYR::MATH::plane3<float>({1, 0, 0}, 0.1f), segments));

@@ -219,6 +219,56 @@ TEST(processingMesh, faceWeightedNormalsDivideByTheCornersEdges)
     }
 }
 
+// A point set's normal at a vertex is the direction in which its twelve
+// nearest other vertices spread least. The neighbours are found here by
+// brute force; the normal must be the eigenvector of the smallest
+// eigenvalue of their scatter matrix, pointing to +z.
+TEST(processingMesh, pointSetNormalsFollowTheTwelveNearestNeighbours)
+{
+    // An irregular patch of a tilted, curved sheet.
+    triMesh cloud;
+    for (unsigned i = 0; i < 64; ++i) {
+        const float x = float(i % 8) + 0.37f * std::fmod(float(i) * 0.618034f, 1.0f);
+        const float y = float(i / 8) + 0.41f * std::fmod(float(i) * 0.414214f, 1.0f);
+        cloud.addVertex(x, y, 0.3f * x - 0.2f * y + 0.08f * x * y - 0.05f * x * x);
+    }
+    processingMesh pm = load(cloud);
+    pm.needNormals();
+    const std::vector<point>& v = pm.vertices;
+    ASSERT_EQ(pm.normals.size(), v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::vector<std::pair<double, std::size_t>> others;
+        for (std::size_t j = 0; j < v.size(); ++j)
+            if (j != i)
+                others.emplace_back((v[j] - v[i]).squaredLength(), j);
+        std::sort(others.begin(), others.end());
+        double c[3][3] = {};
+        for (std::size_t k = 0; k < 12; ++k) {
+            const point d = v[others[k].second] - v[i];
+            const double e[3] = {d.x, d.y, d.z};
+            for (int r = 0; r < 3; ++r)
+                for (int q = 0; q < 3; ++q)
+                    c[r][q] += e[r] * e[q];
+        }
+        const point& n = pm.normals[i];
+        const double nv[3] = {n.x, n.y, n.z};
+        double cn[3] = {}, lambda = 0;
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q)
+                cn[r] += c[r][q] * nv[q];
+            lambda += nv[r] * cn[r];
+        }
+        const double trace = c[0][0] + c[1][1] + c[2][2];
+        double residual = 0;
+        for (int r = 0; r < 3; ++r)
+            residual += (cn[r] - lambda * nv[r]) * (cn[r] - lambda * nv[r]);
+        EXPECT_NEAR(n.length(), 1.0f, 1e-5f) << i;
+        EXPECT_GE(n.z, 0.0f) << i;
+        EXPECT_LT(std::sqrt(residual), 1e-4 * trace) << i;
+        EXPECT_LT(lambda, 0.1 * (trace - lambda)) << i;
+    }
+}
+
 TEST(holeDetection, sizesComeAscending)
 {
     VYR::TEST::consoleCapture capture;

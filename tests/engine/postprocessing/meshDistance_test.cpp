@@ -1,3 +1,4 @@
+#include "engine/editing/editMeshNode.h"
 #include "engine/math/denseSolvers.h"
 #include "engine/postprocessing/KDtree.h"
 #include "engine/postprocessing/editing.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 
 using namespace VYR::MESH::POSTPROCESSING;
@@ -359,4 +362,74 @@ TEST(extractFacesToMeshInterface, addsSharedVerticesOnceInOrderOfFirstUse)
     EXPECT_EQ(faces(destination), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {0, 3, 1}}));
     EXPECT_EQ(destination.vPos(0), source.vPos(source.fV0(3)));
     EXPECT_EQ(source.beyond, 0u);
+}
+
+namespace {
+
+// A mesh that logs its face additions and the clearing of its derived data.
+struct loggingMesh : triMesh {
+    std::vector<std::string> calls;
+    void addTriFace(unsigned a, unsigned b, unsigned c) override
+    {
+        calls.push_back("face");
+        triMesh::addTriFace(a, b, c);
+    }
+    void clearAxisAlignedBoundingBoxRef() override
+    {
+        calls.push_back("boxRef");
+        triMesh::clearAxisAlignedBoundingBoxRef();
+    }
+    void clearAxisAlignedBoundingBoxVert() override
+    {
+        calls.push_back("boxVert");
+        triMesh::clearAxisAlignedBoundingBoxVert();
+    }
+    void clearFaceFaceTopology() override
+    {
+        calls.push_back("faceFace");
+        triMesh::clearFaceFaceTopology();
+    }
+    void clearSpatialIndexing() override
+    {
+        calls.push_back("spatial");
+        triMesh::clearSpatialIndexing();
+    }
+};
+
+} // namespace
+
+// The edit-mesh node's sphere query into a mesh copies through this
+// operation: the faces it finds, corner by corner, and after the last face
+// the target's boxes, face-face topology and spatial index are cleared.
+TEST(extractFacesToMeshInterface, carriesTheEditMeshSphereQuery)
+{
+    installMeshOperations();
+    VYR::MESH::EDITING::editMeshNode node;
+    std::vector<point> corners;
+    std::vector<std::vector<std::uint32_t>> triangles;
+    for (std::uint32_t j = 0; j < 4; ++j)
+        for (std::uint32_t i = 0; i < 4; ++i)
+            corners.emplace_back(float(i), float(j), 0.0f);
+    for (std::uint32_t j = 0; j < 3; ++j)
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t a = j * 4 + i;
+            triangles.push_back({a, a + 1, a + 5});
+            triangles.push_back({a, a + 5, a + 4});
+        }
+    node.getEditMesh()->buildFromPolygons(corners, triangles);
+    const VYR::MATH::sphere3<float> ball({1.5f, 1.5f, 0}, 0.8f);
+    std::vector<unsigned> found;
+    ASSERT_TRUE(node.getSphereIntersect(ball, found));
+    ASSERT_GE(found.size(), 2u);
+    loggingMesh copy;
+    static_cast<triMesh&>(copy) = grid(3);
+    ASSERT_TRUE(node.getSphereIntersect(ball, &copy));
+    ASSERT_EQ(copy.fn(), found.size());
+    for (unsigned k = 0; k < copy.fn(); ++k)
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ(copy.vPos(k, c), node.vPos(found[k], c)) << k << " " << c;
+    const auto last = std::find(copy.calls.rbegin(), copy.calls.rend(), "face");
+    ASSERT_NE(last, copy.calls.rend());
+    EXPECT_EQ(std::vector<std::string>(last.base(), copy.calls.end()),
+        (std::vector<std::string>{"boxRef", "boxVert", "faceFace", "spatial"}));
 }
