@@ -1,5 +1,6 @@
 #include "engine/core/FCImageHandleBase.h"
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -118,10 +119,31 @@ std::unique_ptr<FCImageHandleBase> FCImageHandleFactory_IPicture::makeHandler(in
     }
 }
 
-const FCImageHandleFactory& currentFactory()
+namespace {
+
+// Null until first use. Installed factories outlive every reader of this
+// pointer, so a factory read on one thread stays valid while another thread
+// installs a different one.
+std::atomic<const FCImageHandleFactory*> installedFactory{nullptr};
+
+} // namespace
+
+const FCImageHandleFactory& currentFactory() { return installFactory(nullptr, true); }
+
+const FCImageHandleFactory& installFactory(const FCImageHandleFactory* factory, bool queryOnly)
 {
-    static const FCImageHandleFactory_Gdiplus factory;
-    return factory;
+    const FCImageHandleFactory* current = installedFactory.load(std::memory_order_acquire);
+    if (!current) {
+        // First use: the read-only decoders, unless another thread has
+        // installed a factory meanwhile (the exchange then loads that one).
+        static const FCImageHandleFactory_IPicture firstUse;
+        if (installedFactory.compare_exchange_strong(current, &firstUse, std::memory_order_acq_rel))
+            current = &firstUse;
+    }
+    if (queryOnly || !factory)
+        return *current;
+    installedFactory.store(factory, std::memory_order_release);
+    return *factory;
 }
 
 bool FCObjImage::loadFromMemory(const uint8_t* data, size_t size, int imageType)
@@ -146,8 +168,8 @@ bool FCObjImage::saveToFile(const char* path, const FCPropertyBag* properties) c
 {
     if (!isValid() || !path)
         return false;
-    const std::unique_ptr<FCImageHandleBase> handler
-        = currentFactory().makeHandler(currentFactory().typeFromPath(path));
+    const FCImageHandleFactory& factory = currentFactory();
+    const std::unique_ptr<FCImageHandleBase> handler = factory.makeHandler(factory.typeFromPath(path));
     if (!handler)
         return false;
     const FCPropertyBag none;

@@ -2,8 +2,9 @@
 // (pictures) and writes a picture to a file; the factory makes the handler
 // for an image type derived from a file extension. BMP and TGA are our own
 // codecs; JPEG, GIF, PNG and TIFF go through the platform's image libraries.
-// Handlers keep no state, and the factory is one immutable object, so
-// pictures may be decoded and saved on any thread.
+// Handlers and factories keep no state, and the current factory is an atomic
+// pointer to a factory that lives until the process ends, so pictures may be
+// decoded and saved on any thread while another thread installs a factory.
 #pragma once
 
 #include <cstddef>
@@ -79,5 +80,14 @@ public:
     std::unique_ptr<FCImageHandleBase> makeHandler(int type) const override;
 };
 
-// The factory every picture decodes and saves with.
+// The factory every picture decodes and saves with. Until one is installed it
+// is an FCImageHandleFactory_IPicture; every image object (img) installs the
+// FCImageHandleFactory_Gdiplus.
 const FCImageHandleFactory& currentFactory();
+// Makes sure a factory is current, as currentFactory does. With queryOnly set
+// or a null factory, returns the current one; otherwise makes factory current
+// and returns it. The caller keeps the factory, which must live until the
+// process ends: nothing is deleted on replacement, since a picture decoding on
+// another thread may still be using the factory replaced. Factories hold no
+// state, so one object of each kind serves every caller.
+const FCImageHandleFactory& installFactory(const FCImageHandleFactory* factory, bool queryOnly);

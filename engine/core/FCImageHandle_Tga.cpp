@@ -137,9 +137,12 @@ bool FCImageHandle_Tga::readMemory(
     }
 
     // Even the best-packed data need this much: refuse a declared size the
-    // file cannot fill before allocating for it.
-    const uint64_t minimumBytes
-        = runLength ? uint64_t(height) * uint64_t((width + 127) / 128) * (1 + pixelBytes) : uint64_t(height) * rowBytes;
+    // file cannot fill before allocating for it. Raw data hold every row in
+    // full. A run-length packet gives at most 128 pixels for its header byte
+    // and at least one pixel of bytes, and packets run on from one row into
+    // the next, so the whole picture needs one such packet per 128 pixels.
+    const uint64_t pixelCount = uint64_t(width) * uint64_t(height);
+    const uint64_t minimumBytes = runLength ? (pixelCount + 127) / 128 * (1 + pixelBytes) : uint64_t(height) * rowBytes;
     if (minimumBytes > in.remaining())
         return fail(
             "TGA", "pixel data truncated (" + std::to_string(width) + " x " + std::to_string(height) + " declared)");

@@ -47,9 +47,18 @@ int formatFromExactExtension(const std::string& e)
     return img::UNKNOWN;
 }
 
+// Images decode and save with the platform's codecs, whatever factory was
+// current before. Factories hold no state, so one object serves every image
+// on every thread.
+void installPlatformCodecs()
+{
+    static const FCImageHandleFactory_Gdiplus factory;
+    installFactory(&factory, false);
+}
+
 } // namespace
 
-img::img() : picture(std::make_unique<FCObjImage>()) { }
+img::img() : picture(std::make_unique<FCObjImage>()) { installPlatformCodecs(); }
 
 img::img(const FCBitmapInfoHeader& header) : img()
 {
@@ -60,7 +69,7 @@ img::img(const FCBitmapInfoHeader& header) : img()
 
 img::img(int width, int height, int bitsPerPixel) : img() { picture->create(width, height, bitsPerPixel); }
 
-img::img(const img& other) : picture(std::make_unique<FCObjImage>(*other.picture)) { }
+img::img(const img& other) : picture(std::make_unique<FCObjImage>(*other.picture)) { installPlatformCodecs(); }
 
 img& img::operator=(const img& other)
 {
@@ -83,7 +92,11 @@ const uint8_t* img::getPixelMemStart(int x, int y) const
     return picture->memory() + size_t(y) * picture->stride() + size_t(x) * size_t(getColorBits() / 8);
 }
 
-void img::destroyData() { picture->destroy(); }
+void img::destroyData()
+{
+    picture->destroy();
+    installPlatformCodecs();
+}
 
 bool img::create(int width, int height, int bitsPerPixel)
 {

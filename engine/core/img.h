@@ -22,6 +22,8 @@ public:
 
     // Construction: an empty picture; a zero-filled picture of the header's
     // size and depth; a zero-filled picture of width x height at bitsPerPixel.
+    // Every constructor, and destroyData, makes the platform codecs'
+    // FCImageHandleFactory_Gdiplus the current factory (FCImageHandleBase.h).
     img();
     explicit img(const FCBitmapInfoHeader& header);
     img(int width, int height, int bitsPerPixel);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "engine/core/img.h"
 #include "tests/engine/core/imageTestSupport.h"
 
 TEST(FCImageHandleFactory, typeFromPathLowerCasesTheLastExtension)
@@ -35,14 +40,124 @@ TEST(FCImageHandleFactory, typeFromPathLowerCasesTheLastExtension)
     EXPECT_EQ(FCImageHandleFactory::typeFromPath(nullptr), IMG_UNKNOW);
 }
 
-TEST(FCImageHandleFactory, makesHandlersForTheSixFormatsOnly)
+TEST(FCImageHandleFactory, theGdiplusFactoryMakesHandlersForTheSixFormatsOnly)
 {
-    const FCImageHandleFactory& factory = currentFactory();
-    EXPECT_EQ(&factory, &currentFactory()) << "one factory for the whole process";
+    const FCImageHandleFactory_Gdiplus factory;
     for (int type : {int(IMG_BMP), int(IMG_JPG), int(IMG_GIF), int(IMG_TGA), int(IMG_TIF), int(IMG_PNG)})
         EXPECT_NE(factory.makeHandler(type), nullptr) << type;
     for (int type : {int(IMG_UNKNOW), int(IMG_PCX), int(IMG_PSD), int(IMG_ICO), int(IMG_XPM), int(IMG_PHOXO), 99, -1})
         EXPECT_EQ(factory.makeHandler(type), nullptr) << type;
+}
+
+TEST(FCImageHandleFactory, firstUseGivesTheReadOnlyDecodersUntilAnImageIsMade)
+{
+    // Seen in a new process, which runs this test up to here: nothing has
+    // installed a factory yet. The exit code names the first check that fails.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const FCImageHandleFactory& first = currentFactory();
+            const FCObjImage picture = VYR::TEST::patternPicture(4, 4, 24);
+            const auto png = VYR::TEST::tempPath("first.png");
+            int failed = 0;
+            if (!dynamic_cast<const FCImageHandleFactory_IPicture*>(&first))
+                failed = 1;
+            else if (&currentFactory() != &first || &installFactory(nullptr, true) != &first)
+                failed = 2;
+            else if (picture.saveToFile(png.c_str(), nullptr))
+                failed = 3; // the read-only decoders write no PNG
+            else {
+                const VYR::TEXTURE::img image;
+                if (!dynamic_cast<const FCImageHandleFactory_Gdiplus*>(&currentFactory()))
+                    failed = 4;
+                else if (!picture.saveToFile(png.c_str(), nullptr))
+                    failed = 5;
+            }
+            std::_Exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Decodes any bytes as one 1 x 1 picture.
+class onePixelHandle : public FCImageHandleBase {
+public:
+    bool readMemory(const uint8_t*, size_t, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag&) const override
+    {
+        auto picture = std::make_unique<FCObjImage>();
+        if (!picture->create(1, 1, 24))
+            return false;
+        frames.add(std::move(picture));
+        return true;
+    }
+};
+
+// A factory that knows PCX only, and reads every PCX as one pixel.
+class onePixelPcxFactory : public FCImageHandleFactory {
+public:
+    std::unique_ptr<FCImageHandleBase> makeHandler(int type) const override
+    {
+        return type == IMG_PCX ? std::make_unique<onePixelHandle>() : nullptr;
+    }
+};
+
+} // namespace
+
+TEST(FCImageHandleFactory, installFactoryMakesItsFactoryCurrentAndTheQueryFormOnlyAnswers)
+{
+    const VYR::TEST::factoryRestorer restore;
+    static const onePixelPcxFactory ours;
+    static const FCImageHandleFactory_Gdiplus platform;
+    EXPECT_EQ(&installFactory(&ours, false), &ours);
+    EXPECT_EQ(&currentFactory(), &ours);
+    EXPECT_EQ(&installFactory(&platform, true), &ours) << "query only";
+    EXPECT_EQ(&installFactory(nullptr, false), &ours) << "no factory";
+    EXPECT_EQ(&currentFactory(), &ours);
+
+    // Pictures load and save through the current factory only.
+    const uint8_t bytes[4] = {};
+    FCObjImage picture;
+    EXPECT_TRUE(picture.loadFromMemory(bytes, sizeof bytes, IMG_PCX));
+    EXPECT_EQ(picture.width(), 1);
+    const auto bmp = VYR::TEST::tempPath("ours.bmp");
+    EXPECT_FALSE(picture.saveToFile(bmp.c_str(), nullptr));
+    EXPECT_FALSE(std::filesystem::exists(bmp));
+
+    EXPECT_EQ(&installFactory(&platform, false), &platform);
+    EXPECT_EQ(&currentFactory(), &platform);
+    EXPECT_TRUE(picture.saveToFile(bmp.c_str(), nullptr));
+    EXPECT_FALSE(picture.loadFromMemory(bytes, sizeof bytes, IMG_PCX));
+}
+
+TEST(FCImageHandleFactory, picturesDecodeOnWorkersWhileFactoriesAreInstalled)
+{
+    // Both factories read TGA with the same codec, so every decode must give
+    // the picture, whichever factory it meets.
+    const VYR::TEST::factoryRestorer restore;
+    static const FCImageHandleFactory_Gdiplus platform;
+    static const FCImageHandleFactory_IPicture readOnly;
+    const FCObjImage expected = VYR::TEST::patternPicture(7, 5, 24);
+    const auto path = VYR::TEST::tempPath("shared.tga");
+    ASSERT_TRUE(expected.saveToFile(path.c_str(), nullptr));
+    const std::vector<uint8_t> tga = VYR::TEST::readBytes(path);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                FCObjImage picture;
+                if (!picture.loadFromMemory(tga.data(), tga.size(), IMG_TGA)
+                    || !VYR::TEST::samePixels(picture, expected))
+                    ++wrong;
+            }
+        });
+    for (int i = 0; i < 2000; ++i)
+        installFactory(i % 2 ? static_cast<const FCImageHandleFactory*>(&platform) : &readOnly, false);
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(FCImageHandleBase, readFileDecodesTheWholeFileAndRefusesEmptyOrMissingOnes)

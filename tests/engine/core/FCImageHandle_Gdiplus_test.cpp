@@ -176,6 +176,7 @@ std::vector<uint8_t> dotFramesGif(int width, int height, int frames)
 
 TEST(FCImageHandle_Gdiplus, pngRoundTripsAreExact)
 {
+    usePlatformCodecs();
     for (int bits : {1, 4, 8, 24, 32}) {
         const FCObjImage picture = patternPicture(37, 5, bits);
         const std::vector<uint8_t> file = saveAs(picture, "p.png");
@@ -192,6 +193,7 @@ TEST(FCImageHandle_Gdiplus, pngRoundTripsAreExact)
 
 TEST(FCImageHandle_Gdiplus, pngSourcesComeInTheNearestPictureFormat)
 {
+    usePlatformCodecs();
     const struct {
         int colorType, depth, bits;
     } cases[] = {
@@ -220,6 +222,7 @@ TEST(FCImageHandle_Gdiplus, pngSourcesComeInTheNearestPictureFormat)
 
 TEST(FCImageHandle_Gdiplus, jpegQualityComesFromTheSaveFlag)
 {
+    usePlatformCodecs();
     const FCObjImage picture = gradient(64, 48, 24);
     const struct {
         const char* flag;
@@ -247,6 +250,7 @@ TEST(FCImageHandle_Gdiplus, jpegQualityComesFromTheSaveFlag)
 
 TEST(FCImageHandle_Gdiplus, jpegRoundTripsWithinTolerance)
 {
+    usePlatformCodecs();
     for (int bits : {24, 32, 8}) {
         const FCObjImage picture = bits == 8 ? patternPicture(40, 30, 8) : gradient(64, 48, bits);
         FCPropertyBag bag;
@@ -269,6 +273,7 @@ TEST(FCImageHandle_Gdiplus, jpegRoundTripsWithinTolerance)
 // green 137, blue 91.
 TEST(FCImageHandle_Gdiplus, cmykJpegsComeAsTheColourTheirInksLeave)
 {
+    usePlatformCodecs();
     const uint8_t ink[4] = {51, 102, 153, 26};
     for (const bool adobe : {true, false}) {
         const std::vector<uint8_t> file = cmykJpeg(ink, adobe);
@@ -286,6 +291,7 @@ TEST(FCImageHandle_Gdiplus, cmykJpegsComeAsTheColourTheirInksLeave)
 
 TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
 {
+    usePlatformCodecs();
     const std::vector<uint8_t> plain = saveAs(gradient(16, 16, 24), "exif.jpg");
     // Big-endian TIFF structure: IFD0 with Make and the EXIF pointer, then
     // the EXIF directory with DateTimeOriginal and a signed rational
@@ -317,6 +323,7 @@ TEST(FCImageHandle_Gdiplus, jpegExifTagsBecomeProperties)
 
 TEST(FCImageHandle_Gdiplus, gifSavesQuantisedAndIndexedPictures)
 {
+    usePlatformCodecs();
     const FCObjImage indexed = patternPicture(21, 7, 8);
     const std::vector<uint8_t> file = saveAs(indexed, "i.gif");
     FCObjImage back;
@@ -338,6 +345,7 @@ TEST(FCImageHandle_Gdiplus, gifSavesQuantisedAndIndexedPictures)
 
 TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
 {
+    usePlatformCodecs();
     // Three frames on a 4 x 2 screen: full, then a 1 x 1 patch on the top
     // row that goes back to the background once shown (and only where it
     // was), then a patch on the bottom row.
@@ -402,6 +410,7 @@ TEST(FCImageHandle_Gdiplus, animatedGifGivesOneCompositedFramePerImage)
 
 TEST(FCImageHandle_Gdiplus, tiffRoundTripsAreExact)
 {
+    usePlatformCodecs();
     for (int width : {19, 1})
         for (int bits : {1, 4, 8, 24, 32}) {
             const FCObjImage picture = patternPicture(width, 6, bits);
@@ -419,6 +428,7 @@ TEST(FCImageHandle_Gdiplus, tiffRoundTripsAreExact)
 
 TEST(FCImageHandle_Gdiplus, multiPageTiffGivesOnePicturePerPageAndItsTags)
 {
+    usePlatformCodecs();
     const auto path = tempPath("pages.tif");
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
@@ -467,6 +477,7 @@ TEST(FCImageHandle_Gdiplus, multiPageTiffGivesOnePicturePerPageAndItsTags)
 
 TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
 {
+    usePlatformCodecs();
     const std::vector<uint8_t> png = saveAs(patternPicture(30, 20, 24), "h.png");
     const std::vector<uint8_t> jpg = saveAs(gradient(64, 64, 24), "h.jpg");
     const std::vector<uint8_t> gif = saveAs(patternPicture(30, 20, 8), "h.gif");
@@ -532,6 +543,7 @@ TEST(FCImageHandle_Gdiplus, hostileFilesFailCleanly)
 
 TEST(FCImageHandle_IPicture, readsJpegAndGifFilesAsTwentyFourBitPicturesOnly)
 {
+    usePlatformCodecs();
     const FCImageHandleFactory_IPicture factory;
     for (int type : {int(IMG_BMP), int(IMG_JPG), int(IMG_GIF), int(IMG_TGA)})
         EXPECT_NE(factory.makeHandler(type), nullptr) << type;

@@ -168,6 +168,41 @@ TEST(FCImageHandle_Tga, readerReportsCompressionAndLoadsBothRowOrders)
     EXPECT_EQ(properties.getValue(1000), "-1");
 }
 
+TEST(FCImageHandle_Tga, runLengthDataNeedNoPacketPerRow)
+{
+    // A well-compressed file was refused as truncated: the size check wanted
+    // a packet per row, though packets run on into the next row. Here 100 x
+    // 100 pixels, 24 bits, bottom-up, are 79 run packets of 128 pixels (the
+    // last runs past the picture's end): 18 + 79 x 4 = 334 bytes, where a
+    // packet per row would take 418.
+    std::vector<uint8_t> file = tgaHeader(10, 100, 100, 24, 0);
+    for (int k = 0; k < 79; ++k)
+        file.insert(file.end(), {0xFF, uint8_t(k), uint8_t(2 * k), uint8_t(255 - k)});
+    ASSERT_EQ(file.size(), 334u);
+    FCObjImage picture;
+    ASSERT_TRUE(loadTga(file, picture));
+    ASSERT_EQ(picture.colorBits(), 24);
+    // Pixel i of the file, counted along rows from the bottom, comes from
+    // packet i / 128.
+    int wrong = 0, firstWrong = -1;
+    for (int i = 0; i < 100 * 100; ++i) {
+        const int k = i / 128;
+        const uint8_t expected[3] = {uint8_t(k), uint8_t(2 * k), uint8_t(255 - k)};
+        if (std::memcmp(picture.pixelAddress(i % 100, 99 - i / 100), expected, 3) != 0 && wrong++ == 0)
+            firstWrong = i;
+    }
+    EXPECT_EQ(wrong, 0) << "first at file pixel " << firstWrong;
+
+    // Cut short, the same file is refused before a picture is made: one byte
+    // of the last pixel missing, or the last packet missing.
+    for (size_t cut : {size_t(1), size_t(4)}) {
+        consoleCapture console;
+        FCObjImage none;
+        EXPECT_FALSE(loadTga(std::vector<uint8_t>(file.begin(), file.end() - long(cut)), none)) << cut;
+        EXPECT_NE(console.text.find("pixel data truncated (100 x 100 declared)"), std::string::npos) << console.text;
+    }
+}
+
 TEST(FCImageHandle_Tga, fifteenBitFilesLoadAsFiveFiveFivePictures)
 {
     for (int type : {2, 10}) {
@@ -210,6 +245,14 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
     // Longer than one packet a row, still far short of the packets it needs.
     std::vector<uint8_t> hugeRleLonger = hugeRle;
     hugeRleLonger.resize(18 + 400000, 0xFF);
+    // A picture FCObjImage would make (256 MB): refused before it is made.
+    std::vector<uint8_t> largeRle = tgaHeader(10, 8000, 8000, 32, 0x20);
+    largeRle.resize(18 + 400000, 0xFF);
+    // 100 x 100, 24 bits: enough bytes for 79 run packets, but the first is
+    // a raw packet of 128 pixels whose bytes run out.
+    std::vector<uint8_t> rawPacketShort = tgaHeader(10, 100, 100, 24, 0x20);
+    rawPacketShort.push_back(0x7F);
+    rawPacketShort.resize(18 + 1 + 350, 7);
     struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -226,7 +269,9 @@ TEST(FCImageHandle_Tga, refusesDataThatEndEarlyOrLie)
             }()},
         {"65535 x 65535 with a 10-byte body", huge},
         {"65535 x 65535 run-length", hugeRle},
-        {"65535 x 65535 run-length with a 400 KB body", hugeRleLonger, "truncated"},
+        {"65535 x 65535 run-length with a 400 KB body", hugeRleLonger, "declared"},
+        {"8000 x 8000 run-length with a 400 KB body", largeRle, "declared"},
+        {"run-length data that pass the size check and end in a raw packet", rawPacketShort, "truncated"},
         {"16-bit colour map", tgaHeader(1, 2, 1, 8, 0x20, 1, 2, 16)},
         {"colour map past 256",
             [] {

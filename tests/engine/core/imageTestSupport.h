@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FCImageHandleBase.h"
 #include "engine/core/FCObjImage.h"
 #include "tests/engine/system/consoleCapture.h"
 
@@ -97,6 +98,27 @@ inline uint32_t u32At(const std::vector<uint8_t>& b, size_t at)
 {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
+
+// Makes the platform codecs' factory current, as every image object (img)
+// does, for tests that load and save JPEG, GIF, TIFF and PNG through
+// FCObjImage directly.
+inline void usePlatformCodecs()
+{
+    static const FCImageHandleFactory_Gdiplus factory;
+    installFactory(&factory, false);
+}
+
+// Puts the factory current at construction back at destruction.
+class factoryRestorer {
+public:
+    factoryRestorer() : was_(currentFactory()) { }
+    ~factoryRestorer() { installFactory(&was_, false); }
+    factoryRestorer(const factoryRestorer&) = delete;
+    factoryRestorer& operator=(const factoryRestorer&) = delete;
+
+private:
+    const FCImageHandleFactory& was_;
+};
 
 inline size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 

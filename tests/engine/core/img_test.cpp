@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/ioFile.h"
 #include "tests/engine/core/imageTestSupport.h"
@@ -190,4 +191,34 @@ TEST(img, copiesOwnTheirPictureAndCreateRefusesBadSizes)
     img fromHeader(h);
     EXPECT_EQ(fromHeader.getHeight(), 3);
     EXPECT_EQ(fromHeader.getColorBits(), 8);
+}
+
+TEST(img, everyConstructorAndDestroyDataMakeThePlatformCodecsCurrent)
+{
+    const factoryRestorer restore;
+    static const FCImageHandleFactory_IPicture readOnly;
+    FCBitmapInfoHeader header;
+    header.width = 2;
+    header.height = 2;
+    header.bitCount = 24;
+    const img source(2, 2, 24);
+    img kept(2, 2, 24);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } ways[] = {
+        {"default", [] { const img a; }},
+        {"from a header", [&] { const img a(header); }},
+        {"from a size", [] { const img a(3, 3, 8); }},
+        {"copy", [&] { const img a(source); }},
+        {"destroyData", [&] { kept.destroyData(); }},
+    };
+    const FCObjImage picture = patternPicture(3, 3, 24);
+    for (const auto& way : ways) {
+        installFactory(&readOnly, false);
+        way.act();
+        EXPECT_NE(dynamic_cast<const FCImageHandleFactory_Gdiplus*>(&currentFactory()), nullptr) << way.name;
+        // The read-only decoders write no PNG; the platform codecs do.
+        EXPECT_TRUE(picture.saveToFile(tempPath("codecs.png").c_str(), nullptr)) << way.name;
+    }
 }

@@ -10,8 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (VYR::SYSTEM::setConsoleSink([](std::string_view) {}), true);
-    (void)quiet;
+    // Quiet, and decoding with the platform codecs, as every image object does.
+    static const FCImageHandleFactory_Gdiplus codecs;
+    static const bool ready
+        = (VYR::SYSTEM::setConsoleSink([](std::string_view) {}), installFactory(&codecs, false), true);
+    (void)ready;
     FCObjImage picture;
     if (picture.loadFromMemory(data, size, IMG_JPG) && picture.isValid())
         picture.convertTo24Bit();

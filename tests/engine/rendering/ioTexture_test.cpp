@@ -43,6 +43,8 @@ protected:
     // An image file of that size and depth, written by our own encoders.
     fs::path write(const std::string& name, int width, int height, int bits)
     {
+        // No image object may exist yet to have installed the PNG writer.
+        VYR::TEST::usePlatformCodecs();
         const FCObjImage picture = VYR::TEST::patternPicture(width, height, bits);
         const fs::path path = dir / name;
         EXPECT_TRUE(picture.saveToFile(path.string().c_str(), nullptr));
