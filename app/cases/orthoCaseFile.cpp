@@ -8,19 +8,20 @@
 #include "platform/fs/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <vector>
-
-using VYR::IO::ioFile;
 
 namespace {
 
 constexpr size_t TEXT_OPENED = 60;
 constexpr size_t TEXT_NOT_OPENED = 3;
 
-// The entries one open extracts: each name once, each within its bound,
+// The entries one open extracts: each entry once, each within its bound,
 // 4 GiB in all. An entry that declares more than its bound is refused
 // before it is inflated, and inflating never goes past the declared size,
 // so a small archive cannot cost more memory, disk or time than that. Mesh
@@ -28,7 +29,9 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 // written, and none may hold more bytes than its mesh costs once open (but
 // for MODEL_ALLOWANCE): what an open writes stays within the case's bound.
 // The archive is opened once for all of it: its directory is read once,
-// and no two entries may inflate the same bytes of it.
+// and no two entries may inflate the same bytes of it. Names find entries
+// without regard to the case of ASCII letters, so the names that find one
+// entry stand for one file, under the first of them (spelling).
 class extraction {
 public:
     // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
@@ -46,33 +49,52 @@ public:
     // A PLY header lies within the first bytes of its file.
     static constexpr std::size_t MAX_PLY_HEADER = std::size_t(1) << 20;
 
-    extraction(const std::string& archive, const std::string& folder) : zip(archive), folder(folder) { }
+    extraction(VYR::IO::zipArchive& zip, const std::string& folder) : zip(zip), folder(folder) { }
 
     // Whether the archive holds every name, none of them empty.
     bool holds(const std::vector<std::string>& names) { return zip.contains(names); }
 
+    // The name `name` stands for in this open: the first name given for the
+    // entry it finds (itself when it is the first, or finds none).
+    const std::string& spelling(const std::string& name)
+    {
+        std::size_t index = 0;
+        if (!zip.entryIndex(name, index))
+            return name;
+        return spellings.emplace(index, name).first->second;
+    }
+
+    // Where entry `name` is (or would be) extracted.
+    std::string pathOf(const std::string& name) { return joinPath(folder, spelling(name)); }
+
     // Reads entry `name` (a plain name) of at most maxSize bytes and writes
-    // it as folder/name; an entry already extracted is not read again.
+    // it as pathOf(name); an entry already extracted, under whatever name,
+    // is not read again.
     bool extract(const std::string& name, std::uint64_t maxSize = MAX_MODEL)
     {
-        if (!isPlainFileName(name)) {
-            VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
+        if (!canBeFileName(name) || !present(name))
             return false;
-        }
-        if (std::find(done.begin(), done.end(), name) != done.end())
+        const std::string& file = spelling(name);
+        if (std::find(done.begin(), done.end(), file) != done.end())
             return true;
         void* data = nullptr;
         std::uint32_t length = 0;
-        if (!zip.read(name, data, length, std::min(maxSize, MAX_TOTAL - total)))
+        if (!zip.read(file, data, length, std::min(maxSize, MAX_TOTAL - total)))
             return false;
         total += length;
-        const std::string path = joinPath(folder, name);
+        const std::string path = joinPath(folder, file);
         // Never over a file that is already there.
-        bool ok = total <= MAX_TOTAL && plat::fs::createExclusiveFile(path) == plat::fs::createResult::created;
+        bool ok = total <= MAX_TOTAL;
+        if (ok && plat::fs::createExclusiveFile(path) != plat::fs::createResult::created) {
+            const int error = errno;
+            VYR::SYSTEM::consoleLine(
+                "openOrthoCaseFile: cannot create \"" + file + "\" in the temporary folder: " + std::strerror(error));
+            ok = false;
+        }
         ok = ok && plat::fs::replaceFileContents(path, data, length);
         std::free(data);
         if (ok)
-            done.push_back(name);
+            done.push_back(file);
         return ok;
     }
 
@@ -84,11 +106,13 @@ public:
         std::vector<std::string> seen = done;
         std::uint64_t declared = total;
         for (const std::string& name : names) {
-            if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            if (!canBeFileName(name) || !present(name))
+                return false;
+            if (std::find(seen.begin(), seen.end(), spelling(name)) != seen.end())
                 continue;
-            seen.push_back(name);
+            seen.push_back(spelling(name));
             std::uint64_t size = 0;
-            if (!isPlainFileName(name) || !zip.entrySize(name, size))
+            if (!zip.entrySize(name, size))
                 return false;
             declared += size;
             if (size > MAX_MODEL || declared > MAX_TOTAL) {
@@ -191,9 +215,39 @@ public:
     }
 
 private:
+    // Whether name can be the name of a file in the temporary folder; a
+    // line saying why when not.
+    static bool canBeFileName(const std::string& name)
+    {
+        if (!isPlainFileName(name)) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: refused entry name \"" + name + "\"");
+            return false;
+        }
+        if (name.size() > MAX_FILE_NAME) {
+            VYR::SYSTEM::consoleLine("openOrthoCaseFile: the entry name \"" + name + "\" has "
+                + std::to_string(name.size()) + " bytes, more than a file name may have ("
+                + std::to_string(MAX_FILE_NAME) + ")");
+            return false;
+        }
+        return true;
+    }
+
+    // Whether the archive holds the entry, not empty; a line when not.
+    bool present(const std::string& name)
+    {
+        std::size_t index = 0;
+        if (zip.entryIndex(name, index))
+            return true;
+        VYR::SYSTEM::consoleLine("openOrthoCaseFile: the archive holds no entry \"" + name + "\" (or it is empty)");
+        return false;
+    }
+
     static constexpr std::uint64_t MAX_TOTAL = std::uint64_t(4) << 30;
-    VYR::IO::zipArchive zip;
+    // The longest file name the file system takes, in bytes.
+    static constexpr std::size_t MAX_FILE_NAME = 255;
+    VYR::IO::zipArchive& zip;
     const std::string& folder;
+    std::map<std::size_t, std::string> spellings;
     std::vector<std::string> done;
     std::uint64_t total = 0;
 };
@@ -238,16 +292,22 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
 }
 
 // The current layout into the cleared worksheet.
-bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
+bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip)
 {
     plat::fs::TempDir temporary;
     const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-    extraction entries(archive, folder);
+    extraction entries(zip, folder);
     bool ok = !folder.empty() && entries.extract("case.xml", extraction::MAX_XML);
     if (ok) {
         sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
-        ok = sheet.openCaseFromFile(folder + "case.xml", sheet.host.progress());
+        ok = sheet.openCaseFromFile(entries.pathOf("case.xml"), sheet.host.progress());
     }
+    // A mesh names its entry as the first name for that entry did: every
+    // mesh file is measured, extracted and read once, the meshes that name
+    // it again being copies, however many ways it is spelled.
+    for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
+        for (std::string& name : sheet.modelSets[s]->fileNames)
+            name = std::string(entries.spelling(name));
     // Every mesh entry is measured first, from the archive's directory and
     // then from its sections' counts as it is inflated: a case whose meshes
     // would pass the case's bound is refused before anything is written or
@@ -278,16 +338,16 @@ bool readCurrentLayout(orthoWorkSheet& sheet, const std::string& archive)
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         ok = sheet.modelSets[s]->loadFromEm2Files(false, folder, &budget);
     if (ok && entries.holds({"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
-        readCaseInfoFile(sheet, folder + "info.xml");
+        readCaseInfoFile(sheet, entries.pathOf("info.xml"));
     return ok;
 }
 
 // The older layout into the cleared worksheet: "u.m", "l.m" and "c.xml".
-bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive)
+bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO::zipArchive& zip)
 {
     plat::fs::TempDir temporary;
     const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-    extraction entries(archive, folder);
+    extraction entries(zip, folder);
     // Both models are measured in the archive first, from their declared
     // sizes and PLY headers: a case whose models would pass the case's bound
     // is refused before anything is written. An entry without a PLY header
@@ -339,17 +399,29 @@ bool isReadableArchive(const std::string& archive)
 
 void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsigned nextState)
 {
-    const bool readable = isReadableArchive(archive);
-    if (readable && ioFile::findFromZipFile(archive, {"u.m", "l.m", "c.xml"})) {
-        readLegacyOrthoCase(archive, sheet, nextState);
+    // One open of the archive, its directory read once, serves the look
+    // for the older layout's entries and the reading of either layout.
+    std::unique_ptr<VYR::IO::zipArchive> zip;
+    try {
+        if (isReadableArchive(archive))
+            zip = std::make_unique<VYR::IO::zipArchive>(archive);
+    } catch (const std::exception& e) {
+        VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the archive could not be opened: ") + e.what());
+    }
+    if (zip && zip->contains({"u.m", "l.m", "c.xml"})) {
+        openBeside(sheet, nextState, [&](orthoWorkSheet& read) { return readLegacyLayout(read, archive, *zip); });
         return;
     }
-    openBeside(sheet, nextState, [&](orthoWorkSheet& read) { return readable && readCurrentLayout(read, archive); });
+    openBeside(
+        sheet, nextState, [&](orthoWorkSheet& read) { return zip && zip->isOpen() && readCurrentLayout(read, *zip); });
 }
 
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
 {
-    openBeside(sheet, nextState, [&](orthoWorkSheet& read) { return readLegacyLayout(read, archive); });
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read) {
+        VYR::IO::zipArchive zip(archive);
+        return readLegacyLayout(read, archive, zip);
+    });
 }
 
 void caseNotOpened(orthoWorkSheet& sheet)

@@ -10,8 +10,10 @@
 // the older layout's models from their declared sizes and PLY headers, all
 // before any is written. No model entry may hold more bytes than its mesh
 // costs once open (but for a few KiB), so what an open inflates and writes
-// stays within that bound too. A mesh file that several meshes name is read
-// once and copied. Whatever a reader or an allocation throws ends the open
+// stays within that bound too. A mesh file that several meshes name, in
+// whatever spellings (entry names are matched without regard to the case of
+// ASCII letters), is extracted and read once and copied. The archive is
+// opened once, for the look for the older layout and the reading alike. Whatever a reader or an allocation throws ends the open
 // as a case that could not be opened.
 //
 // The readers run on the case-open worker (or the main thread for a case

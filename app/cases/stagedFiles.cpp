@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,15 @@ std::function<bool(const std::string&)>& stageFault()
     return fault;
 }
 
+// A pattern for mkstemp beside path: "." + its name + tag + "XXXXXX", the
+// name cut so that the whole stays a file name (at most 255 bytes).
 std::string besideName(const std::string& path, const char* tag)
 {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + tag + "XXXXXX";
+    const size_t room = 255 - 1 - std::strlen(tag) - 6;
+    return folder + "." + name.substr(0, room) + tag + "XXXXXX";
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 // archive may inflate the same bytes of it, so what it gives stays in
 // proportion to its own size. Extraction to disk refuses unsafe names (see
 // exportAllFromZipFile). Each refusal writes one console line. An archive's
-// directory is read once per open; names are then found in constant time.
+// directory is read once per open, in a few large reads, at a cost in
+// proportion to its bytes (extra fields included); names are then found in
+// constant time. ZIP64 archives are read, their records' real sizes taken
+// from the ZIP64 extra field.
 #pragma once
 
 #include "platform/res/res.h"
@@ -118,6 +121,9 @@ public:
     bool isOpen() const;
     // As ioFile::zipEntrySize.
     bool entrySize(const std::string& entry, std::uint64_t& size);
+    // The place in the directory of the entry `entry` finds (present and not
+    // empty): names that find one entry give one place.
+    bool entryIndex(const std::string& entry, std::size_t& index);
     // As ioFile::findFromZipFile.
     bool contains(const std::vector<std::string>& names);
     // As ioFile::readFromZipFile with a largest size.

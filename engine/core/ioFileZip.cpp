@@ -1,11 +1,12 @@
-// ZIP operations of ioFile over minizip (zlib's contrib unzip and zip). The
-// library has no memory I/O, so archives in memory are read through our own
-// file functions over the block. An open archive's central directory is
-// walked once (bounded by the entry cap) into a table of its entries, and
-// names are found there by their ASCII upper-case form in constant time;
-// every extraction is checked: declared size under the cap, its compressed
-// bytes shared with no other entry read from the same open archive, exactly
-// that many bytes inflated, CRC equal.
+// ZIP operations of ioFile. Archives are written through minizip's zip
+// layer; they are read here, over zlib's inflate, from a file or a block of
+// memory. An open reads the end record and then the central directory once,
+// in a few large reads, parsing its records and their extra fields from
+// memory (a ZIP64 extra field gives the real sizes and offset), into a table
+// of its entries; names are found there by their ASCII upper-case form in
+// constant time. Every extraction is checked: declared size under the cap,
+// its compressed bytes shared with no other entry read from the same open
+// archive, exactly that many bytes inflated, CRC equal.
 #include "engine/core/ioFile.h"
 
 #include "engine/system/console.h"
@@ -13,12 +14,13 @@
 #include "engine/system/callBack.h"
 #include "platform/fs/writes.h"
 
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <new>
 #include <unordered_map>
 #include <cerrno>
 #include <climits>
@@ -48,75 +50,230 @@ void logLine(const std::string& archive, const std::string& reason)
     VYR::SYSTEM::consoleLine("ioFile: " + archive + ": " + reason);
 }
 
-// --- minizip file functions over a block of memory -----------------------
+// --- an archive's bytes ---------------------------------------------------
 
-struct memoryStream {
-    const unsigned char* bytes;
-    std::uint64_t size;
-    std::uint64_t position;
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+std::uint32_t le32(const unsigned char* p) { return le16(p) | static_cast<std::uint32_t>(le16(p + 2)) << 16; }
+
+std::uint64_t le64(const unsigned char* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+
+// The bytes of an archive: a file read at offsets, or a block in memory.
+class archiveBytes {
+public:
+    archiveBytes() = default;
+    ~archiveBytes() { close(); }
+    archiveBytes(const archiveBytes&) = delete;
+    archiveBytes& operator=(const archiveBytes&) = delete;
+
+    bool openFile(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st { };
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0)
+            return false;
+        size_ = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+
+    void openMemory(const void* bytes, std::uint64_t size)
+    {
+        block_ = static_cast<const unsigned char*>(bytes);
+        size_ = size;
+    }
+
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    std::uint64_t size() const { return size_; }
+
+    // Up to n bytes from offset into `into`: how many came, fewer only at
+    // the end of the archive or on an error.
+    std::size_t read(std::uint64_t offset, void* into, std::size_t n)
+    {
+        if (offset >= size_)
+            return 0;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        if (block_) {
+            std::memcpy(into, block_ + offset, n);
+            return n;
+        }
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, static_cast<char*>(into) + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+    const unsigned char* block_ = nullptr;
+    std::uint64_t size_ = 0;
 };
 
-voidpf ZCALLBACK memoryOpen(voidpf, const void* stream, int mode)
-{
-    // Read only: the "file name" handed to unzOpen2_64 is the stream itself.
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    return const_cast<void*>(stream);
-}
-
-uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buffer, uLong size)
-{
-    auto* s = static_cast<memoryStream*>(stream);
-    const std::uint64_t left = s->position < s->size ? s->size - s->position : 0;
-    const std::uint64_t n = size < left ? size : left;
-    if (n)
-        std::memcpy(buffer, s->bytes + s->position, static_cast<std::size_t>(n));
-    s->position += n;
-    return static_cast<uLong>(n);
-}
-
-uLong ZCALLBACK memoryWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZCALLBACK memoryTell(voidpf, voidpf stream) { return static_cast<memoryStream*>(stream)->position; }
-
-long ZCALLBACK memorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto* s = static_cast<memoryStream*>(stream);
-    std::uint64_t base = 0;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = s->position;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = s->size;
-        break;
-    default:
-        return -1;
+// A stretch of an archive taken from the front a record at a time, read a
+// mebibyte at a time: each byte is read once, whatever the records hold.
+class sequentialBytes {
+public:
+    sequentialBytes(archiveBytes& bytes, std::uint64_t start, std::uint64_t size)
+        : bytes_(bytes)
+        , next_(start)
+        , left_(size)
+    {
     }
-    // minizip passes negative offsets from the end as wrapped unsigned values.
-    const std::uint64_t target = base + offset;
-    if (target > s->size)
-        return -1;
-    s->position = target;
-    return 0;
-}
 
-int ZCALLBACK memoryClose(voidpf, voidpf) { return 0; }
+    // The next n bytes, valid until the next call; none when the stretch or
+    // the archive ends first.
+    const unsigned char* take(std::size_t n)
+    {
+        if (window_.size() - at_ < n) {
+            window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(at_));
+            at_ = 0;
+            const std::size_t missing = n - window_.size();
+            if (missing > left_)
+                return nullptr;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, std::max(missing, chunk)));
+            const std::size_t kept = window_.size();
+            window_.resize(kept + want);
+            const std::size_t got = bytes_.read(next_, window_.data() + kept, want);
+            window_.resize(kept + got);
+            next_ += got;
+            left_ -= got;
+            if (got < missing)
+                return nullptr;
+        }
+        const unsigned char* p = window_.data() + at_;
+        at_ += n;
+        return p;
+    }
 
-int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
+private:
+    static constexpr std::size_t chunk = std::size_t(1) << 20;
+    archiveBytes& bytes_;
+    std::uint64_t next_;
+    std::uint64_t left_;
+    std::vector<unsigned char> window_;
+    std::size_t at_ = 0;
+};
 
 // --- reading ----------------------------------------------------------------
 
+// One record of the central directory.
 struct entryInfo {
-    unz_file_info64 info;
     std::string name;
-    // Its place in the directory, in order and for minizip.
+    // Its place in the directory.
     std::size_t index = 0;
-    unz64_file_pos at{};
+    std::uint16_t madeBy = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t externalAttributes = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localHeader = 0;
 };
+
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t recordSignature = 0x02014b50;
+constexpr std::uint32_t localSignature = 0x04034b50;
+constexpr std::size_t endSize = 22, zip64EndSize = 56, zip64LocatorSize = 20, recordSize = 46, localSize = 30;
+constexpr std::uint32_t zip64Mark = 0xFFFFFFFF;
+
+// Where the central directory lies and how many records it declares.
+struct directoryPlace {
+    std::uint64_t entries = 0;
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+    // Bytes in front of the archive proper (a self-extracting stub): the
+    // directory's offsets count from there.
+    std::uint64_t base = 0;
+};
+
+// Finds the end record (the last one within the archive's last 64 KiB),
+// and the ZIP64 end record its locator points at, if any. False when the
+// bytes are not a single-volume archive.
+bool findDirectory(archiveBytes& bytes, directoryPlace& place)
+{
+    const std::uint64_t size = bytes.size();
+    if (size < endSize)
+        return false;
+    const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, endSize + 0xFFFF));
+    std::vector<unsigned char> end(tail);
+    if (bytes.read(size - tail, end.data(), tail) != tail)
+        return false;
+    std::size_t at = tail - endSize + 1;
+    do {
+        if (at == 0)
+            return false;
+        --at;
+    } while (le32(&end[at]) != endSignature);
+    const unsigned char* e = &end[at];
+    std::uint64_t position = size - tail + at;
+    std::uint64_t entriesHere = le16(e + 8), entries = le16(e + 10), directorySize = le32(e + 12),
+                  directoryOffset = le32(e + 16);
+    std::uint32_t disk = le16(e + 4), directoryDisk = le16(e + 6);
+
+    unsigned char locator[zip64LocatorSize];
+    unsigned char record[zip64EndSize];
+    if (position >= zip64LocatorSize
+        && bytes.read(position - zip64LocatorSize, locator, zip64LocatorSize) == zip64LocatorSize
+        && le32(locator) == zip64LocatorSignature && le32(locator + 4) == 0 && le32(locator + 16) == 1
+        && bytes.read(le64(locator + 8), record, zip64EndSize) == zip64EndSize && le32(record) == zip64EndSignature) {
+        position = le64(locator + 8);
+        disk = le32(record + 16);
+        directoryDisk = le32(record + 20);
+        entriesHere = le64(record + 24);
+        entries = le64(record + 32);
+        directorySize = le64(record + 40);
+        directoryOffset = le64(record + 48);
+    }
+    if (disk != 0 || directoryDisk != 0 || entriesHere != entries || directorySize > position
+        || directoryOffset > position - directorySize)
+        return false;
+    place.entries = entries;
+    place.size = directorySize;
+    place.start = position - directorySize;
+    place.base = place.start - directoryOffset;
+    return true;
+}
+
+// The sizes and offset a ZIP64 extra field gives, for each of them the
+// record marks as too large for its own field.
+void readZip64Field(const unsigned char* extra, std::size_t length, entryInfo& entry)
+{
+    for (std::size_t at = 0; length - at >= 4;) {
+        const std::uint16_t id = le16(extra + at), fieldLength = le16(extra + at + 2);
+        at += 4;
+        if (fieldLength > length - at)
+            return;
+        if (id == 0x0001) {
+            const unsigned char* p = extra + at;
+            std::size_t left = fieldLength;
+            for (std::uint64_t* value : {&entry.size, &entry.compressedSize, &entry.localHeader}) {
+                if (*value != zip64Mark)
+                    continue;
+                if (left < 8)
+                    return;
+                *value = le64(p);
+                p += 8;
+                left -= 8;
+            }
+            return;
+        }
+        at += fieldLength;
+    }
+}
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -129,104 +286,131 @@ std::string nameKey(const std::string& name)
     return key;
 }
 
-bool isSymbolicLink(const unz_file_info64& info)
+bool isSymbolicLink(const entryInfo& entry)
 {
     // Made on Unix (high byte of "version made by" 3): mode in the high word.
-    return (info.version >> 8) == 3 && ((info.external_fa >> 16) & 0170000) == 0120000;
+    return (entry.madeBy >> 8) == 3 && ((entry.externalAttributes >> 16) & 0170000) == 0120000;
 }
 
-// An open archive: closed by close() (whose result counts) or by the
-// destructor.
+// An entry's data inflated (or copied, when stored) a piece at a time, its
+// CRC taken on the way.
+class entryData {
+public:
+    entryData(archiveBytes& bytes, std::uint64_t start, std::uint64_t compressed, bool deflated)
+        : bytes_(bytes)
+        , next_(start)
+        , left_(compressed)
+        , deflated_(deflated)
+    {
+        if (deflated_) {
+            input_.resize(std::size_t(1) << 16);
+            ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
+        }
+    }
+    ~entryData()
+    {
+        if (deflated_ && ready_)
+            inflateEnd(&z_);
+    }
+    entryData(const entryData&) = delete;
+    entryData& operator=(const entryData&) = delete;
+
+    // Up to n bytes into `into`: how many came; 0 when the data ended or is
+    // broken.
+    std::size_t read(unsigned char* into, std::size_t n)
+    {
+        n = std::min<std::size_t>(n, UINT_MAX);
+        std::size_t got = 0;
+        if (!deflated_) {
+            got = bytes_.read(next_, into, static_cast<std::size_t>(std::min<std::uint64_t>(n, left_)));
+            next_ += got;
+            left_ -= got;
+        } else if (ready_) {
+            z_.next_out = into;
+            z_.avail_out = static_cast<uInt>(n);
+            while (z_.avail_out > 0 && !ended_) {
+                if (z_.avail_in == 0) {
+                    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), left_));
+                    const std::size_t came = want ? bytes_.read(next_, input_.data(), want) : 0;
+                    if (came == 0)
+                        break;
+                    next_ += came;
+                    left_ -= came;
+                    z_.next_in = input_.data();
+                    z_.avail_in = static_cast<uInt>(came);
+                }
+                const int r = inflate(&z_, Z_NO_FLUSH);
+                if (r == Z_STREAM_END)
+                    ended_ = true;
+                else if (r != Z_OK)
+                    break;
+            }
+            got = n - z_.avail_out;
+        }
+        crc_ = crc32(crc_, into, static_cast<uInt>(got));
+        return got;
+    }
+
+    std::uint32_t crc() const { return static_cast<std::uint32_t>(crc_); }
+
+private:
+    archiveBytes& bytes_;
+    std::uint64_t next_;
+    std::uint64_t left_;
+    bool deflated_;
+    bool ready_ = false;
+    bool ended_ = false;
+    z_stream z_{};
+    std::vector<unsigned char> input_;
+    uLong crc_ = crc32(0, nullptr, 0);
+};
+
+// An open archive: its directory read once at the open. Closed by close()
+// or by the destructor.
 class zipReader {
 public:
     explicit zipReader(std::string label) : label_(std::move(label)) { }
-    ~zipReader()
-    {
-        if (handle_)
-            unzClose(handle_);
-    }
     zipReader(const zipReader&) = delete;
     zipReader& operator=(const zipReader&) = delete;
 
-    bool openFile(const std::string& path)
-    {
-        handle_ = unzOpen64(path.c_str());
-        return checkOpened();
-    }
+    bool openFile(const std::string& path) { return bytes_.openFile(path) && readDirectory(); }
 
     bool openMemory(const void* bytes, std::uint32_t size)
     {
         if (!bytes || size == 0)
             return false;
-        stream_ = {static_cast<const unsigned char*>(bytes), size, 0};
-        zlib_filefunc64_def functions{};
-        functions.zopen64_file = memoryOpen;
-        functions.zread_file = memoryRead;
-        functions.zwrite_file = memoryWrite;
-        functions.ztell64_file = memoryTell;
-        functions.zseek64_file = memorySeek;
-        functions.zclose_file = memoryClose;
-        functions.zerror_file = memoryError;
-        functions.opaque = nullptr;
-        handle_ = unzOpen2_64(&stream_, &functions);
-        return checkOpened();
+        bytes_.openMemory(bytes, size);
+        return readDirectory();
     }
 
     bool close()
     {
-        const int result = unzClose(handle_);
-        handle_ = nullptr;
-        return result == UNZ_OK;
+        bytes_.close();
+        return true;
     }
 
-    // Visits the entries in directory order until `visit` returns false;
-    // false when the directory cannot be walked.
-    template <class F> bool forEachEntry(F visit)
+    // The stored names in directory order; false when the directory could
+    // not be read to its last record.
+    bool names(std::vector<std::string>& out) const
     {
-        int status = unzGoToFirstFile(handle_);
-        for (std::uint64_t i = 0; status == UNZ_OK && i < maxEntries; ++i) {
-            entryInfo entry;
-            char name[maxWrittenNameLength + 1];
-            if (unzGetCurrentFileInfo64(handle_, &entry.info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK
-                || unzGetFilePos64(handle_, &entry.at) != UNZ_OK)
-                return false;
-            entry.index = static_cast<std::size_t>(i);
-            // A longer stored name is cut at the buffer; its real length
-            // decides the comparisons.
-            const std::size_t stored = entry.info.size_filename;
-            entry.name.assign(name, stored < sizeof name ? stored : sizeof name - 1);
-            if (stored >= sizeof name)
-                entry.name.append(stored - entry.name.size(), '\0');
-            if (!visit(entry))
-                return true;
-            status = unzGoToNextFile(handle_);
-        }
-        return status == UNZ_END_OF_LIST_OF_FILE || status == UNZ_OK;
+        if (!complete_)
+            return false;
+        for (const entryInfo& e : directory_)
+            out.push_back(e.name);
+        return true;
     }
 
-    // Makes the first entry whose name matches current; false when none.
-    // The directory is read on the first look-up, up to the first record
-    // that cannot be read; every look-up after it costs the same whatever
-    // the number of entries.
-    bool locate(const std::string& name, entryInfo& found)
+    // The first entry whose name matches; false when none. The records
+    // found at the open, up to the first that could not be read, are
+    // looked at.
+    bool locate(const std::string& name, entryInfo& found) const
     {
         if (name.size() >= maxNameLength)
             return false;
-        if (!indexed_) {
-            indexed_ = true;
-            forEachEntry([this](const entryInfo& e) {
-                byName_.emplace(nameKey(e.name), directory_.size());
-                directory_.push_back(e);
-                return true;
-            });
-        }
         const auto hit = byName_.find(nameKey(name));
         if (hit == byName_.end())
             return false;
-        const entryInfo& entry = directory_[hit->second];
-        if (unzGoToFilePos64(handle_, &entry.at) != UNZ_OK)
-            return false;
-        found = entry;
+        found = directory_[hit->second];
         return true;
     }
 
@@ -234,7 +418,7 @@ public:
     // when not.
     bool admits(const entryInfo& entry, std::uint64_t limit)
     {
-        const std::uint64_t size = entry.info.uncompressed_size;
+        const std::uint64_t size = entry.size;
         const std::uint64_t cap = std::min(limit, ioFile::getMaxEntrySize());
         if (size <= cap)
             return true;
@@ -244,76 +428,17 @@ public:
         return false;
     }
 
-    bool openCurrent(const entryInfo& entry)
-    {
-        if (unzOpenCurrentFile(handle_) != UNZ_OK) {
-            logLine(label_, "entry " + entry.name + " cannot be opened (method or header)");
-            return false;
-        }
-        // Entries whose records point into the same bytes would let a small
-        // archive inflate to any size: what one open archive inflates stays
-        // within what its bytes can hold.
-        const std::uint64_t start = unzGetCurrentFileZStreamPos64(handle_);
-        const std::uint64_t compressed = entry.info.compressed_size;
-        const std::uint64_t end = start + std::min(compressed, std::numeric_limits<std::uint64_t>::max() - start);
-        std::size_t other = 0;
-        if (!claimBytes(entry.index, start, end, other)) {
-            unzCloseCurrentFile(handle_);
-            logLine(label_, "entry " + entry.name + " shares its bytes with entry " + directory_[other].name);
-            return false;
-        }
-        return true;
-    }
-
-    // Inflates the opened current entry, checked against its declared size
-    // and CRC: sink.room(got, n) gives where the next at most n bytes go
-    // (setting n), sink.take(bytes, n) takes them and returns false to stop
-    // there. True when every byte came.
-    template <class Sink> bool inflateCurrent(const entryInfo& entry, Sink& sink)
-    {
-        const std::uint64_t size = entry.info.uncompressed_size;
-        std::uint64_t got = 0;
-        int n = 0;
-        while (got < size) {
-            std::size_t room = 0;
-            unsigned char* into = sink.room(got, room);
-            const std::uint64_t chunk = std::min<std::uint64_t>(size - got, room);
-            n = unzReadCurrentFile(handle_, into, static_cast<unsigned>(chunk));
-            if (n <= 0)
-                break;
-            got += static_cast<std::uint64_t>(n);
-            if (!sink.take(into, static_cast<std::size_t>(n))) {
-                unzCloseCurrentFile(handle_);
-                return false;
-            }
-        }
-        // minizip never inflates past the declared size: one more byte must
-        // give nothing, and the count must match.
-        unsigned char extra = 0;
-        const bool exact = n >= 0 && got == size && unzReadCurrentFile(handle_, &extra, 1) == 0;
-        const int closed = unzCloseCurrentFile(handle_);
-        if (!exact || closed != UNZ_OK) {
-            logLine(label_,
-                "entry " + entry.name
-                    + (closed == UNZ_CRCERROR ? " fails its CRC check"
-                            : !exact          ? " is truncated or corrupt"
-                                              : " cannot be closed"));
-            return false;
-        }
-        return true;
-    }
-
-    // Extracts the current entry into a new zero-filled block, checked
-    // against its declared size (at most limit) and CRC.
+    // Extracts the entry into a new zero-filled block, checked against its
+    // declared size (at most limit) and CRC.
     bool extract(const entryInfo& entry, void*& data, std::uint32_t& length,
         std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
     {
-        const std::uint64_t size = entry.info.uncompressed_size;
-        if (!admits(entry, limit) || !openCurrent(entry))
+        const std::uint64_t size = entry.size;
+        std::uint64_t start = 0;
+        if (!admits(entry, limit) || !dataStart(entry, start))
             return false;
         auto* block = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1));
-        if (!block) {
-            unzCloseCurrentFile(handle_);
+        if (!block && size != 0) {
             logLine(label_, "out of memory for entry " + entry.name);
             return false;
         }
@@ -326,7 +451,7 @@ public:
             }
             bool take(const unsigned char*, std::size_t) { return true; }
         } whole{block};
-        if (!inflateCurrent(entry, whole)) {
+        if (!inflate(entry, start, whole)) {
             std::free(block);
             return false;
         }
@@ -335,11 +460,12 @@ public:
         return true;
     }
 
-    // The current entry a piece at a time into `piece`, through one buffer.
+    // The entry a piece at a time into `piece`, through one buffer.
     bool stream(const entryInfo& entry, std::uint64_t limit,
         const std::function<bool(const unsigned char*, std::size_t)>& piece)
     {
-        if (!admits(entry, limit) || !openCurrent(entry))
+        std::uint64_t start = 0;
+        if (!admits(entry, limit) || !dataStart(entry, start))
             return false;
         struct {
             std::vector<unsigned char> buffer = std::vector<unsigned char>(std::size_t(1) << 20);
@@ -351,10 +477,122 @@ public:
             }
             bool take(const unsigned char* bytes, std::size_t n) { return piece(bytes, n); }
         } pieces{.piece = piece};
-        return inflateCurrent(entry, pieces);
+        return inflate(entry, start, pieces);
     }
 
 private:
+    // Reads the end record and then every record of the directory, in one
+    // pass over its bytes.
+    bool readDirectory()
+    {
+        directoryPlace place;
+        if (!findDirectory(bytes_, place)) {
+            logLine(label_, "not a readable ZIP archive");
+            return false;
+        }
+        if (place.entries > maxEntries) {
+            logLine(label_, "more than " + std::to_string(maxEntries) + " entries");
+            return false;
+        }
+        base_ = place.base;
+        try {
+            readRecords(place);
+        } catch (const std::bad_alloc&) {
+            logLine(label_, "out of memory for its directory");
+            return false;
+        }
+        return true;
+    }
+
+    // Every record of the directory, up to the first that cannot be read.
+    void readRecords(const directoryPlace& place)
+    {
+        sequentialBytes records(bytes_, place.start, place.size);
+        directory_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(place.entries, place.size / recordSize)));
+        for (std::uint64_t i = 0; i < place.entries; ++i) {
+            const unsigned char* r = records.take(recordSize);
+            if (!r || le32(r) != recordSignature)
+                return;
+            entryInfo entry;
+            entry.index = directory_.size();
+            entry.madeBy = le16(r + 4);
+            entry.flags = le16(r + 8);
+            entry.method = le16(r + 10);
+            entry.crc = le32(r + 16);
+            entry.compressedSize = le32(r + 20);
+            entry.size = le32(r + 24);
+            const std::size_t nameLength = le16(r + 28), extraLength = le16(r + 30), commentLength = le16(r + 32);
+            entry.externalAttributes = le32(r + 38);
+            entry.localHeader = le32(r + 42);
+            const unsigned char* rest = records.take(nameLength + extraLength + commentLength);
+            if (!rest)
+                return;
+            entry.name.assign(reinterpret_cast<const char*>(rest), nameLength);
+            readZip64Field(rest + nameLength, extraLength, entry);
+            if (entry.name.size() < maxNameLength)
+                byName_.emplace(nameKey(entry.name), directory_.size());
+            directory_.push_back(std::move(entry));
+        }
+        complete_ = true;
+    }
+
+    // Where the entry's data starts, from its local header, once its bytes
+    // are claimed for it; false, with a line, when the header is not one or
+    // another entry read before claimed any of its bytes.
+    bool dataStart(const entryInfo& entry, std::uint64_t& start)
+    {
+        unsigned char local[localSize];
+        const std::uint64_t header = base_ + entry.localHeader;
+        const bool known = entry.method == 0 || entry.method == Z_DEFLATED;
+        if (entry.localHeader > bytes_.size() || header < base_ || !known || (entry.flags & 1) != 0
+            || bytes_.read(header, local, localSize) != localSize || le32(local) != localSignature
+            || le16(local + 8) != entry.method) {
+            logLine(label_, "entry " + entry.name + " cannot be opened (method or header)");
+            return false;
+        }
+        start = header + localSize + le16(local + 26) + le16(local + 28);
+        // Entries whose records point into the same bytes would let a small
+        // archive inflate to any size: what one open archive inflates stays
+        // within what its bytes can hold.
+        const std::uint64_t end
+            = start + std::min(entry.compressedSize, std::numeric_limits<std::uint64_t>::max() - start);
+        std::size_t other = 0;
+        if (!claimBytes(entry.index, start, std::min(end, bytes_.size()), other)) {
+            logLine(label_, "entry " + entry.name + " shares its bytes with entry " + directory_[other].name);
+            return false;
+        }
+        return true;
+    }
+
+    // Inflates the entry from its data's start, checked against its declared
+    // size and CRC: sink.room(got, n) gives where the next at most n bytes
+    // go (setting n), sink.take(bytes, n) takes them and returns false to
+    // stop there. True when every byte came.
+    template <class Sink> bool inflate(const entryInfo& entry, std::uint64_t start, Sink& sink)
+    {
+        entryData data(bytes_, start, entry.compressedSize, entry.method == Z_DEFLATED);
+        const std::uint64_t size = entry.size;
+        std::uint64_t got = 0;
+        while (got < size) {
+            std::size_t room = 0;
+            unsigned char* into = sink.room(got, room);
+            const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - got, room));
+            const std::size_t n = data.read(into, chunk);
+            if (n == 0)
+                break;
+            got += n;
+            if (!sink.take(into, n))
+                return false;
+        }
+        // Never more than the declared size is inflated.
+        if (got != size || data.crc() != entry.crc) {
+            logLine(
+                label_, "entry " + entry.name + (got != size ? " is truncated or corrupt" : " fails its CRC check"));
+            return false;
+        }
+        return true;
+    }
+
     // Notes that entry `index` reads the bytes [start, end) of the archive;
     // false, with the other entry, when another entry read before reads
     // any of them.
@@ -380,28 +618,13 @@ private:
         return true;
     }
 
-    bool checkOpened()
-    {
-        if (!handle_) {
-            logLine(label_, "not a readable ZIP archive");
-            return false;
-        }
-        unz_global_info64 global{};
-        if (unzGetGlobalInfo64(handle_, &global) != UNZ_OK || global.number_entry > maxEntries) {
-            logLine(label_, "more than " + std::to_string(maxEntries) + " entries");
-            unzClose(handle_);
-            handle_ = nullptr;
-            return false;
-        }
-        return true;
-    }
-
     std::string label_;
-    unzFile handle_ = nullptr;
-    memoryStream stream_{};
-    // The directory, read once, and where each name's first entry lies in it.
-    bool indexed_ = false;
+    archiveBytes bytes_;
+    std::uint64_t base_ = 0;
+    // The directory, read at the open, and where each name's first entry
+    // lies in it.
     std::vector<entryInfo> directory_;
+    bool complete_ = false;
     std::unordered_map<std::string, std::size_t> byName_;
     // The bytes each entry inflated so far reads: start -> (end, entry).
     std::map<std::uint64_t, std::pair<std::uint64_t, std::size_t>> claimed_;
@@ -412,7 +635,7 @@ bool readEntry(zipReader& zip, const std::string& name, void*& data, std::uint32
     std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
 {
     entryInfo entry;
-    if (!zip.locate(name, entry) || entry.info.uncompressed_size == 0)
+    if (!zip.locate(name, entry) || entry.size == 0)
         return false;
     void* block = nullptr;
     std::uint32_t size = 0;
@@ -595,9 +818,9 @@ bool ioFile::zipEntrySize(const std::string& archive, const std::string& entry, 
 {
     zipReader zip(archive);
     entryInfo found;
-    if (!zip.openFile(archive) || !zip.locate(entry, found) || found.info.uncompressed_size == 0)
+    if (!zip.openFile(archive) || !zip.locate(entry, found) || found.size == 0)
         return false;
-    size = found.info.uncompressed_size;
+    size = found.size;
     return zip.close();
 }
 
@@ -606,7 +829,7 @@ bool ioFile::readFromZipFileInPieces(const std::string& archive, const std::stri
 {
     zipReader zip(archive);
     entryInfo found;
-    if (!zip.openFile(archive) || !zip.locate(entry, found) || found.info.uncompressed_size == 0)
+    if (!zip.openFile(archive) || !zip.locate(entry, found) || found.size == 0)
         return false;
     return zip.stream(found, maxSize, piece) && zip.close();
 }
@@ -618,7 +841,7 @@ bool ioFile::findFromZipFile(const std::string& archive, const std::vector<std::
         return false;
     for (const auto& name : names) {
         entryInfo entry;
-        if (!zip.locate(name, entry) || entry.info.uncompressed_size == 0)
+        if (!zip.locate(name, entry) || entry.size == 0)
             return false;
     }
     return zip.close();
@@ -627,23 +850,8 @@ bool ioFile::findFromZipFile(const std::string& archive, const std::vector<std::
 bool ioFile::exportAllFromZipFile(
     const std::string& archive, const std::string& folder, std::vector<std::string>& names)
 {
-    std::vector<std::string> stored;
-    {
-        zipReader zip(archive);
-        if (!zip.openFile(archive))
-            return false;
-        if (!zip.forEachEntry([&](const entryInfo& e) {
-                stored.push_back(e.name);
-                return true;
-            }))
-            return false;
-        if (!zip.close())
-            return false;
-    }
-    names.insert(names.end(), stored.begin(), stored.end());
-
     zipReader zip(archive);
-    if (!zip.openFile(archive))
+    if (!zip.openFile(archive) || !zip.names(names))
         return false;
     std::uint64_t total = 0;
     for (const auto& name : names) {
@@ -652,13 +860,13 @@ bool ioFile::exportAllFromZipFile(
             return false;
         }
         entryInfo entry;
-        if (!zip.locate(name, entry) || entry.info.uncompressed_size == 0)
+        if (!zip.locate(name, entry) || entry.size == 0)
             return false;
-        if (isSymbolicLink(entry.info)) {
+        if (isSymbolicLink(entry)) {
             logLine(archive, "symbolic link entry refused: " + name);
             return false;
         }
-        total += entry.info.uncompressed_size;
+        total += entry.size;
         if (total > maxArchiveTotal) {
             logLine(archive, "more than 4 GiB to extract");
             return false;
@@ -692,9 +900,18 @@ bool zipArchive::isOpen() const { return reader_->open; }
 bool zipArchive::entrySize(const std::string& entry, std::uint64_t& size)
 {
     entryInfo found;
-    if (!reader_->open || !reader_->zip.locate(entry, found) || found.info.uncompressed_size == 0)
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.size == 0)
         return false;
-    size = found.info.uncompressed_size;
+    size = found.size;
+    return true;
+}
+
+bool zipArchive::entryIndex(const std::string& entry, std::size_t& index)
+{
+    entryInfo found;
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.size == 0)
+        return false;
+    index = found.index;
     return true;
 }
 
@@ -704,13 +921,13 @@ bool zipArchive::contains(const std::vector<std::string>& names)
         return false;
     entryInfo found;
     return std::all_of(names.begin(), names.end(),
-        [&](const std::string& name) { return reader_->zip.locate(name, found) && found.info.uncompressed_size != 0; });
+        [&](const std::string& name) { return reader_->zip.locate(name, found) && found.size != 0; });
 }
 
 bool zipArchive::read(const std::string& entry, void*& data, std::uint32_t& length, std::uint64_t maxSize)
 {
     entryInfo found;
-    if (!reader_->open || !reader_->zip.locate(entry, found) || found.info.uncompressed_size == 0)
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.size == 0)
         return false;
     return reader_->zip.extract(found, data, length, maxSize);
 }
@@ -719,7 +936,7 @@ bool zipArchive::readInPieces(const std::string& entry, std::uint64_t maxSize,
     const std::function<bool(const unsigned char* bytes, std::size_t n)>& piece)
 {
     entryInfo found;
-    if (!reader_->open || !reader_->zip.locate(entry, found) || found.info.uncompressed_size == 0)
+    if (!reader_->open || !reader_->zip.locate(entry, found) || found.size == 0)
         return false;
     return reader_->zip.stream(found, maxSize, piece);
 }

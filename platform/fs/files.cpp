@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace plat::fs {
@@ -133,6 +134,9 @@ bool replaceFileContents(const std::string& path, const void* data, std::size_t 
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     std::string name = (slash == std::string::npos ? path : path.substr(slash + 1));
+    // The temporary's name must be a file name too: at most 255 bytes, so
+    // a long name is cut (mkostemp makes it unique either way).
+    name = name.substr(0, 255 - std::string_view("..XXXXXX").size());
     std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
     std::vector<char> buffer(temp.begin(), temp.end());
     buffer.push_back('\0');

@@ -11,8 +11,9 @@
 
 namespace processIo {
 
-// key: "rchar:" (bytes had from read calls) or "wchar:" (bytes handed to
-// write calls: the files written and any console lines between).
+// key: "rchar:" (bytes had from read calls), "wchar:" (bytes handed to
+// write calls: the files written and any console lines between) or
+// "syscr:" (read calls).
 inline std::uint64_t count(const std::string& key)
 {
     std::ifstream io("/proc/self/io");
@@ -27,5 +28,7 @@ inline std::uint64_t count(const std::string& key)
 
 inline std::uint64_t bytesRead() { return count("rchar:"); }
 inline std::uint64_t bytesWritten() { return count("wchar:"); }
+// Read calls made (read, pread and the like), whatever their size.
+inline std::uint64_t readCalls() { return count("syscr:"); }
 
 } // namespace processIo

@@ -446,6 +446,153 @@ TEST_F(orthoCaseTest, aCaseBehindManyOtherEntriesReadsTheDirectoryOnce)
     EXPECT_LT(many.open - few.open, 6 * (many.walk - few.walk));
 }
 
+// Names find entries without regard to the case of ASCII letters, but the
+// extraction and the case's bound compared them exactly: a case naming one
+// entry in twelve spellings wrote it twelve times and ran out of memory
+// reading it. An entry is read, charged and written once however it is
+// spelled; further meshes that name it are charged as copies.
+TEST_F(orthoCaseTest, anEntryNamedInManySpellingsIsReadAndWrittenOnce)
+{
+    // The k-th spelling of "mesh.m": bit j of k upper-cases letter j.
+    auto spelling = [](unsigned k) {
+        std::string name = "mesh.m";
+        for (unsigned j = 0; j < 4; ++j)
+            if (k >> j & 1)
+                name[j] = static_cast<char>(name[j] - 'a' + 'A');
+        return name;
+    };
+    auto sets = [&](unsigned n) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (unsigned k = 0; k < n; k += 2)
+            out.push_back({spelling(k), spelling(k + 1)});
+        return out;
+    };
+    const std::string tetra = tetraFile(host.root, 1, false);
+    editMeshNode plain;
+    writeBytes(host.root / "t.em2", tetra);
+    ASSERT_TRUE(plain.readEm2FromFile((host.root / "t.em2").string(), nullptr));
+    // The file read once, its bytes held meanwhile, then copied for the
+    // other three: room for four meshes and nothing more.
+    const std::uint64_t T = plain.openBytes();
+    for (const std::uint64_t limit : {4 * T, 4 * T - 1}) {
+        SCOPED_TRACE(limit);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = limit;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build({zipEntry("case.xml", caseXmlText(5, sets(4))), zipEntry("mesh.m", tetra)}));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        const bool opens = limit == 4 * T;
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, opens ? TEXT_OPENED : TEXT_NOT_OPENED}));
+        if (opens) {
+            for (const auto& set : fresh.sheet.modelSets)
+                for (unsigned i = 0; i < 2; ++i)
+                    EXPECT_EQ(set->mesh(i).fn(), 4u);
+        } else {
+            expectEarlierCase(fresh);
+        }
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+
+    // A mesh of a mebibyte named in twelve spellings: one mebibyte written.
+    caseTestHost fresh;
+    const std::string large = tetraWith(fresh.root, 12, 1u << 20, 1);
+    const fs::path path = fresh.root / "case.ortho";
+    writeBytes(path, zipFixture::build({zipEntry("case.xml", caseXmlText(5, sets(12))), zipEntry("MESH.M", large)}));
+    const hostileOpen open(fresh, path.string());
+    EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_OPENED});
+    ASSERT_EQ(fresh.sheet.modelSets.size(), 6u);
+    for (const auto& set : fresh.sheet.modelSets)
+        for (unsigned i = 0; i < 2; ++i)
+            EXPECT_EQ(set->mesh(i).fn(), 4u);
+    EXPECT_GT(open.written, large.size());
+    EXPECT_LT(open.written, large.size() + (64u << 10));
+    EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+}
+
+// The directory's records were walked a seek for each header of their
+// extra fields, and twice for each open (the look for the older layout's
+// entries, then the reading): an archive of 820 records whose extra
+// fields held 16 383 empty headers each took a minute and a half to open.
+// The directory is read once per open, in a few large reads: the open
+// reads little more than the archive's own bytes.
+TEST_F(orthoCaseTest, recordsWithLargeExtraFieldsAreReadOnce)
+{
+    std::string emptyHeaders;
+    for (int k = 0; k < 16383; ++k)
+        emptyHeaders += std::string("\x99\x99\0\0", 4);
+    std::vector<zipFixture::entry> entries = {zipEntry("case.xml", caseXmlText(5, {{"u.m", "l.m"}})),
+        zipEntry("u.m", tetraFile(host.root, 1, false)), zipEntry("l.m", tetraFile(host.root, 2, false))};
+    for (int k = 0; k < 48; ++k)
+        entries.push_back(zipEntry("other" + std::to_string(k), "x"));
+    for (auto& e : entries)
+        e.extra = emptyHeaders;
+    const fs::path path = archive(entries);
+    const std::uint64_t size = fs::file_size(path);
+    ASSERT_GT(size, 50u * 65532);
+
+    const std::uint64_t bytesBefore = processIo::bytesRead(), callsBefore = processIo::readCalls();
+    openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+    const std::uint64_t bytes = processIo::bytesRead() - bytesBefore, calls = processIo::readCalls() - callsBefore;
+    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    EXPECT_EQ(host.sheet.getModelSet(0).mesh(1).fn(), 4u);
+    EXPECT_LT(bytes, size + size / 4);
+    EXPECT_LT(calls, 200u);
+}
+
+// Honest archives that were refused: a ZIP64 archive (sizes and offsets
+// 0xFFFFFFFF in the records, the real ones in their ZIP64 extra fields)
+// and a mesh entry whose name has 248 to 255 bytes (its temporary file's
+// name passed 255 bytes). A name longer than a file name may be is
+// refused with a line that says so.
+TEST_F(orthoCaseTest, honestArchivesOpenAndANameThatCannotBeAFileNameIsSaidSo)
+{
+    const std::string upper = tetraFile(host.root, 1, false), lower = tetraFile(host.root, 2, false);
+    auto zip64 = [](zipFixture::entry e) {
+        e.zip64 = true;
+        return e;
+    };
+    auto named = [&](std::size_t bytes) {
+        const std::string name = std::string(bytes - 2, 'n') + ".m";
+        return std::vector<zipFixture::entry>{zipEntry("case.xml", caseXmlText(5, {{"u.m", name}})),
+            zipEntry("u.m", upper), zipEntry(name, lower), zipEntry("info.xml", INFO_XML)};
+    };
+    const struct {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+        const char* line; // part of a console line, for a case refused
+    } rows[] = {
+        {"ZIP64 records throughout",
+            {zip64(zipEntry("case.xml", caseXmlText(5, {{"u.m", "l.m"}}))), zip64(zipEntry("u.m", upper)),
+                zip64(zipEntry("l.m", lower)), zip64(zipEntry("info.xml", INFO_XML))},
+            nullptr},
+        {"a mesh entry name of 248 bytes", named(248), nullptr},
+        {"a mesh entry name of 255 bytes", named(255), nullptr},
+        {"a mesh file name of 256 bytes", named(256), "256 bytes, more than a file name may have (255)"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        const hostileOpen open(fresh, path.string());
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.line ? TEXT_NOT_OPENED : TEXT_OPENED}));
+        if (r.line) {
+            expectEarlierCase(fresh);
+            EXPECT_TRUE(open.said(r.line)) << ::testing::PrintToString(open.lines);
+        } else {
+            EXPECT_EQ(fresh.sheet.caseNumber, 5u);
+            EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT_CITY], "Town");
+            for (unsigned i = 0; i < 2; ++i) {
+                ASSERT_EQ(fresh.sheet.getModelSet(0).mesh(i).fn(), 4u);
+                EXPECT_FLOAT_EQ(fresh.sheet.getModelSet(0).mesh(i).vPos(1u).x, float(i + 1));
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
 // A small archive could still hold the program for a minute: mesh entries
 // that bring their cost a mebibyte at a time, a case's bound in all, were
 // each inflated whole before the bound refused them; and directory records

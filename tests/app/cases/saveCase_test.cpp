@@ -389,4 +389,29 @@ TEST(stagedFiles, aCommitThatFailsPutsEveryEarlierFileBack)
     EXPECT_EQ(readBytes(dir / "a"), "old a");
 }
 
+// A temporary beside a file is named after it: for a name of 248 bytes
+// or more its name passed the 255 bytes a file name may have, and the
+// file could not be saved.
+TEST(stagedFiles, filesNamedWithUpTo255BytesArePutInPlace)
+{
+    const fs::path dir = fs::path(std::getenv("TMPDIR"));
+    const std::string replaced = std::string(253, 'r') + ".m", created = std::string(248, 'c') + ".m";
+    writeBytes(dir / replaced, "old");
+    {
+        stagedFiles staged;
+        for (const std::string& name : {replaced, created}) {
+            const std::string temporary = staged.stage((dir / name).string());
+            ASSERT_FALSE(temporary.empty()) << name.size();
+            writeBytes(temporary, "new");
+        }
+        ASSERT_TRUE(staged.commit());
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{created, replaced}));
+    EXPECT_EQ(readBytes(dir / replaced), "new");
+}
+
 } // namespace

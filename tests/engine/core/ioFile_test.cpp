@@ -368,7 +368,14 @@ INSTANTIATE_TEST_SUITE_P(archives, hostileZipTest,
         hostileCase{"declared smaller than it inflates", {"bomb.bin", payload, true, 100}, "CRC"},
         hostileCase{"declared larger than it inflates", {"short.bin", payload, true, 8000}, "truncated"},
         hostileCase{"payload cut short, stored", {"cut.bin", payload, false, -1, -1, 1000}, "truncated"},
-        hostileCase{"payload cut short, deflated", {"cut.bin", payload, true, -1, -1, 10}, "truncated"}),
+        hostileCase{"payload cut short, deflated", {"cut.bin", payload, true, -1, -1, 10}, "truncated"},
+        hostileCase{"ZIP64 field declaring 5 GiB",
+            [] {
+                zipFixture::entry e{"big.bin", "tiny", true, 5ll << 30};
+                e.zip64 = true;
+                return e;
+            }(),
+            "above the cap"}),
     [](const ::testing::TestParamInfo<hostileCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
@@ -451,6 +458,90 @@ TEST_F(ioFileTest, anArchiveOpenedOnceReadsItsDirectoryOnce)
         EXPECT_FALSE(zip.contains({"d0", "missing"}));
     }
     EXPECT_LT(processIo::bytesRead() - before, 3 * oneWalk);
+}
+
+// An honest ZIP64 archive marks sizes and offsets too large for their
+// fields as 0xFFFFFFFF and gives them in its ZIP64 extra field; such an
+// archive was refused as declaring 4 GiB entries. This one is Python's
+// zipfile's own (ZIP64_LIMIT lowered to 4, so that every size and every
+// offset past 4 takes the ZIP64 form, with the ZIP64 end record): a
+// deflated "case.xml" whose record marks both sizes, and a stored "u.m"
+// whose record marks its offset too.
+TEST_F(ioFileTest, zip64ArchivesGiveTheirRealSizesAndOffsets)
+{
+    const char* hex = "504b03042d00000008008318225853d8fb27ffffffffffffffff08001400636173652e786d6c01001000380000000000"
+                      "00001300000000000000b371760c7655f04cb1553254d2b7b3219a0700504b03042d0000000000831822583fe6ff17ff"
+                      "ffffffffffffff03001400752e6d010010000b000000000000000b000000000000007570706572206d6f64656c504b01"
+                      "022d032d00000008008318225853d8fb27ffffffffffffffff080014000000000000000000800100000000636173652e"
+                      "786d6c0100100038000000000000001300000000000000504b01022d032d0000000000831822583fe6ff17ffffffffff"
+                      "ffffff03001c0000000000000000008001ffffffff752e6d010018000b000000000000000b000000000000004d000000"
+                      "00000000504b06062c000000000000002d002d0000000000000000000200000000000000020000000000000097000000"
+                      "000000008d00000000000000504b060700000000240100000000000001000000504b0506000000000200020097000000"
+                      "8d0000000000";
+    std::string python;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        python.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
+    ASSERT_EQ(python.size(), 390u);
+    std::string caseXml;
+    for (int k = 0; k < 4; ++k)
+        caseXml += "<CASE Id=\"1\"/>";
+
+    void* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(ioFile::readFromMemoryZipFile(python.data(), std::uint32_t(python.size()), "case.xml", data, length));
+    EXPECT_EQ(take(data, length), caseXml);
+    const std::string archive = (dir / "python64.zip").string();
+    spit(archive, python);
+    ASSERT_TRUE(ioFile::readFromZipFile(archive, "U.M", data, length));
+    EXPECT_EQ(take(data, length), "upper model");
+
+    // The test archives' own ZIP64 form, read and exported alike.
+    zipFixture::entry first{"a.txt", std::string(3000, 'a'), true}, second{"b.txt", "bee"};
+    first.zip64 = second.zip64 = true;
+    spit(archive, zipFixture::build({first, second}));
+    std::uint64_t size = 0;
+    ASSERT_TRUE(ioFile::zipEntrySize(archive, "a.txt", size));
+    EXPECT_EQ(size, 3000u);
+    const fs::path out = dir / "out64";
+    fs::create_directories(out);
+    std::vector<std::string> names;
+    ASSERT_TRUE(ioFile::exportAllFromZipFile(archive, out.string(), names));
+    EXPECT_EQ(slurp(out / "a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(slurp(out / "b.txt"), "bee");
+}
+
+// An archive's directory is read in one pass over its bytes, its records'
+// extra fields parsed in memory: an archive of 820 records whose extra
+// fields held 16 383 empty headers each was walked a seek a header, and
+// twice, and took a minute and a half to open. An open and a read of the
+// last entry read the archive's bytes about once, in a few reads.
+TEST_F(ioFileTest, largeExtraFieldsAreReadInOnePass)
+{
+    std::string emptyHeaders;
+    for (int k = 0; k < 16383; ++k)
+        emptyHeaders += std::string("\x99\x99\0\0", 4);
+    std::vector<zipFixture::entry> entries;
+    for (int k = 0; k < 64; ++k) {
+        zipFixture::entry e{"f" + std::to_string(k), "x"};
+        e.extra = emptyHeaders;
+        entries.push_back(e);
+    }
+    const std::string archive = (dir / "extra.zip").string();
+    spit(archive, zipFixture::build(entries));
+    const std::uint64_t archiveSize = fs::file_size(archive);
+    ASSERT_GT(archiveSize, 64u * 65532);
+
+    const std::uint64_t bytesBefore = processIo::bytesRead(), callsBefore = processIo::readCalls();
+    {
+        VYR::IO::zipArchive zip(archive);
+        ASSERT_TRUE(zip.contains({"f0", "F63"}));
+        void* data = nullptr;
+        std::uint32_t length = 0;
+        ASSERT_TRUE(zip.read("f63", data, length, 10));
+        EXPECT_EQ(take(data, length), "x");
+    }
+    EXPECT_LT(processIo::bytesRead() - bytesBefore, archiveSize + archiveSize / 4);
+    EXPECT_LT(processIo::readCalls() - callsBefore, 20u);
 }
 
 // Directory records that point at the same bytes let an archive of a few
