@@ -205,6 +205,44 @@ TEST_F(saveCaseTest, accentedAndNonLatinTextReadsBackByteForByte)
     EXPECT_EQ(other.sheet.getCurrentMesh(0).fn(), 4u);
 }
 
+// A "case.xml" as the program wrote it, with arch lines, tooth measurements
+// and section measures in two model sets (eleven points, faces of none,
+// rounded and exponent coordinates, current points set and none): opened
+// and saved again it comes out byte for byte, and its points read as the
+// text says.
+TEST_F(saveCaseTest, aWrittenCaseWithPolylinesSavesAgainByteForByte)
+{
+    const std::string written = readBytes(fs::path(PLENVUE_SOURCE_DIR) / "tests/app/cases/data/polylineCase.xml");
+    ASSERT_FALSE(written.empty());
+    const fs::path folder = host.savedCases() + "C-00001";
+    fs::create_directories(folder);
+    writeBytes(folder / "case.xml", written);
+    float size = 1;
+    for (const char* name : {"ORTHM024.m", "ORTHM124.m", "ORTHM03F.m", "ORTHM13F.m"})
+        writeBytes(folder / name, tetraFile(host.root, size++, true));
+
+    ASSERT_TRUE(openSaved(host, host));
+    ASSERT_EQ(host.sheet.modelSets.size(), 2u);
+    const orthoModelSet& set = host.sheet.getOrthoModelSet(0);
+    const auto& arch = set.archLines[0];
+    ASSERT_EQ(arch.controlPoints.size(), 11u);
+    EXPECT_EQ(unsigned(arch.currentControlPoint), 10u);
+    EXPECT_EQ(arch.controlPoints[0].position, VYR::MATH::point3<float>(12.3457f, 1.23457e8f, 3.5f));
+    EXPECT_EQ(arch.controlPoints[4].faceIndex, 4294967295u);
+    EXPECT_EQ(arch.controlPoints[10].faceIndex, 370u);
+    EXPECT_EQ(arch.controlPoints[10].position, VYR::MATH::point3<float>(42, 1e-7f, -0.25f));
+    EXPECT_EQ(set.archLines[1].controlPoints.at(1).meshIndex, 1u);
+    EXPECT_EQ(unsigned(set.archLines[1].currentControlPoint), 4294967295u);
+    EXPECT_EQ(set.teeth.rows[1][3].controlPoints.at(0).position.x, -9.87654f);
+    EXPECT_EQ(unsigned(set.teeth.rows[0][0].currentControlPoint), 1u);
+    ASSERT_EQ(set.sections.count(), 2u);
+    EXPECT_EQ(set.sections.items[0]->measures.controlPoints.at(2).position.y, 5e10f);
+    EXPECT_EQ(host.sheet.getOrthoModelSet(1).teeth.rows[1][8].controlPoints.at(0).faceIndex, 16u);
+
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    EXPECT_EQ(readBytes(folder / "case.xml"), written);
+}
+
 // Every mesh gets a file of its own whose content matches its extension:
 // a name that two meshes share, or that would not read back as the PLY
 // the save writes, becomes a new unique name; each mesh reopens as saved.
