@@ -98,10 +98,11 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     EXPECT_EQ(after.date.wYear, 2024);
     EXPECT_EQ(after.openedMouthUpper.m[12], 0.25f);
     EXPECT_EQ(after.openedMouthLower.m[13], -2.0f);
-    EXPECT_EQ(after.archLines, before.archLines);
-    EXPECT_EQ(after.teeth, before.teeth);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_TRUE(samePolyline(after.archLines[i], before.archLines[i])) << i;
+    EXPECT_TRUE(sameTeeth(after.teeth, before.teeth));
     ASSERT_EQ(after.sections.count(), 1u);
-    EXPECT_EQ(*after.sections.items[0], *before.sections.items[0]);
+    EXPECT_TRUE(sameSection(*after.sections.items[0], *before.sections.items[0]));
     // The meshes load when first asked for.
     for (unsigned i = 0; i < 2; ++i) {
         const auto& mesh = other.sheet.getCurrentMesh(i);
@@ -226,15 +227,15 @@ TEST_F(saveCaseTest, aWrittenCaseWithPolylinesSavesAgainByteForByte)
     const orthoModelSet& set = host.sheet.getOrthoModelSet(0);
     const auto& arch = set.archLines[0];
     ASSERT_EQ(arch.controlPoints.size(), 11u);
-    EXPECT_EQ(unsigned(arch.currentControlPoint), 10u);
+    EXPECT_EQ(arch.currentControlPoint.cV(), 10u);
     EXPECT_EQ(arch.controlPoints[0].position, VYR::MATH::point3<float>(12.3457f, 1.23457e8f, 3.5f));
     EXPECT_EQ(arch.controlPoints[4].faceIndex, 4294967295u);
     EXPECT_EQ(arch.controlPoints[10].faceIndex, 370u);
     EXPECT_EQ(arch.controlPoints[10].position, VYR::MATH::point3<float>(42, 1e-7f, -0.25f));
     EXPECT_EQ(set.archLines[1].controlPoints.at(1).meshIndex, 1u);
-    EXPECT_EQ(unsigned(set.archLines[1].currentControlPoint), 4294967295u);
+    EXPECT_EQ(set.archLines[1].currentControlPoint.cV(), 4294967295u);
     EXPECT_EQ(set.teeth.rows[1][3].controlPoints.at(0).position.x, -9.87654f);
-    EXPECT_EQ(unsigned(set.teeth.rows[0][0].currentControlPoint), 1u);
+    EXPECT_EQ(set.teeth.rows[0][0].currentControlPoint.cV(), 1u);
     ASSERT_EQ(set.sections.count(), 2u);
     EXPECT_EQ(set.sections.items[0]->measures.controlPoints.at(2).position.y, 5e10f);
     EXPECT_EQ(host.sheet.getOrthoModelSet(1).teeth.rows[1][8].controlPoints.at(0).faceIndex, 16u);
