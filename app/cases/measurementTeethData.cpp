@@ -22,7 +22,7 @@ bool measurementTeethData::openFromXML(unsigned row, const xmlElement& element)
     assert(row < ROWS);
     clearRow(row);
     for (unsigned p = 0; p < TEETH; ++p)
-        if (const xmlElement* child = caseXml::childElement(element, "M" + std::to_string(p)))
+        if (xmlElement* child = caseXml::childElement(element, "M" + std::to_string(p)))
             rows[row][p].openFromXML(*child);
     return true;
 }
@@ -30,7 +30,7 @@ bool measurementTeethData::openFromXML(unsigned row, const xmlElement& element)
 void measurementTeethData::clearRow(unsigned row)
 {
     assert(row < ROWS);
-    for (casePolyline& tooth : rows[row])
+    for (auto& tooth : rows[row])
         tooth.clear();
 }
 
@@ -43,6 +43,6 @@ void measurementTeethData::clearAll()
 void measurementTeethData::transform(const VYR::MATH::matrix4<float>& m)
 {
     for (auto& row : rows)
-        for (casePolyline& tooth : row)
+        for (auto& tooth : row)
             tooth.transform(m);
 }

@@ -1,10 +1,11 @@
 // The tooth measurements of one model set: for the upper (row 0) and lower
 // (row 1) arch, sixteen tooth positions, each with the points the teeth-
 // measure tool placed on that tooth. Saved in each mesh element of the
-// model set's XML as "MeasurementTeeth" with the children "M0".."M15".
+// model set's XML as "MeasurementTeeth" with the children "M0".."M15", each
+// in the polyline descriptor's XML form.
 #pragma once
 
-#include "app/cases/casePolyline.h"
+#include "engine/editing/polylineDescriptor.h"
 
 #include <array>
 #include <string>
@@ -26,7 +27,5 @@ public:
     // Every point position of both rows becomes position x m.
     void transform(const VYR::MATH::matrix4<float>& m);
 
-    bool operator==(const measurementTeethData&) const = default;
-
-    std::array<std::array<casePolyline, TEETH>, ROWS> rows;
+    std::array<std::array<VYR::MESH::EDITING::MODIFIER::polylineDescriptor, TEETH>, ROWS> rows;
 };

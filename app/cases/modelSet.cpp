@@ -277,7 +277,7 @@ orthoModelSet::~orthoModelSet() = default;
 void orthoModelSet::reset()
 {
     modelSet::reset();
-    for (casePolyline& line : archLines)
+    for (auto& line : archLines)
         line.clear();
     teeth.clearAll();
     sections.clear();
@@ -288,7 +288,7 @@ void orthoModelSet::reset()
 void orthoModelSet::transform(const matrix& m)
 {
     modelSet::transform(m);
-    for (casePolyline& line : archLines)
+    for (auto& line : archLines)
         line.transform(m);
     teeth.transform(m);
     if (hasFlag(VIRTUAL_BASE)) {

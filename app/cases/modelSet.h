@@ -14,10 +14,10 @@
 // never saved: its file holds data the program did not read.
 #pragma once
 
-#include "app/cases/casePolyline.h"
 #include "app/cases/measurementTeethData.h"
 #include "app/cases/sectionData.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/editing/polylineDescriptor.h"
 #include "engine/math/matrix4.h"
 #include "platform/time/clock.h"
 
@@ -196,7 +196,8 @@ public:
     virtual bool saveToXMLWithNewFiles(VYR::IO::XML::xmlNode* parent, const std::string& name,
         std::vector<std::string>& names, VYR::SYSTEM::callBack* progress);
 
-    std::array<casePolyline, 2> archLines;
+    // The arch lines of the upper (0) and lower (1) mesh.
+    std::array<VYR::MESH::EDITING::MODIFIER::polylineDescriptor, 2> archLines;
     measurementTeethData teeth;
     sectionData sections;
     matrix openedMouthUpper;

@@ -115,16 +115,16 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
             const size_t c = parts.size();
             for (size_t n = 0; n < c; ++n) {
                 setValue(progress, 20.0f + float((n + 1) * 78 / c));
-                const xmlElement& part = *parts[n];
+                xmlElement& part = *parts[n];
                 const std::string& name = part.getValue();
                 if (name == "MeasurementTeeth")
                     set.teeth.openFromXML(static_cast<unsigned>(j), part);
                 else if (name == "MeasurementArch")
                     set.archLines[j].openFromXML(part);
                 else if (name == "OpendMouthUpperTransform")
-                    set.openedMouthUpper.openFromXML(const_cast<xmlElement&>(part), nullptr);
+                    set.openedMouthUpper.openFromXML(part, nullptr);
                 else if (name == "OpendMouthLowerTransform")
-                    set.openedMouthLower.openFromXML(const_cast<xmlElement&>(part), nullptr);
+                    set.openedMouthLower.openFromXML(part, nullptr);
             }
         }
     }

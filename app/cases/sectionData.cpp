@@ -67,7 +67,7 @@ bool sectionData::sectionItem::openFromXML(const xmlElement& element)
     float value = 0;
     if (element.queryFloatValue("Offset", value))
         offset = value;
-    for (const xmlElement* child : caseXml::childElements(element))
+    for (xmlElement* child : caseXml::childElements(element))
         if (child->getValue() == "MEASURES0") {
             measures.clear();
             measures.openFromXML(*child);

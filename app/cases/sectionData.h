@@ -5,8 +5,8 @@
 // the model set's XML as "Sections" with the children "SECTION0", ...
 #pragma once
 
-#include "app/cases/casePolyline.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/editing/polylineDescriptor.h"
 #include "engine/math/plane3.h"
 
 #include <list>
@@ -26,12 +26,10 @@ public:
         // or unreadable), the last "MEASURES0" child as measures.
         virtual bool openFromXML(const VYR::IO::XML::xmlElement& element);
 
-        bool operator==(const sectionItem&) const = default;
-
         std::string caption;
         unsigned planeType = 0;
         float offset = 0;
-        casePolyline measures;
+        VYR::MESH::EDITING::MODIFIER::polylineDescriptor measures;
     };
 
     sectionData();

@@ -6,6 +6,7 @@
 #include "app/tools/gwSection.h"
 #include "app/tools/gwSection2D.h"
 #include "app/tools/gwWizardContainerSection.h"
+#include "app/tools/measuresToolSupport.h"
 #include "app/tools/sectionGeometry.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
@@ -27,32 +28,11 @@
 
 using namespace VYR;
 using GUI::layout;
-using MESH::EDITING::MODIFIER::polylineDescriptor;
 using SYSTEM::INPUT::inputEventDelegate;
 
 namespace {
 
 const std::string PREFIX = "winSections_";
-
-// The case keeps a measuring line in its own record; the view edits the
-// editing library's descriptor.
-polylineDescriptor toDescriptor(const casePolyline& line)
-{
-    polylineDescriptor d;
-    for (const casePolyline::controlPoint& p : line.controlPoints)
-        d.controlPoints.emplace_back(p.position, p.faceIndex, p.meshIndex);
-    d.currentControlPoint.V() = line.currentControlPoint;
-    return d;
-}
-
-casePolyline toCaseLine(const polylineDescriptor& d)
-{
-    casePolyline line;
-    for (const polylineDescriptor::polylineControlPoint& p : d.controlPoints)
-        line.controlPoints.push_back({p.position, p.faceIndex, p.meshIndex});
-    line.currentControlPoint = d.currentControlPoint.cV();
-    return line;
-}
 
 } // namespace
 
@@ -428,7 +408,7 @@ void gwSectionMain::onAddSectionClick(const inputEvent*)
     section->caption = application->getText(TEXT_SECTION);
     section->planeType = container->planeIndex;
     if (view2D)
-        section->measures = toCaseLine(view2D->measure);
+        measuresTool::toStored(view2D->measure, section->measures);
     section->offset = planeSlider ? planeSlider->value.cV() : 0.0f;
     sectionData::sectionItem* added = section.get();
     container->section.items.push_back(std::move(section));
@@ -472,7 +452,7 @@ void gwSectionMain::onSectionItemClick(const inputEvent*)
     setOffset(section->offset);
     computeSection();
     if (view2D)
-        view2D->setMeasure(toDescriptor(section->measures));
+        view2D->setMeasure(section->measures);
     recompute = false;
     refresh();
 }

@@ -1,6 +1,5 @@
 #include "app/tools/measuresToolSupport.h"
 
-#include "app/cases/casePolyline.h"
 #include "app/frame/viewPresets.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/gui/guiController.h"
@@ -23,26 +22,24 @@ bool loadPictures(GUI::guiController* gui)
     return textures && textures->loadTextureResourceFromResourceFileZip(PICTURE_PACK, "zip", PICTURE_PACK_DESCRIPTOR);
 }
 
-void toDescriptor(const casePolyline& stored, MESH::meshInterface* mesh, polylineDescriptor& descriptor)
+void toDescriptor(const polylineDescriptor& stored, MESH::meshInterface* mesh, polylineDescriptor& descriptor)
 {
     descriptor.controlPoints.clear();
     descriptor.meshes.clear();
     if (mesh)
         descriptor.meshes.push_back(mesh);
     descriptor.controlPoints.reserve(stored.controlPoints.size());
-    for (const casePolyline::controlPoint& p : stored.controlPoints)
+    for (const polylineDescriptor::polylineControlPoint& p : stored.controlPoints)
         descriptor.controlPoints.emplace_back(p.position, p.faceIndex, 0u);
-    descriptor.currentControlPoint = stored.currentControlPoint < stored.controlPoints.size()
-        ? stored.currentControlPoint
-        : polylineDescriptor::NONE;
+    descriptor.currentControlPoint = stored.current();
 }
 
-void toStored(const polylineDescriptor& descriptor, casePolyline& stored)
+void toStored(const polylineDescriptor& descriptor, polylineDescriptor& stored)
 {
     stored.clear();
     stored.controlPoints.reserve(descriptor.controlPoints.size());
-    for (const auto& p : descriptor.controlPoints)
-        stored.controlPoints.push_back({p.position, p.faceIndex, p.meshIndex});
+    for (const polylineDescriptor::polylineControlPoint& p : descriptor.controlPoints)
+        stored.controlPoints.emplace_back(p.position, p.faceIndex, p.meshIndex);
     stored.currentControlPoint = descriptor.current();
 }
 

@@ -1,12 +1,11 @@
 // What the teeth-measures and arch-measures tools share: the copy between
 // the case's stored polylines and the editable descriptors the point
-// modifiers work on, the occlusal view of the measured arch, the number
-// format of their labels and the texture pack of their pictures.
+// modifiers work on (the section tools store their measures the same way),
+// the occlusal view of the measured arch, the number format of their labels
+// and the texture pack of their pictures.
 #pragma once
 
 #include <string>
-
-class casePolyline;
 
 namespace VYR::GUI {
 class guiController;
@@ -31,14 +30,16 @@ constexpr const char* PICTURE_PACK_DESCRIPTOR = "measuresTools.arc";
 // there keep their first copy). False without a texture storage or pack.
 bool loadPictures(VYR::GUI::guiController* gui);
 
-// The stored polyline as a descriptor lying on mesh: the points (position,
-// face, mesh index) and the current point; the mesh list becomes {mesh}
-// (empty for null), so every stored point names that one mesh.
-void toDescriptor(const casePolyline& stored, VYR::MESH::meshInterface* mesh,
+// The stored polyline as a descriptor lying on mesh: the points (position
+// and face) and the current point (none when it names no point); the mesh
+// list becomes {mesh} (empty for null), so every point names that one mesh.
+void toDescriptor(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& stored, VYR::MESH::meshInterface* mesh,
     VYR::MESH::EDITING::MODIFIER::polylineDescriptor& descriptor);
-// The descriptor's points and current point into the stored form (its
-// meshes are run-time pointers and are not kept).
-void toStored(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& descriptor, casePolyline& stored);
+// The descriptor's points (position, face, mesh index) and current point
+// (none when it names no point) into the case's stored polyline; the run-time
+// links (meshes, handles) are not kept.
+void toStored(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& descriptor,
+    VYR::MESH::EDITING::MODIFIER::polylineDescriptor& stored);
 
 // The view from the occlusal side of the measured arch, eye at distance 3:
 // the upper arch (0) from -y with +z up, the lower (1) from +y with -z up.

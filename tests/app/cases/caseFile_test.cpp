@@ -245,6 +245,18 @@ TEST_F(caseFileTest, modelSetElementReadingRules)
             }},
         {"LocalOrigo other than 1 leaves the flag clear", "<ModelSet0 LocalOrigo=\"2\"/>",
             [](const orthoModelSet& s) { EXPECT_EQ(s.flags, 0); }},
+        {"a current point past the points reads as none",
+            "<ModelSet0><Meshes><Mesh0><MeasurementArch CurrCP=\"1\"><CP00 F=\"1\" MeshIndex=\"0\">"
+            "<POS X=\"1\" Y=\"2\" Z=\"3\"/></CP00></MeasurementArch><MeasurementTeeth><M4 CurrCP=\"0\"/>"
+            "</MeasurementTeeth></Mesh0><Sections><SECTION0><MEASURES0 CurrCP=\"7\"/></SECTION0></Sections>"
+            "</Meshes></ModelSet0>",
+            [](const orthoModelSet& s) {
+                EXPECT_EQ(s.archLines[0].controlPoints.size(), 1u);
+                EXPECT_EQ(s.archLines[0].currentControlPoint.cV(), 4294967295u);
+                EXPECT_EQ(s.teeth.rows[0][4].currentControlPoint.cV(), 4294967295u);
+                ASSERT_EQ(s.sections.count(), 1u);
+                EXPECT_EQ(s.sections.items[0]->measures.currentControlPoint.cV(), 4294967295u);
+            }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -2,7 +2,10 @@
 // em2 and PLY bytes, "case.xml" texts and ZIP archives built from entries.
 #pragma once
 
+#include "app/cases/measurementTeethData.h"
+#include "app/cases/sectionData.h"
 #include "engine/editing/editMeshNode.h"
+#include "engine/editing/polylineDescriptor.h"
 #include "tests/app/cases/caseTestHost.h"
 #include "tests/engine/core/zipFixture.h"
 
@@ -57,6 +60,42 @@ inline std::string caseXmlText(int id, const std::vector<std::pair<std::string, 
             + sets[k].first + "\"/><Mesh1 MeshFilename=\"" + sets[k].second + "\"/></Meshes></ModelSet"
             + std::to_string(k) + ">";
     return text + "</ModelSets></CASE>";
+}
+
+// Whether two polylines hold the same points (position, face, mesh) in the
+// same order and the same current point.
+inline ::testing::AssertionResult samePolyline(const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& a,
+    const VYR::MESH::EDITING::MODIFIER::polylineDescriptor& b)
+{
+    if (a.currentControlPoint.cV() != b.currentControlPoint.cV())
+        return ::testing::AssertionFailure()
+            << "current " << a.currentControlPoint.cV() << " != " << b.currentControlPoint.cV();
+    if (a.controlPoints.size() != b.controlPoints.size())
+        return ::testing::AssertionFailure() << a.controlPoints.size() << " != " << b.controlPoints.size() << " points";
+    for (size_t i = 0; i < a.controlPoints.size(); ++i) {
+        const auto& p = a.controlPoints[i];
+        const auto& q = b.controlPoints[i];
+        if (!(p.position == q.position) || p.faceIndex != q.faceIndex || p.meshIndex != q.meshIndex)
+            return ::testing::AssertionFailure() << "point " << i << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult sameTeeth(const measurementTeethData& a, const measurementTeethData& b)
+{
+    for (unsigned r = 0; r < measurementTeethData::ROWS; ++r)
+        for (unsigned p = 0; p < measurementTeethData::TEETH; ++p)
+            if (::testing::AssertionResult same = samePolyline(a.rows[r][p], b.rows[r][p]); !same)
+                return same << " (row " << r << ", tooth " << p << ")";
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult sameSection(const sectionData::sectionItem& a, const sectionData::sectionItem& b)
+{
+    if (a.caption != b.caption || a.planeType != b.planeType || !(a.offset == b.offset))
+        return ::testing::AssertionFailure() << "\"" << a.caption << "\" " << a.planeType << " " << a.offset << " != \""
+                                             << b.caption << "\" " << b.planeType << " " << b.offset;
+    return samePolyline(a.measures, b.measures);
 }
 
 inline zipFixture::entry zipEntry(const std::string& name, const std::string& data)

@@ -136,8 +136,8 @@ TEST(measurementTeethData, rowsReadAndWriteApart)
     for (unsigned p = 0; p < 16; ++p)
         EXPECT_EQ(teeth.rows[1][p].controlPoints.size(), p == 3 ? 1u : 0u);
     EXPECT_EQ(teeth.rows[1][3].controlPoints[0].faceIndex, 5u);
-    EXPECT_EQ(teeth.rows[1][3].currentControlPoint, 0u);
-    EXPECT_EQ(teeth.rows[1][9].currentControlPoint, casePolyline::NONE);
+    EXPECT_EQ(teeth.rows[1][3].currentControlPoint.cV(), 0u);
+    EXPECT_EQ(teeth.rows[1][9].currentControlPoint.cV(), 4294967295u);
 
     xmlDocument out;
     teeth.clearAll();
@@ -150,30 +150,6 @@ TEST(measurementTeethData, rowsReadAndWriteApart)
     EXPECT_EQ(children[15]->getValue(), "M15");
 }
 
-TEST(casePolyline, elevenPointsRoundTripInOrderAndGapsEndTheList)
-{
-    casePolyline line;
-    for (unsigned i = 0; i < 11; ++i)
-        line.controlPoints.push_back({{float(i), 0.5f, -1}, i * 2, i % 2});
-    line.currentControlPoint = 10;
-    xmlDocument document;
-    line.saveToXML(&document, "L");
-    const xmlElement& element = *caseXml::childElements(document).front();
-    EXPECT_NE(caseXml::childElement(element, "CP09"), nullptr);
-    EXPECT_NE(caseXml::childElement(element, "CP10"), nullptr);
-    casePolyline back;
-    EXPECT_TRUE(back.openFromXML(element));
-    EXPECT_EQ(back, line);
-
-    xmlDocument gap;
-    casePolyline partial;
-    EXPECT_FALSE(partial.openFromXML(parse(gap,
-        "<L><CP00 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP00>"
-        "<CP02 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP02></L>")));
-    EXPECT_EQ(partial.controlPoints.size(), 1u);
-    EXPECT_EQ(partial.currentControlPoint, casePolyline::NONE);
-}
-
 TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
 {
     sectionData sections;
@@ -182,16 +158,16 @@ TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
         "<Sections><SECTION1 Caption=\"skipped\"/><SECTION1 Caption=\"one\" "
         "Offset=\"abc\"/><SECTION2 Caption=\"two\" PlaneType=\"2\" Offset=\"-3.5\">"
         "<MEASURES0 CurrCP=\"1\"><CP00 F=\"1\" MeshIndex=\"0\"><POS X=\"1\" Y=\"1\" Z=\"1\"/></CP00></MEASURES0>"
-        "<MEASURES0 CurrCP=\"2\"/></SECTION2></Sections>"));
+        "<MEASURES0 CurrCP=\"0\"/></SECTION2></Sections>"));
     ASSERT_EQ(sections.count(), 2u);
     EXPECT_EQ(sections.items[0]->caption, "one");
     EXPECT_EQ(sections.items[0]->planeType, 0u);
     EXPECT_EQ(sections.items[0]->offset, 0.0f);
     EXPECT_EQ(sections.items[1]->planeType, 2u);
     EXPECT_EQ(sections.items[1]->offset, -3.5f);
-    // The last MEASURES0 wins.
-    EXPECT_EQ(sections.items[1]->measures.currentControlPoint, 2u);
+    // The last MEASURES0 wins: no points, so its current point 0 names none.
     EXPECT_TRUE(sections.items[1]->measures.controlPoints.empty());
+    EXPECT_EQ(sections.items[1]->measures.currentControlPoint.cV(), 4294967295u);
 
     sections.items[0]->measures.controlPoints.push_back({{1, 2, 3}, 4, 1});
     xmlDocument out;
@@ -203,7 +179,7 @@ TEST(sectionData, itemsByPositionDefaultsAndRoundTrip)
     back.openFromXML(*caseXml::childElements(out).front());
     ASSERT_EQ(back.count(), 2u);
     for (unsigned k = 0; k < 2; ++k)
-        EXPECT_EQ(*back.items[k], *sections.items[k]);
+        EXPECT_TRUE(sameSection(*back.items[k], *sections.items[k])) << k;
 
     sections.plane = VYR::MATH::plane3<float>(VYR::MATH::point3<float>(0, 0, 1), 5.0f);
     sections.clear();

@@ -1,6 +1,7 @@
 // Fuzz target of the case description reader: the input is a "case.xml".
 // Whatever it holds, the worksheet ends with at least one model set, each
-// with two meshes and two file names, and a refused file leaves one set.
+// with two meshes and two file names, and a refused file leaves one set; no
+// polyline of a set keeps a current point past its points.
 #include "app/cases/workSheet.h"
 #include "engine/core/xmlDocument.h"
 #include "tests/engine/mesh/fuzzSupport.h"
@@ -21,9 +22,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = sheet.openCaseFromDocument(document, "/nonexistent-plenvue-fuzz/", nullptr);
     if (sheet.modelSets.empty())
         std::abort();
-    for (const auto& set : sheet.modelSets)
+    using VYR::MESH::EDITING::MODIFIER::polylineDescriptor;
+    auto pastThePoints = [](const polylineDescriptor& line) {
+        const unsigned current = line.currentControlPoint.cV();
+        return current != polylineDescriptor::NONE && current >= line.controlPoints.size();
+    };
+    for (const auto& set : sheet.modelSets) {
         if (set->meshCount() != 2 || set->fileNames.size() != 2 || set->hasFlag(modelSet::LOADED))
             std::abort();
+        const auto& ortho = static_cast<const orthoModelSet&>(*set);
+        for (const auto& line : ortho.archLines)
+            if (pastThePoints(line))
+                std::abort();
+        for (const auto& row : ortho.teeth.rows)
+            for (const auto& tooth : row)
+                if (pastThePoints(tooth))
+                    std::abort();
+        for (const auto& item : ortho.sections.items)
+            if (pastThePoints(item->measures))
+                std::abort();
+    }
     if (!ok && sheet.modelSets.size() != 1)
         std::abort();
     return 0;

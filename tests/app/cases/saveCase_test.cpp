@@ -98,10 +98,11 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     EXPECT_EQ(after.date.wYear, 2024);
     EXPECT_EQ(after.openedMouthUpper.m[12], 0.25f);
     EXPECT_EQ(after.openedMouthLower.m[13], -2.0f);
-    EXPECT_EQ(after.archLines, before.archLines);
-    EXPECT_EQ(after.teeth, before.teeth);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_TRUE(samePolyline(after.archLines[i], before.archLines[i])) << i;
+    EXPECT_TRUE(sameTeeth(after.teeth, before.teeth));
     ASSERT_EQ(after.sections.count(), 1u);
-    EXPECT_EQ(*after.sections.items[0], *before.sections.items[0]);
+    EXPECT_TRUE(sameSection(*after.sections.items[0], *before.sections.items[0]));
     // The meshes load when first asked for.
     for (unsigned i = 0; i < 2; ++i) {
         const auto& mesh = other.sheet.getCurrentMesh(i);
@@ -203,6 +204,44 @@ TEST_F(saveCaseTest, accentedAndNonLatinTextReadsBackByteForByte)
     for (size_t i = 0; i < std::size(texts); ++i)
         EXPECT_EQ(after.sections.items[i]->caption, texts[i]);
     EXPECT_EQ(other.sheet.getCurrentMesh(0).fn(), 4u);
+}
+
+// A "case.xml" as the program wrote it, with arch lines, tooth measurements
+// and section measures in two model sets (eleven points, faces of none,
+// rounded and exponent coordinates, current points set and none): opened
+// and saved again it comes out byte for byte, and its points read as the
+// text says.
+TEST_F(saveCaseTest, aWrittenCaseWithPolylinesSavesAgainByteForByte)
+{
+    const std::string written = readBytes(fs::path(PLENVUE_SOURCE_DIR) / "tests/app/cases/data/polylineCase.xml");
+    ASSERT_FALSE(written.empty());
+    const fs::path folder = host.savedCases() + "C-00001";
+    fs::create_directories(folder);
+    writeBytes(folder / "case.xml", written);
+    float size = 1;
+    for (const char* name : {"ORTHM024.m", "ORTHM124.m", "ORTHM03F.m", "ORTHM13F.m"})
+        writeBytes(folder / name, tetraFile(host.root, size++, true));
+
+    ASSERT_TRUE(openSaved(host, host));
+    ASSERT_EQ(host.sheet.modelSets.size(), 2u);
+    const orthoModelSet& set = host.sheet.getOrthoModelSet(0);
+    const auto& arch = set.archLines[0];
+    ASSERT_EQ(arch.controlPoints.size(), 11u);
+    EXPECT_EQ(arch.currentControlPoint.cV(), 10u);
+    EXPECT_EQ(arch.controlPoints[0].position, VYR::MATH::point3<float>(12.3457f, 1.23457e8f, 3.5f));
+    EXPECT_EQ(arch.controlPoints[4].faceIndex, 4294967295u);
+    EXPECT_EQ(arch.controlPoints[10].faceIndex, 370u);
+    EXPECT_EQ(arch.controlPoints[10].position, VYR::MATH::point3<float>(42, 1e-7f, -0.25f));
+    EXPECT_EQ(set.archLines[1].controlPoints.at(1).meshIndex, 1u);
+    EXPECT_EQ(set.archLines[1].currentControlPoint.cV(), 4294967295u);
+    EXPECT_EQ(set.teeth.rows[1][3].controlPoints.at(0).position.x, -9.87654f);
+    EXPECT_EQ(set.teeth.rows[0][0].currentControlPoint.cV(), 1u);
+    ASSERT_EQ(set.sections.count(), 2u);
+    EXPECT_EQ(set.sections.items[0]->measures.controlPoints.at(2).position.y, 5e10f);
+    EXPECT_EQ(host.sheet.getOrthoModelSet(1).teeth.rows[1][8].controlPoints.at(0).faceIndex, 16u);
+
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    EXPECT_EQ(readBytes(folder / "case.xml"), written);
 }
 
 // Every mesh gets a file of its own whose content matches its extension:

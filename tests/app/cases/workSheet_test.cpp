@@ -277,6 +277,23 @@ TEST(modelSet, transformMovesModelsLinesAndTheOpenedMouthTransforms)
     EXPECT_EQ(set.openedMouthLower.m[1], 2.0f);
     EXPECT_EQ(set.openedMouthLower.m[4], 0.0f);
 
+    // The polylines take the full row-vector product, divided by its w:
+    // (1, 2, 3, 1) x P = (1 + 5, 1 + 2, 3, 3 + 1) = (6, 3, 3, 4).
+    set.archLines[1].controlPoints.push_back({{1, 2, 3}, 9, 1});
+    set.teeth.rows[0][15].controlPoints.push_back({{1, 2, 3}, 9, 0});
+    VYR::MATH::matrix4<float> projective = VYR::MATH::matrix4<float>::IDENTITY();
+    projective(0, 1) = 1;
+    projective(3, 0) = 5;
+    projective(2, 3) = 1;
+    set.transform(projective);
+    for (const auto* line : {&set.archLines[1], &set.teeth.rows[0][15]}) {
+        const auto& p = line->controlPoints[0];
+        EXPECT_EQ(p.position.x, 1.5f);
+        EXPECT_EQ(p.position.y, 0.75f);
+        EXPECT_EQ(p.position.z, 0.75f);
+        EXPECT_EQ(p.faceIndex, 9u);
+    }
+
     set.reset();
     EXPECT_EQ(set.flags, 0);
     EXPECT_EQ(set.openedMouthLower.m[12], 0.0f);

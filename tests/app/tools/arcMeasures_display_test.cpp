@@ -213,7 +213,7 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     const std::vector<point3f> shown = points();
     clickWidget(container->nextItem);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
-    const casePolyline& line = modelSet().archLines[1];
+    const auto& line = modelSet().archLines[1];
     ASSERT_EQ(line.controlPoints.size(), shown.size());
     for (std::size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(line.controlPoints[i].position, shown[i]);

@@ -2,7 +2,6 @@
 // descriptors that the teeth and arch tools make on activation and Next.
 #include "app/tools/measuresToolSupport.h"
 
-#include "app/cases/casePolyline.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/polylineDescriptor.h"
 
@@ -14,8 +13,8 @@ using P = VYR::MATH::point3<float>;
 
 TEST(measuresToolSupport, storedPointsComeBackOnTheShownArchAndGoBackUnchanged)
 {
-    casePolyline stored;
-    stored.controlPoints = {{P(1, 2, 3), 7, 0}, {P(-4, 5.5f, 0.25f), 12, 0}, {P(0, 0, 9), casePolyline::NONE, 0}};
+    polylineDescriptor stored;
+    stored.controlPoints = {{P(1, 2, 3), 7, 0}, {P(-4, 5.5f, 0.25f), 12, 0}, {P(0, 0, 9), polylineDescriptor::NONE, 0}};
     stored.currentControlPoint = 1;
     editMeshNode arch;
     polylineDescriptor d;
@@ -29,16 +28,32 @@ TEST(measuresToolSupport, storedPointsComeBackOnTheShownArchAndGoBackUnchanged)
     EXPECT_EQ(d.controlPoints[2].faceIndex, polylineDescriptor::NONE);
     EXPECT_EQ(d.currentControlPoint.cV(), 1u);
 
-    casePolyline back;
+    // What goes back keeps points and current point, and none of the
+    // run-time links a modifier gives the points.
+    int handle = 0;
+    d.controlPoints[0].handleMesh = &handle;
+    polylineDescriptor back;
     back.controlPoints = {{P(9, 9, 9), 1, 1}};
+    back.meshes = {&arch};
     measuresTool::toStored(d, back);
-    EXPECT_EQ(back, stored);
+    ASSERT_EQ(back.controlPoints.size(), 3u);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.controlPoints[i].position, stored.controlPoints[i].position) << i;
+        EXPECT_EQ(back.controlPoints[i].faceIndex, stored.controlPoints[i].faceIndex) << i;
+        EXPECT_EQ(back.controlPoints[i].meshIndex, 0u) << i;
+        EXPECT_EQ(back.controlPoints[i].handleMesh, nullptr) << i;
+    }
+    EXPECT_TRUE(back.meshes.empty());
+    EXPECT_EQ(back.currentControlPoint.cV(), 1u);
 
-    // A current point past the points, as a file may carry, is none.
+    // A current point past the points is none either way.
     stored.currentControlPoint = 3;
     measuresTool::toDescriptor(stored, nullptr, d);
     EXPECT_TRUE(d.meshes.empty());
     EXPECT_EQ(d.currentControlPoint.cV(), polylineDescriptor::NONE);
+    d.currentControlPoint = 3;
+    measuresTool::toStored(d, back);
+    EXPECT_EQ(back.currentControlPoint.cV(), polylineDescriptor::NONE);
 }
 
 TEST(measuresToolSupport, labelsUseTheStreamAndPrintfFormats)
