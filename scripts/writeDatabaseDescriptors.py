@@ -72,14 +72,15 @@ def row(wid, children, h=41, w=FORM_WIDTH, y=0):
 
 
 def sex_combo(prefix, x, row_h=41):
-    return combo(prefix + "SexCombo", x, 110, row_h, [
+    return combo(prefix + "SexCombo", x, 105, row_h, [
         W(ITEM, prefix + "ItemMale", 0, 0, 100, 18, "Male", ICON_SIZE=16),
         W(ITEM, prefix + "ItemFemale", 0, 0, 100, 18, "Female", ICON_SIZE=16)])
 
 
 def date_group(prefix, x, row_h=41):
-    """Label, then day, month and year, each a label and a 36-wide field."""
-    parts = [W(LABEL, prefix + "LabelDateBirth", 0, 12, 90, 16, "Date of birth")]
+    """Label, then day, month and year, each a label and a 36-wide field. The
+    label holds "Fecha de nacimiento"; the others size to their words."""
+    parts = [W(LABEL, prefix + "LabelDateBirth", 0, 12, 104, 16, "Date of birth")]
     for name, cap in (("Day", "GIORNOO"), ("Month", "MESEEE"), ("Year", "ANNOOO")):
         parts.append(W(LABEL, prefix + "Label" + name, 0, 12, 56, 16, cap))
         parts.append(W(TEXTEDIT, prefix + "Textedit" + name, 0, 10, 36, 20, ""))
@@ -120,9 +121,9 @@ def view_person(letter, caption, chart):
     sex_row = []
     x = 50
     if chart:
-        sex_row += [label(p + "LabelChartNumber", 50, "Chart number", 90), edit(p + "ChartNumber", 150, 120)]
-        x = 280
-    sex_row += [label(p + "LabelSex", x, "Sex", 30), sex_combo(p, x + 32), date_group(p, x + 150)]
+        sex_row += [label(p + "LabelChartNumber", 50, "Chart number", 90), edit(p + "ChartNumber", 150, 110)]
+        x = 270
+    sex_row += [label(p + "LabelSex", x, "Sex", 40), sex_combo(p, x + 42), date_group(p, x + 150)]
     rows = [row(p + "PanelSex", sex_row),
             row(p + "Panel2", [W(PICTURE, p + "Picture", 8, 4, 32, 32),
                                label(p + "LabelFirstName", 50, "Name", 90), edit(p + "FirstName", 150, 240),
@@ -148,9 +149,9 @@ def add_form(letter, title, id_caption, person, chart):
         sex_row = []
         x = 50
         if chart:
-            sex_row += [label(p + "LabelChartNumber", 50, "Chart number", 90), edit(p + "ChartNumber", 150, 120)]
-            x = 280
-        sex_row += [label(p + "LabelSex", x, "Sex", 30), sex_combo(p, x + 32), date_group(p, x + 150)]
+            sex_row += [label(p + "LabelChartNumber", 50, "Chart number", 90), edit(p + "ChartNumber", 150, 110)]
+            x = 270
+        sex_row += [label(p + "LabelSex", x, "Sex", 40), sex_combo(p, x + 42), date_group(p, x + 150)]
         rows.append(row(p + "PanelSex", sex_row))
     rows.append(row(p + "Panel2", id_row))
     rows += address_rows(p, (p + "Panel3", p + "Panel4", p + "Panel5", p + "Panel6"))
@@ -188,17 +189,20 @@ def form_db():
 
 
 def form_select():
+    # Items size themselves to icon and caption: each has room for its
+    # longest caption ("Aggiungi" 71 pixels, "Remove" 68), the label of the
+    # other records for "Todos los pacientes".
     def record_row(letter, caption, all_caption, top):
         p = "gDBselect" + letter
-        children = [W(PICTURE, p + "Picture", 8, 6, 32, 32), label(p + "Label", 48, caption, 70, 44),
-                    combo(p + "Combobox", 120, 200, 44),
-                    W(ITEM, p + "Del", 325, 10, 70, 24, "delete", ICON_SIZE=24)]
+        children = [W(PICTURE, p + "Picture", 8, 6, 32, 32), label(p + "Label", 48, caption, 60, 44),
+                    combo(p + "Combobox", 110, 170, 44),
+                    W(ITEM, p + "Del", 285, 10, 70, 24, "delete", ICON_SIZE=24)]
         if letter != "S":
             q = "gDBSelect" + letter + "panel2"
-            children.append(W(PANEL, q, 400, 0, 360, 44, "", [
-                label(p + "LabelAll", 4, all_caption, 76, 44), combo(p + "comboboxAll", 80, 160, 44),
-                W(ITEM, p + "add", 244, 10, 50, 24, "Add", ICON_SIZE=24),
-                W(ITEM, p + "DelAll", 296, 10, 62, 24, "delete", ICON_SIZE=24)]))
+            children.append(W(PANEL, q, 355, 0, 405, 44, "", [
+                label(p + "LabelAll", 4, all_caption, 100, 44), combo(p + "comboboxAll", 106, 146, 44),
+                W(ITEM, p + "add", 256, 10, 72, 24, "Add", ICON_SIZE=24),
+                W(ITEM, p + "DelAll", 331, 10, 68, 24, "delete", ICON_SIZE=24)]))
             # The delete item of the linked list unlinks.
         return W(PANEL, p + "Panel1", 0, top, FORM_WIDTH, 44, "", children)
 

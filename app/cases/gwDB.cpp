@@ -503,6 +503,9 @@ void gwDB::applyLanguage()
             {std::pair<const char*, int>{"LabelDay", 232}, {"LabelMonth", 233}, {"LabelYear", 234}})
             if (widget* w = find<widget>(p + name))
                 w->setCaptionAutosize(text(index), true);
+        // The day, month and year labels change width with the language.
+        if (auto* date = find<GUI::widgetgroup>(p + "WgDate"))
+            date->autosize();
         set(p + "LabelDateBirth", text(235));
         set(p + "LabelChartNumber", text(236));
     }
@@ -520,6 +523,17 @@ void gwDB::applyLanguage()
         if (shown[kind][0].empty())
             viewBoxes[kind]->setCaption(text(KIND_TEXT[kind]), true);
     caseList.applyLanguage();
+    // The forms and toolboxes fit their content again, words and all.
+    for (int kind : {DOCTOR, PATIENT})
+        if (auto* group = dynamic_cast<GUI::widgetgroup*>(adds[kind].container))
+            group->autosize();
+    for (GUI::toolbox* box : {viewBoxes[SURGERY], viewBoxes[DOCTOR], viewBoxes[PATIENT], selectBox, manageBox})
+        box->autosize();
+    // A list shows its chosen entry as it was captioned when chosen: shown
+    // again, the sex lists read in the new language.
+    for (const recordForm* form : {&views[DOCTOR], &views[PATIENT], &adds[DOCTOR], &adds[PATIENT]})
+        if (form->sex)
+            form->sex->refresh();
     commandGroup->refresh();
 }
 

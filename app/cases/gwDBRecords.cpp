@@ -760,8 +760,7 @@ void gwDB::onNext(const inputEvent*)
             caseList.clear();
             application->stateManager->setState(caseNextState, 0);
         } else {
-            // Text 205 is a field label ("Name"): the failure says what failed.
-            messageBox(text(3), MB::MB_ICONINFORMATION);
+            messageBox(text(205), MB::MB_ICONINFORMATION);
         }
     }
 }

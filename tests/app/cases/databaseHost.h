@@ -153,6 +153,11 @@ protected:
         app->stateManager = &states;
         for (int i = 0; i < 240; ++i)
             app->translations[0].push_back("text " + std::to_string(i));
+        // The day, month and year labels stand in as their numbers alone:
+        // "text 232" is wider than any language's word and would push the
+        // year field out of its row.
+        for (int i = 232; i <= 234; ++i)
+            app->translations[0][static_cast<size_t>(i)] = std::to_string(i);
         window = std::make_unique<gui_display::displayWindow>(clientWidth, clientHeight);
         gui = dynamic_cast<VYR::GUI::guiController*>(window->getGuiController());
         ASSERT_NE(gui, nullptr);

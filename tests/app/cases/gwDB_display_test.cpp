@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 using namespace database_display;
 using VYR::GUI::widget;
@@ -222,6 +224,16 @@ protected:
         ASSERT_TRUE(store.linkDoctor("S-001", "D-001"));
         ASSERT_TRUE(store.linkPatient("D-001", "P-001"));
     }
+    // The program's own tables: English, Italian and Spanish.
+    void loadProgramTables()
+    {
+        const char* const files[] = {"en.xml", "it.xml", "es.xml"};
+        for (int language = 0; language < 3; ++language) {
+            app->translations[static_cast<size_t>(language)].clear();
+            ASSERT_TRUE(app->loadTranslations(
+                std::string(PLENVUE_SOURCE_DIR) + "/resources/config/" + files[language], language));
+        }
+    }
     void chooseChain()
     {
         choose(db->surgeryList, 0);
@@ -382,9 +394,6 @@ ink inkOf(widget* w, int fromX = 0, int toX = 1 << 20)
 TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
 {
     seed();
-    // The program's tables leave the date labels empty.
-    for (int i = 232; i <= 235; ++i)
-        app->translations[0][static_cast<size_t>(i)].clear();
     buildWindow();
     click(gui->getButton("gDBAddPatient"));
     const gwDB::recordForm& a = db->adds[gwDB::PATIENT];
@@ -546,12 +555,7 @@ TEST_F(DatabaseRecords, linkAndDeleteAfterAQuestion)
 TEST_F(DatabaseRecords, theQuestionsReadAsSentencesInEveryLanguage)
 {
     seed();
-    for (int language = 0; language < 3; ++language) {
-        const char* const files[] = {"en.xml", "it.xml", "es.xml"};
-        app->translations[static_cast<size_t>(language)].clear();
-        ASSERT_TRUE(
-            app->loadTranslations(std::string(PLENVUE_SOURCE_DIR) + "/resources/config/" + files[language], language));
-    }
+    loadProgramTables();
     buildWindow();
     chooseChain();
     const int unlinked = db->otherPatientList->getWidgetIndex(std::string("P-002 Anna O'Neil"));
@@ -593,6 +597,166 @@ TEST_F(DatabaseRecords, theQuestionsReadAsSentencesInEveryLanguage)
     EXPECT_EQ(patients.rows.size(), 1u);
     EXPECT_TRUE(store.selectPatient("P-002"));
     EXPECT_EQ(store.row[0], "P-002");
+}
+
+// The words a widget shows: the text its caption is drawn with, as last laid
+// out (shortened where it does not fit); a toolbox shows its title bar's, a
+// list its chosen entry's.
+std::string shownWords(widget* w)
+{
+    if (auto* box = dynamic_cast<VYR::GUI::toolbox*>(w))
+        w = box->getCaptionBar();
+    if (auto* list = dynamic_cast<VYR::GUI::combobox*>(w))
+        w = list->getSelectedLabel();
+    while (w->getCaptionWidget() && w->getCaptionWidget() != w)
+        w = w->getCaptionWidget();
+    return w->getCaptionText().getShownText();
+}
+
+// The shown parts of a form that stick out of their row or overlap a
+// neighbour, down through the nested panels and groups.
+void findCrowding(widget* parent, std::vector<std::string>& faults)
+{
+    const auto box = [](widget* w) {
+        const auto p = w->getAbsolutePos();
+        return std::array<float, 4>{p.x, p.y, p.x + w->getWidth(), p.y + w->getHeight()};
+    };
+    const float slack = 0.5f;
+    const auto outer = box(parent);
+    std::vector<widget*> shown;
+    for (widget* c : parent->getChildren())
+        if (c->visible.cV())
+            shown.push_back(c);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto a = box(shown[i]);
+        if (a[0] < outer[0] - slack || a[1] < outer[1] - slack || a[2] > outer[2] + slack || a[3] > outer[3] + slack)
+            faults.push_back(shown[i]->getId() + " sticks out of " + parent->getId());
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const auto b = box(shown[j]);
+            if (a[0] + slack < b[2] && b[0] + slack < a[2] && a[1] + slack < b[3] && b[1] + slack < a[3])
+                faults.push_back(shown[i]->getId() + " overlaps " + shown[j]->getId());
+        }
+        if (shown[i]->getClass() == VYR::GUI::WC_PANEL || shown[i]->getClass() == VYR::GUI::WC_WIDGETGROUP)
+            findCrowding(shown[i], faults);
+    }
+}
+
+// With the program's own tables every caption the window shows reads in
+// the chosen language, whole, and no word pushes a neighbour aside: the
+// selection form with each record view open in turn, then each add form.
+// The captions change the views' and forms' sizes, which fit them again.
+// Pictures of every step lie in the test artifacts.
+TEST_F(DatabaseRecords, captionsReadWholeInEveryLanguage)
+{
+    seed();
+    loadProgramTables();
+    buildWindow();
+    // Written by hand; the tables are Windows-1252.
+    const struct {
+        const char* id;
+        const char* words[3];
+    } captions[] = {
+        {"gDBAddSurgery",
+            {"Add a new surgery", "Aggiungi un nuovo studio",
+                "A\xF1"
+                "adir una nueva cl\xEDnica"}},
+        {"gDBAddDoctor",
+            {"Add a new doctor", "Aggiungi un nuovo dottore",
+                "A\xF1"
+                "adir un nuevo doctor"}},
+        {"gDBAddPatient",
+            {"Add a new patient", "Aggiungi un nuovo paziente",
+                "A\xF1"
+                "adir un nuevo paciente"}},
+        {"gDBSelect", {"Select patient", "Seleziona paziente", "Seleccionar paciente"}},
+        {"gDBTbSelectData", {"View", "Visualizza", "Ver"}},
+        {"gDBTbManagementData",
+            {"Add", "Aggiungi",
+                "A\xF1"
+                "adir"}},
+        {"gDBsLabelSurgery",
+            {"Add a new surgery", "Aggiungi un nuovo studio",
+                "A\xF1"
+                "adir una nueva cl\xEDnica"}},
+        {"gDBpLabelID", {"Patient ID", "Paziente ID", "Paciente ID"}},
+        {"gDBViewSLabelAddress", {"Address", "Indirizzo", "Direcci\xF3n"}},
+        {"gDBdLabelCity", {"City", "Citt\xE0", "Ciudad"}},
+        {"gDBViewPLabelCountry", {"Country", "Nazione", "Pa\xEDs"}},
+        {"gDBViewDLabelFirstName", {"Name", "Nome", "Nombre"}},
+        {"gDBsLabelName", {"Name", "Nome", "Nombre"}},
+        {"gDBpLabelSecondName", {"Surname", "Cognome", "Apellidos"}},
+        {"gDBsLabelZip",
+            {"Postcode", "CAP",
+                "C\xF3"
+                "digo postal"}},
+        {"gDBViewDLabelSex", {"Sex", "Sesso", "Sexo"}},
+        {"gDBpLabelSex", {"Sex", "Sesso", "Sexo"}},
+        {"gDBdSexCombo", {"Male", "Maschio", "Hombre"}},
+        {"gDBpLabelDateBirth", {"Date of birth", "Data di nascita", "Fecha de nacimiento"}},
+        {"gDBViewDLabelDateBirth", {"Date of birth", "Data di nascita", "Fecha de nacimiento"}},
+        {"gDBpLabelDay",
+            {"Day", "Giorno",
+                "D\xED"
+                "a"}},
+        {"gDBpLabelMonth", {"Month", "Mese", "Mes"}},
+        {"gDBpLabelYear", {"Year", "Anno", "A\xF1o"}},
+        {"gDBViewPLabelChartNumber", {"Chart number", "Numero di cartella", "N\xFAmero de historia"}},
+        {"gDBselectDLabelAll", {"All doctors", "Tutti i dottori", "Todos los doctores"}},
+        {"gDBselectPLabelAll", {"All patients", "Tutti i pazienti", "Todos los pacientes"}},
+        {"gDBselectPadd",
+            {"Add", "Aggiungi",
+                "A\xF1"
+                "adir"}},
+        {"gDBselectDDelAll", {"Remove", "Rimuovi", "Eliminar"}},
+        {"gDBInsert", {"Insert", "Inserisci", "Insertar"}},
+        {"gDBClear", {"Clear", "Pulisci", "Limpiar"}},
+    };
+    const char* const modes[] = {"gDBSelect", "gDBAddSurgery", "gDBAddDoctor", "gDBAddPatient"};
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        settings.language = language;
+        db->applyLanguage();
+        std::vector<bool> seen(std::size(captions));
+        // The selection form with one record view open, then each add form.
+        for (int step = 0; step < 6; ++step) {
+            const int mode = step < 3 ? 0 : step - 2;
+            click(gui->getButton(modes[mode]));
+            std::vector<widget*> forms{db->commandGroup, db->buttonBar, db->nextBar};
+            if (mode == 0) {
+                for (int kind = gwDB::SURGERY; kind <= gwDB::PATIENT; ++kind)
+                    if (db->viewBoxes[kind]->isOpen() != (kind == step))
+                        toggleView(kind);
+                forms.push_back(db->selectPanel);
+                forms.push_back(db->viewBoxes[step]->getBodyGroup());
+            } else {
+                forms.push_back(db->adds[mode - 1].container);
+            }
+            pumpFor(100);
+            ASSERT_TRUE(settle());
+            pt::Capture c;
+            if (pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c))
+                pt::writeArtifact(
+                    c, "database", "captions-" + std::string(1, "eis"[language]) + "-" + std::to_string(step));
+            for (std::size_t i = 0; i < std::size(captions); ++i) {
+                widget* w = gui->getWidget(captions[i].id);
+                ASSERT_NE(w, nullptr) << captions[i].id;
+                if (!w->isVisible())
+                    continue;
+                seen[i] = true;
+                EXPECT_EQ(shownWords(w), captions[i].words[language]) << captions[i].id << " in step " << step;
+            }
+            std::vector<std::string> faults;
+            for (widget* form : forms)
+                findCrowding(form, faults);
+            EXPECT_EQ(faults, std::vector<std::string>()) << "step " << step;
+            // An open record view fits all its rows: no arrows to scroll them.
+            if (mode == 0) {
+                EXPECT_FALSE(db->viewBoxes[step]->getBodyGroup()->isScrollbarOrArrowsVisible()) << "step " << step;
+            }
+        }
+        for (std::size_t i = 0; i < std::size(captions); ++i)
+            EXPECT_TRUE(seen[i]) << captions[i].id << " never shown";
+    }
 }
 
 // The case form: the chosen patient's cases and the unassigned ones in two
@@ -683,11 +847,18 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
     click(list.patientGroup->getChildItems().front(), 0.3f);
+    // A case the worksheet cannot open is reported, and the step stays.
+    sheet.openResult = false;
+    boxes->expectMessageBox("text 205", plat::win::IDOK);
     click(db->nextItem);
-    ASSERT_EQ(sheet.openedCases.size(), 1u);
-    EXPECT_EQ(sheet.openedCases[0].size(), 17u);
-    EXPECT_EQ(sheet.openedCases[0][6], "P-001");
-    EXPECT_EQ(sheet.openedCases[0][13], "CASE_2/case.xml");
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(states.currentState.cV(), gwDB::DATABASE_STATE);
+    sheet.openResult = true;
+    click(db->nextItem);
+    ASSERT_EQ(sheet.openedCases.size(), 2u);
+    EXPECT_EQ(sheet.openedCases[1].size(), 17u);
+    EXPECT_EQ(sheet.openedCases[1][6], "P-001");
+    EXPECT_EQ(sheet.openedCases[1][13], "CASE_2/case.xml");
     EXPECT_EQ(states.currentState.cV(), 0u);
 }
 
