@@ -129,6 +129,27 @@ TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesSho
     expectBothArches("caseFromCommandLine");
 }
 
+// A scan given on the command line was passed over without a word and the
+// program went on as if nothing had been asked. It gets the not-opened box,
+// once its first frame is up, and the start page stays.
+TEST_F(CaseOpen, aModelFileOnTheCommandLineGetsTheNotOpenedBoxAndTheStartPageStays)
+{
+    const std::string scan = std::string(PLENVUE_SOURCE_DIR) + "/tests/data/scans/upper.stl";
+    boxes->expectMessageBox("", plat::win::IDOK);
+    start("\"" + scan + "\"");
+    ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 120000)) << "no box";
+    pumpFor(300);
+    const auto requests = boxes->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, app->getText(3));
+    EXPECT_TRUE(window->commandLine.empty());
+    EXPECT_EQ(state(), STATE_START);
+    EXPECT_TRUE(window->readyWindow->isVisible());
+    EXPECT_FALSE(window->workWindow->isVisible());
+    EXPECT_TRUE(pw::isWindowEnabled(window->getHWnd()));
+    EXPECT_EQ(app->workSheet.getModelSet(0).mesh(0).fn(), 0u);
+}
+
 TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseReplacesIt)
 {
     start();
@@ -355,6 +376,7 @@ TEST(CaseFileKind, isTheExtensionInUpperCase)
     for (const auto& c : cases)
         EXPECT_EQ(getCaseFileKind(c.path), c.kind) << c.path;
     orthoWorkSheet sheet;
+    plat::dialog::scriptedProvider()->expectMessageBox("", plat::win::IDOK);
     EXPECT_FALSE(openCaseFile(sheet, "x.orthox", 0));
 }
 
