@@ -179,12 +179,12 @@ public:
     // cost more than caseMeshLimit once open (by their files' headers) is
     // refused before the open case is touched.
     bool openCase(const std::vector<std::string>& info) override;
+    // These three read no case whose "Id" is missing or outside
+    // 0..MAX_CASE_NUMBER.
     bool readCaseFromFile(const std::string& path, int& caseId, int& version, std::vector<std::string>& upper,
         std::vector<std::string>& lower) override;
     bool readCaseListsFromFile(const std::string& path, int& caseId, std::vector<std::string>& upper,
         std::vector<std::string>& lower) override;
-    // These three read no case whose "Id" is missing or outside
-    // 0..MAX_CASE_NUMBER.
     bool readCaseIdFromFile(const std::string& path, int& caseId) override;
     // Reads "case.xml" into the worksheet (model sets with names, flags,
     // transforms and tool data; meshes are loaded by the caller). The sets'
