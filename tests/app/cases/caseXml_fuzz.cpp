@@ -1,6 +1,7 @@
 // Fuzz target of the case description reader: the input is a "case.xml".
 // Whatever it holds, the worksheet ends with at least one model set, each
-// with two meshes and two file names, and a refused file leaves one set.
+// with two meshes and two file names, and a refused file leaves one set; a
+// file read gives a case number within the range "Id" holds.
 #include "app/cases/workSheet.h"
 #include "engine/core/xmlDocument.h"
 #include "tests/engine/mesh/fuzzSupport.h"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (set->meshCount() != 2 || set->fileNames.size() != 2 || set->hasFlag(modelSet::LOADED))
             std::abort();
     if (!ok && sheet.modelSets.size() != 1)
+        std::abort();
+    if (ok && sheet.caseNumber > static_cast<unsigned>(orthoWorkSheet::MAX_CASE_NUMBER))
         std::abort();
     return 0;
 }
