@@ -13,6 +13,8 @@
 #include "platform/fs/files.h"
 #include "platform/fs/writes.h"
 
+#include <cassert>
+
 using VYR::IO::XML::xmlDocument;
 using VYR::IO::XML::xmlElement;
 
@@ -25,6 +27,22 @@ std::string folderOf(const std::string& path)
 }
 
 const xmlElement* caseElementOf(const xmlDocument& document) { return caseXml::childElement(document, "CASE"); }
+
+// The case number, "Id": an int of 0..MAX_CASE_NUMBER. A negative one, cast
+// to the worksheet's unsigned number, would become one no case ever had
+// (-5 as 4294967291); one past the int range does not parse.
+bool readCaseNumber(const xmlElement& caseElement, int& number)
+{
+    int id = 0;
+    if (!caseElement.queryIntValue("Id", id))
+        return false;
+    if (id < 0 || id > orthoWorkSheet::MAX_CASE_NUMBER) {
+        VYR::SYSTEM::consoleLine("case.xml: the case number " + std::to_string(id) + " is out of range");
+        return false;
+    }
+    number = id;
+    return true;
+}
 
 } // namespace
 
@@ -88,14 +106,7 @@ bool orthoWorkSheet::openCaseFromDocument(
     const xmlElement* caseElement = caseElementOf(document);
     int id = 0;
     caseNumber = 0;
-    if (caseElement == nullptr || !caseElement->queryIntValue("Id", id)) {
-        clear();
-        return false;
-    }
-    // A case number is never negative: cast to unsigned it would become a
-    // number no case ever had (-5 as 4294967291).
-    if (id < 0) {
-        VYR::SYSTEM::consoleLine("case.xml: the case number " + std::to_string(id) + " is negative");
+    if (caseElement == nullptr || !readCaseNumber(*caseElement, id)) {
         clear();
         return false;
     }
@@ -133,7 +144,7 @@ bool orthoWorkSheet::readCaseFromFile(const std::string& path, int& caseId, int&
     if (caseElement == nullptr)
         return false;
     caseId = 0;
-    if (!caseElement->queryIntValue("Id", caseId))
+    if (!readCaseNumber(*caseElement, caseId))
         return false;
     int local = 0;
     if (!caseElement->queryIntValue("Version", local) || local < version) {
@@ -164,15 +175,22 @@ bool orthoWorkSheet::readCaseIdFromFile(const std::string& path, int& caseId)
     return readCaseListsFromFile(path, caseId, upper, lower);
 }
 
-void orthoWorkSheet::newCase(const std::vector<std::string>& info)
+bool orthoWorkSheet::newCase(const std::vector<std::string>& info)
 {
-    workSheet::newCase(info);
+    // The stored cases are read before the open one is cleared: with the
+    // last number taken, the open case stays.
     int highest = 0;
     if (host.database.selectAllCases)
         host.database.selectAllCases([&](const std::string& fileName) { onCaseRow(fileName, highest); });
-    caseNumber = static_cast<unsigned>(highest) + 1;
+    if (highest >= MAX_CASE_NUMBER) {
+        VYR::SYSTEM::consoleLine("newCase: a stored case holds the highest case number, " + std::to_string(highest));
+        return false;
+    }
+    workSheet::newCase(info);
+    caseNumber = static_cast<unsigned>(highest + 1);
     caseInfo[CASE_CODE] = formatCaseCode(caseNumber);
     caseInfo[CASE_FILE].clear();
+    return true;
 }
 
 bool orthoWorkSheet::savedModelsFit(const std::string& path) const
@@ -248,6 +266,7 @@ bool orthoWorkSheet::writeCaseToFile()
     VYR::IO::XML::xmlComment(host.title() + " - Case").connect(&document, true);
     VYR::IO::XML::xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&document, true);
     xmlElement* root = xmlElement("CASE").connect(&document, true);
+    assert(caseNumber <= static_cast<unsigned>(MAX_CASE_NUMBER));
     root->setAttribute("Id", static_cast<int>(caseNumber));
     root->setAttribute("Version", version);
     xmlElement* sets = xmlElement("ModelSets").connect(root, true);

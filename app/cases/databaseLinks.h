@@ -22,7 +22,8 @@ public:
     // Starts a new case with the 16 values of the chosen records (surgery
     // id, surgery, doctor id, doctor, doctor first and second name, patient
     // id, patient, patient first and second name, address, city, country,
-    // date of birth, chart number, sex).
+    // date of birth, chart number, sex). False, the open case untouched, when
+    // no case number is left for it.
     virtual bool newCase(const std::vector<std::string>& info) = 0;
     // Opens a saved case with 17 values: those of newCase with the case file
     // name (relative to the saved-cases folder) inserted after the country.

@@ -31,11 +31,7 @@ void connectCaseDatabase(caseHost& host, dB& store)
     };
 }
 
-bool databaseWorkSheet::newCase(const std::vector<std::string>& info)
-{
-    sheet.newCase(info);
-    return true;
-}
+bool databaseWorkSheet::newCase(const std::vector<std::string>& info) { return sheet.newCase(info); }
 
 bool databaseWorkSheet::openCase(const std::vector<std::string>& info) { return sheet.openCase(info); }
 

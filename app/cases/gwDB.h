@@ -46,6 +46,9 @@ public:
     enum KIND : int { SURGERY = 0, DOCTOR = 1, PATIENT = 2 };
     // Entries of the country lists, entry 0 "-" included.
     static constexpr int COUNTRY_COUNT = 203;
+    // Next could start no new case: the stored cases have taken the last
+    // case number.
+    static constexpr int TEXT_NO_CASE_NUMBER = 372;
 
     // owner: the engine window that hosts this one.
     explicit gwDB(VYR::SYSTEM::winBase* owner);

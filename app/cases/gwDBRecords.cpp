@@ -743,8 +743,11 @@ void gwDB::onNext(const inputEvent*)
         return;
     if (mode == RECORD_MODE) {
         const std::vector<std::string> values = chosenRecordValues(false);
-        if (workSheet)
-            workSheet->newCase(values);
+        // No case number left: the open case stays and so does this step.
+        if (workSheet && !workSheet->newCase(values)) {
+            messageBox(text(TEXT_NO_CASE_NUMBER), MB::MB_ICONINFORMATION);
+            return;
+        }
         application->stateManager->setState(nextState, 0);
     } else if (mode == CASE_MODE) {
         const std::string caseFile = caseList.getSelectedCase();

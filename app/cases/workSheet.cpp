@@ -73,10 +73,11 @@ void workSheet::fillCaseInfo(const std::vector<std::string>& info, bool withFile
     attachAllModels();
 }
 
-void workSheet::newCase(const std::vector<std::string>& info)
+bool workSheet::newCase(const std::vector<std::string>& info)
 {
     clear();
     fillCaseInfo(info, false);
+    return true;
 }
 
 bool workSheet::openCase(const std::vector<std::string>& info)

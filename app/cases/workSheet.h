@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,7 +61,8 @@ public:
     virtual void setRenderer(VYR::RENDERING::renderer* renderer);
     // clear, then the 16 strings to entries 2..14, 16, 0, 1; entry 15 empty,
     // case number 0; every mesh attached to the main window and settings.
-    virtual void newCase(const std::vector<std::string>& info);
+    // True.
+    virtual bool newCase(const std::vector<std::string>& info);
     // The same with 17 strings; the 14th (the case file name) is left to the caller.
     virtual bool openCase(const std::vector<std::string>& info);
     // Start the model-load worker on the first model set and return at once.
@@ -126,6 +128,7 @@ public:
     VYR::SYSTEM::field<unsigned int> loadFaceLimit;
     VYR::SYSTEM::field<bool> loadKeepLargestPiece;
     std::array<std::string, CASE_INFO_COUNT> caseInfo;
+    // 0..orthoWorkSheet::MAX_CASE_NUMBER ("Id" of "case.xml", an int).
     unsigned caseNumber = 0;
     unsigned currentModelSet = 0;
     std::vector<std::unique_ptr<modelSet>> modelSets;
@@ -154,6 +157,10 @@ public:
     static constexpr int CURRENT_VERSION = 2;
     // A case holds at most this many model sets; a file with more is not opened.
     static constexpr size_t MAX_MODEL_SETS = 64;
+    // The highest case number: "case.xml" holds it as an int. A file whose
+    // "Id" lies outside 0..MAX_CASE_NUMBER is not a case file, and no new
+    // case is numbered past it.
+    static constexpr int MAX_CASE_NUMBER = std::numeric_limits<int>::max();
     // What the meshes of one opened case may cost in all once they are open
     // and drawn, in bytes (editMesh::openBytes), copies of a shared file
     // included: room for two arches of several million triangles each. A
@@ -165,11 +172,15 @@ public:
 
     void clear() override;
     void addModelSet() override;
-    void newCase(const std::vector<std::string>& info) override;
+    // A new case numbered after the highest stored one. False, the open case
+    // untouched, when that one holds MAX_CASE_NUMBER: no number is left.
+    bool newCase(const std::vector<std::string>& info) override;
     // Opens the saved case the 14th string names. One whose models would
     // cost more than caseMeshLimit once open (by their files' headers) is
     // refused before the open case is touched.
     bool openCase(const std::vector<std::string>& info) override;
+    // These three read no case whose "Id" is missing or outside
+    // 0..MAX_CASE_NUMBER.
     bool readCaseFromFile(const std::string& path, int& caseId, int& version, std::vector<std::string>& upper,
         std::vector<std::string>& lower) override;
     bool readCaseListsFromFile(const std::string& path, int& caseId, std::vector<std::string>& upper,
@@ -178,8 +189,8 @@ public:
     // Reads "case.xml" into the worksheet (model sets with names, flags,
     // transforms and tool data; meshes are loaded by the caller). The sets'
     // base folder is the file's folder. False, worksheet cleared, when the
-    // file does not parse, has no "CASE" with a readable "Id" or holds more
-    // than MAX_MODEL_SETS model sets.
+    // file does not parse, has no "CASE" with an "Id" in 0..MAX_CASE_NUMBER
+    // or holds more than MAX_MODEL_SETS model sets.
     virtual bool openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress);
     // The same on a parsed document whose model files lie in folder (ending with '/').
     bool openCaseFromDocument(

@@ -4,8 +4,14 @@
 #include "engine/system/console.h"
 #include "platform/fs/folders.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace VYR;
 using IO::XML::xmlDocument;
@@ -67,6 +73,21 @@ bool isFolder(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
+}
+
+// Renames from to to unless to exists, in one step: 0, or the errno.
+int renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a second link, which fails when the
+    // name exists, then the old name goes.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
 }
 
 } // namespace
@@ -160,6 +181,34 @@ int applicationSettings::storedLanguage(const std::string& path)
     if (!root || !root->queryIntValue("Language", value) || value < 0 || value > 2)
         return -1;
     return value;
+}
+
+std::string applicationSettings::setAsideUnreadable(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (path.empty() || error || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        return {};
+    {
+        xmlDocument document;
+        if (document.readFromFile(path) && dynamic_cast<xmlElement*>(document.findNode("settings")))
+            return {};
+    }
+    // Bounded: a folder holding a thousand earlier copies gets no more.
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+        const int result = renameWithoutReplacing(path, aside);
+        if (result == 0) {
+            SYSTEM::consoleLine("settings: " + path + " could not be read; kept as " + aside);
+            return aside;
+        }
+        if (result != EEXIST) {
+            SYSTEM::consoleLine("settings: " + path + " could not be read nor moved aside: " + std::strerror(result));
+            return {};
+        }
+    }
+    SYSTEM::consoleLine("settings: " + path + " could not be read; no free name to keep it under");
+    return {};
 }
 
 void applicationSettings::resetDefaults()

@@ -97,6 +97,14 @@ public:
     // be read, has no "settings" element or names no language in 0..2: the
     // user has not chosen one yet.
     static int storedLanguage(const std::string& path);
+    // Moves a settings file that cannot be read (it does not parse, the XML
+    // reader refuses it, or it holds no "settings" element) out of the way
+    // before anything writes a new one: renamed beside itself to
+    // "<name>.unreadable", or "<name>.unreadable.1", ".2", ... when that is
+    // taken, so no earlier copy is replaced. Returns the new path; empty
+    // when there is no file, when it reads (a missing or unknown language
+    // included), or when it could not be moved.
+    static std::string setAsideUnreadable(const std::string& path);
 
     // The interface's defaults, then crown numbering 0, the two blend
     // materials and the reconstruction block.

@@ -47,8 +47,13 @@ caseFileKind getCaseFileKind(const std::string& path)
 bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long nextState)
 {
     const caseFileKind kind = getCaseFileKind(path);
-    if (kind == CASE_FILE_NONE)
+    if (kind == CASE_FILE_NONE) {
+        // A file that is not a case (a model, a typed name) is told as one
+        // that could not be read; the open case stays.
+        VYR::SYSTEM::consoleLine("openCaseFile: not a case file: " + path);
+        caseNotOpened(sheet);
         return false;
+    }
     try {
         if (kind == CASE_FILE_ORTHO)
             openOrthoCaseFile(sheet, path, static_cast<unsigned>(nextState));

@@ -1,5 +1,6 @@
 // Program entry: the title (a "*.caption" file beside the program names the
-// practice), the language window when the settings file names no language,
+// practice), a settings file that cannot be read set aside with one box
+// saying so, the language window when the settings file names no language,
 // the application object (its settings file read and written again), the
 // splash screen, the main window with the command line as the case to open,
 // the firewall registration and the main loop. Closing the main window ends
@@ -11,12 +12,36 @@
 #include "app/frame/winLanguage.h"
 #include "engine/gui/guiController.h"
 #include "engine/system/fireWall.h"
+#include "platform/dialog/dialog.h"
 #include "platform/fs/folders.h"
+#include "platform/win/codepage.h"
+#include "platform/win/messageBox.h"
 #include "platform/window/window.h"
 
 #include <sys/stat.h>
 
 #include <string>
+
+namespace {
+
+// A settings file that cannot be read is kept, not written over: it is
+// moved aside and one box says where, before the language is asked. No
+// language is chosen yet, so the box speaks English, as the language
+// window does.
+void setAsideUnreadableSettings(const std::string& settingsPath, const std::string& title)
+{
+    const std::string keptAs = applicationSettings::setAsideUnreadable(settingsPath);
+    if (keptAs.empty())
+        return;
+    plat::window::startVideo();
+    plat::dialog::messageBox(0,
+        "The settings file could not be read, so the default settings are used. The file was kept as\n"
+            + plat::win::cp1252FromUtf8(keptAs)
+            + "\nThe data folder, the tooth numbering and the colours can be set again in the settings window.",
+        title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,13 +61,17 @@ int main(int argc, char** argv)
     const std::string folder = applicationInterface::programFolder();
     const std::string title = application::getApplicationTitle(folder);
 
+    const std::string settingsPath = applicationSettings::settingsFilePath(folder);
+    setAsideUnreadableSettings(settingsPath, title);
+
     // The language comes first: before anything writes the settings file,
-    // a file that names no language (none yet, unreadable, or a language
-    // outside 0..2) means the user has not chosen one. The language window
-    // runs in a loop of its own on a process object that keeps no settings:
-    // the file it writes is the one the application object then reads.
+    // a file that names no language (none yet, set aside above, or a
+    // language outside 0..2) means the user has not chosen one. The
+    // language window runs in a loop of its own on a process object that
+    // keeps no settings: the file it writes is the one the application
+    // object then reads.
     int chosenLanguage = -1;
-    if (applicationSettings::storedLanguage(applicationSettings::settingsFilePath(folder)) < 0) {
+    if (applicationSettings::storedLanguage(settingsPath) < 0) {
         applicationInterface chooser(std::string(), title, folder);
         winLanguage language;
         language.application = &chooser;

@@ -107,7 +107,7 @@ TEST_F(caseFileTest, versionChoosesTheLayout)
 TEST_F(caseFileTest, unreadableFilesClearTheWorksheet)
 {
     for (const char* text : {"<CASE Id=\"1\"", "<case Id=\"1\"/>", "<CASE Version=\"2\"/>", "<CASE Id=\"x\"/>",
-             "<CASE Id=\"-5\" Version=\"2\"/>"}) {
+             "<CASE Id=\"-5\" Version=\"2\"/>", "<CASE Id=\"2147483648\" Version=\"2\"/>"}) {
         SCOPED_TRACE(text);
         host.sheet.caseInfo[workSheet::PATIENT] = "before";
         host.sheet.addModelSet();
@@ -347,6 +347,58 @@ TEST_F(caseFileTest, newCaseNumbersAfterTheHighestStoredCase)
     EXPECT_EQ(host.sheet.caseInfo[workSheet::PATIENT_SEX], "a1");
     EXPECT_EQ(host.sheet.caseInfo[2], "a2");
     EXPECT_TRUE(host.sheet.caseInfo[workSheet::CASE_FILE].empty());
+}
+
+// A hand-edited "case.xml" may hold any number. The case list and the
+// new-case numbering read it without loading: a negative one was taken
+// there (shown as case 0), and one holding the highest number made the next
+// new case 2147483648, written back as "Id" -2147483648, a case that no
+// reader takes. An Id outside 0..2147483647 reads as no case, and no new
+// case is numbered past 2147483647.
+TEST_F(caseFileTest, caseNumbersStayWithinTheRangeOfTheFilesId)
+{
+    const struct {
+        const char* id;
+        bool read;
+    } ids[] = {{"0", true}, {"2147483647", true}, {"-1", false}, {"-2147483648", false}, {"2147483648", false},
+        {"99999999999", false}};
+    for (const auto& c : ids) {
+        SCOPED_TRACE(c.id);
+        const fs::path path = writeCase(std::string("<CASE Id=\"") + c.id + "\" Version=\"2\"/>");
+        int id = 7, version = 0;
+        std::vector<std::string> upper, lower;
+        EXPECT_EQ(host.sheet.readCaseFromFile(path.string(), id, version, upper, lower), c.read);
+        if (c.read) {
+            EXPECT_EQ(std::to_string(id), c.id);
+        }
+        EXPECT_EQ(host.sheet.openCaseFromFile(path.string(), nullptr), c.read);
+        EXPECT_EQ(std::to_string(host.sheet.caseNumber), c.read ? c.id : "0");
+    }
+
+    const std::vector<std::string> info(16, "new");
+    auto store = [&](const std::string& folder, const std::string& id) {
+        fs::create_directories(host.savedCases() + folder);
+        writeBytes(host.savedCases() + folder + "/case.xml", "<CASE Id=\"" + id + "\" Version=\"2\"/>");
+        host.rows.push_back({folder + "/case.xml", "p"});
+    };
+    // Numbers outside the range are passed over; the one below the top
+    // leaves the top for the new case.
+    store("A", "3");
+    store("B", "-5");
+    store("C", "2147483648");
+    ASSERT_TRUE(host.sheet.newCase(info));
+    EXPECT_EQ(host.sheet.caseNumber, 4u);
+    store("D", "2147483646");
+    ASSERT_TRUE(host.sheet.newCase(info));
+    EXPECT_EQ(host.sheet.caseNumber, 2147483647u);
+    EXPECT_EQ(host.sheet.getCaseId(), "C-2147483647");
+
+    // With the top taken no new case starts, and the open one stays.
+    store("E", "2147483647");
+    host.sheet.getPatient() = "open case";
+    EXPECT_FALSE(host.sheet.newCase(info));
+    EXPECT_EQ(host.sheet.caseNumber, 2147483647u);
+    EXPECT_EQ(host.sheet.getPatient(), "open case");
 }
 
 TEST_F(caseFileTest, caseCodesAndCaseFolders)

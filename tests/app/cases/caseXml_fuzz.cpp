@@ -1,7 +1,8 @@
 // Fuzz target of the case description reader: the input is a "case.xml".
 // Whatever it holds, the worksheet ends with at least one model set, each
 // with two meshes and two file names, and a refused file leaves one set; no
-// polyline of a set keeps a current point past its points.
+// polyline of a set keeps a current point past its points, and a file read
+// gives a case number within the range "Id" holds.
 #include "app/cases/workSheet.h"
 #include "engine/core/xmlDocument.h"
 #include "tests/engine/mesh/fuzzSupport.h"
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
     }
     if (!ok && sheet.modelSets.size() != 1)
+        std::abort();
+    if (ok && sheet.caseNumber > static_cast<unsigned>(orthoWorkSheet::MAX_CASE_NUMBER))
         std::abort();
     return 0;
 }

@@ -68,7 +68,7 @@ public:
     bool newCase(const std::vector<std::string>& info) override
     {
         newCases.push_back(info);
-        return true;
+        return newResult;
     }
     bool openCase(const std::vector<std::string>& info) override
     {
@@ -109,6 +109,7 @@ public:
     std::vector<std::vector<std::string>> newCases;
     std::vector<std::vector<std::string>> openedCases;
     bool openResult = true;
+    bool newResult = true;
 };
 
 // A preview that records what it was asked to show.
@@ -151,7 +152,7 @@ protected:
         app = std::make_unique<applicationInterface>("", "Plenvue", "/nonexistent/");
         app->settings = &settings;
         app->stateManager = &states;
-        for (int i = 0; i < 240; ++i)
+        for (int i = 0; i < 380; ++i)
             app->translations[0].push_back("text " + std::to_string(i));
         // The day, month and year labels stand in as their numbers alone:
         // "text 232" is wider than any language's word and would push the

@@ -482,6 +482,19 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     EXPECT_EQ(sheet.newCases[0], expected);
     EXPECT_EQ(states.currentState.cV(), 1098u);
 
+    // No case number left for a new case: a box says so and the step stays.
+    states.setState(gwDB::DATABASE_STATE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
+    pumpFor(100);
+    sheet.newResult = false;
+    boxes->expectMessageBox("text 372", plat::win::IDOK);
+    click(db->nextItem);
+    EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(sheet.newCases.size(), 2u);
+    EXPECT_EQ(states.currentState.cV(), gwDB::DATABASE_STATE);
+    EXPECT_TRUE(db->visible.cV());
+    sheet.newResult = true;
+
     states.setState(gwDB::DATABASE_STATE, 0);
     ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
     pumpFor(100);

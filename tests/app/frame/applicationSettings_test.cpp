@@ -258,6 +258,78 @@ TEST(applicationSettings, anUnreadableFileLeavesTheDefaults)
     EXPECT_FALSE(settings.save((scratch("no folder") / "x.xml").string()));
 }
 
+// A settings file that could not be read was written over with the
+// defaults at the next start, and the user's data folder, tooth numbering
+// and colours went with it. It is moved aside under a name that says so,
+// never onto an earlier copy; a file that reads, even one naming no known
+// language (whose values the language window keeps), stays where it is.
+TEST(applicationSettings, anUnreadableFileIsSetAsideUnderAFreeName)
+{
+    const fs::path folder = scratch("settings");
+    fs::create_directories(folder);
+    const fs::path path = folder / applicationSettings::FILE_NAME;
+    const std::string kept = path.string() + ".unreadable";
+    applicationSettings written;
+    written.language = 1;
+    written.crownNumeration = 1;
+    ASSERT_TRUE(written.save(path.string()));
+    const std::string whole = readBytes(path);
+    ASSERT_GT(whole.size(), 400u);
+    std::string deep = "<settings Language=\"1\">";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
+    deep += "</settings>";
+
+    const struct {
+        const char* what;
+        std::string text;
+        bool setAside;
+    } rows[] = {
+        {"cut after 146 bytes", whole.substr(0, 146), true},
+        {"cut before its last end tag", whole.substr(0, whole.size() - 14), true},
+        {"empty", "", true},
+        {"not XML", std::string("\x89PNG\r\n\x1a\n\0\0", 10), true},
+        {"no settings element", "<other Language=\"2\" />", true},
+        {"nesting deeper than the reader takes", deep, true},
+        {"the whole file", whole, false},
+        {"no language", "<settings CrownNumeration=\"1\" />", false},
+        {"language 7", "<settings Language=\"7\" CrownNumeration=\"1\" />", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeBytes(path, r.text);
+        const std::string result = applicationSettings::setAsideUnreadable(path.string());
+        if (r.setAside) {
+            EXPECT_EQ(result, kept);
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_EQ(readBytes(kept), r.text);
+        } else {
+            EXPECT_EQ(result, "");
+            EXPECT_EQ(readBytes(path), r.text);
+            EXPECT_FALSE(fs::exists(kept));
+        }
+    }
+
+    // No file: nothing to do. Each later unreadable file takes the next
+    // free number; the earlier copies stay as they were.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    EXPECT_EQ(applicationSettings::setAsideUnreadable(path.string()), "");
+    EXPECT_TRUE(fs::is_empty(folder));
+    for (const char* text : {"<a", "<b", "<c"}) {
+        writeBytes(path, text);
+        ASSERT_NE(applicationSettings::setAsideUnreadable(path.string()), "") << text;
+    }
+    EXPECT_EQ(readBytes(kept), "<a");
+    EXPECT_EQ(readBytes(kept + ".1"), "<b");
+    EXPECT_EQ(readBytes(kept + ".2"), "<c");
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(applicationSettings, toggleRenderFlagNeverLeavesNothingDrawn)
 {
     applicationSettings settings;

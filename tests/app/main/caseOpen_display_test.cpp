@@ -4,6 +4,7 @@
 // the repository's two scans written as a ".ortho" case at build time.
 #include "tests/app/main/mainWindowSupport.h"
 
+#include "app/cases/gwDB.h"
 #include "app/cases/workSheet.h"
 #include "app/main/caseOpen.h"
 #include "app/main/gwReady.h"
@@ -127,6 +128,27 @@ TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesSho
     EXPECT_FALSE(window->readyWindow->isVisible());
     EXPECT_EQ(app->workSheet.getCaseId(), "C-00001");
     expectBothArches("caseFromCommandLine");
+}
+
+// A scan given on the command line was passed over without a word and the
+// program went on as if nothing had been asked. It gets the not-opened box,
+// once its first frame is up, and the start page stays.
+TEST_F(CaseOpen, aModelFileOnTheCommandLineGetsTheNotOpenedBoxAndTheStartPageStays)
+{
+    const std::string scan = std::string(PLENVUE_SOURCE_DIR) + "/tests/data/scans/upper.stl";
+    boxes->expectMessageBox("", plat::win::IDOK);
+    start("\"" + scan + "\"");
+    ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 120000)) << "no box";
+    pumpFor(300);
+    const auto requests = boxes->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, app->getText(3));
+    EXPECT_TRUE(window->commandLine.empty());
+    EXPECT_EQ(state(), STATE_START);
+    EXPECT_TRUE(window->readyWindow->isVisible());
+    EXPECT_FALSE(window->workWindow->isVisible());
+    EXPECT_TRUE(pw::isWindowEnabled(window->getHWnd()));
+    EXPECT_EQ(app->workSheet.getModelSet(0).mesh(0).fn(), 0u);
 }
 
 TEST_F(CaseOpen, openAsksWithTheCaseDialogShowsTheCaseAndOnlyAnotherWholeCaseReplacesIt)
@@ -355,6 +377,7 @@ TEST(CaseFileKind, isTheExtensionInUpperCase)
     for (const auto& c : cases)
         EXPECT_EQ(getCaseFileKind(c.path), c.kind) << c.path;
     orthoWorkSheet sheet;
+    plat::dialog::scriptedProvider()->expectMessageBox("", plat::win::IDOK);
     EXPECT_FALSE(openCaseFile(sheet, "x.orthox", 0));
 }
 
@@ -374,10 +397,10 @@ TEST(Translations, everyLanguageCarriesTheTextsTheWindowsShow)
     for (int language = 0; language < applicationInterface::LANGUAGE_COUNT; ++language) {
         SCOPED_TRACE(language);
         ASSERT_EQ(texts.translations[language].size(), count);
-        for (int index :
-            {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199, 336, 343, 364,
-                win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED, win1::TEXT_SNAPSHOT_NOT_PRINTED,
-                win1::TEXT_FILE, win1::TEXT_EXIT, win1::TEXT_HELP_ITEM, static_cast<int>(gwMeasuresArc::TEXT_HELP)})
+        for (int index : {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199,
+                 336, 343, 364, win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED,
+                 win1::TEXT_SNAPSHOT_NOT_PRINTED, win1::TEXT_FILE, win1::TEXT_EXIT, win1::TEXT_HELP_ITEM,
+                 static_cast<int>(gwMeasuresArc::TEXT_HELP), gwDB::TEXT_NO_CASE_NUMBER})
             EXPECT_FALSE(texts.translations[language][index].empty()) << index;
     }
     EXPECT_EQ(texts.translations[2][50], "Espa\xf1ol");

@@ -51,4 +51,31 @@ TEST(caseOpen, whatAReaderLetsThroughEndsAsACaseNotOpened)
     EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 4u);
 }
 
+// A model or any other file that is not a case, given on the command line
+// or typed into the open dialog, was passed over without a word. It is told
+// as a case that could not be opened, and the open case stays.
+TEST(caseOpen, aFileThatIsNotACaseIsToldAsNotOpenedAndTheOpenCaseStays)
+{
+    caseTestHost host;
+    const fs::path opened = host.root / "case.orthoipad";
+    writeBytes(opened, ipadBytes(sampleIpadFile()));
+    ASSERT_TRUE(openCaseFile(host.sheet, opened.string(), STATE_WORK));
+    const std::string code = host.sheet.getCaseId();
+    ASSERT_FALSE(code.empty());
+
+    const fs::path stl = host.root / "upper.stl";
+    writeBytes(stl, std::string(80, ' ') + std::string(4, '\0'));
+    for (const fs::path& path : {stl, host.root / "notes", host.root / "case.ortho.stl", host.root / "missing.ply"}) {
+        SCOPED_TRACE(path.string());
+        host.boxes->clear();
+        host.enableCalls.clear();
+        EXPECT_FALSE(openCaseFile(host.sheet, path.string(), STATE_WORK));
+        EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+        EXPECT_EQ(host.enableCalls, std::vector<bool>{true});
+        EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);
+        EXPECT_EQ(host.sheet.getCaseId(), code);
+        EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 4u);
+    }
+}
+
 } // namespace

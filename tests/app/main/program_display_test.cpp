@@ -490,15 +490,22 @@ protected:
         return count;
     }
 
-    // What the program's close question says: the text zenity was given.
+    // What a box of the program says: the text zenity was given, as
+    // "--text=..." (the program's own zenity) or "--text" and the text (the
+    // one SDL starts for a box that has no owner window).
     static std::string questionText(const std::string& box)
     {
         const std::string pid = firstLine({"xdotool", "getwindowpid", box});
         std::ifstream file("/proc/" + pid + "/cmdline");
         std::string argument;
-        while (std::getline(file, argument, '\0'))
+        bool next = false;
+        while (std::getline(file, argument, '\0')) {
+            if (next)
+                return argument;
             if (argument.rfind("--text=", 0) == 0)
                 return argument.substr(7);
+            next = argument == "--text";
+        }
         return {};
     }
 
@@ -581,6 +588,54 @@ TEST_F(ProgramFirstStart, asksForTheLanguageBeforeWritingSettingsAndSpeaksTheCho
     EXPECT_LT(differing(chosenNow, chosenBefore), chosenNow.width * chosenNow.height / 100)
         << "the first start's menus are not in the chosen language";
     EXPECT_EQ(closeAndAnswerYes(secondMain), "Chiudere il programma?");
+    EXPECT_EQ(program->waitForEnd(60), 0);
+}
+
+// A settings file cut short (here after 146 bytes) was written over with
+// the defaults once a language was chosen: the user's data folder, tooth
+// numbering and colours went without a word. Now it is kept beside under a
+// name that says so, one box says where and that the defaults are used,
+// and the program starts as on a first start, the language window up and
+// nothing written meanwhile.
+TEST_F(ProgramFirstStart, anUnreadableSettingsFileIsKeptBesideWithOneBoxThenTheLanguageIsAsked)
+{
+    applicationSettings before;
+    before.language = 1;
+    before.crownNumeration = 1;
+    ASSERT_TRUE(before.save(settingsFile));
+    std::string cut;
+    {
+        std::ifstream file(settingsFile, std::ios::binary);
+        cut.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(cut.size(), 146u);
+    cut.resize(146);
+    std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << cut;
+    const std::string keptAs = settingsFile + ".unreadable";
+
+    startProgram(false);
+    const std::string box = waitForBox();
+    ASSERT_FALSE(box.empty()) << "no box about the settings file";
+    {
+        pause(1000);
+        const auto [bx, by, bw, bh] = geometry(box);
+        pt::Capture shot;
+        if (pt::captureScreen(bx, by, bw, bh, shot))
+            pt::writeArtifact(shot, "app_frame", "unreadableSettingsBox");
+    }
+    const std::string text = questionText(box);
+    EXPECT_NE(text.find("\n" + keptAs + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("default settings are used"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(settingsFile));
+    ASSERT_TRUE(answer(box, {"Return"}));
+
+    const std::string language = waitForWindow([](const std::array<int, 4>& g) { return g[2] == 500 && g[3] == 130; });
+    ASSERT_FALSE(language.empty()) << "no language window";
+    EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty()) << "a second box";
+    EXPECT_FALSE(fs::exists(settingsFile)) << "the settings were written before the language was chosen";
+    std::ifstream file(keptAs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), cut);
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
     EXPECT_EQ(program->waitForEnd(60), 0);
 }
 
