@@ -37,7 +37,7 @@ void setAsideUnreadableSettings(const std::string& settingsPath, const std::stri
     plat::dialog::messageBox(0,
         "The settings file could not be read, so the default settings are used. The file was kept as\n"
             + plat::win::cp1252FromUtf8(keptAs)
-            + "\nThe data folder, the tooth numbering and the colours can be set again in the settings window.",
+            + "\nThe tooth numbering and the colours can be chosen again in the settings window.",
         title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 

@@ -626,6 +626,10 @@ TEST_F(ProgramFirstStart, anUnreadableSettingsFileIsKeptBesideWithOneBoxThenTheL
     const std::string text = questionText(box);
     EXPECT_NE(text.find("\n" + keptAs + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("default settings are used"), std::string::npos) << text;
+    // Only what the settings window can change is offered to be chosen again.
+    EXPECT_NE(
+        text.find("The tooth numbering and the colours can be chosen again in the settings window."), std::string::npos)
+        << text;
     EXPECT_FALSE(fs::exists(settingsFile));
     ASSERT_TRUE(answer(box, {"Return"}));
 
