@@ -30,6 +30,15 @@ std::string readBytes(const std::string& path)
 
 void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// Reads text into doc from memory, or through a file at path.
+bool readEither(xmlDocument& doc, const std::string& text, bool fromFile, const std::string& path)
+{
+    if (!fromFile)
+        return doc.readFrom(text);
+    writeBytes(path, text);
+    return doc.readFromFile(path);
+}
+
 // Collects console lines for the life of the object.
 class consoleCapture {
 public:
@@ -209,14 +218,7 @@ TEST(xmlDocument, aRefusedReadLeavesTheTreeAsItWasAndSaysWhy)
             xmlDocument doc;
             xmlComment("kept").connect(&doc, true);
             consoleCapture console;
-            bool ok;
-            if (fromFile) {
-                const std::string path = tempPath("broken.xml");
-                writeBytes(path, text);
-                ok = doc.readFromFile(path);
-            } else {
-                ok = doc.readFrom(text);
-            }
+            const bool ok = readEither(doc, text, fromFile, tempPath("broken.xml"));
             EXPECT_FALSE(ok) << '"' << text << "\" fromFile " << fromFile;
             EXPECT_EQ(shape(doc), "C:kept") << text;
             EXPECT_EQ(console.lines.size(), 1u) << text;
@@ -289,13 +291,7 @@ TEST(xmlDocument, nestingIsLimitedBeforeTinyXmlSeesTheText)
         for (const bool fromFile : {false, true}) {
             xmlDocument doc;
             consoleCapture console;
-            bool ok;
-            if (fromFile) {
-                writeBytes(path, text);
-                ok = doc.readFromFile(path);
-            } else {
-                ok = doc.readFrom(text);
-            }
+            const bool ok = readEither(doc, text, fromFile, path);
             EXPECT_FALSE(ok) << text.substr(0, 40) << " fromFile " << fromFile;
             EXPECT_EQ(doc.getSlavesCount(), 0);
             EXPECT_EQ(console.lines.size(), 1u);
@@ -385,13 +381,7 @@ TEST(xmlDocument, depthHiddenInAnyConstructIsCountedAsTinyXmlNests)
                 xmlDocument doc;
                 xmlComment("kept").connect(&doc, true);
                 consoleCapture console;
-                bool ok;
-                if (fromFile) {
-                    writeBytes(path, text);
-                    ok = doc.readFromFile(path);
-                } else {
-                    ok = doc.readFrom(text);
-                }
+                const bool ok = readEither(doc, text, fromFile, path);
                 if (levels == limit && r.parses) {
                     EXPECT_TRUE(ok);
                     EXPECT_EQ(elementDepth(doc), limit);
