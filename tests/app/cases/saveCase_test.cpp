@@ -173,8 +173,9 @@ TEST_F(saveCaseTest, aSavedCaseWhoseModelsPassTheBoundIsRefusedAndTheOpenCaseKep
         other.sheet.caseMeshLimit = limit;
         EXPECT_EQ(openSaved(other, host), opens);
         EXPECT_EQ(other.sheet.caseInfo[workSheet::PATIENT], opens ? "Patient" : "open before");
-        if (opens)
+        if (opens) {
             EXPECT_EQ(other.sheet.getCurrentMesh(1).fn(), 4u);
+        }
     }
 }
 

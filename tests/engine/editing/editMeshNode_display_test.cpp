@@ -239,9 +239,10 @@ TEST_F(EditMeshNodeDisplay, pointsAfterDeletedVerticesAreTheirOwnVertexInPlaceAn
         for (int j = 0; j <= 4; ++j)
             for (int i = 0; i <= 4; ++i) {
                 const std::uint32_t v = 3 + 5 * std::uint32_t(j) + std::uint32_t(i);
-                if (std::find(moved.begin(), moved.end(), v) == moved.end())
+                if (std::find(moved.begin(), moved.end(), v) == moved.end()) {
                     EXPECT_EQ(c.rgb(80 + 40 * i, 60 + 30 * j), v == selected ? selectedYellow : yellow)
                         << "vertex " << v;
+                }
             }
         EXPECT_EQ(c.rgb(40, 30), cleared);
         EXPECT_EQ(c.rgb(280, 30), cleared);

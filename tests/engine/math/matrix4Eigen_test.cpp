@@ -47,8 +47,9 @@ TEST(jacobi, diagonalInputMakesNoRotationAndARotationTurnsOnePair)
     EXPECT_NEAR(r(0, 2), 0.0, 1e-15);
     EXPECT_NEAR(r(3, 1), 5.0, 1e-15);
     for (int k = 0; k < 16; ++k)
-        if (k != 2 && k != 13)
+        if (k != 2 && k != 13) {
             EXPECT_EQ(r.m[k], before.m[k]) << k;
+        }
 }
 
 TEST(jacobi, allOnesHasEigenvalueFourOnTheDiagonalVector)

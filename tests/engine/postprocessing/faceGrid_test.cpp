@@ -756,12 +756,14 @@ TEST(faceGrid, farVerticesOfAnyNumberOnEitherMeshKeepTheGridOfTheRest)
             // more cell.
             const bool bothFar
                 = (fa.maximum - fa.minimum).length() > 100.0f && (gb.maximum - gb.minimum).length() > 100.0f;
-            if (!far || r.far < 1e4f || bothFar)
+            if (!far || r.far < 1e4f || bothFar) {
                 EXPECT_TRUE(reported.count({f, g})) << f << " " << g;
+            }
             farPairs += far && reported.count({f, g});
         }
-        if (r.onWall > 2 || r.far < 1e4f)
+        if (r.onWall > 2 || r.far < 1e4f) {
             EXPECT_GT(farPairs, 0u);
+        }
     }
 }
 

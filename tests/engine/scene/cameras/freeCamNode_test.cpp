@@ -130,12 +130,13 @@ TEST(freeCamNode, everyInputMovesOrTurnsItsOwnWayAndEveryAxisRunsOut)
         const p3 dir = cam.getDir();
         for (int k = 0; k < 3; ++k) {
             const float change = dir[k] - (k == 2 ? 1.0f : 0.0f);
-            if (r.turned[k] > 0)
+            if (r.turned[k] > 0) {
                 EXPECT_NEAR(change, std::sin(0.04f), 1e-4f) << k;
-            else if (r.turned[k] < 0)
+            } else if (r.turned[k] < 0) {
                 EXPECT_NEAR(change, -std::sin(0.04f), 1e-4f) << k;
-            else if (k != 2)
+            } else if (k != 2) {
                 EXPECT_EQ(change, 0.0f) << k;
+            }
         }
         cam.*r.input = false;
         if (r.axis < 0)
