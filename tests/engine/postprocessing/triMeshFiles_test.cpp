@@ -217,3 +217,26 @@ TEST(triMeshFiles, bnptsWritersGiveASmoothedMeshTheNormalsOfItsFaces)
     // The normals were made for the file only.
     EXPECT_FALSE(fold.hasVN());
 }
+
+// The list form writes the meshes one after another in list order, each
+// vertex as its position and its own normal.
+TEST(triMeshFiles, bnptsOfSeveralMeshesFollowTheListOrder)
+{
+    triMesh first = makeMesh({{1, 2, 3}, {-4, 5.5f, 0}}, {});
+    first.getVertexNormalVector() = {{0, 0, 1}, {0, 1, 0}};
+    triMesh empty;
+    triMesh second = makeMesh({{-1, -2, -3}}, {});
+    second.getVertexNormalVector() = {{1, 0, 0}};
+    triMesh third = makeMesh({{0.5f, 0.25f, 8}, {16, 0, -0.5f}, {7, 7, 7}}, {{0, 1, 2}});
+    third.getVertexNormalVector() = {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}};
+    const auto path = tempFile("three.bnpts");
+    ASSERT_TRUE(
+        triMesh::writeRmToBnptsToFile(std::vector<triMesh*>{&second, &empty, &third, &first}, path.string(), nullptr));
+    const std::string bytes = slurp(path);
+    // -1.0f is 00 00 80 bf, little-endian.
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x00\x80\xbf", 4));
+    const std::vector<std::array<float, 6>> expected = {{-1, -2, -3, 1, 0, 0}, {0.5f, 0.25f, 8, 0, -1, 0},
+        {16, 0, -0.5f, -1, 0, 0}, {7, 7, 7, 0, 0, -1}, {1, 2, 3, 0, 0, 1}, {-4, 5.5f, 0, 0, 1, 0}};
+    EXPECT_EQ(bytes.size(), expected.size() * 24);
+    EXPECT_EQ(bnptsRecords(bytes), expected);
+}
