@@ -90,6 +90,27 @@ TEST(editMeshModel, clearDeletesLayersOnce)
     EXPECT_TRUE(m.auxFloatLayers.empty());
 }
 
+// A mesh cleared and built again starts from fresh face flags: the marks of
+// the old polygons do not pass to the new ones of the same index.
+TEST(editMeshModel, clearedFacesLeaveNoFlagsToTheirSuccessors)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.fitFlagArrays();
+    m.fflag[0] = editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    m.clearFaces();
+    m.addTriangle(0, 1, 2, false);
+    m.fitFlagArrays();
+    EXPECT_TRUE(m.isFaceLive(0));
+
+    // The whole rebuild, through clear.
+    m.fflag[0] = editMesh::FACE_DELETED;
+    ASSERT_TRUE(m.buildFromPolygons({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0)}, {{0, 1, 2}, {2, 1, 3}}));
+    EXPECT_TRUE(m.isFaceLive(0));
+    EXPECT_EQ(m.countTriangles(), 2u);
+    EXPECT_EQ(m.edgeCount(), 5u);
+}
+
 TEST(editMeshModel, assignGeometryCopiesFlagsWholeAndResetsChunkIndices)
 {
     editMesh src;
