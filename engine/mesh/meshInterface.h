@@ -156,7 +156,9 @@ public:
     // False when the file cannot be written. No progress is reported.
     virtual bool writeObjToFile(const std::string& path, bool normals, SYSTEM::callBack* progress) const;
     // bnpts: per vertex, position and normal as six little-endian floats,
-    // no header. False when the file cannot be written.
+    // no header. A mesh without vertex normals (hasVN false) gets the unit
+    // sums of its live faces' area vectors, computed for the file only; the
+    // mesh is left as it is. False when the file cannot be written.
     virtual bool writeBnptsToFile(const std::string& path, SYSTEM::callBack* progress) const;
     // The vertices of several meshes (the triangle meshes of the processing
     // library) one mesh after another in one bnpts file.

@@ -2036,6 +2036,39 @@ TEST(editMeshNode, smoothingsMatchTheirRulesOnASkewedGrid)
     EXPECT_FALSE(a.hasFaceSpatial());
 }
 
+// Deleted faces take no part in either smoothing. Live (0, 1, 2) with
+// 0 (0, 0, 0), 1 (3, 0, 0), 2 (0, 3, 0); the deleted (1, 3, 2) alone uses 3.
+// Plain, by hand: each corner to (own + the other two) / 3 = (1, 1, 0).
+// Two-pass: all three are boundary vertices, so every side counts twice;
+// q0 = (p1 + p2) / 2 = (1.5, 1.5), q1 = (0, 1.5), q2 = (1.5, 0);
+// d0 = ((q1 - p1) + (q2 - p2)) / 2 = (-0.75, -0.75), d1 = (1.5, -0.75),
+// d2 = (-0.75, 1.5); p' = (p + q) / 2 + d / 2 gives (0.375, 0.375),
+// (2.25, 0.375), (0.375, 2.25). Vertex 3 stays where it is in both.
+TEST(editMeshNode, smoothingsSkipDeletedFaces)
+{
+    const std::vector<P> points = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {3, 3, 0}};
+    struct row {
+        bool twoPass;
+        std::vector<P> expected;
+    };
+    const std::vector<row> rows = {
+        {false, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {3, 3, 0}}},
+        {true, {{0.375f, 0.375f, 0}, {2.25f, 0.375f, 0}, {0.375f, 2.25f, 0}, {3, 3, 0}}},
+    };
+    for (const row& r : rows) {
+        editMeshNode node;
+        ASSERT_TRUE(node.getEditMesh()->buildFromPolygons(points, {{0, 1, 2}, {1, 3, 2}}));
+        node.deleteFace(1);
+        ASSERT_TRUE(node.isFaceDeleted(1));
+        if (r.twoPass)
+            node.hCLaplacianSmoothing(1);
+        else
+            node.laplacianSmoothing(1);
+        for (unsigned v = 0; v < points.size(); ++v)
+            EXPECT_LT((node.vPos(v) - r.expected[v]).length(), 1e-6f) << (r.twoPass ? "two-pass " : "plain ") << v;
+    }
+}
+
 TEST(editMeshNode, workerReloadsAndEditsWhileTheNodeIsDrawn)
 {
     const fs::path dir = fs::temp_directory_path() / "editMeshNode";

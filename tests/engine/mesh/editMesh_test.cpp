@@ -90,6 +90,27 @@ TEST(editMeshModel, clearDeletesLayersOnce)
     EXPECT_TRUE(m.auxFloatLayers.empty());
 }
 
+// A mesh cleared and built again starts from fresh face flags: the marks of
+// the old polygons do not pass to the new ones of the same index.
+TEST(editMeshModel, clearedFacesLeaveNoFlagsToTheirSuccessors)
+{
+    editMesh m;
+    twoTriangles(m);
+    m.fitFlagArrays();
+    m.fflag[0] = editMesh::FACE_DELETED | editMesh::FACE_SELECTED;
+    m.clearFaces();
+    m.addTriangle(0, 1, 2, false);
+    m.fitFlagArrays();
+    EXPECT_TRUE(m.isFaceLive(0));
+
+    // The whole rebuild, through clear.
+    m.fflag[0] = editMesh::FACE_DELETED;
+    ASSERT_TRUE(m.buildFromPolygons({P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0)}, {{0, 1, 2}, {2, 1, 3}}));
+    EXPECT_TRUE(m.isFaceLive(0));
+    EXPECT_EQ(m.countTriangles(), 2u);
+    EXPECT_EQ(m.edgeCount(), 5u);
+}
+
 TEST(editMeshModel, assignGeometryCopiesFlagsWholeAndResetsChunkIndices)
 {
     editMesh src;
@@ -296,6 +317,31 @@ TEST(editMeshTopology, splitEdgeInsertsMidpointInBothTriangles)
     EXPECT_EQ(m.edge[1].v1, 4u);
     EXPECT_EQ(m.edge[5].v0, 4u);
     EXPECT_EQ(m.edge[5].v1, 2u);
+}
+
+// The new half of a split edge borders the same polygons as the old one:
+// it gets a copy of the old edge's ef run, so that splitting the new half
+// again reaches both triangles.
+TEST(editMeshTopology, splitEdgeGivesTheNewHalfTheSamePolygons)
+{
+    editMesh m;
+    twoTriangles(m);  // (0, 1, 2) and (2, 1, 3)
+    m.computeEdges(); // edge 1 = (1, 2), its run [polygon 0 at 2, polygon 1 at 1] at ef 1 and 2; ef holds 6
+    ASSERT_EQ(m.splitEdge(1), 5u);
+    ASSERT_EQ(m.edge.size(), 6u);
+    EXPECT_EQ(m.edge[5].faceCount(), 2u);
+    EXPECT_EQ(m.edge[5].faceStart(), 6u);
+    ASSERT_EQ(m.ef.size(), 8u);
+    EXPECT_EQ(m.ef[6], editMesh::packFaceEntry(0, 2));
+    EXPECT_EQ(m.ef[7], editMesh::packFaceEntry(1, 1));
+    EXPECT_EQ(m.edge[1].faceCount(), 2u); // the old half keeps its run
+    EXPECT_EQ(m.edge[1].faceStart(), 1u);
+
+    // Edge 5 is (4, 2): vertex 5 at the middle of (0.5, 0.5) and (0, 1).
+    ASSERT_EQ(m.splitEdge(5), 6u);
+    EXPECT_TRUE(same(m.vert[5].position, P(0.25f, 0.75f, 0)));
+    EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{0, 1, 4, 5, 2}));
+    EXPECT_EQ(cornersOf(m, 1), (std::vector<std::uint32_t>{2, 5, 4, 1, 3}));
 }
 
 TEST(editMeshTopology, compactFacesRenumbersEfEntries)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,32 @@ TEST(meshExport, bnptsRecordsArePositionThenNormal)
     ASSERT_TRUE(meshInterface::writeRmToBnptsToFile(list, (dir / "all.bnpts").string(), nullptr));
     EXPECT_EQ(std::filesystem::file_size(dir / "all.bnpts"), 720u);
     EXPECT_FALSE(m.writeBnptsToFile("/nonexistent/dir/m.bnpts", nullptr));
+}
+
+// Without normals the records carry the unit sum of the live faces' area
+// vectors. The quad 0 1 2 3, by hand: fan cross products (0, 0, 1) and
+// (1, -1, 1), so (1, -1, 2) / √6 at each corner. The deleted face alone
+// uses vertex 4, which gets (0, 0, 0); a face naming a vertex that does not
+// exist is left out.
+TEST(meshExport, bnptsWithoutNormalsSumsTheLiveFaces)
+{
+    listMesh m;
+    m.withNormals = false; // and nor is empty
+    m.pos = {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 1), P(5, 5, 5)};
+    m.faces = {{0, 1, 2, 3}, {0, 1, 4}, {1, 2, 9}};
+    m.faceDeleted = {false, true, false};
+    const std::string path = (std::filesystem::temp_directory_path() / "nonormals.bnpts").string();
+    ASSERT_TRUE(m.writeBnptsToFile(path, nullptr));
+    const std::string bytes = slurp(path);
+    ASSERT_EQ(bytes.size(), 5u * 24u);
+    const float s = 1 / std::sqrt(6.0f);
+    for (unsigned v = 0; v < 5; ++v) {
+        float record[6];
+        std::memcpy(record, bytes.data() + 24 * v, sizeof record);
+        const P expected = v < 4 ? P(s, -s, 2 * s) : P(0, 0, 0);
+        EXPECT_EQ(P(record[0], record[1], record[2]), m.pos[v]) << v;
+        EXPECT_LT((P(record[3], record[4], record[5]) - expected).length(), 1e-6f) << v;
+    }
 }
 
 } // namespace

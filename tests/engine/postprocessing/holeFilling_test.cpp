@@ -135,6 +135,18 @@ TEST(holeDetection, chainsFollowTheBoundary)
     // small loop back and both loops come out as holes.
     const triMesh eight = makeMesh(std::vector<point>(7, point(0, 0, 0)), {{1, 5, 6}, {3, 5, 2}});
     EXPECT_EQ(holesOf(eight), (holeList{{1, 5, 6}, {2, 3, 5}}));
+    // Five faces of a 3 x 3 grid (vertex k at (k % 3, k / 3)) that touch at
+    // 4, 5 and 7. Boundary: (1,4) (2,5) (3,1) (4,2) (4,7) (5,4) (5,8) (6,3)
+    // (7,5) (7,6) (8,7). From (1,4) the chain runs 4 2 5 and back to 4: it
+    // hands 4 2 5 back and goes on [1, 4, 7]. The next edge (7,5) comes to
+    // 5, which was cut off and is no longer in the chain: it is appended.
+    // From 5 by 8 the chain comes back to 7, hands 7 5 8 back, goes on to 6
+    // and 3, and closes at 1. The loops handed back make the other holes.
+    std::vector<point> lattice;
+    for (int k = 0; k < 9; ++k)
+        lattice.push_back(point(float(k % 3), float(k / 3), 0));
+    const triMesh touching = makeMesh(lattice, {{1, 4, 3}, {2, 5, 4}, {3, 4, 6}, {4, 7, 6}, {5, 8, 7}});
+    EXPECT_EQ(holesOf(touching), (holeList{{1, 4, 7, 6, 3}, {2, 5, 4}, {5, 8, 7}}));
     EXPECT_TRUE(capture.errors.empty());
 
     // Opposite orientations: the chain through the shared edge breaks.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "tests/engine/postprocessing/postTestSupport.h"
 
 using namespace posttest;
@@ -162,4 +167,76 @@ TEST(triMeshFiles, ptsReportsAFileThatCannotBeCreated)
     const triMesh m = quad();
     EXPECT_FALSE(m.writePtsToFile(tempFile("no-such-folder/a.pts").string(), false, nullptr));
     EXPECT_FALSE(triMesh().writePtsToFile(tempFile("empty.pts").string(), false, nullptr));
+}
+
+namespace {
+
+// The six floats of each 24-byte bnpts record, read as little-endian.
+std::vector<std::array<float, 6>> bnptsRecords(const std::string& bytes)
+{
+    std::vector<std::array<float, 6>> records(bytes.size() / 24);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        for (std::size_t k = 0; k < 6; ++k) {
+            std::uint32_t bits = 0;
+            for (std::size_t b = 0; b < 4; ++b)
+                bits |= std::uint32_t(static_cast<unsigned char>(bytes[24 * r + 4 * k + b])) << (8 * b);
+            records[r][k] = std::bit_cast<float>(bits);
+        }
+    return records;
+}
+
+} // namespace
+
+// Smoothing drops the mesh's normals; both point writers then write the
+// normals of its faces. The fold (0, 1, 2), (1, 3, 2) after one step, by
+// hand: each vertex is the mean of itself and one neighbour per face side,
+// so 0 -> (1, 1, 0), 1 -> (p1 + p0 + 2 p2 + p3) / 5 = (1.2, 1.8, 0.6),
+// 2 -> (1.8, 1.2, 0.6), 3 -> (2, 2, 1). The faces' cross products are
+// (0.36, 0.36, -0.6) and (0.24, 0.24, -0.6): vertex normals (3, 3, -5) / √43,
+// (1, 1, -2) / √6 at 1 and 2, (2, 2, -5) / √33.
+TEST(triMeshFiles, bnptsWritersGiveASmoothedMeshTheNormalsOfItsFaces)
+{
+    triMesh fold = makeMesh({{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {3, 3, 3}}, {{0, 1, 2}, {1, 3, 2}});
+    fold.computeVertexFaceNormalizedNormals(true);
+    fold.laplacianSmoothing(1);
+    ASSERT_FALSE(fold.hasVN());
+    const float a = 1 / std::sqrt(43.0f), b = 1 / std::sqrt(6.0f), c = 1 / std::sqrt(33.0f);
+    const std::vector<std::array<float, 6>> expected = {{1, 1, 0, 3 * a, 3 * a, -5 * a},
+        {1.2f, 1.8f, 0.6f, b, b, -2 * b}, {1.8f, 1.2f, 0.6f, b, b, -2 * b}, {2, 2, 1, 2 * c, 2 * c, -5 * c}};
+
+    const auto one = tempFile("fold.bnpts"), list = tempFile("folds.bnpts");
+    ASSERT_TRUE(fold.writeBnptsToFile(one.string(), nullptr));
+    ASSERT_TRUE(triMesh::writeRmToBnptsToFile(std::vector<triMesh*>{&fold}, list.string(), nullptr));
+    for (const auto& path : {one, list}) {
+        const auto records = bnptsRecords(slurp(path));
+        ASSERT_EQ(records.size(), expected.size()) << path;
+        for (std::size_t v = 0; v < expected.size(); ++v)
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(records[v][k], expected[v][k], 1e-6f) << path << " vertex " << v << " value " << k;
+    }
+    // The normals were made for the file only.
+    EXPECT_FALSE(fold.hasVN());
+}
+
+// The list form writes the meshes one after another in list order, each
+// vertex as its position and its own normal.
+TEST(triMeshFiles, bnptsOfSeveralMeshesFollowTheListOrder)
+{
+    triMesh first = makeMesh({{1, 2, 3}, {-4, 5.5f, 0}}, {});
+    first.getVertexNormalVector() = {{0, 0, 1}, {0, 1, 0}};
+    triMesh empty;
+    triMesh second = makeMesh({{-1, -2, -3}}, {});
+    second.getVertexNormalVector() = {{1, 0, 0}};
+    triMesh third = makeMesh({{0.5f, 0.25f, 8}, {16, 0, -0.5f}, {7, 7, 7}}, {{0, 1, 2}});
+    third.getVertexNormalVector() = {{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}};
+    const auto path = tempFile("three.bnpts");
+    ASSERT_TRUE(
+        triMesh::writeRmToBnptsToFile(std::vector<triMesh*>{&second, &empty, &third, &first}, path.string(), nullptr));
+    const std::string bytes = slurp(path);
+    // -1.0f is 00 00 80 bf, little-endian.
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x00\x80\xbf", 4));
+    const std::vector<std::array<float, 6>> expected = {{-1, -2, -3, 1, 0, 0}, {0.5f, 0.25f, 8, 0, -1, 0},
+        {16, 0, -0.5f, -1, 0, 0}, {7, 7, 7, 0, 0, -1}, {1, 2, 3, 0, 0, 1}, {-4, 5.5f, 0, 0, 1, 0}};
+    EXPECT_EQ(bytes.size(), expected.size() * 24);
+    EXPECT_EQ(bnptsRecords(bytes), expected);
 }
