@@ -79,9 +79,12 @@ bool textureStorage::registerTexture(const std::string& id, VYR::TEXTURE::FILTER
 bool textureStorage::loadEmptyTexture(unsigned width, unsigned height, unsigned bitsPerPixel, const std::string& id,
     VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode)
 {
+    // The picture refuses a side of 0 (or one past INT_MAX, which arrives
+    // negative), a depth it does not hold and a size past its limits, all
+    // before it allocates anything; such a texture is not made.
     const unsigned size[3] = {width, height, bitsPerPixel};
     return registerTexture(
-        id, filter, priority, mode, [](texture&) { return true; }, size);
+        id, filter, priority, mode, [](texture& t) { return t.getPicture().isValid(); }, size);
 }
 
 bool textureStorage::loadTextureFromFile(const std::string& path, const std::string& id, VYR::TEXTURE::FILTER filter,

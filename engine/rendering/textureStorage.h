@@ -30,7 +30,10 @@ public:
     ~textureStorage() override;
 
     // --- one texture --------------------------------------------------------
-    // An empty image of that size and depth, backed by no file.
+    // An empty image of that size and depth, backed by no file. False, with
+    // nothing registered, when no such picture can be made: a side of 0, a
+    // depth other than 1, 4, 8, 16, 24 or 32, or a size past the image's
+    // limits (FCObjImage::maxPixels, maxBytes).
     bool loadEmptyTexture(unsigned width, unsigned height, unsigned bitsPerPixel, const std::string& id,
         VYR::TEXTURE::FILTER filter, float priority, SRS_MEMORY_MANAGEMENT mode);
     // A file; the format comes from its extension.

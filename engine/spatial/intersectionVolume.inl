@@ -172,20 +172,32 @@ template <class T> bool intersection<T>::ray3OrientedBox3(const ray3<T>& ray, co
 {
     const point3<T> delta = ray.origin - box.center;
     const point3<T>& h = box.extents;
-    T w[3], absW[3];
+    T w[3], absW[3], absS[3];
     for (int k = 0; k < 3; ++k) {
         w[k] = ray.direction.dot(box.axes[k]);
         absW[k] = mathBase<T>::fAbs(w[k]);
         const T s = delta.dot(box.axes[k]);
-        if (mathBase<T>::fAbs(s) > h[k] && s * w[k] >= T(0))
+        absS[k] = mathBase<T>::fAbs(s);
+        if (absS[k] > h[k] && s * w[k] >= T(0))
             return false;
     }
+    // For a ray along axis k both sides of the cross-axis test on k are
+    // rounding noise (exactly, a_k·(dir × δ) = 0 and so are the w's across
+    // k), and the noise on the left, a few ulps of |dir|·|δ|, may exceed
+    // that on the right: the test would then separate a ray that runs
+    // straight through the box. The right sides are padded by that rounding
+    // bound (|dir|·|δ| is at most the product of the sums of magnitudes in
+    // the box's frame), far below any real separation. Integers round
+    // nothing.
+    T noise = T(0);
+    if constexpr (!std::is_same_v<T, int>)
+        noise = T(4) * mathBase<T>::EPSILON() * (absW[0] + absW[1] + absW[2]) * (absS[0] + absS[1] + absS[2]);
     const point3<T> x = ray.direction.cross(delta);
-    if (mathBase<T>::fAbs(box.axes[0].dot(x)) > h[1] * absW[2] + h[2] * absW[1])
+    if (mathBase<T>::fAbs(box.axes[0].dot(x)) > h[1] * absW[2] + h[2] * absW[1] + noise)
         return false;
-    if (mathBase<T>::fAbs(box.axes[1].dot(x)) > h[0] * absW[2] + h[2] * absW[0])
+    if (mathBase<T>::fAbs(box.axes[1].dot(x)) > h[0] * absW[2] + h[2] * absW[0] + noise)
         return false;
-    if (mathBase<T>::fAbs(box.axes[2].dot(x)) > h[0] * absW[1] + h[1] * absW[0])
+    if (mathBase<T>::fAbs(box.axes[2].dot(x)) > h[0] * absW[1] + h[1] * absW[0] + noise)
         return false;
     return true;
 }

@@ -101,6 +101,42 @@ TEST_F(textureStorageTest, loadEmptyTextureRegistersAnUnbackedTexture)
     EXPECT_EQ(store.getEntry("RT")->getMemoryManagement(), VYR::CORE::SRS_DISCARD_UNUSED);
 }
 
+// Sizes and depths no picture can have used to be registered as a 0 x 0,
+// 0-bit texture, reported as made.
+TEST_F(textureStorageTest, loadEmptyTextureRefusesAPictureThatCannotBeMade)
+{
+    struct sizeCase {
+        unsigned width, height, bits;
+        bool made;
+    };
+    const sizeCase cases[] = {
+        {0, 0, 32, false},
+        {0, 16, 32, false},
+        {16, 0, 24, false},
+        {16, 16, 7, false},
+        {16, 16, 0, false},
+        {16, 16, 33, false},
+        {65536, 65536, 32, false},
+        {4294967295u, 1, 32, false},
+        {16, 8, 16, true},
+    };
+    for (const auto& c : cases) {
+        const std::string id = std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bits);
+        EXPECT_EQ(
+            store.loadEmptyTexture(c.width, c.height, c.bits, id, nearest, 1.0f, VYR::CORE::SRS_KEEP_CACHED), c.made)
+            << id;
+        EXPECT_EQ(store.isValid(id), c.made) << id;
+        if (c.made) {
+            auto* t = textureOf(store, id);
+            ASSERT_NE(t, nullptr) << id;
+            EXPECT_EQ(t->getWidth(), int(c.width)) << id;
+            EXPECT_EQ(t->getHeight(), int(c.height)) << id;
+            EXPECT_EQ(t->getColorBits(), int(c.bits)) << id;
+        }
+    }
+    EXPECT_EQ(store.getEntryCount(), 1);
+}
+
 TEST_F(textureStorageTest, loadDefaultTextureRegistersThe32BuiltInsOnce)
 {
     ASSERT_TRUE(store.loadDefaultTexture());

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 #include "engine/math/axisAlignedBox3.h"
 #include "engine/math/capsule3.h"
@@ -475,6 +477,137 @@ TYPED_TEST(intersectionTest, rayOrientedBox)
     ASSERT_EQ(I::ray3OrientedBox3(ray3<T>(P<T>(-3, 1, 0), P<T>(1, 0, 0)), cube, tNear, tFar), 2);
     EXPECT_EQ(tNear, T(2));
     EXPECT_EQ(tFar, T(4));
+}
+
+// A ray along one of an oriented box's own axes, straight through it, was
+// reported as missing by the test form: for that axis the cross-axis test
+// compared two rounding-noise values. This box and ray come from such a miss.
+// In the box's frame (computed exactly from these digits) the origin lies at
+// (-0.10698, -0.75585, -1.38941), inside the faces of the first and third
+// slabs, and the ray enters the second slab at 0.07281398119418599 and leaves
+// it at 1.4388890209566605.
+TEST(intersectionTolerance, rayAlongABoxAxisMeetsTheBoxInDouble)
+{
+    using I = intersection<double>;
+    const point3<double> axis0(0.7065526823326733, -0.050380980451626, -0.7058647631786398);
+    const point3<double> axis1(0.6971037815723748, 0.2211989295589893, 0.6819951255540262);
+    const point3<double> axis2(0.12177694693988297, -0.9739264809885242, 0.1914094690011723);
+    const orientedBox3<double> box(point3<double>(-2.854729318725581, -2.481941897152099, -1.394737089043414),
+        point3<double>(1.8713391211495027, 0.6830375198812373, 1.5711835291341687), axis0, axis1, axis2);
+    const ray3<double> ray(point3<double>(-3.626420825300495, -1.2905634287094072, -2.1006572012477656), axis1);
+    EXPECT_TRUE(I::ray3OrientedBox3(ray, box));
+    double tNear = 0, tFar = 0;
+    ASSERT_EQ(I::ray3OrientedBox3(ray, box, tNear, tFar), 2);
+    EXPECT_NEAR(tNear, 0.07281398119418599, 1e-12);
+    EXPECT_NEAR(tFar, 1.4388890209566605, 1e-12);
+}
+
+namespace {
+
+// Uniform in [lo, hi) from the generator's bits, the same on every library.
+double uniform(std::mt19937_64& rng, double lo, double hi) { return lo + (hi - lo) * double(rng() >> 11) * 0x1.0p-53; }
+
+// The ray o + t·d, t ≥ 0, against the box |x_k| ≤ h_k + grow, all in the
+// box's own frame, by clipping the parameter interval slab by slab.
+bool slabReference(const long double o[3], const long double d[3], const long double h[3], long double grow)
+{
+    long double t0 = 0, t1 = std::numeric_limits<long double>::max();
+    for (int k = 0; k < 3; ++k) {
+        const long double half = h[k] + grow;
+        if (d[k] == 0) {
+            if (std::fabs(o[k]) > half)
+                return false;
+            continue;
+        }
+        long double a = (-half - o[k]) / d[k], b = (half - o[k]) / d[k];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t1 < t0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Random boxes, each with rays along its own axes (origins inside and
+// outside the cross-section, before, inside and beyond the box) and rays in
+// general directions. Each ray is made in the box's frame and judged there
+// by the slab reference; a ray whose answer changes when the box shrinks or
+// grows by the margin is too close to call and skipped. The test form and
+// the distance form must both give the reference's answer.
+TYPED_TEST(intersectionTest, rayOrientedBoxFormsAgreeWithASlabReference)
+{
+    using T = TypeParam;
+    using I = intersection<T>;
+    const long double margin = 1e-3L;
+    std::mt19937_64 rng(101);
+    int axisHits = 0, axisMisses = 0, otherHits = 0, otherMisses = 0;
+    for (int b = 0; b < 500; ++b) {
+        // A random rotation from a unit quaternion; its rows are the axes.
+        double q[4], n = 0;
+        for (double& v : q) {
+            v = uniform(rng, -1, 1);
+            n += v * v;
+        }
+        n = std::sqrt(n);
+        const double w = q[0] / n, x = q[1] / n, y = q[2] / n, z = q[3] / n;
+        const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
+            {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
+            {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}};
+        long double h[3];
+        for (long double& v : h)
+            v = T(uniform(rng, 0.1, 2));
+        const orientedBox3<T> box(P<T>(uniform(rng, -5, 5), uniform(rng, -5, 5), uniform(rng, -5, 5)),
+            P<T>(double(h[0]), double(h[1]), double(h[2])), P<T>(r[0][0], r[0][1], r[0][2]),
+            P<T>(r[1][0], r[1][1], r[1][2]), P<T>(r[2][0], r[2][1], r[2][2]));
+        auto check = [&](const long double o[3], const long double d[3], const point3<T>& direction, bool alongAxis) {
+            const bool surelyHits = slabReference(o, d, h, -margin);
+            if (surelyHits != slabReference(o, d, h, margin))
+                return;
+            const ray3<T> ray(
+                box.center + box.axes[0] * T(o[0]) + box.axes[1] * T(o[1]) + box.axes[2] * T(o[2]), direction);
+            (surelyHits ? (alongAxis ? axisHits : otherHits) : (alongAxis ? axisMisses : otherMisses))++;
+            EXPECT_EQ(I::ray3OrientedBox3(ray, box), surelyHits)
+                << "box " << b << ", ray in the box's frame from (" << double(o[0]) << ", " << double(o[1]) << ", "
+                << double(o[2]) << ") along (" << double(d[0]) << ", " << double(d[1]) << ", " << double(d[2]) << ")";
+            T tNear, tFar;
+            EXPECT_EQ(I::ray3OrientedBox3(ray, box, tNear, tFar), surelyHits ? 2 : 0) << "box " << b;
+        };
+        // Along each axis both ways; the direction is the box's axis itself.
+        for (int k = 0; k < 3; ++k) {
+            for (int sign : {1, -1}) {
+                for (int i = 0; i < 2; ++i) {
+                    long double o[3], d[3] = {0, 0, 0};
+                    for (int j = 0; j < 3; ++j)
+                        o[j] = uniform(rng, -1.6, 1.6) * double(h[j]);
+                    o[k] = uniform(rng, -3, 3) * double(h[k]) - sign * 2;
+                    d[k] = sign;
+                    check(o, d, sign > 0 ? box.axes[k] : box.axes[k] * T(-1), true);
+                }
+            }
+        }
+        // General directions, half of them aimed near the box.
+        for (int i = 0; i < 6; ++i) {
+            long double o[3], d[3];
+            double len = 0;
+            for (int j = 0; j < 3; ++j) {
+                o[j] = uniform(rng, -4, 4) * double(h[j]);
+                d[j] = i % 2 ? uniform(rng, -1.5, 1.5) * double(h[j]) - o[j] : uniform(rng, -1, 1);
+                len += double(d[j] * d[j]);
+            }
+            for (long double& v : d)
+                v /= std::sqrt(len);
+            check(o, d, box.axes[0] * T(d[0]) + box.axes[1] * T(d[1]) + box.axes[2] * T(d[2]), false);
+        }
+    }
+    // The sample holds plenty of both answers of each kind.
+    EXPECT_GT(axisHits, 500);
+    EXPECT_GT(axisMisses, 500);
+    EXPECT_GT(otherHits, 300);
+    EXPECT_GT(otherMisses, 300);
 }
 
 // --------------------------------------------------------- spheres
