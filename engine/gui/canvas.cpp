@@ -1,5 +1,7 @@
 #include "engine/gui/canvas.h"
 
+#include "engine/gui/guiController.h"
+
 #include <algorithm>
 
 namespace VYR::GUI {
@@ -11,9 +13,17 @@ canvas::canvas(SYSTEM::winBase* window) : widget(window)
     const SYSTEM::sharedPointer<SYSTEM::delegate> onChange(SYSTEM::delegate::fromMethod<&canvas::onTargetChange>(this));
     for (SYSTEM::field<int>* f : {&targetX, &targetY, &targetWidth, &targetHeight})
         f->registerEventOnChangeValue(onChange);
+    // A top-most widget that is destroyed leaves the lists at once: the
+    // deferred removal would let the next drawing reach it.
+    if (controller)
+        controller->addDeathWatcher(this);
 }
 
-canvas::~canvas() = default;
+canvas::~canvas()
+{
+    if (controller)
+        controller->removeDeathWatcher(this);
+}
 
 void canvas::followViewport(
     SYSTEM::field<int>& x, SYSTEM::field<int>& y, SYSTEM::field<int>& width, SYSTEM::field<int>& height)

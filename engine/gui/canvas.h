@@ -50,6 +50,7 @@ public:
     // Draws nothing itself; the canvas draws in postRender.
     void render(RENDERING::renderingContext*) override { }
     void postRender(RENDERING::renderingContext* rc) override;
+    // A destroyed widget leaves the top-most list and its pending removals.
     void forget(widget* dead) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "widgetsTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace gui_testing {
 namespace {
@@ -164,6 +165,73 @@ TEST_F(canvasTest, AWidgetAttachedWhileDrawingAppearsFromTheNextFrame)
     EXPECT_EQ(std::count(wp->log.begin(), wp->log.end(), "draw late"), 0);
     renderOnly();
     EXPECT_EQ(std::count(wp->log.begin(), wp->log.end(), "draw late"), 1);
+}
+
+// A destroyed top-most widget leaves every top-most list and every pending
+// removal at once: neither the next drawing nor a hit test reaches it.
+TEST_F(canvasTest, ADestroyedTopMostWidgetIsNeverReachedAgain)
+{
+    panel* keep = gui->addPanel("keep", nullptr);
+    keep->connect(c, true);
+    keep->setTopMost(true);
+    canvas* bare = gui->addCanvas("bare", nullptr);
+    bare->targetX = 400;
+    bare->targetWidth = 300;
+    bare->targetHeight = 200;
+    struct placement {
+        const char* name;
+        std::function<void(panel*)> place;
+    };
+    const placement cases[] = {
+        {"on the desktop, drawn once",
+            [this](panel* w) {
+                w->setTopMost(true);
+                renderOnly();
+            }},
+        {"alone in a canvas, which then has no child to draw",
+            [bare](panel* w) {
+                w->connect(bare, true);
+                w->setTopMost(true);
+            }},
+        {"beside another, its removal pending",
+            [this](panel* w) {
+                w->connect(c, true);
+                w->setTopMost(true);
+                renderOnly();
+                w->setTopMost(false);
+            }},
+        {"moved to the desktop, the old canvas's removal pending",
+            [this](panel* w) {
+                w->connect(c, true);
+                w->setTopMost(true);
+                w->connect(gui->getDesktop(), true);
+            }},
+    };
+    const std::size_t desktopTops = gui->getDesktop()->getTopMost().size();
+    for (const placement& row : cases) {
+        SCOPED_TRACE(row.name);
+        panel* w = gui->addPanel("w", nullptr);
+        w->setRect2D(0, 0, 100, 100);
+        row.place(w);
+        const float x = w->getAbsolutePos().x + 50, y = w->getAbsolutePos().y + 50;
+        gui->erase("w");
+        EXPECT_EQ(c->getTopMost(), std::list<widget*>{keep});
+        EXPECT_TRUE(bare->getTopMost().empty());
+        EXPECT_EQ(gui->getDesktop()->getTopMost().size(), desktopTops);
+        // The hit test at its place finds only living widgets.
+        for (canvas* each : {gui->getDesktop(), c, bare}) {
+            const widget* hit = gui->getWidgetBelowMouse(each, x, y);
+            EXPECT_TRUE(!hit || gui->isValid(hit->getId()));
+        }
+        // Every canvas has a child to draw, so each one draws its list.
+        panel* filler = gui->addPanel(gui->getUniqueId(), nullptr);
+        filler->connect(bare, true);
+        renderOnly();
+        EXPECT_EQ(std::count(wp->log.begin(), wp->log.end(), "draw keep"), 1);
+        EXPECT_EQ(std::count(wp->log.begin(), wp->log.end(), "draw w"), 0);
+        renderOnly();
+        gui->erase(filler->getId());
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/scrollbar.h"
 
+#include <functional>
+
 namespace gui_testing {
 namespace {
 
@@ -225,6 +227,38 @@ TEST_F(dispatchTest, DestroyedWidgetLeavesNoReferenceBehind)
     ASSERT_EQ(input->eventQueue.size(), 1u);
     EXPECT_EQ(input->eventQueue.front().second->sourceWidget, nullptr);
     tick();
+}
+
+// The controller's other plain references let a destroyed widget go as
+// well: a press elsewhere and the next drawings never reach it.
+TEST_F(dispatchTest, DestroyedWidgetLeavesTheControllersListsAtOnce)
+{
+    struct placement {
+        const char* name;
+        std::function<void(panel*)> place;
+        std::function<void()> left;
+    };
+    const placement cases[] = {
+        {"the open pop-up", [this](panel* w) { gui->getSchedule().setPopUp(w); },
+            [this] { EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr); }},
+        {"brought to the front at the next drawing", [](panel* w) { w->gotoInFirstPlaneNextRender(); }, [] {}},
+    };
+    panel* other = gui->addPanel("other", nullptr);
+    eventLog presses;
+    presses.listen(other, {IN::MOUSE_LEFT_DOWN});
+    for (const placement& row : cases) {
+        SCOPED_TRACE(row.name);
+        panel* w = gui->addPanel("w", nullptr);
+        row.place(w);
+        gui->erase("w");
+        row.left();
+        presses.types.clear();
+        queue(IN::MOUSE_LEFT_DOWN, other);
+        tick();
+        EXPECT_EQ(presses.types.size(), 1u);
+        gui->render();
+        gui->render();
+    }
 }
 
 // An open pop-up stays open for a press on a scroll bar or any part of

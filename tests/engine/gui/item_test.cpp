@@ -77,6 +77,19 @@ TEST_F(itemTest, RowLayoutSizesTheItemToItsParts)
     EXPECT_FALSE(expander->visible.cV());
 }
 
+// A new caption is measured again, with the 5-pixel gap between the icon
+// and the text: 16 + 5 + 10 characters of 10 pixels.
+TEST_F(itemTest, ACaptionChangeResizesTheRowWithTheGap)
+{
+    item* it = make("abc");
+    EXPECT_FLOAT_EQ(it->getWidth(), 16 + 5 + 30);
+    gui->render();
+    it->setCaption(std::string("abcdefghij"), true);
+    gui->render();
+    EXPECT_FLOAT_EQ(it->getSizeMember().x, 121);
+    EXPECT_FLOAT_EQ(it->getWidth(), 121);
+}
+
 TEST_F(itemTest, CheckBoxTogglesWithItsCells)
 {
     item* it = make("a");

@@ -156,6 +156,28 @@ TEST_F(treeviewTest, ChildrenAreIndentedPerLevelAndHiddenWhileClosed)
     EXPECT_EQ(d->getChildItemAtIndex(0), e);
 }
 
+// Closing an item hides its whole subtree, also the rows of a child that
+// stays open; opening it again shows them.
+TEST_F(treeviewTest, ClosingAnItemHidesEveryLevelBelowIt)
+{
+    item* a = add("a");
+    item* b = add("b", a);
+    item* c = add("c", b);
+    click(a->getTreeExpander());
+    click(b->getTreeExpander());
+    gui->render();
+    ASSERT_TRUE(b->visible.cV());
+    ASSERT_TRUE(c->visible.cV());
+    click(a->getTreeExpander());
+    gui->render();
+    EXPECT_TRUE(b->isTreeOpen());
+    EXPECT_FALSE(b->visible.cV());
+    EXPECT_FALSE(c->visible.cV());
+    click(a->getTreeExpander());
+    gui->render();
+    EXPECT_TRUE(c->visible.cV());
+}
+
 TEST_F(treeviewTest, SingleModesSelectOneItem)
 {
     item* a = add("a");
