@@ -64,7 +64,7 @@ TEST_F(texteditTest, typingScriptsGiveTheExpectedCaption)
     // 40 characters, more than the box shows: 30 steps left from the end
     // scroll the hidden start back in, last hidden character first.
     const std::string forty = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
-    std::vector<step> thirtyLeftThenX(30, step{.key = LEFT});
+    std::vector<step> thirtyLeftThenX(30, step{LEFT, {}, false, false});
     thirtyLeftThenX.push_back({0, "X"});
     const std::vector<typingCase> cases = {
         {"appendsAtTheEnd", "abc", 100, false, {{0, "de"}}, "abcde"},
