@@ -13,7 +13,7 @@ bool measurementTeethData::saveToXML(unsigned row, VYR::IO::XML::xmlNode* parent
     if (element == nullptr)
         return false;
     for (unsigned p = 0; p < TEETH; ++p)
-        rows[row][p].saveToXML(element, "M" + std::to_string(p));
+        rows[row][p].saveToXML(element, std::string("M").append(std::to_string(p)));
     return true;
 }
 
@@ -22,7 +22,7 @@ bool measurementTeethData::openFromXML(unsigned row, const xmlElement& element)
     assert(row < ROWS);
     clearRow(row);
     for (unsigned p = 0; p < TEETH; ++p)
-        if (xmlElement* child = caseXml::childElement(element, "M" + std::to_string(p)))
+        if (xmlElement* child = caseXml::childElement(element, std::string("M").append(std::to_string(p))))
             rows[row][p].openFromXML(*child);
     return true;
 }

@@ -374,8 +374,8 @@ bool gw123Align::initScene()
     pl.setHeightSizeLayout(layout::HT_HALF, 0, false);
     pl.setVerticalAlignment(layout::V_BOTTOM, 0, false);
     for (int i = 0; i < 2; ++i) {
-        auto* pane = new gw123AlignPreview(
-            static_cast<SYSTEM::winBase*>(this), "Gw123AlignPreview" + std::to_string(i), container, i);
+        auto* pane = new gw123AlignPreview(static_cast<SYSTEM::winBase*>(this),
+            std::string("Gw123AlignPreview").append(std::to_string(i)), container, i);
         pane->application = application;
         if (!gui->addWidget(std::unique_ptr<GUI::widget>(pane), this))
             return false;

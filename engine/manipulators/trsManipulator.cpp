@@ -510,8 +510,10 @@ bool trsManipulator::calcRotation(int axis, const point3f& p1, const point3f& p2
     std::snprintf(text, sizeof text, "( %g %g %g %g )", rotationQuat.w, rotationQuat.x, rotationQuat.y, rotationQuat.z);
     SYSTEM::consoleLine(text);
     std::string line = "matrix:";
-    for (float v : rotationMatrix.m)
-        line += " " + std::to_string(v);
+    for (float v : rotationMatrix.m) {
+        line += ' ';
+        line += std::to_string(v);
+    }
     SYSTEM::consoleLine(line);
     return true;
 }

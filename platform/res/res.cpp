@@ -68,7 +68,14 @@ handle find(std::string_view name, std::string_view type)
     return 0;
 }
 
-handle find(unsigned id, std::string_view type) { return find("#" + std::to_string(id), type); }
+handle find(unsigned id, std::string_view type)
+{
+    // Appended rather than "#" + to_string: GCC 12 sees a memcpy of an
+    // impossible size in the inlined operator+ and warns.
+    std::string name(1, '#');
+    name += std::to_string(id);
+    return find(name, type);
+}
 
 std::uint32_t size(handle h)
 {

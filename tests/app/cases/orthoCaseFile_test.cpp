@@ -411,7 +411,8 @@ TEST_F(orthoCaseTest, aCaseBehindManyOtherEntriesReadsTheDirectoryOnce)
 {
     std::vector<std::pair<std::string, std::string>> sets;
     for (int s = 0; s < 8; ++s)
-        sets.push_back({"u" + std::to_string(s) + ".m", "l" + std::to_string(s) + ".m"});
+        sets.push_back({std::string("u").append(std::to_string(s)).append(".m"),
+            std::string("l").append(std::to_string(s)).append(".m")});
     const std::string tetra = tetraFile(host.root, 1, false);
     struct reading {
         std::uint64_t open, walk;
@@ -1117,7 +1118,7 @@ TEST_F(orthoCaseTest, hostileEntriesWriteNothingOutsideThePrivateFolder)
     huge.declaredSize = 0x80000000LL;
     std::vector<zipFixture::entry> many = withCase({});
     for (int k = 0; k < 70000; ++k)
-        many.push_back(zipEntry("f" + std::to_string(k), "x"));
+        many.push_back(zipEntry(std::string("f").append(std::to_string(k)), "x"));
 
     struct row {
         const char* what;

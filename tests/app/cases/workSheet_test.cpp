@@ -85,7 +85,8 @@ TEST(orthoWorkSheet, newAndOpenCaseFillTheEntriesInArgumentOrder)
             sheet.workSheet::newCase(newArgs);
         for (unsigned i = 0; i < workSheet::CASE_INFO_COUNT; ++i) {
             const bool filled = i != workSheet::CASE_CODE && i != workSheet::CASE_FILE;
-            EXPECT_EQ(sheet.caseInfo[i], filled ? "e" + std::to_string(i) : std::string()) << "entry " << i;
+            EXPECT_EQ(sheet.caseInfo[i], filled ? std::string("e").append(std::to_string(i)) : std::string())
+                << "entry " << i;
         }
         EXPECT_EQ(sheet.caseNumber, 0u);
     }

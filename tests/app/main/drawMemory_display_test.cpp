@@ -72,12 +72,17 @@ void* operator new[](std::size_t n)
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, __builtin_return_address(0)); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, __builtin_return_address(0)); }
+// GCC sees gtest's new inlined beside these frees and takes them for a
+// mismatch; every allocation above comes from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace mainWindowTesting;
 using namespace VYR;

@@ -46,7 +46,7 @@ TEST(generalMeasuresSegments, followTheToolsGrouping)
 TEST(generalMeasuresLabels, readTheValueInSixDigitsAndTheUnitText)
 {
     // A text table whose entry n reads "Tn".
-    auto text = [](int n) { return "T" + std::to_string(n); };
+    auto text = [](int n) { return std::string("T").append(std::to_string(n)); };
     const point3f a(0, 0, 0), b(0, 25.4f, 0), c(3, 0, 0);
     EXPECT_EQ(labelText(distanceValue(a, b, false), text(TEXT_MM)), "25.4 T283");
     // 25.4 * 0.03937008 prints as 1 with six significant digits.

@@ -43,7 +43,7 @@ protected:
         tool->degreesButton->checked = true;
         for (auto& table : app->translations)
             for (size_t n = 0; n < table.size(); ++n)
-                table[n] = "T" + std::to_string(n);
+                table[n] = std::string("T").append(std::to_string(n));
     }
 
     gwMeasures* view() { return tool->tool; }

@@ -425,9 +425,10 @@ TEST_F(ioFileTest, anArchiveOpenedOnceReadsItsDirectoryOnce)
 {
     std::vector<zipFixture::entry> entries;
     for (int k = 0; k < 4000; ++k)
-        entries.push_back({"d" + std::to_string(k), "x"});
+        entries.push_back({std::string("d").append(std::to_string(k)), "x"});
     for (int k = 0; k < 20; ++k)
-        entries.push_back({"n" + std::to_string(k), "entry " + std::to_string(k)});
+        entries.push_back(
+            {std::string("n").append(std::to_string(k)), std::string("entry ").append(std::to_string(k))});
     // A name given again: the first entry of it is the one found.
     entries.push_back({"N3", "later"});
     const std::string archive = (dir / "many.zip").string();
@@ -445,14 +446,14 @@ TEST_F(ioFileTest, anArchiveOpenedOnceReadsItsDirectoryOnce)
         for (int round = 0; round < 10; ++round)
             for (int k = 0; k < 20; ++k) {
                 std::uint64_t size = 0;
-                ASSERT_TRUE(zip.entrySize("N" + std::to_string(k), size));
+                ASSERT_TRUE(zip.entrySize(std::string("N").append(std::to_string(k)), size));
                 EXPECT_EQ(size, 6u + std::to_string(k).size());
             }
         for (int k = 0; k < 20; ++k) {
             void* data = nullptr;
             std::uint32_t length = 0;
-            ASSERT_TRUE(zip.read("n" + std::to_string(k), data, length, 100));
-            EXPECT_EQ(take(data, length), "entry " + std::to_string(k));
+            ASSERT_TRUE(zip.read(std::string("n").append(std::to_string(k)), data, length, 100));
+            EXPECT_EQ(take(data, length), std::string("entry ").append(std::to_string(k)));
         }
         EXPECT_TRUE(zip.contains({"d0", "D3999", "n19"}));
         EXPECT_FALSE(zip.contains({"d0", "missing"}));
@@ -522,7 +523,7 @@ TEST_F(ioFileTest, largeExtraFieldsAreReadInOnePass)
         emptyHeaders += std::string("\x99\x99\0\0", 4);
     std::vector<zipFixture::entry> entries;
     for (int k = 0; k < 64; ++k) {
-        zipFixture::entry e{"f" + std::to_string(k), "x"};
+        zipFixture::entry e{std::string("f").append(std::to_string(k)), "x"};
         e.extra = emptyHeaders;
         entries.push_back(e);
     }

@@ -39,7 +39,7 @@ TEST_F(buttonTest, CaptionAutosizeByStyle)
         {button::CAPTION_ONLY, 50, 26}, {button::ICON_ONLY, 100, 24}};
     int n = 0;
     for (const row& r : rows) {
-        button* b = gui->addButton("b" + std::to_string(n++), nullptr);
+        button* b = gui->addButton(std::string("b").append(std::to_string(n++)), nullptr);
         b->setIdFont("F12", false);
         b->setButtonStyle(r.style);
         b->setCaptionAutosize(std::string("abcd"), true); // 40 x 12
@@ -72,7 +72,7 @@ TEST_F(buttonTest, StylesPlaceTheIconAndTheCaptionBesideEachOther)
     };
     int n = 0;
     for (const row& r : rows) {
-        button* s = gui->addButton("s" + std::to_string(n++), nullptr);
+        button* s = gui->addButton(std::string("s").append(std::to_string(n++)), nullptr);
         s->setSize(100, 60);
         s->setButtonStyle(r.style);
         s->setSizeIcon(24);

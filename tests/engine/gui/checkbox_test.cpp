@@ -90,7 +90,7 @@ TEST_F(checkboxTest, RadioGroupIsTheSiblingsAndLeavesCheckBoxesAlone)
     panel* group = gui->addPanel("g", nullptr);
     radiobutton* r[3];
     for (int i = 0; i < 3; ++i) {
-        r[i] = gui->addRadiobutton("r" + std::to_string(i), nullptr);
+        r[i] = gui->addRadiobutton(std::string("r").append(std::to_string(i)), nullptr);
         r[i]->connect(group, true);
     }
     checkbox* box = gui->addCheckbox("box", nullptr);

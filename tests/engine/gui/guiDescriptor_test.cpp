@@ -154,7 +154,7 @@ TEST_F(descriptorTest, IntegersAreReadFromTheFrontOfTheTextOrCountAsMissing)
         {"2147483648", -1}, {"99999999999", -1}};
     int n = 0;
     for (const row& r : rows) {
-        const std::string id = "w" + std::to_string(n++);
+        const std::string id = std::string("w").append(std::to_string(n++));
         const std::string klass = std::string("WIDGET_CLASS=\"") + r.text + "\"";
         // At the top level, nested, and as the layout's offset and a flag
         // of a widget that exists.

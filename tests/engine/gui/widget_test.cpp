@@ -254,7 +254,7 @@ TEST_F(widgetTest, LayoutPlacesInsideUnequalInsets)
     };
     int n = 0;
     for (const row& r : rows) {
-        panel* w = gui->addPanel("w" + std::to_string(n++), nullptr);
+        panel* w = gui->addPanel(std::string("w").append(std::to_string(n++)), nullptr);
         w->connect(parent, true);
         w->setSize(40, 20);
         w->getLayout().setHorizontalAlignment(r.h, r.hOffset, r.hPercent);

@@ -21,10 +21,10 @@ const std::string kMagic = "VYR_EM2_FF_V00";
 
 // Appends a layer of that name and those values to a mesh's list of one kind.
 template <class T>
-void addLayer(std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers, const char* name, std::vector<T> values)
+void addLayer(std::vector<std::unique_ptr<editMesh::memAuxData<T>>>& layers, std::string name, std::vector<T> values)
 {
     auto layer = std::make_unique<editMesh::memAuxData<T>>();
-    layer->name = name;
+    layer->name = std::move(name);
     layer->data = std::move(values);
     layers.push_back(std::move(layer));
 }

@@ -70,7 +70,8 @@ TEST(storage, positionsMatchAPlainListThroughRandomEdits)
     for (int step = 0; step < 4000; ++step) {
         const std::uint32_t op = next(10);
         if (op < 5 || expected.empty()) {
-            const std::string name = "n" + std::to_string(counter++);
+            std::string name(1, 'n');
+            name += std::to_string(counter++);
             ASSERT_TRUE(s.addEntry(name, double(counter)));
             expected.push_back(name);
         } else if (op < 9) {

@@ -50,7 +50,7 @@ public:
         calls.push_back("init");
         return true;
     }
-    void emptyDiscardList() override { calls.push_back("emptyDiscardList"); }
+    void emptyDiscardList() override { calls.emplace_back("emptyDiscardList"); }
     void resetDevice(VYR::RENDERING::renderingContext* c) override { calls.push_back("resetDevice"); }
 
     std::vector<std::string> calls;

@@ -17,7 +17,10 @@ struct meshData {
     std::vector<unsigned> triangles;
     unsigned addVertex(double x, double y, double z = 0)
     {
-        coordinates.insert(coordinates.end(), {x, y, z});
+        // One at a time: GCC 12 takes an insert into an empty vector for an overflow.
+        coordinates.push_back(x);
+        coordinates.push_back(y);
+        coordinates.push_back(z);
         return static_cast<unsigned>(coordinates.size() / 3 - 1);
     }
     void addTriangle(unsigned a, unsigned b, unsigned c) { triangles.insert(triangles.end(), {a, b, c}); }
