@@ -3,6 +3,9 @@
 // TinyXML parses, converts, prints and frees element trees recursively, so
 // element nesting is bounded (MAX_DEPTH) before TinyXML ever sees a text:
 // measureNesting walks the text as TinyXML's parser will, without recursing.
+// The same walk bounds the attributes of one element (MAX_ATTRIBUTES), whose
+// names TinyXML compares pairwise; what the parser does with the rest of a
+// text grows in step with its bytes.
 #include "engine/core/xmlDocument.h"
 
 #include <tinyxml.h>
@@ -33,8 +36,8 @@ TiXmlEncoding encodingOf(const char* text)
 {
     if (std::string_view(text).starts_with("\xEF\xBB\xBF"))
         return TIXML_ENCODING_UNKNOWN; // TinyXML skips the mark and reads UTF-8
-    const xmlNesting prologue
-        = measureNesting(text, TIXML_ENCODING_LEGACY, xmlDocument::MAX_DEPTH, xmlExtent::prologue);
+    const xmlNesting prologue = measureNesting(
+        text, TIXML_ENCODING_LEGACY, xmlDocument::MAX_DEPTH, xmlDocument::MAX_ATTRIBUTES, xmlExtent::prologue);
     const std::string& name = prologue.declaredEncoding;
     auto is = [&name](std::string_view utf8) {
         return std::equal(name.begin(), name.end(), utf8.begin(), utf8.end(), [](char a, char b) {
@@ -146,7 +149,8 @@ void logParseError(const std::string& source, const TiXmlDocument& doc)
 
 // Measures text as TinyXML will parse it, then parses it into a fresh
 // TinyXML document and converts that; false, with one console line, when
-// its elements nest deeper than MAX_DEPTH or TinyXML reports an error. With
+// its elements nest deeper than MAX_DEPTH, an element has more than
+// MAX_ATTRIBUTES attributes or TinyXML reports an error. With
 // rootOnly, the text is read up to the end of its first root element.
 bool parse(const std::string& source, std::string text, bool rootOnly, xmlDocument& into)
 {
@@ -158,10 +162,16 @@ bool parse(const std::string& source, std::string text, bool rootOnly, xmlDocume
     text.append(padding, '\0');
     const TiXmlEncoding encoding = encodingOf(text.c_str());
     const int limit = xmlDocument::MAX_DEPTH;
-    const xmlNesting nesting
-        = measureNesting(text.c_str(), encoding, limit, rootOnly ? xmlExtent::firstRoot : xmlExtent::whole);
+    const int attributeLimit = xmlDocument::MAX_ATTRIBUTES;
+    const xmlNesting nesting = measureNesting(
+        text.c_str(), encoding, limit, attributeLimit, rootOnly ? xmlExtent::firstRoot : xmlExtent::whole);
     if (nesting.deepest > limit) {
         VYR::SYSTEM::consoleLine("XML " + source + ": elements nest deeper than " + std::to_string(limit) + " levels");
+        return false;
+    }
+    if (nesting.widest > attributeLimit) {
+        VYR::SYSTEM::consoleLine(
+            "XML " + source + ": an element has more than " + std::to_string(attributeLimit) + " attributes");
         return false;
     }
     if (rootOnly && nesting.rootEnd != xmlNesting::npos) {

@@ -10,8 +10,9 @@
 // with no encoding declared reads back as it was written.
 //
 // Outside text is checked before it is parsed: a text that does not parse,
-// or whose elements nest deeper than MAX_DEPTH, is refused with false and one
-// console line, and the tree is left as it was.
+// whose elements nest deeper than MAX_DEPTH, or one of whose elements has
+// more than MAX_ATTRIBUTES attributes, is refused with false and one console
+// line, and the tree is left as it was.
 #pragma once
 
 #include <string>
@@ -29,6 +30,11 @@ class xmlDocument : public xmlNode {
 public:
     // Deepest element nesting read or written (the root element is level 1).
     static constexpr int MAX_DEPTH = 256;
+    // Most attributes read on one element. The parser compares each name with
+    // every one before it on its element, so n attributes cost n(n-1)/2
+    // comparisons; within this bound that stays below the cost of allocating
+    // them. The system's own files need 16 (a matrix).
+    static constexpr int MAX_ATTRIBUTES = 256;
 
     xmlDocument() : xmlNode(XML_DOCUMENT) { }
     xmlDocument(const xmlDocument&) = delete;

@@ -82,7 +82,9 @@ enum class startTag { failed, closed, open };
 
 // The start of TiXmlElement::Parse: the tag's name and attributes, up to
 // "/>" (closed) or ">" (open, its end tag in endTag). p moves past the tag.
-startTag readStartTag(const char*& p, TiXmlEncoding encoding, std::string& endTag)
+// Raises widest to the attributes the parser gives the element; fails once
+// they pass attributeLimit.
+startTag readStartTag(const char*& p, TiXmlEncoding encoding, int attributeLimit, int& widest, std::string& endTag)
 {
     p = tinyLexer::SkipWhiteSpace(p, encoding);
     if (!p || !*p || *p != '<')
@@ -117,15 +119,18 @@ startTag readStartTag(const char*& p, TiXmlEncoding encoding, std::string& endTa
         // The parser refuses a name given twice.
         if (!names.insert(attribute.NameTStr()).second)
             return startTag::failed;
+        widest = std::max(widest, static_cast<int>(names.size()));
+        if (widest > attributeLimit)
+            return startTag::failed;
     }
     return startTag::failed;
 }
 
 // TiXmlElement::Parse of the element at p, with its ReadValue and the
 // elements below; where the element ends, null where the parser fails.
-// Raises deepest to each level entered (the element itself is level 1);
-// stops once it passes limit.
-const char* readElement(const char* p, TiXmlEncoding encoding, int limit, int& deepest)
+// Raises deepest to each level entered (the element itself is level 1) and
+// widest to each element's attributes; stops once either passes its limit.
+const char* readElement(const char* p, TiXmlEncoding encoding, int limit, int attributeLimit, int& deepest, int& widest)
 {
     std::vector<std::string> endTags; // of the elements whose content is read, outermost first
     bool atElement = true;            // p is where an element's Parse is entered
@@ -135,7 +140,7 @@ const char* readElement(const char* p, TiXmlEncoding encoding, int limit, int& d
             if (deepest > limit)
                 return nullptr;
             std::string endTag;
-            const startTag tag = readStartTag(p, encoding, endTag);
+            const startTag tag = readStartTag(p, encoding, attributeLimit, widest, endTag);
             if (tag == startTag::failed)
                 return nullptr;
             if (tag == startTag::open)
@@ -185,7 +190,7 @@ bool hasByteOrderMark(const char* p)
 
 } // namespace
 
-xmlNesting measureNesting(const char* text, TiXmlEncoding encoding, int limit, xmlExtent extent)
+xmlNesting measureNesting(const char* text, TiXmlEncoding encoding, int limit, int attributeLimit, xmlExtent extent)
 {
     // TiXmlDocument::Parse.
     xmlNesting nesting;
@@ -204,8 +209,8 @@ xmlNesting measureNesting(const char* text, TiXmlEncoding encoding, int limit, x
                 return nesting;
             const bool first = !sawElement;
             sawElement = true;
-            p = readElement(p, encoding, limit, nesting.deepest);
-            if (nesting.deepest > limit)
+            p = readElement(p, encoding, limit, attributeLimit, nesting.deepest, nesting.widest);
+            if (nesting.deepest > limit || nesting.widest > attributeLimit)
                 return nesting;
             if (first && p)
                 nesting.rootEnd = static_cast<std::size_t>(p - text);

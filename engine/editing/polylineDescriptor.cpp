@@ -4,6 +4,8 @@
 #include "engine/mesh/meshInterface.h"
 
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace VYR::MESH::EDITING::MODIFIER {
 
@@ -132,12 +134,22 @@ bool polylineDescriptor::openFromXML(xmlElement& element)
     unsigned current = NONE;
     const bool haveCurrent = element.queryUnsignedIntValue("CurrCP", current);
     bool result = haveCurrent;
+    // The points are found by name wherever they stand among the children,
+    // the first of a name counting. The children are indexed once: looked up
+    // one point at a time, a polyline of n points cost n * n / 2 name
+    // comparisons.
+    std::unordered_map<std::string_view, xmlElement*> byName;
+    for (SYSTEM::linker* child : element.getSlaves()) {
+        xmlNode* node = xmlNode::asNode(child);
+        if (node && node->getType() == IO::XML::XML_ELEMENT)
+            byName.emplace(node->getValue(), static_cast<xmlElement*>(node));
+    }
     for (unsigned k = 0;; ++k) {
-        xmlElement* child = childElement(element, controlPointElementName(k));
-        if (!child)
+        const auto hit = byName.find(controlPointElementName(k));
+        if (hit == byName.end())
             break;
         controlPoints.emplace_back();
-        result = controlPoints.back().openFromXML(*child) && result;
+        result = controlPoints.back().openFromXML(*hit->second) && result;
     }
     // The index is checked against the points read; the result is not.
     if (haveCurrent)

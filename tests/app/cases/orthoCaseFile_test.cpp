@@ -72,6 +72,18 @@ void expectEarlierCase(caseTestHost& h)
     EXPECT_EQ(h.resetsSaw, std::vector<std::string>{""});
 }
 
+// text with n more attributes, " w0=\"\" w1=\"\" ...", on its first element
+// called name.
+std::string withAttributes(std::string text, const std::string& name, int n)
+{
+    std::string more;
+    for (int k = 0; k < n; ++k)
+        more += " w" + std::to_string(k) + "=\"\"";
+    const size_t at = text.find("<" + name + " ");
+    EXPECT_NE(at, std::string::npos) << name;
+    return text.insert(at + 1 + name.size(), more);
+}
+
 TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
 {
     const fs::path path = archive({zipEntry("case.xml", caseXmlText(7, {{"u0.m", "l0.m"}, {"u1.m", "l1.m"}})),
@@ -942,10 +954,21 @@ TEST_F(orthoCaseTest, archivesThatDoNotHoldACaseGiveText3AndKeepTheOpenCase)
         text.insert(text.rfind("</CASE>"), deep);
         return std::vector<zipFixture::entry>{zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
     };
+    // A case whose case.xml gives one element more attributes than the XML
+    // reader reads: 40 000 on "CASE" froze the program for most of a minute
+    // before the case was refused, its parser comparing every name with
+    // every one before it.
+    auto wide = [&mesh](const std::string& element, int more) {
+        const std::string text = withAttributes(caseXmlText(3, {{"u.m", "l.m"}}), element, more);
+        return std::vector<zipFixture::entry>{zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
+    };
     const std::vector<row> rows = {
         {"only u.m and l.m", {zipEntry("u.m", mesh), zipEntry("l.m", mesh)}},
         {"case.xml nesting 300 levels behind declarations", hiddenDepth(300)},
         {"case.xml nesting 200 000 levels behind declarations", hiddenDepth(200000)},
+        {"case.xml with 257 attributes on CASE", wide("CASE", 255)},
+        {"case.xml with 40 002 attributes on CASE", wide("CASE", 40000)},
+        {"case.xml with 257 attributes on a mesh element five levels down", wide("Mesh0", 256)},
         {"a mesh named by case.xml is missing",
             {zipEntry("case.xml", caseXmlText(1, {{"u.m", "gone.m"}})), zipEntry("u.m", mesh)}},
         {"a mesh that is not em2",
@@ -1056,6 +1079,54 @@ TEST_F(orthoCaseTest, entriesAboveTheirBoundAreRefusedBeforeInflating)
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
         EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
         EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT_CITY], r.patient);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
+    }
+}
+
+// The XML reader reads up to 256 attributes on one element. A case whose
+// case.xml passes that is refused (above); an info.xml or older-layout c.xml
+// that passes it is left out like one that cannot be read, and the case opens
+// without its information.
+TEST_F(orthoCaseTest, caseInformationWithTooManyAttributesOnOneElementIsLeftOut)
+{
+    const std::string mesh = tetraFile(host.root, 1, false);
+    const std::string ply = tetraFile(host.root, 1, true);
+    // INFO_XML's "CASE" has 7 attributes, caseXmlText's 2.
+    const struct {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+        const char* city;
+    } rows[] = {
+        {"case.xml at 256",
+            {zipEntry("case.xml", withAttributes(caseXmlText(3, {{"u.m", "l.m"}}), "CASE", 254)), zipEntry("u.m", mesh),
+                zipEntry("l.m", mesh), zipEntry("info.xml", INFO_XML)},
+            "Town"},
+        {"info.xml at 256",
+            {zipEntry("case.xml", caseXmlText(3, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh),
+                zipEntry("info.xml", withAttributes(INFO_XML, "CASE", 249))},
+            "Town"},
+        {"info.xml at 257",
+            {zipEntry("case.xml", caseXmlText(3, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh),
+                zipEntry("info.xml", withAttributes(INFO_XML, "CASE", 250))},
+            ""},
+        {"c.xml at 256",
+            {zipEntry("u.m", ply), zipEntry("l.m", ply), zipEntry("c.xml", withAttributes(INFO_XML, "CASE", 249))},
+            "Town"},
+        {"c.xml at 257",
+            {zipEntry("u.m", ply), zipEntry("l.m", ply), zipEntry("c.xml", withAttributes(INFO_XML, "CASE", 250))}, ""},
+        {"c.xml with 40 007",
+            {zipEntry("u.m", ply), zipEntry("l.m", ply), zipEntry("c.xml", withAttributes(INFO_XML, "CASE", 40000))},
+            ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_OPENED});
+        EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 4u);
+        EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT_CITY], r.city);
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
     }
 }

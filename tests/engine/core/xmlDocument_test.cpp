@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +396,133 @@ TEST(xmlDocument, depthHiddenInAnyConstructIsCountedAsTinyXmlNests)
                     continue;
                 const bool tooDeep = console.lines[0].find("nest deeper than 256 levels") != std::string::npos;
                 EXPECT_EQ(tooDeep, levels > limit) << console.lines[0];
+            }
+        }
+    }
+}
+
+namespace {
+
+// n attributes " a0=\"\" a1=\"\" ...": before each the gap, each name the
+// prefix and its number, each followed by value.
+std::string attributeList(
+    int n, const std::string& prefix = "a", const std::string& value = "=\"\"", const std::string& gap = " ")
+{
+    std::string out;
+    for (int k = 0; k < n; ++k)
+        out += gap + prefix + std::to_string(k) + value;
+    return out;
+}
+
+// The most attributes on one element of the tree.
+int widestElement(const xmlNode& node)
+{
+    int widest = 0;
+    for (const auto* l : node.getSlaves()) {
+        const xmlNode* n = xmlNode::asNode(l);
+        if (n->getType() == XML_ELEMENT)
+            widest = std::max({widest, static_cast<const xmlElement*>(n)->getAttributesCount(), widestElement(*n)});
+    }
+    return widest;
+}
+
+// What TinyXML's parser spent on attribute names to build the tree: it
+// compares each name with every one its element already has, which costs
+// the bytes the two names share and one more.
+std::uint64_t nameBytesCompared(const xmlNode& node)
+{
+    std::uint64_t bytes = 0;
+    for (const auto* l : node.getSlaves()) {
+        const xmlNode* n = xmlNode::asNode(l);
+        if (n->getType() != XML_ELEMENT)
+            continue;
+        const auto& e = static_cast<const xmlElement&>(*n);
+        for (int i = 0; i < e.getAttributesCount(); ++i)
+            for (int j = 0; j < i; ++j) {
+                const std::string& a = e.getAttribute(i)->getName();
+                const std::string& b = e.getAttribute(j)->getName();
+                std::size_t shared = 0;
+                while (shared < a.size() && shared < b.size() && a[shared] == b[shared])
+                    ++shared;
+                bytes += shared + 1;
+            }
+        bytes += nameBytesCompared(e);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// TinyXML compares each attribute's name with every one before it on its
+// element, so one element of 40 000 attributes (389 KB of text) cost 800
+// million comparisons and froze the program for most of a minute. Up to
+// MAX_ATTRIBUTES on one element read, whatever else the text holds, and the
+// names compared stay within MAX_ATTRIBUTES / 2 bytes a byte of text; one
+// more, or thousands, are refused before TinyXML sees the text, the tree
+// left as it was. Text that only looks like attributes is never counted.
+TEST(xmlDocument, attributesOnOneElementAreLimitedBeforeTinyXmlSeesTheText)
+{
+    const int limit = xmlDocument::MAX_ATTRIBUTES;
+    const struct {
+        const char* what;
+        std::string (*text)(int n);
+        bool attributes = true; // false: the text holds no element with n attributes
+        bool parses = true;     // with limit attributes
+        bool fileOnly = false;  // only a whole file reads that far
+    } rows[] = {
+        {"on the root", [](int n) { return "<r" + attributeList(n) + "/>"; }},
+        {"on an open element with text and children",
+            [](int n) { return "<r" + attributeList(n) + "><c/>text<c/></r>"; }},
+        {"on an element 200 levels deep",
+            [](int n) { return repeated("<e>", 199) + "<w" + attributeList(n) + "/>" + repeated("</e>", 199); }},
+        {"on the last of 100 elements, the others at the bound",
+            [](int n) {
+                return "<r>" + repeated("<w" + attributeList(xmlDocument::MAX_ATTRIBUTES) + "/>", 99) + "<w"
+                    + attributeList(n) + "/></r>";
+            }},
+        {"behind a declaration and a comment",
+            [](int n) { return "<?xml version=\"1.0\"?><!-- c --><r" + attributeList(n) + "/>"; }},
+        {"with names 1000 bytes long, alike but for their ends",
+            [](int n) { return "<r" + attributeList(n, std::string(1000, 'x')) + "/>"; }},
+        {"with single quotes and no blank between",
+            [](int n) { return "<r " + attributeList(n, "a", "=''", "") + " />"; }},
+        {"with unquoted values", [](int n) { return "<r" + attributeList(n, "a", "=1") + " />"; }},
+        {"with UTF-8 names and values",
+            [](int n) { return "\xEF\xBB\xBF<r" + attributeList(n, "\xC3\xA9", "=\"\xE2\x82\xAC\"") + "/>"; }},
+        {"on a start tag cut off", [](int n) { return "<r" + attributeList(n) + " "; }, true, false},
+        {"on a second top-level element", [](int n) { return "<r/><w" + attributeList(n) + "/>"; }, true, true, true},
+        {"inside a comment", [](int n) { return "<r><!--<w" + attributeList(n) + "/>--></r>"; }, false},
+        {"inside a quoted value", [](int n) { return "<r v='<w" + attributeList(n) + "/>'/>"; }, false},
+        {"inside CDATA", [](int n) { return "<r><![CDATA[<w" + attributeList(n) + "/>]]></r>"; }, false},
+        {"in a declaration", [](int n) { return "<?xml version=\"1.0\"" + attributeList(n) + "?><r/>"; }, false},
+    };
+    const std::string path = tempPath("wide.xml");
+    for (const auto& r : rows) {
+        for (const int n : {limit, limit + 1, 5000}) {
+            const std::string text = r.text(n);
+            for (const bool fromFile : {false, true}) {
+                SCOPED_TRACE(std::string(r.what) + ", " + std::to_string(n) + " attributes, fromFile "
+                    + std::to_string(fromFile));
+                xmlDocument doc;
+                xmlComment("kept").connect(&doc, true);
+                consoleCapture console;
+                const bool ok = readEither(doc, text, fromFile, path);
+                const bool reached = r.attributes && (fromFile || !r.fileOnly);
+                EXPECT_EQ(ok, !reached || (n == limit && r.parses)) << (console.lines.empty() ? "" : console.lines[0]);
+                if (ok) {
+                    if (reached)
+                        EXPECT_EQ(widestElement(doc), n);
+                    else
+                        EXPECT_LE(widestElement(doc), 1);
+                    EXPECT_LE(nameBytesCompared(doc), std::uint64_t(limit / 2) * text.size());
+                    continue;
+                }
+                EXPECT_EQ(shape(doc), "C:kept");
+                EXPECT_EQ(console.lines.size(), 1u);
+                if (console.lines.empty())
+                    continue;
+                const bool tooWide = console.lines[0].find("more than 256 attributes") != std::string::npos;
+                EXPECT_EQ(tooWide, n > limit) << console.lines[0];
             }
         }
     }

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to both XML readers and prints whatever they accept
 // back out with both writers. Nothing may crash, leak, recurse without bound
-// or read out of bounds. The walk that bounds TinyXML's nesting must also
-// find the very depth TinyXML's own parse reaches.
+// or read out of bounds. The walk that bounds TinyXML's nesting and width
+// must also find the very depth TinyXML's own parse reaches and the most
+// attributes it gives one element.
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -25,10 +26,12 @@ using VYR::IO::XML::measureNesting;
 using VYR::IO::XML::xmlExtent;
 using VYR::IO::XML::xmlNesting;
 
-// The element nesting of TinyXML's tree, counted without recursing.
-int treeDepth(const TiXmlDocument& doc)
+// The element nesting of TinyXML's tree and the most attributes on one of
+// its elements, counted without recursing.
+std::pair<int, int> treeDepthAndWidth(const TiXmlDocument& doc)
 {
     int deepest = 0;
+    int widest = 0;
     std::vector<std::pair<const TiXmlNode*, int>> stack{{&doc, 0}};
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
@@ -36,16 +39,21 @@ int treeDepth(const TiXmlDocument& doc)
         for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) {
             if (c->Type() == TiXmlNode::TINYXML_ELEMENT) {
                 deepest = std::max(deepest, depth + 1);
+                int attributes = 0;
+                for (const TiXmlAttribute* a = c->ToElement()->FirstAttribute(); a; a = a->Next())
+                    ++attributes;
+                widest = std::max(widest, attributes);
                 stack.emplace_back(c, depth + 1);
             }
         }
     }
-    return deepest;
+    return {deepest, widest};
 }
 
 // TinyXML links every element it enters into its tree, also when the parse
-// then fails, so its tree is exactly as deep as its parser nested: the walk
-// must find that depth, in every encoding, over the whole text and up to
+// then fails, with the attributes it gave it, so its tree is exactly as deep
+// and as wide as its parser went: the walk must find that depth and width,
+// in every encoding, over the whole text and up to
 // the first root's end, where the parse of the cut text must succeed if the
 // root did. Texts the walk finds deeper than the stack takes are not parsed.
 void checkNesting(std::string_view text)
@@ -55,7 +63,7 @@ void checkNesting(std::string_view text)
     whole.append(padding, '\0');
     for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
         for (const xmlExtent extent : {xmlExtent::whole, xmlExtent::firstRoot}) {
-            const xmlNesting nesting = measureNesting(whole.c_str(), encoding, 1 << 20, extent);
+            const xmlNesting nesting = measureNesting(whole.c_str(), encoding, 1 << 20, 1 << 20, extent);
             if (nesting.deepest > 2000)
                 continue;
             std::string parsed = whole;
@@ -66,10 +74,12 @@ void checkNesting(std::string_view text)
             }
             TiXmlDocument doc;
             doc.Parse(parsed.c_str(), nullptr, encoding);
-            const int depth = treeDepth(doc);
-            if (depth != nesting.deepest || (cut && doc.Error())) {
-                std::fprintf(stderr, "nesting walked %d, TinyXML nested %d (encoding %d, extent %d, cut %d: %s)\n",
-                    nesting.deepest, depth, int(encoding), int(extent), int(cut), doc.ErrorDesc());
+            const auto [depth, width] = treeDepthAndWidth(doc);
+            if (depth != nesting.deepest || width != nesting.widest || (cut && doc.Error())) {
+                std::fprintf(stderr,
+                    "walked %d levels and %d attributes, TinyXML %d and %d (encoding %d, extent %d, cut %d: %s)\n",
+                    nesting.deepest, nesting.widest, depth, width, int(encoding), int(extent), int(cut),
+                    doc.ErrorDesc());
                 std::abort();
             }
         }

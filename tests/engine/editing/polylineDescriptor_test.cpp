@@ -198,3 +198,66 @@ TEST(polylineDescriptor, transformsAsRowVectorsDividedByWAndListsPositionsInOrde
     EXPECT_EQ(longer.controlPoints[1].handleMesh, &handle);
     EXPECT_EQ(polylineDescriptor(d).controlPoints[1].handleMesh, &handle);
 }
+
+namespace {
+
+// An element that counts how often its name is read.
+struct countedElement : xmlElement {
+    countedElement(const std::string& name, long& reads) : xmlElement(name), reads(reads) { }
+    const std::string& getValue() const override
+    {
+        ++reads;
+        return xmlElement::getValue();
+    }
+    long& reads;
+};
+
+// Links a heap element under parent, as a reader's tree holds it.
+xmlElement* linkCounted(xmlElement* parent, const std::string& name, long& reads)
+{
+    auto* e = new countedElement(name, reads);
+    e->VYR::SYSTEM::linker::connect(parent, true);
+    return e;
+}
+
+} // namespace
+
+// The points are found by name among the children, wherever they stand. A
+// case of n points once cost n * n / 2 name reads, one pass over the
+// children a point: a 4 MiB case holds 400 000 of them. The names are read
+// a bounded number of times each, in file order or reversed.
+TEST(polylineDescriptor, readingNPointsReadsEachNameABoundedNumberOfTimes)
+{
+    for (const unsigned n : {1u, 10u, 3000u}) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + " points, reversed " + std::to_string(reversed));
+            long reads = 0;
+            xmlElement arch("ARCH");
+            arch.setAttribute("CurrCP", 0);
+            for (unsigned i = 0; i < n; ++i) {
+                const unsigned k = reversed ? n - 1 - i : i;
+                xmlElement* point = linkCounted(&arch, polylineDescriptor::controlPointElementName(k), reads);
+                point->setAttribute("F", k);
+                point->setAttribute("MeshIndex", 0);
+                xmlElement* pos = linkCounted(point, "POS", reads);
+                pos->setAttribute("X", static_cast<int>(k));
+                pos->setAttribute("Y", 0);
+                pos->setAttribute("Z", 0);
+            }
+            // The first and last point given again further on, with nothing
+            // in them: the first of a name counts.
+            linkCounted(&arch, polylineDescriptor::controlPointElementName(0), reads);
+            linkCounted(&arch, polylineDescriptor::controlPointElementName(n - 1), reads);
+            const long names = 2L * n + 2;
+            reads = 0;
+            polylineDescriptor d;
+            EXPECT_TRUE(d.openFromXML(arch));
+            ASSERT_EQ(d.controlPoints.size(), n);
+            for (unsigned k = 0; k < n; ++k) {
+                EXPECT_EQ(d.controlPoints[k].faceIndex, k);
+                EXPECT_EQ(d.controlPoints[k].position.x, float(k));
+            }
+            EXPECT_LE(reads, 2 * names);
+        }
+    }
+}
