@@ -131,6 +131,90 @@ bool onOnePiece(const editMesh& m, const std::vector<unsigned>& faces)
     return true;
 }
 
+// Cuts m along every path with fresh bookkeeping. loop[i] lists the
+// vertices of kept[i] in the opposite order, the order the loop runs.
+void cutAlongPaths(
+    editMesh& m, const std::vector<std::vector<pathRecord>>& kept, const std::vector<std::vector<std::uint32_t>>& loop)
+{
+    std::map<std::uint32_t, std::vector<std::uint32_t>> facesAtVertex;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> doneEdges;
+    std::vector<polylineCutPathVertex> path;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        path.clear();
+        for (auto r = kept[i].rbegin(); r != kept[i].rend(); ++r)
+            path.push_back(toCutRecord(*r));
+        m.cutAlongVertexPath(path, facesAtVertex, doneEdges, loop[i]);
+    }
+}
+
+// How many consecutive vertices of the loop (each path in loop order, its
+// last vertex followed by the next path's first) are neither one vertex nor
+// the ends of an edge of m. m's edges must be current.
+std::size_t loopGaps(editMesh& m, const std::vector<std::vector<std::uint32_t>>& loop)
+{
+    std::size_t gaps = 0;
+    const std::uint32_t edges = m.edgeCount();
+    auto joined = [&](std::uint32_t u, std::uint32_t w) { return u == w || m.findEdge(u, w) < edges; };
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const auto& here = loop[i];
+        const auto& next = loop[(i + 1) % loop.size()];
+        if (here.empty() || next.empty()) {
+            ++gaps;
+            continue;
+        }
+        for (std::size_t p = 0; p + 1 < here.size(); ++p)
+            gaps += joined(here[p], here[p + 1]) ? 0 : 1;
+        gaps += joined(here.back(), next.front()) ? 0 : 1;
+    }
+    return gaps;
+}
+
+// Tolerance, in model units, within which a control point counts as lying
+// on a corner or an edge of face f: a few roundings of the face's largest
+// coordinate, so that a point on a slanted edge splits that edge instead of
+// leaving a triangle of no area beside it.
+float boundaryTolerance(const editMesh& m, std::uint32_t f, const P& p)
+{
+    float scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    const auto& poly = m.face[f];
+    for (std::uint32_t k = 0; k < poly.cornerCount; ++k) {
+        const P& c = m.vert[m.fv[poly.firstCorner + k].vertex].position;
+        scale = std::max({scale, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+    }
+    return std::max(POINT_REUSE_TOLERANCE, POINT_SNAP_ROUNDINGS * FLT_EPSILON * scale);
+}
+
+// Turns polygon p's corners so that the fan triangulate() makes from corner
+// 0 has the largest smallest triangle. A corner put on a straight side, as
+// an edge split leaves it, makes a triangle of no area when the fan starts
+// next to it.
+void startFanAtFattestCorner(editMesh& m, std::uint32_t p)
+{
+    const std::uint32_t n = m.face[p].cornerCount, first = m.face[p].firstCorner;
+    if (n <= 3)
+        return;
+    std::vector<std::uint32_t> ring(n);
+    for (std::uint32_t k = 0; k < n; ++k)
+        ring[k] = m.fv[first + k].vertex;
+    std::uint32_t best = 0;
+    double bestSmallest = -1;
+    for (std::uint32_t s = 0; s < n; ++s) {
+        const P& apex = m.vert[ring[s]].position;
+        double smallest = DBL_MAX;
+        for (std::uint32_t j = 1; j + 1 < n; ++j) {
+            const P& b = m.vert[ring[(s + j) % n]].position;
+            const P& c = m.vert[ring[(s + j + 1) % n]].position;
+            smallest = std::min(smallest, double((b - apex).cross(c - apex).length()));
+        }
+        if (smallest > bestSmallest) {
+            bestSmallest = smallest;
+            best = s;
+        }
+    }
+    for (std::uint32_t k = 0; k < n; ++k)
+        m.fv[first + k].vertex = ring[(best + k) % n];
+}
+
 } // namespace
 
 cutRefusal checkPolylineShape(const std::vector<P>& points)
@@ -206,11 +290,16 @@ bool addPolylineVertsToMesh(
             return false;
     vertices.assign(n, NO_VERTEX);
     std::vector<std::uint32_t> touched;
+    // Polygons that gained a corner where a point split one of their edges.
+    std::vector<std::uint32_t> widened;
     for (unsigned k = 0; k < n; ++k) {
         const std::uint32_t f = faces[k];
         touched.clear();
-        vertices[k] = m.insertPointOnFace(positions[k], f, touched, POINT_REUSE_TOLERANCE);
+        const std::uint32_t vertexCount = m.vertexCount();
+        vertices[k] = m.insertPointOnFace(positions[k], f, touched, boundaryTolerance(m, f, positions[k]));
         m.fitFlagArrays();
+        if (touched.empty() && m.vertexCount() > vertexCount)
+            m.collectVertexFaces(vertices[k], widened);
         // A later point on the face just split now lies in one of the
         // triangles that replaced it.
         for (unsigned j = k + 1; j < n; ++j) {
@@ -230,6 +319,11 @@ bool addPolylineVertsToMesh(
             }
         }
     }
+    std::sort(widened.begin(), widened.end());
+    widened.erase(std::unique(widened.begin(), widened.end()), widened.end());
+    for (std::uint32_t p : widened)
+        if (m.isFaceLive(p))
+            startFanAtFattestCorner(m, p);
     m.triangulate();
     return true;
 }
@@ -289,16 +383,33 @@ bool insertPathPointsIntoMesh(
         if (std::find(list.begin(), list.end(), NO_VERTEX) != list.end())
             return false;
 
-    std::map<std::uint32_t, std::vector<std::uint32_t>> facesAtVertex;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, int> doneEdges;
-    std::vector<polylineCutPathVertex> path;
-    std::vector<std::uint32_t> reversed;
-    for (std::size_t i = 0; i < n; ++i) {
-        path.clear();
-        for (auto r = kept[i].rbegin(); r != kept[i].rend(); ++r)
-            path.push_back(toCutRecord(*r));
-        reversed.assign(vertices[i].rbegin(), vertices[i].rend());
-        m.cutAlongVertexPath(path, facesAtVertex, doneEdges, reversed);
+    std::vector<std::vector<std::uint32_t>> reversed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        reversed[i].assign(vertices[i].rbegin(), vertices[i].rend());
+    cutAlongPaths(m, kept, reversed);
+    return true;
+}
+
+bool closeCutLoop(
+    editMesh& m, const std::vector<std::vector<pathRecord>>& kept, const std::vector<std::vector<std::uint32_t>>& loop)
+{
+    m.fitFlagArrays();
+    m.computeEdges();
+    m.computeVertexEdgeAdjacency();
+    // Where the paths of neighbouring points meet in one face, the split for
+    // one path can move the other's vertices into a face that the shared
+    // bookkeeping no longer reaches, and their pair is left uncut. Cutting
+    // again over the rebuilt edges joins them; every round joins at least
+    // one pair or is the last.
+    for (std::size_t gaps = loopGaps(m, loop); gaps > 0;) {
+        cutAlongPaths(m, kept, loop);
+        m.fitFlagArrays();
+        m.computeEdges();
+        m.computeVertexEdgeAdjacency();
+        const std::size_t left = loopGaps(m, loop);
+        if (left >= gaps)
+            return false;
+        gaps = left;
     }
     return true;
 }
@@ -401,16 +512,17 @@ bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode
     for (auto& list : loop)
         std::reverse(list.begin(), list.end());
 
-    m.fitFlagArrays();
-    m.computeEdges();
-    m.computeVertexEdgeAdjacency();
+    for (const auto& list : loop)
+        if (list.empty())
+            return false;
+    // A loop with a gap splits nothing: the fill would run through it.
+    if (!closeCutLoop(m, kept, loop))
+        return false;
     m.clearEdgeSelection();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t edges = m.edgeCount();
         const auto& here = loop[i];
         const auto& next = loop[(i + 1) % n];
-        if (here.empty() || next.empty())
-            return false;
         std::uint32_t e = m.findEdge(here.back(), next.front());
         if (e < edges)
             m.selectEdge(e);

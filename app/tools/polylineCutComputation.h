@@ -32,8 +32,13 @@ using editMeshNode = VYR::MESH::EDITING::editMeshNode;
 using polylineDescriptor = VYR::MESH::EDITING::MODIFIER::polylineDescriptor;
 
 // A control point within this distance (model units) of a corner or an
-// edge of its face reuses that corner or splits that edge.
+// edge of its face reuses that corner or splits that edge; so does one
+// within POINT_SNAP_ROUNDINGS float epsilons of the face's largest
+// coordinate, where that is farther: a point on a slanted edge is seldom
+// exactly on it after rounding, and a fan around it would hold a triangle
+// of no area that no path crosses.
 constexpr float POINT_REUSE_TOLERANCE = 1e-13f;
+constexpr float POINT_SNAP_ROUNDINGS = 4;
 // Leaf size of the vertex trees of both parts.
 constexpr unsigned PART_VERTEX_TREE_LEAF = 40;
 // Marks a path vertex that could not be placed.
@@ -51,8 +56,9 @@ enum class cutRefusal {
     // The points lie on pieces of the model that do not touch, or on
     // another model.
     separatePieces,
-    // A path between two points could not be laid on the mesh, or no part
-    // of the cut copy lies at the seed.
+    // A path between two points could not be laid on the mesh, the cut
+    // along the paths does not close, or no part of the cut copy lies at
+    // the seed.
     noPath,
 };
 
@@ -64,8 +70,10 @@ enum class cutRefusal {
 // no face of source, the points enclose nothing (all on one spot or one
 // line), the polyline crosses itself, the points lie on pieces of source
 // that do not touch, a path between two points cannot be laid on the mesh,
-// or no face of the cut copy is nearest the seed's centre; work and result
-// are then half-built and the caller discards them.
+// the paths' edges do not close into a loop (some pair of consecutive path
+// vertices stays without an edge), or no face of the cut copy is nearest
+// the seed's centre; work and result are then half-built and the caller
+// discards them.
 bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
     editMeshNode& work, editMeshNode& result, cutRefusal& why);
 bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode& source, std::uint32_t seedFace,
@@ -77,9 +85,11 @@ bool cutMeshAlongPolyline(const polylineDescriptor& polyline, const editMeshNode
 cutRefusal checkPolylineShape(const std::vector<VYR::MATH::point3<float>>& points);
 
 // Inserts every control point into work's mesh as a vertex (vertices[k] for
-// point k), moving a later point whose face was just split onto the new
-// triangle that holds it, then triangulates. False when a point names no
-// face of the mesh.
+// point k; a point within rounding of a corner or an edge of its face takes
+// that corner or splits that edge), moving a later point whose face was
+// just split onto the new triangle that holds it, then triangulates, the
+// faces beside a split edge from a corner that leaves no triangle of no
+// area. False when a point names no face of the mesh.
 bool addPolylineVertsToMesh(
     const polylineDescriptor& polyline, editMeshNode& work, std::vector<std::uint32_t>& vertices);
 
@@ -90,6 +100,16 @@ bool addPolylineVertsToMesh(
 // lies on no edge of the mesh.
 bool insertPathPointsIntoMesh(VYR::MESH::editMesh& mesh, const std::vector<std::vector<pathRecord>>& kept,
     std::vector<std::vector<std::uint32_t>>& vertices);
+
+// Rebuilds mesh's edges after the cuts along the paths and joins the pairs
+// of consecutive loop vertices they left without an edge, cutting again
+// over the rebuilt edges while that joins any. loop[i] lists the vertices
+// of kept[i] in loop order, the opposite of record order. True when the
+// loop is closed: every pair of consecutive vertices of each path, and the
+// last vertex of each path with the first of the next, is one vertex or the
+// ends of an edge. mesh's edges and vertex-edge lists are current on return.
+bool closeCutLoop(VYR::MESH::editMesh& mesh, const std::vector<std::vector<pathRecord>>& kept,
+    const std::vector<std::vector<std::uint32_t>>& loop);
 
 // Appends to kept every record of path that is not a point inside a face,
 // in order.

@@ -2,7 +2,10 @@
 // printing nothing, into the cap that holds the seed and the rest; control
 // points reuse corners and move onto the triangles a split face left; several
 // path points on one edge go in along the edge; a path point that lies on no
-// edge fails the cut instead of cutting along a vertex that is not there.
+// edge fails the cut instead of cutting along a vertex that is not there;
+// loops on flat squares, fixed and random, leave their own area on one side;
+// pairs of path vertices the first cuts leave apart are joined, and a loop
+// that stays open is reported.
 #include "app/tools/polylineCutComputation.h"
 
 #include "engine/editing/editMeshNode.h"
@@ -12,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <numbers>
 #include <set>
@@ -437,4 +443,251 @@ TEST(polylineCutComputation, facePointsAreDropped)
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].kind, 0);
     EXPECT_EQ(kept[1].index, 7);
+}
+
+// A cut along a loop must leave the loop's own area on one side and the rest
+// on the other. On a flat square the geodesic paths are the straight
+// segments, so the shoelace area of the control points is that area. Two
+// things went wrong here: where the points of neighbouring paths met in one
+// face, the second path's pieces of that face were left uncut, the loop had
+// a gap and the fill reported the whole square as one side; and a control
+// point on a slanted edge of its face made a triangle of no area that no
+// path could cross, whether it fell a rounding beside the edge (a fan round
+// it) or on it (the faces beside the split edge fanned from a corner next
+// to the point).
+namespace {
+
+using xy = std::array<double, 2>;
+
+// Fixed-seed numbers in [0, 1), the same on every standard library.
+struct unitRandom {
+    std::uint32_t state;
+    double operator()()
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / 16777216.0;
+    }
+};
+
+// The square [0, 8] x [0, 8] at z = 0 of cells x cells squares, cell (i, j)
+// holding the faces 2 (j cells + i) and 2 (j cells + i) + 1, split along
+// rising diagonals (corner (i, j) to corner (i + 1, j + 1)) or falling ones.
+// Inner corners may be moved at random by up to wobble cells in x and y.
+struct flatGrid {
+    static constexpr double SIZE = 8;
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+
+    flatGrid(unsigned cells, bool rising, double wobble = 0, std::uint32_t seed = 1)
+    {
+        unitRandom random{seed};
+        const double h = SIZE / cells;
+        for (unsigned j = 0; j <= cells; ++j)
+            for (unsigned i = 0; i <= cells; ++i) {
+                double x = i * h, y = j * h;
+                if (i > 0 && j > 0 && i < cells && j < cells) {
+                    x += (2 * random() - 1) * wobble * h;
+                    y += (2 * random() - 1) * wobble * h;
+                }
+                points.push_back(P{float(x), float(y), 0});
+            }
+        for (std::uint32_t j = 0; j < cells; ++j)
+            for (std::uint32_t i = 0; i < cells; ++i) {
+                const std::uint32_t a = j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
+                if (rising)
+                    tris.insert(tris.end(), {a, b, d, a, d, c});
+                else
+                    tris.insert(tris.end(), {a, b, c, b, d, c});
+            }
+    }
+
+    void build(editMeshNode& node) const
+    {
+        editMesh& m = *node.getEditMesh();
+        ASSERT_TRUE(m.buildFromTriangles(points, tris));
+        m.computeEdges();
+    }
+
+    xy corner(unsigned f, unsigned k) const { return {points[tris[3 * f + k]].x, points[tris[3 * f + k]].y}; }
+
+    // The face that holds p: of all faces, the one whose smallest
+    // barycentric coordinate of p is largest.
+    unsigned faceAt(const xy& p) const
+    {
+        unsigned best = 0;
+        double bestSmallest = -DBL_MAX;
+        for (unsigned f = 0; f < tris.size() / 3; ++f) {
+            const xy a = corner(f, 0), b = corner(f, 1), c = corner(f, 2);
+            const double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+            const double u = ((b[0] - p[0]) * (c[1] - p[1]) - (b[1] - p[1]) * (c[0] - p[0])) / area;
+            const double v = ((c[0] - p[0]) * (a[1] - p[1]) - (c[1] - p[1]) * (a[0] - p[0])) / area;
+            const double smallest = std::min({u, v, 1 - u - v});
+            if (smallest > bestSmallest) {
+                bestSmallest = smallest;
+                best = f;
+            }
+        }
+        return best;
+    }
+
+    xy centreOf(unsigned f) const
+    {
+        const xy a = corner(f, 0), b = corner(f, 1), c = corner(f, 2);
+        return {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3};
+    }
+};
+
+double shoelace(const std::vector<xy>& loop)
+{
+    double twice = 0;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+        const xy& a = loop[k];
+        const xy& b = loop[(k + 1) % loop.size()];
+        twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return std::fabs(0.5 * twice);
+}
+
+// Even-odd rule.
+bool inside(const std::vector<xy>& loop, const xy& p)
+{
+    bool in = false;
+    for (std::size_t k = 0, l = loop.size() - 1; k < loop.size(); l = k++) {
+        const xy& a = loop[k];
+        const xy& b = loop[l];
+        if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < a[0] + (b[0] - a[0]) * (p[1] - a[1]) / (b[1] - a[1]))
+            in = !in;
+    }
+    return in;
+}
+
+// Cuts grid along loop with the seed face at seed and checks the seed's
+// side against the loop's area; the message names what failed. The first
+// point names firstFace when one is given, the face that holds it if not.
+::testing::AssertionResult cutsIntoLoopAndRest(
+    const flatGrid& grid, const std::vector<xy>& loop, const xy& seed, int firstFace = -1)
+{
+    editMeshNode source;
+    grid.build(source);
+    polylineDescriptor line;
+    line.meshes.push_back(&source);
+    for (const xy& p : loop)
+        line.controlPoints.emplace_back(P{float(p[0]), float(p[1]), 0}, grid.faceAt(p), 0u);
+    if (firstFace >= 0)
+        line.controlPoints[0].faceIndex = unsigned(firstFace);
+    const unsigned seedFace = grid.faceAt(seed);
+    const double total = flatGrid::SIZE * flatGrid::SIZE, enclosed = shoelace(loop);
+    const double seedSide = inside(loop, grid.centreOf(seedFace)) ? enclosed : total - enclosed;
+
+    editMeshNode work, result;
+    polylineCut::cutRefusal why = polylineCut::cutRefusal::none;
+    if (!polylineCut::cutMeshAlongPolyline(line, source, seedFace, work, result, why))
+        return ::testing::AssertionFailure() << "no cut, refusal " << int(why);
+    const double workArea = liveArea(*work.getEditMesh()), resultArea = liveArea(*result.getEditMesh());
+    const double tolerance = 1e-4 * total;
+    if (std::fabs(workArea - seedSide) > tolerance || std::fabs(resultArea - (total - seedSide)) > tolerance)
+        return ::testing::AssertionFailure() << "seed side " << workArea << " and rest " << resultArea << ", expected "
+                                             << seedSide << " and " << total - seedSide;
+    return ::testing::AssertionSuccess();
+}
+
+// count points round centre at angles spread evenly with some jitter and at
+// radii between low and high: a loop that winds once and never crosses
+// itself.
+std::vector<xy> starLoop(unitRandom& random, unsigned count, const xy& centre, double low, double high)
+{
+    std::vector<xy> loop;
+    const double step = 2 * std::numbers::pi / count, start = random() * step;
+    for (unsigned k = 0; k < count; ++k) {
+        const double a = start + step * (k + 0.8 * random()), r = low + (high - low) * random();
+        loop.push_back({centre[0] + r * std::cos(a), centre[1] + r * std::sin(a)});
+    }
+    return loop;
+}
+
+} // namespace
+
+TEST(polylineCutComputation, loopOnAFlatSquareLeavesItsOwnAreaOnOneSide)
+{
+    const std::vector<xy> winding
+        = {{3.9, 3.0}, {0.5, 3.3}, {0.6, 7.5}, {4.01, 7.5}, {7.5, 7.4}, {7.5, 0.6}, {0.5, 0.6}, {0.5, 2.7}};
+    // Loops whose first point lies on the diagonal of the corner cell, rising
+    // or falling, named with either face of the cell.
+    const std::vector<xy> onRising = {{0.5, 0.5}, {7.5, 0.6}, {7.4, 7.5}, {0.6, 7.4}};
+    const std::vector<xy> onFalling = {{0.4, 1.6}, {7.5, 0.6}, {7.4, 7.5}, {0.6, 7.4}};
+    struct loopCase {
+        const char* name;
+        bool rising;
+        const std::vector<xy>* loop;
+        xy seed;
+        int firstFace = -1;
+    };
+    for (const loopCase& c : {loopCase{"falling diagonals", false, &winding, {6, 6}},
+             loopCase{"rising diagonals", true, &winding, {6, 6}}, loopCase{"seed outside", false, &winding, {2, 5}},
+             loopCase{"point on a rising diagonal, lower face", true, &onRising, {4, 4}, 0},
+             loopCase{"point on a rising diagonal, upper face", true, &onRising, {4, 4}, 1},
+             loopCase{"point on a falling diagonal, lower face", false, &onFalling, {4, 4}, 0},
+             loopCase{"point on a falling diagonal, upper face", false, &onFalling, {4, 4}, 1}})
+        EXPECT_TRUE(cutsIntoLoopAndRest(flatGrid(4, c.rising), *c.loop, c.seed, c.firstFace)) << c.name;
+}
+
+TEST(polylineCutComputation, randomLoopsLeaveTheirOwnAreaOnOneSide)
+{
+    unitRandom random{20261217u};
+    // Loops of 8 to 14 points on a coarse grid and on a fine one whose inner
+    // corners are moved about.
+    for (const unsigned cells : {4u, 16u})
+        for (int trial = 0; trial < 30; ++trial) {
+            const xy centre = {3.5 + random(), 3.5 + random()};
+            const unsigned count = 8 + unsigned(random() * 7);
+            const std::vector<xy> loop = starLoop(random, count, centre, 0.8, 3.2);
+            const flatGrid grid(cells, trial % 2 == 0, cells > 4 ? 0.2 : 0.0, 7u + trial);
+            EXPECT_TRUE(cutsIntoLoopAndRest(grid, loop, centre)) << cells << " cells, trial " << trial;
+        }
+    // Smooth circles whose points lie about one face apart, as the cut tool
+    // lays them.
+    for (int trial = 0; trial < 20; ++trial) {
+        const xy centre = {3.5 + random(), 3.5 + random()};
+        const double r = 2.2 + 0.4 * random();
+        const std::vector<xy> loop = starLoop(random, 60, centre, r, r);
+        EXPECT_TRUE(cutsIntoLoopAndRest(flatGrid(32, trial % 2 == 0), loop, centre)) << "circle, trial " << trial;
+    }
+}
+
+TEST(polylineCutComputation, pairsTheFirstCutsLeftApartAreJoinedOrTheLoopIsOpen)
+{
+    // One octagon, corners 0 ... 7. The loop runs 0 - 4 across it, then
+    // 4 - 3 - 1 - 0 back. Cutting 0 - 4 leaves corners 1 and 3 in the new
+    // part, which nothing reaches from them before the edges are rebuilt.
+    editMesh m;
+    std::vector<P> corners;
+    for (int k = 0; k < 8; ++k) {
+        const double a = std::numbers::pi * k / 4;
+        corners.push_back(P{float(std::cos(a)), float(std::sin(a)), 0});
+    }
+    ASSERT_TRUE(m.buildFromPolygons(corners, {{0, 1, 2, 3, 4, 5, 6, 7}}));
+    m.computeEdges();
+    // Records run opposite to the loop.
+    const std::vector<std::vector<pathRecord>> kept = {{vertexPoint(m, 4), vertexPoint(m, 0)},
+        {vertexPoint(m, 0), vertexPoint(m, 1), vertexPoint(m, 3), vertexPoint(m, 4)}};
+    std::vector<std::vector<std::uint32_t>> vertices;
+    ASSERT_TRUE(polylineCut::insertPathPointsIntoMesh(m, kept, vertices));
+    const std::vector<std::vector<std::uint32_t>> loop = {{0, 4}, {4, 3, 1, 0}};
+    EXPECT_TRUE(polylineCut::closeCutLoop(m, kept, loop));
+    for (const auto& [u, w] : {std::pair{0u, 4u}, std::pair{3u, 1u}})
+        EXPECT_LT(m.findEdge(u, w), m.edgeCount()) << u << " - " << w;
+    // Three pieces of the octagon, which they still cover once.
+    EXPECT_EQ(liveFaces(m), 3u);
+    EXPECT_NEAR(liveArea(m), 2 * std::sqrt(2.0), 1e-5);
+
+    // In the square's two triangles, corners 1 and 3 share no face: no cut
+    // joins them, and the loop 0 - 1 - 3 - 0 stays open.
+    editMeshNode node;
+    square(node);
+    editMesh& q = *node.getEditMesh();
+    const std::vector<std::vector<pathRecord>> across = {{vertexPoint(q, 1), vertexPoint(q, 0)},
+        {vertexPoint(q, 3), vertexPoint(q, 1)}, {vertexPoint(q, 0), vertexPoint(q, 3)}};
+    ASSERT_TRUE(polylineCut::insertPathPointsIntoMesh(q, across, vertices));
+    EXPECT_FALSE(polylineCut::closeCutLoop(q, across, {{0, 1}, {1, 3}, {3, 0}}));
+    EXPECT_EQ(liveFaces(q), 2u);
 }
