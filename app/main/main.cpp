@@ -2,7 +2,7 @@
 // practice), a settings file that cannot be read set aside with one box
 // saying so, the language window when the settings file names no language,
 // the application object (its settings file read and written again), the
-// splash screen, the main window with the command line as the case to open,
+// splash screen, the main window with the first argument as the case to open,
 // the firewall registration and the main loop. Closing the main window ends
 // the process from inside the loop; a termination signal ends it at any time.
 #include "app/main/application.h"
@@ -11,6 +11,7 @@
 #include "app/main/win1.h"
 #include "app/frame/winLanguage.h"
 #include "engine/gui/guiController.h"
+#include "engine/system/console.h"
 #include "engine/system/fireWall.h"
 #include "platform/dialog/dialog.h"
 #include "platform/fs/folders.h"
@@ -49,13 +50,13 @@ int main(int argc, char** argv)
     // the main window is up, they close it.
     plat::window::closeOnTerminationSignal(0);
 
-    // The command line as one string: the arguments joined by spaces.
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            commandLine += ' ';
-        commandLine += argv[i];
-    }
+    // The case to open: the first argument, the path as it stands, whatever
+    // its bytes (quotes and spaces are the shell's business). One case is
+    // open at a time, so each further argument is named on the console and
+    // left unopened.
+    const std::string casePath = argc > 1 ? argv[1] : "";
+    for (int i = 2; i < argc; ++i)
+        VYR::SYSTEM::consoleLine(std::string("Only the first case given is opened; not opened: ") + argv[i]);
 
     VYR::GUI::guiController::install();
     const std::string folder = applicationInterface::programFolder();
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
 
     std::string caption;
     findCaptionName(caption, folder);
-    win1 window(commandLine, !caption.empty());
+    win1 window(casePath, !caption.empty());
     window.application = &app;
     app.mainWindow = &window;
 

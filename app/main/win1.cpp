@@ -82,7 +82,6 @@ win1::win1(const std::string& line, bool customTitle)
     , commandLine(line)
     , hasCustomTitle(customTitle)
 {
-    commandLine.erase(std::remove(commandLine.begin(), commandLine.end(), '"'), commandLine.end());
     setDropFiles(false);
     setHIcon(plat::window::loadIconResource(1000));
 }

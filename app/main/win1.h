@@ -44,8 +44,8 @@ public:
     // Height of the band of tabs and tool bars under the menu.
     static constexpr float BAND_HEIGHT = 68.0f;
 
-    // commandLine: the path of a case to open at start (every '"' is
-    // removed); customTitle: a caption file gave the title.
+    // commandLine: the path of a case to open at start, kept byte for byte
+    // (empty: none); customTitle: a caption file gave the title.
     win1(const std::string& commandLine, bool customTitle);
     ~win1() override;
 

@@ -200,9 +200,12 @@ struct directoryPlace {
     std::uint64_t base = 0;
 };
 
-// Finds the end record (the last one within the archive's last 64 KiB),
-// and the ZIP64 end record its locator points at, if any. False when the
-// bytes are not a single-volume archive.
+// Finds the end record and the ZIP64 end record its locator points at, if
+// any. False when the bytes are not a single-volume archive. The end record
+// is the one nearest the end whose comment reaches exactly the last byte:
+// a signature inside the real record's comment is passed over unless its
+// own comment length says it ends the file, and bytes after the comment
+// leave no end record at all.
 bool findDirectory(archiveBytes& bytes, directoryPlace& place)
 {
     const std::uint64_t size = bytes.size();
@@ -217,7 +220,7 @@ bool findDirectory(archiveBytes& bytes, directoryPlace& place)
         if (at == 0)
             return false;
         --at;
-    } while (le32(&end[at]) != endSignature);
+    } while (le32(&end[at]) != endSignature || at + endSize + le16(&end[at + 20]) != tail);
     const unsigned char* e = &end[at];
     std::uint64_t position = size - tail + at;
     std::uint64_t entriesHere = le16(e + 8), entries = le16(e + 10), directorySize = le32(e + 12),

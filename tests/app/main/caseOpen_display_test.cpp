@@ -98,7 +98,7 @@ protected:
     const std::string sample = PLENVUE_SAMPLE_CASE;
 };
 
-TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesShow)
+TEST_F(CaseOpen, aCaseOnTheCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesShow)
 {
     // The case-opened box is answered here, with a look at the screen at
     // that moment: the window shows its drawn first frame behind the box,
@@ -106,7 +106,7 @@ TEST_F(CaseOpen, aQuotedCommandLineOpensOnceTheFirstFrameIsShownAndBothArchesSho
     pt::Capture atBox;
     const auto report = boxes->onUnexpected;
     boxes->onUnexpected = [&](const std::string&) { atBox = screen(); };
-    start("\"" + sample + "\"");
+    start(sample);
     const bool opened = pumpUntil([&] { return state() == STATE_WORK; }, 120000);
     boxes->onUnexpected = report;
     ASSERT_TRUE(opened) << "the case did not open";
@@ -137,7 +137,7 @@ TEST_F(CaseOpen, aModelFileOnTheCommandLineGetsTheNotOpenedBoxAndTheStartPageSta
 {
     const std::string scan = std::string(PLENVUE_SOURCE_DIR) + "/tests/data/scans/upper.stl";
     boxes->expectMessageBox("", plat::win::IDOK);
-    start("\"" + scan + "\"");
+    start(scan);
     ASSERT_TRUE(pumpUntil([&] { return boxes->pendingExpectations() == 0; }, 120000)) << "no box";
     pumpFor(300);
     const auto requests = boxes->requests();
@@ -305,7 +305,7 @@ TEST_F(CaseOpen, aScanWhoseFirstVertexHasANaNShowsBothArches)
         << "the maker failed";
 
     boxes->expectMessageBox("", plat::win::IDOK);
-    start("\"" + made.string() + "\"");
+    start(made.string());
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 120000)) << "the case did not open";
     EXPECT_TRUE(std::isnan(app->workSheet.getModelSet(0).mesh(0).vPos(0).x)) << "the NaN did not reach the case";
     restPointer();

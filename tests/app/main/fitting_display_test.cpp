@@ -61,7 +61,7 @@ protected:
     void openCase(const fs::path& path)
     {
         boxes->expectMessageBox("", plat::win::IDOK);
-        start("\"" + path.string() + "\"");
+        start(path.string());
         ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 120000)) << "the case did not open";
         pumpFor(300);
     }

@@ -74,7 +74,9 @@ fs::path writeHeavyCase(const fs::path& folder)
 // test did not see it end.
 class process {
 public:
-    process(const std::vector<std::string>& argv, int outputFd = -1)
+    // outputFd becomes the child's descriptor 3; its standard output goes
+    // to consoleFile when one is named.
+    process(const std::vector<std::string>& argv, int outputFd = -1, const std::string& consoleFile = {})
     {
         std::vector<char*> args;
         for (const auto& a : argv)
@@ -84,6 +86,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         if (outputFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, outputFd, 3);
+        if (!consoleFile.empty())
+            posix_spawn_file_actions_addopen(
+                &actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -205,14 +210,22 @@ protected:
     // exit into code 1.
     void startProgram(bool withCase = true, const std::string& casePath = PLENVUE_SAMPLE_CASE)
     {
+        std::vector<std::string> arguments;
+        if (withCase)
+            arguments.push_back(casePath);
+        startProgramWith(arguments);
+    }
+    // The program with these arguments, its console written to consoleFile
+    // when one is named.
+    void startProgramWith(const std::vector<std::string>& arguments, const std::string& consoleFile = {})
+    {
         std::string options = "detect_leaks=0";
         if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old)
             options = std::string(old) + ":" + options;
         const environmentVariable leaksOff("ASAN_OPTIONS", options);
         std::vector<std::string> argv{PLENVUE_PROGRAM};
-        if (withCase)
-            argv.push_back(casePath);
-        program = std::make_unique<process>(argv);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        program = std::make_unique<process>(argv, -1, consoleFile);
         ASSERT_GT(program->pid, 0);
     }
 
@@ -281,6 +294,25 @@ protected:
         return g;
     }
 
+    // What a box of the program says: the text zenity was given, as
+    // "--text=..." (the program's own zenity) or "--text" and the text (the
+    // one SDL starts for a box that has no owner window).
+    static std::string questionText(const std::string& box)
+    {
+        const std::string pid = firstLine({"xdotool", "getwindowpid", box});
+        std::ifstream file("/proc/" + pid + "/cmdline");
+        std::string argument;
+        bool next = false;
+        while (std::getline(file, argument, '\0')) {
+            if (next)
+                return argument;
+            if (argument.rfind("--text=", 0) == 0)
+                return argument.substr(7);
+            next = argument == "--text";
+        }
+        return {};
+    }
+
     // Focuses the box and presses keys until it is gone (bounded).
     static bool answer(const std::string& id, const std::vector<std::string>& keys)
     {
@@ -344,6 +376,31 @@ TEST_F(Program, theCaseOpenedBoxAndTheCloseQuestionComeUpAndYesEndsWithCodeZero)
     // No is the default: Tab moves to Yes.
     ASSERT_TRUE(answer(question, {"Tab", "Return"}));
     EXPECT_EQ(program->waitForEnd(60), 0);
+}
+
+// The arguments were joined with spaces and every '"' taken out, as a
+// Windows command line is read: a case whose name holds a quote became a
+// file that does not exist, and two cases given at once one name that
+// does not exist. Each argument is the path it is: the first case opens,
+// and the second is named on the console, unopened.
+TEST_F(Program, aCaseWhoseNameHoldsAQuoteOpensAndASecondCaseIsNamedOnTheConsole)
+{
+    const fs::path home = std::getenv("HOME");
+    const fs::path first = home / "quo\"te \"case\".ortho", second = home / "second.ortho";
+    fs::copy_file(PLENVUE_SAMPLE_CASE, first, fs::copy_options::overwrite_existing);
+    fs::copy_file(PLENVUE_SAMPLE_CASE, second, fs::copy_options::overwrite_existing);
+    const fs::path console = home / "console.txt";
+    startProgramWith({first.string(), second.string()}, console.string());
+    const std::string box = waitForBox();
+    ASSERT_FALSE(box.empty()) << "no box about the case";
+    EXPECT_EQ(questionText(box), "The case has been opened.");
+    ASSERT_TRUE(answer(box, {"Return"}));
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
+    std::ifstream file(console, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("not opened: " + second.string() + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not opened: " + first.string()), std::string::npos) << text;
 }
 
 // Also while the main thread is busy: drawing a case whose frames take
@@ -488,25 +545,6 @@ protected:
                 count += std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8;
             }
         return count;
-    }
-
-    // What a box of the program says: the text zenity was given, as
-    // "--text=..." (the program's own zenity) or "--text" and the text (the
-    // one SDL starts for a box that has no owner window).
-    static std::string questionText(const std::string& box)
-    {
-        const std::string pid = firstLine({"xdotool", "getwindowpid", box});
-        std::ifstream file("/proc/" + pid + "/cmdline");
-        std::string argument;
-        bool next = false;
-        while (std::getline(file, argument, '\0')) {
-            if (next)
-                return argument;
-            if (argument.rfind("--text=", 0) == 0)
-                return argument.substr(7);
-            next = argument == "--text";
-        }
-        return {};
     }
 
     // Closes the main window and answers Yes to the question; its text.

@@ -22,7 +22,7 @@ protected:
     void openSample()
     {
         boxes->expectMessageBox("", plat::win::IDOK);
-        start(std::string("\"") + PLENVUE_SAMPLE_CASE + "\"");
+        start(PLENVUE_SAMPLE_CASE);
         ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }, 120000)) << "the case did not open";
         pumpFor(300);
     }

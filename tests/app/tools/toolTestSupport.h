@@ -150,7 +150,7 @@ protected:
             pumpFor(1);
             ASSERT_TRUE(openCaseFile(app->workSheet, file, STATE_WORK));
         } else {
-            start("\"" + file + "\"");
+            start(file);
         }
         ASSERT_TRUE(
             pumpUntil([&] { return state() == STATE_WORK && !busy() && boxes->pendingExpectations() == 0; }, 120000))

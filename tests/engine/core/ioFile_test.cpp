@@ -511,6 +511,94 @@ TEST_F(ioFileTest, zip64ArchivesGiveTheirRealSizesAndOffsets)
     EXPECT_EQ(slurp(out / "b.txt"), "bee");
 }
 
+// Which end record an archive is read by. The last end signature in the
+// last 64 KiB was taken, so an end record hidden in the real one's comment
+// showed a directory of its own while other ZIP tools read the real one or
+// refused the file. The end record is the one nearest the end whose
+// comment reaches exactly the last byte; with none, the file is refused.
+// Each archive holds "real.txt"; a fake end record points at a second
+// archive's directory, holding "fake.txt", laid inside a comment.
+TEST_F(ioFileTest, theEndRecordIsTheOneWhoseCommentEndsTheFile)
+{
+    const std::string real = zipFixture::build({{"real.txt", "real"}});
+    const std::string fake = zipFixture::build({{"fake.txt", "fake"}});
+    // The archive with its end record's comment set to `comment`.
+    const auto commented = [](std::string archive, const std::string& comment) {
+        archive.resize(archive.size() - 2);
+        zipFixture::put16(archive, static_cast<std::uint32_t>(comment.size()));
+        return archive + comment;
+    };
+    // An end record of 22 bytes alone whose comment length is `length`.
+    const auto endRecord = [](std::uint32_t length) {
+        std::string bytes;
+        zipFixture::put32(bytes, 0x06054b50);
+        bytes += std::string(16, '\0');
+        zipFixture::put16(bytes, length);
+        return bytes;
+    };
+    const std::string note = "made by the practice";
+    // The ZIP64 form of `real`: its end record replaced by the ZIP64 end
+    // record, the locator and an end record that defers to them.
+    const std::string real64 = [&real] {
+        const std::size_t end = real.size() - 22;
+        const auto u32 = [&real](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int i = 3; i >= 0; --i)
+                v = v << 8 | static_cast<unsigned char>(real[at + std::size_t(i)]);
+            return v;
+        };
+        return real.substr(0, end) + zipFixture::zip64End(1, u32(end + 12), u32(end + 16), end);
+    }();
+    struct archiveCase {
+        const char* what;
+        std::string bytes;
+        const char* opens; // the entry read, or null when refused
+    };
+    const archiveCase cases[] = {
+        {"no comment", real, "real.txt"},
+        {"a comment", commented(real, note), "real.txt"},
+        {"a comment of the largest length", commented(real, std::string(0xFFFF, 'c')), "real.txt"},
+        {"a comment holding an end signature and text after it",
+            commented(real, "PK\x05\x06 and then more text than an end record holds"), "real.txt"},
+        {"a comment ending in an end signature", commented(real, note + "PK\x05\x06"), "real.txt"},
+        {"a comment holding an end record that claims too short a comment", commented(real, endRecord(3) + note),
+            "real.txt"},
+        {"a comment holding another archive whose end record stops short of the end", commented(real, fake + note),
+            "real.txt"},
+        {"a comment holding another archive whose end record ends the file", commented(real, commented(fake, note)),
+            "fake.txt"},
+        {"another archive in the comment and bytes after the comment", commented(real, fake + note) + "tail", nullptr},
+        {"bytes after the end record", real + "tail", nullptr},
+        {"bytes after the comment", commented(real, note) + "\n", nullptr},
+        {"a comment shorter than its length says", commented(real, note).substr(0, real.size() + 5), nullptr},
+        {"a ZIP64 archive with a comment", commented(real64, note), "real.txt"},
+        {"a ZIP64 archive with another archive in the comment", commented(real64, fake + note), "real.txt"},
+        {"a ZIP64 archive with bytes after the comment", commented(real64, note) + "x", nullptr},
+    };
+    for (const archiveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"real.txt", "fake.txt"}) {
+            void* data = nullptr;
+            std::uint32_t length = 0;
+            consoleCapture console;
+            const bool read = ioFile::readFromMemoryZipFile(
+                c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()), name, data, length);
+            const bool expected = c.opens && std::strcmp(c.opens, name) == 0;
+            EXPECT_EQ(read, expected) << name;
+            if (read) {
+                EXPECT_EQ(take(data, length), std::string(name, 4));
+            }
+            if (!c.opens) {
+                EXPECT_EQ(console.lines.size(), 1u);
+                if (!console.lines.empty()) {
+                    EXPECT_NE(console.lines[0].find("not a readable ZIP archive"), std::string::npos)
+                        << console.lines[0];
+                }
+            }
+        }
+    }
+}
+
 // An archive's directory is read in one pass over its bytes, its records'
 // extra fields parsed in memory: an archive of 820 records whose extra
 // fields held 16 383 empty headers each was walked a seek a header, and
