@@ -5,12 +5,15 @@
 #include "platform/fs/folders.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace VYR;
@@ -88,6 +91,76 @@ int renameWithoutReplacing(const std::string& from, const std::string& to)
         return errno;
     ::unlink(from.c_str());
     return 0;
+}
+
+enum class bytesRead { ABSENT, READ, REFUSED };
+
+// The bytes of the settings file at path. Only a regular file is opened: a
+// FIFO would wait for a writer that never comes, a device gives bytes
+// without end. REFUSED (one console line) when something else stands there,
+// when it is larger than the cap or cannot be read, memory included.
+bytesRead readSettingsBytes(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    struct stat entry { };
+    if (path.empty())
+        return bytesRead::ABSENT;
+    if (::lstat(path.c_str(), &entry) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return bytesRead::ABSENT;
+        SYSTEM::consoleLine("settings: " + path + " cannot be examined: " + std::strerror(errno));
+        return bytesRead::REFUSED;
+    }
+    constexpr std::size_t cap = applicationSettings::MAX_FILE_SIZE;
+    struct stat target { };
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+        SYSTEM::consoleLine("settings: " + path + " is no regular file");
+        return bytesRead::REFUSED;
+    }
+    if (static_cast<std::uintmax_t>(target.st_size) > cap) {
+        SYSTEM::consoleLine("settings: " + path + " is larger than " + std::to_string(cap) + " bytes");
+        return bytesRead::REFUSED;
+    }
+    // Should a FIFO take the file's place between the look above and the
+    // open, O_NONBLOCK still lets the open return, and the check below
+    // refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        SYSTEM::consoleLine("settings: " + path + " cannot be opened: " + std::strerror(errno));
+        return bytesRead::REFUSED;
+    }
+    bytesRead result = bytesRead::READ;
+    struct stat opened { };
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        SYSTEM::consoleLine("settings: " + path + " is no regular file");
+        result = bytesRead::REFUSED;
+    }
+    try {
+        // The file may grow while it is read: the cap holds for what is read.
+        char block[65536];
+        while (result == bytesRead::READ) {
+            const ssize_t n = ::read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                SYSTEM::consoleLine("settings: " + path + " cannot be read: " + std::strerror(errno));
+                result = bytesRead::REFUSED;
+            } else if (n == 0)
+                break;
+            else if (bytes.size() + static_cast<std::size_t>(n) > cap) {
+                SYSTEM::consoleLine("settings: " + path + " is larger than " + std::to_string(cap) + " bytes");
+                result = bytesRead::REFUSED;
+            } else
+                bytes.append(block, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        SYSTEM::consoleLine("settings: " + path + " cannot be read: out of memory");
+        result = bytesRead::REFUSED;
+    }
+    ::close(fd);
+    if (result != bytesRead::READ)
+        bytes.clear();
+    return result;
 }
 
 } // namespace
@@ -171,44 +244,67 @@ std::string applicationSettings::settingsFilePath(const std::string& programFold
     return file.string();
 }
 
-int applicationSettings::storedLanguage(const std::string& path)
+applicationSettings::storedFile applicationSettings::read(const std::string& path)
 {
-    xmlDocument document;
-    if (path.empty() || !document.readFromFile(path))
-        return -1;
-    auto* root = dynamic_cast<xmlElement*>(document.findNode("settings"));
-    int value = -1;
-    if (!root || !root->queryIntValue("Language", value) || value < 0 || value > 2)
-        return -1;
-    return value;
+    storedFile file;
+    file.path = path;
+    std::string bytes;
+    switch (readSettingsBytes(path, bytes)) {
+    case bytesRead::ABSENT:
+        return file;
+    case bytesRead::REFUSED:
+        file.found = storedFile::state::UNREADABLE;
+        return file;
+    case bytesRead::READ:
+        break;
+    }
+    file.found = storedFile::state::UNREADABLE;
+    try {
+        auto document = std::make_shared<xmlDocument>();
+        if (!document->readFromFileBytes(std::move(bytes), path))
+            return file;
+        auto* root = dynamic_cast<xmlElement*>(document->findNode("settings"));
+        if (!root) {
+            SYSTEM::consoleLine("settings: " + path + " holds no settings element");
+            return file;
+        }
+        int value = -1;
+        if (root->queryIntValue("Language", value) && value >= 0 && value <= 2)
+            file.language = value;
+        file.found = storedFile::state::READ;
+        file.document = std::move(document);
+    } catch (const std::bad_alloc&) {
+        SYSTEM::consoleLine("settings: " + path + " cannot be read: out of memory");
+    }
+    return file;
 }
 
-std::string applicationSettings::setAsideUnreadable(const std::string& path)
+applicationSettings::storedFile applicationSettings::readAtStart(const std::string& path)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    if (path.empty() || error || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
-        return {};
-    {
-        xmlDocument document;
-        if (document.readFromFile(path) && dynamic_cast<xmlElement*>(document.findNode("settings")))
-            return {};
-    }
+    storedFile file = read(path);
+    if (file.found != storedFile::state::UNREADABLE)
+        return file;
     // Bounded: a folder holding a thousand earlier copies gets no more.
     for (int n = 0; n < 1000; ++n) {
         const std::string aside = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
         const int result = renameWithoutReplacing(path, aside);
         if (result == 0) {
             SYSTEM::consoleLine("settings: " + path + " could not be read; kept as " + aside);
-            return aside;
+            file.found = storedFile::state::SET_ASIDE;
+            file.keptAs = aside;
+            return file;
         }
         if (result != EEXIST) {
-            SYSTEM::consoleLine("settings: " + path + " could not be read nor moved aside: " + std::strerror(result));
-            return {};
+            SYSTEM::consoleLine("settings: " + path + " could not be read nor moved aside: " + std::strerror(result)
+                + "; it is not written this run");
+            file.found = storedFile::state::IN_THE_WAY;
+            return file;
         }
     }
-    SYSTEM::consoleLine("settings: " + path + " could not be read; no free name to keep it under");
-    return {};
+    SYSTEM::consoleLine(
+        "settings: " + path + " could not be read; no free name to keep it under, so it is not written this run");
+    file.found = storedFile::state::IN_THE_WAY;
+    return file;
 }
 
 void applicationSettings::resetDefaults()
@@ -237,12 +333,22 @@ void applicationSettings::showTrackball() { trackballVisible = true; }
 
 void applicationSettings::resetDisplay() { showTrackball(); }
 
-bool applicationSettings::load(const std::string& path)
+bool applicationSettings::load(const std::string& path) { return load(read(path)); }
+
+bool applicationSettings::load(const storedFile& file)
 {
     resetDefaults();
-    xmlDocument document;
-    if (!document.readFromFile(path))
-        return false;
+    missingDataFolder.clear();
+    folderInPlaceOfMissing.clear();
+    fileNotToWrite = file.found == storedFile::state::IN_THE_WAY ? file.path : std::string();
+    const bool loaded = file.found == storedFile::state::READ && file.document && loadDocument(*file.document);
+    if (file.language >= 0 && file.language <= 2)
+        language = file.language;
+    return loaded;
+}
+
+bool applicationSettings::loadDocument(xmlDocument& document)
+{
     auto* root = dynamic_cast<xmlElement*>(document.findNode("settings"));
     if (!root) {
         resetDefaults();
@@ -260,12 +366,20 @@ bool applicationSettings::load(const std::string& path)
         SYSTEM::consoleLine("no brivantFolderData default: " + dataFolder);
     else {
         // Folders stored by Windows installations stand for this user's own.
-        const std::string candidate = hasDriveLetter(folder) ? plat::fs::dataFolder() : folder;
+        const bool windowsFolder = hasDriveLetter(folder);
+        const std::string candidate = windowsFolder ? plat::fs::dataFolder() : folder;
         if (!candidate.empty() && isFolder(candidate)) {
             dataFolder = candidate;
             SYSTEM::consoleLine("brivantFolderData exists: " + dataFolder);
-        } else
+        } else {
             SYSTEM::consoleLine("brivantFolderData no exists default: " + dataFolder);
+            // A share or disk not mounted yet: the user's choice outlives
+            // this run.
+            if (!windowsFolder) {
+                missingDataFolder = folder;
+                folderInPlaceOfMissing = dataFolder;
+            }
+        }
     }
 
     // The tooth table has two schemes only.
@@ -321,6 +435,10 @@ bool applicationSettings::load(const std::string& path)
 
 bool applicationSettings::save(const std::string& path)
 {
+    if (!fileNotToWrite.empty() && path == fileNotToWrite) {
+        SYSTEM::consoleLine("settings: " + path + " could not be read nor moved aside; not written");
+        return false;
+    }
     xmlDocument document;
     // The declaration must come first for a strict XML reader to take the file.
     IO::XML::xmlDeclaration("1.0", "", "").connect(&document, true);
@@ -329,7 +447,8 @@ bool applicationSettings::save(const std::string& path)
     if (!root)
         return false;
     root->setAttribute("Language", language);
-    root->setAttribute("BrivantFolderData", dataFolder);
+    const bool folderStillMissing = !missingDataFolder.empty() && dataFolder == folderInPlaceOfMissing;
+    root->setAttribute("BrivantFolderData", folderStillMissing ? missingDataFolder : dataFolder);
     root->setAttribute("CrownNumeration", static_cast<int>(crownNumeration.cV()));
     saveColor(root, "COLOR_BK0", backgroundColor0);
     saveColor(root, "COLOR_BK1", backgroundColor1);

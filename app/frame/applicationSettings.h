@@ -7,12 +7,18 @@
 // change the file.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "engine/core/color.h"
 #include "engine/rendering/lightingStates.h"
 #include "engine/system/field.h"
 #include "engine/system/flags.h"
+
+namespace VYR::IO::XML {
+class xmlDocument;
+}
 
 class applicationSettingsInterface {
 public:
@@ -85,6 +91,38 @@ class applicationSettings : public applicationSettingsInterface {
 public:
     // The file's name in the settings folder and beside the executable.
     static constexpr const char* FILE_NAME = "application.settings.xml";
+    // The largest settings file read (bytes); the program writes under 3 KB.
+    static constexpr std::size_t MAX_FILE_SIZE = 2u << 20;
+
+    // The settings file as found at start, read once: the program entry, the
+    // language window and the application object all take it from here, so
+    // whatever the file costs to read is paid once.
+    struct storedFile {
+        enum class state {
+            // Nothing in the file's place: a first start.
+            ABSENT,
+            // A file that reads and holds a "settings" element: document.
+            READ,
+            // Something that cannot be read, still in its place: a file that
+            // does not parse or holds no "settings" element, one larger than
+            // MAX_FILE_SIZE, or no regular file at all (a folder, a FIFO, a
+            // device, a socket, a link to one of them or to nothing).
+            UNREADABLE,
+            // Such a thing moved aside to keptAs.
+            SET_ASIDE,
+            // Such a thing that could not be moved aside: it is never written
+            // over this run, which goes on with the defaults.
+            IN_THE_WAY,
+        };
+        state found = state::ABSENT;
+        std::string path;
+        std::string keptAs;
+        // READ: the parsed file.
+        std::shared_ptr<VYR::IO::XML::xmlDocument> document;
+        // The language the file names (0..2), or the one chosen since it was
+        // read; -1 while the user has chosen none.
+        int language = -1;
+    };
 
     applicationSettings();
 
@@ -93,18 +131,18 @@ public:
     // settings folder is created when needed. Empty when the user has no
     // settings folder.
     static std::string settingsFilePath(const std::string& programFolder);
-    // The language the file at path names (0..2), or -1 when the file cannot
-    // be read, has no "settings" element or names no language in 0..2: the
-    // user has not chosen one yet.
-    static int storedLanguage(const std::string& path);
-    // Moves a settings file that cannot be read (it does not parse, the XML
-    // reader refuses it, or it holds no "settings" element) out of the way
-    // before anything writes a new one: renamed beside itself to
-    // "<name>.unreadable", or "<name>.unreadable.1", ".2", ... when that is
-    // taken, so no earlier copy is replaced. Returns the new path; empty
-    // when there is no file, when it reads (a missing or unknown language
-    // included), or when it could not be moved.
-    static std::string setAsideUnreadable(const std::string& path);
+    // Reads the settings file at path once, without waiting on anything in
+    // its place: only a regular file (a link to one included) of at most
+    // MAX_FILE_SIZE bytes is opened, and running out of memory while it is
+    // read or parsed counts as unreadable. Nothing is moved or written.
+    static storedFile read(const std::string& path);
+    // read, then what cannot be read is moved out of the way before anything
+    // writes a new file: renamed beside itself (a link, not what it points
+    // at; a folder too) to "<name>.unreadable", or "<name>.unreadable.1", ".2",
+    // ... ".999" when that is taken, so no earlier copy is replaced; SET_ASIDE
+    // with the new path. When it cannot be renamed or every name is taken:
+    // IN_THE_WAY.
+    static storedFile readAtStart(const std::string& path);
 
     // The interface's defaults, then crown numbering 0, the two blend
     // materials and the reconstruction block.
@@ -116,11 +154,17 @@ public:
     // every value at its default, when the file cannot be read or has no
     // "settings" element. A language outside 0..2 and a crown numbering
     // other than 0 or 1 load as 0; the data folder is taken only when it
-    // names an existing folder, and a stored Windows path (drive letter)
-    // stands for the user's data folder.
+    // names an existing folder (else missingDataFolder keeps it), and a
+    // stored Windows path (drive letter) stands for the user's data folder.
     bool load(const std::string& path) override;
+    // The same from a file already read; its language, when set, is taken
+    // over the one the document names. A file IN_THE_WAY is never saved
+    // over by this object.
+    bool load(const storedFile& file);
     // Writes the whole file (through a temporary file); false when it
-    // cannot be written.
+    // cannot be written or is the file IN_THE_WAY that load was given.
+    // While dataFolder is the folder used in place of missingDataFolder,
+    // missingDataFolder is the one written.
     bool save(const std::string& path) override;
 
     materialstate materialBlendAntagonist;
@@ -130,4 +174,16 @@ public:
     float oppAccuracy = 0.6f;
     bool oppRefine = true;
     int oppSamplesPerNode = 1;
+    // The data folder the file names when it did not exist as the file was
+    // loaded (a network share or disk not mounted yet); dataFolder then
+    // keeps its folder for this run. Empty when there is none.
+    std::string missingDataFolder;
+
+private:
+    // The folder dataFolder held in place of missingDataFolder.
+    std::string folderInPlaceOfMissing;
+    // The file that must not be written over (IN_THE_WAY); empty for none.
+    std::string fileNotToWrite;
+
+    bool loadDocument(VYR::IO::XML::xmlDocument& document);
 };

@@ -138,12 +138,15 @@ void winLanguage::onLanguageSelect(const inputEvent* event)
 {
     GUI::widget* clicked = event ? event->widget : nullptr;
     const int language = clicked == itemIT ? 1 : clicked == itemES ? 2 : 0;
-    const std::string path = settingsPath.empty()
-        ? applicationSettings::settingsFilePath(applicationInterface::programFolder())
-        : settingsPath;
+    const std::string path = storedSettings ? storedSettings->path
+        : settingsPath.empty() ? applicationSettings::settingsFilePath(applicationInterface::programFolder())
+                               : settingsPath;
     applicationSettings settings;
     settings.resetDefaults();
-    settings.load(path);
+    if (storedSettings)
+        settings.load(*storedSettings);
+    else
+        settings.load(path);
     settings.language = language;
     settings.save(path);
     chosenLanguage = language;

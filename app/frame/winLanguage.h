@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/frame/applicationSettings.h"
 #include "app/frame/winMainInterface.h"
 
 class winLanguage : public winMainInterface {
@@ -36,6 +37,11 @@ public:
     // The settings file the choice goes to; the user's settings file when
     // empty.
     std::string settingsPath;
+    // The settings file as read at start, when the program entry read it:
+    // its values are the ones kept and its path the one written (never a
+    // file that could be neither read nor moved aside), and it is not read
+    // again.
+    const applicationSettings::storedFile* storedSettings = nullptr;
     // The language clicked (0..2); -1 while none was.
     int chosenLanguage = -1;
     VYR::GUI::panel* panel = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/rendering/renderingContext.h"
 #include "platform/dialog/dialog.h"
+#include "platform/win/codepage.h"
 #include "platform/win/messageBox.h"
 
 #include <sys/stat.h>
@@ -46,7 +47,8 @@ application::application(const std::string& instanceName, const std::string& tit
 {
 }
 
-application::application(const std::string& instanceName, const std::string& title, const std::string& folder)
+application::application(const std::string& instanceName, const std::string& title, const std::string& folder,
+    const applicationSettings::storedFile* settingsFile)
     : applicationInterface(instanceName, title, folder)
     , cadEngine(this)
     , programFolder(folder)
@@ -69,8 +71,20 @@ application::application(const std::string& instanceName, const std::string& tit
     // exists in its current form whenever the settings folder is writable.
     const std::string path = applicationSettings::settingsFilePath(programFolder);
     settings->resetDefaults();
-    settings->load(path);
+    if (settingsFile)
+        settings->load(*settingsFile);
+    else
+        settings->load(path);
     settings->save(path);
+}
+
+std::string application::missingDataFolderText() const
+{
+    if (!settings || settings->missingDataFolder.empty())
+        return {};
+    return getText(TEXT_DATA_FOLDER_MISSING) + "\n" + plat::win::cp1252FromUtf8(settings->missingDataFolder) + "\n"
+        + getText(TEXT_DATA_FOLDER_USED) + "\n" + plat::win::cp1252FromUtf8(settings->dataFolder) + "\n"
+        + getText(TEXT_DATA_FOLDER_KEPT);
 }
 
 VYR::MESH::EDITING::editMeshNode* workSheetCaseView::getModel(int arch)

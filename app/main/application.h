@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frame/applicationInterface.h"
+#include "app/frame/applicationSettings.h"
 #include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
 #include "app/frame/openCaseView.h"
@@ -42,8 +43,11 @@ public:
     // The translations and the settings file from the folder of the running
     // executable.
     application(const std::string& instanceName, const std::string& title);
-    // The same with another program folder (ending with '/'), for tests.
-    application(const std::string& instanceName, const std::string& title, const std::string& programFolder);
+    // The same with another program folder (ending with '/'). The settings
+    // come from settingsFile when given (the file as the program entry read
+    // it at start, not read again), else from the user's settings file.
+    application(const std::string& instanceName, const std::string& title, const std::string& programFolder,
+        const applicationSettings::storedFile* settingsFile = nullptr);
     ~application() override;
 
     winMainInterface* getMainWindow() override;
@@ -66,6 +70,14 @@ public:
 
     // Shown when another program holds the patient database locked.
     static constexpr int TEXT_DATABASE_LOCKED = 367;
+    // The box about a data folder the settings name that is not there.
+    static constexpr int TEXT_DATA_FOLDER_MISSING = 373;
+    static constexpr int TEXT_DATA_FOLDER_USED = 374;
+    static constexpr int TEXT_DATA_FOLDER_KEPT = 375;
+    // The text of the box saying that the data folder the settings name was
+    // not found and which folder this run uses instead, in the settings'
+    // language (Windows-1252); empty when the settings' folder was there.
+    std::string missingDataFolderText() const;
 
     win1* mainWindow = nullptr;
     winMainInterface* aboutWindow = nullptr;

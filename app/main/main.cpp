@@ -1,10 +1,11 @@
 // Program entry: the title (a "*.caption" file beside the program names the
-// practice), a settings file that cannot be read set aside with one box
-// saying so, the language window when the settings file names no language,
-// the application object (its settings file read and written again), the
-// splash screen, the main window with the first argument as the case to open,
-// the firewall registration and the main loop. Closing the main window ends
-// the process from inside the loop; a termination signal ends it at any time.
+// practice), the settings file read once (one that cannot be read set aside
+// with one box saying so), the language window when the settings file names
+// no language, the application object (the settings written again, one box
+// when their data folder is missing), the splash screen, the main window
+// with the first argument as the case to open, the firewall registration
+// and the main loop. Closing the main window ends the process from inside the
+// loop; a termination signal ends it at any time.
 #include "app/main/application.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/findCaptionName.h"
@@ -26,20 +27,38 @@
 namespace {
 
 // A settings file that cannot be read is kept, not written over: it is
-// moved aside and one box says where, before the language is asked. No
-// language is chosen yet, so the box speaks English, as the language
-// window does.
-void setAsideUnreadableSettings(const std::string& settingsPath, const std::string& title)
+// moved aside and one box says where, before the language is asked; when it
+// cannot be moved, the box says the run goes on with the defaults and
+// leaves it as it is. No language is chosen yet, so the box speaks
+// English, as the language window does.
+void reportUnreadableSettings(const applicationSettings::storedFile& file, const std::string& title)
 {
-    const std::string keptAs = applicationSettings::setAsideUnreadable(settingsPath);
-    if (keptAs.empty())
+    using state = applicationSettings::storedFile::state;
+    std::string text;
+    if (file.found == state::SET_ASIDE)
+        text = "The settings file could not be read, so the default settings are used. The file was kept as\n"
+            + plat::win::cp1252FromUtf8(file.keptAs)
+            + "\nThe tooth numbering and the colours can be chosen again in the settings window.";
+    else if (file.found == state::IN_THE_WAY)
+        text = "The settings file could not be read, so the default settings are used. It could not be moved "
+               "aside either, so it is left as it is and no settings are saved while the program runs:\n"
+            + plat::win::cp1252FromUtf8(file.path) + "\nMove it elsewhere to have the settings saved again.";
+    else
         return;
     plat::window::startVideo();
-    plat::dialog::messageBox(0,
-        "The settings file could not be read, so the default settings are used. The file was kept as\n"
-            + plat::win::cp1252FromUtf8(keptAs)
-            + "\nThe tooth numbering and the colours can be chosen again in the settings window.",
-        title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+    plat::dialog::messageBox(0, text, title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+}
+
+// The data folder the settings name is not there (a share or disk not
+// mounted yet): this run uses another, the settings keep the user's, and
+// one box says both.
+void reportMissingDataFolder(const application& app)
+{
+    const std::string text = app.missingDataFolderText();
+    if (text.empty())
+        return;
+    plat::window::startVideo();
+    plat::dialog::messageBox(0, text, app.title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 
 } // namespace
@@ -62,32 +81,34 @@ int main(int argc, char** argv)
     const std::string folder = applicationInterface::programFolder();
     const std::string title = application::getApplicationTitle(folder);
 
+    // The settings file is read once, here: the language window and the
+    // application object take what was read.
     const std::string settingsPath = applicationSettings::settingsFilePath(folder);
-    setAsideUnreadableSettings(settingsPath, title);
+    applicationSettings::storedFile storedSettings = applicationSettings::readAtStart(settingsPath);
+    reportUnreadableSettings(storedSettings, title);
 
     // The language comes first: before anything writes the settings file,
     // a file that names no language (none yet, set aside above, or a
     // language outside 0..2) means the user has not chosen one. The
     // language window runs in a loop of its own on a process object that
-    // keeps no settings: the file it writes is the one the application
-    // object then reads.
-    int chosenLanguage = -1;
-    if (applicationSettings::storedLanguage(settingsPath) < 0) {
+    // keeps no settings: it writes the choice into the file, and the
+    // application object then takes it with the rest of what was read.
+    if (storedSettings.language < 0) {
         applicationInterface chooser(std::string(), title, folder);
         winLanguage language;
         language.application = &chooser;
+        language.storedSettings = &storedSettings;
         if (!chooser.addWin(&language))
             return 1;
         chooser.mainLoop();
-        chosenLanguage = language.chosenLanguage;
+        // This run speaks the choice even when the file could not be written.
+        storedSettings.language = language.chosenLanguage;
     }
 
-    // Reads the settings file (with the language just chosen) and writes it
-    // again.
-    application app(std::string(), title);
-    // This run speaks the choice even when the file could not be written.
-    if (chosenLanguage >= 0 && app.settings)
-        app.settings->language = chosenLanguage;
+    // Takes the settings read above (with the language just chosen) and
+    // writes the file again.
+    application app(std::string(), title, folder, &storedSettings);
+    reportMissingDataFolder(app);
 
     struct stat info { };
     const std::string splash = folder + "splashscreen.bmp";

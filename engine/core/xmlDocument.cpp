@@ -230,6 +230,11 @@ bool xmlDocument::readFromFile(const std::string& path)
         VYR::SYSTEM::consoleLine("XML file \"" + path + "\": cannot be opened");
         return false;
     }
+    return readFromFileBytes(std::move(text), path);
+}
+
+bool xmlDocument::readFromFileBytes(std::string text, const std::string& path)
+{
     // As TinyXML's own file loading: the text ends at the first NUL byte,
     // and CR LF and lone CR become LF.
     text.resize(std::min(text.size(), text.find('\0')));

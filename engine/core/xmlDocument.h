@@ -45,6 +45,9 @@ public:
     bool readFrom(std::string_view text);
     // Reads the whole file, trailing comments included.
     bool readFromFile(const std::string& path);
+    // Reads the bytes of a whole file that the caller has read itself, as
+    // readFromFile reads them; path only names the file in the console line.
+    bool readFromFileBytes(std::string bytes, const std::string& path);
 
     // --- writing --------------------------------------------------------------
     // The whole document on one line, no indentation; the reference stays

@@ -1,5 +1,6 @@
 #include "app/frame/applicationSettings.h"
 
+#include "engine/core/xmlDocument.h"
 #include "platform/fs/folders.h"
 #include "tests/engine/system/consoleCapture.h"
 
@@ -7,8 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using VYR::CORE::color;
@@ -82,7 +88,7 @@ TEST(applicationSettings, savesTheDefaultsByteForByte)
     older.replace(older.find("Depth=\"9\""), 9, "Depth=\"7\"");
     ASSERT_EQ(older.substr(0, 4), "<!--");
     writeBytes(path, older);
-    EXPECT_EQ(applicationSettings::storedLanguage(path.string()), 2);
+    EXPECT_EQ(applicationSettings::read(path.string()).language, 2);
     applicationSettings loaded;
     ASSERT_TRUE(loaded.load(path.string()));
     EXPECT_EQ(loaded.language, 2);
@@ -151,7 +157,7 @@ TEST(applicationSettings, loadReadsTheRootAttributesSafely)
         VYR::TEST::consoleCapture console;
         EXPECT_TRUE(settings.load(path.string()));
         EXPECT_EQ(settings.language, c.language);
-        EXPECT_EQ(applicationSettings::storedLanguage(path.string()), c.stored);
+        EXPECT_EQ(applicationSettings::read(path.string()).language, c.stored);
         EXPECT_EQ(settings.crownNumeration.cV(), c.crownNumeration);
         const std::string folder = c.takesFolder ? existing.string() : kept;
         EXPECT_EQ(settings.dataFolder, folder);
@@ -248,13 +254,13 @@ TEST(applicationSettings, anUnreadableFileLeavesTheDefaults)
         settings.language = 2;
         settings.backgroundColor0 = color(1, 1, 1, 1);
         EXPECT_FALSE(settings.load(path.string())) << text;
-        EXPECT_EQ(applicationSettings::storedLanguage(path.string()), -1) << text;
+        EXPECT_EQ(applicationSettings::read(path.string()).language, -1) << text;
         EXPECT_EQ(settings.language, 0);
         EXPECT_EQ(settings.backgroundColor0, color(179, 209, 237, 255));
     }
     applicationSettings settings;
     EXPECT_FALSE(settings.load(scratch("missing.xml").string()));
-    EXPECT_EQ(applicationSettings::storedLanguage(scratch("missing.xml").string()), -1);
+    EXPECT_EQ(applicationSettings::read(scratch("missing.xml").string()).language, -1);
     EXPECT_FALSE(settings.save((scratch("no folder") / "x.xml").string()));
 }
 
@@ -302,13 +308,15 @@ TEST(applicationSettings, anUnreadableFileIsSetAsideUnderAFreeName)
         fs::remove_all(folder);
         fs::create_directories(folder);
         writeBytes(path, r.text);
-        const std::string result = applicationSettings::setAsideUnreadable(path.string());
+        const applicationSettings::storedFile result = applicationSettings::readAtStart(path.string());
         if (r.setAside) {
-            EXPECT_EQ(result, kept);
+            EXPECT_EQ(result.found, applicationSettings::storedFile::state::SET_ASIDE);
+            EXPECT_EQ(result.keptAs, kept);
             EXPECT_FALSE(fs::exists(path));
             EXPECT_EQ(readBytes(kept), r.text);
         } else {
-            EXPECT_EQ(result, "");
+            EXPECT_EQ(result.found, applicationSettings::storedFile::state::READ);
+            EXPECT_EQ(result.keptAs, "");
             EXPECT_EQ(readBytes(path), r.text);
             EXPECT_FALSE(fs::exists(kept));
         }
@@ -318,16 +326,225 @@ TEST(applicationSettings, anUnreadableFileIsSetAsideUnderAFreeName)
     // free number; the earlier copies stay as they were.
     fs::remove_all(folder);
     fs::create_directories(folder);
-    EXPECT_EQ(applicationSettings::setAsideUnreadable(path.string()), "");
+    EXPECT_EQ(applicationSettings::readAtStart(path.string()).found, applicationSettings::storedFile::state::ABSENT);
     EXPECT_TRUE(fs::is_empty(folder));
     for (const char* text : {"<a", "<b", "<c"}) {
         writeBytes(path, text);
-        ASSERT_NE(applicationSettings::setAsideUnreadable(path.string()), "") << text;
+        ASSERT_NE(applicationSettings::readAtStart(path.string()).keptAs, "") << text;
     }
     EXPECT_EQ(readBytes(kept), "<a");
     EXPECT_EQ(readBytes(kept + ".1"), "<b");
     EXPECT_EQ(readBytes(kept + ".2"), "<c");
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A settings text of exactly size bytes that reads: language 1, then a
+// comment as long as it takes.
+std::string settingsOfSize(std::size_t size)
+{
+    const std::string head = "<settings Language=\"1\"><!--";
+    const std::string tail = "--></settings>";
+    return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+}
+
+// Whether a rename inside folder fails for this user (a read-only folder
+// does not stop the super-user).
+bool renamesFailIn(const fs::path& folder)
+{
+    const fs::path probe = folder / "probe";
+    if (::rename(probe.c_str(), (folder / "probe2").c_str()) == 0) {
+        ::rename((folder / "probe2").c_str(), probe.c_str());
+        return false;
+    }
+    return true;
+}
+
+// What stood in the settings file's place decided whether the program
+// started at all: a FIFO, or a link to one, held it in open() at every
+// start; a link to /dev/zero or a file of hundreds of megabytes was read
+// until memory ran out; a folder went unreported while every save failed;
+// with every spare name taken, an unreadable file was written over. Each is
+// set aside now, a link under its own new name and never what it points
+// at; what cannot be moved stays untouched, and a settings object loaded
+// from it never saves over it. That the call returns is the check that
+// nothing waits.
+TEST(applicationSettings, whateverStandsInTheFilesPlaceIsSetAsideOrLeftAlone)
+{
+    using state = applicationSettings::storedFile::state;
+    const fs::path folder = scratch("in the place");
+    const fs::path path = folder / applicationSettings::FILE_NAME;
+    const std::string kept = path.string() + ".unreadable";
+    const std::size_t cap = applicationSettings::MAX_FILE_SIZE;
+    ASSERT_GE(cap, std::size_t{1} << 20);
+    const fs::path pipe = folder / "pipe";
+    const fs::path real = folder / "real.xml";
+    const auto makeFolder = [&] { return fs::create_directories(path / "inside"); };
+
+    const struct {
+        const char* what;
+        std::function<bool()> make; // false: this user cannot show the case
+        state found;
+        fs::path linkTarget; // a link: what it points at, left as it was
+    } rows[] = {
+        {"a FIFO", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }, state::SET_ASIDE, {}},
+        {"a link to a FIFO",
+            [&] { return ::mkfifo(pipe.c_str(), 0600) == 0 && ::symlink(pipe.c_str(), path.c_str()) == 0; },
+            state::SET_ASIDE, pipe},
+        {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", path.c_str()) == 0; }, state::SET_ASIDE,
+            "/dev/zero"},
+        {"a file one byte over the cap",
+            [&] {
+                writeBytes(path, settingsOfSize(cap + 1));
+                return true;
+            },
+            state::SET_ASIDE, {}},
+        {"a file at the cap",
+            [&] {
+                writeBytes(path, settingsOfSize(cap));
+                return true;
+            },
+            state::READ, {}},
+        {"a link to a file that reads",
+            [&] {
+                writeBytes(real, "<settings Language=\"2\" />");
+                return ::symlink(real.c_str(), path.c_str()) == 0;
+            },
+            state::READ, real},
+        {"a folder", makeFolder, state::SET_ASIDE, {}},
+        {"a folder in a folder that takes no renames",
+            [&] {
+                makeFolder();
+                writeBytes(folder / "probe", "");
+                fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                return renamesFailIn(folder);
+            },
+            state::IN_THE_WAY, {}},
+        {"an unreadable file with every spare name taken",
+            [&] {
+                writeBytes(path, "<settings");
+                writeBytes(kept, "earliest");
+                for (int n = 1; n < 1000; ++n)
+                    writeBytes(kept + "." + std::to_string(n), std::to_string(n));
+                return true;
+            },
+            state::IN_THE_WAY, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (!r.make()) {
+            std::cout << "not shown for this user: " << r.what << "\n";
+            continue;
+        }
+        const fs::file_type type = fs::symlink_status(path).type();
+        const std::string bytes = type == fs::file_type::regular ? readBytes(path) : std::string();
+        const fs::file_type targetType = fs::status(r.linkTarget, ignored).type();
+
+        const applicationSettings::storedFile file = applicationSettings::readAtStart(path.string());
+        EXPECT_EQ(file.found, r.found);
+        EXPECT_EQ(file.path, path.string());
+        // Where it is now: renamed as it was, a link as a link.
+        const fs::path now = r.found == state::SET_ASIDE ? fs::path(kept) : path;
+        EXPECT_EQ(file.keptAs, r.found == state::SET_ASIDE ? kept : "");
+        EXPECT_EQ(fs::symlink_status(now).type(), type);
+        if (r.found == state::SET_ASIDE) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        }
+        if (type == fs::file_type::regular) {
+            EXPECT_TRUE(readBytes(now) == bytes);
+        }
+        if (type == fs::file_type::directory) {
+            EXPECT_TRUE(fs::is_directory(now / "inside"));
+        }
+        if (!r.linkTarget.empty()) {
+            EXPECT_EQ(fs::read_symlink(now), r.linkTarget);
+            EXPECT_EQ(fs::status(r.linkTarget).type(), targetType);
+        }
+        if (r.found == state::READ) {
+            EXPECT_NE(file.document, nullptr);
+            EXPECT_GT(file.language, 0);
+        } else {
+            EXPECT_EQ(file.document, nullptr);
+            EXPECT_EQ(file.language, -1);
+        }
+
+        // The run goes on with the defaults; what could not be moved is
+        // never written over, and no earlier copy either.
+        applicationSettings settings;
+        EXPECT_EQ(settings.load(file), r.found == state::READ);
+        settings.crownNumeration = 1;
+        const bool saved = settings.save(path.string());
+        if (r.found == state::IN_THE_WAY) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(fs::symlink_status(path).type(), type);
+            if (type == fs::file_type::regular) {
+                EXPECT_TRUE(readBytes(path) == bytes);
+            }
+            if (fs::exists(kept)) {
+                EXPECT_EQ(readBytes(kept), "earliest");
+                EXPECT_EQ(readBytes(kept + ".999"), "999");
+            }
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(applicationSettings::read(path.string()).found, state::READ);
+        }
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    }
+    fs::remove_all(folder);
+}
+
+// A data folder on a share or disk not mounted yet at start was replaced in
+// the file by the folder used instead, at once and for good. It is used by
+// no one this run, and the file keeps it through every save until another
+// folder takes the place of the one used.
+TEST(applicationSettings, aMissingDataFolderStaysInTheFile)
+{
+    const fs::path path = scratch("missing folder.xml");
+    const std::string missing = scratch("share not mounted").string() + "/cases";
+    const std::string used = scratch("used").string();
+    const std::string other = scratch("other").string();
+    fs::create_directories(used);
+    fs::create_directories(other);
+    writeBytes(path, "<settings Language=\"1\" BrivantFolderData=\"" + missing + "\" />");
+    const auto storedFolder = [&] {
+        const applicationSettings::storedFile file = applicationSettings::read(path.string());
+        auto* root = file.document ? dynamic_cast<const VYR::IO::XML::xmlElement*>(file.document->findNode("settings"))
+                                   : nullptr;
+        return root ? root->getAttributeValue("BrivantFolderData") : std::string("(no file)");
+    };
+
+    applicationSettings settings;
+    settings.dataFolder = used;
+    ASSERT_TRUE(settings.load(path.string()));
+    EXPECT_EQ(settings.dataFolder, used);
+    EXPECT_EQ(settings.missingDataFolder, missing);
+    ASSERT_TRUE(settings.save(path.string()));
+    EXPECT_EQ(storedFolder(), missing);
+    settings.crownNumeration = 1;
+    ASSERT_TRUE(settings.save(path.string()));
+    EXPECT_EQ(storedFolder(), missing);
+    EXPECT_EQ(applicationSettings::read(path.string()).language, 1);
+
+    // Loaded again (the next start), still missing: still kept.
+    applicationSettings next;
+    next.dataFolder = used;
+    ASSERT_TRUE(next.load(path.string()));
+    EXPECT_EQ(next.missingDataFolder, missing);
+    EXPECT_EQ(next.crownNumeration.cV(), 1u);
+
+    // Another folder chosen is the one written.
+    next.dataFolder = other;
+    ASSERT_TRUE(next.save(path.string()));
+    EXPECT_EQ(storedFolder(), other);
+
+    // A folder that is there is no missing one.
+    applicationSettings found;
+    ASSERT_TRUE(found.load(path.string()));
+    EXPECT_EQ(found.dataFolder, other);
+    EXPECT_EQ(found.missingDataFolder, "");
 }
 
 TEST(applicationSettings, toggleRenderFlagNeverLeavesNothingDrawn)

@@ -1,8 +1,9 @@
 // Fuzz target of the settings reader: the input is an
 // "application.settings.xml". Whatever it holds, the language read is one of
-// the three and the tooth numbering 0 or 1; a file that cannot be read loads
-// as the defaults and is the one set aside at start-up; and a file that loads
-// is written so that reading and writing it again gives the same bytes.
+// the three and the tooth numbering 0 or 1; the file read once loads as
+// reading it by path does; a file that cannot be read loads as the defaults
+// and is the one set aside at start-up; and a file that loads is written so
+// that reading and writing it again gives the same bytes.
 #include "app/frame/applicationSettings.h"
 #include "tests/engine/mesh/fuzzSupport.h"
 
@@ -51,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const int stored = applicationSettings::storedLanguage(input);
-    if (stored < -1 || stored > 2)
+    const applicationSettings::storedFile file = applicationSettings::read(input);
+    if (file.language < -1 || file.language > 2)
+        std::abort();
+    if ((file.found == applicationSettings::storedFile::state::READ) != (file.document != nullptr))
         std::abort();
 
     applicationSettings settings;
@@ -61,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (settings.crownNumeration.cV() > 1)
         std::abort();
+    // The file read once gives what reading it by path gives.
+    applicationSettings fromRead;
+    if (fromRead.load(file) != loaded || fromRead.language != settings.language
+        || fromRead.crownNumeration.cV() != settings.crownNumeration.cV())
+        std::abort();
     if (!loaded) {
         // Refused: every value at its default, and the file is set aside.
         applicationSettings defaults;
@@ -68,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (settings.language != defaults.language || settings.crownNumeration.cV() != 0
             || !(settings.backgroundColor0 == defaults.backgroundColor0))
             std::abort();
-        if (applicationSettings::setAsideUnreadable(input).empty())
+        if (applicationSettings::readAtStart(input).found != applicationSettings::storedFile::state::SET_ASIDE)
             std::abort();
         return 0;
     }
-    if (!applicationSettings::setAsideUnreadable(input).empty())
+    if (applicationSettings::readAtStart(input).found != applicationSettings::storedFile::state::READ)
         std::abort();
 
     // What is written reads back to the same file.

@@ -6,7 +6,10 @@
 // and SIGINT end it with code 0 without asking, a box on screen or not, its
 // main thread free or busy, from the first window on.
 #include "app/frame/applicationSettings.h"
+#include "engine/core/xmlDocument.h"
 #include "engine/editing/editMeshNode.h"
+#include "platform/fs/folders.h"
+#include "tests/app/main/fileOpens.h"
 #include "tests/engine/core/zipFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +437,54 @@ TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
     }
 }
 
+// A data folder on a share or disk not mounted yet at start was replaced in
+// the settings file by the default folder at once, for good and without a
+// word. The run uses the default folder, one box names both, and the file
+// keeps the user's folder. The start reads the file once, as the kernel
+// counts its opens.
+TEST_F(Program, aMissingDataFolderIsNamedInOneBoxAndKeptInTheFile)
+{
+    const std::string missing = "/nonexistent share/cases";
+    ASSERT_FALSE(fs::exists(missing));
+    {
+        applicationSettings settings;
+        settings.dataFolder = missing;
+        ASSERT_TRUE(settings.save(settingsFile));
+    }
+    const auto storedFolder = [&] {
+        const applicationSettings::storedFile file = applicationSettings::read(settingsFile);
+        auto* root = file.document ? dynamic_cast<const VYR::IO::XML::xmlElement*>(file.document->findNode("settings"))
+                                   : nullptr;
+        return root ? root->getAttributeValue("BrivantFolderData") : std::string("(no settings)");
+    };
+    fileOpens opens(settingsFile);
+    ASSERT_TRUE(opens.watching);
+
+    startProgram(false);
+    const std::string box = waitForBox();
+    ASSERT_FALSE(box.empty()) << "no box about the data folder";
+    {
+        pause(1000);
+        const auto [bx, by, bw, bh] = geometry(box);
+        pt::Capture shot;
+        if (pt::captureScreen(bx, by, bw, bh, shot))
+            pt::writeArtifact(shot, "app_frame", "missingDataFolderBox");
+    }
+    const std::string text = questionText(box);
+    EXPECT_NE(text.find("The data folder the settings name was not found:\n" + missing + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n" + plat::fs::dataFolder() + "\n"), std::string::npos) << text;
+    // The file was written at start, before the box: with the user's folder.
+    EXPECT_EQ(opens.count(), 1);
+    EXPECT_EQ(storedFolder(), missing);
+    ASSERT_TRUE(answer(box, {"Return"}));
+
+    EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty()) << "a second box";
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
+    EXPECT_EQ(storedFolder(), missing);
+}
+
 // On a desktop whose X server has the core fonts, SDL shows its own box,
 // from a copy of the program it forks and waits for. A termination signal
 // while that box waits still ends the program with code 0, box and all.
@@ -547,6 +599,37 @@ protected:
         return count;
     }
 
+    // Clicks the Italian flag (the only green in the language window) once
+    // it is drawn; false when none came. window: the language window.
+    static bool clickItalianFlag(const std::string& language, pt::Capture& window)
+    {
+        const auto [lx, ly, lw, lh] = geometry(language);
+        int left = lw, right = -1, top = lh, bottom = -1;
+        const auto end = clock_type::now() + std::chrono::seconds(60);
+        while (right < 0 && clock_type::now() < end) {
+            pause(200);
+            if (!pt::captureScreen(lx, ly, lw, lh, window))
+                return false;
+            for (int y = 0; y < lh; ++y)
+                for (int x = 0; x < lw; ++x) {
+                    const auto p = window.rgb(x, lh - 1 - y);
+                    if (p[1] > 100 && p[1] > p[0] + 60 && p[1] > p[2] + 40) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+        }
+        if (right < 0)
+            return false;
+        const int flagX = lx + (left + right) / 2, flagY = ly + (top + bottom) / 2;
+        if (pt::runProgram({"xdotool", "mousemove", "--sync", std::to_string(flagX), std::to_string(flagY)}) != 0)
+            return false;
+        pause(300);
+        return pt::runProgram({"xdotool", "click", "1"}) == 0;
+    }
+
     // Closes the main window and answers Yes to the question; its text.
     std::string closeAndAnswerYes(const std::string& main)
     {
@@ -572,31 +655,9 @@ TEST_F(ProgramFirstStart, asksForTheLanguageBeforeWritingSettingsAndSpeaksTheCho
     ASSERT_FALSE(language.empty()) << "no language window";
     EXPECT_FALSE(fs::exists(settingsFile)) << "the settings were written before the language was chosen";
 
-    // The Italian flag (the only green in the window) once it is drawn.
-    const auto [lx, ly, lw, lh] = geometry(language);
     pt::Capture window;
-    int left = lw, right = -1, top = lh, bottom = -1;
-    const auto end = clock_type::now() + std::chrono::seconds(60);
-    while (right < 0 && clock_type::now() < end) {
-        pause(200);
-        ASSERT_TRUE(pt::captureScreen(lx, ly, lw, lh, window));
-        for (int y = 0; y < lh; ++y)
-            for (int x = 0; x < lw; ++x) {
-                const auto p = window.rgb(x, lh - 1 - y);
-                if (p[1] > 100 && p[1] > p[0] + 60 && p[1] > p[2] + 40) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            }
-    }
+    ASSERT_TRUE(clickItalianFlag(language, window)) << "no Italian flag in the language window";
     pt::writeArtifact(window, "app_frame", "firstStartLanguageWindow");
-    ASSERT_GE(right, 0) << "no Italian flag in the language window";
-    const int flagX = lx + (left + right) / 2, flagY = ly + (top + bottom) / 2;
-    ASSERT_EQ(pt::runProgram({"xdotool", "mousemove", "--sync", std::to_string(flagX), std::to_string(flagY)}), 0);
-    pause(300);
-    ASSERT_EQ(pt::runProgram({"xdotool", "click", "1"}), 0);
 
     const auto isMainWindow = [](const std::array<int, 4>& g) { return g[2] > 600 && g[3] > 400; };
     const std::string firstMain = waitForWindow(isMainWindow);
@@ -677,6 +738,63 @@ TEST_F(ProgramFirstStart, anUnreadableSettingsFileIsKeptBesideWithOneBoxThenTheL
     EXPECT_FALSE(fs::exists(settingsFile)) << "the settings were written before the language was chosen";
     std::ifstream file(keptAs, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), cut);
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
+}
+
+// A FIFO in the settings file's place held the program in open() at every
+// start: no window, no word. It is set aside as any settings file that
+// cannot be read, the box names where, and the language is asked.
+TEST_F(ProgramFirstStart, aFifoInTheSettingsFilesPlaceIsSetAsideWithTheBox)
+{
+    ASSERT_EQ(::mkfifo(settingsFile.c_str(), 0600), 0);
+    const std::string keptAs = settingsFile + ".unreadable";
+
+    startProgram(false);
+    const std::string box = waitForBox();
+    ASSERT_FALSE(box.empty()) << "no box about the settings file";
+    const std::string text = questionText(box);
+    EXPECT_NE(text.find("\n" + keptAs + "\n"), std::string::npos) << text;
+    EXPECT_EQ(fs::symlink_status(keptAs).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(settingsFile)));
+    ASSERT_TRUE(answer(box, {"Return"}));
+
+    const std::string language = waitForWindow([](const std::array<int, 4>& g) { return g[2] == 500 && g[3] == 130; });
+    EXPECT_FALSE(language.empty()) << "no language window";
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
+}
+
+// With every spare name taken, a settings file that could not be read was
+// written over with the defaults once a language was chosen, and nothing
+// said so. It is left as it is for the run, which goes on with the
+// defaults, and the box says so.
+TEST_F(ProgramFirstStart, anUnreadableFileThatCannotBeMovedIsLeftAsItIsWithTheBox)
+{
+    std::ofstream(settingsFile, std::ios::binary) << "<settings Language=\"1\"";
+    std::ofstream(settingsFile + ".unreadable") << "0";
+    for (int n = 1; n < 1000; ++n)
+        std::ofstream(settingsFile + ".unreadable." + std::to_string(n)) << n;
+
+    startProgram(false);
+    const std::string box = waitForBox();
+    ASSERT_FALSE(box.empty()) << "no box about the settings file";
+    const std::string text = questionText(box);
+    EXPECT_NE(text.find("default settings are used"), std::string::npos) << text;
+    EXPECT_NE(text.find("it is left as it is"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + settingsFile + "\n"), std::string::npos) << text;
+    ASSERT_TRUE(answer(box, {"Return"}));
+
+    // A language chosen is spoken this run and written nowhere.
+    const std::string language = waitForWindow([](const std::array<int, 4>& g) { return g[2] == 500 && g[3] == 130; });
+    ASSERT_FALSE(language.empty()) << "no language window";
+    pt::Capture window;
+    ASSERT_TRUE(clickItalianFlag(language, window)) << "no Italian flag in the language window";
+    const std::string main = waitForWindow([](const std::array<int, 4>& g) { return g[2] > 600 && g[3] > 400; });
+    ASSERT_FALSE(main.empty()) << "no main window after the choice";
+    std::ifstream file(settingsFile, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+        "<settings Language=\"1\"");
     ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
     EXPECT_EQ(program->waitForEnd(60), 0);
 }
