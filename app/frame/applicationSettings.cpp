@@ -286,7 +286,9 @@ applicationSettings::storedFile applicationSettings::readAtStart(const std::stri
         return file;
     // Bounded: a folder holding a thousand earlier copies gets no more.
     for (int n = 0; n < 1000; ++n) {
-        const std::string aside = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+        std::string aside = path + ".unreadable";
+        if (n > 0)
+            aside.append(".").append(std::to_string(n));
         const int result = renameWithoutReplacing(path, aside);
         if (result == 0) {
             SYSTEM::consoleLine("settings: " + path + " could not be read; kept as " + aside);

@@ -287,6 +287,14 @@ TEST(applicationSettings, anUnreadableFileIsSetAsideUnderAFreeName)
     for (int i = 0; i < 300; ++i)
         deep += "</a>";
     deep += "</settings>";
+    // One element with n attributes: TinyXML would compare each new name
+    // with every earlier one, so a wide root cost seconds at every start.
+    const auto wide = [](int n) {
+        std::string text = "<settings Language=\"1\"";
+        for (int i = 1; i < n; ++i)
+            text.append(" a").append(std::to_string(i)).append("=\"\"");
+        return text + " />";
+    };
 
     const struct {
         const char* what;
@@ -299,6 +307,9 @@ TEST(applicationSettings, anUnreadableFileIsSetAsideUnderAFreeName)
         {"not XML", std::string("\x89PNG\r\n\x1a\n\0\0", 10), true},
         {"no settings element", "<other Language=\"2\" />", true},
         {"nesting deeper than the reader takes", deep, true},
+        {"a root of 40000 attributes", wide(40000), true},
+        {"a root of 257 attributes", wide(257), true},
+        {"a root of 256 attributes", wide(256), false},
         {"the whole file", whole, false},
         {"no language", "<settings CrownNumeration=\"1\" />", false},
         {"language 7", "<settings Language=\"7\" CrownNumeration=\"1\" />", false},
