@@ -40,8 +40,8 @@ void reportUnreadableSettings(const applicationSettings::storedFile& file, const
             + plat::win::cp1252FromUtf8(file.keptAs)
             + "\nThe tooth numbering and the colours can be chosen again in the settings window.";
     else if (file.found == state::IN_THE_WAY)
-        text = "The settings file could not be read, so the default settings are used. It could not be moved "
-               "aside either, so it is left as it is and no settings are saved while the program runs:\n"
+        text = "The settings file could not be read, so the default settings are used.\nIt could not be moved "
+               "aside either, so it is left as it is\nand no settings are saved while the program runs:\n"
             + plat::win::cp1252FromUtf8(file.path) + "\nMove it elsewhere to have the settings saved again.";
     else
         return;
