@@ -262,6 +262,21 @@ protected:
         return {};
     }
 
+    // The first box, as waitForBox, its picture kept as an artifact of that
+    // name for a person to look at.
+    static std::string waitForBoxAndKeep(const char* artifact)
+    {
+        const std::string box = waitForBox();
+        if (!box.empty()) {
+            pause(1000);
+            const auto [bx, by, bw, bh] = geometry(box);
+            pt::Capture shot;
+            if (pt::captureScreen(bx, by, bw, bh, shot))
+                pt::writeArtifact(shot, "app_frame", artifact);
+        }
+        return box;
+    }
+
     // The first line a program prints (the first window id of a search).
     static std::string firstLine(const std::vector<std::string>& argv)
     {
@@ -461,15 +476,8 @@ TEST_F(Program, aMissingDataFolderIsNamedInOneBoxAndKeptInTheFile)
     ASSERT_TRUE(opens.watching);
 
     startProgram(false);
-    const std::string box = waitForBox();
+    const std::string box = waitForBoxAndKeep("missingDataFolderBox");
     ASSERT_FALSE(box.empty()) << "no box about the data folder";
-    {
-        pause(1000);
-        const auto [bx, by, bw, bh] = geometry(box);
-        pt::Capture shot;
-        if (pt::captureScreen(bx, by, bw, bh, shot))
-            pt::writeArtifact(shot, "app_frame", "missingDataFolderBox");
-    }
     const std::string text = questionText(box);
     EXPECT_NE(text.find("The data folder the settings name was not found:\n" + missing + "\n"), std::string::npos)
         << text;
@@ -713,15 +721,8 @@ TEST_F(ProgramFirstStart, anUnreadableSettingsFileIsKeptBesideWithOneBoxThenTheL
     const std::string keptAs = settingsFile + ".unreadable";
 
     startProgram(false);
-    const std::string box = waitForBox();
+    const std::string box = waitForBoxAndKeep("unreadableSettingsBox");
     ASSERT_FALSE(box.empty()) << "no box about the settings file";
-    {
-        pause(1000);
-        const auto [bx, by, bw, bh] = geometry(box);
-        pt::Capture shot;
-        if (pt::captureScreen(bx, by, bw, bh, shot))
-            pt::writeArtifact(shot, "app_frame", "unreadableSettingsBox");
-    }
     const std::string text = questionText(box);
     EXPECT_NE(text.find("\n" + keptAs + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("default settings are used"), std::string::npos) << text;
