@@ -20,7 +20,7 @@ struct testApplication {
         // Every language reads the same, so tests need not pin one.
         for (auto& table : app.translations)
             for (int i = 0; i < 400; ++i)
-                table.push_back("t" + std::to_string(i));
+                table.push_back(std::string("t").append(std::to_string(i)));
     }
     ~testApplication()
     {
