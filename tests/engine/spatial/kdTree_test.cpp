@@ -48,44 +48,74 @@ struct rejectOne : kdTreeCompatFunc {
     bool operator()(const float* p) const override { return p != rejected; }
 };
 
+// The nearest point by brute force over every point of the cloud: the
+// strictly nearest under the limit other than the filtered one, the first
+// met on a tie.
+const float* bruteNearest(const cloud& c, const float* p, float limit, const float* filtered)
+{
+    float best = limit * limit;
+    const float* expected = nullptr;
+    for (std::size_t i = 0; i < c.xyz.size(); i += 3) {
+        const float* pt = c.xyz.data() + i;
+        if (pt == filtered)
+            continue;
+        const float d = dist2(pt, p);
+        if (d < best)
+            best = d, expected = pt;
+    }
+    return expected;
+}
+
 } // namespace
 
 TEST(kdTree, nearestEqualsBruteForceWithAndWithoutLimitAndFilter)
 {
-    cloud c;
-    std::mt19937 rng(4);
-    std::uniform_real_distribution<float> u(-30, 30);
-    for (int i = 0; i < 5000; ++i)
-        c.add(u(rng), u(rng), u(rng) * 0.2f);
-    for (int i = 0; i < 40; ++i)
-        c.add(1, 2, 3); // a clump of coinciding points
-    c.build();
-    for (int q = 0; q < 300; ++q) {
-        const float p[3] = {u(rng), u(rng), u(rng) * 0.2f};
-        const float limit = q % 3 == 0 ? INFINITY : 0.5f + float(q % 7);
-        const float* filtered = c.xyz.data() + 3 * (q % 5000);
-        const rejectOne filter(filtered);
-        for (const kdTreeCompatFunc* f :
-            {static_cast<const kdTreeCompatFunc*>(nullptr), static_cast<const kdTreeCompatFunc*>(&filter)}) {
-            float best = limit * limit;
-            const float* expected = nullptr;
-            for (std::size_t i = 0; i < c.xyz.size(); i += 3) {
-                const float* pt = c.xyz.data() + i;
-                if (f && pt == filtered)
-                    continue;
-                const float d = dist2(pt, p);
-                if (d < best)
-                    best = d, expected = pt;
-            }
-            const float* got = c.query(p, limit, f);
-            ASSERT_EQ(got == nullptr, expected == nullptr) << q;
-            if (got) {
-                EXPECT_EQ(dist2(got, p), best) << q;
-                if (f) {
-                    EXPECT_NE(got, filtered);
+    // Scans are spaced well under a unit and asked with limits under one,
+    // where a distance and its square differ most; the wide cloud spaces its
+    // points some units apart. Each asks with limits that find a point or
+    // none, and without a limit.
+    struct scale {
+        const char* name;
+        float half, flat; // the box: [-half, half]² × [-half·flat, half·flat]
+        int points, queries;
+        std::vector<float> limits;
+    };
+    const scale scales[] = {
+        {"wide", 30, 0.2f, 5000, 300, {INFINITY, 0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f}},
+        {"scan", 1, 0.2f, 20000, 2000, {0.3f, 0.05f, 0.01f, 0.3f, INFINITY}},
+    };
+    for (const scale& s : scales) {
+        SCOPED_TRACE(s.name);
+        cloud c;
+        std::mt19937 rng(4);
+        std::uniform_real_distribution<float> u(-s.half, s.half);
+        for (int i = 0; i < s.points; ++i)
+            c.add(u(rng), u(rng), u(rng) * s.flat);
+        for (int i = 0; i < 40; ++i)
+            c.add(s.half / 30, s.half / 15, s.half / 10); // a clump of coinciding points
+        c.build();
+        int found = 0;
+        for (int q = 0; q < s.queries; ++q) {
+            const float p[3] = {u(rng), u(rng), u(rng) * s.flat};
+            const float limit = s.limits[std::size_t(q) % s.limits.size()];
+            const float* filtered = c.xyz.data() + 3 * (q % s.points);
+            const rejectOne filter(filtered);
+            for (const kdTreeCompatFunc* f :
+                {static_cast<const kdTreeCompatFunc*>(nullptr), static_cast<const kdTreeCompatFunc*>(&filter)}) {
+                const float* expected = bruteNearest(c, p, limit, f ? filtered : nullptr);
+                const float* got = c.query(p, limit, f);
+                ASSERT_EQ(got == nullptr, expected == nullptr) << q;
+                if (got) {
+                    ++found;
+                    EXPECT_EQ(dist2(got, p), dist2(expected, p)) << q;
+                    if (f) {
+                        EXPECT_NE(got, filtered);
+                    }
                 }
             }
         }
+        // Most queries find a point, so the comparison is not between nulls.
+        EXPECT_GT(found, s.queries);
     }
 }
 
