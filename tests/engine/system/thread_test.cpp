@@ -253,38 +253,61 @@ TEST(ThreadTimer, aTickThatRunsShortOfMemoryIsSkippedAndTheTimerTicksOn)
     EXPECT_TRUE(takeOutOfMemory());
 }
 
+namespace {
+
+// A target that stops its own timer on its first tick, so that the timer's
+// thread has seen the stop once that tick has ended; it notes when each
+// tick began.
+struct stopsOnFirstTick {
+    threadTimer* timer = nullptr;
+    std::atomic<int> runs{0};
+    std::atomic<std::chrono::steady_clock::time_point> second{};
+    void run()
+    {
+        if (++runs == 1)
+            timer->stopTicking();
+        else if (runs == 2)
+            second = std::chrono::steady_clock::now();
+    }
+};
+
+} // namespace
+
 TEST(ThreadTimer, restartPausesForTheTimeoutBeforeTicking)
 {
-    counter c;
-    threadTimer t(c.bind());
-    // A second's pause: a loaded machine never sleeps through it below.
-    t.setTimeout(1000);
+    stopsOnFirstTick s;
+    threadTimer t(sharedPointer<delegate>(delegate::fromMethod<&stopsOnFirstTick::run>(&s)));
+    s.timer = &t;
     t.startTicking();
-    ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
-    t.stopTicking();
+    ASSERT_TRUE(eventually([&] { return s.runs.load() == 1; }));
+    // Returns once the first tick has ended: the loop stands stopped.
+    t.stopTickingAndWait();
+    ASSERT_FALSE(t.isTicking());
+    const long pause = 300;
+    t.setTimeout(pause);
+    const auto restarted = std::chrono::steady_clock::now();
     t.startTicking();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_EQ(c.runs.load(), 1);
-    // Ticks go on after the pause; a slow poll may see the third first.
-    EXPECT_TRUE(eventually([&] { return c.runs.load() >= 2; }, 10000));
+    ASSERT_TRUE(eventually([&] { return s.runs.load() >= 2; }, 10000));
+    // The pause comes first, however slow the machine: no tick before it.
+    EXPECT_GE(s.second.load() - restarted, std::chrono::milliseconds(pause));
 }
 
 // A stop ends the pause a restart begins with: the restart never ticks.
 TEST(ThreadTimer, aRestartStoppedDuringItsPauseNeverTicks)
 {
-    counter c;
-    threadTimer t(c.bind());
+    stopsOnFirstTick s;
+    threadTimer t(sharedPointer<delegate>(delegate::fromMethod<&stopsOnFirstTick::run>(&s)));
+    s.timer = &t;
     t.setTimeout(60000);
     t.startTicking();
-    ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
-    t.stopTickingAndWait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the timer's thread sees the stop
-    t.startTicking();                                           // a minute's pause before its first tick
+    ASSERT_TRUE(eventually([&] { return s.runs.load() == 1; }));
+    t.stopTickingAndWait(); // the loop stands stopped
+    t.startTicking();       // a minute's pause before its first tick
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(c.runs.load(), 1);
+    EXPECT_EQ(s.runs.load(), 1);
     t.stopTicking();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(c.runs.load(), 1);
+    EXPECT_EQ(s.runs.load(), 1);
 }
 
 TEST(ThreadTimer, targetMayStopItsOwnTimer)
