@@ -214,13 +214,39 @@ TEST_F(RenderGLStates, blendClipPlaneMaterialAndFillModeReachGL)
     gl.setClipPlaneState(plane);
     EXPECT_TRUE(glIsEnabled(GL_CLIP_PLANE2));
 
-    materialstate glowing;
-    glowing.frontEmissive = VYR::CORE::color(255, 0, 51, 255);
-    gl.setMaterialState(glowing);
-    GLfloat emission[4];
-    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
-    EXPECT_FLOAT_EQ(emission[0], 1.0f);
-    EXPECT_FLOAT_EQ(emission[2], 0.2f);
+    // Each face gets its own colours and shininess, each byte over 255 (with
+    // colour material off, which would track ambient and diffuse).
+    colorMaterialstate off(colorMaterialstate::OFF, colorMaterialstate::FRONT_AND_BACK);
+    gl.setColorMaterialState(off);
+    using C = VYR::CORE::color;
+    materialstate twoSided;
+    twoSided.set(C(255, 0, 51, 255), C(51, 102, 153, 204), C(102, 153, 204, 255), C(153, 204, 255, 0), 17,
+        C(0, 51, 102, 153), C(204, 153, 102, 51), C(255, 204, 153, 102), C(0, 255, 0, 51), 99);
+    gl.setMaterialState(twoSided);
+    struct expected {
+        GLenum face, what;
+        std::array<float, 4> rgba;
+    };
+    for (const expected& e : {
+             expected{GL_FRONT, GL_EMISSION, {1.0f, 0.0f, 0.2f, 1.0f}},
+             expected{GL_FRONT, GL_AMBIENT, {0.2f, 0.4f, 0.6f, 0.8f}},
+             expected{GL_FRONT, GL_DIFFUSE, {0.4f, 0.6f, 0.8f, 1.0f}},
+             expected{GL_FRONT, GL_SPECULAR, {0.6f, 0.8f, 1.0f, 0.0f}},
+             expected{GL_BACK, GL_EMISSION, {0.0f, 0.2f, 0.4f, 0.6f}},
+             expected{GL_BACK, GL_AMBIENT, {0.8f, 0.6f, 0.4f, 0.2f}},
+             expected{GL_BACK, GL_DIFFUSE, {1.0f, 0.8f, 0.6f, 0.4f}},
+             expected{GL_BACK, GL_SPECULAR, {0.0f, 1.0f, 0.0f, 0.2f}},
+         }) {
+        GLfloat read[4] = {-1, -1, -1, -1};
+        glGetMaterialfv(e.face, e.what, read);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(read[i], e.rgba[std::size_t(i)]) << std::hex << e.face << " " << e.what << " " << i;
+    }
+    GLfloat shininess[2] = {0, 0};
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess[0]);
+    glGetMaterialfv(GL_BACK, GL_SHININESS, &shininess[1]);
+    EXPECT_EQ(shininess[0], 17.0f);
+    EXPECT_EQ(shininess[1], 99.0f);
 
     wireframestate lines(wireframestate::LINES);
     gl.setWireFrameState(lines);
