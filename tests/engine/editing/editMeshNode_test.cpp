@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -710,6 +711,69 @@ TEST(editMeshNode, overlayPointsAndEdgesPasses)
         ASSERT_GE(colours.size(), 4u);
         EXPECT_EQ(colours[0], mode == 1 ? 200 : 10) << mode;
     }
+}
+
+// A face selected and then deselected: the next frame draws the surface
+// alone and the overlay's chunks are gone.
+TEST(editMeshNode, aDeselectedFaceGivesItsOverlayUp)
+{
+    using R = VYR::RENDERING::renderer;
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    editMesh& m = *node.getEditMesh();
+    node.renderFlags.V().setMask(0x1 | editMeshNode::RENDER_SELECTION_OVERLAY);
+    auto trianglesDrawn = [&] {
+        unsigned n = 0;
+        for (const auto& draw : d.renderer.draws)
+            n += draw.mode == R::DRAW_TRIANGLES ? draw.count : 0;
+        d.renderer.draws.clear();
+        return n;
+    };
+    m.selectFace(0);
+    node.render(&d.context);
+    EXPECT_EQ(trianglesDrawn(), 24u + 3u);
+    EXPECT_FALSE(m.chunkLists[editMesh::CHUNK_OVERLAY].empty());
+    m.deselectFace(0);
+    node.render(&d.context);
+    EXPECT_EQ(trianglesDrawn(), 24u);
+    EXPECT_TRUE(m.chunkLists[editMesh::CHUNK_OVERLAY].empty());
+}
+
+// New vertex colours of the faces marked changed reach the drawn surface
+// buffer in place, without a rebuild.
+TEST(editMeshNode, aRecolourOfMarkedFacesReachesTheDrawnBuffer)
+{
+    drawing d;
+    editMeshNode node;
+    grid(node, 2);
+    node.renderFlags.V().setMask(0x1);
+    node.render(&d.context);
+    const unsigned built = d.renderer.cachedIndexLists;
+    editMesh& m = *node.getEditMesh();
+    const VYR::CORE::color red(200, 10, 20, 255);
+    // Face 0 is the triangle (0, 1, 4) of the grid.
+    const std::set<std::uint32_t> recoloured{0, 1, 4};
+    for (std::uint32_t v : recoloured)
+        m.vert[v].color = red;
+    std::vector<unsigned char> changed(m.polygonCount(), 0);
+    changed[0] = 1;
+    m.markChangedFacesDirty(changed);
+    node.render(&d.context);
+    EXPECT_EQ(d.renderer.cachedIndexLists, built); // no builder ran
+    unsigned seen = 0;
+    for (const auto& chunk : m.chunkLists[editMesh::CHUNK_SURFACE]) {
+        const auto& colours = d.renderer.components[{&chunk->vertices, 0x10000}];
+        ASSERT_EQ(colours.size(), 4 * chunk->chunkElementMap.size());
+        for (std::size_t k = 0; k < chunk->chunkElementMap.size(); ++k)
+            if (recoloured.count(m.fv[chunk->chunkElementMap[k]].vertex)) {
+                ++seen;
+                const std::array<int, 4> rgba{
+                    colours[4 * k], colours[4 * k + 1], colours[4 * k + 2], colours[4 * k + 3]};
+                EXPECT_EQ(rgba, (std::array<int, 4>{200, 10, 20, 255})) << k;
+            }
+    }
+    EXPECT_GE(seen, 3u);
 }
 
 TEST(editMeshNode, chunksHoldAtMostTheLimitWith16BitIndices)

@@ -1109,20 +1109,26 @@ struct shortIndexRenderer : testing_support::geometryRenderer {
 
 // The three shared-vertex surface caches built straight on the mesh (the
 // node sets its own display switches, so only here does the face filter of
-// each cache show): the mesh triangles each one uploads.
+// each cache show): the mesh triangles each one uploads. Drawn, the
+// selected-only switch wins over hiding the selected faces.
 TEST(editMeshChunks, smoothSurfaceCachesTakeOnlyTheirFaces)
 {
     using tri = std::array<std::uint32_t, 3>;
     struct row {
         const char* name;
-        bool (editMesh::*build)(VYR::RENDERING::renderingContext*);
+        bool (editMesh::*build)(VYR::RENDERING::renderingContext*); // null: a draw with the two switches
+        bool selectedOnly, hideSelected;
         std::vector<tri> triangles;
     };
     // Face 1 is selected, face 3 deleted.
     const row rows[] = {
-        {"all", &editMesh::cacheSmoothSurface, {{0, 1, 2}, {1, 6, 2}, {3, 4, 5}}},
-        {"unselected", &editMesh::cacheSmoothSurfaceUnselected, {{0, 1, 2}, {3, 4, 5}}},
-        {"selected", &editMesh::cacheSmoothSurfaceSelected, {{1, 6, 2}}},
+        {"all", &editMesh::cacheSmoothSurface, false, false, {{0, 1, 2}, {1, 6, 2}, {3, 4, 5}}},
+        {"unselected", &editMesh::cacheSmoothSurfaceUnselected, false, false, {{0, 1, 2}, {3, 4, 5}}},
+        {"selected", &editMesh::cacheSmoothSurfaceSelected, false, false, {{1, 6, 2}}},
+        {"drawn", nullptr, false, false, {{0, 1, 2}, {1, 6, 2}, {3, 4, 5}}},
+        {"drawn without the selected faces", nullptr, false, true, {{0, 1, 2}, {3, 4, 5}}},
+        {"drawn with the selected faces only", nullptr, true, false, {{1, 6, 2}}},
+        {"drawn with both switches", nullptr, true, true, {{1, 6, 2}}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -1138,7 +1144,14 @@ TEST(editMeshChunks, smoothSurfaceCachesTakeOnlyTheirFaces)
         m.fitFlagArrays();
         m.fflag[1] |= editMesh::FACE_SELECTED;
         m.fflag[3] |= editMesh::FACE_DELETED;
-        ASSERT_TRUE((m.*r.build)(&context));
+        if (r.build) {
+            ASSERT_TRUE((m.*r.build)(&context));
+        } else {
+            m.selectionOverlayDrawn = false; // the surface's uploads only
+            m.onlySelectedDrawn = r.selectedOnly;
+            m.onlyUnselectedDrawn = r.hideSelected;
+            m.render(&context);
+        }
         const auto& chunks = m.chunkLists[editMesh::CHUNK_SURFACE];
         ASSERT_EQ(renderer.shortLists.size(), chunks.size());
         std::vector<tri> drawn;
