@@ -1789,6 +1789,67 @@ TEST(editMeshNode, decimateUsesTheInstalledDecimator)
     ASSERT_EQ(seen.triangles.size(), 5u * 3u);
     for (std::uint32_t i : seen.triangles)
         EXPECT_LT(i, 8u);
+
+    // Polygons reach the decimator as fans from their first corner: a convex
+    // pentagon, and a dart whose first corner is its notch, where only the
+    // fan stays inside the face.
+    editMeshNode polygons;
+    ASSERT_TRUE(polygons.getEditMesh()->buildFromPolygons(
+        {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 3, 0}, {-1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {0, 3, 0}, {-2, 0, 0}},
+        {{0, 1, 2, 3, 4}, {5, 6, 7, 8}}));
+    VYR::MESH::EDITING::setDecimator([](const VYR::MESH::EDITING::triangleSoup& in, unsigned,
+                                         VYR::MESH::EDITING::triangleSoup&, VYR::SYSTEM::callBack*) {
+        seen = in;
+        return false;
+    });
+    EXPECT_FALSE(polygons.decimate(1, nullptr));
+    VYR::MESH::EDITING::setDecimator(nullptr);
+    EXPECT_EQ(seen.points.size(), 9u);
+    EXPECT_EQ(seen.triangles, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 5, 6, 7, 5, 7, 8}));
+}
+
+// Both ends of an edge of three faces go, and with them every face on
+// either end: here the two faces that touch the edge at one end only.
+TEST(editMeshNode, removeNotManifoldVerticesTakesBothEndsOfTheEdge)
+{
+    editMeshNode node;
+    editMesh& m = *node.getEditMesh();
+    for (std::uint32_t v = 0; v < 9; ++v)
+        m.addVertex(float(v), float(v * v % 7), float(v % 3));
+    for (const std::array<std::uint32_t, 3>& t :
+        std::vector<std::array<std::uint32_t, 3>>{{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 5, 6}, {0, 7, 8}})
+        m.addTriangle(t[0], t[1], t[2], false);
+    EXPECT_EQ(node.removeNotManifoldVertices(), 5u);
+    for (unsigned f = 0; f < 5; ++f)
+        EXPECT_TRUE(node.isFaceDeleted(f)) << "face " << f;
+    for (unsigned v = 0; v < 9; ++v)
+        EXPECT_EQ(node.isVertexDeleted(v), v < 2) << "vertex " << v;
+}
+
+// A PLY file holds a quad as its two triangles about the shorter diagonal
+// and a larger polygon as a fan from its first corner, as read back.
+TEST(editMeshNode, plyWriteSplitsQuadsAlongTheShorterDiagonal)
+{
+    const fs::path dir = fs::temp_directory_path() / "editMeshNode";
+    fs::create_directories(dir);
+    editMeshNode node;
+    // The quad's diagonal 1-3 is sqrt(17) long, 0-2 sqrt(26).
+    ASSERT_TRUE(node.getEditMesh()->buildFromPolygons(
+        {{0, 0, 0}, {4, 0, 0}, {5, 1, 0}, {0, 1, 0}, {0, 5, 0}, {2, 5, 0}, {3, 6, 0}, {1, 8, 0}, {-1, 6, 0}},
+        {{0, 1, 2, 3}, {4, 5, 6, 7, 8}}));
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        const std::string path = (dir / "quad.ply").string();
+        ASSERT_TRUE(node.writePlyToFile(path, false, binary, nullptr));
+        editMeshNode read;
+        ASSERT_TRUE(read.readPlyFromFile(path, nullptr));
+        ASSERT_EQ(read.fn(), 5u);
+        std::vector<std::uint32_t> triangles;
+        for (unsigned f = 0; f < read.fn(); ++f)
+            for (unsigned c = 0; c < 3; ++c)
+                triangles.push_back(read.fV(f, c));
+        EXPECT_EQ(triangles, (std::vector<std::uint32_t>{1, 2, 3, 1, 3, 0, 4, 5, 6, 4, 6, 7, 4, 7, 8}));
+    }
 }
 
 TEST(editMeshNode, buildingTransformsAndQuads)
@@ -2472,6 +2533,10 @@ TEST(editMeshNode, meshQueriesOfFacesAndEdges)
     std::vector<std::uint32_t> kept;
     m.filterFaces({0, 1, 7}, kept);
     EXPECT_EQ(kept, (std::vector<std::uint32_t>{1}));
+    // A list used before is emptied first.
+    kept = {42, 43};
+    m.filterFaces({1, 0, 1}, kept);
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{1, 1}));
     m.computeEdges();
     EXPECT_EQ(m.getOtherEdgeVertex(m.findEdge(1, 2), 1), 2u);
     EXPECT_EQ(m.getOtherEdgeVertex(m.findEdge(1, 2), 0), m.invalidIndex);
