@@ -46,6 +46,31 @@ void expectAdjacencyAsRebuilt(editMesh& m)
     }
 }
 
+// Every live edge lists exactly the live faces that have it as a side,
+// found by scanning the faces' corners.
+void expectEdgesListTheFacesOnTheirSides(editMesh& m)
+{
+    for (std::uint32_t e = 0; e < m.edgeCount(); ++e) {
+        if (!m.isEdgeLive(e))
+            continue;
+        const std::uint32_t a = m.edge[e].v0, b = m.edge[e].v1;
+        std::multiset<std::uint32_t> listed, sides;
+        for (std::uint32_t j = 0; j < m.edge[e].faceCount(); ++j)
+            listed.insert(editMesh::entryPolygon(m.ef[m.edge[e].faceStart() + j]));
+        for (std::uint32_t f = 0; f < m.polygonCount(); ++f) {
+            if (!m.isFaceLive(f))
+                continue;
+            const auto c = corners(m, f);
+            for (std::size_t k = 0; k < c.size(); ++k) {
+                const std::uint32_t u = c[k], w = c[(k + 1) % c.size()];
+                if ((u == a && w == b) || (u == b && w == a))
+                    sides.insert(f);
+            }
+        }
+        EXPECT_EQ(listed, sides) << "edge " << e << " (" << a << ", " << b << ")";
+    }
+}
+
 std::vector<polylineCutPathVertex> records(std::initializer_list<std::int32_t> kinds)
 {
     std::vector<polylineCutPathVertex> out;
@@ -109,10 +134,25 @@ TEST(editMeshCut, insertInsideMakesAFan)
     ASSERT_LT(spoke, m.edgeCount());
     EXPECT_EQ(m.edge[spoke].faceCount(), 2u);
     expectAdjacencyAsRebuilt(m);
+    expectEdgesListTheFacesOnTheirSides(m);
+    // A fill at once reads the spokes: with the spokes to corners 1 and 2
+    // selected, triangle (1, 2, q) stands alone and the other two reach the
+    // old face 1 across the diagonal.
+    m.selectEdge(m.findEdge(1, q));
+    m.selectEdge(m.findEdge(2, q));
+    std::vector<std::uint32_t> filled;
+    m.floodFillFaceRegion(2, filled);
+    EXPECT_EQ(filled, (std::vector<std::uint32_t>{2, 4, 1}));
+    filled.clear();
+    m.floodFillFaceRegion(3, filled);
+    EXPECT_EQ(filled, (std::vector<std::uint32_t>{3}));
+    m.deselectEdge(m.findEdge(1, q));
+    m.deselectEdge(m.findEdge(2, q));
     // A second point in a fan triangle, and the edges still read as fresh.
     out.clear();
     m.insertPointOnFace({0.5f, 0.1f, 0}, 2, out, 1e-13f);
     expectAdjacencyAsRebuilt(m);
+    expectEdgesListTheFacesOnTheirSides(m);
     m.triangulate();
     EXPECT_EQ(m.polygonCount(), 1u + 2 + 3);
 }
