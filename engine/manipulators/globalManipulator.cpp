@@ -570,10 +570,14 @@ void globalManipulator::render(RENDERING::renderingContext* ctx)
     if (renderRotationCircles.cV())
         drawShown(rotationCircles);
     if (renderShape.cV()) {
-        RENDERING::RENDERSTATE::materialstate boxMaterial;
-        shape->material.clone(&boxMaterial);
-        shape->meshNode.setMaterial(boxMaterial);
-        shape->meshNode.render(ctx);
+        // The box in its own material, drawn like any widget only while it
+        // is visible.
+        if (shape->visible.cV()) {
+            RENDERING::RENDERSTATE::materialstate boxMaterial;
+            shape->material.clone(&boxMaterial);
+            shape->meshNode.setMaterial(boxMaterial);
+            shape->meshNode.render(ctx);
+        }
         circlePlanes.render(ctx);
     }
 }

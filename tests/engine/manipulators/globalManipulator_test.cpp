@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/editing/nodeRenderer.h"
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 
 using namespace VYR;
 using namespace VYR::MESH::EDITING::MANIPULATOR;
@@ -252,6 +255,73 @@ TEST(globalManipulator, onlyEnabledAndVisibleHandlesAreDrawn)
     win.render.calls.clear();
     m.render(win.getRenderingContext());
     EXPECT_TRUE(win.render.calls.empty());
+}
+
+namespace {
+
+// Tells the draws of the box from the others: a draw of the box takes every
+// vertex at one of its corners (its faces and its edges); no other handle
+// lies there.
+struct boxSpotter : testing_support::nodeRenderer {
+    std::vector<p3> corners;
+    unsigned all = 0, box = 0;
+    void spot(const RENDERING::vertexBuffer* v)
+    {
+        ++all;
+        const auto it = components.find({v, RENDERING::vertexDeclaration::VC_POS3F});
+        if (it == components.end() || it->second.empty())
+            return;
+        const std::vector<float> xyz = floats(v, RENDERING::vertexDeclaration::VC_POS3F);
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+            if (std::none_of(corners.begin(), corners.end(),
+                    [&](const p3& c) { return (c - p3(xyz[i], xyz[i + 1], xyz[i + 2])).length() < 1e-5f; }))
+                return;
+        ++box;
+    }
+    bool renderIndexedGeometry(const RENDERING::vertexDeclaration* d, const RENDERING::vertexBuffer* v,
+        const RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned count) override
+    {
+        spot(v);
+        return nodeRenderer::renderIndexedGeometry(d, v, i, mode, count);
+    }
+    bool renderIndexedGeometryRange(const RENDERING::vertexDeclaration* d, const RENDERING::vertexBuffer* v,
+        const RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned first, unsigned count) override
+    {
+        spot(v);
+        return nodeRenderer::renderIndexedGeometryRange(d, v, i, mode, first, count);
+    }
+};
+
+} // namespace
+
+// The box is drawn only while it is visible; hidden, the other handles are
+// drawn as before.
+TEST(globalManipulator, aHiddenShapeIsNotDrawn)
+{
+    boxSpotter renderer;
+    renderer.viewport.set(0, 0, 400, 300, false, RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    RENDERING::renderingContext ctx(&renderer, nullptr);
+    globalManipulator m;
+    for (const auto& v : m.shape->mesh->vert)
+        renderer.corners.push_back(v.position);
+    ASSERT_EQ(renderer.corners.size(), 8u);
+    struct frame {
+        unsigned all, box;
+    };
+    auto draw = [&] {
+        renderer.all = renderer.box = 0;
+        m.render(&ctx);
+        return frame{renderer.all, renderer.box};
+    };
+    const frame shown = draw();
+    EXPECT_GT(shown.box, 0u);
+    EXPECT_GT(shown.all, shown.box);
+    m.shape->visible = false;
+    const frame hidden = draw();
+    EXPECT_EQ(hidden.box, 0u);
+    EXPECT_EQ(hidden.all, shown.all - shown.box);
+    m.shape->visible = true;
+    EXPECT_EQ(draw().box, shown.box);
 }
 
 TEST(globalManipulator, withoutProportionalDisplayTheSizesAreAbsolute)
