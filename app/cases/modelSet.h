@@ -196,7 +196,10 @@ public:
     virtual bool saveToXMLWithNewFiles(VYR::IO::XML::xmlNode* parent, const std::string& name,
         std::vector<std::string>& names, VYR::SYSTEM::callBack* progress);
 
-    // The arch lines of the upper (0) and lower (1) mesh.
+    // The arch lines of the upper (0) and lower (1) mesh. The arch tool
+    // places at most MAX_ARCH_POINTS points on one, as the general measures
+    // tool does on its polyline, and a case is read with no more.
+    static constexpr unsigned MAX_ARCH_POINTS = 256;
     std::array<VYR::MESH::EDITING::MODIFIER::polylineDescriptor, 2> archLines;
     measurementTeethData teeth;
     sectionData sections;

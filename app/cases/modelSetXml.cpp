@@ -43,6 +43,24 @@ bool readsAsPly(const std::string& name)
     return extension == ".PLY" || extension == ".TMP" || extension == ".M";
 }
 
+// Arch polyline j from its element. An arch longer than the arch tool ever
+// writes keeps its first points: each handle of the tool costs a model of
+// its own, so a longer one would not open.
+void readArch(orthoModelSet& set, unsigned j, xmlElement& element)
+{
+    auto& arch = set.archLines[j];
+    arch.openFromXML(element);
+    const size_t count = arch.controlPoints.size();
+    if (count <= orthoModelSet::MAX_ARCH_POINTS)
+        return;
+    arch.controlPoints.resize(orthoModelSet::MAX_ARCH_POINTS);
+    arch.controlPoints.shrink_to_fit();
+    if (arch.currentControlPoint.cV() >= orthoModelSet::MAX_ARCH_POINTS)
+        arch.currentControlPoint = arch.NONE;
+    VYR::SYSTEM::consoleLine("MeasurementArch of Mesh" + std::to_string(j) + ": " + std::to_string(count)
+        + " points, the first " + std::to_string(orthoModelSet::MAX_ARCH_POINTS) + " kept");
+}
+
 void ensureLoaded(orthoModelSet& set)
 {
     if (!set.hasFlag(modelSet::LOADED))
@@ -120,7 +138,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
                 if (name == "MeasurementTeeth")
                     set.teeth.openFromXML(static_cast<unsigned>(j), part);
                 else if (name == "MeasurementArch")
-                    set.archLines[j].openFromXML(part);
+                    readArch(set, static_cast<unsigned>(j), part);
                 else if (name == "OpendMouthUpperTransform")
                     set.openedMouthUpper.openFromXML(part, nullptr);
                 else if (name == "OpendMouthLowerTransform")

@@ -116,6 +116,8 @@ bool gwMeasuresArc::initScene()
     pointModifier.onManipulationEnd = SYSTEM::sharedPointer<SYSTEM::delegate>(
         SYSTEM::delegate::fromMethod<&gwMeasuresArc::pushArchUndoRecord>(this));
     pointModifier.closedPolyline = false;
+    // A case keeps no more.
+    pointModifier.maxControlPoints = orthoModelSet::MAX_ARCH_POINTS;
 
     engines.bindUndo(application, undoItem->enabled, STATE_ARCH_MEASURES, undoStack);
     engines.bindRedo(application, redoItem->enabled, STATE_ARCH_MEASURES, undoStack);

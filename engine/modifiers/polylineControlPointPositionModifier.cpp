@@ -420,16 +420,23 @@ void polylineControlPointPositionModifier::removeControlPoint() { removeControlP
 
 void polylineControlPointPositionModifier::adjustFirstControlPointColor()
 {
-    for (unsigned k = 0; k < handles.size(); ++k) {
+    // Every handle is made with the common colours, and a handle changes
+    // place only by a removal before it or an insertion (never before the
+    // first): the handle now first, and the one after it that may have been
+    // first, are the only ones that can be wired to the wrong colours. Looking
+    // at those two alone keeps set, which runs this once per point, linear.
+    const auto follow = [](SYSTEM::field<CORE::color>& f, SYSTEM::field<CORE::color>& master) {
+        if (f.getMastersCount() == 1 && f.getFrontMaster() == &master)
+            return;
+        f.disconnectFromAllMaster();
+        f.connect(&master, true);
+    };
+    for (unsigned k = 0; k < handles.size() && k < 2; ++k) {
         MANIPULATOR::manipulatorSphere* h = handles[k];
         if (!h)
             continue;
-        SYSTEM::field<CORE::color>& first = k == 0 ? firstHandleColor : color;
-        SYSTEM::field<CORE::color>& second = k == 0 ? firstHandleSecondColor : activeColor;
-        h->color.disconnectFromAllMaster();
-        h->color.connect(&first, true);
-        h->activeColor.disconnectFromAllMaster();
-        h->activeColor.connect(&second, true);
+        follow(h->color, k == 0 ? firstHandleColor : color);
+        follow(h->activeColor, k == 0 ? firstHandleSecondColor : activeColor);
     }
 }
 

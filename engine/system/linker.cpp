@@ -1,5 +1,7 @@
 #include "engine/system/linker.h"
 
+#include "engine/system/linkerSteps.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -8,6 +10,18 @@
 namespace VYR::SYSTEM {
 
 namespace {
+
+thread_local std::uint64_t steps = 0;
+
+// Position of the first entry equal to l, counting the entries passed.
+template <class List, class T> auto findCounted(List& list, T l)
+{
+    auto it = list.begin();
+    for (; it != list.end() && *it != l; ++it)
+        ++steps;
+    ++steps;
+    return it;
+}
 
 template <class List> auto entryAt(List& list, int i) -> typename List::value_type
 {
@@ -28,6 +42,8 @@ int indexIn(const linker::linkerList& list, const linker* l)
 }
 
 } // namespace
+
+std::uint64_t linkerStepsOnThisThread() { return steps; }
 
 linker::linker() = default;
 
@@ -66,7 +82,7 @@ void linker::disconnect() { disconnect(true); }
 
 void linker::disconnect(linker* master, bool notify)
 {
-    const auto it = std::find(masters.begin(), masters.end(), master);
+    const auto it = findCounted(masters, master);
     if (it == masters.end())
         return;
     masters.erase(it);
@@ -161,6 +177,7 @@ linker* linker::connectWith(linker* master, linker* sibling, bool enable, placem
         return this;
     }
     masters.push_back(master);
+    ++steps;
     return this;
 }
 
@@ -207,9 +224,10 @@ linker::linkerList::iterator linker::findSlave(const linker* slave)
 {
     if (slavesByAddress) {
         const auto hit = slavesByAddress->find(slave);
+        ++steps;
         return hit == slavesByAddress->end() ? slaves.end() : hit->second;
     }
-    return std::find(slaves.begin(), slaves.end(), slave);
+    return findCounted(slaves, slave);
 }
 
 void linker::indexSlave(linkerList::iterator at)
@@ -223,6 +241,7 @@ void linker::indexSlave(linkerList::iterator at)
         return;
     auto index = std::make_unique<slaveIndex>();
     index->reserve(slaves.size() * 2);
+    steps += slaves.size();
     for (auto it = slaves.begin(); it != slaves.end(); ++it)
         if (!index->emplace(*it, it).second)
             return;
@@ -247,6 +266,7 @@ bool linker::insertSlave(linker* slave, linker* sibling, placement where)
 
 void linker::removeSlave(linker* slave)
 {
+    ++steps;
     if (slavesByAddress) {
         // Indexed addresses are unique: one entry at most.
         const auto hit = slavesByAddress->find(slave);
@@ -256,6 +276,7 @@ void linker::removeSlave(linker* slave)
         }
         return;
     }
+    steps += slaves.size();
     slaves.remove(slave);
 }
 
@@ -277,20 +298,18 @@ const linker* linker::getSlaveAtIndex(int i) const { return entryAt(slaves, i); 
 int linker::getIndexOfMaster(const linker* l) const { return indexIn(masters, l); }
 int linker::getIndexOfSlave(const linker* l) const { return indexIn(slaves, l); }
 
-bool linker::isConnectTo(linker* master) const
-{
-    return std::find(masters.begin(), masters.end(), master) != masters.end();
-}
+bool linker::isConnectTo(linker* master) const { return findCounted(masters, master) != masters.end(); }
 
 bool linker::isConnectTo(linker* master, linkerList::iterator& where)
 {
-    where = std::find(masters.begin(), masters.end(), master);
+    where = findCounted(masters, master);
     return where != masters.end();
 }
 
 bool linker::isChildOf(const linker* ancestor) const
 {
     for (const linker* master : masters) {
+        ++steps;
         if (master == ancestor || master->isChildOf(ancestor))
             return true;
     }

@@ -8,6 +8,7 @@
 #include "engine/core/xmlDocument.h"
 #include "platform/time/clock.h"
 #include "tests/app/cases/caseFixtures.h"
+#include "tests/engine/system/consoleCapture.h"
 
 using namespace casetest;
 using VYR::IO::XML::xmlDocument;
@@ -265,6 +266,61 @@ TEST_F(caseFileTest, modelSetElementReadingRules)
         orthoModelSet set(host.root.string() + "/", &host.sheet.host);
         set.openFromXML(*caseXml::childElements(document).front(), nullptr);
         r.check(set);
+    }
+}
+
+// An arch of n points in the stored form, point k at (k, 2k, -k) on face k,
+// the current point given.
+std::string storedArch(unsigned n, unsigned current)
+{
+    std::string text = "<MeasurementArch CurrCP=\"" + std::to_string(current) + "\">";
+    for (unsigned k = 0; k < n; ++k) {
+        const std::string name = (k < 10 ? "CP0" : "CP") + std::to_string(k);
+        text += "<" + name + " F=\"" + std::to_string(k) + "\" MeshIndex=\"0\"><POS X=\"" + std::to_string(k)
+            + "\" Y=\"" + std::to_string(2 * k) + "\" Z=\"-" + std::to_string(k) + "\"/></" + name + ">";
+    }
+    return text + "</MeasurementArch>";
+}
+
+// The arch tool places at most 256 points; a stored arch with more still
+// opens, with its first 256 points, and the console says what was left out.
+TEST_F(caseFileTest, anArchLongerThanTheToolWritesKeepsItsFirstPoints)
+{
+    struct row {
+        unsigned points, current;
+        size_t kept;
+        unsigned keptCurrent;
+        const char* console;
+    };
+    const row rows[] = {
+        {256, 255, 256, 255, ""},
+        {257, 3, 256, 3, "MeasurementArch of Mesh0: 257 points, the first 256 kept\n"},
+        {3000, 2999, 256, 4294967295u, "MeasurementArch of Mesh0: 3000 points, the first 256 kept\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.points);
+        const fs::path path = writeCase("<CASE Id=\"12\" Version=\"2\"><ModelSets><ModelSet0><Meshes>"
+                                        "<Mesh0 MeshFilename=\"a.m\">"
+            + storedArch(r.points, r.current) + "</Mesh0><Mesh1 MeshFilename=\"b.m\">" + storedArch(2, 1)
+            + "</Mesh1></Meshes></ModelSet0></ModelSets></CASE>");
+        host.sheet.clear();
+        VYR::TEST::consoleCapture console;
+        ASSERT_TRUE(host.sheet.openCaseFromFile(path.string(), nullptr));
+        const auto& set = static_cast<const orthoModelSet&>(host.sheet.getModelSet(0));
+        const auto& arch = set.archLines[0];
+        ASSERT_EQ(arch.controlPoints.size(), r.kept);
+        for (unsigned k = 0; k < r.kept; ++k) {
+            const auto& p = arch.controlPoints[k];
+            if (p.position != VYR::MATH::point3<float>(float(k), float(2 * k), -float(k)) || p.faceIndex != k)
+                ADD_FAILURE() << "point " << k;
+        }
+        EXPECT_EQ(arch.currentControlPoint.cV(), r.keptCurrent);
+        EXPECT_EQ(set.archLines[1].controlPoints.size(), 2u);
+        EXPECT_NE(console.text.find(r.console), std::string::npos) << console.text;
+        EXPECT_EQ(console.text.find("MeasurementArch of Mesh1"), std::string::npos);
+        if (r.points == 256) {
+            EXPECT_EQ(console.text.find("MeasurementArch"), std::string::npos) << console.text;
+        }
     }
 }
 

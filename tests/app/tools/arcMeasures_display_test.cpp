@@ -284,6 +284,31 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_TRUE(tool->arch.controlPoints.empty());
 }
 
+// A case keeps at most 256 points of an arch, so the tool places no more:
+// with 255 stored (stacked on a corner of the model's box, away from the
+// surface the clicks hit), one double click fills the 256 and the next is
+// refused.
+TEST_F(ArchMeasures, theToolPlacesNoMorePointsThanACaseKeeps)
+{
+    const point3f corner = model(1).computedBoundingBoxRef(false).maximum;
+    auto& stored = modelSet().archLines[1];
+    stored.controlPoints.assign(255, {corner, 0, 0});
+    openOn(1);
+    ASSERT_EQ(tool->pointModifier.getHandles().size(), 255u);
+    const std::vector<point3f> crowns = crownsAlong(model(1), 2, true);
+    doubleClick(project(tool, crowns[0]));
+    ASSERT_TRUE(pumpUntil([&] { return tool->arch.controlPoints.size() == 256u; }));
+    doubleClick(project(tool, crowns[1]));
+    pumpFor(100);
+    EXPECT_EQ(tool->arch.controlPoints.size(), 256u);
+    EXPECT_EQ(tool->pointModifier.getHandles().size(), 256u);
+
+    boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
+    clickWidget(container->cancelItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    stored.controlPoints.clear();
+}
+
 // Ctrl+Z and Ctrl+Y typed at speed through the X server, Ctrl let go a
 // moment after the letter and before the window handles either: the last
 // point goes and comes back, and the label follows.

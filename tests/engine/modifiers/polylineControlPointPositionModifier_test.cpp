@@ -6,12 +6,14 @@
 
 #include "engine/editing/editMeshNode.h"
 #include "engine/rendering/renderStacks.h"
+#include "engine/system/linkerSteps.h"
 #include "tests/engine/windows/sceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using namespace VYR;
 using VYR::MESH::EDITING::editMeshNode;
@@ -519,4 +521,33 @@ TEST_F(rig, switchesTurnAddingDraggingAndInsertingOff)
     ASSERT_EQ(line.controlPoints.size(), 3u);
     EXPECT_TRUE(near(line.controlPoints[2].position, {-0.25f, 0, 0}));
     EXPECT_EQ(line.currentControlPoint.cV(), 2u);
+}
+
+// A stored polyline of many points handed to the modifier (a tool opening a
+// case): the linkers' work grows with the points, not with their square,
+// and every handle still follows its colours, the first its own. (Each
+// handle holds two sphere meshes, so the sizes stay small here.)
+TEST_F(rig, handingOverManyPointsCostsLinkerStepsInProportionToThem)
+{
+    const CORE::color first(10, 20, 30, 255), others(40, 50, 60, 255);
+    m.firstHandleColor = first;
+    m.color = others;
+    const auto stepsToSet = [&](unsigned n) {
+        polylineDescriptor many;
+        many.meshes = {&plane};
+        for (unsigned i = 0; i < n; ++i)
+            many.controlPoints.emplace_back(P{float(i % 100) * 0.05f - 2.5f, float(i / 100) * 0.04f - 2, 0}, 0, 0);
+        const std::uint64_t before = SYSTEM::linkerStepsOnThisThread();
+        m.set(&many);
+        const std::uint64_t steps = SYSTEM::linkerStepsOnThisThread() - before;
+        EXPECT_EQ(m.getHandles().size(), n);
+        for (unsigned k = 0; k < m.getHandles().size(); ++k)
+            if (m.getHandles()[k]->color.cV() != (k == 0 ? first : others))
+                ADD_FAILURE() << "handle " << k << " of " << n;
+        m.set(nullptr);
+        return static_cast<double>(steps);
+    };
+    const double small = stepsToSet(100), large = stepsToSet(1000);
+    EXPECT_GT(small, 100.0);
+    EXPECT_LT(large / small, 12.0) << small << " steps for 100 points, " << large << " for 1000";
 }
