@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "tests/engine/postprocessing/postTestSupport.h"
 
 using namespace posttest;
@@ -44,6 +48,80 @@ TEST(triMeshPicking, rayTakesTheHitNearestItsOrigin)
     triMesh empty = makeMesh({{0, 0, 0}}, {});
     EXPECT_FALSE(empty.getRayIntersect(ray3<float>({0, 0, 1}, {0, 0, -1}), hit));
     EXPECT_FALSE(empty.hasFaceSpatial());
+}
+
+TEST(triMeshPicking, rayThroughManyStackedFacesTakesTheNearest)
+{
+    // Twelve level triangles at shuffled heights. A ray meets most of them;
+    // the nearest hit, found here by testing every face, wins.
+    std::mt19937 rng(1305);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> heights;
+    for (int k = 0; k < 12; ++k)
+        heights.push_back(float(k) * 0.75f);
+    std::vector<point> vertices;
+    std::vector<std::vector<unsigned>> faceList;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::shuffle(heights.begin(), heights.end(), rng);
+        vertices.clear();
+        faceList.clear();
+        for (float z : heights) {
+            // Shifted sideways by up to 8 so that the tree splits across
+            // the stack as well as along it: its hits come in no order of
+            // height.
+            const float dx = unit(rng) * 16 - 8, dy = unit(rng) * 16 - 8;
+            const unsigned first = unsigned(vertices.size());
+            vertices.push_back(point(-10 + dx, -10 + dy, z));
+            vertices.push_back(point(20 + dx, -10 + dy, z));
+            vertices.push_back(point(-10 + dx, 20 + dy, z));
+            faceList.push_back({first, first + 1, first + 2});
+        }
+        triMesh m = makeMesh(vertices, faceList);
+        for (int r = 0; r < 30; ++r) {
+            // Origins above or below the whole stack (the tree's ray test
+            // also takes faces behind the origin), rays slightly slanted.
+            const float up = r % 2 == 0 ? 1.0f : -1.0f;
+            const point origin(unit(rng) * 4 - 2, unit(rng) * 4 - 2, up > 0 ? -2.0f - unit(rng) : 11.0f + unit(rng));
+            const point direction(unit(rng) * 0.2f - 0.1f, unit(rng) * 0.2f - 0.1f, up);
+            double bestDistance = 1e30;
+            int bestFace = -1;
+            for (unsigned f = 0; f < faceList.size(); ++f) {
+                // The ray's parameter at the face's plane (each face is
+                // level), then whether that point lies inside the triangle.
+                const point& a = vertices[faceList[f][0]];
+                const point& b = vertices[faceList[f][1]];
+                const point& c = vertices[faceList[f][2]];
+                const double t = (double(a.z) - origin.z) / direction.z;
+                if (t < 0)
+                    continue;
+                const double px = origin.x + t * direction.x, py = origin.y + t * direction.y;
+                auto side = [&](const point& u, const point& v) {
+                    return (double(v.x) - u.x) * (py - u.y) - (double(v.y) - u.y) * (px - u.x);
+                };
+                const double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+                if (!((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)))
+                    continue;
+                const double distance = t * std::sqrt(double(direction.dot(direction)));
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    bestFace = int(f);
+                }
+            }
+            point hit(99, 99, 99);
+            unsigned face = 999;
+            const ray3<float> ray(origin, direction);
+            if (bestFace < 0) {
+                EXPECT_FALSE(m.getRayIntersect(ray, hit, face));
+                continue;
+            }
+            ASSERT_TRUE(m.getRayIntersect(ray, hit, face)) << "trial " << trial << " ray " << r;
+            EXPECT_EQ(face, unsigned(bestFace)) << "trial " << trial << " ray " << r;
+            EXPECT_NEAR(hit.z, vertices[faceList[bestFace][0]].z, 1e-4f);
+            point hitOnly(99, 99, 99);
+            ASSERT_TRUE(m.getRayIntersect(ray, hitOnly));
+            EXPECT_EQ(hitOnly, hit);
+        }
+    }
 }
 
 TEST(triMeshPicking, planeCutsAppendSegments)
