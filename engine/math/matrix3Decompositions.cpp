@@ -8,6 +8,7 @@
 #include "engine/math/matrix3.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace VYR::MATH {
 
@@ -82,6 +83,63 @@ template <class T> void diagonaliseSplitBlock(T p, T q, T r, int k, matrix3<T>& 
     rotateRows(rt, k, k + 1, cos1, sin1);
     d0 = cos0 * cos1 * p - sin1 * (cos0 * q - sin0 * r);
     d1 = sin0 * sin1 * p + cos1 * (sin0 * q + cos0 * r);
+}
+
+// Rotates rows k and j of the bidiagonal a so that a(k, j) becomes zero
+// against a(j, j); l takes the same rotation on columns k and j.
+template <class T> void zeroAgainstRow(matrix3<T>& a, matrix3<T>& l, int k, int j)
+{
+    const T x = a(k, j);
+    const T y = a(j, j);
+    if (x == T(0))
+        return;
+    const T len = mathBase<T>::sqrt(x * x + y * y);
+    const T cos = y / len;
+    const T sin = x / len;
+    rotateRows(a, k, j, cos, sin);
+    rotateColumns(l, k, j, cos, sin);
+    a(k, j) = T(0);
+}
+
+// Rotates columns j and k of the bidiagonal a so that a(j, k) becomes zero
+// against a(j, j); rt takes the same rotation on rows j and k.
+template <class T> void zeroAgainstColumn(matrix3<T>& a, matrix3<T>& rt, int j, int k)
+{
+    const T x = a(j, k);
+    const T y = a(j, j);
+    if (x == T(0))
+        return;
+    const T len = mathBase<T>::sqrt(x * x + y * y);
+    const T cos = y / len;
+    const T sin = -x / len;
+    rotateColumns(a, j, k, cos, sin);
+    rotateRows(rt, j, k, cos, sin);
+    a(j, k) = T(0);
+}
+
+// A diagonal element of the upper bidiagonal a at most `tiny` is a zero
+// singular value: it is set to zero and its row and column are rotated
+// empty, row k against the rows below it, column k against the columns
+// left of it. The off-diagonal elements beside it become exactly zero, so
+// the matrix splits there. Without this the closed forms of a split block
+// divide by the near-zero diagonal element (a rank-deficient input), and
+// the Golub-Kahan steps move such a zero around instead of removing it.
+template <class T> void deflateZeroDiagonal(matrix3<T>& a, matrix3<T>& l, matrix3<T>& rt, T tiny)
+{
+    for (int k = 0; k < 3; ++k) {
+        const bool besideNonZero = (k < 2 && a(k, k + 1) != T(0)) || (k > 0 && a(k - 1, k) != T(0));
+        if (!(mathBase<T>::fAbs(a(k, k)) <= tiny) || !besideNonZero)
+            continue;
+        // Only the bidiagonal holds values; the rest is left over from the
+        // earlier steps and is cleared so that the rotations stay exact.
+        a(1, 0) = a(2, 0) = a(2, 1) = a(0, 2) = T(0);
+        a(k, k) = T(0);
+        for (int j = k + 1; j < 3; ++j)
+            zeroAgainstRow(a, l, k, j);
+        for (int j = k - 1; j >= 0; --j)
+            zeroAgainstColumn(a, rt, j, k);
+        a(1, 0) = a(2, 0) = a(2, 1) = a(0, 2) = T(0);
+    }
 }
 
 // (cos, sin) of the Givens rotation that zeroes z against y.
@@ -368,8 +426,18 @@ void matrix3<T>::singularValueDecomposition(matrix3& l, matrix3& d, matrix3& rt)
     bidiagonalize(a, l, rt);
     d.setZero();
     const T eps = T(1e-4f);
+    // A diagonal element this small against the largest element is taken
+    // for zero: the closed forms lose about unit roundoff times size over
+    // the element, so the square root of the roundoff balances that loss
+    // against the one of dropping the element.
+    T size = T(0);
+    for (int k = 0; k < 3; ++k)
+        size = std::max(size, mathBase<T>::fAbs(a(k, k)));
+    size = std::max({size, mathBase<T>::fAbs(a(0, 1)), mathBase<T>::fAbs(a(1, 2))});
+    const T tiny = mathBase<T>::sqrt(std::numeric_limits<T>::epsilon()) * size;
     bool split = false;
     for (int iteration = 0; iteration < 32 && !split; ++iteration) {
+        deflateZeroDiagonal(a, l, rt, tiny);
         const bool test1
             = mathBase<T>::fAbs(a(0, 1)) <= eps * (mathBase<T>::fAbs(a(0, 0)) + mathBase<T>::fAbs(a(1, 1)));
         const bool test2

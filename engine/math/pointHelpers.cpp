@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/math/point2.h"
 
@@ -23,9 +24,15 @@ template <class T> void point2<T>::getBarycentrics(const point2& v0, const point
     }
     const T det = d0.x * d1.y - d0.y * d1.x;
     if (mathBase<T>::fAbs(det) > T(0)) {
-        const T inv = T(1) / det;
-        out[0] = (d2.x * d1.y - d2.y * d1.x) * inv;
-        out[1] = (d0.x * d2.y - d0.y * d2.x) * inv;
+        if constexpr (std::is_integral_v<T>) {
+            // An integer reciprocal of det is 0 for |det| > 1: divide.
+            out[0] = (d2.x * d1.y - d2.y * d1.x) / det;
+            out[1] = (d0.x * d2.y - d0.y * d2.x) / det;
+        } else {
+            const T inv = T(1) / det;
+            out[0] = (d2.x * d1.y - d2.y * d1.x) * inv;
+            out[1] = (d0.x * d2.y - d0.y * d2.x) * inv;
+        }
         out[2] = T(1) - out[0] - out[1];
         return;
     }
@@ -222,40 +229,35 @@ int pointInPolygon2D(const point3<float>* polygon, int n, float px, float py)
 {
     if (n < 1 || polygon == nullptr)
         return 0;
-    // Crossings of the ray from (px, py) towards +x; a vertex the ray only
-    // touches counts twice, one it passes through once.
+    // Even-odd rule on the ray from (px, py) towards +x. An edge crosses the
+    // ray's height when one end lies below it and the other at or above it:
+    // a vertex on the ray then counts once for an outline passing through
+    // and twice or not at all for one touching it, and a level edge counts
+    // nothing. Points on the outline count as inside.
     int crossings = 0;
     for (int i = 1; i <= n; ++i) {
         const float x1 = polygon[i - 1].x, y1 = polygon[i - 1].y;
         const float x2 = polygon[i % n].x, y2 = polygon[i % n].y;
         if (x1 == px && y1 == py)
             return 1;
-        const float lo = std::min(y1, y2), hi = std::max(y1, y2);
-        if (lo > py || hi < py)
-            continue;
-        if (lo < py && py < hi) {
-            if (px <= std::max(x1, x2)) {
-                if (x1 != x2) {
-                    const double xc = double(x1) + (double(py) - y1) * (double(x2) - x1) / (double(y2) - y1);
-                    if (std::fabs(px - xc) < 2.220446e-16)
-                        return 1;
-                    if (px < xc)
-                        ++crossings;
-                } else {
-                    if (px == x1)
-                        return 1;
-                    ++crossings;
-                }
-            }
+        if (y1 == py && y2 == py) {
+            if (std::min(x1, x2) <= px && px <= std::max(x1, x2))
+                return 1;
             continue;
         }
-        if (y2 == py && px <= x2) {
-            const float y3 = polygon[(i + 1) % n].y;
-            if (py < std::min(y1, y3))
-                crossings += 2;
-            else
-                crossings += (py > std::max(y1, y3)) ? 2 : 1;
+        if ((y1 < py) == (y2 < py) || px > std::max(x1, x2))
+            continue;
+        if (x1 == x2) {
+            if (px == x1)
+                return 1;
+            ++crossings;
+            continue;
         }
+        const double xc = double(x1) + (double(py) - y1) * (double(x2) - x1) / (double(y2) - y1);
+        if (std::fabs(px - xc) < 2.220446e-16)
+            return 1;
+        if (px < xc)
+            ++crossings;
     }
     return crossings % 2;
 }

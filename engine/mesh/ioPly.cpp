@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace VYR::IO::PLY {
 
@@ -80,15 +83,15 @@ bool textureExists(const std::string& folder, const std::string& name)
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The second word of the last obj_info text naming a texture_file.
-bool textureFileName(const PlyFile& ply, std::string& name)
+// The second word of every obj_info text naming a texture_file, in header
+// order.
+std::vector<std::string> textureFileNames(const PlyFile& ply)
 {
-    bool found = false;
+    std::vector<std::string> names;
     for (const std::string& info : ply.objInfo) {
         if (info.find("texture_file") == std::string::npos)
             continue;
-        found = true;
-        name.clear();
+        std::string name;
         std::size_t k = 0;
         for (int word = 0; word < 2; ++word) {
             while (k < info.size() && (info[k] == ' ' || info[k] == '\t'))
@@ -99,8 +102,9 @@ bool textureFileName(const PlyFile& ply, std::string& name)
             if (word == 1)
                 name = info.substr(start, std::min<std::size_t>(k - start, 1023));
         }
+        names.push_back(std::move(name));
     }
-    return found;
+    return names;
 }
 
 // Points, normals, colours and texture coordinates are indexed alike, by
@@ -137,11 +141,14 @@ bool readCore(const unsigned char* data, std::size_t size, const std::string& fo
     if (!ply.openForReading(data, size, reason))
         return false;
 
+    // Any texture file that exists enables the texture coordinates; the
+    // last texture_file line names the texture, or none when its file does
+    // not exist.
     bool textures = false;
-    if (textureFileName(ply, out.textureFile)) {
-        textures = textureExists(folder, out.textureFile);
-        if (!textures)
-            out.textureFile.clear();
+    for (const std::string& name : textureFileNames(ply)) {
+        const bool exists = textureExists(folder, name);
+        textures = textures || exists;
+        out.textureFile = exists ? name : std::string();
     }
 
     if (!singleVertexElement(ply, reason))
@@ -415,8 +422,8 @@ bool ioPly::readPlyInfoFromFile(const std::string& path, unsigned& vertexValueCo
     bool normals = false, colors = false, texCoords = false;
     if (!plyCounts(ply, ply.bytesLeft(), path, values, idx, normals, colors, texCoords))
         return false;
-    std::string texture;
-    textureFileMissing = textureFileName(ply, texture) && !textureExists(folderOf(path), texture);
+    const std::vector<std::string> textures = textureFileNames(ply);
+    textureFileMissing = !textures.empty() && !textureExists(folderOf(path), textures.back());
     vertexValueCount = values;
     indexCount = idx;
     hasNormals = normals;

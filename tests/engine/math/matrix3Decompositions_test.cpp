@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <type_traits>
 
 #include <eigen3/Eigen/Dense>
 
@@ -199,6 +201,91 @@ TEST(singularValueDecomposition, floatInstanceReconstructs)
         expectOrthogonal(rt, 1e-5);
     }
 }
+
+// Checks a singular value decomposition of a against Eigen's Jacobi SVD:
+// L·D·Rt gives a back, L and Rt are orthogonal, D is diagonal and
+// non-negative with a's singular values. tol is relative to a's largest
+// element: the iteration stops at a relative off-diagonal of 1e-4.
+template <class T> void expectSingularValueDecomposition(const matrix3<T>& a, double tol, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    double size = 0;
+    Eigen::Matrix3d e;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            e(r, c) = a(r, c);
+            size = std::max(size, std::abs(e(r, c)));
+        }
+    matrix3<T> l, d, rt;
+    a.singularValueDecomposition(l, d, rt);
+    expectNear(matrix3<T>().singularValueComposition(l, d, rt), a, tol * size);
+    const double roundoff = std::is_same_v<T, float> ? 1e-5 : 1e-12;
+    expectOrthogonal(l, roundoff);
+    expectOrthogonal(rt, roundoff);
+    double ours[3] = {d(0, 0), d(1, 1), d(2, 2)};
+    for (int k : {1, 2, 3, 5, 6, 7})
+        EXPECT_EQ(d.m[k], T(0)) << "off the diagonal " << k;
+    for (double v : ours)
+        EXPECT_GE(v, 0.0);
+    std::sort(ours, ours + 3, std::greater<double>());
+    const Eigen::Vector3d theirs = Eigen::JacobiSVD<Eigen::Matrix3d>(e).singularValues();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(ours[k], theirs[k], tol * size) << "singular value " << k;
+}
+
+// Rank-deficient inputs: a zero singular value must not reach the closed
+// forms of a split block as a divisor.
+template <class T> void checkRankDeficient(unsigned seed, double tol)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-4, 4);
+    std::uniform_int_distribution<int> small(-5, 5);
+    for (int trial = 0; trial < 400; ++trial) {
+        // Rank 1 and rank 2 as sums of outer products of random vectors,
+        // and rank 1 and 2 with small integer rows whose dependent rows are
+        // exact in T (the zeros come out exactly, as in hand-made input).
+        const int rank = 1 + trial % 2;
+        const bool integer = trial % 4 >= 2;
+        matrix3<T> a(true);
+        if (!integer) {
+            for (int k = 0; k < rank; ++k) {
+                const point3<T> x(T(u(rng)), T(u(rng)), T(u(rng))), y(T(u(rng)), T(u(rng)), T(u(rng)));
+                a += matrix3<T>(x, y);
+            }
+        } else {
+            point3<T> rows[3];
+            for (int r = 0; r < rank; ++r)
+                rows[r] = point3<T>(T(small(rng)), T(small(rng)), T(small(rng)));
+            for (int r = rank; r < 3; ++r) {
+                rows[r] = point3<T>(0, 0, 0);
+                for (int k = 0; k < rank; ++k)
+                    rows[r] += rows[k] * T(small(rng));
+            }
+            // The dependent rows go to a random place.
+            std::shuffle(rows, rows + 3, rng);
+            a = matrix3<T>(rows, false);
+        }
+        expectSingularValueDecomposition(a, tol, "rank " + std::to_string(rank) + " trial " + std::to_string(trial));
+    }
+    // Full rank, for comparison.
+    for (int trial = 0; trial < 200; ++trial) {
+        matrix3<T> a;
+        for (T& v : a.m)
+            v = T(u(rng));
+        expectSingularValueDecomposition(a, tol, "full rank trial " + std::to_string(trial));
+    }
+}
+
+TEST(singularValueDecomposition, rankDeficientMatricesDecomposeInDouble)
+{
+    // The rows (4, 3, -3), (3, 0, -2) and their sum: singular values
+    // 11.279, 1.668 and 0.
+    expectSingularValueDecomposition(m3d(4, 3, -3, 3, 0, -2, 7, 3, -5), 1e-3, "sum of two rows");
+    expectSingularValueDecomposition(m3f(4, 3, -3, 3, 0, -2, 7, 3, -5), 1e-3, "sum of two rows, float");
+    checkRankDeficient<double>(41, 1e-3);
+}
+
+TEST(singularValueDecomposition, rankDeficientMatricesDecomposeInFloat) { checkRankDeficient<float>(43, 1e-3); }
 
 TEST(qDUDecomposition, factorsRotationsAndTriangles)
 {

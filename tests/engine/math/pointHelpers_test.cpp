@@ -54,6 +54,19 @@ TEST(barycentrics, triangleInThePlane)
     int wi[3];
     point2<int>(1, 1).getBarycentrics({5, 5}, {5, 5}, {5, 5}, wi);
     EXPECT_EQ(wi[0], 0);
+    // Integer weights divide by the determinant (-2 here): P on V0 is
+    // (1, 0, 0), and the midpoint of V1 V2's double (2, -2) is (0, 2, -1).
+    struct intCase {
+        point2<int> p;
+        int expected[3];
+    };
+    const intCase intCases[]
+        = {{{1, 1}, {1, 0, 0}}, {{1, -1}, {0, 1, 0}}, {{0, 0}, {0, 0, 1}}, {{2, -2}, {0, 2, -1}}, {{2, 0}, {1, 1, -1}}};
+    for (const auto& c : intCases) {
+        c.p.getBarycentrics({1, 1}, {1, -1}, {0, 0}, wi);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(wi[i], c.expected[i]) << c.p.x << ", " << c.p.y << " weight " << i;
+    }
 }
 
 TEST(barycentrics, triangleInSpaceProjectsOffPlanePoints)
@@ -220,6 +233,101 @@ TEST(pointInPolygon2D, agreesWithBoostGeometryOnRandomSimplePolygons)
         }
     }
     EXPECT_GT(checked, 5000);
+}
+
+// Whether (2·qx, 2·qy)/2 lies on the segment a-b, in exact integer
+// arithmetic on doubled coordinates.
+bool onSegment(long ax, long ay, long bx, long by, long qx2, long qy2)
+{
+    ax *= 2, ay *= 2, bx *= 2, by *= 2;
+    if ((bx - ax) * (qy2 - ay) - (by - ay) * (qx2 - ax) != 0)
+        return false;
+    return std::min(ax, bx) <= qx2 && qx2 <= std::max(ax, bx) && std::min(ay, by) <= qy2 && qy2 <= std::max(ay, by);
+}
+
+// Winding number of the closed outline around q from the sum of the angles
+// its edges subtend; the even-odd rule says inside when it is odd.
+int windingNumber(const std::vector<p3>& polygon, double qx, double qy)
+{
+    double sum = 0;
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; ++i) {
+        const p3& a = polygon[i];
+        const p3& b = polygon[(i + 1) % n];
+        const double ux = a.x - qx, uy = a.y - qy, vx = b.x - qx, vy = b.y - qy;
+        sum += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    }
+    return int(std::lround(sum / (2 * M_PI)));
+}
+
+TEST(pointInPolygon2D, levelEdgesAtTheQueryHeightCountNothing)
+{
+    // The left side comes down through y = 5 along the level edge from
+    // (5, 5) to (3, 5), and meets y = 0 along the level edge from (2, 0) to
+    // (0, 0): at those heights only the points from the level edge to the
+    // right side are inside.
+    const std::vector<p3> outline
+        = {{0, -5, 0}, {10, -5, 0}, {10, 10, 0}, {6, 10, 0}, {5, 5, 0}, {3, 5, 0}, {2, 0, 0}, {0, 0, 0}};
+    struct pipCase {
+        float x, y;
+        int inside;
+    };
+    const pipCase cases[] = {
+        {-3, 5, 0},
+        {1, 5, 0},
+        {2.5f, 5, 0},
+        {4, 5, 1},
+        {5, 5, 1},
+        {8, 5, 1},
+        {11, 5, 0},
+        {4, 6, 0},
+        {4, 4, 1},
+        {1, 0, 1},
+        {-1, 0, 0},
+        {1, -1, 1},
+        {8, 10, 1},
+        {5, 10, 0},
+        {11, 10, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pointInPolygon2D(outline, c.x, c.y), c.inside) << c.x << ", " << c.y;
+
+    // Random integer outlines on a coarse grid: many level edges and many
+    // vertices at the query heights, self-crossings allowed. Queries on
+    // the outline are inside; the others follow the winding number's parity.
+    std::mt19937 rng(105);
+    std::uniform_int_distribution<int> coordX(0, 8), coordY(0, 4), count(3, 12);
+    int level = 0, checked = 0;
+    for (int shape = 0; shape < 300; ++shape) {
+        std::vector<p3> polygon;
+        const int n = count(rng);
+        int y = coordY(rng);
+        for (int i = 0; i < n; ++i) {
+            // Every other edge is level half of the time.
+            if (i % 2 == 0 || rng() % 2 == 0)
+                y = coordY(rng);
+            polygon.emplace_back(float(coordX(rng)), float(y), 0.0f);
+        }
+        for (int qx2 = -2; qx2 <= 18; ++qx2)
+            for (int qy2 = -2; qy2 <= 10; ++qy2) {
+                bool onOutline = false;
+                bool besideLevel = false;
+                for (int i = 0; i < n; ++i) {
+                    const p3& a = polygon[i];
+                    const p3& b = polygon[(i + 1) % n];
+                    onOutline = onOutline || onSegment(long(a.x), long(a.y), long(b.x), long(b.y), qx2, qy2);
+                    besideLevel = besideLevel || (a.y == b.y && 2 * a.y == qy2);
+                }
+                const float x = 0.5f * qx2, y2 = 0.5f * qy2;
+                const int expected = onOutline ? 1 : (windingNumber(polygon, x, y2) % 2 != 0 ? 1 : 0);
+                level += besideLevel && !onOutline;
+                ++checked;
+                ASSERT_EQ(pointInPolygon2D(polygon, x, y2), expected)
+                    << "shape " << shape << " query " << x << ", " << y2;
+            }
+    }
+    EXPECT_GT(level, 5000);
+    EXPECT_GT(checked, 50000);
 }
 
 struct testMesh {

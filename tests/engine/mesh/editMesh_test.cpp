@@ -420,6 +420,89 @@ TEST(editMeshTopology, removeUnreferencedVerticesRenumbersEdgesAndCorners)
     }
 }
 
+// Only live records are renumbered: deleted edges and the corners of
+// deleted polygons keep their old vertex indices. The form with a map also
+// renumbers a deleted edge whose two ends stay.
+TEST(editMeshTopology, removeUnreferencedVerticesLeavesDeletedRecordsAsTheyWere)
+{
+    for (bool withMap : {false, true}) {
+        SCOPED_TRACE(withMap ? "with a map" : "without a map");
+        editMesh m;
+        for (int i = 0; i < 7; ++i)
+            m.addVertex(static_cast<float>(i), static_cast<float>(i * i), 0);
+        m.addTriangle(2, 3, 4, false);
+        m.addTriangle(3, 6, 4, false);
+        m.addTriangle(2, 4, 5, false);
+        m.computeEdges();
+        m.appendEdges({2, 6}); // a wire edge: deleted by the removal, both ends stay
+        m.deleteFace(2);       // its edges 4-5 and 5-2 lose their only polygon
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>> before = edgePairs(m);
+        // Vertices 0, 1 and 5 are unused; 2, 3, 4 and 6 become 0, 1, 2 and 3.
+        const std::uint32_t x = m.invalidIndex;
+        const std::vector<std::uint32_t> renumber{x, x, 0, 1, 2, x, 3};
+        std::vector<std::uint32_t> map;
+        EXPECT_EQ(withMap ? m.removeUnreferencedVerticesWithMap(map) : m.removeUnreferencedVertices(false), 3u);
+        if (withMap) {
+            EXPECT_EQ(map, renumber);
+        }
+        ASSERT_EQ(m.vertexCount(), 4u);
+        EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{0, 1, 2}));
+        EXPECT_EQ(cornersOf(m, 1), (std::vector<std::uint32_t>{1, 3, 2}));
+        EXPECT_EQ(cornersOf(m, 2), (std::vector<std::uint32_t>{2, 4, 5}));
+        ASSERT_EQ(m.edgeCount(), before.size());
+        int deleted = 0, mapped = 0;
+        for (std::uint32_t e = 0; e < m.edgeCount(); ++e) {
+            const auto [v0, v1] = before[e];
+            std::pair<std::uint32_t, std::uint32_t> want{v0, v1};
+            const bool isDeleted = (m.eflag[e] & editMesh::EDGE_DELETED) != 0;
+            const bool bothStay = renumber[v0] != x && renumber[v1] != x;
+            if (!isDeleted || (withMap && bothStay))
+                want = {renumber[v0], renumber[v1]};
+            deleted += isDeleted;
+            mapped += isDeleted && bothStay;
+            EXPECT_EQ(std::make_pair(m.edge[e].v0, m.edge[e].v1), want) << "edge " << e;
+        }
+        EXPECT_EQ(deleted, 3); // 4-5, 5-2 and the wire edge 2-6
+        EXPECT_EQ(mapped, 1);
+    }
+}
+
+// The new vertex goes after a corner a followed by b the first time only,
+// and after every corner b followed by a (corners taken cyclically), into
+// a fresh run at the end of the corner array.
+TEST(editMeshTopology, insertVertexInPolygonTable)
+{
+    struct insertCase {
+        std::vector<std::uint32_t> polygon;
+        std::uint32_t a, b;
+        std::vector<std::uint32_t> expected;
+    };
+    const insertCase cases[] = {
+        {{0, 1, 2}, 1, 2, {0, 1, 9, 2}},
+        {{0, 1, 2}, 2, 1, {0, 1, 9, 2}},
+        {{0, 1, 2}, 2, 0, {0, 1, 2, 9}},
+        {{0, 1, 2, 0, 1, 3}, 0, 1, {0, 9, 1, 2, 0, 1, 3}},
+        {{1, 0, 2, 1, 0, 3}, 0, 1, {1, 9, 0, 2, 1, 9, 0, 3}},
+        {{1, 0, 2, 0, 1, 3}, 0, 1, {1, 9, 0, 2, 0, 1, 3}},
+        {{0, 2, 1}, 0, 1, {0, 2, 1, 9}},
+        {{0, 2, 3}, 0, 1, {0, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        editMesh m;
+        for (int i = 0; i < 10; ++i)
+            m.addVertex(static_cast<float>(i), 0, 0);
+        m.addTriangle(4, 5, 6, false);
+        m.addPolygon(c.polygon, false);
+        const std::uint32_t corners = m.cornerCount();
+        m.deletedCornerCount = 0;
+        m.insertVertexInPolygon(1, c.a, 9, c.b);
+        EXPECT_EQ(cornersOf(m, 1), c.expected) << c.a << " " << c.b;
+        EXPECT_EQ(m.face[1].firstCorner, corners);
+        EXPECT_EQ(m.deletedCornerCount, c.polygon.size());
+        EXPECT_EQ(cornersOf(m, 0), (std::vector<std::uint32_t>{4, 5, 6}));
+    }
+}
+
 TEST(editMeshTopology, collectVertexFacesListsEachOnceAndClearsMarks)
 {
     editMesh m;

@@ -314,6 +314,45 @@ TEST(ioPly, textureCoordinatesNeedAnExistingTextureFile)
     EXPECT_EQ(d.texture, "tex.png");
 }
 
+// Several texture_file lines: the last one names the texture (none when
+// its file is absent) and decides whether the texture counts as missing;
+// any line whose file exists lets the texture coordinates be read.
+TEST(ioPly, lastTextureFileLineNamesTheTexture)
+{
+    const auto path = tempFile("two-textures.ply");
+    spit(path.parent_path() / "first.png", "not opened");
+    spit(path.parent_path() / "second.png", "not opened");
+    auto file = [](const std::string& first, const std::string& second) {
+        return "ply\nformat ascii 1.0\nobj_info texture_file " + first + "\nobj_info texture_file " + second
+            + "\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+              "property float texture_u\nproperty float texture_v\nend_header\n1 2 3 0.25 0.5\n";
+    };
+    struct textureCase {
+        std::string first, second;
+        std::string texture;
+        bool coordinates, missing;
+    };
+    const textureCase cases[] = {
+        {"first.png", "second.png", "second.png", true, false},
+        {"second.png", "first.png", "first.png", true, false},
+        {"absent.png", "second.png", "second.png", true, false},
+        {"first.png", "absent.png", "", true, true},
+        {"absent.png", "gone.png", "", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " then " + c.second);
+        spit(path, file(c.first, c.second));
+        plyData d;
+        ASSERT_TRUE(readFile(path, d));
+        EXPECT_EQ(d.texture, c.texture);
+        EXPECT_EQ(d.tex.size(), c.coordinates ? 1u : 0u);
+        unsigned values = 0, idx = 0;
+        bool n = false, col = false, t = false, missing = !c.missing;
+        ASSERT_TRUE(ioPly::readPlyInfoFromFile(path.string(), values, idx, n, col, t, missing));
+        EXPECT_EQ(missing, c.missing);
+    }
+}
+
 TEST(ioPly, roundTripsAndInfo)
 {
     std::vector<P3> points;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 #include "tests/engine/postprocessing/postTestSupport.h"
@@ -331,6 +332,56 @@ TEST(holeTriangulation, flipThresholds)
     EXPECT_TRUE(shouldSwapPatchEdge(none, pm, 1, 0, 1, 0, 3));  // a = c
     EXPECT_FALSE(shouldSwapPatchEdge(none, pm, 1, 0, 1, 2, 3)); // flipping would fold: h > 1.5 g
     EXPECT_TRUE(shouldSwapPatchEdge(none, pm, 1, 1, 2, 3, 0));  // flipping unfolds: h < 0.5 g
+}
+
+// Each relaxation trial takes the face trunc(float(s / 2^32) * k) of the
+// generator state s (s = s * 1664525 + 1013904223, 32 bits), k - 1 when that
+// reaches k: the high bits of s choose, not its remainder by k. Five patch
+// faces; only faces 1 and 3 share an edge, the dart's folded diagonal 1-3,
+// which a trial on either of them flips to 0-2. From seeds picked here by
+// the picks they give, the flip happens exactly when a trial lands on 1 or 3.
+TEST(holeTriangulation, relaxationPicksFacesByTheGeneratorsHighBits)
+{
+    const triMesh m = makeMesh({{1, 0.5f, 0}, {0, 0, 0}, {2, 0, 0}, {1, 2, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0},
+                                   {7, 0, 0}, {8, 0, 0}, {7, 1, 0}, {9, 0, 0}, {10, 0, 0}, {9, 1, 0}},
+        {});
+    const processingMesh pm = load(m);
+    const std::vector<patchVertex> none;
+    const std::vector<patchFace> patch = {{{4, 5, 6}, {-1, -1, -1}}, {{1, 3, 0}, {3, -1, -1}},
+        {{7, 8, 9}, {-1, -1, -1}}, {{1, 2, 3}, {-1, -1, 1}}, {{10, 11, 12}, {-1, -1, -1}}};
+    const std::uint32_t k = 5;
+    auto picksThePair = [&](std::uint32_t seed, bool byRemainder) {
+        std::uint32_t s = seed;
+        for (std::uint32_t trial = 0; trial < 2 * k; ++trial) {
+            s = s * 1664525u + 1013904223u;
+            std::uint32_t f = byRemainder ? s % k : std::uint32_t(float(double(s) / 4294967296.0) * float(k));
+            f = std::min(f, k - 1);
+            if (f == 1 || f == 3)
+                return true;
+        }
+        return false;
+    };
+    auto flipped = [&](std::uint32_t seed) {
+        seedHoleFillingStates(0, seed);
+        std::vector<patchFace> faces = patch;
+        relaxPatchEdges(pm, 1, none, {}, faces);
+        for (const patchFace& f : faces)
+            for (int j = 0; j < 3; ++j)
+                if ((f.v[j] == 1 && f.v[(j + 1) % 3] == 3) || (f.v[j] == 3 && f.v[(j + 1) % 3] == 1))
+                    return false;
+        return true;
+    };
+    int missesOnlyByHighBits = 0, hitsOnlyByHighBits = 0;
+    for (std::uint32_t seed = 1; seed < 100000 && (missesOnlyByHighBits < 3 || hitsOnlyByHighBits < 3); ++seed) {
+        const bool high = picksThePair(seed, false), remainder = picksThePair(seed, true);
+        if (high == remainder)
+            continue;
+        (high ? hitsOnlyByHighBits : missesOnlyByHighBits) += 1;
+        EXPECT_EQ(flipped(seed), high) << "seed " << seed;
+    }
+    EXPECT_GE(missesOnlyByHighBits, 3);
+    EXPECT_GE(hitsOnlyByHighBits, 3);
+    seedHoleFillingStates(0, 0);
 }
 
 TEST(holeTriangulation, roundsGrowWithThePatch)

@@ -98,4 +98,30 @@ TEST(triMeshAdjacency, treesAreOwnedAndKeptOnEmptyMeshes)
     EXPECT_FALSE(points.hasFaceSpatial());
     points.computeVABBTree(1);
     EXPECT_TRUE(points.hasVertexSpatial());
+
+    // A mesh that had faces and a tree and lost the faces keeps the tree.
+    triMesh emptied = tetrahedron();
+    emptied.computeFABBTree(2);
+    const auto* tree = emptied.getFaceSpatial();
+    emptied.getFaceIndexVector().clear();
+    emptied.computeFABBTree(2);
+    ASSERT_TRUE(emptied.hasFaceSpatial());
+    EXPECT_EQ(emptied.getFaceSpatial(), tree);
+}
+
+TEST(triMeshAdjacency, topologyIsRebuiltAfterAFaceEdit)
+{
+    // A strip of four triangles; face 3 is then moved to the other end, so
+    // the arrays keep their size while the neighbours change.
+    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 2, 0}, {1, 2, 0}, {2, 0, 0}},
+        {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 5}});
+    m.computeFaceFaceTopology();
+    using P = std::set<std::pair<unsigned, unsigned>>;
+    EXPECT_EQ(pairs(m), (P{{0, 1}, {1, 0}, {1, 2}, {2, 1}, {2, 3}, {3, 2}}));
+    m.fV0(3) = 1;
+    m.fV1(3) = 0;
+    m.fV2(3) = 6;
+    ASSERT_TRUE(m.hasFF());
+    m.computeFaceFaceTopology();
+    EXPECT_EQ(pairs(m), (P{{0, 1}, {1, 0}, {1, 2}, {2, 1}, {0, 3}, {3, 0}}));
 }

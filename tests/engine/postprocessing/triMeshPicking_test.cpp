@@ -1,6 +1,12 @@
 #include "engine/postprocessing/triMesh.h"
 
+#include "engine/math/matrix4.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "tests/engine/postprocessing/postTestSupport.h"
 
@@ -19,6 +25,58 @@ triMesh slab()
     triMesh lid = grid(1, 1.0f);
     m.add(&lid);
     return m;
+}
+
+// The face of a stack of level triangles that the ray meets nearest its
+// origin (-1 for none), by testing every face; faces behind the origin are
+// not met.
+int nearestLevelFace(const std::vector<point>& vertices, const std::vector<std::vector<unsigned>>& faceList,
+    const point& origin, const point& direction)
+{
+    double bestDistance = 1e30;
+    int bestFace = -1;
+    for (unsigned f = 0; f < faceList.size(); ++f) {
+        // The ray's parameter at the face's plane, then whether that point
+        // lies inside the triangle.
+        const point& a = vertices[faceList[f][0]];
+        const point& b = vertices[faceList[f][1]];
+        const point& c = vertices[faceList[f][2]];
+        const double t = (double(a.z) - origin.z) / direction.z;
+        if (t < 0)
+            continue;
+        const double px = origin.x + t * direction.x, py = origin.y + t * direction.y;
+        auto side = [&](const point& u, const point& v) {
+            return (double(v.x) - u.x) * (py - u.y) - (double(v.y) - u.y) * (px - u.x);
+        };
+        const double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        if (!((s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0)))
+            continue;
+        const double distance = t * std::sqrt(double(direction.dot(direction)));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            bestFace = int(f);
+        }
+    }
+    return bestFace;
+}
+
+// Level triangles at the given heights in that order, each shifted sideways
+// by up to `shift` so that the face tree splits across the stack as well as
+// along it: its hits come in no order of height.
+void levelStack(const std::vector<float>& heights, float size, float shift, std::mt19937& rng,
+    std::vector<point>& vertices, std::vector<std::vector<unsigned>>& faceList)
+{
+    std::uniform_real_distribution<float> offset(-shift, shift);
+    vertices.clear();
+    faceList.clear();
+    for (float z : heights) {
+        const float dx = offset(rng), dy = offset(rng);
+        const unsigned first = unsigned(vertices.size());
+        vertices.push_back(point(-size + dx, -size + dy, z));
+        vertices.push_back(point(2 * size + dx, -size + dy, z));
+        vertices.push_back(point(-size + dx, 2 * size + dy, z));
+        faceList.push_back({first, first + 1, first + 2});
+    }
 }
 
 } // namespace
@@ -44,6 +102,45 @@ TEST(triMeshPicking, rayTakesTheHitNearestItsOrigin)
     triMesh empty = makeMesh({{0, 0, 0}}, {});
     EXPECT_FALSE(empty.getRayIntersect(ray3<float>({0, 0, 1}, {0, 0, -1}), hit));
     EXPECT_FALSE(empty.hasFaceSpatial());
+}
+
+TEST(triMeshPicking, rayThroughManyStackedFacesTakesTheNearest)
+{
+    // Twelve level triangles at shuffled heights. A ray meets most of them;
+    // the nearest hit, found here by testing every face, wins.
+    std::mt19937 rng(1305);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> heights;
+    for (int k = 0; k < 12; ++k)
+        heights.push_back(float(k) * 0.75f);
+    std::vector<point> vertices;
+    std::vector<std::vector<unsigned>> faceList;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::shuffle(heights.begin(), heights.end(), rng);
+        levelStack(heights, 10, 8, rng, vertices, faceList);
+        triMesh m = makeMesh(vertices, faceList);
+        for (int r = 0; r < 30; ++r) {
+            // Origins above or below the whole stack (the tree's ray test
+            // also takes faces behind the origin), rays slightly slanted.
+            const float up = r % 2 == 0 ? 1.0f : -1.0f;
+            const point origin(unit(rng) * 4 - 2, unit(rng) * 4 - 2, up > 0 ? -2.0f - unit(rng) : 11.0f + unit(rng));
+            const point direction(unit(rng) * 0.2f - 0.1f, unit(rng) * 0.2f - 0.1f, up);
+            const int bestFace = nearestLevelFace(vertices, faceList, origin, direction);
+            point hit(99, 99, 99);
+            unsigned face = 999;
+            const ray3<float> ray(origin, direction);
+            if (bestFace < 0) {
+                EXPECT_FALSE(m.getRayIntersect(ray, hit, face));
+                continue;
+            }
+            ASSERT_TRUE(m.getRayIntersect(ray, hit, face)) << "trial " << trial << " ray " << r;
+            EXPECT_EQ(face, unsigned(bestFace)) << "trial " << trial << " ray " << r;
+            EXPECT_NEAR(hit.z, vertices[faceList[bestFace][0]].z, 1e-4f);
+            point hitOnly(99, 99, 99);
+            ASSERT_TRUE(m.getRayIntersect(ray, hitOnly));
+            EXPECT_EQ(hitOnly, hit);
+        }
+    }
 }
 
 TEST(triMeshPicking, planeCutsAppendSegments)
@@ -130,6 +227,7 @@ TEST(triMeshPicking, selectionFlags)
 struct viewedMesh : triMesh {
     using meshInterface::viewport;
     using triMesh::triMesh;
+    void setWorld(const VYR::MATH::matrix4<float>& world) { meshInterface::transform.initWorldMatrix(world); }
 };
 
 TEST(triMeshPicking, rectangleSelectsFacesInsideItFrontOnlyWhenAsked)
@@ -173,6 +271,51 @@ TEST(triMeshPicking, rectangleSelectsFacesInsideItFrontOnlyWhenAsked)
         EXPECT_TRUE(m.isFaceSelected(0));
         EXPECT_EQ(m.isFaceSelected(1), !frontOnly);
         EXPECT_FALSE(m.isFaceSelected(2));
+    }
+}
+
+// The window form picks along the pixel's pick ray the nearest of the
+// stacked faces it meets. With identity matrices the ray leaves z = -1
+// towards +z; with the world turned half about x it comes down from z = 1.
+TEST(triMeshPicking, pixelPickTakesTheNearestOfStackedFaces)
+{
+    std::mt19937 rng(1306);
+    std::vector<float> heights;
+    for (int k = 0; k < 10; ++k)
+        heights.push_back(-0.9f + 0.2f * float(k));
+    std::shuffle(heights.begin(), heights.end(), rng);
+    std::vector<point> vertices;
+    std::vector<std::vector<unsigned>> faceList;
+    levelStack(heights, 1, 0.5f, rng, vertices, faceList);
+    VYR::MATH::matrix4<float> halfTurn;
+    halfTurn.m[5] = halfTurn.m[10] = -1;
+    for (const bool turned : {false, true}) {
+        viewedMesh m;
+        for (const point& p : vertices)
+            m.addVertex(p);
+        for (const auto& f : faceList)
+            m.addTriFace(f[0], f[1], f[2]);
+        m.viewport = VYR::RENDERING::RENDERSTATE::viewportstate(
+            0, 0, 200, 100, false, VYR::RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+        if (turned)
+            m.setWorld(halfTurn);
+        int hits = 0;
+        for (int x = 10; x < 200; x += 20)
+            for (int y = 5; y < 100; y += 10) {
+                point origin, direction;
+                m.pickRay(x, y, origin, direction);
+                ASSERT_NEAR(direction.z, turned ? -1.0f : 1.0f, 1e-6f);
+                const int bestFace = nearestLevelFace(vertices, faceList, origin, direction);
+                point hit(99, 99, 99);
+                if (bestFace < 0) {
+                    EXPECT_FALSE(m.getRayIntersect(x, y, hit)) << x << ", " << y;
+                    continue;
+                }
+                ++hits;
+                ASSERT_TRUE(m.getRayIntersect(x, y, hit)) << x << ", " << y;
+                EXPECT_NEAR(hit.z, heights[std::size_t(bestFace)], 1e-5f) << x << ", " << y << " turned " << turned;
+            }
+        EXPECT_GT(hits, 50);
     }
 }
 

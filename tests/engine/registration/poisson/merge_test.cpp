@@ -401,3 +401,37 @@ TEST(poissonMerge, pointsOfEveryMeshCountAndKeptInputStays)
     EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
     EXPECT_LT(hausdorffToSphere(output, sphere, 10), 20 * 1.25 / (1 << 5));
 }
+
+// Adaptive splatting puts each sample at the depth where its neighbourhood
+// holds about samplesPerNode (1) samples, so the surface's resolution
+// follows the samples: about one output vertex per sample. Splatting every
+// sample at the finest depth would give depth 7's full resolution instead:
+// the sphere's area over a cell's face, 4π·10² / (1.25·20/128)², about
+// 33 000 cells. Without confidence weighting a normal's length counts for
+// nothing: normals scaled by powers of two give the same surface, bit for
+// bit.
+TEST(poissonMerge, splattingFollowsTheSampleDensityAndIgnoresNormalLengths)
+{
+    triMesh input, output;
+    TEST::sphereSamples(input, 10, 45);
+    const unsigned samples = input.vn(); // 4 050
+    mergeParam p;
+    p.clearInput = false;
+    p.meshes.push_back(&input);
+    TEST::consoleCapture console;
+    ASSERT_TRUE(reconstruct<2>(p, output));
+    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+    EXPECT_LT(output.vn(), 2 * samples);
+    EXPECT_GT(output.vn(), samples / 4);
+
+    const float lengths[] = {0.25f, 0.5f, 2.0f, 4.0f};
+    auto& normals = input.getVertexNormalVector();
+    for (std::size_t i = 0; i < normals.size(); ++i)
+        normals[i] = normals[i] * lengths[(i * 7) % 4];
+    triMesh scaled;
+    ASSERT_TRUE(reconstruct<2>(p, scaled));
+    ASSERT_EQ(scaled.vn(), output.vn());
+    ASSERT_EQ(scaled.fn(), output.fn());
+    EXPECT_TRUE(scaled.getVertexPositionVector() == output.getVertexPositionVector());
+    EXPECT_TRUE(scaled.getFaceIndexVector() == output.getFaceIndexVector());
+}
