@@ -875,6 +875,44 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(states.currentState.cV(), 0u);
 }
 
+// Next on a case outside the chosen patient's group, an unassigned one,
+// opens it with the case alone: the records chosen are not the case's. The
+// case list is cleared once the case opens: nothing stays chosen, no group
+// is shown, no preview.
+TEST_F(DatabaseRecords, nextOnACaseNotThePatientsPassesTheCaseAloneAndClearsTheList)
+{
+    seed();
+    const std::filesystem::path cases = sheet.getCaseFolder();
+    writeCaseFile(cases / "CASE_1" / "case.xml", 1, 2, {"u1.m"}, {"l1.m"});
+    writeCaseFile(cases / "CASE_2" / "case.xml", 2, 2, {"u2.m"}, {"l2.m"});
+    std::ofstream(cases / "CASE_2" / "u2.m") << "upper";
+    ASSERT_TRUE(store.addCase("CASE_1/case.xml", "P-001"));
+    ASSERT_TRUE(store.addCase("CASE_2/case.xml", ""));
+    buildWindow(gwDB::CASE_MODE);
+    gwCase& list = db->caseList;
+    chooseChain();
+    ASSERT_TRUE(pumpUntil([&] { return list.patientGroup->isVisible() && list.unassignedGroup->isVisible(); }));
+    ASSERT_EQ(list.unassignedGroup->getChildItems().size(), 1u);
+    VYR::GUI::item* unassigned = list.unassignedGroup->getChildItems().front();
+    click(unassigned, 0.3f);
+    ASSERT_TRUE(pumpUntil([&] { return list.getSelectedCase() == "CASE_2/case.xml" && !previewShown[0].empty(); }));
+    EXPECT_FALSE(list.isCaseOfPatient());
+
+    click(db->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return sheet.openedCases.size() == 1; }));
+    std::vector<std::string> expected(17);
+    expected[13] = "CASE_2/case.xml";
+    EXPECT_EQ(sheet.openedCases[0], expected);
+    EXPECT_EQ(states.currentState.cV(), 0u);
+    EXPECT_TRUE(list.caseTree->getSelectedItems().empty());
+    EXPECT_EQ(list.getSelectedCase(), "");
+    // The groups themselves are hidden, not only the window left behind.
+    EXPECT_FALSE(list.patientGroup->visible.cV());
+    EXPECT_FALSE(list.unassignedGroup->visible.cV());
+    EXPECT_TRUE(previewShown[0].empty());
+    EXPECT_TRUE(previewShown[1].empty());
+}
+
 // The previews stand side by side at the panel's right edge; the sort items
 // reorder the cases inside both groups and leave the groups where they are;
 // an empty patient id shows the unassigned cases alone.

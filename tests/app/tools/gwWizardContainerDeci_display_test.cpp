@@ -171,6 +171,14 @@ TEST_F(decimationTool, decimatesBothArchesToThePresetWithUndoAndRedo)
     pumpFor(100);
     EXPECT_EQ(faces(0), upper);
     app->stateManager->setBusy(false);
+    // Redo (the item) brings the decimated arches back.
+    ASSERT_TRUE(pumpUntil([&] { return tool->redoItem->enabled.cV(); }));
+    clickWidget(tool->redoItem);
+    EXPECT_TRUE(pumpUntil([&] { return faces(0) == decimatedUpper; }));
+    EXPECT_EQ(faces(1), decimatedLower);
+    EXPECT_EQ(field(), std::to_string(std::min(decimatedUpper, decimatedLower) >> 1));
+    EXPECT_FALSE(tool->redoItem->enabled.cV());
+    EXPECT_TRUE(tool->undoItem->enabled.cV());
 }
 
 TEST_F(decimationTool, targetFieldTakesDigitsOnlyAndRefusesTinyTargets)
@@ -234,6 +242,23 @@ TEST_F(decimationTool, aSecondActivationStartsTheHistoryWithTheModelsAsTheyAre)
     ASSERT_TRUE(tool->undoItem->enabled.cV());
     clickWidget(tool->undoItem);
     EXPECT_EQ(faces(0), upper);
+}
+
+TEST_F(decimationTool, aContextModelReadStartsARecordAndActivationForgetsTheHistory)
+{
+    open(1);
+    EXPECT_FALSE(tool->undoItem->enabled.cV());
+    // A context model added while the tool is open is read at the next
+    // draw, alone: the models as they are make a record, so there is a
+    // step to undo.
+    tool->addContextModel(plyCopyPath(1));
+    ASSERT_TRUE(pumpUntil([&] { return tool->contextModels().back()->fn() > 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return tool->undoItem->enabled.cV(); })) << "no record for the context model";
+    // Left and opened again: the history starts anew.
+    setState(STATE_WORK);
+    setState(gwWizardContainerDeci::STATE);
+    EXPECT_FALSE(tool->undoItem->enabled.cV());
+    EXPECT_FALSE(tool->redoItem->enabled.cV());
 }
 
 TEST_F(decimationTool, aDescriptorWithoutTheRedoItemLoadsNoTool)

@@ -1,7 +1,9 @@
 #include "widgetsTestSupport.h"
 
+#include "engine/gui/widgets/combobox.h"
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/listwidget.h"
+#include "engine/gui/widgets/treeview.h"
 
 namespace gui_testing {
 namespace {
@@ -175,6 +177,47 @@ TEST_F(listwidgetTest, PerEntrySettersRunTheHooks)
     EXPECT_EQ(list->getPictureBoxItem(static_cast<widget*>(list)), nullptr);
     EXPECT_TRUE(list->disconnectAllChild());
     EXPECT_EQ(list->getWidgetsCount(), 0);
+}
+
+struct changeCounter {
+    void onChange() { ++changes; }
+    int changes = 0;
+};
+
+// Detaching every entry hides each one, through its visible field's
+// notification, whichever container held it.
+TEST_F(listwidgetTest, DisconnectingAllChildrenHidesEveryEntry)
+{
+    combobox* combo = gui->addCombobox("combo", nullptr);
+    treeview* tree = gui->addTreeview("tree", nullptr);
+    ASSERT_TRUE(combo && tree);
+    const std::pair<const char*, listwidget*> containers[]
+        = {{"plain", list}, {"combo box", combo}, {"tree view", tree}};
+    for (const auto& [name, container] : containers) {
+        for (const char* caption : {"a", "b", "c"})
+            container->addItem(caption);
+        // The entries made (a tree view holds parts of its own beside them).
+        std::vector<widget*> entries;
+        for (int i = 0; i < container->getWidgetsCount(); ++i)
+            if (widget* w = container->getWidget(i); w->getClass() == WC_ITEM)
+                entries.push_back(w);
+        ASSERT_EQ(entries.size(), 3u) << name;
+        std::vector<changeCounter> counters(3);
+        std::vector<VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>> handlers;
+        for (int i = 0; i < 3; ++i) {
+            entries[i]->visible = true;
+            handlers.emplace_back(VYR::SYSTEM::delegate::fromMethod<&changeCounter::onChange>(&counters[i]));
+            entries[i]->visible.registerEventOnChangeValue(handlers.back());
+        }
+        EXPECT_TRUE(container->disconnectAllChild()) << name;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(entries[i]->visible.cV()) << name << " entry " << i;
+            EXPECT_EQ(counters[i].changes, 1) << name << " entry " << i;
+            EXPECT_EQ(container->getWidgetIndex(entries[i]), -1) << name << " entry " << i;
+            EXPECT_TRUE(entries[i]->getFlags().isFlagSet(widget::DETACHED)) << name << " entry " << i;
+            entries[i]->visible.removeEventOnChangeValue(handlers[i]);
+        }
+    }
 }
 
 } // namespace

@@ -20,9 +20,16 @@ namespace {
 // GUI coordinates, origin at the lower left: the check box at (20, 180)
 // 120 x 20, its indicator at (20, 182); the slider at (20, 120) 200 x 16,
 // its track from x 28 to 212; the combo box at (190, 150) 100 x 20, its
-// arrow button from x 272 to 288.
+// arrow button from x 272 to 288; the button at (20, 30) 90 x 26.
 const char* const descriptor = R"(<?xml version="1.0" ?>
 <VYR_GUI_PROJECT>
+    <WIDGET WIDGET_CLASS="0" WIDGET_ID="toggle">
+        <WIDGET_POSITION X="20" Y="30" Z="0" />
+        <WIDGET_SIZE X="90" Y="26" Z="1" />
+        <FONT_ISTANCE APPEND="..." CAPTION="Toggle" CUT_TYPE="1" FONT_BOLD="0" FONT_ITALIC="0" FONT_NAME="Arial" FONT_SIZE="8" HORIZONTAL_ALIGNMENT="0" RESOURCE_ID="ID_FONT1" VERTICAL_ALIGNMENT="0">
+            <COLOR Alpha="255" Blue="6" Green="6" Red="6" />
+        </FONT_ISTANCE>
+    </WIDGET>
     <WIDGET WIDGET_CLASS="1" WIDGET_ID="check">
         <WIDGET_POSITION X="20" Y="180" Z="0" />
         <WIDGET_SIZE X="120" Y="20" Z="1" />
@@ -161,6 +168,46 @@ TEST_F(WidgetsDisplay, theComboListDropsOverItsSiblingsAndAClickChoosesAnEntry)
     ASSERT_TRUE(pumpUntil([&] { return combo->getItemSelect() == 1; }));
     EXPECT_FALSE(list->visible.cV());
     EXPECT_EQ(combo->getItemCaptionSelect(), "Lower");
+}
+
+// A checked button draws all of itself, face, caption and all, moved by its
+// press offset: checked with the offset (2, -1), the screen shows what it
+// shows checked with no offset, two pixels to the right and one down.
+TEST_F(WidgetsDisplay, aCheckedButtonMovesItsFaceWithItsCaption)
+{
+    button* b = gui->getButton("toggle");
+    ASSERT_NE(b, nullptr);
+    b->setCheckable(true);
+    b->setPressOffset(0, 0);
+    ASSERT_TRUE(pumpUntil([&] { return screen().rgb(60, 43) != cleared; })) << "the button never showed";
+    const auto clickTo = [&](bool checked) {
+        clickAt(65, 36);
+        ASSERT_TRUE(pumpUntil([&] { return b->checked.cV() == checked; })) << "not checked " << checked;
+        pointerAwayAndSettle();
+    };
+    clickTo(true);
+    const pt::Capture still = screen();
+    clickTo(false);
+    b->setPressOffset(2, -1);
+    clickTo(true);
+    const pt::Capture moved = screen();
+    pt::writeArtifact(still, "engine_gui_widgets", "checked_still");
+    pt::writeArtifact(moved, "engine_gui_widgets", "checked_moved");
+
+    // Around the button, with a margin for the move: the caption's ink is
+    // there, and every pixel is its unmoved twin.
+    int ink = 0, same = 0, changed = 0, n = 0;
+    for (int y = 30 - 4; y < 30 + 26 + 4; ++y)
+        for (int x = 20 - 4; x < 20 + 90 + 4; ++x) {
+            ++n;
+            const std::array<int, 3> p = still.rgb(x, y);
+            ink += p[0] < 70 && p[1] < 70 && p[2] < 70;
+            same += near(moved.rgb(x + 2, y - 1), still.rgb(x, y));
+            changed += !near(moved.rgb(x, y), still.rgb(x, y));
+        }
+    EXPECT_GT(ink, 20);
+    EXPECT_GT(changed, 2 * 26);
+    EXPECT_EQ(same, n);
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 // follows.
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/toolbox.h"
+#include "engine/gui/widgets/widgetgroup.h"
 #include "engine/gui/widgets/window.h"
 #include "platform/win/styles.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
+
+#include <functional>
+#include <set>
 
 using namespace VYR::GUI;
 using namespace gui_display;
@@ -21,16 +26,18 @@ const char* const descriptor = R"(<?xml version="1.0" ?>
 
 constexpr std::array<int, 3> red{255, 0, 0};
 
-// An application window whose scene is a red clear of its client area.
+// An application window whose scene is a clear of its client area, red
+// unless told otherwise.
 class sceneWindow : public VYR::GUI::window {
 public:
     sceneWindow(VYR::SYSTEM::winBase* owner, VYR::RENDERING::renderGL* gl) : window(owner), gl(gl) { }
     void draw() override
     {
-        gl->clearFrame(1, 0, 0);
+        gl->clearFrame(clear[0], clear[1], clear[2]);
         ++draws;
     }
     VYR::RENDERING::renderGL* gl;
+    std::array<float, 3> clear{1, 0, 0};
     int draws = 0;
 };
 
@@ -217,6 +224,114 @@ TEST_F(WindowDisplay, captionButtonsMaximiseRestoreMinimiseAndClose)
     pumpFor(100);
     c = screenAtRest();
     EXPECT_EQ(c.rgb(140, 170), cleared);
+}
+
+} // namespace
+
+namespace {
+
+// Mouse wheel steps that reached the engine window.
+struct wheelCounter {
+    void onWheel(const VYR::SYSTEM::INPUT::inputEvent*) { ++steps; }
+    int steps = 0;
+};
+
+// A press brings the window or floating toolbox it lands on to the front,
+// whichever button it is; the pointer passing over the one behind, or the
+// wheel turned there, leaves the order as it is.
+TEST_F(WindowDisplay, aPressBringsAWindowOrAToolboxToTheFront)
+{
+    auto* blue = static_cast<sceneWindow*>(static_cast<VYR::GUI::window*>(
+        gui->addWidget("blueScene", std::make_unique<sceneWindow>(window.get(), &window->renderer), nullptr)));
+    ASSERT_NE(blue, nullptr);
+    blue->clear = {0, 0, 1};
+    blue->setRect2D(140, 60, 170, 150);
+    toolbox* green = gui->addToolbox("greenBox", nullptr);
+    toolbox* yellow = gui->addToolbox("yellowBox", nullptr);
+    ASSERT_TRUE(green && yellow);
+    const std::pair<toolbox*, VYR::CORE::color> looks[]
+        = {{green, VYR::CORE::color(0, 200, 0, 255)}, {yellow, VYR::CORE::color(230, 230, 0, 255)}};
+    for (const auto& [box, colour] : looks) {
+        box->getBodyGroup()->setColorNormal(colour);
+        box->getBodyGroup()->setColorHighlighted(colour);
+        box->visible = false;
+    }
+    green->setRect2D(30, 30, 160, 130);
+    yellow->setRect2D(130, 70, 160, 130);
+    wheelCounter wheel;
+    auto onWheel = VYR::SYSTEM::INPUT::inputEventDelegate::fromMethod<&wheelCounter::onWheel>(&wheel);
+    window->registerAbsoluteInputEventCallBack(VYR::SYSTEM::INPUT::MOUSE_WHEEL, onWheel);
+    std::set<int> held;
+    const auto press = [&](int button) {
+        held.insert(button);
+        return xdotool({"mousedown", std::to_string(button)});
+    };
+    const auto release = [&](int button) {
+        held.erase(button);
+        return xdotool({"mouseup", std::to_string(button)});
+    };
+    // Whatever happens: the buttons let go, the delegate removed.
+    struct atEnd {
+        ~atEnd() { run(); }
+        std::function<void()> run;
+    } cleanup{[&] {
+        for (int button : std::set<int>(held))
+            release(button);
+        window->unRegisterAbsoluteInputEventCallBack(VYR::SYSTEM::INPUT::MOUSE_WHEEL, onWheel);
+    }};
+
+    // Two of a kind overlapping, the second in front; what the overlap shows
+    // tells which one is. GUI coordinates.
+    struct pair {
+        widget* back;
+        widget* front;
+        int backX, backY;   // a point of the back one outside the overlap
+        int frontX, frontY; // the same for the front one
+        int overlapX, overlapY;
+    };
+    const pair pairs[] = {{view, blue, 70, 60, 280, 100, 190, 120}, {green, yellow, 60, 60, 260, 110, 160, 90}};
+    const auto shows = [&](int x, int y) { return screenAtRest().rgb(x, y); };
+    for (const pair& p : pairs) {
+        SCOPED_TRACE(p.back->getId());
+        // Each alone: the overlap's look when it is the one in front.
+        pointerTo(5, 5);
+        p.back->visible = true;
+        p.front->visible = false;
+        const std::array<int, 3> backLook = shows(p.overlapX, p.overlapY);
+        p.back->visible = false;
+        p.front->visible = true;
+        const std::array<int, 3> frontLook = shows(p.overlapX, p.overlapY);
+        ASSERT_FALSE(near(backLook, frontLook));
+        ASSERT_NE(frontLook, cleared);
+        p.back->visible = true;
+        const auto inFront = [&](const std::array<int, 3>& look) {
+            return pumpUntil([&] { return near(shows(p.overlapX, p.overlapY), look); });
+        };
+        ASSERT_TRUE(inFront(frontLook));
+
+        // A left press on the one behind: it comes to the front.
+        pointerTo(p.backX, p.backY);
+        ASSERT_EQ(press(1), 0);
+        EXPECT_TRUE(inFront(backLook)) << "not raised by the press";
+        ASSERT_EQ(release(1), 0);
+        pt::writeArtifact(screenAtRest(), "engine_gui_window", "raised_" + p.back->getId());
+
+        // Over the other one, now behind, moving and wheeling raise nothing.
+        pointerTo(p.frontX, p.frontY);
+        pointerTo(p.frontX + 3, p.frontY + 2);
+        const int before = wheel.steps;
+        ASSERT_EQ(xdotool({"click", "4"}), 0);
+        ASSERT_EQ(xdotool({"click", "5"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return wheel.steps >= before + 2; })) << "the wheel never arrived";
+        EXPECT_TRUE(near(shows(p.overlapX, p.overlapY), backLook)) << "raised without a press";
+
+        // A right press raises it.
+        ASSERT_EQ(press(3), 0);
+        EXPECT_TRUE(inFront(frontLook)) << "not raised by the right press";
+        ASSERT_EQ(release(3), 0);
+        p.back->visible = false;
+        p.front->visible = false;
+    }
 }
 
 } // namespace

@@ -290,16 +290,23 @@ TEST_F(Application, copyDataHandlersRunInOrderAndRemovalTakesTheSharedOnes)
     EXPECT_EQ(send(&b.payload), (std::vector<std::string>{"b", "a?"}));
 }
 
+// A frame empties the discard list before anything is drawn, draws the
+// scene, then the GUI on top, and shows it.
 TEST_F(Application, renderCallsComeInFrameOrder)
 {
     application app;
+    windowGui::setFactory(&testing_support::makeFakeGui);
     testWindow one("one");
+    windowGui::setFactory(nullptr);
+    auto* gui = static_cast<testing_support::fakeGui*>(one.getGuiController());
+    one.inDraw = [&] { one.renderer.calls.emplace_back("scene"); };
+    gui->onRender = [&] { one.renderer.calls.emplace_back("gui"); };
     app.addWin(&one);
     app.runPass();
     one.renderer.calls.clear();
     one.tick();
     app.runPass();
-    EXPECT_EQ(one.renderer.calls, (std::vector<std::string>{"emptyDiscardList", "swapBuffers"}));
+    EXPECT_EQ(one.renderer.calls, (std::vector<std::string>{"emptyDiscardList", "scene", "gui", "swapBuffers"}));
     one.closeWindow();
     app.runPass();
 }

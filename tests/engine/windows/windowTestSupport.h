@@ -14,6 +14,7 @@
 #include "platform/win/waits.h"
 #include "tests/engine/rendering/fixedFace.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,6 +86,11 @@ public:
         dropEvents.push_back(*e);
     }
     void showFullScreenTitleBar(bool on) override { titleBarShown = on; }
+    void render() override
+    {
+        if (onRender)
+            onRender();
+    }
     // Whether another thread gets the GUI mutex (waiting up to 30 s).
     bool lockableFromAnotherThread()
     {
@@ -103,6 +109,8 @@ public:
     std::vector<std::string> drops;
     std::vector<VYR::SYSTEM::INPUT::dropFileEvent> dropEvents;
     bool titleBarShown = false;
+    // Run where the GUI would draw.
+    std::function<void()> onRender;
 };
 
 inline VYR::SYSTEM::windowGui* makeFakeGui(VYR::SYSTEM::winMain* w) { return new fakeGui(w); }
