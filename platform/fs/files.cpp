@@ -5,9 +5,9 @@
 #include "platform/win/errors.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -148,7 +148,7 @@ bool followLinks(const std::string& path, std::string& target, int& error)
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st { };
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true; // what is there, or nothing yet: the rename shows
+            return true; // no link (or nothing there yet): this is the file
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
         if (n < 0 || std::size_t(n) >= sizeof buffer) {
