@@ -397,16 +397,28 @@ TEST_F(settingsWindow, okWhenTheSettingsCannotBeWrittenShowsOneBoxSayingWhereAnd
     ASSERT_TRUE(pumpUntil([&] { return window->languageButtons[1]->checked.cV(); }));
     ASSERT_EQ(click(*window, window->okItem), 0);
     const bool closed = pumpUntil([&] { return !window->getHWnd(); });
+    const auto texts = [&] {
+        std::vector<std::string> shown;
+        for (const auto& r : boxes->requests())
+            if (r.kind == plat::dialog::ScriptedProvider::Kind::MessageBox)
+                shown.push_back(r.text);
+        return shown;
+    };
+    const std::string expected = "t376\n" + path + "\n" + std::strerror(ENOTDIR) + "\nt377";
+    EXPECT_EQ(texts(), std::vector<std::string>{expected});
+    EXPECT_EQ(program.settings.language, 2);
+
+    // The language a window stores (setLanguage) is the other way in: the
+    // same one box.
+    boxes->expectMessageBox(path, plat::win::IDOK);
+    window = open();
+    window->setLanguage(1);
+    window->closeWindow();
+    program.app.runPass();
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ASSERT_TRUE(closed);
-
-    std::vector<std::string> texts;
-    for (const auto& r : boxes->requests())
-        if (r.kind == plat::dialog::ScriptedProvider::Kind::MessageBox)
-            texts.push_back(r.text);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "t376\n" + path + "\n" + std::strerror(ENOTDIR) + "\nt377");
-    EXPECT_EQ(program.settings.language, 2);
+    EXPECT_EQ(texts(), (std::vector<std::string>{expected, expected}));
+    EXPECT_EQ(program.settings.language, 1);
     EXPECT_EQ(frame_testing::readFile(blocked + "/plenvue"), "not a folder");
 }
 
