@@ -71,9 +71,13 @@ void caseHost::setState(unsigned long state) const
     }
 }
 
-void caseHost::showText(size_t textIndex) const
+void caseHost::showText(size_t textIndex) const { showText(textIndex, std::string()); }
+
+void caseHost::showText(size_t textIndex, const std::string& more) const
 {
-    const std::string text = application != nullptr ? application->getText(textIndex) : std::string();
+    std::string text = application != nullptr ? application->getText(textIndex) : std::string();
+    if (!more.empty())
+        text.append("\n").append(more);
     plat::dialog::messageBox(windowHandle, text, title(), plat::win::MB_ICONINFORMATION);
 }
 

@@ -88,6 +88,8 @@ public:
     // A message box with translation text `textIndex`, the title as caption
     // and the information icon.
     void showText(size_t textIndex) const;
+    // The same with more lines after the text (Windows-1252).
+    void showText(size_t textIndex, const std::string& more) const;
     void enableWindow(bool on) const;
     void applyFlatShading() const;
     // On the main thread, waiting for it: resetForNewCase, then replace

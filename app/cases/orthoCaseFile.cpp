@@ -6,6 +6,7 @@
 #include "engine/mesh/em2Measure.h"
 #include "engine/system/console.h"
 #include "platform/fs/files.h"
+#include "platform/win/codepage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,26 @@ namespace {
 
 constexpr size_t TEXT_OPENED = 60;
 constexpr size_t TEXT_NOT_OPENED = 3;
+// The case could not be opened because of the temporary folder; its path
+// and the system's reason follow.
+constexpr size_t TEXT_TEMPORARY_FOLDER_UNUSABLE = 379;
+
+// The temporary folder ($TMPDIR, else /tmp) that could not take the case's
+// files, and the system's reason; error 0 while it took them.
+struct temporaryTrouble {
+    std::string folder;
+    int error = 0;
+
+    // The first reason is kept and named on the console.
+    void note(int why)
+    {
+        if (error != 0)
+            return;
+        error = why != 0 ? why : EIO;
+        VYR::SYSTEM::consoleLine(
+            "openOrthoCaseFile: the temporary folder " + folder + " cannot be used: " + std::strerror(error));
+    }
+};
 
 // The entries one open extracts: each entry once, each within its bound,
 // 4 GiB in all. An entry that declares more than its bound is refused
@@ -49,7 +70,12 @@ public:
     // A PLY header lies within the first bytes of its file.
     static constexpr std::size_t MAX_PLY_HEADER = std::size_t(1) << 20;
 
-    extraction(VYR::IO::zipArchive& zip, const std::string& folder) : zip(zip), folder(folder) { }
+    extraction(VYR::IO::zipArchive& zip, const std::string& folder, temporaryTrouble& trouble)
+        : zip(zip)
+        , folder(folder)
+        , trouble(trouble)
+    {
+    }
 
     // Whether the archive holds every name, none of them empty.
     bool holds(const std::vector<std::string>& names) { return zip.contains(names); }
@@ -85,13 +111,22 @@ public:
         const std::string path = joinPath(folder, file);
         // Never over a file that is already there.
         bool ok = total <= MAX_TOTAL;
-        if (ok && plat::fs::createExclusiveFile(path) != plat::fs::createResult::created) {
+        if (ok) {
+            const plat::fs::createResult created = plat::fs::createExclusiveFile(path);
             const int error = errno;
-            VYR::SYSTEM::consoleLine(
-                "openOrthoCaseFile: cannot create \"" + file + "\" in the temporary folder: " + std::strerror(error));
+            if (created != plat::fs::createResult::created) {
+                VYR::SYSTEM::consoleLine("openOrthoCaseFile: cannot create \"" + file
+                    + "\" in the temporary folder: " + std::strerror(error));
+                if (created == plat::fs::createResult::failed)
+                    trouble.note(error);
+                ok = false;
+            }
+        }
+        if (ok && !plat::fs::replaceFileContents(path, data, length)) {
+            // A full disk or a size limit.
+            trouble.note(errno);
             ok = false;
         }
-        ok = ok && plat::fs::replaceFileContents(path, data, length);
         std::free(data);
         if (ok)
             done.push_back(file);
@@ -247,6 +282,7 @@ private:
     static constexpr std::size_t MAX_FILE_NAME = 255;
     VYR::IO::zipArchive& zip;
     const std::string& folder;
+    temporaryTrouble& trouble;
     std::map<std::size_t, std::string> spellings;
     std::vector<std::string> done;
     std::uint64_t total = 0;
@@ -271,10 +307,11 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
     std::unique_ptr<orthoWorkSheet> reading;
+    temporaryTrouble trouble;
     bool ok = false;
     try {
         reading = sheet.makeReadingSheet();
-        ok = read(*reading);
+        ok = read(*reading, trouble);
     } catch (const std::exception& e) {
         VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the case could not be read: ") + e.what());
     } catch (...) {
@@ -282,7 +319,15 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
     }
     if (!ok) {
         reading.reset();
-        caseNotOpened(sheet);
+        if (trouble.error != 0) {
+            // The box says that the temporary folder is the reason, and which.
+            sheet.host.showText(TEXT_TEMPORARY_FOLDER_UNUSABLE,
+                plat::win::cp1252FromUtf8(trouble.folder) + "\n" + std::strerror(trouble.error));
+            sheet.host.setProgress(100);
+            sheet.host.enableWindow(true);
+        } else {
+            caseNotOpened(sheet);
+        }
         return;
     }
     sheet.host.replaceCase([&] { sheet.takeCase(*reading); });
@@ -291,12 +336,24 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
     successTail(sheet, nextState);
 }
 
+// The temporary folder's path with its '/', or empty (the trouble noted)
+// when it could not be made.
+std::string temporaryFolder(const plat::fs::TempDir& temporary, temporaryTrouble& trouble)
+{
+    trouble.folder = temporary.parent();
+    if (temporary.path().empty()) {
+        trouble.note(temporary.error());
+        return {};
+    }
+    return temporary.path() + "/";
+}
+
 // The current layout into the cleared worksheet.
-bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip)
+bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, temporaryTrouble& trouble)
 {
     plat::fs::TempDir temporary;
-    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-    extraction entries(zip, folder);
+    const std::string folder = temporaryFolder(temporary, trouble);
+    extraction entries(zip, folder, trouble);
     bool ok = !folder.empty() && entries.extract("case.xml", extraction::MAX_XML);
     if (ok) {
         sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
@@ -343,11 +400,12 @@ bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip)
 }
 
 // The older layout into the cleared worksheet: "u.m", "l.m" and "c.xml".
-bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO::zipArchive& zip)
+bool readLegacyLayout(
+    orthoWorkSheet& sheet, const std::string& archive, VYR::IO::zipArchive& zip, temporaryTrouble& trouble)
 {
     plat::fs::TempDir temporary;
-    const std::string folder = temporary.path().empty() ? std::string() : temporary.path() + "/";
-    extraction entries(zip, folder);
+    const std::string folder = temporaryFolder(temporary, trouble);
+    extraction entries(zip, folder, trouble);
     // Both models are measured in the archive first, from their declared
     // sizes and PLY headers: a case whose models would pass the case's bound
     // is refused before anything is written. An entry without a PLY header
@@ -389,9 +447,10 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO
 // A FIFO, socket or device would block the reader for ever.
 bool isReadableArchive(const std::string& archive)
 {
-    if (plat::fs::isRegularFile(archive))
+    const std::string why = plat::fs::whyNotRegularFile(archive);
+    if (why.empty())
         return true;
-    VYR::SYSTEM::consoleLine("openOrthoCaseFile: not a regular file: " + archive);
+    VYR::SYSTEM::consoleLine("openOrthoCaseFile: " + why + ": " + archive);
     return false;
 }
 
@@ -409,18 +468,21 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
         VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the archive could not be opened: ") + e.what());
     }
     if (zip && zip->contains({"u.m", "l.m", "c.xml"})) {
-        openBeside(sheet, nextState, [&](orthoWorkSheet& read) { return readLegacyLayout(read, archive, *zip); });
+        openBeside(sheet, nextState, [&](orthoWorkSheet& read, temporaryTrouble& trouble) {
+            return readLegacyLayout(read, archive, *zip, trouble);
+        });
         return;
     }
-    openBeside(
-        sheet, nextState, [&](orthoWorkSheet& read) { return zip && zip->isOpen() && readCurrentLayout(read, *zip); });
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read, temporaryTrouble& trouble) {
+        return zip && zip->isOpen() && readCurrentLayout(read, *zip, trouble);
+    });
 }
 
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
 {
-    openBeside(sheet, nextState, [&](orthoWorkSheet& read) {
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read, temporaryTrouble& trouble) {
         VYR::IO::zipArchive zip(archive);
-        return readLegacyLayout(read, archive, zip);
+        return readLegacyLayout(read, archive, zip, trouble);
     });
 }
 

@@ -215,8 +215,8 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
         caseNotOpened(sheet);
     };
     // A FIFO, socket or device would block the reader for ever.
-    if (!plat::fs::isRegularFile(path)) {
-        failure("missing or not a regular file");
+    if (const std::string why = plat::fs::whyNotRegularFile(path); !why.empty()) {
+        failure(why);
         return;
     }
     std::vector<std::uint8_t> buffer;

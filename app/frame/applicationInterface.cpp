@@ -6,9 +6,13 @@
 #include "engine/gui/widget.h"
 #include "engine/system/console.h"
 #include "engine/system/inputEvent.h"
+#include "platform/dialog/dialog.h"
 #include "platform/fs/folders.h"
 #include "platform/shell/desktop.h"
+#include "platform/win/codepage.h"
+#include "platform/win/messageBox.h"
 
+#include <cstring>
 #include <filesystem>
 
 using namespace VYR;
@@ -188,6 +192,31 @@ void applicationInterface::applyAntagonistMaterialBlended(meshInterface* mesh)
 {
     if (settings)
         applyMaterial(mesh, settings->materialBlendAntagonist, false, -1, true);
+}
+
+bool applicationInterface::saveSettings(plat::win::HWND owner)
+{
+    if (!settings)
+        return false;
+    const std::string path = applicationSettings::settingsFilePath(programFolder());
+    if (settings->save(path))
+        return true;
+    if (settings->saveError != 0)
+        plat::dialog::messageBox(owner, settingsNotSavedText(path, settings->saveError), title,
+            plat::win::MB_OK | plat::win::MB_ICONWARNING);
+    return false;
+}
+
+std::string applicationInterface::settingsNotSavedText(const std::string& path, int error) const
+{
+    std::string text = getText(TEXT_SETTINGS_NOT_SAVED);
+    text.append("\n");
+    if (path.empty())
+        text.append(getText(TEXT_NO_SETTINGS_FOLDER));
+    else
+        text.append(plat::win::cp1252FromUtf8(path)).append("\n").append(std::strerror(error));
+    text.append("\n").append(getText(TEXT_SETTINGS_THIS_RUN));
+    return text;
 }
 
 void applicationInterface::onOpenWebLink(const VYR::SYSTEM::INPUT::inputEvent* event)

@@ -15,6 +15,7 @@
 
 #include "app/frame/customLogoNode.h"
 #include "engine/windows/application.h"
+#include "platform/win/types.h"
 
 namespace VYR::MESH {
 class meshInterface;
@@ -103,6 +104,22 @@ public:
     virtual void refreshBackground() { }
     // The open case; null here.
     virtual orthoWorkSheet* getWorkSheet() { return nullptr; }
+    // --- the settings file ----------------------------------------------------
+    // The box about settings that could not be written.
+    static constexpr size_t TEXT_SETTINGS_NOT_SAVED = 376;
+    static constexpr size_t TEXT_SETTINGS_THIS_RUN = 377;
+    static constexpr size_t TEXT_NO_SETTINGS_FOLDER = 378;
+    // Writes the settings to the user's settings file. When that fails, one
+    // box over owner says so, where and why (settingsNotSavedText); false
+    // then. A file the start left alone (IN_THE_WAY) is not written and
+    // brings no box: the start said so. False without settings.
+    bool saveSettings(plat::win::HWND owner);
+    // The text of that box in the current language (Windows-1252): the
+    // settings could not be saved, the file (or that there is no settings
+    // folder, for an empty path), the system's reason for error (errno),
+    // and that the changes hold for this run only.
+    std::string settingsNotSavedText(const std::string& path, int error) const;
+
     // A web-link item clicked: its link (the item's tooltip, http or https
     // only) opens in the browser.
     void onOpenWebLink(const VYR::SYSTEM::INPUT::inputEvent* event);

@@ -437,6 +437,7 @@ bool applicationSettings::loadDocument(xmlDocument& document)
 
 bool applicationSettings::save(const std::string& path)
 {
+    saveError = 0;
     if (!fileNotToWrite.empty() && path == fileNotToWrite) {
         SYSTEM::consoleLine("settings: " + path + " could not be read nor moved aside; not written");
         return false;
@@ -468,5 +469,10 @@ bool applicationSettings::save(const std::string& path)
     opp->setAttribute("Accuracy", oppAccuracy);
     opp->setAttribute("Refine", oppRefine ? 1 : 0);
     opp->setAttribute("SamplePerNode", oppSamplesPerNode);
-    return document.writeToFile(path);
+    errno = 0;
+    if (document.writeToFile(path))
+        return true;
+    // No settings folder at all: as for a folder that is not there.
+    saveError = path.empty() ? ENOENT : errno != 0 ? errno : EIO;
+    return false;
 }

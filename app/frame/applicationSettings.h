@@ -161,11 +161,16 @@ public:
     // over the one the document names. A file IN_THE_WAY is never saved
     // over by this object.
     bool load(const storedFile& file);
-    // Writes the whole file (through a temporary file); false when it
-    // cannot be written or is the file IN_THE_WAY that load was given.
-    // While dataFolder is the folder used in place of missingDataFolder,
-    // missingDataFolder is the one written.
+    // Writes the whole file (through a temporary file, beside the file a
+    // link names); false when it cannot be written or is the file
+    // IN_THE_WAY that load was given, and the old file stays as it was.
+    // saveError tells why. While dataFolder is the folder used in place of
+    // missingDataFolder, missingDataFolder is the one written.
     bool save(const std::string& path) override;
+    // Why the last save failed: the system's error (errno), or 0 when it
+    // wrote the file or held back on purpose (the file IN_THE_WAY, which
+    // the start has reported).
+    int saveError = 0;
 
     materialstate materialBlendAntagonist;
     materialstate materialBlendBase;

@@ -148,6 +148,8 @@ void winLanguage::onLanguageSelect(const inputEvent* event)
     else
         settings.load(path);
     settings.language = language;
+    // A file that cannot be written is reported once, at start, when the
+    // application object writes the settings again right after.
     settings.save(path);
     chosenLanguage = language;
     closeWindow();

@@ -402,8 +402,8 @@ void winMainInterface::setLanguage(int language)
     if (!application || !application->settings)
         return;
     application->settings->language = language;
-    application->settings->save(applicationSettings::settingsFilePath(getApplicationPath()));
     applyLanguage();
+    application->saveSettings(getHWnd());
 }
 
 void winMainInterface::showProgressPanel(bool shown)

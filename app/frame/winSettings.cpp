@@ -455,12 +455,11 @@ void winSettings::onOk(const inputEvent*)
             : languageButtons[1]->checked.cV()                ? 2
             : languageButtons[2]->checked.cV()                ? 1
                                                               : 0;
-        winMainInterface* main = application->getMainWindow();
-        if (main)
-            main->setLanguage(language);
-        else
-            settings->language = language;
-        settings->save(applicationSettings::settingsFilePath(applicationInterface::programFolder()));
+        // One save for all of it: one box when it fails.
+        settings->language = language;
+        if (winMainInterface* main = application->getMainWindow())
+            main->applyLanguage();
+        application->saveSettings(getHWnd());
         application->refreshBackground();
     }
     closeWindow();

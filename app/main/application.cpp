@@ -75,7 +75,8 @@ application::application(const std::string& instanceName, const std::string& tit
         settings->load(*settingsFile);
     else
         settings->load(path);
-    settings->save(path);
+    if (!settings->save(path) && settings->saveError != 0)
+        settingsNotSaved = settingsNotSavedText(path, settings->saveError);
 }
 
 std::string application::missingDataFolderText() const

@@ -78,6 +78,10 @@ public:
     // not found and which folder this run uses instead, in the settings'
     // language (Windows-1252); empty when the settings' folder was there.
     std::string missingDataFolderText() const;
+    // The settings could not be written at start: the text of the box that
+    // says so once (settingsNotSavedText); empty when they were written, or
+    // held back from a file the start already reported.
+    std::string settingsNotSaved;
 
     win1* mainWindow = nullptr;
     winMainInterface* aboutWindow = nullptr;

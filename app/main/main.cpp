@@ -2,9 +2,9 @@
 // practice), the settings file read once (one that cannot be read set aside
 // with one box saying so), the language window when the settings file names
 // no language, the application object (the settings written again, one box
-// when their data folder is missing), the splash screen, the main window
-// with the first argument as the case to open, the firewall registration
-// and the main loop. Closing the main window ends the process from inside the
+// when they cannot be, one when their data folder is missing), the splash
+// screen, the main window with the first argument as the case to open, the
+// firewall registration and the main loop. Closing the main window ends the process from inside the
 // loop; a termination signal ends it at any time.
 #include "app/main/application.h"
 #include "app/frame/applicationSettings.h"
@@ -61,6 +61,17 @@ void reportMissingDataFolder(const application& app)
     plat::dialog::messageBox(0, text, app.title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 
+// The settings could not be written at start (no settings folder, or
+// one that takes no file): one box says where and why, in the language
+// chosen, whether or not the language window came first.
+void reportSettingsNotSaved(const application& app)
+{
+    if (app.settingsNotSaved.empty())
+        return;
+    plat::window::startVideo();
+    plat::dialog::messageBox(0, app.settingsNotSaved, app.title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +119,7 @@ int main(int argc, char** argv)
     // Takes the settings read above (with the language just chosen) and
     // writes the file again.
     application app(std::string(), title, folder, &storedSettings);
+    reportSettingsNotSaved(app);
     reportMissingDataFolder(app);
 
     struct stat info { };

@@ -1,5 +1,7 @@
 #include "engine/core/FCImageHandle_Bmp.h"
 
+#include "platform/fs/files.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -112,11 +114,12 @@ bool FCImageHandle_Bmp::writePicture(const char* path, const FCObjImage& picture
     writeU32(head.data() + 2, uint32_t(head.size() + picture.imageBytes()));
     writeU32(head.data() + 10, uint32_t(head.size()));
 
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return fail("BMP", std::string("cannot create ") + path);
-    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
-    ok = ok && std::fwrite(picture.memory(), 1, picture.imageBytes(), file) == picture.imageBytes();
-    ok = (std::fclose(file) == 0) && ok;
-    return ok || fail("BMP", std::string("cannot write ") + path);
+    // Written beside the file and renamed over it: a failed write leaves
+    // the old picture as it was.
+    plat::fs::fileReplacement file(path);
+    if (!file.isOpen())
+        return fail("BMP", std::string("cannot create ") + path + ": " + std::strerror(file.error()));
+    const bool ok
+        = file.write(head.data(), head.size()) && file.write(picture.memory(), picture.imageBytes()) && file.commit();
+    return ok || fail("BMP", std::string("cannot write ") + path + ": " + std::strerror(file.error()));
 }

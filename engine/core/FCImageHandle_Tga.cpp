@@ -1,5 +1,7 @@
 #include "engine/core/FCImageHandle_Tga.h"
 
+#include "platform/fs/files.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -241,10 +243,11 @@ bool FCImageHandle_Tga::writePicture(const char* path, const FCObjImage& picture
         }
     }
 
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return fail("TGA", std::string("cannot create ") + path);
-    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    ok = (std::fclose(file) == 0) && ok;
-    return ok || fail("TGA", std::string("cannot write ") + path);
+    // Written beside the file and renamed over it: a failed write leaves
+    // the old picture as it was.
+    plat::fs::fileReplacement file(path);
+    if (!file.isOpen())
+        return fail("TGA", std::string("cannot create ") + path + ": " + std::strerror(file.error()));
+    const bool ok = file.write(out.data(), out.size()) && file.commit();
+    return ok || fail("TGA", std::string("cannot write ") + path + ": " + std::strerror(file.error()));
 }

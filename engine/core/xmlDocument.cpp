@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -304,7 +306,9 @@ bool xmlDocument::writeToFile(const std::string& path) const
     // Written beside the old file and renamed over it, so a failed save
     // never leaves a settings or case file cut short.
     if (!plat::fs::replaceFileContents(path, text.data(), text.size())) {
-        VYR::SYSTEM::consoleLine("XML file \"" + path + "\": write failed");
+        const int error = errno;
+        VYR::SYSTEM::consoleLine("XML file \"" + path + "\": write failed: " + std::strerror(error));
+        errno = error;
         return false;
     }
     return true;

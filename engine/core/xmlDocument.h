@@ -54,8 +54,9 @@ public:
     // valid until the next writeTo or the document's end. Empty when the tree
     // nests deeper than MAX_DEPTH.
     const std::string& writeTo();
-    // The indented file form with CR LF line ends. False when the file cannot
-    // be written or the tree nests deeper than MAX_DEPTH.
+    // The indented file form with CR LF line ends, replacing the file as one
+    // step (plat::fs::replaceFileContents). False when the file cannot be
+    // written (errno then tells why) or the tree nests deeper than MAX_DEPTH.
     bool writeToFile(const std::string& path) const;
 
 private:

@@ -1,11 +1,11 @@
 #include "engine/mesh/meshFileIo.h"
 
 #include "engine/system/callBack.h"
-#include "platform/fs/writes.h"
+#include "platform/fs/files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,49 +62,10 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& reason)
 {
-    // The end of the process waits for the rename: no temporary is left.
-    const plat::fs::writeInProgress writing;
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        // 0666 less the umask, like any file the user creates.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        reason = "cannot create file";
-        return false;
-    }
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        reason = "write error";
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        reason = "rename error";
-        return false;
-    }
-    return true;
+    if (plat::fs::replaceFileContents(path, data, size))
+        return true;
+    reason = std::strerror(errno);
+    return false;
 }
 
 void progressRule::set(float v)

@@ -31,10 +31,10 @@ int openRegularFile(const std::string& path, std::uint64_t& size, std::string& r
 // Fills n bytes from the descriptor; false on an error or an early end.
 bool readFully(int fd, unsigned char* to, std::size_t n);
 
-// Writes bytes to "<path>.<unique>.tmp" in the same folder, then renames it
-// over path, so a failed save never leaves a half-written file under the
-// real name. False on any create, write, close or rename error (the
-// temporary file is removed).
+// Replaces the file at path with the bytes as one step
+// (plat::fs::replaceFileContents): a failed save never leaves a
+// half-written file under the real name, nor a temporary. False on any
+// create, write, flush or rename error, with the system's reason.
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& reason);
 inline bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& reason)
 {

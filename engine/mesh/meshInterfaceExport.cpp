@@ -4,7 +4,7 @@
 
 #include "engine/core/ioFile.h"
 #include "engine/system/console.h"
-#include "platform/fs/writes.h"
+#include "platform/fs/files.h"
 
 #include <bit>
 #include <cstdio>
@@ -117,15 +117,9 @@ bool meshInterface::writeBnpts(
                 putFloat(bytes, v);
         }
     }
-    // An empty list still makes an empty file, written in place: the end of
-    // the process waits for it.
-    const plat::fs::writeInProgress writing;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return refuse(path, "cannot be created");
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
+    // An empty list still makes an empty file. Replaced as one step: a
+    // failed write leaves the old file as it was.
+    if (!plat::fs::replaceFileContents(path, bytes.data(), bytes.size()))
         return refuse(path, "cannot be written");
     return true;
 }

@@ -2,6 +2,10 @@
 
 #include "platform/image/codecsInternal.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace plat::image {
 
 const char* codecName(codec c)
@@ -76,23 +80,44 @@ bool encodeJpeg(const pictureView& picture, int quality, std::vector<uint8_t>& o
 
 namespace detail {
 
-std::FILE* createFile(const std::string& path, std::string& reason)
+namespace {
+
+// ": " and the system's reason, or nothing without one.
+std::string reasonOf(int error) { return error != 0 ? std::string(": ") + std::strerror(error) : std::string(); }
+
+} // namespace
+
+std::FILE* openStream(fs::fileReplacement& file, const std::string& path, std::string& reason)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        reason = "cannot create " + path;
-    return file;
+    const int fd = file.isOpen() ? ::dup(file.descriptor()) : -1;
+    std::FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        if (fd >= 0)
+            ::close(fd);
+        reason = "cannot create " + path + reasonOf(file.error());
+    }
+    return stream;
 }
 
-bool finishFile(std::FILE* file, bool written, const std::string& path, std::string& reason)
+bool finishFile(
+    std::FILE* stream, bool written, fs::fileReplacement& file, const std::string& path, std::string& reason)
 {
-    const bool ok = (std::fclose(file) == 0) && written;
-    if (!ok) {
-        if (reason.empty())
-            reason = "cannot write " + path;
-        std::remove(path.c_str());
-    }
-    return ok;
+    const bool closed = std::fclose(stream) == 0;
+    if (!closed)
+        file.abandon(errno);
+    return finishFile(closed && written, file, path, reason);
+}
+
+bool finishFile(bool written, fs::fileReplacement& file, const std::string& path, std::string& reason)
+{
+    if (!written)
+        file.abandon(0);
+    if (written && file.commit())
+        return true;
+    file.abandon(0);
+    if (reason.empty())
+        reason = "cannot write " + path + reasonOf(file.error());
+    return false;
 }
 
 } // namespace detail

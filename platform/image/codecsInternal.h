@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/fs/files.h"
 #include "platform/image/codecs.h"
 
 namespace plat::image::detail {
@@ -25,11 +26,18 @@ bool encodeTiff(const pictureView& picture, const std::string& path, std::string
 // against size. Values are converted to little-endian.
 void readTiffTags(const uint8_t* data, size_t size, std::vector<propertyItem>& properties);
 
-// Opens path for writing; null with the reason set when it cannot.
-std::FILE* createFile(const std::string& path, std::string& reason);
-// Closes a file written by an encoder; a failed write or close removes it.
-// Returns whether both succeeded.
-bool finishFile(std::FILE* file, bool written, const std::string& path, std::string& reason);
+// A stdio stream on the temporary of file, which replaces path; null with
+// the reason set when it cannot be had.
+std::FILE* openStream(fs::fileReplacement& file, const std::string& path, std::string& reason);
+// Closes a stream an encoder wrote; when the encoder and the close
+// succeeded, file takes path's place. Otherwise the reason is set and the
+// file at path stays as it was. Returns whether it took the place.
+bool finishFile(
+    std::FILE* stream, bool written, fs::fileReplacement& file, const std::string& path, std::string& reason);
+// file takes path's place after an encoder wrote its temporary (written:
+// whether the encoder succeeded); the reason set and the old file kept when
+// not.
+bool finishFile(bool written, fs::fileReplacement& file, const std::string& path, std::string& reason);
 
 // Row y (0 = top) of a bottom-up picture.
 inline const uint8_t* rowOf(const pictureView& p, int y) { return p.bits + size_t(p.height - 1 - y) * p.stride; }

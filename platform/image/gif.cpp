@@ -299,10 +299,11 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
         tableSize = 256;
     }
 
-    // Created like the other formats' files (0666 less the umask), which
-    // giflib's own open (0600) would not do.
+    // Written beside the file and renamed over it (giflib closes its own
+    // copy of the descriptor).
+    fs::fileReplacement file(path);
     int error = 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = file.isOpen() ? ::dup(file.descriptor()) : -1;
     GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &error) : nullptr;
     if (!gif) {
         if (fd >= 0)
@@ -322,9 +323,7 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
         ok = false;
         reason = gifReason(error);
     }
-    if (!ok)
-        std::remove(path.c_str());
-    return ok;
+    return finishFile(ok, file, path, reason);
 }
 
 } // namespace plat::image::detail

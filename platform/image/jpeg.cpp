@@ -237,14 +237,15 @@ bool encodeJpeg(const pictureView& picture, const std::string& path, int quality
         reason = "JPEG takes 24- and 32-bit pictures";
         return false;
     }
-    std::FILE* file = createFile(path, reason);
-    if (!file)
+    fs::fileReplacement file(path);
+    std::FILE* stream = openStream(file, path, reason);
+    if (!stream)
         return false;
     encodeState state{};
     installErrors(state.errors, reinterpret_cast<j_common_ptr>(&state.info));
-    const bool ok = writeImage(state, file, picture, std::clamp(quality, 1, 100), reason);
+    const bool ok = writeImage(state, stream, picture, std::clamp(quality, 1, 100), reason);
     jpeg_destroy_compress(&state.info);
-    return finishFile(file, ok, path, reason);
+    return finishFile(stream, ok, file, path, reason);
 }
 
 bool encodeJpegToMemory(const pictureView& picture, int quality, std::vector<uint8_t>& out, std::string& reason)

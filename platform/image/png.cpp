@@ -167,14 +167,15 @@ bool decodePng(const uint8_t* data, size_t size, frameSink& sink, std::string& r
 
 bool encodePng(const pictureView& picture, const std::string& path, std::string& reason)
 {
-    std::FILE* file = createFile(path, reason);
-    if (!file)
+    fs::fileReplacement file(path);
+    std::FILE* stream = openStream(file, path, reason);
+    if (!stream)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool ok = info && writeImage(png, info, file, picture);
+    const bool ok = info && writeImage(png, info, stream, picture);
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    return finishFile(file, ok, path, reason);
+    return finishFile(stream, ok, file, path, reason);
 }
 
 } // namespace plat::image::detail

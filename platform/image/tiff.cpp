@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/image/codecsInternal.h"
 
@@ -267,10 +268,17 @@ bool decodeTiff(const uint8_t* data, size_t size, frameSink& sink, std::string& 
 bool encodeTiff(const pictureView& picture, const std::string& path, std::string& reason)
 {
     options opts(reason);
-    tiffCloser file{TIFFOpenExt(path.c_str(), "w", opts.value)};
+    // Written beside the file and renamed over it (libtiff closes its own
+    // copy of the descriptor).
+    fs::fileReplacement replacement(path);
+    const int fd = replacement.isOpen() ? ::dup(replacement.descriptor()) : -1;
+    tiffCloser file{fd >= 0 ? TIFFFdOpenExt(fd, path.c_str(), "w", opts.value) : nullptr};
     TIFF* tif = file.tif;
-    if (!tif)
+    if (!tif) {
+        if (fd >= 0)
+            ::close(fd);
         return fail(reason, "cannot create " + path);
+    }
     const int bits = picture.bitsPerPixel;
     const bool indexed = bits <= 8;
     const int samples = indexed ? 1 : bits / 8;
@@ -320,11 +328,7 @@ bool encodeTiff(const pictureView& picture, const std::string& path, std::string
     const bool ok = reason.empty() && TIFFFlush(tif) == 1 && reason.empty();
     TIFFClose(tif);
     file.tif = nullptr;
-    if (!ok) {
-        fail(reason, "cannot write " + path);
-        std::remove(path.c_str());
-    }
-    return ok;
+    return finishFile(ok, replacement, path, reason);
 }
 
 } // namespace plat::image::detail

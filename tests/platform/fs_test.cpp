@@ -3,7 +3,12 @@
 #include "platform/fs/folders.h"
 #include "platform/fs/paths.h"
 
+#include "tests/support/fileSizeLimit.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +32,20 @@ TEST(PlatFs, tempDirIsPrivateAndRemovedWithItsContents)
         std::ofstream(kept + "/a/b/c") << "x";
     }
     EXPECT_FALSE(fs::exists(kept));
+}
+
+// A temporary folder that cannot be made names the folder it was to be
+// made in and the system's reason.
+TEST(PlatFs, tempDirThatCannotBeMadeSaysWhereAndWhy)
+{
+    const std::string was = std::getenv("TMPDIR");
+    const std::string missing = was + "/not-there";
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    plat::fs::TempDir dir;
+    ::setenv("TMPDIR", was.c_str(), 1);
+    EXPECT_TRUE(dir.path().empty());
+    EXPECT_EQ(dir.parent(), missing);
+    EXPECT_EQ(dir.error(), ENOENT);
 }
 
 TEST(PlatFs, exclusiveCreationRefusesAnyExistingName)
@@ -130,6 +149,81 @@ TEST(ReplaceFileContents, aFailedReplacementLeavesNoTemporaryFileBehind)
     EXPECT_FALSE(plat::fs::replaceFileContents(dir.path() + "/missing/file", "x", 1));
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A replacement whose write fails part way (the disk fills up) keeps the
+// old file byte for byte, leaves no temporary, and errno says why.
+TEST(ReplaceFileContents, aWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy)
+{
+    plat::fs::TempDir dir;
+    const std::string path = dir.path() + "/kept.bin";
+    const std::string old(1000, 'o');
+    ASSERT_TRUE(plat::fs::replaceFileContents(path, old.data(), old.size()));
+    const std::string longer(100000, 'n');
+    {
+        const plat::testing::fileSizeLimit fullDisk(4096);
+        ASSERT_TRUE(fullDisk.active());
+        errno = 0;
+        EXPECT_FALSE(plat::fs::replaceFileContents(path, longer.data(), longer.size()));
+        EXPECT_EQ(errno, EFBIG);
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    // A folder that cannot hold the temporary: the reason is the system's.
+    errno = 0;
+    EXPECT_FALSE(plat::fs::replaceFileContents(path + "/below", "x", 1));
+    EXPECT_EQ(errno, ENOTDIR);
+}
+
+// A path that is a link, through a chain of two, one relative: the file at
+// the end is replaced in its own folder, and both links stay links.
+TEST(ReplaceFileContents, aLinkIsWrittenThroughAndStaysALink)
+{
+    plat::fs::TempDir dir;
+    fs::create_directories(dir.path() + "/own/deeper");
+    const std::string real = dir.path() + "/own/deeper/real.xml";
+    std::ofstream(real) << "old";
+    ::chmod(real.c_str(), 0640);
+    fs::create_symlink("deeper/real.xml", dir.path() + "/own/middle");
+    fs::create_symlink(dir.path() + "/own/middle", dir.path() + "/link.xml");
+    ASSERT_TRUE(plat::fs::replaceFileContents(dir.path() + "/link.xml", "new", 3));
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/link.xml"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/own/middle"));
+    std::ifstream in(real, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "new");
+    struct stat st { };
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing else in any of the folders.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/own"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/own/deeper"), fs::directory_iterator()), 1);
+
+    // A link to a file not there yet makes it, where the link points.
+    fs::create_symlink("own/new.xml", dir.path() + "/dangling");
+    ASSERT_TRUE(plat::fs::replaceFileContents(dir.path() + "/dangling", "made", 4));
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/dangling"));
+    EXPECT_TRUE(fs::is_regular_file(dir.path() + "/own/new.xml"));
+    // A loop of links is refused, and nothing is written.
+    fs::create_symlink("loopB", dir.path() + "/loopA");
+    fs::create_symlink("loopA", dir.path() + "/loopB");
+    errno = 0;
+    EXPECT_FALSE(plat::fs::replaceFileContents(dir.path() + "/loopA", "x", 1));
+    EXPECT_EQ(errno, ELOOP);
+}
+
+// Why a case path is not a file the reader can open: the system's own
+// reason, a name longer than the system allows included.
+TEST(PlatFs, whyNotRegularFileGivesTheSystemsReason)
+{
+    plat::fs::TempDir dir;
+    std::ofstream(dir.path() + "/file") << "x";
+    EXPECT_EQ(plat::fs::whyNotRegularFile(dir.path() + "/file"), "");
+    EXPECT_EQ(plat::fs::whyNotRegularFile(dir.path()), "not a regular file");
+    EXPECT_EQ(plat::fs::whyNotRegularFile(dir.path() + "/missing"), std::strerror(ENOENT));
+    EXPECT_EQ(plat::fs::whyNotRegularFile(dir.path() + "/" + std::string(300, 'n')), std::strerror(ENAMETOOLONG));
 }
 
 TEST(PlatFs, userFoldersFollowXdgThenHome)

@@ -7,6 +7,8 @@
 #include "engine/system/console.h"
 #include "tests/engine/editing/nodeRenderer.h"
 #include "tests/app/cases/caseFixtures.h"
+#include "tests/engine/system/consoleCapture.h"
+#include "tests/support/fileSizeLimit.h"
 #include "tests/support/processIo.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
 #include <set>
 #include <mutex>
 #include <sys/socket.h>
@@ -1235,6 +1238,75 @@ namespace {
 
 // A FIFO, a socket or a device named like a case file gets the "not opened"
 // text at once instead of a reader that waits for ever; so does a folder.
+// A temporary folder that cannot take the case's files (not there, a file,
+// or full part way through the models) was told as "The case could not be
+// opened." and nothing more. The box says the temporary folder is the
+// reason, which one, and the system's reason; the open case stays, and a
+// full folder keeps nothing of the open.
+TEST_F(orthoCaseTest, aTemporaryFolderThatCannotBeUsedIsNamedInTheBox)
+{
+    const std::string text = "The case could not be opened: the temporary folder cannot be used:";
+    host.app.translations[0].resize(380);
+    host.app.translations[0][379] = text;
+    openEarlierCase(host);
+    const fs::path path = archive({zipEntry("case.xml", caseXmlText(8, {{"u.m", "l.m"}})),
+        zipEntry("u.m", tetraFile(host.root, 3, false)), zipEntry("l.m", tetraFile(host.root, 4, false))});
+    const std::string was = std::getenv("TMPDIR");
+    const fs::path aFile = host.root / "temporary file";
+    writeBytes(aFile, "x");
+    const fs::path full = host.root / "full temporary";
+    fs::create_directories(full);
+    const struct {
+        const char* what;
+        std::string folder;
+        int error;
+        bool fillUp;
+    } rows[] = {
+        {"missing", (host.root / "no such folder").string(), ENOENT, false},
+        {"a file", aFile.string(), ENOTDIR, false},
+        {"full", full.string(), EFBIG, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        host.boxes->clear();
+        VYR::TEST::consoleCapture console;
+        ::setenv("TMPDIR", r.folder.c_str(), 1);
+        {
+            // Room for the archive's directory but not for a model.
+            std::optional<plat::testing::fileSizeLimit> fullDisk;
+            if (r.fillUp)
+                fullDisk.emplace(100);
+            openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
+        }
+        ::setenv("TMPDIR", was.c_str(), 1);
+        EXPECT_EQ(host.messages(), std::vector<std::string>{text + "\n" + r.folder + "\n" + std::strerror(r.error)});
+        const std::string line = "the temporary folder " + r.folder + " cannot be used: " + std::strerror(r.error);
+        EXPECT_NE(console.text.find(line), std::string::npos) << console.text;
+        expectEarlierCase(host);
+        EXPECT_TRUE(host.enableCalls.empty() || host.enableCalls.back());
+    }
+    EXPECT_TRUE(fs::is_empty(full)) << "the full folder keeps a part of the open";
+}
+
+// A case path longer than the system allows was logged as "not a regular
+// file": the console gives the system's reason.
+TEST(caseFiles, aPathLongerThanTheSystemAllowsIsLoggedAsSuch)
+{
+    for (const char* extension : {".ortho", ".orthoipad"}) {
+        SCOPED_TRACE(extension);
+        caseTestHost host;
+        const std::string path = (host.root / (std::string(300, 'n') + extension)).string();
+        VYR::TEST::consoleCapture console;
+        if (std::string(extension) == ".ortho")
+            openOrthoCaseFile(host.sheet, path, STATE_WORK);
+        else
+            openOrthoipadCaseFile(path, host.sheet, STATE_WORK);
+        EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+        EXPECT_NE(console.text.find(std::strerror(ENAMETOOLONG)), std::string::npos) << console.text;
+        EXPECT_EQ(console.text.find("not a regular file"), std::string::npos) << console.text;
+    }
+}
+
 TEST(caseFiles, onlyRegularFilesAreOpened)
 {
     struct row {

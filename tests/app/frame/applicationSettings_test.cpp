@@ -4,8 +4,11 @@
 #include "platform/fs/folders.h"
 #include "tests/engine/system/consoleCapture.h"
 
+#include "tests/support/fileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -613,6 +616,69 @@ TEST(applicationSettings, theUsersFileIsSeededFromTheCopyBesideTheProgram)
     writeBytes(path, "<settings Language=\"1\" />");
     EXPECT_EQ(applicationSettings::settingsFilePath(program.string() + "/"), path);
     EXPECT_EQ(readBytes(path), "<settings Language=\"1\" />");
+}
+
+// The settings file as a link into a folder of the user's own: a save
+// replaces the file it points to, in that folder, and the link stays, save
+// after save.
+TEST(applicationSettings, aSaveWritesThroughALinkAndKeepsIt)
+{
+    const fs::path folder = scratch("linked settings");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "own");
+    const fs::path real = folder / "own" / "kept.xml";
+    const fs::path link = folder / "application.settings.xml";
+    writeBytes(real, "<settings Language=\"2\" />");
+    fs::create_symlink(real, link);
+
+    applicationSettings settings;
+    ASSERT_TRUE(settings.load(link.string()));
+    EXPECT_EQ(settings.language, 2);
+    for (unsigned long numbering : {1ul, 0ul}) {
+        settings.crownNumeration = numbering;
+        ASSERT_TRUE(settings.save(link.string()));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), real);
+        applicationSettings again;
+        ASSERT_TRUE(again.load(real.string()));
+        EXPECT_EQ(again.crownNumeration.cV(), numbering);
+        EXPECT_EQ(again.language, 2);
+    }
+    // Nothing but the link beside it, and nothing but the file beside that.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "own"), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
+}
+
+// A save that cannot be written keeps the old file and tells why: the
+// system's error, also for root (a folder replaced by a file stops
+// everyone); 0 after a save that wrote.
+TEST(applicationSettings, aFailedSaveKeepsTheOldFileAndTellsWhy)
+{
+    const fs::path folder = scratch("unwritable settings");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    writeBytes(folder / "plenvue", "a file where the settings folder should be");
+    applicationSettings settings;
+    EXPECT_FALSE(settings.save((folder / "plenvue" / "application.settings.xml").string()));
+    EXPECT_EQ(settings.saveError, ENOTDIR);
+    EXPECT_FALSE(settings.save(""));
+    EXPECT_EQ(settings.saveError, ENOENT);
+
+    const fs::path path = folder / "application.settings.xml";
+    ASSERT_TRUE(settings.save(path.string()));
+    EXPECT_EQ(settings.saveError, 0);
+    const std::string before = readBytes(path);
+    settings.crownNumeration = 1;
+    {
+        const plat::testing::fileSizeLimit fullDisk(before.size() / 2);
+        ASSERT_TRUE(fullDisk.active());
+        EXPECT_FALSE(settings.save(path.string()));
+    }
+    EXPECT_EQ(settings.saveError, EFBIG);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -12,10 +12,12 @@
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/rendering/renderingContext.h"
+#include "app/frame/applicationSettings.h"
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/fs/files.h"
 #include "platform/gl/context.h"
 #include "tests/app/frame/meshFiles.h"
+#include "platform/win/messageBox.h"
 #include "platform/window/window.h"
 #include "tests/app/frame/frameTestSupport.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
@@ -26,11 +28,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace VYR;
 namespace pw = plat::window;
 namespace pt = plat::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -362,6 +370,56 @@ TEST_F(settingsWindow, okUntouchedSavesTheSameChoicesAndCancelLeavesTheFile)
     window->onOk(nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !window->getHWnd(); }));
     EXPECT_EQ(program.settings.language, 0);
+}
+
+// OK on the settings window when the settings folder takes no file (a
+// file in its place stops root too): one box says the settings could not
+// be saved, the file and the system's reason, and the file the user had is
+// still there as it was. The language chosen applies for the run all the
+// same.
+TEST_F(settingsWindow, okWhenTheSettingsCannotBeWrittenShowsOneBoxSayingWhereAndWhy)
+{
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string blocked = folder.path() + "/config";
+    fs::create_directories(blocked);
+    std::ofstream(blocked + "/plenvue") << "not a folder";
+    ::setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+    const std::string path = applicationSettings::settingsFilePath(applicationInterface::programFolder());
+    EXPECT_EQ(path, blocked + "/plenvue/application.settings.xml");
+
+    auto* boxes = plat::dialog::scriptedProvider();
+    ASSERT_NE(boxes, nullptr);
+    boxes->expectMessageBox(path, plat::win::IDOK);
+    auto window = open();
+    ASSERT_EQ(click(*window, window->tabs->getHeadTab(2)), 0);
+    pumpFor(300);
+    ASSERT_EQ(click(*window, window->languageButtons[1]), 0);
+    ASSERT_TRUE(pumpUntil([&] { return window->languageButtons[1]->checked.cV(); }));
+    ASSERT_EQ(click(*window, window->okItem), 0);
+    const bool closed = pumpUntil([&] { return !window->getHWnd(); });
+    const auto texts = [&] {
+        std::vector<std::string> shown;
+        for (const auto& r : boxes->requests())
+            if (r.kind == plat::dialog::ScriptedProvider::Kind::MessageBox)
+                shown.push_back(r.text);
+        return shown;
+    };
+    const std::string expected = "t376\n" + path + "\n" + std::strerror(ENOTDIR) + "\nt377";
+    EXPECT_EQ(texts(), std::vector<std::string>{expected});
+    EXPECT_EQ(program.settings.language, 2);
+
+    // The language a window stores (setLanguage) is the other way in: the
+    // same one box.
+    boxes->expectMessageBox(path, plat::win::IDOK);
+    window = open();
+    window->setLanguage(1);
+    window->closeWindow();
+    program.app.runPass();
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(texts(), (std::vector<std::string>{expected, expected}));
+    EXPECT_EQ(program.settings.language, 1);
+    EXPECT_EQ(frame_testing::readFile(blocked + "/plenvue"), "not a folder");
 }
 
 // --- the wizard frame in a shown window ---------------------------------------------

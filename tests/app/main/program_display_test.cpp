@@ -800,6 +800,74 @@ TEST_F(ProgramFirstStart, anUnreadableFileThatCannotBeMovedIsLeftAsItIsWithTheBo
     EXPECT_EQ(program->waitForEnd(60), 0);
 }
 
+// Settings that cannot be kept at all (no settings folder: HOME unset, or
+// HOME or XDG_CONFIG_HOME a file, which stops root too) brought the
+// language window at every start and no word. After the language window,
+// one box says the settings could not be saved, where and why, and the
+// main window follows with no second box.
+TEST_F(ProgramFirstStart, settingsThatCannotBeKeptAreSaidOnceAtStart)
+{
+    const fs::path scratch = fs::path(settingsFile).parent_path().parent_path() / "settings trouble";
+    fs::create_directories(scratch);
+    const fs::path aFile = scratch / "a file";
+    std::ofstream(aFile) << "x";
+    const std::string blocked = (aFile / "plenvue" / "application.settings.xml").string();
+    const std::string homeBlocked = (aFile / ".config" / "plenvue" / "application.settings.xml").string();
+    const struct {
+        const char* what;
+        std::optional<std::string> home;
+        std::optional<std::string> config;
+        // What the box names: the file and the system's reason, or the
+        // variables that give no settings folder.
+        std::vector<std::string> says;
+    } rows[] = {
+        {"XDG_CONFIG_HOME a file", std::getenv("HOME"), aFile.string(),
+            {"\n" + blocked + "\n", std::strerror(ENOTDIR)}},
+        {"HOME a file", aFile.string(), std::nullopt, {"\n" + homeBlocked + "\n", std::strerror(ENOTDIR)}},
+        {"HOME unset", std::nullopt, std::nullopt, {"XDG_CONFIG_HOME", "HOME"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        {
+            const std::optional<std::string> home
+                = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+            const std::optional<std::string> config = std::getenv("XDG_CONFIG_HOME")
+                ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME"))
+                : std::nullopt;
+            const auto set = [](const char* name, const std::optional<std::string>& value) {
+                if (value)
+                    ::setenv(name, value->c_str(), 1);
+                else
+                    ::unsetenv(name);
+            };
+            set("HOME", r.home);
+            set("XDG_CONFIG_HOME", r.config);
+            startProgram(false);
+            set("HOME", home);
+            set("XDG_CONFIG_HOME", config);
+        }
+        const std::string language
+            = waitForWindow([](const std::array<int, 4>& g) { return g[2] == 500 && g[3] == 130; });
+        ASSERT_FALSE(language.empty()) << "no language window";
+        pt::Capture window;
+        ASSERT_TRUE(clickItalianFlag(language, window)) << "no Italian flag in the language window";
+        const std::string artifact = std::string("settingsNotSavedBox") + std::to_string(&r - rows);
+        const std::string box = waitForBoxAndKeep(artifact.c_str());
+        ASSERT_FALSE(box.empty()) << "no box about the settings";
+        const std::string text = questionText(box);
+        for (const std::string& part : r.says)
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+        ASSERT_TRUE(answer(box, {"Return"}));
+        const std::string main = waitForWindow([](const std::array<int, 4>& g) { return g[2] > 600 && g[3] > 400; });
+        EXPECT_FALSE(main.empty()) << "no main window after the box";
+        EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty()) << "a second box";
+        ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+        EXPECT_EQ(program->waitForEnd(60), 0);
+        std::ifstream file(aFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "x");
+    }
+}
+
 // A signal while the language is asked, before any main window: the
 // program ends with code 0 and writes no settings (nothing was chosen).
 TEST_F(ProgramFirstStart, aTerminationSignalWhileTheLanguageIsAskedEndsItWithCodeZero)

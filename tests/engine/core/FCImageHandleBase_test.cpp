@@ -10,6 +10,7 @@
 
 #include "engine/core/img.h"
 #include "tests/engine/core/imageTestSupport.h"
+#include "tests/support/fileSizeLimit.h"
 
 TEST(FCImageHandleFactory, typeFromPathLowerCasesTheLastExtension)
 {
@@ -227,4 +228,56 @@ TEST(FCPropertyBag, setReplacesTheKeysPairAndAppendExtendsIt)
     EXPECT_EQ(bag.getValue(2000), "ab");
     ASSERT_EQ(bag.pairs().size(), 3u);
     EXPECT_EQ(bag.pairs()[0].first, 500);
+}
+
+// A snapshot saved over an existing picture on a disk that fills up part way
+// through: the old picture stays byte for byte, in every format, with no
+// temporary file left beside it, and the save says it failed. A picture
+// saved through a link replaces the file the link names and keeps the link.
+TEST(FCImageHandleFactory, aSaveThatFailsPartWayKeepsTheOldPictureInEveryFormat)
+{
+    const VYR::TEST::factoryRestorer restore;
+    VYR::TEST::usePlatformCodecs();
+    namespace fs = std::filesystem;
+    const fs::path folder = VYR::TEST::tempPath("replacedPictures");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // Noise: no format packs it into the few bytes the disk has room for.
+    const FCObjImage old = VYR::TEST::patternPicture(8, 8, 24, 1);
+    FCObjImage large;
+    ASSERT_TRUE(large.create(320, 240, 24));
+    std::uint32_t state = 12345;
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                large.pixelAddress(x, y)[c] = uint8_t(state >> 24);
+            }
+    for (const char* name : {"old.bmp", "old.png", "old.jpg", "old.gif", "old.tga", "old.tif"}) {
+        const fs::path path = folder / name;
+        ASSERT_TRUE(old.saveToFile(path.c_str(), nullptr)) << name;
+        const std::vector<uint8_t> before = VYR::TEST::readBytes(path);
+        ASSERT_FALSE(before.empty()) << name;
+        {
+            const plat::testing::fileSizeLimit fullDisk(before.size() + 512);
+            ASSERT_TRUE(fullDisk.active());
+            EXPECT_FALSE(large.saveToFile(path.c_str(), nullptr)) << name;
+        }
+        EXPECT_TRUE(VYR::TEST::readBytes(path) == before) << name << ": the old picture changed";
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string()[0] == '.')
+                left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << name << ": a temporary is left, " << left.front();
+
+        // With room on the disk, the save through a link replaces the
+        // picture it names, in that picture's folder, and the link stays.
+        const fs::path link = folder / (std::string("link-") + name);
+        fs::create_symlink(name, link);
+        EXPECT_TRUE(large.saveToFile(link.c_str(), nullptr)) << name;
+        EXPECT_TRUE(fs::is_symlink(link)) << name;
+        EXPECT_EQ(fs::read_symlink(link), fs::path(name));
+        EXPECT_GT(VYR::TEST::readBytes(path).size(), before.size() + 512) << name;
+    }
+    fs::remove_all(folder);
 }

@@ -2,6 +2,10 @@
 
 #include "engine/spatial/aabbtreeElemWrap.h"
 
+#include "engine/mesh/ioPly.h"
+#include "engine/mesh/ioStl.h"
+#include "tests/support/fileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <locale>
 #include <memory>
@@ -268,6 +273,52 @@ TEST(meshExport, bnptsRecordsArePositionThenNormal)
     ASSERT_TRUE(meshInterface::writeRmToBnptsToFile(list, (dir / "all.bnpts").string(), nullptr));
     EXPECT_EQ(std::filesystem::file_size(dir / "all.bnpts"), 720u);
     EXPECT_FALSE(m.writeBnptsToFile("/nonexistent/dir/m.bnpts", nullptr));
+}
+
+// Model files saved over existing ones on a disk that fills up part way
+// through: the old file stays byte for byte and nothing is left beside it
+// (the point list was written in place and cut short; PLY and STL go the
+// same way).
+TEST(meshExport, aSaveThatFailsPartWayKeepsTheOldFile)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "replacedModels";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    listMesh many;
+    many.pos.assign(5000, P(1, 2, 3));
+    many.nor.assign(5000, P(0, 1, 0));
+    const std::vector<float> points(3 * 5000, 1.0f), normals(3 * 5000 / 3, 0.0f);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> save;
+    } rows[] = {
+        {"m.bnpts", [&](const std::string& path) { return many.writeBnptsToFile(path, nullptr); }},
+        {"m.ply",
+            [&](const std::string& path) {
+                return VYR::IO::PLY::ioPly::writePlyToFile(path, points, {}, {}, {}, {}, true, nullptr);
+            }},
+        {"m.stl",
+            [&](const std::string& path) {
+                return VYR::IO::STL::ioStl::writeStlToFile(path, points, normals, true, nullptr);
+            }},
+    };
+    for (const auto& r : rows) {
+        const std::string path = (dir / r.name).string();
+        const std::string old(1000, 'o');
+        std::ofstream(path, std::ios::binary) << old;
+        {
+            const plat::testing::fileSizeLimit fullDisk(4096);
+            ASSERT_TRUE(fullDisk.active());
+            EXPECT_FALSE(r.save(path)) << r.name;
+        }
+        EXPECT_TRUE(slurp(path) == old) << r.name << ": the old file changed";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            &r - rows + 1)
+            << r.name << ": a temporary is left";
+        EXPECT_TRUE(r.save(path)) << r.name;
+        EXPECT_GT(std::filesystem::file_size(path), 4096u) << r.name;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // Without normals the records carry the unit sum of the live faces' area
