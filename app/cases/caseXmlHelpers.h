@@ -4,6 +4,7 @@
 
 #include "engine/core/xmlElement.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ inline constexpr const char* ENCODING = "windows-1252";
 
 // The element children of node in document order (texts and comments left out).
 std::vector<xmlElement*> childElements(const xmlNode& node);
+// The children the walks here have passed over since the program started:
+// what reading a document costs in it, for tests to count.
+std::uint64_t childVisits();
 // The first direct child element named exactly name; null when none.
 xmlElement* childElement(const xmlNode& node, const std::string& name);
 // The children named prefix + their position (prefix + 0 first) of node,

@@ -7,6 +7,7 @@
 #include "engine/system/winBaseHelpers.h"
 #include "platform/time/clock.h"
 
+#include <array>
 #include <cctype>
 
 using VYR::IO::XML::xmlElement;
@@ -67,6 +68,42 @@ void ensureLoaded(orthoModelSet& set)
         set.loadFromFiles(false, folderWithSlash(set.baseFolder));
 }
 
+// The progress of one read. A value reaches the callback only when it is not
+// the one shown, the date's step only the first time, and each mesh's share
+// only as it grows: a read reports at most 159 values however many elements
+// it holds (each report lays out the progress bar on the main thread).
+class readProgress {
+public:
+    explicit readProgress(VYR::SYSTEM::callBack* progress) : progress(progress) { }
+    void show(float v)
+    {
+        if (progress != nullptr && v != shown) {
+            progress->setValue(v);
+            shown = v;
+        }
+    }
+    void dateRead()
+    {
+        if (!dateShown) {
+            dateShown = true;
+            show(20);
+        }
+    }
+    void meshPart(size_t mesh, float v)
+    {
+        if (v > meshShown[mesh]) {
+            meshShown[mesh] = v;
+            show(v);
+        }
+    }
+
+private:
+    VYR::SYSTEM::callBack* progress;
+    float shown = -1;
+    bool dateShown = false;
+    std::array<float, 2> meshShown{0, 0};
+};
+
 } // namespace
 
 // --- reading ---------------------------------------------------------------------------------------------------
@@ -98,9 +135,10 @@ bool readModelSetDate(orthoModelSet& set, const xmlElement& date)
     return true;
 }
 
-bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM::callBack* progress)
+bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM::callBack* callback)
 {
-    setValue(progress, 10);
+    readProgress progress(callback);
+    progress.show(10);
     int value = 0;
     if (element.queryIntValue("LocalOrigo", value) && value == 1)
         set.setFlag(modelSet::LOCAL_ORIGIN);
@@ -112,7 +150,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
     for (const xmlElement* child : caseXml::childElements(element)) {
         if (child->getValue() == "Date") {
             readModelSetDate(set, *child);
-            setValue(progress, 20);
+            progress.dateRead();
             continue;
         }
         if (child->getValue() != "Meshes")
@@ -132,7 +170,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
             const std::vector<xmlElement*> parts = caseXml::childElements(meshElement);
             const size_t c = parts.size();
             for (size_t n = 0; n < c; ++n) {
-                setValue(progress, 20.0f + float((n + 1) * 78 / c));
+                progress.meshPart(j, 20.0f + float((n + 1) * 78 / c));
                 xmlElement& part = *parts[n];
                 const std::string& name = part.getValue();
                 if (name == "MeasurementTeeth")
@@ -146,7 +184,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
             }
         }
     }
-    setValue(progress, 100);
+    progress.show(100);
     return true;
 }
 

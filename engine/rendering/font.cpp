@@ -3,7 +3,9 @@
 #include "engine/rendering/renderer.h"
 #include "platform/font/font.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace VYR::GUI {
 
@@ -18,6 +20,12 @@ platformFace::~platformFace() = default;
 bool platformFace::measure(const std::string& text, int& width) const
 {
     width = face->textWidth(text);
+    return true;
+}
+
+bool platformFace::advance(char c, int& width) const
+{
+    width = face->textWidth(std::string_view(&c, 1));
     return true;
 }
 
@@ -118,32 +126,63 @@ bool font::getTextHeight(const std::string& text, int& height) const
     return getTextWidthHeight(text, w, height);
 }
 
+bool font::fittingCount(std::string_view text, int maxWidth, bool fromEnd, std::size_t& count, int& width) const
+{
+    count = 0;
+    width = 0;
+    if (!face)
+        return false;
+    const std::size_t n = text.size();
+    while (count < n) {
+        int w = 0;
+        if (!face->advance(text[fromEnd ? n - 1 - count : count], w))
+            return false;
+        if (static_cast<long long>(width) + w > maxWidth)
+            break;
+        width += w;
+        ++count;
+    }
+    return true;
+}
+
 bool font::shorten(std::string& text, int maxWidth, TEXT_CUT_TYPE cut, const std::string& append) const
 {
     if (text.empty())
         return true;
-    int width = 0;
-    if (maxWidth < 1 || !getTextWidth(text, width))
+    if (maxWidth < 1 || !face)
         return false;
-    if (width <= maxWidth)
-        return true;
+    // The result keeps the most characters k, at least two and fewer than
+    // all, whose width with the append string fits. Widths only grow with
+    // k, so the widths of the first characters up to the first that breaks
+    // maxWidth, each measured once, decide both whether the text fits and
+    // where it is cut.
     const bool atEnd = cut == CUT_END || cut == CUT_END_WORD;
     const std::size_t n = text.size();
-    std::string kept = text;
-    for (std::size_t tries = 0; tries + 2 < n; ++tries) {
-        if (atEnd)
-            kept.pop_back();
-        else
-            kept.erase(0, 1);
-        const std::string candidate = atEnd ? kept + append : append + kept;
-        if (!getTextWidth(candidate, width))
+    std::vector<int> widths{0}; // widths[k]: the k characters kept
+    for (std::size_t k = 0; k < n; ++k) {
+        int w = 0;
+        if (!face->advance(text[atEnd ? k : n - 1 - k], w))
             return false;
-        if (width <= maxWidth) {
-            text = candidate;
-            return true;
-        }
+        const long long next = static_cast<long long>(widths.back()) + w;
+        if (next > maxWidth)
+            break;
+        widths.push_back(static_cast<int>(next));
     }
-    text.clear();
+    if (widths.size() == n + 1)
+        return true;
+    int appendWidth = 0;
+    if (!getTextWidth(append, appendWidth))
+        return false;
+    // The first count of characters that no longer fits with append.
+    const auto over = std::upper_bound(widths.begin(), widths.end(), static_cast<long long>(maxWidth) - appendWidth,
+        [](long long limit, int w) { return w > limit; });
+    const std::size_t kept = static_cast<std::size_t>(over - widths.begin());
+    if (kept < 3) {
+        text.clear();
+        return true;
+    }
+    const std::size_t k = kept - 1;
+    text = atEnd ? text.substr(0, k) + append : append + text.substr(n - k);
     return true;
 }
 

@@ -10,8 +10,10 @@
 #include "engine/core/resourceBase.h"
 #include "engine/rendering/bitmapFont.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace plat::font {
 class face;
@@ -25,6 +27,9 @@ public:
     virtual ~fontFace() = default;
     // Sum of the whole-pixel advances of text; false when it cannot measure.
     virtual bool measure(const std::string& text, int& width) const = 0;
+    // The advance of one character, what measure gives for it alone: a
+    // text's width is the sum of its characters' advances.
+    virtual bool advance(char c, int& width) const { return measure(std::string(1, c), width); }
 };
 
 // A face of the platform's font service, with its 1-bit glyphs for drawing.
@@ -33,6 +38,7 @@ public:
     explicit platformFace(std::unique_ptr<plat::font::face> f);
     ~platformFace() override;
     bool measure(const std::string& text, int& width) const override;
+    bool advance(char c, int& width) const override;
     const plat::font::face& get() const { return *face; }
 
 private:
@@ -87,6 +93,12 @@ public:
     bool getTextWidthHeight(const std::string& text, int& width, int& height) const;
     bool getTextWidth(const std::string& text, int& width) const;
     bool getTextHeight(const std::string& text, int& height) const;
+    // count := how many characters of text, taken from its start (or from
+    // its end when fromEnd), fit maxWidth pixels together, width := their
+    // width. Characters are measured one at a time and none past the first
+    // that does not fit, so a text far longer than the box costs only what
+    // the box holds. False without a face or when measuring fails.
+    bool fittingCount(std::string_view text, int maxWidth, bool fromEnd, std::size_t& count, int& width) const;
 
     // Shortens text in place to fit maxWidth pixels, cutting characters at
     // the start or the end (on a word boundary for 2 and 3) and marking the

@@ -231,31 +231,26 @@ int richtextbox::getTextHeight()
 namespace {
 
 // The longest front part of t that fits width w, cut after a word when the
-// text goes on; the characters-only cut when wordsOnly is false.
-std::string fittingPart(const font& f, const std::string& t, int w, bool wordsOnly)
+// text goes on; the characters-only cut when wordsOnly is false. Measures
+// no further than the first character that does not fit.
+std::string_view fittingPart(const font& f, std::string_view t, int w, bool wordsOnly)
 {
     if (w < 1)
-        return std::string();
-    int full = 0;
-    if (!f.getTextWidth(t, full))
-        return std::string();
-    if (full <= w)
+        return {};
+    std::size_t n = 0;
+    int width = 0;
+    if (!f.fittingCount(t, w, false, n, width))
+        return {};
+    if (n == t.size())
         return t;
     // Longest prefix by characters, then back to the last word boundary.
-    std::size_t n = 0;
-    for (std::size_t i = 1; i <= t.size(); ++i) {
-        int pw = 0;
-        if (!f.getTextWidth(t.substr(0, i), pw) || pw > w)
-            break;
-        n = i;
-    }
     if (!wordsOnly || n == 0)
         return t.substr(0, n);
     if (t[n] == ' ')
         return t.substr(0, n + 1);
     const std::size_t space = t.rfind(' ', n - 1);
-    if (space == std::string::npos)
-        return std::string();
+    if (space == std::string_view::npos)
+        return {};
     return t.substr(0, space + 1);
 }
 
@@ -304,13 +299,15 @@ void richtextbox::line2lineToRender()
             const font* f = run.getFont();
             if (!f)
                 continue;
-            std::string t = run.getCaption();
-            auto place = [&](const std::string& text) {
+            // The rest of the caption still to place, a view into it: a
+            // long caption wraps without copying what remains row by row.
+            std::string_view t = run.getCaption();
+            auto place = [&](std::string_view text) {
                 placedRun p;
-                p.text = text;
+                p.text = std::string(text);
                 p.fontId = run.getResourceId();
                 p.color = run.textColor.cV();
-                f->getTextWidth(text, p.width);
+                f->getTextWidth(p.text, p.width);
                 row.push_back(std::move(p));
                 heights.push_back(f->getPixelHeight());
             };
@@ -319,12 +316,10 @@ void richtextbox::line2lineToRender()
                 continue;
             }
             for (;;) {
-                std::string part = fittingPart(*f, t, w, true);
+                std::string_view part = fittingPart(*f, t, w, true);
                 if (part.size() == t.size()) {
                     place(t);
-                    int pw = 0;
-                    f->getTextWidth(t, pw);
-                    w -= pw;
+                    w -= row.back().width;
                     break;
                 }
                 if (part.empty()) {
@@ -338,7 +333,7 @@ void richtextbox::line2lineToRender()
                     // Not even a word fits an empty row: cut by characters.
                     part = fittingPart(*f, t, w, false);
                     if (part.empty()) {
-                        place(std::string());
+                        place(std::string_view());
                         break;
                     }
                 }

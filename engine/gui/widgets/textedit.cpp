@@ -162,6 +162,16 @@ bool textedit::fits(const std::string& s) const
     return f->getTextWidth(s, w) && w <= textRectWidth();
 }
 
+std::size_t textedit::fittingCount(std::string_view s, bool fromEnd) const
+{
+    const font* f = captionText.getFont();
+    if (!f || textRectHeight() < f->getPixelHeight())
+        return 0;
+    std::size_t count = 0;
+    int width = 0;
+    return f->fittingCount(s, textRectWidth(), fromEnd, count, width) ? count : 0;
+}
+
 // --- input ------------------------------------------------------------------------
 
 void textedit::onKeyDown(const inputEvent* e)
@@ -353,29 +363,44 @@ void textedit::passRight_Visible()
 
 void textedit::moveCursorAtBegin()
 {
+    // The longest front part of the text before the right edge that fits
+    // stays in view, the rest goes to textAfter: measured once up to the
+    // first character that does not fit, not again for each one let go.
     cursorPos = 0;
-    textVisible = textBefore + textVisible;
+    std::string front = textBefore + textVisible;
     textBefore.clear();
-    while (!textVisible.empty() && !fits(textVisible)) {
-        textAfter.insert(textAfter.begin(), textVisible.back());
-        textVisible.pop_back();
-    }
+    const std::size_t shown = fittingCount(front, false);
+    textAfter.insert(0, front, shown, std::string::npos);
+    front.resize(shown);
+    textVisible = std::move(front);
 }
 
 void textedit::moveCursorTo(int n)
 {
     moveCursorAtBegin();
-    for (int i = 0; i < n; ++i) {
-        ++cursorPos;
-        if (cursorPos > static_cast<int>(textVisible.size())) {
-            if (textAfter.empty()) {
-                cursorPos = static_cast<int>(textVisible.size());
-                break;
-            }
-            passRight_Visible();
-            cursorPos = static_cast<int>(textVisible.size());
-        }
+    if (n <= 0)
+        return;
+    const std::size_t visible = textVisible.size();
+    if (static_cast<std::size_t>(n) <= visible) {
+        cursorPos = n;
+        return;
     }
+    if (textAfter.empty()) {
+        cursorPos = static_cast<int>(visible);
+        return;
+    }
+    // The caret walks to n a character at a time, each step past the right
+    // edge taking one character of textAfter into view and letting go of
+    // those on the left that no longer fit: the view ends at the caret's
+    // last place and holds the most characters before it that fit. Found
+    // at once, measuring from the caret back to the first that does not.
+    const std::size_t end = visible + std::min(static_cast<std::size_t>(n) - visible, textAfter.size());
+    std::string text = textVisible + textAfter;
+    const std::size_t shown = fittingCount(std::string_view(text).substr(0, end), true);
+    textBefore.assign(text, 0, end - shown);
+    textVisible.assign(text, end - shown, shown);
+    textAfter.assign(text, end, std::string::npos);
+    cursorPos = static_cast<int>(shown);
 }
 
 void textedit::moveCursorAtEnd() { moveCursorTo(static_cast<int>(textLength())); }
@@ -494,10 +519,18 @@ void textedit::deleteCharSelected()
 {
     if (!isSelectionShown())
         return;
-    // The caret is at the end of the selection.
+    // The caret is at the end of the selection; the characters before it
+    // go as one Backspace a character would take them, in one cut.
     moveCursorTo(selectionStart + selectionLength);
-    for (int i = 0; i < selectionLength; ++i)
-        removeCharFromCursorPosAsBackSpace();
+    const int a = getCursorAbsPos();
+    const int cut = std::min(std::max(selectionLength, 0), a);
+    if (cut > 0) {
+        textBefore += textVisible + textAfter;
+        textVisible.clear();
+        textAfter.clear();
+        textBefore.erase(static_cast<std::size_t>(a - cut), static_cast<std::size_t>(cut));
+        moveCursorTo(a - cut);
+    }
     hideSelection();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/gui/panel.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VYR::GUI {
@@ -91,6 +92,10 @@ protected:
 private:
     // Whether s is shown whole in the text rectangle.
     bool fits(const std::string& s) const;
+    // The most characters of s, from its start or from its end, that the
+    // text rectangle shows whole; measures none past the first that does
+    // not fit.
+    std::size_t fittingCount(std::string_view s, bool fromEnd) const;
     int textWidth(const std::string& s) const;
     int textRectWidth() const;
     int textRectHeight() const;

@@ -6,6 +6,7 @@
 #include "engine/core/xmlComment.h"
 #include "engine/core/xmlDeclaration.h"
 #include "engine/core/xmlDocument.h"
+#include "engine/system/callBack.h"
 #include "platform/time/clock.h"
 #include "tests/app/cases/caseFixtures.h"
 #include "tests/engine/system/consoleCapture.h"
@@ -321,6 +322,58 @@ TEST_F(caseFileTest, anArchLongerThanTheToolWritesKeepsItsFirstPoints)
         if (r.points == 256) {
             EXPECT_EQ(console.text.find("MeasurementArch"), std::string::npos) << console.text;
         }
+    }
+}
+
+// Keeps every value a read reports.
+class recordingProgress : public VYR::SYSTEM::callBack {
+public:
+    bool setValue(float percentage) override
+    {
+        values.push_back(percentage);
+        return callBack::setValue(percentage);
+    }
+    std::vector<float> values;
+};
+
+TEST_F(caseFileTest, aModelSetOfAMillionChildrenReportsEachShownValueOnceAndPassesOverThemOnce)
+{
+    // n children: Mesh0 holds n / 2 unknown ones and then the teeth, whose
+    // own n / 2 unknown children come before tooth 3; "M03" is no tooth's
+    // name and the first "M3" counts.
+    for (const size_t n : {size_t(10000), size_t(1000000)}) {
+        SCOPED_TRACE(n);
+        std::string xml = "<ModelSet0><Date Day=\"5\" Month=\"3\" Year=\"2010\"/><Meshes><Mesh0 MeshFilename=\"a.m\">";
+        xml.reserve(4 * n + 1000);
+        for (size_t k = 0; k < n / 2; ++k)
+            xml += "<U/>";
+        xml += "<MeasurementTeeth>";
+        for (size_t k = 0; k < n / 2; ++k)
+            xml += "<U/>";
+        xml += "<M03><CP00 F=\"9\" MeshIndex=\"0\"/></M03><M3><CP00 F=\"5\" MeshIndex=\"0\"/></M3>"
+               "<M3><CP00 F=\"7\" MeshIndex=\"0\"/></M3></MeasurementTeeth></Mesh0></Meshes></ModelSet0>";
+        xmlDocument document;
+        ASSERT_TRUE(document.readFrom(xml));
+        orthoModelSet set(host.root.string() + "/", &host.sheet.host);
+        recordingProgress progress;
+        const std::uint64_t before = caseXml::childVisits();
+        set.openFromXML(*caseXml::childElements(document).front(), &progress);
+        const std::uint64_t visits = caseXml::childVisits() - before;
+        EXPECT_EQ(set.fileNames[0], "a.m");
+        ASSERT_EQ(set.teeth.rows[0][3].controlPoints.size(), 1u);
+        EXPECT_EQ(set.teeth.rows[0][3].controlPoints[0].faceIndex, 5u);
+        EXPECT_EQ(set.date.wYear, 2010);
+        // Start, date, the mesh's share 21 to 98 (its n / 2 + 1 children
+        // move it one percent at a time), end: each shown value once.
+        std::vector<float> expected{10, 20};
+        for (int v = 21; v <= 98; ++v)
+            expected.push_back(float(v));
+        expected.push_back(100);
+        EXPECT_EQ(progress.values, expected);
+        // Each child passed over once: the set's 2, the meshes' 1, the
+        // mesh's n / 2 + 1 and the teeth's n / 2 + 3 (the 16 look-ups of
+        // the teeth once passed over theirs 16 times).
+        EXPECT_LE(visits, n + 16);
     }
 }
 

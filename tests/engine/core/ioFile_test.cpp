@@ -567,6 +567,7 @@ TEST_F(ioFileTest, theEndRecordIsTheOneWhoseCommentEndsTheFile)
             "real.txt"},
         {"a comment holding another archive whose end record ends the file", commented(real, commented(fake, note)),
             "fake.txt"},
+        {"a comment ending in another archive whose end record has no comment", commented(real, fake), "fake.txt"},
         {"another archive in the comment and bytes after the comment", commented(real, fake + note) + "tail", nullptr},
         {"bytes after the end record", real + "tail", nullptr},
         {"bytes after the comment", commented(real, note) + "\n", nullptr},

@@ -82,6 +82,54 @@ TEST_F(fontTest, TextThatCannotFitAndZeroWidths)
         "");
 }
 
+TEST_F(fontTest, ShorteningMeasuresEachCharacterOnceAndNothingPastTheBox)
+{
+    // Glyph look-ups for texts of 10 000 and 100 000 characters ("abcd "
+    // repeated, 10 pixels each): a box half as wide as the text measures
+    // what it holds, each character once, so ten times the text costs ten
+    // times the look-ups; a box of 200 pixels costs the same for both.
+    const font::TEXT_CUT_TYPE cuts[] = {font::CUT_START, font::CUT_END, font::CUT_START_WORD, font::CUT_END_WORD};
+    for (const font::TEXT_CUT_TYPE cut : cuts) {
+        SCOPED_TRACE("cut type " + std::to_string(cut));
+        std::size_t half[2] = {}, whole[2] = {}, fixed[2] = {};
+        const std::size_t sizes[2] = {10000, 100000};
+        for (int s = 0; s < 2; ++s) {
+            const std::size_t n = sizes[s];
+            std::string text;
+            while (text.size() < n)
+                text += "abcd ";
+            auto lookups = [&](int box, std::string& shown) {
+                shown = text;
+                measuredCharacters() = 0;
+                EXPECT_TRUE(f.computeWidth(shown, box, cut, "..."));
+                return measuredCharacters();
+            };
+            std::string shown;
+            half[s] = lookups(static_cast<int>(10 * n / 2), shown);
+            // n / 2 - 3 characters and the append string fill the box.
+            const std::size_t kept = n / 2 - 3;
+            if (cut == font::CUT_END) {
+                EXPECT_EQ(shown, text.substr(0, kept) + "...");
+            } else if (cut == font::CUT_START) {
+                EXPECT_EQ(shown, "..." + text.substr(n - kept));
+            }
+            EXPECT_LE(shown.size(), kept + 3);
+            whole[s] = lookups(static_cast<int>(10 * n), shown);
+            EXPECT_EQ(shown, text);
+            fixed[s] = lookups(200, shown);
+            // 17 characters and "..."; at a word, "abcd abcd abcd " and
+            // " abcd abcd abcd " remain of them.
+            const std::size_t shownSize[] = {20, 20, 19, 18};
+            EXPECT_EQ(shown.size(), shownSize[cut]) << shown;
+            // 21 characters until one does not fit, then the append string.
+            EXPECT_LE(fixed[s], 21u + 3u);
+        }
+        EXPECT_NEAR(static_cast<double>(half[1]) / static_cast<double>(half[0]), 10.0, 0.5);
+        EXPECT_NEAR(static_cast<double>(whole[1]) / static_cast<double>(whole[0]), 10.0, 0.5);
+        EXPECT_EQ(fixed[1], fixed[0]);
+    }
+}
+
 TEST_F(fontTest, PlacementUsesIntegerHalves)
 {
     faceAdvance() = 7;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,12 +114,20 @@ public:
     bool acceptGrids = true;
 };
 
+// The characters every fixedFace has measured: one glyph look-up each.
+inline std::size_t& measuredCharacters()
+{
+    static std::size_t count = 0;
+    return count;
+}
+
 // Every character advances `advance` pixels.
 class fixedFace : public fontFace {
 public:
     explicit fixedFace(int advance) : advance(advance) { }
     bool measure(const std::string& text, int& width) const override
     {
+        measuredCharacters() += text.size();
         width = static_cast<int>(text.size()) * advance;
         return true;
     }

@@ -190,6 +190,44 @@ TEST_F(texteditTest, longTextScrollsToKeepTheCaretInView)
     EXPECT_EQ(t->getCaption(), typed.substr(1));
 }
 
+TEST_F(texteditTest, aHugeCaptionIsEditedMeasuringWhatTheBoxHolds)
+{
+    // 27 characters fit. Starting to edit goes to the end, Backspace cuts
+    // one there, Home goes back to the start, and a selection of it all is
+    // typed over: each measures the characters about the caret, not the
+    // whole caption again for each character it scrolls past.
+    const std::size_t sizes[2] = {20000, 200000};
+    std::size_t lookups[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        std::string caption;
+        for (std::size_t i = 0; i < sizes[s]; ++i)
+            caption += static_cast<char>('a' + i % 26);
+        textedit* t = make("t" + std::to_string(s), caption);
+        measuredCharacters() = 0;
+        focus(t);
+        EXPECT_EQ(t->getTextVisible(), caption.substr(caption.size() - 27));
+        EXPECT_EQ(t->getCursorPos(), 27);
+        press(t, BACK);
+        tick();
+        EXPECT_EQ(t->getTextVisible(), caption.substr(caption.size() - 28, 27));
+        EXPECT_EQ(t->getTextBefore().size(), caption.size() - 28);
+        EXPECT_EQ(t->getCursorPos(), 27);
+        press(t, HOME);
+        tick();
+        EXPECT_EQ(t->getTextVisible(), caption.substr(0, 27));
+        EXPECT_EQ(t->getTextAfter(), caption.substr(27, caption.size() - 28));
+        lookups[s] = measuredCharacters();
+        queue(IN::MOUSE_LEFT_DOUBLE_CLICK, t);
+        tick();
+        type(t, "Z");
+        tick();
+        press(t, RETURN);
+        tick();
+        EXPECT_EQ(t->getCaption(), "Z");
+    }
+    EXPECT_LE(static_cast<double>(lookups[1]) / static_cast<double>(lookups[0]), 10.5);
+}
+
 TEST_F(texteditTest, clickPlacesTheCaretAtTheFirstWideEnoughPrefix)
 {
     textedit* t = make("t", "abcdef");
