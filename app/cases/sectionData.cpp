@@ -1,6 +1,7 @@
 #include "app/cases/sectionData.h"
 
 #include "app/cases/caseXmlHelpers.h"
+#include "engine/system/console.h"
 
 using VYR::IO::XML::xmlElement;
 
@@ -72,5 +73,16 @@ bool sectionData::sectionItem::openFromXML(const xmlElement& element)
             measures.clear();
             measures.openFromXML(*child);
         }
+    // Longer lines keep their first points: the view shows each point as a
+    // handle with models of its own, so a long one would not open.
+    const size_t count = measures.controlPoints.size();
+    if (count > MAX_MEASURE_POINTS) {
+        measures.controlPoints.resize(MAX_MEASURE_POINTS);
+        measures.controlPoints.shrink_to_fit();
+        if (measures.currentControlPoint.cV() >= MAX_MEASURE_POINTS)
+            measures.currentControlPoint = measures.NONE;
+        VYR::SYSTEM::consoleLine("MEASURES0 of " + element.getValue() + ": " + std::to_string(count)
+            + " points, the first " + std::to_string(MAX_MEASURE_POINTS) + " kept");
+    }
     return true;
 }

@@ -23,8 +23,13 @@ public:
         // child "MEASURES0".
         virtual bool saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name) const;
         // Caption (empty when missing), plane type and offset (0 when missing
-        // or unreadable), the last "MEASURES0" child as measures.
+        // or unreadable), the last "MEASURES0" child as measures, with no
+        // more than MAX_MEASURE_POINTS points.
         virtual bool openFromXML(const VYR::IO::XML::xmlElement& element);
+
+        // The 2D view's measuring line has at most two points (a third
+        // starts a new line), and a section is read with no more.
+        static constexpr unsigned MAX_MEASURE_POINTS = 2;
 
         std::string caption;
         unsigned planeType = 0;

@@ -377,6 +377,61 @@ TEST_F(caseFileTest, aModelSetOfAMillionChildrenReportsEachShownValueOnceAndPass
     }
 }
 
+// The section view's measuring line has at most two points; a stored
+// section with more still opens, with its first two, and the console says
+// what was left out. Only the last MEASURES0 of a section counts.
+TEST_F(caseFileTest, aSectionMeasureLongerThanTheToolWritesKeepsItsFirstPoints)
+{
+    const auto measures = [](unsigned n, unsigned current) {
+        std::string text = "<MEASURES0 CurrCP=\"" + std::to_string(current) + "\">";
+        for (unsigned k = 0; k < n; ++k) {
+            const std::string name = (k < 10 ? "CP0" : "CP") + std::to_string(k);
+            text += "<" + name + " F=\"" + std::to_string(k) + "\" MeshIndex=\"0\"><POS X=\"" + std::to_string(k)
+                + "\" Y=\"" + std::to_string(2 * k) + "\" Z=\"-" + std::to_string(k) + "\"/></" + name + ">";
+        }
+        return text + "</MEASURES0>";
+    };
+    struct row {
+        std::string section1;
+        size_t kept;
+        unsigned keptCurrent;
+        const char* console;
+    };
+    const row rows[] = {
+        {measures(2, 1), 2, 1, ""},
+        {measures(3, 1), 2, 1, "MEASURES0 of SECTION1: 3 points, the first 2 kept\n"},
+        {measures(3, 2), 2, 4294967295u, "MEASURES0 of SECTION1: 3 points, the first 2 kept\n"},
+        {measures(5000, 0), 2, 0, "MEASURES0 of SECTION1: 5000 points, the first 2 kept\n"},
+        {measures(4000, 0) + measures(1, 0), 1, 0, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.section1.size());
+        const fs::path path = writeCase("<CASE Id=\"12\" Version=\"2\"><ModelSets><ModelSet0><Meshes>"
+                                        "<Mesh0 MeshFilename=\"a.m\"/><Sections><SECTION0>"
+            + measures(2, 0) + "</SECTION0><SECTION1 Caption=\"long\">" + r.section1
+            + "</SECTION1></Sections></Meshes></ModelSet0></ModelSets></CASE>");
+        host.sheet.clear();
+        VYR::TEST::consoleCapture console;
+        ASSERT_TRUE(host.sheet.openCaseFromFile(path.string(), nullptr));
+        const auto& sections = static_cast<const orthoModelSet&>(host.sheet.getModelSet(0)).sections;
+        ASSERT_EQ(sections.count(), 2u);
+        EXPECT_EQ(sections.items[1]->caption, "long");
+        const auto& line = sections.items[1]->measures;
+        ASSERT_EQ(line.controlPoints.size(), r.kept);
+        for (unsigned k = 0; k < r.kept; ++k) {
+            const auto& p = line.controlPoints[k];
+            if (p.position != VYR::MATH::point3<float>(float(k), float(2 * k), -float(k)) || p.faceIndex != k)
+                ADD_FAILURE() << "point " << k;
+        }
+        EXPECT_EQ(line.currentControlPoint.cV(), r.keptCurrent);
+        EXPECT_EQ(sections.items[0]->measures.controlPoints.size(), 2u);
+        EXPECT_NE(console.text.find(r.console), std::string::npos) << console.text;
+        if (*r.console == 0) {
+            EXPECT_EQ(console.text.find("MEASURES0"), std::string::npos) << console.text;
+        }
+    }
+}
+
 TEST_F(caseFileTest, aDateWithoutYearTakesTheFirstMeshFilesCreationTime)
 {
     host.sheet.host.fileCreationTime = [&](const std::string& path, int64_t& ns) {

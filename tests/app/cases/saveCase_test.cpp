@@ -238,7 +238,7 @@ TEST_F(saveCaseTest, aWrittenCaseWithPolylinesSavesAgainByteForByte)
     EXPECT_EQ(set.teeth.rows[1][3].controlPoints.at(0).position.x, -9.87654f);
     EXPECT_EQ(set.teeth.rows[0][0].currentControlPoint.cV(), 1u);
     ASSERT_EQ(set.sections.count(), 2u);
-    EXPECT_EQ(set.sections.items[0]->measures.controlPoints.at(2).position.y, 5e10f);
+    EXPECT_EQ(set.sections.items[0]->measures.controlPoints.at(1).position.y, 5e10f);
     EXPECT_EQ(host.sheet.getOrthoModelSet(1).teeth.rows[1][8].controlPoints.at(0).faceIndex, 16u);
 
     ASSERT_TRUE(host.sheet.writeCaseToFile());
