@@ -275,7 +275,7 @@ void gwDB::onInsert(const inputEvent*)
     values[9] = a.note->getCaption();
     if (kind != SURGERY) {
         values[10] = a.secondName->getCaption();
-        values[11] = a.sex->getItemSelect() == 0 ? "M" : "F";
+        values[11].assign(1, a.sex->getItemSelect() == 0 ? 'M' : 'F');
         if (!(a.day->getCaption().empty() && a.month->getCaption().empty() && a.year->getCaption().empty())
             && !dateOfFields(a.day, a.month, a.year, values[12])) {
             messageBox(text(237), MB::MB_ICONERROR);
@@ -522,7 +522,7 @@ void gwDB::onFieldChanged(int kind)
     r[9] = v.note->getCaption();
     if (kind != SURGERY) {
         r[10] = v.secondName->getCaption();
-        r[11] = v.sex->getItemSelect() == 0 ? "M" : "F";
+        r[11].assign(1, v.sex->getItemSelect() == 0 ? 'M' : 'F');
         if (!(v.day->getCaption().empty() && v.month->getCaption().empty() && v.year->getCaption().empty())
             && !dateOfFields(v.day, v.month, v.year, r[12])) {
             messageBox(text(237), MB::MB_ICONERROR);
