@@ -270,18 +270,20 @@ TEST_F(caseFileTest, modelSetElementReadingRules)
     }
 }
 
-// An arch of n points in the stored form, point k at (k, 2k, -k) on face k,
-// the current point given.
-std::string storedArch(unsigned n, unsigned current)
+// A polyline of n points in the stored form under the element named, point
+// k at (k, 2k, -k) on face k, the current point given.
+std::string storedPolyline(const std::string& element, unsigned n, unsigned current)
 {
-    std::string text = "<MeasurementArch CurrCP=\"" + std::to_string(current) + "\">";
+    std::string text = "<" + element + " CurrCP=\"" + std::to_string(current) + "\">";
     for (unsigned k = 0; k < n; ++k) {
         const std::string name = (k < 10 ? "CP0" : "CP") + std::to_string(k);
         text += "<" + name + " F=\"" + std::to_string(k) + "\" MeshIndex=\"0\"><POS X=\"" + std::to_string(k)
             + "\" Y=\"" + std::to_string(2 * k) + "\" Z=\"-" + std::to_string(k) + "\"/></" + name + ">";
     }
-    return text + "</MeasurementArch>";
+    return text + "</" + element + ">";
 }
+
+std::string storedArch(unsigned n, unsigned current) { return storedPolyline("MeasurementArch", n, current); }
 
 // The arch tool places at most 256 points; a stored arch with more still
 // opens, with its first 256 points, and the console says what was left out.
@@ -382,15 +384,7 @@ TEST_F(caseFileTest, aModelSetOfAMillionChildrenReportsEachShownValueOnceAndPass
 // what was left out. Only the last MEASURES0 of a section counts.
 TEST_F(caseFileTest, aSectionMeasureLongerThanTheToolWritesKeepsItsFirstPoints)
 {
-    const auto measures = [](unsigned n, unsigned current) {
-        std::string text = "<MEASURES0 CurrCP=\"" + std::to_string(current) + "\">";
-        for (unsigned k = 0; k < n; ++k) {
-            const std::string name = (k < 10 ? "CP0" : "CP") + std::to_string(k);
-            text += "<" + name + " F=\"" + std::to_string(k) + "\" MeshIndex=\"0\"><POS X=\"" + std::to_string(k)
-                + "\" Y=\"" + std::to_string(2 * k) + "\" Z=\"-" + std::to_string(k) + "\"/></" + name + ">";
-        }
-        return text + "</MEASURES0>";
-    };
+    const auto measures = [](unsigned n, unsigned current) { return storedPolyline("MEASURES0", n, current); };
     struct row {
         std::string section1;
         size_t kept;
