@@ -212,6 +212,56 @@ TEST_F(DatabaseWindow, insertStoresTypedPatientsWithGeneratedIds)
     EXPECT_EQ(a.id->getCaption(), "P-002");
 }
 
+// After Insert and after Clear the sex list is back on its first entry,
+// "M": a record inserted next without touching it is stored as "M", not as
+// the sex chosen before.
+TEST_F(DatabaseWindow, insertAndClearPutTheSexListBackOnItsFirstEntry)
+{
+    buildWindow();
+    const struct {
+        int kind;
+        const char* button;
+    } forms[] = {{gwDB::DOCTOR, "gDBAddDoctor"}, {gwDB::PATIENT, "gDBAddPatient"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.button);
+        const gwDB::recordForm& a = db->adds[f.kind];
+        click(gui->getButton(f.button));
+        ASSERT_TRUE(pumpUntil([&] { return a.container->isVisible(); }));
+        const auto stored = [&](const std::string& id) {
+            return f.kind == gwDB::DOCTOR ? store.selectDoctor(id) && store.row[0] == id
+                                          : store.selectPatient(id) && store.row[0] == id;
+        };
+        // Inserted: a record chosen "F", then one with the list as Insert
+        // left it.
+        choose(a.sex, 1);
+        const std::string first = a.id->getCaption();
+        click(db->insertItem);
+        ASSERT_TRUE(pumpUntil([&] { return stored(first); }));
+        EXPECT_EQ(store.row[11], "F");
+        ASSERT_TRUE(pumpUntil([&] { return a.id->getCaption() != first; }));
+        EXPECT_EQ(a.sex->getItemSelect(), 0);
+        EXPECT_EQ(a.sex->getItemCaptionSelect(), "text 230");
+        const std::string second = a.id->getCaption();
+        click(db->insertItem);
+        ASSERT_TRUE(pumpUntil([&] { return stored(second); }));
+        EXPECT_EQ(store.row[11], "M");
+
+        // Cleared: "F" chosen and a name typed, the form cleared, the next
+        // record inserted.
+        ASSERT_TRUE(pumpUntil([&] { return a.id->getCaption() != second; }));
+        choose(a.sex, 1);
+        typeInto(a.name, "Dropped");
+        click(db->clearItem);
+        ASSERT_TRUE(pumpUntil([&] { return a.name->getCaption().empty(); }));
+        EXPECT_EQ(a.sex->getItemSelect(), 0);
+        EXPECT_EQ(a.sex->getItemCaptionSelect(), "text 230");
+        const std::string third = a.id->getCaption();
+        click(db->insertItem);
+        ASSERT_TRUE(pumpUntil([&] { return stored(third); }));
+        EXPECT_EQ(store.row[11], "M");
+    }
+}
+
 class DatabaseRecords : public databaseHost {
 protected:
     void seed()

@@ -13,6 +13,7 @@
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/rendering/renderingContext.h"
 #include "app/frame/applicationSettings.h"
+#include "engine/system/inputContext.h"
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/fs/files.h"
 #include "platform/gl/context.h"
@@ -301,14 +302,26 @@ TEST_F(settingsWindow, theChosenTabsCaptionReadsAsClearlyAsTheOthers)
     const int height = window->getRenderingContext()->height.cV();
     const int left = static_cast<int>(window->getPositionX());
     const int top = pw::screenSize().y - static_cast<int>(window->getPositionY()) - height;
+    // The pointer rests on the bare panel at the window's lower left corner,
+    // off every head (a head under it would stay lit): the window has it
+    // once its input shows it there. The X server, as loaded as the rest,
+    // can hand events over later than any fixed while.
+    const auto pointerAway = [&] {
+        ASSERT_EQ(
+            pt::xdotoolOn(xidOf(*window), {"mousemove", "--window", "--sync", "5", std::to_string(height - 6)}), 0);
+        // In the window's input, y counts up from the client area's bottom.
+        const SYSTEM::INPUT::inputContext* input = window->getInputContext();
+        ASSERT_TRUE(pumpUntil([&] { return input->getMouseX() == 5.0f && input->getMouseY() == 6.0f; }))
+            << "the pointer never reached the window: " << input->getMouseX() << ", " << input->getMouseY();
+    };
     for (unsigned chosen : {0u, 1u}) {
         SCOPED_TRACE(chosen);
         if (chosen != 0) {
-            // The pointer leaves the head, which would otherwise stay lit.
             ASSERT_EQ(click(*window, window->tabs->getHeadTab(chosen)), 0);
-            ASSERT_EQ(pt::xdotoolOn(xidOf(*window), {"mousemove", "--window", "--sync", "5", "5"}), 0);
+            ASSERT_TRUE(pumpUntil([&] { return window->tabs->currentTab.cV() == static_cast<int>(chosen); }))
+                << "the click never reached the head";
         }
-        pumpFor(400);
+        pointerAway();
         ASSERT_TRUE(settle(*window));
         ASSERT_EQ(window->tabs->currentTab.cV(), static_cast<int>(chosen));
         pt::Capture shot;

@@ -93,21 +93,54 @@ protected:
             }
         return true;
     }
+    float scale2D() const { return main->view2D->camera->getScaleFactor().x; }
+    // Wheel notches over the 2D view, handled and drawn: the view's scale
+    // has changed and the window is at rest on the screen. A loaded machine
+    // can take longer than any fixed while for either.
+    void wheelOn2D(int notches)
+    {
+        const float before = scale2D();
+        wheel(centreOf(main->view2D), notches);
+        EXPECT_TRUE(pumpUntil([&] { return scale2D() != before; })) << "the wheel never reached the view";
+        EXPECT_TRUE(settle()) << "the window never came to rest";
+    }
     // Wheel notches over the 2D view (out first, the other way when that
     // made the view larger) until the outlines show in it.
     void bringOutlinesIntoView()
     {
-        pumpFor(100);
+        ASSERT_TRUE(settle()) << "the window never came to rest";
         int notch = -1;
-        float before = main->view2D->camera->getScaleFactor().x;
         for (int i = 0; i < 12 && !outlinesInView(); ++i) {
-            wheel(centreOf(main->view2D), notch);
-            pumpFor(60);
-            const float after = main->view2D->camera->getScaleFactor().x;
-            if (i == 0 && after > before)
+            const float before = scale2D();
+            wheelOn2D(notch);
+            if (i == 0 && scale2D() > before)
                 notch = -notch;
-            before = after;
         }
+        ASSERT_TRUE(outlinesInView());
+    }
+    // The outlines moved into the middle of the 2D view with a right-button
+    // pan, then enlarged notch by notch as far as they stay inside it.
+    void fillViewWithOutlines()
+    {
+        bringOutlinesIntoView();
+        gwSection2D* view = main->view2D;
+        double x = 0, y = 0;
+        int n = 0;
+        for (const auto& outline : tool->section.contourMeshes)
+            for (const auto& v : outline.getEditMesh()->vert) {
+                const pixel p = project(view, v.position);
+                x += p.x;
+                y += p.y;
+                ++n;
+            }
+        ASSERT_GT(n, 0);
+        rightDrag({int(x / n), int(y / n)}, centreOf(view));
+        ASSERT_TRUE(settle()) << "the window never came to rest";
+        ASSERT_TRUE(outlinesInView());
+        for (int i = 0; i < 16 && outlinesInView(); ++i)
+            zoomInOneNotch();
+        if (!outlinesInView())
+            zoomOutOneNotch();
         ASSERT_TRUE(outlinesInView());
     }
     // Typed text as the keyboard's text input delivers it.
@@ -180,11 +213,21 @@ protected:
     // One wheel notch that makes the outlines smaller in the 2D view.
     void zoomOutOneNotch()
     {
-        const float before = main->view2D->camera->getScaleFactor().x;
-        wheel(centreOf(main->view2D), -1);
-        if (main->view2D->camera->getScaleFactor().x > before) {
-            wheel(centreOf(main->view2D), 1);
-            wheel(centreOf(main->view2D), 1);
+        const float before = scale2D();
+        wheelOn2D(-1);
+        if (scale2D() > before) {
+            wheelOn2D(1);
+            wheelOn2D(1);
+        }
+    }
+    // One wheel notch that makes them larger.
+    void zoomInOneNotch()
+    {
+        const float before = scale2D();
+        wheelOn2D(1);
+        if (scale2D() < before) {
+            wheelOn2D(-1);
+            wheelOn2D(-1);
         }
     }
 
@@ -502,6 +545,186 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_LE(main->view2D->measure.controlPoints.size(), 2u);
 }
 
+// A third point placed with the mouse starts the measuring line again from
+// itself, where it was clicked: appended after the two points, or put
+// between them by a click on the line that joins them. Its handle shows
+// there and nothing is left where the first two were.
+TEST_F(sectionTool, aThirdClickStartsTheMeasureAgainFromTheClickedPoint)
+{
+    open();
+    gwSection2D* view = main->view2D;
+    fillViewWithOutlines();
+    auto& outlines = tool->section.contourMeshes;
+    ASSERT_EQ(outlines.size(), 2u);
+    const MESH::editMesh& upper = *outlines.front().getEditMesh();
+    const MESH::editMesh& lower = *outlines.back().getEditMesh();
+    std::vector<point3f> onOutlines;
+    for (const MESH::editMesh* m : {&upper, &lower})
+        for (const auto& v : m->vert)
+            onOutlines.push_back(v.position);
+    const pt::Capture bare = shot("section_third_bare");
+
+    // Pixels per millimetre in the view, and a handle's radius on the
+    // screen.
+    const pixel origin = project(view, onOutlines[0]), unit = project(view, onOutlines[0] + point3f(0, 1, 0));
+    const double perMm = std::hypot(unit.x - origin.x, unit.y - origin.y);
+    ASSERT_GT(perMm, 2.0);
+    const double handle = gwSection2D::HANDLE_RADIUS * perMm;
+    const double clear = 3 * handle + 6;
+    const auto apart = [](pixel a, pixel b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    // Distance on the screen from p to the segment a-b, and where along it.
+    const auto offLine = [](pixel p, pixel a, pixel b, double& along) {
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
+        return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / std::sqrt(len2);
+    };
+
+    // Appended: the upper outline's first vertex, the lower's middle one,
+    // then a lower vertex well off the line between them.
+    struct triple {
+        const char* name;
+        point3f a, b, c;
+    };
+    std::vector<triple> cases;
+    {
+        const point3f a = upper.vert.front().position, b = lower.vert[lower.vert.size() / 2].position;
+        const pixel pa = project(view, a), pb = project(view, b);
+        bool found = false;
+        for (size_t k = 0; k < lower.vert.size() && !found; ++k) {
+            const point3f c = lower.vert[k].position;
+            const pixel pc = project(view, c);
+            double along = 0;
+            if (apart(pc, pa) > clear && apart(pc, pb) > clear && offLine(pc, pa, pb, along) > 20) {
+                cases.push_back({"appended", a, b, c});
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found);
+    }
+    // Put between: three outline vertices far apart whose middle one lies
+    // within a pixel of the line joining the other two, so the third click
+    // lands on that line.
+    {
+        std::vector<pixel> shown;
+        for (const point3f& p : onOutlines)
+            shown.push_back(project(view, p));
+        bool found = false;
+        for (size_t i = 0; i < onOutlines.size() && !found; i += 7) {
+            const pixel pa = shown[i];
+            for (size_t j = 0; j < onOutlines.size() && !found; j += 3) {
+                const pixel pb = shown[j];
+                if (apart(pa, pb) < 6 * clear)
+                    continue;
+                for (size_t k = 0; k < onOutlines.size() && !found; ++k) {
+                    const pixel pc = shown[k];
+                    double along = 0;
+                    if (offLine(pc, pa, pb, along) < 1.0 && along > 0.3 && along < 0.7 && apart(pc, pa) > 2 * clear
+                        && apart(pc, pb) > 2 * clear) {
+                        cases.push_back({"between", onOutlines[i], onOutlines[j], onOutlines[k]});
+                        found = true;
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(found) << "no vertex on a line between two others; " << perMm << " pixels a millimetre";
+    }
+
+    // Whether a handle shows at p: the pixels within a handle's radius of it
+    // (as the measure's units give it, more than the drawn sphere covers)
+    // that differ from the picture without a line.
+    const auto changedAround = [&](const pt::Capture& c, pixel p) {
+        const int r = static_cast<int>(std::ceil(handle));
+        int n = 0;
+        for (int y = p.y - r; y <= p.y + r; ++y)
+            for (int x = p.x - r; x <= p.x + r; ++x)
+                n += std::hypot(x - p.x, y - p.y) <= handle && !near(c.rgb(x, y), bare.rgb(x, y), 40);
+        return n;
+    };
+    for (const triple& t : cases) {
+        SCOPED_TRACE(t.name);
+        view->resetMeasure();
+        pumpFor(60);
+        ASSERT_TRUE(view->measure.controlPoints.empty());
+        const pixel pa = project(view, t.a), pb = project(view, t.b), pc = project(view, t.c);
+        doubleClick(pa);
+        doubleClick(pb);
+        ASSERT_TRUE(pumpUntil([&] { return view->measure.controlPoints.size() == 2; }));
+        const point3f first = view->measure.controlPoints[0].position;
+        const point3f second = view->measure.controlPoints[1].position;
+        const pt::Capture two = shot(std::string("section_third_two_") + t.name);
+        EXPECT_TRUE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
+
+        doubleClick(pc);
+        ASSERT_TRUE(pumpUntil([&] { return view->measure.controlPoints.size() == 1; }));
+        const point3f kept = view->measure.controlPoints[0].position;
+        // Snapped onto the outline within a pixel or two of the click.
+        float distance = 1;
+        nearestOnOutlines(outlines, kept, distance);
+        EXPECT_LT(distance, 1e-3f);
+        EXPECT_LT((kept - t.c).length(), 2.5 / perMm) << "kept " << kept.x << "," << kept.y << "," << kept.z;
+        EXPECT_GT((kept - first).length(), 5 / perMm);
+        EXPECT_GT((kept - second).length(), 5 / perMm);
+        const pt::Capture one = shot(std::string("section_third_one_") + t.name);
+        EXPECT_FALSE(view->valuePanel(gwSection2D::PANEL_LENGTH)->visible.cV());
+        // On the screen: a handle at the third click, none where the first
+        // two were (which showed theirs before).
+        EXPECT_GT(changedAround(two, pa), 0);
+        EXPECT_GT(changedAround(two, pb), 0);
+        EXPECT_GT(changedAround(one, pc), 5);
+        EXPECT_EQ(changedAround(one, pa), 0);
+        EXPECT_EQ(changedAround(one, pb), 0);
+    }
+}
+
+// The overbite/overjet mode goes off, and its two panels leave the screen,
+// when the 2D view is reset and when the tool is activated again.
+TEST_F(sectionTool, aResetOrAnActivationTurnsTheOverbiteOverjetModeOff)
+{
+    open();
+    gwSection2D* view = main->view2D;
+    bringOutlinesIntoView();
+    // The view's pixels in the value panels' colour.
+    const auto panelPixels = [&](const pt::Capture& c) {
+        const auto at = view->getAbsolutePos();
+        int n = 0;
+        for (int y = int(at.y); y < int(at.y + view->getHeight()); ++y)
+            for (int x = int(at.x); x < int(at.x + view->getWidth()); ++x)
+                n += near(c.rgb(x, y), {255, 255, 225}, 6);
+        return n;
+    };
+    const auto modeOn = [&] {
+        view->setOverbiteOverjetMode(true);
+        ASSERT_TRUE(pumpUntil([&] {
+            return view->valuePanel(gwSection2D::PANEL_OVERBITE)->visible.cV()
+                && view->valuePanel(gwSection2D::PANEL_OVERJET)->visible.cV()
+                && !view->valueText(gwSection2D::PANEL_OVERJET).empty();
+        }));
+        EXPECT_GT(panelPixels(shot("section_mode_on")), 100);
+    };
+    const auto expectModeOff = [&](const char* artifact) {
+        EXPECT_FALSE(view->overbiteOverjetMode.cV());
+        EXPECT_FALSE(view->valuePanel(gwSection2D::PANEL_OVERBITE)->visible.cV());
+        EXPECT_FALSE(view->valuePanel(gwSection2D::PANEL_OVERJET)->visible.cV());
+        EXPECT_EQ(panelPixels(shot(artifact)), 0);
+    };
+
+    // The view's reset, as the tool's and the main window's run it.
+    modeOn();
+    view->reset();
+    expectModeOff("section_mode_reset");
+
+    // Away to the work view and back through the state manager, which
+    // activates the tool and nothing more (Next, Cancel and the command
+    // reset it as well, which would hide what the activation does).
+    modeOn();
+    setState(STATE_WORK);
+    ASSERT_TRUE(pumpUntil([&] { return !tool->visible.cV(); }));
+    setState(gwWizardContainerSection::STATE);
+    ASSERT_TRUE(pumpUntil([&] { return tool->visible.cV(); }));
+    bringOutlinesIntoView();
+    expectModeOff("section_mode_reopened");
+}
+
 TEST_F(sectionTool, sweepsOnTheRenderClockAndKeepsNamedSectionsThatNextWrites)
 {
     open();
@@ -695,16 +918,15 @@ TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
         const int plane = c.plane;
         SCOPED_TRACE(
             std::string(names[plane]) + " at " + std::to_string(c.offset) + (c.perspective ? " in perspective" : ""));
-        if (c.perspective != view->isPerspective()) {
+        if (c.perspective != view->isPerspective())
             clickWidget(c.perspective ? window->gPerspProj : window->gParallelProj);
-            pumpFor(100);
-        }
-        ASSERT_EQ(view->isPerspective(), c.perspective);
+        ASSERT_TRUE(pumpUntil([&] { return view->isPerspective() == c.perspective; }));
         main->planeCombo->setItemSelect(plane, true);
-        pumpFor(100);
-        ASSERT_EQ(tool->planeIndex, static_cast<unsigned>(plane));
         main->planeSlider->value = c.offset;
-        pumpFor(100);
+        // The section is cut again at the next pass that draws.
+        ASSERT_TRUE(settle()) << "the window never came to rest";
+        ASSERT_EQ(tool->planeIndex, static_cast<unsigned>(plane));
+        ASSERT_FALSE(main->recompute);
         bringOutlinesIntoView();
         if (!c.perspective) {
             // The 2D view looks straight along the plane's normal: a step

@@ -469,12 +469,13 @@ protected:
 
     // --- pixels ---------------------------------------------------------------------------------
 
-    // The main window as drawn, after a few passes; written as an artifact
-    // when a name is given.
+    // The main window as drawn once the input sent so far is handled and
+    // the window is at rest on the screen (settle: updates and frames are
+    // counted, since a loaded machine can take longer than any fixed while
+    // for either); written as an artifact when a name is given.
     pt::Capture shot(const std::string& artifact = std::string())
     {
-        pumpFor(150);
-        pt::Capture c = screen();
+        pt::Capture c = screenAtRest();
         if (!artifact.empty())
             pt::writeArtifact(c, "app_tools", artifact);
         return c;

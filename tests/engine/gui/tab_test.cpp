@@ -154,5 +154,40 @@ TEST_F(tabTest, selectedShadowWaitsForTheNextRefresh)
     EXPECT_EQ(t->getHeadTab(1)->getShadow(), WIDGET_SHADOW{0});
 }
 
+// Every text colour the tab takes after its tabs were added reaches each
+// tab's item and the label that draws its caption; a tab added later
+// starts with the tab's colours of the moment.
+TEST_F(tabTest, itemsFollowTheTabsLaterTextColours)
+{
+    t->addTab("one", "", "", 16);
+    t->addTab("two", "", "", 16);
+    using colour = VYR::CORE::color;
+    const struct {
+        const char* name;
+        void (widget::*set)(const colour&);
+        const colour& (widget::*get)() const;
+        colour value;
+    } rows[] = {
+        {"normal", &widget::setTextColorNormal, &widget::getTextColorNormal, colour(200, 10, 20, 255)},
+        {"highlighted", &widget::setTextColorHighlighted, &widget::getTextColorHighlighted, colour(10, 20, 200, 255)},
+        {"disabled", &widget::setTextColorDisabled, &widget::getTextColorDisabled, colour(90, 91, 92, 255)},
+        {"down", &widget::setTextColorDown, &widget::getTextColorDown, colour(5, 150, 6, 255)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE((t->*r.get)(), r.value);
+        (t->*r.set)(r.value);
+        for (unsigned i = 0; i < t->getTabCount(); ++i) {
+            item* e = t->getItemTab(i);
+            EXPECT_EQ((e->*r.get)(), r.value) << i;
+            ASSERT_NE(e->getCaptionLabel(), nullptr);
+            EXPECT_EQ((e->getCaptionLabel()->*r.get)(), r.value) << i;
+        }
+    }
+    t->addTab("three", "", "", 16);
+    for (const auto& r : rows)
+        EXPECT_EQ((t->getItemTab(2)->*r.get)(), r.value) << r.name;
+}
+
 } // namespace
 } // namespace gui_testing

@@ -2,13 +2,16 @@
 // a check box, a slider and a combo box, drawn through the OpenGL renderer
 // with the built-in skin; XTest clicks check the box, move the slider and
 // drop the combo box's list, and the screen shows the checked indicator
-// cell, the cursor at 75 % and the list over the slider.
+// cell, the cursor at 75 % and the list over the slider. Buttons under the
+// pointer and the captions of a tab's heads, on a descriptor of their own.
 #include "engine/rendering/textureStorage.h"
 #include "engine/gui/canvas.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/checkbox.h"
 #include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/slider.h"
+#include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
 
@@ -208,6 +211,154 @@ TEST_F(WidgetsDisplay, aCheckedButtonMovesItsFaceWithItsCaption)
     EXPECT_GT(ink, 20);
     EXPECT_GT(changed, 2 * 26);
     EXPECT_EQ(same, n);
+}
+
+// Three buttons side by side, 90 x 24 at (10, 180), (115, 180) and
+// (220, 180): a plain one, a checkable one and a checkable one checked.
+const char* const buttonsDescriptor = R"(<?xml version="1.0" ?>
+<VYR_GUI_PROJECT>
+    <WIDGET WIDGET_CLASS="0" WIDGET_ID="plain" BUTTON_CHECKABLE="0">
+        <WIDGET_POSITION X="10" Y="180" Z="0" />
+        <WIDGET_SIZE X="90" Y="24" Z="1" />
+    </WIDGET>
+    <WIDGET WIDGET_CLASS="0" WIDGET_ID="checkable" BUTTON_CHECKABLE="1">
+        <WIDGET_POSITION X="115" Y="180" Z="0" />
+        <WIDGET_SIZE X="90" Y="24" Z="1" />
+    </WIDGET>
+    <WIDGET WIDGET_CLASS="0" WIDGET_ID="checked" BUTTON_CHECKABLE="1">
+        <WIDGET_POSITION X="220" Y="180" Z="0" />
+        <WIDGET_SIZE X="90" Y="24" Z="1" />
+    </WIDGET>
+</VYR_GUI_PROJECT>
+)";
+
+class ButtonsDisplay : public guiDisplayFixture {
+protected:
+    ButtonsDisplay() : guiDisplayFixture("BUTTONS_DISPLAY_TEST", buttonsDescriptor) { }
+    void TearDown() override
+    {
+        // The pointer goes where no later test finds a widget under it.
+        if (window && window->getHWnd())
+            xdotool({"mousemove", "--window", "--sync", "300", "5"});
+        guiDisplayFixture::TearDown();
+    }
+    // The pointer onto GUI (x, y).
+    void pointTo(int x, int y)
+    {
+        ASSERT_EQ(
+            xdotool({"mousemove", "--window", "--sync", std::to_string(x), std::to_string(clientHeight - 1 - y)}), 0);
+    }
+    // The pixels of w's rectangle that differ between two pictures.
+    static int differing(const pt::Capture& a, const pt::Capture& b, widget* w)
+    {
+        const auto at = w->getAbsolutePos();
+        int n = 0;
+        for (int y = static_cast<int>(at.y); y < static_cast<int>(at.y + w->getHeight()); ++y)
+            for (int x = static_cast<int>(at.x); x < static_cast<int>(at.x + w->getWidth()); ++x)
+                n += !near(a.rgb(x, y), b.rgb(x, y));
+        return n;
+    }
+};
+
+// A checkable button has no hover look: under the pointer it keeps the
+// skin cell it shows, checked or not, where a plain button lights up. The
+// highlighted colours are set to the normal ones, so what the pixels show
+// is the skin cell alone.
+TEST_F(ButtonsDisplay, aCheckableButtonKeepsItsLookUnderThePointer)
+{
+    const struct {
+        const char* id;
+        bool changes;
+    } buttons[] = {{"plain", true}, {"checkable", false}, {"checked", false}};
+    for (const auto& b : buttons) {
+        button* w = gui->getButton(b.id);
+        ASSERT_NE(w, nullptr) << b.id;
+        w->setColorHighlighted(w->getColorNormal());
+        w->setTextColorHighlighted(w->getTextColorNormal());
+        widget* caption = w->getCaptionLabel();
+        caption->setColorHighlighted(caption->getColorNormal());
+        caption->setTextColorHighlighted(caption->getTextColorNormal());
+    }
+    button* checked = gui->getButton("checked");
+    checked->checked = true;
+    ASSERT_TRUE(checked->getCheckable());
+    ASSERT_FALSE(gui->getButton("plain")->getCheckable());
+    ASSERT_TRUE(pumpUntil([&] { return screen().rgb(50, 190) != cleared; })) << "the buttons never showed";
+    pointTo(160, 20);
+    const pt::Capture away = screenAtRest();
+    pt::writeArtifact(away, "engine_gui_widgets", "buttons_away");
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        button* w = gui->getButton(b.id);
+        const int x = static_cast<int>(w->getAbsolutePos().x + 45), y = 192;
+        pointTo(x, y);
+        ASSERT_TRUE(pumpUntil([&] { return w->isHovered(); })) << "the pointer never came onto it";
+        const pt::Capture over = screenAtRest();
+        pt::writeArtifact(over, "engine_gui_widgets", std::string("buttons_over_") + b.id);
+        const int changed = differing(away, over, w);
+        if (b.changes) {
+            EXPECT_GT(changed, 50) << "the plain button shows no hover look";
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
+        // The other buttons stay as they were.
+        for (const auto& other : buttons) {
+            if (other.id != b.id) {
+                EXPECT_EQ(differing(away, over, gui->getButton(other.id)), 0) << other.id;
+            }
+        }
+        pointTo(160, 20);
+        ASSERT_TRUE(pumpUntil([&] { return !w->isHovered(); }));
+    }
+    EXPECT_TRUE(checked->checked.cV());
+}
+
+// A tab's heads take its text colours when they change after the tabs were
+// added: once a head is chosen, the other head's caption shows the new
+// normal colour and the chosen head's the new highlighted one.
+TEST_F(ButtonsDisplay, aTabsHeadsTakeItsLaterTextColours)
+{
+    tab* t = gui->addTab("tabs", nullptr);
+    ASSERT_NE(t, nullptr);
+    t->setPosition(10, 20);
+    t->setSize(300, 120);
+    ASSERT_TRUE(t->addTab("Records", "", "", 16));
+    ASSERT_TRUE(t->addTab("Models", "", "", 16));
+    ASSERT_EQ(t->currentTab.cV(), 1);
+    pointTo(300, 5);
+    using rgb = std::array<int, 3>;
+    const rgb red{220, 0, 0}, blue{0, 0, 230};
+    // The pixels of head i's caption near a colour.
+    const auto inCaption = [&](const pt::Capture& c, unsigned i, const rgb& colour) {
+        widget* caption = t->getItemTab(i)->getCaptionLabel();
+        const auto at = caption->getAbsolutePos();
+        int n = 0;
+        for (int y = static_cast<int>(at.y); y < static_cast<int>(at.y + caption->getHeight()); ++y)
+            for (int x = static_cast<int>(at.x); x < static_cast<int>(at.x + caption->getWidth()); ++x) {
+                const rgb p = c.rgb(x, y);
+                n += std::abs(p[0] - colour[0]) < 40 && std::abs(p[1] - colour[1]) < 40
+                    && std::abs(p[2] - colour[2]) < 40;
+            }
+        return n;
+    };
+    const pt::Capture before = screenAtRest();
+    ASSERT_NE(t->getItemTab(0)->getCaptionLabel(), nullptr);
+    ASSERT_GT(t->getItemTab(0)->getCaptionLabel()->getWidth(), 10.0f);
+    EXPECT_EQ(inCaption(before, 0, red) + inCaption(before, 1, blue), 0);
+
+    t->setTextColorNormal(VYR::CORE::color(red[0], red[1], red[2], 255));
+    t->setTextColorHighlighted(VYR::CORE::color(blue[0], blue[1], blue[2], 255));
+    // The first head chosen with a click, the pointer moved off it.
+    const auto head = t->getHeadTab(0)->getAbsolutePos();
+    pointTo(static_cast<int>(head.x) + 8, static_cast<int>(head.y) + 8);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([&] { return t->currentTab.cV() == 0; }));
+    pointTo(300, 5);
+    const pt::Capture after = screenAtRest();
+    pt::writeArtifact(after, "engine_gui_widgets", "tab_colours");
+    EXPECT_GT(inCaption(after, 0, blue), 10) << "the chosen head's caption";
+    EXPECT_GT(inCaption(after, 1, red), 10) << "the other head's caption";
+    EXPECT_EQ(inCaption(after, 0, red) + inCaption(after, 1, blue), 0);
 }
 
 } // namespace
