@@ -4,8 +4,8 @@
 // no language, the application object (the settings written again, one box
 // when they cannot be, one when their data folder is missing), the splash
 // screen, the main window with the first argument as the case to open, the
-// firewall registration and the main loop. Closing the main window ends the process from inside the
-// loop; a termination signal ends it at any time.
+// firewall registration and the main loop. Closing the main window ends the
+// process from inside the loop; a termination signal ends it at any time.
 #include "app/main/application.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/findCaptionName.h"

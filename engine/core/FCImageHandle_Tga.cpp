@@ -2,6 +2,7 @@
 
 #include "platform/fs/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,9 +246,8 @@ bool FCImageHandle_Tga::writePicture(const char* path, const FCObjImage& picture
 
     // Written beside the file and renamed over it: a failed write leaves
     // the old picture as it was.
-    plat::fs::fileReplacement file(path);
-    if (!file.isOpen())
-        return fail("TGA", std::string("cannot create ") + path + ": " + std::strerror(file.error()));
-    const bool ok = file.write(out.data(), out.size()) && file.commit();
-    return ok || fail("TGA", std::string("cannot write ") + path + ": " + std::strerror(file.error()));
+    if (plat::fs::replaceFileContents(path, out.data(), out.size()))
+        return true;
+    const int error = errno;
+    return fail("TGA", std::string("cannot write ") + path + ": " + std::strerror(error));
 }

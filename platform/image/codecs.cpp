@@ -110,8 +110,6 @@ bool finishFile(
 
 bool finishFile(bool written, fs::fileReplacement& file, const std::string& path, std::string& reason)
 {
-    if (!written)
-        file.abandon(0);
     if (written && file.commit())
         return true;
     file.abandon(0);
