@@ -133,7 +133,9 @@ TEST(field, registrationsCountAndRemovalTakesOneEqualHandler)
 
     // An equal delegate built afresh removes one registration.
     sharedPointer<delegate> fresh(delegate::fromMethod<&recorder::probe::onChange>(r.probes[0].get()));
+    const auto held = d.useCount();
     f.removeEventOnChangeValue(fresh);
+    EXPECT_EQ(d.useCount(), held - 1) << "a removal outside a notification lets go of the handler at once";
     r.log.clear();
     f = 2;
     EXPECT_EQ(r.log.size(), 1u);
@@ -182,6 +184,7 @@ TEST(field, handlersMayAddAndRemoveHandlersWhileNotifying)
     f = 2;
     EXPECT_EQ(log, (std::vector<std::string>{"third"}));
     EXPECT_EQ(f.getEventOnChangeValueCount(), 1);
+    EXPECT_EQ(a.later.useCount(), 1) << "a handler removed while notifying is let go once the notification ends";
 }
 
 TEST(field, destructionRunsNoHandlerAndSlavesReadTheirOwnValue)

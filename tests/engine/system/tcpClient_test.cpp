@@ -52,6 +52,8 @@ TEST(TcpClient, newClientAndAddressValue)
     EXPECT_EQ(c.getTcpTimeOut(), 5000);
     EXPECT_FALSE(c.connectionActive());
     EXPECT_TRUE(c.put(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(c.put('x')) << "nothing is queued without a connection";
+    EXPECT_FALSE(c.put("text"));
     EXPECT_FALSE(c.waitFor(0)); // inactive: false rather than an exception
     EXPECT_EQ(c.getDataAvail(), -1);
     EXPECT_EQ(c.getPort(), 0) << "no port until one is set";
