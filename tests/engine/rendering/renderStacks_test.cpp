@@ -52,7 +52,10 @@ TEST(renderStacks, productsAbsoluteNodesAndBottomEntries)
     cameras.getCurrentCameraState(proj, view);
     expectNear(view, V * R);
     expectNear(proj, P * Q);
-    cameras.popCameraState(false);
+    // A pop that applies hands the renderer the enclosing camera again.
+    cameras.popCameraState(true);
+    EXPECT_EQ(r.camera.proj().cV(), P);
+    EXPECT_EQ(r.camera.view().cV(), V);
 
     transformStack transforms(&r);
     const matrix4f A = matrix4f::getTranslate(5, 0, 0);
@@ -254,6 +257,11 @@ TEST(renderStacks, nodeProductsAndTheNodeFormsOfTheProjections)
     expectNear(ab.world().cV(), V1 * V2);
     EXPECT_FALSE(ab.isInitWorld());
 
+    // A new camera, or one given a bare matrix, is not a perspective one.
+    cameraState bare;
+    EXPECT_FALSE(bare.isInitProjectionPerspective());
+    bare.initProjectionMatrix(P1);
+    EXPECT_FALSE(bare.isInitProjectionPerspective());
     cameraState perspective;
     perspective.initProjectionMatrix(true, 60.0f, 1.25f, 1.0f, 90.0f);
     EXPECT_TRUE(perspective.isInitProj());

@@ -100,4 +100,17 @@ TEST(renderTargetOnTexture, aTargetOnAStorageTakesItsRenderer)
     EXPECT_TRUE(first->renderTargetTexture);
 }
 
+// A target going away has its renderer free its framebuffer; one without a
+// renderer goes away quietly.
+TEST(renderTargetOnTexture, destructionDiscardsWithTheRendererItHas)
+{
+    targetFixture f;
+    {
+        renderTargetOnTexture target(&f.render, &f.textures, "first");
+        renderTargetOnTexture withoutRenderer(&f.textures, "second");
+        ASSERT_EQ(withoutRenderer.getRender(), nullptr);
+    }
+    EXPECT_EQ(f.render.discards, 1);
+}
+
 } // namespace
