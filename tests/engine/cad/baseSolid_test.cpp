@@ -54,11 +54,13 @@ TEST(baseSolid, fillsDescriptorsFromTheParametersAndHalfTheDistance)
 
 TEST(baseSolid, heightHandlesSitAtHalfTheDistanceAndPointAwayFromEachOther)
 {
+    // A fresh editor places both handles on its first placement: a distance
+    // other than the default 40 moves them from where they were built.
     virtualBaseComputation c;
-    c.baseDistance = 40;
+    c.baseDistance = 50;
     placeHeightHandles(c);
-    expectPoint(c.upHeightHandle->getOrigin(), {0, 0, 20});
-    expectPoint(c.downHeightHandle->getOrigin(), {0, 0, -20});
+    expectPoint(c.upHeightHandle->getOrigin(), {0, 0, 25});
+    expectPoint(c.downHeightHandle->getOrigin(), {0, 0, -25});
     expectPoint(c.upHeightHandle->getNormalizedDirection(), {0, 0, 1});
     expectPoint(c.downHeightHandle->getNormalizedDirection(), {0, 0, -1});
     EXPECT_EQ(c.upHeightHandle->getLength(), 30);
@@ -66,13 +68,13 @@ TEST(baseSolid, heightHandlesSitAtHalfTheDistanceAndPointAwayFromEachOther)
 
     // A frame with a translation moves the handles but not their direction;
     // a skipped handle stays and the skips are cleared. A quarter turn about
-    // x takes z to -y: (0, 0, 20) goes to (0, -20, 0), then by (5, 6, 7).
+    // x takes z to -y: (0, 0, 25) goes to (0, -25, 0), then by (5, 6, 7).
     c.baseFrame = matrix4<float>::getRotateDeg(90, 1, 0, 0) * matrix4<float>::getTranslate(5, 6, 7);
     c.downHandleSkip = true;
     placeHeightHandles(c);
-    expectPoint(c.upHeightHandle->getOrigin(), {5, -14, 7});
+    expectPoint(c.upHeightHandle->getOrigin(), {5, -19, 7});
     expectPoint(c.upHeightHandle->getNormalizedDirection(), {0, -1, 0});
-    expectPoint(c.downHeightHandle->getOrigin(), {0, 0, -20});
+    expectPoint(c.downHeightHandle->getOrigin(), {0, 0, -25});
     EXPECT_FALSE(c.downHandleSkip);
     EXPECT_FALSE(c.upHandleSkip);
 }

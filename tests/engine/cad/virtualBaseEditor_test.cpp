@@ -189,6 +189,18 @@ TEST(virtualBaseEditor, outlineDragThatBreaksTheLimitsRestoresEverything)
     EXPECT_EQ(f.positions(f.upTarget), before);
     EXPECT_EQ(f.editor.upDescriptor.outline, outline);
     EXPECT_EQ(f.editor.upShapeModifier->outlinePolyline.controlPoints[3].position, point3f(50, 0, 20));
+
+    // A refused step accepts nothing: after a distance change that no drag
+    // enter accepted, the saved copies still hold the base as started.
+    editorFixture g;
+    const auto savedJoined = g.positions(g.editor.upJoinedMeshSaved);
+    const auto savedPoints = g.editor.upSavedPointPositions;
+    g.editor.baseDistance = 60;
+    ASSERT_NE(g.positions(g.editor.upJoinedMesh), savedJoined);
+    g.dragOutlinePoint(*g.editor.upShapeModifier, 3, {150, 0, 30});
+    EXPECT_EQ(g.editor.upParameters.backWidth.cV(), 100);
+    EXPECT_EQ(g.positions(g.editor.upJoinedMeshSaved), savedJoined);
+    EXPECT_EQ(g.editor.upSavedPointPositions, savedPoints);
 }
 
 TEST(virtualBaseEditor, acceptedOutlineDragCarriesOverToTheOtherArch)

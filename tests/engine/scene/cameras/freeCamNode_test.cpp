@@ -250,6 +250,8 @@ TEST(firstPersonCamNode, walkingKeepsTheHeightWhileTheFreeCameraDescends)
     tick(walker, w, 200);
     tick(flyer, w, 200);
     EXPECT_EQ(walker.getPosition().y, 0.0f);
+    // Without a mouse movement the mouse look turns nothing.
+    EXPECT_NEAR((walker.getDir() - flyer.getDir()).length(), 0.0f, 1e-6f);
     EXPECT_LT(flyer.getPosition().y, -0.01f);
     EXPECT_NEAR(walker.getPosition().z + 3, 0.2f, 1e-5f);
 }
@@ -275,14 +277,22 @@ TEST(firstPersonCamNode, mouseLookTurnsAndARecentringMoveTurnsNothing)
     EXPECT_NEAR((cam.getDir() - dir).length(), 0.0f, 1e-6f);
 
     // Right and up: the view turns right and rises; the cursor goes back.
+    // The view is set to look along +z first.
+    cam.view() = m4();
+    ASSERT_EQ(cam.getDir(), p3(0, 0, 1));
     cam.cursorX = 420;
     cam.cursorY = 290;
     w.fire(SYSTEM::INPUT::MOUSE_MOVE, 0, 0);
     EXPECT_EQ(cam.cursorX, 400.0f);
     EXPECT_EQ(cam.cursorY, 300.0f);
     tick(cam, w, 40);
-    EXPECT_GT(cam.getDir().x, dir.x);
-    EXPECT_GT(cam.getDir().y, dir.y);
+    // A pixel counts as a degree, times the sensitivity (1) and the 40 ms of
+    // the update: a yaw y and a pitch p, the turn about the world vertical
+    // first, then the rise about the unturned side (-1, 0, 0).
+    const double y = 20 * M_PI / 180 * 0.04, p = 10 * M_PI / 180 * 0.04;
+    EXPECT_NEAR(cam.getDir().x, std::sin(y), 1e-6);
+    EXPECT_NEAR(cam.getDir().y, std::sin(p) * std::cos(y), 1e-6);
+    EXPECT_NEAR(cam.getDir().z, std::cos(p) * std::cos(y), 1e-6);
 
     // Disabled: the mouse is ignored.
     cam.disabled = true;
