@@ -127,6 +127,24 @@ TEST(FCImageHandle_Bmp, aFileHoldingAFairShareOfALargePictureLoadsCutShort)
     EXPECT_EQ(back.memory()[big.imageBytes() - 1], 0);
 }
 
+// A cut-short file beyond the always-plausible size loads while its pixel
+// bytes are at least a sixteenth of the rows its header declares.
+TEST(FCImageHandle_Bmp, aCutShortFileLoadsDownToASixteenthOfItsDeclaredRows)
+{
+    const FCObjImage big = patternPicture(1024, 1024, 24);
+    const std::vector<uint8_t> whole = saveBmp(big, "sixteenth.bmp");
+    const size_t declared = (1024 * 24 + 31) / 32 * 4 * 1024; // 3 MiB of 4-byte aligned rows
+    const struct {
+        size_t held;
+        bool loads;
+    } cases[] = {{declared / 16, true}, {declared / 16 - 1, false}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file(whole.begin(), whole.begin() + 54 + c.held);
+        FCObjImage back;
+        EXPECT_EQ(loadBmp(file, back), c.loads) << c.held;
+    }
+}
+
 TEST(FCImageHandle_Bmp, refusesHeadersThatLieOrFallShort)
 {
     const std::vector<uint8_t> good = saveBmp(patternPicture(4, 4, 8), "good.bmp");

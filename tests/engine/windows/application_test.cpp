@@ -1017,6 +1017,12 @@ TEST_F(Application, buttonsAndToolWindowChangeTheStylesOfTheOpenWindow)
     EXPECT_FALSE(pw::getStyle(hwnd) & WS_THICKFRAME);
     one.showButtonRestore(false);
     EXPECT_FALSE(pw::getStyle(hwnd) & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(pw::getStyle(hwnd) & WS_MINIMIZEBOX);
+    one.showButtonMinimized(false);
+    EXPECT_FALSE(pw::getStyle(hwnd) & WS_MINIMIZEBOX);
+    EXPECT_FALSE(pw::getClassStyle(hwnd) & CS_NOCLOSE);
+    one.showButtonClose(false);
+    EXPECT_TRUE(pw::getClassStyle(hwnd) & CS_NOCLOSE);
     one.closeWindow();
     app.runPass();
 }
