@@ -11,7 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace plat::thread;
 using namespace plat::win;
@@ -370,6 +374,35 @@ TEST(PlatNamedMutex, lockFolderIsPrivateAndRefusedWhenOpenToOthers)
     std::filesystem::permissions(folder, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
     EXPECT_FALSE(NamedMutex::create("y", existed));
     EXPECT_EQ(getLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A lock file the user may not open (its mode changed by hand) refuses the
+// name with access denied, as the folder does.
+TEST(PlatNamedMutex, aLockFileThatCannotBeOpenedIsAccessDenied)
+{
+    bool existed = false;
+    ASSERT_TRUE(NamedMutex::create("x", existed)); // makes the folder
+    const std::string file = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/plenvue/" + lockFileName("refused");
+    std::ofstream(file).put('x');
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    testSupport::childProcess child([&](testSupport::childProcess&) {
+        // Without its capabilities, root is held to the mode bits like anyone.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        if (::syscall(SYS_capget, &header, caps) != 0)
+            return 101;
+        caps[0].effective = caps[1].effective = 0;
+        if (::syscall(SYS_capset, &header, caps) != 0)
+            return 102;
+        bool ignored = false;
+        if (NamedMutex::create("refused", ignored) || getLastError() != ERROR_ACCESS_DENIED)
+            return 1;
+        if (NamedMutex::open("refused") || getLastError() != ERROR_ACCESS_DENIED)
+            return 2;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.join(), 0);
 }
 
 TEST(PlatEvent, manualAndAutoReset)

@@ -108,7 +108,8 @@ TEST(WinBaseHelpers, relativeAndAbsolutePaths)
         {"../../../x", "/data", "/x"},
         {"../../x/./y", "data", "x/./y"}, // a relative base empties, then goes on
         {"a", "D:\\x", "D:\\x\\a"},
-        {"E:\\y", "D:\\x", "E:\\y"}, // different drives
+        {"E:\\y", "D:\\x", "E:\\y"},  // different drives
+        {"z:a", "Z:\\x", "Z:\\x\\a"}, // drives alike whatever their case
         {"", "/data", ""},
         {"a/b", "", "a/b"},
         {"..", "/", "/"},
@@ -121,6 +122,7 @@ TEST(WinBaseHelpers, relativeAndAbsolutePaths)
         {"/data/a.txt", "/data/sub", "../a.txt"}, {"/data/cases/x.stl", "/data", "cases/x.stl"},
         {"/home/u", "/home/u", ""}, {"/Data/a", "/data/b", "../../Data/a"}, // byte for byte
         {"c:\\data\\a.txt", "C:\\data", "a.txt"},                           // drives alike whatever their case
+        {"z:\\data\\a.txt", "Z:\\data", "a.txt"},                           // to the last letter
     };
     for (const row& r : abs2rel)
         EXPECT_EQ(h.getAbs2RelPath(r.path, r.base), r.expected) << r.path << " on " << r.base;

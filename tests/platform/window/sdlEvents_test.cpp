@@ -330,6 +330,18 @@ TEST_F(SdlEventsTest, aDropBecomesOneMessageWithEveryFileInOrder)
     dropEvent(SDL_DROPBEGIN, nullptr);
     dropEvent(SDL_DROPFILE, "/a/three.stl");
     EXPECT_TRUE(dropEvent(SDL_DROPCOMPLETE, nullptr).empty());
+
+    // A window that never asked for files takes none either.
+    const HWND fresh = pw::createWindow(0, "SDL_EVENTS_PLAIN", "f", 0, 0, 0, 200, 100);
+    ASSERT_NE(fresh, 0u);
+    for (const Uint32 type : {Uint32(SDL_DROPBEGIN), Uint32(SDL_DROPFILE), Uint32(SDL_DROPCOMPLETE)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.windowID = pw::nativeWindowId(fresh);
+        e.drop.file = type == SDL_DROPFILE ? SDL_strdup("/a/four.stl") : nullptr;
+        EXPECT_TRUE(translate(e).empty());
+    }
+    pw::destroyWindow(fresh);
 }
 
 TEST_F(SdlEventsTest, aDisabledWindowTakesNoInput)

@@ -73,6 +73,7 @@ TEST_F(WindowTest, handlesAscendAndAreNeverReused)
 TEST_F(WindowTest, rectanglesStylesAndShowStateAreKept)
 {
     const HWND h = pw::createWindow(WS_EX_APPWINDOW, "WINDOW_TEST", "t", WS_CAPTION, 10, 20, 300, 200);
+    EXPECT_FALSE(pw::windowState(h).visible); // hidden until shown
     RECT r;
     ASSERT_TRUE(pw::getWindowRect(h, r));
     EXPECT_EQ(r.left, 10);
@@ -101,7 +102,7 @@ TEST_F(WindowTest, rectanglesStylesAndShowStateAreKept)
     pw::setClassStyle(h, 0x22B);
     EXPECT_EQ(pw::getClassStyle(h), 0x22Bu);
     pw::setClassStyle(h, CS_DBLCLKS);
-    pw::showWindow(h, SW_SHOWMAXIMIZED);
+    EXPECT_FALSE(pw::showWindow(h, SW_SHOWMAXIMIZED)); // it was hidden
     EXPECT_TRUE(pw::windowState(h).visible);
     EXPECT_TRUE(pw::windowState(h).maximized);
     pw::showWindow(h, SW_RESTORE);
