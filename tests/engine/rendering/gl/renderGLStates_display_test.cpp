@@ -609,6 +609,14 @@ TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
     plat::testing::writeArtifact(capture, "engine_rendering_gl", "indexed16");
     EXPECT_EQ(capture.rgb(40, 120), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(capture.rgb(280, 120), (std::array<int, 3>{0, 0, 0}));
+    // Unlocked, both lock again and hold what was written.
+    ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_POS3F, mappedPositions));
+    ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_COL4B, mapped));
+    EXPECT_TRUE(std::equal(std::begin(positions), std::end(positions), static_cast<const float*>(mappedPositions)));
+    EXPECT_EQ(static_cast<const unsigned char*>(mapped)[12], 255);
+    ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_COL4B));
+    ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_POS3F));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // Leaving the colours off disables the colour array; adding normals
     // enables nothing until a buffer is set.

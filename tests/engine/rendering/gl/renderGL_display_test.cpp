@@ -90,8 +90,8 @@ TEST_F(RenderGLDisplay, eachRendererAnswersFromItsOwnContext)
     EXPECT_FALSE(first.setVertexDeclaration(nullptr));
     EXPECT_TRUE(first.setVertexDeclaration(&layout));
 
-    // Nor does it upload into the other's texture: that keeps its blue
-    // texels until its own renderer sends the white ones.
+    // Nor does it upload into or delete the other's texture: that keeps its
+    // blue texels until its own renderer sends the white ones.
     VYR::TEXTURE::texture t(&first, 4, 1, 24);
     for (int x = 0; x < 4; ++x)
         t.setPixel(VYR::CORE::color(0, 0, 255, 255), x, 0);
@@ -112,6 +112,11 @@ TEST_F(RenderGLDisplay, eachRendererAnswersFromItsOwnContext)
     EXPECT_EQ(levelZero(), blue);
     EXPECT_TRUE(first.updateTexture(&t, white.data()));
     EXPECT_EQ(levelZero(), white);
+    const GLuint textureName = t.glName;
+    EXPECT_FALSE(none.discardTexture(&t));
+    EXPECT_FALSE(first.discardTexture(nullptr));
+    EXPECT_EQ(t.glName, textureName);
+    EXPECT_TRUE(glIsTexture(textureName));
     EXPECT_TRUE(first.discardTexture(&t));
 
     // A second context made and deleted leaves none current.
