@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -578,16 +579,23 @@ TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
     vertexDeclaration decl(VD::VC_POS3F | VD::VC_COL4B);
     vertexBuffer vb(VD::VC_POS3F | VD::VC_COL4B);
     const float positions[12] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, 1, 0.5f};
+    const float collapsed[12] = {};
     const unsigned char black[16] = {};
-    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(positions), 4));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_POS3F, const_cast<float*>(collapsed), 4));
     ASSERT_TRUE(gl.cacheVertexBufferElement(&vb, VD::VC_COL4B, const_cast<unsigned char*>(black), 4));
+    // Both components locked at once, each written through its own mapping
+    // and unlocked in the order they were locked.
+    void* mappedPositions = nullptr;
     void* mapped = nullptr;
+    ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_POS3F, mappedPositions));
     ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_COL4B, mapped));
+    std::copy(std::begin(positions), std::end(positions), static_cast<float*>(mappedPositions));
     auto* colours = static_cast<unsigned char*>(mapped);
     for (int v = 0; v < 4; ++v) {
         colours[4 * v] = 255;
         colours[4 * v + 3] = 255;
     }
+    ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_POS3F));
     ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_COL4B));
     indexBuffer ib;
     unsigned short indices[6] = {0, 1, 2, 2, 1, 3};
@@ -601,6 +609,14 @@ TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
     plat::testing::writeArtifact(capture, "engine_rendering_gl", "indexed16");
     EXPECT_EQ(capture.rgb(40, 120), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(capture.rgb(280, 120), (std::array<int, 3>{0, 0, 0}));
+    // Unlocked, both lock again and hold what was written.
+    ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_POS3F, mappedPositions));
+    ASSERT_TRUE(gl.lockVertexBufferElement(&vb, VD::VC_COL4B, mapped));
+    EXPECT_TRUE(std::equal(std::begin(positions), std::end(positions), static_cast<const float*>(mappedPositions)));
+    EXPECT_EQ(static_cast<const unsigned char*>(mapped)[12], 255);
+    ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_COL4B));
+    ASSERT_TRUE(gl.unlockVertexBufferElement(&vb, VD::VC_POS3F));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // Leaving the colours off disables the colour array; adding normals
     // enables nothing until a buffer is set.
@@ -624,6 +640,51 @@ TEST_F(RenderGLStates, lockAndUnlockWriteThroughAndSixteenBitIndicesDraw)
     gl.discardVertexBuffer(&lit);
     gl.discardVertexBuffer(&vb);
     gl.discardIndexBuffer(&ib);
+}
+
+// Coordinates of set 0 feed texture unit 0 even after geometry with only a
+// second set has switched the client unit to 1: a quad spanning the window
+// samples the red texel on the left and the green one on the right.
+TEST_F(RenderGLStates, eachTextureCoordinateSetFeedsItsOwnUnit)
+{
+    RENDERSTATE::lightingstate unlit(false, false);
+    gl.setLightingState(unlit);
+    gl.setCameraState(matrix4f::IDENTITY(), matrix4f::IDENTITY());
+    const float positions[12] = {-1, -1, 0.5f, 1, -1, 0.5f, -1, 1, 0.5f, 1, 1, 0.5f};
+    const float coordinates[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+
+    vertexDeclaration secondSet(VD::VC_POS3F | VD::VC_TC12F);
+    vertexBuffer before(VD::VC_POS3F | VD::VC_TC12F);
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&before, VD::VC_POS3F, const_cast<float*>(positions), 4));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&before, VD::VC_TC12F, const_cast<float*>(coordinates), 4));
+    ASSERT_TRUE(gl.renderGeometry(&secondSet, &before, renderer::DRAW_TRIANGLE_STRIP, 0, 4));
+
+    VYR::TEXTURE::texture halves(&gl, 2, 1, 24);
+    halves.setPixel(VYR::CORE::color(255, 0, 0, 255), 0, 0);
+    halves.setPixel(VYR::CORE::color(0, 255, 0, 255), 1, 0);
+    ASSERT_TRUE(gl.cacheTexture(&halves));
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, halves.glName);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    gl.clearFrame(0, 0, 0);
+    vertexDeclaration firstSet(VD::VC_POS3F | VD::VC_TC02F);
+    vertexBuffer quad(VD::VC_POS3F | VD::VC_TC02F);
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&quad, VD::VC_POS3F, const_cast<float*>(positions), 4));
+    ASSERT_TRUE(gl.cacheVertexBufferElement(&quad, VD::VC_TC02F, const_cast<float*>(coordinates), 4));
+    ASSERT_TRUE(gl.renderGeometry(&firstSet, &quad, renderer::DRAW_TRIANGLE_STRIP, 0, 4));
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    plat::testing::Capture capture;
+    ASSERT_TRUE(plat::testing::captureBackBuffer(0, 0, clientWidth, clientHeight, capture));
+    plat::testing::writeArtifact(capture, "engine_rendering_gl", "textureSet0");
+    EXPECT_EQ(capture.rgb(clientWidth / 4, clientHeight / 2), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(capture.rgb(3 * clientWidth / 4, clientHeight / 2), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.discardTexture(&halves);
+    gl.discardVertexBuffer(&before);
+    gl.discardVertexBuffer(&quad);
 }
 
 TEST_F(RenderGLStates, aBufferTheDriverCannotAllocateHoldsNothingAndIsNeverDrawn)
@@ -730,7 +791,10 @@ TEST_F(RenderGLStates, texturesUploadByDepthAndCountTheirMemoryByFilter)
         EXPECT_EQ(format, c.internalFormat) << c.bits;
         EXPECT_EQ(width, 16);
         EXPECT_EQ(gl.getTextureMemoryUsed(), static_cast<unsigned>(c.bits / 8 * 16 * 8));
+        const GLuint name = t.glName;
         EXPECT_TRUE(gl.discardTexture(&t));
+        EXPECT_FALSE(glIsTexture(name)) << c.bits;
+        EXPECT_EQ(t.glName, 0u);
         EXPECT_EQ(gl.getTextureMemoryUsed(), 0u);
     }
 

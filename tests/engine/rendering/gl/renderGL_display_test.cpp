@@ -1,6 +1,7 @@
 // renderGL on a real window under Xvfb with Mesa's software GL.
 #include "engine/rendering/gl/renderGL.h"
 #include "engine/rendering/renderingContext.h"
+#include "engine/rendering/texture.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "tests/support/displayFixture.h"
 
@@ -84,6 +85,39 @@ TEST_F(RenderGLDisplay, eachRendererAnswersFromItsOwnContext)
     EXPECT_FALSE(none.isSupportRenderTargetOnTexture());
     EXPECT_FALSE(none.isCachedVertexBuffer(&vb));
     EXPECT_EQ(none.getMaxTextureSize(), 0u);
+    VYR::RENDERING::vertexDeclaration layout(VYR::RENDERING::vertexDeclaration::VC_POS3F);
+    EXPECT_FALSE(none.setVertexDeclaration(&layout));
+    EXPECT_FALSE(first.setVertexDeclaration(nullptr));
+    EXPECT_TRUE(first.setVertexDeclaration(&layout));
+
+    // Nor does it upload into or delete the other's texture: that keeps its
+    // blue texels until its own renderer sends the white ones.
+    VYR::TEXTURE::texture t(&first, 4, 1, 24);
+    for (int x = 0; x < 4; ++x)
+        t.setPixel(VYR::CORE::color(0, 0, 255, 255), x, 0);
+    ASSERT_TRUE(first.cacheTexture(&t));
+    const auto levelZero = [&t] {
+        std::array<unsigned char, 12> rgb{};
+        glBindTexture(GL_TEXTURE_2D, t.glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return rgb;
+    };
+    std::array<unsigned char, 12> white{}, blue{};
+    white.fill(255);
+    for (std::size_t i = 2; i < blue.size(); i += 3)
+        blue[i] = 255;
+    EXPECT_FALSE(none.updateTexture(&t, white.data()));
+    EXPECT_FALSE(first.updateTexture(nullptr, white.data()));
+    EXPECT_EQ(levelZero(), blue);
+    EXPECT_TRUE(first.updateTexture(&t, white.data()));
+    EXPECT_EQ(levelZero(), white);
+    const GLuint textureName = t.glName;
+    EXPECT_FALSE(none.discardTexture(&t));
+    EXPECT_FALSE(first.discardTexture(nullptr));
+    EXPECT_EQ(t.glName, textureName);
+    EXPECT_TRUE(glIsTexture(textureName));
+    EXPECT_TRUE(first.discardTexture(&t));
 
     // A second context made and deleted leaves none current.
     // Its choice of system-memory arrays lasts as long as its context.

@@ -188,9 +188,10 @@ TEST_F(TexturedScene, aLitTexturedCubeAndALineOfTextReadBack)
 }
 
 // A combining unit that replaces both colour and alpha: the colour is the
-// texel's scaled by two, not the half-grey lit colour, and the alpha the
-// constant's 128 scaled by one (not its square, as modulating the first two
-// alpha sources would give), blended half over the clear colour.
+// texel's scaled by two, not the half-grey lit colour, and the alpha one
+// minus the constant's 64 (its first operand), scaled by one: neither 64
+// itself nor the product with the second source that modulating would give.
+// The result is blended over the clear colour.
 TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
 {
     renderingContext context(&gl, nullptr);
@@ -220,10 +221,10 @@ TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
     materialstate white;
     testing_support::setWhiteDiffuse(white);
     TI texture(&textures);
-    texture.set(true, 0, "plain", TI::COMBINE, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 128),
-        TI::CF_REPLACE, TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_PRIMARY_COLOR, TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT,
-        TI::SRC_CONSTANT, TI::SRC_PRIMARY_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_ALPHA,
-        TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_2, TI::SCALE_1);
+    texture.set(true, 0, "plain", TI::COMBINE, TI::CLAMP_TO_EDGE, TI::CLAMP_TO_EDGE, color(0, 0, 0, 64), TI::CF_REPLACE,
+        TI::CF_REPLACE, TI::SRC_TEXTURE, TI::SRC_PRIMARY_COLOR, TI::SRC_PRIMARY_COLOR, TI::SRC_CONSTANT,
+        TI::SRC_CONSTANT, TI::SRC_PRIMARY_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR, TI::OP_SRC_COLOR,
+        TI::OP_ONE_MINUS_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::OP_SRC_ALPHA, TI::SCALE_2, TI::SCALE_1);
     testing_support::cubeNode cube(&gl);
     camera.connect(&target, true);
     depth.connect(&camera, true);
@@ -243,7 +244,7 @@ TEST_F(TexturedScene, aCombineThatReplacesTakesTheTexelAndTheConstantAlpha)
     // The near face fills the middle of the window.
     const auto pixel = capture.rgb(clientWidth / 2, clientHeight / 2);
     // The colour is scaled by two, the alpha by one.
-    const float a = 128.0f / 255.0f;
+    const float a = 1.0f - 64.0f / 255.0f;
     EXPECT_NEAR(pixel[0], 2 * texel.r * a + background.r * (1 - a), 3);
     EXPECT_NEAR(pixel[1], 2 * texel.g * a + background.g * (1 - a), 3);
     EXPECT_NEAR(pixel[2], 2 * texel.b * a + background.b * (1 - a), 3);
