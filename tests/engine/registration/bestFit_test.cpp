@@ -38,13 +38,14 @@ TEST(startPoses, fourStepsWithOffsetsGiveOneHundredThirtyFourInOrder)
     const regMatrix r1 = regMatrix::getTranslate(-cA) * regMatrix::getRotateDeg(90.0f, 1, 0, 0)
         * regMatrix::getTranslate(cA) * regMatrix::getTranslate(cB - cA);
     EXPECT_LT(maxDifference(out[1], r1), 1e-5f);
-    // Rotation 19 (after 1 + 6 x 3) starts the next offset: +dx/2 along x.
-    const regPoint c19 = cA * out[19];
-    EXPECT_NEAR(c19.x, cB.x + 1.0f, 1e-5f);
-    EXPECT_NEAR(c19.y, cB.y, 1e-5f);
-    // Offset 3 is -dy/2 along y, offset 6 is -dz/2 along z.
-    EXPECT_NEAR((cA * out[3 * 19]).y, cB.y - 2.0f, 1e-5f);
-    EXPECT_NEAR((cA * out[6 * 19]).z, cB.z - 3.0f, 1e-5f);
+    // Every 19th start (1 + 6 x 3 rotations) begins the next offset, half of
+    // a's extent (2, 4, 6) along +x, -x, -y, +y, +z, -z in turn.
+    const regPoint offsets[] = {{1, 0, 0}, {-1, 0, 0}, {0, -2, 0}, {0, 2, 0}, {0, 0, 3}, {0, 0, -3}};
+    for (std::size_t k = 1; k <= 6; ++k) {
+        const regPoint c = cA * out[19 * k], expected = cB + offsets[k - 1];
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(c[axis], expected[axis], 1e-5f) << "offset " << k << " axis " << axis;
+    }
     // The rotation axes follow the listed order: the third axis is z.
     const regMatrix rz = regMatrix::getTranslate(-cA) * regMatrix::getRotateDeg(90.0f, 0, 0, 1)
         * regMatrix::getTranslate(cA) * regMatrix::getTranslate(cB - cA);

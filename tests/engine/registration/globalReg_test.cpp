@@ -206,6 +206,30 @@ TEST(globalReg, chainOfThreeIsOneComponent)
     EXPECT_LT(maxDifference(s.c.xform * rigidInverse(s.b.xform), rigidInverse(second)), 1e-3f);
 }
 
+// Lists of unequal length pair up only as far as the shorter goes, for the
+// kept points and for the errors: with the identity, the two pairs are 1
+// and 3 apart along the normals, so both errors are sqrt((1 + 9) / 2).
+TEST(globalReg, unevenListsPairOnlyAsFarAsTheShorterGoes)
+{
+    RigidScan a, b;
+    a.index = 0;
+    b.index = 1;
+    const std::vector<regPoint> pointsA{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::vector<regPoint> normalsA(3, regPoint(0, 0, 1));
+    // B's storage holds a far point past its end.
+    std::vector<regPoint> pointsB{{0, 0, 1}, {1, 0, 3}, {100, 100, 100}};
+    pointsB.pop_back();
+    std::vector<regPoint> normalsB{{0, 0, 1}, {0, 0, 1}, {1, 0, 0}};
+    normalsB.pop_back();
+    GlobalReg g;
+    g.addLink(&a, &b, pointsA, normalsA, pointsB, normalsB, 0, regMatrix());
+    const GlobalReg::mapEntry& link = *g.links.begin()->second;
+    EXPECT_EQ(link.pointsA, std::vector<regPoint>(pointsA.begin(), pointsA.begin() + 2));
+    EXPECT_EQ(link.pointsB, pointsB);
+    EXPECT_NEAR(link.rmsPointToPoint, std::sqrt(5.0f), 1e-5f);
+    EXPECT_NEAR(link.rmsPointToPlane, std::sqrt(5.0f), 1e-5f);
+}
+
 // Parents point to smaller labels; flattening sets each label to its
 // parent's label from the second on and gives the largest label.
 TEST(globalReg, flatteningLabelsGivesEveryScanItsRootAndTheLargestLabel)
