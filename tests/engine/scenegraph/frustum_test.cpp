@@ -130,6 +130,19 @@ TEST(frustum, classificationTable)
             EXPECT_EQ(out, r.outMask) << r.what;
         }
     }
+    // The same boxes against the same volume moved 3 along x: a volume away
+    // from the origin is not symmetric about it, so each coordinate must keep
+    // its sign.
+    std::array<frustumPlane, 6> moved;
+    frustum::planesFromMatrix(m4::getOrthoLH(2, 4, -1, 1, 0, 1), moved.data());
+    const p3 by(3, 0, 0);
+    for (const row& r : rows) {
+        const box3 b = box(r.lo + by, r.hi + by);
+        EXPECT_EQ(frustum::AABBvsFrustumPN(b, moved.data()), r.pn) << "moved " << r.what;
+        EXPECT_EQ(frustum::AABBvsFrustum(b, moved.data()), r.centreExtent) << "moved " << r.what;
+        std::uint32_t last = 0, out = 0;
+        EXPECT_EQ(frustum::AABBvsFrustumPNM(b, moved.data(), last, 63, out), r.pn) << "moved " << r.what;
+    }
 }
 
 TEST(frustum, planeCoherencyTestsTheLastRejectingPlaneFirst)
