@@ -335,6 +335,23 @@ TEST(globalManipulator, withoutProportionalDisplayTheSizesAreAbsolute)
     EXPECT_NEAR(m.circleTubeRadius, 0.02f, 1e-6f);
 }
 
+// A ray from outside the box onto the body of each outward scale arrow picks
+// that arrow, the first of the list among them.
+TEST(globalManipulator, eachOutwardScaleArrowIsPickedAsItself)
+{
+    for (std::size_t k = 0; k < 48; k += 2) {
+        watched m;
+        const globalManipulatorArrow& a = *m.scaleArrows[k];
+        const p3 d = a.direction.cV(), on = a.origin.cV() + d * 0.08f;
+        // Away from the box's centre, square to the arrow.
+        p3 away = on - d * on.dot(d);
+        away = away / away.length();
+        m.start(rayAt(on + away * 5, -away));
+        ASSERT_TRUE(m.scaleArrowPicked) << "scale arrow " << k;
+        EXPECT_EQ(m.pickedScaleArrow, k) << "scale arrow " << k;
+    }
+}
+
 TEST(globalManipulator, scaleDragIsLimitedToTwiceTheCommittedSize)
 {
     watched m;

@@ -245,6 +245,12 @@ TEST(planeManipulator, planesAreNotPickableAndScaleGrowsOnlyTheExtent)
 
 TEST(arrowManipulator, dragMovesAlongTheArrowOnly)
 {
+    // A default arrow stands at the origin along +x, one long.
+    const arrowManipulator plain;
+    EXPECT_EQ(plain.getName(), "arrowManipulator");
+    EXPECT_NEAR((plain.getOrigin() - p3(0, 0, 0)).length(), 0, 1e-6f);
+    EXPECT_NEAR((plain.getDirection() - p3(1, 0, 0)).length(), 0, 1e-6f);
+
     arrowManipulator m(p3(0, 0, 0), p3(2, 0, 0));
     EXPECT_EQ(m.getName(), "arrowManipulator");
     EXPECT_FLOAT_EQ(m.getLength(), 2);
