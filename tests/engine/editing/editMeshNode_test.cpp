@@ -386,19 +386,57 @@ TEST(editMeshNode, typeMaterialAndVertexTreeBoxes)
     struct boxDrawingNode : editMeshNode {
         using editMeshNode::drawVABBtree;
     };
-    drawing d;
+    // Keeps the segments of every line draw, as the positions its indices name.
+    struct lineRenderer : testing_support::nodeRenderer {
+        std::vector<std::array<float, 6>> segments;
+        bool renderIndexedGeometry(const VYR::RENDERING::vertexDeclaration* declaration,
+            const VYR::RENDERING::vertexBuffer* v, const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode,
+            unsigned count) override
+        {
+            const std::vector<float> p = floats(v, 0x800);
+            const std::vector<std::uint16_t>& order = indexLists[i];
+            for (unsigned k = 0; mode == DRAW_LINES && k + 1 < count; k += 2) {
+                const std::uint16_t a = order[k], b = order[k + 1];
+                segments.push_back({p[3 * a], p[3 * a + 1], p[3 * a + 2], p[3 * b], p[3 * b + 1], p[3 * b + 2]});
+            }
+            return nodeRenderer::renderIndexedGeometry(declaration, v, i, mode, count);
+        }
+    };
+    lineRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
     boxDrawingNode node;
     EXPECT_EQ(node.getType(), 1u);
     lStrip(node);
     node.computeVABBTree(2);
     const auto& nodes = node.getEditMesh()->vertexTree->tree.nodes;
     ASSERT_GT(nodes.size(), 1u);
-    node.drawVABBtree(&d.context);
-    unsigned lines = 0;
-    for (const auto& draw : d.renderer.draws)
-        lines += draw.count;
-    EXPECT_EQ(lines, 24u * nodes.size()); // every box of the tree, twelve lines each
-    EXPECT_NE(std::find(d.renderer.calls.begin(), d.renderer.calls.end(), "lighting"), d.renderer.calls.end());
+    node.drawVABBtree(&context);
+    // Every box of the tree, twelve lines each: along each axis one from the
+    // low to the high side at each of the four corners of the other two.
+    auto ordered = [](std::array<float, 6> s) {
+        if (std::lexicographical_compare(s.begin() + 3, s.end(), s.begin(), s.begin() + 3))
+            std::rotate(s.begin(), s.begin() + 3, s.end());
+        return s;
+    };
+    std::vector<std::array<float, 6>> expected, drawn;
+    for (const auto& box : nodes)
+        for (int axis = 0; axis < 3; ++axis)
+            for (int corner = 0; corner < 4; ++corner) {
+                std::array<float, 6> s{};
+                const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+                s[u] = s[3 + u] = corner & 1 ? box.max[u] : box.min[u];
+                s[w] = s[3 + w] = corner & 2 ? box.max[w] : box.min[w];
+                s[axis] = box.min[axis];
+                s[3 + axis] = box.max[axis];
+                expected.push_back(ordered(s));
+            }
+    for (const auto& s : renderer.segments)
+        drawn.push_back(ordered(s));
+    std::sort(expected.begin(), expected.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn.size(), 12u * nodes.size());
+    EXPECT_EQ(drawn, expected);
+    EXPECT_NE(std::find(renderer.calls.begin(), renderer.calls.end(), "lighting"), renderer.calls.end());
 
     // A material set on the node is the one it hands out and draws with.
     VYR::RENDERING::RENDERSTATE::materialstate m;
@@ -476,6 +514,13 @@ TEST(editMeshNode, elementFlagsNormalsAndClear)
     EXPECT_TRUE(node.isVertexSelected(2) && !node.isVertexDeleted(2));
     EXPECT_FALSE(node.isVertexSelected(4));
     EXPECT_TRUE(node.hasFaceFlags() && node.hasVertFlags());
+    // Edge flags count only while there is one for every edge.
+    m.computeEdges();
+    EXPECT_TRUE(node.hasEdgeFlags());
+    m.addEdge(0, 4);
+    EXPECT_FALSE(node.hasEdgeFlags());
+    node.computeEdgeFlags();
+    EXPECT_TRUE(node.hasEdgeFlags());
 
     // clear empties the mesh and everything derived from it.
     node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
@@ -490,6 +535,7 @@ TEST(editMeshNode, elementFlagsNormalsAndClear)
     EXPECT_EQ(node.fn(), 0u);
     EXPECT_FALSE(node.hasBBRef() || node.hasBBVert() || node.hasFaceSpatial() || node.hasVertexSpatial());
     EXPECT_FALSE(node.hasVC() || node.hasFN() || node.hasVN());
+    EXPECT_FALSE(node.hasFaceFlags() || node.hasVertFlags() || node.hasEdgeFlags());
     EXPECT_EQ(node.meshMatrix.cV().m[12], 0.0f);
     EXPECT_EQ(node.addVertex(P{1, 1, 1}), 0u);
     node.setVertexColor(VYR::CORE::color(1, 2, 3, 4));
@@ -645,6 +691,29 @@ TEST(editMeshNode, transparentPathDrawsLiveFacesFarthestFirst)
     for (const auto& draw : d2.renderer.draws)
         indices += draw.count;
     EXPECT_EQ(indices, 6u);
+
+    // The copy draws with its source's normals, not with ones made again
+    // from its faces (which face +z here).
+    for (const auto shading : {editMeshNode::MESH_SHADING_FLAT, editMeshNode::MESH_SHADING_SMOOTH}) {
+        SCOPED_TRACE(shading);
+        drawing d3;
+        editMeshNode lit;
+        grid(lit, 1);
+        lit.setSurfaceDisplayMode(shading);
+        lit.computeVertexFaceNormalizedNormals(true);
+        editMesh& g = *lit.getEditMesh();
+        for (auto& f : g.face)
+            f.normal = P(1, 0, 0);
+        for (auto& v : g.vert)
+            v.normal = P(1, 0, 0);
+        lit.renderFlags.V().setMask(0x11);
+        lit.render(&d3.context);
+        ASSERT_EQ(d3.renderer.draws.size(), 1u);
+        const auto normals = d3.renderer.floats(d3.renderer.draws[0].buffer, 0x2000);
+        ASSERT_GE(normals.size(), 12u);
+        for (std::size_t k = 0; k + 2 < normals.size(); k += 3)
+            EXPECT_EQ(P(normals[k], normals[k + 1], normals[k + 2]), P(1, 0, 0)) << k / 3;
+    }
 }
 
 TEST(editMeshNode, overlayPointsAndEdgesPasses)

@@ -88,6 +88,8 @@ TEST(editMeshShapes, countsOfEveryBuilder)
             13, {{3, 12}, {12, 1}}, 24},
         {"cylinder8x1", [](editMesh& m) { m.makeCylinder(8, 1); }, 16, {{4, 8}, {8, 2}}, 24},
         {"cylinder6x3", [](editMesh& m) { m.makeCylinder(6, 3); }, 24, {{4, 18}, {6, 2}}, 42},
+        // No height segment: both caps on the one ring.
+        {"cylinder8x0", [](editMesh& m) { m.makeCylinder(8, 0); }, 8, {{8, 2}}, 8},
     };
     for (const shapeRow& row : rows) {
         SCOPED_TRACE(row.name);

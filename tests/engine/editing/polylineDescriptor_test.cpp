@@ -103,6 +103,8 @@ TEST(polylineDescriptor, readingStopsAtGapsAndReportsIncompleteParts)
             " CurrCP=\"0\"", true, 0, polylineDescriptor::NONE},
         {"no CurrCP", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00>", "", false, 1, 7},
         {"missing POS", "<CP00 F=\"1\" MeshIndex=\"0\"/>", " CurrCP=\"0\"", false, 1, 0},
+        {"POS after another element", "<CP00 F=\"1\" MeshIndex=\"0\"><NOTE/>" + pos + "</CP00>", " CurrCP=\"0\"", true,
+            1, 0},
         {"missing F", "<CP00 MeshIndex=\"0\">" + pos + "</CP00>", " CurrCP=\"0\"", false, 1, 0},
         {"bad MeshIndex", "<CP00 F=\"1\" MeshIndex=\"x\">" + pos + "</CP00>", " CurrCP=\"0\"", false, 1, 0},
         {"CurrCP past the points", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00>", " CurrCP=\"5\"", true, 1,
