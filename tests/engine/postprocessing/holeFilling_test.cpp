@@ -202,7 +202,9 @@ TEST(holeDetection, boundaryNeighboursOfARing)
 TEST(processingMesh, faceWeightedNormalsDivideByTheCornersEdges)
 {
     const std::vector<point> p = {{0, 0, 0}, {3, 0, 0.5f}, {0.5f, 1, 0.2f}, {-1, 2, 1}, {-2, -1, 0.3f}};
-    const std::vector<std::vector<unsigned>> f = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+    // Vertices 0 and 2 are the first corner of one face and another corner
+    // of the next, so each corner's weight counts.
+    const std::vector<std::vector<unsigned>> f = {{0, 1, 2}, {2, 3, 0}, {0, 3, 4}};
     processingMesh pm = load(makeMesh(p, f));
     pm.needNormals();
     ASSERT_EQ(pm.normals.size(), p.size());
