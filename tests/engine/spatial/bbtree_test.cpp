@@ -396,3 +396,73 @@ TEST(bbtreeRefit, movedVerticesGrowTheirLeafAndItsAncestorsOnly)
     checkInvariants(tree, m.verts, 500, 8);
     EXPECT_TRUE(boxHolds(tree.nodes[0], P(-40, -40, -40)));
 }
+
+// The leaf collectors and counters against every leaf tested by itself in
+// double: a leaf comes back exactly when its box meets the query shape (its
+// ancestors' boxes hold it, so they pass too), in pre-order.
+TEST(bbtreeQuery, leafCollectorsReturnTheLeavesWhoseBoxMeetsTheShapeInPreOrder)
+{
+    meshFixture m = randomSoup(2000, 21);
+    m.bind();
+    bbtree<triangleArrayFaceWrap> faceTree;
+    faceTree.build(&m.faces, m.arrays.faceCount, m.arrays.faceCount, 8);
+    bbtree<triangleArrayVertWrap> vertTree;
+    vertTree.build(&m.verts, m.arrays.vertexCount, m.arrays.vertexCount, 8);
+
+    auto squaredGap = [](const bbnode& n, const P& c) {
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double below = double(n.min[k]) - c[k], above = double(c[k]) - n.max[k];
+            const double gap = std::max({below, above, 0.0});
+            d2 += gap * gap;
+        }
+        return d2;
+    };
+    auto overlaps = [](const bbnode& n, const P& lo, const P& hi) {
+        for (int k = 0; k < 3; ++k)
+            if (hi[k] < n.min[k] || lo[k] > n.max[k])
+                return false;
+        return true;
+    };
+    auto check = [&](auto& tree) {
+        std::vector<unsigned> all;
+        tree.getLeaves(all);
+        auto expectedLeaves = [&](auto passes) {
+            std::vector<unsigned> out;
+            for (unsigned id : all)
+                if (passes(tree.nodes[id]))
+                    out.push_back(id);
+            return out;
+        };
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(-60, 60), radius(1, 15);
+        std::size_t some = 0;
+        for (int q = 0; q < 40; ++q) {
+            const P c(u(rng), u(rng), u(rng));
+            const float r = radius(rng);
+            const auto inSphere
+                = expectedLeaves([&](const bbnode& n) { return squaredGap(n, c) <= double(r) * double(r); });
+            std::vector<unsigned> leaves;
+            tree.collectLeavesInSphere(c, r, leaves);
+            EXPECT_EQ(leaves, inSphere) << "sphere " << q;
+            EXPECT_EQ(tree.countLeavesInSphere(c, r), inSphere.size()) << "sphere " << q;
+
+            const P lo = c - P(r, 0.5f * r, 2 * r), hi = c + P(0.5f * r, r, 0.25f * r);
+            const auto inBox = expectedLeaves([&](const bbnode& n) { return overlaps(n, lo, hi); });
+            leaves.clear();
+            tree.collectLeavesInBox(axisAlignedBox3<float>(lo, hi), leaves);
+            EXPECT_EQ(leaves, inBox) << "box " << q;
+            EXPECT_EQ(tree.countLeavesInBox(axisAlignedBox3<float>(lo, hi)), inBox.size()) << "box " << q;
+
+            const auto atPoint = expectedLeaves([&](const bbnode& n) { return boxHolds(n, c); });
+            leaves.clear();
+            tree.collectLeavesAtPoint(c, leaves);
+            EXPECT_EQ(leaves, atPoint) << "point " << q;
+            some += !inSphere.empty() && inSphere.size() < all.size();
+        }
+        // Most spheres find some leaves and not all of them.
+        EXPECT_GT(some, 20u);
+    };
+    check(faceTree);
+    check(vertTree);
+}

@@ -861,7 +861,10 @@ TYPED_TEST(intersectionTest, closestPoints)
     EXPECT_POINT_NEAR(closest, P<T>(1, 1, 0), tolerance<T>());
     I::triangle3Point3Distance(v0, v1, v2, P<T>(6, -1, 0), d, closest);
     EXPECT_EQ(closest, v1);
-    // Beside each edge in the plane: the foot on that edge.
+    // Beside each edge in the plane: the foot on that edge. High above and
+    // just outside (v0, v1) near v1, the float distances to that foot and to
+    // the corner v1 of the next edge round to one value: the earlier edge
+    // keeps its foot.
     struct Beside {
         point3<T> p, foot;
         double distance;
@@ -870,6 +873,7 @@ TYPED_TEST(intersectionTest, closestPoints)
         {P<T>(1, -2, 0), P<T>(1, 0, 0), 2},
         {P<T>(3, 3, 0), P<T>(2, 2, 0), std::sqrt(2.0)},
         {P<T>(-1, 3, 0), P<T>(0, 3, 0), 1},
+        {P<T>(3.9, -0.5, 1000), P<T>(3.9, 0, 0), std::sqrt(1e6 + 0.25)},
     };
     for (const auto& k : beside) {
         I::triangle3Point3Distance(v0, v1, v2, k.p, d, closest);

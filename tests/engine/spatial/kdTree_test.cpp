@@ -172,6 +172,10 @@ TEST(kdTree, buildPermutesTheReferencesAndEndsOnCoincidingPoints)
     EXPECT_EQ(c.tree.refs, c.refs);
     for (const kdTreeNode& n : c.tree.nodes)
         EXPECT_LE(n.count, 7);
+    // The root is an inner node; its radius is half the diagonal of the box
+    // of all points, [0, 8] x {7} x {7}, widened by a few ulps.
+    ASSERT_EQ(c.tree.nodes[0].count, 0);
+    EXPECT_NEAR(c.tree.rootRadius(), 4.0f, 1e-4f);
     // The coinciding points are halved by count, so the tree stays shallow.
     int deepest = 0;
     std::vector<std::pair<std::uint32_t, int>> open{{0u, 1}};
