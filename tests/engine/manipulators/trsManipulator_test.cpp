@@ -216,6 +216,13 @@ TEST(trsManipulator, theNearestOfSeveralHitsIsTaken)
     EXPECT_EQ(m.currentHit.operation, m.currentOperation);
     EXPECT_EQ(m.tag, 3);
     m.mouseUp();
+    // A press that misses every handle forgets the last hit.
+    MATH::ray3<float> miss = rayAt({10, 10, 10}, {1, 0, 0});
+    m.mouseDown(miss);
+    EXPECT_EQ(m.currentHit.node, nullptr);
+    EXPECT_EQ(m.currentHit.operation, 0);
+    EXPECT_EQ(m.currentHit.index, 0);
+    EXPECT_EQ(m.currentHit.point, p3(0, 0, 0));
 }
 
 TEST(trsManipulator, ringDragTurnsAboutItsAxisAndKeepsItsScreenSize)
@@ -285,6 +292,15 @@ TEST(trsManipulator, trackballPoints)
         const p3 p = m.calcHitPoint(rayAt(r.origin, r.direction), r.eye);
         EXPECT_NEAR((p - r.expected).length(), 0, 1e-4f) << r.name << ": " << p.x << " " << p.y << " " << p.z;
     }
+}
+
+TEST(trsManipulator, theViewSphereBeforeTheFirstRenderHasTheTrackballRadius)
+{
+    // Put away from the origin before init, at scale 1: the radius stays 6.
+    trsManipulator m;
+    m.position = p3(1, 2, 3);
+    m.init();
+    EXPECT_NEAR(m.viewSphere.radius, 6, 1e-5f);
 }
 
 TEST(trsManipulator, trackballTurnsCarryTheGrabbedPointOntoThePointer)
