@@ -491,7 +491,9 @@ void trsManipulator::rotateToTrackballPoint(const point3f& p, int axis)
         deltaQuat = calcQuat(arcballSphere, previousTrackballPoint, p, axis, rotationMatrix);
     rotationMoved = (p - previousTrackballPoint).length() >= 3.0f;
     previousTrackballPoint = p;
-    accumulatedQuat = deltaQuat * accumulatedQuat;
+    // The new step turns after the steps so far (the matrix acts on row
+    // vectors), so the grabbed point keeps following the pointer.
+    accumulatedQuat = accumulatedQuat * deltaQuat;
     MATH::matrix3<float> r3;
     accumulatedQuat.toRotationMatrix(r3);
     rotationMatrix = r3.toMatrix4();
@@ -502,7 +504,7 @@ void trsManipulator::calcRotation(const ray& r, int axis) { rotateToTrackballPoi
 bool trsManipulator::calcRotation(int axis, const point3f& p1, const point3f& p2)
 {
     deltaQuat = calcQuat(arcballSphere, p1, p2, axis, rotationMatrix);
-    rotationQuat = deltaQuat * rotationQuat;
+    rotationQuat = rotationQuat * deltaQuat;
     MATH::matrix3<float> r3;
     rotationQuat.toRotationMatrix(r3);
     rotationMatrix = r3.toMatrix4();

@@ -313,6 +313,22 @@ TEST_F(ManipulatorDisplay, standardArrowDragTranslatesAlongXAndHoverTurnsTheArro
     EXPECT_EQ(ends, 1);
     frame();
     EXPECT_TRUE(anyNear(head[0] + 36, head[1], 3, arrowish));
+
+    // The labels read "X-Axis", "Y-Axis" and "Z-Axis" until each setter
+    // renames its own.
+    struct row {
+        void (standardManipulator::*set)(const std::string&);
+        const char* before;
+        const char* after;
+    } const rows[] = {{&standardManipulator::setXAxisCaption, "X-Axis", "Mesial"},
+        {&standardManipulator::setYAxisCaption, "Y-Axis", "Occlusal"},
+        {&standardManipulator::setZAxisCaption, "Z-Axis", "Buccal"}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.axisLabels[k].widget->getCaption(), rows[k].before);
+        (m.*rows[k].set)(rows[k].after);
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(m.axisLabels[j].widget->getCaption(), j <= k ? rows[j].after : rows[j].before) << k << j;
+    }
 }
 
 TEST_F(ManipulatorDisplay, aQuarterTurnOfTheZCircleTurnsTheXArrowAndItsLabelUp)

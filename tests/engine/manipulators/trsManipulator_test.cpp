@@ -40,6 +40,7 @@ struct probe : trsManipulator {
         inputEnabled = true;
     }
     using trsManipulator::calcHitPoint;
+    using trsManipulator::calcRotation;
     using trsManipulator::previousTrackballPoint;
     using trsManipulator::rotateToTrackballPoint;
 };
@@ -215,6 +216,13 @@ TEST(trsManipulator, theNearestOfSeveralHitsIsTaken)
     EXPECT_EQ(m.currentHit.operation, m.currentOperation);
     EXPECT_EQ(m.tag, 3);
     m.mouseUp();
+    // A press that misses every handle forgets the last hit.
+    MATH::ray3<float> miss = rayAt({10, 10, 10}, {1, 0, 0});
+    m.mouseDown(miss);
+    EXPECT_EQ(m.currentHit.node, nullptr);
+    EXPECT_EQ(m.currentHit.operation, 0);
+    EXPECT_EQ(m.currentHit.index, 0);
+    EXPECT_EQ(m.currentHit.point, p3(0, 0, 0));
 }
 
 TEST(trsManipulator, ringDragTurnsAboutItsAxisAndKeepsItsScreenSize)
@@ -283,6 +291,47 @@ TEST(trsManipulator, trackballPoints)
     for (const row& r : rows) {
         const p3 p = m.calcHitPoint(rayAt(r.origin, r.direction), r.eye);
         EXPECT_NEAR((p - r.expected).length(), 0, 1e-4f) << r.name << ": " << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST(trsManipulator, theViewSphereBeforeTheFirstRenderHasTheTrackballRadius)
+{
+    // Put away from the origin before init, at scale 1: the radius stays 6.
+    trsManipulator m;
+    m.position = p3(1, 2, 3);
+    m.init();
+    EXPECT_NEAR(m.viewSphere.radius, 6, 1e-5f);
+}
+
+TEST(trsManipulator, trackballTurnsCarryTheGrabbedPointOntoThePointer)
+{
+    // Free turns on the trackball sphere (radius 6 about the origin): after
+    // steps through the points of a row, the first point's direction is
+    // turned onto the last one's (points are row vectors, p * rotation).
+    consoleCapture console;
+    struct row {
+        const char* name;
+        std::vector<p3> points;
+    } const rows[] = {
+        {"one step", {{2, 4, 4}, {6, 0, 0}}},
+        {"about y, then about x", {{6, 0, 0}, {0, 0, 6}, {0, 6, 0}}},
+        {"three steps", {{0, 0, 6}, {2, 4, 4}, {4, -4, 2}, {0, -6, 0}}},
+    };
+    for (const row& r : rows) {
+        const p3 from = r.points.front() * (1.0f / 6), to = r.points.back() * (1.0f / 6);
+        // The steps of a ring drag.
+        probe drag;
+        drag.arcballSphere = MATH::sphere3<float>(p3(0, 0, 0), 6);
+        drag.previousTrackballPoint = r.points.front();
+        for (std::size_t i = 1; i < r.points.size(); ++i)
+            drag.rotateToTrackballPoint(r.points[i], 0);
+        EXPECT_NEAR((from * drag.rotationMatrix - to).length(), 0, 1e-5f) << r.name << " (drag)";
+        // The same turns given as point pairs.
+        probe pairs;
+        pairs.arcballSphere = MATH::sphere3<float>(p3(0, 0, 0), 6);
+        for (std::size_t i = 1; i < r.points.size(); ++i)
+            pairs.calcRotation(0, r.points[i - 1], r.points[i]);
+        EXPECT_NEAR((from * pairs.rotationMatrix - to).length(), 0, 1e-5f) << r.name << " (pairs)";
     }
 }
 
