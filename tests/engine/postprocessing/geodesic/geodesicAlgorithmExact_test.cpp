@@ -67,46 +67,51 @@ TEST(geodesicExact, singleTriangleFromOneVertex)
     }
 }
 
+// Also for the same grid in metres or micrometres: the distances scale with it.
 TEST(geodesicExact, flatConvexRegionGivesStraightLineDistances)
 {
-    const meshData d = geodesicTest::flatGrid(7, 5, 0.3);
-    exactRun run(d);
-    struct sourceCase {
-        const char* name;
-        MeshPoint source;
-    };
-    const sourceCase cases[] = {
-        {"corner vertex", MeshPoint(&run.mesh.vertices[0])},
-        {"interior vertex", MeshPoint(&run.mesh.vertices[2 * 8 + 3])},
-        {"edge point", MeshPoint(&run.mesh.edges[17], 0.3)},
-        {"face point", MeshPoint(&run.mesh.faces[23], 0, 0, 0)},
-    };
-    for (const sourceCase& c : cases) {
-        MeshPoint source = c.source;
-        if (source.type() == ElementType::FACE) {
-            const MeshFace* f = static_cast<const MeshFace*>(source.element);
-            source.x = (f->adjacentVertices[0]->x + 2 * f->adjacentVertices[1]->x + f->adjacentVertices[2]->x) / 4;
-            source.y = (f->adjacentVertices[0]->y + 2 * f->adjacentVertices[1]->y + f->adjacentVertices[2]->y) / 4;
+    for (const double scale : {1.0, 1e-3, 1e3}) {
+        const double tolerance = 1e-9 * scale;
+        const meshData d = geodesicTest::flatGrid(7, 5, 0.3 * scale);
+        exactRun run(d);
+        struct sourceCase {
+            const char* name;
+            MeshPoint source;
+        };
+        const sourceCase cases[] = {
+            {"corner vertex", MeshPoint(&run.mesh.vertices[0])},
+            {"interior vertex", MeshPoint(&run.mesh.vertices[2 * 8 + 3])},
+            {"edge point", MeshPoint(&run.mesh.edges[17], 0.3)},
+            {"face point", MeshPoint(&run.mesh.faces[23], 0, 0, 0)},
+        };
+        for (const sourceCase& c : cases) {
+            MeshPoint source = c.source;
+            if (source.type() == ElementType::FACE) {
+                const MeshFace* f = static_cast<const MeshFace*>(source.element);
+                source.x = (f->adjacentVertices[0]->x + 2 * f->adjacentVertices[1]->x + f->adjacentVertices[2]->x) / 4;
+                source.y = (f->adjacentVertices[0]->y + 2 * f->adjacentVertices[1]->y + f->adjacentVertices[2]->y) / 4;
+            }
+            std::vector<MeshPoint> sources{source};
+            run.algorithm->propagate(sources);
+            for (MeshVertex& v : run.mesh.vertices)
+                EXPECT_NEAR(run.distanceTo(MeshPoint(&v)), source.distance(&v), tolerance)
+                    << scale << " " << c.name << " vertex " << v.id;
         }
-        std::vector<MeshPoint> sources{source};
-        run.algorithm->propagate(sources);
-        for (MeshVertex& v : run.mesh.vertices)
-            EXPECT_NEAR(run.distanceTo(MeshPoint(&v)), source.distance(&v), 1e-9) << c.name << " vertex " << v.id;
-    }
 
-    // Two sources: each vertex is as far as the nearer one, also where the
-    // fronts of the two meet halfway.
-    std::vector<MeshPoint> two{MeshPoint(&run.mesh.vertices[1 * 8 + 1]), MeshPoint(&run.mesh.vertices[3 * 8 + 6])};
-    run.algorithm->propagate(two);
-    for (MeshVertex& v : run.mesh.vertices)
-        EXPECT_NEAR(run.distanceTo(MeshPoint(&v)), std::min(two[0].distance(&v), two[1].distance(&v)), 1e-9)
-            << "two sources, vertex " << v.id;
-    for (MeshEdge& e : run.mesh.edges)
-        for (double a : {0.25, 0.5, 0.75}) {
-            MeshPoint p(&e, a);
-            EXPECT_NEAR(run.distanceTo(p), std::min(two[0].distance(p), two[1].distance(p)), 1e-9)
-                << "two sources, edge " << e.id << " at " << a;
-        }
+        // Two sources: each vertex is as far as the nearer one, also where the
+        // fronts of the two meet halfway.
+        std::vector<MeshPoint> two{MeshPoint(&run.mesh.vertices[1 * 8 + 1]), MeshPoint(&run.mesh.vertices[3 * 8 + 6])};
+        run.algorithm->propagate(two);
+        for (MeshVertex& v : run.mesh.vertices)
+            EXPECT_NEAR(run.distanceTo(MeshPoint(&v)), std::min(two[0].distance(&v), two[1].distance(&v)), tolerance)
+                << scale << " two sources, vertex " << v.id;
+        for (MeshEdge& e : run.mesh.edges)
+            for (double a : {0.25, 0.5, 0.75}) {
+                MeshPoint p(&e, a);
+                EXPECT_NEAR(run.distanceTo(p), std::min(two[0].distance(p), two[1].distance(p)), tolerance)
+                    << scale << " two sources, edge " << e.id << " at " << a;
+            }
+    }
 }
 
 TEST(geodesicExact, cubeOppositeCornersAreRootFiveApartOverAnEdgeMiddle)

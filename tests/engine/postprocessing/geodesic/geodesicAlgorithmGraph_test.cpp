@@ -137,6 +137,24 @@ TEST(geodesicGraph, stopCheckRunsBeforeTheFirstAndEveryTenthNode)
     MeshPoint last(&mesh.vertices.back());
     dijkstra.bestSource(last, distance);
     EXPECT_EQ(distance, INFINITE_DISTANCE);
+
+    // With a second source at the far end, the front from there stops as
+    // early: a vertex it queued but never took, like one it never saw, is
+    // unreached and names source 0; a reached one names the nearer end.
+    std::vector<MeshPoint> bothEnds{MeshPoint(&mesh.vertices[0]), MeshPoint(&mesh.vertices.back())};
+    dijkstra.propagate(bothEnds, 0.2, &farther);
+    unsigned unreached = 0;
+    for (MeshVertex& v : mesh.vertices) {
+        MeshPoint p(&v);
+        const unsigned s = dijkstra.bestSource(p, distance);
+        if (distance == INFINITE_DISTANCE) {
+            ++unreached;
+            EXPECT_EQ(s, 0u) << v.id;
+        } else {
+            EXPECT_EQ(s, v.x < 15 ? 0u : 1u) << v.id;
+        }
+    }
+    EXPECT_GT(unreached, 0u);
 }
 
 // Dijkstra starts from every vertex node of a source's element at its
