@@ -239,8 +239,7 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
         EXPECT_EQ(p[12], 30); // second row starts at 12
     }
     // 32-bit rows and a negative height (top-down).
-    std::string frame32(4 * 2 * 2, '\0');
-    frame32[0] = 1, frame32[8] = 2;
+    const std::string frame32{1, 0, 0, 0, 3, 4, 5, 9, 2, 0, 0, 0, 6, 7, 8, 9};
     aviFile avi;
     ASSERT_TRUE(avi.openFromFile(write("p32.avi",
         file({list("strl", strh("vids", "DIB ", 1, 25, 1) + chunk("strf", bitmapHeader(2, -2, 32)))},
@@ -249,8 +248,9 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
     avi.getVideoFrame(0, 0, frame);
     ASSERT_NE(frame, nullptr);
     const auto* p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
-    EXPECT_EQ(p[0], 2); // the last stored row is the bottom row
-    EXPECT_EQ(p[8], 1);
+    // The last stored row is the bottom row; the fourth byte is dropped.
+    EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{2, 0, 0, 6, 7, 8}));
+    EXPECT_EQ(std::vector<int>(p + 8, p + 14), (std::vector<int>{1, 0, 0, 3, 4, 5}));
     // 16-bit rows are 5-5-5 with red at the top: red 31, green 2, blue 1,
     // then pure blue.
     std::string frame16;
@@ -260,6 +260,22 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
     ASSERT_NE(frame, nullptr);
     p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
     EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{8, 16, 255, 255, 0, 0})); // blue, green, red
+    // An index with offsets from the file's start, in a 'movi' long enough
+    // that the offset taken from 'movi' would land inside it too.
+    const std::string frame24{1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    std::string absolute
+        = file({videoList(2, 2, 24, 1, 25)}, {chunk("00dc", frame24), list("junk", std::string(600, 0))});
+    const std::size_t movi = absolute.find("movi"), entries = absolute.rfind("idx1") + 8;
+    std::string offset;
+    put32(offset, std::uint32_t(movi + 4));
+    absolute.replace(entries + 8, 4, offset);
+    ASSERT_TRUE(avi.openFromFile(write("abs.avi", absolute)));
+    EXPECT_TRUE(avi.readThroughIndex());
+    ASSERT_EQ(avi.getTotalFrames(0), 1);
+    avi.getVideoFrame(0, 0, frame);
+    ASSERT_NE(frame, nullptr);
+    p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
+    EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(aviTest, audioIsReadAsPcm)
@@ -413,6 +429,18 @@ TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
     ASSERT_TRUE(avi.openFromFile(write("x.avi", past)));
     EXPECT_FALSE(avi.readThroughIndex());
     EXPECT_EQ(avi.getTotalFrames(0), 2);
+    // A list too short to hold its type is skipped as any other chunk, even
+    // where the next bytes spell 'movi'.
+    std::string tiny = file({video}, {chunk("00dc", std::string(16, 0))});
+    std::string odd = "LIST";
+    put32(odd, 3);
+    tiny.insert(tiny.rfind("idx1"), odd + "movi");
+    std::string riffSize;
+    put32(riffSize, std::uint32_t(tiny.size() - 8));
+    tiny.replace(4, 4, riffSize);
+    ASSERT_TRUE(avi.openFromFile(write("t.avi", tiny)));
+    EXPECT_TRUE(avi.readThroughIndex());
+    EXPECT_EQ(avi.getTotalFrames(0), 1);
     // A file cut short inside 'movi' (a recording that never closed) keeps
     // its whole frames.
     std::string cut = file({video}, {chunk("00dc", std::string(16, 0)), chunk("00dc", std::string(16, 1))}, false);

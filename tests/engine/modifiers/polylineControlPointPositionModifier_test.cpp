@@ -154,7 +154,11 @@ TEST_F(rig, removingPointZeroOfThreeMakesTheLastCurrentAndFirstColourMoves)
     EXPECT_EQ(line.currentControlPoint.cV(), 1u);
     EXPECT_EQ(m.getCurrentHandle(), 1u);
     EXPECT_EQ(m.getHandles()[0]->color.cV(), CORE::color(255, 0, 0, 255));
+    // One of two: the other becomes current and selected.
     m.removeControlPoint(0);
+    EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+    EXPECT_EQ(m.getCurrentHandle(), 0u);
+    EXPECT_TRUE(m.getHandles()[0]->active.cV());
     m.removeControlPoint(0);
     EXPECT_TRUE(line.controlPoints.empty());
     EXPECT_EQ(line.currentControlPoint.cV(), NONE);
@@ -352,6 +356,26 @@ TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
     // A hidden handle is not picked: the double click adds instead.
     doubleClick({0, 0, 0});
     EXPECT_EQ(line.controlPoints.size(), 5u);
+
+    // A point 0.03 behind a skin, seen from close by (the near plane 0.1 from
+    // the point): the squared distances differ by less than the 0.01
+    // allowance, so it shows. A scene 100 units from the world origin hides
+    // its point as one around the origin does.
+    struct scene {
+        float eye, skin, point;
+        bool shown;
+    };
+    for (const scene& s : {scene{-0.2f, -0.03f, 0, true}, scene{-110, -102, -100, false}}) {
+        win.render.setCameraState(M::getPerspectiveLHDeg(45, 400.0f / 300.0f, 0.1f, 100),
+            M::getLookAtLH(0, 0, s.eye, 0, 0, s.point, 0, 1, 0));
+        square(skin, 4, s.skin);
+        line.clear();
+        line.meshes = {&skin};
+        line.controlPoints = {{{0, 0, s.point}, 0, 0}};
+        m.set(&line);
+        draw();
+        EXPECT_EQ(m.getHandles()[0]->enabled.cV(), s.shown) << s.eye;
+    }
 }
 
 TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
@@ -380,6 +404,23 @@ TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
     fire(IN::MOUSE_MOVE, {0.025f, 0, 0});
     const auto& under = m.getHoverSegments();
     EXPECT_NE(std::find(under.begin(), under.end(), std::make_pair(0u, 1u)), under.end());
+
+    // Dragging a point flags no segment, not even one of other points that
+    // passes under the mouse where the drag began (2-3, 0.05 from point 0).
+    line.clear();
+    line.meshes = {&plane};
+    line.controlPoints = {{{0, 0, 0}, 0, 0}, {{0, 2, 0}, 0, 0}, {{-2, 0.05f, 0}, 0, 0}, {{2, 0.05f, 0}, 0, 0}};
+    m.set(&line);
+    draw();
+    const auto& highlight = m.getPolylineDrawNode()->getSegmentHighlight();
+    fire(IN::MOUSE_MOVE, {0, 0, 0});
+    EXPECT_EQ(highlight, (std::vector<unsigned char>{0, 0, 1, 0}));
+    fire(IN::MOUSE_LEFT_DRAG_ENTER, {0, 0, 0});
+    EXPECT_EQ(highlight, (std::vector<unsigned char>{0, 0, 0, 0}));
+    fire(IN::MOUSE_LEFT_DRAG, {0, -1, 0});
+    EXPECT_TRUE(near(line.controlPoints[0].position, {0, -1, 0}));
+    EXPECT_EQ(highlight, (std::vector<unsigned char>{0, 0, 0, 0}));
+    fire(IN::MOUSE_LEFT_DRAG_LEAVE, {0, -1, 0});
 }
 
 TEST_F(rig, insertingBetweenTwoHandlesTakesOnlyNeighboursOrTheClosingPair)

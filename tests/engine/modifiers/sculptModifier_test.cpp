@@ -406,6 +406,13 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     ASSERT_TRUE(surface.getRayIntersect(R(P{0, 0, 10}, P{0, 0, -1}), hit, face));
     EXPECT_GT(hit.z, 0.01f);
 
+    // The face tree rebuilt in its own object (as when a new tree takes the
+    // old one's memory) with one face a leaf: the next step finds every
+    // changed face's new leaf, the first one included.
+    surface.getEditMesh()->faceTree->constructUsingBBox(1);
+    m.onMouseDrag(0, 0, r = R(P{0.3f, 0.2f, 10}, P{0, 0, -1}));
+    EXPECT_TRUE(faceBoxesHold());
+
     // A face added beside the grid after the trees were built, the face
     // tree rebuilt: sculpting it refits its leaf as well.
     auto& mesh = *surface.getEditMesh();
