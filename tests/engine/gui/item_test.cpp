@@ -3,6 +3,9 @@
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/picturebox.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace gui_testing {
 namespace {
 
@@ -211,6 +214,10 @@ TEST_F(itemTest, DescriptorAttributesRoundTrip)
     it->getFlags().setFlag(widget::TREE_OPEN);
     const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/item.aui";
     ASSERT_TRUE(it->saveToXML(path));
+    // A new item is written at the origin, as every widget is.
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<WIDGET_POSITION X=\"0.000000\" Y=\"0.000000\" Z=\"0.000000\" />"), std::string::npos);
     ASSERT_TRUE(gui->openFromFile(path, nullptr, "c_", true));
     item* copy = gui->getItem("c_it");
     ASSERT_NE(copy, nullptr);

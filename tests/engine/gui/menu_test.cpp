@@ -204,6 +204,17 @@ TEST_F(menuTest, ClickingAPlainEntryRunsItsCallbackAndClosesTheMenu)
     EXPECT_FALSE(parent->visible.cV());
     EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
 
+    // An item added as a widget, by pointer or by id, is a plain entry too.
+    for (const bool byId : {false, true}) {
+        item* extra = gui->addItem(nullptr);
+        ASSERT_NE(extra, nullptr);
+        ASSERT_TRUE(byId ? parent->addWidget(extra->getId()) : parent->addWidget(extra));
+        parent->show(100, 100);
+        ASSERT_TRUE(parent->visible.cV());
+        click(extra);
+        EXPECT_FALSE(parent->visible.cV()) << byId;
+    }
+
     // A menu bar stays.
     parent->notClosable = true;
     parent->show(100, 100);
