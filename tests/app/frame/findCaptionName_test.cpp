@@ -23,7 +23,11 @@ TEST(findCaptionName, theFirstCaptionFileByNameTitlesTheProgram)
     findCaptionName(name, folder.string());
     EXPECT_EQ(name, "");
 
-    std::ofstream(folder / "logo.png") << "x";
+    // The program's other files do not title it.
+    std::ofstream(folder / "Plenvue logo.png") << "x";
+    findCaptionName(name, folder.string());
+    EXPECT_EQ(name, "");
+
     std::ofstream(folder / ".caption") << "";
     fs::create_directories(folder / "Aaa.caption"); // a folder does not count
     findCaptionName(name, folder.string());

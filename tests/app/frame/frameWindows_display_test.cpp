@@ -19,6 +19,7 @@
 #include "platform/gl/context.h"
 #include "tests/app/frame/meshFiles.h"
 #include "platform/win/messageBox.h"
+#include "platform/win/messages.h"
 #include "platform/window/window.h"
 #include "tests/app/frame/frameTestSupport.h"
 #include "tests/engine/gui/guiDisplaySupport.h"
@@ -30,11 +31,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace VYR;
 namespace pw = plat::window;
@@ -152,6 +155,38 @@ TEST_F(frameWindows, theAboutWindowShowsNameAndBuildAndOpensLinksInTheBrowser)
     ASSERT_TRUE(pumpUntil([&] { return !fakes.args("xdg-open").empty(); }));
     EXPECT_EQ(fakes.args("xdg-open"), "https://www.vyr3d.org/\n");
     EXPECT_NE(window->getHWnd(), 0u);
+    window->closeWindow();
+    program.app.runPass();
+}
+
+// A frame window at rest costs nothing: its timers wake the loop only
+// while there is something to update or draw.
+TEST_F(frameWindows, aWindowAtRestPostsNoTicks)
+{
+    auto window = std::make_unique<winAbout>(&program.app, SYSTEM::sharedPointer<SYSTEM::delegate>());
+    program.app.addWin(window.get());
+    ASSERT_TRUE(pumpUntil([&] { return window->links[1] && window->getRenderingContext()->width.cV() == 570; }));
+    ASSERT_TRUE(settle(*window));
+    window->dirtyUpdate = false;
+    window->dirtyRender = false;
+    // Two ticks of each timer from now; then the queue holds what they posted.
+    const auto twoTicks = [&] {
+        const int u = window->updateTicksPosted, r = window->renderTicksPosted;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pt::waitLimitMs);
+        while ((window->updateTicksPosted < u + 2 || window->renderTicksPosted < r + 2)
+            && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return window->updateTicksPosted >= u + 2 && window->renderTicksPosted >= r + 2;
+    };
+    ASSERT_TRUE(twoTicks()); // ticks that were on their way are over
+    plat::win::MSG msg;
+    while (pw::peekMessage(msg)) {
+    }
+    ASSERT_TRUE(twoTicks());
+    int ticks = 0;
+    while (pw::peekMessage(msg))
+        ticks += msg.message == plat::win::WM_VYR_UPDATE_TICK || msg.message == plat::win::WM_VYR_RENDER_TICK;
+    EXPECT_EQ(ticks, 0);
     window->closeWindow();
     program.app.runPass();
 }

@@ -244,12 +244,19 @@ TEST_F(loadModelsForm, stepsOnlyInItsStateAndNextChecksTheSlots)
     click(form, &gwLoadModelsForm::onRemove, form->clearItems[1]);
     EXPECT_TRUE(form->previews[1]->models.empty());
     EXPECT_TRUE(form->previews[1]->placeholder->visible.cV());
-    // Slots 0 and 2 filled: enough unless the first two are both required.
+    // Slots 0 and 2 filled: enough unless the first two are both required;
+    // the first alone required is met.
+    form->stateFlags.setFlag(gwLoadModelsForm::FIRST_REQUIRED);
+    click(form, &gwLoadModelsForm::onNext, form->nextItem);
+    ASSERT_EQ(done.files.size(), 2u);
+    EXPECT_EQ(done.files[1][0], std::vector<std::string>{a1});
+    EXPECT_TRUE(done.files[1][1].empty());
+    form->stateFlags.clearFlag(gwLoadModelsForm::FIRST_REQUIRED);
     form->stateFlags.setFlag(gwLoadModelsForm::FIRST_TWO_REQUIRED);
     boxes->expectMessageBox("t34", plat::win::IDOK);
     click(form, &gwLoadModelsForm::onNext, form->nextItem);
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
-    EXPECT_EQ(done.files.size(), 1u);
+    EXPECT_EQ(done.files.size(), 2u);
     // Slots 1 and 2 filled, slot 0 empty: the same.
     click(form, &gwLoadModelsForm::onRemove, form->clearItems[0]);
     boxes->expect(plat::dialog::ScriptedProvider::Kind::OpenFile, "", {0, true, a2, 0});
@@ -257,7 +264,7 @@ TEST_F(loadModelsForm, stepsOnlyInItsStateAndNextChecksTheSlots)
     boxes->expectMessageBox("t34", plat::win::IDOK);
     click(form, &gwLoadModelsForm::onNext, form->nextItem);
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
-    EXPECT_EQ(done.files.size(), 1u);
+    EXPECT_EQ(done.files.size(), 2u);
     form->stateFlags.clearFlag(gwLoadModelsForm::FIRST_TWO_REQUIRED);
 
     click(form, &gwLoadModelsForm::onPrev, form->prevItem);
