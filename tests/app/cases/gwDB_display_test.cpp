@@ -106,11 +106,25 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
             EXPECT_EQ(forms[i]->visible.cV(), i == pressed) << buttons[i];
         }
     }
+    // Both bars are 48 high and sit in the bottom right corner inside the
+    // form's margins, leaving the 256 wide command column and a 5 pixel gap.
+    const auto barFits = [&](widget* bar) {
+        const auto form = db->formPanel->getAbsolutePos();
+        const auto margin = db->formPanel->getMargin(); // left, right, top, bottom
+        const float innerWidth = db->formPanel->getWidth() - margin.x - margin.y;
+        const auto at = bar->getAbsolutePos();
+        EXPECT_FLOAT_EQ(at.y, form.y + margin.w);
+        EXPECT_FLOAT_EQ(bar->getHeight(), 48.0f);
+        EXPECT_FLOAT_EQ(at.x + bar->getWidth(), form.x + margin.x + innerWidth);
+        EXPECT_FLOAT_EQ(bar->getWidth(), innerWidth - 261.0f);
+    };
     EXPECT_TRUE(db->nextBar->visible.cV());
     EXPECT_FALSE(db->buttonBar->visible.cV());
+    barFits(db->nextBar);
 
     click(gui->getButton("gDBAddPatient"));
     EXPECT_TRUE(db->buttonBar->visible.cV());
+    barFits(db->buttonBar);
     // The generated ids are shown, not typed over.
     for (int kind : {gwDB::SURGERY, gwDB::DOCTOR, gwDB::PATIENT})
         EXPECT_FALSE(db->adds[kind].id->editable.cV()) << kind;
