@@ -1121,6 +1121,14 @@ TEST_F(DatabaseRecords, previewsDrawTheChosenCasesModels)
             changed += before.rgb(x, y) != after.rgb(x, y);
     EXPECT_GT(changed, before.width * before.height / 50);
 
+    // A toolbar woken by the mouse fades again when the language changes.
+    pointAt(upper->items[gwPreview::SHADING_FLAT]);
+    ASSERT_TRUE(pumpUntil([&] { return upper->items[0]->getIconColorNormal().a == 255; })) << "the toolbar stays faded";
+    settings.language = 1;
+    db->applyLanguage();
+    for (VYR::GUI::item* it : upper->items)
+        EXPECT_EQ(it->getIconColorNormal().a, 25);
+
     // Choosing a group clears both previews.
     click(list.unassignedGroup, 30);
     EXPECT_TRUE(pumpUntil([&] { return upper->models.empty() && lower->models.empty(); }));
