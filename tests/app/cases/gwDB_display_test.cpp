@@ -404,6 +404,22 @@ TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
     typeInto(p.city, "Roma");
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     EXPECT_EQ(p.city->getCaption(), "Torino");
+
+    // Back in the selection form after an add form, no record is chosen:
+    // the views' texts and countries are empty and locked.
+    click(gui->getButton("gDBAddPatient"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::PATIENT].container->isVisible(); }));
+    click(gui->getButton("gDBSelect"));
+    ASSERT_TRUE(pumpUntil([&] { return db->selectPanel->isVisible(); }));
+    EXPECT_EQ(db->viewBoxes[gwDB::SURGERY]->getCaption(), "text 199");
+    for (VYR::GUI::textedit* t : {s.name, p.secondName, p.city}) {
+        EXPECT_EQ(t->getCaption(), "") << t->getId();
+        EXPECT_FALSE(t->enabled.cV()) << t->getId();
+    }
+    for (const gwDB::recordForm* v : {&s, &p}) {
+        EXPECT_EQ(v->country->getItemSelect(), -1);
+        EXPECT_FALSE(v->country->enabled.cV());
+    }
 }
 
 // The dark pixels inside a widget as the screen shows it, two pixels in from
