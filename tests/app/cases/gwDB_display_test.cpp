@@ -106,11 +106,25 @@ TEST_F(DatabaseWindow, modeButtonsShowTheirFormsAndTabFollowsTheForm)
             EXPECT_EQ(forms[i]->visible.cV(), i == pressed) << buttons[i];
         }
     }
+    // Both bars are 48 high and sit in the bottom right corner inside the
+    // form's margins, leaving the 256 wide command column and a 5 pixel gap.
+    const auto barFits = [&](widget* bar) {
+        const auto form = db->formPanel->getAbsolutePos();
+        const auto margin = db->formPanel->getMargin(); // left, right, top, bottom
+        const float innerWidth = db->formPanel->getWidth() - margin.x - margin.y;
+        const auto at = bar->getAbsolutePos();
+        EXPECT_FLOAT_EQ(at.y, form.y + margin.w);
+        EXPECT_FLOAT_EQ(bar->getHeight(), 48.0f);
+        EXPECT_FLOAT_EQ(at.x + bar->getWidth(), form.x + margin.x + innerWidth);
+        EXPECT_FLOAT_EQ(bar->getWidth(), innerWidth - 261.0f);
+    };
     EXPECT_TRUE(db->nextBar->visible.cV());
     EXPECT_FALSE(db->buttonBar->visible.cV());
+    barFits(db->nextBar);
 
     click(gui->getButton("gDBAddPatient"));
     EXPECT_TRUE(db->buttonBar->visible.cV());
+    barFits(db->buttonBar);
     // The generated ids are shown, not typed over.
     for (int kind : {gwDB::SURGERY, gwDB::DOCTOR, gwDB::PATIENT})
         EXPECT_FALSE(db->adds[kind].id->editable.cV()) << kind;
@@ -390,6 +404,22 @@ TEST_F(DatabaseRecords, browsingShowsRecordsAndEditsStoreAtOnce)
     typeInto(p.city, "Roma");
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     EXPECT_EQ(p.city->getCaption(), "Torino");
+
+    // Back in the selection form after an add form, no record is chosen:
+    // the views' texts and countries are empty and locked.
+    click(gui->getButton("gDBAddPatient"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::PATIENT].container->isVisible(); }));
+    click(gui->getButton("gDBSelect"));
+    ASSERT_TRUE(pumpUntil([&] { return db->selectPanel->isVisible(); }));
+    EXPECT_EQ(db->viewBoxes[gwDB::SURGERY]->getCaption(), "text 199");
+    for (VYR::GUI::textedit* t : {s.name, p.secondName, p.city}) {
+        EXPECT_EQ(t->getCaption(), "") << t->getId();
+        EXPECT_FALSE(t->enabled.cV()) << t->getId();
+    }
+    for (const gwDB::recordForm* v : {&s, &p}) {
+        EXPECT_EQ(v->country->getItemSelect(), -1);
+        EXPECT_FALSE(v->country->enabled.cV());
+    }
 }
 
 // The dark pixels inside a widget as the screen shows it, two pixels in from
@@ -1106,6 +1136,14 @@ TEST_F(DatabaseRecords, previewsDrawTheChosenCasesModels)
         for (int x = 0; x < before.width; ++x)
             changed += before.rgb(x, y) != after.rgb(x, y);
     EXPECT_GT(changed, before.width * before.height / 50);
+
+    // A toolbar woken by the mouse fades again when the language changes.
+    pointAt(upper->items[gwPreview::SHADING_FLAT]);
+    ASSERT_TRUE(pumpUntil([&] { return upper->items[0]->getIconColorNormal().a == 255; })) << "the toolbar stays faded";
+    settings.language = 1;
+    db->applyLanguage();
+    for (VYR::GUI::item* it : upper->items)
+        EXPECT_EQ(it->getIconColorNormal().a, 25);
 
     // Choosing a group clears both previews.
     click(list.unassignedGroup, 30);
