@@ -94,6 +94,28 @@ TEST_F(MainWindow, startsOnTheStartPageWithTheGradientAndOnlyOpenInTheGeneralBar
         }
     }
     EXPECT_NEAR(highest - lowest + 1, 32, 1) << "rows " << lowest << " to " << highest;
+
+    // The tabs fill the band under the menu, from the top of the work panel
+    // to the menu's lower edge.
+    const auto tab = window->gTab->getAbsolutePos();
+    EXPECT_EQ(tab.x, 0.0f);
+    EXPECT_EQ(tab.y, static_cast<float>(height() - (32 + 68)));
+    EXPECT_EQ(window->gTab->getHeight(), 68.0f);
+    // The chosen head (General) looks pressed, its face darker near its top
+    // than near its bottom; the other head stands out, lighter near its top.
+    // Columns just inside each head's left edge, beside its item.
+    const auto shading = [&](unsigned page) {
+        GUI::panel* head = window->gTab->getHeadTab(page);
+        const auto at = head->getAbsolutePos();
+        int top = 0, bottom = 0;
+        for (int x = static_cast<int>(at.x) + 2; x <= static_cast<int>(at.x) + 4; ++x) {
+            top += shot.rgb(x, static_cast<int>(at.y + head->getHeight()) - 5)[1];
+            bottom += shot.rgb(x, static_cast<int>(at.y) + 4)[1];
+        }
+        return (top - bottom) / 3;
+    };
+    EXPECT_LT(shading(0), -10) << "the chosen head does not look pressed";
+    EXPECT_GT(shading(1), 5) << "the other head does not stand out";
 }
 
 TEST_F(MainWindow, busyDisablesFileHelpAndSnapshotsAndProgressSwapsToolbarAndPanel)
@@ -171,6 +193,10 @@ TEST_F(MainWindow, commandsFollowTheStateBusyAndTheShownArch)
         {20, false, 2, window->gMeshShadingFlat, true},
         {20, false, 2, window->gMagnifyIn, false},
         {24, false, 2, window->gMagnifyIn, true},
+        {21, false, 2, window->gMeshShadingFlat, true},
+        {21, false, 2, window->gMagnifyOut, false},
+        {21, false, 2, window->gTrackballReset, false},
+        {24, false, 2, window->gTrackballReset, true},
         {30, false, 2, window->gMeshShadingFlat, false},
         {1000, false, 2, window->gItemOpen, true},
         {24, false, 2, window->gItemOpen, false},
