@@ -21,6 +21,22 @@ namespace {
 using namespace toolTesting;
 using VYR::MATH::axisAlignedBox3;
 
+// The values BUSY takes, in order, while one is alive.
+struct busyTrail {
+    explicit busyTrail(VYR::SYSTEM::field<bool>& watched)
+        : field(&watched)
+        , handler(VYR::SYSTEM::delegate::fromMethod<&busyTrail::changed>(this))
+    {
+        field->registerEventOnChangeValue(handler);
+    }
+    ~busyTrail() { field->removeEventOnChangeValue(handler); }
+    void changed() { seen.push_back(field->cV()); }
+
+    VYR::SYSTEM::field<bool>* field;
+    VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate> handler;
+    std::vector<bool> seen;
+};
+
 class polylineCutTest : public toolWindowFixture {
 protected:
     // Each activation starts the tool afresh: one container serves the suite.
@@ -122,12 +138,17 @@ protected:
         pumpFor(100);
     }
 
+    // A plain double click on the crown; the cut runs under BUSY, set as it
+    // starts and cleared as it ends.
     void cutAtCrown()
     {
+        busyTrail busyValues(app->stateManager->busy);
         doubleClick(project(tool, surfaceAt(centre.x, centre.z)));
-        pumpUntil([&] { return busy(); }, 500);
-        ASSERT_TRUE(pumpUntil([&] { return !busy(); }, 120000));
+        ASSERT_TRUE(pumpUntil([&] { return !busyValues.seen.empty() && !busy(); }, 120000));
         pumpFor(100);
+        ASSERT_GE(busyValues.seen.size(), 2u);
+        EXPECT_TRUE(busyValues.seen.front());
+        EXPECT_FALSE(busyValues.seen.back());
     }
 
     gwWizardContainerEditWithPolyline* container = nullptr;

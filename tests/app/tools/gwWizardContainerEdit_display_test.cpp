@@ -274,6 +274,33 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
     clickWidget(tool->clearItem);
     clickWidget(tool->deleteItem);
     EXPECT_EQ(tool->undoStack.undoSize.cV(), settled);
+
+    // Deleting the arch's left third (back faces on again) keeps the view
+    // as it was: the rest stays where it showed, not framed anew.
+    clickWidget(tool->backFacesButton);
+    ASSERT_TRUE(tool->backFacesButton->checked.cV());
+    // The pointer off the button, its tooltip gone from the view's edge.
+    mouseMove(centre);
+    const pixelBox area = drawingArea(tool->tool);
+    pixelBox whole;
+    ASSERT_TRUE(pumpUntil([&] {
+        whole = modelPixels(shot(), tool->tool);
+        return !whole.empty() && whole.left > area.left + 10;
+    })) << whole;
+    const int third = whole.left + whole.width() / 3;
+    shiftDrag({std::max(whole.left - 10, area.left + 3), std::max(whole.bottom - 10, area.bottom + 3)},
+        {third, std::min(whole.top + 10, area.top - 3)});
+    ASSERT_GT(mesh().selectedFaceCount, 0u);
+    mouseMove(centre);
+    pressKey(SDL_SCANCODE_DELETE);
+    pixelBox rest;
+    EXPECT_TRUE(pumpUntil([&] {
+        rest = modelPixels(shot(), tool->tool);
+        return !rest.empty() && rest.left > whole.left + whole.width() / 6;
+    })) << "the left end still shows: "
+        << rest;
+    shot("faceEditLeftThirdDeleted");
+    EXPECT_NEAR(rest.right, whole.right, 1) << rest << " was " << whole;
 }
 
 TEST_F(faceEditTool, aHiddenArchIsNeitherDrawnNorFramed)
