@@ -10,10 +10,12 @@
 #include "platform/time/clock.h"
 #include "tests/app/cases/caseFixtures.h"
 #include "tests/engine/system/consoleCapture.h"
+#include "tests/engine/system/recordingProgress.h"
 
 using namespace casetest;
 using VYR::IO::XML::xmlDocument;
 using VYR::IO::XML::xmlElement;
+using VYR::TEST::recordingProgress;
 
 namespace {
 
@@ -326,17 +328,6 @@ TEST_F(caseFileTest, anArchLongerThanTheToolWritesKeepsItsFirstPoints)
         }
     }
 }
-
-// Keeps every value a read reports.
-class recordingProgress : public VYR::SYSTEM::callBack {
-public:
-    bool setValue(float percentage) override
-    {
-        values.push_back(percentage);
-        return callBack::setValue(percentage);
-    }
-    std::vector<float> values;
-};
 
 TEST_F(caseFileTest, aModelSetOfAMillionChildrenReportsEachShownValueOnceAndPassesOverThemOnce)
 {

@@ -7,24 +7,16 @@
 #include "engine/postprocessing/triMesh.h"
 #include "engine/system/callBack.h"
 #include "tests/app/tools/openEdges.h"
+#include "tests/engine/system/recordingProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using VYR::MESH::EDITING::editMeshNode;
+using VYR::TEST::recordingProgress;
 
 namespace {
-
-class recordingProgress : public VYR::SYSTEM::callBack {
-public:
-    bool setValue(float percentage) override
-    {
-        values.push_back(percentage);
-        return callBack::setValue(percentage);
-    }
-    std::vector<float> values;
-};
 
 // A closed triangle sphere, with the faces around the listed vertices
 // taken away.
