@@ -115,6 +115,32 @@ TEST(gwWizardContainerDeci, aModelAtOrBelowTheTargetStaysWhole)
     EXPECT_EQ(copies.size(), 2u);
 }
 
+TEST(gwWizardContainerDeci, workerCleansBothEndsOfANonManifoldEdge)
+{
+    // Three faces on the edge 1-4, each continued by a face at vertex 4
+    // alone, so none is a flap; a face at vertex 1 alone; and a separate
+    // triangle. The model is below the target, so only the worker's
+    // cleaning changes it: every face at either end of the edge goes.
+    VYR::SYSTEM::sharedPointer<triMesh> m(new triMesh());
+    for (const auto& p : std::vector<VYR::MATH::point3<float>>{{20, 0, 0}, {0, 0, 0}, {0.5f, 1, 0}, {0.5f, -1, 0},
+             {1, 0, 0}, {0.5f, 0, 1}, {1.5f, 1, 0}, {1.5f, -1, 0}, {1.5f, 0, 1}, {-1, 0.5f, 0}, {-1, -0.5f, 0},
+             {21, 0, 0}, {20, 1, 0}})
+        m->addVertex(p);
+    for (const auto& f : std::vector<std::vector<unsigned>>{
+             {1, 4, 2}, {4, 1, 3}, {1, 4, 5}, {4, 6, 2}, {3, 7, 4}, {5, 4, 8}, {1, 9, 10}, {0, 11, 12}})
+        m->addTriFace(f[0], f[1], f[2]);
+    modelList models{m};
+    VYR::SYSTEM::mutex lock(true);
+    modelList copies;
+    gwWizardContainerDeci::decimateModels(models, 100, lock, nullptr, copies);
+    ASSERT_EQ(models[0]->fn(), 1u);
+    EXPECT_EQ(models[0]->vn(), 3u);
+    for (unsigned v = 0; v < models[0]->vn(); ++v)
+        EXPECT_GE(models[0]->vPos(v).x, 20.0f) << v; // the separate triangle
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->fn(), 1u);
+}
+
 TEST(gwWizardContainerDeci, anEmptyModelIsKeptAndStillRecorded)
 {
     // Nothing to decimate gives no face: the model is not replaced by an

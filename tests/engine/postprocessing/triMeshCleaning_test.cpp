@@ -18,6 +18,16 @@ triMesh finMesh(bool third)
     return m;
 }
 
+// Three faces on the edge 1-4 (smaller end 1, larger end 4), each continued
+// by a face at vertex 4 alone, one face at vertex 1 alone, and a separate
+// triangle made of vertices 0, 12 and 13.
+triMesh nonManifoldEdgeWithContinuations()
+{
+    return makeMesh({{20, 0, 0}, {0, 0, 0}, {0.5f, 1, 0}, {0.5f, -1, 0}, {1, 0, 0}, {0.5f, 0, 1}, {1.5f, 1, 0},
+                        {1.5f, -1, 0}, {1.5f, 0, 1}, {-1, 0.5f, 0}, {-1, -0.5f, 0}, {9, 9, 9}, {21, 0, 0}, {20, 1, 0}},
+        {{1, 4, 2}, {4, 1, 3}, {1, 4, 5}, {4, 6, 2}, {3, 7, 4}, {5, 4, 8}, {1, 9, 10}, {0, 12, 13}});
+}
+
 // The derived data a mesh holds: trees, topology and both boxes.
 struct derived {
     bool tree, topology, ref, vert;
@@ -120,6 +130,22 @@ TEST(triMeshCleaning, finsAndNonManifoldEdges)
     EXPECT_EQ(cont.removeNotManifoldFlagFaces(), 1u);
     EXPECT_EQ(cont.fn(), 4u);
     EXPECT_EQ(faces(cont)[2], (std::vector<unsigned>{2, 1, a}));
+}
+
+// Both ends of a non-manifold edge go, with every face at either of them:
+// faces that touch only the larger end or only the smaller one included.
+// No face here is a flap, so the flap removal the decimation worker runs
+// first leaves them all to this one.
+TEST(triMeshCleaning, nonManifoldVerticesAreBothEndsOfTheEdge)
+{
+    triMesh m = nonManifoldEdgeWithContinuations();
+    EXPECT_EQ(m.removeNotManifoldFlagFaces(), 0u);
+    ASSERT_EQ(m.fn(), 8u);
+    EXPECT_EQ(m.removeNotManifoldVertices(), 7u);
+    ASSERT_EQ(m.fn(), 1u);
+    ASSERT_EQ(m.vn(), 3u);
+    EXPECT_EQ(faces(m)[0], (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(m.vPos(1), point(21, 0, 0));
 }
 
 TEST(triMeshCleaning, duplicateFacesIgnoreWinding)
