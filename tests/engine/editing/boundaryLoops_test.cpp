@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace VYR::MESH::EDITING;
 using VYR::MESH::editMesh;
 using P = VYR::MATH::point3<float>;
@@ -168,4 +172,140 @@ TEST(polylineThinning, keepsShapePointsAndEnds)
     EXPECT_EQ(thinPolyline(1, dense.data(), 1, out.data(), idx.data()), 1u);
     EXPECT_EQ(idx[0], 0u);
     EXPECT_EQ(thinPolyline(1, dense.data(), 0, out.data(), idx.data()), 0u);
+}
+
+namespace {
+
+// The kept input indices of thinPolyline.
+std::vector<unsigned> thinned(float tolerance, const std::vector<P>& points)
+{
+    std::vector<P> out(points.size());
+    std::vector<unsigned> idx(points.size());
+    idx.resize(thinPolyline(tolerance, points.data(), unsigned(points.size()), out.data(), idx.data()));
+    for (std::size_t k = 0; k < idx.size(); ++k)
+        EXPECT_EQ(out[k], points[idx[k]]) << k;
+    return idx;
+}
+
+} // namespace
+
+// Expected indices worked out in exact rational arithmetic; every distance
+// the rule compares stands off the tolerance, and off the runner-up, by more
+// than a thousandth, so single precision reaches the same choices.
+TEST(polylineThinning, keptPointsOfLongerPaths)
+{
+    struct thinCase {
+        const char* name;
+        std::vector<P> points;
+        float tolerance;
+        std::vector<unsigned> kept;
+    };
+    // A 40-point walk in sixteenths: it wanders, so points are kept left and
+    // right of every kept point, and one point falls to the radial pass.
+    const int walk[40][3] = {{0, 0, 0}, {4, -1, 0}, {9, -4, -2}, {10, -5, -4}, {13, -6, -6}, {19, -9, -5},
+        {25, -11, -7}, {27, -13, -7}, {30, -16, -6}, {32, -17, -7}, {34, -20, -5}, {36, -21, -7}, {37, -23, -9},
+        {42, -23, -9}, {43, -21, -11}, {44, -18, -12}, {45, -16, -10}, {50, -15, -11}, {51, -14, -9}, {52, -14, -10},
+        {54, -16, -9}, {59, -20, -7}, {60, -23, -9}, {64, -24, -8}, {65, -27, -6}, {66, -31, -4}, {71, -33, -2},
+        {73, -33, 0}, {77, -32, 0}, {81, -32, -2}, {87, -30, -2}, {90, -26, -2}, {92, -24, -3}, {95, -23, -3},
+        {100, -24, -1}, {105, -23, -3}, {107, -20, -2}, {108, -19, 0}, {109, -17, 1}, {114, -15, -1}};
+    std::vector<P> walkPoints;
+    for (const auto& w : walk)
+        walkPoints.push_back(P(float(w[0]), float(w[1]), float(w[2])) * (1.0f / 16));
+    const thinCase cases[] = {
+        {"walk", walkPoints, 0.125f, {0, 4, 6, 10, 12, 13, 15, 16, 17, 18, 23, 25, 26, 27, 30, 33, 34, 35, 38, 39}},
+        // Points 1 and 2 stand exactly 1 off the chord 0-3: the first is
+        // taken, and 2 stands 0.79 off the chord 1-3 and stays. Taking 2
+        // would leave 1 only 0.69 off the chord 0-2, under the tolerance.
+        {"tie", {{0, 0, 0}, {1, 1, 0}, {3.5f, 1, 0}, {4, 0, 0}}, 0.75f, {0, 1, 2, 3}},
+    };
+    // The same away from the origin (the shift keeps every value exact
+    // enough for the margins above).
+    for (const P& shift : {P(0, 0, 0), P(64, -32, 16)})
+        for (const thinCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (shift.x != 0 ? " shifted" : ""));
+            std::vector<P> points = c.points;
+            for (P& p : points)
+                p += shift;
+            EXPECT_EQ(thinned(c.tolerance, points), c.kept);
+        }
+}
+
+namespace {
+
+// Douglas-Peucker as usually written: keep the farthest inner point (the
+// first of equals) when it stands off the chord by more than the tolerance,
+// then both halves.
+void referenceSplit(const std::vector<P>& p, float t2, unsigned first, unsigned last, std::vector<bool>& keep)
+{
+    if (first + 1 >= last)
+        return;
+    const P d = p[last] - p[first];
+    float farthest = 0;
+    unsigned at = first;
+    for (unsigned i = first + 1; i < last; ++i) {
+        const float a = (p[i] - p[first]).dot(d);
+        float distance;
+        if (a <= 0)
+            distance = (p[i] - p[first]).squaredLength();
+        else if (a >= d.squaredLength())
+            distance = (p[i] - p[last]).squaredLength();
+        else
+            distance = (p[i] - (p[first] + d * (a / d.squaredLength()))).squaredLength();
+        if (distance > farthest) {
+            farthest = distance;
+            at = i;
+        }
+    }
+    if (at == first || !(t2 < farthest))
+        return;
+    keep[at] = true;
+    referenceSplit(p, t2, first, at, keep);
+    referenceSplit(p, t2, at, last, keep);
+}
+
+std::vector<unsigned> referenceThinning(float tolerance, const std::vector<P>& points)
+{
+    const float t2 = tolerance * tolerance;
+    std::vector<P> kept{points[0]};
+    std::vector<unsigned> index{0};
+    for (unsigned i = 1; i < points.size(); ++i)
+        if ((points[i] - kept.back()).squaredLength() >= t2) {
+            kept.push_back(points[i]);
+            index.push_back(i);
+        }
+    if (index.back() != points.size() - 1) {
+        kept.push_back(points.back());
+        index.push_back(unsigned(points.size() - 1));
+    }
+    std::vector<bool> keep(kept.size(), false);
+    keep.front() = keep.back() = true;
+    referenceSplit(kept, t2, 0, unsigned(kept.size() - 1), keep);
+    std::vector<unsigned> out;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (keep[i])
+            out.push_back(index[i]);
+    return out;
+}
+
+} // namespace
+
+TEST(polylineThinning, randomPathsMatchTheRecursiveForm)
+{
+    std::mt19937 random(112);
+    const auto unit = [&] { return float(random() % 2001) / 1000.0f - 1.0f; }; // -1 .. 1
+    unsigned manyKept = 0;
+    for (int n = 0; n < 300; ++n) {
+        std::vector<P> points(3 + random() % 60);
+        P at(0, 0, 0);
+        for (P& p : points) {
+            at += P(unit() + 0.5f, unit(), unit() * 0.5f) * 0.2f;
+            p = at;
+        }
+        const float tolerance = 0.02f + float(random() % 100) / 1000.0f;
+        const std::vector<unsigned> expected = referenceThinning(tolerance, points);
+        EXPECT_EQ(thinned(tolerance, points), expected) << "path " << n;
+        manyKept += expected.size() > 4;
+    }
+    // The set reaches paths that keep several inner points.
+    EXPECT_GT(manyKept, 100u);
 }
