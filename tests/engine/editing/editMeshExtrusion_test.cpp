@@ -163,10 +163,15 @@ TEST(editMeshExtrusion, facesOneByOne)
 {
     editMesh m;
     quadGrid(m, 2);
+    for (auto& v : m.vert)
+        v.color = VYR::CORE::color(90, 80, 70, 255);
     m.selectFace(0);
     m.selectFace(1);
     m.extrudeSelectedFaces();
     EXPECT_EQ(m.vertexCount(), 9u + 8);
+    // The new rings start transparent black; the old corners keep their colour.
+    for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+        EXPECT_EQ(m.vert[v].color, v < 9 ? VYR::CORE::color(90, 80, 70, 255) : VYR::CORE::color(0, 0, 0, 0)) << v;
     EXPECT_EQ(m.polygonCount(), 4u + 8);
     EXPECT_TRUE(m.fflag[0] & editMesh::FACE_SELECTED);
     EXPECT_TRUE(m.fflag[1] & editMesh::FACE_SELECTED);

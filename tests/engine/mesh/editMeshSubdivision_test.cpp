@@ -58,6 +58,24 @@ TEST(editMeshSubdivision, aTriangleBecomesThreeQuadsAroundC1C0C2)
     expectNear(m.vert[6].normal, P(0, 0, 1));
 }
 
+// Appended vertices start transparent black whatever the colours of the
+// ends they lie between; the old vertices keep theirs.
+TEST(editMeshSubdivision, newVerticesStartTransparentBlack)
+{
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "catmull-clark" : "midpoint");
+        editMesh m;
+        build(m, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {3, 1, 0}}, {{0, 1, 2, 3}, {1, 4, 2}});
+        for (std::uint32_t v = 0; v < 5; ++v)
+            m.vert[v].color = VYR::CORE::color(200, 100 + v, 50, 255);
+        smooth ? m.catmullClarkSubdivide() : m.midpointSubdivide();
+        ASSERT_EQ(m.vertexCount(), 5u + 6u + 2u);
+        for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+            EXPECT_EQ(m.vert[v].color, v < 5 ? VYR::CORE::color(200, 100 + v, 50, 255) : VYR::CORE::color(0, 0, 0, 0))
+                << v;
+    }
+}
+
 TEST(editMeshSubdivision, aQuadBecomesFourQuadsStartingAtC1)
 {
     editMesh m;
