@@ -101,6 +101,35 @@ TEST(geodesicPath, deletedPolygonsAreWalkedAround)
     EXPECT_NEAR(length, 2 * std::hypot(1.0, 3.0), 1e-5);
 }
 
+TEST(geodesicPath, aDeletedVertexKeepsItsPlaceAndLeavesAHole)
+{
+    // Vertex 12 at (2, 2) deleted with its four triangles: a hole shaped as
+    // the square of corners (2, 1), (3, 2), (2, 3), (1, 2). The vertices
+    // after it keep their numbers, and the shortest way from (1, 1) to
+    // (3, 3) runs round the hole: (1, 1), (2, 1), (3, 2), (3, 3) or its
+    // mirror, 2 + sqrt(2) long.
+    editMesh m = editMeshOf(geodesicTest::flatGrid(4, 4, 1));
+    m.fitFlagArrays();
+    m.computeVertexEdgeAdjacency();
+    m.markVertexDeleted(12);
+    ASSERT_EQ(m.deletedFaceCount, 4u);
+    const std::vector<geodesicVert> out = pathOf(m, 18, 6);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_TRUE(isVertexRecord(out.front(), 18));
+    EXPECT_TRUE(isVertexRecord(out.back(), 6));
+    double length = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (out[k].kind == 0) {
+            EXPECT_EQ(out[k].x, m.vert[out[k].index].position.x) << k;
+            EXPECT_EQ(out[k].y, m.vert[out[k].index].position.y) << k;
+        }
+        EXPECT_GE(std::fabs(out[k].x - 2) + std::fabs(out[k].y - 2), 1 - 1e-5) << k;
+        if (k > 0)
+            length += std::hypot(out[k].x - out[k - 1].x, out[k].y - out[k - 1].y);
+    }
+    EXPECT_NEAR(length, 2 + std::sqrt(2.0), 1e-5);
+}
+
 TEST(geodesicPath, dijkstraGivesOnlyVertexRecords)
 {
     editMesh m = editMeshOf(geodesicTest::flatGrid(4, 4, 1));
