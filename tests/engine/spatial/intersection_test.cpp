@@ -853,6 +853,23 @@ TYPED_TEST(intersectionTest, closestPoints)
     // Above the face the boundary answers, not the foot.
     const point3<T> onBoundary = I::closestPoint3OnTriangle(P<T>(1, 1.5, 2), v0, v1, v2);
     EXPECT_POINT_NEAR(onBoundary, P<T>(0, 1.5, 0), tolerance<T>());
+    // Two edges equally near (every value below is exact): the earlier edge
+    // of v0 v1, v1 v2, v2 v0 answers; also off the origin.
+    struct Tie {
+        point3<T> a, b, c, p, closest;
+    };
+    const Tie ties[] = {
+        // Edges 0 and 1, 0.5 from p, the third 0.71.
+        {P<T>(0, 0, 0), P<T>(2, 0, 0), P<T>(2, 2, 0), P<T>(1.5, 0.5, 0), P<T>(1.5, 0, 0)},
+        // Edges 0 and 2; p above the face.
+        {P<T>(0, 0, 0), P<T>(2, 0, 0), P<T>(0, 2, 0), P<T>(0.5, 0.5, 2), P<T>(0.5, 0, 0)},
+        // Edges 1 and 2.
+        {P<T>(2, 0, 0), P<T>(0, 2, 0), P<T>(0, 0, 0), P<T>(0.5, 0.5, 0), P<T>(0, 0.5, 0)},
+    };
+    for (const point3<T>& shift : {P<T>(0, 0, 0), P<T>(64, -32, 16)})
+        for (const Tie& t : ties)
+            EXPECT_POINT_NEAR(
+                I::closestPoint3OnTriangle(t.p + shift, t.a + shift, t.b + shift, t.c + shift), t.closest + shift, 0);
 
     T d;
     point3<T> closest;
