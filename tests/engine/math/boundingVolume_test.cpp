@@ -236,6 +236,24 @@ TEST(sphere, ofABoxReachesItsCorners)
     EXPECT_FLOAT_EQ(s.radius, std::sqrt(3.0f));
     s.set(boxf());
     EXPECT_TRUE(s.isNull());
+    // A sphere grows by the box's maximum corner, then its minimum corner,
+    // and the result depends on that order. The unit sphere and the box
+    // from (3, 0, 0) to (3, 4, 0): (3, 4, 0) lies 5 away, so the sphere
+    // becomes centre 0.4·(3, 4, 0), radius 3, which holds (3, 0, 0). The
+    // minimum corner first would give radius (sqrt(20) + 2) / 2 = 3.24.
+    // Directly and through the base, here and off the origin.
+    for (const p3f& shift : {p3f(0, 0, 0), p3f(64, -32, 16)})
+        for (const bool viaBase : {false, true}) {
+            spheref grown(shift, 1);
+            const boxf box(shift + p3f(3, 0, 0), shift + p3f(3, 4, 0));
+            if (viaBase)
+                grown.add(static_cast<const boundingVolume<float>&>(box));
+            else
+                grown.add(box);
+            SCOPED_TRACE(viaBase ? "through the base" : "directly");
+            EXPECT_FLOAT_EQ(grown.radius, 3.0f);
+            expectNear(grown.center, shift + p3f(1.2f, 1.6f, 0), 1e-4f);
+        }
     // An oriented box grows the sphere corner by corner, so the sphere
     // covers them all but is not the smallest one.
     const obbf o = worldBox(p3f(0, 0, 0), p3f(1, 1, 1));
