@@ -1,6 +1,7 @@
 #include "app/frame/gInfo.h"
 
 #include "app/frame/applicationInterface.h"
+#include "app/frame/isoDate.h"
 #include "engine/gui/guiController.h"
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/picturebox.h"
@@ -9,7 +10,6 @@
 #include "platform/time/clock.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 using namespace VYR;
@@ -21,14 +21,6 @@ namespace {
 // a name of its own.
 constexpr const char* rowNames[gInfo::ROW_COUNT] = {"Surgery", "Doctor", "ChartNumber", "Patient", "PatientAge",
     "PatientSex", "PatientCity", "PatientCountry", "Case", "Date"};
-
-bool readNumber(const std::string& text, size_t first, size_t count, int& out)
-{
-    const char* begin = text.data() + first;
-    const char* end = begin + count;
-    auto [stop, error] = std::from_chars(begin, end, out);
-    return error == std::errc() && stop == end;
-}
 
 } // namespace
 
@@ -168,10 +160,8 @@ void gInfo::showAge(const std::string& birthDate)
 
 std::string gInfo::age(const std::string& birthDate)
 {
-    if (birthDate.size() != 10)
-        return "";
     int year = 0, month = 0, day = 0;
-    if (!readNumber(birthDate, 0, 4, year) || !readNumber(birthDate, 5, 2, month) || !readNumber(birthDate, 8, 2, day))
+    if (!parseIsoDate(birthDate, year, month, day))
         return "";
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return "";

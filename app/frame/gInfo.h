@@ -83,9 +83,10 @@ public:
     void showAge(const std::string& birthDate);
 
     // Whole years from a birth date "yyyy?mm?dd" (any one-character
-    // separators) to the local date today: the calendar age, one less while
-    // this year's birthday has not come. Empty for a text that is not 10
-    // characters, not numeric or not a date, and for a birth in the future.
+    // separators, read as parseIsoDate reads it) to the local date today:
+    // the calendar age, one less while this year's birthday has not come.
+    // Empty for a text that is not 10 characters, not numeric or not a date,
+    // and for a birth in the future.
     static std::string age(const std::string& birthDate);
     // dd/mm/yyyy, empty when the parts name no day of the calendar (no
     // date: all 0).

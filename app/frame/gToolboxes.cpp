@@ -78,9 +78,10 @@ gToolboxTeeth::~gToolboxTeeth()
         application->settings->crownNumeration.removeEventOnChangeValue(numberingHandler);
 }
 
-bool gToolboxTeeth::loadGui(GUI::guiController* gui, applicationInterface* app)
+bool gToolboxTeeth::loadGui(GUI::guiController* gui, applicationInterface* app, orthoWorkSheet* sheet)
 {
     application = app;
+    worksheet = sheet;
     RENDERING::renderingContext* context = gui->getRenderingContext();
     CORE::textureStorage* textures = context ? context->getTextureStorage() : nullptr;
     if (!textures

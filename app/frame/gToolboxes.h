@@ -33,6 +33,7 @@ class widgetgroup;
 } // namespace VYR::GUI
 
 class applicationInterface;
+class orthoWorkSheet;
 
 // What every toolbox shares: the state set and the engine that shows the
 // toolbox while CURRENT_STATE is in it.
@@ -67,8 +68,9 @@ public:
     // storage and "gToolboxTeeth.aui" (prefix "gToolboxTeeth_"), puts a
     // number label over each tooth picture, binds visibility, show mode and
     // the numbering setting, then clears and numbers the teeth. False when
-    // the pack or the descriptor is missing.
-    bool loadGui(VYR::GUI::guiController* gui, applicationInterface* application);
+    // the pack or the descriptor is missing. Keeps the open case the main
+    // window hands in (none when there is no case to hand).
+    bool loadGui(VYR::GUI::guiController* gui, applicationInterface* application, orthoWorkSheet* worksheet = nullptr);
 
     // Tooth labels from the tooth-number table for the settings' current
     // CrownNumeration (FDI without settings or for a value other than 1).
@@ -88,6 +90,8 @@ public:
     VYR::SYSTEM::field<bool> refreshFlag;
 
     applicationInterface* application = nullptr;
+    // The open case, as loadGui got it.
+    orthoWorkSheet* worksheet = nullptr;
     VYR::GUI::picturebox* upperArch = nullptr;
     VYR::GUI::picturebox* lowerArch = nullptr;
     std::array<VYR::GUI::picturebox*, 16> upperTeeth{};

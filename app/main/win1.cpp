@@ -328,7 +328,7 @@ bool win1::loadGui()
     helpToolbox = std::make_unique<gToolboxHelp>();
     teethToolbox = std::make_unique<gToolboxTeeth>();
     workflowToolbox = std::make_unique<gToolboxWorkflow>();
-    if (!helpToolbox->loadGui(application, gui) || !teethToolbox->loadGui(gui, application)
+    if (!helpToolbox->loadGui(application, gui) || !teethToolbox->loadGui(gui, application, getWorkSheet())
         || !workflowToolbox->loadGui(application, gui))
         return false;
 

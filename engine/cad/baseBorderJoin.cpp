@@ -1,10 +1,10 @@
 #include "engine/cad/baseBorderJoin.h"
 
-#include "engine/cad/cadRep.h"
 #include "engine/editing/editMeshNode.h"
 #include "engine/editing/polylineDescriptor.h"
 #include "engine/math/plane3.h"
 #include "engine/math/ray3.h"
+#include "engine/spatial/intersection.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -156,7 +156,8 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
             const point3f qb = pb - plane.normal * plane.distanceTo(pb);
             point3f hit;
             point3f& v = work.getVertexPosition(shared);
-            if (VYR::CADENGINE::intersectLines(qa, qb - qa, v, d, hit)) {
+            const VYR::MATH::ray3<float> border(qa, qb - qa), edge(v, d);
+            if (VYR::MATH::intersection<float>::ray3Ray3(border, edge, hit)) {
                 hit.z = limitBorderHeight(hit.z, z0);
                 v = hit;
             }

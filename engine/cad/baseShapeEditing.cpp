@@ -1,6 +1,8 @@
 #include "engine/cad/baseShapeEditing.h"
 
 #include "engine/math/pointHelpers.h"
+#include "engine/math/ray3.h"
+#include "engine/spatial/intersection.h"
 
 #include <cmath>
 
@@ -8,15 +10,14 @@ namespace VYR::ORTHOENGINE {
 
 namespace {
 
-using VYR::CADENGINE::intersectLines;
-
 // Where the line through p at angle degrees (from the x axis) meets the row y.
 bool lineMeetsRow(const point3f& p, float degrees, float y, point3f& out)
 {
     double cx = 0, cy = 0;
     VYR::MATH::rotateVector2ByDegrees(1.0, 0.0, degrees, cx, cy);
     const point3f direction(static_cast<float>(cx), static_cast<float>(cy), 0);
-    return intersectLines(point3f(p.x, p.y, 0), direction, point3f(0, y, 0), point3f(1, 0, 0), out);
+    const VYR::MATH::ray3<float> line(point3f(p.x, p.y, 0), direction), row(point3f(0, y, 0), point3f(1, 0, 0));
+    return VYR::MATH::intersection<float>::ray3Ray3(line, row, out);
 }
 
 } // namespace

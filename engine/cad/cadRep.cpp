@@ -1,15 +1,14 @@
 #include "engine/cad/cadRep.h"
 
 #include "engine/core/ioFile.h"
-#include "engine/math/mathBase.h"
+#include "engine/math/ray3.h"
+#include "engine/spatial/intersection.h"
 #include "platform/crt/format.h"
 
 #include <cmath>
 #include <sstream>
 
 namespace VYR::CADENGINE {
-
-using floatMath = VYR::MATH::mathBase<float>;
 
 std::string formatNumber(float value) { return plat::crt::format("%g", static_cast<double>(value)); }
 
@@ -123,20 +122,7 @@ void cadRep::evaluateConstraints()
 
 bool intersectLines(const cadPoint3& P, const cadPoint3& a, const cadPoint3& Q, const cadPoint3& b, cadPoint3& out)
 {
-    const float eps = floatMath::EPSILON();
-    float s;
-    float d = b.x * a.y - b.y * a.x;
-    if (std::fabs(d) > eps) {
-        s = (b.x * (Q.y - P.y) - b.y * (Q.x - P.x)) / d;
-    } else if (d = a.z * b.x - a.x * b.z; std::fabs(d) > eps) {
-        s = -(Q.x * b.z - P.x * b.z + P.z * b.x - Q.z * b.x) / d;
-    } else if (d = b.z * a.y - b.y * a.z; std::fabs(d) > eps) {
-        s = (P.z * b.y - Q.z * b.y - P.y * b.z + Q.y * b.z) / d;
-    } else {
-        return false;
-    }
-    out = cadPoint3(P.x + s * a.x, P.y + s * a.y, P.z + s * a.z);
-    return true;
+    return VYR::MATH::intersection<float>::ray3Ray3(VYR::MATH::ray3<float>(P, a), VYR::MATH::ray3<float>(Q, b), out);
 }
 
 void sampleArc(const cadArc& arc, std::uint32_t count, std::vector<cadPoint3>& out)

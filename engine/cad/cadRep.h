@@ -146,7 +146,8 @@ public:
 
 // Lines P + s a and Q + t b: writes P + s a to out and returns true, s taken
 // from the first of the xy, xz and yz systems whose determinant exceeds
-// float epsilon; false (out untouched) when none does.
+// float epsilon; false (out untouched) when none does. The crossing of the
+// geometric queries (intersection<float>::ray3Ray3), by the sketch's name.
 bool intersectLines(const cadPoint3& P, const cadPoint3& a, const cadPoint3& Q, const cadPoint3& b, cadPoint3& out);
 
 // count interior points of the arc at equal angle steps, turning the start

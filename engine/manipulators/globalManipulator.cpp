@@ -36,6 +36,36 @@ point3f unit(point3f p) { return p.normalize(); }
 // A normalised vector that came out zero: there was no direction to take.
 bool isZero(const MATH::point3<float>& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
 
+// The vertices at the far ends of the edges that meet at vertex v, in the
+// order of its incident-edge list.
+std::vector<std::uint32_t> edgeNeighbours(const editMesh& m, std::uint32_t v)
+{
+    std::vector<std::uint32_t> edges(m.getVertex(v).edgeCount);
+    m.getVertexEdges(v, edges.data());
+    for (std::uint32_t& e : edges)
+        e = m.edge[e].v0 == v ? m.edge[e].v1 : m.edge[e].v0;
+    return edges;
+}
+
+// Every vertex position of m, in vertex order.
+std::vector<point3f> vertexPositions(const editMesh& m)
+{
+    std::vector<point3f> out;
+    out.reserve(m.vertexCount());
+    for (std::uint32_t v = 0; v < m.vertexCount(); ++v)
+        out.push_back(m.getVertexPosition(v));
+    return out;
+}
+
+// Turns every vertex of m by r about c.
+void turnAbout(editMesh& m, const point3f& c, const MATH::matrix3<float>& r)
+{
+    for (std::uint32_t v = 0; v < m.vertexCount(); ++v) {
+        point3f& p = m.getVertexPosition(v);
+        p = c + r * (p - c);
+    }
+}
+
 // Puts a handle mesh's vertex mean on p and refreshes it.
 void moveMeshTo(editMesh& m, const point3f& p)
 {
@@ -139,7 +169,7 @@ globalManipulator::globalManipulator() : manipulator(false)
     oppositeFaces.assign(faces, 0);
     for (std::uint32_t i = 0; i < faces; ++i)
         for (std::uint32_t j = 0; j < faces; ++j) {
-            const point3f s = box.face[i].normal + box.face[j].normal;
+            const point3f s = box.getPolygon(i).normal + box.getPolygon(j).normal;
             if (j != i && s.x == 0.0f && s.y == 0.0f && s.z == 0.0f) {
                 oppositeFaces[i] = static_cast<int>(j);
                 break;
@@ -151,8 +181,7 @@ globalManipulator::globalManipulator() : manipulator(false)
     box.computeNormals();
     boxNode.renderFlags.V().setFlag(editMeshNode::RENDER_TRANSPARENT);
     addManipulatorWidget(shape);
-    for (const auto& v : box.vert)
-        referencePositions.push_back(v.position);
+    referencePositions = vertexPositions(box);
 
     addManipulatorWidget(centerSphere);
     centerSphere->visible = true;
@@ -165,7 +194,7 @@ globalManipulator::globalManipulator() : manipulator(false)
     // Control points at the corners.
     point3f sum(0, 0, 0);
     for (std::uint32_t v = 0; v < box.vertexCount(); ++v) {
-        const point3f p = box.vert[v].position;
+        const point3f p = box.getVertexPosition(v);
         auto* cp = new manipulatorSphere(
             p, controlPointScaleFactor.cV(), controlPointColor.cV(), controlPointHighlightColor.cV());
         cp->color.connect(&controlPointColor, true);
@@ -190,14 +219,12 @@ globalManipulator::globalManipulator() : manipulator(false)
     std::vector<unsigned>* outLists[3] = {&scaleOutX, &scaleOutY, &scaleOutZ};
     std::vector<unsigned>* inLists[3] = {&scaleInX, &scaleInY, &scaleInZ};
     for (std::uint32_t v = 0; v < box.vertexCount(); ++v) {
-        const auto& rec = box.vert[v];
-        for (std::uint32_t k = 0; k < rec.edgeCount; ++k) {
-            const auto& e = box.edge[box.ve[rec.firstEdge + k]];
-            const std::uint32_t n = e.v0 == v ? e.v1 : e.v0;
-            const point3f d = unit(box.vert[v].position - box.vert[n].position);
+        const point3f& position = box.getVertexPosition(v);
+        for (const std::uint32_t n : edgeNeighbours(box, v)) {
+            const point3f d = unit(position - box.getVertexPosition(n));
             for (int outward = 1; outward >= 0; --outward) {
                 const unsigned index = static_cast<unsigned>(scaleArrows.size());
-                auto* a = new globalManipulatorArrow(rec.position, outward ? d : -d, scaleArrowScaleFactor.cV(),
+                auto* a = new globalManipulatorArrow(position, outward ? d : -d, scaleArrowScaleFactor.cV(),
                     scaleArrowHeadColor.cV(), scaleArrowHeadActiveColor.cV(), scaleArrowHeadHighlightColor.cV());
                 for (int i = 0; i < 3; ++i)
                     if (std::fabs(d.dot(axes[i])) > 0.5f)
@@ -253,7 +280,7 @@ globalManipulator::globalManipulator() : manipulator(false)
     std::vector<unsigned>* posLists[3] = {&translationPosX, &translationPosY, &translationPosZ};
     std::vector<unsigned>* negLists[3] = {&translationNegX, &translationNegY, &translationNegZ};
     for (std::uint32_t f = 0; f < faces; ++f) {
-        const point3f n = box.face[f].normal;
+        const point3f n = box.getPolygon(f).normal;
         auto* a = new globalManipulatorArrow(c + n * R, n, translationArrowScaleFactor.cV(), YELLOW);
         a->displayScale.V() = 1.0f;
         addManipulatorWidget(a);
@@ -342,10 +369,10 @@ point3f globalManipulator::shapeCentre() const
 
 void globalManipulator::getShapeAxes(point3f& x, point3f& y, point3f& z) const
 {
-    const auto& v = shape->mesh->vert;
-    x = v[1].position - v[0].position;
-    y = v[4].position - v[0].position;
-    z = v[0].position - v[3].position;
+    const editMesh& m = *shape->mesh;
+    x = m.getVertexPosition(1) - m.getVertexPosition(0);
+    y = m.getVertexPosition(4) - m.getVertexPosition(0);
+    z = m.getVertexPosition(0) - m.getVertexPosition(3);
 }
 
 void globalManipulator::getNormalizedShapeAxes(point3f& x, point3f& y, point3f& z) const
@@ -428,7 +455,7 @@ matrix4f globalManipulator::getShapeTransform(point3f& factors)
     // matching axis.
     const double toDegrees = 180.0 / (4.0 * std::atan(1.0));
     auto angle = [&](std::uint32_t f, const point3f& a) {
-        const float d = std::clamp(point3f(m.face[f].normal).normalize().dot(a), -1.0f, 1.0f);
+        const float d = std::clamp(unit(m.getPolygon(f).normal).dot(a), -1.0f, 1.0f);
         return std::acos(d) * toDegrees;
     };
     const bool turned = angle(2, X) > 10 || angle(5, Y) > 10 || angle(1, Z) > 10;
@@ -482,7 +509,7 @@ void globalManipulator::updateVisualElementsSize()
     box.updateBoundingBox();
     for (std::size_t i = 0; i < controlPoints.size() && i < box.vertexCount(); ++i) {
         manipulatorSphere& cp = *controlPoints[i];
-        const point3f p = box.vert[i].position;
+        const point3f p = box.getVertexPosition(static_cast<std::uint32_t>(i));
         for (editMesh* m : {cp.mesh, cp.auxMesh}) {
             m->boundingBoxDirty = true;
             m->translate(-m->getCenter());
@@ -498,7 +525,8 @@ void globalManipulator::updateVisualElementsSize()
     centerSphere->center = c;
     for (std::size_t k = 0; k < scaleArrows.size(); ++k) {
         globalManipulatorArrow& a = *scaleArrows[k];
-        const point3f pv = box.vert[a.anchorVertex].position, pn = box.vert[scaleArrowNeighbors[k]].position;
+        const point3f pv = box.getVertexPosition(static_cast<std::uint32_t>(a.anchorVertex)),
+                      pn = box.getVertexPosition(scaleArrowNeighbors[k]);
         a.geometryDirty = true;
         a.origin = pv;
         a.direction = unit(pv - pn) * a.displayScale.cV();
@@ -513,7 +541,7 @@ void globalManipulator::updateVisualElementsSize()
     box.updateBoundingBox();
     for (std::size_t i = 0; i < translationArrows.size() && i < box.polygonCount(); ++i) {
         globalManipulatorArrow& a = *translationArrows[i];
-        a.direction.V() = box.face[i].normal;
+        a.direction.V() = box.getPolygon(static_cast<std::uint32_t>(i)).normal;
         a.origin.V() = c + a.direction.cV() * (circleRadius + circleTubeRadius);
         a.geometryDirty = true;
     }
@@ -711,9 +739,10 @@ void globalManipulator::followShape()
     const editMesh& box = *shape->mesh;
     const point3f c = shapeCentre();
     for (std::size_t i = 0; i < controlPoints.size() && i < box.vertexCount(); ++i) {
+        const point3f& p = box.getVertexPosition(static_cast<std::uint32_t>(i));
         for (editMesh* m : {controlPoints[i]->mesh, controlPoints[i]->auxMesh})
-            moveMeshTo(*m, box.vert[i].position);
-        controlPoints[i]->center = box.vert[i].position;
+            moveMeshTo(*m, p);
+        controlPoints[i]->center = p;
     }
     for (editMesh* m : {centerSphere->mesh, centerSphere->auxMesh})
         moveMeshTo(*m, c);
@@ -739,7 +768,7 @@ void globalManipulator::moveTranslationControlArrow(const ray& r)
     followShape();
     const editMesh& box = *shape->mesh;
     for (globalManipulatorArrow* s : scaleArrows) {
-        s->origin.V() = box.vert[s->anchorVertex].position;
+        s->origin.V() = box.getVertexPosition(static_cast<std::uint32_t>(s->anchorVertex));
         s->geometryDirty = true;
     }
     for (manipulatorArc* arc : rotationCircles)
@@ -779,8 +808,7 @@ void globalManipulator::moveRotationControlCircle(const ray& r)
     MATH::matrix3<float> r3;
     q.toRotationMatrix(r3);
     editMesh& box = *shape->mesh;
-    for (auto& v : box.vert)
-        v.position = c + r3 * (v.position - c);
+    turnAbout(box, c, r3);
     box.clearFaceSelection();
     refreshShape();
     matrix4f rotation;
@@ -790,17 +818,18 @@ void globalManipulator::moveRotationControlCircle(const ray& r)
     // The scale arrows in their construction order: per vertex, per edge.
     std::size_t k2 = 0;
     for (std::uint32_t v = 0; v < box.vertexCount(); ++v) {
-        const auto& rec = box.vert[v];
-        for (std::uint32_t e = 0; e < rec.edgeCount && k2 + 1 < scaleArrows.size(); ++e, k2 += 2) {
-            const auto& edge = box.edge[box.ve[rec.firstEdge + e]];
-            const std::uint32_t u = edge.v0 == v ? edge.v1 : edge.v0;
-            const point3f d = unit(rec.position - box.vert[u].position);
+        const point3f& position = box.getVertexPosition(v);
+        for (const std::uint32_t u : edgeNeighbours(box, v)) {
+            if (k2 + 1 >= scaleArrows.size())
+                break;
+            const point3f d = unit(position - box.getVertexPosition(u));
             for (int side = 0; side < 2; ++side) {
                 globalManipulatorArrow& s = *scaleArrows[k2 + side];
-                s.origin.V() = rec.position;
+                s.origin.V() = position;
                 s.direction.V() = side ? -d : d;
                 s.geometryDirty = true;
             }
+            k2 += 2;
         }
     }
     for (std::size_t i = 0; i < rotationCircles.size(); ++i)
@@ -819,7 +848,7 @@ void globalManipulator::saveCurrShapePosition()
     const editMesh& box = *shape->mesh;
     savedPositions.resize(referencePositions.size());
     for (std::size_t i = 0; i < savedPositions.size() && i < box.vertexCount(); ++i)
-        savedPositions[i] = box.vert[i].position;
+        savedPositions[i] = box.getVertexPosition(static_cast<std::uint32_t>(i));
 }
 
 void globalManipulator::restoreShapePosition()
@@ -827,7 +856,7 @@ void globalManipulator::restoreShapePosition()
     editMesh& box = *shape->mesh;
     savedPositions.resize(referencePositions.size());
     for (std::size_t i = 0; i < savedPositions.size() && i < box.vertexCount(); ++i)
-        box.vert[i].position = savedPositions[i];
+        box.getVertexPosition(static_cast<std::uint32_t>(i)) = savedPositions[i];
     box.boundingBoxDirty = true;
 }
 
@@ -836,9 +865,10 @@ void globalManipulator::facePass(const point3f& m, unsigned v)
     editMesh& box = *shape->mesh;
     box.ensureVertexEdgeAdjacency();
     std::set<std::uint32_t> faces;
-    const auto& rec = box.vert[v];
-    for (std::uint32_t k = 0; k < rec.edgeCount; ++k) {
-        const auto& e = box.edge[box.ve[rec.firstEdge + k]];
+    std::vector<std::uint32_t> edges(box.getVertex(v).edgeCount);
+    box.getVertexEdges(v, edges.data());
+    for (const std::uint32_t k : edges) {
+        const auto& e = box.edge[k];
         for (std::uint32_t j = 0; j < e.faceCount(); ++j)
             faces.insert(editMesh::entryPolygon(box.ef[e.faceStart() + j]));
     }
@@ -848,11 +878,11 @@ void globalManipulator::facePass(const point3f& m, unsigned v)
         box.translateSelectedVertices(offset);
     };
     for (std::uint32_t f : faces) {
-        const point3f n = unit(box.face[f].normal);
+        const point3f n = unit(box.getPolygon(f).normal);
         moveFace(f, n * n.dot(m));
         if (symmetricScaling.cV() && f < oppositeFaces.size()) {
             const std::uint32_t o = static_cast<std::uint32_t>(oppositeFaces[f]);
-            const point3f no = unit(box.face[o].normal);
+            const point3f no = unit(box.getPolygon(o).normal);
             moveFace(o, no * -no.dot(m));
         }
     }
@@ -866,7 +896,7 @@ void globalManipulator::acceptScaling()
     getShapeAxes(X, Y, Z);
     const matrix4f M = getShapeTransform(s);
     for (std::size_t i = 0; i < referencePositions.size() && i < box.vertexCount(); ++i)
-        box.vert[i].position = referencePositions[i];
+        box.getVertexPosition(static_cast<std::uint32_t>(i)) = referencePositions[i];
     box.boundingBoxDirty = true;
     const bool inverted = s.x < 0 || s.y < 0 || s.z < 0;
     if (!relativeScaleLimits.cV())
@@ -905,7 +935,7 @@ void globalManipulator::moveControlPoint(int x, int y)
 {
     if (!controlPointPicked || pickedControlPoint >= shape->mesh->vertexCount())
         return;
-    const point3f P = shape->mesh->vert[pickedControlPoint].position;
+    const point3f P = shape->mesh->getVertexPosition(pickedControlPoint);
     point3f screen, Q;
     projectPoint(P, screen);
     unProjectPoint(point3f(static_cast<float>(x), static_cast<float>(y), screen.z), Q);
@@ -959,8 +989,7 @@ void globalManipulator::rotate(const MATH::quaternion<float>& q)
     const point3f c = shapeCentre();
     MATH::matrix3<float> r3;
     q.toRotationMatrix(r3);
-    for (auto& v : shape->mesh->vert)
-        v.position = c + r3 * (v.position - c);
+    turnAbout(*shape->mesh, c, r3);
     shape->mesh->boundingBoxDirty = true;
     refreshAfterOperation();
 }
@@ -973,10 +1002,7 @@ void globalManipulator::transform(const matrix4f& m)
 
 void globalManipulator::commit()
 {
-    const editMesh& box = *shape->mesh;
-    referencePositions.clear();
-    for (const auto& v : box.vert)
-        referencePositions.push_back(v.position);
+    referencePositions = vertexPositions(*shape->mesh);
     onProportionalDisplayScaleFactorValueChangeScale();
     updateVisualElementsSize();
     manipMatrix.V() = matrix4f::IDENTITY();

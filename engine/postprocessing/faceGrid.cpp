@@ -2,6 +2,7 @@
 
 #include "engine/mesh/meshInterface.h"
 #include "engine/postprocessing/triMesh.h"
+#include "engine/spatial/intersection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -593,25 +594,23 @@ void faceGrid::insert(std::vector<gridFace>& elements, const faceCorners& corner
     insertFaces(elements, corners, nullptr, true, NO_WIDE_FACES);
 }
 
-inline void faceGrid::cellRange(float lo[3], float hi[3], int first[3], int last[3], bool& within) const
+inline void faceGrid::cellRange(const float lo[3], const float hi[3], int first[3], int last[3], bool& within) const
 {
     auto cellOf = [&](float v, float lo, float size, int n) {
         const float t = size > 0.0f ? (v - lo) / size : 0.0f;
         const int c = t > 0.0f ? int(t) : 0;
         return std::min(c, n - 1);
     };
-    // The overlap with the grid's box (empty when they do not meet).
-    bool meets = true;
     within = true;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         within = within && lo[k] >= bounds.minimum[k] && hi[k] <= bounds.maximum[k];
-        lo[k] = bounds.minimum[k] > lo[k] ? bounds.minimum[k] : lo[k];
-        hi[k] = bounds.maximum[k] < hi[k] ? bounds.maximum[k] : hi[k];
-        meets = meets && !(hi[k] < lo[k]);
-    }
+    // The overlap with the grid's box (empty when they do not meet).
+    box overlap;
+    const bool meets = MATH::intersection<float>::axisAlignedBox3AxisAlignedBox3(
+        box(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]), bounds, overlap);
     for (int k = 0; k < 3; ++k) {
-        first[k] = meets ? cellOf(lo[k], bounds.minimum[k], cellSize[k], count[k]) : 0;
-        last[k] = meets ? cellOf(hi[k], bounds.minimum[k], cellSize[k], count[k]) : -1;
+        first[k] = meets ? cellOf(overlap.minimum[k], bounds.minimum[k], cellSize[k], count[k]) : 0;
+        last[k] = meets ? cellOf(overlap.maximum[k], bounds.minimum[k], cellSize[k], count[k]) : -1;
     }
 }
 

@@ -205,8 +205,9 @@ private:
     bool insertFaces(std::vector<gridFace>& elements, const faceCorners& corners, outlierSearch* search, bool linking,
         std::uint64_t wide);
     // The cell range of a face's box [lo, hi] clipped to the grid's box (an
-    // empty range when they do not meet), and whether the box lies within.
-    void cellRange(float lo[3], float hi[3], int first[3], int last[3], bool& within) const;
+    // empty range when they do not meet; the overlap of the two boxes as the
+    // geometric queries give it), and whether the box lies within.
+    void cellRange(const float lo[3], const float hi[3], int first[3], int last[3], bool& within) const;
     // The links the faces' boxes would make, counted up to just beyond
     // `limit`.
     std::uint64_t boxLinks(const std::vector<meshFaces>& meshes, const std::vector<const faceCorners*>& corners,

@@ -114,6 +114,14 @@ template <class FaceWrap, class VertWrap> struct faceMinDistanceFunctor {
     // Squared distance from p to the face and the nearest point; a later fan
     // triangle replaces the answer only when strictly nearer. A face without
     // triangles is infinitely far.
+    //
+    // Measured with the trees' own routine (squaredDistanceToTriangle), not
+    // with intersection<float>::triangle3Point3Distance, for speed: on the
+    // sample scans (bench/triangleDistance_bench) that one takes 4.3 times
+    // as long a point-face pair and makes the closest-point queries 2.1 to
+    // 2.5 times, the occlusion distances 1.7 times as slow. Both answer to
+    // float rounding (off the exact distances by at most 3.5e-6 mm here,
+    // 8.7e-6 mm there, and within 1.2e-5 mm of each other).
     float squared(const FaceWrap& w, unsigned e, point3<float>& closest) const
     {
         float d2 = INFINITY;

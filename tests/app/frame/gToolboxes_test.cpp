@@ -285,6 +285,9 @@ TEST(gInfoAge, countsCalendarYearsAndShowsNothingForBadOrFutureDates)
         {2010, 2, 28, "2000-02-29", "9"},
         {2010, 3, 1, "2000-03-01", "10"},
         {2010, 3, 1, "2000/03/01", "10"},
+        // Read as the database forms read a birth date: a part padded with
+        // a blank is still its number.
+        {2010, 3, 1, "2000- 3- 1", "10"},
         {2010, 3, 1, "2010-03-01", "0"},
         {2010, 3, 1, "2010-03-02", ""},
         {2010, 3, 1, "2011-01-01", ""},
