@@ -71,12 +71,19 @@ TEST_F(comboboxTest, SelectingByProgramAndByClick)
     // The same position refreshes the box and raises nothing.
     EXPECT_TRUE(combo->setItemSelect(2, true));
     EXPECT_EQ(events.types.size(), 1u);
-    // A click on an entry selects it and closes the list.
+    // A click on an entry selects it and closes the list; the entry that
+    // was selected is told it lost the selection, the clicked one that it
+    // has it.
+    eventLog left, clicked;
+    left.listen(combo->getWidget(2), {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+    clicked.listen(combo->getWidget(1), {IN::ITEM_SELECT, IN::ITEM_DESELECT});
     open();
     ASSERT_TRUE(combo->getDropList()->visible.cV());
     click(combo->getWidget(1));
     EXPECT_EQ(combo->getItemSelect(), 1);
     EXPECT_EQ(events.types.size(), 2u);
+    EXPECT_EQ(left.types, std::vector<int>{IN::ITEM_DESELECT});
+    EXPECT_EQ(clicked.types, std::vector<int>{IN::ITEM_SELECT});
     EXPECT_FALSE(combo->getDropList()->visible.cV());
     EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
     // A position that names nothing, without events, clears the box.
@@ -169,6 +176,41 @@ TEST_F(comboboxTest, ADescriptorKeepsEntriesAndTheSelection)
     EXPECT_EQ(copy->getItemSelect(), 2);
     EXPECT_EQ(copy->getItemCaptionSelect(), "entry 2");
     EXPECT_EQ(copy->getSelectedLabel()->getCaption(), "entry 2");
+}
+
+// Inside an open pop-up that is not a menu (here a list of its own), the
+// combo box's list opens beside it and leaves it open; outside it, the
+// list takes the pop-up's place and closes it.
+TEST_F(comboboxTest, InsideAnOpenPopUpTheListLeavesThePopUpOpen)
+{
+    fill(3);
+    widgetgroup* pop = gui->addWidgetgroup("pop", nullptr);
+    ASSERT_NE(pop, nullptr);
+    pop->setRect2D(80, 200, 200, 150);
+    ASSERT_TRUE(pop->addWidget(combo));
+    combo->setPosition(10, 100);
+    pop->visible = true;
+    gui->getSchedule().setPopUp(pop);
+    gui->render();
+    open();
+    widgetgroup* list = combo->getDropList();
+    EXPECT_TRUE(list->visible.cV());
+    EXPECT_TRUE(pop->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), pop);
+    click(combo->getWidget(1));
+    EXPECT_EQ(combo->getItemSelect(), 1);
+    EXPECT_FALSE(list->visible.cV());
+    EXPECT_TRUE(pop->visible.cV());
+
+    combobox* outside = gui->addCombobox("outside", nullptr);
+    ASSERT_NE(outside, nullptr);
+    outside->setPosition(400, 300);
+    outside->addItem("other");
+    gui->render();
+    click(outside->getDropButton());
+    EXPECT_TRUE(outside->getDropList()->visible.cV());
+    EXPECT_FALSE(pop->visible.cV());
+    EXPECT_EQ(gui->getSchedule().getPopUp(), outside->getDropList());
 }
 
 TEST_F(comboboxTest, InsideAnOpenMenuTheListLeavesTheMenuOpen)
