@@ -105,6 +105,52 @@ TEST_F(comboboxTest, RemovingTheSelectedEntrySelectsTheFirst)
     EXPECT_EQ(combo->getSelectedLabel()->getCaption(), "");
 }
 
+// Any removal while an entry other than the first is selected makes the
+// first entry the selection, with the events of a change: 38 on the entry
+// that was selected, wherever the removal moved it, then 37 on the combo
+// box and on the first entry.
+TEST_F(comboboxTest, ARemovalMovesTheSelectionToTheFirstEntryAndTellsTheOldOne)
+{
+    const struct {
+        const char* what;
+        int removed;
+        const char* firstAfter;
+    } cases[] = {
+        {"an entry before the selected one", 1, "entry 0"},
+        {"an entry after the selected one", 3, "entry 0"},
+        {"the first entry", 0, "entry 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->clear();
+        fill(4);
+        combo->setItemSelect(2, false);
+        widget* selected = combo->getWidget(2);
+        widget* first = combo->getWidget(c.removed == 0 ? 1 : 0);
+        eventLog old, now;
+        old.listen(selected, {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+        now.listen(first, {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+        events.types.clear();
+        ASSERT_TRUE(combo->removeAndDeleteWidget(c.removed));
+        EXPECT_EQ(combo->getItemSelect(), 0);
+        EXPECT_EQ(combo->getItemCaptionSelect(), c.firstAfter);
+        EXPECT_EQ(combo->getSelectedLabel()->getCaption(), c.firstAfter);
+        EXPECT_EQ(old.types, std::vector<int>{IN::ITEM_DESELECT});
+        EXPECT_EQ(now.types, std::vector<int>{IN::ITEM_SELECT});
+        EXPECT_EQ(events.types, std::vector<int>{IN::ITEM_SELECT});
+    }
+    // Removed without deletion, the selected entry itself is the one told.
+    combo->clear();
+    fill(3);
+    combo->setItemSelect(2, false);
+    widget* selected = combo->getWidget(2);
+    eventLog old;
+    old.listen(selected, {IN::ITEM_DESELECT});
+    ASSERT_TRUE(combo->removeWidget(2));
+    EXPECT_EQ(old.types, std::vector<int>{IN::ITEM_DESELECT});
+    EXPECT_EQ(combo->getItemCaptionSelect(), "entry 0");
+}
+
 TEST_F(comboboxTest, TheListOpensHalfHighAndWiderWhenLong)
 {
     fill(15); // 300 pixels of entries
