@@ -584,6 +584,30 @@ TEST_F(DatabaseRecords, aViewShowsTheStoredCountryAndItsChoiceLeavesTheAddForms)
         EXPECT_EQ(db->adds[kind].country->getItemCaptionSelect(), "Australia") << kind;
 }
 
+// Resetting the window empties each of the five record lists and its box;
+// the records' items stay, to be listed again.
+TEST_F(DatabaseRecords, resetEmptiesEveryListAndKeepsTheItems)
+{
+    seed();
+    buildWindow();
+    chooseChain();
+    VYR::GUI::combobox* const lists[]
+        = {db->surgeryList, db->doctorList, db->otherDoctorList, db->patientList, db->otherPatientList};
+    for (VYR::GUI::combobox* list : lists)
+        ASSERT_GT(list->getWidgetsCount(), 0) << list->getId();
+    db->reset();
+    for (VYR::GUI::combobox* list : lists) {
+        EXPECT_EQ(list->getWidgetsCount(), 0) << list->getId();
+        EXPECT_EQ(list->getSelectedLabel()->getCaption(), "") << list->getId();
+    }
+    EXPECT_EQ(db->surgeryItems.size(), 1u);
+    EXPECT_EQ(db->doctorItems.size(), 2u);
+    EXPECT_EQ(db->patientItems.size(), 2u);
+    click(gui->getButton("gDBSelect"));
+    EXPECT_TRUE(pumpUntil([&] { return db->otherDoctorList->getWidgetsCount() == 2; }));
+    EXPECT_EQ(db->surgeryList->getWidgetsCount(), 1);
+}
+
 // Next hands the chosen records on only in the database step; Cancel leaves.
 TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
 {
