@@ -115,6 +115,25 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_EQ(colourOf(0), measuredBlue);
     EXPECT_EQ(average(), text(99) + ": " + printedG(w) + " mm");
     EXPECT_EQ(total(), text(98) + ": " + printedG(w) + " mm");
+    // The pointer at rest on the tooth in the toolbox, where its number
+    // lies over the picture, shows the width as the tooth's tooltip.
+    {
+        VYR::GUI::widget* tip = window->getGui()->getToolTipWidget();
+        ASSERT_NE(tip, nullptr);
+        hover(centreOf(teeth().lowerTeeth[0]));
+        const auto boxOnScreen = [&] {
+            if (!tip->visible.cV())
+                return false;
+            const auto at = tip->getAbsolutePos();
+            return near(pixelAt(screen(), {static_cast<int>(at.x) + 2, static_cast<int>(at.y + tip->getHeight() / 2)}),
+                {255, 255, 225}, 12);
+        };
+        ASSERT_TRUE(pumpUntil(boxOnScreen)) << "no tooltip on the measured tooth";
+        EXPECT_EQ(tip->getCaption(), tooltipOf(0));
+        shot("teeth_tooltip");
+        hover(project(tool, a));
+        ASSERT_TRUE(pumpUntil([&] { return !tip->visible.cV(); }));
+    }
 
     // The list floats between the two points; the next slot opened on 47.
     shot("teeth_measured_molar");
