@@ -8,6 +8,8 @@
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/widgetgroup.h"
 
+#include <functional>
+
 namespace gui_testing {
 namespace {
 
@@ -224,60 +226,62 @@ TEST_F(comboboxTest, ADescriptorKeepsEntriesAndTheSelection)
     EXPECT_EQ(copy->getSelectedLabel()->getCaption(), "entry 2");
 }
 
-// Inside an open pop-up that is not a menu (here a list of its own), the
-// combo box's list opens beside it and leaves it open; outside it, the
-// list takes the pop-up's place and closes it.
+// Inside an open pop-up, a menu or any other (here a list of its own), the
+// combo box's list opens beside it and leaves it open, and so does choosing
+// an entry; a list opened outside it takes the pop-up's place and closes it.
 TEST_F(comboboxTest, InsideAnOpenPopUpTheListLeavesThePopUpOpen)
 {
     fill(3);
-    widgetgroup* pop = gui->addWidgetgroup("pop", nullptr);
-    ASSERT_NE(pop, nullptr);
-    pop->setRect2D(80, 200, 200, 150);
-    ASSERT_TRUE(pop->addWidget(combo));
-    combo->setPosition(10, 100);
-    pop->visible = true;
-    gui->getSchedule().setPopUp(pop);
-    gui->render();
-    open();
-    widgetgroup* list = combo->getDropList();
-    EXPECT_TRUE(list->visible.cV());
-    EXPECT_TRUE(pop->visible.cV());
-    EXPECT_EQ(gui->getSchedule().getPopUp(), pop);
-    click(combo->getWidget(1));
-    EXPECT_EQ(combo->getItemSelect(), 1);
-    EXPECT_FALSE(list->visible.cV());
-    EXPECT_TRUE(pop->visible.cV());
-
     combobox* outside = gui->addCombobox("outside", nullptr);
     ASSERT_NE(outside, nullptr);
     outside->setPosition(400, 300);
     outside->addItem("other");
-    gui->render();
-    click(outside->getDropButton());
-    EXPECT_TRUE(outside->getDropList()->visible.cV());
-    EXPECT_FALSE(pop->visible.cV());
-    EXPECT_EQ(gui->getSchedule().getPopUp(), outside->getDropList());
-}
+    const struct {
+        const char* what;
+        std::function<widget*()> open;
+    } popUps[] = {
+        {"a menu",
+            [&]() -> widget* {
+                menu* m = gui->addMenu("menu", nullptr);
+                if (m && m->addWidget(combo))
+                    m->show(100, 300);
+                return m;
+            }},
+        {"a widget group",
+            [&]() -> widget* {
+                widgetgroup* g = gui->addWidgetgroup("group", nullptr);
+                if (!g || !g->addWidget(combo))
+                    return nullptr;
+                g->setRect2D(80, 200, 200, 150);
+                g->visible = true;
+                gui->getSchedule().setPopUp(g);
+                return g;
+            }},
+    };
+    for (const auto& p : popUps) {
+        SCOPED_TRACE(p.what);
+        widget* pop = p.open();
+        ASSERT_NE(pop, nullptr);
+        combo->setPosition(10, 100);
+        gui->render();
+        ASSERT_EQ(gui->getSchedule().getPopUp(), pop);
+        open();
+        widgetgroup* list = combo->getDropList();
+        EXPECT_TRUE(list->visible.cV());
+        EXPECT_TRUE(pop->visible.cV());
+        EXPECT_EQ(gui->getSchedule().getPopUp(), pop);
+        const int other = combo->getItemSelect() == 2 ? 1 : 2;
+        click(combo->getWidget(other));
+        EXPECT_EQ(combo->getItemSelect(), other);
+        EXPECT_FALSE(list->visible.cV());
+        EXPECT_TRUE(pop->visible.cV());
 
-TEST_F(comboboxTest, InsideAnOpenMenuTheListLeavesTheMenuOpen)
-{
-    fill(3);
-    menu* m = gui->addMenu("menu", nullptr);
-    ASSERT_NE(m, nullptr);
-    ASSERT_TRUE(m->addWidget(combo));
-    m->show(100, 300);
-    gui->render();
-    ASSERT_EQ(gui->getSchedule().getPopUp(), m);
-    open();
-    widgetgroup* list = combo->getDropList();
-    EXPECT_TRUE(list->visible.cV());
-    EXPECT_TRUE(m->visible.cV());
-    EXPECT_EQ(gui->getSchedule().getPopUp(), m);
-    // Choosing an entry keeps the menu open as well.
-    click(combo->getWidget(2));
-    EXPECT_EQ(combo->getItemSelect(), 2);
-    EXPECT_FALSE(list->visible.cV());
-    EXPECT_TRUE(m->visible.cV());
+        click(outside->getDropButton());
+        EXPECT_TRUE(outside->getDropList()->visible.cV());
+        EXPECT_FALSE(pop->visible.cV());
+        EXPECT_EQ(gui->getSchedule().getPopUp(), outside->getDropList());
+        outside->close();
+    }
 }
 
 } // namespace
