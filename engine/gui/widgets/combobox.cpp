@@ -120,6 +120,8 @@ void combobox::forget(widget* dead)
         selectedIcon = nullptr;
     if (dead == selectedLabel)
         selectedLabel = nullptr;
+    if (dead == selectedEntry)
+        selectedEntry = nullptr;
 }
 
 void combobox::arrangeStyle()
@@ -190,11 +192,24 @@ void combobox::reselectAfterRemoval()
         return;
     }
     if (itemSelect == 0) {
+        selectedEntry = getWidget(0);
         select(0);
         return;
     }
-    itemSelect = -2; // forces the notifying change below
-    setItemSelect(0, true);
+    // The first entry becomes the selection. The entry selected before the
+    // removal is told, wherever the removal moved it (or the removed entry
+    // itself when it was the selected one).
+    widget* old = selectedEntry;
+    widget* first = getWidget(0);
+    if (old)
+        old->onItemDeSelect(nullptr);
+    itemSelect = 0;
+    selectedEntry = first;
+    select(0);
+    inputEvent raised(ITEM_SELECT, first, nullptr);
+    onItemSelect(&raised);
+    first->onItemSelect(nullptr);
+    closeDropList(dropList);
 }
 
 void combobox::onRemoveAndDelete(widget* w)
@@ -250,6 +265,7 @@ bool combobox::setItemSelect(int index, bool notify)
         return false;
     }
     const int p = e ? getWidgetIndex(e) : -1;
+    selectedEntry = e;
     if (p == itemSelect) {
         select(p);
         return true;
@@ -286,12 +302,14 @@ void combobox::onItemClick(const inputEvent* e)
         while (clicked && clicked->getClass() != WC_ITEM)
             clicked = clicked->getParent();
         itemSelect = getWidgetIndex(clicked);
+        selectedEntry = getWidget(itemSelect);
         select(itemSelect);
         onItemSelect(e);
         if (widget* now = getWidget(itemSelect))
             now->onItemSelect(nullptr);
     } else {
         itemSelect = -1;
+        selectedEntry = nullptr;
         select(-1);
     }
     closeDropList(dropList);

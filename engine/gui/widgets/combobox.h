@@ -75,6 +75,9 @@ protected:
     picturebox* selectedIcon = nullptr;
     widget* selectedLabel = nullptr;
     int itemSelect = -1;
+    // The entry at itemSelect when it was selected: the one a removal that
+    // moves the selection tells it lost it.
+    widget* selectedEntry = nullptr;
     // "ITEM_SELECT" of a descriptor until its entry has been read.
     int pendingItemSelect = -1;
 };

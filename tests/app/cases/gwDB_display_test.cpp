@@ -537,6 +537,77 @@ TEST_F(DatabaseRecords, everyTextFieldDrawsItsText)
     }
 }
 
+// A record's view finds its stored country in the list exactly as stored,
+// a trailing blank included, and shows that entry in its box; a country the
+// list does not hold leaves the box empty. Choosing a country in a view
+// stores it for the record and leaves the country the add forms start with
+// as the last add form chose it.
+TEST_F(DatabaseRecords, aViewShowsTheStoredCountryAndItsChoiceLeavesTheAddForms)
+{
+    const struct {
+        const char* stored;
+        int entry;
+    } countries[] = {{"Denmark ", 48}, {"Belize ", 18}, {"Denmark", -1}, {"-", 0}, {"Italy", 86}, {"", -1}};
+    for (size_t i = 0; i < std::size(countries); ++i)
+        ASSERT_TRUE(store.insertSurgery(
+            {"S-00" + std::to_string(i + 1), "Clinic", "", "", "", countries[i].stored, "", "", "", ""}));
+    buildWindow();
+    click(gui->getButton("gDBAddPatient"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::PATIENT].container->isVisible(); }));
+    choose(db->adds[gwDB::PATIENT].country, 9);
+    click(gui->getButton("gDBSelect"));
+    ASSERT_TRUE(pumpUntil([&] { return db->selectPanel->isVisible(); }));
+
+    const gwDB::recordForm& v = db->views[gwDB::SURGERY];
+    widget* shown = v.country->getSelectedLabel();
+    toggleView(gwDB::SURGERY);
+    for (size_t i = 0; i < std::size(countries); ++i) {
+        const auto& c = countries[i];
+        SCOPED_TRACE(std::string("stored \"") + c.stored + "\"");
+        choose(db->surgeryList, static_cast<int>(i));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(v.country->getItemSelect(), c.entry);
+        EXPECT_EQ(shown->getCaption(), c.entry >= 0 ? std::string(c.stored) : std::string());
+        // The box draws the caption, or nothing.
+        EXPECT_EQ(inkOf(shown).pixels > 0, c.entry >= 0) << inkOf(shown).pixels;
+        // Opening a record stores nothing.
+        ASSERT_TRUE(store.selectSurgery("S-00" + std::to_string(i + 1)));
+        EXPECT_EQ(store.row[5], c.stored);
+    }
+
+    choose(v.country, 3);
+    ASSERT_TRUE(store.selectSurgery("S-006"));
+    EXPECT_EQ(store.row[5], "Algeria");
+    click(gui->getButton("gDBAddDoctor"));
+    ASSERT_TRUE(pumpUntil([&] { return db->adds[gwDB::DOCTOR].container->isVisible(); }));
+    for (int kind : {gwDB::SURGERY, gwDB::DOCTOR, gwDB::PATIENT})
+        EXPECT_EQ(db->adds[kind].country->getItemCaptionSelect(), "Australia") << kind;
+}
+
+// Resetting the window empties each of the five record lists and its box;
+// the records' items stay, to be listed again.
+TEST_F(DatabaseRecords, resetEmptiesEveryListAndKeepsTheItems)
+{
+    seed();
+    buildWindow();
+    chooseChain();
+    VYR::GUI::combobox* const lists[]
+        = {db->surgeryList, db->doctorList, db->otherDoctorList, db->patientList, db->otherPatientList};
+    for (VYR::GUI::combobox* list : lists)
+        ASSERT_GT(list->getWidgetsCount(), 0) << list->getId();
+    db->reset();
+    for (VYR::GUI::combobox* list : lists) {
+        EXPECT_EQ(list->getWidgetsCount(), 0) << list->getId();
+        EXPECT_EQ(list->getSelectedLabel()->getCaption(), "") << list->getId();
+    }
+    EXPECT_EQ(db->surgeryItems.size(), 1u);
+    EXPECT_EQ(db->doctorItems.size(), 2u);
+    EXPECT_EQ(db->patientItems.size(), 2u);
+    click(gui->getButton("gDBSelect"));
+    EXPECT_TRUE(pumpUntil([&] { return db->otherDoctorList->getWidgetsCount() == 2; }));
+    EXPECT_EQ(db->surgeryList->getWidgetsCount(), 1);
+}
+
 // Next hands the chosen records on only in the database step; Cancel leaves.
 TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
 {

@@ -301,6 +301,20 @@ TEST_F(faceEditTool, rectanglesSelectDeleteAndUndo)
         << rest;
     shot("faceEditLeftThirdDeleted");
     EXPECT_NEAR(rest.right, whole.right, 1) << rest << " was " << whole;
+
+    // Coming back to the tool starts a new history: Undo is disabled as
+    // soon as the tool shows again, and a click on it brings back nothing
+    // deleted before.
+    ASSERT_TRUE(tool->undoItem->enabled.cV());
+    const unsigned gone = deletedFaces();
+    setState(STATE_WORK);
+    ASSERT_FALSE(tool->isVisible());
+    app->stateManager->setState(gwWizardContainerEdit::STATE, 0);
+    ASSERT_TRUE(pumpUntil([&] { return tool->isVisible(); }));
+    EXPECT_FALSE(tool->undoItem->enabled.cV());
+    EXPECT_EQ(tool->undoStack.undoSize.cV(), 0u);
+    clickWidget(tool->undoItem);
+    EXPECT_EQ(deletedFaces(), gone);
 }
 
 TEST_F(faceEditTool, aHiddenArchIsNeitherDrawnNorFramed)

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 using VYR::MESH::EDITING::editMeshNode;
@@ -36,18 +39,59 @@ void sphereWithHoles(editMeshNode& out, std::vector<unsigned> centres)
     VYR::MESH::POSTPROCESSING::editing::extractFacesToMeshInterface(&sphere, keep, &out);
 }
 
+// How many separate rings the open edges form: vertices joined by an open
+// edge, counted as connected groups.
+unsigned openEdgeRings(const VYR::MESH::meshInterface& m)
+{
+    std::map<std::pair<unsigned, unsigned>, unsigned> uses;
+    for (unsigned f = 0; f < m.fn(); ++f)
+        for (unsigned j = 0; j < 3; ++j) {
+            unsigned a = m.fV(f, j), b = m.fV(f, (j + 1) % 3);
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    std::map<unsigned, unsigned> parent;
+    const auto root = [&](unsigned v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (const auto& [edge, count] : uses)
+        if (count == 1)
+            for (unsigned v : {edge.first, edge.second})
+                parent.emplace(v, v);
+    unsigned rings = static_cast<unsigned>(parent.size());
+    for (const auto& [edge, count] : uses)
+        if (count == 1) {
+            const unsigned a = root(edge.first), b = root(edge.second);
+            if (a != b) {
+                parent[a] = b;
+                --rings;
+            }
+        }
+    return rings;
+}
+
 } // namespace
 
+// The holes are triangulated only: no vertex is added, and a hole of n
+// open edges takes n - 2 triangles, so the faces grow by the open edges
+// less two per hole (refined and faired patches would add vertices and
+// many more faces).
 TEST(holeFillingSteps, announceEachStepAndLeaveNoBoundaryEdge)
 {
     editMeshNode model;
     sphereWithHoles(model, {60, 150, 250});
-    ASSERT_GT(toolTesting::boundaryEdges(model), 12u);
+    const unsigned open = toolTesting::boundaryEdges(model);
+    ASSERT_GT(open, 12u);
+    const unsigned rings = openEdgeRings(model);
+    ASSERT_GE(rings, 2u);
+    const unsigned vertices = model.vn(), faces = model.fn();
     recordingProgress progress;
     gwWizardContainerHoleFilling::fillModel(&model, &progress);
     EXPECT_EQ(progress.values, (std::vector<float>{1, 10, 15, 20, 25, 30, 35, 40, 60, 65, 70, 75}));
     EXPECT_EQ(toolTesting::boundaryEdges(model), 0u);
-    EXPECT_GT(model.fn(), 0u);
+    EXPECT_EQ(model.vn(), vertices);
+    EXPECT_EQ(model.fn(), faces + open - 2 * rings);
 }
 
 TEST(holeFillingSteps, aClosedModelKeepsItsFaces)

@@ -15,6 +15,7 @@
 #include "engine/gui/widgets/toolbox.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace toolTesting;
@@ -115,6 +116,25 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_EQ(colourOf(0), measuredBlue);
     EXPECT_EQ(average(), text(99) + ": " + printedG(w) + " mm");
     EXPECT_EQ(total(), text(98) + ": " + printedG(w) + " mm");
+    // The pointer at rest on the tooth in the toolbox, where its number
+    // lies over the picture, shows the width as the tooth's tooltip.
+    {
+        VYR::GUI::widget* tip = window->getGui()->getToolTipWidget();
+        ASSERT_NE(tip, nullptr);
+        hover(centreOf(teeth().lowerTeeth[0]));
+        const auto boxOnScreen = [&] {
+            if (!tip->visible.cV())
+                return false;
+            const auto at = tip->getAbsolutePos();
+            return near(pixelAt(screen(), {static_cast<int>(at.x) + 2, static_cast<int>(at.y + tip->getHeight() / 2)}),
+                {255, 255, 225}, 12);
+        };
+        ASSERT_TRUE(pumpUntil(boxOnScreen)) << "no tooltip on the measured tooth";
+        EXPECT_EQ(tip->getCaption(), tooltipOf(0));
+        shot("teeth_tooltip");
+        hover(project(tool, a));
+        ASSERT_TRUE(pumpUntil([&] { return !tip->visible.cV(); }));
+    }
 
     // The list floats between the two points; the next slot opened on 47.
     shot("teeth_measured_molar");
@@ -370,4 +390,51 @@ TEST_F(TeethMeasures, theToothCirclesStandOnTheirArchBandInToothOrderAndShowWhol
         clickWidget(container->cancelItem);
         ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     }
+}
+
+// Each arch of the teeth toolbox shows its own tooth numbers. In the
+// Universal numbering the upper arch reads 1 to 16 and the lower 32 down to
+// 17: on the screen the upper arch's first nine teeth carry one digit, the
+// rest of the upper arch and the whole lower arch two. Read off the ink of
+// each number on its tooth: the columns that hold its dark pixels.
+TEST_F(TeethMeasures, eachArchShowsItsOwnToothNumbers)
+{
+    app->settings->crownNumeration = 1;
+    std::array<std::array<int, 16>, 2> inkWidth{};
+    for (int arch : {0, 1}) {
+        SCOPED_TRACE(arch == 0 ? "upper arch" : "lower arch");
+        openWith(window->gItemMeasures, STATE_TEETH_MEASURES, arch);
+        const auto& circles = arch == 0 ? teeth().upperTeeth : teeth().lowerTeeth;
+        ASSERT_TRUE(circles[0]->isVisible());
+        const pt::Capture c = shot(arch == 0 ? "teeth_numbers_upper" : "teeth_numbers_lower");
+        for (int i = 0; i < 16; ++i) {
+            const auto corner = circles[i]->getAbsolutePos();
+            const int x0 = static_cast<int>(corner.x), y0 = static_cast<int>(corner.y);
+            const int w = static_cast<int>(circles[i]->getWidth()), h = static_cast<int>(circles[i]->getHeight());
+            int left = w, right = -1;
+            for (int y = y0 + 1; y < y0 + h - 1; ++y)
+                for (int x = x0 + 1; x < x0 + w - 1; ++x) {
+                    const rgb p = c.rgb(x, y);
+                    if (std::max({p[0], p[1], p[2]}) < 90) {
+                        left = std::min(left, x - x0);
+                        right = std::max(right, x - x0);
+                    }
+                }
+            inkWidth[arch][i] = right >= left ? right - left + 1 : 0;
+            EXPECT_GT(inkWidth[arch][i], 0) << "tooth " << i << " shows no number";
+        }
+        boxes->expectMessageBox(text(8), plat::win::IDYES);
+        clickWidget(container->cancelItem);
+        ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    }
+    // The widest one-digit number stays well below the narrowest two-digit
+    // one, on either arch.
+    int oneDigit = 0, twoDigits = 1 << 20;
+    for (int i = 0; i < 9; ++i)
+        oneDigit = std::max(oneDigit, inkWidth[0][i]);
+    for (int i = 9; i < 16; ++i)
+        twoDigits = std::min(twoDigits, inkWidth[0][i]);
+    for (int i = 0; i < 16; ++i)
+        twoDigits = std::min(twoDigits, inkWidth[1][i]);
+    EXPECT_LT(oneDigit * 4, twoDigits * 3) << testing::PrintToString(inkWidth);
 }

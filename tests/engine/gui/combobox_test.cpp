@@ -8,6 +8,8 @@
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/widgetgroup.h"
 
+#include <functional>
+
 namespace gui_testing {
 namespace {
 
@@ -71,12 +73,19 @@ TEST_F(comboboxTest, SelectingByProgramAndByClick)
     // The same position refreshes the box and raises nothing.
     EXPECT_TRUE(combo->setItemSelect(2, true));
     EXPECT_EQ(events.types.size(), 1u);
-    // A click on an entry selects it and closes the list.
+    // A click on an entry selects it and closes the list; the entry that
+    // was selected is told it lost the selection, the clicked one that it
+    // has it.
+    eventLog left, clicked;
+    left.listen(combo->getWidget(2), {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+    clicked.listen(combo->getWidget(1), {IN::ITEM_SELECT, IN::ITEM_DESELECT});
     open();
     ASSERT_TRUE(combo->getDropList()->visible.cV());
     click(combo->getWidget(1));
     EXPECT_EQ(combo->getItemSelect(), 1);
     EXPECT_EQ(events.types.size(), 2u);
+    EXPECT_EQ(left.types, std::vector<int>{IN::ITEM_DESELECT});
+    EXPECT_EQ(clicked.types, std::vector<int>{IN::ITEM_SELECT});
     EXPECT_FALSE(combo->getDropList()->visible.cV());
     EXPECT_EQ(gui->getSchedule().getPopUp(), nullptr);
     // A position that names nothing, without events, clears the box.
@@ -96,6 +105,52 @@ TEST_F(comboboxTest, RemovingTheSelectedEntrySelectsTheFirst)
     combo->removeAndDeleteWidget(0);
     EXPECT_EQ(combo->getItemSelect(), -1);
     EXPECT_EQ(combo->getSelectedLabel()->getCaption(), "");
+}
+
+// Any removal while an entry other than the first is selected makes the
+// first entry the selection, with the events of a change: 38 on the entry
+// that was selected, wherever the removal moved it, then 37 on the combo
+// box and on the first entry.
+TEST_F(comboboxTest, ARemovalMovesTheSelectionToTheFirstEntryAndTellsTheOldOne)
+{
+    const struct {
+        const char* what;
+        int removed;
+        const char* firstAfter;
+    } cases[] = {
+        {"an entry before the selected one", 1, "entry 0"},
+        {"an entry after the selected one", 3, "entry 0"},
+        {"the first entry", 0, "entry 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->clear();
+        fill(4);
+        combo->setItemSelect(2, false);
+        widget* selected = combo->getWidget(2);
+        widget* first = combo->getWidget(c.removed == 0 ? 1 : 0);
+        eventLog old, now;
+        old.listen(selected, {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+        now.listen(first, {IN::ITEM_SELECT, IN::ITEM_DESELECT});
+        events.types.clear();
+        ASSERT_TRUE(combo->removeAndDeleteWidget(c.removed));
+        EXPECT_EQ(combo->getItemSelect(), 0);
+        EXPECT_EQ(combo->getItemCaptionSelect(), c.firstAfter);
+        EXPECT_EQ(combo->getSelectedLabel()->getCaption(), c.firstAfter);
+        EXPECT_EQ(old.types, std::vector<int>{IN::ITEM_DESELECT});
+        EXPECT_EQ(now.types, std::vector<int>{IN::ITEM_SELECT});
+        EXPECT_EQ(events.types, std::vector<int>{IN::ITEM_SELECT});
+    }
+    // Removed without deletion, the selected entry itself is the one told.
+    combo->clear();
+    fill(3);
+    combo->setItemSelect(2, false);
+    widget* selected = combo->getWidget(2);
+    eventLog old;
+    old.listen(selected, {IN::ITEM_DESELECT});
+    ASSERT_TRUE(combo->removeWidget(2));
+    EXPECT_EQ(old.types, std::vector<int>{IN::ITEM_DESELECT});
+    EXPECT_EQ(combo->getItemCaptionSelect(), "entry 0");
 }
 
 TEST_F(comboboxTest, TheListOpensHalfHighAndWiderWhenLong)
@@ -171,25 +226,62 @@ TEST_F(comboboxTest, ADescriptorKeepsEntriesAndTheSelection)
     EXPECT_EQ(copy->getSelectedLabel()->getCaption(), "entry 2");
 }
 
-TEST_F(comboboxTest, InsideAnOpenMenuTheListLeavesTheMenuOpen)
+// Inside an open pop-up, a menu or any other (here a list of its own), the
+// combo box's list opens beside it and leaves it open, and so does choosing
+// an entry; a list opened outside it takes the pop-up's place and closes it.
+TEST_F(comboboxTest, InsideAnOpenPopUpTheListLeavesThePopUpOpen)
 {
     fill(3);
-    menu* m = gui->addMenu("menu", nullptr);
-    ASSERT_NE(m, nullptr);
-    ASSERT_TRUE(m->addWidget(combo));
-    m->show(100, 300);
-    gui->render();
-    ASSERT_EQ(gui->getSchedule().getPopUp(), m);
-    open();
-    widgetgroup* list = combo->getDropList();
-    EXPECT_TRUE(list->visible.cV());
-    EXPECT_TRUE(m->visible.cV());
-    EXPECT_EQ(gui->getSchedule().getPopUp(), m);
-    // Choosing an entry keeps the menu open as well.
-    click(combo->getWidget(2));
-    EXPECT_EQ(combo->getItemSelect(), 2);
-    EXPECT_FALSE(list->visible.cV());
-    EXPECT_TRUE(m->visible.cV());
+    combobox* outside = gui->addCombobox("outside", nullptr);
+    ASSERT_NE(outside, nullptr);
+    outside->setPosition(400, 300);
+    outside->addItem("other");
+    const struct {
+        const char* what;
+        std::function<widget*()> open;
+    } popUps[] = {
+        {"a menu",
+            [&]() -> widget* {
+                menu* m = gui->addMenu("menu", nullptr);
+                if (m && m->addWidget(combo))
+                    m->show(100, 300);
+                return m;
+            }},
+        {"a widget group",
+            [&]() -> widget* {
+                widgetgroup* g = gui->addWidgetgroup("group", nullptr);
+                if (!g || !g->addWidget(combo))
+                    return nullptr;
+                g->setRect2D(80, 200, 200, 150);
+                g->visible = true;
+                gui->getSchedule().setPopUp(g);
+                return g;
+            }},
+    };
+    for (const auto& p : popUps) {
+        SCOPED_TRACE(p.what);
+        widget* pop = p.open();
+        ASSERT_NE(pop, nullptr);
+        combo->setPosition(10, 100);
+        gui->render();
+        ASSERT_EQ(gui->getSchedule().getPopUp(), pop);
+        open();
+        widgetgroup* list = combo->getDropList();
+        EXPECT_TRUE(list->visible.cV());
+        EXPECT_TRUE(pop->visible.cV());
+        EXPECT_EQ(gui->getSchedule().getPopUp(), pop);
+        const int other = combo->getItemSelect() == 2 ? 1 : 2;
+        click(combo->getWidget(other));
+        EXPECT_EQ(combo->getItemSelect(), other);
+        EXPECT_FALSE(list->visible.cV());
+        EXPECT_TRUE(pop->visible.cV());
+
+        click(outside->getDropButton());
+        EXPECT_TRUE(outside->getDropList()->visible.cV());
+        EXPECT_FALSE(pop->visible.cV());
+        EXPECT_EQ(gui->getSchedule().getPopUp(), outside->getDropList());
+        outside->close();
+    }
 }
 
 } // namespace

@@ -43,6 +43,36 @@ TEST_F(sliderTest, NewSliderPutsTheCursorAtTheLeftEnd)
     EXPECT_FLOAT_EQ(s->getCursor()->getSkinCell().x, 0);
 }
 
+// A slider resized after it was first drawn lays its parts out again: the
+// track stays 16 shorter than the slider and the cursor stands where the
+// value puts it on the new track. Resized by the program, and by the layout
+// of a parent that changes size.
+TEST_F(sliderTest, AChangeOfSizeLaysThePartsOutAgain)
+{
+    s->value = 25;
+    gui->render();
+    ASSERT_FLOAT_EQ(s->getTrack()->getWidth(), 184);
+    s->setSize(300, 16);
+    gui->render();
+    EXPECT_FLOAT_EQ(s->getTrack()->getWidth(), 284);
+    EXPECT_FLOAT_EQ(offsetH(s->getCursor()), 284 * (0.25f - 0.5f));
+
+    panel* parent = gui->addPanel("parent", nullptr);
+    ASSERT_NE(parent, nullptr);
+    parent->getMargin() = widget::point4f(0, 0, 0, 0);
+    parent->setRect2D(0, 0, 200, 40);
+    ASSERT_TRUE(s->connect(parent, true));
+    s->getLayout().setWidthSizeLayout(layout::W_FILL, -20, false);
+    gui->render();
+    ASSERT_FLOAT_EQ(s->getWidth(), 180);
+    EXPECT_FLOAT_EQ(s->getTrack()->getWidth(), 164);
+    parent->setSize(420, 40);
+    gui->render();
+    ASSERT_FLOAT_EQ(s->getWidth(), 400);
+    EXPECT_FLOAT_EQ(s->getTrack()->getWidth(), 384);
+    EXPECT_FLOAT_EQ(offsetH(s->getCursor()), 384 * (0.25f - 0.5f));
+}
+
 TEST_F(sliderTest, ClicksPickTheValueAlongTheTrack)
 {
     s->valueMax = 10;

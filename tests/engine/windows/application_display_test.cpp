@@ -10,6 +10,7 @@
 #include "engine/windows/application.h"
 #include "platform/gl/context.h"
 #include "platform/win/messages.h"
+#include "platform/win/styles.h"
 #include "platform/window/window.h"
 #include "tests/support/displayFixture.h"
 #include "tests/support/engineLoop.h"
@@ -446,6 +447,19 @@ TEST_F(SplashDisplay, theShapedSplashShowsUntilTheFirstPassEnds)
 
     app.addSplashScreen("splash", file);
     ASSERT_NE(app.getSplashScreenHWnd(), 0u);
+    // Kept above the other windows: so the window layer holds it, and so the
+    // X server tells a window manager (a bare X server stacks by mapping
+    // order alone, so the screen cannot show it here).
+    const plat::win::HWND splash = app.getSplashScreenHWnd();
+    EXPECT_TRUE(pw::windowState(splash).topmost);
+    EXPECT_NE(pw::getExStyle(splash) & plat::win::WS_EX_TOPMOST, 0u);
+    if (pt::onPath("xprop")) {
+        const std::string state
+            = pt::programOutput({"xprop", "-id", std::to_string(pw::x11WindowId(splash)), "_NET_WM_STATE"});
+        EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+    } else {
+        ADD_FAILURE() << "no xprop to read the splash's window state";
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pt::waitLimitMs);
     bool sawSplash = false;
     while (!sawSplash && std::chrono::steady_clock::now() < end) {

@@ -93,6 +93,7 @@ public:
         if (failInMessage)
             std::rethrow_exception(failInMessage);
     }
+    void resize(int width, int height) override { resizes.emplace_back(width, height); }
     void drawingRanOutOfMemory() override { journal.push_back(name + ".outOfMemory"); }
     bool workRanOutOfMemory() override
     {
@@ -125,6 +126,8 @@ public:
     std::function<void()> inDraw;
     std::exception_ptr failInUpdate, failInDraw, failInMessage;
     bool tellsUser = false;
+    // Every resize call, width and height as given.
+    std::vector<std::pair<int, int>> resizes;
 };
 
 class Application : public ::testing::Test {
@@ -170,6 +173,28 @@ TEST_F(Application, windowsAreCreatedInQueueOrderAndFirstDrawnInTheNextPass)
     one.closeWindow();
     two.closeWindow();
     EXPECT_FALSE(app.runPass());
+}
+
+// Creation ends by telling the window its size, width first, then height;
+// a size change the window layer reports while the window is placed and
+// shown says the same.
+TEST_F(Application, aNewWindowIsToldItsSizeWidthFirst)
+{
+    application app;
+    testWindow wide("wide"), tall("tall");
+    tall.setRect2D(0, 0, 120, 300);
+    app.addWin(&wide);
+    app.addWin(&tall);
+    ASSERT_TRUE(app.runPass());
+    ASSERT_FALSE(wide.resizes.empty());
+    ASSERT_FALSE(tall.resizes.empty());
+    for (const auto& size : wide.resizes)
+        EXPECT_EQ(size, std::make_pair(200, 100));
+    for (const auto& size : tall.resizes)
+        EXPECT_EQ(size, std::make_pair(120, 300));
+    wide.closeWindow();
+    tall.closeWindow();
+    app.runPass();
 }
 
 TEST_F(Application, creationGivesTheWindowItsDefaultFontAndTheBuiltInTextures)
