@@ -2,10 +2,11 @@
 // (`ulimit -f`) ended it at once (SIGXFSZ), leaving its temporary folder
 // with the scans' meshes in TMPDIR. It fails with its reason instead, and
 // what it was to replace stays as it was.
+#include "tests/support/fileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,42 +14,18 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program to its end under a file-size limit, SIGXFSZ at its
-// default as for any program started from a shell: its exit code, or -1
-// when a signal ended it.
+// Runs a program to its end under a file-size limit, as from a shell: its
+// exit code, or -1 when a signal ended it.
 int runUnderFileSizeLimit(const std::vector<std::string>& argv, rlim_t bytes)
 {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    rlimit was{};
-    ::getrlimit(RLIMIT_FSIZE, &was);
-    rlimit limit = was;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
-    ::setrlimit(RLIMIT_FSIZE, &was);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
+    const pid_t pid = plat::testing::spawnUnderFileSizeLimit(argv, bytes);
+    if (pid < 0)
         return -2;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -38,8 +38,7 @@
 #include <unistd.h>
 
 #include "tests/support/displayFixture.h"
-
-extern char** environ;
+#include "tests/support/fileSizeLimit.h"
 
 namespace {
 
@@ -87,10 +86,6 @@ public:
     process(const std::vector<std::string>& argv, int outputFd = -1, const std::string& consoleFile = {},
         rlim_t fileSizeLimit = RLIM_INFINITY)
     {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (outputFd >= 0)
@@ -98,23 +93,7 @@ public:
         if (!consoleFile.empty())
             posix_spawn_file_actions_addopen(
                 &actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGXFSZ);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        // The child takes the limit this process has while it starts it.
-        rlimit was{};
-        ::getrlimit(RLIMIT_FSIZE, &was);
-        rlimit limit = was;
-        limit.rlim_cur = std::min(fileSizeLimit, was.rlim_max);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) != 0)
-            pid = -1;
-        ::setrlimit(RLIMIT_FSIZE, &was);
-        posix_spawnattr_destroy(&attributes);
+        pid = plat::testing::spawnUnderFileSizeLimit(argv, fileSizeLimit, &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~process()
