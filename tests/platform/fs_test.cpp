@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,29 +154,48 @@ TEST(ReplaceFileContents, aFailedReplacementLeavesNoTemporaryFileBehind)
 }
 
 // A replacement whose write fails part way (the disk fills up) keeps the
-// old file byte for byte, leaves no temporary, and errno says why.
+// old file byte for byte, leaves no temporary, and errno says why. So does
+// a file saved in place (one with a second hard link): its new bytes are
+// gathered first, so the limit stops the save before any old byte changes.
 TEST(ReplaceFileContents, aWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy)
 {
-    plat::fs::TempDir dir;
-    const std::string path = dir.path() + "/kept.bin";
-    const std::string old(1000, 'o');
-    ASSERT_TRUE(plat::fs::replaceFileContents(path, old.data(), old.size()));
-    const std::string longer(100000, 'n');
-    {
-        const plat::testing::fileSizeLimit fullDisk(4096);
-        ASSERT_TRUE(fullDisk.active());
-        errno = 0;
-        EXPECT_FALSE(plat::fs::replaceFileContents(path, longer.data(), longer.size()));
-        EXPECT_EQ(errno, EFBIG);
-    }
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "in place" : "replaced");
+        plat::fs::TempDir dir;
+        const std::string path = dir.path() + "/kept.bin", second = dir.path() + "/second.bin";
+        const std::string old(1000, 'o');
+        ASSERT_TRUE(plat::fs::replaceFileContents(path, old.data(), old.size()));
+        std::vector<std::string> names{path};
+        if (hardLinked) {
+            fs::create_hard_link(path, second);
+            names.push_back(second);
+            ASSERT_EQ(plat::fs::planSave(path).how, plat::fs::savePlan::way::inPlace);
+        }
+        const std::string longer(100000, 'n');
+        {
+            const plat::testing::fileSizeLimit fullDisk(4096);
+            ASSERT_TRUE(fullDisk.active());
+            errno = 0;
+            EXPECT_FALSE(plat::fs::replaceFileContents(path, longer.data(), longer.size()));
+            EXPECT_EQ(errno, EFBIG);
+        }
+        for (const std::string& name : names) {
+            std::ifstream in(name, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == old)
+                << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), names.size());
 
-    // A folder that cannot hold the temporary: the reason is the system's.
-    errno = 0;
-    EXPECT_FALSE(plat::fs::replaceFileContents(path + "/below", "x", 1));
-    EXPECT_EQ(errno, ENOTDIR);
+        // With room, a shorter content is cut to its length in every name.
+        ASSERT_TRUE(plat::fs::replaceFileContents(path, "short", 5));
+        std::ifstream in(names.back(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "short");
+
+        // A folder that cannot hold the temporary: the reason is the system's.
+        errno = 0;
+        EXPECT_FALSE(plat::fs::replaceFileContents(path + "/below", "x", 1));
+        EXPECT_EQ(errno, ENOTDIR);
+    }
 }
 
 // A path that is a link, through a chain of two, one relative: the file at
@@ -270,36 +290,6 @@ TEST(ReplaceFileContents, thePlanSaysHowAFileIsSavedAndWhyNot)
         return out;
     });
     EXPECT_EQ(failures, "");
-}
-
-// A file saved in place (here one with a second hard link) past the
-// file-size limit: the new bytes are gathered first, so the limit stops the
-// save before any old byte changes, and errno says why.
-TEST(ReplaceFileContents, aSaveInPlacePastTheSizeLimitKeepsTheOldFile)
-{
-    plat::fs::TempDir dir;
-    const std::string path = dir.path() + "/kept.bin", second = dir.path() + "/second.bin";
-    const std::string old(1000, 'o');
-    ASSERT_TRUE(plat::fs::replaceFileContents(path, old.data(), old.size()));
-    fs::create_hard_link(path, second);
-    ASSERT_EQ(plat::fs::planSave(path).how, plat::fs::savePlan::way::inPlace);
-    const std::string longer(100000, 'n');
-    {
-        const plat::testing::fileSizeLimit fullDisk(4096);
-        ASSERT_TRUE(fullDisk.active());
-        errno = 0;
-        EXPECT_FALSE(plat::fs::replaceFileContents(path, longer.data(), longer.size()));
-        EXPECT_EQ(errno, EFBIG);
-    }
-    for (const std::string& name : {path, second}) {
-        std::ifstream in(name, std::ios::binary);
-        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == old) << name;
-    }
-    // With room, a shorter content is cut to its length in both names.
-    ASSERT_TRUE(plat::fs::replaceFileContents(path, "short", 5));
-    std::ifstream in(second, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "short");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 // A long write (a recording) does not hold up the end of the process while

@@ -232,6 +232,24 @@ TEST(FCPropertyBag, setReplacesTheKeysPairAndAppendExtendsIt)
     EXPECT_EQ(bag.pairs()[0].first, 500);
 }
 
+namespace {
+
+// A 24-bit picture of noise, which no format packs into a few bytes.
+FCObjImage noisePicture(int width, int height, std::uint32_t state)
+{
+    FCObjImage picture;
+    picture.create(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                picture.pixelAddress(x, y)[c] = uint8_t(state >> 24);
+            }
+    return picture;
+}
+
+} // namespace
+
 // A snapshot saved over an existing picture on a disk that fills up part way
 // through: the old picture stays byte for byte, in every format, with no
 // temporary file left beside it, and the save says it failed. A picture
@@ -246,15 +264,7 @@ TEST(FCImageHandleFactory, aSaveThatFailsPartWayKeepsTheOldPictureInEveryFormat)
     fs::create_directories(folder);
     // Noise: no format packs it into the few bytes the disk has room for.
     const FCObjImage old = VYR::TEST::patternPicture(8, 8, 24, 1);
-    FCObjImage large;
-    ASSERT_TRUE(large.create(320, 240, 24));
-    std::uint32_t state = 12345;
-    for (int y = 0; y < large.height(); ++y)
-        for (int x = 0; x < large.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
-                state = state * 1664525u + 1013904223u;
-                large.pixelAddress(x, y)[c] = uint8_t(state >> 24);
-            }
+    const FCObjImage large = noisePicture(320, 240, 12345);
     for (const char* name : {"old.bmp", "old.png", "old.jpg", "old.gif", "old.tga", "old.tif"}) {
         const fs::path path = folder / name;
         ASSERT_TRUE(old.saveToFile(path.c_str(), nullptr)) << name;
@@ -296,15 +306,7 @@ TEST(FCImageHandleFactory, aSaveOverAPictureKeepsWhatUsersExpectInEveryFormat)
 {
     const VYR::TEST::factoryRestorer restore;
     VYR::TEST::usePlatformCodecs();
-    FCObjImage noise;
-    ASSERT_TRUE(noise.create(16, 16, 24));
-    std::uint32_t state = 99;
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
-                state = state * 1664525u + 1013904223u;
-                noise.pixelAddress(x, y)[c] = uint8_t(state >> 24);
-            }
+    const FCObjImage noise = noisePicture(16, 16, 99);
     namespace fs = std::filesystem;
     const fs::path folder = VYR::TEST::tempPath("pictureReasons");
     fs::create_directories(folder);
