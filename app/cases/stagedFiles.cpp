@@ -1,8 +1,8 @@
 #include "app/cases/stagedFiles.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,15 +16,35 @@ std::function<bool(const std::string&)>& stageFault()
     return fault;
 }
 
-// A pattern for mkstemp beside path: "." + its name + tag + "XXXXXX", the
-// name cut so that the whole stays a file name (at most 255 bytes).
-std::string besideName(const std::string& path, const char* tag)
+// A new empty name beside path: the file made and closed; empty (errno
+// set) when none could be made.
+std::string besideName(const std::string& path)
+{
+    std::string name;
+    const int fd = plat::fs::createBeside(path, name);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return name;
+}
+
+// The name of the file path names, without its folder.
+std::string leafOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t room = 255 - 1 - std::strlen(tag) - 6;
-    return folder + "." + name.substr(0, room) + tag + "XXXXXX";
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes the bytes of the file at from over the file at to, in place.
+bool copyInPlace(const std::string& from, const std::string& to)
+{
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int error = 0;
+    const bool ok = plat::fs::overwriteInPlace(fd, to, error);
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -52,71 +72,128 @@ std::string stagedFiles::stage(const std::string& finalPath, bool reservedFinal)
         if (stageFault() && stageFault()(finalPath))
             return {};
     }
-    std::string pattern = besideName(finalPath, ".");
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    plat::fs::savePlan plan = plat::fs::planSave(finalPath);
+    if (reservedFinal) {
+        // The caller's own empty file: the new one is made as any new file.
+        plan.how = plat::fs::savePlan::way::create;
+        plan.exists = false;
+    }
+    if (plan.how == plat::fs::savePlan::way::refused) {
+        errno = plan.error;
         return {};
-    ::close(fd);
+    }
+    const std::string temporary = spareBeside(plan.target, plan.how == plat::fs::savePlan::way::inPlace);
+    if (temporary.empty())
+        return {};
     if (files.empty())
         writing.emplace();
-    files.push_back({pattern, finalPath, reservedFinal, {}});
-    return pattern;
+    files.push_back({temporary, finalPath, plan, reservedFinal, {}, false});
+    return temporary;
+}
+
+std::string stagedFiles::spareBeside(const std::string& target, bool elsewhere)
+{
+    std::string name = besideName(target);
+    if (!name.empty() || !elsewhere)
+        return name;
+    // A folder the user may not write: the file is written over in place,
+    // from a temporary in a private folder of its own.
+    if (!spare)
+        spare.emplace();
+    if (spare->path().empty()) {
+        errno = spare->error();
+        return {};
+    }
+    return besideName(spare->path() + "/" + leafOf(target));
+}
+
+bool stagedFiles::place(file& f)
+{
+    const std::string& target = f.plan.target;
+    // A new file holds a patient's data: only its user may read it. (Writers
+    // may have replaced the temporary with a file of their own mode.)
+    if (!f.plan.exists && ::chmod(f.temporary.c_str(), 0600) != 0)
+        return false;
+    if (f.plan.exists) {
+        // The old file's permission bits, owner and group on the new one
+        // (writers may have replaced the temporary with a file of their own);
+        // an owner or group only the old file can keep means writing over it.
+        f.inPlace = f.plan.how == plat::fs::savePlan::way::inPlace;
+        if (!f.inPlace) {
+            const int fd = ::open(f.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool kept = plat::fs::takeOldAttributes(fd, f.plan);
+            const int error = errno;
+            ::close(fd);
+            if (!kept && error != EPERM)
+                return false;
+            f.inPlace = !kept;
+        }
+        // The old file stays reachable until all are in place: under a
+        // second name, or as a copy of its bytes when it is written over.
+        const std::string backup = spareBeside(target, f.inPlace);
+        if (backup.empty())
+            return false;
+        const bool kept = f.inPlace ? copyInPlace(target, backup)
+                                    : ::unlink(backup.c_str()) == 0 && ::link(target.c_str(), backup.c_str()) == 0;
+        if (!kept) {
+            ::unlink(backup.c_str());
+            return false;
+        }
+        f.backup = backup;
+    }
+    if (f.inPlace) {
+        if (!copyInPlace(f.temporary, target))
+            return false;
+        ::unlink(f.temporary.c_str());
+    } else if (std::rename(f.temporary.c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    f.temporary.clear();
+    return true;
+}
+
+void stagedFiles::putBack(file& f)
+{
+    const bool placed = f.temporary.empty();
+    if (f.inPlace && !f.backup.empty()) {
+        // Written over (or perhaps part way): its old bytes go back.
+        copyInPlace(f.backup, f.plan.target);
+        ::unlink(f.backup.c_str());
+    } else if (!f.backup.empty()) {
+        if (placed)
+            std::rename(f.backup.c_str(), f.plan.target.c_str());
+        else
+            ::unlink(f.backup.c_str());
+    } else if (placed) {
+        ::unlink(f.plan.target.c_str());
+    }
+    f.backup.clear();
 }
 
 bool stagedFiles::commit()
 {
     size_t placed = 0;
     bool ok = true;
-    for (; placed < files.size(); ++placed) {
-        file& f = files[placed];
-        // Writers may have replaced the temporary with a file of their own mode.
-        ::chmod(f.temporary.c_str(), 0600);
-        struct stat st { };
-        if (!f.reserved && ::lstat(f.final.c_str(), &st) == 0) {
-            // The old file stays reachable under a second name until all are in place.
-            std::string backup = besideName(f.final, ".old.");
-            const int fd = ::mkstemp(backup.data());
-            if (fd < 0) {
-                ok = false;
-                break;
-            }
-            ::close(fd);
-            ::unlink(backup.c_str());
-            if (::link(f.final.c_str(), backup.c_str()) != 0) {
-                ok = false;
-                break;
-            }
-            f.backup = backup;
-        }
-        if (std::rename(f.temporary.c_str(), f.final.c_str()) != 0) {
+    for (; placed < files.size(); ++placed)
+        if (!place(files[placed])) {
             ok = false;
             break;
         }
-        f.temporary.clear();
-    }
     if (ok) {
         for (const file& f : files)
             if (!f.backup.empty())
                 ::unlink(f.backup.c_str());
         files.clear();
+        spare.reset();
         writing.reset();
         return true;
     }
     // Put back what was replaced, newest first.
-    for (size_t k = placed + 1; k-- > 0;) {
-        if (k >= files.size())
-            continue;
-        file& f = files[k];
-        if (!f.backup.empty()) {
-            if (f.temporary.empty())
-                std::rename(f.backup.c_str(), f.final.c_str());
-            else
-                ::unlink(f.backup.c_str());
-            f.backup.clear();
-        } else if (f.temporary.empty()) {
-            ::unlink(f.final.c_str());
-        }
-    }
+    for (size_t k = placed + 1; k-- > 0;)
+        if (k < files.size())
+            putBack(files[k]);
     discard();
     return false;
 }
@@ -130,5 +207,6 @@ void stagedFiles::discard()
             std::remove(f.final.c_str());
     }
     files.clear();
+    spare.reset();
     writing.reset();
 }

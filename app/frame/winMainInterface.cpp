@@ -19,11 +19,14 @@
 #include "engine/system/winBaseHelpers.h"
 #include "platform/dialog/dialog.h"
 #include "platform/fs/folders.h"
+#include "platform/win/codepage.h"
 #include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
 #include "platform/window/window.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 using namespace VYR;
@@ -514,14 +517,20 @@ void winMainInterface::saveSnapshot(const inputEvent*)
     if (!plat::dialog::saveFile(request, path))
         return;
     const std::string caption = application ? application->title : std::string();
+    // Box texts are Windows-1252; the path is the file system's UTF-8.
+    const std::string shownPath = plat::win::cp1252FromUtf8(path);
+    errno = 0;
     if (saveImage(image, path)) {
-        plat::dialog::messageBox(getHWnd(), (application ? application->getText(61) : std::string()) + path, caption,
-            plat::win::MB_ICONINFORMATION);
+        plat::dialog::messageBox(getHWnd(), (application ? application->getText(61) : std::string()) + shownPath,
+            caption, plat::win::MB_ICONINFORMATION);
     } else {
-        // The picture could not be written: say so instead of confirming.
-        plat::dialog::messageBox(getHWnd(),
-            (application ? application->getText(TEXT_SNAPSHOT_NOT_SAVED) : std::string()) + path, caption,
-            plat::win::MB_ICONERROR);
+        // The picture could not be written: say so, and why, instead of
+        // confirming.
+        const int error = errno;
+        std::string text = (application ? application->getText(TEXT_SNAPSHOT_NOT_SAVED) : std::string()) + shownPath;
+        if (error != 0)
+            text.append("\n").append(std::strerror(error));
+        plat::dialog::messageBox(getHWnd(), text, caption, plat::win::MB_ICONERROR);
     }
 }
 

@@ -71,7 +71,8 @@ public:
     };
     // Render-flag bits of the settings.
     enum RENDER_FLAG : int { SHOW_FACES = 1, SHOW_EDGES = 2, SHOW_POINTS = 4 };
-    // Text of the box shown when a snapshot could not be saved (before the path).
+    // Text of the box shown when a snapshot could not be saved (before the
+    // path; the system's reason follows on a line of its own).
     static constexpr int TEXT_SNAPSHOT_NOT_SAVED = 365;
     // "No mail program could be started for the snapshot" (then its path).
     static constexpr int TEXT_SNAPSHOT_NOT_MAILED = 366;
@@ -243,7 +244,8 @@ public:
 
 protected:
     // The window's picture into image; false when it could not be read.
-    // Writes the image (format by the extension) and reports the result.
+    // Writes the image (format by the extension) and reports the result;
+    // errno tells why when it fails (0 when the system gave no reason).
     static bool saveImage(VYR::TEXTURE::texture& image, const std::string& path);
     // Shows an item's selection as mark or not.
     static void markItem(VYR::GUI::item* item, bool selected);

@@ -16,6 +16,7 @@
 #include "engine/system/fireWall.h"
 #include "platform/dialog/dialog.h"
 #include "platform/fs/folders.h"
+#include "platform/fs/writes.h"
 #include "platform/win/codepage.h"
 #include "platform/win/messageBox.h"
 #include "platform/window/window.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
     // From the start, SIGTERM and SIGINT end the program with code 0; once
     // the main window is up, they close it.
     plat::window::closeOnTerminationSignal(0);
+    // A write past the file-size limit fails as on a full disk: the save
+    // says so, the open says why, and the patient's files are removed.
+    plat::fs::failWritesPastSizeLimit();
 
     // The case to open: the first argument, the path as it stands, whatever
     // its bytes (quotes and spaces are the shell's business). One case is

@@ -1,6 +1,7 @@
 #include "engine/core/FCImageHandleBase.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "engine/core/FCImageHandle_Gdiplus.h"
 #include "engine/core/FCImageHandle_Tga.h"
 #include "engine/system/console.h"
-#include "platform/fs/writes.h"
 
 bool FCImageHandleBase::readFile(
     const char* path, PCL_Interface_Composite<FCObjImage>& frames, FCPropertyBag& properties) const
@@ -47,7 +47,9 @@ bool FCImageHandleBase::writePicture(const char*, const FCObjImage&, const FCPro
 
 bool FCImageHandleBase::fail(const char* format, const std::string& reason)
 {
+    const int error = errno;
     VYR::SYSTEM::consoleLine(std::string(format) + ": " + reason);
+    errno = error;
     return false;
 }
 
@@ -173,7 +175,5 @@ bool FCObjImage::saveToFile(const char* path, const FCPropertyBag* properties) c
     if (!handler)
         return false;
     const FCPropertyBag none;
-    // Written in place: the end of the process waits for the whole picture.
-    const plat::fs::writeInProgress writing;
     return handler->writePicture(path, *this, properties ? *properties : none);
 }

@@ -47,12 +47,15 @@ public:
     // Writes the first frame with writePicture; false for an empty list.
     virtual bool writeFile(
         const char* path, const PCL_Interface_Composite<FCObjImage>& frames, const FCPropertyBag& properties) const;
-    // Writes one picture; false for a picture without pixels, a failed
-    // write or a handler that cannot write.
+    // Writes one picture (plat::fs::fileReplacement: a failed write keeps
+    // the old file); false for a picture without pixels, a failed write or a
+    // handler that cannot write, errno then the system's reason where there
+    // is one (else 0).
     virtual bool writePicture(const char* path, const FCObjImage& picture, const FCPropertyBag& properties) const;
 
 protected:
-    // Writes "<format>: <reason>" to the console; returns false.
+    // Writes "<format>: <reason>" to the console; returns false, errno as
+    // it was.
     static bool fail(const char* format, const std::string& reason);
 };
 

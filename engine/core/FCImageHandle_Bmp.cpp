@@ -3,6 +3,7 @@
 #include "platform/fs/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -117,9 +118,12 @@ bool FCImageHandle_Bmp::writePicture(const char* path, const FCObjImage& picture
     // Written beside the file and renamed over it: a failed write leaves
     // the old picture as it was.
     plat::fs::fileReplacement file(path);
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        errno = file.error();
         return fail("BMP", std::string("cannot create ") + path + ": " + std::strerror(file.error()));
+    }
     const bool ok
         = file.write(head.data(), head.size()) && file.write(picture.memory(), picture.imageBytes()) && file.commit();
+    errno = file.error();
     return ok || fail("BMP", std::string("cannot write ") + path + ": " + std::strerror(file.error()));
 }

@@ -1,5 +1,6 @@
 #include "engine/core/img.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "engine/core/FCImageHandleBase.h"
@@ -158,6 +159,7 @@ bool img::saveToFile(const std::string& path) const
         flag = "1";
     if (!flag) {
         VYR::SYSTEM::consoleLine("image: cannot save " + path + ": unknown extension");
+        errno = 0;
         return false;
     }
     FCPropertyBag properties;

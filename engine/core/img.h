@@ -64,7 +64,9 @@ public:
     bool loadFromZipFileInMemory(const void* zip, uint32_t zipSize, const std::string& entry);
     // The format by the extension in any letter case: .bmp, .jpg/.jpeg
     // (quality 90), .gif, .tga (run-length), .tif/.tiff, .png. Any other
-    // extension, or none, writes nothing and returns false.
+    // extension, or none, writes nothing and returns false. A save that
+    // fails leaves errno at the system's reason where there is one (a full
+    // disk, a folder that takes no file, a read-only file), else 0.
     bool saveToFile(const std::string& path) const;
     // The picture becomes a 24-bit copy of the rectangle of the frame.
     bool takeSnapShot(FCCaptureSource& source, int x, int y, int width, int height);

@@ -2,7 +2,7 @@
 #include "engine/core/ioFile.h"
 
 #include "engine/system/console.h"
-#include "platform/fs/writes.h"
+#include "platform/fs/files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,40 +20,16 @@ void logLine(const std::string& path, const char* reason)
     VYR::SYSTEM::consoleLine("ioFile: " + path + ": " + reason);
 }
 
-// Writes all bytes; false on any error or short write.
-bool writeAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Creates or truncates a regular file; a symbolic link in the last place is
-// refused rather than followed.
-int createFile(const std::string& path)
-{
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
 bool writeFile(const std::string& path, const char* bytes, std::size_t size)
 {
-    // Written in place: the end of the process waits for the last byte.
-    const plat::fs::writeInProgress writing;
-    const int fd = createFile(path);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, bytes, size);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed)
-        logLine(path, written ? "closing failed" : "short write");
-    return written && closed;
+    // Saved as one step (a failed write keeps the old file), by the rules
+    // every save follows.
+    if (plat::fs::replaceFileContents(path, bytes, size))
+        return true;
+    const int error = errno;
+    logLine(path, std::strerror(error));
+    errno = error;
+    return false;
 }
 
 } // namespace

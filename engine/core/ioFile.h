@@ -45,11 +45,15 @@ public:
     // mode each CR of a CR LF pair is dropped, the length output stays the
     // file's length and the tail of the block stays zero.
     static bool readFromFile(const std::string& path, void*& data, std::uint32_t& length, bool binary);
-    // Text mode: each LF is written as CR LF. False when the file cannot be
-    // created, the write is short or closing fails.
+    // Saved as one step (plat::fs::replaceFileContents): a file already
+    // there is replaced only when the user may write it, keeps its
+    // permission bits, owner, group, hard links and the link that names it,
+    // and stays as it was when the write fails. False, with a console line
+    // and errno at the system's reason, when it cannot be written.
+    // Text mode: each LF is written as CR LF.
     static bool writeToFile(const std::string& path, const std::string& text);
     // False at once for an empty path, no block or a length of 0 (no file is
-    // created); false when the write is short or closing fails.
+    // created).
     static bool writeToFile(const std::string& path, const void* const& data, std::uint32_t length);
 
     // A resource of the executable found with plat::res::find; the module
@@ -95,7 +99,9 @@ public:
     // Creates an archive of the source files, entry i under names[i] ("\\"
     // stored as "/", at most 519 characters). Progress: 1 at the start,
     // (i + 1) * 99 / n before entry i, 100 at the end. Lists of different
-    // lengths report 100 and create nothing.
+    // lengths report 100 and create nothing. Saved as one step, as
+    // writeToFile saves: a failed write (errno the system's reason, or 0 for
+    // a source that cannot be read) keeps the file that was there.
     static bool writeToZipFile(const std::string& archive, const std::vector<std::string>& names,
         const std::vector<std::string>& sources, VYR::SYSTEM::callBack* progress = nullptr);
 

@@ -12,6 +12,7 @@
 #include "engine/system/console.h"
 
 #include "engine/system/callBack.h"
+#include "platform/fs/files.h"
 #include "platform/fs/writes.h"
 
 #include <minizip/zip.h>
@@ -736,6 +737,61 @@ void report(VYR::SYSTEM::callBack* progress, float percent)
         progress->setValue(percent);
 }
 
+// minizip's file operations on a descriptor that stays open (the temporary
+// of a file replacement): the archive is written there and put in place
+// only when it is whole. error keeps the reason of the first write that
+// failed.
+struct descriptorStream {
+    int fd = -1;
+    int error = 0;
+};
+
+voidpf ZCALLBACK openDescriptor(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK readDescriptor(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    const ssize_t n = ::read(static_cast<descriptorStream*>(stream)->fd, buffer, size);
+    return n > 0 ? static_cast<uLong>(n) : 0;
+}
+
+uLong ZCALLBACK writeDescriptor(voidpf, voidpf stream, const void* buffer, uLong size)
+{
+    auto* s = static_cast<descriptorStream*>(stream);
+    const auto* bytes = static_cast<const char*>(buffer);
+    uLong done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(s->fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (s->error == 0)
+                s->error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<uLong>(n);
+    }
+    return done;
+}
+
+ZPOS64_T ZCALLBACK tellDescriptor(voidpf, voidpf stream)
+{
+    const off_t at = ::lseek(static_cast<descriptorStream*>(stream)->fd, 0, SEEK_CUR);
+    return at < 0 ? ZPOS64_T(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long ZCALLBACK seekDescriptor(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
+        : origin == ZLIB_FILEFUNC_SEEK_END              ? SEEK_END
+                                                        : SEEK_SET;
+    return ::lseek(static_cast<descriptorStream*>(stream)->fd, static_cast<off_t>(offset), whence) < 0 ? -1 : 0;
+}
+
+// The descriptor stays with its owner.
+int ZCALLBACK closeDescriptor(voidpf, voidpf) { return 0; }
+
+int ZCALLBACK descriptorError(voidpf, voidpf stream) { return static_cast<descriptorStream*>(stream)->error; }
+
 // Adds one file from disk under `name`, streamed in chunks.
 bool addFile(zipFile zip, const std::string& name, const std::string& source)
 {
@@ -952,10 +1008,13 @@ bool ioFile::writeToZipFile(const std::string& archive, const std::vector<std::s
         report(progress, 100.0f);
         return false;
     }
-    // The archive is written in place: the end of the process waits for
-    // its directory.
-    const plat::fs::writeInProgress writing;
-    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    // Saved as one step: the archive takes the file's place only when it is
+    // whole, so a failed write keeps the old one.
+    plat::fs::fileReplacement file(archive);
+    descriptorStream stream{file.descriptor(), 0};
+    zlib_filefunc64_def functions{openDescriptor, readDescriptor, writeDescriptor, tellDescriptor, seekDescriptor,
+        closeDescriptor, descriptorError, &stream};
+    zipFile zip = file.isOpen() ? zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &functions) : nullptr;
     bool ok = zip != nullptr;
     const std::size_t n = names.size();
     for (std::size_t i = 0; ok && i < n; ++i) {
@@ -964,6 +1023,15 @@ bool ioFile::writeToZipFile(const std::string& archive, const std::vector<std::s
     }
     if (zip && zipClose(zip, nullptr) != ZIP_OK)
         ok = false;
+    if (!ok)
+        file.abandon(stream.error);
+    ok = ok && file.commit();
+    if (!ok) {
+        const int error = file.error();
+        VYR::SYSTEM::consoleLine("ioFile: " + archive + ": the archive could not be written"
+            + (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+        errno = error;
+    }
     report(progress, 100.0f);
     return ok;
 }

@@ -2,11 +2,14 @@
 
 #include "engine/mesh/aviFormat.h"
 #include "engine/system/console.h"
+#include "platform/fs/files.h"
 #include "platform/image/codecs.h"
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace VYR::IO {
 
@@ -60,8 +63,13 @@ bool Avi::fail(const std::string& reason)
 
 bool Avi::put(const void* bytes, std::size_t count)
 {
-    if (std::fwrite(bytes, 1, count, file) != count)
-        return fail("write error");
+    // An empty index has no bytes to hand over.
+    if (count == 0)
+        return true;
+    if (std::fwrite(bytes, 1, count, file) != count) {
+        broken = true;
+        return fail(std::string("write error: ") + std::strerror(errno));
+    }
     size += count;
     return true;
 }
@@ -78,6 +86,7 @@ bool Avi::open(const std::string& target, int w, int h, int periodMilliseconds, 
     close();
     path = target;
     failed = false;
+    broken = false;
     frames = 0;
     largestChunk = 0;
     size = 0;
@@ -85,11 +94,18 @@ bool Avi::open(const std::string& target, int w, int h, int periodMilliseconds, 
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || periodMilliseconds <= 0)
         return fail("frame size or period out of range");
     width = w, height = h, period = periodMilliseconds, codec = c, quality = std::clamp(q, 1, 100);
-    std::error_code ec;
-    std::filesystem::remove(path, ec); // create over a file replaces it
-    file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return fail("cannot be created");
+    // A recording may run for long: only its close holds up the end of the
+    // process.
+    replacement = std::make_unique<plat::fs::fileReplacement>(path, false);
+    const int fd = replacement->isOpen() ? ::dup(replacement->descriptor()) : -1;
+    file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        const int error = replacement->error() != 0 ? replacement->error() : errno;
+        replacement.reset();
+        return fail(std::string("cannot be created: ") + std::strerror(error));
+    }
 
     const std::uint32_t imageBytes = std::uint32_t(dibStride(w) * std::size_t(h));
     const std::uint32_t handler = codec == CODEC_MJPEG ? fourcc('M', 'J', 'P', 'G') : fourcc('D', 'I', 'B', ' ');
@@ -177,6 +193,10 @@ bool Avi::close()
     if (std::fclose(file) != 0)
         ok = false;
     file = nullptr;
+    // A write that failed leaves a file that cannot be whole: the old one
+    // stays.
+    ok = ok && !broken && replacement->commit();
+    replacement.reset();
     failed = wasFailed || !ok;
     if (!ok)
         VYR::SYSTEM::consoleLine("Avi: " + path + ": the file could not be completed");

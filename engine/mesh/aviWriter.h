@@ -3,11 +3,18 @@
 // with an 'idx1' index; the header sizes and counts are filled in by close.
 // A file never grows past 1 GiB: the frame that would cross it fails, the
 // writer turns failed, and close still leaves a complete, readable file of
-// the frames before. The recorder (ioAvi) drives it from its writer thread.
+// the frames before. The file is saved as one step
+// (plat::fs::fileReplacement): it takes its name at close, so a recording
+// whose writes fail (a full disk) or that never closes leaves the file that
+// was there as it was. The recorder (ioAvi) drives it from its writer
+// thread.
 #pragma once
 
 #include <cstdint>
+#include "platform/fs/files.h"
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +29,8 @@ public:
     Avi& operator=(const Avi&) = delete;
     virtual ~Avi();
 
-    // Replaces any file at the path. The stream runs at 1000 / period frames
+    // Replaces any file at the path at close (one the user may not write is
+    // refused). The stream runs at 1000 / period frames
     // per second (scale period, rate 1000). quality 1..100 for Motion-JPEG.
     bool open(const std::string& path, int width, int height, int periodMilliseconds, CODEC codec = CODEC_DIB,
         int quality = 90);
@@ -47,6 +55,9 @@ private:
     bool patch(std::uint64_t offset, std::uint32_t value);
 
     std::FILE* file = nullptr;
+    std::unique_ptr<plat::fs::fileReplacement> replacement;
+    // A write failed: the file cannot be completed.
+    bool broken = false;
     std::string path;
     int width = 0, height = 0, period = 0, quality = 90;
     CODEC codec = CODEC_DIB;

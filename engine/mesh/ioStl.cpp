@@ -4,6 +4,7 @@
 #include "engine/mesh/meshFileIo.h"
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
+#include "platform/fs/files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,8 +20,11 @@ using MESH::FILEIO::progressRule;
 
 class stlFileStream {
 public:
+    explicit stlFileStream(const std::string& path) : path(path), file(path, false) { }
     std::string path;
-    std::vector<unsigned char> bytes;
+    // Facets go straight to the temporary, which takes the file's place at
+    // close; only that holds up the end of the process.
+    plat::fs::fileReplacement file;
 };
 
 namespace {
@@ -777,18 +781,15 @@ bool ioStl::writeStlToFile(const std::string& path, const std::vector<float>& ve
 
 stlFileStream* ioStl::writeStlHeaderToFile(const std::string& path, unsigned count)
 {
-    auto stream = std::make_unique<stlFileStream>();
-    stream->path = path;
-    stream->bytes.assign(80, ' ');
-    MESH::FILEIO::appendU32(stream->bytes, count);
-    // Claim the name now so an unwritable folder fails here, as opening the
-    // file would.
-    std::string reason;
-    if (!MESH::FILEIO::writeFileAtomically(path + ".part", stream->bytes, reason)) {
-        logRefusal(path, reason);
+    auto stream = std::make_unique<stlFileStream>(path);
+    std::vector<unsigned char> header(80, ' ');
+    MESH::FILEIO::appendU32(header, count);
+    // An unwritable folder or a file the user may not write fails here, as
+    // opening the file would; nothing is made under the file's name yet.
+    if (!stream->file.write(header.data(), header.size())) {
+        logRefusal(path, std::strerror(stream->file.error()));
         return nullptr;
     }
-    std::remove((path + ".part").c_str());
     return stream.release();
 }
 
@@ -806,8 +807,11 @@ bool ioStl::addDataToFile(stlFileStream* stream, const points& vertices, const s
     }
     std::string image;
     encodeFacets(image, indices.size() / 3, indexedSource(vertices, indices, normals), true, progress, false);
-    MESH::FILEIO::appendBytes(stream->bytes, image.data(), image.size());
     progress.set(100);
+    if (!stream->file.write(image.data(), image.size())) {
+        logRefusal(stream->path, std::strerror(stream->file.error()));
+        return false;
+    }
     return true;
 }
 
@@ -816,9 +820,8 @@ bool ioStl::closeFile(stlFileStream* stream)
     if (!stream)
         return false;
     std::unique_ptr<stlFileStream> owned(stream);
-    std::string reason;
-    if (!MESH::FILEIO::writeFileAtomically(owned->path, owned->bytes, reason)) {
-        logRefusal(owned->path, reason);
+    if (!owned->file.commit()) {
+        logRefusal(owned->path, std::strerror(owned->file.error()));
         return false;
     }
     return true;

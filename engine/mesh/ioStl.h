@@ -85,7 +85,11 @@ public:
         const points& normals, bool binary, SYSTEM::callBack* progress);
 
     // Writing in pieces: a binary header with `count`, facets appended, then
-    // closed (renamed into place). The caller keeps the count right.
+    // closed. The pieces go to a temporary beside the file, which takes the
+    // file's place at close as any save does (plat::fs::fileReplacement);
+    // until then nothing under the path changes. Null from the header when
+    // the file cannot be written (a folder that takes no file, a file the
+    // user may not write). The caller keeps the count right.
     static stlFileStream* writeStlHeaderToFile(const std::string& path, unsigned count);
     static bool addDataToFile(stlFileStream* stream, const points& vertices, const std::vector<std::uint32_t>& indices,
         const points& normals, SYSTEM::callBack* progress);

@@ -4,6 +4,7 @@
 #include "platform/fs/writes.h"
 #include "platform/win/errors.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string_view>
@@ -31,6 +34,13 @@ temporaryFolders& liveFolders()
 {
     static temporaryFolders* const folders = new temporaryFolders;
     return *folders;
+}
+
+// The temporaries of uncommitted file replacements, kept alike.
+temporaryFolders& liveTemporaries()
+{
+    static temporaryFolders* const files = new temporaryFolders;
+    return *files;
 }
 
 } // namespace
@@ -128,13 +138,20 @@ TempDir::~TempDir()
     removeTree(path_);
 }
 
-void removeTemporaryFolders()
+void removeTemporaries()
 {
-    temporaryFolders& live = liveFolders();
-    std::lock_guard guard(live.lock);
-    for (const std::string& path : live.paths)
-        removeTree(path);
-    live.paths.clear();
+    {
+        temporaryFolders& live = liveFolders();
+        std::lock_guard guard(live.lock);
+        for (const std::string& path : live.paths)
+            removeTree(path);
+        live.paths.clear();
+    }
+    temporaryFolders& files = liveTemporaries();
+    std::lock_guard guard(files.lock);
+    for (const std::string& path : files.paths)
+        ::unlink(path.c_str());
+    files.paths.clear();
 }
 
 namespace {
@@ -166,45 +183,226 @@ bool followLinks(const std::string& path, std::string& target, int& error)
     return false;
 }
 
+// The folder a path names a file in ("." for a bare name).
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Writes all bytes; false with errno set when a write fails (one that takes
+// nothing is a full disk).
+bool writeAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
-fileReplacement::fileReplacement(const std::string& path)
+savePlan planSave(const std::string& path)
 {
+    savePlan plan;
     if (path.empty()) {
-        error_ = ENOENT;
-        return;
+        plan.error = ENOENT;
+        return plan;
     }
-    if (!followLinks(path, target_, error_))
-        return;
-    const std::size_t slash = target_.find_last_of('/');
-    std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    // The temporary's name must be a file name too: at most 255 bytes, so
-    // a long name is cut (mkostemp makes it unique either way).
-    name = name.substr(0, 255 - std::string_view("..XXXXXX").size());
-    std::string temp
-        = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + "." + name + ".XXXXXX";
-    std::vector<char> buffer(temp.begin(), temp.end());
-    buffer.push_back('\0');
-    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error_ = errno;
-        return;
+    if (!followLinks(path, plan.target, plan.error))
+        return plan;
+    struct stat st { };
+    if (::stat(plan.target.c_str(), &st) != 0) {
+        // Nothing there yet: made new (a missing folder fails then).
+        if (errno == ENOENT)
+            plan.how = savePlan::way::create;
+        else
+            plan.error = errno;
+        return plan;
     }
-    temp_.assign(buffer.data());
+    if (S_ISDIR(st.st_mode)) {
+        plan.error = EISDIR;
+        return plan;
+    }
+    // A file the user may not write is not replaced behind their back.
+    if (::faccessat(AT_FDCWD, plan.target.c_str(), W_OK, AT_EACCESS) != 0) {
+        plan.error = errno;
+        return plan;
+    }
+    plan.exists = true;
+    plan.mode = st.st_mode & 07777;
+    plan.owner = st.st_uid;
+    plan.group = st.st_gid;
+    // A rename would leave the other hard links with the old bytes, cannot
+    // happen in a folder the user may not write, and would put a regular
+    // file in the place of a device or FIFO.
+    const bool renamable = S_ISREG(st.st_mode) && st.st_nlink == 1
+        && ::faccessat(AT_FDCWD, folderOf(plan.target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    plan.how = renamable ? savePlan::way::replace : savePlan::way::inPlace;
+    return plan;
+}
 
-    // Permission bits: those of the file being replaced, else what a plain
-    // creation would give (mkostemp makes it 0600).
-    struct stat old { };
-    mode_t mode;
-    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+bool takeOldAttributes(int fd, const savePlan& plan)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    // Owner and group first: a change of owner clears the set-id bits.
+    if ((st.st_uid != plan.owner || st.st_gid != plan.group)
+        && ::fchown(
+               fd, st.st_uid != plan.owner ? plan.owner : uid_t(-1), st.st_gid != plan.group ? plan.group : gid_t(-1))
+            != 0)
+        return false;
+    return ::fchmod(fd, plan.mode) == 0;
+}
+
+bool overwriteInPlace(int from, const std::string& target, int& error)
+{
+    struct stat source { };
+    if (::fstat(from, &source) != 0) {
+        error = errno;
+        return false;
     }
-    if (::fchmod(fd_, mode) != 0)
-        abandon(errno);
+    // Non-blocking only while opening: a FIFO without a reader fails at once.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    auto failed = [&](int why) {
+        ::close(fd);
+        error = why;
+        return false;
+    };
+    struct stat old { };
+    if (::fstat(fd, &old) != 0 || ::fcntl(fd, F_SETFL, 0) != 0)
+        return failed(errno);
+    const bool regular = S_ISREG(old.st_mode);
+    // Room for the longer content before any old byte changes; what a
+    // failed reservation added is cut off again.
+    if (regular && source.st_size > old.st_size && ::fallocate(fd, 0, old.st_size, source.st_size - old.st_size) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int why = errno;
+        (void)!::ftruncate(fd, old.st_size);
+        return failed(why);
+    }
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (off_t at = 0; at < source.st_size;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(n < 0 ? errno : EIO);
+        if (!writeAll(fd, buffer.data(), std::size_t(n)))
+            return failed(errno);
+        at += n;
+    }
+    if (regular && (::ftruncate(fd, source.st_size) != 0 || ::fsync(fd) != 0))
+        return failed(errno);
+    if (::close(fd) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void forgetTemporary(const std::string& temp)
+{
+    if (temp.empty())
+        return;
+    temporaryFolders& live = liveTemporaries();
+    std::lock_guard guard(live.lock);
+    live.paths.erase(temp);
+}
+
+} // namespace
+
+int createBeside(const std::string& target, std::string& temp)
+{
+    const std::size_t slash = target.find_last_of('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The temporary's name must be a file name too: at most 255 bytes, so a
+    // long name is cut (the letters make it unique either way).
+    name = name.substr(0, 255 - std::string_view("..XXXXXX").size());
+    const std::string stem
+        = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + ".";
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+            // No random bytes yet (early in a boot): the process and a count.
+            static std::atomic<unsigned> count{0};
+            const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761u + count++;
+            for (std::size_t i = 0; i < sizeof random; ++i)
+                random[i] = static_cast<unsigned char>(seed >> (5 * i));
+        }
+        std::string candidate = stem;
+        for (unsigned char r : random)
+            candidate += letters[r % (sizeof letters - 1)];
+        // 0666: the umask and a folder's default permissions apply, as to
+        // any file the user makes.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temp = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+fileReplacement::fileReplacement(const std::string& path, bool holdProcessEnd)
+{
+    if (holdProcessEnd)
+        writing_.emplace();
+    savePlan plan = planSave(path);
+    target_ = plan.target;
+    if (plan.how == savePlan::way::refused) {
+        error_ = plan.error;
+        return;
+    }
+    if (plan.how != savePlan::way::inPlace) {
+        fd_ = createBeside(target_, temp_);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        {
+            temporaryFolders& live = liveTemporaries();
+            std::lock_guard guard(live.lock);
+            live.paths.insert(temp_);
+        }
+        if (plan.exists && !takeOldAttributes(fd_, plan)) {
+            const int why = errno;
+            abandon(why);
+            // An owner or group only the old file can keep: written in place.
+            if (why != EPERM)
+                return;
+            error_ = 0;
+            plan.how = savePlan::way::inPlace;
+        }
+    }
+    if (plan.how == savePlan::way::inPlace) {
+        inPlace_ = true;
+        fd_ = ::memfd_create("plenvue-save", MFD_CLOEXEC);
+        if (fd_ < 0)
+            error_ = errno;
+    }
 }
 
 fileReplacement::~fileReplacement()
@@ -221,25 +419,20 @@ void fileReplacement::abandon(int error)
         return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        forgetTemporary(temp_);
+        temp_.clear();
+    }
 }
 
 bool fileReplacement::write(const void* data, std::size_t size)
 {
     if (fd_ < 0)
         return false;
-    const char* bytes = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd_, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // A write that takes nothing is a full disk.
-            abandon(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!writeAll(fd_, static_cast<const char*>(data), size)) {
+        abandon(errno);
+        return false;
     }
     return true;
 }
@@ -248,18 +441,30 @@ bool fileReplacement::commit()
 {
     if (fd_ < 0)
         return false;
+    // The end of the process waits for the file to be whole.
+    std::optional<writeInProgress> committing;
+    if (!writing_)
+        committing.emplace();
+    if (inPlace_) {
+        int why = 0;
+        const bool ok = overwriteInPlace(fd_, target_, why);
+        abandon(why);
+        return ok;
+    }
     if (::fsync(fd_) != 0) {
         abandon(errno);
         return false;
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const bool ok = ::close(fd) == 0 && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
         error_ = errno;
         ::unlink(temp_.c_str());
-        return false;
     }
-    return true;
+    forgetTemporary(temp_);
+    temp_.clear();
+    return ok;
 }
 
 bool replaceFileContents(const std::string& path, const void* data, std::size_t size)

@@ -1,6 +1,7 @@
 #include "platform/fs/writes.h"
 
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 
 namespace plat::fs {
@@ -63,6 +64,14 @@ int writesInProgress()
     writes& s = state();
     std::lock_guard guard(s.lock);
     return s.count;
+}
+
+void failWritesPastSizeLimit()
+{
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 } // namespace plat::fs

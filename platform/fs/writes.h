@@ -27,4 +27,10 @@ bool stopWrites(std::chrono::milliseconds limit);
 // How many writes are in progress now, on every thread.
 int writesInProgress();
 
+// A write past the file-size limit (RLIMIT_FSIZE, as `ulimit -f` sets it)
+// fails with EFBIG, as one on a full disk fails with ENOSPC, instead of
+// ending the process (SIGXFSZ is ignored): the writers' failure paths run,
+// the old file stays and the user is told. Every program calls it first.
+void failWritesPastSizeLimit();
+
 } // namespace plat::fs

@@ -87,6 +87,12 @@ std::string reasonOf(int error) { return error != 0 ? std::string(": ") + std::s
 
 } // namespace
 
+std::string cannotCreate(fs::fileReplacement& file, const std::string& path)
+{
+    errno = file.error();
+    return "cannot create " + path + reasonOf(file.error());
+}
+
 std::FILE* openStream(fs::fileReplacement& file, const std::string& path, std::string& reason)
 {
     const int fd = file.isOpen() ? ::dup(file.descriptor()) : -1;
@@ -94,27 +100,36 @@ std::FILE* openStream(fs::fileReplacement& file, const std::string& path, std::s
     if (!stream) {
         if (fd >= 0)
             ::close(fd);
-        reason = "cannot create " + path + reasonOf(file.error());
+        reason = cannotCreate(file, path);
+        return nullptr;
     }
+    errno = 0;
     return stream;
 }
 
 bool finishFile(
     std::FILE* stream, bool written, fs::fileReplacement& file, const std::string& path, std::string& reason)
 {
+    // An encoder that failed leaves the reason of the write that failed.
+    const int failedWrite = errno;
     const bool closed = std::fclose(stream) == 0;
-    if (!closed)
+    if (!written)
+        file.abandon(failedWrite);
+    else if (!closed)
         file.abandon(errno);
     return finishFile(closed && written, file, path, reason);
 }
 
 bool finishFile(bool written, fs::fileReplacement& file, const std::string& path, std::string& reason)
 {
+    if (!written)
+        file.abandon(errno);
     if (written && file.commit())
         return true;
     file.abandon(0);
     if (reason.empty())
         reason = "cannot write " + path + reasonOf(file.error());
+    errno = file.error();
     return false;
 }
 

@@ -26,8 +26,16 @@ bool encodeTiff(const pictureView& picture, const std::string& path, std::string
 // against size. Values are converted to little-endian.
 void readTiffTags(const uint8_t* data, size_t size, std::vector<propertyItem>& properties);
 
+// Every encoder that writes a file leaves errno, when it fails, at the
+// system's reason where there is one (the write that failed: a full disk,
+// the file-size limit; a folder that takes no file), else 0.
+
+// "cannot create <path>: <the system's reason>", errno set to that reason,
+// for a file whose temporary could not be made.
+std::string cannotCreate(fs::fileReplacement& file, const std::string& path);
 // A stdio stream on the temporary of file, which replaces path; null with
-// the reason set when it cannot be had.
+// the reason set when it cannot be had. errno is 0 once it is open, so that
+// a write that fails in the encoder leaves its own reason.
 std::FILE* openStream(fs::fileReplacement& file, const std::string& path, std::string& reason);
 // Closes a stream an encoder wrote; when the encoder and the close
 // succeeded, file takes path's place. Otherwise the reason is set and the
@@ -35,8 +43,9 @@ std::FILE* openStream(fs::fileReplacement& file, const std::string& path, std::s
 bool finishFile(
     std::FILE* stream, bool written, fs::fileReplacement& file, const std::string& path, std::string& reason);
 // file takes path's place after an encoder wrote its temporary (written:
-// whether the encoder succeeded); the reason set and the old file kept when
-// not.
+// whether the encoder succeeded, errno the reason of a write that failed,
+// cleared by the encoder when it began); the reason set and the old file
+// kept when not.
 bool finishFile(bool written, fs::fileReplacement& file, const std::string& path, std::string& reason);
 
 // Row y (0 = top) of a bottom-up picture.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -308,9 +309,10 @@ bool encodeGif(const pictureView& picture, const std::string& path, std::string&
     if (!gif) {
         if (fd >= 0)
             ::close(fd);
-        reason = "cannot create " + path;
+        reason = cannotCreate(file, path);
         return false;
     }
+    errno = 0;
     ColorMapObject* map = GifMakeMapObject(tableSize, table.data());
     bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, map->BitsPerPixel, 0, map) != GIF_ERROR
         && EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) != GIF_ERROR;

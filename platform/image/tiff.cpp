@@ -3,6 +3,7 @@
 // and no single allocation of the library exceeds maxSingleAllocation.
 #include <tiffio.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -277,8 +278,9 @@ bool encodeTiff(const pictureView& picture, const std::string& path, std::string
     if (!tif) {
         if (fd >= 0)
             ::close(fd);
-        return fail(reason, "cannot create " + path);
+        return fail(reason, cannotCreate(replacement, path));
     }
+    errno = 0;
     const int bits = picture.bitsPerPixel;
     const bool indexed = bits <= 8;
     const int samples = indexed ? 1 : bits / 8;

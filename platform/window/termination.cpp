@@ -111,7 +111,7 @@ void endProcess(int code)
         if (isMainThread())
             drainMainThreadCalls();
     }
-    fs::removeTemporaryFolders();
+    fs::removeTemporaries();
     std::fflush(nullptr);
     // No static destructor or exit handler runs: other threads still run
     // (workers, timers, the watcher) and may wait on what they would tear

@@ -168,7 +168,7 @@ bool terminationRequested();
 
 // Ends the process with `code`, from any thread: waits for the writes in
 // progress (plat::fs::writeInProgress) while no new one begins, removes the
-// temporary folders still there, flushes the C streams, and leaves without
+// temporary folders and files still there, flushes the C streams, and leaves without
 // running static destructors or exit handlers, which other threads still
 // running could hold up for ever. On the main thread, calls marshalled to it
 // are served meanwhile.

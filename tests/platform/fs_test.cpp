@@ -4,6 +4,7 @@
 #include "platform/fs/paths.h"
 
 #include "tests/support/fileSizeLimit.h"
+#include "tests/support/saveRules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,29 +154,48 @@ TEST(ReplaceFileContents, aFailedReplacementLeavesNoTemporaryFileBehind)
 }
 
 // A replacement whose write fails part way (the disk fills up) keeps the
-// old file byte for byte, leaves no temporary, and errno says why.
+// old file byte for byte, leaves no temporary, and errno says why. So does
+// a file saved in place (one with a second hard link): its new bytes are
+// gathered first, so the limit stops the save before any old byte changes.
 TEST(ReplaceFileContents, aWriteThatFailsPartWayKeepsTheOldFileAndSaysWhy)
 {
-    plat::fs::TempDir dir;
-    const std::string path = dir.path() + "/kept.bin";
-    const std::string old(1000, 'o');
-    ASSERT_TRUE(plat::fs::replaceFileContents(path, old.data(), old.size()));
-    const std::string longer(100000, 'n');
-    {
-        const plat::testing::fileSizeLimit fullDisk(4096);
-        ASSERT_TRUE(fullDisk.active());
-        errno = 0;
-        EXPECT_FALSE(plat::fs::replaceFileContents(path, longer.data(), longer.size()));
-        EXPECT_EQ(errno, EFBIG);
-    }
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "in place" : "replaced");
+        plat::fs::TempDir dir;
+        const std::string path = dir.path() + "/kept.bin", second = dir.path() + "/second.bin";
+        const std::string old(1000, 'o');
+        ASSERT_TRUE(plat::fs::replaceFileContents(path, old.data(), old.size()));
+        std::vector<std::string> names{path};
+        if (hardLinked) {
+            fs::create_hard_link(path, second);
+            names.push_back(second);
+            ASSERT_EQ(plat::fs::planSave(path).how, plat::fs::savePlan::way::inPlace);
+        }
+        const std::string longer(100000, 'n');
+        {
+            const plat::testing::fileSizeLimit fullDisk(4096);
+            ASSERT_TRUE(fullDisk.active());
+            errno = 0;
+            EXPECT_FALSE(plat::fs::replaceFileContents(path, longer.data(), longer.size()));
+            EXPECT_EQ(errno, EFBIG);
+        }
+        for (const std::string& name : names) {
+            std::ifstream in(name, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == old)
+                << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), names.size());
 
-    // A folder that cannot hold the temporary: the reason is the system's.
-    errno = 0;
-    EXPECT_FALSE(plat::fs::replaceFileContents(path + "/below", "x", 1));
-    EXPECT_EQ(errno, ENOTDIR);
+        // With room, a shorter content is cut to its length in every name.
+        ASSERT_TRUE(plat::fs::replaceFileContents(path, "short", 5));
+        std::ifstream in(names.back(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "short");
+
+        // A folder that cannot hold the temporary: the reason is the system's.
+        errno = 0;
+        EXPECT_FALSE(plat::fs::replaceFileContents(path + "/below", "x", 1));
+        EXPECT_EQ(errno, ENOTDIR);
+    }
 }
 
 // A path that is a link, through a chain of two, one relative: the file at
@@ -212,6 +233,87 @@ TEST(ReplaceFileContents, aLinkIsWrittenThroughAndStaysALink)
     errno = 0;
     EXPECT_FALSE(plat::fs::replaceFileContents(dir.path() + "/loopA", "x", 1));
     EXPECT_EQ(errno, ELOOP);
+}
+
+// A save over a file the user already has keeps what a save of a desktop
+// program keeps: the replacement through a temporary and a rename had
+// replaced read-only files, dropped owners and groups, cut hard links and
+// failed in folders the user may not write.
+TEST(ReplaceFileContents, aSaveOverAFileKeepsWhatUsersExpect)
+{
+    const std::string bytes(100, 'n');
+    EXPECT_EQ(
+        testSupport::saveRuleFailures(
+            [&](const std::string& path) { return plat::fs::replaceFileContents(path, bytes.data(), bytes.size()); },
+            ".bin"),
+        "");
+}
+
+// How each kind of file is saved over, and why one is refused, as a user
+// other than root (root may write any file).
+TEST(ReplaceFileContents, thePlanSaysHowAFileIsSavedAndWhyNot)
+{
+    const testSupport::sharedFolder base;
+    ASSERT_FALSE(base.path().empty());
+    using way = plat::fs::savePlan::way;
+    const std::string failures = testSupport::asUserOtherThanRoot(base.path(), [](const fs::path& folder) {
+        std::ofstream(folder / "plain") << "x";
+        std::ofstream(folder / "readOnly") << "x";
+        ::chmod((folder / "readOnly").c_str(), 0444);
+        std::ofstream(folder / "linked") << "x";
+        fs::create_hard_link(folder / "linked", folder / "second");
+        fs::create_directories(folder / "locked");
+        std::ofstream(folder / "locked" / "file") << "x";
+        ::chmod((folder / "locked").c_str(), 0555);
+        fs::create_directories(folder / "folder");
+        const struct {
+            const char* name;
+            way how;
+            int error;
+        } rows[] = {{"plain", way::replace, 0}, {"missing", way::create, 0}, {"readOnly", way::refused, EACCES},
+            {"linked", way::inPlace, 0}, {"locked/file", way::inPlace, 0}, {"folder", way::refused, EISDIR},
+            {"plain/below", way::refused, ENOTDIR}};
+        std::string out;
+        for (const auto& r : rows) {
+            const plat::fs::savePlan plan = plat::fs::planSave((folder / r.name).string());
+            if (plan.how != r.how || plan.error != r.error)
+                out += std::string(r.name) + ": way " + std::to_string(int(plan.how)) + ", error "
+                    + std::to_string(plan.error) + "\n";
+            // The save says the same reason.
+            errno = 0;
+            const bool saved = plat::fs::replaceFileContents((folder / r.name).string(), "new", 3);
+            if (saved != (r.error == 0) || (!saved && errno != r.error))
+                out += std::string(r.name) + ": saved " + std::to_string(saved) + ", errno " + std::to_string(errno)
+                    + "\n";
+        }
+        ::chmod((folder / "locked").c_str(), 0755);
+        return out;
+    });
+    EXPECT_EQ(failures, "");
+}
+
+// A long write (a recording) does not hold up the end of the process while
+// it is open; a process that ends first removes its temporary, and the old
+// file stays.
+TEST(ReplaceFileContents, aLongWriteLeavesNoTemporaryWhenTheProcessEndsFirst)
+{
+    // A folder of the test's own: the end of the process removes every
+    // temporary folder too.
+    const fs::path folder = fs::path(std::getenv("TMPDIR")) / "recordings";
+    fs::create_directories(folder);
+    const std::string path = (folder / "recording.avi").string();
+    std::ofstream(path) << "old";
+    const int before = plat::fs::writesInProgress();
+    plat::fs::fileReplacement recording(path, false);
+    ASSERT_TRUE(recording.isOpen());
+    ASSERT_TRUE(recording.write("new bytes", 9));
+    EXPECT_EQ(plat::fs::writesInProgress(), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    plat::fs::removeTemporaries();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_FALSE(recording.commit());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
 }
 
 // Why a case path is not a file the reader can open: the system's own

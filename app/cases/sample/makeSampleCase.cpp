@@ -19,11 +19,15 @@
 #include "engine/core/xmlDeclaration.h"
 #include "engine/core/xmlDocument.h"
 #include "platform/fs/files.h"
+#include "platform/fs/writes.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using VYR::IO::XML::xmlDocument;
@@ -44,6 +48,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // A write past the file-size limit fails with its reason, and the
+    // temporary folder goes.
+    plat::fs::failWritesPastSizeLimit();
     const std::string out = argv[3];
     plat::fs::TempDir temporary;
     if (temporary.path().empty()) {
@@ -122,11 +129,16 @@ int main(int argc, char** argv)
         entries.push_back("NOTICE.md");
         sources.push_back(argv[4]);
         std::ifstream in(argv[4], std::ios::binary);
-        std::ofstream copy(out + ".NOTICE.md", std::ios::binary);
-        copy << in.rdbuf();
+        const std::string notice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string copy = out + ".NOTICE.md";
+        if (!in || !plat::fs::replaceFileContents(copy, notice.data(), notice.size())) {
+            std::fprintf(stderr, "cannot write %s: %s\n", copy.c_str(), std::strerror(errno));
+            return 1;
+        }
     }
     if (!VYR::IO::ioFile::writeToZipFile(out, entries, sources)) {
-        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(),
+            errno != 0 ? std::strerror(errno) : "a source could not be read");
         return 1;
     }
     return 0;

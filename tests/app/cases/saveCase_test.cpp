@@ -3,6 +3,7 @@
 
 #include "platform/window/window.h"
 #include "tests/app/cases/caseFixtures.h"
+#include "tests/support/saveRules.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -408,25 +409,57 @@ TEST_F(saveCaseTest, aTerminationSignalDuringASaveEndsTheProcessOnlyOnceTheSaveI
     EXPECT_TRUE(fs::exists(row)) << "the process ended between the case's files and its row";
 }
 
+// Every file put in place before the one that fails goes back: the one
+// renamed in and the one written over in place (it has a second hard link)
+// get their old bytes again, the new one goes.
 TEST(stagedFiles, aCommitThatFailsPutsEveryEarlierFileBack)
 {
     const fs::path dir = fs::path(std::getenv("TMPDIR"));
     writeBytes(dir / "a", "old a");
-    fs::create_directories(dir / "b" / "inside");
+    writeBytes(dir / "linked", "old linked");
+    fs::create_hard_link(dir / "linked", dir / "second");
+    writeBytes(dir / "b", "old b");
     {
         stagedFiles staged;
         writeBytes(staged.stage((dir / "a").string()), "new a");
+        writeBytes(staged.stage((dir / "linked").string()), "new linked, longer");
         writeBytes(staged.stage((dir / "c").string()), "new c");
-        // A file cannot replace a folder that holds something.
         writeBytes(staged.stage((dir / "b").string()), "new b");
+        // A file cannot replace a folder that holds something.
+        fs::remove(dir / "b");
+        fs::create_directories(dir / "b" / "inside");
         EXPECT_FALSE(staged.commit());
     }
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "linked", "second"}));
     EXPECT_EQ(readBytes(dir / "a"), "old a");
+    EXPECT_EQ(readBytes(dir / "linked"), "old linked");
+    EXPECT_EQ(readBytes(dir / "second"), "old linked");
+}
+
+// The files of a case saved over the ones there keep what users expect of a
+// save: the staging put every file in place as a new one of mode 0600, so a
+// link became a plain file and lost its target's update, hard links were
+// cut, owners, groups and modes lost, read-only files replaced, and a
+// folder the user may not write refused every save. New files stay private
+// to their user, as patients' files.
+TEST(stagedFiles, filesSavedOverKeepWhatUsersExpect)
+{
+    const std::string bytes(100, 'c');
+    auto save = [&](const std::string& path) {
+        stagedFiles staged;
+        const std::string temporary = staged.stage(path);
+        if (temporary.empty())
+            return false;
+        std::ofstream out(temporary, std::ios::binary);
+        out << bytes;
+        out.close();
+        return out.good() && staged.commit();
+    };
+    EXPECT_EQ(testSupport::saveRuleFailures(save, ".m", 0600), "");
 }
 
 // A temporary beside a file is named after it: for a name of 248 bytes

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -31,13 +32,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/displayFixture.h"
-
-extern char** environ;
+#include "tests/support/fileSizeLimit.h"
 
 namespace {
 
@@ -79,13 +80,12 @@ fs::path writeHeavyCase(const fs::path& folder)
 class process {
 public:
     // outputFd becomes the child's descriptor 3; its standard output goes
-    // to consoleFile when one is named.
-    process(const std::vector<std::string>& argv, int outputFd = -1, const std::string& consoleFile = {})
+    // to consoleFile when one is named. With a file-size limit the child
+    // starts with it, as under `ulimit -f`, and with SIGXFSZ at its default,
+    // which ends a process that writes past the limit.
+    process(const std::vector<std::string>& argv, int outputFd = -1, const std::string& consoleFile = {},
+        rlim_t fileSizeLimit = RLIM_INFINITY)
     {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (outputFd >= 0)
@@ -93,8 +93,7 @@ public:
         if (!consoleFile.empty())
             posix_spawn_file_actions_addopen(
                 &actions, STDOUT_FILENO, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-            pid = -1;
+        pid = plat::testing::spawnUnderFileSizeLimit(argv, fileSizeLimit, &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~process()
@@ -220,8 +219,9 @@ protected:
         startProgramWith(arguments);
     }
     // The program with these arguments, its console written to consoleFile
-    // when one is named.
-    void startProgramWith(const std::vector<std::string>& arguments, const std::string& consoleFile = {})
+    // when one is named, under a file-size limit when one is given.
+    void startProgramWith(const std::vector<std::string>& arguments, const std::string& consoleFile = {},
+        rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         std::string options = "detect_leaks=0";
         if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old)
@@ -229,7 +229,7 @@ protected:
         const environmentVariable leaksOff("ASAN_OPTIONS", options);
         std::vector<std::string> argv{PLENVUE_PROGRAM};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        program = std::make_unique<process>(argv, -1, consoleFile);
+        program = std::make_unique<process>(argv, -1, consoleFile, fileSizeLimit);
         ASSERT_GT(program->pid, 0);
     }
 
@@ -450,6 +450,30 @@ TEST_F(Program, aTerminationSignalEndsItWithCodeZeroWithoutAsking)
         EXPECT_TRUE(firstLine({"xdotool", "search", "--onlyvisible", "--class", "zenity"}).empty());
         program.reset();
     }
+}
+
+// Under a file-size limit (`ulimit -f 300`) the sample case cannot be
+// extracted: the first write past the limit ended the program (SIGXFSZ), no
+// box, and the patient's files stayed in the temporary folder. It fails like
+// a full disk: the box says why, nothing of the case is left in TMPDIR, and
+// the program goes on.
+TEST_F(Program, aCaseThatCannotBeExtractedUnderTheFileSizeLimitSaysWhyAndLeavesNothing)
+{
+    const fs::path temporary = std::getenv("TMPDIR");
+    startProgramWith({PLENVUE_SAMPLE_CASE}, {}, 300 * 1024);
+    const std::string box = waitForBox();
+    ASSERT_FALSE(box.empty()) << "no box: the program ended with " << program->waitForEnd(1).value_or(-2);
+    const std::string text = questionText(box);
+    EXPECT_EQ(text.rfind("The case could not be opened: the temporary folder cannot be used:\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n" + temporary.string() + "\nFile too large"), std::string::npos) << text;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(temporary))
+        if (e.path().filename().string().rfind("plenvue-", 0) == 0)
+            left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << left.front();
+    ASSERT_TRUE(answer(box, {"Return"}));
+    ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
+    EXPECT_EQ(program->waitForEnd(60), 0);
 }
 
 // A data folder on a share or disk not mounted yet at start was replaced in

@@ -11,12 +11,16 @@
 #include "engine/gui/widgets/buttongroup.h"
 #include "engine/system/inputContext.h"
 #include "engine/system/winBaseHelpers.h"
+#include "platform/win/codepage.h"
 #include "tests/support/captionContrast.h"
+#include "tests/support/fileSizeLimit.h"
 #include "tests/support/systemDialogs.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mainWindowTesting;
@@ -132,20 +137,58 @@ TEST_F(Snapshot, savingAsBmpWritesTheDrawnWindowAndConfirmsWithThePath)
     }
 }
 
-TEST_F(Snapshot, aFailedSaveSaysSoInsteadOfConfirming)
+// A save that fails says so instead of confirming, and why: the box said
+// only "could not be saved in" the path, whatever the reason. Each reason
+// through the save dialog's answer; the path shown as the box's text is
+// (Windows-1252), and a picture that was there stays as it was.
+TEST_F(Snapshot, aFailedSaveSaysWhyInsteadOfConfirming)
 {
     start();
-    const std::string path = "/nonexistent-folder/x.png";
-    plat::dialog::ScriptedProvider::Answer answer;
-    answer.accepted = true;
-    answer.path = path;
-    boxes->expect(plat::dialog::ScriptedProvider::Kind::SaveFile, "", answer);
-    boxes->expectMessageBox("", plat::win::IDOK);
-    window->saveSnapshot();
-    const auto requests = boxes->requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].text, app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_SAVED) + path);
-    EXPECT_EQ(requests[1].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
+    const fs::path home = std::getenv("HOME");
+    fs::create_directories(home / "locked");
+    ::chmod((home / "locked").c_str(), 0555);
+    fs::create_directories(home / "folder.png");
+    std::ofstream(home / "kept.bmp") << "the old picture";
+    const struct {
+        const char* what;
+        fs::path path;
+        int error;
+        std::size_t sizeLimit; // 0: none
+    } rows[] = {
+        {"a removed folder", home / "carpeta-\xC3\xA9-borrada" / "x.png", ENOENT, 0},
+        {"a folder in the picture's place", home / "folder.png", EISDIR, 0},
+        {"a folder the user may not write", home / "locked" / "x.png", EACCES, 0},
+        {"a full disk (the file-size limit)", home / "kept.bmp", EFBIG, 4096},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.error == EACCES && ::geteuid() == 0) {
+            std::printf("root writes any folder: \"%s\" is not checked\n", r.what);
+            continue;
+        }
+        plat::dialog::ScriptedProvider::Answer answer;
+        answer.accepted = true;
+        answer.path = r.path.string();
+        boxes->expect(plat::dialog::ScriptedProvider::Kind::SaveFile, "", answer);
+        boxes->expectMessageBox("", plat::win::IDOK);
+        const std::size_t before = boxes->requests().size();
+        {
+            std::optional<plat::testing::fileSizeLimit> fullDisk;
+            if (r.sizeLimit != 0)
+                fullDisk.emplace(r.sizeLimit);
+            window->saveSnapshot();
+        }
+        const auto requests = boxes->requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests.back().text,
+            app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_SAVED) + plat::win::cp1252FromUtf8(r.path.string()) + "\n"
+                + std::strerror(r.error));
+        EXPECT_EQ(requests.back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
+    }
+    std::ifstream in(home / "kept.bmp", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the old picture");
+    EXPECT_TRUE(fs::is_directory(home / "folder.png"));
+    ::chmod((home / "locked").c_str(), 0755);
 }
 
 TEST_F(Snapshot, mailsHandDistinctPrivateFilesToTheMailClientARefusedOneIsToldAndPrintGoesToLp)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "engine/core/img.h"
 #include "tests/engine/core/imageTestSupport.h"
 #include "tests/support/fileSizeLimit.h"
+#include "tests/support/saveRules.h"
 
 TEST(FCImageHandleFactory, typeFromPathLowerCasesTheLastExtension)
 {
@@ -230,6 +232,24 @@ TEST(FCPropertyBag, setReplacesTheKeysPairAndAppendExtendsIt)
     EXPECT_EQ(bag.pairs()[0].first, 500);
 }
 
+namespace {
+
+// A 24-bit picture of noise, which no format packs into a few bytes.
+FCObjImage noisePicture(int width, int height, std::uint32_t state)
+{
+    FCObjImage picture;
+    picture.create(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                picture.pixelAddress(x, y)[c] = uint8_t(state >> 24);
+            }
+    return picture;
+}
+
+} // namespace
+
 // A snapshot saved over an existing picture on a disk that fills up part way
 // through: the old picture stays byte for byte, in every format, with no
 // temporary file left beside it, and the save says it failed. A picture
@@ -244,15 +264,7 @@ TEST(FCImageHandleFactory, aSaveThatFailsPartWayKeepsTheOldPictureInEveryFormat)
     fs::create_directories(folder);
     // Noise: no format packs it into the few bytes the disk has room for.
     const FCObjImage old = VYR::TEST::patternPicture(8, 8, 24, 1);
-    FCObjImage large;
-    ASSERT_TRUE(large.create(320, 240, 24));
-    std::uint32_t state = 12345;
-    for (int y = 0; y < large.height(); ++y)
-        for (int x = 0; x < large.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
-                state = state * 1664525u + 1013904223u;
-                large.pixelAddress(x, y)[c] = uint8_t(state >> 24);
-            }
+    const FCObjImage large = noisePicture(320, 240, 12345);
     for (const char* name : {"old.bmp", "old.png", "old.jpg", "old.gif", "old.tga", "old.tif"}) {
         const fs::path path = folder / name;
         ASSERT_TRUE(old.saveToFile(path.c_str(), nullptr)) << name;
@@ -261,7 +273,10 @@ TEST(FCImageHandleFactory, aSaveThatFailsPartWayKeepsTheOldPictureInEveryFormat)
         {
             const plat::testing::fileSizeLimit fullDisk(before.size() + 512);
             ASSERT_TRUE(fullDisk.active());
+            errno = 0;
             EXPECT_FALSE(large.saveToFile(path.c_str(), nullptr)) << name;
+            // The reason the snapshot box gives.
+            EXPECT_EQ(errno, EFBIG) << name;
         }
         EXPECT_TRUE(VYR::TEST::readBytes(path) == before) << name << ": the old picture changed";
         std::vector<std::string> left;
@@ -278,6 +293,39 @@ TEST(FCImageHandleFactory, aSaveThatFailsPartWayKeepsTheOldPictureInEveryFormat)
         EXPECT_TRUE(fs::is_symlink(link)) << name;
         EXPECT_EQ(fs::read_symlink(link), fs::path(name));
         EXPECT_GT(VYR::TEST::readBytes(path).size(), before.size() + 512) << name;
+    }
+    fs::remove_all(folder);
+}
+
+// A snapshot saved over a picture the user has keeps what users expect of a
+// save, in every format: the replacement had replaced read-only pictures,
+// dropped owners and groups, cut hard links and failed in folders the user
+// may not write. A folder in the picture's place, or one that takes no
+// file, gives the system's reason.
+TEST(FCImageHandleFactory, aSaveOverAPictureKeepsWhatUsersExpectInEveryFormat)
+{
+    const VYR::TEST::factoryRestorer restore;
+    VYR::TEST::usePlatformCodecs();
+    const FCObjImage noise = noisePicture(16, 16, 99);
+    namespace fs = std::filesystem;
+    const fs::path folder = VYR::TEST::tempPath("pictureReasons");
+    fs::create_directories(folder);
+    for (const char* extension : {".bmp", ".png", ".jpg", ".gif", ".tga", ".tif"}) {
+        EXPECT_EQ(testSupport::saveRuleFailures(
+                      [&](const std::string& path) { return noise.saveToFile(path.c_str(), nullptr); }, extension),
+            "")
+            << extension;
+        const struct {
+            fs::path path;
+            int error;
+        } refusals[] = {{folder / "missing" / (std::string("x") + extension), ENOENT},
+            {folder / (std::string("folder") + extension), EISDIR}};
+        fs::create_directories(folder / (std::string("folder") + extension));
+        for (const auto& r : refusals) {
+            errno = 0;
+            EXPECT_FALSE(noise.saveToFile(r.path.c_str(), nullptr)) << r.path;
+            EXPECT_EQ(errno, r.error) << r.path;
+        }
     }
     fs::remove_all(folder);
 }

@@ -4,9 +4,11 @@
 #include "engine/system/console.h"
 #include "tests/engine/core/zipFixture.h"
 #include "tests/support/processIo.h"
+#include "tests/support/saveRules.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,20 +120,40 @@ TEST_F(ioFileTest, writeToFileInTextModeWritesCrLf)
     EXPECT_EQ(slurp(dir / "t.txt"), "a\r\nb\r\n");
 }
 
-TEST_F(ioFileTest, writeToFileReportsAFailedWriteAndNeverFollowsALink)
+// A failed write says why (errno); a path that is a link writes the file it
+// names, as every save does, where it had been refused.
+TEST_F(ioFileTest, writeToFileSaysWhyAWriteFailedAndWritesThroughALink)
 {
     const char bytes[] = "abc";
     const void* block = bytes;
     if (fs::exists("/dev/full")) {
+        errno = 0;
         EXPECT_FALSE(ioFile::writeToFile("/dev/full", block, 3));
+        EXPECT_EQ(errno, ENOSPC);
         EXPECT_FALSE(ioFile::writeToFile("/dev/full", std::string("text")));
     }
+    errno = 0;
     EXPECT_FALSE(ioFile::writeToFile((dir / "no" / "such" / "folder").string(), std::string("x")));
+    EXPECT_EQ(errno, ENOENT);
 
     spit(dir / "target", "keep");
     fs::create_symlink(dir / "target", dir / "link");
-    EXPECT_FALSE(ioFile::writeToFile((dir / "link").string(), block, 3));
-    EXPECT_EQ(slurp(dir / "target"), "keep");
+    EXPECT_TRUE(ioFile::writeToFile((dir / "link").string(), std::string("new\n")));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(slurp(dir / "target"), "new\r\n");
+}
+
+// What the point, OBJ, raw map and CAD writers save through: a save over a
+// file keeps what users expect of it. It wrote in place, truncating first:
+// a full disk or the size limit cut the old file short.
+TEST_F(ioFileTest, writeToFileKeepsWhatUsersExpectOfASave)
+{
+    const std::string text(100, 't');
+    const void* block = text.data();
+    EXPECT_EQ(testSupport::saveRuleFailures(
+                  [&](const std::string& path) { return ioFile::writeToFile(path, block, std::uint32_t(text.size())); },
+                  ".txt"),
+        "");
 }
 
 TEST_F(ioFileTest, readFromResourceHandsOutTheStaticBytes)
@@ -330,6 +352,26 @@ TEST_F(ioFileTest, writeToZipFileWithListsOfDifferentLengthsCreatesNothing)
     EXPECT_FALSE(ioFile::writeToZipFile((dir / "z.zip").string(), {std::string(520, 'n')}, {(dir / "a").string()}));
     ASSERT_TRUE(ioFile::writeToZipFile((dir / "empty.zip").string(), {}, {}));
     EXPECT_EQ(fs::file_size(dir / "empty.zip"), 22u); // the end record alone
+    // An archive that cannot be completed leaves none (it left the entries
+    // before the one that failed), and one that was there stays as it was.
+    EXPECT_FALSE(fs::exists(dir / "y.zip"));
+    EXPECT_FALSE(fs::exists(dir / "z.zip"));
+    EXPECT_FALSE(ioFile::writeToZipFile((dir / "empty.zip").string(), {"a"}, {(dir / "missing").string()}));
+    EXPECT_EQ(fs::file_size(dir / "empty.zip"), 22u);
+}
+
+// The archive writer (the sample maker's) saves as every save does; it
+// wrote in place, truncating first.
+TEST_F(ioFileTest, writeToZipFileKeepsWhatUsersExpectOfASave)
+{
+    // The checks run as another user too: the source is where all can read.
+    const testSupport::sharedFolder sources;
+    const std::string source = (sources.path() / "entry").string();
+    spit(source, std::string(100, 'e'));
+    fs::permissions(source, fs::perms::others_read, fs::perm_options::add);
+    EXPECT_EQ(testSupport::saveRuleFailures(
+                  [&](const std::string& path) { return ioFile::writeToZipFile(path, {"entry"}, {source}); }, ".zip"),
+        "");
 }
 
 // Hostile archives: each is refused with false and one console line, writes

@@ -3,6 +3,8 @@
 
 #include "tests/engine/mesh/aviFixture.h"
 #include "tests/engine/system/consoleCapture.h"
+#include "tests/support/fileSizeLimit.h"
+#include "tests/support/saveRules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,12 @@ using namespace aviFixture;
 namespace {
 
 std::size_t stride(int w) { return ((std::size_t(w) * 24 + 31) / 32) * 4; }
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A frame whose pixels depend on k: smooth gradients, which Motion-JPEG
 // keeps within a few levels.
@@ -485,6 +494,46 @@ TEST_F(aviTest, theWriterStopsAtItsSizeLimit)
     ASSERT_TRUE(avi.openFromFile((dir / "big.avi").string()));
     EXPECT_EQ(avi.getTotalFrames(0), 21);
     fs::remove(dir / "big.avi");
+}
+
+// A recording saved over a file the user has keeps what users expect of a
+// save. The writer removed the old file when it opened and wrote the new one
+// in place: a recording whose writes failed, or that never closed, lost the
+// old file; a file the user may not write was replaced.
+TEST_F(aviTest, aRecordingOverAFileKeepsWhatUsersExpect)
+{
+    const std::vector<std::uint8_t> frame = pattern(8, 8, 1);
+    auto record = [&](const std::string& path) {
+        Avi writer;
+        const bool recorded = writer.open(path, 8, 8, 40) && writer.writeFrame(frame.data());
+        return writer.close() && recorded;
+    };
+    EXPECT_EQ(testSupport::saveRuleFailures(record, ".avi"), "");
+
+    // The old file stays until the recording closes, and stays whole when
+    // its writes fail part way.
+    const std::string path = write("kept.avi", "old");
+    {
+        Avi writer;
+        ASSERT_TRUE(writer.open(path, 8, 8, 40));
+        ASSERT_TRUE(writer.writeFrame(frame.data()));
+        EXPECT_EQ(contentsOf(path), "old");
+        {
+            VYR::TEST::consoleCapture console;
+            const plat::testing::fileSizeLimit fullDisk(300);
+            ASSERT_TRUE(fullDisk.active());
+            std::vector<std::uint8_t> big = pattern(64, 64, 2);
+            Avi large;
+            EXPECT_TRUE(large.open(path, 64, 64, 40));
+            EXPECT_FALSE(large.writeFrame(big.data()) && large.close());
+        }
+        EXPECT_EQ(contentsOf(path), "old");
+        ASSERT_TRUE(writer.close());
+    }
+    aviFile avi;
+    ASSERT_TRUE(avi.openFromFile(path));
+    EXPECT_EQ(avi.getTotalFrames(0), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 } // namespace

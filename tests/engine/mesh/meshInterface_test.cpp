@@ -5,6 +5,7 @@
 #include "engine/mesh/ioPly.h"
 #include "engine/mesh/ioStl.h"
 #include "tests/support/fileSizeLimit.h"
+#include "tests/support/saveRules.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,26 @@ TEST(meshExport, bnptsRecordsArePositionThenNormal)
     EXPECT_FALSE(m.writeBnptsToFile("/nonexistent/dir/m.bnpts", nullptr));
 }
 
+// An STL file written in pieces: `facets` facets of one triangle, ten a piece.
+bool stlInPieces(const std::string& path, unsigned facets)
+{
+    using VYR::IO::STL::ioStl;
+    const ioStl::points corners = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, normal = {P(0, 0, 1)};
+    auto* stream = ioStl::writeStlHeaderToFile(path, facets);
+    bool ok = stream != nullptr;
+    for (unsigned f = 0; ok && f < facets; f += 10) {
+        const unsigned n = std::min(10u, facets - f);
+        std::vector<std::uint32_t> indices;
+        ioStl::points normals;
+        for (unsigned k = 0; k < n; ++k) {
+            indices.insert(indices.end(), {0, 1, 2});
+            normals.push_back(normal[0]);
+        }
+        ok = ioStl::addDataToFile(stream, corners, indices, normals, nullptr);
+    }
+    return ioStl::closeFile(stream) && ok;
+}
+
 // Model files saved over existing ones on a disk that fills up part way
 // through: the old file stays byte for byte and nothing is left beside it
 // (the point list was written in place and cut short; PLY and STL go the
@@ -301,6 +322,9 @@ TEST(meshExport, aSaveThatFailsPartWayKeepsTheOldFile)
             [&](const std::string& path) {
                 return VYR::IO::STL::ioStl::writeStlToFile(path, points, normals, true, nullptr);
             }},
+        // The OBJ export and the STL written in pieces wrote in place.
+        {"m.obj", [&](const std::string& path) { return many.writeObjToFile(path, true, nullptr); }},
+        {"pieces.stl", [&](const std::string& path) { return stlInPieces(path, 100); }},
     };
     for (const auto& r : rows) {
         const std::string path = (dir / r.name).string();
@@ -635,4 +659,37 @@ TEST(meshInterface, copiesAndAssignmentsTakeTheRendererAndTheLinkedFields)
     m.edgeColor = color(9, 9, 9, 9);
     EXPECT_EQ(target.edgeColor.cV(), color(1, 2, 3, 4));
     EXPECT_EQ(edges.count, 1);
+}
+
+// Model exports saved over a file the user has keep what users expect of a
+// save. The OBJ export and the STL written in pieces truncated the file and
+// wrote it in place, and refused a link; the pieces first claimed the name
+// "<file>.part", writing over and then removing a file of that name.
+TEST(meshExport, aSaveOverAFileKeepsWhatUsersExpect)
+{
+    listMesh m = exportFixture();
+    const struct {
+        const char* extension;
+        std::function<bool(const std::string&)> save;
+    } rows[] = {
+        {".obj", [&](const std::string& path) { return m.writeObjToFile(path, true, nullptr); }},
+        {".stl", [&](const std::string& path) { return stlInPieces(path, 3); }},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(testSupport::saveRuleFailures(r.save, r.extension), "") << r.extension;
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pieces";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "m.stl").string();
+    std::ofstream(path + ".part") << "the user's own";
+    ASSERT_TRUE(stlInPieces(path, 3));
+    EXPECT_EQ(slurp(path + ".part"), "the user's own");
+    EXPECT_EQ(std::filesystem::file_size(path), 84u + 3u * 50u);
+    // Nothing is made under the name until the file is closed.
+    auto* stream = VYR::IO::STL::ioStl::writeStlHeaderToFile((dir / "open.stl").string(), 0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir / "open.stl"));
+    ASSERT_TRUE(VYR::IO::STL::ioStl::closeFile(stream));
+    EXPECT_EQ(std::filesystem::file_size(dir / "open.stl"), 84u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
 }
