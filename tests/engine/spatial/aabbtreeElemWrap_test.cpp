@@ -106,6 +106,18 @@ protected:
 archFixture* archQueries::small = nullptr;
 archFixture* archQueries::owner = nullptr;
 
+// Every selected element lies in one of the listed leaves.
+template <class Index>
+void expectLeavesHold(Index& index, const std::vector<unsigned>& leaves, const std::vector<unsigned>& selected)
+{
+    std::vector<unsigned> held;
+    for (unsigned leaf : leaves)
+        index.getLeafElements(leaf, held);
+    std::sort(held.begin(), held.end());
+    for (unsigned e : selected)
+        EXPECT_TRUE(std::binary_search(held.begin(), held.end(), e)) << "element " << e;
+}
+
 P randomDirection(std::mt19937& rng)
 {
     std::normal_distribution<float> n(0, 1);
@@ -340,10 +352,19 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye)
                 f.verts->getElementsInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world, viewport, out),
                 vr.size());
             EXPECT_EQ(out, vr);
-            std::vector<unsigned> leaves;
+            std::vector<unsigned> leaves, boxLeaves;
             EXPECT_EQ(
                 f.faces->getLeavesInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world, viewport, leaves),
                 f.faces->getNumLeavesInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world, viewport));
+            // The leaves of a box by two corners are the rectangle's, counted alike.
+            EXPECT_EQ(f.faces->getLeavesInBox2D(
+                          rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport, boxLeaves),
+                leaves.size());
+            EXPECT_EQ(boxLeaves, leaves);
+            EXPECT_EQ(f.faces->getNumLeavesInBox2D(
+                          rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport),
+                leaves.size());
+            expectLeavesHold(*f.faces, leaves, fr);
         }
         const screenCircle circle{400, 300, 120};
         const auto fc = bruteForce(*f.faces, [&](unsigned e) {
@@ -355,6 +376,10 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye)
             f.faces->getElementsInCircle(400, 300, 120, cam.projection, cam.view, world, viewport, out), fc.size());
         EXPECT_EQ(out, fc);
         EXPECT_EQ(f.faces->getNumElementsInCircle(400, 300, 120, cam.projection, cam.view, world, viewport), fc.size());
+        std::vector<unsigned> leaves;
+        EXPECT_EQ(f.faces->getLeavesInCircle(400, 300, 120, cam.projection, cam.view, world, viewport, leaves),
+            f.faces->getNumLeavesInCircle(400, 300, 120, cam.projection, cam.view, world, viewport));
+        expectLeavesHold(*f.faces, leaves, fc);
         const auto vc
             = bruteForce(*f.verts, [&](unsigned e) { return projectsInto(proj, circle, f.arrays.positions[e]); });
         EXPECT_EQ(
