@@ -440,6 +440,42 @@ TEST(aabbtreeQueries, onlyCornersAreTestedAndTouchingBoxesCount)
     EXPECT_EQ(index.getElementsIntersectedFromPlane(plane3<float>(P(1, 0, 0), 10.0f), out), 1u);
 }
 
+// A leaf holding the corners of the box [1, 2] x [3, 4] x [5, 6]: a query box
+// touching it from any of the six sides finds the leaf and the four corners
+// on the shared face.
+TEST(aabbtreeQueries, boxesTouchingALeafFromEverySideFindItsCornersThere)
+{
+    elementMesh mesh;
+    for (unsigned i = 0; i < 8; ++i)
+        mesh.positions.push_back(P(1.0f + float(i & 1), 3.0f + float((i >> 1) & 1), 5.0f + float((i >> 2) & 1)));
+    aabbtreeTriMeshVertWrapOf<float, elementMesh> index(&mesh);
+    index.construct(8);
+    struct touchCase {
+        const char* side;
+        P minimum, maximum;
+        std::vector<unsigned> corners;
+    };
+    const touchCase cases[] = {
+        {"below in x", P(0, 3, 5), P(1, 4, 6), {0, 2, 4, 6}},
+        {"above in x", P(2, 3, 5), P(3, 4, 6), {1, 3, 5, 7}},
+        {"below in y", P(1, 2, 5), P(2, 3, 6), {0, 1, 4, 5}},
+        {"above in y", P(1, 4, 5), P(2, 5, 6), {2, 3, 6, 7}},
+        {"below in z", P(1, 3, 4), P(2, 4, 5), {0, 1, 2, 3}},
+        {"above in z", P(1, 3, 6), P(2, 4, 7), {4, 5, 6, 7}},
+    };
+    for (const touchCase& c : cases) {
+        SCOPED_TRACE(c.side);
+        const axisAlignedBox3<float> box(c.minimum, c.maximum);
+        std::vector<unsigned> leaves, out;
+        EXPECT_EQ(index.getLeavesInBox(box, leaves), 1u);
+        EXPECT_EQ(index.getNumLeavesInBox(box), 1u);
+        EXPECT_EQ(index.getElementsInBox(box, out), 4u);
+        std::sort(out.begin(), out.end());
+        EXPECT_EQ(out, c.corners);
+        EXPECT_EQ(index.getNumElementsInBox(box), 4u);
+    }
+}
+
 TEST(aabbtreeQueries, aVertexOnARectangleEdgeIsSelected)
 {
     // With identity matrices (0.5, -0.5, 0.5) lands on window (480, 120) of a
