@@ -532,6 +532,26 @@ TEST(aabbtreeQueries, thickRaysReachAcrossTheRootBoxAndJustOutsideIt)
                   ray3<float>(P(-5, 0.2f, -0.3f), P(1, 0, 0)), 0.5f, points, faces),
         1u);
     EXPECT_EQ(faces, std::vector<unsigned>{0});
+
+    // A column of small faces 1000 high, crossed along its axis from below and
+    // from above: every face lies within the thickness of the ray, the far
+    // end's too, for thicknesses below and above 1.
+    elementMesh column;
+    for (std::uint32_t i = 0; i <= 100; ++i) {
+        const float z = 10.0f * float(i);
+        column.positions.insert(column.positions.end(), {P(0, 0, z), P(0.1f, 0, z), P(0, 0.1f, z)});
+        column.triangles.insert(column.triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    aabbtreeTriMeshFaceWrapOf<float, elementMesh> tall(&column);
+    tall.constructUsingBBox(8);
+    for (const float thickness : {0.5f, 1.0f, 3.0f, 6.0f}) {
+        for (const ray3<float>& ray :
+            {ray3<float>(P(0.02f, 0.02f, -50), P(0, 0, 1)), ray3<float>(P(0.02f, 0.02f, 1050), P(0, 0, -1))}) {
+            SCOPED_TRACE(testing::Message() << "thickness " << thickness << " direction " << ray.direction.z);
+            EXPECT_EQ(tall.getElementsIntersectedFromRayWithTickness(ray, thickness, points, faces), 101u);
+            EXPECT_EQ(tall.getNumElementsIntersectedFromRayWithTickness(ray, thickness), 101u);
+        }
+    }
 }
 
 TEST(aabbtreeQueries, raysHitBothWindingsAndFacesBehindTheOrigin)
