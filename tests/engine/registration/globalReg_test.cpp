@@ -204,6 +204,13 @@ TEST(globalReg, chainOfThreeIsOneComponent)
     g.globalPass(0.0001f);
     EXPECT_LT(maxDifference(s.b.xform * rigidInverse(s.a.xform), rigidInverse(s.truth)), 1e-3f);
     EXPECT_LT(maxDifference(s.c.xform * rigidInverse(s.b.xform), rigidInverse(second)), 1e-3f);
+    // Both links' agreement is measured again under the poses the pass left
+    // (when added, the poses disagreed with them by the whole motion).
+    ASSERT_EQ(g.links.size(), 4u);
+    for (const auto& [scan, link] : g.links) {
+        EXPECT_LT(link->rmsDist, 1e-4f) << link->scanA->index << " " << link->scanB->index;
+        EXPECT_LT(link->maxDist2, 1e-8f) << link->scanA->index << " " << link->scanB->index;
+    }
 }
 
 // Lists of unequal length pair up only as far as the shorter goes, for the
