@@ -213,6 +213,42 @@ TEST(globalReg, chainOfThreeIsOneComponent)
     }
 }
 
+// A loop of three links that cannot all hold: a to b turned 10 degrees about
+// z, b to c shifted 1 along x, c to a the identity. With a tolerance no
+// improvement beats, the relaxation stops after each scan's first step: the
+// anchor is the first scan in alignment order (all have two links), the
+// next one placed is b (one link to the anchor, the first of the tie) and
+// fits a exactly, and c, placed last, takes a compromise between its two
+// links (about half of their disagreement off each). Moving the component
+// back onto its start keeps these relations.
+TEST(globalReg, loopPlacesScansInAlignmentOrder)
+{
+    RigidScan a, b, c;
+    a.index = 0;
+    b.index = 1;
+    c.index = 2;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-5.0f, 5.0f);
+    std::vector<regPoint> points, normals(60, regPoint(0, 0, 1));
+    for (int k = 0; k < 60; ++k)
+        points.push_back({u(gen), u(gen), u(gen)});
+    const auto moved = [&](const regMatrix& m) {
+        std::vector<regPoint> out;
+        for (const regPoint& p : points)
+            out.push_back(p * m);
+        return out;
+    };
+    const regMatrix ab = regMatrix::getRotateDeg(10.0f, 0, 0, 1), bc = regMatrix::getTranslate(1, 0, 0), ca;
+    GlobalReg g;
+    g.addLink(&a, &b, points, normals, moved(ab), normals, 0, ab);
+    g.addLink(&b, &c, points, normals, moved(bc), normals, 0, bc);
+    g.addLink(&c, &a, points, normals, moved(ca), normals, 0, ca);
+    g.globalPass(1e6f);
+    EXPECT_LT(maxDifference(a.xform * rigidInverse(b.xform), ab), 1e-4f);
+    EXPECT_GT(maxDifference(b.xform * rigidInverse(c.xform), bc), 0.1f);
+    EXPECT_GT(maxDifference(c.xform * rigidInverse(a.xform), ca), 0.1f);
+}
+
 // Lists of unequal length pair up only as far as the shorter goes, for the
 // kept points and for the errors: with the identity, the two pairs are 1
 // and 3 apart along the normals, so both errors are sqrt((1 + 9) / 2).
