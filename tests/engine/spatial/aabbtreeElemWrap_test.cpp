@@ -533,23 +533,33 @@ TEST(aabbtreeQueries, thickRaysReachAcrossTheRootBoxAndJustOutsideIt)
         1u);
     EXPECT_EQ(faces, std::vector<unsigned>{0});
 
-    // A column of small faces 1000 high, crossed along its axis from below and
-    // from above: every face lies within the thickness of the ray, the far
-    // end's too, for thicknesses below and above 1.
-    elementMesh column;
-    for (std::uint32_t i = 0; i <= 100; ++i) {
-        const float z = 10.0f * float(i);
-        column.positions.insert(column.positions.end(), {P(0, 0, z), P(0.1f, 0, z), P(0, 0.1f, z)});
-        column.triangles.insert(column.triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
-    }
-    aabbtreeTriMeshFaceWrapOf<float, elementMesh> tall(&column);
-    tall.constructUsingBBox(8);
-    for (const float thickness : {0.5f, 1.0f, 3.0f, 6.0f}) {
-        for (const ray3<float>& ray :
-            {ray3<float>(P(0.02f, 0.02f, -50), P(0, 0, 1)), ray3<float>(P(0.02f, 0.02f, 1050), P(0, 0, -1))}) {
-            SCOPED_TRACE(testing::Message() << "thickness " << thickness << " direction " << ray.direction.z);
-            EXPECT_EQ(tall.getElementsIntersectedFromRayWithTickness(ray, thickness, points, faces), 101u);
-            EXPECT_EQ(tall.getNumElementsIntersectedFromRayWithTickness(ray, thickness), 101u);
+    // A column of small faces 1000 long along each axis in turn, crossed
+    // along its axis from either end: every face lies within the thickness
+    // of the ray, the far end's too, for thicknesses below and above 1.
+    for (int axis = 0; axis < 3; ++axis) {
+        // The place along the axis, and the two coordinates across it.
+        const auto at = [axis](float along, float u, float v) {
+            P p;
+            p[axis] = along;
+            p[(axis + 1) % 3] = u;
+            p[(axis + 2) % 3] = v;
+            return p;
+        };
+        elementMesh column;
+        for (std::uint32_t i = 0; i <= 100; ++i) {
+            const float along = 10.0f * float(i);
+            column.positions.insert(column.positions.end(), {at(along, 0, 0), at(along, 0.1f, 0), at(along, 0, 0.1f)});
+            column.triangles.insert(column.triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        aabbtreeTriMeshFaceWrapOf<float, elementMesh> tall(&column);
+        tall.constructUsingBBox(8);
+        for (const float thickness : {0.5f, 1.0f, 3.0f, 6.0f}) {
+            for (const float from : {-50.0f, 1050.0f}) {
+                const ray3<float> ray(at(from, 0.02f, 0.02f), at(from < 0 ? 1.0f : -1.0f, 0, 0));
+                SCOPED_TRACE(testing::Message() << "axis " << axis << " thickness " << thickness << " from " << from);
+                EXPECT_EQ(tall.getElementsIntersectedFromRayWithTickness(ray, thickness, points, faces), 101u);
+                EXPECT_EQ(tall.getNumElementsIntersectedFromRayWithTickness(ray, thickness), 101u);
+            }
         }
     }
 }
