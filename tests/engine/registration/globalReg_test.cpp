@@ -84,27 +84,45 @@ TEST(globalReg, subsetKeepsMaxPairsButErrorsCoverEveryPair)
     }
 }
 
-// A's pose turned a quarter about z from what the link says: a point r
-// from the axis is r * sqrt(2) away from where the link puts it, in both
-// scans' points. With r = 1 and 2 on either side: d^2 = 2, 8, 2, 8.
+// How far each link point lies from where the link puts it under the current
+// poses (B the identity), worked out by hand:
+// - A's pose turned a quarter about z from what the link says: a point r
+//   from the axis is r * sqrt(2) away, in both scans' points; with r = 1 and
+//   2 on either side, d^2 = 2, 8, 2, 8.
+// - The link says the same quarter turn: all zero.
+// - A's pose turned a quarter about z and then shifted 1 along x, the link
+//   the identity: A's points at (1, 0, 0) and on the axis move by 1; B's
+//   point (1, 0, 0) maps back to A's origin and B's point on the axis maps
+//   back 1 from it.
 TEST(globalReg, agreementOfALinkMeasuresEveryPointOnBothSides)
 {
-    RigidScan a, b;
-    GlobalReg::mapEntry link;
-    link.scanA = &a;
-    link.scanB = &b;
-    link.pointsA = {{1, 0, 0}, {0, 2, 5}};
-    link.pointsB = {{0, 1, -3}, {2, 0, 0}};
-    a.xform = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
-    GlobalReg::measureAgreement(link);
-    EXPECT_NEAR(link.maxDist2, 8.0f, 1e-5f);
-    EXPECT_NEAR(link.meanDist, 1.5f * std::sqrt(2.0f), 1e-5f);
-    EXPECT_NEAR(link.rmsDist, std::sqrt(5.0f), 1e-5f);
-    // A link that says the same quarter turn: all zero.
-    link.xform = a.xform;
-    GlobalReg::measureAgreement(link);
-    EXPECT_NEAR(link.maxDist2, 0.0f, 1e-10f);
-    EXPECT_NEAR(link.rmsDist, 0.0f, 1e-5f);
+    const regMatrix quarter = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
+    const struct {
+        const char* name;
+        std::vector<regPoint> pointsA, pointsB;
+        regMatrix poseA, xform;
+        float maxDist2, meanDist, rmsDist;
+    } cases[] = {
+        {"turned", {{1, 0, 0}, {0, 2, 5}}, {{0, 1, -3}, {2, 0, 0}}, quarter, regMatrix(), 8.0f, 1.5f * std::sqrt(2.0f),
+            std::sqrt(5.0f)},
+        {"as the link says", {{1, 0, 0}, {0, 2, 5}}, {{0, 1, -3}, {2, 0, 0}}, quarter, quarter, 0.0f, 0.0f, 0.0f},
+        {"turned and shifted", {{1, 0, 0}, {0, 0, 2}}, {{1, 0, 0}, {0, 0, 5}},
+            quarter * regMatrix::getTranslate(1, 0, 0), regMatrix(), 1.0f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        RigidScan a, b;
+        GlobalReg::mapEntry link;
+        link.scanA = &a;
+        link.scanB = &b;
+        link.pointsA = c.pointsA;
+        link.pointsB = c.pointsB;
+        link.xform = c.xform;
+        a.xform = c.poseA;
+        GlobalReg::measureAgreement(link);
+        EXPECT_NEAR(link.maxDist2, c.maxDist2, c.maxDist2 == 0.0f ? 1e-10f : 1e-5f) << c.name;
+        EXPECT_NEAR(link.meanDist, c.meanDist, 1e-5f) << c.name;
+        EXPECT_NEAR(link.rmsDist, c.rmsDist, 1e-5f) << c.name;
+    }
 }
 
 TEST(globalReg, passBringsTwoScansOntoTheirLinkAndASecondPassChangesNothing)
