@@ -289,6 +289,9 @@ TEST(globalReg, unevenListsPairOnlyAsFarAsTheShorterGoes)
     EXPECT_EQ(link.pointsB, pointsB);
     EXPECT_NEAR(link.rmsPointToPoint, std::sqrt(5.0f), 1e-5f);
     EXPECT_NEAR(link.rmsPointToPlane, std::sqrt(5.0f), 1e-5f);
+    // The sum of squared distances too, whichever list is the shorter: 1 + 9.
+    EXPECT_EQ(GlobalReg::sumSquaredDistances(pointsB, pointsA), 10.0f);
+    EXPECT_EQ(GlobalReg::sumSquaredDistances(pointsA, pointsB), 10.0f);
 }
 
 // Parents point to smaller labels; flattening sets each label to its
