@@ -135,9 +135,13 @@ TEST(alignFrontEnd, onlyTheSingleMeshFormCopiesVertexColours)
         a.addVertexColor(uint8_t(v), uint8_t(3 * v), 7, uint8_t(255 - v));
     align single;
     single.init();
+    const regMatrix moved = regMatrix::getTranslate(1, 2, 3);
     EXPECT_TRUE(single.addMesh(&a, regMatrix()));
-    EXPECT_TRUE(single.addMesh(&b, regMatrix()));
+    EXPECT_TRUE(single.addMesh(&b, moved));
     EXPECT_EQ(single.getScan(1)->name, "rm1");
+    // Each scan is placed by the matrix given with it.
+    EXPECT_EQ(single.getMeshMatrix(0), regMatrix());
+    EXPECT_EQ(single.getMeshMatrix(1), moved);
     triMesh coloured;
     single.getMesh(coloured, 0, false);
     ASSERT_TRUE(coloured.hasVC());
