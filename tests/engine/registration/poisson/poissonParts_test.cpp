@@ -303,6 +303,10 @@ TEST(poissonFunctionData, tablesOfTheSmallestTree)
     FunctionData<1, float> g;
     g.setUp(2, bSplineBase<1>(), 0, 1);
     g.computeInnerProductTables(7);
+    // Each pair once: 7 functions, 7 * 8 / 2 entries a table.
+    EXPECT_EQ(g.innerTable.size(), 28u);
+    EXPECT_EQ(g.innerDTable.size(), 28u);
+    EXPECT_EQ(g.innerD2Table.size(), 28u);
     const int a = 3, b = 5; // depth 2, positions 0 and 2
     EXPECT_EQ(g.innerTable[std::size_t(packedIndex(a, b))], 0.0f);
     EXPECT_EQ(g.innerD2Table[std::size_t(packedIndex(a, b))], 0.0f);
