@@ -315,6 +315,22 @@ TEST(poissonFunctionData, tablesOfTheSmallestTree)
     EXPECT_NEAR(g.innerDTable[std::size_t(packedIndex(a, a))], 0.0f, 1e-6);
 }
 
+// Under normalization 1 every index function has integral 1, under 2 its
+// square has: the hats of Degree 1 over cells of width w become hat / w and
+// hat / sqrt(w · 2 / 3).
+TEST(poissonFunctionData, normalisedIndexFunctionsHaveUnitIntegralOrUnitSquare)
+{
+    for (const int normalization : {1, 2}) {
+        FunctionData<1, float> f;
+        f.setUp(2, bSplineBase<1>(), normalization, 1);
+        for (int i = 0; i < f.functionCount; ++i) {
+            const auto& F = f.indexFunctions[std::size_t(i)];
+            const double v = normalization == 1 ? F.integral(-2, 3) : (F * F).integral(-2, 3);
+            EXPECT_NEAR(v, 1.0, 1e-9) << "normalization " << normalization << " index " << i;
+        }
+    }
+}
+
 // --- sparse rows and conjugate gradients --------------------------------------
 
 TEST(poissonSolver, oneByOneSystemAndZeroIterations)
