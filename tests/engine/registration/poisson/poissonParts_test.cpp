@@ -787,6 +787,37 @@ TEST(poissonMeshData, aVertexVisitedTwiceDropsOnlyItsFanTriangle)
     EXPECT_FALSE(t.faceVertices(2, v));
 }
 
+// A new store reads back what was appended, in order, then nothing; a
+// restart reads it all again.
+TEST(poissonMeshData, aNewStoreReadsFromTheFirstVertexAndTriangle)
+{
+    CoredVectorMeshData mesh;
+    mesh.appendOutOfCoreVertex({1, 2, 3});
+    mesh.appendOutOfCoreVertex({4, 5, 6});
+    const int t0[3] = {0, 1, 2}, t1[3] = {3, 4, 5};
+    mesh.appendTriangle(t0, 0b101);
+    mesh.appendTriangle(t1, 0b111);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "new" : "restarted");
+        point3<float> p;
+        ASSERT_EQ(mesh.readOutOfCoreVertex(p), 1);
+        EXPECT_EQ(p, point3<float>(1, 2, 3));
+        ASSERT_EQ(mesh.readOutOfCoreVertex(p), 1);
+        EXPECT_EQ(p, point3<float>(4, 5, 6));
+        EXPECT_EQ(mesh.readOutOfCoreVertex(p), 0);
+        int index[3], flags = 0;
+        ASSERT_EQ(mesh.readTriangle(index, flags), 1);
+        EXPECT_EQ(index[0], 0);
+        EXPECT_EQ(index[1], 1);
+        EXPECT_EQ(index[2], 2);
+        EXPECT_EQ(flags, 0b101);
+        ASSERT_EQ(mesh.readTriangle(index, flags), 1);
+        EXPECT_EQ(index[0], 3);
+        EXPECT_EQ(mesh.readTriangle(index, flags), 0);
+        mesh.restartReading();
+    }
+}
+
 TEST(poissonMeshData, copyNumbersCoreVerticesFirstAndMapsTheCube)
 {
     CoredVectorMeshData mesh;
