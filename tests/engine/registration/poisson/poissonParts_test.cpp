@@ -1334,6 +1334,36 @@ TEST(poissonOctree, aFractionalSplatDepthSharesTheNormalBetweenTwoDepths)
     EXPECT_NEAR((*tree.normals)[std::size_t(coarse->data.index)].x, expectedCoarse, 1e-5 * expectedCoarse);
 }
 
+// With samplesPerNode 0 every normal is splatted at the maximum depth,
+// weighed by the inverse of the sample density about it at the density
+// depth, a local measure: samples at the cube's far end, beyond the reach of
+// its density node, leave what the point splats as it was.
+TEST(poissonOctree, withoutAdaptiveDepthsANormalIsWeighedByTheDensityAboutIt)
+{
+    // The box [0, 8]^3 makes the cube [-1, 9]^3: the point (0, 0, 0) lies at
+    // 0.1, in cell 0 of depth 3 and cell 1 of depth 4; (8, 8, 8) and
+    // (7.5, 8, 8) lie at 0.9 and 0.85, in cells 7 and 6 of depth 3.
+    const auto splatted = [](bool third) {
+        VYR::MESH::POSTPROCESSING::triMesh m;
+        m.addVertex(0, 0, 0);
+        m.addVertex(8, 8, 8);
+        if (third)
+            m.addVertex(7.5f, 8, 8);
+        m.getVertexNormalVector().assign(m.vn(), point3<float>(1, 0, 0));
+        Octree<2> tree;
+        tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+        point3<float> corner;
+        float scale = 0;
+        tree.buildFromMeshes({&m}, false, 4, 3, 0, 1.25f, corner, scale, true, false);
+        const OctNode* n = nodeAt(tree.root, 4, 1, 1, 1);
+        EXPECT_GE(n->data.index, 0);
+        return n->data.index >= 0 ? (*tree.normals)[std::size_t(n->data.index)] : point3<float>();
+    };
+    const point3<float> two = splatted(false), three = splatted(true);
+    EXPECT_GT(two.x, 0.0f);
+    EXPECT_EQ(two, three);
+}
+
 // At the centre of a node with children the function also gathers the
 // descendants that touch that centre, one chain per child down to the
 // leaves: the sum equals the one over every node of the tree.
