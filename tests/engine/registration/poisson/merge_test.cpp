@@ -296,10 +296,21 @@ TEST(poissonMerge, parameterDefaults)
     EXPECT_EQ(p.outOfCore, 0);
     EXPECT_TRUE(p.clearInput);
     EXPECT_TRUE(p.meshes.empty());
-    const MESH::POSTPROCESSING::mergeV2Param v2;
+    MESH::POSTPROCESSING::mergeV2Param v2;
+    v2.meshes.push_back(nullptr);
     MESH::POSTPROCESSING::mergeV2Param copy = v2;
     EXPECT_EQ(copy.depth, 9);
+    EXPECT_EQ(copy.maxSolveIterations, 1000);
     EXPECT_EQ(copy.pointWeight, 1089.0f);
+    EXPECT_EQ(copy.tolerance, 0.0001f);
+    EXPECT_EQ(copy.minimumDensity, 0.0f);
+    EXPECT_EQ(copy.trimValue, 3.5f);
+    EXPECT_TRUE(copy.linearFit);
+    EXPECT_EQ(copy.fullDepth, 40);
+    EXPECT_EQ(copy.cgDepth, 80);
+    EXPECT_TRUE(copy.polygonMesh);
+    EXPECT_EQ(copy.threads, 0);
+    EXPECT_EQ(copy.meshes.size(), 1u);
 }
 
 namespace {
