@@ -109,6 +109,25 @@ TEST(alignFrontEnd, scansAreNamedAndKeepLocalCoordinates)
     al.clear();
 }
 
+// A scan's mesh keeps the box of its mesh, the box's middle and half its
+// diagonal: from (1, 2, 3) to (4, 6, 15), a diagonal (3, 4, 12) of length 13.
+TEST(alignFrontEnd, scanMeshesKeepTheirBoxItsCentreAndHalfItsDiagonal)
+{
+    triMesh a, b = bumpySurface(10);
+    a.addVertex(1, 2, 3);
+    a.addVertex(4, 2, 15);
+    a.addVertex(1, 6, 9);
+    a.addTriFace(0, 1, 2);
+    align al;
+    al.init();
+    ASSERT_TRUE(al.addMesh(toolParam({&a, &b}), {regMatrix(), regMatrix()}));
+    const Mesh& m = *al.getScan(0)->mesh;
+    EXPECT_EQ(m.bounds.minCorner, regPoint(1, 2, 3));
+    EXPECT_EQ(m.bounds.maxCorner, regPoint(4, 6, 15));
+    EXPECT_EQ(m.center, regPoint(2.5f, 4, 9));
+    EXPECT_FLOAT_EQ(m.radius, 6.5f);
+}
+
 TEST(alignFrontEnd, onlyTheSingleMeshFormCopiesVertexColours)
 {
     triMesh a = bumpySurface(5), b = bumpySurface(5);
@@ -116,9 +135,13 @@ TEST(alignFrontEnd, onlyTheSingleMeshFormCopiesVertexColours)
         a.addVertexColor(uint8_t(v), uint8_t(3 * v), 7, uint8_t(255 - v));
     align single;
     single.init();
+    const regMatrix moved = regMatrix::getTranslate(1, 2, 3);
     EXPECT_TRUE(single.addMesh(&a, regMatrix()));
-    EXPECT_TRUE(single.addMesh(&b, regMatrix()));
+    EXPECT_TRUE(single.addMesh(&b, moved));
     EXPECT_EQ(single.getScan(1)->name, "rm1");
+    // Each scan is placed by the matrix given with it.
+    EXPECT_EQ(single.getMeshMatrix(0), regMatrix());
+    EXPECT_EQ(single.getMeshMatrix(1), moved);
     triMesh coloured;
     single.getMesh(coloured, 0, false);
     ASSERT_TRUE(coloured.hasVC());

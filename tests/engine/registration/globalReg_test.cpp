@@ -84,27 +84,45 @@ TEST(globalReg, subsetKeepsMaxPairsButErrorsCoverEveryPair)
     }
 }
 
-// A's pose turned a quarter about z from what the link says: a point r
-// from the axis is r * sqrt(2) away from where the link puts it, in both
-// scans' points. With r = 1 and 2 on either side: d^2 = 2, 8, 2, 8.
+// How far each link point lies from where the link puts it under the current
+// poses (B the identity), worked out by hand:
+// - A's pose turned a quarter about z from what the link says: a point r
+//   from the axis is r * sqrt(2) away, in both scans' points; with r = 1 and
+//   2 on either side, d^2 = 2, 8, 2, 8.
+// - The link says the same quarter turn: all zero.
+// - A's pose turned a quarter about z and then shifted 1 along x, the link
+//   the identity: A's points at (1, 0, 0) and on the axis move by 1; B's
+//   point (1, 0, 0) maps back to A's origin and B's point on the axis maps
+//   back 1 from it.
 TEST(globalReg, agreementOfALinkMeasuresEveryPointOnBothSides)
 {
-    RigidScan a, b;
-    GlobalReg::mapEntry link;
-    link.scanA = &a;
-    link.scanB = &b;
-    link.pointsA = {{1, 0, 0}, {0, 2, 5}};
-    link.pointsB = {{0, 1, -3}, {2, 0, 0}};
-    a.xform = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
-    GlobalReg::measureAgreement(link);
-    EXPECT_NEAR(link.maxDist2, 8.0f, 1e-5f);
-    EXPECT_NEAR(link.meanDist, 1.5f * std::sqrt(2.0f), 1e-5f);
-    EXPECT_NEAR(link.rmsDist, std::sqrt(5.0f), 1e-5f);
-    // A link that says the same quarter turn: all zero.
-    link.xform = a.xform;
-    GlobalReg::measureAgreement(link);
-    EXPECT_NEAR(link.maxDist2, 0.0f, 1e-10f);
-    EXPECT_NEAR(link.rmsDist, 0.0f, 1e-5f);
+    const regMatrix quarter = regMatrix::getRotateDeg(90.0f, 0, 0, 1);
+    const struct {
+        const char* name;
+        std::vector<regPoint> pointsA, pointsB;
+        regMatrix poseA, xform;
+        float maxDist2, meanDist, rmsDist;
+    } cases[] = {
+        {"turned", {{1, 0, 0}, {0, 2, 5}}, {{0, 1, -3}, {2, 0, 0}}, quarter, regMatrix(), 8.0f, 1.5f * std::sqrt(2.0f),
+            std::sqrt(5.0f)},
+        {"as the link says", {{1, 0, 0}, {0, 2, 5}}, {{0, 1, -3}, {2, 0, 0}}, quarter, quarter, 0.0f, 0.0f, 0.0f},
+        {"turned and shifted", {{1, 0, 0}, {0, 0, 2}}, {{1, 0, 0}, {0, 0, 5}},
+            quarter * regMatrix::getTranslate(1, 0, 0), regMatrix(), 1.0f, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        RigidScan a, b;
+        GlobalReg::mapEntry link;
+        link.scanA = &a;
+        link.scanB = &b;
+        link.pointsA = c.pointsA;
+        link.pointsB = c.pointsB;
+        link.xform = c.xform;
+        a.xform = c.poseA;
+        GlobalReg::measureAgreement(link);
+        EXPECT_NEAR(link.maxDist2, c.maxDist2, c.maxDist2 == 0.0f ? 1e-10f : 1e-5f) << c.name;
+        EXPECT_NEAR(link.meanDist, c.meanDist, 1e-5f) << c.name;
+        EXPECT_NEAR(link.rmsDist, c.rmsDist, 1e-5f) << c.name;
+    }
 }
 
 TEST(globalReg, passBringsTwoScansOntoTheirLinkAndASecondPassChangesNothing)
@@ -204,6 +222,49 @@ TEST(globalReg, chainOfThreeIsOneComponent)
     g.globalPass(0.0001f);
     EXPECT_LT(maxDifference(s.b.xform * rigidInverse(s.a.xform), rigidInverse(s.truth)), 1e-3f);
     EXPECT_LT(maxDifference(s.c.xform * rigidInverse(s.b.xform), rigidInverse(second)), 1e-3f);
+    // Both links' agreement is measured again under the poses the pass left
+    // (when added, the poses disagreed with them by the whole motion).
+    ASSERT_EQ(g.links.size(), 4u);
+    for (const auto& [scan, link] : g.links) {
+        EXPECT_LT(link->rmsDist, 1e-4f) << link->scanA->index << " " << link->scanB->index;
+        EXPECT_LT(link->maxDist2, 1e-8f) << link->scanA->index << " " << link->scanB->index;
+    }
+}
+
+// A loop of three links that cannot all hold: a to b turned 10 degrees about
+// z, b to c shifted 1 along x, c to a the identity. With a tolerance no
+// improvement beats, the relaxation stops after each scan's first step: the
+// anchor is the first scan in alignment order (all have two links), the
+// next one placed is b (one link to the anchor, the first of the tie) and
+// fits a exactly, and c, placed last, takes a compromise between its two
+// links (about half of their disagreement off each). Moving the component
+// back onto its start keeps these relations.
+TEST(globalReg, loopPlacesScansInAlignmentOrder)
+{
+    RigidScan a, b, c;
+    a.index = 0;
+    b.index = 1;
+    c.index = 2;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-5.0f, 5.0f);
+    std::vector<regPoint> points, normals(60, regPoint(0, 0, 1));
+    for (int k = 0; k < 60; ++k)
+        points.push_back({u(gen), u(gen), u(gen)});
+    const auto moved = [&](const regMatrix& m) {
+        std::vector<regPoint> out;
+        for (const regPoint& p : points)
+            out.push_back(p * m);
+        return out;
+    };
+    const regMatrix ab = regMatrix::getRotateDeg(10.0f, 0, 0, 1), bc = regMatrix::getTranslate(1, 0, 0), ca;
+    GlobalReg g;
+    g.addLink(&a, &b, points, normals, moved(ab), normals, 0, ab);
+    g.addLink(&b, &c, points, normals, moved(bc), normals, 0, bc);
+    g.addLink(&c, &a, points, normals, moved(ca), normals, 0, ca);
+    g.globalPass(1e6f);
+    EXPECT_LT(maxDifference(a.xform * rigidInverse(b.xform), ab), 1e-4f);
+    EXPECT_GT(maxDifference(b.xform * rigidInverse(c.xform), bc), 0.1f);
+    EXPECT_GT(maxDifference(c.xform * rigidInverse(a.xform), ca), 0.1f);
 }
 
 // Lists of unequal length pair up only as far as the shorter goes, for the
@@ -228,6 +289,9 @@ TEST(globalReg, unevenListsPairOnlyAsFarAsTheShorterGoes)
     EXPECT_EQ(link.pointsB, pointsB);
     EXPECT_NEAR(link.rmsPointToPoint, std::sqrt(5.0f), 1e-5f);
     EXPECT_NEAR(link.rmsPointToPlane, std::sqrt(5.0f), 1e-5f);
+    // The sum of squared distances too, whichever list is the shorter: 1 + 9.
+    EXPECT_EQ(GlobalReg::sumSquaredDistances(pointsB, pointsA), 10.0f);
+    EXPECT_EQ(GlobalReg::sumSquaredDistances(pointsA, pointsB), 10.0f);
 }
 
 // Parents point to smaller labels; flattening sets each label to its

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <eigen3/Eigen/Dense>
 #include <eigen3/Eigen/Geometry>
@@ -165,16 +166,32 @@ TEST(hornMath, bestQuaternionOfDiagonalMatrixIsTheAxisOfTheLargestEntry)
     EXPECT_NEAR(r[0] * r[0] + r[1] * r[1], 1.0, 1e-6);
 }
 
+// Coefficients multiplied out by hand (exact in fractions): the roots come
+// back to 1e-9 of their size.
 TEST(hornMath, quarticRootsOfKnownFactors)
 {
-    // (x - 1)(x - 2)(x + 3)(x - 4) = x^4 - 4x^3 - 7x^2 + 34x - 24
-    double roots[4];
-    ASSERT_EQ(solveQuartic(-4, -7, 34, -24, roots), 4);
-    std::sort(roots, roots + 4);
-    EXPECT_NEAR(roots[0], -3, 1e-9);
-    EXPECT_NEAR(roots[1], 1, 1e-9);
-    EXPECT_NEAR(roots[2], 2, 1e-9);
-    EXPECT_NEAR(roots[3], 4, 1e-9);
+    const struct {
+        double a, b, c, d;
+        double roots[4];
+    } cases[] = {
+        // (x - 1)(x - 2)(x + 3)(x - 4) = x^4 - 4x^3 - 7x^2 + 34x - 24
+        {-4, -7, 34, -24, {-3, 1, 2, 4}},
+        // (x + 3)(x - 3)(x - 30)(x - 1000): b and the resolvent root both
+        // positive, a negative, so one factor is found from p1·p2 = b + y.
+        {-1030, 29991, 9270, -270000, {-3, 3, 30, 1000}},
+        // Its mirror, x -> -x: a positive.
+        {1030, 29991, -9270, -270000, {-1000, -30, -3, 3}},
+        // A double root: (x - 1/2)^2 (x - 2)(x - 3).
+        {-6, 11.25, -7.25, 1.5, {0.5, 0.5, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        double roots[4];
+        ASSERT_EQ(solveQuartic(c.a, c.b, c.c, c.d, roots), 4) << c.a << " " << c.b << " " << c.c << " " << c.d;
+        std::sort(roots, roots + 4);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(roots[k], c.roots[k], 1e-9 * std::max(1.0, std::fabs(c.roots[k])))
+                << c.a << " " << c.b << " " << c.c << " " << c.d << " root " << k;
+    }
     double q[2] = {5, 5};
     EXPECT_EQ(solveQuadratic(0, 1, q), 0);
     EXPECT_EQ(q[0], 0);

@@ -106,6 +106,18 @@ protected:
 archFixture* archQueries::small = nullptr;
 archFixture* archQueries::owner = nullptr;
 
+// Every selected element lies in one of the listed leaves.
+template <class Index>
+void expectLeavesHold(Index& index, const std::vector<unsigned>& leaves, const std::vector<unsigned>& selected)
+{
+    std::vector<unsigned> held;
+    for (unsigned leaf : leaves)
+        index.getLeafElements(leaf, held);
+    std::sort(held.begin(), held.end());
+    for (unsigned e : selected)
+        EXPECT_TRUE(std::binary_search(held.begin(), held.end(), e)) << "element " << e;
+}
+
 P randomDirection(std::mt19937& rng)
 {
     std::normal_distribution<float> n(0, 1);
@@ -340,10 +352,19 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye)
                 f.verts->getElementsInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world, viewport, out),
                 vr.size());
             EXPECT_EQ(out, vr);
-            std::vector<unsigned> leaves;
+            std::vector<unsigned> leaves, boxLeaves;
             EXPECT_EQ(
                 f.faces->getLeavesInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world, viewport, leaves),
                 f.faces->getNumLeavesInRect(rect.x0, rect.y0, w, h, cam.projection, cam.view, world, viewport));
+            // The leaves of a box by two corners are the rectangle's, counted alike.
+            EXPECT_EQ(f.faces->getLeavesInBox2D(
+                          rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport, boxLeaves),
+                leaves.size());
+            EXPECT_EQ(boxLeaves, leaves);
+            EXPECT_EQ(f.faces->getNumLeavesInBox2D(
+                          rect.x0, rect.y0, rect.x1, rect.y1, cam.projection, cam.view, world, viewport),
+                leaves.size());
+            expectLeavesHold(*f.faces, leaves, fr);
         }
         const screenCircle circle{400, 300, 120};
         const auto fc = bruteForce(*f.faces, [&](unsigned e) {
@@ -355,6 +376,10 @@ TEST_P(archQueries, screenQueriesEqualBruteForceAndAreBlindBehindTheEye)
             f.faces->getElementsInCircle(400, 300, 120, cam.projection, cam.view, world, viewport, out), fc.size());
         EXPECT_EQ(out, fc);
         EXPECT_EQ(f.faces->getNumElementsInCircle(400, 300, 120, cam.projection, cam.view, world, viewport), fc.size());
+        std::vector<unsigned> leaves;
+        EXPECT_EQ(f.faces->getLeavesInCircle(400, 300, 120, cam.projection, cam.view, world, viewport, leaves),
+            f.faces->getNumLeavesInCircle(400, 300, 120, cam.projection, cam.view, world, viewport));
+        expectLeavesHold(*f.faces, leaves, fc);
         const auto vc
             = bruteForce(*f.verts, [&](unsigned e) { return projectsInto(proj, circle, f.arrays.positions[e]); });
         EXPECT_EQ(
@@ -415,6 +440,42 @@ TEST(aabbtreeQueries, onlyCornersAreTestedAndTouchingBoxesCount)
     EXPECT_EQ(index.getElementsIntersectedFromPlane(plane3<float>(P(1, 0, 0), 10.0f), out), 1u);
 }
 
+// A leaf holding the corners of the box [1, 2] x [3, 4] x [5, 6]: a query box
+// touching it from any of the six sides finds the leaf and the four corners
+// on the shared face.
+TEST(aabbtreeQueries, boxesTouchingALeafFromEverySideFindItsCornersThere)
+{
+    elementMesh mesh;
+    for (unsigned i = 0; i < 8; ++i)
+        mesh.positions.push_back(P(1.0f + float(i & 1), 3.0f + float((i >> 1) & 1), 5.0f + float((i >> 2) & 1)));
+    aabbtreeTriMeshVertWrapOf<float, elementMesh> index(&mesh);
+    index.construct(8);
+    struct touchCase {
+        const char* side;
+        P minimum, maximum;
+        std::vector<unsigned> corners;
+    };
+    const touchCase cases[] = {
+        {"below in x", P(0, 3, 5), P(1, 4, 6), {0, 2, 4, 6}},
+        {"above in x", P(2, 3, 5), P(3, 4, 6), {1, 3, 5, 7}},
+        {"below in y", P(1, 2, 5), P(2, 3, 6), {0, 1, 4, 5}},
+        {"above in y", P(1, 4, 5), P(2, 5, 6), {2, 3, 6, 7}},
+        {"below in z", P(1, 3, 4), P(2, 4, 5), {0, 1, 2, 3}},
+        {"above in z", P(1, 3, 6), P(2, 4, 7), {4, 5, 6, 7}},
+    };
+    for (const touchCase& c : cases) {
+        SCOPED_TRACE(c.side);
+        const axisAlignedBox3<float> box(c.minimum, c.maximum);
+        std::vector<unsigned> leaves, out;
+        EXPECT_EQ(index.getLeavesInBox(box, leaves), 1u);
+        EXPECT_EQ(index.getNumLeavesInBox(box), 1u);
+        EXPECT_EQ(index.getElementsInBox(box, out), 4u);
+        std::sort(out.begin(), out.end());
+        EXPECT_EQ(out, c.corners);
+        EXPECT_EQ(index.getNumElementsInBox(box), 4u);
+    }
+}
+
 TEST(aabbtreeQueries, aVertexOnARectangleEdgeIsSelected)
 {
     // With identity matrices (0.5, -0.5, 0.5) lands on window (480, 120) of a
@@ -471,6 +532,36 @@ TEST(aabbtreeQueries, thickRaysReachAcrossTheRootBoxAndJustOutsideIt)
                   ray3<float>(P(-5, 0.2f, -0.3f), P(1, 0, 0)), 0.5f, points, faces),
         1u);
     EXPECT_EQ(faces, std::vector<unsigned>{0});
+
+    // A column of small faces 1000 long along each axis in turn, crossed
+    // along its axis from either end: every face lies within the thickness
+    // of the ray, the far end's too, for thicknesses below and above 1.
+    for (int axis = 0; axis < 3; ++axis) {
+        // The place along the axis, and the two coordinates across it.
+        const auto at = [axis](float along, float u, float v) {
+            P p;
+            p[axis] = along;
+            p[(axis + 1) % 3] = u;
+            p[(axis + 2) % 3] = v;
+            return p;
+        };
+        elementMesh column;
+        for (std::uint32_t i = 0; i <= 100; ++i) {
+            const float along = 10.0f * float(i);
+            column.positions.insert(column.positions.end(), {at(along, 0, 0), at(along, 0.1f, 0), at(along, 0, 0.1f)});
+            column.triangles.insert(column.triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        aabbtreeTriMeshFaceWrapOf<float, elementMesh> tall(&column);
+        tall.constructUsingBBox(8);
+        for (const float thickness : {0.5f, 1.0f, 3.0f, 6.0f}) {
+            for (const float from : {-50.0f, 1050.0f}) {
+                const ray3<float> ray(at(from, 0.02f, 0.02f), at(from < 0 ? 1.0f : -1.0f, 0, 0));
+                SCOPED_TRACE(testing::Message() << "axis " << axis << " thickness " << thickness << " from " << from);
+                EXPECT_EQ(tall.getElementsIntersectedFromRayWithTickness(ray, thickness, points, faces), 101u);
+                EXPECT_EQ(tall.getNumElementsIntersectedFromRayWithTickness(ray, thickness), 101u);
+            }
+        }
+    }
 }
 
 TEST(aabbtreeQueries, raysHitBothWindingsAndFacesBehindTheOrigin)

@@ -227,6 +227,50 @@ TEST(bbtreeBuild, splitAxisFollowsTheTieRulesAndEqualKeysGoLeft)
     }
 }
 
+// Three clusters of small faces along x, of 5, 11 and 2 faces, each inside a
+// unit cube, 10 apart. With leaf size 11 the cheapest first cut keeps the
+// five alone (3·5 + 23·13 against 23·16 + 3·2 for boxes of surface e0·e1 +
+// e1·e2 + e2·e0), and the 13 behind it are cut between their two clusters:
+// every leaf holds one whole cluster. The same wherever the clusters lie;
+// the children's bins span only their own faces.
+TEST(bbtreeBuild, faceTreesGiveWellSeparatedClustersALeafEach)
+{
+    const P offsets[] = {P(0, 0, 0), P(1000, 0, 0), P(-1000, 500, 200), P(0, 3000, -3000)};
+    const unsigned sizes[] = {5, 11, 2};
+    for (const P& offset : offsets) {
+        SCOPED_TRACE(testing::Message() << "clusters at " << offset.x << " " << offset.y << " " << offset.z);
+        meshFixture m;
+        std::vector<unsigned> clusterOf;
+        std::mt19937 rng(4);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (unsigned c = 0; c < 3; ++c)
+            for (unsigned f = 0; f < sizes[c]; ++f) {
+                for (int k = 0; k < 3; ++k) {
+                    m.positions.push_back(offset + P(10.0f * float(c) + u(rng), u(rng), u(rng)));
+                    m.triangles.push_back(std::uint32_t(m.positions.size() - 1));
+                }
+                clusterOf.push_back(c);
+            }
+        m.bind();
+        bbtree<triangleArrayFaceWrap> tree;
+        tree.build(&m.faces, m.arrays.faceCount, m.arrays.faceCount, 11);
+        checkInvariants(tree, m.faces, m.arrays.faceCount, 11);
+        std::vector<unsigned> leaves;
+        ASSERT_EQ(tree.getLeaves(leaves), 3u);
+        std::vector<unsigned> held;
+        for (unsigned id : leaves) {
+            const bbnode& leaf = tree.nodes[id];
+            const unsigned c = clusterOf[tree.indices[leaf.first]];
+            for (int i = leaf.first; i <= leaf.last; ++i)
+                EXPECT_EQ(clusterOf[tree.indices[i]], c) << "leaf " << id;
+            EXPECT_EQ(leaf.elementCount(), sizes[c]) << "leaf " << id;
+            held.push_back(c);
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, (std::vector<unsigned>{0, 1, 2}));
+    }
+}
+
 TEST(bbtreeBuild, faceKeysAreCentroidsTimesTheFloatThirdAndOnlyFaceRootsAreWidened)
 {
     // Point faces: each face is three copies of one position, so the root box

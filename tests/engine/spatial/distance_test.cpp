@@ -728,6 +728,11 @@ TYPED_TEST(distanceTest, lineBoxCases)
         {"axis", P<T>(0, 5, 7), P<T>(1, 0, 0), 9 + 16, 1},
         {"axis reflected", P<T>(0, 5, 7), P<T>(-1, 0, 0), 9 + 16, 1},
         {"face", P<T>(0, 5, 7), unit<T>(1, 1, 0), 16 + T(2.0), any},
+        // Parallel to a face and across the box seen along z, 2 above it:
+        // the parameter is where the line leaves through x = 1 (at y = 1,
+        // t = sqrt(17)), or through y = 2 (at x = 0.2, t = 7·sqrt(1.01)).
+        {"face crossed, leaving through x", P<T>(-3, 0, 5), unit<T>(1, 0.25, 0), 4, T(4.123105625617661)},
+        {"face crossed, leaving through y", P<T>(-0.5, -5, 5), unit<T>(0.1, 1, 0), 4, T(7.034912934784622)},
         {"zero direction", P<T>(3, 0, 0), P<T>(0, 0, 0), 4, 0},
         // Three non-zero components passing a corner and an edge.
         // Nearest to the corner (1, 2, 3) from (2, 4, 4), at t = -sqrt(3),

@@ -86,29 +86,52 @@ TEST(poissonMerge, sphereReconstructsClosedWithinOneCellAtEveryDegree)
 
 // A NaN normal used to pass the short-normal test and spread NaN through the
 // normal field: the sphere came back in pieces, reported as success. Points
-// with a non-finite position or normal are left out and counted.
+// with a non-finite position or normal are left out and counted: many of
+// them, a single one, or none (and then nothing is said).
 TEST(poissonMerge, pointsWithANonFinitePositionOrNormalAreSkippedAndCounted)
 {
-    triMesh input, samples, output;
-    TEST::sphereSamples(input, 10, 60);
-    TEST::sphereSamples(samples, 10, 60);
-    auto& normals = input.getVertexNormalVector();
-    unsigned spoiled = 0;
-    for (std::size_t i = 0; i < normals.size(); i += 10, ++spoiled)
-        normals[i].y = std::nanf("");
-    const float inf = std::numeric_limits<float>::infinity();
-    input.getVertexPositionVector()[5] = MATH::point3<float>(inf, 0, 0);
-    normals[15] = MATH::point3<float>(0, -inf, 0);
-    spoiled += 2;
-    mergeParam p;
-    p.depth = 6;
-    p.meshes.push_back(&input);
-    TEST::consoleCapture console;
-    ASSERT_TRUE(reconstruct<2>(p, output));
-    EXPECT_NE(console.text.find(std::to_string(spoiled) + " oriented points skipped"), std::string::npos)
-        << console.text;
-    EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
-    EXPECT_LT(hausdorffToSphere(output, samples, 10), 20 * 1.25 / (1 << 6));
+    // Each row spoils points of the sphere's samples and says how many.
+    const struct {
+        const char* name;
+        unsigned (*spoil)(triMesh&);
+    } rows[] = {
+        {"every tenth normal, a position and a normal",
+            [](triMesh& m) {
+                const float inf = std::numeric_limits<float>::infinity();
+                auto& normals = m.getVertexNormalVector();
+                unsigned spoiled = 0;
+                for (std::size_t i = 0; i < normals.size(); i += 10, ++spoiled)
+                    normals[i].y = std::nanf("");
+                m.getVertexPositionVector()[5] = MATH::point3<float>(inf, 0, 0);
+                normals[15] = MATH::point3<float>(0, -inf, 0);
+                return spoiled + 2;
+            }},
+        {"one normal",
+            [](triMesh& m) {
+                m.getVertexNormalVector()[7].z = std::nanf("");
+                return 1u;
+            }},
+        {"none", [](triMesh&) { return 0u; }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        triMesh input, samples, output;
+        TEST::sphereSamples(input, 10, 60);
+        TEST::sphereSamples(samples, 10, 60);
+        const unsigned spoiled = r.spoil(input);
+        mergeParam p;
+        p.depth = 6;
+        p.meshes.push_back(&input);
+        TEST::consoleCapture console;
+        ASSERT_TRUE(reconstruct<2>(p, output));
+        if (spoiled > 0)
+            EXPECT_NE(console.text.find(" " + std::to_string(spoiled) + " oriented points skipped"), std::string::npos)
+                << console.text;
+        else
+            EXPECT_EQ(console.text.find("oriented points skipped"), std::string::npos) << console.text;
+        EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
+        EXPECT_LT(hausdorffToSphere(output, samples, 10), 20 * 1.25 / (1 << 6));
+    }
 }
 
 // From depth 8 the defaults solve the finest level in partitions and extract
@@ -273,10 +296,21 @@ TEST(poissonMerge, parameterDefaults)
     EXPECT_EQ(p.outOfCore, 0);
     EXPECT_TRUE(p.clearInput);
     EXPECT_TRUE(p.meshes.empty());
-    const MESH::POSTPROCESSING::mergeV2Param v2;
+    MESH::POSTPROCESSING::mergeV2Param v2;
+    v2.meshes.push_back(nullptr);
     MESH::POSTPROCESSING::mergeV2Param copy = v2;
     EXPECT_EQ(copy.depth, 9);
+    EXPECT_EQ(copy.maxSolveIterations, 1000);
     EXPECT_EQ(copy.pointWeight, 1089.0f);
+    EXPECT_EQ(copy.tolerance, 0.0001f);
+    EXPECT_EQ(copy.minimumDensity, 0.0f);
+    EXPECT_EQ(copy.trimValue, 3.5f);
+    EXPECT_TRUE(copy.linearFit);
+    EXPECT_EQ(copy.fullDepth, 40);
+    EXPECT_EQ(copy.cgDepth, 80);
+    EXPECT_TRUE(copy.polygonMesh);
+    EXPECT_EQ(copy.threads, 0);
+    EXPECT_EQ(copy.meshes.size(), 1u);
 }
 
 namespace {

@@ -303,12 +303,32 @@ TEST(poissonFunctionData, tablesOfTheSmallestTree)
     FunctionData<1, float> g;
     g.setUp(2, bSplineBase<1>(), 0, 1);
     g.computeInnerProductTables(7);
+    // Each pair once: 7 functions, 7 * 8 / 2 entries a table.
+    EXPECT_EQ(g.innerTable.size(), 28u);
+    EXPECT_EQ(g.innerDTable.size(), 28u);
+    EXPECT_EQ(g.innerD2Table.size(), 28u);
     const int a = 3, b = 5; // depth 2, positions 0 and 2
     EXPECT_EQ(g.innerTable[std::size_t(packedIndex(a, b))], 0.0f);
     EXPECT_EQ(g.innerD2Table[std::size_t(packedIndex(a, b))], 0.0f);
     EXPECT_GT(g.innerTable[std::size_t(packedIndex(a, 4))], 0.0f);
     // Same cell: the derivative ratio vanishes.
     EXPECT_NEAR(g.innerDTable[std::size_t(packedIndex(a, a))], 0.0f, 1e-6);
+}
+
+// Under normalization 1 every index function has integral 1, under 2 its
+// square has: the hats of Degree 1 over cells of width w become hat / w and
+// hat / sqrt(w · 2 / 3).
+TEST(poissonFunctionData, normalisedIndexFunctionsHaveUnitIntegralOrUnitSquare)
+{
+    for (const int normalization : {1, 2}) {
+        FunctionData<1, float> f;
+        f.setUp(2, bSplineBase<1>(), normalization, 1);
+        for (int i = 0; i < f.functionCount; ++i) {
+            const auto& F = f.indexFunctions[std::size_t(i)];
+            const double v = normalization == 1 ? F.integral(-2, 3) : (F * F).integral(-2, 3);
+            EXPECT_NEAR(v, 1.0, 1e-9) << "normalization " << normalization << " index " << i;
+        }
+    }
 }
 
 // --- sparse rows and conjugate gradients --------------------------------------
@@ -765,6 +785,37 @@ TEST(poissonMeshData, aVertexVisitedTwiceDropsOnlyItsFanTriangle)
     EXPECT_NE(console.text.find("Edge Triangle in use 1"), std::string::npos);
     int v[3];
     EXPECT_FALSE(t.faceVertices(2, v));
+}
+
+// A new store reads back what was appended, in order, then nothing; a
+// restart reads it all again.
+TEST(poissonMeshData, aNewStoreReadsFromTheFirstVertexAndTriangle)
+{
+    CoredVectorMeshData mesh;
+    mesh.appendOutOfCoreVertex({1, 2, 3});
+    mesh.appendOutOfCoreVertex({4, 5, 6});
+    const int t0[3] = {0, 1, 2}, t1[3] = {3, 4, 5};
+    mesh.appendTriangle(t0, 0b101);
+    mesh.appendTriangle(t1, 0b111);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "new" : "restarted");
+        point3<float> p;
+        ASSERT_EQ(mesh.readOutOfCoreVertex(p), 1);
+        EXPECT_EQ(p, point3<float>(1, 2, 3));
+        ASSERT_EQ(mesh.readOutOfCoreVertex(p), 1);
+        EXPECT_EQ(p, point3<float>(4, 5, 6));
+        EXPECT_EQ(mesh.readOutOfCoreVertex(p), 0);
+        int index[3], flags = 0;
+        ASSERT_EQ(mesh.readTriangle(index, flags), 1);
+        EXPECT_EQ(index[0], 0);
+        EXPECT_EQ(index[1], 1);
+        EXPECT_EQ(index[2], 2);
+        EXPECT_EQ(flags, 0b101);
+        ASSERT_EQ(mesh.readTriangle(index, flags), 1);
+        EXPECT_EQ(index[0], 3);
+        EXPECT_EQ(mesh.readTriangle(index, flags), 0);
+        mesh.restartReading();
+    }
 }
 
 TEST(poissonMeshData, copyNumbersCoreVerticesFirstAndMapsTheCube)
@@ -1281,6 +1332,36 @@ TEST(poissonOctree, aFractionalSplatDepthSharesTheNormalBetweenTwoDepths)
     const double expectedFine = fineWeight * alpha * 512 * dx, expectedCoarse = coarseWeight * alpha * 64 * (1 - dx);
     EXPECT_NEAR((*tree.normals)[std::size_t(fine->data.index)].x, expectedFine, 1e-5 * expectedFine);
     EXPECT_NEAR((*tree.normals)[std::size_t(coarse->data.index)].x, expectedCoarse, 1e-5 * expectedCoarse);
+}
+
+// With samplesPerNode 0 every normal is splatted at the maximum depth,
+// weighed by the inverse of the sample density about it at the density
+// depth, a local measure: samples at the cube's far end, beyond the reach of
+// its density node, leave what the point splats as it was.
+TEST(poissonOctree, withoutAdaptiveDepthsANormalIsWeighedByTheDensityAboutIt)
+{
+    // The box [0, 8]^3 makes the cube [-1, 9]^3: the point (0, 0, 0) lies at
+    // 0.1, in cell 0 of depth 3 and cell 1 of depth 4; (8, 8, 8) and
+    // (7.5, 8, 8) lie at 0.9 and 0.85, in cells 7 and 6 of depth 3.
+    const auto splatted = [](bool third) {
+        VYR::MESH::POSTPROCESSING::triMesh m;
+        m.addVertex(0, 0, 0);
+        m.addVertex(8, 8, 8);
+        if (third)
+            m.addVertex(7.5f, 8, 8);
+        m.getVertexNormalVector().assign(m.vn(), point3<float>(1, 0, 0));
+        Octree<2> tree;
+        tree.initFunctionData(bSplineBase<2>(), 4, 0, 1.0f / 16);
+        point3<float> corner;
+        float scale = 0;
+        tree.buildFromMeshes({&m}, false, 4, 3, 0, 1.25f, corner, scale, true, false);
+        const OctNode* n = nodeAt(tree.root, 4, 1, 1, 1);
+        EXPECT_GE(n->data.index, 0);
+        return n->data.index >= 0 ? (*tree.normals)[std::size_t(n->data.index)] : point3<float>();
+    };
+    const point3<float> two = splatted(false), three = splatted(true);
+    EXPECT_GT(two.x, 0.0f);
+    EXPECT_EQ(two, three);
 }
 
 // At the centre of a node with children the function also gathers the
