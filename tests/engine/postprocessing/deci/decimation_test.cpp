@@ -140,6 +140,11 @@ TEST(mxStdModel, contractionsKillTheFacesOfTheEdgeAndCompactionRenumbers)
     // bound per vertex once the model is filled.
     MxStdModel model;
     fill(model, makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {9, 9, 9}}, {{0, 1, 2}, {1, 3, 2}}));
+    // Nothing is bound until asked: no block holds an entry.
+    EXPECT_EQ(model.normalBinding(), MX_UNBOUND);
+    EXPECT_TRUE(model.normals.empty());
+    EXPECT_TRUE(model.colors.empty());
+    EXPECT_TRUE(model.texcoords.empty());
     model.colorBinding(MX_PERVERTEX);
     ASSERT_EQ(model.colors.size(), 5u);
     model.colors[4].rgba[0] = 9;
