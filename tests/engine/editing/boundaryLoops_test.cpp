@@ -157,6 +157,11 @@ TEST(polylineThinning, keepsShapePointsAndEnds)
     EXPECT_EQ(thinPolyline(0.5f, bump.data(), 3, out.data(), idx.data()), 2u);
     bump[1].y = 0.5001f;
     EXPECT_EQ(thinPolyline(0.5f, bump.data(), 3, out.data(), idx.data()), 3u);
+    // Off a slanted chord a point is measured to its foot on the chord:
+    // (2, 2.5) lies 0.5 / sqrt(2) = 0.354 off the line y = x.
+    std::vector<P> slanted{{0, 0, 0}, {2, 2.5f, 0}, {4, 4, 0}};
+    EXPECT_EQ(thinPolyline(0.5f, slanted.data(), 3, out.data(), idx.data()), 2u);
+    EXPECT_EQ(thinPolyline(0.3f, slanted.data(), 3, out.data(), idx.data()), 3u);
 
     // Close points collapse onto the first; the last input stays.
     std::vector<P> dense{{0, 0, 0}, {0.01f, 0, 0}, {0.02f, 0, 0}, {0.03f, 0, 0}};

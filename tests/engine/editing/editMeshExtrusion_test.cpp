@@ -126,6 +126,34 @@ TEST(editMeshExtrusion, adjacentFacesMoveTogether)
     expectCountersMatchFlags(m);
 }
 
+TEST(editMeshExtrusion, anInnerVertexStaysSharedAndMovesWithTheRegion)
+{
+    editMesh m;
+    quadGrid(m, 3);
+    // The 2 x 2 block in a corner of the grid: vertex 5 lies inside it, on
+    // four interior edges and on no boundary edge.
+    for (std::uint32_t f : {0u, 1u, 3u, 4u})
+        m.selectFace(f);
+    const std::uint32_t edges = m.edgeCount();
+    m.extrudeFaceRegion({});
+    // The border's 8 vertices are copied, with 8 walls, 8 edge copies and 8
+    // vertical edges.
+    EXPECT_EQ(m.vertexCount(), 16u + 8);
+    EXPECT_EQ(m.polygonCount(), 9u + 8);
+    EXPECT_EQ(m.edgeCount(), edges + 8 + 8);
+    for (std::uint32_t f : {0u, 1u, 3u, 4u}) {
+        const auto c = corners(m, f);
+        EXPECT_EQ(std::count(c.begin(), c.end(), 5u), 1) << f;
+        for (std::uint32_t v : c)
+            EXPECT_TRUE(v == 5u || v >= 16u) << f;
+    }
+    expectFreshEdges(m);
+    EXPECT_EQ(m.selectedVertexCount, 9u);
+    expectCountersMatchFlags(m);
+    m.translateSelectedVertices({0, 0, 1});
+    EXPECT_EQ(m.vert[5].position, (P{1, 1, 1}));
+}
+
 TEST(editMeshExtrusion, emptyRegionOnlyFitsTheFlags)
 {
     editMesh m;

@@ -2019,10 +2019,13 @@ TEST(editMeshNode, buildingTransformsAndQuads)
     EXPECT_FLOAT_EQ(quad.vPos(0).z, -2.0f);
     // Any other normal n: the first side runs along n x z, the second along
     // n x (n x z); n = (0, 0.6, 0.8) gives u = (1, 0, 0), v = (0, 0.8, -0.6).
-    quad.makeQuad(VYR::MATH::plane3<float>({0, 0.6f, 0.8f}, 1.0f), 1.0f);
-    const P expected[4] = {{-1, -0.2f, 1.4f}, {1, -0.2f, 1.4f}, {1, 1.4f, 0.2f}, {-1, 1.4f, 0.2f}};
-    for (unsigned k = 0; k < 4; ++k)
-        EXPECT_LT((quad.vPos(k) - expected[k]).length(), 1e-5f) << k;
+    // A normal twice as long is made unit first: the same square.
+    for (const P n : {P{0, 0.6f, 0.8f}, P{0, 1.2f, 1.6f}}) {
+        quad.makeQuad(VYR::MATH::plane3<float>(n, 1.0f), 1.0f);
+        const P expected[4] = {{-1, -0.2f, 1.4f}, {1, -0.2f, 1.4f}, {1, 1.4f, 0.2f}, {-1, 1.4f, 0.2f}};
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_LT((quad.vPos(k) - expected[k]).length(), 1e-5f) << n.y << " corner " << k;
+    }
 }
 
 TEST(editMeshNode, cloneAndTrianglesFromAnotherMesh)

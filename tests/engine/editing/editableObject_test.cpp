@@ -1,6 +1,7 @@
 #include "engine/editing/editableObject.h"
 #include "engine/rendering/renderStacks.h"
 #include "engine/rendering/renderingContext.h"
+#include "tests/engine/rendering/recordingRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,18 @@ TEST(editableObject, startsVisibleActiveModifiableAndCopiesValuesOnly)
 namespace {
 
 // A child that records the combined world transform it sees while it is
-// updated and rendered.
+// updated and rendered, and the one the renderer holds then.
 struct transformProbe : VYR::SG::node {
-    VYR::MATH::matrix4<float> seenInUpdate, seenInRender;
+    VYR::MATH::matrix4<float> seenInUpdate, seenInRender, appliedInUpdate, appliedInRender;
     void update(VYR::RENDERING::renderingContext* ctx, VYR::SYSTEM::updateContext*) override
     {
         ctx->getTransformStack()->getCurrentTransformState(seenInUpdate);
+        appliedInUpdate = ctx->getRenderer()->getCurrentTransformState().world().cV();
     }
     void render(VYR::RENDERING::renderingContext* ctx) override
     {
         ctx->getTransformStack()->getCurrentTransformState(seenInRender);
+        appliedInRender = ctx->getRenderer()->getCurrentTransformState().world().cV();
     }
 };
 
@@ -64,14 +67,19 @@ TEST(editableObject, appliesItsTransformToChildrenInUpdateAndRenderThenRestoresT
     transformProbe child;
     ASSERT_TRUE(child.connect(&o, true));
 
-    VYR::RENDERING::renderingContext ctx(nullptr, nullptr);
+    // The renderer gets the transform to draw with, not to update with.
+    testing_support::recordingRenderer renderer;
+    VYR::RENDERING::renderingContext ctx(&renderer, nullptr);
     o.update(&ctx, nullptr);
     o.render(&ctx);
     EXPECT_EQ(child.seenInUpdate, t);
     EXPECT_EQ(child.seenInRender, t);
+    EXPECT_EQ(child.appliedInUpdate, m4::IDENTITY());
+    EXPECT_EQ(child.appliedInRender, t);
     m4 after;
     ctx.getTransformStack()->getCurrentTransformState(after);
     EXPECT_EQ(after, m4::IDENTITY());
+    EXPECT_EQ(renderer.transform.world().cV(), m4::IDENTITY());
 
     // Copies and assignments carry the transform.
     const editableObject copy(o);

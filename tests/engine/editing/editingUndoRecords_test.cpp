@@ -140,14 +140,18 @@ TEST(editingUndoRecords, mergeKeepsTheEarlierPositionAndUnitesSorted)
     sculptUndoRedoRecord newer({}, {});
     newer.entries.push_back(
         new sculptStrokeEntry{nullptr, nullptr, nullptr, {{2, P{-2, 0, 0}}, {7, P{7, 0, 0}}}, {3, 4}});
+    // Two rows the top record lacks: both are taken as they are, in order.
     newer.entries.push_back(new sculptStrokeEntry{nullptr, nullptr, nullptr, {{1, P{1, 1, 1}}}, {}});
+    newer.entries.push_back(new sculptStrokeEntry{nullptr, nullptr, nullptr, {{4, P{4, 4, 4}}}, {6}});
     std::vector<sculptStrokeEntry*> entries{new sculptStrokeEntry(top)};
     mergeStrokeIntoRecord(newer, entries);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     const std::vector<std::pair<unsigned, P>> want{{2, P{2, 0, 0}}, {5, P{5, 0, 0}}, {7, P{7, 0, 0}}};
     EXPECT_EQ(entries[0]->vertices, want);
     EXPECT_EQ(entries[0]->faces, (std::vector<unsigned>{3, 4, 9}));
-    EXPECT_EQ(entries[1]->vertices.size(), 1u);
+    EXPECT_EQ(entries[1]->vertices, (std::vector<std::pair<unsigned, P>>{{1, P{1, 1, 1}}}));
+    EXPECT_EQ(entries[2]->vertices, (std::vector<std::pair<unsigned, P>>{{4, P{4, 4, 4}}}));
+    EXPECT_EQ(entries[2]->faces, std::vector<unsigned>{6});
     for (auto* e : entries)
         delete e;
 }

@@ -93,22 +93,25 @@ TEST(polylineDescriptor, readingStopsAtGapsAndReportsIncompleteParts)
         bool result;
         size_t points;
         unsigned current;
+        // The first point's z: 0, as a new point has it, where its POS is
+        // missing.
+        float z;
     } rows[] = {
         {"gap after CP01",
             "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00><CP01 F=\"2\" MeshIndex=\"0\">" + pos
                 + "</CP01><CP03 F=\"3\" MeshIndex=\"0\">" + pos + "</CP03>",
-            " CurrCP=\"1\"", true, 2, 1},
+            " CurrCP=\"1\"", true, 2, 1, 3},
         {"one-digit names",
             "<CP0 F=\"1\" MeshIndex=\"0\">" + pos + "</CP0><CP1 F=\"1\" MeshIndex=\"0\">" + pos + "</CP1>",
-            " CurrCP=\"0\"", true, 0, polylineDescriptor::NONE},
-        {"no CurrCP", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00>", "", false, 1, 7},
-        {"missing POS", "<CP00 F=\"1\" MeshIndex=\"0\"/>", " CurrCP=\"0\"", false, 1, 0},
+            " CurrCP=\"0\"", true, 0, polylineDescriptor::NONE, 0},
+        {"no CurrCP", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00>", "", false, 1, 7, 3},
+        {"missing POS", "<CP00 F=\"1\" MeshIndex=\"0\"/>", " CurrCP=\"0\"", false, 1, 0, 0},
         {"POS after another element", "<CP00 F=\"1\" MeshIndex=\"0\"><NOTE/>" + pos + "</CP00>", " CurrCP=\"0\"", true,
-            1, 0},
-        {"missing F", "<CP00 MeshIndex=\"0\">" + pos + "</CP00>", " CurrCP=\"0\"", false, 1, 0},
-        {"bad MeshIndex", "<CP00 F=\"1\" MeshIndex=\"x\">" + pos + "</CP00>", " CurrCP=\"0\"", false, 1, 0},
+            1, 0, 3},
+        {"missing F", "<CP00 MeshIndex=\"0\">" + pos + "</CP00>", " CurrCP=\"0\"", false, 1, 0, 3},
+        {"bad MeshIndex", "<CP00 F=\"1\" MeshIndex=\"x\">" + pos + "</CP00>", " CurrCP=\"0\"", false, 1, 0, 3},
         {"CurrCP past the points", "<CP00 F=\"1\" MeshIndex=\"0\">" + pos + "</CP00>", " CurrCP=\"5\"", true, 1,
-            polylineDescriptor::NONE},
+            polylineDescriptor::NONE, 3},
     };
     for (const row& r : rows) {
         polylineDescriptor d;
@@ -117,6 +120,9 @@ TEST(polylineDescriptor, readingStopsAtGapsAndReportsIncompleteParts)
         EXPECT_EQ(load(text, d), r.result) << r.what;
         EXPECT_EQ(d.controlPoints.size(), r.points) << r.what;
         EXPECT_EQ(d.currentControlPoint.cV(), r.current) << r.what;
+        if (!d.controlPoints.empty()) {
+            EXPECT_EQ(d.controlPoints[0].position.z, r.z) << r.what;
+        }
     }
 }
 

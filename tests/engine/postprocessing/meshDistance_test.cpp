@@ -216,19 +216,25 @@ TEST(meshDistance, signedDistancesTakeTheSideOfTheVertexNormals)
 
 // The normal at the closest point weighs each corner's normal by that
 // corner's barycentric weight: a triangle whose corner 0 has its normal
-// turned down gives a negative sign near corner 0 only.
+// turned down gives a negative sign near corner 0 only. The side is taken
+// from the closest point to the vertex wherever the surface lies, also off
+// the origin's plane.
 TEST(meshDistance, signWeighsEachCornerNormalByItsOwnWeight)
 {
-    triMesh target = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-    target.computeVertexFaceNormalizedNormals(true);
-    target.vNor(0) = point(0, 0, -1);
-    // Weights (0.8, 0.1, 0.1): 0.8 down, 0.2 up; (0.1, 0.6, 0.3): 0.1 down.
-    const triMesh reference = points({{0.1f, 0.1f, 0.5f}, {0.6f, 0.3f, 0.5f}});
-    std::vector<float> d;
-    ASSERT_TRUE(editing::computeSignedDistance(&reference, &target, 3, d, nullptr));
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_NEAR(d[0], -0.5f, 1e-5f);
-    EXPECT_NEAR(d[1], 0.5f, 1e-5f);
+    for (const float z : {0.0f, 5.0f, -5.0f}) {
+        triMesh target = makeMesh({{0, 0, z}, {1, 0, z}, {0, 1, z}}, {{0, 1, 2}});
+        target.computeVertexFaceNormalizedNormals(true);
+        target.vNor(0) = point(0, 0, -1);
+        // Weights (0.8, 0.1, 0.1): 0.8 down, 0.2 up; (0.1, 0.6, 0.3): 0.1
+        // down; below that point the side flips.
+        const triMesh reference = points({{0.1f, 0.1f, z + 0.5f}, {0.6f, 0.3f, z + 0.5f}, {0.6f, 0.3f, z - 0.25f}});
+        std::vector<float> d;
+        ASSERT_TRUE(editing::computeSignedDistance(&reference, &target, 3, d, nullptr)) << z;
+        ASSERT_EQ(d.size(), 3u);
+        EXPECT_NEAR(d[0], -0.5f, 1e-5f) << z;
+        EXPECT_NEAR(d[1], 0.5f, 1e-5f) << z;
+        EXPECT_NEAR(d[2], -0.25f, 1e-5f) << z;
+    }
 }
 
 TEST(meshDistance, signIsPositiveForAnUndefinedNormalOrALooseVertex)

@@ -118,6 +118,25 @@ TEST(meshRepair, facesRepeatingAVertexEndTheirWalk)
     EXPECT_LT(m.fn(), 10u);
 }
 
+// Loading sizes the adjacency with the faces only when the mesh has it
+// enabled; a mesh loaded so can compute it at once.
+TEST(meshRepair, loadingSizesTheAdjacencyWhenEnabled)
+{
+    const triMesh in = tetrahedron();
+    for (const bool enabled : {false, true}) {
+        repairTriMesh m;
+        m.adjacencyEnabled = enabled;
+        ASSERT_TRUE(VYR::MESH::POSTPROCESSING::loadRepairMesh(&in, &m));
+        EXPECT_EQ(m.liveFaceCount, 4u);
+        ASSERT_EQ(m.adjacentFace.size(), enabled ? 12u : 0u) << enabled;
+        ASSERT_EQ(m.adjacentEdge.size(), enabled ? 12u : 0u) << enabled;
+        if (enabled) {
+            m.computeFaceFaceAdjacency();
+            EXPECT_EQ(m.removeNonManifoldVertices(), 0u);
+        }
+    }
+}
+
 TEST(meshRepair, userBitsStartAt0x400PerMesh)
 {
     repairTriMesh a, b;

@@ -57,17 +57,26 @@ TEST(triMeshFiles, readerChoosesByExtension)
     EXPECT_EQ(m.fn(), 2u);
 }
 
+// The facet normals of the file are kept as the face normals.
 TEST(triMeshFiles, stlGivesThreeVerticesPerFacetAndCanWeld)
 {
     const auto path = tempFile("two.stl");
-    ASSERT_TRUE(quad().writeStlToFile(path.string(), false, nullptr));
+    triMesh written = quad();
+    written.computeVertexFaceNormalizedNormals(true);
+    written.fNor(1) = point(0, 0.6f, 0.8f);
+    ASSERT_TRUE(written.writeStlToFile(path.string(), false, nullptr));
     triMesh m;
     ASSERT_TRUE(m.readStlFromFile(path.string(), false, nullptr));
     EXPECT_EQ(m.vn(), 6u);
     EXPECT_EQ(faces(m), (std::vector<std::vector<unsigned>>{{0, 1, 2}, {3, 4, 5}}));
+    ASSERT_TRUE(m.hasFN());
+    EXPECT_EQ(m.fNor(0), point(0, 0, 1));
+    EXPECT_EQ(m.fNor(1), point(0, 0.6f, 0.8f));
     ASSERT_TRUE(m.readStlFromFile(path.string(), true, nullptr));
     EXPECT_EQ(m.vn(), 4u);
     EXPECT_EQ(m.fn(), 2u);
+    ASSERT_TRUE(m.hasFN());
+    EXPECT_EQ(m.fNor(1), point(0, 0.6f, 0.8f));
 }
 
 // Rejected files leave an empty mesh.

@@ -140,6 +140,11 @@ TEST(mxStdModel, contractionsKillTheFacesOfTheEdgeAndCompactionRenumbers)
     // bound per vertex once the model is filled.
     MxStdModel model;
     fill(model, makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {9, 9, 9}}, {{0, 1, 2}, {1, 3, 2}}));
+    // Nothing is bound until asked: no block holds an entry.
+    EXPECT_EQ(model.normalBinding(), MX_UNBOUND);
+    EXPECT_TRUE(model.normals.empty());
+    EXPECT_TRUE(model.colors.empty());
+    EXPECT_TRUE(model.texcoords.empty());
     model.colorBinding(MX_PERVERTEX);
     ASSERT_EQ(model.colors.size(), 5u);
     model.colors[4].rgba[0] = 9;
@@ -251,27 +256,58 @@ TEST(decimate, settingsDefaultAndDecimateUsesUniformWeighting)
         EXPECT_DOUBLE_EQ(q.vertexQuadric(4).xx, 0.0) << weighting;
     }
 
-    // decimate is the same run with weighting 0.
-    slim.weightingPolicy = 0;
-    slim.keepManifold = true;
-    slim.prepare();
-    ASSERT_TRUE(slim.reduceTo(40, nullptr));
-    std::vector<std::vector<unsigned>> expected;
-    for (MxFaceID f = 0; f < model.faceCount(); ++f)
-        if (model.faceIsValid(f))
-            expected.push_back({model.face(f)[0], model.face(f)[1], model.face(f)[2]});
-
-    triMesh out;
-    ASSERT_TRUE(editing::decimate(bumpyGrid(8), 40, out, nullptr));
-    ASSERT_EQ(out.fn(), expected.size());
-    EXPECT_LE(out.fn(), 40u);
-    // Same faces up to the compaction's renumbering: compare positions.
-    for (unsigned f = 0; f < out.fn(); ++f)
-        for (unsigned k = 0; k < 3; ++k) {
-            const auto& p = model.vertex(expected[f][k]);
-            EXPECT_EQ(out.vPos(f, k).x, p.x);
-            EXPECT_EQ(out.vPos(f, k).y, p.y);
+    // decimate is the same run with weighting 0, on the vertices in the
+    // input's order. Also for a model over 65k faces whose numbering is in
+    // order: this flat grid of 575 x 57 quads (65 550 faces, 33 408
+    // vertices, numbered row by row) has in each quad a triangle from its
+    // second corner, (b, c, a), whose corners lie 576 and 577 apart in the
+    // vertex array, and one from its first, (a, c, d), 577 and 1 apart: 433
+    // apart on average, under the 522 (1/64 of the vertex count) of a
+    // scattered model, though the triangles of the first kind alone are
+    // above it.
+    triMesh large;
+    const unsigned n = 575, rows = 57;
+    for (unsigned y = 0; y <= rows; ++y)
+        for (unsigned x = 0; x <= n; ++x)
+            large.addVertex(float(x), float(y), 0);
+    for (unsigned y = 0; y < rows; ++y)
+        for (unsigned x = 0; x < n; ++x) {
+            const unsigned a = y * (n + 1) + x, b = a + 1, c = a + n + 2, d = a + n + 1;
+            large.addTriFace(b, c, a);
+            large.addTriFace(a, c, d);
         }
+    ASSERT_EQ(large.fn(), 65550u);
+    struct row {
+        const char* what;
+        triMesh in;
+        unsigned target;
+    };
+    for (const row& r : {row{"bumpy grid", bumpyGrid(8), 40}, row{"large grid in order", large, 60000}}) {
+        MxStdModel reference;
+        fill(reference, r.in);
+        MxEdgeQSlim run(&reference);
+        run.weightingPolicy = 0;
+        run.keepManifold = true;
+        run.prepare();
+        ASSERT_TRUE(run.reduceTo(r.target, nullptr)) << r.what;
+        std::vector<std::vector<unsigned>> expected;
+        for (MxFaceID f = 0; f < reference.faceCount(); ++f)
+            if (reference.faceIsValid(f))
+                expected.push_back({reference.face(f)[0], reference.face(f)[1], reference.face(f)[2]});
+
+        triMesh out;
+        ASSERT_TRUE(editing::decimate(r.in, r.target, out, nullptr)) << r.what;
+        ASSERT_EQ(out.fn(), expected.size()) << r.what;
+        EXPECT_LE(out.fn(), r.target) << r.what;
+        // Same faces up to the compaction's renumbering: compare positions.
+        unsigned differ = 0;
+        for (unsigned f = 0; f < out.fn(); ++f)
+            for (unsigned k = 0; k < 3; ++k) {
+                const auto& p = reference.vertex(expected[f][k]);
+                differ += out.vPos(f, k).x != p.x || out.vPos(f, k).y != p.y;
+            }
+        EXPECT_EQ(differ, 0u) << r.what;
+    }
 }
 
 TEST(decimate, targetAtOrAboveTheFaceCountCopiesWithoutUnusedVertices)
