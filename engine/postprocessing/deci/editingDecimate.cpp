@@ -81,7 +81,9 @@ bool editing::decimate(const triMesh& input, unsigned targetFaces, triMesh& outp
         MxStdModel model;
         const unsigned nv = input.vn(), nf = input.fn();
         model.reserve(nv, nf);
-        if (nv && scatteredNumbering(input)) {
+        // A target at or above the face count contracts nothing: the copy
+        // keeps the input's numbering, so it is not renumbered.
+        if (nv && targetFaces < nf && scatteredNumbering(input)) {
             const std::vector<unsigned> order = mortonOrder(input);
             std::vector<unsigned> rank(nv);
             for (unsigned i = 0; i < nv; ++i) {

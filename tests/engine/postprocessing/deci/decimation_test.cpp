@@ -592,4 +592,18 @@ TEST(decimate, aLargeModelWithScatteredNumberingStaysAClosedSphere)
     EXPECT_EQ(int(b.vn()) - int(use.size()) + int(b.fn()), 2);
     for (unsigned v = 0; v < b.vn(); ++v)
         EXPECT_NEAR(b.vPos(v).length(), 1.0f, 0.05f);
+
+    // With a target at the face count nothing is contracted, and the copy
+    // keeps the scattered numbering as it came.
+    triMesh c;
+    ASSERT_TRUE(editing::decimate(scattered, scattered.fn(), c, nullptr));
+    ASSERT_EQ(c.vn(), scattered.vn());
+    ASSERT_EQ(c.fn(), scattered.fn());
+    unsigned moved = 0;
+    for (unsigned v = 0; v < c.vn(); ++v)
+        moved += c.vPos(v).x != scattered.vPos(v).x || c.vPos(v).y != scattered.vPos(v).y
+            || c.vPos(v).z != scattered.vPos(v).z;
+    for (unsigned f = 0; f < c.fn(); ++f)
+        moved += c.fV0(f) != scattered.fV0(f) || c.fV1(f) != scattered.fV1(f) || c.fV2(f) != scattered.fV2(f);
+    EXPECT_EQ(moved, 0u);
 }
