@@ -17,7 +17,33 @@ namespace VYR::MATH::SPATIAL {
 
 namespace DETAIL {
 
-// Ericson's region walk ("Real-Time Collision Detection", 5.1.5) in T.
+// The nearest point of the three edges: the answer for a triangle without
+// area, which is one of its edges.
+template <class T>
+inline void nearestOnEdges(
+    const point3<T>& p, const point3<T>& a, const point3<T>& b, const point3<T>& c, point3<T>& closest)
+{
+    const point3<T>* v[3] = {&a, &b, &c};
+    T best = T(-1);
+    for (int k = 0; k < 3; ++k) {
+        const point3<T>& s = *v[k];
+        const point3<T> e = *v[(k + 1) % 3] - s;
+        const T ee = e.dot(e);
+        T t = ee > T(0) ? (p - s).dot(e) / ee : T(0);
+        t = t < T(0) ? T(0) : (t > T(1) ? T(1) : t);
+        const point3<T> q = s + e * t;
+        const T d = (q - p).squaredLength();
+        if (best < T(0) || d < best) {
+            best = d;
+            closest = q;
+        }
+    }
+}
+
+// Ericson's region walk ("Real-Time Collision Detection", 5.1.5) in T. An
+// edge region whose edge has no length (two corners at one point, or so
+// close that the edge's projections cancel) has no parameter along it: the
+// triangle is then one of its other edges, and is measured as such.
 template <class T>
 inline void closestOnTriangle(
     const point3<T>& p, const point3<T>& a, const point3<T>& b, const point3<T>& c, point3<T>& closest)
@@ -36,7 +62,11 @@ inline void closestOnTriangle(
     }
     const T vc = d1 * d4 - d3 * d2;
     if (vc <= T(0) && d1 >= T(0) && d3 <= T(0)) {
-        closest = a + ab * (d1 / (d1 - d3));
+        const T den = d1 - d3;
+        if (den > T(0))
+            closest = a + ab * (d1 / den);
+        else
+            nearestOnEdges(p, a, b, c, closest);
         return;
     }
     const point3<T> cp = p - c;
@@ -47,32 +77,25 @@ inline void closestOnTriangle(
     }
     const T vb = d5 * d2 - d1 * d6;
     if (vb <= T(0) && d2 >= T(0) && d6 <= T(0)) {
-        closest = a + ac * (d2 / (d2 - d6));
+        const T den = d2 - d6;
+        if (den > T(0))
+            closest = a + ac * (d2 / den);
+        else
+            nearestOnEdges(p, a, b, c, closest);
         return;
     }
     const T va = d3 * d6 - d5 * d4;
     if (va <= T(0) && d4 - d3 >= T(0) && d5 - d6 >= T(0)) {
-        closest = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+        const T den = (d4 - d3) + (d5 - d6);
+        if (den > T(0))
+            closest = b + (c - b) * ((d4 - d3) / den);
+        else
+            nearestOnEdges(p, a, b, c, closest);
         return;
     }
     const T sum = va + vb + vc;
     if (!(sum > T(0))) {
-        // Only a triangle without area gets here: its nearest edge point.
-        const point3<T>* v[3] = {&a, &b, &c};
-        T best = T(-1);
-        for (int k = 0; k < 3; ++k) {
-            const point3<T>& s = *v[k];
-            const point3<T> e = *v[(k + 1) % 3] - s;
-            const T ee = e.dot(e);
-            T t = ee > T(0) ? (p - s).dot(e) / ee : T(0);
-            t = t < T(0) ? T(0) : (t > T(1) ? T(1) : t);
-            const point3<T> q = s + e * t;
-            const T d = (q - p).squaredLength();
-            if (best < T(0) || d < best) {
-                best = d;
-                closest = q;
-            }
-        }
+        nearestOnEdges(p, a, b, c, closest);
         return;
     }
     const T inv = T(1) / sum;

@@ -709,6 +709,37 @@ TEST(aabbtreeQueries, closestPointKeepsTheFirstOfEquallyNearFaces)
     }
 }
 
+// Scans hold faces with two corners at one point, or so close that their
+// edge cancels in float: such a face is the segment of its other corners,
+// and is found as such whichever edge collapsed (each row puts the pair at
+// another place of the face). Expected: the distance to the segment, by hand.
+TEST(aabbtreeQueries, aFaceWithACollapsedEdgeIsFoundAsItsSegment)
+{
+    struct collapsedCase {
+        P a, b, c, query, nearest;
+    } cases[] = {
+        {P(0, 0, 0), P(0, 0, 0), P(2, 0, 0), P(1, 1, 0), P(1, 0, 0)},
+        {P(2, 0, 0), P(0, 0, 0), P(0, 0, 0), P(1, 1, 0), P(1, 0, 0)},
+        {P(0, 0, 0), P(2, 0, 0), P(0, 0, 0), P(1, 1, 0), P(1, 0, 0)},
+        {P(0, 0, 0), P(0, -2, 0), P(1e-10f, 1e-10f, 0), P(1, -1, 0), P(0, -1, 0)},
+        {P(1e-10f, 1e-10f, 0), P(0, 0, 0), P(0, -2, 0), P(1, -1, 0), P(0, -1, 0)},
+    };
+    for (const collapsedCase& k : cases) {
+        elementMesh mesh;
+        mesh.positions = {k.a, k.b, k.c};
+        mesh.triangles = {0, 1, 2};
+        aabbtreeTriMeshFaceWrapOf<float, elementMesh> index(&mesh);
+        index.constructUsingBBox(1);
+        float d = -1;
+        P c;
+        unsigned e = 99;
+        ASSERT_TRUE(index.getClosestPoint(k.query, FLT_MAX, d, c, e)) << k.a.x << " " << k.b.x << " " << k.c.x;
+        EXPECT_NEAR(d, 1.0f, 1e-6f);
+        EXPECT_NEAR((c - k.nearest).length(), 0.0f, 1e-6f);
+        EXPECT_EQ(e, 0u);
+    }
+}
+
 TEST(aabbtreeQueries, editMeshPolygonsAreTestedAsFans)
 {
     editMeshStandIn mesh;

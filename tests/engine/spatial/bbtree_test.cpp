@@ -271,6 +271,43 @@ TEST(bbtreeBuild, faceTreesGiveWellSeparatedClustersALeafEach)
     }
 }
 
+// Six flat faces (x, 0, 0), (x + w, 0, 0), (x, h, 0), whose box centres lie
+// at x 4, 6, 8, 9, 10.25 and 16, in no order. A box's surface is w·h here,
+// and the five cuts between neighbouring centres cost (area times faces,
+// left plus right) 2 + 140, 10 + 88, 18 + 60, 56 + 32 and 75 + 8: the middle
+// cut is the cheapest, and with leaf size 3 the tree is its two halves.
+TEST(bbtreeBuild, faceTreesTakeTheCutOfLeastSurfaceCost)
+{
+    struct flat {
+        float x, w, h;
+    };
+    const flat faces[] = {{4, 4, 1}, {14, 4, 2}, {3, 2, 1}, {7, 2, 1}, {8, 2, 2}, {10, 0.5f, 1}};
+    meshFixture m;
+    for (const flat& f : faces) {
+        for (const P& corner : {P(f.x, 0, 0), P(f.x + f.w, 0, 0), P(f.x, f.h, 0)}) {
+            m.positions.push_back(corner);
+            m.triangles.push_back(std::uint32_t(m.positions.size() - 1));
+        }
+    }
+    m.bind();
+    bbtree<triangleArrayFaceWrap> tree;
+    tree.build(&m.faces, m.arrays.faceCount, m.arrays.faceCount, 3);
+    checkInvariants(tree, m.faces, m.arrays.faceCount, 3);
+    std::vector<unsigned> leaves;
+    ASSERT_EQ(tree.getLeaves(leaves), 2u);
+    std::vector<std::vector<unsigned>> held;
+    for (unsigned id : leaves) {
+        const bbnode& leaf = tree.nodes[id];
+        std::vector<unsigned> in;
+        for (int i = leaf.first; i <= leaf.last; ++i)
+            in.push_back(tree.indices[i]);
+        std::sort(in.begin(), in.end());
+        held.push_back(in);
+    }
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::vector<unsigned>>{{0, 2, 3}, {1, 4, 5}}));
+}
+
 TEST(bbtreeBuild, faceKeysAreCentroidsTimesTheFloatThirdAndOnlyFaceRootsAreWidened)
 {
     // Point faces: each face is three copies of one position, so the root box
