@@ -23,6 +23,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string_view>
+#include <utility>
 
 namespace VYR::SYSTEM {
 
@@ -36,6 +39,25 @@ namespace {
 void dispatchOrGiveUp(const win::MSG& msg)
 {
     runOrGiveUpOutOfMemory("a window message", [&] { pw::dispatchMessage(msg); });
+}
+
+// A console line on memory that ran short: the line needs memory too, and
+// when even that is lacking it is left out, not the program.
+void memoryLine(std::string_view line)
+{
+    try {
+        consoleLine(line);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// A window tells the user that memory ran short (a box and its texts):
+// when the telling runs short as well, the user is not told, and the loop
+// goes on.
+template <class Tell> void tellUser(Tell&& tell)
+{
+    if (ranShortOfMemory(std::forward<Tell>(tell)))
+        memoryLine("main loop: not enough memory to tell that memory ran short");
 }
 
 // Stops a window's tick timers and waits for a tick in progress: their
@@ -210,7 +232,7 @@ void application::updateAndRender()
             const bool ranShort = ranShortOfMemory([&] { window->drawFrame(); });
             drawing = false;
             if (ranShort) {
-                consoleLine("main loop: a frame ran short of memory and was given up");
+                memoryLine("main loop: a frame ran short of memory and was given up");
                 RENDERING::reportDrawOutOfMemory();
             } else {
                 window->frameDrawn();
@@ -218,14 +240,16 @@ void application::updateAndRender()
                     r->swapBuffers();
             }
             if (RENDERING::takeDrawOutOfMemory())
-                window->drawingRanOutOfMemory();
+                tellUser([&] { window->drawingRanOutOfMemory(); });
         }
     }
     // Work given up since the last pass, on any thread: one window tells.
     if (!windows.empty() && takeOutOfMemory())
-        for (auto& [hwnd, window] : windows)
-            if (window->workRanOutOfMemory())
-                break;
+        tellUser([&] {
+            for (auto& [hwnd, window] : windows)
+                if (window->workRanOutOfMemory())
+                    break;
+        });
 }
 
 void application::drawWindowsNow()
@@ -240,7 +264,7 @@ void application::drawWindowsNow()
                 if (window->drawFrame())
                     window->render->swapBuffers();
             })) {
-            consoleLine("main loop: a frame drawn before a box ran short of memory and was given up");
+            memoryLine("main loop: a frame drawn before a box ran short of memory and was given up");
             RENDERING::reportDrawOutOfMemory();
         }
     }
