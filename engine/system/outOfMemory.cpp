@@ -4,13 +4,30 @@
 #include "platform/window/window.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 namespace VYR::SYSTEM {
 
 namespace {
 std::atomic<bool> givenUp{false};
+std::atomic<void*> reserve{nullptr};
+} // namespace
+
+void holdMemoryReserve(std::size_t bytes)
+{
+    if (reserve.load() || bytes == 0)
+        return;
+    // Address space, not pages: untouched, it costs no memory until given back.
+    void* block = std::malloc(bytes);
+    void* none = nullptr;
+    if (block && !reserve.compare_exchange_strong(none, block))
+        std::free(block);
 }
+
+void releaseMemoryReserve() { std::free(reserve.exchange(nullptr)); }
+
+bool memoryReserveHeld() { return reserve.load() != nullptr; }
 
 bool isOutOfMemory(const std::system_error& e)
 {

@@ -79,6 +79,7 @@ std::int32_t application::windowClassCounter = 0;
 
 application::application(const std::string& instanceName)
 {
+    holdMemoryReserve(MEMORY_RESERVE);
     drawnBeforeBoxes = this;
     plat::dialog::setRedrawBeforeWait([] {
         if (drawnBeforeBoxes)
@@ -234,12 +235,17 @@ void application::updateAndRender()
             if (ranShort) {
                 memoryLine("main loop: a frame ran short of memory and was given up");
                 RENDERING::reportDrawOutOfMemory();
-            } else {
+            }
+            const bool drawingRanShort = RENDERING::takeDrawOutOfMemory();
+            if (!ranShort) {
                 window->frameDrawn();
                 if (RENDERING::renderer* r = window->render)
                     r->swapBuffers();
+                // Memory enough for a whole frame: the reserve is held again.
+                if (!drawingRanShort)
+                    holdMemoryReserve(MEMORY_RESERVE);
             }
-            if (RENDERING::takeDrawOutOfMemory())
+            if (drawingRanShort)
                 tellUser([&] { window->drawingRanOutOfMemory(); });
         }
     }

@@ -3,12 +3,14 @@
 // the process are checked in a child (death tests).
 #include "engine/core/fontStorage.h"
 #include "engine/rendering/textureStorage.h"
+#include "engine/rendering/drawMemory.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
 #include "engine/rendering/texture.h"
 #include "engine/windows/application.h"
 #include "engine/system/callBack.h"
 #include "engine/system/console.h"
+#include "engine/system/outOfMemory.h"
 #include "engine/system/skin.h"
 #include "engine/system/thread.h"
 #include "engine/system/threadTimer.h"
@@ -421,13 +423,15 @@ TEST_F(Application, tellingThatMemoryRanShortMayRunShortItselfAndTheLoopGoesOn)
         const char* what;
         std::exception_ptr update, draw, telling;
         bool lines;
+        bool cacheRunsShort; // a cache of the frame, given up where it is built
     };
     const pass passes[] = {
-        {"a frame, the box", {}, noMemory, noMemory, false},
-        {"an update, the box", noMemory, {}, noMemory, false},
-        {"a frame, the line", {}, noMemory, {}, true},
-        {"a frame, the box and the line", {}, noMemory, noMemory, true},
-        {"an update, the box and the line", noMemory, {}, noMemory, true},
+        {"a frame, the box", {}, noMemory, noMemory, false, false},
+        {"an update, the box", noMemory, {}, noMemory, false, false},
+        {"a frame, the line", {}, noMemory, {}, true, false},
+        {"a frame, the box and the line", {}, noMemory, noMemory, true, false},
+        {"an update, the box and the line", noMemory, {}, noMemory, true, false},
+        {"a cache", {}, {}, {}, false, true},
     };
     for (const pass& p : passes) {
         SCOPED_TRACE(p.what);
@@ -435,14 +439,21 @@ TEST_F(Application, tellingThatMemoryRanShortMayRunShortItselfAndTheLoopGoesOn)
         one.failInDraw = p.draw;
         one.failInTelling = p.telling;
         linesRunShort = p.lines;
+        if (p.cacheRunsShort)
+            one.inDraw = [] { VYR::RENDERING::reportDrawOutOfMemory(); };
         one.tick();
         EXPECT_NO_THROW(app.runPass());
+        // The reserve held back for the telling went to it.
+        EXPECT_FALSE(memoryReserveHeld());
         one.failInUpdate = one.failInDraw = one.failInTelling = nullptr;
+        one.inDraw = nullptr;
         one.renderer.calls.clear();
         one.tick();
         ASSERT_NO_THROW(app.runPass());
         EXPECT_FALSE(one.renderer.calls.empty());
         EXPECT_EQ(one.renderer.calls.back(), "swapBuffers");
+        // A whole frame: it is held again.
+        EXPECT_TRUE(memoryReserveHeld());
     }
     // The windows drawn before a box waits.
     one.failInDraw = noMemory;
