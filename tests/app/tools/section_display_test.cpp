@@ -59,13 +59,18 @@ protected:
     void open()
     {
         openSampleCase();
+        openTool(200);
+    }
+    // The tool opened by its command on the open case.
+    void openTool(int settleMs)
+    {
         tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
         ASSERT_NE(tool, nullptr);
         main = tool->sectionMain;
         ASSERT_NE(main, nullptr);
         clickSectionCommand();
         ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
-        pumpFor(200);
+        pumpFor(settleMs);
     }
     // The command on the analysis tab.
     void clickSectionCommand()
@@ -246,12 +251,7 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     kept.planeType = 2;
     kept.offset = 10;
     modelSet().sections.items.push_back(std::make_unique<sectionData::sectionItem>(kept));
-    tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
-    ASSERT_NE(tool, nullptr);
-    main = tool->sectionMain;
-    clickSectionCommand();
-    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
-    pumpFor(300);
+    openTool(300);
 
     EXPECT_TRUE(tool->visible.cV());
     EXPECT_EQ(tool->models.models.size(), 2u);
@@ -911,12 +911,7 @@ TEST_F(sectionTool, listsThousandsOfSavedSectionsWithItemsOnlyForTheRowsShown)
         saved->offset = static_cast<float>(int(k % 101) - 50);
         modelSet().sections.items.push_back(std::move(saved));
     }
-    tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
-    ASSERT_NE(tool, nullptr);
-    main = tool->sectionMain;
-    clickSectionCommand();
-    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
-    pumpFor(300);
+    openTool(300);
 
     GUI::treeview* tree = main->tree;
     EXPECT_EQ(tree->getRowCount(main->rootItem), COUNT);
