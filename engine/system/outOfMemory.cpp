@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace VYR::SYSTEM {
@@ -12,6 +13,16 @@ namespace VYR::SYSTEM {
 namespace {
 std::atomic<bool> givenUp{false};
 std::atomic<void*> reserve{nullptr};
+
+// An allocation that fails gives the reserve back at once, before the work
+// unwinds: destructors that allocate on the way out (a widget telling that
+// it goes) find room instead of ending the process. The allocation still
+// fails.
+void giveReserveBack()
+{
+    releaseMemoryReserve();
+    throw std::bad_alloc();
+}
 } // namespace
 
 void holdMemoryReserve(std::size_t bytes)
@@ -23,6 +34,7 @@ void holdMemoryReserve(std::size_t bytes)
     void* none = nullptr;
     if (block && !reserve.compare_exchange_strong(none, block))
         std::free(block);
+    std::set_new_handler(giveReserveBack);
 }
 
 void releaseMemoryReserve() { std::free(reserve.exchange(nullptr)); }

@@ -238,11 +238,11 @@ TEST(OutOfMemory, onlyShortagesOfTheSystemGiveWorkUp)
     }
 }
 
-// Once memory has run short, what still has to run (the box that tells the
-// user, the window system's and the graphics driver's own allocations,
-// which end the process when they fail) finds room: the shortage gives
-// back the reserve held for it. Under a real address-space limit, in a
-// child process.
+// Once memory has run short, what still has to run (the destructors the
+// work unwinds through, the box that tells the user, the window system's
+// and the graphics driver's own allocations, which end the process when
+// they fail) finds room: the shortage gives back the reserve held for it.
+// Under a real address-space limit, in a child process.
 TEST(OutOfMemory, aShortageGivesBackTheReserveForWhatFollows)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -268,7 +268,13 @@ TEST(OutOfMemory, aShortageGivesBackTheReserveForWhatFollows)
         limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + 256 * MiB;
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             return 4;
+        // Allocates as the work unwinds: a throw from a destructor then
+        // would end the process.
+        struct allocatesWhenGone {
+            ~allocatesWhenGone() { ::operator delete(::operator new(16 * MiB)); }
+        };
         const bool ranShort = ranShortOfMemory([&] {
+            allocatesWhenGone gone;
             for (std::size_t i = 0; i < blocks.capacity(); ++i)
                 blocks.push_back(::operator new(MiB));
         });
