@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace VYR;
 using GUI::layout;
@@ -261,13 +262,21 @@ void gwSectionMain::activate()
     recompute = true;
     if (!tree || !container)
         return;
-    // The saved sections of the container, none selected.
+    // The saved sections of the container, none selected. A case may hold
+    // far more of them than the tree shows: each gets its item when its row
+    // first comes into view.
     if (rootItem)
         rootItem->removeAndDeleteAllChilds();
     sectionSelect = 0u;
-    for (const auto& section : container->section.items)
-        addSectionTreeItem(section.get(), false);
     tree->deSelectAll();
+    if (!rootItem)
+        return;
+    std::vector<void*> keys;
+    keys.reserve(container->section.items.size());
+    for (const auto& section : container->section.items)
+        keys.push_back(section.get());
+    tree->setRows(rootItem, std::move(keys),
+        [this](void* key) { return makeSectionTreeItem(static_cast<sectionData::sectionItem*>(key)); });
 }
 
 void gwSectionMain::setSlider(GUI::slider* s, float value, float min, float max)
@@ -417,6 +426,18 @@ void gwSectionMain::onAddSectionClick(const inputEvent*)
 
 GUI::item* gwSectionMain::addSectionTreeItem(sectionData::sectionItem* section, bool select)
 {
+    GUI::item* it = makeSectionTreeItem(section);
+    if (!it)
+        return nullptr;
+    tree->attachItem(rootItem, it);
+    tree->deSelectAll();
+    if (select)
+        tree->setItemSelect(it);
+    return it;
+}
+
+GUI::item* gwSectionMain::makeSectionTreeItem(sectionData::sectionItem* section)
+{
     GUI::guiController* gui = getController();
     if (!tree || !gui || !section)
         return nullptr;
@@ -432,10 +453,6 @@ GUI::item* gwSectionMain::addSectionTreeItem(sectionData::sectionItem* section, 
     it->setItemIcon("RES_ORTHO_SECTION16");
     it->setCaptionAutosize(section->caption, true);
     it->userPointer = section;
-    tree->attachItem(rootItem, it);
-    tree->deSelectAll();
-    if (select)
-        tree->setItemSelect(it);
     return it;
 }
 

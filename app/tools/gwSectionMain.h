@@ -99,6 +99,9 @@ public:
     // A tree item for section under the root, all items deselected, then
     // the new one selected when asked.
     VYR::GUI::item* addSectionTreeItem(sectionData::sectionItem* section, bool select);
+    // The tree item of section, not attached: its icon, caption, handlers
+    // and the section as its user data.
+    VYR::GUI::item* makeSectionTreeItem(sectionData::sectionItem* section);
     // Stops a running sweep and releases BUSY.
     void stopSweep();
     bool sweepRunning() const { return clock < SWEEP_MS; }

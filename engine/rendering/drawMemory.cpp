@@ -1,5 +1,7 @@
 #include "engine/rendering/drawMemory.h"
 
+#include "engine/system/outOfMemory.h"
+
 #include <atomic>
 
 namespace VYR::RENDERING {
@@ -8,7 +10,11 @@ namespace {
 std::atomic<bool> ranShort{false};
 }
 
-void reportDrawOutOfMemory() { ranShort.store(true); }
+void reportDrawOutOfMemory()
+{
+    ranShort.store(true);
+    SYSTEM::releaseMemoryReserve();
+}
 
 bool takeDrawOutOfMemory() { return ranShort.exchange(false); }
 

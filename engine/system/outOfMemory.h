@@ -10,6 +10,7 @@
 // on as it would.
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -28,6 +29,18 @@ void reportOutOfMemory(std::string_view work);
 // Whether work was reported given up since the last take; clears the mark.
 bool takeOutOfMemory();
 
+// Memory held back for what still has to run once memory is short: the
+// destructors the work unwinds through, the box that tells the user, the
+// window system's and the graphics driver's own allocations, which end the
+// process when they fail. Given back when anything runs short (a failing
+// operator new does, before it throws; ranShortOfMemory and drawing's report
+// do), so that they find room; held again, by the main loop, once memory
+// allows. Any thread.
+void holdMemoryReserve(std::size_t bytes);
+// Gives the reserve back; a shortage was just caught.
+void releaseMemoryReserve();
+bool memoryReserveHeld();
+
 // Runs work(); true when it ran short (std::bad_alloc, or a system error
 // that isOutOfMemory accepts), which ends it there. Any other exception
 // passes on.
@@ -41,6 +54,7 @@ template <class Work> bool ranShortOfMemory(Work&& work)
         if (!isOutOfMemory(e))
             throw;
     }
+    releaseMemoryReserve();
     return true;
 }
 

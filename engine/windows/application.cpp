@@ -23,6 +23,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string_view>
+#include <utility>
 
 namespace VYR::SYSTEM {
 
@@ -36,6 +39,25 @@ namespace {
 void dispatchOrGiveUp(const win::MSG& msg)
 {
     runOrGiveUpOutOfMemory("a window message", [&] { pw::dispatchMessage(msg); });
+}
+
+// A console line on memory that ran short: the line needs memory too, and
+// when even that is lacking it is left out, not the program.
+void memoryLine(std::string_view line)
+{
+    try {
+        consoleLine(line);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// A window tells the user that memory ran short (a box and its texts):
+// when the telling runs short as well, the user is not told, and the loop
+// goes on.
+template <class Tell> void tellUser(Tell&& tell)
+{
+    if (ranShortOfMemory(std::forward<Tell>(tell)))
+        memoryLine("main loop: not enough memory to tell that memory ran short");
 }
 
 // Stops a window's tick timers and waits for a tick in progress: their
@@ -57,6 +79,7 @@ std::int32_t application::windowClassCounter = 0;
 
 application::application(const std::string& instanceName)
 {
+    holdMemoryReserve(MEMORY_RESERVE);
     drawnBeforeBoxes = this;
     plat::dialog::setRedrawBeforeWait([] {
         if (drawnBeforeBoxes)
@@ -210,22 +233,29 @@ void application::updateAndRender()
             const bool ranShort = ranShortOfMemory([&] { window->drawFrame(); });
             drawing = false;
             if (ranShort) {
-                consoleLine("main loop: a frame ran short of memory and was given up");
+                memoryLine("main loop: a frame ran short of memory and was given up");
                 RENDERING::reportDrawOutOfMemory();
-            } else {
+            }
+            const bool drawingRanShort = RENDERING::takeDrawOutOfMemory();
+            if (!ranShort) {
                 window->frameDrawn();
                 if (RENDERING::renderer* r = window->render)
                     r->swapBuffers();
+                // Memory enough for a whole frame: the reserve is held again.
+                if (!drawingRanShort)
+                    holdMemoryReserve(MEMORY_RESERVE);
             }
-            if (RENDERING::takeDrawOutOfMemory())
-                window->drawingRanOutOfMemory();
+            if (drawingRanShort)
+                tellUser([&] { window->drawingRanOutOfMemory(); });
         }
     }
     // Work given up since the last pass, on any thread: one window tells.
     if (!windows.empty() && takeOutOfMemory())
-        for (auto& [hwnd, window] : windows)
-            if (window->workRanOutOfMemory())
-                break;
+        tellUser([&] {
+            for (auto& [hwnd, window] : windows)
+                if (window->workRanOutOfMemory())
+                    break;
+        });
 }
 
 void application::drawWindowsNow()
@@ -240,7 +270,7 @@ void application::drawWindowsNow()
                 if (window->drawFrame())
                     window->render->swapBuffers();
             })) {
-            consoleLine("main loop: a frame drawn before a box ran short of memory and was given up");
+            memoryLine("main loop: a frame drawn before a box ran short of memory and was given up");
             RENDERING::reportDrawOutOfMemory();
         }
     }

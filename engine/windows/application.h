@@ -19,6 +19,7 @@
 #include "engine/system/sharedPointer.h"
 #include "platform/win/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -37,6 +38,11 @@ public:
     using WPARAM = plat::win::WPARAM;
     using LPARAM = plat::win::LPARAM;
     using LRESULT = plat::win::LRESULT;
+
+    // Address space held back from the start (see holdMemoryReserve) for the
+    // box, the window system and the graphics driver once memory runs short;
+    // held again after a whole frame.
+    static constexpr std::size_t MEMORY_RESERVE = std::size_t(64) << 20;
 
     // A non-empty instanceName names the single-instance guard: when another
     // holder of that name runs (this process or another of the user's), the

@@ -438,6 +438,8 @@ void item::setChildVisible(bool on)
 
 bool item::disconnectAllChild()
 {
+    if (itemTreeHost* host = treeHost())
+        host->childrenGone(this);
     for (item* child : childItems) {
         child->itemOf = nullptr;
         child->parentItem = nullptr;
@@ -448,7 +450,10 @@ bool item::disconnectAllChild()
 
 bool item::removeAllChilds()
 {
-    if (itemTreeHost* host = treeHost(); host && controller && controller->getDesktop()) {
+    itemTreeHost* host = treeHost();
+    if (host)
+        host->childrenGone(this);
+    if (host && controller && controller->getDesktop()) {
         for (item* child : std::list<item*>(childItems)) {
             child->parentItem = nullptr;
             host->addTopLevelItem(child);
@@ -463,6 +468,8 @@ bool item::removeAllChilds()
 
 bool item::removeAndDeleteAllChilds()
 {
+    if (itemTreeHost* host = treeHost())
+        host->childrenGone(this);
     while (!childItems.empty()) {
         item* child = childItems.front();
         if (itemTreeHost* host = treeHost())
@@ -480,32 +487,37 @@ void item::adjustDirty(float& y, float& x, float& maxWidth, const float& indent,
 {
     setCaption(std::string(getCaption()), true);
     float xi = x + indent;
+    if (itemTreeHost* host = treeHost(); host && host->layOutRows(this, y, xi, maxWidth, indent, spare))
+        return;
+    for (item* child : childItems)
+        layOutChild(child, y, xi, maxWidth, indent, spare);
+}
+
+void item::layOutChild(item* child, float& y, float& xi, float& maxWidth, const float& indent, const float& spare)
+{
     itemTreeHost* host = treeHost();
-    const item* renaming = host ? host->renamingItem() : nullptr;
-    for (item* child : childItems) {
-        alignH(child, layout::H_LEFT, xi);
-        alignV(child, layout::V_TOP, y);
+    alignH(child, layout::H_LEFT, xi);
+    alignV(child, layout::V_TOP, y);
+    if (child->treeExpander)
+        child->treeExpander->visible = !child->childItems.empty();
+    if (host && child == host->renamingItem()) {
+        float ew = 0, eh = 0;
+        host->placeRenameEdit(child, xi, y, ew, eh);
+        y -= eh;
+        maxWidth = std::max(maxWidth, xi + ew);
+    } else {
+        y -= child->getHeight();
+        maxWidth = std::max(maxWidth, xi + child->getWidth());
+    }
+    if (child->flags.isFlagSet(TREE_OPEN)) {
         if (child->treeExpander)
-            child->treeExpander->visible = !child->childItems.empty();
-        if (child == renaming && host) {
-            float ew = 0, eh = 0;
-            host->placeRenameEdit(child, xi, y, ew, eh);
-            y -= eh;
-            maxWidth = std::max(maxWidth, xi + ew);
-        } else {
-            y -= child->getHeight();
-            maxWidth = std::max(maxWidth, xi + child->getWidth());
-        }
-        if (child->flags.isFlagSet(TREE_OPEN)) {
-            if (child->treeExpander)
-                child->treeExpander->adjustUV(16, 224);
-            child->setChildVisible(true);
-            child->adjustDirty(y, xi, maxWidth, indent, spare);
-        } else {
-            if (child->treeExpander)
-                child->treeExpander->adjustUV(0, 224);
-            child->setChildVisible(false);
-        }
+            child->treeExpander->adjustUV(16, 224);
+        child->setChildVisible(true);
+        child->adjustDirty(y, xi, maxWidth, indent, spare);
+    } else {
+        if (child->treeExpander)
+            child->treeExpander->adjustUV(0, 224);
+        child->setChildVisible(false);
     }
 }
 

@@ -32,6 +32,12 @@ public:
     // The layout of an item being renamed: places the rename edit in its
     // stead at (x, y); returns the edit's width and height.
     virtual void placeRenameEdit(item* it, float x, float y, float& width, float& height) = 0;
+    // Lays out the children of parent at x when the host keeps them as rows
+    // made when shown (see treeview::setRows), as item::adjustDirty would;
+    // false when it does not, and the item lays them out itself.
+    virtual bool layOutRows(item*, float&, float&, float&, const float&, const float&) { return false; }
+    // Every child of parent was taken away at once.
+    virtual void childrenGone(item*) { }
 };
 
 class item : public panel {
@@ -95,6 +101,9 @@ public:
     // Lays the children out below y in a tree view, indented by indent;
     // y decreases by every row placed and maxWidth grows to the widest.
     virtual void adjustDirty(float& y, float& x, float& maxWidth, const float& indent, const float& spare);
+    // One child of adjustDirty at xi: placed below y (the rename edit in its
+    // stead while it is renamed), then its own children when it is open.
+    void layOutChild(item* child, float& y, float& xi, float& maxWidth, const float& indent, const float& spare);
 
     unsigned getItemCount() const { return static_cast<unsigned>(childItems.size()); }
     item* getParentItem() { return parentItem; }

@@ -220,11 +220,16 @@ int treeview::attachItem(item* parent, item* child)
     if (parent && (parent->getItemOf() != this || !parent->getTreeExpander()))
         if (addItem(parent) < 0)
             return -1;
-    if (item* old = child->getParentItem())
+    if (item* old = child->getParentItem()) {
+        dropRow(old, child);
         old->childList().remove(child);
+    }
     child->setParentItem(parent);
-    if (parent)
+    if (parent) {
         parent->childList().push_back(child);
+        if (const auto rows = rowLists.find(parent); rows != rowLists.end())
+            rows->second.rows.push_back({nullptr, child});
+    }
     treeLayoutDirty();
     return getWidgetIndex(child);
 }
@@ -259,14 +264,21 @@ int treeview::attachBeside(item* anchor, item* it, bool after)
             return -1;
     if (anchor && it->isMyItemChild(anchor))
         return -1;
-    if (item* old = it->getParentItem())
+    if (item* old = it->getParentItem()) {
+        dropRow(old, it);
         old->childList().remove(it);
+    }
     // Among top-level items the order stays the entry order.
     item* parent = anchor ? anchor->getParentItem() : nullptr;
     it->setParentItem(parent);
     if (parent) {
         parent->childList().push_back(it);
         after ? parent->moveChildItemAfter(it, anchor) : parent->moveChildItemBefore(it, anchor);
+        if (const auto found = rowLists.find(parent); found != rowLists.end()) {
+            auto& rows = found->second.rows;
+            const auto at = std::find_if(rows.begin(), rows.end(), [anchor](const row& r) { return r.made == anchor; });
+            rows.insert(at == rows.end() ? rows.end() : (after ? std::next(at) : at), row{nullptr, it});
+        }
     }
     treeLayoutDirty();
     return getWidgetIndex(it);
@@ -277,6 +289,7 @@ int treeview::attachItemBefore(item* anchor, item* it) { return attachBeside(anc
 
 bool treeview::clear()
 {
+    rowLists.clear();
     widget* edit = renameEdit;
     if (edit)
         edit->disconnectFromAllMaster();
@@ -291,6 +304,7 @@ bool treeview::clear()
 
 bool treeview::disconnectAllChild()
 {
+    rowLists.clear();
     widget* edit = renameEdit;
     if (edit)
         edit->disconnectFromAllMaster();
@@ -316,8 +330,10 @@ void treeview::onRemoveAndDelete(widget* w)
         return;
     setItemDeSelect(it);
     it->removeAndDeleteAllChilds();
-    if (item* parent = it->getParentItem())
+    if (item* parent = it->getParentItem()) {
+        dropRow(parent, it);
         parent->childList().remove(it);
+    }
     it->setParentItem(nullptr);
     // It is erased after the next render; this tree view may go first.
     release(it);
@@ -330,8 +346,11 @@ void treeview::forgetItem(item* it)
         return;
     release(it);
     it->getFlags().clearFlag(TREE_OPEN);
-    if (item* parent = it->getParentItem())
+    rowLists.erase(it);
+    if (item* parent = it->getParentItem()) {
+        dropRow(parent, it);
         parent->childList().remove(it);
+    }
     setItemDeSelect(it);
     // Its children become top-level items.
     for (item* child : std::list<item*>(it->getChildItems()))
@@ -343,6 +362,116 @@ void treeview::forgetItem(item* it)
         renameEdit->visible = false;
     }
     treeLayoutDirty();
+}
+
+// --- rows made when shown ------------------------------------------------------------------
+
+void treeview::setRows(item* parent, std::vector<void*> keys, rowMaker make)
+{
+    if (!parent || parent->getItemOf() != this || !make)
+        return;
+    rowList& list = rowLists[parent];
+    list.rows.clear();
+    list.make = std::move(make);
+    list.height = 0;
+    list.rows.reserve(parent->getItemCount() + keys.size());
+    for (item* child : parent->getChildItems())
+        list.rows.push_back({nullptr, child});
+    for (void* key : keys)
+        list.rows.push_back({key, nullptr});
+    treeLayoutDirty();
+}
+
+void treeview::childrenGone(item* parent)
+{
+    if (rowLists.erase(parent))
+        treeLayoutDirty();
+}
+
+std::size_t treeview::getRowCount(const item* parent) const
+{
+    if (const auto found = rowLists.find(parent); found != rowLists.end())
+        return found->second.rows.size();
+    return parent ? parent->getItemCount() : 0;
+}
+
+void treeview::dropRow(const item* parent, const item* child)
+{
+    const auto found = rowLists.find(parent);
+    if (found == rowLists.end())
+        return;
+    auto& rows = found->second.rows;
+    const auto at = std::find_if(rows.begin(), rows.end(), [child](const row& r) { return r.made == child; });
+    if (at != rows.end())
+        rows.erase(at);
+}
+
+bool treeview::rowsToMake() const
+{
+    for (const auto& [parent, list] : rowLists)
+        if (list.rows.size() > parent->getItemCount())
+            return true;
+    return false;
+}
+
+item* treeview::makeRow(item* parent, rowList& list, std::size_t index, item* after)
+{
+    item* it = list.make(list.rows[index].key);
+    // The maker hands over a free item: one in a tree already is not taken.
+    if (!it || it == parent || it->getParentItem() || it->isMyItemChild(parent))
+        return nullptr;
+    if (addItem(it) < 0)
+        return nullptr;
+    it->setParentItem(parent);
+    std::list<item*>& children = parent->childList();
+    const auto at = after ? std::find(children.begin(), children.end(), after) : children.end();
+    children.insert(at == children.end() ? children.begin() : std::next(at), it);
+    list.rows[index].made = it;
+    rowsMade = true;
+    return it;
+}
+
+bool treeview::layOutRows(item* parent, float& y, float& x, float& maxWidth, const float& indent, const float& spare)
+{
+    const auto found = rowLists.find(parent);
+    if (found == rowLists.end())
+        return false;
+    rowList& list = found->second;
+    item* last = nullptr;
+    for (std::size_t r = 0; r < list.rows.size();) {
+        item* it = list.rows[r].made;
+        // A child taken away past the tree view leaves its row.
+        if (it && it->getParentItem() != parent) {
+            list.rows.erase(list.rows.begin() + static_cast<std::ptrdiff_t>(r));
+            continue;
+        }
+        if (!it && (list.height <= 0 || (y > bandLow && y - list.height < bandHigh)))
+            it = makeRow(parent, list, r, last);
+        if (!it) {
+            y -= list.height;
+            ++r;
+            continue;
+        }
+        parent->layOutChild(it, y, x, maxWidth, indent, spare);
+        if (list.height <= 0)
+            list.height = it->getHeight();
+        last = it;
+        ++r;
+    }
+    return true;
+}
+
+void treeview::shownBand(float& low, float& high) const
+{
+    low = high = 0;
+    if (!viewPanel || !contentPanel)
+        return;
+    const float view = viewPanel->getHeight(), content = contentPanel->getSizeMember().y;
+    float top = 0;
+    if (vScrollBar && vScrollBar->visible.cV() && content > view)
+        top = (content - view) * (1 - vScrollBar->value.cV());
+    high = -top;
+    low = -(top + view);
 }
 
 // --- layout ------------------------------------------------------------------------------
@@ -409,6 +538,26 @@ void treeview::layoutTree()
     flags.clearFlag(CAPTION_DIRTY);
     if (!contentPanel || !viewPanel)
         return;
+    // Rows made in view change what the view shows (the content's height,
+    // the bars): laid out again while that uncovers rows not made yet.
+    layingOut = true;
+    rowsMade = false;
+    for (int pass = 0; pass < 3; ++pass) {
+        shownBand(bandLow, bandHigh);
+        layOutOnce();
+        float low = 0, high = 0;
+        shownBand(low, high);
+        if (!rowsToMake() || (low == bandLow && high == bandHigh))
+            break;
+    }
+    layingOut = false;
+    // Attaching the rows made asked for the layout just done.
+    if (rowsMade)
+        flags.clearFlag(CAPTION_DIRTY);
+}
+
+void treeview::layOutOnce()
+{
     float y = 0, x = 0, maxWidth = 0;
     const float spare = 0;
     const item* renaming = renamingItem();
@@ -498,10 +647,13 @@ void treeview::onHScrollChange(const inputEvent*)
     alignH(contentPanel, layout::H_LEFT, overflow * hScrollBar->value.cV());
 }
 
-void treeview::onVScrollChange(const inputEvent*)
+void treeview::onVScrollChange(const inputEvent* e)
 {
     if (!viewPanel || !contentPanel || !vScrollBar)
         return;
+    // Scrolled by the user: rows coming into view are made at the next layout.
+    if (e && !layingOut && rowsToMake())
+        treeLayoutDirty();
     const float view = viewPanel->getHeight(), content = contentPanel->getSizeMember().y;
     const float overflow = view - content;
     if (overflow >= 0)

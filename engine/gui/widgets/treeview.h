@@ -12,6 +12,9 @@
 #include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/listwidget.h"
 
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +60,22 @@ public:
     bool disconnectAllChild() override;
     void computeAutoSize() override;
     void onRemoveAndDelete(widget* w) override;
+
+    // --- rows made when shown ------------------------------------------------------
+    // A list far longer than the view (thousands of saved entries) costs an
+    // item only for the rows that have been shown: parent's children become
+    // rows, one per key after its present children, and make(key) builds a
+    // row's item (not attached: the tree view attaches it) when the row first
+    // comes into view; the first row is made at once, and a row not made yet
+    // takes that row's height. Made items stay, as children of parent in row
+    // order. An item attached to parent later becomes its last row; a child
+    // that leaves parent takes its row along, and taking all of parent's
+    // children ends its rows. Sorting or moving parent's children leaves the
+    // rows in their order.
+    using rowMaker = std::function<item*(void* key)>;
+    void setRows(item* parent, std::vector<void*> keys, rowMaker make);
+    // Rows below parent, made or not; its children when it has no rows.
+    std::size_t getRowCount(const item* parent) const;
 
     // --- selection --------------------------------------------------------------
     virtual void setSelectionMode(SELECTION_MODE m) { selectionMode = m; }
@@ -105,6 +124,9 @@ public:
     void deselectForRemoval(item* it) override { setItemDeSelect(it); }
     void forgetItem(item* it) override;
     void placeRenameEdit(item* it, float x, float y, float& width, float& height) override;
+    bool layOutRows(
+        item* parent, float& y, float& x, float& maxWidth, const float& indent, const float& spare) override;
+    void childrenGone(item* parent) override;
 
     // Handlers (public for the delegates).
     void onMouseLeftClickItem(const SYSTEM::INPUT::inputEvent* e);
@@ -134,8 +156,35 @@ protected:
     // Drops the tree view's handlers and links from an entry.
     void release(item* it);
     void showBar(scrollbar* bar, bool on, float startValue);
+    // One pass of layoutTree.
+    void layOutOnce();
     static item* itemOfPart(widget* w);
 
+    // The rows of one parent: a key and, once made, its item.
+    struct row {
+        void* key = nullptr;
+        item* made = nullptr;
+    };
+    struct rowList {
+        std::vector<row> rows;
+        rowMaker make;
+        float height = 0; // of a row, from the first one made
+    };
+    // Removes child's row below parent, if it has one.
+    void dropRow(const item* parent, const item* child);
+    // Makes row index of list below parent, placed after the made row
+    // before it (after, null: first); null when make gives no item.
+    item* makeRow(item* parent, rowList& list, std::size_t index, item* after);
+    // Whether some row has not been made yet.
+    bool rowsToMake() const;
+    // The stretch of the content the view shows, as layout offsets (0 at
+    // the top, growing more negative downwards).
+    void shownBand(float& low, float& high) const;
+
+    std::unordered_map<const item*, rowList> rowLists;
+    float bandLow = 0, bandHigh = 0;
+    bool layingOut = false;
+    bool rowsMade = false;
     float indentStep = 10;
     SELECTION_MODE selectionMode = SINGLE;
     panel* contentPanel = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/gui/panel.h"
 #include "engine/gui/widgets/checkbox.h"
 #include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/scrollbar.h"
 #include "engine/gui/widgets/slider.h"
 #include "engine/gui/widgets/tab.h"
 #include "engine/gui/widgets/treeview.h"
@@ -58,13 +59,18 @@ protected:
     void open()
     {
         openSampleCase();
+        openTool(200);
+    }
+    // The tool opened by its command on the open case.
+    void openTool(int settleMs)
+    {
         tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
         ASSERT_NE(tool, nullptr);
         main = tool->sectionMain;
         ASSERT_NE(main, nullptr);
         clickSectionCommand();
         ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
-        pumpFor(200);
+        pumpFor(settleMs);
     }
     // The command on the analysis tab.
     void clickSectionCommand()
@@ -245,12 +251,7 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     kept.planeType = 2;
     kept.offset = 10;
     modelSet().sections.items.push_back(std::make_unique<sectionData::sectionItem>(kept));
-    tool = dynamic_cast<gwOrthoWizardContainerSection*>(window->sectionContainer);
-    ASSERT_NE(tool, nullptr);
-    main = tool->sectionMain;
-    clickSectionCommand();
-    ASSERT_TRUE(pumpUntil([&] { return state() == gwWizardContainerSection::STATE; }));
-    pumpFor(300);
+    openTool(300);
 
     EXPECT_TRUE(tool->visible.cV());
     EXPECT_EQ(tool->models.models.size(), 2u);
@@ -893,6 +894,61 @@ TEST_F(sectionTool, sweepsOnTheRenderClockAndKeepsNamedSectionsThatNextWrites)
     main->tree->setItemSelect(savedItems().empty() ? nullptr : savedItems()[0]);
     pressKey(SDL_SCANCODE_F2);
     EXPECT_FALSE(main->tree->isVisibleTextEditRename());
+}
+
+// A case may hold far more saved sections than the tree shows: the tool
+// opens on twenty thousand with items for the rows in view only, every row
+// still in its place, so the bar reaches the last section and a click on it
+// restores it; Next writes them all back in order.
+TEST_F(sectionTool, listsThousandsOfSavedSectionsWithItemsOnlyForTheRowsShown)
+{
+    openSampleCase();
+    constexpr unsigned COUNT = 20000;
+    for (unsigned k = 0; k < COUNT; ++k) {
+        auto saved = std::make_unique<sectionData::sectionItem>();
+        saved->caption = "S" + std::to_string(k);
+        saved->planeType = (k + 1) % 3;
+        saved->offset = static_cast<float>(int(k % 101) - 50);
+        modelSet().sections.items.push_back(std::move(saved));
+    }
+    openTool(300);
+
+    GUI::treeview* tree = main->tree;
+    EXPECT_EQ(tree->getRowCount(main->rootItem), COUNT);
+    ASSERT_FALSE(savedItems().empty());
+    EXPECT_EQ(savedItems()[0]->getCaption(), "S0");
+    const float row = savedItems()[0]->getHeight();
+    const std::size_t inView = static_cast<std::size_t>(tree->getHeight() / row) + 2;
+    EXPECT_LE(savedItems().size(), inView);
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getHeight(), (COUNT + 1) * row);
+
+    // The thumb dragged to the end of its track shows the last sections
+    // (and those it passed on its ten stops).
+    GUI::scrollbar* bar = tree->getVScrollBar();
+    ASSERT_TRUE(bar->visible.cV());
+    const pixel thumb = centreOf(bar->getThumb());
+    drag(thumb, {thumb.x, static_cast<int>(bar->getAbsolutePos().y) - 10});
+    ASSERT_TRUE(pumpUntil([&] { return bar->value.cV() == 0; }));
+    pumpFor(100);
+    const std::vector<GUI::item*> shown = savedItems();
+    EXPECT_LE(shown.size(), 10 * inView);
+    ASSERT_EQ(shown.back()->getCaption(), "S19999");
+    clickWidget(shown.back());
+    EXPECT_EQ(tree->getSelectedItems(), std::vector<GUI::item*>{shown.back()});
+    EXPECT_EQ(main->planeCombo->getItemSelect(), 2);
+    EXPECT_EQ(tool->planeIndex, 2u);
+    EXPECT_EQ(offset(), -49.0f);
+
+    // Deleted, it is gone from the rows; Next writes the rest in order.
+    clickWidget(main->deleteItem);
+    EXPECT_EQ(tree->getRowCount(main->rootItem), COUNT - 1);
+    EXPECT_EQ(tool->section.items.size(), COUNT - 1);
+    clickWidget(tool->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    const auto& written = modelSet().sections.items;
+    ASSERT_EQ(written.size(), COUNT - 1);
+    for (unsigned k : {0u, 1u, 9999u, COUNT - 2})
+        EXPECT_EQ(written[k]->caption, "S" + std::to_string(k));
 }
 
 TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)

@@ -388,6 +388,87 @@ TEST_F(treeviewTest, RemovingItemsKeepsSelectionAndLinksConsistent)
     click(a);
 }
 
+// A thousand rows below an open item: the view (90 pixels, rows of 16)
+// shows the item and five rows, and only those get items (one more while
+// the view still has the tree's whole height); the rest still take their
+// place, so the bar reaches the last row, and scrolling there, by the bar
+// or by the wheel, makes the rows that come into view.
+TEST_F(treeviewTest, RowsGetTheirItemsWhenTheyComeIntoView)
+{
+    item* top = add("top");
+    top->getFlags().setFlag(widget::TREE_OPEN);
+    std::vector<int> numbers(1000);
+    std::vector<void*> keys;
+    for (int k = 0; k < 1000; ++k) {
+        numbers[k] = k;
+        keys.push_back(&numbers[k]);
+    }
+    std::vector<int> made;
+    tree->setRows(top, keys, [&](void* key) {
+        const int k = *static_cast<int*>(key);
+        made.push_back(k);
+        item* it = gui->addItem(nullptr);
+        it->setIdFont("F12", true);
+        it->setCaption("row" + std::to_string(k), true);
+        return it;
+    });
+    // The rows made, in the order the children hold them.
+    auto rowsMade = [&] {
+        std::vector<int> rows;
+        for (const item* it : top->getChildItems())
+            rows.push_back(std::stoi(it->getCaption().substr(3)));
+        return rows;
+    };
+    gui->render();
+    EXPECT_EQ(made, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(rowsMade(), made);
+    EXPECT_EQ(tree->getRowCount(top), 1000u);
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getHeight(), 16 + 1000 * 16);
+    scrollbar* v = tree->getVScrollBar();
+    ASSERT_TRUE(v->visible.cV());
+
+    // The bottom: the last rows are made and stand in row order at the end.
+    v->value = 0;
+    gui->render();
+    EXPECT_EQ(rowsMade(), (std::vector<int>{0, 1, 2, 3, 4, 5, 994, 995, 996, 997, 998, 999}));
+    item* last = top->getChildItemAtIndex(11);
+    EXPECT_FLOAT_EQ(last->getPositionY(), 0);
+    EXPECT_FLOAT_EQ(top->getChildItemAtIndex(6)->getPositionY(), 5 * 16);
+    // A row made once is not made again.
+    v->value = 1;
+    gui->render();
+    v->value = 0;
+    gui->render();
+    EXPECT_EQ(made.size(), 12u);
+    // The wheel uncovers the rows above.
+    wheel(tree, 1);
+    gui->render();
+    ASSERT_GT(made.size(), 12u);
+    EXPECT_EQ(made.back(), 993);
+    const std::vector<int> rows = rowsMade();
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+
+    // A removed row is gone, a new child is the last row.
+    click(last);
+    EXPECT_EQ(selection(), std::vector<std::string>{"row999"});
+    EXPECT_TRUE(tree->removeAndDeleteWidget(last));
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(tree->getRowCount(top), 999u);
+    item* added = add("added", top);
+    EXPECT_EQ(tree->getRowCount(top), 1000u);
+    gui->render();
+    EXPECT_FLOAT_EQ(added->getPositionY(), 0);
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getHeight(), 16 + 1000 * 16);
+
+    // Taking all the children ends the rows (the items go after a render).
+    top->removeAndDeleteAllChilds();
+    EXPECT_EQ(tree->getRowCount(top), 0u);
+    gui->render();
+    gui->render();
+    EXPECT_FLOAT_EQ(tree->getContentPanel()->getHeight(), 16);
+    EXPECT_FALSE(v->visible.cV());
+}
+
 TEST_F(treeviewTest, DescriptorKeepsTheHierarchy)
 {
     item* a = add("a");

@@ -8,9 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace VYR::SYSTEM;
 
@@ -230,6 +236,57 @@ TEST(OutOfMemory, onlyShortagesOfTheSystemGiveWorkUp)
         else
             EXPECT_THROW(ranShortOfMemory(fail), std::system_error) << int(r.code);
     }
+}
+
+// Once memory has run short, what still has to run (the destructors the
+// work unwinds through, the box that tells the user, the window system's
+// and the graphics driver's own allocations, which end the process when
+// they fail) finds room: the shortage gives back the reserve held for it.
+// Under a real address-space limit, in a child process.
+TEST(OutOfMemory, aShortageGivesBackTheReserveForWhatFollows)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#else
+    testSupport::childProcess child([](testSupport::childProcess&) {
+        constexpr std::size_t MiB = std::size_t(1) << 20;
+        holdMemoryReserve(64 * MiB);
+        if (!memoryReserveHeld())
+            return 2;
+        std::size_t pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%zu", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        if (pages == 0)
+            return 3;
+        std::vector<void*> blocks;
+        blocks.reserve(4096);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + 256 * MiB;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 4;
+        // Allocates as the work unwinds: a throw from a destructor then
+        // would end the process.
+        struct allocatesWhenGone {
+            ~allocatesWhenGone() { ::operator delete(::operator new(16 * MiB)); }
+        };
+        const bool ranShort = ranShortOfMemory([&] {
+            allocatesWhenGone gone;
+            for (std::size_t i = 0; i < blocks.capacity(); ++i)
+                blocks.push_back(::operator new(MiB));
+        });
+        if (!ranShort)
+            return 5;
+        // 16 MiB where the blocks had left none.
+        void* after = std::malloc(16 * MiB);
+        return after && !memoryReserveHeld() ? 0 : 1;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.join(), 0);
+#endif
 }
 
 TEST(ThreadTimer, aTickThatRunsShortOfMemoryIsSkippedAndTheTimerTicksOn)

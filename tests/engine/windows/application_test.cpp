@@ -3,11 +3,14 @@
 // the process are checked in a child (death tests).
 #include "engine/core/fontStorage.h"
 #include "engine/rendering/textureStorage.h"
+#include "engine/rendering/drawMemory.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/core/xmlElement.h"
 #include "engine/rendering/texture.h"
 #include "engine/windows/application.h"
 #include "engine/system/callBack.h"
+#include "engine/system/console.h"
+#include "engine/system/outOfMemory.h"
 #include "engine/system/skin.h"
 #include "engine/system/thread.h"
 #include "engine/system/threadTimer.h"
@@ -94,10 +97,17 @@ public:
             std::rethrow_exception(failInMessage);
     }
     void resize(int width, int height) override { resizes.emplace_back(width, height); }
-    void drawingRanOutOfMemory() override { journal.push_back(name + ".outOfMemory"); }
+    void drawingRanOutOfMemory() override
+    {
+        journal.push_back(name + ".outOfMemory");
+        if (failInTelling)
+            std::rethrow_exception(failInTelling);
+    }
     bool workRanOutOfMemory() override
     {
         journal.push_back(name + ".workOutOfMemory");
+        if (failInTelling)
+            std::rethrow_exception(failInTelling);
         return tellsUser;
     }
     bool deInit() override
@@ -124,7 +134,7 @@ public:
     std::function<void()> initHook;
     std::function<void()> inUpdate;
     std::function<void()> inDraw;
-    std::exception_ptr failInUpdate, failInDraw, failInMessage;
+    std::exception_ptr failInUpdate, failInDraw, failInMessage, failInTelling;
     bool tellsUser = false;
     // Every resize call, width and height as given.
     std::vector<std::pair<int, int>> resizes;
@@ -414,6 +424,78 @@ TEST_F(Application, workThatRunsShortOfMemoryIsGivenUpAndOneWindowTellsTheUser)
     one.failInUpdate = nullptr;
     one.closeWindow();
     two.closeWindow();
+    app.runPass();
+}
+
+TEST_F(Application, tellingThatMemoryRanShortMayRunShortItselfAndTheLoopGoesOn)
+{
+    // The box that tells the user and the console line need memory too:
+    // when they run short as well, the user goes untold and the program
+    // goes on, its next frame drawn and shown, also from the frames drawn
+    // while a box waits.
+    application app;
+    testWindow one("one");
+    app.addWin(&one);
+    app.runPass();
+    one.tellsUser = true;
+    const auto noMemory = std::make_exception_ptr(std::bad_alloc());
+    bool linesRunShort = false;
+    const consoleSink was = setConsoleSink([&](std::string_view line) {
+        if (linesRunShort && line.find("memory") != std::string_view::npos)
+            throw std::bad_alloc();
+    });
+    struct pass {
+        const char* what;
+        std::exception_ptr update, draw, telling;
+        bool lines;
+        bool cacheRunsShort; // a cache of the frame, given up where it is built
+    };
+    const pass passes[] = {
+        {"a frame, the box", {}, noMemory, noMemory, false, false},
+        {"an update, the box", noMemory, {}, noMemory, false, false},
+        {"a frame, the line", {}, noMemory, {}, true, false},
+        {"a frame, the box and the line", {}, noMemory, noMemory, true, false},
+        {"an update, the box and the line", noMemory, {}, noMemory, true, false},
+        {"a cache", {}, {}, {}, false, true},
+    };
+    for (const pass& p : passes) {
+        SCOPED_TRACE(p.what);
+        one.failInUpdate = p.update;
+        one.failInDraw = p.draw;
+        one.failInTelling = p.telling;
+        linesRunShort = p.lines;
+        if (p.cacheRunsShort)
+            one.inDraw = [] { VYR::RENDERING::reportDrawOutOfMemory(); };
+        one.tick();
+        EXPECT_NO_THROW(app.runPass());
+        // The reserve held back for the telling went to it.
+        EXPECT_FALSE(memoryReserveHeld());
+        one.failInUpdate = one.failInDraw = one.failInTelling = nullptr;
+        one.inDraw = nullptr;
+        one.renderer.calls.clear();
+        one.tick();
+        ASSERT_NO_THROW(app.runPass());
+        EXPECT_FALSE(one.renderer.calls.empty());
+        EXPECT_EQ(one.renderer.calls.back(), "swapBuffers");
+        // A whole frame: it is held again.
+        EXPECT_TRUE(memoryReserveHeld());
+    }
+    // The windows drawn before a box waits.
+    one.failInDraw = noMemory;
+    linesRunShort = true;
+    plat::dialog::ScriptedProvider* boxes = plat::dialog::scriptedProvider();
+    ASSERT_NE(boxes, nullptr);
+    boxes->expectMessageBox("a box", IDOK);
+    EXPECT_NO_THROW(plat::dialog::messageBox(one.getHWnd(), "a box", "caption", MB_OK));
+    one.failInDraw = nullptr;
+    linesRunShort = false;
+    setConsoleSink(was);
+    // That frame is told at the next pass.
+    journal.clear();
+    one.tick();
+    app.runPass();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "one.outOfMemory"), journal.end());
+    one.closeWindow();
     app.runPass();
 }
 
