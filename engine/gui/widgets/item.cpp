@@ -488,10 +488,9 @@ void item::adjustDirty(float& y, float& x, float& maxWidth, const float& indent,
         if (child->treeExpander)
             child->treeExpander->visible = !child->childItems.empty();
         if (child == renaming && host) {
-            float ew = 0, eh = 0;
-            host->placeRenameEdit(child, xi, y, ew, eh);
+            float eh = 0;
+            host->placeRenameEdit(child, xi, y, eh);
             y -= eh;
-            maxWidth = std::max(maxWidth, xi + ew);
         } else {
             y -= child->getHeight();
             maxWidth = std::max(maxWidth, xi + child->getWidth());
