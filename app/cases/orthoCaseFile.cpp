@@ -322,7 +322,8 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
         if (trouble.error != 0) {
             // The box says that the temporary folder is the reason, and which.
             sheet.host.showText(TEXT_TEMPORARY_FOLDER_UNUSABLE,
-                plat::win::cp1252FromUtf8(trouble.folder) + "\n" + std::strerror(trouble.error));
+                plat::win::cp1252FromUtf8(trouble.folder) + "\n" + std::strerror(trouble.error),
+                caseHost::boxKind::warning);
             sheet.host.setProgress(100);
             sheet.host.enableWindow(true);
         } else {
@@ -488,7 +489,7 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
 
 void caseNotOpened(orthoWorkSheet& sheet)
 {
-    sheet.host.showText(TEXT_NOT_OPENED);
+    sheet.host.showText(TEXT_NOT_OPENED, caseHost::boxKind::warning);
     sheet.host.setProgress(100);
     sheet.host.enableWindow(true);
 }

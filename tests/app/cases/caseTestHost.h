@@ -12,6 +12,7 @@
 #include "engine/system/delegate.h"
 #include "engine/system/sharedPointer.h"
 #include "platform/dialog/scriptedProvider.h"
+#include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,15 @@ public:
         std::vector<std::string> out;
         for (const auto& r : boxes->requests())
             out.push_back(r.text);
+        return out;
+    }
+    // The icon of each message box shown so far (MB_ICONINFORMATION,
+    // MB_ICONWARNING, ...).
+    std::vector<plat::win::UINT> icons() const
+    {
+        std::vector<plat::win::UINT> out;
+        for (const auto& r : boxes->requests())
+            out.push_back(r.flags & plat::win::MB_ICONMASK);
         return out;
     }
     std::string savedCases() const { return (root / "data" / "plenvue" / "OrthoData").string() + "/"; }

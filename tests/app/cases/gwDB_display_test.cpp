@@ -632,7 +632,8 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     EXPECT_EQ(sheet.newCases[0], expected);
     EXPECT_EQ(states.currentState.cV(), 1098u);
 
-    // No case number left for a new case: a box says so and the step stays.
+    // No case number left for a new case: a box says so, as a warning, and
+    // the step stays.
     states.setState(gwDB::DATABASE_STATE, 0);
     ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
     pumpFor(100);
@@ -640,6 +641,7 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     boxes->expectMessageBox("text 372", plat::win::IDOK);
     click(db->nextItem);
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(boxes->requests().back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONWARNING);
     EXPECT_EQ(sheet.newCases.size(), 2u);
     EXPECT_EQ(states.currentState.cV(), gwDB::DATABASE_STATE);
     EXPECT_TRUE(db->visible.cV());
@@ -1010,11 +1012,13 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
     click(list.patientGroup->getChildItems().front(), 0.3f);
-    // A case the worksheet cannot open is reported, and the step stays.
+    // A case the worksheet cannot open is reported, as a warning, and the
+    // step stays.
     sheet.openResult = false;
     boxes->expectMessageBox("text 205", plat::win::IDOK);
     click(db->nextItem);
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(boxes->requests().back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONWARNING);
     EXPECT_EQ(states.currentState.cV(), gwDB::DATABASE_STATE);
     sheet.openResult = true;
     click(db->nextItem);

@@ -1241,8 +1241,9 @@ namespace {
 // A temporary folder that cannot take the case's files (not there, a file,
 // or full part way through the models) was told as "The case could not be
 // opened." and nothing more. The box says the temporary folder is the
-// reason, which one, and the system's reason; the open case stays, and a
-// full folder keeps nothing of the open.
+// reason, which one, and the system's reason, as a warning (it came with
+// the information icon); the open case stays, and a full folder keeps
+// nothing of the open.
 TEST_F(orthoCaseTest, aTemporaryFolderThatCannotBeUsedIsNamedInTheBox)
 {
     const std::string text = "The case could not be opened: the temporary folder cannot be used:";
@@ -1280,6 +1281,7 @@ TEST_F(orthoCaseTest, aTemporaryFolderThatCannotBeUsedIsNamedInTheBox)
         }
         ::setenv("TMPDIR", was.c_str(), 1);
         EXPECT_EQ(host.messages(), std::vector<std::string>{text + "\n" + r.folder + "\n" + std::strerror(r.error)});
+        EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONWARNING});
         const std::string line = "the temporary folder " + r.folder + " cannot be used: " + std::strerror(r.error);
         EXPECT_NE(console.text.find(line), std::string::npos) << console.text;
         expectEarlierCase(host);
