@@ -21,7 +21,10 @@
 // a worksheet of their own: on success that case takes the open one's place
 // (the host's resetForNewCase first), the user sees text 60 and the
 // application moves to nextState; on failure the user sees text 3, as a
-// warning, and the open case stays as it was.
+// warning, and the open case stays as it was. A case whose information file
+// ("info.xml", "c.xml") is larger than 4 MiB or cannot be read opens
+// without its patient data, and the box says so below text 60 (text 380 or
+// 381), as a warning.
 #pragma once
 
 #include <string>

@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 
 inline const std::string TEXT_NOT_OPENED = "The case could not be opened.";
 inline const std::string TEXT_OPENED = "The case is open.";
+// Said below TEXT_OPENED when the patient data were left out.
+inline const std::string TEXT_INFORMATION_TOO_LARGE = "Patient data left out: too large.";
+inline const std::string TEXT_INFORMATION_UNREADABLE = "Patient data left out: unreadable.";
 
 class progressRecorder {
 public:
@@ -68,9 +71,11 @@ public:
         app.stateManager = &manager;
         manager.application = &app;
         app.title = "Plenvue";
-        app.translations[0].assign(61, std::string());
+        app.translations[0].assign(382, std::string());
         app.translations[0][3] = TEXT_NOT_OPENED;
         app.translations[0][60] = TEXT_OPENED;
+        app.translations[0][380] = TEXT_INFORMATION_TOO_LARGE;
+        app.translations[0][381] = TEXT_INFORMATION_UNREADABLE;
         progress.source = &manager.progress;
         manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
             VYR::SYSTEM::delegate::fromMethod<&progressRecorder::onChange>(&progress)));
