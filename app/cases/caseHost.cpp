@@ -71,14 +71,20 @@ void caseHost::setState(unsigned long state) const
     }
 }
 
-void caseHost::showText(size_t textIndex) const { showText(textIndex, std::string()); }
+void caseHost::showText(size_t textIndex, boxKind kind) const { showText(textIndex, std::string(), kind); }
 
-void caseHost::showText(size_t textIndex, const std::string& more) const
+void caseHost::showText(size_t textIndex, const std::string& more, boxKind kind) const
 {
-    std::string text = application != nullptr ? application->getText(textIndex) : std::string();
+    std::string shown = text(textIndex);
     if (!more.empty())
-        text.append("\n").append(more);
-    plat::dialog::messageBox(windowHandle, text, title(), plat::win::MB_ICONINFORMATION);
+        shown.append("\n").append(more);
+    plat::dialog::messageBox(windowHandle, shown, title(),
+        kind == boxKind::warning ? plat::win::MB_ICONWARNING : plat::win::MB_ICONINFORMATION);
+}
+
+std::string caseHost::text(size_t textIndex) const
+{
+    return application != nullptr ? application->getText(textIndex) : std::string();
 }
 
 void caseHost::enableWindow(bool on) const

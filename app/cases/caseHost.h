@@ -85,11 +85,16 @@ public:
     void incrementProgress(float value) const;
     void setBusy(bool busy) const;
     void setState(unsigned long state) const;
-    // A message box with translation text `textIndex`, the title as caption
-    // and the information icon.
-    void showText(size_t textIndex) const;
+    // What a box reports: how it went (the information icon), or a failure
+    // or something left out (the warning icon).
+    enum class boxKind { information, warning };
+    // A message box with translation text `textIndex` and the title as
+    // caption.
+    void showText(size_t textIndex, boxKind kind = boxKind::information) const;
     // The same with more lines after the text (Windows-1252).
-    void showText(size_t textIndex, const std::string& more) const;
+    void showText(size_t textIndex, const std::string& more, boxKind kind = boxKind::information) const;
+    // Translation text `textIndex`; empty without an application.
+    std::string text(size_t textIndex) const;
     void enableWindow(bool on) const;
     void applyFlatShading() const;
     // On the main thread, waiting for it: resetForNewCase, then replace

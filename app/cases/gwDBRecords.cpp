@@ -745,7 +745,7 @@ void gwDB::onNext(const inputEvent*)
         const std::vector<std::string> values = chosenRecordValues(false);
         // No case number left: the open case stays and so does this step.
         if (workSheet && !workSheet->newCase(values)) {
-            messageBox(text(TEXT_NO_CASE_NUMBER), MB::MB_ICONINFORMATION);
+            messageBox(text(TEXT_NO_CASE_NUMBER), MB::MB_ICONWARNING);
             return;
         }
         application->stateManager->setState(nextState, 0);
@@ -763,7 +763,7 @@ void gwDB::onNext(const inputEvent*)
             caseList.clear();
             application->stateManager->setState(caseNextState, 0);
         } else {
-            messageBox(text(205), MB::MB_ICONINFORMATION);
+            messageBox(text(205), MB::MB_ICONWARNING);
         }
     }
 }

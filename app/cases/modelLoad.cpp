@@ -13,7 +13,7 @@ void modelSet::failLoad()
 {
     giveUpLoad();
     if (host != nullptr)
-        host->showText(3);
+        host->showText(3, caseHost::boxKind::warning);
 }
 
 void modelSet::giveUpLoad()

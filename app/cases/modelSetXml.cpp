@@ -44,22 +44,42 @@ bool readsAsPly(const std::string& name)
     return extension == ".PLY" || extension == ".TMP" || extension == ".M";
 }
 
-// Arch polyline j from its element. An arch longer than the arch tool ever
-// writes keeps its first points: each handle of the tool costs a model of
-// its own, so a longer one would not open.
-void readArch(orthoModelSet& set, unsigned j, xmlElement& element)
+// Arch polyline j from its element, added to the points it has. An arch
+// longer than the arch tool ever writes keeps its first points: each handle
+// of the tool costs a model of its own, so a longer one would not open.
+// Returns how many points were left out.
+size_t readArch(orthoModelSet& set, unsigned j, xmlElement& element)
 {
     auto& arch = set.archLines[j];
     arch.openFromXML(element);
     const size_t count = arch.controlPoints.size();
     if (count <= orthoModelSet::MAX_ARCH_POINTS)
-        return;
+        return 0;
     arch.controlPoints.resize(orthoModelSet::MAX_ARCH_POINTS);
-    arch.controlPoints.shrink_to_fit();
     if (arch.currentControlPoint.cV() >= orthoModelSet::MAX_ARCH_POINTS)
         arch.currentControlPoint = arch.NONE;
-    VYR::SYSTEM::consoleLine("MeasurementArch of Mesh" + std::to_string(j) + ": " + std::to_string(count)
-        + " points, the first " + std::to_string(orthoModelSet::MAX_ARCH_POINTS) + " kept");
+    return count - orthoModelSet::MAX_ARCH_POINTS;
+}
+
+// The arches that left points out give back the room of those points, and
+// one console line tells of them, however many elements gave them:
+// "MeasurementArch of Mesh0: 3000 points, the first 256 kept", the second
+// arch's after a "; " on the same line.
+void endLongArches(orthoModelSet& set, const std::array<size_t, 2>& leftOut)
+{
+    std::string line;
+    for (unsigned j = 0; j < 2; ++j) {
+        if (leftOut[j] == 0)
+            continue;
+        set.archLines[j].controlPoints.shrink_to_fit();
+        if (!line.empty())
+            line += "; ";
+        line += "MeasurementArch of Mesh" + std::to_string(j) + ": "
+            + std::to_string(leftOut[j] + orthoModelSet::MAX_ARCH_POINTS) + " points, the first "
+            + std::to_string(orthoModelSet::MAX_ARCH_POINTS) + " kept";
+    }
+    if (!line.empty())
+        VYR::SYSTEM::consoleLine(line);
 }
 
 void ensureLoaded(orthoModelSet& set)
@@ -139,6 +159,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
 {
     readProgress progress(callback);
     progress.show(10);
+    std::array<size_t, 2> archPointsLeftOut{0, 0};
     int value = 0;
     if (element.queryIntValue("LocalOrigo", value) && value == 1)
         set.setFlag(modelSet::LOCAL_ORIGIN);
@@ -176,7 +197,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
                 if (name == "MeasurementTeeth")
                     set.teeth.openFromXML(static_cast<unsigned>(j), part);
                 else if (name == "MeasurementArch")
-                    readArch(set, static_cast<unsigned>(j), part);
+                    archPointsLeftOut[j] += readArch(set, static_cast<unsigned>(j), part);
                 else if (name == "OpendMouthUpperTransform")
                     set.openedMouthUpper.openFromXML(part, nullptr);
                 else if (name == "OpendMouthLowerTransform")
@@ -184,6 +205,7 @@ bool readModelSetXml(orthoModelSet& set, const xmlElement& element, VYR::SYSTEM:
             }
         }
     }
+    endLongArches(set, archPointsLeftOut);
     progress.show(100);
     return true;
 }

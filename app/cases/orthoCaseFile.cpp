@@ -24,12 +24,19 @@ constexpr size_t TEXT_NOT_OPENED = 3;
 // The case could not be opened because of the temporary folder; its path
 // and the system's reason follow.
 constexpr size_t TEXT_TEMPORARY_FOLDER_UNUSABLE = 379;
+// Said after TEXT_OPENED when the patient data were left out: their file
+// ("info.xml", "c.xml") is larger than extraction::MAX_XML, or cannot be read.
+constexpr size_t TEXT_INFORMATION_TOO_LARGE = 380;
+constexpr size_t TEXT_INFORMATION_UNREADABLE = 381;
 
-// The temporary folder ($TMPDIR, else /tmp) that could not take the case's
-// files, and the system's reason; error 0 while it took them.
-struct temporaryTrouble {
+// What went wrong in one open besides the open itself: the temporary
+// folder ($TMPDIR, else /tmp) that could not take the case's files and the
+// system's reason (error 0 while it took them), and why the patient data
+// were left out of a case that opens (a text, 0 when they were read).
+struct openTrouble {
     std::string folder;
     int error = 0;
+    size_t information = 0;
 
     // The first reason is kept and named on the console.
     void note(int why)
@@ -70,7 +77,7 @@ public:
     // A PLY header lies within the first bytes of its file.
     static constexpr std::size_t MAX_PLY_HEADER = std::size_t(1) << 20;
 
-    extraction(VYR::IO::zipArchive& zip, const std::string& folder, temporaryTrouble& trouble)
+    extraction(VYR::IO::zipArchive& zip, const std::string& folder, openTrouble& trouble)
         : zip(zip)
         , folder(folder)
         , trouble(trouble)
@@ -282,16 +289,19 @@ private:
     static constexpr std::size_t MAX_FILE_NAME = 255;
     VYR::IO::zipArchive& zip;
     const std::string& folder;
-    temporaryTrouble& trouble;
+    openTrouble& trouble;
     std::map<std::size_t, std::string> spellings;
     std::vector<std::string> done;
     std::uint64_t total = 0;
 };
 
-void successTail(orthoWorkSheet& sheet, unsigned nextState)
+void successTail(orthoWorkSheet& sheet, unsigned nextState, const openTrouble& trouble)
 {
     sheet.host.setProgress(100);
-    sheet.host.showText(TEXT_OPENED);
+    if (trouble.information != 0)
+        sheet.host.showText(TEXT_OPENED, sheet.host.text(trouble.information), caseHost::boxKind::warning);
+    else
+        sheet.host.showText(TEXT_OPENED);
     sheet.host.enableWindow(true);
     sheet.host.setProgress(100);
     sheet.host.setState(nextState);
@@ -307,7 +317,7 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
     sheet.host.enableWindow(false);
     sheet.host.setProgress(1);
     std::unique_ptr<orthoWorkSheet> reading;
-    temporaryTrouble trouble;
+    openTrouble trouble;
     bool ok = false;
     try {
         reading = sheet.makeReadingSheet();
@@ -322,7 +332,8 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
         if (trouble.error != 0) {
             // The box says that the temporary folder is the reason, and which.
             sheet.host.showText(TEXT_TEMPORARY_FOLDER_UNUSABLE,
-                plat::win::cp1252FromUtf8(trouble.folder) + "\n" + std::strerror(trouble.error));
+                plat::win::cp1252FromUtf8(trouble.folder) + "\n" + std::strerror(trouble.error),
+                caseHost::boxKind::warning);
             sheet.host.setProgress(100);
             sheet.host.enableWindow(true);
         } else {
@@ -333,12 +344,12 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
     sheet.host.replaceCase([&] { sheet.takeCase(*reading); });
     // The former case goes with it.
     reading.reset();
-    successTail(sheet, nextState);
+    successTail(sheet, nextState, trouble);
 }
 
 // The temporary folder's path with its '/', or empty (the trouble noted)
 // when it could not be made.
-std::string temporaryFolder(const plat::fs::TempDir& temporary, temporaryTrouble& trouble)
+std::string temporaryFolder(const plat::fs::TempDir& temporary, openTrouble& trouble)
 {
     trouble.folder = temporary.parent();
     if (temporary.path().empty()) {
@@ -348,8 +359,23 @@ std::string temporaryFolder(const plat::fs::TempDir& temporary, temporaryTrouble
     return temporary.path() + "/";
 }
 
+// The patient data of a case that opens, from its information file `name`:
+// 0 when they were read, else the text that says why they were left out.
+size_t readInformation(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, extraction& entries, const std::string& name)
+{
+    std::uint64_t size = 0;
+    if (zip.entrySize(name, size) && size > extraction::MAX_XML) {
+        VYR::SYSTEM::consoleLine("openOrthoCaseFile: \"" + name + "\" declares " + std::to_string(size)
+            + " bytes, more than " + std::to_string(extraction::MAX_XML) + "; the case opens without its patient data");
+        return TEXT_INFORMATION_TOO_LARGE;
+    }
+    if (entries.extract(name, extraction::MAX_XML) && readCaseInfoFile(sheet, entries.pathOf(name)))
+        return 0;
+    return TEXT_INFORMATION_UNREADABLE;
+}
+
 // The current layout into the cleared worksheet.
-bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, temporaryTrouble& trouble)
+bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, openTrouble& trouble)
 {
     plat::fs::TempDir temporary;
     const std::string folder = temporaryFolder(temporary, trouble);
@@ -394,14 +420,13 @@ bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, temporar
         ok = entries.extract(names[k]);
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         ok = sheet.modelSets[s]->loadFromEm2Files(false, folder, &budget);
-    if (ok && entries.holds({"info.xml"}) && entries.extract("info.xml", extraction::MAX_XML))
-        readCaseInfoFile(sheet, entries.pathOf("info.xml"));
+    if (ok && entries.holds({"info.xml"}))
+        trouble.information = readInformation(sheet, zip, entries, "info.xml");
     return ok;
 }
 
 // The older layout into the cleared worksheet: "u.m", "l.m" and "c.xml".
-bool readLegacyLayout(
-    orthoWorkSheet& sheet, const std::string& archive, VYR::IO::zipArchive& zip, temporaryTrouble& trouble)
+bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO::zipArchive& zip, openTrouble& trouble)
 {
     plat::fs::TempDir temporary;
     const std::string folder = temporaryFolder(temporary, trouble);
@@ -439,7 +464,8 @@ bool readLegacyLayout(
     set.loadFromFiles(false, folder, &budget);
     if (budget.exceeded())
         return false;
-    readCaseInfoFile(sheet, folder + "c.xml");
+    if (!readCaseInfoFile(sheet, folder + "c.xml"))
+        trouble.information = TEXT_INFORMATION_UNREADABLE;
     set.setFlag(modelSet::LOCAL_ORIGIN);
     return true;
 }
@@ -468,19 +494,18 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
         VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the archive could not be opened: ") + e.what());
     }
     if (zip && zip->contains({"u.m", "l.m", "c.xml"})) {
-        openBeside(sheet, nextState, [&](orthoWorkSheet& read, temporaryTrouble& trouble) {
-            return readLegacyLayout(read, archive, *zip, trouble);
-        });
+        openBeside(sheet, nextState,
+            [&](orthoWorkSheet& read, openTrouble& trouble) { return readLegacyLayout(read, archive, *zip, trouble); });
         return;
     }
-    openBeside(sheet, nextState, [&](orthoWorkSheet& read, temporaryTrouble& trouble) {
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read, openTrouble& trouble) {
         return zip && zip->isOpen() && readCurrentLayout(read, *zip, trouble);
     });
 }
 
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState)
 {
-    openBeside(sheet, nextState, [&](orthoWorkSheet& read, temporaryTrouble& trouble) {
+    openBeside(sheet, nextState, [&](orthoWorkSheet& read, openTrouble& trouble) {
         VYR::IO::zipArchive zip(archive);
         return readLegacyLayout(read, archive, zip, trouble);
     });
@@ -488,7 +513,7 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
 
 void caseNotOpened(orthoWorkSheet& sheet)
 {
-    sheet.host.showText(TEXT_NOT_OPENED);
+    sheet.host.showText(TEXT_NOT_OPENED, caseHost::boxKind::warning);
     sheet.host.setProgress(100);
     sheet.host.enableWindow(true);
 }

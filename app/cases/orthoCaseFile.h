@@ -20,8 +20,11 @@
 // named on the command line) with the main window disabled. They read into
 // a worksheet of their own: on success that case takes the open one's place
 // (the host's resetForNewCase first), the user sees text 60 and the
-// application moves to nextState; on failure the user sees text 3 and the
-// open case stays as it was.
+// application moves to nextState; on failure the user sees text 3, as a
+// warning, and the open case stays as it was. A case whose information file
+// ("info.xml", "c.xml") is larger than 4 MiB or cannot be read opens
+// without its patient data, and the box says so below text 60 (text 380 or
+// 381), as a warning.
 #pragma once
 
 #include <string>
@@ -32,6 +35,6 @@ void openOrthoCaseFile(orthoWorkSheet& sheet, const std::string& archive, unsign
 // The older layout; called by openOrthoCaseFile once it found the archive a
 // regular file holding "u.m", "l.m" and "c.xml".
 void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsigned nextState);
-// Ends an open that failed: text 3 shown, the progress ended and the window
-// enabled again; the open case is not touched.
+// Ends an open that failed: text 3 shown as a warning, the progress ended
+// and the window enabled again; the open case is not touched.
 void caseNotOpened(orthoWorkSheet& sheet);

@@ -352,11 +352,23 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
         boxFlags |= SDL_MESSAGEBOX_INFORMATION;
         break;
     }
+    SDL_Window* const ownerWindow = static_cast<SDL_Window*>(window::nativeWindow(owner));
+    if (!ownerWindow) {
+        // SDL shows a box without an owner through a zenity of its own,
+        // which reads the kind from the whole flags word and takes the
+        // left-to-right flag above (which its X11 box needs) for none: a
+        // warning or an error came with the information icon. Such a box
+        // goes to zenity here, with its kind, and to SDL only where zenity
+        // cannot show it.
+        const int shown = zenityMessageBox(text, caption, flags);
+        if (shown >= 0)
+            return shown;
+    }
     const std::string title = win::utf8FromCp1252(caption);
     const std::string message = win::utf8FromCp1252(text);
     SDL_MessageBoxData box{};
     box.flags = boxFlags;
-    box.window = static_cast<SDL_Window*>(window::nativeWindow(owner));
+    box.window = ownerWindow;
     box.title = title.c_str();
     box.message = message.c_str();
     box.numbuttons = static_cast<int>(data.size());
@@ -366,8 +378,9 @@ int SystemProvider::messageBox(win::HWND owner, const std::string& text, const s
     const bool sdlShown = !dialogsDismissed && SDL_ShowMessageBox(&box, &answer) == 0;
     sdlBoxShown = false;
     if (!sdlShown) {
-        // SDL could not show it, or its box was ended as the program ends.
-        const int shown = zenityMessageBox(text, caption, flags);
+        // SDL could not show it, or its box was ended as the program ends
+        // (zenity was asked first for a box without an owner).
+        const int shown = ownerWindow ? zenityMessageBox(text, caption, flags) : -1;
         if (shown >= 0)
             return shown;
         logBox(caption, text);

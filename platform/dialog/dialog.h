@@ -88,8 +88,9 @@ bool browseFolder(win::HWND owner, const std::string& title, std::string& folder
 
 // SDL message boxes (stderr and the default answer without video), the
 // same box through zenity where SDL cannot show one (its X11 box needs core
-// X fonts, which a desktop may lack), and zenity dialogs (false and one
-// console line without zenity). A box that neither can show goes to stderr
+// X fonts, which a desktop may lack) and, first, for a box without an owner
+// (SDL's own zenity box would show any warning or error as information),
+// and zenity dialogs (false and one console line without zenity). A box that neither can show goes to stderr
 // and gets proceedAnswer. Presses, moves, wheel turns and typing that
 // reached the program's windows while a box or dialog was on screen are
 // dropped when it closes (releases stay), as a disabled owner never gets

@@ -501,10 +501,9 @@ void item::layOutChild(item* child, float& y, float& xi, float& maxWidth, const 
     if (child->treeExpander)
         child->treeExpander->visible = !child->childItems.empty();
     if (host && child == host->renamingItem()) {
-        float ew = 0, eh = 0;
-        host->placeRenameEdit(child, xi, y, ew, eh);
+        float eh = 0;
+        host->placeRenameEdit(child, xi, y, eh);
         y -= eh;
-        maxWidth = std::max(maxWidth, xi + ew);
     } else {
         y -= child->getHeight();
         maxWidth = std::max(maxWidth, xi + child->getWidth());

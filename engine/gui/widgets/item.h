@@ -30,8 +30,10 @@ public:
     // The item is going away: the selection and hierarchy forget it.
     virtual void forgetItem(item* it) = 0;
     // The layout of an item being renamed: places the rename edit in its
-    // stead at (x, y); returns the edit's width and height.
-    virtual void placeRenameEdit(item* it, float x, float y, float& width, float& height) = 0;
+    // stead at (x, y) and returns its height. The host sizes the edit once
+    // the layout knows how much of the tree the user sees, and counts its
+    // width in the content's.
+    virtual void placeRenameEdit(item* it, float x, float y, float& height) = 0;
     // Lays out the children of parent at x when the host keeps them as rows
     // made when shown (see treeview::setRows), as item::adjustDirty would;
     // false when it does not, and the item lays them out itself.
@@ -99,7 +101,8 @@ public:
     virtual void setChildVisible(bool on);
     virtual bool disconnectAllChild();
     // Lays the children out below y in a tree view, indented by indent;
-    // y decreases by every row placed and maxWidth grows to the widest.
+    // y decreases by every row placed and maxWidth grows to the widest (but
+    // for the rename edit, which the tree view counts itself).
     virtual void adjustDirty(float& y, float& x, float& maxWidth, const float& indent, const float& spare);
     // One child of adjustDirty at xi: placed below y (the rename edit in its
     // stead while it is renamed), then its own children when it is open.

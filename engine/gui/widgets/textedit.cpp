@@ -592,7 +592,10 @@ void textedit::updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*
     if (caret) {
         const unsigned total = uc ? uc->totalTime.cV() : 0;
         caret->visible = total % 1000 >= 500;
-        caret->setPositionX(static_cast<float>(cursorPos2Pixel()) + margin.x);
+        // The skins draw the caret's bar in the middle of its cell: the
+        // cell is centred on the gap between the characters, so that the
+        // bar stands there, and at the end of a full box still shows.
+        caret->setPositionX(static_cast<float>(cursorPos2Pixel()) + margin.x - caret->getSizeMember().x / 2);
     } else {
         cursorPos2Pixel();
     }

@@ -505,7 +505,7 @@ const item* treeview::renamingItem() const
     return renameEdit ? static_cast<const item*>(renameEdit->userPointer) : nullptr;
 }
 
-void treeview::placeRenameEdit(item* it, float x, float y, float& width, float& height)
+void treeview::placeRenameEdit(item* it, float x, float y, float& height)
 {
     if (!renameEdit)
         return;
@@ -515,13 +515,23 @@ void treeview::placeRenameEdit(item* it, float x, float y, float& width, float& 
     renameEdit->visible = true;
     alignH(renameEdit, layout::H_LEFT, x);
     alignV(renameEdit, layout::V_TOP, y);
-    width = std::max(it->getWidth() + 40, 150.0f);
-    renameEdit->setWidth(width);
-    width = renameEdit->getSizeMember().x;
+    renameEditPlaced = true;
+    renameEditX = x;
+    renameEditWanted = std::max(it->getWidth() + 40, 150.0f);
     height = renameEdit->getSizeMember().y;
     if (renameEdit->getClass() == WC_TEXTEDIT)
         if (auto* te = static_cast<textedit*>(renameEdit); !te->isInEditMode())
             te->showInEditMode();
+}
+
+float treeview::sizeRenameEdit(float viewWidth)
+{
+    // Narrower than this the edit would show no word at all: it keeps
+    // that much even where the item sits at the view's right edge or past it.
+    constexpr float SMALLEST = 40;
+    const float room = std::max(viewWidth - renameEditX, SMALLEST);
+    renameEdit->setWidth(std::min(renameEditWanted, room));
+    return renameEditX + renameEdit->getSizeMember().x;
 }
 
 void treeview::showBar(scrollbar* bar, bool on, float startValue)
@@ -561,6 +571,7 @@ void treeview::layOutOnce()
     float y = 0, x = 0, maxWidth = 0;
     const float spare = 0;
     const item* renaming = renamingItem();
+    renameEditPlaced = false;
     for (widget* w : contentPanel->getChildren()) {
         item* it = asItem(w);
         if (!it)
@@ -575,10 +586,9 @@ void treeview::layOutOnce()
             expander->visible = !it->getChildItems().empty();
         if (it == renaming) {
             // Top-level items are renamed in place as children are.
-            float ew = 0, eh = 0;
-            placeRenameEdit(it, x, y, ew, eh);
+            float eh = 0;
+            placeRenameEdit(it, x, y, eh);
             y -= eh;
-            maxWidth = std::max(maxWidth, x + ew);
         } else {
             alignH(it, layout::H_LEFT, x);
             alignV(it, layout::V_TOP, y);
@@ -600,15 +610,21 @@ void treeview::layOutOnce()
     alignH(contentPanel, layout::H_LEFT, 0);
     sizeW(contentPanel, layout::W_FREE, 0);
     sizeH(contentPanel, layout::HT_FREE, 0);
-    contentPanel->setSize(maxWidth, -y);
 
+    // The view's width follows from the content's height alone; the rename
+    // edit is sized to it before the content's width is known.
     const float W = size.x, H = size.y, contentHeight = -y;
-    const bool wide = maxWidth > W, tall = contentHeight > H;
-    showBar(hScrollBar, wide, 0);
-    showBar(vScrollBar, tall, 1);
+    const bool tall = contentHeight > H;
     alignV(viewPanel, layout::V_TOP, 0);
     alignH(viewPanel, layout::H_LEFT, 0);
     sizeW(viewPanel, layout::W_FILL, tall ? -20.0f : 0.0f);
+    if (renameEditPlaced && renameEdit)
+        maxWidth = std::max(maxWidth, sizeRenameEdit(viewPanel->getWidth()));
+    renameEditPlaced = false;
+    contentPanel->setSize(maxWidth, -y);
+    const bool wide = maxWidth > W;
+    showBar(hScrollBar, wide, 0);
+    showBar(vScrollBar, tall, 1);
     sizeH(viewPanel, layout::HT_FILL, wide ? -20.0f : 0.0f);
     if (wide && hScrollBar) {
         alignV(hScrollBar, layout::V_BOTTOM, 0);

@@ -123,7 +123,7 @@ public:
     int addTopLevelItem(item* it) override { return addItem(it); }
     void deselectForRemoval(item* it) override { setItemDeSelect(it); }
     void forgetItem(item* it) override;
-    void placeRenameEdit(item* it, float x, float y, float& width, float& height) override;
+    void placeRenameEdit(item* it, float x, float y, float& height) override;
     bool layOutRows(
         item* parent, float& y, float& x, float& maxWidth, const float& indent, const float& spare) override;
     void childrenGone(item* parent) override;
@@ -156,6 +156,12 @@ protected:
     // Drops the tree view's handlers and links from an entry.
     void release(item* it);
     void showBar(scrollbar* bar, bool on, float startValue);
+    // The rename edit's width, once the layout knows the view's: the
+    // item's width + 40, at least 150, but ending at the view's right edge
+    // (when the content is scrolled to its start), so that the edit's own
+    // scrolling keeps its caret where the user sees it. Returns its right
+    // edge in the content.
+    float sizeRenameEdit(float viewWidth);
     // One pass of layoutTree.
     void layOutOnce();
     static item* itemOfPart(widget* w);
@@ -193,6 +199,11 @@ protected:
     scrollbar* hScrollBar = nullptr;
     widget* renameEdit = nullptr;
     bool ownRenameEdit = false;
+    // During a layout: whether the rename edit was placed, where, and the
+    // width it asks for.
+    bool renameEditPlaced = false;
+    float renameEditX = 0;
+    float renameEditWanted = 0;
     std::vector<item*> selectedItems;
     std::unordered_set<const item*> selectedSet;
     widget* multiSelectionMenu = nullptr;

@@ -327,6 +327,26 @@ TEST_F(caseFileTest, anArchLongerThanTheToolWritesKeepsItsFirstPoints)
             EXPECT_EQ(console.text.find("MeasurementArch"), std::string::npos) << console.text;
         }
     }
+
+    // Elements of one arch join into it: 1 000 of one point each keep the
+    // first 256 and are told in one line, not one for every element past
+    // the 256th; with both arches too long, both are told on that line.
+    std::string many;
+    for (unsigned k = 0; k < 1000; ++k)
+        many += storedArch(1, 0);
+    const fs::path path = writeCase("<CASE Id=\"12\" Version=\"2\"><ModelSets><ModelSet0><Meshes>"
+                                    "<Mesh0 MeshFilename=\"a.m\">"
+        + many + "</Mesh0><Mesh1 MeshFilename=\"b.m\">" + storedArch(300, 0)
+        + "</Mesh1></Meshes></ModelSet0></ModelSets></CASE>");
+    host.sheet.clear();
+    VYR::TEST::consoleCapture console;
+    ASSERT_TRUE(host.sheet.openCaseFromFile(path.string(), nullptr));
+    const auto& set = static_cast<const orthoModelSet&>(host.sheet.getModelSet(0));
+    EXPECT_EQ(set.archLines[0].controlPoints.size(), 256u);
+    EXPECT_EQ(set.archLines[1].controlPoints.size(), 256u);
+    EXPECT_EQ(console.text,
+        "MeasurementArch of Mesh0: 1000 points, the first 256 kept; "
+        "MeasurementArch of Mesh1: 300 points, the first 256 kept\n");
 }
 
 TEST_F(caseFileTest, aModelSetOfAMillionChildrenReportsEachShownValueOnceAndPassesOverThemOnce)

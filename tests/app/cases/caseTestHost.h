@@ -12,6 +12,7 @@
 #include "engine/system/delegate.h"
 #include "engine/system/sharedPointer.h"
 #include "platform/dialog/scriptedProvider.h"
+#include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ namespace fs = std::filesystem;
 
 inline const std::string TEXT_NOT_OPENED = "The case could not be opened.";
 inline const std::string TEXT_OPENED = "The case is open.";
+// Said below TEXT_OPENED when the patient data were left out.
+inline const std::string TEXT_INFORMATION_TOO_LARGE = "Patient data left out: too large.";
+inline const std::string TEXT_INFORMATION_UNREADABLE = "Patient data left out: unreadable.";
 
 class progressRecorder {
 public:
@@ -67,9 +71,11 @@ public:
         app.stateManager = &manager;
         manager.application = &app;
         app.title = "Plenvue";
-        app.translations[0].assign(61, std::string());
+        app.translations[0].assign(382, std::string());
         app.translations[0][3] = TEXT_NOT_OPENED;
         app.translations[0][60] = TEXT_OPENED;
+        app.translations[0][380] = TEXT_INFORMATION_TOO_LARGE;
+        app.translations[0][381] = TEXT_INFORMATION_UNREADABLE;
         progress.source = &manager.progress;
         manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
             VYR::SYSTEM::delegate::fromMethod<&progressRecorder::onChange>(&progress)));
@@ -104,6 +110,15 @@ public:
         std::vector<std::string> out;
         for (const auto& r : boxes->requests())
             out.push_back(r.text);
+        return out;
+    }
+    // The icon of each message box shown so far (MB_ICONINFORMATION,
+    // MB_ICONWARNING, ...).
+    std::vector<plat::win::UINT> icons() const
+    {
+        std::vector<plat::win::UINT> out;
+        for (const auto& r : boxes->requests())
+            out.push_back(r.flags & plat::win::MB_ICONMASK);
         return out;
     }
     std::string savedCases() const { return (root / "data" / "plenvue" / "OrthoData").string() + "/"; }

@@ -8,7 +8,9 @@
 #include "app/frame/gwPreview.h"
 #include "tests/app/cases/databaseHost.h"
 #include "tests/app/frame/meshFiles.h"
+#include "tests/support/inkBelowBaseline.h"
 
+#include "platform/time/clock.h"
 #include "platform/win/messageBox.h"
 
 #include <sqlite3.h>
@@ -608,6 +610,74 @@ TEST_F(DatabaseRecords, resetEmptiesEveryListAndKeepsTheItems)
     EXPECT_EQ(db->surgeryList->getWidgetsCount(), 1);
 }
 
+// A text longer than its field, typed into with real keys: editing starts
+// with the end in view, what is typed shows there, Home brings the start
+// and End the end again, the caret always in view. The texts are capitals
+// that sit on the baseline with underscores, which alone reach below it:
+// where the screen shows ink below the baseline tells which part is shown.
+TEST_F(DatabaseRecords, aTextLongerThanItsFieldKeepsTheCaretInView)
+{
+    seed();
+    buildWindow();
+    click(gui->getButton("gDBAddPatient"));
+    const gwDB::recordForm& a = db->adds[gwDB::PATIENT];
+    ASSERT_TRUE(pumpUntil([&] { return a.address->isVisible(); }));
+    // The caret blinks on the update clock, which moves only when told to.
+    plat::time::FakeClock fake(plat::time::clock().monotonicNs(), plat::time::clock().realtimeNs());
+    plat::time::ScopedClock installed(fake);
+    // The field's text as the screen shows it, less its frame, read twice
+    // half a blink apart: the caret shows in one of the two.
+    const auto read = [&](VYR::GUI::textedit* field) {
+        const auto f = field->getAbsolutePos();
+        const auto capture = [&] {
+            // A whole blink first: what fades has come to rest, the caret's
+            // phase is the same.
+            fake.advanceMs(1000);
+            EXPECT_TRUE(settle());
+            pt::Capture c;
+            EXPECT_TRUE(pt::captureScreen(screenLeft, screenTop, clientWidth, clientHeight, c));
+            return c;
+        };
+        const pt::Capture first = capture();
+        fake.advanceMs(500);
+        return pt::readTextInView(first, capture(), static_cast<int>(f.x) + 3, static_cast<int>(f.y) + 3,
+            static_cast<int>(f.x + field->getWidth()) - 3, static_cast<int>(f.y + field->getHeight()) - 3);
+    };
+    const std::string letters = "AEFHKLMNTXZ";
+    // The address takes 128 characters, the note 1024.
+    for (const auto& [field, length] : {std::pair{a.address, size_t(100)}, std::pair{a.note, size_t(1000)}}) {
+        SCOPED_TRACE(field->getId());
+        std::string text = "_";
+        while (text.size() < length)
+            text += letters[text.size() % letters.size()];
+        field->setCaption(text, false);
+        click(field);
+        ASSERT_TRUE(pumpUntil([&] { return field->isInEditMode() && field->getCursorAbsPos() == int(length); }));
+        pt::textInView s = read(field);
+        EXPECT_TRUE(s.underscores.empty());
+        ASSERT_FALSE(s.caret.empty()) << "no caret in view";
+        EXPECT_GE(s.caret.front(), (s.left + s.right) / 2);
+        ASSERT_EQ(xdotool({"type", "--delay", "20", "__"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return field->getEditText() == text + "__"; }));
+        s = read(field);
+        EXPECT_TRUE(s.underscoresAtRight());
+        ASSERT_FALSE(s.caret.empty()) << "no caret in view";
+        EXPECT_GT(s.caret.back(), s.underscores.back());
+        ASSERT_EQ(xdotool({"key", "Home"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return field->getCursorAbsPos() == 0; }));
+        s = read(field);
+        EXPECT_TRUE(s.underscoresAtLeft());
+        ASSERT_FALSE(s.caret.empty()) << "no caret in view";
+        EXPECT_LE(s.caret.front(), s.underscores.front()) << "the caret stands after the first character";
+        ASSERT_EQ(xdotool({"key", "End"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return field->getCursorAbsPos() == int(length) + 2; }));
+        EXPECT_TRUE(read(field).underscoresAtRight());
+        ASSERT_EQ(xdotool({"key", "Return"}), 0);
+        ASSERT_TRUE(pumpUntil([&] { return !field->isInEditMode(); }));
+        EXPECT_EQ(field->getCaption(), text + "__");
+    }
+}
+
 // Next hands the chosen records on only in the database step; Cancel leaves.
 TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
 {
@@ -633,7 +703,8 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     EXPECT_EQ(sheet.newCases[0], expected);
     EXPECT_EQ(states.currentState.cV(), 1098u);
 
-    // No case number left for a new case: a box says so and the step stays.
+    // No case number left for a new case: a box says so, as a warning, and
+    // the step stays.
     states.setState(gwDB::DATABASE_STATE, 0);
     ASSERT_TRUE(pumpUntil([&] { return db->visible.cV(); }));
     pumpFor(100);
@@ -641,6 +712,7 @@ TEST_F(DatabaseRecords, nextPassesTheChosenRecordsAndFollowsTheState)
     boxes->expectMessageBox("text 372", plat::win::IDOK);
     click(db->nextItem);
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(boxes->requests().back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONWARNING);
     EXPECT_EQ(sheet.newCases.size(), 2u);
     EXPECT_EQ(states.currentState.cV(), gwDB::DATABASE_STATE);
     EXPECT_TRUE(db->visible.cV());
@@ -1011,11 +1083,13 @@ TEST_F(DatabaseRecords, caseListGroupsPreviewsMovesAndDeletesCases)
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
     ASSERT_EQ(list.patientGroup->getChildItems().size(), 1u);
     click(list.patientGroup->getChildItems().front(), 0.3f);
-    // A case the worksheet cannot open is reported, and the step stays.
+    // A case the worksheet cannot open is reported, as a warning, and the
+    // step stays.
     sheet.openResult = false;
     boxes->expectMessageBox("text 205", plat::win::IDOK);
     click(db->nextItem);
     EXPECT_EQ(boxes->pendingExpectations(), 0u);
+    EXPECT_EQ(boxes->requests().back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONWARNING);
     EXPECT_EQ(states.currentState.cV(), gwDB::DATABASE_STATE);
     sheet.openResult = true;
     click(db->nextItem);

@@ -135,6 +135,7 @@ TEST_F(modelLoadTest, anUnreadableFileResetsTheSetAndShowsText3)
             {{{(host.root / "a.stl").string()}, {(host.root / bad).string()}, {}}}, STATE_SIX_VIEWS);
         host.waitForLoad();
         EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+        EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONWARNING});
         EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
         EXPECT_FALSE(host.manager.busy.cV());
         EXPECT_EQ(host.progress.take().back(), 100.0f);

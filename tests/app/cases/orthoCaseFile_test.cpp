@@ -1045,7 +1045,10 @@ TEST_F(orthoCaseTest, atMost64ModelSetsOpen)
 }
 
 // Entries are bounded before they are inflated: "case.xml" and "info.xml"
-// to 4 MiB, a model file to 256 MiB, whatever the archive's own size.
+// to 4 MiB, a model file to 256 MiB, whatever the archive's own size. A
+// case whose "info.xml" is over its bound opened with no patient and a box
+// that said only that it had opened: the box says the patient data were
+// left out, as a warning; a case that cannot be opened is one too.
 TEST_F(orthoCaseTest, entriesAboveTheirBoundAreRefusedBeforeInflating)
 {
     const std::string mesh = tetraFile(host.root, 1, false);
@@ -1056,22 +1059,27 @@ TEST_F(orthoCaseTest, entriesAboveTheirBoundAreRefusedBeforeInflating)
     bigInfo.deflate = true;
     zipFixture::entry bigMesh = zipEntry("u.m", mesh);
     bigMesh.declaredSize = (std::int64_t(256) << 20) + 1;
+    using plat::win::MB_ICONINFORMATION, plat::win::MB_ICONWARNING;
     struct row {
         const char* what;
         std::vector<zipFixture::entry> entries;
-        bool opens;
+        std::string box;
+        plat::win::UINT icon;
         const char* patient;
     };
     const std::vector<row> rows = {
-        {"case.xml one byte above 4 MiB", {bigText, zipEntry("u.m", mesh), zipEntry("l.m", mesh)}, false, ""},
+        {"case.xml one byte above 4 MiB", {bigText, zipEntry("u.m", mesh), zipEntry("l.m", mesh)}, TEXT_NOT_OPENED,
+            MB_ICONWARNING, ""},
         {"a model file declaring 256 MiB and one byte", {zipEntry("case.xml", text), bigMesh, zipEntry("l.m", mesh)},
-            false, ""},
+            TEXT_NOT_OPENED, MB_ICONWARNING, ""},
         // The case opens; its information is left out.
-        {"info.xml of 5 MiB", {zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh), bigInfo}, true,
-            ""},
+        {"info.xml of 5 MiB", {zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh), bigInfo},
+            TEXT_OPENED + "\n" + TEXT_INFORMATION_TOO_LARGE, MB_ICONWARNING, ""},
         {"info.xml within its bound",
             {zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh), zipEntry("info.xml", INFO_XML)},
-            true, "Town"},
+            TEXT_OPENED, MB_ICONINFORMATION, "Town"},
+        {"no info.xml", {zipEntry("case.xml", text), zipEntry("u.m", mesh), zipEntry("l.m", mesh)}, TEXT_OPENED,
+            MB_ICONINFORMATION, ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -1080,7 +1088,8 @@ TEST_F(orthoCaseTest, entriesAboveTheirBoundAreRefusedBeforeInflating)
         writeBytes(path, zipFixture::build(r.entries));
         EXPECT_LT(fs::file_size(path), 64u << 10);
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
-        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.box});
+        EXPECT_EQ(fresh.icons(), std::vector<plat::win::UINT>{r.icon});
         EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT_CITY], r.patient);
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
     }
@@ -1089,7 +1098,7 @@ TEST_F(orthoCaseTest, entriesAboveTheirBoundAreRefusedBeforeInflating)
 // The XML reader reads up to 256 attributes on one element. A case whose
 // case.xml passes that is refused (above); an info.xml or older-layout c.xml
 // that passes it is left out like one that cannot be read, and the case opens
-// without its information.
+// without its information, which the box says.
 TEST_F(orthoCaseTest, caseInformationWithTooManyAttributesOnOneElementIsLeftOut)
 {
     const std::string mesh = tetraFile(host.root, 1, false);
@@ -1098,7 +1107,7 @@ TEST_F(orthoCaseTest, caseInformationWithTooManyAttributesOnOneElementIsLeftOut)
     const struct {
         const char* what;
         std::vector<zipFixture::entry> entries;
-        const char* city;
+        const char* city; // none: the patient data are left out
     } rows[] = {
         {"case.xml at 256",
             {zipEntry("case.xml", withAttributes(caseXmlText(3, {{"u.m", "l.m"}}), "CASE", 254)), zipEntry("u.m", mesh),
@@ -1127,7 +1136,11 @@ TEST_F(orthoCaseTest, caseInformationWithTooManyAttributesOnOneElementIsLeftOut)
         const fs::path path = fresh.root / "case.ortho";
         writeBytes(path, zipFixture::build(r.entries));
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
-        EXPECT_EQ(fresh.messages(), std::vector<std::string>{TEXT_OPENED});
+        const bool leftOut = std::string(r.city).empty();
+        EXPECT_EQ(fresh.messages(),
+            std::vector<std::string>{leftOut ? TEXT_OPENED + "\n" + TEXT_INFORMATION_UNREADABLE : TEXT_OPENED});
+        EXPECT_EQ(fresh.icons(),
+            std::vector<plat::win::UINT>{leftOut ? plat::win::MB_ICONWARNING : plat::win::MB_ICONINFORMATION});
         EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(0).fn(), 4u);
         EXPECT_EQ(fresh.sheet.caseInfo[workSheet::PATIENT_CITY], r.city);
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
@@ -1241,12 +1254,12 @@ namespace {
 // A temporary folder that cannot take the case's files (not there, a file,
 // or full part way through the models) was told as "The case could not be
 // opened." and nothing more. The box says the temporary folder is the
-// reason, which one, and the system's reason; the open case stays, and a
-// full folder keeps nothing of the open.
+// reason, which one, and the system's reason, as a warning (it came with
+// the information icon); the open case stays, and a full folder keeps
+// nothing of the open.
 TEST_F(orthoCaseTest, aTemporaryFolderThatCannotBeUsedIsNamedInTheBox)
 {
     const std::string text = "The case could not be opened: the temporary folder cannot be used:";
-    host.app.translations[0].resize(380);
     host.app.translations[0][379] = text;
     openEarlierCase(host);
     const fs::path path = archive({zipEntry("case.xml", caseXmlText(8, {{"u.m", "l.m"}})),
@@ -1280,6 +1293,7 @@ TEST_F(orthoCaseTest, aTemporaryFolderThatCannotBeUsedIsNamedInTheBox)
         }
         ::setenv("TMPDIR", was.c_str(), 1);
         EXPECT_EQ(host.messages(), std::vector<std::string>{text + "\n" + r.folder + "\n" + std::strerror(r.error)});
+        EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONWARNING});
         const std::string line = "the temporary folder " + r.folder + " cannot be used: " + std::strerror(r.error);
         EXPECT_NE(console.text.find(line), std::string::npos) << console.text;
         expectEarlierCase(host);

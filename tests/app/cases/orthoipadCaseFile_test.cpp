@@ -29,6 +29,7 @@ protected:
             EXPECT_TRUE(s.empty());
         EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
         EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
+        EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONWARNING});
         EXPECT_EQ(host.enableCalls, (std::vector<bool>{false, true}));
     }
     caseTestHost host;
@@ -41,6 +42,7 @@ TEST_F(orthoipadTest, opensBothModelsStringsAndTransforms)
     open(ipadBytes(file));
 
     EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONINFORMATION});
     EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);
     EXPECT_EQ(host.enableCalls, (std::vector<bool>{false, true}));
     EXPECT_EQ(host.flatShadingCalls, 1);

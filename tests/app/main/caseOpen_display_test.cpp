@@ -398,7 +398,7 @@ TEST(Translations, everyLanguageCarriesTheTextsTheWindowsShow)
         SCOPED_TRACE(language);
         ASSERT_EQ(texts.translations[language].size(), count);
         for (int index : {0, 1, 2, 3, 8, 12, 15, 16, 22, 32, 44, 45, 47, 60, 61, 87, 88, 89, 90, 91, 92, 97, 108, 199,
-                 336, 343, 364, win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED,
+                 336, 343, 364, 379, 380, 381, win1::TEXT_SNAPSHOT_NOT_SAVED, win1::TEXT_SNAPSHOT_NOT_MAILED,
                  win1::TEXT_SNAPSHOT_NOT_PRINTED, win1::TEXT_FILE, win1::TEXT_EXIT, win1::TEXT_HELP_ITEM,
                  static_cast<int>(gwMeasuresArc::TEXT_HELP), gwDB::TEXT_NO_CASE_NUMBER})
             EXPECT_FALSE(texts.translations[language][index].empty()) << index;

@@ -4,6 +4,7 @@
 // writes into the case, sweeps the plane on the render clock, and measures
 // on the 2D view with points snapped onto the outlines.
 #include "tests/app/tools/toolTestSupport.h"
+#include "tests/support/inkBelowBaseline.h"
 
 #include "app/frame/applicationSettings.h"
 #include "app/frame/gAxis.h"
@@ -949,6 +950,86 @@ TEST_F(sectionTool, listsThousandsOfSavedSectionsWithItemsOnlyForTheRowsShown)
     ASSERT_EQ(written.size(), COUNT - 1);
     for (unsigned k : {0u, 1u, 9999u, COUNT - 2})
         EXPECT_EQ(written[k]->caption, "S" + std::to_string(k));
+}
+
+// A caption wider than the tree's view was renamed in an edit box as wide
+// as the caption, which the tree cut at its right edge: the box showed the
+// caption's start, and the caret, the typed letters and End's view lay
+// past that edge. The box now ends at the view's edge and scrolls itself.
+// The caption's letters all sit on the baseline and only its first
+// character and the typed ones are underscores, so the columns where ink
+// goes below the baseline show which part of the text is in view.
+TEST_F(sectionTool, aCaptionWiderThanTheTreeIsRenamedWithTheCaretInView)
+{
+    open();
+    clickWidget(main->addItem);
+    ASSERT_EQ(savedItems().size(), 1u);
+    GUI::item* item = savedItems()[0];
+    auto* edit = dynamic_cast<GUI::textedit*>(main->tree->getRenameEdit());
+    ASSERT_NE(edit, nullptr);
+    // The caret blinks on the update clock, which moves only when told to.
+    plat::time::FakeClock fake(plat::time::clock().monotonicNs(), plat::time::clock().realtimeNs());
+    plat::time::ScopedClock installed(fake);
+    // The box's text as the screen shows it: inside the tree's view, less
+    // the box's frame; read twice, half a blink apart, so that the caret
+    // is drawn in one of the two.
+    const auto read = [&](const std::string& step) {
+        const auto e = edit->getAbsolutePos(), v = main->tree->getViewPanel()->getAbsolutePos();
+        const int left = static_cast<int>(std::max(e.x, v.x)) + 3;
+        const int right
+            = static_cast<int>(std::min(e.x + edit->getWidth(), v.x + main->tree->getViewPanel()->getWidth())) - 3;
+        // A whole blink first: what fades has come to rest, the caret's
+        // phase is the same.
+        fake.advanceMs(1000);
+        const pt::Capture a = shot("section_rename_" + step);
+        fake.advanceMs(500);
+        return pt::readTextInView(
+            a, shot(), left, static_cast<int>(e.y) + 3, right, static_cast<int>(e.y + edit->getHeight()) - 3);
+    };
+    const std::string letters = "AEFHKLMNTXZ";
+    for (const size_t length : {size_t(45), size_t(2000)}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        std::string caption = "_";
+        while (caption.size() < length)
+            caption += letters[caption.size() % letters.size()];
+        item->setCaptionAutosize(caption, true);
+        tool->section.items[0]->caption = caption;
+        main->tree->setItemSelect(item);
+        pumpFor(60);
+
+        // F2 starts at the end, the caption's start out of view; the caret
+        // shows at the right.
+        xdotoolAt(centreOf(main->tree), {"key", "F2"});
+        ASSERT_TRUE(pumpUntil([&] { return edit->isInEditMode() && edit->getCursorAbsPos() == int(length); }));
+        pt::textInView s = read("start");
+        EXPECT_TRUE(s.underscores.empty());
+        ASSERT_FALSE(s.caret.empty()) << "no caret in view";
+        EXPECT_GE(s.caret.front(), (s.left + s.right) / 2);
+        // What is typed shows at the right, the caret after it.
+        xdotoolAt(centreOf(main->tree), {"type", "--delay", "20", "__"});
+        ASSERT_TRUE(pumpUntil([&] { return edit->getEditText() == caption + "__"; }));
+        s = read("typed");
+        EXPECT_TRUE(s.underscoresAtRight());
+        ASSERT_FALSE(s.caret.empty()) << "no caret in view";
+        EXPECT_GT(s.caret.back(), s.underscores.back());
+        // Home shows the start with the caret there, End the end again.
+        xdotoolAt(centreOf(main->tree), {"key", "Home"});
+        ASSERT_TRUE(pumpUntil([&] { return edit->getCursorAbsPos() == 0; }));
+        s = read("home");
+        EXPECT_TRUE(s.underscoresAtLeft());
+        ASSERT_FALSE(s.caret.empty()) << "no caret in view";
+        EXPECT_LE(s.caret.front(), s.underscores.front()) << "the caret stands after the first character";
+        xdotoolAt(centreOf(main->tree), {"key", "End"});
+        ASSERT_TRUE(pumpUntil([&] { return edit->getCursorAbsPos() == int(length) + 2; }));
+        EXPECT_TRUE(read("end").underscoresAtRight());
+        // The edit box stays inside the tree's view.
+        EXPECT_LE(edit->getAbsolutePos().x + edit->getWidth(),
+            main->tree->getViewPanel()->getAbsolutePos().x + main->tree->getViewPanel()->getWidth());
+        xdotoolAt(centreOf(main->tree), {"key", "Return"});
+        ASSERT_TRUE(pumpUntil([&] { return !edit->isInEditMode(); }));
+        EXPECT_EQ(item->getCaption(), caption + "__");
+        EXPECT_EQ(tool->section.items[0]->caption, caption + "__");
+    }
 }
 
 TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)

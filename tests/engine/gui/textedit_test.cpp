@@ -152,7 +152,8 @@ TEST_F(texteditTest, longTextScrollsToKeepTheCaretInView)
     EXPECT_TRUE(t->getTextAfter().empty());
     EXPECT_EQ(t->getCursorPos(), 27);
     EXPECT_EQ(t->getCursorAbsPos(), 40);
-    EXPECT_FLOAT_EQ(t->getCaret()->getPositionX(), 27 * 7 + 5);
+    // The caret's 16-pixel cell is centred on the gap after the last one.
+    EXPECT_FLOAT_EQ(t->getCaret()->getPositionX(), 27 * 7 + 5 - 8);
 
     press(t, HOME);
     tick();

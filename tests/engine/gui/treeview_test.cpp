@@ -333,6 +333,46 @@ TEST_F(treeviewTest, RenamingInPlaceRaisesStartAndEnd)
     EXPECT_TRUE(top->visible.cV());
 }
 
+// An item wider than the view got an edit box as wide as itself, which the
+// view cut off: its end, and the caret there, lay where nobody saw them.
+// The box is the item's width + 40, at least 150, but ends at the view's
+// right edge (left of the vertical bar when there is one).
+TEST_F(treeviewTest, TheRenameEditEndsAtTheViewsRightEdge)
+{
+    item* top = add("top");
+    top->getFlags().setFlag(widget::TREE_OPEN);
+    const struct {
+        const char* what;
+        std::string caption;
+        int moreRows; // rows added below: 10 make the tree tall
+        float width;
+    } cases[] = {
+        // The view is 190 wide; a child stands at 10.
+        {"short", "child", 0, 150},
+        {"wider than the view", std::string(30, 'w'), 0, 180},
+        {"beside the vertical bar", std::string(30, 'w'), 10, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        item* child = add(c.caption, top);
+        std::vector<item*> rows;
+        for (int i = 0; i < c.moreRows; ++i)
+            rows.push_back(add("row" + std::to_string(i)));
+        ASSERT_TRUE(tree->openCaptionChangeWindows(child));
+        gui->render();
+        EXPECT_FLOAT_EQ(edit->getWidth(), c.width);
+        EXPECT_FLOAT_EQ(edit->getPositionX(), 10);
+        EXPECT_EQ(tree->getVScrollBar()->visible.cV(), c.moreRows > 0);
+        // Nothing else is wider than the view: no horizontal bar.
+        EXPECT_FALSE(tree->getHScrollBar()->visible.cV());
+        edit->setCaption(c.caption, true);
+        for (item* it : rows)
+            tree->removeAndDeleteWidget(it);
+        tree->removeAndDeleteWidget(child);
+        gui->render();
+    }
+}
+
 TEST_F(treeviewTest, TheOwnRenameEditIsATextEditInEditMode)
 {
     treeview* t = gui->addTreeview("t2", nullptr);

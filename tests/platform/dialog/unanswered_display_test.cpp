@@ -1,8 +1,8 @@
 // A real box or dialog that nobody answers, shown through the system
 // provider the display tests install: it would hold the test's main thread
 // for ever, so once the limit has passed the test fails and goes on. The box
-// (SDL's where SDL can show one on this X server, else zenity's; without an
-// owner there, SDL's own zenity box) and the dialog are ended, answer as
+// (SDL's where SDL can show one on this X server, else zenity's; zenity's
+// for a box without an owner) and the dialog are ended, answer as
 // Escape does, leave nothing behind, and the next one comes up and waits
 // again. Skipped without zenity.
 #include "platform/dialog/dialog.h"
@@ -125,8 +125,7 @@ TEST_F(UnansweredDisplay, aBoxOrDialogNobodyAnswersFailsTheTestAndIsEndedAtTheLi
         const char* what;
         std::function<int()> show;
         int answer; // what Escape answers
-        // Shown on a server of the test's own without core fonts: there
-        // SDL shows a box without an owner through a zenity of its own.
+        // Shown on a server of the test's own without core fonts.
         bool withoutCoreFonts = false;
     } cases[] = {
         {"box", box, IDCANCEL},
