@@ -122,6 +122,21 @@ meshFixture duplicateHeavy()
     return m;
 }
 
+// The elements of each leaf, leaves in the tree's order.
+template <class W> std::vector<std::vector<unsigned>> leafElements(const bbtree<W>& tree)
+{
+    std::vector<unsigned> leaves;
+    tree.getLeaves(leaves);
+    std::vector<std::vector<unsigned>> elements;
+    for (unsigned id : leaves) {
+        const bbnode& leaf = tree.nodes[id];
+        elements.emplace_back();
+        for (int i = leaf.first; i <= leaf.last; ++i)
+            elements.back().push_back(tree.indices[i]);
+    }
+    return elements;
+}
+
 } // namespace
 
 TEST(bbtreeBuild, invariantsHoldOnRandomDuplicateAndDegenerateMeshes)
@@ -255,15 +270,14 @@ TEST(bbtreeBuild, faceTreesGiveWellSeparatedClustersALeafEach)
         bbtree<triangleArrayFaceWrap> tree;
         tree.build(&m.faces, m.arrays.faceCount, m.arrays.faceCount, 11);
         checkInvariants(tree, m.faces, m.arrays.faceCount, 11);
-        std::vector<unsigned> leaves;
-        ASSERT_EQ(tree.getLeaves(leaves), 3u);
+        const std::vector<std::vector<unsigned>> leaves = leafElements(tree);
+        ASSERT_EQ(leaves.size(), 3u);
         std::vector<unsigned> held;
-        for (unsigned id : leaves) {
-            const bbnode& leaf = tree.nodes[id];
-            const unsigned c = clusterOf[tree.indices[leaf.first]];
-            for (int i = leaf.first; i <= leaf.last; ++i)
-                EXPECT_EQ(clusterOf[tree.indices[i]], c) << "leaf " << id;
-            EXPECT_EQ(leaf.elementCount(), sizes[c]) << "leaf " << id;
+        for (size_t k = 0; k < leaves.size(); ++k) {
+            const unsigned c = clusterOf[leaves[k].front()];
+            for (unsigned e : leaves[k])
+                EXPECT_EQ(clusterOf[e], c) << "leaf " << k;
+            EXPECT_EQ(leaves[k].size(), sizes[c]) << "leaf " << k;
             held.push_back(c);
         }
         std::sort(held.begin(), held.end());
@@ -293,19 +307,12 @@ TEST(bbtreeBuild, faceTreesTakeTheCutOfLeastSurfaceCost)
     bbtree<triangleArrayFaceWrap> tree;
     tree.build(&m.faces, m.arrays.faceCount, m.arrays.faceCount, 3);
     checkInvariants(tree, m.faces, m.arrays.faceCount, 3);
-    std::vector<unsigned> leaves;
-    ASSERT_EQ(tree.getLeaves(leaves), 2u);
-    std::vector<std::vector<unsigned>> held;
-    for (unsigned id : leaves) {
-        const bbnode& leaf = tree.nodes[id];
-        std::vector<unsigned> in;
-        for (int i = leaf.first; i <= leaf.last; ++i)
-            in.push_back(tree.indices[i]);
-        std::sort(in.begin(), in.end());
-        held.push_back(in);
-    }
-    std::sort(held.begin(), held.end());
-    EXPECT_EQ(held, (std::vector<std::vector<unsigned>>{{0, 2, 3}, {1, 4, 5}}));
+    std::vector<std::vector<unsigned>> leaves = leafElements(tree);
+    ASSERT_EQ(leaves.size(), 2u);
+    for (std::vector<unsigned>& leaf : leaves)
+        std::sort(leaf.begin(), leaf.end());
+    std::sort(leaves.begin(), leaves.end());
+    EXPECT_EQ(leaves, (std::vector<std::vector<unsigned>>{{0, 2, 3}, {1, 4, 5}}));
 }
 
 TEST(bbtreeBuild, faceKeysAreCentroidsTimesTheFloatThirdAndOnlyFaceRootsAreWidened)
