@@ -1,10 +1,7 @@
 // The case information file ("info.xml", "c.xml" in older archives): the
 // first top-level "CASE" element carries the patient and practice data as
-// attributes, read into the worksheet's case strings. The date strings
-// (YYYY-MM-DD) of the date of birth come with it (app/frame/isoDate.h).
+// attributes, read into the worksheet's case strings.
 #pragma once
-
-#include "app/frame/isoDate.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // place, linking, unlinking and deleting, and Next and Cancel.
 #include "app/cases/gwDB.h"
 
-#include "app/cases/caseInfoFile.h"
+#include "app/frame/isoDate.h"
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationStateManager.h"
 #include "engine/gui/guiController.h"
