@@ -216,7 +216,8 @@ TEST(handleShapes, planeIsHitInBothTrianglesFromBothSidesButNotBehindTheEye)
         bool hit;
     } const rows[] = {
         {{0.5f, -0.5f, 4}, {0, 0, -1}, true},  // triangle (0, 1, 2)
-        {{-0.5f, 0.5f, 4}, {0, 0, -1}, true},  // triangle (3, 0, 2)
+        {{-0.5f, 0.5f, 4}, {0, 0, -1}, true},  // triangle (3, 0, 2), on the other diagonal
+        {{-0.6f, 0.2f, 4}, {0, 0, -1}, true},  // triangle (3, 0, 2) only, off both diagonals
         {{-0.5f, 0.5f, -4}, {0, 0, 1}, true},  // from the other side
         {{0.5f, 0.5f, -4}, {0, 0, -1}, false}, // the plane behind the ray origin
         {{2, 0, 4}, {0, 0, -1}, false},
