@@ -280,6 +280,11 @@ TEST(matrix4, projectionValues)
     EXPECT_NEAR(2.0f / sw.m[5], 200.0f, 1e-3f);
     EXPECT_NEAR((p3(0, 0, 1000) * sw).z, 1.0f, 1e-6f);
     EXPECT_EQ(m4::getProjectionMatrix(true, 90, 1, 1, 101), m4::getPerspectiveLHDeg(90, 1, 1, 101));
+    // Both branches set the receiver, not only the copy they return.
+    m4 persp;
+    const m4 perspCopy = persp.setProjectionMatrix(true, 60, 1.5f, 2, 500);
+    EXPECT_EQ(persp, m4::getPerspectiveLHDeg(60, 1.5f, 2, 500));
+    EXPECT_EQ(perspCopy, persp);
 
     const m4 refl = m4().setReflection(p3(0, 1, 0), p3(0, 2, 0));
     EXPECT_EQ(refl * p3(0, 0, 0), p3(0, 4, 0));
