@@ -177,6 +177,9 @@ TEST(trackballNode, updateComposesTheWorldTransformAboutThePivot)
     tb.update(w.getRenderingContext(), w.getUpdateContext());
     EXPECT_EQ(tb.transform.world().cV(), m4());
     EXPECT_EQ(tb.getScaleFactor(), p3(1, 1, 1));
+    // The trackball's own zoom goes back too: a drag after the reset turns on
+    // the sphere's whole radius, not the radius shrunk by the old zoom.
+    EXPECT_EQ(static_cast<float>(tb.getTrackball()->scale), 1.0f);
     EXPECT_EQ(tb.rotationCenter.cV(), p3(c.x, c.y, c.z)); // the pivot stays
 }
 
