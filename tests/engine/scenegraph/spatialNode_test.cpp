@@ -163,6 +163,17 @@ TEST(spatialNode, worldMatrixMovesTheBoxesAndAnEmptyMaskTestsNothing)
     EXPECT_EQ(count, 6);
     EXPECT_EQ(moved.leafRenders(), 6);
     EXPECT_EQ(moved.root.frustumResult, 2);
+
+    // The matrix applies to a copy: the boxes stay in model coordinates, so
+    // the next frame draws the same leaves instead of a tree moved twice.
+    EXPECT_EQ(moved.root.box, VYR::MATH::axisAlignedBox3<float>(p3(0, 0, 0), p3(4, 1, 4)));
+    EXPECT_EQ(moved.leaves[5]->box, VYR::MATH::axisAlignedBox3<float>(p3(3, 0, 0), p3(4, 1, 1)));
+    for (int frame = 0; frame < 2; ++frame) {
+        count = 0;
+        spatialNode::traversalWithFrustumTest(
+            &moved.root, nullptr, count, 63, m4::getTranslate(10, 0, 0), box(10.5f, 12.5f, -1, 1.5f).data());
+        EXPECT_EQ(count, 6) << "frame " << frame;
+    }
 }
 
 TEST(spatialNode, rejectingPlaneIsCachedPerNode)
