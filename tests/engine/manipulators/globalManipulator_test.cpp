@@ -380,6 +380,35 @@ TEST(globalManipulator, scaleDragIsLimitedToTwiceTheCommittedSize)
     EXPECT_EQ(m.changes.n, 2);
 }
 
+// Each axis is held to the limits alone: a box shrunk along one axis only,
+// the other two untouched, is refused as much as one shrunk along all three.
+TEST(globalManipulator, eachAxisAloneIsHeldToTheScalingLimits)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float by : {-0.995f, 1.2f, 0.5f}) { // to 0.005 and 2.2: refused; to 1.5: accepted
+            watched m;
+            p3 unitAxis(0, 0, 0);
+            unitAxis[axis] = 1;
+            std::size_t k = 0;
+            while (k < m.scaleArrows.size() && (m.scaleArrows[k]->direction.cV() - unitAxis).length() > 1e-5f)
+                k += 2;
+            ASSERT_LT(k, m.scaleArrows.size()) << axis;
+            const p3 d = unitAxis, on = m.scaleArrows[k]->origin.cV() + d * 0.08f;
+            p3 away = on - d * on.dot(d);
+            away = away / away.length();
+            m.start(rayAt(on + away * 5, -away));
+            ASSERT_TRUE(m.scaleArrowPicked) << axis;
+            m.dragTo(rayAt(on + d * by + away * 5, -away));
+            const bool accepted = by == 0.5f;
+            EXPECT_NEAR(boxLength(m, axis), accepted ? 1.5f : 1.0f, 1e-4f) << axis << " " << by;
+            EXPECT_EQ(m.changes.n, accepted ? 1 : 0) << axis << " " << by;
+            for (int other = 0; other < 3; ++other)
+                if (other != axis)
+                    EXPECT_NEAR(boxLength(m, other), 1, 1e-5f) << axis << " " << by;
+        }
+    }
+}
+
 TEST(globalManipulator, symmetricScalingMovesTheOppositeFaceBack)
 {
     watched m;

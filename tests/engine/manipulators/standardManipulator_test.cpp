@@ -99,6 +99,18 @@ TEST(standardManipulator, constructionState)
     // Writing a manipulator colour recolours the linked handles.
     m.xAxisColor = CORE::color(1, 2, 3, 255);
     EXPECT_EQ(m.translationControlArrows[1]->headColor.cV(), CORE::color(1, 2, 3, 255));
+    // So does writing the arrows' material: every arrow follows each field.
+    m.arrowAmbient = CORE::color(11, 12, 13, 255);
+    m.arrowEmissive = CORE::color(21, 22, 23, 255);
+    m.arrowSpecular = CORE::color(31, 32, 33, 255);
+    m.arrowShininess = 17.0f;
+    for (int i = 0; i < 6; ++i) {
+        const auto& material = m.translationControlArrows[i]->material;
+        EXPECT_EQ(material.frontAmbient.cV(), CORE::color(11, 12, 13, 255)) << i;
+        EXPECT_EQ(material.frontEmissive.cV(), CORE::color(21, 22, 23, 255)) << i;
+        EXPECT_EQ(material.frontSpecular.cV(), CORE::color(31, 32, 33, 255)) << i;
+        EXPECT_EQ(material.frontShininess.cV(), 17.0f) << i;
+    }
 }
 
 TEST(standardManipulator, arrowDragTranslatesAlongTheArrow)
@@ -184,6 +196,37 @@ TEST(standardManipulator, quarterTurnOfTheZCircleRotatesAboutTheCentre)
     EXPECT_NEAR(m.translationControlArrows[4]->headLength.cV(), 0.3f * 1.2f * R, 1e-5f);
 }
 
+// The local-origin tool's undo and redo replay transforms one after the
+// other: every call carries the rings and the planes along from where the
+// last one left them, not from the start.
+TEST(standardManipulator, transformsInARowCarryTheRingsAndThePlanes)
+{
+    watched m;
+    m.transform(m4::getRotateDeg(90, p3(0, 0, 1)) * m4::getTranslate(2, 0, 0));
+    m.transform(m4::getTranslate(0, 1, 0));
+    const p3 c(2, 1, 0);
+    EXPECT_NEAR((m.centre() - c).length(), 0, 1e-5f);
+    // Each ring about its turned axis, around the new centre: X now along +y, Y along −x.
+    const p3 normals[3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        manipulatorArc& ring = *m.rotationControlCircles[k];
+        EXPECT_NEAR((ring.center - c).length(), 0, 1e-5f) << k;
+        EXPECT_NEAR((ring.normal - normals[k]).length(), 0, 1e-5f) << k;
+        EXPECT_NEAR((ring.ringMesh->getCenter() - c).length(), 0, 1e-4f) << k;
+    }
+    // Each plane keeps its 2 x 2 square around the new centre.
+    for (std::size_t k = 0; k < m.transparentPlanes.size(); ++k) {
+        manipulatorPlane& plane = *m.transparentPlanes[k];
+        EXPECT_NEAR((plane.center - c).length(), 0, 1e-5f) << k;
+        p3 mean(0, 0, 0);
+        for (const auto& corner : plane.points) {
+            mean += corner.first * 0.25f;
+            EXPECT_NEAR((corner.first - c).length(), std::sqrt(2.0f), 1e-4f) << k;
+        }
+        EXPECT_NEAR((mean - c).length(), 0, 1e-4f) << k;
+    }
+}
+
 TEST(standardManipulator, aRingDragThroughTheCentreSkipsThatStep)
 {
     // The ray through the ring's centre gives no direction: that step is no
@@ -229,9 +272,15 @@ TEST(standardManipulator, scaleIsUniformAndScaleManipKeepsTheIdentity)
 TEST(standardManipulator, hoverHighlightsOnlyPickableHandles)
 {
     standardManipulator m;
+    // The tools listen to the manipulator's highlight (a handle under the
+    // pointer turns their trackball off): every hover is told.
+    manipulator_testing::counter told;
+    const auto heard = told.delegate();
+    m.highlighted.registerEventOnChangeValue(heard);
     m.standardManipulatorMouseMove(0, 0, down(1.2f, 0));
     EXPECT_TRUE(m.translationControlArrows[0]->highlighted.cV());
     EXPECT_TRUE(m.highlighted.cV());
+    EXPECT_EQ(told.n, 1);
     // The sphere, the planes and the hidden negative arrows are not pickable.
     MATH::ray3<float> throughSphere;
     throughSphere.origin = {-5, 0.05f, 0.05f};
@@ -241,6 +290,8 @@ TEST(standardManipulator, hoverHighlightsOnlyPickableHandles)
         EXPECT_FALSE(m.highlighted.cV()) << r.origin.x << " " << r.origin.y;
     }
     EXPECT_FALSE(m.translationControlArrows[0]->highlighted.cV());
+    EXPECT_EQ(told.n, 4);
+    m.highlighted.removeEventOnChangeValue(heard);
 }
 
 TEST(standardManipulator, planeQuartersComeFarthestFirst)

@@ -205,6 +205,23 @@ TEST(trsManipulator, arrowAndCubeDragsMoveThePositionAlongTheirAxis)
     }
 }
 
+// A caller that hands the pick ray over with setStoredPickRay: the first
+// update of a fresh manipulator presses (picks), the next ones drag.
+TEST(trsManipulator, aStoredRayPressesOnTheFirstUpdateAndDragsOnTheNext)
+{
+    probe m;
+    m.position = p3(0, 0, 0);
+    m.setStoredPickRay(rayAt({1.5f, 5, 5}, {0, -1, -1}));
+    m.update(nullptr, nullptr);
+    EXPECT_EQ(m.currentHit.node, m.translateArrows[0]);
+    EXPECT_EQ(m.currentOperation, 1);
+    EXPECT_EQ(m.position.cV(), p3(0, 0, 0));
+    m.setStoredPickRay(rayAt({2.5f, 5.7f, 5}, {0, -1, -1}));
+    m.update(nullptr, nullptr);
+    EXPECT_NEAR((m.position.cV() - p3(1, 0, 0)).length(), 0, 1e-5f);
+    m.mouseUp();
+}
+
 TEST(trsManipulator, theNearestOfSeveralHitsIsTaken)
 {
     probe m;
