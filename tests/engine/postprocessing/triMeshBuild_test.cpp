@@ -26,7 +26,13 @@ TEST(triMeshBuild, mergeOffsetsIndicesAndTransformsBySourceMatrix)
     EXPECT_EQ(out.vn(), 7u);
     EXPECT_EQ(faces(out).back(), (std::vector<unsigned>{4, 5, 6}));
     EXPECT_EQ(out.vPos(4).x, 10.0f);
-    EXPECT_EQ(out.vNor(4).z, b.vNor(0).z); // directions ignore the translation
+    // Normals are directions: the translation along x leaves every component
+    // as it was, the x that a position-like transform would move included.
+    for (const point& n : {out.vNor(4), out.vNor(6), out.fNor(2)}) {
+        EXPECT_EQ(n.x, 0.0f);
+        EXPECT_EQ(n.y, 0.0f);
+        EXPECT_EQ(n.z, 1.0f);
+    }
     EXPECT_TRUE(out.hasVN() && out.hasFN());
     EXPECT_TRUE(out.world().cV() == matrix());
     // Boxes bound the transformed result.
