@@ -60,6 +60,29 @@ TEST(meshRepair, deletedFacesAndUnusedVerticesAreDropped)
     EXPECT_EQ(out.vNor(0).x, 0.0f);
 }
 
+// Compaction renumbers the survivors: each keeps its own normal. A bow tie
+// in front of a lone triangle is removed whole, so the triangle's vertices
+// 5, 6 and 7 come out as 0, 1 and 2 with the normals they had.
+TEST(meshRepair, normalsFollowTheirVerticesThroughCompaction)
+{
+    triMesh m = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+        {{0, 1, 2}, {0, 3, 4}, {5, 6, 7}});
+    m.computeVertexFaceNormals(true);
+    for (unsigned v = 0; v < m.vn(); ++v)
+        m.vNor(v) = point(float(v), float(10 + v), float(20 + v));
+    triMesh out;
+    EXPECT_EQ(repairMesh(&m, &out), 1);
+    ASSERT_EQ(out.vn(), 3u);
+    EXPECT_EQ(faces(out), (std::vector<std::vector<unsigned>>{{0, 1, 2}}));
+    for (unsigned v = 0; v < 3; ++v) {
+        EXPECT_EQ(out.vPos(v).x, m.vPos(5 + v).x) << v;
+        EXPECT_EQ(out.vPos(v).y, m.vPos(5 + v).y) << v;
+        EXPECT_EQ(out.vNor(v).x, float(5 + v)) << v;
+        EXPECT_EQ(out.vNor(v).y, float(15 + v)) << v;
+        EXPECT_EQ(out.vNor(v).z, float(25 + v)) << v;
+    }
+}
+
 TEST(meshRepair, nullInputsAndPinchedChains)
 {
     triMesh out = tetrahedron();
