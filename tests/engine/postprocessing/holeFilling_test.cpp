@@ -393,6 +393,40 @@ TEST(holeTriangulation, roundsGrowWithThePatch)
         EXPECT_EQ(refinementRounds(n), expected[n - 1]) << n;
 }
 
+// One refinement pass splits only the faces it starts with. A kite of two
+// patch faces f = (a, c, d) and m = (a, w, c) on the long diagonal a-c: the
+// pass splits a-c at k = (2, 0, 0); the new face (k, c, d) then has its
+// longest edge k-c (2) inside the patch, and a pass that went on into the
+// faces it added would split that too. m, visited after the split, has its
+// longest edge a-w on the rim. Faces and slots worked out by hand.
+TEST(holeFilling, refinementLeavesTheFacesOfItsOwnPassAlone)
+{
+    const triMesh kite = makeMesh({{0, 0, 0}, {4, 0, 0}, {3.6f, 0.6f, 0}, {3.6f, -0.6f, 0}}, {});
+    const processingMesh pm = load(kite);
+    std::vector<patchVertex> patch;
+    std::vector<patchFace> faces = {{{0, 1, 2}, {1, -1, -1}}, {{0, 3, 1}, {-1, -1, 0}}};
+    refinePatch(faces, pm, 1.0f, patch);
+    ASSERT_EQ(patch.size(), 1u);
+    EXPECT_EQ(patch[0].position.x, 2.0f);
+    EXPECT_EQ(patch[0].position.y, 0.0f);
+    EXPECT_EQ(patch[0].normal.z, 1.0f);
+    struct expectedFace {
+        std::array<int, 3> v, n;
+    };
+    const expectedFace expected[] = {
+        {{0, 4, 2}, {1, 2, -1}}, // f: a, k, d
+        {{0, 3, 4}, {-1, 3, 0}}, // m: a, w, k
+        {{4, 1, 2}, {3, -1, 0}}, // k, c, d
+        {{4, 3, 1}, {1, -1, 2}}, // k, w, c
+    };
+    ASSERT_EQ(faces.size(), std::size(expected));
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(faces[f].v[j], expected[f].v[j]) << f << " " << j;
+            EXPECT_EQ(faces[f].n[j], expected[f].n[j]) << f << " " << j;
+        }
+}
+
 TEST(holeTriangulation, earsCloseHolesWithMinusTwoFaces)
 {
     const triMesh square = makeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {});
