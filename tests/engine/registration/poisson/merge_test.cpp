@@ -59,6 +59,21 @@ double hausdorffToSphere(const triMesh& output, const triMesh& samples, float r)
     return worst;
 }
 
+// The volume a closed mesh encloses, by the divergence theorem: positive
+// when its faces turn outwards (right-hand rule), negative inside out.
+double signedVolume(const triMesh& mesh)
+{
+    double v = 0;
+    for (unsigned f = 0; f < mesh.fn(); ++f) {
+        const auto &a = mesh.vPos(f, 0), &b = mesh.vPos(f, 1), &c = mesh.vPos(f, 2);
+        v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y)
+                 - double(a.y) * (double(b.x) * c.z - double(b.z) * c.x)
+                 + double(a.z) * (double(b.x) * c.y - double(b.y) * c.x))
+            / 6;
+    }
+    return v;
+}
+
 template <int Degree> void expectSphere(int depth)
 {
     SCOPED_TRACE(testing::Message() << "degree " << Degree << " depth " << depth);
@@ -74,6 +89,10 @@ template <int Degree> void expectSphere(int depth)
     EXPECT_TRUE(TEST::isClosedManifold(output)) << output.fn() << " faces";
     const double cell = 20 * 1.25 / (1 << depth);
     EXPECT_LT(hausdorffToSphere(output, samples, 10), cell);
+    // The samples' normals point outwards, and so do the faces: the
+    // enclosed volume is the ball's 4/3 pi r^3, not its negative.
+    const double ball = 4.0 / 3.0 * M_PI * 1000;
+    EXPECT_NEAR(signedVolume(output), ball, 0.05 * ball);
 }
 
 TEST(poissonMerge, sphereReconstructsClosedWithinOneCellAtEveryDegree)
