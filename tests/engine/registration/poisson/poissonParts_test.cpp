@@ -295,9 +295,24 @@ TEST(poissonFunctionData, tablesOfTheSmallestTree)
     f.setUp(0, bSplineBase<1>(), 0, 1);
     EXPECT_EQ(f.functionCount, 1);
     EXPECT_EQ(f.sampleCount, 3);
-    f.computeValueTables(3, 0);
-    EXPECT_EQ(f.valueTable, (std::vector<float>{0.5f, 1.0f, 0.5f}));
-    EXPECT_EQ(f.dValueTable, (std::vector<float>{1.0f, 1.0f, -1.0f}));
+    // The one hat 1 - |t - 0.5| sampled at 0, 0.5 and 1; each table takes
+    // its own smoothing radius. Averaged over t +- 0.25 by hand: the hat
+    // gives 0.5, 0.875, 0.5 and its slope +1 | -1 gives 1, 0, -1.
+    struct row {
+        double valueSmooth, normalSmooth;
+        std::vector<float> values, slopes;
+    };
+    for (const row& r :
+        {row{0, 0, {0.5f, 1.0f, 0.5f}, {1.0f, 1.0f, -1.0f}}, row{0, 0.25, {0.5f, 1.0f, 0.5f}, {1.0f, 0.0f, -1.0f}},
+            row{0.25, 0, {0.5f, 0.875f, 0.5f}, {1.0f, 1.0f, -1.0f}}}) {
+        f.computeValueTables(3, r.valueSmooth, r.normalSmooth);
+        ASSERT_EQ(f.valueTable.size(), 3u);
+        ASSERT_EQ(f.dValueTable.size(), 3u);
+        for (std::size_t s = 0; s < 3; ++s) {
+            EXPECT_NEAR(f.valueTable[s], r.values[s], 1e-6) << r.valueSmooth << " " << r.normalSmooth << " " << s;
+            EXPECT_NEAR(f.dValueTable[s], r.slopes[s], 1e-6) << r.valueSmooth << " " << r.normalSmooth << " " << s;
+        }
+    }
 
     // Two cells of one depth two widths apart touch at a point only.
     FunctionData<1, float> g;
