@@ -123,12 +123,15 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
 
     // Corner pass: where the border crosses from one side face to the next,
     // the shared ring vertex moves to where the border line meets the
-    // vertex's extrusion line.
+    // vertex's extrusion line. Each corner is taken once, with the plane of
+    // the face met first: with two neighbouring faces the wrap-around pair
+    // is the same corner again.
     if (F0 > 1 && !byFace.empty()) {
         std::vector<std::uint32_t> holding;
         for (const auto& [f, list] : byFace)
             holding.push_back(f);
         const std::size_t h = holding.size();
+        std::vector<std::uint32_t> visited;
         for (std::size_t k = 0; k < h && h > 1; ++k) {
             const std::uint32_t fa = holding[k];
             const std::uint32_t fb = holding[(k + 1) % h];
@@ -138,8 +141,9 @@ void joinBaseToBorder(editMeshNode& node, const std::vector<point3f>& points, co
             for (std::uint32_t va : {ea.v0, ea.v1})
                 if (va == eb.v0 || va == eb.v1)
                     shared = va;
-            if (shared == noIndex)
+            if (shared == noIndex || std::find(visited.begin(), visited.end(), shared) != visited.end())
                 continue;
+            visited.push_back(shared);
             // The point of each face nearest the shared vertex: the ordered
             // list runs from the edge's v1 end towards its v0 end.
             const auto& la = byFace[fa];

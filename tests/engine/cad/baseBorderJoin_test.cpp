@@ -189,21 +189,47 @@ TEST(baseBorderJoin, joinRunsTheOpenEndThroughTheBorderAndClosesTheBack)
 
 TEST(baseBorderJoin, cornerFollowsTheBorderPointsNearestIt)
 {
-    // Two points on each of faces 0 and 1, a tenth and nine tenths along
-    // their edges; the corner they share (ring vertex 8, under (25, 80)) goes
-    // to where the line between the two nearest points, B (z 0) and C (z 6),
-    // crosses it: about 2.5 up (the far points A and D stand at -6).
-    editMeshNode node;
-    buildUpper(node);
-    const std::vector<point3f> border = {{2.5f, 110, -6}, {22.5f, 250.0f / 3, 0}, {28, 75, 6}, {52, 35, -6}};
-    std::vector<point3f> loopPoints;
-    std::vector<std::uint32_t> loopFaces, loopVertices;
-    std::vector<std::int32_t> vertexOfPoint;
-    joinBaseToBorder(node, border, {0, 0, 1, 1}, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
-    const point3f corner = node.getEditMesh()->getVertexPosition(8);
-    EXPECT_NEAR(corner.x, 25.0f, 1e-3f);
-    EXPECT_NEAR(corner.y, 80.0f, 1e-3f);
-    EXPECT_NEAR(corner.z, 2.5f, 0.05f);
+    // The corner faces 0 and 1 share (ring vertex 8, under (25, 80)) goes to
+    // where the line between the two points nearest it, projected on the
+    // plane of face 0, crosses its extrusion line; worked out by hand.
+    struct cornerCase {
+        const char* name;
+        float baseDistance;
+        std::vector<point3f> border;
+        std::vector<std::uint32_t> faces;
+        float z, tolerance;
+    };
+    const cornerCase cases[] = {
+        // Two points on each face, a tenth and nine tenths along their
+        // edges: B (z 0) and C (z 6) are nearest, the far points A and D
+        // stand at -6. The corner goes about 2.5 up.
+        {"points on the faces", 40, {{2.5f, 110, -6}, {22.5f, 250.0f / 3, 0}, {28, 75, 6}, {52, 35, -6}}, {0, 0, 1, 1},
+            2.5f, 0.05f},
+        // One point inside the base for each face, with only these two
+        // faces holding points: the wrap-around pair (1, 0) is the same
+        // corner, which moves once. On face 0's plane (normal (0.8, 0.6),
+        // offset 68) the points project to (25.6, 79.2, -20), 1 along the
+        // edge from the corner, and (43.6, 55.2, 20), 31 along: at the
+        // corner z = -20 - 40 / 30 = -64/3. Moved again with face 1's plane
+        // it would stand near -26.7.
+        {"two neighbouring faces", 120, {{0, 60, -20}, {50, 60, 20}}, {0, 1}, -64.0f / 3, 0.05f},
+    };
+    for (const cornerCase& k : cases) {
+        virtualBaseComputation c;
+        c.baseDistance.V() = k.baseDistance;
+        upBaseDescriptor d;
+        fillUpperDescriptor(c, d);
+        editMeshNode node;
+        buildUpperBaseSolid(c, d, &node);
+        std::vector<point3f> loopPoints;
+        std::vector<std::uint32_t> loopFaces, loopVertices;
+        std::vector<std::int32_t> vertexOfPoint;
+        joinBaseToBorder(node, k.border, k.faces, 0, 0, -1, loopPoints, loopFaces, "up", loopVertices, vertexOfPoint);
+        const point3f corner = node.getEditMesh()->getVertexPosition(8);
+        EXPECT_NEAR(corner.x, 25.0f, 1e-3f) << k.name;
+        EXPECT_NEAR(corner.y, 80.0f, 1e-3f) << k.name;
+        EXPECT_NEAR(corner.z, k.z, k.tolerance) << k.name;
+    }
 }
 
 TEST(baseBorderJoin, eachArchJoinsItsBaseWithTheMarginToItsOwnBackPlane)
