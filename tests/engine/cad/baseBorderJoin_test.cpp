@@ -122,14 +122,28 @@ TEST(baseBorderJoin, projectionHitsTheMeshAndReportsMisses)
     std::vector<point3f> out{{1, 2, 3}};
     std::vector<std::uint32_t> faces;
     EXPECT_TRUE(projectPointsOnMesh({{0, 50, 100}}, {{0, 0, -1}}, *node.getEditMesh(), out, faces));
-    out.clear();
-    EXPECT_FALSE(
-        projectPointsOnMesh({{0, 50, 100}, {500, 0, 100}}, {{0, 0, -1}, {0, 0, -1}}, *node.getEditMesh(), out, faces));
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_NEAR(out[0].z, 20.0f, 1e-4f);
-    EXPECT_EQ(faces[0], 7u);
-    EXPECT_EQ(out[1].x, FLT_MAX);
-    EXPECT_EQ(faces[1], 0xffffffffu);
+    // A miss anywhere makes the result false, and every ray is cast: the
+    // hits before and after it land on the cap at z 20 (face 7).
+    const point3f hit(0, 50, 100), miss(500, 0, 100);
+    for (const std::vector<point3f>& rays :
+        {std::vector<point3f>{hit, miss}, std::vector<point3f>{miss, hit}, std::vector<point3f>{hit, miss, hit}}) {
+        out.clear();
+        faces.clear();
+        const std::vector<point3f> down(rays.size(), point3f(0, 0, -1));
+        EXPECT_FALSE(projectPointsOnMesh(rays, down, *node.getEditMesh(), out, faces));
+        ASSERT_EQ(out.size(), rays.size());
+        ASSERT_EQ(faces.size(), rays.size());
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            const bool hits = rays[i].x == hit.x;
+            if (hits) {
+                EXPECT_NEAR(out[i].x, 0.0f, 1e-4f) << rays.size() << ' ' << i;
+                EXPECT_NEAR(out[i].z, 20.0f, 1e-4f) << rays.size() << ' ' << i;
+            } else {
+                EXPECT_EQ(out[i].x, FLT_MAX) << rays.size() << ' ' << i;
+            }
+            EXPECT_EQ(faces[i], hits ? 7u : 0xffffffffu) << rays.size() << ' ' << i;
+        }
+    }
 }
 
 TEST(baseBorderJoin, joinRunsTheOpenEndThroughTheBorderAndClosesTheBack)
