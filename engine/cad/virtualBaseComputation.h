@@ -17,6 +17,7 @@
 #include "engine/manipulators/arrowManipulator.h"
 #include "engine/manipulators/manipulator.h"
 #include "engine/math/matrix4.h"
+#include "engine/system/undoRedoRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,9 +42,15 @@ public:
     virtualBaseComputation(const virtualBaseComputation&) = delete;
     virtualBaseComputation& operator=(const virtualBaseComputation&) = delete;
 
-    // The undo state: carried by an undo record, which counts sizeof of it;
-    // no operation fills or pushes it yet.
+    // The undo state: carried by an undo record, which counts it as
+    // recordBytes (below); no operation fills or pushes it yet.
     struct virtualBaseComputationCurrentState {
+        // The size the history counts for one state, whatever this build's
+        // vectors take: the int, six vectors of 16 bytes each and the six
+        // ints. Their contents are not counted, so a fixed number of states
+        // fits in a history's byte limit.
+        static constexpr unsigned int recordBytes = 4 + 6 * 16 + 6 * 4;
+
         std::int32_t kind = 0;
         std::vector<point3f> points[4];
         std::vector<std::uint32_t> indices[2];
@@ -263,3 +270,16 @@ void offsetUpperOutline(const baseDescriptor& d, float s, std::vector<point3f>& 
 void offsetLowerOutline(const baseDescriptor& d, float s, std::vector<point3f>& out);
 
 } // namespace VYR::ORTHOENGINE
+
+namespace VYR::SYSTEM {
+
+// An undo record of the editor's state counts the state's fixed size, not
+// sizeof of it on this build.
+template <>
+inline unsigned int
+undoRedoRecord<ORTHOENGINE::virtualBaseComputation::virtualBaseComputationCurrentState>::getNumBytes() const
+{
+    return ORTHOENGINE::virtualBaseComputation::virtualBaseComputationCurrentState::recordBytes;
+}
+
+} // namespace VYR::SYSTEM

@@ -2,6 +2,7 @@
 
 #include "engine/cad/virtualBaseComputation.h"
 #include "engine/system/undoRedoRecord.h"
+#include "engine/system/undoRedoStack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -470,8 +471,22 @@ TEST(virtualBaseEditor, undoStateCountsItsFixedSize)
     full.points[2].assign(1000, point3f(1, 2, 3));
     full.indices[1].assign(500, 7u);
     VYR::SYSTEM::undoRedoRecord<state> empty, record(full, to(undone), to(redone));
-    EXPECT_EQ(record.getNumBytes(), empty.getNumBytes());
-    EXPECT_GT(record.getNumBytes(), 0u);
+    // 124 bytes a state on every build: a history limited to three states'
+    // worth keeps the last three of four, however large sizeof is here.
+    EXPECT_EQ(record.getNumBytes(), 124u);
+    EXPECT_EQ(empty.getNumBytes(), 124u);
+    VYR::SYSTEM::undoRedoStack history;
+    history.maxSize = 3 * 124u;
+    for (int kind = 1; kind <= 4; ++kind) {
+        state s;
+        s.kind = kind;
+        s.points[0].assign(50, point3f(0, 0, 0));
+        history.push(new VYR::SYSTEM::undoRedoRecord<state>(s));
+    }
+    EXPECT_EQ(history.undoSize.cV(), 3u);
+    EXPECT_EQ(history.getCurrSize(), 3 * 124u);
+    ASSERT_EQ(history.undoStack.size(), 3u);
+    EXPECT_EQ(static_cast<VYR::SYSTEM::undoRedoRecord<state>*>(history.undoStack.front())->record.kind, 2);
     full.points[2].clear();
     record.undo();
     record.redo();
