@@ -46,6 +46,13 @@ bool renderGL::createContext(HDC newDc, HWND newHwnd, bool& recreateWindow)
         return false;
     if (!plat::gl::initExtensions())
         return false;
+    // A request beyond what the driver offers comes down to its best (0 on
+    // a driver without multisampling).
+    if (sampleCount != MS_NONE) {
+        const MULTISAMPLE_TYPE best = getMaxMultiSampleType();
+        if (best < sampleCount)
+            sampleCount = best;
+    }
     if (sampleCount != MS_NONE && plat::gl::windowSamples() > 0)
         glEnable(GL_MULTISAMPLE);
     else

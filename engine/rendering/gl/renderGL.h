@@ -35,6 +35,9 @@ public:
     renderGL();
     ~renderGL() override;
 
+    // Creates the window's context and makes it current; a requested sample
+    // count above the driver's best comes down to it. recreateWindow is
+    // always false: the pixel format is fixed before the window exists.
     bool createContext(HDC dc, HWND hwnd, bool& recreateWindow) override;
     bool makeCurrentContext() override;
     bool deleteContext() override;

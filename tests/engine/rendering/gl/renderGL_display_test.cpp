@@ -67,6 +67,29 @@ TEST_F(RenderGLDisplay, initSetsTheDefaultStateAndTheFrameReadsBack)
     EXPECT_TRUE(makeCurrent());
 }
 
+// The fixture's driver offers no multisample format (its sample counts are
+// capped at 0): a request for 16 comes down to the samples the context
+// really has, 0, and multisampling stays off.
+TEST_F(RenderGLDisplay, aSampleCountTheDriverLacksComesDownToWhatItOffers)
+{
+    renderGL gl;
+    ASSERT_TRUE(gl.setCurrentMultiSampleType(renderer::MS_16));
+    ASSERT_TRUE(gl.setCurrentVertexProcessingType(renderer::VP_SYSTEM_MEMORY));
+    bool recreate = true;
+    ASSERT_TRUE(gl.createContext(hwnd_, hwnd_, recreate));
+    EXPECT_FALSE(recreate);
+    GLint samples = -1;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 0);
+    EXPECT_EQ(static_cast<GLint>(gl.getCurrentMultiSampleType()), samples);
+    EXPECT_EQ(gl.getCurrentMultiSampleType(), gl.getMaxMultiSampleType());
+    EXPECT_FALSE(glIsEnabled(GL_MULTISAMPLE));
+    ASSERT_TRUE(gl.init());
+    EXPECT_EQ(gl.getCurrentVertexProcessingType(), renderer::VP_SYSTEM_MEMORY);
+    EXPECT_TRUE(gl.deleteContext());
+    EXPECT_TRUE(makeCurrent());
+}
+
 // Two renderers on one window: each answers from its own context, and one
 // without a context answers nothing although another's is current.
 TEST_F(RenderGLDisplay, eachRendererAnswersFromItsOwnContext)
