@@ -78,14 +78,17 @@ bool renderGL::makeCurrentContext()
 
 bool renderGL::deleteContext()
 {
-    if (!context)
-        return false;
-    makeCurrentContext();
-    const bool deleted = plat::gl::deleteContext(context);
-    // A later context may reuse the address: forget it as current.
-    if (currentRC == context) {
-        currentRC = nullptr;
-        currentDC = 0;
+    // The handles and the choices made for the context are forgotten even
+    // when there is none to delete (a creation that failed half-way).
+    bool deleted = false;
+    if (context) {
+        makeCurrentContext();
+        deleted = plat::gl::deleteContext(context);
+        // A later context may reuse the address: forget it as current.
+        if (currentRC == context) {
+            currentRC = nullptr;
+            currentDC = 0;
+        }
     }
     context = nullptr;
     hwnd = 0;

@@ -40,6 +40,9 @@ public:
     // always false: the pixel format is fixed before the window exists.
     bool createContext(HDC dc, HWND hwnd, bool& recreateWindow) override;
     bool makeCurrentContext() override;
+    // Deletes the context when there is one, then forgets the handles, the
+    // pixel format and the requested sample count and vertex processing;
+    // true only when a context was deleted.
     bool deleteContext() override;
     void swapBuffers() override;
     HDC getDC() override { return dc; }

@@ -69,7 +69,8 @@ TEST_F(RenderGLDisplay, initSetsTheDefaultStateAndTheFrameReadsBack)
 
 // The fixture's driver offers no multisample format (its sample counts are
 // capped at 0): a request for 16 comes down to the samples the context
-// really has, 0, and multisampling stays off.
+// really has, 0, and multisampling stays off. Deleting the context forgets
+// what was chosen for it.
 TEST_F(RenderGLDisplay, aSampleCountTheDriverLacksComesDownToWhatItOffers)
 {
     renderGL gl;
@@ -87,6 +88,8 @@ TEST_F(RenderGLDisplay, aSampleCountTheDriverLacksComesDownToWhatItOffers)
     ASSERT_TRUE(gl.init());
     EXPECT_EQ(gl.getCurrentVertexProcessingType(), renderer::VP_SYSTEM_MEMORY);
     EXPECT_TRUE(gl.deleteContext());
+    EXPECT_EQ(gl.getCurrentMultiSampleType(), renderer::MS_NONE);
+    EXPECT_EQ(gl.getCurrentVertexProcessingType(), renderer::VP_BUFFER_OBJECTS);
     EXPECT_TRUE(makeCurrent());
 }
 

@@ -1,5 +1,6 @@
 #include "engine/rendering/audioRenderer.h"
 #include "engine/rendering/gl/renderGL.h"
+#include "platform/gl/context.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,16 @@ TEST(RenderGL, refusesNullHandlesAndNeverAsksForANewWindow)
 
 TEST(RenderGL, processingAndSamplesMayBeChosenWithoutAContext)
 {
+    plat::gl::setMaxSamples(0);
     renderGL gl;
     EXPECT_TRUE(gl.setCurrentVertexProcessingType(renderer::VP_SYSTEM_MEMORY));
     EXPECT_EQ(gl.getCurrentVertexProcessingType(), renderer::VP_SYSTEM_MEMORY);
+    EXPECT_TRUE(gl.setCurrentMultiSampleType(renderer::MS_4));
+    EXPECT_EQ(gl.getCurrentMultiSampleType(), renderer::MS_4);
+    // Deleting forgets both choices, even with no context to delete.
+    EXPECT_FALSE(gl.deleteContext());
+    EXPECT_EQ(gl.getCurrentMultiSampleType(), renderer::MS_NONE);
+    EXPECT_EQ(gl.getCurrentVertexProcessingType(), renderer::VP_BUFFER_OBJECTS);
     EXPECT_TRUE(gl.setCurrentMultiSampleType(renderer::MS_NONE));
 }
 
