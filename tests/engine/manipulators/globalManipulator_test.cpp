@@ -466,6 +466,9 @@ TEST(globalManipulator, translationAndRotationDrags)
         m.dragTo(rayAt({0.3f + radius * std::cos(b), radius * std::sin(b), 5}, {0, 0, -1}));
         m.expectMatrixMapsReferenceOntoBox();
         EXPECT_NEAR((p3(0, 0, 0) * m.manipMatrix.cV() - p3(0.3f, 0, 0)).length(), 0, 1e-3f);
+        // A quarter turn counted from where the ring was grabbed: the +x
+        // side of the moved box turns to +y.
+        EXPECT_NEAR((p3(1, 0, 0) * m.manipMatrix.cV() - p3(0.3f, 1, 0)).length(), 0, 1e-3f);
     }
 
     watched r;

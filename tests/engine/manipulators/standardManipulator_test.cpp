@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/editing/nodeRenderer.h"
 #include "tests/engine/manipulators/manipulatorTestSupport.h"
 #include "tests/engine/windows/sceneFixture.h"
 
@@ -99,6 +100,18 @@ TEST(standardManipulator, constructionState)
     // Writing a manipulator colour recolours the linked handles.
     m.xAxisColor = CORE::color(1, 2, 3, 255);
     EXPECT_EQ(m.translationControlArrows[1]->headColor.cV(), CORE::color(1, 2, 3, 255));
+    // A fresh manipulator draws its arrows and rings in the renderer's default material.
+    const RENDERING::RENDERSTATE::materialstate defaults;
+    for (int i = 0; i < 6; ++i) {
+        const auto& material = m.translationControlArrows[i]->material;
+        EXPECT_EQ(material.frontEmissive.cV(), defaults.frontEmissive.cV()) << i;
+        EXPECT_EQ(material.frontAmbient.cV(), defaults.frontAmbient.cV()) << i;
+        EXPECT_EQ(material.frontSpecular.cV(), defaults.frontSpecular.cV()) << i;
+    }
+    for (manipulatorArc* c : m.rotationControlCircles) {
+        EXPECT_EQ(c->material.frontEmissive.cV(), defaults.frontEmissive.cV());
+        EXPECT_EQ(c->material.frontAmbient.cV(), defaults.frontAmbient.cV());
+    }
     // So does writing the arrows' material: every arrow follows each field.
     m.arrowAmbient = CORE::color(11, 12, 13, 255);
     m.arrowEmissive = CORE::color(21, 22, 23, 255);
@@ -213,6 +226,10 @@ TEST(standardManipulator, transformsInARowCarryTheRingsAndThePlanes)
         EXPECT_NEAR((ring.center - c).length(), 0, 1e-5f) << k;
         EXPECT_NEAR((ring.normal - normals[k]).length(), 0, 1e-5f) << k;
         EXPECT_NEAR((ring.ringMesh->getCenter() - c).length(), 0, 1e-4f) << k;
+        // The ring drawn under the pointer moved with it, vertex for vertex.
+        ASSERT_EQ(ring.auxRingMesh->vertexCount(), ring.ringMesh->vertexCount());
+        for (std::uint32_t v = 0; v < ring.ringMesh->vertexCount(); ++v)
+            ASSERT_EQ(ring.auxRingMesh->vert[v].position, ring.ringMesh->vert[v].position) << k << " " << v;
     }
     // Each plane keeps its 2 x 2 square around the new centre.
     for (std::size_t k = 0; k < m.transparentPlanes.size(); ++k) {
@@ -225,6 +242,40 @@ TEST(standardManipulator, transformsInARowCarryTheRingsAndThePlanes)
         }
         EXPECT_NEAR((mean - c).length(), 0, 1e-4f) << k;
     }
+}
+
+// What is drawn follows a transform, not only the meshes: the centre
+// sphere's buffers are cached again around the new centre.
+TEST(standardManipulator, theCentreSphereIsDrawnAtTheNewCentreAfterATransform)
+{
+    testing_support::nodeRenderer renderer;
+    renderer.viewport.set(0, 0, 400, 300, false, RENDERING::RENDERSTATE::viewportstate::VIEWPORT_FREE);
+    RENDERING::renderingContext ctx(&renderer, nullptr);
+    standardManipulator m;
+    const std::size_t sphereVertices = m.centerSphere->mesh->vertexCount();
+    // The mean of the drawn positions of every buffer of the sphere's size.
+    auto drawnSphereCentres = [&] {
+        renderer.draws.clear();
+        m.render(&ctx);
+        std::vector<p3> centres;
+        for (const auto& d : renderer.draws) {
+            const std::vector<float> xyz = renderer.floats(d.buffer, RENDERING::vertexDeclaration::VC_POS3F);
+            if (xyz.size() != 3 * sphereVertices)
+                continue;
+            p3 mean(0, 0, 0);
+            for (std::size_t i = 0; i < xyz.size(); i += 3)
+                mean += p3(xyz[i], xyz[i + 1], xyz[i + 2]) * (1.0f / sphereVertices);
+            centres.push_back(mean);
+        }
+        return centres;
+    };
+    const std::vector<p3> before = drawnSphereCentres();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_NEAR(before[0].length(), 0, 1e-4f);
+    m.transform(m4::getTranslate(2, 1, 0));
+    const std::vector<p3> after = drawnSphereCentres();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR((after[0] - p3(2, 1, 0)).length(), 0, 1e-4f);
 }
 
 TEST(standardManipulator, aRingDragThroughTheCentreSkipsThatStep)

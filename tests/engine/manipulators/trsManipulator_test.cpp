@@ -279,6 +279,19 @@ TEST(trsManipulator, ringDragTurnsAboutItsAxisAndKeepsItsScreenSize)
     EXPECT_GT(grabbed.y, grabbed.x + 0.5f);
     m.mouseUp();
 
+    // The red ring (about X, operation 10) seen from the side: a turn about
+    // x only, and the position stays.
+    const p3 before = m.position.cV();
+    MATH::ray3<float> onRed = rayAt({20, r, r}, {-1, 0, 0});
+    m.mouseDown(onRed);
+    EXPECT_EQ(m.currentOperation, 10);
+    MATH::ray3<float> alongRed = rayAt({20, -r, r}, {-1, 0, 0});
+    m.mouseDrag(alongRed);
+    EXPECT_NE(m.rotationMatrix, m4::IDENTITY());
+    EXPECT_NEAR(m.rotationMatrix.m[0], 1, 1e-4f); // x stays x
+    EXPECT_EQ(m.position.cV(), before);
+    m.mouseUp();
+
     // Moved, the gizmo keeps its screen size about its new position.
     m.position = p3(1, 2, 3);
     EXPECT_NEAR((p3(0, 0, 0) * m.transformMatrix - p3(1, 2, 3)).length(), 0, 1e-5f);
