@@ -960,7 +960,16 @@ TEST(editMeshChunks, layoutCounterTable)
         std::function<void(editMesh&)> build;
         layout kind;
         counters expected;
-        std::vector<std::uint16_t> chunkIds; // of the polygons, when given
+        std::vector<std::uint16_t> chunkIds;           // of the polygons, when given
+        std::vector<std::uint16_t> cornerIndices = {}; // chunk index of every corner, when given
+    };
+    auto triangles = [](std::uint32_t vertices, std::vector<std::array<std::uint32_t, 3>> list, std::uint32_t limit) {
+        return [=](editMesh& m) {
+            m.vert.resize(vertices);
+            for (const auto& t : list)
+                m.addTriangle(t[0], t[1], t[2], false);
+            m.chunkVertexLimit = limit;
+        };
     };
     const std::vector<row> rows = {
         {"limit 10: quad and triangle fill chunk 0 with 7 corners, the next quad starts chunk 1", quadTriangleQuad(10),
@@ -995,7 +1004,16 @@ TEST(editMeshChunks, layoutCounterTable)
             },
             FACES, {2, 24465, 65535}, {}},
         {"two triangles sharing an edge share its vertices", [](editMesh& m) { twoTriangles(m); }, SHARED,
-            {1, 4, 20000}, {0, 0}},
+            {1, 4, 20000}, {0, 0}, {0, 1, 2, 2, 1, 3}},
+        // A new chunk forgets the vertices of the one before: the second
+        // triangle's corners 0 and 1 get slots of their own in chunk 1, not
+        // the slots they had in chunk 0 (which gave 0 1 0).
+        {"limit 3: a vertex of the previous chunk takes a new slot in the next",
+            triangles(4, {{0, 1, 2}, {0, 1, 3}}, 3), SHARED, {2, 3, 3}, {0, 1}, {0, 1, 2, 0, 1, 2}},
+        // The overflow test counts all three corners, shared or not: 3 + 3
+        // passes 4 although only vertex 3 is new.
+        {"limit 4: a triangle sharing an edge still needs room for all its corners",
+            triangles(4, {{0, 1, 2}, {2, 1, 3}}, 4), SHARED, {2, 3, 4}, {0, 1}, {0, 1, 2, 0, 1, 2}},
         {"limit 7 rounds down to 6 edge ends: the fourth edge starts chunk 1", edges(2, 5, 7), EDGES, {2, 4, 6}, {}},
         {"three vertices do not cap the edge chunks", edges(3, 3, 0), EDGES, {1, 6, 20000}, {}},
         {"points, limit 4, 11 live of 12: 4, 4, 3",
@@ -1049,6 +1067,13 @@ TEST(editMeshChunks, layoutCounterTable)
             for (const auto& p : m.face)
                 ids.push_back(p.chunkId);
             EXPECT_EQ(ids, r.chunkIds);
+        }
+        if (!r.cornerIndices.empty()) {
+            std::vector<std::uint16_t> corners;
+            for (const auto& p : m.face)
+                for (std::uint32_t k = 0; k < p.cornerCount; ++k)
+                    corners.push_back(m.fv[p.firstCorner + k].chunkIndex);
+            EXPECT_EQ(corners, r.cornerIndices);
         }
         if (kind == editMesh::CHUNK_SURFACE) {
             // Within its chunk every corner of a polygon that fits a chunk
