@@ -287,6 +287,9 @@ public:
     void clearFaceFaceTopology() override;
     unsigned f2fNum(unsigned face) const override { return ffCount[face]; }
     unsigned f2f(unsigned face, unsigned k) const override { return ffList[ffStart[face] + k]; }
+    // After the vertices of the listed faces moved: the next draw rewrites
+    // the positions and normals of every face around them in place (the
+    // mesh's markFacesDirty without colours).
     void updateFaces(const std::vector<unsigned>& faces);
 
     // --- cleaning and smoothing ---------------------------------------------------------------------------------

@@ -732,7 +732,7 @@ void editMeshNode::drawVABBtree(RENDERING::renderingContext* ctx)
 void editMeshNode::updateFaces(const std::vector<unsigned>& faces)
 {
     editLock guard(*this);
-    mesh.markFaceListDirty(faces);
+    mesh.markFacesDirty(faces, false);
 }
 
 } // namespace VYR::MESH::EDITING

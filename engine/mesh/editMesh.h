@@ -558,12 +558,16 @@ public:
     bool cacheSelectionOverlay(RENDERING::renderingContext* context);
     bool cachePoints(RENDERING::renderingContext* context);
     bool cacheEdges(RENDERING::renderingContext* context);
-    // Flags the chunk vertices of the listed faces, and of every face around
-    // their vertices, so that the next draw rewrites their positions and
-    // normals in place; the points and edges drawn at those vertices follow.
+    // After the vertices of the listed faces moved: flags the chunk vertices
+    // whose position or normal that changes (the corners of every face
+    // around those vertices) so that the next draw rewrites them in place,
+    // colours too when asked; the edges (through refreshEdgeChunkSelection)
+    // and points drawn at those vertices follow. Faces without a surface
+    // chunk are skipped. The node's updateFaces asks for no colours.
+    void markFacesDirty(const std::vector<std::uint32_t>& faces, bool colours);
+    // markFacesDirty with colours.
     void markFaceListDirty(const std::vector<std::uint32_t>& faces);
     void markVertexDirty(std::uint32_t v);
-    void markVertexEdgesDirty(std::uint32_t v);
     // Rewrites the colours of all edge chunks when edgeColorsChanged is set.
     void refreshEdgeColors(RENDERING::renderingContext* context);
     // Mean of all vertex positions (summed in extended precision); FLT_MAX

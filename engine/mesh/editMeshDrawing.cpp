@@ -550,57 +550,68 @@ bool editMesh::cacheEdges(RENDERING::renderingContext* ctx)
 
 // --- refresh marks ----------------------------------------------------------------------------------
 
-void editMesh::markFaceListDirty(const std::vector<std::uint32_t>& faces)
+void editMesh::markFaceListDirty(const std::vector<std::uint32_t>& faces) { markFacesDirty(faces, true); }
+
+void editMesh::markFacesDirty(const std::vector<std::uint32_t>& faces, bool colours)
 {
     fitFlagArrays();
     ensureVertexEdgeAdjacency();
     chunkList& surface = chunkLists[CHUNK_SURFACE];
-    auto markCorners = [&](std::uint32_t f, std::uint32_t vertex) {
-        const polygonRecord& poly = face[f];
-        if (poly.chunkId >= surface.size() || !surface[poly.chunkId])
-            return;
-        renderChunk& c = *surface[poly.chunkId];
+    // The surface chunk of polygon f, marked for new positions and normals
+    // (and colours); null when f has no chunk.
+    auto markChunk = [&](std::uint32_t f) -> renderChunk* {
+        if (f >= face.size() || face[f].chunkId >= surface.size() || !surface[face[f].chunkId])
+            return nullptr;
+        renderChunk& c = *surface[face[f].chunkId];
         c.chunkUpdateFlags[UPDATE_POSITIONS] = true;
         c.chunkUpdateFlags[UPDATE_NORMALS] = true;
-        for (std::uint32_t k = 0; k < poly.cornerCount; ++k) {
-            const cornerRecord& corner = fv[poly.firstCorner + k];
-            if (corner.vertex == vertex && corner.chunkIndex < c.chunkVertexStates.size())
-                c.chunkVertexStates[corner.chunkIndex] |= STATE_REFRESH;
-        }
+        if (colours)
+            c.chunkUpdateFlags[UPDATE_COLORS] = true;
+        return &c;
     };
-    std::vector<std::uint32_t> around;
+    auto markCorner = [&](renderChunk& c, std::uint32_t corner) {
+        const std::uint16_t k = fv[corner].chunkIndex;
+        if (k < c.chunkVertexStates.size())
+            c.chunkVertexStates[k] |= STATE_REFRESH;
+    };
     for (std::uint32_t f : faces) {
         if (f >= face.size())
             continue;
         const polygonRecord& poly = face[f];
         for (std::uint32_t k = 0; k < poly.cornerCount; ++k) {
+            renderChunk* own = markChunk(f);
+            if (!own)
+                break;
             const std::uint32_t v = fv[poly.firstCorner + k].vertex;
-            markCorners(f, v);
-            around.clear();
-            collectVertexFaces(v, around);
-            for (std::uint32_t g : around)
-                markCorners(g, v);
+            const vertexRecord& r = vert[v];
+            // A moved vertex turns every face around it, and so the normals
+            // of their corners: on each edge at v, every face gets the corner
+            // the edge ends at and the corners before and after it (of a
+            // triangle or a quad, all of them), and the edge's own two ends
+            // follow in the edge chunks.
+            for (std::uint32_t i = 0; i < r.edgeCount && std::size_t(r.firstEdge) + i < ve.size(); ++i) {
+                const std::uint32_t e = ve[r.firstEdge + i];
+                if (e >= edge.size())
+                    continue;
+                refreshEdgeChunkSelection(e);
+                const edgeRecord& er = edge[e];
+                for (std::uint32_t j = 0; j < er.faceCount() && std::size_t(er.faceStart()) + j < ef.size(); ++j) {
+                    const std::uint32_t entry = ef[er.faceStart() + j];
+                    const std::uint32_t g = entryPolygon(entry);
+                    renderChunk* c = markChunk(g);
+                    if (!c)
+                        continue;
+                    const polygonRecord& q = face[g];
+                    const std::uint32_t n = q.cornerCount, at = entryPosition(entry);
+                    if (at >= n)
+                        continue;
+                    for (std::uint32_t step : {n - 1, 0u, 1u})
+                        markCorner(*c, q.firstCorner + (at + step) % n);
+                }
+            }
+            markCorner(*own, poly.firstCorner + k);
             markVertexDirty(v);
-            markVertexEdgesDirty(v);
         }
-    }
-}
-
-void editMesh::markVertexEdgesDirty(std::uint32_t v)
-{
-    // The edges drawn from v take its position at the next draw.
-    chunkList& edges = chunkLists[CHUNK_EDGES];
-    if (edges.empty() || renderLocked.cV() || v >= vert.size())
-        return;
-    const vertexRecord& r = vert[v];
-    for (std::uint32_t i = 0; i < r.edgeCount && std::size_t(r.firstEdge) + i < ve.size(); ++i) {
-        std::uint32_t chunk = 0, position = 0;
-        if (!edgeChunkSlot(*this, ve[r.firstEdge + i], chunk, position))
-            continue;
-        renderChunk& c = *edges[chunk];
-        c.chunkUpdateFlags[UPDATE_POSITIONS] = true;
-        c.chunkVertexStates[position] |= STATE_REFRESH;
-        c.chunkVertexStates[position + 1] |= STATE_REFRESH;
     }
 }
 
@@ -637,12 +648,7 @@ void editMesh::markChangedFacesDirty(const std::vector<unsigned char>& changed)
     for (std::uint32_t f = 0; f < changed.size() && f < face.size(); ++f)
         if (changed[f])
             faces.push_back(f);
-    markFaceListDirty(faces);
-    for (std::uint32_t f : faces) {
-        const polygonRecord& p = face[f];
-        if (p.chunkId < chunkLists[CHUNK_SURFACE].size() && chunkLists[CHUNK_SURFACE][p.chunkId])
-            chunkLists[CHUNK_SURFACE][p.chunkId]->chunkUpdateFlags[UPDATE_COLORS] = true;
-    }
+    markFacesDirty(faces, true);
 }
 
 void editMesh::refreshEdgeChunkSelection(std::uint32_t e)

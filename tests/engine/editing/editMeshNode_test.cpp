@@ -845,6 +845,105 @@ TEST(editMeshNode, aRecolourOfMarkedFacesReachesTheDrawnBuffer)
     EXPECT_GE(seen, 3u);
 }
 
+// A moved vertex turns every face around it: the corners of all those faces
+// take new normals (flat: each corner its face's; smooth: every vertex of
+// those faces), although the caller lists only some of the faces. Marking
+// only the corners at the listed faces' own vertices left 8 of 96 flat and
+// 4 of 25 smooth vertices drawn with their old normals. What the refresh
+// draws is held against a fresh build of the same mesh, chunk by chunk.
+TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
+{
+    struct row {
+        const char* what;
+        bool flat;
+        std::uint32_t limit; // chunkVertexLimit, 0 the default
+        bool meshForm;       // markFaceListDirty, else the node's updateFaces
+        bool faceColours;
+        bool edgeSelected; // the edge (6, 12) selected before the refresh
+    };
+    const row rows[] = {
+        {"smooth, one chunk, updateFaces", false, 0, false, false, false},
+        {"flat, one chunk, updateFaces", true, 0, false, false, false},
+        {"flat, chunks of 12 corners, markFaceListDirty", true, 12, true, false, false},
+        {"an edge at the moved vertex selected meanwhile, updateFaces", false, 0, false, false, true},
+    };
+    // The chunk vertices of a and b whose position, normal or colour differ
+    // (every list, every chunk); -1 when the chunks themselves differ.
+    auto differing = [](testing_support::nodeRenderer& r, editMesh& a, editMesh& b) {
+        int n = 0;
+        for (unsigned kind : {editMesh::CHUNK_SURFACE, editMesh::CHUNK_EDGES, editMesh::CHUNK_POINTS}) {
+            const auto& la = a.chunkLists[kind];
+            const auto& lb = b.chunkLists[kind];
+            if (la.size() != lb.size())
+                return -1;
+            for (std::size_t c = 0; c < la.size(); ++c) {
+                if (la[c]->chunkElementCount != lb[c]->chunkElementCount)
+                    return -1;
+                std::vector<bool> differs(la[c]->chunkElementCount, false);
+                // Positions, normals, colours and their bytes a vertex.
+                const std::pair<unsigned, unsigned> components[] = {{0x800, 12}, {0x2000, 12}, {0x10000, 4}};
+                for (auto [component, bytes] : components) {
+                    const auto& va = r.components[{&la[c]->vertices, component}];
+                    const auto& vb = r.components[{&lb[c]->vertices, component}];
+                    if (va.size() != vb.size())
+                        return -1;
+                    for (std::size_t k = 0; k < va.size(); ++k)
+                        if (va[k] != vb[k])
+                            differs[k / bytes] = true;
+                }
+                n += static_cast<int>(std::count(differs.begin(), differs.end(), true));
+            }
+        }
+        return n;
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        drawing d;
+        editMeshNode node;
+        editMesh& m = *node.getEditMesh();
+        if (r.limit != 0)
+            m.chunkVertexLimit = r.limit;
+        grid(node, 4); // 25 vertices, 32 triangles
+        if (r.faceColours) {
+            m.colorMode = 1;
+            for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+                m.faceColors.push_back(VYR::CORE::color(static_cast<unsigned char>(7 * f), 100, 200, 255));
+        }
+        node.renderFlags.V().setMask(0x7); // surface, edges, points
+        if (r.flat)
+            node.enableFlatSurfaceDisplay();
+        node.render(&d.context);
+        const unsigned built = d.renderer.cachedIndexLists;
+
+        // The centre vertex rises; face 10, (6, 7, 12), is one of its six.
+        const std::uint32_t centre = 12;
+        m.vert[centre].position.z = 0.75f;
+        m.computeFaceNormals();
+        m.computeVertexNormals();
+        ASSERT_EQ(m.getPolygon(10).cornerCount, 3u);
+        if (r.edgeSelected) {
+            std::uint32_t e = 0;
+            while (e < m.edgeCount() && !(m.edge[e].v0 == 6 && m.edge[e].v1 == centre))
+                ++e;
+            ASSERT_LT(e, m.edgeCount());
+            m.eflag[e] |= editMesh::EDGE_SELECTED; // the flag alone: the refresh redraws its colour
+        }
+        if (r.meshForm)
+            m.markFaceListDirty({10});
+        else
+            node.updateFaces({10});
+        node.render(&d.context);
+        EXPECT_EQ(d.renderer.cachedIndexLists, built); // rewritten in place
+
+        // A copy of the node builds its chunks afresh from the same mesh and
+        // display settings (and keeps the normals as they are).
+        editMeshNode fresh(node);
+        ASSERT_TRUE(fresh.getEditMesh()->chunkLists[editMesh::CHUNK_SURFACE].empty());
+        fresh.render(&d.context);
+        EXPECT_EQ(differing(d.renderer, m, *fresh.getEditMesh()), 0);
+    }
+}
+
 TEST(editMeshNode, chunksHoldAtMostTheLimitWith16BitIndices)
 {
     drawing d;
