@@ -574,6 +574,9 @@ void editMesh::markFacesDirty(const std::vector<std::uint32_t>& faces, bool colo
         if (k < c.chunkVertexStates.size())
             c.chunkVertexStates[k] |= STATE_REFRESH;
     };
+    // The vertices of the faces around the moved ones: their smooth normals
+    // change too.
+    std::vector<std::uint32_t> turned;
     for (std::uint32_t f : faces) {
         if (f >= face.size())
             continue;
@@ -607,10 +610,35 @@ void editMesh::markFacesDirty(const std::vector<std::uint32_t>& faces, bool colo
                         continue;
                     for (std::uint32_t step : {n - 1, 0u, 1u})
                         markCorner(*c, q.firstCorner + (at + step) % n);
+                    if (smoothShading)
+                        for (std::uint32_t corner = q.firstCorner; corner < q.firstCorner + n; ++corner)
+                            turned.push_back(fv[corner].vertex);
                 }
             }
             markCorner(*own, poly.firstCorner + k);
             markVertexDirty(v);
+        }
+    }
+    // Smooth shading shares a vertex within its chunk only: a vertex whose
+    // faces lie in several chunks is drawn once in each, and its new normal
+    // must reach every copy, also in chunks that hold none of the faces
+    // around the moved vertices.
+    if (surface.size() < 2 || turned.empty())
+        return;
+    std::sort(turned.begin(), turned.end());
+    turned.erase(std::unique(turned.begin(), turned.end()), turned.end());
+    std::vector<std::uint32_t> around;
+    for (std::uint32_t w : turned) {
+        around.clear();
+        collectVertexFaces(w, around);
+        for (std::uint32_t g : around) {
+            renderChunk* c = markChunk(g);
+            if (!c)
+                continue;
+            const polygonRecord& q = face[g];
+            for (std::uint32_t i = 0; i < q.cornerCount; ++i)
+                if (fv[q.firstCorner + i].vertex == w)
+                    markCorner(*c, q.firstCorner + i);
         }
     }
 }

@@ -849,8 +849,10 @@ TEST(editMeshNode, aRecolourOfMarkedFacesReachesTheDrawnBuffer)
 // take new normals (flat: each corner its face's; smooth: every vertex of
 // those faces), although the caller lists only some of the faces. Marking
 // only the corners at the listed faces' own vertices left 8 of 96 flat and
-// 4 of 25 smooth vertices drawn with their old normals. What the refresh
-// draws is held against a fresh build of the same mesh, chunk by chunk.
+// 4 of 25 smooth vertices drawn with their old normals. In smooth shading a
+// vertex whose faces lie in several chunks is drawn in each, and every copy
+// takes the new normal. What the refresh draws is held against a fresh build
+// of the same mesh, chunk by chunk.
 TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
 {
     struct row {
@@ -864,6 +866,7 @@ TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
     const row rows[] = {
         {"smooth, one chunk, updateFaces", false, 0, false, false, false},
         {"flat, one chunk, updateFaces", true, 0, false, false, false},
+        {"smooth, chunks of 10 vertices, markFaceListDirty", false, 10, true, false, false},
         {"flat, chunks of 12 corners, markFaceListDirty", true, 12, true, false, false},
         {"an edge at the moved vertex selected meanwhile, updateFaces", false, 0, false, false, true},
     };
