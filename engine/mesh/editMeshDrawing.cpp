@@ -788,9 +788,13 @@ void editMesh::render(RENDERING::renderingContext* ctx)
                 refreshComponent<point>(r, *c, NOR, false, [&](std::size_t k, point& out) {
                     out = smoothShading ? sourceVertex(k).normal : face[fv[c->chunkElementMap[k]].polygon].normal;
                 });
+            // The colour the builder gives: in flat shading with face
+            // colours the face's, else the vertex's.
+            const bool faceColoured = !smoothShading && colorMode == 1 && faceColors.size() == face.size();
             if (c->chunkUpdateFlags[UPDATE_COLORS])
-                refreshComponent<CORE::color>(
-                    r, *c, COL, false, [&](std::size_t k, CORE::color& out) { out = sourceVertex(k).color; });
+                refreshComponent<CORE::color>(r, *c, COL, false, [&](std::size_t k, CORE::color& out) {
+                    out = faceColoured ? faceColors[fv[c->chunkElementMap[k]].polygon] : sourceVertex(k).color;
+                });
             clearRefresh(*c);
             drawChunk(r, *c, renderer::DRAW_TRIANGLES, indexCount(*c));
         }

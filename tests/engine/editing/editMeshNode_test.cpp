@@ -851,8 +851,9 @@ TEST(editMeshNode, aRecolourOfMarkedFacesReachesTheDrawnBuffer)
 // only the corners at the listed faces' own vertices left 8 of 96 flat and
 // 4 of 25 smooth vertices drawn with their old normals. In smooth shading a
 // vertex whose faces lie in several chunks is drawn in each, and every copy
-// takes the new normal. What the refresh draws is held against a fresh build
-// of the same mesh, chunk by chunk.
+// takes the new normal; in flat shading with face colours a refreshed colour
+// is the face's, as a build gives it. What the refresh draws is held against
+// a fresh build of the same mesh, chunk by chunk.
 TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
 {
     struct row {
@@ -868,6 +869,7 @@ TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
         {"flat, one chunk, updateFaces", true, 0, false, false, false},
         {"smooth, chunks of 10 vertices, markFaceListDirty", false, 10, true, false, false},
         {"flat, chunks of 12 corners, markFaceListDirty", true, 12, true, false, false},
+        {"flat with face colours, markFaceListDirty", true, 0, true, true, false},
         {"an edge at the moved vertex selected meanwhile, updateFaces", false, 0, false, false, true},
     };
     // The chunk vertices of a and b whose position, normal or colour differ
