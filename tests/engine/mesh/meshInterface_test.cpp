@@ -384,30 +384,52 @@ TEST(meshInterface, defaultsOfTheDrawingFields)
     EXPECT_EQ(m.getRender(), nullptr);
 }
 
+// The border is what the sides of the live faces alone make: a side that
+// one live face uses. A deleted face leaves a hole whose rim is border, both
+// for the flags and for the bytes the smoothing reads.
 TEST(meshInterface, borderMarksAndSelection)
 {
+    auto tetrahedron = [](listMesh& t) {
+        for (const P& p : {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 1)})
+            t.addVertex(p);
+        t.addTriFace(0, 2, 1);
+        t.addTriFace(0, 1, 3);
+        t.addTriFace(1, 2, 3);
+        t.addTriFace(2, 0, 3);
+    };
+    struct row {
+        const char* what;
+        std::function<void(listMesh&)> build;
+        std::vector<bool> border;
+    };
+    const row rows[] = {
+        {"an open square of two triangles, a far vertex unused", [](listMesh& m) { openSquare(m); },
+            {true, true, true, true, false}},
+        {"a closed tetrahedron has no border", tetrahedron, {false, false, false, false}},
+        {"a deleted face opens the rim of its hole",
+            [&](listMesh& m) {
+                tetrahedron(m);
+                m.faceDeleted = {false, false, true, false}; // (1, 2, 3)
+            },
+            {false, true, true, true}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        listMesh m;
+        r.build(m);
+        std::vector<bool> marks;
+        m.markBorderVertex(marks);
+        EXPECT_EQ(marks, r.border);
+        std::vector<unsigned char> bytes;
+        m.markBoundaryVertex(bytes);
+        EXPECT_EQ(bytes, std::vector<unsigned char>(r.border.begin(), r.border.end()));
+    }
+
     listMesh m;
     openSquare(m);
-    std::vector<bool> marks;
-    m.markBorderVertex(marks);
-    EXPECT_EQ(marks, (std::vector<bool>{true, true, true, true, false}));
-    std::vector<unsigned char> bytes;
-    m.markBoundaryVertex(bytes);
-    EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 1, 1, 1, 0}));
     m.vertDeleted = {false, false, false, true, false};
     m.selectBorderVerdex();
     EXPECT_EQ(m.vertSelected, (std::vector<bool>{true, true, true, false, false}));
-
-    // A closed tetrahedron has no border.
-    listMesh t;
-    for (const P& p : {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 1)})
-        t.addVertex(p);
-    t.addTriFace(0, 2, 1);
-    t.addTriFace(0, 1, 3);
-    t.addTriFace(1, 2, 3);
-    t.addTriFace(2, 0, 3);
-    t.markBorderVertex(marks);
-    EXPECT_EQ(marks, (std::vector<bool>(4, false)));
 }
 
 TEST(meshInterface, averageEdgeLengthAndImport)
