@@ -432,16 +432,37 @@ TEST(meshInterface, borderMarksAndSelection)
     EXPECT_EQ(m.vertSelected, (std::vector<bool>{true, true, true, false, false}));
 }
 
+// Every side of every live face counts once per face, whatever its corner
+// count; deleted faces count for nothing. Expected means worked by hand.
 TEST(meshInterface, averageEdgeLengthAndImport)
 {
-    listMesh tri;
-    tri.addVertex(0, 0, 0);
-    tri.addVertex(3, 0, 0);
-    tri.addVertex(3, 4, 0);
-    tri.addTriFace(0, 1, 2);
-    EXPECT_FLOAT_EQ(tri.computeAverageLengthEdge(), 4.0f);
-    listMesh none;
-    EXPECT_EQ(none.computeAverageLengthEdge(), 0.0f);
+    // A 3-4-5 triangle, and a 3 x 4 rectangle on its first two sides.
+    auto points = [](listMesh& m) {
+        for (const P& p : {P(0, 0, 0), P(3, 0, 0), P(3, 4, 0), P(0, 4, 0)})
+            m.addVertex(p);
+    };
+    struct row {
+        const char* what;
+        std::vector<std::vector<unsigned>> faces;
+        std::vector<bool> deleted;
+        float mean;
+    };
+    const row rows[] = {
+        {"one triangle: (3 + 4 + 5) / 3", {{0, 1, 2}}, {}, 4.0f},
+        {"a quad: (3 + 4 + 3 + 4) / 4, not its first triangle's 4", {{0, 1, 2, 3}}, {}, 3.5f},
+        {"a quad and a triangle: 26 / 7", {{0, 1, 2, 3}, {0, 1, 2}}, {}, 26.0f / 7.0f},
+        {"a deleted triangle counts for nothing", {{0, 1, 2, 3}, {0, 1, 2}}, {false, true}, 3.5f},
+        {"only deleted faces: no side", {{0, 1, 2}}, {true}, 0.0f},
+        {"no face", {}, {}, 0.0f},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        listMesh m;
+        points(m);
+        m.faces = r.faces;
+        m.faceDeleted = r.deleted;
+        EXPECT_FLOAT_EQ(m.computeAverageLengthEdge(), r.mean);
+    }
 
     listMesh quad;
     for (int i = 0; i < 4; ++i)
