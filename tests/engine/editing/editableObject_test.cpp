@@ -91,20 +91,31 @@ TEST(editableObject, appliesItsTransformToChildrenInUpdateAndRenderThenRestoresT
 
 TEST(editableObject, copyReadsConnectedFlagsWithoutLinkingAndAssignmentNotifiesEveryFlag)
 {
-    VYR::SYSTEM::field<bool> master;
-    master.V() = false;
+    // Every flag connected to a master that shows the opposite of the
+    // flag's own value: the copy takes what the source shows.
+    struct flag {
+        const char* name;
+        VYR::SYSTEM::field<bool> editableObject::*member;
+    };
+    const flag flags[] = {{"visible", &editableObject::visible}, {"active", &editableObject::active},
+        {"modifiable", &editableObject::modifiable}, {"spare", &editableObject::spareFlag}};
     editableObject src;
-    ASSERT_TRUE(src.active.connect(&master, true));
-    EXPECT_FALSE(src.isActive()); // read through the master
-    src.setModifiable(false);
+    VYR::SYSTEM::field<bool> masters[4];
+    for (int i = 0; i < 4; ++i) {
+        masters[i].V() = !(src.*flags[i].member).V();
+        ASSERT_TRUE((src.*flags[i].member).connect(&masters[i], true)) << flags[i].name;
+    }
+    EXPECT_FALSE(src.isVisible()); // read through the master
+    EXPECT_FALSE(src.isActive());
 
-    editableObject copy(src);
+    const editableObject copy(src);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((copy.*flags[i].member).cV(), masters[i].cV()) << flags[i].name;
+    EXPECT_FALSE(copy.isVisible());
     EXPECT_FALSE(copy.isActive());
     EXPECT_FALSE(copy.isModifiable());
-    master.V() = true; // the copy is not a slave of the source's master
-    EXPECT_FALSE(copy.isActive());
-    EXPECT_TRUE(src.isActive());
 
+    // An assignment takes the same values and runs each flag's delegates.
     int calls[3] = {0, 0, 0};
     struct counter {
         int* n;
@@ -117,9 +128,18 @@ TEST(editableObject, copyReadsConnectedFlagsWithoutLinkingAndAssignmentNotifiesE
     dst.active.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&counter::hit>(&ca)));
     dst.modifiable.registerEventOnChangeValue(sharedPointer<delegate>(delegate::fromMethod<&counter::hit>(&cm)));
     dst = src;
-    EXPECT_TRUE(dst.isActive());
-    EXPECT_FALSE(dst.isModifiable());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((dst.*flags[i].member).cV(), masters[i].cV()) << flags[i].name;
     EXPECT_EQ(calls[0], 1);
     EXPECT_EQ(calls[1], 1);
     EXPECT_EQ(calls[2], 1);
+
+    // Neither is a slave of the source's masters.
+    for (auto& master : masters)
+        master.V() = !master.cV();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE((copy.*flags[i].member).cV(), masters[i].cV()) << flags[i].name;
+        EXPECT_NE((dst.*flags[i].member).cV(), masters[i].cV()) << flags[i].name;
+        EXPECT_EQ((src.*flags[i].member).cV(), masters[i].cV()) << flags[i].name;
+    }
 }
