@@ -57,8 +57,6 @@ const patchBorderIndexTable::lists_t& patchBorderIndexTable::table()
     return t;
 }
 
-void patchMesh::gridTriangles(std::uint32_t n, std::vector<std::uint32_t>& out) { appendGrid(out, n, 1); }
-
 void buildPatchGridIndices(patchMesh& mesh)
 {
     for (int i = 0; i < 3; ++i)
@@ -67,9 +65,9 @@ void buildPatchGridIndices(patchMesh& mesh)
     for (const auto& sub : mesh.subPatches) {
         if (!sub || sub->grids.empty())
             continue;
-        if (sub->level == 1 && w == 0)
+        if (sub->isSingle() && w == 0)
             w = sub->grids[0].resolution;
-        if (sub->level > 1 && w2 == 0)
+        if (sub->isSplit() && w2 == 0)
             w2 = sub->grids[0].resolution;
     }
     if (w > 1) {

@@ -65,9 +65,12 @@ struct patchGrid {
 class patchSubPatch {
 public:
     virtual ~patchSubPatch() = default;
-    std::uint8_t level = 0;
+    // 1: a single patch, drawn from grids[0]; above 1: split into the
+    // sub-patch grids of grids; 0: nothing is drawn.
+    std::uint8_t level = 1;
     std::vector<patchGrid> grids;
-    bool isSingle() const { return grids.size() == 1; }
+    bool isSingle() const { return level == 1; }
+    bool isSplit() const { return level > 1; }
 };
 
 // A staging area of 16384 bytes and the vertex buffer it feeds: the slot
@@ -112,20 +115,27 @@ public:
 
     std::vector<std::unique_ptr<patchSubPatch>> subPatches;
     std::vector<std::unique_ptr<patchStagingBatch>> stagingBatches;
-    // Index lists: 0 the full grid of the first level-1 sub-patch, 1 its
-    // cells of two by two vertices, 2 the full grid of the first deeper
-    // sub-patch; the others are the node's.
+    // Index lists: 0 the full grid of the first single patch (level 1), 1
+    // its cells of two by two vertices, 2 the full grid of the first split
+    // one; buildPatchGridIndices refills them at every cacheBuffers. The
+    // others are the node's.
     std::array<std::vector<std::uint32_t>, 16> indexLists;
+    // The triangle lists every single-patch and every sub-patch grid is
+    // drawn with: index lists 0 and 2.
+    const std::vector<std::uint32_t>& gridIndices() const { return indexLists[0]; }
+    const std::vector<std::uint32_t>& subGridIndices() const { return indexLists[2]; }
     std::array<VYR::RENDERING::indexBuffer, 6> levelBuffers;
     std::array<VYR::RENDERING::indexBuffer, 15> gridBuffers;
 
     // --- drawing (the patch mesh node's) ---------------------------------------------------
-    // Builds the batches: all single grids, as many to a batch as fit into
-    // 20000 vertices (at most 4096), then all sub-patch grids the same way,
-    // each kind drawn with one shared index buffer of 32-bit indices; then
-    // the border lines. False, with everything built so far released and
-    // built left false, when the renderer refuses an index list or a
-    // declaration.
+    // Rebuilds the grid index lists (buildPatchGridIndices), then the
+    // batches: the grids of all single patches, as many to a batch as fit
+    // into 20000 vertices (at most 4096), then all sub-patch grids the same
+    // way, each kind drawn with one shared index buffer of 32-bit indices
+    // that repeats its grid list once a slot (a grid of another side than
+    // the list's gets a slot but no vertices); then the border lines. False,
+    // with everything built so far released and built left false, when the
+    // renderer refuses an index list or a declaration.
     bool cacheBuffers(VYR::RENDERING::renderingContext* ctx);
     // Draws the batches (rewriting the changed grids first) and the borders.
     void draw(VYR::RENDERING::renderingContext* ctx);
@@ -134,13 +144,10 @@ public:
     // The points of every border (or of the listed ones), in order.
     void collectBorderPoints();
     void collectChangedBorderPoints(const std::vector<patchBorder*>& changed);
-    // The triangle list of a grid of side n, two triangles a cell.
-    static void gridTriangles(std::uint32_t n, std::vector<std::uint32_t>& out);
 
     std::uint32_t singleBatchCount = 0;
     std::uint32_t patchesPerBatch = 0;
     std::uint32_t subPatchesPerBatch = 0;
-    std::vector<std::uint32_t> gridIndices, subGridIndices;
     VYR::RENDERING::indexBuffer batchIndexBuffer, subBatchIndexBuffer;
     std::uint32_t batchIndexCount = 0, subBatchIndexCount = 0;
     bool hasSinglePatches = false, hasSubPatches = false;
@@ -156,7 +163,11 @@ private:
     VYR::RENDERING::renderer* cachedOn = nullptr;
 };
 
-// Rebuilds index lists 0, 1 and 2 from the current sub-patches.
+// Rebuilds index lists 0, 1 and 2 from the current sub-patches: 0 every
+// cell of the first single patch's grid (side w, level 1) as the triangles
+// (v0, v1, v2), (v3, v0, v2), 1 its cells of two by two vertices, 2 every
+// cell of the first split patch's first grid; empty without such a patch or
+// for a side below 2.
 void buildPatchGridIndices(patchMesh& mesh);
 
 } // namespace VYR::MESH

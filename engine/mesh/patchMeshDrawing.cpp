@@ -115,21 +115,25 @@ bool patchMesh::cacheBuffers(RENDERING::renderingContext* ctx)
         return false;
     release(r);
     cachedOn = r;
+    buildPatchGridIndices(*this);
 
+    // The grids in patch order: the first of each single patch, every one of
+    // each split patch. The first of each kind has the side its list was
+    // built for.
     std::vector<patchGrid*> singles, subs;
     for (auto& p : subPatches) {
         if (!p || p->grids.empty())
             continue;
         if (p->isSingle())
             singles.push_back(&p->grids[0]);
-        else
+        else if (p->isSplit())
             for (patchGrid& g : p->grids)
                 subs.push_back(&g);
     }
 
     // One kind of grid into batches sharing one index list; false on a
     // refused index list or declaration.
-    auto build = [&](std::vector<patchGrid*>& grids, std::vector<std::uint32_t>& indices,
+    auto build = [&](std::vector<patchGrid*>& grids, const std::vector<std::uint32_t>& indices,
                      RENDERING::indexBuffer& shared, std::uint32_t& indexCount, std::uint32_t& perBatch, bool sub) {
         if (grids.empty())
             return true;
@@ -138,8 +142,6 @@ bool patchMesh::cacheBuffers(RENDERING::renderingContext* ctx)
         const std::uint32_t fit = perGrid ? BATCH_VERTICES / perGrid : BATCH_VERTICES;
         perBatch = std::clamp<std::uint32_t>(
             std::min<std::uint32_t>(static_cast<std::uint32_t>(grids.size()), fit), 1, patchStagingBatch::SLOTS);
-        indices.clear();
-        gridTriangles(side, indices);
         std::vector<std::uint32_t> all;
         all.reserve(indices.size() * perBatch);
         for (std::uint32_t s = 0; s < perBatch; ++s)
@@ -188,7 +190,7 @@ bool patchMesh::cacheBuffers(RENDERING::renderingContext* ctx)
         return true;
     };
 
-    if (!build(singles, gridIndices, batchIndexBuffer, batchIndexCount, patchesPerBatch, false)) {
+    if (!build(singles, gridIndices(), batchIndexBuffer, batchIndexCount, patchesPerBatch, false)) {
         release(r);
         return false;
     }
@@ -196,7 +198,7 @@ bool patchMesh::cacheBuffers(RENDERING::renderingContext* ctx)
     singleBatchCount = static_cast<std::uint32_t>(stagingBatches.size());
     if (!subs.empty())
         SYSTEM::consoleLine("number of subpatches " + std::to_string(subs.size()));
-    if (!build(subs, subGridIndices, subBatchIndexBuffer, subBatchIndexCount, subPatchesPerBatch, true)) {
+    if (!build(subs, subGridIndices(), subBatchIndexBuffer, subBatchIndexCount, subPatchesPerBatch, true)) {
         release(r);
         return false;
     }

@@ -18,6 +18,7 @@ using VYR::MESH::patchSubPatch;
 using VYR::MESH::EDITING::patchMeshNode;
 using P = VYR::MATH::point3<float>;
 using VD = VYR::RENDERING::vertexDeclaration;
+using V = std::vector<unsigned>;
 
 namespace {
 
@@ -81,6 +82,7 @@ std::unique_ptr<patchMesh> sample()
         m->subPatches.push_back(std::move(p));
     }
     auto split = std::make_unique<patchSubPatch>();
+    split->level = 2;
     split->grids.push_back(grid3(10));
     split->grids.push_back(grid3(11));
     m->subPatches.push_back(std::move(split));
@@ -148,6 +150,49 @@ TEST(patchMeshNode, batchesShareTwoIndexListsAndChangedGridsAreRewrittenInPlace)
     for (unsigned v = 0; v < 27; ++v)
         EXPECT_EQ(after[v * 3 + 2], v >= 9 && v < 18 ? 5.0f : before[v * 3 + 2]) << v;
     EXPECT_FALSE(g.changed);
+}
+
+// Every rebuild refills the patch mesh's three grid lists from the patches
+// it has then, and the shared index buffers repeat lists 0 and 2. The lists,
+// worked by hand: the cells of a side-w grid row by row, each (v0, v1, v2),
+// (v3, v0, v2) with v0 = r w + c, v1 = v0 + 1, v2 = v0 + w + 1, v3 = v0 + w.
+TEST(patchMeshNode, everyRebuildRefillsTheGridListsFromItsPatches)
+{
+    drawing d;
+    patchMeshNode node;
+    node.setPatchMesh(sample());
+    patchMesh& m = *node.getPatchMesh();
+    m.indexLists[1] = {99}; // left from an earlier owner
+    node.render(&d.context);
+    ASSERT_TRUE(m.built);
+    const V side3{0, 1, 4, 3, 0, 4, 1, 2, 5, 4, 1, 5, 3, 4, 7, 6, 3, 7, 4, 5, 8, 7, 4, 8};
+    EXPECT_EQ(m.indexLists[0], side3);
+    EXPECT_EQ(m.indexLists[1], (V{0, 2, 8, 6, 0, 8}));
+    EXPECT_EQ(m.indexLists[2], side3);
+    const V& shared = d.renderer.wideLists[&m.batchIndexBuffer];
+    ASSERT_EQ(shared.size(), 3u * side3.size());
+    for (std::size_t i = 0; i < shared.size(); ++i)
+        EXPECT_EQ(shared[i], side3[i % 24] + 9 * unsigned(i / 24)) << i;
+
+    // New patches: single grids of side 2, the split patch's of side 5.
+    m.release(&d.renderer);
+    for (auto& p : m.subPatches)
+        for (patchGrid& g : p->grids) {
+            const int n = p->isSingle() ? 2 : 5;
+            g.resolution = static_cast<std::uint16_t>(n);
+            g.positions.assign(std::size_t(n) * n, P{0, 0, 0});
+        }
+    node.render(&d.context);
+    ASSERT_TRUE(m.built);
+    EXPECT_EQ(m.indexLists[0], (V{0, 1, 3, 2, 0, 3}));
+    EXPECT_TRUE(m.indexLists[1].empty()); // no cell of two by two vertices in a side of 2
+    ASSERT_EQ(m.indexLists[2].size(), 16u * 6u);
+    EXPECT_EQ(V(m.indexLists[2].begin(), m.indexLists[2].begin() + 6), (V{0, 1, 6, 5, 0, 6}));
+    EXPECT_EQ(V(m.indexLists[2].end() - 6, m.indexLists[2].end()), (V{18, 19, 24, 23, 18, 24}));
+    EXPECT_EQ(d.renderer.wideLists[&m.batchIndexBuffer], (V{0, 1, 3, 2, 0, 3, 4, 5, 7, 6, 4, 7, 8, 9, 11, 10, 8, 11}));
+    const V& subs = d.renderer.wideLists[&m.subBatchIndexBuffer];
+    ASSERT_EQ(subs.size(), 2u * 96u);
+    EXPECT_EQ(subs[96], 25u); // the second sub-grid's slot starts at vertex 25
 }
 
 TEST(patchMeshNode, bordersAreDrawnAsLinesAndRebuiltWhenFlagged)
@@ -262,6 +307,7 @@ TEST(patchMeshNode, splitPatchesOnlyColoursAndTwoGridBorders)
     patchMeshNode node;
     auto mesh = std::make_unique<patchMesh>();
     auto split = std::make_unique<patchSubPatch>();
+    split->level = 2;
     split->grids.push_back(grid3(10));
     split->grids.push_back(grid3(11));
     split->grids[1].colors.assign(1, VYR::CORE::color(10, 20, 30, 255));
