@@ -51,6 +51,17 @@ const patchBorderIndexTable::lists_t& startUpTable = patchBorderIndexTable::tabl
 
 } // namespace
 
+patchMesh::~patchMesh()
+{
+    subPatches.clear();
+    stagingBatches.clear();
+    if (ownsOptionalList)
+        delete optionalList;
+    optionalList = nullptr;
+    // The rest go in reverse order of declaration: the index buffers, the
+    // mapped file, the lists.
+}
+
 const patchBorderIndexTable::lists_t& patchBorderIndexTable::table()
 {
     static const lists_t t = buildPatchBorderTable();

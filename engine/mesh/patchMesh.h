@@ -12,6 +12,7 @@
 #include "engine/rendering/indexBuffer.h"
 #include "engine/rendering/vertexBuffer.h"
 #include "engine/rendering/vertexDeclaration.h"
+#include "engine/system/limitSingleInstance.h"
 
 #include <array>
 #include <cstdint>
@@ -105,16 +106,29 @@ struct patchGeometryBuffer {
     unsigned count = 0;
 };
 
+// A list an owner may hand to a patch mesh, in its holder.
+struct patchListHolder {
+    virtual ~patchListHolder() = default;
+    std::vector<std::uint32_t> list;
+};
+
 class patchMesh {
 public:
     patchMesh() = default;
     patchMesh(const patchMesh&) = delete;
     patchMesh& operator=(const patchMesh&) = delete;
-    // The index buffers' GPU copies must have been discarded by the node.
-    virtual ~patchMesh() = default;
+    // Releases, in this order, the sub-patches, the staging batches, the
+    // optional list when it is owned, the index buffers, the mapped file and
+    // the other lists. The index buffers' GPU copies must have been discarded
+    // by the node.
+    virtual ~patchMesh();
 
     std::vector<std::unique_ptr<patchSubPatch>> subPatches;
     std::vector<std::unique_ptr<patchStagingBatch>> stagingBatches;
+    // An optional list and its holder: deleted with the patch mesh only
+    // when ownsOptionalList is set, else its owner's.
+    patchListHolder* optionalList = nullptr;
+    bool ownsOptionalList = false;
     // Index lists: 0 the full grid of the first single patch (level 1), 1
     // its cells of two by two vertices, 2 the full grid of the first split
     // one; buildPatchGridIndices refills them at every cacheBuffers. The
@@ -124,6 +138,8 @@ public:
     // drawn with: index lists 0 and 2.
     const std::vector<std::uint32_t>& gridIndices() const { return indexLists[0]; }
     const std::vector<std::uint32_t>& subGridIndices() const { return indexLists[2]; }
+    // Released with the patch mesh; nothing fills it.
+    VYR::SYSTEM::memoryMappedFile mappedFile;
     std::array<VYR::RENDERING::indexBuffer, 6> levelBuffers;
     std::array<VYR::RENDERING::indexBuffer, 15> gridBuffers;
 

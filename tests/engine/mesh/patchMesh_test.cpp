@@ -67,4 +67,32 @@ TEST(patchMesh, gridListsComeFromTheFirstSubPatchOfEachKind)
         EXPECT_LT(i, 16u);
 }
 
+// The optional list goes with the patch mesh only when the mesh owns it;
+// otherwise its owner keeps it, readable after the mesh is gone.
+TEST(patchMesh, anOptionalListIsDeletedWithTheMeshOnlyWhenOwned)
+{
+    struct countedHolder : VYR::MESH::patchListHolder {
+        int* deletions;
+        explicit countedHolder(int* n) : deletions(n) { }
+        ~countedHolder() override { ++*deletions; }
+    };
+    for (bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "not owned");
+        int deletions = 0;
+        auto* holder = new countedHolder(&deletions);
+        holder->list = {4, 5, 6};
+        {
+            patchMesh m;
+            addSubPatch(m, 1, 3);
+            m.optionalList = holder;
+            m.ownsOptionalList = owned;
+        }
+        EXPECT_EQ(deletions, owned ? 1 : 0);
+        if (!owned && deletions == 0) {
+            EXPECT_EQ(holder->list, (V{4, 5, 6}));
+            delete holder;
+        }
+    }
+}
+
 } // namespace
