@@ -358,6 +358,68 @@ TEST(meshPrimitives, cubeCornersNormalsAndCounts)
     expectNear(mapped.vertices().getTc33f(8), point3f(1, 0, 0));
 }
 
+// Both boxes map one texture square onto every side: the four coordinates
+// and each face's position and texture indices as the box table gives them,
+// in every declared texture set.
+TEST(meshPrimitives, boxTextureCoordinatesFollowTheBoxTable)
+{
+    struct corners {
+        unsigned position[3], texture[3];
+    };
+    const corners table[12]
+        = {{{4, 5, 7}, {0, 1, 2}}, {{6, 4, 7}, {3, 0, 2}}, {{0, 2, 3}, {1, 2, 3}}, {{1, 0, 3}, {0, 1, 3}},
+            {{2, 6, 7}, {3, 0, 1}}, {{3, 2, 7}, {2, 3, 1}}, {{0, 1, 5}, {2, 3, 0}}, {{4, 0, 5}, {1, 2, 0}},
+            {{1, 3, 7}, {1, 2, 3}}, {{5, 1, 7}, {0, 1, 3}}, {{0, 4, 6}, {0, 1, 2}}, {{2, 0, 6}, {3, 0, 2}}};
+    const std::vector<point2f> square{{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+
+    mesh cube(nullptr, VC::VC_POS3F | VC::VC_TC02F | VC::VC_TC22F);
+    ASSERT_TRUE(cube.makeCube(point3f(0, 0, 0), point3f(1, 2, 3), VYR::CORE::color()));
+    mesh mapped(nullptr);
+    ASSERT_TRUE(mapped.makeNormalMappedCube(point3f(0, 0, 0), point3f(1, 2, 3)));
+    struct box {
+        const char* what;
+        const mesh& m;
+        std::vector<unsigned> sets;
+    };
+    for (const box& b : {box{"cube, sets 0 and 2", cube, {VC::VC_TC02F, VC::VC_TC22F}},
+             box{"normal-mapped cube, set 0", mapped, {VC::VC_TC02F}}}) {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(b.m.vertices().tc02fData(), square);
+        for (unsigned f = 0; f < 12; ++f)
+            for (unsigned k = 0; k < 3; ++k) {
+                EXPECT_EQ(b.m.faces().get(f, k, VC::VC_POS3F), table[f].position[k]) << f << " " << k;
+                for (unsigned set : b.sets)
+                    EXPECT_EQ(b.m.faces().get(f, k, set), table[f].texture[k]) << f << " " << k << " " << set;
+            }
+    }
+    EXPECT_EQ(cube.vertices().tc22fData(), square);
+}
+
+// makeQuad gives every declared texture set, whatever its width, the corner
+// coordinates (0, 1), (0, 0), (1, 0), (1, 1) with 1 as third and fourth
+// value, and the faces (0, 2, 1), (0, 3, 2).
+TEST(meshPrimitives, quadCoordinatesReachAllFiveTextureSets)
+{
+    mesh q(nullptr, VC::VC_POS3F | VC::VC_TC02F | VC::VC_TC13F | VC::VC_TC22F | VC::VC_TC34F | VC::VC_TC42F);
+    ASSERT_TRUE(q.makeQuad(quadCorners, nullptr));
+    const std::vector<point2f> uv{{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    const auto& v = q.vertices();
+    EXPECT_EQ(v.tc02fData(), uv);
+    EXPECT_EQ(v.tc22fData(), uv);
+    EXPECT_EQ(v.tc42fData(), uv);
+    ASSERT_EQ(v.getTc13fSize(), 4u);
+    ASSERT_EQ(v.getTc34fSize(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(v.getTc13f(i), point3f(uv[i].x, uv[i].y, 1)) << i;
+        EXPECT_EQ(v.getTc34f(i), point4f(uv[i].x, uv[i].y, 1, 1)) << i;
+    }
+    const unsigned faces[2][3] = {{0, 2, 1}, {0, 3, 2}};
+    for (unsigned set : {VC::VC_TC02F, VC::VC_TC13F, VC::VC_TC22F, VC::VC_TC34F, VC::VC_TC42F})
+        for (unsigned f = 0; f < 2; ++f)
+            for (unsigned k = 0; k < 3; ++k)
+                EXPECT_EQ(q.faces().get(f, k, set), faces[f][k]) << std::hex << set << std::dec << " " << f << k;
+}
+
 TEST(meshPrimitives, quadColoursSkyPlaneAndSkyDome)
 {
     mesh q(nullptr, VC::VC_POS3F | VC::VC_COL4B);
@@ -382,11 +444,17 @@ TEST(meshPrimitives, quadColoursSkyPlaneAndSkyDome)
     EXPECT_FALSE(plane.makeSkyPlane(0, 0, 2, 1, 1, VYR::CORE::color()));
     EXPECT_EQ(plane.vertices().getPos3fSize(), 0u);
 
-    mesh dome(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_TC02F);
+    mesh dome(nullptr, VC::VC_POS3F | VC::VC_NOR3F | VC::VC_TC02F | VC::VC_TC23F);
     ASSERT_TRUE(dome.makeSkyDome(10, 90, 45, 1, 1, VYR::CORE::color()));
     EXPECT_EQ(dome.vertices().getPos3fSize(), 32u);
     EXPECT_EQ(dome.faces().fn(), 30u);
     expectNear(dome.vertices().getPos3f(0), point3f(0, 10, 0));
+    // Face k is (k, k + 1, k + 2) in positions and every texture set.
+    EXPECT_EQ(dome.vertices().getTc23fSize(), 32u);
+    for (unsigned k = 0; k < 30; ++k)
+        for (unsigned c = 0; c < 3; ++c)
+            for (unsigned component : {VC::VC_POS3F, VC::VC_TC02F, VC::VC_TC23F})
+                EXPECT_EQ(dome.faces().get(k, c, component), k + c) << k << " " << c << " " << std::hex << component;
     // Steps below 1 would never end; other steps take N from what was made.
     EXPECT_FALSE(dome.makeSkyDome(10, 0.5f, 45, 1, 1, VYR::CORE::color()));
     EXPECT_EQ(dome.vertices().getPos3fSize(), 0u);
