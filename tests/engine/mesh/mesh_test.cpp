@@ -154,6 +154,9 @@ TEST(meshResource, declarationsWithoutAPositionAreRefused)
     EXPECT_FALSE(quad.cache());
     EXPECT_FALSE(quad.discard());
     quad.render();
+    // Nothing was ever cached: no GPU vertices, nor in a copy.
+    EXPECT_EQ(quad.getGpuVertexCount(), 0u);
+    EXPECT_EQ(mesh(quad).getGpuVertexCount(), 0u);
 }
 
 TEST(meshResource, theQuadDeindexesToFourVerticesInUploadOrder)
