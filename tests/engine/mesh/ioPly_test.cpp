@@ -386,12 +386,12 @@ TEST(ioPly, roundTripsAndInfo)
         EXPECT_EQ(d.colors[7].r, 7);
         EXPECT_EQ(d.colors[7].b, 30);
         EXPECT_EQ(d.colors[7].a, 207);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (binary)
-                EXPECT_EQ(d.points[i].y, points[i].y); // bit-exact big-endian
-            else
-                EXPECT_NEAR(d.points[i].y, points[i].y, 1e-6f);
-        }
+        // Binary is bit-exact; ASCII keeps six significant digits ("%g"),
+        // read back exactly: 1 / (i + 1) rounded by hand.
+        const float sixDigits[10] = {1.0f, 0.5f, 0.333333f, 0.25f, 0.2f, 0.166667f, 0.142857f, 0.125f, 0.111111f, 0.1f};
+        ASSERT_EQ(d.points.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            EXPECT_EQ(d.points[i].y, binary ? points[i].y : sixDigits[i]) << i;
         unsigned values = 0, idx = 0;
         bool n, c, t, missing;
         ASSERT_TRUE(ioPly::readPlyInfoFromFile(path.string(), values, idx, n, c, t, missing));
