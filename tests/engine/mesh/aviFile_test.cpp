@@ -121,6 +121,19 @@ TEST_F(aviTest, recordedFramesReadBackAfterABlackFrame)
         EXPECT_EQ(avi.getStreamInfo(0).scale, 40u);
         EXPECT_EQ(avi.getStreamInfo(0).rate, 1000u);
         EXPECT_EQ(avi.getVideoFormat(1), nullptr);
+        // The stream format is the frames' bitmap header: 40 bytes, one
+        // plane, 24 bits, the codec, the image size, and every field after
+        // it 0 (no resolution, colours used or important).
+        const bitmapInfoHeader* format = avi.getVideoFormat(0);
+        ASSERT_NE(format, nullptr);
+        const std::array<std::uint32_t, 11> fields{format->size, std::uint32_t(format->width),
+            std::uint32_t(format->height), format->planes, format->bitCount, format->compression, format->sizeImage,
+            std::uint32_t(format->xPelsPerMeter), std::uint32_t(format->yPelsPerMeter), format->clrUsed,
+            format->clrImportant};
+        const std::uint32_t compression = codec == Avi::CODEC_MJPEG ? 0x47504A4Du : 0u; // "MJPG"
+        EXPECT_EQ(fields,
+            (std::array<std::uint32_t, 11>{
+                40, std::uint32_t(w), std::uint32_t(h), 1, 24, compression, std::uint32_t(stride(w) * h), 0, 0, 0, 0}));
         // Motion-JPEG: a mean error under 2 levels.
         const bool exact = codec == Avi::CODEC_DIB;
         const int tolerance = exact ? 0 : 20;
