@@ -2,9 +2,11 @@
 
 #include "tests/engine/mesh/meshTestSupport.h"
 #include "tests/engine/mesh/geometryRenderer.h"
+#include "tests/engine/system/consoleCapture.h"
 
 #include "engine/math/meshBoxes.h"
 #include "engine/mesh/ioStl.h"
+#include "engine/rendering/drawMemory.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/spatial/aabbtreeElemWrap.h"
 
@@ -1173,6 +1175,39 @@ TEST(editMeshChunks, releaseRenderChunksDiscardsOverlayOnly)
     m.releaseRenderChunks(nullptr);
     EXPECT_TRUE(m.chunkLists[editMesh::CHUNK_OVERLAY].empty());
     EXPECT_EQ(r.discards.size(), 3u);
+}
+
+// A mesh whose buffers the driver has no memory for is given up: its chunks
+// go and one console line names it; later draws neither build again nor
+// write another line while the mesh stays as it is.
+TEST(editMeshChunks, aMeshTheDriverCannotHoldIsDroppedWithOneLine)
+{
+    struct fullDriver : testing_support::geometryRenderer {
+        bool cacheVertexBufferElement(VYR::RENDERING::vertexBuffer*, unsigned, void*, unsigned) override
+        {
+            log.push_back("refused");
+            uploadOutOfMemory = true;
+            return false;
+        }
+    };
+    fullDriver r;
+    VYR::RENDERING::renderingContext context(&r, nullptr);
+    editMesh m;
+    twoTriangles(m);
+    VYR::TEST::consoleCapture console;
+    m.render(&context);
+    EXPECT_TRUE(m.renderOutOfMemory);
+    for (const auto& list : m.chunkLists)
+        EXPECT_TRUE(list.empty());
+    const std::string line = "edit mesh: not enough memory to draw a mesh of 4 vertices and 2 faces; it stays "
+                             "undrawn until it changes";
+    EXPECT_NE(console.text.find(line), std::string::npos) << console.text;
+    const std::string written = console.text;
+    const std::size_t asked = r.log.size();
+    m.render(&context);
+    EXPECT_EQ(r.log.size(), asked);
+    EXPECT_EQ(console.text, written);
+    VYR::RENDERING::takeDrawOutOfMemory(); // the process-wide mark the drop left
 }
 
 TEST(editMeshChunks, newChunkHoldsEmptyBuffers)
