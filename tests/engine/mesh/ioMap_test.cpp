@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,22 @@ TEST(ioMap, integerGridsKeepTheLowBits)
     EXPECT_EQ(ints.getValue(0), -3);
     EXPECT_EQ(ints.getValue(2), 70000);
     EXPECT_EQ(ints.getValue(1), 0);
+    // Beyond 64 bits a sample saturates to the 64-bit limit first, then
+    // keeps its low bits: all ones above, all zeros below (at either sign of
+    // infinity too).
+    EXPECT_EQ(ints.getValue(3), -1);
+    std::string huge;
+    for (float f : {-1e30f, -INFINITY, 1e30f, INFINITY})
+        huge.append(reinterpret_cast<const char*>(&f), 4);
+    map<unsigned int> unsignedInts;
+    ASSERT_TRUE(load(huge, 2, 2, ints));
+    ASSERT_TRUE(load(huge, 2, 2, unsignedInts));
+    const std::array<int, 4> saturated{0, -1, 0, -1}; // cells 0, 1, 2, 3: samples 1, 3, 2, 4
+    const std::array<unsigned, 4> saturatedUnsigned{0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu};
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(ints.getValue(i), saturated[i]) << i;
+        EXPECT_EQ(unsignedInts.getValue(i), saturatedUnsigned[i]) << i;
+    }
     map<unsigned short> words;
     ASSERT_TRUE(load(floats, 2, 2, words));
     EXPECT_EQ(words.getValue(2), static_cast<unsigned short>(70000));
