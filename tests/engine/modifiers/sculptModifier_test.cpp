@@ -491,20 +491,31 @@ TEST_F(brush, aMirrorShowsEachStepAtItsNextDraw)
     grid(mirror, N);
     descriptor.mirrorNodes = {&mirror};
     mirror.renderFlags.V().setMask(VYR::MESH::meshInterface::RENDER_FACES);
+    // Drawn flat, the mirror shows its faces' own normals.
+    mirror.enableFlatSurfaceDisplay();
     mirror.render(&context);
     stroke({{0, 0}});
     mirror.render(&context);
-    // The highest point drawn is the top of the bump.
-    const auto top = [&] {
+    // The largest value of one component drawn (positions 0x800, normals
+    // 0x2000).
+    const auto largest = [&](unsigned component, std::size_t axis) {
         float highest = 0;
         for (const auto& chunk : mirror.getEditMesh()->chunkLists[VYR::MESH::editMesh::CHUNK_SURFACE]) {
-            const auto positions = renderer.floats(&chunk->vertices, 0x800);
-            for (std::size_t k = 2; k < positions.size(); k += 3)
-                highest = std::max(highest, positions[k]);
+            const auto values = renderer.floats(&chunk->vertices, component);
+            for (std::size_t k = axis; k < values.size(); k += 3)
+                highest = std::max(highest, values[k]);
         }
         return highest;
     };
+    const auto top = [&] { return largest(0x800, 2); };
+    // The highest point drawn is the top of the bump, and its flanks lean
+    // as far as the sculpted faces do.
     EXPECT_NEAR(top(), 0.01f, 1e-6f);
+    float lean = 0;
+    for (unsigned f = 0; f < surface.fn(); ++f)
+        lean = std::max(lean, surface.fNor(f).x);
+    EXPECT_GT(lean, 0.01f);
+    EXPECT_NEAR(largest(0x2000, 0), lean, 1e-6f);
     // Undo flattens the mirror as well, and its next draw shows it.
     ASSERT_TRUE(descriptor.undoStack.undo());
     EXPECT_EQ(mirror.vPos(vertexAt(20, 20)).z, 0.0f);
