@@ -689,6 +689,8 @@ TYPED_TEST(intersectionTest, lineAndSegmentAgainstCircle)
         {"ending on it", {5, 0}, {2, 0}, 1, {{2, 0}, {}}},
         {"from inside, ending on it", {0, 0}, {2, 0}, 1, {{2, 0}, {}}},
         {"from on it, inwards", {-2, 0}, {0, 0}, 1, {{-2, 0}, {}}},
+        {"from on it, through", {-2, 0}, {5, 0}, 2, {{-2, 0}, {2, 0}}},
+        {"through, ending on it", {5, 0}, {-2, 0}, 2, {{2, 0}, {-2, 0}}},
         {"point inside", {1, 0}, {1, 0}, 0, {}},
         {"point on it", {0, 2}, {0, 2}, 1, {{0, 2}, {}}},
     };
