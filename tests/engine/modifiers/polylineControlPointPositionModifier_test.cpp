@@ -408,15 +408,19 @@ TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
     EXPECT_EQ(m.getHoverSegments()[0], std::make_pair(2u, 0u));
 
     // A segment lying wholly inside the pick circle (its ends about 2
-    // pixels apart) is under the mouse as much as one crossing it.
+    // pixels apart) does not cross it: it is not under the mouse, and a
+    // point there goes into the nearest segment that crosses the circle,
+    // the closing one 2-0 (0.018 away in space, 1-2 0.025), not into 0-1.
     line.clear();
     line.meshes = {&plane};
     line.controlPoints = {{{0, 0, 0}, 0, 0}, {{0.05f, 0, 0}, 0, 0}, {{2, 2, 0}, 0, 0}};
     m.set(&line);
     draw();
     fire(IN::MOUSE_MOVE, {0.025f, 0, 0});
-    const auto& under = m.getHoverSegments();
-    EXPECT_NE(std::find(under.begin(), under.end(), std::make_pair(0u, 1u)), under.end());
+    EXPECT_EQ(m.getHoverSegments(), (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 0}}));
+    unsigned i0 = NONE, i1 = NONE;
+    ASSERT_TRUE(m.insertBetween({0.025f, 0, 0}, i0, i1));
+    EXPECT_EQ(std::make_pair(i0, i1), std::make_pair(2u, 0u));
 
     // Dragging a point flags no segment, not even one of other points that
     // passes under the mouse where the drag began (2-3, 0.05 from point 0).
