@@ -143,8 +143,8 @@ void sculptSteps(benchmark::State& state, bool rebuild)
     sculptModifier m;
     m.setSculptDescriptor(&d);
     m.brushRadius = 2.0f;
-    m.brushStrength = 0.0001f;
-    m.undoEnabled = false;
+    m.strength = 0.0001f;
+    m.recordUndo = false;
     // Rays from an eye above the arch, as the view casts them.
     const P eye = s.centre + P{0, 0, 150};
     const P spot = s.node.vPos(s.node.vn() / 3);

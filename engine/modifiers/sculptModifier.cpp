@@ -129,9 +129,9 @@ sculptModifier::sculptModifier() : manipulator(true), refit(new refitCache)
     brushNode.renderFlags.V() = SYSTEM::flags<int>(meshInterface::RENDER_FACES | editMeshNode::RENDER_TRANSPARENT);
     brushNode.blendState.set(true, RENDERING::RENDERSTATE::blendstate::SRC_SRC_ALPHA,
         RENDERING::RENDERSTATE::blendstate::DST_ONE_MINUS_SRC_ALPHA);
-    directionArrow.visible.connect(&showArrow, true);
-    directionArrow.headColor.connect(&arrowColor, true);
-    directionArrow.bodyColor.connect(&arrowColor, true);
+    directionArrow.visible.connect(&showDirection, true);
+    directionArrow.headColor.connect(&directionColor, true);
+    directionArrow.bodyColor.connect(&directionColor, true);
     onChangeBrushRadius();
 }
 
@@ -186,8 +186,8 @@ float sculptModifier::smoothStep(float edge, float inverse, float x) { return sm
 void sculptModifier::getDisplacementVector(
     const point3f& dir, float weight, float distance, float& magnitude, point3f& vector) const
 {
-    magnitude = brushStrength.cV() * weight;
-    if (brushFalloff.cV())
+    magnitude = strength.cV() * weight;
+    if (falloff.cV())
         magnitude *= smoothStepOpt(brushRadius.cV(), inverseRadius, brushRadius.cV() - distance);
     vector = dir * magnitude;
 }
@@ -315,7 +315,7 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
     const std::vector<bool>* mask = row < descriptor->vertexMasks.size() ? descriptor->vertexMasks[row] : nullptr;
     const std::vector<point3f>* field
         = row < descriptor->directionFields.size() ? descriptor->directionFields[row] : nullptr;
-    accumulator* acc = undoEnabled.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
+    accumulator* acc = recordUndo.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
     if (acc && acc->vertices.size() < m.vert.size())
         acc = nullptr;
     const unsigned long mode = directionMode.cV();
@@ -338,7 +338,7 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
         }
         m.vflag[v] |= TOUCHED;
         const bool hasReference = reference && v < reference->vert.size();
-        if (operation == 0) {
+        if (operatorType == 0) {
             point3f dir = mode == 1 ? direction : m.vert[v].normal;
             if (mode == 3 && field && v < field->size())
                 dir = (*field)[v];
@@ -355,7 +355,7 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
                 else if (s > bandMax.cV())
                     pos = rp + dir * bandMax.cV();
             }
-        } else if (operation == 1) {
+        } else if (operatorType == 1) {
             point3f average;
             // A vertex without a live edge has no neighbours to move to.
             if (vertexNeighbourAverage(m, v, average)) {
@@ -366,17 +366,17 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
                         pos = rp;
                 }
             }
-        } else if (operation == 2) {
+        } else if (operatorType == 2) {
             for (editMeshNode* n : {node, mirrorNode}) {
                 if (!n || v >= n->vn())
                     continue;
-                if (invertDisplacement)
+                if (invert)
                     n->deselectVert(v);
                 else
                     n->selectVert(v);
             }
         }
-        if ((operation == 0 || operation == 1) && mirror && v < mirror->vert.size())
+        if ((operatorType == 0 || operatorType == 1) && mirror && v < mirror->vert.size())
             mirror->vert[v].position = pos;
         if (acc)
             acc->after[v] = pos;
@@ -387,7 +387,7 @@ unsigned sculptModifier::doOperatorStep2(const std::vector<unsigned>& leaves, un
 {
     editMesh& m = *node->getEditMesh();
     editMesh* mirror = mirrorNode ? mirrorNode->getEditMesh() : nullptr;
-    accumulator* acc = undoEnabled.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
+    accumulator* acc = recordUndo.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
     if (acc && acc->faces.size() < m.face.size())
         acc = nullptr;
     unsigned changed = 0;
@@ -397,15 +397,15 @@ unsigned sculptModifier::doOperatorStep2(const std::vector<unsigned>& leaves, un
         forEachFaceAround(m, v, [&](unsigned f) {
             if (m.fflag[f] & TOUCHED)
                 return;
-            if (operation == 0 || operation == 1) {
+            if (operatorType == 0 || operatorType == 1) {
                 m.recomputeFaceNormal(f);
                 if (mirror && f < mirror->face.size())
                     mirror->face[f].normal = m.face[f].normal;
-            } else if (operation == 3) {
+            } else if (operatorType == 3) {
                 for (editMesh* e : {&m, mirror}) {
                     if (!e || f >= e->face.size())
                         continue;
-                    if (invertDisplacement)
+                    if (invert)
                         e->deselectFace(f);
                     else
                         e->selectFace(f);
@@ -438,7 +438,7 @@ void sculptModifier::clearFlagsAndUpdateVertexNormals(const std::vector<unsigned
                 if (m.vflag[u] & NORMAL_REFRESHED)
                     continue;
                 m.vflag[u] |= NORMAL_REFRESHED;
-                if (operation == 0 || operation == 1) {
+                if (operatorType == 0 || operatorType == 1) {
                     m.recomputeVertexNormal(u);
                     if (mirror && u < mirror->vert.size())
                         mirror->vert[u].normal = m.vert[u].normal;
@@ -496,7 +496,7 @@ void sculptModifier::onMouseDragEnter(int x, int y, ray& r)
 {
     mouseKnown = true;
     mouseRay = r;
-    if (!descriptor || !undoEnabled.cV())
+    if (!descriptor || !recordUndo.cV())
         return;
     strokeRecords.assign(descriptor->sculptNodes.size(), accumulator{});
     for (std::size_t row = 0; row < descriptor->sculptNodes.size(); ++row) {
@@ -539,7 +539,7 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
     referenceNode = at(descriptor->referenceNodes);
     node = at(descriptor->sculptNodes);
     mirrorNode = at(descriptor->mirrorNodes);
-    sign = invertDisplacement ? -1.0f : 1.0f;
+    sign = invert ? -1.0f : 1.0f;
 
     ray pick = r;
     if (drawn)
@@ -557,7 +557,7 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
         node->computeVABBTree(LEAF_SIZE);
     std::vector<unsigned> leaves;
     m.vertexTree->tree.collectLeavesInSphere(centre, brushRadius.cV(), leaves);
-    if (directionMode.cV() == 1 && operation == 0) {
+    if (directionMode.cV() == 1 && operatorType == 0) {
         direction = computeAreaNormal(leaves);
     } else {
         // The normal of the hit face's corner nearest to the hit point.
@@ -578,7 +578,7 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
     }
     directionArrow.origin = centre;
     directionArrow.direction = direction;
-    directionArrow.defaultExtent = arrowLength.cV();
+    directionArrow.defaultExtent = directionLength.cV();
 
     movedVertices.clear();
     changedFaces.clear();
@@ -589,16 +589,16 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
     clearFaceFlag0(leaves);
     clearVertexFlagModifier(leaves);
 
-    if (operation == 0 || operation == 1) {
+    if (operatorType == 0 || operatorType == 1) {
         // Smoothing reads neighbours that earlier moves changed: its trees
         // are rebuilt, displacement refits the moved leaves.
-        refitTrees(node, operation == 1);
+        refitTrees(node, operatorType == 1);
         if (mirrorNode)
-            refitTrees(mirrorNode, operation == 1);
+            refitTrees(mirrorNode, operatorType == 1);
     } else if (selected > 0 && !m.keepRenderCaches.cV()) {
         m.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
     }
-    if (refreshAfterStep.cV() && !changedFaces.empty()) {
+    if (refreshFaces.cV() && !changedFaces.empty()) {
         m.markFaceListDirty(changedFaces);
         if (mirrorNode)
             mirrorNode->getEditMesh()->markFaceListDirty(changedFaces);
@@ -613,7 +613,7 @@ void sculptModifier::onMouseDragLeave(int x, int y, ray& r)
     bool any = false;
     for (const accumulator& a : strokeRecords)
         any = any || a.faceCount > 0 || a.vertexCount > 0;
-    if (undoEnabled.cV() && any) {
+    if (recordUndo.cV() && any) {
         SYSTEM::sharedPointer<SYSTEM::delegate> apply(
             SYSTEM::delegate1::fromMethod<&sculptModifier::delegateUndoRedo>(this));
         auto* before = new sculptUndoRedoRecord(apply, apply);
@@ -697,7 +697,7 @@ void sculptModifier::delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries)
             if (mirrorNode)
                 refitTrees(mirrorNode, false);
         }
-        if (refreshAfterStep.cV() && !changedFaces.empty()) {
+        if (refreshFaces.cV() && !changedFaces.empty()) {
             m.markFaceListDirty(changedFaces);
             if (mirror)
                 mirror->markFaceListDirty(changedFaces);

@@ -1,6 +1,6 @@
 // A brush that reshapes edit meshes under the mouse. While the user drags,
 // every vertex inside a sphere around the surface point under the mouse is
-// pushed along a direction (operation 0), smoothed towards its neighbours
+// pushed along a direction (operator 0), smoothed towards its neighbours
 // (1), or selected (2: vertices, 3: faces), with a smooth falloff to the
 // brush rim, an optional band around a reference surface the displacement
 // may not leave, frozen vertices, and undo stroke by stroke.
@@ -79,8 +79,8 @@ public:
     static float smoothStepOpt(float edge, float inverse, float x);
     // smoothStepOpt of edge - x: 1 at the centre, 0 at the rim.
     static float smoothStep(float edge, float inverse, float x);
-    // magnitude = brushStrength · weight (times the falloff of the distance
-    // from the centre when brushFalloff); vector = direction · magnitude.
+    // magnitude = strength · weight (times the falloff of the distance
+    // from the centre when falloff); vector = direction · magnitude.
     void getDisplacementVector(
         const point3f& direction, float weight, float distance, float& magnitude, point3f& vector) const;
 
@@ -102,22 +102,24 @@ public:
     bool isStrokeActive() const { return strokeActive; }
 
     // --- settings ---------------------------------------------------------------------------
-    int invertDisplacement = 0;
-    unsigned int operation = 0;
-    SYSTEM::field<bool> refreshAfterStep{true};
+    // Non-zero: displacement inwards; the selection operators deselect.
+    int invert = 0;
+    // 0 displace, 1 smooth, 2 select vertices, 3 select faces.
+    int operatorType = 0;
+    SYSTEM::field<bool> refreshFaces{true};
     SYSTEM::field<float> brushRadius{0.15f};
-    SYSTEM::field<float> brushStrength{0.005f};
+    SYSTEM::field<float> strength{0.005f};
     SYSTEM::field<float> smoothFactor{1.0f};
-    SYSTEM::field<bool> brushFalloff{true};
+    SYSTEM::field<bool> falloff{true};
     SYSTEM::field<unsigned long> directionMode{1};
     SYSTEM::field<bool> limitToBand{false};
     SYSTEM::field<float> bandMin{0.0f};
     SYSTEM::field<float> bandMax{0.05f};
     SYSTEM::field<CORE::color> brushColor{CORE::color(160, 160, 255, 255)};
-    SYSTEM::field<bool> showArrow{true};
-    SYSTEM::field<CORE::color> arrowColor{CORE::color(255, 0, 0, 255)};
-    SYSTEM::field<float> arrowLength{1.0f};
-    SYSTEM::field<bool> undoEnabled{true};
+    SYSTEM::field<bool> showDirection{true};
+    SYSTEM::field<CORE::color> directionColor{CORE::color(255, 0, 0, 255)};
+    SYSTEM::field<float> directionLength{1.0f};
+    SYSTEM::field<bool> recordUndo{true};
     // Run after every undo or redo of a stroke.
     SYSTEM::sharedPointer<SYSTEM::delegate> onUndoRedo;
 
@@ -159,7 +161,7 @@ private:
     float inverseRadius = 1, squaredRadius = 0;
     editMeshNode brushNode;
     // Shows the displacement direction from the brush centre while a stroke
-    // runs; its visibility follows showArrow, its colours arrowColor.
+    // runs; its visibility follows showDirection, its colours directionColor.
     MANIPULATOR::globalManipulatorArrow directionArrow{
         point3f(0, 0, 0), point3f(0, 0, 1), 1.0f, CORE::color(0, 255, 0, 255)};
     bool strokeActive = false;

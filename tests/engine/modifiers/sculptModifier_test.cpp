@@ -57,7 +57,7 @@ struct brush : ::testing::Test {
         descriptor.mirrorNodes = {nullptr};
         m.setSculptDescriptor(&descriptor);
         m.brushRadius = 0.5f;
-        m.brushStrength = 0.01f;
+        m.strength = 0.01f;
     }
     // A stroke of steps at the given points (looking down -z).
     void stroke(std::initializer_list<std::pair<float, float>> at, unsigned stepsEach = 1)
@@ -96,14 +96,14 @@ TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
     // The normals around the bump follow it.
     EXPECT_GT(surface.vNor(vertexAt(25, 20)).x, 0.0f); // the slope falls away from the centre
 
-    m.invertDisplacement = 1;
+    m.invert = 1;
     stroke({{0, 0}});
     EXPECT_NEAR(z(vertexAt(20, 20)), 0.0f, 1e-6f);
 
     // Without the falloff every vertex strictly inside moves by the
     // strength, the one on the sphere (d² = R²) still not.
-    m.invertDisplacement = 0;
-    m.brushFalloff = false;
+    m.invert = 0;
+    m.falloff = false;
     stroke({{0, 0}});
     EXPECT_NEAR(z(vertexAt(29, 20)), 0.01f, 1e-5f);
     EXPECT_EQ(z(vertexAt(30, 20)), 0.0f);
@@ -126,7 +126,7 @@ TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
     // Selecting faces redraws the selection overlay.
     auto& mesh = *surface.getEditMesh();
     mesh.renderCacheValid[VYR::MESH::editMesh::CACHE_OVERLAY] = true;
-    m.operation = 3;
+    m.operatorType = 3;
     stroke({{0, 0}});
     EXPECT_FALSE(mesh.renderCacheValid[VYR::MESH::editMesh::CACHE_OVERLAY]);
 }
@@ -140,7 +140,7 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     frozen[vertexAt(21, 20)] = true;
     descriptor.vertexMasks = {&frozen};
     m.limitToBand = true;
-    m.brushStrength = 0.02f;
+    m.strength = 0.02f;
     stroke({{0, 0}}, 10);
     EXPECT_NEAR(z(vertexAt(20, 20)), 0.05f, 1e-6f);
     EXPECT_EQ(z(vertexAt(21, 20)), 0.0f);
@@ -156,7 +156,7 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     grid(below, N);
     below.getEditMesh()->translate(P{0, 0, -0.03f});
     descriptor.referenceNodes = {&below};
-    m.brushStrength = 0.01f;
+    m.strength = 0.01f;
     stroke({{0.8f, -0.8f}});
     EXPECT_NEAR(z(vertexAt(36, 4)), 0.01f, 1e-6f);
 
@@ -166,7 +166,7 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     descriptor.directionFields = {&sideways};
     descriptor.referenceNodes = {&reference};
     m.directionMode = 3;
-    m.brushFalloff = false;
+    m.falloff = false;
     const P start = surface.vPos(vertexAt(36, 36));
     stroke({{0.8f, 0.8f}});
     EXPECT_EQ(surface.vPos(vertexAt(36, 36)), (P{start.x + 0.01f, start.y, 0}));
@@ -183,7 +183,7 @@ TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
     grid(reference, N);
     reference.addVertex(P{0.01f, 0.01f, 0});
     descriptor.referenceNodes = {&reference};
-    m.operation = 1;
+    m.operatorType = 1;
     stroke({{0, 0}}, 3);
     EXPECT_LT(z(vertexAt(20, 20)), peak);
     for (unsigned v = 0; v < reference.vn() - 1; ++v)
@@ -316,8 +316,8 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
         editMeshNode& valley = v.valley;
         sculptModifier& m = v.m;
         m.brushRadius = 0.5f;
-        m.brushStrength = 0.01f;
-        m.brushFalloff = false;
+        m.strength = 0.01f;
+        m.falloff = false;
         m.directionMode = c.mode;
         const unsigned left = vertexAt(15, 20), right = vertexAt(25, 20); // (-+0.25, 0, 0.25)
         const P leftBefore = valley.vPos(left), rightBefore = valley.vPos(right);
@@ -357,8 +357,8 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     sculptModifier rebuilt;
     rebuilt.setSculptDescriptor(&twinDescriptor);
     rebuilt.brushRadius = 0.5f;
-    rebuilt.brushStrength = 0.05f;
-    m.brushStrength = 0.05f;
+    rebuilt.strength = 0.05f;
+    m.strength = 0.05f;
     // Every leaf box of the face tree holds the corners of its faces.
     const auto faceBoxesHold = [&] {
         const auto* faces = surface.getEditMesh()->faceTree;
@@ -453,12 +453,12 @@ TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
 
     // The direction arrow takes a later colour, head and body.
     const VYR::CORE::color blue(0, 0, 255, 255); // not the arrow's own green
-    m.arrowColor = blue;
+    m.directionColor = blue;
     EXPECT_EQ(m.getDirectionArrow().headColor.cV(), blue);
     EXPECT_EQ(m.getDirectionArrow().bodyColor.cV(), blue);
     // The arrow shows unless turned off; the brush is pale blue.
     EXPECT_TRUE(m.getDirectionArrow().visible.cV());
-    m.showArrow = false;
+    m.showDirection = false;
     EXPECT_FALSE(m.getDirectionArrow().visible.cV());
     EXPECT_EQ(m.brushColor.cV(), VYR::CORE::color(160, 160, 255, 255));
 }
@@ -469,10 +469,10 @@ TEST_F(brush, smoothingTakesAVertexToTheMeanOfItsEdgesEnds)
     // step over it takes it to the mean of its edges' ends: half its height
     // over the flat neighbours, and no sideways move (they lie symmetric).
     m.brushRadius = 0.03f;
-    m.brushStrength = 0.1f;
+    m.strength = 0.1f;
     stroke({{0, 0}});
     ASSERT_NEAR(z(vertexAt(20, 20)), 0.1f, 1e-6f);
-    m.operation = 1;
+    m.operatorType = 1;
     stroke({{0, 0}});
     const P spike = surface.vPos(vertexAt(20, 20));
     EXPECT_NEAR(spike.z, 0.05f, 1e-6f);
@@ -539,7 +539,7 @@ TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror
     const auto faceSelected
         = [](editMeshNode& n, unsigned f) { return (n.getEditMesh()->fflag[f] & editMesh::FACE_SELECTED) != 0; };
 
-    m.operation = 2;
+    m.operatorType = 2;
     stroke({{centre.x, centre.y}});
     unsigned count = 0;
     for (unsigned v = 0; v < surface.vn(); ++v) {
@@ -551,21 +551,21 @@ TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror
     EXPECT_EQ(surface.getEditMesh()->selectedVertexCount, count);
     EXPECT_EQ(z(vertexAt(26, 16)), 0.0f); // selecting moves nothing
 
-    m.invertDisplacement = 1;
+    m.invert = 1;
     stroke({{centre.x, centre.y}});
     EXPECT_EQ(surface.getEditMesh()->selectedVertexCount, 0u);
     EXPECT_EQ(mirror.getEditMesh()->selectedVertexCount, 0u);
 
     // Faces: every face with a corner inside the brush.
-    m.invertDisplacement = 0;
-    m.operation = 3;
+    m.invert = 0;
+    m.operatorType = 3;
     stroke({{centre.x, centre.y}});
     for (unsigned f = 0; f < surface.fn(); ++f) {
         const bool touched = inside(surface.fV(f, 0)) || inside(surface.fV(f, 1)) || inside(surface.fV(f, 2));
         ASSERT_EQ(faceSelected(surface, f), touched) << f;
         ASSERT_EQ(faceSelected(mirror, f), touched) << f;
     }
-    m.invertDisplacement = 1;
+    m.invert = 1;
     stroke({{centre.x, centre.y}});
     EXPECT_EQ(surface.getEditMesh()->selectedFaceCount, 0u);
     EXPECT_EQ(mirror.getEditMesh()->selectedFaceCount, 0u);
