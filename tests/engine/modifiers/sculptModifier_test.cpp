@@ -284,6 +284,35 @@ TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
     EXPECT_EQ(heights(beside), strokeBeside);
 }
 
+TEST_F(brush, theBrushTakesTheNearestOfTwoOverlappingMeshes)
+{
+    // A second grid 0.5 above the first, nearer the eye, listed after it.
+    editMeshNode above;
+    grid(above, N);
+    above.getEditMesh()->translate(P{0, 0, 0.5f});
+    descriptor.sculptNodes = {&surface, &above};
+    descriptor.referenceNodes = {nullptr, nullptr};
+    descriptor.mirrorNodes = {nullptr, nullptr};
+    P hit;
+    EXPECT_EQ(m.findMesh(R(P{0, 0, 10}, P{0, 0, -1}), hit), 1);
+    EXPECT_NEAR(hit.z, 0.5f, 1e-6f);
+    stroke({{0, 0}});
+    EXPECT_NEAR(above.vPos(vertexAt(20, 20)).z, 0.51f, 1e-6f);
+    EXPECT_EQ(z(vertexAt(20, 20)), 0.0f);
+    // Seen from below, the first grid is the nearer: it rises (along its
+    // normal, +z) at (0.4, 0), and the second stays as it was.
+    std::vector<P> aboveBefore;
+    for (unsigned v = 0; v < above.vn(); ++v)
+        aboveBefore.push_back(above.vPos(v));
+    R below(P{0.4f, 0, -10}, P{0, 0, 1});
+    m.onMouseDragEnter(0, 0, below);
+    m.onMouseDrag(0, 0, below);
+    m.onMouseDragLeave(0, 0, below);
+    EXPECT_NEAR(z(vertexAt(28, 20)), 0.01f, 1e-6f);
+    for (unsigned v = 0; v < above.vn(); ++v)
+        ASSERT_EQ(above.vPos(v), aboveBefore[v]) << v;
+}
+
 // The valley z = |x| alone under a brush, with no reference or mirror mesh.
 struct valleyBrush {
     editMeshNode valley;
