@@ -557,28 +557,17 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
         node->computeVABBTree(LEAF_SIZE);
     std::vector<unsigned> leaves;
     m.vertexTree->tree.collectLeavesInSphere(centre, brushRadius.cV(), leaves);
+    directionArrow.origin = centre;
+    directionArrow.defaultExtent = directionLength.cV();
     if (directionMode.cV() == 1 && operatorType == 0) {
         direction = computeAreaNormal(leaves);
+        directionArrow.direction = direction;
     } else {
-        // The normal of the hit face's corner nearest to the hit point.
+        // No brush direction: each vertex takes its own, or none is used;
+        // the arrow shows the normal of the face under the mouse.
         direction = point3f{0, 0, 0};
-        float nearest = std::numeric_limits<float>::max();
-        if (face < m.face.size())
-            for (std::uint32_t k = 0; k < m.face[face].cornerCount; ++k) {
-                const std::uint32_t c = m.face[face].firstCorner + k;
-                if (c >= m.fv.size() || m.fv[c].vertex >= m.vert.size())
-                    continue;
-                const editMesh::vertexRecord& corner = m.vert[m.fv[c].vertex];
-                const float d2 = (corner.position - centre).dot(corner.position - centre);
-                if (d2 < nearest) {
-                    nearest = d2;
-                    direction = corner.normal;
-                }
-            }
+        directionArrow.direction = face < m.face.size() ? m.face[face].normal : direction;
     }
-    directionArrow.origin = centre;
-    directionArrow.direction = direction;
-    directionArrow.defaultExtent = directionLength.cV();
 
     movedVertices.clear();
     changedFaces.clear();

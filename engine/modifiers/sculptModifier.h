@@ -95,7 +95,9 @@ public:
     // Applies a stroke record's positions (the undo and redo delegate).
     void delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries);
 
-    // Brush centre and direction of the last step.
+    // Brush centre and direction of the last step; the direction is the
+    // area normal under the brush in direction mode 1 with operator 0, else
+    // (0, 0, 0).
     const point3f& getBrushCentre() const { return centre; }
     const point3f& getBrushDirection() const { return direction; }
     const MANIPULATOR::globalManipulatorArrow& getDirectionArrow() const { return directionArrow; }

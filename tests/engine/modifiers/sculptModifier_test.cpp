@@ -359,21 +359,33 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
             EXPECT_NEAR(leftMoved[a], c.left[a], 1e-5f) << "mode " << c.mode << " axis " << a;
             EXPECT_NEAR(rightMoved[a], c.right[a], 1e-5f) << "mode " << c.mode << " axis " << a;
         }
+        // With the area normal the arrow shows it: straight up.
+        if (c.mode == 1) {
+            EXPECT_EQ(m.getDirectionArrow().direction.cV(), m.getBrushDirection());
+        }
     }
 
-    // Without the area normal the arrow shows the normal of the hit face's
-    // corner nearest to the hit: just beside the bottom line, on a face of
-    // the left slope, that is the bottom vertex's, straight up.
-    valleyBrush v;
-    sculptModifier& m = v.m;
-    m.directionMode = 0;
-    R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
-    m.onMouseDragEnter(0, 0, r);
-    m.onMouseDrag(0, 0, r);
-    EXPECT_NEAR(m.getBrushDirection().x, 0.0f, 1e-5f);
-    EXPECT_NEAR(m.getBrushDirection().y, 0.0f, 1e-5f);
-    EXPECT_NEAR(m.getBrushDirection().z, 1.0f, 1e-5f);
-    m.onMouseDragLeave(0, 0, r);
+    // Without the area normal there is no brush direction, and the arrow
+    // shows the normal of the face hit: just beside the bottom line, on the
+    // left slope, the slope's (1, 0, 1) / sqrt 2, where the nearest corner,
+    // the bottom vertex, has (0, 0, 1). So too with the area-normal mode
+    // while smoothing.
+    const float s = 1 / std::sqrt(2.0f);
+    for (const auto& [mode, operatorType] : {std::pair{0ul, 0}, std::pair{1ul, 1}}) {
+        valleyBrush v;
+        sculptModifier& m = v.m;
+        m.directionMode = mode;
+        m.operatorType = operatorType;
+        R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
+        m.onMouseDragEnter(0, 0, r);
+        m.onMouseDrag(0, 0, r);
+        EXPECT_EQ(m.getBrushDirection(), (P{0, 0, 0})) << mode;
+        const P shown = m.getDirectionArrow().direction.cV();
+        EXPECT_NEAR(shown.x, s, 1e-5f) << mode;
+        EXPECT_NEAR(shown.y, 0.0f, 1e-5f) << mode;
+        EXPECT_NEAR(shown.z, s, 1e-5f) << mode;
+        m.onMouseDragLeave(0, 0, r);
+    }
 }
 
 TEST_F(brush, refittedTreesFindWhatARebuildFinds)
