@@ -579,11 +579,9 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
     clearVertexFlagModifier(leaves);
 
     if (operatorType == 0 || operatorType == 1) {
-        // Smoothing reads neighbours that earlier moves changed: its trees
-        // are rebuilt, displacement refits the moved leaves.
-        refitTrees(node, operatorType == 1);
+        refitTrees(node, true);
         if (mirrorNode)
-            refitTrees(mirrorNode, operatorType == 1);
+            refitTrees(mirrorNode, false);
     } else if (selected > 0 && !m.keepRenderCaches.cV()) {
         m.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
     }
@@ -682,7 +680,7 @@ void sculptModifier::delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries)
                 mirror->vert[v].normal = m.vert[v].normal;
         }
         if (!movedVertices.empty()) {
-            refitTrees(node, false);
+            refitTrees(node, true);
             if (mirrorNode)
                 refitTrees(mirrorNode, false);
         }

@@ -13,9 +13,10 @@
 // merges its before state into the record on top and pushes its after
 // record, so one undo takes back one stroke.
 //
-// The vertex and face trees of a sculpted mesh follow each step by a refit
-// of the moved elements' leaves rather than a rebuild (smoothing rebuilds,
-// its result depending on the order of the moves).
+// After each displacement or smoothing step, and after an undo or redo,
+// the sculpted mesh's vertex tree is rebuilt (leaf size 40); its face tree,
+// through which every pick goes, and the mirror's trees are refitted over
+// the moved elements' leaves.
 //
 // Main thread only; no window of the program creates one.
 #pragma once
@@ -147,7 +148,8 @@ private:
     bool vertexNeighbourAverage(editMesh& m, unsigned v, point3f& average) const;
     template <class Visit> void forEachCollected(const std::vector<unsigned>& leaves, Visit visit) const;
     template <class Visit> void forEachFaceAround(editMesh& m, unsigned v, Visit visit) const;
-    // The node's trees follow the moved vertices and faces.
+    // The node's trees follow the moved vertices and faces: the vertex tree
+    // rebuilt or refitted, the face tree refitted.
     void refitTrees(editMeshNode* n, bool rebuildVertexTree);
 
     // The row being sculpted.

@@ -1,6 +1,6 @@
 // The sculpt modifier on a flat grid, driven through its ray handlers:
 // the brush profile, the band, frozen vertices, smoothing, undo stroke by
-// stroke and the refitted trees.
+// stroke and the trees that follow the strokes.
 #include "engine/modifiers/sculptModifier.h"
 
 #include "engine/editing/editMeshNode.h"
@@ -388,17 +388,8 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
     }
 }
 
-TEST_F(brush, refittedTreesFindWhatARebuildFinds)
+TEST_F(brush, theTreesFollowEveryStep)
 {
-    // The same strokes on a twin whose vertex tree is rebuilt every step.
-    editMeshNode twin;
-    grid(twin, N);
-    sculptDescriptor twinDescriptor;
-    twinDescriptor.sculptNodes = {&twin};
-    sculptModifier rebuilt;
-    rebuilt.setSculptDescriptor(&twinDescriptor);
-    rebuilt.brushRadius = 0.5f;
-    rebuilt.strength = 0.05f;
     m.strength = 0.05f;
     // Every leaf box of the face tree holds the corners of its faces.
     const auto faceBoxesHold = [&] {
@@ -420,16 +411,11 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     };
     R r(P{0, 0, 10}, P{0, 0, -1});
     m.onMouseDragEnter(0, 0, r);
-    rebuilt.onMouseDragEnter(0, 0, r);
     for (int k = 0; k < 30; ++k) {
         r.origin = {-0.6f + 0.04f * k, 0.1f * std::sin(float(k)), 10};
         m.onMouseDrag(0, 0, r);
-        twin.computeVABBTree(40);
-        rebuilt.onMouseDrag(0, 0, r);
         ASSERT_TRUE(faceBoxesHold()) << k;
     }
-    for (unsigned v = 0; v < surface.vn(); ++v)
-        ASSERT_NEAR(z(v), twin.vPos(v).z, 1e-5f) << v;
     // Every vertex lies inside its leaf's box and every ancestor's.
     const auto& t = surface.getEditMesh()->vertexTree->tree;
     for (const auto& n : t.nodes) {
