@@ -103,6 +103,57 @@ struct sculptModifier::refitCache {
 
 sculptDescriptor::sculptDescriptor() { undoStack.maxSize = 67108864u; }
 
+namespace {
+
+// A stroke record with copies of its entries; null for another kind.
+sculptUndoRedoRecord* copyOfStroke(const SYSTEM::undoRedoRecordBase* record)
+{
+    const auto* stroke = dynamic_cast<const sculptUndoRedoRecord*>(record);
+    if (!stroke)
+        return nullptr;
+    auto* copy = new sculptUndoRedoRecord(stroke->undoDelegate, stroke->redoDelegate);
+    copy->entries.reserve(stroke->entries.size());
+    for (const sculptStrokeEntry* e : stroke->entries)
+        copy->entries.push_back(e ? new sculptStrokeEntry(*e) : nullptr);
+    return copy;
+}
+
+} // namespace
+
+sculptDescriptor::sculptDescriptor(const sculptDescriptor& other) : sculptDescriptor() { *this = other; }
+
+sculptDescriptor& sculptDescriptor::operator=(const sculptDescriptor& other)
+{
+    if (this == &other)
+        return *this;
+    undoStack.clear();
+    undoStack.maxSize = other.undoStack.maxSize.cV();
+    // Both sides are pushed, so that every record counts against the limit,
+    // the undone ones last; those then go back to the redo side in their
+    // order (the most recently undone last). Pushing applies no record.
+    for (const SYSTEM::undoRedoRecordBase* r : other.undoStack.undoStack)
+        if (sculptUndoRedoRecord* copy = copyOfStroke(r))
+            undoStack.push(copy);
+    std::size_t undone = 0;
+    for (const SYSTEM::undoRedoRecordBase* r : other.undoStack.redoStack)
+        if (sculptUndoRedoRecord* copy = copyOfStroke(r)) {
+            undoStack.push(copy);
+            ++undone;
+        }
+    undone = std::min(undone, undoStack.undoStack.size());
+    const auto firstUndone = undoStack.undoStack.end() - static_cast<std::ptrdiff_t>(undone);
+    undoStack.redoStack.assign(firstUndone, undoStack.undoStack.end());
+    undoStack.undoStack.erase(firstUndone, undoStack.undoStack.end());
+    undoStack.undoSize = static_cast<unsigned int>(undoStack.undoStack.size());
+    undoStack.redoSize = static_cast<unsigned int>(undoStack.redoStack.size());
+    referenceNodes = other.referenceNodes;
+    sculptNodes = other.sculptNodes;
+    mirrorNodes = other.mirrorNodes;
+    directionFields = other.directionFields;
+    vertexMasks = other.vertexMasks;
+    return *this;
+}
+
 void sculptDescriptor::clear()
 {
     undoStack.clear();

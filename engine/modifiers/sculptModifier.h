@@ -34,9 +34,13 @@ struct sculptDescriptor {
     // The stack's limit is 64 MiB.
     sculptDescriptor();
     virtual ~sculptDescriptor() = default;
-    // A descriptor owns its undo history: it is not copied.
-    sculptDescriptor(const sculptDescriptor&) = delete;
-    sculptDescriptor& operator=(const sculptDescriptor&) = delete;
+    // A copy holds the same rows and an undo history of its own: a copy of
+    // every stroke record on either side (the same nodes, positions and
+    // delegates), under the same limit. Records of other kinds, which only
+    // whoever pushed them could copy, are left out; a disposer is not
+    // copied, the copy deletes its own records.
+    sculptDescriptor(const sculptDescriptor& other);
+    sculptDescriptor& operator=(const sculptDescriptor& other);
 
     // Empties the stack and the five vectors.
     void clear();

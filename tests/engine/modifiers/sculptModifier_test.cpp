@@ -247,6 +247,63 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     EXPECT_EQ(heights(), afterSecond);
 }
 
+// A copy, made or assigned, holds the rows and a history of its own: both
+// undo and redo through their own records, and each deletes its own.
+TEST_F(brush, aCopiedDescriptorUndoesAndRedoesOnItsOwn)
+{
+    editMeshNode reference;
+    grid(reference, N);
+    const std::vector<bool> frozen(surface.vn(), false);
+    descriptor.referenceNodes = {&reference};
+    descriptor.vertexMasks = {&frozen};
+    auto heights = [&] {
+        std::vector<float> h;
+        for (unsigned v = 0; v < surface.vn(); ++v)
+            h.push_back(z(v));
+        return h;
+    };
+    const auto flat = heights();
+    stroke({{0, 0}});
+    const auto afterFirst = heights();
+    stroke({{0.3f, 0}});
+    const auto afterSecond = heights();
+    ASSERT_TRUE(descriptor.undoStack.undo()); // back to the first stroke, the second undone
+
+    sculptDescriptor assigned;
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "copy construction" : "assignment");
+        sculptDescriptor constructed(descriptor);
+        if (way == 1) {
+            assigned = descriptor;
+            assigned = assigned; // a self-assignment keeps it whole
+        }
+        sculptDescriptor& copy = way == 0 ? constructed : assigned;
+        EXPECT_EQ(copy.sculptNodes, descriptor.sculptNodes);
+        EXPECT_EQ(copy.referenceNodes, descriptor.referenceNodes);
+        EXPECT_EQ(copy.mirrorNodes, descriptor.mirrorNodes);
+        EXPECT_EQ(copy.vertexMasks, descriptor.vertexMasks);
+        EXPECT_EQ(copy.undoStack.maxSize.cV(), 67108864u);
+        EXPECT_EQ(copy.undoStack.undoSize.cV(), 2u);
+        EXPECT_EQ(copy.undoStack.redoSize.cV(), 1u);
+
+        ASSERT_TRUE(copy.undoStack.redo());
+        EXPECT_EQ(heights(), afterSecond);
+        ASSERT_TRUE(copy.undoStack.undo());
+        ASSERT_TRUE(copy.undoStack.undo());
+        EXPECT_EQ(heights(), flat);
+        EXPECT_FALSE(copy.undoStack.undo());
+        ASSERT_TRUE(copy.undoStack.redo());
+        EXPECT_EQ(heights(), afterFirst);
+        // The original's history is as it was, from the shape it was left in.
+        EXPECT_EQ(descriptor.undoStack.undoStack.size(), 2u);
+        EXPECT_EQ(descriptor.undoStack.redoStack.size(), 1u);
+        ASSERT_TRUE(descriptor.undoStack.redo());
+        EXPECT_EQ(heights(), afterSecond);
+        ASSERT_TRUE(descriptor.undoStack.undo());
+        EXPECT_EQ(heights(), afterFirst);
+    }
+}
+
 TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
 {
     // A finer second grid beside the first, its vertices outnumbering the
