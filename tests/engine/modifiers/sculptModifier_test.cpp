@@ -600,11 +600,13 @@ TEST_F(brush, aMirrorShowsEachStepAtItsNextDraw)
         lean = std::max(lean, surface.fNor(f).x);
     EXPECT_GT(lean, 0.01f);
     EXPECT_NEAR(largest(0x2000, 0), lean, 1e-6f);
-    // Undo flattens the mirror as well, and its next draw shows it.
+    // Undo flattens the mirror as well, faces included, and its next draw
+    // shows it.
     ASSERT_TRUE(descriptor.undoStack.undo());
     EXPECT_EQ(mirror.vPos(vertexAt(20, 20)).z, 0.0f);
     mirror.render(&context);
     EXPECT_EQ(top(), 0.0f);
+    EXPECT_EQ(largest(0x2000, 0), 0.0f);
 }
 
 TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror)
