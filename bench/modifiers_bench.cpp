@@ -1,8 +1,8 @@
 // The polyline and sculpt modifiers on generated arches of 500k to 1M
 // triangles: the per-frame occlusion test of 200 handles (one ray each)
 // against Embree's rtcIntersect1 on the same rays; one sculpt step on about
-// 1M vertices followed by a refit of the vertex tree (as the modifier does)
-// against the same step followed by a vertex-tree rebuild, and the brush neighbourhood
+// 1M vertices, and the vertex tree's share of it (the rebuild the step does
+// against a refit over the brushed vertices); the brush neighbourhood
 // through the vertex tree against a nanoflann radius search; and one handle
 // drag step (pick on the mesh, handle and line refresh).
 #include <benchmark/benchmark.h>
@@ -130,12 +130,39 @@ void BM_occlusionOf200Handles_embree(benchmark::State& state)
     }
 }
 
-// One brush step at alternating spots, as the modifier runs it (its trees
-// refitted to the moved vertices), then the vertex tree kept up once more
-// over the brush's vertices: refitted again, or rebuilt whole as the step
-// did before it refitted. Both rows time the same step and differ only in
-// that last part.
-void sculptSteps(benchmark::State& state, bool rebuild)
+// The vertices under the brush at five spots beside one another on the
+// arch, and the rays from an eye above it that hit them.
+struct brushSpots {
+    P eye, spot;
+    std::vector<std::vector<unsigned>> brushed = std::vector<std::vector<unsigned>>(5);
+    R towards(const P& p) const
+    {
+        P d = p - eye;
+        d.normalize();
+        return R(eye, d);
+    }
+    R at(int k) const { return towards(spot + P{0.5f * float(k % 5) - 1.0f, 0, 0}); }
+    bool find(editMeshNode& node, const P& centre, float radius)
+    {
+        eye = centre + P{0, 0, 150};
+        spot = node.vPos(node.vn() / 3);
+        node.computeVABBTree(40);
+        for (int k = 0; k < 5; ++k) {
+            P hit;
+            if (!node.getRayIntersect(at(k), hit))
+                return false;
+            for (unsigned v = 0; v < node.vn(); ++v)
+                if ((node.vPos(v) - hit).length() <= radius)
+                    brushed[k].push_back(v);
+        }
+        return true;
+    }
+};
+
+// One brush step at alternating spots, as the modifier runs it: the
+// displacement, the normals, the vertex tree rebuilt (leaf size 40) and the
+// face tree refitted.
+void BM_sculptStep(benchmark::State& state)
 {
     archScene& s = scene(2000000);
     sculptDescriptor d;
@@ -143,48 +170,45 @@ void sculptSteps(benchmark::State& state, bool rebuild)
     sculptModifier m;
     m.setSculptDescriptor(&d);
     m.brushRadius = 2.0f;
-    m.brushStrength = 0.0001f;
-    m.undoEnabled = false;
-    // Rays from an eye above the arch, as the view casts them.
-    const P eye = s.centre + P{0, 0, 150};
-    const P spot = s.node.vPos(s.node.vn() / 3);
-    auto towards = [&](const P& p) {
-        P d = p - eye;
-        d.normalize();
-        return R(eye, d);
-    };
-    // The vertices under the brush at each of the five spots (the strength
-    // is too small to move them out of it).
-    s.node.computeVABBTree(40);
-    std::vector<std::vector<unsigned>> brushed(5);
-    for (int k = 0; k < 5; ++k) {
-        P hit;
-        if (!s.node.getRayIntersect(towards(spot + P{0.5f * float(k) - 1.0f, 0, 0}), hit))
-            return state.SkipWithError("brush missed the arch");
-        for (unsigned v = 0; v < s.node.vn(); ++v)
-            if ((s.node.vPos(v) - hit).length() <= 2.0f)
-                brushed[k].push_back(v);
-    }
-    R r = towards(spot);
+    m.strength = 0.0001f;
+    m.recordUndo = false;
+    brushSpots spots;
+    if (!spots.find(s.node, s.centre, 2.0f))
+        return state.SkipWithError("brush missed the arch");
+    R r = spots.at(0);
     m.onMouseDragEnter(0, 0, r);
     int k = 0;
     for (auto _ : state) {
-        r = towards(spot + P{0.5f * float(k % 5) - 1.0f, 0, 0});
+        r = spots.at(k++);
         m.onMouseDrag(0, 0, r);
+    }
+    m.onMouseDragLeave(0, 0, r);
+    state.counters["vertices"] = double(s.node.vn());
+    state.counters["brushed"] = double(spots.brushed[0].size());
+}
+
+// The vertex tree's part of a step alone, after the brush's vertices moved:
+// rebuilt whole, as the step does, or refitted over those vertices' leaves.
+void vertexTreeUpkeep(benchmark::State& state, bool rebuild)
+{
+    archScene& s = scene(2000000);
+    brushSpots spots;
+    if (!spots.find(s.node, s.centre, 2.0f))
+        return state.SkipWithError("brush missed the arch");
+    int k = 0;
+    for (auto _ : state) {
         if (rebuild) {
             s.node.computeVABBTree(40);
         } else {
-            s.node.verticesMoved(brushed[k % 5]);
+            s.node.verticesMoved(spots.brushed[k % 5]);
             s.node.updateVABBTree();
         }
         ++k;
     }
-    m.onMouseDragLeave(0, 0, r);
     state.counters["vertices"] = double(s.node.vn());
-    state.counters["brushed"] = double(brushed[0].size());
 }
-void BM_sculptStep_refit(benchmark::State& state) { sculptSteps(state, false); }
-void BM_sculptStep_rebuild(benchmark::State& state) { sculptSteps(state, true); }
+void BM_vertexTreeAfterAStep_rebuild(benchmark::State& state) { vertexTreeUpkeep(state, true); }
+void BM_vertexTreeAfterAStep_refit(benchmark::State& state) { vertexTreeUpkeep(state, false); }
 
 // The brush neighbourhood alone: the vertices within R of a surface point.
 struct cloud {
@@ -263,8 +287,9 @@ void BM_handleDragStep(benchmark::State& state)
 
 BENCHMARK(BM_occlusionOf200Handles_modifier)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_occlusionOf200Handles_embree)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_sculptStep_refit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_sculptStep_rebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sculptStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vertexTreeAfterAStep_rebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vertexTreeAfterAStep_refit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_brushNeighbourhood_vertexTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_brushNeighbourhood_nanoflann)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_handleDragStep)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "engine/spatial/aabbtreeElemWrap.h"
 #include "engine/math/segment3.h"
 #include "engine/spatial/distance.h"
+#include "engine/spatial/intersection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +24,14 @@ using RS = RENDERING::RENDERSTATE::renderstate;
 
 namespace {
 
-// Squared distance in the window from (x, y) to the segment a-b.
-float squaredDistanceToSegment2(float x, float y, float ax, float ay, float bx, float by)
+// Whether the window segment a-b crosses the circle of the radius about
+// (x, y). A segment lying wholly inside the circle does not: it is shorter
+// on screen than the circle is wide, and its handles are what lies there.
+bool crossesCircle(float x, float y, float radius, float ax, float ay, float bx, float by)
 {
-    const float dx = bx - ax, dy = by - ay;
-    const float len2 = dx * dx + dy * dy;
-    float t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float px = ax + t * dx - x, py = ay + t * dy - y;
-    return px * px + py * py;
+    int count = 0;
+    MATH::point2<float> points[2];
+    return MATH::intersection<float>::segment2Circle2({ax, ay}, {bx, by}, {x, y}, radius, count, points);
 }
 
 void setFlag(SYSTEM::field<bool>& f, bool v)
@@ -462,7 +462,7 @@ bool polylineControlPointPositionModifier::testLineIntersection(int x, int y, fl
         float ax, ay, bx, by;
         if (!project(getCPPos(i), ax, ay) || !project(getCPPos(j), bx, by))
             continue;
-        if (squaredDistanceToSegment2(float(x), float(y), ax, ay, bx, by) <= radius * radius) {
+        if (crossesCircle(float(x), float(y), radius, ax, ay, bx, by)) {
             pairs.emplace_back(i, j);
             found = true;
         }
@@ -486,7 +486,7 @@ bool polylineControlPointPositionModifier::insertBetween(const point3f& point, u
         float ax, ay, bx, by;
         if (!project(getCPPos(i), ax, ay) || !project(getCPPos(j), bx, by))
             continue;
-        if (squaredDistanceToSegment2(px, py, ax, ay, bx, by) > tolerance * tolerance)
+        if (!crossesCircle(px, py, tolerance, ax, ay, bx, by))
             continue;
         if (!handles[i]->enabled.cV() && !handles[j]->enabled.cV())
             continue;

@@ -81,11 +81,13 @@ public:
     // Selects the handle the ray hits first; whether there was one.
     bool startPicking(int x, int y, ray& r);
     void stopPicking() { }
-    // The pairs (i, i+1 mod n) of handles whose projected segment passes
-    // within radius pixels of (x, y), the closing pair always included.
+    // The pairs (i, i+1 mod n) of handles whose projected segment crosses
+    // the circle of radius pixels about (x, y), the closing pair always
+    // included; a segment lying wholly inside the circle does not count.
     bool testLineIntersection(int x, int y, float radius, std::vector<pair>& pairs);
-    // The nearest segment, among those within pickTolerance on screen with
-    // a visible end, to a surface point.
+    // The nearest segment (3D distance) to a surface point, among those
+    // with a visible end whose projection crosses the circle of
+    // pickTolerance pixels about the point's.
     bool insertBetween(const point3f& point, unsigned& i0, unsigned& i1);
     // Rebuilds the line from the points; highlight marks the segments under
     // the mouse.

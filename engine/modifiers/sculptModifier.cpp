@@ -103,6 +103,57 @@ struct sculptModifier::refitCache {
 
 sculptDescriptor::sculptDescriptor() { undoStack.maxSize = 67108864u; }
 
+namespace {
+
+// A stroke record with copies of its entries; null for another kind.
+sculptUndoRedoRecord* copyOfStroke(const SYSTEM::undoRedoRecordBase* record)
+{
+    const auto* stroke = dynamic_cast<const sculptUndoRedoRecord*>(record);
+    if (!stroke)
+        return nullptr;
+    auto* copy = new sculptUndoRedoRecord(stroke->undoDelegate, stroke->redoDelegate);
+    copy->entries.reserve(stroke->entries.size());
+    for (const sculptStrokeEntry* e : stroke->entries)
+        copy->entries.push_back(e ? new sculptStrokeEntry(*e) : nullptr);
+    return copy;
+}
+
+} // namespace
+
+sculptDescriptor::sculptDescriptor(const sculptDescriptor& other) : sculptDescriptor() { *this = other; }
+
+sculptDescriptor& sculptDescriptor::operator=(const sculptDescriptor& other)
+{
+    if (this == &other)
+        return *this;
+    undoStack.clear();
+    undoStack.maxSize = other.undoStack.maxSize.cV();
+    // Both sides are pushed, so that every record counts against the limit,
+    // the undone ones last; those then go back to the redo side in their
+    // order (the most recently undone last). Pushing applies no record.
+    for (const SYSTEM::undoRedoRecordBase* r : other.undoStack.undoStack)
+        if (sculptUndoRedoRecord* copy = copyOfStroke(r))
+            undoStack.push(copy);
+    std::size_t undone = 0;
+    for (const SYSTEM::undoRedoRecordBase* r : other.undoStack.redoStack)
+        if (sculptUndoRedoRecord* copy = copyOfStroke(r)) {
+            undoStack.push(copy);
+            ++undone;
+        }
+    undone = std::min(undone, undoStack.undoStack.size());
+    const auto firstUndone = undoStack.undoStack.end() - static_cast<std::ptrdiff_t>(undone);
+    undoStack.redoStack.assign(firstUndone, undoStack.undoStack.end());
+    undoStack.undoStack.erase(firstUndone, undoStack.undoStack.end());
+    undoStack.undoSize = static_cast<unsigned int>(undoStack.undoStack.size());
+    undoStack.redoSize = static_cast<unsigned int>(undoStack.redoStack.size());
+    referenceNodes = other.referenceNodes;
+    sculptNodes = other.sculptNodes;
+    mirrorNodes = other.mirrorNodes;
+    directionFields = other.directionFields;
+    vertexMasks = other.vertexMasks;
+    return *this;
+}
+
 void sculptDescriptor::clear()
 {
     undoStack.clear();
@@ -129,9 +180,9 @@ sculptModifier::sculptModifier() : manipulator(true), refit(new refitCache)
     brushNode.renderFlags.V() = SYSTEM::flags<int>(meshInterface::RENDER_FACES | editMeshNode::RENDER_TRANSPARENT);
     brushNode.blendState.set(true, RENDERING::RENDERSTATE::blendstate::SRC_SRC_ALPHA,
         RENDERING::RENDERSTATE::blendstate::DST_ONE_MINUS_SRC_ALPHA);
-    directionArrow.visible.connect(&showArrow, true);
-    directionArrow.headColor.connect(&arrowColor, true);
-    directionArrow.bodyColor.connect(&arrowColor, true);
+    directionArrow.visible.connect(&showDirection, true);
+    directionArrow.headColor.connect(&directionColor, true);
+    directionArrow.bodyColor.connect(&directionColor, true);
     onChangeBrushRadius();
 }
 
@@ -186,8 +237,8 @@ float sculptModifier::smoothStep(float edge, float inverse, float x) { return sm
 void sculptModifier::getDisplacementVector(
     const point3f& dir, float weight, float distance, float& magnitude, point3f& vector) const
 {
-    magnitude = brushStrength.cV() * weight;
-    if (brushFalloff.cV())
+    magnitude = strength.cV() * weight;
+    if (falloff.cV())
         magnitude *= smoothStepOpt(brushRadius.cV(), inverseRadius, brushRadius.cV() - distance);
     vector = dir * magnitude;
 }
@@ -315,7 +366,7 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
     const std::vector<bool>* mask = row < descriptor->vertexMasks.size() ? descriptor->vertexMasks[row] : nullptr;
     const std::vector<point3f>* field
         = row < descriptor->directionFields.size() ? descriptor->directionFields[row] : nullptr;
-    accumulator* acc = undoEnabled.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
+    accumulator* acc = recordUndo.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
     if (acc && acc->vertices.size() < m.vert.size())
         acc = nullptr;
     const unsigned long mode = directionMode.cV();
@@ -338,7 +389,7 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
         }
         m.vflag[v] |= TOUCHED;
         const bool hasReference = reference && v < reference->vert.size();
-        if (operation == 0) {
+        if (operatorType == 0) {
             point3f dir = mode == 1 ? direction : m.vert[v].normal;
             if (mode == 3 && field && v < field->size())
                 dir = (*field)[v];
@@ -355,7 +406,7 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
                 else if (s > bandMax.cV())
                     pos = rp + dir * bandMax.cV();
             }
-        } else if (operation == 1) {
+        } else if (operatorType == 1) {
             point3f average;
             // A vertex without a live edge has no neighbours to move to.
             if (vertexNeighbourAverage(m, v, average)) {
@@ -366,17 +417,17 @@ void sculptModifier::doOperatorStep1(const std::vector<unsigned>& leaves, unsign
                         pos = rp;
                 }
             }
-        } else if (operation == 2) {
+        } else if (operatorType == 2) {
             for (editMeshNode* n : {node, mirrorNode}) {
                 if (!n || v >= n->vn())
                     continue;
-                if (invertDisplacement)
+                if (invert)
                     n->deselectVert(v);
                 else
                     n->selectVert(v);
             }
         }
-        if ((operation == 0 || operation == 1) && mirror && v < mirror->vert.size())
+        if ((operatorType == 0 || operatorType == 1) && mirror && v < mirror->vert.size())
             mirror->vert[v].position = pos;
         if (acc)
             acc->after[v] = pos;
@@ -387,7 +438,7 @@ unsigned sculptModifier::doOperatorStep2(const std::vector<unsigned>& leaves, un
 {
     editMesh& m = *node->getEditMesh();
     editMesh* mirror = mirrorNode ? mirrorNode->getEditMesh() : nullptr;
-    accumulator* acc = undoEnabled.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
+    accumulator* acc = recordUndo.cV() && row < strokeRecords.size() ? &strokeRecords[row] : nullptr;
     if (acc && acc->faces.size() < m.face.size())
         acc = nullptr;
     unsigned changed = 0;
@@ -397,15 +448,15 @@ unsigned sculptModifier::doOperatorStep2(const std::vector<unsigned>& leaves, un
         forEachFaceAround(m, v, [&](unsigned f) {
             if (m.fflag[f] & TOUCHED)
                 return;
-            if (operation == 0 || operation == 1) {
+            if (operatorType == 0 || operatorType == 1) {
                 m.recomputeFaceNormal(f);
                 if (mirror && f < mirror->face.size())
                     mirror->face[f].normal = m.face[f].normal;
-            } else if (operation == 3) {
+            } else if (operatorType == 3) {
                 for (editMesh* e : {&m, mirror}) {
                     if (!e || f >= e->face.size())
                         continue;
-                    if (invertDisplacement)
+                    if (invert)
                         e->deselectFace(f);
                     else
                         e->selectFace(f);
@@ -438,7 +489,7 @@ void sculptModifier::clearFlagsAndUpdateVertexNormals(const std::vector<unsigned
                 if (m.vflag[u] & NORMAL_REFRESHED)
                     continue;
                 m.vflag[u] |= NORMAL_REFRESHED;
-                if (operation == 0 || operation == 1) {
+                if (operatorType == 0 || operatorType == 1) {
                     m.recomputeVertexNormal(u);
                     if (mirror && u < mirror->vert.size())
                         mirror->vert[u].normal = m.vert[u].normal;
@@ -496,7 +547,7 @@ void sculptModifier::onMouseDragEnter(int x, int y, ray& r)
 {
     mouseKnown = true;
     mouseRay = r;
-    if (!descriptor || !undoEnabled.cV())
+    if (!descriptor || !recordUndo.cV())
         return;
     strokeRecords.assign(descriptor->sculptNodes.size(), accumulator{});
     for (std::size_t row = 0; row < descriptor->sculptNodes.size(); ++row) {
@@ -539,7 +590,7 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
     referenceNode = at(descriptor->referenceNodes);
     node = at(descriptor->sculptNodes);
     mirrorNode = at(descriptor->mirrorNodes);
-    sign = invertDisplacement ? -1.0f : 1.0f;
+    sign = invert ? -1.0f : 1.0f;
 
     ray pick = r;
     if (drawn)
@@ -557,28 +608,17 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
         node->computeVABBTree(LEAF_SIZE);
     std::vector<unsigned> leaves;
     m.vertexTree->tree.collectLeavesInSphere(centre, brushRadius.cV(), leaves);
-    if (directionMode.cV() == 1 && operation == 0) {
-        direction = computeAreaNormal(leaves);
-    } else {
-        // The normal of the hit face's corner nearest to the hit point.
-        direction = point3f{0, 0, 0};
-        float nearest = std::numeric_limits<float>::max();
-        if (face < m.face.size())
-            for (std::uint32_t k = 0; k < m.face[face].cornerCount; ++k) {
-                const std::uint32_t c = m.face[face].firstCorner + k;
-                if (c >= m.fv.size() || m.fv[c].vertex >= m.vert.size())
-                    continue;
-                const editMesh::vertexRecord& corner = m.vert[m.fv[c].vertex];
-                const float d2 = (corner.position - centre).dot(corner.position - centre);
-                if (d2 < nearest) {
-                    nearest = d2;
-                    direction = corner.normal;
-                }
-            }
-    }
     directionArrow.origin = centre;
-    directionArrow.direction = direction;
-    directionArrow.defaultExtent = arrowLength.cV();
+    directionArrow.defaultExtent = directionLength.cV();
+    if (directionMode.cV() == 1 && operatorType == 0) {
+        direction = computeAreaNormal(leaves);
+        directionArrow.direction = direction;
+    } else {
+        // No brush direction: each vertex takes its own, or none is used;
+        // the arrow shows the normal of the face under the mouse.
+        direction = point3f{0, 0, 0};
+        directionArrow.direction = face < m.face.size() ? m.face[face].normal : direction;
+    }
 
     movedVertices.clear();
     changedFaces.clear();
@@ -589,16 +629,14 @@ void sculptModifier::onMouseDrag(int x, int y, ray& r)
     clearFaceFlag0(leaves);
     clearVertexFlagModifier(leaves);
 
-    if (operation == 0 || operation == 1) {
-        // Smoothing reads neighbours that earlier moves changed: its trees
-        // are rebuilt, displacement refits the moved leaves.
-        refitTrees(node, operation == 1);
+    if (operatorType == 0 || operatorType == 1) {
+        refitTrees(node, true);
         if (mirrorNode)
-            refitTrees(mirrorNode, operation == 1);
+            refitTrees(mirrorNode, false);
     } else if (selected > 0 && !m.keepRenderCaches.cV()) {
         m.renderCacheValid[editMesh::CACHE_OVERLAY] = false;
     }
-    if (refreshAfterStep.cV() && !changedFaces.empty()) {
+    if (refreshFaces.cV() && !changedFaces.empty()) {
         m.markFaceListDirty(changedFaces);
         if (mirrorNode)
             mirrorNode->getEditMesh()->markFaceListDirty(changedFaces);
@@ -613,7 +651,7 @@ void sculptModifier::onMouseDragLeave(int x, int y, ray& r)
     bool any = false;
     for (const accumulator& a : strokeRecords)
         any = any || a.faceCount > 0 || a.vertexCount > 0;
-    if (undoEnabled.cV() && any) {
+    if (recordUndo.cV() && any) {
         SYSTEM::sharedPointer<SYSTEM::delegate> apply(
             SYSTEM::delegate1::fromMethod<&sculptModifier::delegateUndoRedo>(this));
         auto* before = new sculptUndoRedoRecord(apply, apply);
@@ -693,11 +731,11 @@ void sculptModifier::delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries)
                 mirror->vert[v].normal = m.vert[v].normal;
         }
         if (!movedVertices.empty()) {
-            refitTrees(node, false);
+            refitTrees(node, true);
             if (mirrorNode)
                 refitTrees(mirrorNode, false);
         }
-        if (refreshAfterStep.cV() && !changedFaces.empty()) {
+        if (refreshFaces.cV() && !changedFaces.empty()) {
             m.markFaceListDirty(changedFaces);
             if (mirror)
                 mirror->markFaceListDirty(changedFaces);

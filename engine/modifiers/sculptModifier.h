@@ -1,6 +1,6 @@
 // A brush that reshapes edit meshes under the mouse. While the user drags,
 // every vertex inside a sphere around the surface point under the mouse is
-// pushed along a direction (operation 0), smoothed towards its neighbours
+// pushed along a direction (operator 0), smoothed towards its neighbours
 // (1), or selected (2: vertices, 3: faces), with a smooth falloff to the
 // brush rim, an optional band around a reference surface the displacement
 // may not leave, frozen vertices, and undo stroke by stroke.
@@ -13,9 +13,10 @@
 // merges its before state into the record on top and pushes its after
 // record, so one undo takes back one stroke.
 //
-// The vertex and face trees of a sculpted mesh follow each step by a refit
-// of the moved elements' leaves rather than a rebuild (smoothing rebuilds,
-// its result depending on the order of the moves).
+// After each displacement or smoothing step, and after an undo or redo,
+// the sculpted mesh's vertex tree is rebuilt (leaf size 40); its face tree,
+// through which every pick goes, and the mirror's trees are refitted over
+// the moved elements' leaves.
 //
 // Main thread only; no window of the program creates one.
 #pragma once
@@ -33,9 +34,13 @@ struct sculptDescriptor {
     // The stack's limit is 64 MiB.
     sculptDescriptor();
     virtual ~sculptDescriptor() = default;
-    // A descriptor owns its undo history: it is not copied.
-    sculptDescriptor(const sculptDescriptor&) = delete;
-    sculptDescriptor& operator=(const sculptDescriptor&) = delete;
+    // A copy holds the same rows and an undo history of its own: a copy of
+    // every stroke record on either side (the same nodes, positions and
+    // delegates), under the same limit. Records of other kinds, which only
+    // whoever pushed them could copy, are left out; a disposer is not
+    // copied, the copy deletes its own records.
+    sculptDescriptor(const sculptDescriptor& other);
+    sculptDescriptor& operator=(const sculptDescriptor& other);
 
     // Empties the stack and the five vectors.
     void clear();
@@ -79,8 +84,8 @@ public:
     static float smoothStepOpt(float edge, float inverse, float x);
     // smoothStepOpt of edge - x: 1 at the centre, 0 at the rim.
     static float smoothStep(float edge, float inverse, float x);
-    // magnitude = brushStrength · weight (times the falloff of the distance
-    // from the centre when brushFalloff); vector = direction · magnitude.
+    // magnitude = strength · weight (times the falloff of the distance
+    // from the centre when falloff); vector = direction · magnitude.
     void getDisplacementVector(
         const point3f& direction, float weight, float distance, float& magnitude, point3f& vector) const;
 
@@ -95,29 +100,33 @@ public:
     // Applies a stroke record's positions (the undo and redo delegate).
     void delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries);
 
-    // Brush centre and direction of the last step.
+    // Brush centre and direction of the last step; the direction is the
+    // area normal under the brush in direction mode 1 with operator 0, else
+    // (0, 0, 0).
     const point3f& getBrushCentre() const { return centre; }
     const point3f& getBrushDirection() const { return direction; }
     const MANIPULATOR::globalManipulatorArrow& getDirectionArrow() const { return directionArrow; }
     bool isStrokeActive() const { return strokeActive; }
 
     // --- settings ---------------------------------------------------------------------------
-    int invertDisplacement = 0;
-    unsigned int operation = 0;
-    SYSTEM::field<bool> refreshAfterStep{true};
+    // Non-zero: displacement inwards; the selection operators deselect.
+    int invert = 0;
+    // 0 displace, 1 smooth, 2 select vertices, 3 select faces.
+    int operatorType = 0;
+    SYSTEM::field<bool> refreshFaces{true};
     SYSTEM::field<float> brushRadius{0.15f};
-    SYSTEM::field<float> brushStrength{0.005f};
+    SYSTEM::field<float> strength{0.005f};
     SYSTEM::field<float> smoothFactor{1.0f};
-    SYSTEM::field<bool> brushFalloff{true};
+    SYSTEM::field<bool> falloff{true};
     SYSTEM::field<unsigned long> directionMode{1};
     SYSTEM::field<bool> limitToBand{false};
     SYSTEM::field<float> bandMin{0.0f};
     SYSTEM::field<float> bandMax{0.05f};
     SYSTEM::field<CORE::color> brushColor{CORE::color(160, 160, 255, 255)};
-    SYSTEM::field<bool> showArrow{true};
-    SYSTEM::field<CORE::color> arrowColor{CORE::color(255, 0, 0, 255)};
-    SYSTEM::field<float> arrowLength{1.0f};
-    SYSTEM::field<bool> undoEnabled{true};
+    SYSTEM::field<bool> showDirection{true};
+    SYSTEM::field<CORE::color> directionColor{CORE::color(255, 0, 0, 255)};
+    SYSTEM::field<float> directionLength{1.0f};
+    SYSTEM::field<bool> recordUndo{true};
     // Run after every undo or redo of a stroke.
     SYSTEM::sharedPointer<SYSTEM::delegate> onUndoRedo;
 
@@ -143,7 +152,8 @@ private:
     bool vertexNeighbourAverage(editMesh& m, unsigned v, point3f& average) const;
     template <class Visit> void forEachCollected(const std::vector<unsigned>& leaves, Visit visit) const;
     template <class Visit> void forEachFaceAround(editMesh& m, unsigned v, Visit visit) const;
-    // The node's trees follow the moved vertices and faces.
+    // The node's trees follow the moved vertices and faces: the vertex tree
+    // rebuilt or refitted, the face tree refitted.
     void refitTrees(editMeshNode* n, bool rebuildVertexTree);
 
     // The row being sculpted.
@@ -159,7 +169,7 @@ private:
     float inverseRadius = 1, squaredRadius = 0;
     editMeshNode brushNode;
     // Shows the displacement direction from the brush centre while a stroke
-    // runs; its visibility follows showArrow, its colours arrowColor.
+    // runs; its visibility follows showDirection, its colours directionColor.
     MANIPULATOR::globalManipulatorArrow directionArrow{
         point3f(0, 0, 0), point3f(0, 0, 1), 1.0f, CORE::color(0, 255, 0, 255)};
     bool strokeActive = false;

@@ -296,7 +296,13 @@ bool intersection<T>::segment2Circle2(
     const point2<T>& p0, const point2<T>& p1, const point2<T>& center, const T& radius, int& count, point2<T> points[2])
 {
     point2<T> dir = p1 - p0;
-    const T e = dir.length() * T(0.5);
+    // Half the length; the int instance truncates it (T(0.5) would be 0
+    // there, and every segment would shrink to its first end).
+    T e;
+    if constexpr (std::is_same_v<T, int>)
+        e = dir.length() / 2;
+    else
+        e = dir.length() * T(0.5);
     dir.normalize();
     const point2<T> mid = p0 + dir * e;
     T t[2];

@@ -335,7 +335,7 @@ TEST_F(ModifiersDisplay, aSculptStrokeRaisesTheSurfaceAndOneUndoRestoresIt)
     s.manipWith(sculptModifier::LEFT);
     s.inputEnabled = true;
     s.brushRadius = 0.06f;
-    s.brushStrength = 0.004f;
+    s.strength = 0.004f;
     s.setSculptDescriptor(&d);
     s.registerCallbacks(window.get());
     modifiers = {&s};

@@ -301,6 +301,19 @@ TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
     m.set(nullptr);
     EXPECT_TRUE(m.getHandles().empty());
 
+    // A limit of no handles at all: the one point keeps no handle, and no
+    // handle is let go that was never made.
+    polylineDescriptor one;
+    one.meshes = {&plane};
+    one.controlPoints.emplace_back(P{0, 0, 0}, 0, 0);
+    polylineControlPointPositionModifier none;
+    none.maxControlPoints = 0;
+    none.set(&one);
+    EXPECT_TRUE(none.getHandles().empty());
+    EXPECT_EQ(one.controlPoints.size(), 1u);
+    EXPECT_EQ(one.controlPoints[0].handleMesh, nullptr);
+    none.set(nullptr);
+
     // A handle made with no descriptor attached: there is no segment to
     // insert into or hover, and the mouse changes nothing.
     polylineDescriptor::polylineControlPoint loose(P{0, 0, 0}, 0, 0);
@@ -395,15 +408,19 @@ TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
     EXPECT_EQ(m.getHoverSegments()[0], std::make_pair(2u, 0u));
 
     // A segment lying wholly inside the pick circle (its ends about 2
-    // pixels apart) is under the mouse as much as one crossing it.
+    // pixels apart) does not cross it: it is not under the mouse, and a
+    // point there goes into the nearest segment that crosses the circle,
+    // the closing one 2-0 (0.018 away in space, 1-2 0.025), not into 0-1.
     line.clear();
     line.meshes = {&plane};
     line.controlPoints = {{{0, 0, 0}, 0, 0}, {{0.05f, 0, 0}, 0, 0}, {{2, 2, 0}, 0, 0}};
     m.set(&line);
     draw();
     fire(IN::MOUSE_MOVE, {0.025f, 0, 0});
-    const auto& under = m.getHoverSegments();
-    EXPECT_NE(std::find(under.begin(), under.end(), std::make_pair(0u, 1u)), under.end());
+    EXPECT_EQ(m.getHoverSegments(), (std::vector<std::pair<unsigned, unsigned>>{{1, 2}, {2, 0}}));
+    unsigned i0 = NONE, i1 = NONE;
+    ASSERT_TRUE(m.insertBetween({0.025f, 0, 0}, i0, i1));
+    EXPECT_EQ(std::make_pair(i0, i1), std::make_pair(2u, 0u));
 
     // Dragging a point flags no segment, not even one of other points that
     // passes under the mouse where the drag began (2-3, 0.05 from point 0).
@@ -521,6 +538,64 @@ TEST_F(rig, selectingAPointMovesTheSelectionAndTheCurrentIndex)
     ASSERT_EQ(line.controlPoints.size(), 2u);
     EXPECT_TRUE(near(line.controlPoints[1].position, {2, 0, 0}));
     EXPECT_EQ(line.currentControlPoint.cV(), 0u);
+}
+
+// Every pick tests the handles and lets all of them go first: the current
+// one must come back selected whatever else the mouse did.
+TEST_F(rig, theCurrentHandleStaysSelectedAfterInputThatPicksNoOtherHandle)
+{
+    place({{-2, 0, 0}, {0, 1, 0}, {2, 0, 0}});
+    m.removeEnabled = false;
+    m.addEnabled = false;
+    const struct {
+        const char* name;
+        IN::EVENT_TYPE type;
+        P at;
+    } cases[] = {
+        {"a move over the surface", IN::MOUSE_MOVE, {0.5f, -1, 0}},
+        {"a click off the handles", IN::MOUSE_LEFT_CLICK, {0.5f, -1, 0}},
+        {"a drag beginning off the handles", IN::MOUSE_LEFT_DRAG_ENTER, {0.5f, -1, 0}},
+        {"the end of that drag", IN::MOUSE_LEFT_DRAG_LEAVE, {-0.5f, -1, 0}},
+        {"a double click on a handle that may not go", IN::MOUSE_LEFT_DOUBLE_CLICK, {-2, 0, 0}},
+        {"a double click off the handles, adding off", IN::MOUSE_LEFT_DOUBLE_CLICK, {0.5f, -1, 0}},
+    };
+    for (const auto& c : cases) {
+        fire(c.type, c.at);
+        ASSERT_EQ(line.controlPoints.size(), 3u) << c.name;
+        EXPECT_EQ(m.getCurrentHandle(), 2u) << c.name;
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_EQ(m.getHandles()[k]->active.cV(), k == 2) << c.name << ", handle " << k;
+    }
+}
+
+// The selected handle is drawn opaque in the selection colour: green, and
+// the first handle in its own purple. (Handle nodes draw without blending,
+// so the alpha shows only in what the renderer is given.)
+TEST_F(rig, theSelectedHandleIsDrawnOpaqueInItsSelectionColour)
+{
+    place({{-2, 0, 0}, {0, 1, 0}, {2, 0, 0}});
+    const auto diffuseDrawn = [&] {
+        win.render.materialColors.clear();
+        draw();
+        std::vector<CORE::color> out;
+        for (const auto& colours : win.render.materialColors)
+            out.push_back(colours[2]);
+        return out;
+    };
+    const auto drawnIn = [](const std::vector<CORE::color>& drawn, const CORE::color& c) {
+        return std::find(drawn.begin(), drawn.end(), c) != drawn.end();
+    };
+    const CORE::color green(0, 255, 0, 255), purple(128, 0, 128, 255), yellow(255, 255, 0, 255), red(255, 0, 0, 255);
+    auto drawn = diffuseDrawn();
+    EXPECT_TRUE(drawnIn(drawn, green));
+    EXPECT_TRUE(drawnIn(drawn, yellow));
+    EXPECT_TRUE(drawnIn(drawn, red));
+    EXPECT_FALSE(drawnIn(drawn, purple));
+    m.selectControlPoint(0);
+    drawn = diffuseDrawn();
+    EXPECT_TRUE(drawnIn(drawn, purple));
+    EXPECT_FALSE(drawnIn(drawn, green));
+    EXPECT_FALSE(drawnIn(drawn, red));
 }
 
 TEST_F(rig, switchesTurnAddingDraggingAndInsertingOff)

@@ -1,6 +1,6 @@
 // The sculpt modifier on a flat grid, driven through its ray handlers:
 // the brush profile, the band, frozen vertices, smoothing, undo stroke by
-// stroke and the refitted trees.
+// stroke and the trees that follow the strokes.
 #include "engine/modifiers/sculptModifier.h"
 
 #include "engine/editing/editMeshNode.h"
@@ -57,7 +57,7 @@ struct brush : ::testing::Test {
         descriptor.mirrorNodes = {nullptr};
         m.setSculptDescriptor(&descriptor);
         m.brushRadius = 0.5f;
-        m.brushStrength = 0.01f;
+        m.strength = 0.01f;
     }
     // A stroke of steps at the given points (looking down -z).
     void stroke(std::initializer_list<std::pair<float, float>> at, unsigned stepsEach = 1)
@@ -96,14 +96,14 @@ TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
     // The normals around the bump follow it.
     EXPECT_GT(surface.vNor(vertexAt(25, 20)).x, 0.0f); // the slope falls away from the centre
 
-    m.invertDisplacement = 1;
+    m.invert = 1;
     stroke({{0, 0}});
     EXPECT_NEAR(z(vertexAt(20, 20)), 0.0f, 1e-6f);
 
     // Without the falloff every vertex strictly inside moves by the
     // strength, the one on the sphere (d² = R²) still not.
-    m.invertDisplacement = 0;
-    m.brushFalloff = false;
+    m.invert = 0;
+    m.falloff = false;
     stroke({{0, 0}});
     EXPECT_NEAR(z(vertexAt(29, 20)), 0.01f, 1e-5f);
     EXPECT_EQ(z(vertexAt(30, 20)), 0.0f);
@@ -126,7 +126,7 @@ TEST_F(brush, centreMovesByTheStrengthHalfRadiusByHalfAndTheRimNotAtAll)
     // Selecting faces redraws the selection overlay.
     auto& mesh = *surface.getEditMesh();
     mesh.renderCacheValid[VYR::MESH::editMesh::CACHE_OVERLAY] = true;
-    m.operation = 3;
+    m.operatorType = 3;
     stroke({{0, 0}});
     EXPECT_FALSE(mesh.renderCacheValid[VYR::MESH::editMesh::CACHE_OVERLAY]);
 }
@@ -140,7 +140,7 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     frozen[vertexAt(21, 20)] = true;
     descriptor.vertexMasks = {&frozen};
     m.limitToBand = true;
-    m.brushStrength = 0.02f;
+    m.strength = 0.02f;
     stroke({{0, 0}}, 10);
     EXPECT_NEAR(z(vertexAt(20, 20)), 0.05f, 1e-6f);
     EXPECT_EQ(z(vertexAt(21, 20)), 0.0f);
@@ -156,7 +156,7 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     grid(below, N);
     below.getEditMesh()->translate(P{0, 0, -0.03f});
     descriptor.referenceNodes = {&below};
-    m.brushStrength = 0.01f;
+    m.strength = 0.01f;
     stroke({{0.8f, -0.8f}});
     EXPECT_NEAR(z(vertexAt(36, 4)), 0.01f, 1e-6f);
 
@@ -166,7 +166,7 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     descriptor.directionFields = {&sideways};
     descriptor.referenceNodes = {&reference};
     m.directionMode = 3;
-    m.brushFalloff = false;
+    m.falloff = false;
     const P start = surface.vPos(vertexAt(36, 36));
     stroke({{0.8f, 0.8f}});
     EXPECT_EQ(surface.vPos(vertexAt(36, 36)), (P{start.x + 0.01f, start.y, 0}));
@@ -183,7 +183,7 @@ TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
     grid(reference, N);
     reference.addVertex(P{0.01f, 0.01f, 0});
     descriptor.referenceNodes = {&reference};
-    m.operation = 1;
+    m.operatorType = 1;
     stroke({{0, 0}}, 3);
     EXPECT_LT(z(vertexAt(20, 20)), peak);
     for (unsigned v = 0; v < reference.vn() - 1; ++v)
@@ -247,6 +247,63 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     EXPECT_EQ(heights(), afterSecond);
 }
 
+// A copy, made or assigned, holds the rows and a history of its own: both
+// undo and redo through their own records, and each deletes its own.
+TEST_F(brush, aCopiedDescriptorUndoesAndRedoesOnItsOwn)
+{
+    editMeshNode reference;
+    grid(reference, N);
+    const std::vector<bool> frozen(surface.vn(), false);
+    descriptor.referenceNodes = {&reference};
+    descriptor.vertexMasks = {&frozen};
+    auto heights = [&] {
+        std::vector<float> h;
+        for (unsigned v = 0; v < surface.vn(); ++v)
+            h.push_back(z(v));
+        return h;
+    };
+    const auto flat = heights();
+    stroke({{0, 0}});
+    const auto afterFirst = heights();
+    stroke({{0.3f, 0}});
+    const auto afterSecond = heights();
+    ASSERT_TRUE(descriptor.undoStack.undo()); // back to the first stroke, the second undone
+
+    sculptDescriptor assigned;
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "copy construction" : "assignment");
+        sculptDescriptor constructed(descriptor);
+        if (way == 1) {
+            assigned = descriptor;
+            assigned = assigned; // a self-assignment keeps it whole
+        }
+        sculptDescriptor& copy = way == 0 ? constructed : assigned;
+        EXPECT_EQ(copy.sculptNodes, descriptor.sculptNodes);
+        EXPECT_EQ(copy.referenceNodes, descriptor.referenceNodes);
+        EXPECT_EQ(copy.mirrorNodes, descriptor.mirrorNodes);
+        EXPECT_EQ(copy.vertexMasks, descriptor.vertexMasks);
+        EXPECT_EQ(copy.undoStack.maxSize.cV(), 67108864u);
+        EXPECT_EQ(copy.undoStack.undoSize.cV(), 2u);
+        EXPECT_EQ(copy.undoStack.redoSize.cV(), 1u);
+
+        ASSERT_TRUE(copy.undoStack.redo());
+        EXPECT_EQ(heights(), afterSecond);
+        ASSERT_TRUE(copy.undoStack.undo());
+        ASSERT_TRUE(copy.undoStack.undo());
+        EXPECT_EQ(heights(), flat);
+        EXPECT_FALSE(copy.undoStack.undo());
+        ASSERT_TRUE(copy.undoStack.redo());
+        EXPECT_EQ(heights(), afterFirst);
+        // The original's history is as it was, from the shape it was left in.
+        EXPECT_EQ(descriptor.undoStack.undoStack.size(), 2u);
+        EXPECT_EQ(descriptor.undoStack.redoStack.size(), 1u);
+        ASSERT_TRUE(descriptor.undoStack.redo());
+        EXPECT_EQ(heights(), afterSecond);
+        ASSERT_TRUE(descriptor.undoStack.undo());
+        EXPECT_EQ(heights(), afterFirst);
+    }
+}
+
 TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
 {
     // A finer second grid beside the first, its vertices outnumbering the
@@ -284,6 +341,35 @@ TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
     EXPECT_EQ(heights(beside), strokeBeside);
 }
 
+TEST_F(brush, theBrushTakesTheNearestOfTwoOverlappingMeshes)
+{
+    // A second grid 0.5 above the first, nearer the eye, listed after it.
+    editMeshNode above;
+    grid(above, N);
+    above.getEditMesh()->translate(P{0, 0, 0.5f});
+    descriptor.sculptNodes = {&surface, &above};
+    descriptor.referenceNodes = {nullptr, nullptr};
+    descriptor.mirrorNodes = {nullptr, nullptr};
+    P hit;
+    EXPECT_EQ(m.findMesh(R(P{0, 0, 10}, P{0, 0, -1}), hit), 1);
+    EXPECT_NEAR(hit.z, 0.5f, 1e-6f);
+    stroke({{0, 0}});
+    EXPECT_NEAR(above.vPos(vertexAt(20, 20)).z, 0.51f, 1e-6f);
+    EXPECT_EQ(z(vertexAt(20, 20)), 0.0f);
+    // Seen from below, the first grid is the nearer: it rises (along its
+    // normal, +z) at (0.4, 0), and the second stays as it was.
+    std::vector<P> aboveBefore;
+    for (unsigned v = 0; v < above.vn(); ++v)
+        aboveBefore.push_back(above.vPos(v));
+    R below(P{0.4f, 0, -10}, P{0, 0, 1});
+    m.onMouseDragEnter(0, 0, below);
+    m.onMouseDrag(0, 0, below);
+    m.onMouseDragLeave(0, 0, below);
+    EXPECT_NEAR(z(vertexAt(28, 20)), 0.01f, 1e-6f);
+    for (unsigned v = 0; v < above.vn(); ++v)
+        ASSERT_EQ(above.vPos(v), aboveBefore[v]) << v;
+}
+
 // The valley z = |x| alone under a brush, with no reference or mirror mesh.
 struct valleyBrush {
     editMeshNode valley;
@@ -316,8 +402,8 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
         editMeshNode& valley = v.valley;
         sculptModifier& m = v.m;
         m.brushRadius = 0.5f;
-        m.brushStrength = 0.01f;
-        m.brushFalloff = false;
+        m.strength = 0.01f;
+        m.falloff = false;
         m.directionMode = c.mode;
         const unsigned left = vertexAt(15, 20), right = vertexAt(25, 20); // (-+0.25, 0, 0.25)
         const P leftBefore = valley.vPos(left), rightBefore = valley.vPos(right);
@@ -330,35 +416,38 @@ TEST(sculptBrush, eachVertexMovesAlongItsOwnNormalOrAlongTheAreaNormal)
             EXPECT_NEAR(leftMoved[a], c.left[a], 1e-5f) << "mode " << c.mode << " axis " << a;
             EXPECT_NEAR(rightMoved[a], c.right[a], 1e-5f) << "mode " << c.mode << " axis " << a;
         }
+        // With the area normal the arrow shows it: straight up.
+        if (c.mode == 1) {
+            EXPECT_EQ(m.getDirectionArrow().direction.cV(), m.getBrushDirection());
+        }
     }
 
-    // Without the area normal the arrow shows the normal of the hit face's
-    // corner nearest to the hit: just beside the bottom line, on a face of
-    // the left slope, that is the bottom vertex's, straight up.
-    valleyBrush v;
-    sculptModifier& m = v.m;
-    m.directionMode = 0;
-    R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
-    m.onMouseDragEnter(0, 0, r);
-    m.onMouseDrag(0, 0, r);
-    EXPECT_NEAR(m.getBrushDirection().x, 0.0f, 1e-5f);
-    EXPECT_NEAR(m.getBrushDirection().y, 0.0f, 1e-5f);
-    EXPECT_NEAR(m.getBrushDirection().z, 1.0f, 1e-5f);
-    m.onMouseDragLeave(0, 0, r);
+    // Without the area normal there is no brush direction, and the arrow
+    // shows the normal of the face hit: just beside the bottom line, on the
+    // left slope, the slope's (1, 0, 1) / sqrt 2, where the nearest corner,
+    // the bottom vertex, has (0, 0, 1). So too with the area-normal mode
+    // while smoothing.
+    const float s = 1 / std::sqrt(2.0f);
+    for (const auto& [mode, operatorType] : {std::pair{0ul, 0}, std::pair{1ul, 1}}) {
+        valleyBrush v;
+        sculptModifier& m = v.m;
+        m.directionMode = mode;
+        m.operatorType = operatorType;
+        R r(P{-0.01f, 0.01f, 10}, P{0, 0, -1});
+        m.onMouseDragEnter(0, 0, r);
+        m.onMouseDrag(0, 0, r);
+        EXPECT_EQ(m.getBrushDirection(), (P{0, 0, 0})) << mode;
+        const P shown = m.getDirectionArrow().direction.cV();
+        EXPECT_NEAR(shown.x, s, 1e-5f) << mode;
+        EXPECT_NEAR(shown.y, 0.0f, 1e-5f) << mode;
+        EXPECT_NEAR(shown.z, s, 1e-5f) << mode;
+        m.onMouseDragLeave(0, 0, r);
+    }
 }
 
-TEST_F(brush, refittedTreesFindWhatARebuildFinds)
+TEST_F(brush, theTreesFollowEveryStep)
 {
-    // The same strokes on a twin whose vertex tree is rebuilt every step.
-    editMeshNode twin;
-    grid(twin, N);
-    sculptDescriptor twinDescriptor;
-    twinDescriptor.sculptNodes = {&twin};
-    sculptModifier rebuilt;
-    rebuilt.setSculptDescriptor(&twinDescriptor);
-    rebuilt.brushRadius = 0.5f;
-    rebuilt.brushStrength = 0.05f;
-    m.brushStrength = 0.05f;
+    m.strength = 0.05f;
     // Every leaf box of the face tree holds the corners of its faces.
     const auto faceBoxesHold = [&] {
         const auto* faces = surface.getEditMesh()->faceTree;
@@ -379,16 +468,11 @@ TEST_F(brush, refittedTreesFindWhatARebuildFinds)
     };
     R r(P{0, 0, 10}, P{0, 0, -1});
     m.onMouseDragEnter(0, 0, r);
-    rebuilt.onMouseDragEnter(0, 0, r);
     for (int k = 0; k < 30; ++k) {
         r.origin = {-0.6f + 0.04f * k, 0.1f * std::sin(float(k)), 10};
         m.onMouseDrag(0, 0, r);
-        twin.computeVABBTree(40);
-        rebuilt.onMouseDrag(0, 0, r);
         ASSERT_TRUE(faceBoxesHold()) << k;
     }
-    for (unsigned v = 0; v < surface.vn(); ++v)
-        ASSERT_NEAR(z(v), twin.vPos(v).z, 1e-5f) << v;
     // Every vertex lies inside its leaf's box and every ancestor's.
     const auto& t = surface.getEditMesh()->vertexTree->tree;
     for (const auto& n : t.nodes) {
@@ -453,12 +537,12 @@ TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
 
     // The direction arrow takes a later colour, head and body.
     const VYR::CORE::color blue(0, 0, 255, 255); // not the arrow's own green
-    m.arrowColor = blue;
+    m.directionColor = blue;
     EXPECT_EQ(m.getDirectionArrow().headColor.cV(), blue);
     EXPECT_EQ(m.getDirectionArrow().bodyColor.cV(), blue);
     // The arrow shows unless turned off; the brush is pale blue.
     EXPECT_TRUE(m.getDirectionArrow().visible.cV());
-    m.showArrow = false;
+    m.showDirection = false;
     EXPECT_FALSE(m.getDirectionArrow().visible.cV());
     EXPECT_EQ(m.brushColor.cV(), VYR::CORE::color(160, 160, 255, 255));
 }
@@ -469,10 +553,10 @@ TEST_F(brush, smoothingTakesAVertexToTheMeanOfItsEdgesEnds)
     // step over it takes it to the mean of its edges' ends: half its height
     // over the flat neighbours, and no sideways move (they lie symmetric).
     m.brushRadius = 0.03f;
-    m.brushStrength = 0.1f;
+    m.strength = 0.1f;
     stroke({{0, 0}});
     ASSERT_NEAR(z(vertexAt(20, 20)), 0.1f, 1e-6f);
-    m.operation = 1;
+    m.operatorType = 1;
     stroke({{0, 0}});
     const P spike = surface.vPos(vertexAt(20, 20));
     EXPECT_NEAR(spike.z, 0.05f, 1e-6f);
@@ -491,25 +575,38 @@ TEST_F(brush, aMirrorShowsEachStepAtItsNextDraw)
     grid(mirror, N);
     descriptor.mirrorNodes = {&mirror};
     mirror.renderFlags.V().setMask(VYR::MESH::meshInterface::RENDER_FACES);
+    // Drawn flat, the mirror shows its faces' own normals.
+    mirror.enableFlatSurfaceDisplay();
     mirror.render(&context);
     stroke({{0, 0}});
     mirror.render(&context);
-    // The highest point drawn is the top of the bump.
-    const auto top = [&] {
+    // The largest value of one component drawn (positions 0x800, normals
+    // 0x2000).
+    const auto largest = [&](unsigned component, std::size_t axis) {
         float highest = 0;
         for (const auto& chunk : mirror.getEditMesh()->chunkLists[VYR::MESH::editMesh::CHUNK_SURFACE]) {
-            const auto positions = renderer.floats(&chunk->vertices, 0x800);
-            for (std::size_t k = 2; k < positions.size(); k += 3)
-                highest = std::max(highest, positions[k]);
+            const auto values = renderer.floats(&chunk->vertices, component);
+            for (std::size_t k = axis; k < values.size(); k += 3)
+                highest = std::max(highest, values[k]);
         }
         return highest;
     };
+    const auto top = [&] { return largest(0x800, 2); };
+    // The highest point drawn is the top of the bump, and its flanks lean
+    // as far as the sculpted faces do.
     EXPECT_NEAR(top(), 0.01f, 1e-6f);
-    // Undo flattens the mirror as well, and its next draw shows it.
+    float lean = 0;
+    for (unsigned f = 0; f < surface.fn(); ++f)
+        lean = std::max(lean, surface.fNor(f).x);
+    EXPECT_GT(lean, 0.01f);
+    EXPECT_NEAR(largest(0x2000, 0), lean, 1e-6f);
+    // Undo flattens the mirror as well, faces included, and its next draw
+    // shows it.
     ASSERT_TRUE(descriptor.undoStack.undo());
     EXPECT_EQ(mirror.vPos(vertexAt(20, 20)).z, 0.0f);
     mirror.render(&context);
     EXPECT_EQ(top(), 0.0f);
+    EXPECT_EQ(largest(0x2000, 0), 0.0f);
 }
 
 TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror)
@@ -528,7 +625,7 @@ TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror
     const auto faceSelected
         = [](editMeshNode& n, unsigned f) { return (n.getEditMesh()->fflag[f] & editMesh::FACE_SELECTED) != 0; };
 
-    m.operation = 2;
+    m.operatorType = 2;
     stroke({{centre.x, centre.y}});
     unsigned count = 0;
     for (unsigned v = 0; v < surface.vn(); ++v) {
@@ -540,21 +637,21 @@ TEST_F(brush, selectingPaintsVerticesAndFacesInsideTheBrushOnTheMeshAndItsMirror
     EXPECT_EQ(surface.getEditMesh()->selectedVertexCount, count);
     EXPECT_EQ(z(vertexAt(26, 16)), 0.0f); // selecting moves nothing
 
-    m.invertDisplacement = 1;
+    m.invert = 1;
     stroke({{centre.x, centre.y}});
     EXPECT_EQ(surface.getEditMesh()->selectedVertexCount, 0u);
     EXPECT_EQ(mirror.getEditMesh()->selectedVertexCount, 0u);
 
     // Faces: every face with a corner inside the brush.
-    m.invertDisplacement = 0;
-    m.operation = 3;
+    m.invert = 0;
+    m.operatorType = 3;
     stroke({{centre.x, centre.y}});
     for (unsigned f = 0; f < surface.fn(); ++f) {
         const bool touched = inside(surface.fV(f, 0)) || inside(surface.fV(f, 1)) || inside(surface.fV(f, 2));
         ASSERT_EQ(faceSelected(surface, f), touched) << f;
         ASSERT_EQ(faceSelected(mirror, f), touched) << f;
     }
-    m.invertDisplacement = 1;
+    m.invert = 1;
     stroke({{centre.x, centre.y}});
     EXPECT_EQ(surface.getEditMesh()->selectedFaceCount, 0u);
     EXPECT_EQ(mirror.getEditMesh()->selectedFaceCount, 0u);

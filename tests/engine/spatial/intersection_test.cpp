@@ -689,6 +689,8 @@ TYPED_TEST(intersectionTest, lineAndSegmentAgainstCircle)
         {"ending on it", {5, 0}, {2, 0}, 1, {{2, 0}, {}}},
         {"from inside, ending on it", {0, 0}, {2, 0}, 1, {{2, 0}, {}}},
         {"from on it, inwards", {-2, 0}, {0, 0}, 1, {{-2, 0}, {}}},
+        {"from on it, through", {-2, 0}, {5, 0}, 2, {{-2, 0}, {2, 0}}},
+        {"through, ending on it", {5, 0}, {-2, 0}, 2, {{2, 0}, {-2, 0}}},
         {"point inside", {1, 0}, {1, 0}, 0, {}},
         {"point on it", {0, 2}, {0, 2}, 1, {{0, 2}, {}}},
     };
@@ -913,6 +915,30 @@ namespace {
 // Nothing calls the int instances, but every function runs under the
 // sanitizers without a division by zero or an overflow, on zero directions,
 // zero extents and coinciding points.
+// The int instance keeps half the segment's length, truncated, about the
+// midpoint; its direction, normalised by an integer reciprocal, is zero for
+// every segment longer than 1, so the crossings are measured from p0.
+TEST(intersectionInt, segmentAgainstCircleKeepsHalfItsTruncatedLength)
+{
+    const struct {
+        point2<int> p1;
+        int radius, count;
+    } cases[] = {
+        {{10, 0}, 2, 2}, // half length 5 holds the crossings at -2 and 2
+        {{3, 0}, 1, 2},  // 1.5 truncated to 1 still holds -1 and 1
+        {{3, 0}, 2, 0},  // but not -2 and 2
+    };
+    for (const auto& c : cases) {
+        int count = -1;
+        point2<int> points[2];
+        EXPECT_EQ(
+            intersection<int>::segment2Circle2(point2<int>(0, 0), c.p1, point2<int>(0, 0), c.radius, count, points),
+            c.count != 0)
+            << c.p1.x << " " << c.radius;
+        EXPECT_EQ(count, c.count) << c.p1.x << " " << c.radius;
+    }
+}
+
 TEST(intersectionInt, everyFunctionRunsOnDegenerateInput)
 {
     using I = intersection<int>;
