@@ -92,7 +92,7 @@ bool orthoWorkSheet::readCurrentLayout(
 bool orthoWorkSheet::openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress)
 {
     xmlDocument document;
-    if (!document.readFromFile(path)) {
+    if (!caseXml::readCaseDocument(path, document)) {
         clear();
         return false;
     }
@@ -138,7 +138,7 @@ bool orthoWorkSheet::readCaseFromFile(const std::string& path, int& caseId, int&
     std::vector<std::string>& upper, std::vector<std::string>& lower)
 {
     xmlDocument document;
-    if (!document.readFromFile(path))
+    if (!caseXml::readCaseDocument(path, document))
         return false;
     const xmlElement* caseElement = caseElementOf(document);
     if (caseElement == nullptr)

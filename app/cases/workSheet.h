@@ -189,8 +189,9 @@ public:
     // Reads "case.xml" into the worksheet (model sets with names, flags,
     // transforms and tool data; meshes are loaded by the caller). The sets'
     // base folder is the file's folder. False, worksheet cleared, when the
-    // file does not parse, has no "CASE" with an "Id" in 0..MAX_CASE_NUMBER
-    // or holds more than MAX_MODEL_SETS model sets.
+    // file holds more than caseXml::MAX_CASE_BYTES, does not parse, has no
+    // "CASE" with an "Id" in 0..MAX_CASE_NUMBER or holds more than
+    // MAX_MODEL_SETS model sets.
     virtual bool openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress);
     // The same on a parsed document whose model files lie in folder (ending with '/').
     bool openCaseFromDocument(
