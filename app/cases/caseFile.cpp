@@ -193,14 +193,10 @@ bool orthoWorkSheet::newCase(const std::vector<std::string>& info)
     return true;
 }
 
-bool orthoWorkSheet::savedModelsFit(const std::string& path) const
+bool orthoWorkSheet::savedModelsFit() const
 {
-    const std::unique_ptr<orthoWorkSheet> scratch = makeReadingSheet();
-    // A file that does not parse fails the open itself.
-    if (!scratch->openCaseFromFile(path, nullptr))
-        return true;
     std::vector<std::string> paths;
-    for (const auto& set : scratch->modelSets)
+    for (const auto& set : modelSets)
         for (const std::string& name : set->fileNames)
             if (isPlainFileName(name))
                 paths.push_back(joinPath(set->baseFolder, name));
@@ -216,20 +212,26 @@ bool orthoWorkSheet::openCase(const std::vector<std::string>& info)
     const size_t slash = saved.find('/');
     const bool plain = slash != std::string::npos && isPlainFileName(saved.substr(0, slash))
         && saved.substr(slash + 1) == "case.xml";
-    // The models are loaded when first shown: a case whose models would
-    // pass the bound is refused now, the open case untouched.
-    if (plain && !savedModelsFit(getCaseFilePath(saved)))
-        return false;
-    clear();
-    workSheet::fillCaseInfo(info, true);
-    caseNumber = 0;
-    caseInfo[CASE_FILE] = saved;
-    if (!plain || !openCaseFromFile(getCaseFilePath(saved), host.progress())) {
+    if (!plain) {
         clear();
         return false;
     }
-    caseInfo[CASE_FILE] = saved;
-    caseInfo[CASE_CODE] = formatCaseCode(caseNumber);
+    // The case is read once, into a worksheet of its own. The models are
+    // loaded when first shown: a case whose models would pass the bound is
+    // refused now, the open case untouched; otherwise the case read takes
+    // the open one's place.
+    const std::unique_ptr<orthoWorkSheet> read = makeReadingSheet();
+    read->fillCaseInfo(info, true);
+    read->caseInfo[CASE_FILE] = saved;
+    if (!read->openCaseFromFile(getCaseFilePath(saved), host.progress())) {
+        clear();
+        return false;
+    }
+    if (!read->savedModelsFit())
+        return false;
+    read->caseInfo[CASE_FILE] = saved;
+    read->caseInfo[CASE_CODE] = formatCaseCode(read->caseNumber);
+    takeCase(*read);
     return true;
 }
 

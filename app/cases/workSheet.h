@@ -175,9 +175,9 @@ public:
     // A new case numbered after the highest stored one. False, the open case
     // untouched, when that one holds MAX_CASE_NUMBER: no number is left.
     bool newCase(const std::vector<std::string>& info) override;
-    // Opens the saved case the 14th string names. One whose models would
-    // cost more than caseMeshLimit once open (by their files' headers) is
-    // refused before the open case is touched.
+    // Opens the saved case the 14th string names, its "case.xml" read once.
+    // One whose models would cost more than caseMeshLimit once open (by
+    // their files' headers) is refused, the open case untouched.
     bool openCase(const std::vector<std::string>& info) override;
     // These three read no case whose "Id" is missing or outside
     // 0..MAX_CASE_NUMBER.
@@ -229,8 +229,9 @@ public:
     VYR::SYSTEM::field<unsigned long> showModelMode;
 
 private:
-    // Whether the models the saved case at path names fit caseMeshLimit.
-    bool savedModelsFit(const std::string& path) const;
+    // Whether the model files this worksheet's sets name fit caseMeshLimit
+    // (measured from their headers, nothing loaded).
+    bool savedModelsFit() const;
     bool readCurrentLayout(
         const VYR::IO::XML::xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress);
     bool readLegacyModelSet(const VYR::IO::XML::xmlElement& caseElement, std::string& upper, std::string& lower);

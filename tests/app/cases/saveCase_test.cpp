@@ -1,4 +1,5 @@
 #include "app/cases/caseFolders.h"
+#include "app/cases/caseXmlHelpers.h"
 #include "app/cases/stagedFiles.h"
 
 #include "platform/window/window.h"
@@ -86,7 +87,11 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     EXPECT_TRUE(names[1].starts_with("ORTHM1"));
 
     caseTestHost other;
+    // Its "case.xml" is read once: the models' files are measured from what
+    // that read gave.
+    const std::uint64_t parsed = caseXml::casesParsed();
     ASSERT_TRUE(openSaved(other, host));
+    EXPECT_EQ(caseXml::casesParsed() - parsed, 1u);
     EXPECT_EQ(other.sheet.caseNumber, 1u);
     EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_CODE], "C-00001");
     EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_FILE], "C-00001/case.xml");
