@@ -282,8 +282,19 @@ bool orthoWorkSheet::writeCaseToFile()
                 return fail("a model file could not be written");
             writeModelSetXml(set, sets, "ModelSet" + std::to_string(n), names[n], host.progress());
         }
+        // On one line: indentation and line ends would make a case read at
+        // the bound larger than the bound once saved, and it would not open
+        // again; a case that grew past the bound is not saved at all.
+        const std::string& text = document.writeCompact();
+        if (text.empty())
+            return fail("case.xml nests too deep to be written");
+        if (text.size() > caseXml::MAX_CASE_BYTES) {
+            VYR::SYSTEM::consoleLine("writeCaseToFile: case.xml would hold " + std::to_string(text.size())
+                + " bytes, more than the " + std::to_string(caseXml::MAX_CASE_BYTES) + " a case is read with");
+            return fail("case.xml would not open again");
+        }
         const std::string temporary = staged.stage(target);
-        if (temporary.empty() || !document.writeToFile(temporary))
+        if (temporary.empty() || !plat::fs::replaceFileContents(temporary, text.data(), text.size()))
             return fail("case.xml could not be written");
         if (!staged.commit())
             return fail("the written files could not be put in place");

@@ -22,9 +22,11 @@ using VYR::IO::XML::xmlNode;
 // The encoding the case files declare: the program's text as it stands.
 inline constexpr const char* ENCODING = "windows-1252";
 
-// The most bytes a "case.xml" may hold, for every reader of one: an
-// archive's entry, a saved case, the case list and the new-case numbering.
-// A real case takes a few kilobytes; this holds some 270 000 saved sections.
+// The most bytes a "case.xml" may hold, for every reader of one (an
+// archive's entry, a saved case, the case list and the new-case numbering)
+// and for the writer, which saves no case whose file would hold more: so a
+// case the program saves always opens again. A real case takes a few
+// kilobytes; this holds some 270 000 saved sections.
 inline constexpr std::size_t MAX_CASE_BYTES = std::size_t(4) << 20;
 
 // Parses the "case.xml" at path into document. False, with one console

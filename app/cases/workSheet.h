@@ -201,7 +201,9 @@ public:
     // folder and a database row. Model files and "case.xml" are written
     // beside each other as temporaries and renamed only when all are
     // complete; on any failure nothing earlier changes (a new case leaves no
-    // folder and no row) and the result is false.
+    // folder and no row) and the result is false. "case.xml" is written on
+    // one line, and one that would hold more than caseXml::MAX_CASE_BYTES
+    // (a case that the readers would refuse) is not written at all.
     virtual bool writeCaseToFile();
 
     // --- opening a case beside the open one ---------------------------------------------
