@@ -92,7 +92,7 @@ bool orthoWorkSheet::readCurrentLayout(
 bool orthoWorkSheet::openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress)
 {
     xmlDocument document;
-    if (!document.readFromFile(path)) {
+    if (!caseXml::readCaseDocument(path, document)) {
         clear();
         return false;
     }
@@ -138,7 +138,7 @@ bool orthoWorkSheet::readCaseFromFile(const std::string& path, int& caseId, int&
     std::vector<std::string>& upper, std::vector<std::string>& lower)
 {
     xmlDocument document;
-    if (!document.readFromFile(path))
+    if (!caseXml::readCaseDocument(path, document))
         return false;
     const xmlElement* caseElement = caseElementOf(document);
     if (caseElement == nullptr)
@@ -193,14 +193,10 @@ bool orthoWorkSheet::newCase(const std::vector<std::string>& info)
     return true;
 }
 
-bool orthoWorkSheet::savedModelsFit(const std::string& path) const
+bool orthoWorkSheet::savedModelsFit() const
 {
-    const std::unique_ptr<orthoWorkSheet> scratch = makeReadingSheet();
-    // A file that does not parse fails the open itself.
-    if (!scratch->openCaseFromFile(path, nullptr))
-        return true;
     std::vector<std::string> paths;
-    for (const auto& set : scratch->modelSets)
+    for (const auto& set : modelSets)
         for (const std::string& name : set->fileNames)
             if (isPlainFileName(name))
                 paths.push_back(joinPath(set->baseFolder, name));
@@ -216,20 +212,26 @@ bool orthoWorkSheet::openCase(const std::vector<std::string>& info)
     const size_t slash = saved.find('/');
     const bool plain = slash != std::string::npos && isPlainFileName(saved.substr(0, slash))
         && saved.substr(slash + 1) == "case.xml";
-    // The models are loaded when first shown: a case whose models would
-    // pass the bound is refused now, the open case untouched.
-    if (plain && !savedModelsFit(getCaseFilePath(saved)))
-        return false;
-    clear();
-    workSheet::fillCaseInfo(info, true);
-    caseNumber = 0;
-    caseInfo[CASE_FILE] = saved;
-    if (!plain || !openCaseFromFile(getCaseFilePath(saved), host.progress())) {
+    if (!plain) {
         clear();
         return false;
     }
-    caseInfo[CASE_FILE] = saved;
-    caseInfo[CASE_CODE] = formatCaseCode(caseNumber);
+    // The case is read once, into a worksheet of its own. The models are
+    // loaded when first shown: a case whose models would pass the bound is
+    // refused now, the open case untouched; otherwise the case read takes
+    // the open one's place.
+    const std::unique_ptr<orthoWorkSheet> read = makeReadingSheet();
+    read->fillCaseInfo(info, true);
+    read->caseInfo[CASE_FILE] = saved;
+    if (!read->openCaseFromFile(getCaseFilePath(saved), host.progress())) {
+        clear();
+        return false;
+    }
+    if (!read->savedModelsFit())
+        return false;
+    read->caseInfo[CASE_FILE] = saved;
+    read->caseInfo[CASE_CODE] = formatCaseCode(read->caseNumber);
+    takeCase(*read);
     return true;
 }
 
@@ -280,8 +282,19 @@ bool orthoWorkSheet::writeCaseToFile()
                 return fail("a model file could not be written");
             writeModelSetXml(set, sets, "ModelSet" + std::to_string(n), names[n], host.progress());
         }
+        // On one line: indentation and line ends would make a case read at
+        // the bound larger than the bound once saved, and it would not open
+        // again; a case that grew past the bound is not saved at all.
+        const std::string& text = document.writeCompact();
+        if (text.empty())
+            return fail("case.xml nests too deep to be written");
+        if (text.size() > caseXml::MAX_CASE_BYTES) {
+            VYR::SYSTEM::consoleLine("writeCaseToFile: case.xml would hold " + std::to_string(text.size())
+                + " bytes, more than the " + std::to_string(caseXml::MAX_CASE_BYTES) + " a case is read with");
+            return fail("case.xml would not open again");
+        }
         const std::string temporary = staged.stage(target);
-        if (temporary.empty() || !document.writeToFile(temporary))
+        if (temporary.empty() || !plat::fs::replaceFileContents(temporary, text.data(), text.size()))
             return fail("case.xml could not be written");
         if (!staged.commit())
             return fail("the written files could not be put in place");

@@ -1,12 +1,77 @@
 #include "app/cases/caseXmlHelpers.h"
 
+#include "engine/core/xmlDocument.h"
+#include "engine/system/console.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace caseXml {
 
 namespace {
+
 std::atomic<std::uint64_t> visited{0};
+std::atomic<std::uint64_t> parsed{0};
+
+void refuse(const std::string& path, const std::string& why)
+{
+    VYR::SYSTEM::consoleLine("case.xml \"" + path + "\": " + why);
 }
+
+// The bytes of the file at path, at most MAX_CASE_BYTES of them; false
+// with one console line when there are more or they cannot be read.
+bool readBounded(const std::string& path, std::string& bytes)
+{
+    // Non-blocking: a FIFO in the file's place fails the check below
+    // instead of holding the open up for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
+        return false;
+    }
+    struct stat st { };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        refuse(path, "not a regular file");
+    // The file may grow while it is read: the bound holds for what is read.
+    char block[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            refuse(path, std::string("cannot be read: ") + std::strerror(errno));
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (bytes.size() + std::size_t(n) > MAX_CASE_BYTES) {
+            refuse(path, "larger than " + std::to_string(MAX_CASE_BYTES) + " bytes");
+            ok = false;
+        } else {
+            bytes.append(block, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool readCaseDocument(const std::string& path, VYR::IO::XML::xmlDocument& document)
+{
+    std::string bytes;
+    if (!readBounded(path, bytes))
+        return false;
+    parsed.fetch_add(1, std::memory_order_relaxed);
+    return document.readFromFileBytes(std::move(bytes), path);
+}
+
+std::uint64_t casesParsed() { return parsed.load(std::memory_order_relaxed); }
 
 std::vector<xmlElement*> childElements(const xmlNode& node)
 {

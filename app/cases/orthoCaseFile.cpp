@@ -1,6 +1,7 @@
 #include "app/cases/orthoCaseFile.h"
 
 #include "app/cases/caseInfoFile.h"
+#include "app/cases/caseXmlHelpers.h"
 #include "app/cases/workSheet.h"
 #include "engine/core/ioFile.h"
 #include "engine/mesh/em2Measure.h"
@@ -62,7 +63,8 @@ struct openTrouble {
 // entry stand for one file, under the first of them (spelling).
 class extraction {
 public:
-    // "case.xml", "info.xml" and "c.xml" are a few kilobytes in any real case.
+    // "info.xml" and "c.xml" are a few kilobytes in any real case ("case.xml"
+    // has the bound every reader of it has, caseXml::MAX_CASE_BYTES).
     static constexpr std::uint64_t MAX_XML = std::uint64_t(4) << 20;
     // A model file: several times the largest scan a case holds.
     static constexpr std::uint64_t MAX_MODEL = std::uint64_t(256) << 20;
@@ -380,7 +382,7 @@ bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, openTrou
     plat::fs::TempDir temporary;
     const std::string folder = temporaryFolder(temporary, trouble);
     extraction entries(zip, folder, trouble);
-    bool ok = !folder.empty() && entries.extract("case.xml", extraction::MAX_XML);
+    bool ok = !folder.empty() && entries.extract("case.xml", caseXml::MAX_CASE_BYTES);
     if (ok) {
         sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
         ok = sheet.openCaseFromFile(entries.pathOf("case.xml"), sheet.host.progress());

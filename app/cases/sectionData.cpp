@@ -49,10 +49,19 @@ bool sectionData::sectionItem::saveToXML(VYR::IO::XML::xmlNode* parent, const st
     xmlElement* element = xmlElement(name).connect(parent, true);
     if (element == nullptr)
         return false;
-    element->setAttribute("Caption", caption);
-    element->setAttribute("PlaneType", planeType);
-    element->setAttribute("Offset", offset);
-    measures.saveToXML(element, "MEASURES0");
+    // What a reader takes when it is missing is left out: an empty caption,
+    // plane type 0, offset 0 and a line without points. A section the tool
+    // adds without naming it then takes as few bytes as the fewest a file
+    // can give it, so a case of as many sections as "case.xml" can hold
+    // saves within that size.
+    if (!caption.empty())
+        element->setAttribute("Caption", caption);
+    if (planeType != 0)
+        element->setAttribute("PlaneType", planeType);
+    if (offset != 0)
+        element->setAttribute("Offset", offset);
+    if (!measures.controlPoints.empty())
+        measures.saveToXML(element, "MEASURES0");
     return true;
 }
 

@@ -20,7 +20,8 @@ public:
     public:
         virtual ~sectionItem() = default;
         // The element `name` with "Caption", "PlaneType", "Offset" and the
-        // child "MEASURES0".
+        // child "MEASURES0", each left out when it holds what a reader
+        // takes for it when it is missing (empty, 0, 0, no points).
         virtual bool saveToXML(VYR::IO::XML::xmlNode* parent, const std::string& name) const;
         // Caption (empty when missing), plane type and offset (0 when missing
         // or unreadable), the last "MEASURES0" child as measures, with no

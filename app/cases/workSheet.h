@@ -175,9 +175,9 @@ public:
     // A new case numbered after the highest stored one. False, the open case
     // untouched, when that one holds MAX_CASE_NUMBER: no number is left.
     bool newCase(const std::vector<std::string>& info) override;
-    // Opens the saved case the 14th string names. One whose models would
-    // cost more than caseMeshLimit once open (by their files' headers) is
-    // refused before the open case is touched.
+    // Opens the saved case the 14th string names, its "case.xml" read once.
+    // One whose models would cost more than caseMeshLimit once open (by
+    // their files' headers) is refused, the open case untouched.
     bool openCase(const std::vector<std::string>& info) override;
     // These three read no case whose "Id" is missing or outside
     // 0..MAX_CASE_NUMBER.
@@ -189,8 +189,9 @@ public:
     // Reads "case.xml" into the worksheet (model sets with names, flags,
     // transforms and tool data; meshes are loaded by the caller). The sets'
     // base folder is the file's folder. False, worksheet cleared, when the
-    // file does not parse, has no "CASE" with an "Id" in 0..MAX_CASE_NUMBER
-    // or holds more than MAX_MODEL_SETS model sets.
+    // file holds more than caseXml::MAX_CASE_BYTES, does not parse, has no
+    // "CASE" with an "Id" in 0..MAX_CASE_NUMBER or holds more than
+    // MAX_MODEL_SETS model sets.
     virtual bool openCaseFromFile(const std::string& path, VYR::SYSTEM::callBack* progress);
     // The same on a parsed document whose model files lie in folder (ending with '/').
     bool openCaseFromDocument(
@@ -200,7 +201,9 @@ public:
     // folder and a database row. Model files and "case.xml" are written
     // beside each other as temporaries and renamed only when all are
     // complete; on any failure nothing earlier changes (a new case leaves no
-    // folder and no row) and the result is false.
+    // folder and no row) and the result is false. "case.xml" is written on
+    // one line, and one that would hold more than caseXml::MAX_CASE_BYTES
+    // (a case that the readers would refuse) is not written at all.
     virtual bool writeCaseToFile();
 
     // --- opening a case beside the open one ---------------------------------------------
@@ -228,8 +231,9 @@ public:
     VYR::SYSTEM::field<unsigned long> showModelMode;
 
 private:
-    // Whether the models the saved case at path names fit caseMeshLimit.
-    bool savedModelsFit(const std::string& path) const;
+    // Whether the model files this worksheet's sets name fit caseMeshLimit
+    // (measured from their headers, nothing loaded).
+    bool savedModelsFit() const;
     bool readCurrentLayout(
         const VYR::IO::XML::xmlElement& caseElement, const std::string& folder, VYR::SYSTEM::callBack* progress);
     bool readLegacyModelSet(const VYR::IO::XML::xmlElement& caseElement, std::string& upper, std::string& lower);

@@ -91,8 +91,12 @@ public:
     // sub-folder to exist; folder entries fail. Names that are empty,
     // absolute, with a drive, a ".." part, NUL or a control character, and
     // symbolic-link entries, are refused; nothing is ever written outside
-    // `folder` and no symbolic link is followed below it. Stops at the first
-    // failure; files already written stay. At most 4 GiB in all.
+    // `folder` and no symbolic link is followed below it. Each file is saved
+    // as writeToFile saves one (a file already there is replaced only when
+    // the user may write it, keeps its permission bits, owner, group and
+    // hard links, and stays as it was when the write fails), but for a link
+    // in its place, which is refused. Stops at the first failure; files
+    // already written stay. At most 4 GiB in all.
     static bool exportAllFromZipFile(
         const std::string& archive, const std::string& folder, std::vector<std::string>& names);
 

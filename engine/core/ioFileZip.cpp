@@ -680,13 +680,13 @@ bool safeEntryName(const std::string& name)
 }
 
 // Writes the block as folder/name without leaving the folder: every folder
-// below it is opened without following links, and so is the file.
+// below it is opened without following links, and a link in the file's
+// place is refused. The file is saved as any file the program writes
+// (plat::fs::fileReplacement): a write that fails keeps the file there.
 bool writeBelow(const std::string& folder, const std::string& name, const void* data, std::uint32_t length)
 {
     if (length == 0 || !data)
         return false;
-    // Written in place: the end of the process waits for the whole entry.
-    const plat::fs::writeInProgress writing;
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return false;
@@ -710,25 +710,9 @@ bool writeBelow(const std::string& folder, const std::string& name, const void* 
         ::close(dir);
         return false;
     }
-    const int fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    plat::fs::fileReplacement file(dir, leaf);
     ::close(dir);
-    if (fd < 0)
-        return false;
-    const char* bytes = static_cast<const char*>(data);
-    std::size_t left = length;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, bytes, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        bytes += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && ok;
+    return file.write(data, length) && file.commit();
 }
 
 void report(VYR::SYSTEM::callBack* progress, float percent)

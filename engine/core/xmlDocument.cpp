@@ -140,6 +140,66 @@ bool wParse(const xmlNode& node, TiXmlNode* parent, int depth)
     return true;
 }
 
+// TinyXML's printer in stream mode, but for the blank it puts before the
+// "/>" of an element without children.
+class compactPrinter : public TiXmlVisitor {
+public:
+    bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* first) override
+    {
+        text += '<';
+        text += element.ValueStr();
+        for (const TiXmlAttribute* a = first; a; a = a->Next()) {
+            text += ' ';
+            a->Print(nullptr, 0, &text);
+        }
+        text += element.FirstChild() ? ">" : "/>";
+        return true;
+    }
+    bool VisitExit(const TiXmlElement& element) override
+    {
+        if (element.FirstChild()) {
+            text += "</";
+            text += element.ValueStr();
+            text += '>';
+        }
+        return true;
+    }
+    bool Visit(const TiXmlDeclaration& declaration) override
+    {
+        declaration.Print(nullptr, 0, &text);
+        return true;
+    }
+    bool Visit(const TiXmlText& node) override
+    {
+        if (node.CDATA()) {
+            text += "<![CDATA[";
+            text += node.ValueStr();
+            text += "]]>";
+        } else {
+            std::string encoded;
+            TiXmlBase::EncodeString(node.ValueStr(), &encoded);
+            text += encoded;
+        }
+        return true;
+    }
+    bool Visit(const TiXmlComment& comment) override
+    {
+        text += "<!--";
+        text += comment.ValueStr();
+        text += "-->";
+        return true;
+    }
+    bool Visit(const TiXmlUnknown& unknown) override
+    {
+        text += '<';
+        text += unknown.ValueStr();
+        text += '>';
+        return true;
+    }
+
+    std::string text;
+};
+
 void logParseError(const std::string& source, const TiXmlDocument& doc)
 {
     std::ostringstream line;
@@ -271,6 +331,21 @@ const std::string& xmlDocument::writeTo()
     printer.SetStreamPrinting();
     doc.Accept(&printer);
     output = printer.Str();
+    return output;
+}
+
+const std::string& xmlDocument::writeCompact()
+{
+    output.clear();
+    TiXmlDocument doc;
+    if (!wParse(*this, &doc, 0)) {
+        VYR::SYSTEM::consoleLine(
+            "XML text: elements nest deeper than " + std::to_string(MAX_DEPTH) + " levels, nothing written");
+        return output;
+    }
+    compactPrinter printer;
+    doc.Accept(&printer);
+    output = std::move(printer.text);
     return output;
 }
 

@@ -54,6 +54,11 @@ public:
     // valid until the next writeTo or the document's end. Empty when the tree
     // nests deeper than MAX_DEPTH.
     const std::string& writeTo();
+    // The same line without a byte a reader does not need: an element
+    // without children closes with "/>", no blank before it. Files that
+    // must stay small for their readers' bounds are written so. Same
+    // lifetime and failure as writeTo.
+    const std::string& writeCompact();
     // The indented file form with CR LF line ends, replacing the file as one
     // step (plat::fs::replaceFileContents). False when the file cannot be
     // written (errno then tells why) or the tree nests deeper than MAX_DEPTH.

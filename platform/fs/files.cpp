@@ -253,31 +253,48 @@ savePlan planSave(const std::string& path)
     return plan;
 }
 
-bool takeOldAttributes(int fd, const savePlan& plan)
+namespace {
+
+// planSave for the file `name` in the folder open as `folder`: a link in its
+// place is refused, never followed.
+savePlan planSaveAt(int folder, const std::string& name)
 {
+    savePlan plan;
+    plan.target = name;
     struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        return false;
-    // Owner and group first: a change of owner clears the set-id bits.
-    if ((st.st_uid != plan.owner || st.st_gid != plan.group)
-        && ::fchown(
-               fd, st.st_uid != plan.owner ? plan.owner : uid_t(-1), st.st_gid != plan.group ? plan.group : gid_t(-1))
-            != 0)
-        return false;
-    return ::fchmod(fd, plan.mode) == 0;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            plan.how = savePlan::way::create;
+        else
+            plan.error = errno;
+        return plan;
+    }
+    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) {
+        plan.error = S_ISLNK(st.st_mode) ? ELOOP : EISDIR;
+        return plan;
+    }
+    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        plan.error = errno;
+        return plan;
+    }
+    plan.exists = true;
+    plan.mode = st.st_mode & 07777;
+    plan.owner = st.st_uid;
+    plan.group = st.st_gid;
+    const bool renamable
+        = S_ISREG(st.st_mode) && st.st_nlink == 1 && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    plan.how = renamable ? savePlan::way::replace : savePlan::way::inPlace;
+    return plan;
 }
 
-bool overwriteInPlace(int from, const std::string& target, int& error)
+// overwriteInPlace on the file open for writing as fd, which it closes.
+bool overwriteOpened(int from, int fd, int& error)
 {
     struct stat source { };
     if (::fstat(from, &source) != 0) {
-        error = errno;
-        return false;
-    }
-    // Non-blocking only while opening: a FIFO without a reader fails at once.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
+        const int why = errno;
+        ::close(fd);
+        error = why;
         return false;
     }
     auto failed = [&](int why) {
@@ -317,6 +334,43 @@ bool overwriteInPlace(int from, const std::string& target, int& error)
     return true;
 }
 
+// overwriteInPlace of the file `target` in the folder open as `folder`
+// (AT_FDCWD: a path), no link followed.
+bool overwriteInPlaceAt(int from, int folder, const std::string& target, int& error)
+{
+    // Non-blocking only while opening: a FIFO without a reader fails at once.
+    const int fd = ::openat(folder, target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    return overwriteOpened(from, fd, error);
+}
+
+// createBeside for a target in the folder open as `folder` (AT_FDCWD: a path).
+int createBesideAt(int folder, const std::string& target, std::string& temp);
+
+} // namespace
+
+bool takeOldAttributes(int fd, const savePlan& plan)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    // Owner and group first: a change of owner clears the set-id bits.
+    if ((st.st_uid != plan.owner || st.st_gid != plan.group)
+        && ::fchown(
+               fd, st.st_uid != plan.owner ? plan.owner : uid_t(-1), st.st_gid != plan.group ? plan.group : gid_t(-1))
+            != 0)
+        return false;
+    return ::fchmod(fd, plan.mode) == 0;
+}
+
+bool overwriteInPlace(int from, const std::string& target, int& error)
+{
+    return overwriteInPlaceAt(from, AT_FDCWD, target, error);
+}
+
 namespace {
 
 void forgetTemporary(const std::string& temp)
@@ -330,7 +384,11 @@ void forgetTemporary(const std::string& temp)
 
 } // namespace
 
-int createBeside(const std::string& target, std::string& temp)
+int createBeside(const std::string& target, std::string& temp) { return createBesideAt(AT_FDCWD, target, temp); }
+
+namespace {
+
+int createBesideAt(int folder, const std::string& target, std::string& temp)
 {
     const std::size_t slash = target.find_last_of('/');
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -354,7 +412,7 @@ int createBeside(const std::string& target, std::string& temp)
             candidate += letters[r % (sizeof letters - 1)];
         // 0666: the umask and a folder's default permissions apply, as to
         // any file the user makes.
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temp = candidate;
             return fd;
@@ -366,18 +424,48 @@ int createBeside(const std::string& target, std::string& temp)
     return -1;
 }
 
-fileReplacement::fileReplacement(const std::string& path, bool holdProcessEnd)
+} // namespace
+
+fileReplacement::fileReplacement(const std::string& path, bool holdProcessEnd) : folder_(AT_FDCWD)
 {
     if (holdProcessEnd)
         writing_.emplace();
     savePlan plan = planSave(path);
     target_ = plan.target;
+    start(std::move(plan));
+}
+
+fileReplacement::fileReplacement(int folder, const std::string& name, bool holdProcessEnd) : folder_(-1)
+{
+    if (holdProcessEnd)
+        writing_.emplace();
+    target_ = name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error_ = EINVAL;
+        return;
+    }
+    folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) {
+        error_ = errno;
+        return;
+    }
+    start(planSaveAt(folder_, name));
+}
+
+std::string fileReplacement::livePath() const
+{
+    // The folder's descriptor names it as long as this object lives.
+    return folder_ == AT_FDCWD ? temp_ : "/proc/self/fd/" + std::to_string(folder_) + "/" + temp_;
+}
+
+void fileReplacement::start(savePlan plan)
+{
     if (plan.how == savePlan::way::refused) {
         error_ = plan.error;
         return;
     }
     if (plan.how != savePlan::way::inPlace) {
-        fd_ = createBeside(target_, temp_);
+        fd_ = createBesideAt(folder_, target_, temp_);
         if (fd_ < 0) {
             error_ = errno;
             return;
@@ -385,7 +473,7 @@ fileReplacement::fileReplacement(const std::string& path, bool holdProcessEnd)
         {
             temporaryFolders& live = liveTemporaries();
             std::lock_guard guard(live.lock);
-            live.paths.insert(temp_);
+            live.paths.insert(livePath());
         }
         if (plan.exists && !takeOldAttributes(fd_, plan)) {
             const int why = errno;
@@ -409,6 +497,8 @@ fileReplacement::~fileReplacement()
 {
     if (fd_ >= 0)
         abandon(0);
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 void fileReplacement::abandon(int error)
@@ -420,8 +510,8 @@ void fileReplacement::abandon(int error)
     ::close(fd_);
     fd_ = -1;
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        forgetTemporary(temp_);
+        ::unlinkat(folder_, temp_.c_str(), 0);
+        forgetTemporary(livePath());
         temp_.clear();
     }
 }
@@ -447,7 +537,7 @@ bool fileReplacement::commit()
         committing.emplace();
     if (inPlace_) {
         int why = 0;
-        const bool ok = overwriteInPlace(fd_, target_, why);
+        const bool ok = overwriteInPlaceAt(fd_, folder_, target_, why);
         abandon(why);
         return ok;
     }
@@ -457,12 +547,12 @@ bool fileReplacement::commit()
     }
     const int fd = fd_;
     fd_ = -1;
-    const bool ok = ::close(fd) == 0 && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    const bool ok = ::close(fd) == 0 && ::renameat(folder_, temp_.c_str(), folder_, target_.c_str()) == 0;
     if (!ok) {
         error_ = errno;
-        ::unlink(temp_.c_str());
+        ::unlinkat(folder_, temp_.c_str(), 0);
     }
-    forgetTemporary(temp_);
+    forgetTemporary(livePath());
     temp_.clear();
     return ok;
 }

@@ -98,6 +98,13 @@ public:
     // write (a recording) passes false: only its commit holds the end up,
     // and a process that ends first removes its temporary.
     explicit fileReplacement(const std::string& path, bool holdProcessEnd = true);
+    // The file `name` (one name, no '/') in the folder open as descriptor
+    // `folder`, saved by the rules above but for links, for writers that must
+    // never leave that folder (an archive's entries): the folder is the one
+    // the descriptor holds, whatever its path names by then, and a link in
+    // the file's place is refused (ELOOP), never followed. The descriptor
+    // stays the caller's.
+    fileReplacement(int folder, const std::string& name, bool holdProcessEnd = true);
     // Uncommitted: the temporary goes, the old file stays.
     ~fileReplacement();
     fileReplacement(const fileReplacement&) = delete;
@@ -119,11 +126,19 @@ public:
     // goes at once, with error as the reason.
     void abandon(int error);
     int error() const { return error_; }
-    // The file that is replaced: the path with its links followed.
+    // The file that is replaced: the path with its links followed (the
+    // name, for a file in an open folder).
     const std::string& target() const { return target_; }
 
 private:
+    void start(savePlan plan);
+    // The temporary's path for removeTemporaries.
+    std::string livePath() const;
+
     std::optional<writeInProgress> writing_;
+    // The folder target_ and temp_ are taken in: AT_FDCWD, or a descriptor
+    // of this object's own.
+    int folder_;
     std::string target_;
     std::string temp_;
     int fd_ = -1;

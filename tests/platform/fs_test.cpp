@@ -316,6 +316,62 @@ TEST(ReplaceFileContents, aLongWriteLeavesNoTemporaryWhenTheProcessEndsFirst)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
 }
 
+// A file saved in a folder open as a descriptor (an archive's entry) stays
+// in that folder: a name that is not one name is refused, a link in its
+// place is refused and left as it is, the file goes to the folder opened
+// even once its path names another, and a process that ends first removes
+// the temporary there.
+TEST(ReplaceFileContents, aFileSavedInAnOpenFolderNeverLeavesIt)
+{
+    // A folder of the test's own: the end of the process removes every
+    // temporary folder too.
+    const fs::path base = fs::path(std::getenv("TMPDIR")) / "openFolder";
+    const fs::path opened = base / "opened", outside = base / "outside";
+    fs::create_directories(opened);
+    fs::create_directories(outside);
+    const int folder = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    auto save = [&](const std::string& name, const std::string& bytes) {
+        plat::fs::fileReplacement file(folder, name);
+        const bool saved = file.write(bytes.data(), bytes.size()) && file.commit();
+        return saved ? 0 : file.error();
+    };
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const char* name : {"", ".", "..", "a/b", "/f"})
+        EXPECT_EQ(save(name, "x"), EINVAL) << name;
+    EXPECT_EQ(save("f", "first"), 0);
+    EXPECT_EQ(read(opened / "f"), "first");
+
+    std::ofstream(outside / "target") << "outside";
+    fs::create_symlink(outside / "target", opened / "link");
+    EXPECT_EQ(save("link", "new"), ELOOP);
+    EXPECT_TRUE(fs::is_symlink(opened / "link"));
+    EXPECT_EQ(read(outside / "target"), "outside");
+
+    // The folder's path comes to name the outside folder.
+    const fs::path moved = base / "moved";
+    fs::rename(opened, moved);
+    fs::create_directory_symlink(outside, opened);
+    EXPECT_EQ(save("f", "second"), 0);
+    EXPECT_EQ(read(moved / "f"), "second");
+    EXPECT_FALSE(fs::exists(outside / "f"));
+
+    // Uncommitted when the process ends: the temporary goes, the file stays.
+    {
+        plat::fs::fileReplacement file(folder, "f");
+        ASSERT_TRUE(file.write("third", 5));
+        EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 3);
+        plat::fs::removeTemporaries();
+        EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 2);
+        EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(read(moved / "f"), "second");
+    ::close(folder);
+}
+
 // Why a case path is not a file the reader can open: the system's own
 // reason, a name longer than the system allows included.
 TEST(PlatFs, whyNotRegularFileGivesTheSystemsReason)

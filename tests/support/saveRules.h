@@ -12,7 +12,9 @@
 // - a file with a second hard link: both names show the new bytes;
 // - the same two under the file-size limit: the old bytes stay in every
 //   name;
-// - a link: the file it names is saved and the link stays a link;
+// - a link: the file it names is saved and the link stays a link (or, for
+//   a writer that must never leave its folder, the save is refused, the
+//   link stays and the file it names keeps its bytes);
 // - a folder at the path stays an empty folder;
 // - another user's file keeps its owner, group and permission bits (root
 //   saving over a user's file; "nobody" saving over a file of root's that
@@ -37,6 +39,11 @@
 namespace testSupport {
 
 using saveWriter = std::function<bool(const std::string& path)>;
+
+// What a writer does with a link in its file's place: save the file it
+// names (every save the user asks for), or refuse it (a writer that must
+// never leave its folder, such as an archive's extraction).
+enum class linkAtPath { followed, refused };
 
 namespace saveRulesDetail {
 
@@ -80,10 +87,11 @@ inline fs::path fixture(const fs::path& base, const std::string& name, const std
 
 class checks {
 public:
-    checks(const saveWriter& save, const std::string& extension, mode_t newFileMode)
+    checks(const saveWriter& save, const std::string& extension, mode_t newFileMode, linkAtPath links)
         : save(save)
         , name("f" + extension)
         , newFileMode(newFileMode)
+        , links(links)
     {
     }
 
@@ -136,9 +144,14 @@ public:
         {
             const fs::path folder = fixture(base, "link", "real", 0640);
             fs::create_symlink("real", folder / name);
-            expect(save((folder / name).string()), "a save through a link fails");
+            if (links == linkAtPath::followed) {
+                expect(save((folder / name).string()), "a save through a link fails");
+                expect(slurp(folder / "real") != "old bytes", "the file a link names kept its old bytes");
+            } else {
+                expect(!save((folder / name).string()), "a save through a link is not refused");
+                expect(slurp(folder / "real") == "old bytes", "the file a link names changed");
+            }
             expect(fs::is_symlink(folder / name), "the link is not a link any more");
-            expect(slurp(folder / "real") != "old bytes", "the file a link names kept its old bytes");
             expect((statOf(folder / "real").st_mode & 07777) == 0640, "the file a link names lost its bits");
             expect(entries(folder).size() == 2, "something is left beside the file a link names");
         }
@@ -200,6 +213,7 @@ private:
     saveWriter save;
     std::string name;
     mode_t newFileMode;
+    linkAtPath links;
 };
 
 } // namespace saveRulesDetail
@@ -276,9 +290,9 @@ constexpr mode_t NEW_FILE_MODE = 0640;
 
 // Every failure of the checks above for a writer whose files end in
 // extension, one a line; empty when none. newFileMode: the permission bits
-// the writer gives a new file.
-inline std::string saveRuleFailures(
-    const saveWriter& save, const std::string& extension, mode_t newFileMode = NEW_FILE_MODE)
+// the writer gives a new file; links: what it does with a link.
+inline std::string saveRuleFailures(const saveWriter& save, const std::string& extension,
+    mode_t newFileMode = NEW_FILE_MODE, linkAtPath links = linkAtPath::followed)
 {
     namespace fs = std::filesystem;
     using namespace saveRulesDetail;
@@ -288,7 +302,7 @@ inline std::string saveRuleFailures(
     std::string failures;
     fs::path rootsFile;
     if (runsAsRoot()) {
-        checks root(save, extension, newFileMode);
+        checks root(save, extension, newFileMode, links);
         root.asRoot(base.path() / "root");
         failures = root.failures;
         // Root's file that "nobody" may write, in a folder of "nobody"'s.
@@ -297,7 +311,7 @@ inline std::string saveRuleFailures(
     }
     fs::create_directories(base.path() / "user");
     failures += asUserOtherThanRoot(base.path() / "user", [&](const fs::path& folder) {
-        checks user(save, extension, newFileMode);
+        checks user(save, extension, newFileMode, links);
         user.asUser(folder);
         if (!rootsFile.empty())
             user.overRootsFile(rootsFile);

@@ -122,6 +122,46 @@ TEST_F(caseFileTest, unreadableFilesClearTheWorksheet)
     EXPECT_TRUE(host.sheet.openCaseFromFile(writeCase("<CASE Id=\"1\" Version=\"2\"/>").string(), nullptr));
 }
 
+// A saved case was read whole however large (only an archive's "case.xml"
+// was bounded, to 4 MiB), and the case list and the new-case numbering
+// read every stored case so. Every reader of a case takes one of up to
+// 4 MiB and refuses a byte more, with a console line that says so.
+TEST_F(caseFileTest, everyReaderTakesACaseUpToTheBoundAndNoFurther)
+{
+    const std::string head = "<CASE Id=\"7\" Version=\"2\">", tail = "</CASE>";
+    fs::create_directories(host.savedCases() + "S");
+    const std::string path = host.savedCases() + "S/case.xml";
+    host.rows.push_back({"S/case.xml", "p"});
+    std::vector<std::string> info(17, "x");
+    info[13] = "S/case.xml";
+    for (const size_t extra : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(extra);
+        const bool read = extra == 0;
+        writeBytes(path, head + std::string(caseXml::MAX_CASE_BYTES + extra - head.size() - tail.size(), ' ') + tail);
+        ASSERT_EQ(fs::file_size(path), caseXml::MAX_CASE_BYTES + extra);
+        VYR::TEST::consoleCapture console;
+
+        host.sheet.clear();
+        EXPECT_EQ(host.sheet.openCaseFromFile(path, nullptr), read);
+        EXPECT_EQ(host.sheet.caseNumber, read ? 7u : 0u);
+        int id = 0, version = 0;
+        std::vector<std::string> upper, lower;
+        EXPECT_EQ(host.sheet.readCaseFromFile(path, id, version, upper, lower), read);
+        EXPECT_EQ(id, read ? 7 : 0);
+        // The new case is numbered after the stored one only when that is read.
+        ASSERT_TRUE(host.sheet.newCase(std::vector<std::string>(16, "n")));
+        EXPECT_EQ(host.sheet.caseNumber, read ? 8u : 1u);
+        EXPECT_EQ(host.sheet.openCase(info), read);
+        EXPECT_EQ(host.sheet.caseInfo[workSheet::CASE_CODE], read ? "C-00007" : "");
+
+        const std::string line = "case.xml \"" + path + "\": larger than 4194304 bytes\n";
+        size_t lines = 0;
+        for (size_t at = 0; (at = console.text.find(line, at)) != std::string::npos; at += line.size())
+            ++lines;
+        EXPECT_EQ(lines, read ? 0u : 4u) << console.text;
+    }
+}
+
 // One model set with every kind of tool data and a fixed date.
 void fillSet(orthoModelSet& set)
 {

@@ -2,14 +2,43 @@
 // Whatever it holds, the worksheet ends with at least one model set, each
 // with two meshes and two file names, and a refused file leaves one set; no
 // polyline of a set keeps a current point past its points, and a file read
-// gives a case number within the range "Id" holds.
+// gives a case number within the range "Id" holds. A case read is written
+// as the case writer writes it, and what it writes reads back to the same
+// text: a case saved comes out as it was read.
+#include "app/cases/caseXmlHelpers.h"
+#include "app/cases/modelSetXml.h"
 #include "app/cases/workSheet.h"
+#include "engine/core/xmlComment.h"
+#include "engine/core/xmlDeclaration.h"
 #include "engine/core/xmlDocument.h"
 #include "tests/engine/mesh/fuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+
+namespace {
+
+// "case.xml" of the sheet's case, on one line, as the case writer makes it.
+std::string written(orthoWorkSheet& sheet)
+{
+    using namespace VYR::IO::XML;
+    xmlDocument document;
+    xmlComment("Plenvue - Case").connect(&document, true);
+    xmlDeclaration("1.0", caseXml::ENCODING, "").connect(&document, true);
+    xmlElement* root = xmlElement("CASE").connect(&document, true);
+    root->setAttribute("Id", static_cast<int>(sheet.caseNumber));
+    root->setAttribute("Version", sheet.version);
+    xmlElement* sets = xmlElement("ModelSets").connect(root, true);
+    for (size_t n = 0; n < sheet.modelSets.size(); ++n) {
+        orthoModelSet& set = sheet.getOrthoModelSet(static_cast<unsigned>(n));
+        writeModelSetXml(set, sets, "ModelSet" + std::to_string(n), {set.fileNames[0], set.fileNames[1]}, nullptr);
+    }
+    return document.writeCompact();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -47,5 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (ok && sheet.caseNumber > static_cast<unsigned>(orthoWorkSheet::MAX_CASE_NUMBER))
         std::abort();
+    if (ok) {
+        const std::string first = written(sheet);
+        static orthoWorkSheet again;
+        again.clear();
+        VYR::IO::XML::xmlDocument back;
+        if (!back.readFrom(first) || !again.openCaseFromDocument(back, "/nonexistent-plenvue-fuzz/", nullptr)
+            || written(again) != first)
+            std::abort();
+    }
     return 0;
 }

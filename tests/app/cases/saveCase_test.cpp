@@ -1,8 +1,10 @@
 #include "app/cases/caseFolders.h"
+#include "app/cases/caseXmlHelpers.h"
 #include "app/cases/stagedFiles.h"
 
 #include "platform/window/window.h"
 #include "tests/app/cases/caseFixtures.h"
+#include "tests/engine/system/consoleCapture.h"
 #include "tests/support/saveRules.h"
 
 #include <sys/stat.h>
@@ -86,7 +88,11 @@ TEST_F(saveCaseTest, aNewCaseSavesAsAFolderFilesAndARowAndReopensUnchanged)
     EXPECT_TRUE(names[1].starts_with("ORTHM1"));
 
     caseTestHost other;
+    // Its "case.xml" is read once: the models' files are measured from what
+    // that read gave.
+    const std::uint64_t parsed = caseXml::casesParsed();
     ASSERT_TRUE(openSaved(other, host));
+    EXPECT_EQ(caseXml::casesParsed() - parsed, 1u);
     EXPECT_EQ(other.sheet.caseNumber, 1u);
     EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_CODE], "C-00001");
     EXPECT_EQ(other.sheet.caseInfo[workSheet::CASE_FILE], "C-00001/case.xml");
@@ -208,11 +214,14 @@ TEST_F(saveCaseTest, accentedAndNonLatinTextReadsBackByteForByte)
     EXPECT_EQ(other.sheet.getCurrentMesh(0).fn(), 4u);
 }
 
-// A "case.xml" as the program wrote it, with arch lines, tooth measurements
-// and section measures in two model sets (eleven points, faces of none,
-// rounded and exponent coordinates, current points set and none): opened
-// and saved again it comes out byte for byte, and its points read as the
-// text says.
+// A "case.xml" as earlier versions wrote it (indented, every attribute
+// given), with arch lines, tooth measurements and section measures in two
+// model sets (eleven points, faces of none, rounded and exponent
+// coordinates, current points set and none): its points read as the text
+// says; saved again it comes out on one line, the same elements, attributes
+// and values in the same order, less what reads the same when missing (a
+// section's plane type 0 and its line without points); and saved from that
+// it comes out byte for byte.
 TEST_F(saveCaseTest, aWrittenCaseWithPolylinesSavesAgainByteForByte)
 {
     const std::string written = readBytes(fs::path(PLENVUE_SOURCE_DIR) / "tests/app/cases/data/polylineCase.xml");
@@ -242,8 +251,138 @@ TEST_F(saveCaseTest, aWrittenCaseWithPolylinesSavesAgainByteForByte)
     EXPECT_EQ(set.sections.items[0]->measures.controlPoints.at(1).position.y, 5e10f);
     EXPECT_EQ(host.sheet.getOrthoModelSet(1).teeth.rows[1][8].controlPoints.at(0).faceIndex, 16u);
 
+    // The file's line ends and indentation taken out, by hand.
+    std::string compact;
+    for (size_t at = 0; at < written.size();) {
+        if (written.compare(at, 2, "\r\n") != 0) {
+            compact += written[at++];
+            continue;
+        }
+        for (at += 2; at < written.size() && written[at] == ' ';)
+            ++at;
+    }
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{" />", "/>"},
+             {"<SECTION1 Caption=\"Molar\" Offset=\"-2.75\" PlaneType=\"0\"><MEASURES0 CurrCP=\"4294967295\"/>"
+              "</SECTION1>",
+                 "<SECTION1 Caption=\"Molar\" Offset=\"-2.75\"/>"}}) {
+        ASSERT_NE(compact.find(from), std::string::npos) << from;
+        for (size_t at; (at = compact.find(from)) != std::string::npos;)
+            compact.replace(at, from.size(), to);
+    }
     ASSERT_TRUE(host.sheet.writeCaseToFile());
-    EXPECT_EQ(readBytes(folder / "case.xml"), written);
+    EXPECT_EQ(readBytes(folder / "case.xml"), compact);
+
+    caseTestHost again;
+    ASSERT_TRUE(openSaved(again, host));
+    ASSERT_TRUE(again.sheet.writeCaseToFile());
+    EXPECT_EQ(readBytes(folder / "case.xml"), compact);
+}
+
+// "case.xml" was written indented, with every attribute and an empty
+// measuring line to every section: the 269 071 sections that fit in the
+// 4 MiB a case is read with came back as 45 MB, a case no reader opens.
+// Written on one line, less what reads the same when missing, a case read
+// at the bound saves within it, and so opens again; it is read once. Each
+// row fills a saved case's "case.xml" with one kind of record, as many as
+// fit in the bound: sections as the tool adds them unnamed, sections named
+// with two measuring points, and the points of a tooth's line.
+TEST_F(saveCaseTest, aCaseReadAtTheBoundSavesWithinItAndOpensAgain)
+{
+    makeCase();
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    const fs::path file = host.savedCases() + "C-00001/case.xml";
+    const std::string base = readBytes(file);
+    const auto point = [](size_t k) {
+        const std::string name = (k < 10 ? "CP0" : "CP") + std::to_string(k);
+        return "<" + name + " F=\"" + std::to_string(k) + "\" MeshIndex=\"0\"><POS X=\"" + std::to_string(k)
+            + "\" Y=\"1.5\" Z=\"-2\"/></" + name + ">";
+    };
+    using set = orthoModelSet;
+    struct row {
+        const char* what;
+        // The records take the place of `from` in the saved case, between
+        // prefix and suffix; record k is the one at position k.
+        std::string from, prefix, suffix;
+        size_t first;
+        std::function<std::string(size_t)> record;
+        // How many of them a set read holds.
+        std::function<size_t(const set&)> kept;
+    };
+    const row rows[] = {
+        {"sections without name", "</Sections>", "", "</Sections>", 1,
+            [](size_t k) { return "<SECTION" + std::to_string(k) + "/>"; },
+            [](const set& s) { return size_t(s.sections.count() - 1); }},
+        {"named sections with two measuring points", "</Sections>", "", "</Sections>", 1,
+            [&](size_t k) {
+                const std::string name = "SECTION" + std::to_string(k);
+                return "<" + name + " Caption=\"Section\" Offset=\"2.5\" PlaneType=\"1\"><MEASURES0 CurrCP=\"1\">"
+                    + point(0) + point(1) + "</MEASURES0></" + name + ">";
+            },
+            [](const set& s) { return size_t(s.sections.count() - 1); }},
+        {"points of a tooth's line", "<M3 CurrCP=\"4294967295\"/>", "<M3 CurrCP=\"4294967295\">", "</M3>", 0, point,
+            [](const set& s) { return s.teeth.rows[0][3].controlPoints.size(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const size_t at = base.find(r.from);
+        ASSERT_NE(at, std::string::npos);
+        std::string records;
+        size_t count = 0;
+        const size_t frame = base.size() - r.from.size() + r.prefix.size() + r.suffix.size();
+        for (std::string next = r.record(r.first); frame + records.size() + next.size() <= caseXml::MAX_CASE_BYTES;
+             next = r.record(r.first + ++count))
+            records += next;
+        const std::string text = base.substr(0, at) + r.prefix + records + r.suffix + base.substr(at + r.from.size());
+        ASSERT_EQ(text.size(), frame + records.size());
+        ASSERT_GT(count, 10000u);
+        writeBytes(file, text);
+
+        caseTestHost other;
+        const std::uint64_t parsed = caseXml::casesParsed();
+        ASSERT_TRUE(openSaved(other, host));
+        EXPECT_EQ(caseXml::casesParsed() - parsed, 1u);
+        EXPECT_EQ(r.kept(other.sheet.getOrthoModelSet(0)), count);
+        ASSERT_TRUE(other.sheet.writeCaseToFile());
+        const std::string written = readBytes(file);
+        EXPECT_LE(written.size(), caseXml::MAX_CASE_BYTES);
+        // It comes out as it was read, so it opens again as it opened.
+        EXPECT_TRUE(written == text) << written.size() << " bytes written of " << text.size();
+    }
+}
+
+// A case that grew past the bound in the program (the section tool adds
+// sections without limit) is not saved, since its "case.xml" would not
+// open again: its files stay as they were and the console says why. One
+// whose file comes to the bound exactly is saved and opens again.
+TEST_F(saveCaseTest, aCaseThatGrewPastTheBoundIsNotSaved)
+{
+    makeCase();
+    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    const fs::path file = host.savedCases() + "C-00001/case.xml";
+    const size_t size = fs::file_size(file);
+    // A section <SECTION1 Caption="..."/> takes 22 bytes and its caption.
+    for (const size_t over : {size_t(1), size_t(0)}) {
+        SCOPED_TRACE(over);
+        auto& items = host.sheet.getOrthoModelSet(0).sections.items;
+        items.resize(1);
+        items.push_back(std::make_unique<sectionData::sectionItem>());
+        items.back()->caption = std::string(caseXml::MAX_CASE_BYTES - size - 22 + over, 'c');
+        const auto before = saved();
+        VYR::TEST::consoleCapture console;
+        EXPECT_EQ(host.sheet.writeCaseToFile(), over == 0);
+        if (over != 0) {
+            EXPECT_EQ(saved(), before);
+            EXPECT_NE(console.text.find("case.xml would hold 4194305 bytes, more than the 4194304 a case is read with"),
+                std::string::npos)
+                << console.text;
+            continue;
+        }
+        EXPECT_EQ(fs::file_size(file), caseXml::MAX_CASE_BYTES);
+        caseTestHost other;
+        ASSERT_TRUE(openSaved(other, host));
+        ASSERT_EQ(other.sheet.getOrthoModelSet(0).sections.count(), 2u);
+        EXPECT_EQ(other.sheet.getOrthoModelSet(0).sections.items[1]->caption, items.back()->caption);
+    }
 }
 
 // Every mesh gets a file of its own whose content matches its extension:

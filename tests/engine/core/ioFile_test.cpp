@@ -374,6 +374,26 @@ TEST_F(ioFileTest, writeToZipFileKeepsWhatUsersExpectOfASave)
         "");
 }
 
+// Extracting over files already there wrote each entry in place, cutting
+// the file short first: a full disk or the size limit lost the old file.
+// Each entry is saved as any file the program writes, but for a link in its
+// place, which is refused: nothing is written outside the folder.
+TEST_F(ioFileTest, exportAllKeepsWhatUsersExpectOfASaveButNeverFollowsALink)
+{
+    // The checks run as another user too: the archive is where all can read.
+    const testSupport::sharedFolder sources;
+    const std::string archive = (sources.path() / "x.zip").string();
+    spit(archive, zipFixture::build({{"f.txt", std::string(100, 'x')}}));
+    fs::permissions(archive, fs::perms::others_read, fs::perm_options::add);
+    EXPECT_EQ(testSupport::saveRuleFailures(
+                  [&](const std::string& path) {
+                      std::vector<std::string> names;
+                      return ioFile::exportAllFromZipFile(archive, fs::path(path).parent_path().string(), names);
+                  },
+                  ".txt", testSupport::NEW_FILE_MODE, testSupport::linkAtPath::refused),
+        "");
+}
+
 // Hostile archives: each is refused with false and one console line, writes
 // nothing outside the target and allocates nothing near its lies.
 struct hostileCase {

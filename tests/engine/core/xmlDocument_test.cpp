@@ -123,6 +123,12 @@ TEST(xmlDocument, writesTheGoldenFileByteForByte)
         "<SETTINGS Folder=\"C:\\cases\" Language=\"1\"><COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" "
         "Red=\"10\" /><CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\" /><NAME>Dr. Rossi &amp; Co "
         "&lt;a&gt;</NAME><GROUP><ITEM id=\"1\"><ITEM id=\"2\" /></ITEM></GROUP></SETTINGS>");
+    // And without the blank before "/>" of each element without children.
+    EXPECT_EQ(doc.writeCompact(),
+        "<?xml version=\"1.0\" ?><!--Plenvue settings--><!--written by the tests-->"
+        "<SETTINGS Folder=\"C:\\cases\" Language=\"1\"><COLOR Alpha=\"255\" Blue=\"30\" Green=\"20\" "
+        "Red=\"10\"/><CAMERA Far=\"1e+006\" Near=\"2.5e-005\" Zoom=\"0.1\"/><NAME>Dr. Rossi &amp; Co "
+        "&lt;a&gt;</NAME><GROUP><ITEM id=\"1\"><ITEM id=\"2\"/></ITEM></GROUP></SETTINGS>");
 }
 
 TEST(xmlDocument, aWrittenFileReadsBackToTheSameTree)
@@ -153,6 +159,9 @@ TEST(xmlDocument, aWrittenFileReadsBackToTheSameTree)
     EXPECT_EQ(far, 1e6);
 
     EXPECT_EQ(back.writeTo(), doc.writeTo());
+    xmlDocument compact;
+    ASSERT_TRUE(compact.readFrom(doc.writeCompact()));
+    EXPECT_EQ(compact.writeTo(), doc.writeTo());
 }
 
 TEST(xmlDocument, readsWhatTinyXmlKeepsAndDropsTheRest)
@@ -547,11 +556,14 @@ TEST(xmlDocument, aTreeTooDeepIsNotWritten)
     EXPECT_TRUE(doc.writeToFile(path));
     EXPECT_FALSE(doc.writeTo().empty());
 
+    EXPECT_FALSE(doc.writeCompact().empty());
+
     xmlElement("e").connect(parent, true);
     consoleCapture console;
     EXPECT_FALSE(doc.writeToFile(path));
     EXPECT_TRUE(doc.writeTo().empty());
-    EXPECT_EQ(console.lines.size(), 2u);
+    EXPECT_TRUE(doc.writeCompact().empty());
+    EXPECT_EQ(console.lines.size(), 3u);
 }
 
 TEST(xmlDocument, writeToFileFailsOnAPathItCannotCreate)
@@ -620,10 +632,11 @@ TEST(xmlDocument, everyByteOfAValueReadsBackAsWritten)
             xmlElement("CASE").connect(&doc, true)->setAttribute("V", value);
             const std::string path = tempPath("bytes.xml");
             ASSERT_TRUE(doc.writeToFile(path));
-            xmlDocument fromFile, fromText;
+            xmlDocument fromFile, fromText, fromCompact;
             ASSERT_TRUE(fromFile.readFromFile(path));
             ASSERT_TRUE(fromText.readFrom(doc.writeTo()));
-            for (xmlDocument* back : {&fromFile, &fromText}) {
+            ASSERT_TRUE(fromCompact.readFrom(doc.writeCompact()));
+            for (xmlDocument* back : {&fromFile, &fromText, &fromCompact}) {
                 const auto* e = static_cast<const xmlElement*>(back->findNode("CASE"));
                 ASSERT_NE(e, nullptr);
                 EXPECT_EQ(e->getAttributeValue("V"), value);

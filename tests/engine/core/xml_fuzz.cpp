@@ -102,8 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using VYR::IO::XML::xmlDocument;
     {
         xmlDocument doc;
-        if (doc.readFrom(text))
-            doc.writeTo();
+        if (doc.readFrom(text)) {
+            // The compact line stands for the same tree as the plain one.
+            xmlDocument plain, compact;
+            const bool plainRead = plain.readFrom(doc.writeTo());
+            const bool compactRead = compact.readFrom(doc.writeCompact());
+            if (plainRead != compactRead || (plainRead && plain.writeTo() != compact.writeTo()))
+                std::abort();
+        }
     }
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         if (!text.empty())
