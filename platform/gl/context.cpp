@@ -6,7 +6,11 @@
 #include <GL/glxew.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 namespace plat::gl {
 
@@ -37,7 +41,38 @@ void logFailure(const char* what)
     std::fflush(stderr);
 }
 
+// The number LP_NUM_THREADS names as Mesa reads it (a number first, else
+// 0), or -1 when it is not set.
+int environmentThreads()
+{
+    const char* text = std::getenv("LP_NUM_THREADS");
+    if (!text || !*text)
+        return -1;
+    return std::clamp(std::atoi(text), 0, SOFTWARE_RENDERER_MOST_THREADS);
+}
+
 } // namespace
+
+int softwareRendererThreads()
+{
+    const int set = environmentThreads();
+    if (set >= 0)
+        return set;
+    // One processor gets no helper thread.
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return processors > 1 ? std::min(processors, SOFTWARE_RENDERER_MOST_THREADS) : 0;
+}
+
+bool softwareRendererThreadsChosen() { return environmentThreads() >= 0; }
+
+void limitSoftwareRendererThreads(int threads)
+{
+    if (softwareRendererThreadsChosen())
+        return;
+    threads = std::max(threads, 0);
+    if (threads < softwareRendererThreads())
+        ::setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+}
 
 void setMaxSamples(int samples)
 {

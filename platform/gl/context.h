@@ -25,6 +25,23 @@ int windowSamples();
 // Sets SDL's GL attributes; the window layer calls it before each window.
 void applyWindowAttributes();
 
+// Mesa's software renderer (llvmpipe) draws with helper threads, two for
+// each it is given (one rasterises, one runs compute work), each thread
+// with a stack of its own. By default it is given as many as there are
+// processors, at most 16 (none on a single processor); LP_NUM_THREADS in the environment names another
+// number, and 0 has it draw on the calling thread.
+constexpr int SOFTWARE_RENDERER_MOST_THREADS = 16;
+// The number the renderer will be given: the environment's, else the
+// default.
+int softwareRendererThreads();
+// Whether the environment names the number (the user's choice, or one
+// limitSoftwareRendererThreads made).
+bool softwareRendererThreadsChosen();
+// Gives the renderer at most `threads` (0 or more) when the environment
+// names no number yet: before the first context is made, since the renderer
+// reads the number once.
+void limitSoftwareRendererThreads(int threads);
+
 // A context for a window of platform/window, made current, with swap
 // interval 0. Null when the window has no native surface or GL fails.
 Context createContext(win::HWND hwnd);
