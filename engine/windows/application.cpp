@@ -142,6 +142,11 @@ void application::addSplashScreen(const std::string& title, int bitmapResourceId
 
 application::HWND application::getSplashScreenHWnd() const { return splashScreen ? splashScreen->getHWnd() : 0; }
 
+void application::windowRanShortOfMemory(winMain*)
+{
+    plat::dialog::messageBox(0, "There is not enough memory to build the window.", "VYR", win::MB_ICONWARNING);
+}
+
 void application::errorExit(const char* operation)
 {
     const std::uint32_t code = win::getLastError();
@@ -188,7 +193,16 @@ void application::createPendingWindows()
     windowQueueMutex.wait(win::INFINITE);
     for (winMain* window : pendingWindows) {
         window->setApplication(this);
-        if (!createVYRWindow(window, &application::staticWindowProc)) {
+        bool made = false;
+        if (ranShortOfMemory([&] { made = createVYRWindow(window, &application::staticWindowProc); })) {
+            // A window left half made cannot be drawn or taken down: the
+            // program ends, as for any window that cannot be made, once the
+            // user has been told why.
+            memoryLine("main loop: building a window ran short of memory");
+            tellUser([&] { windowRanShortOfMemory(window); });
+            pw::endProcess(1);
+        }
+        if (!made) {
             // A window that cannot be made ends the program, as a failure.
             std::exit(1);
         }

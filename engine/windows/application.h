@@ -58,8 +58,14 @@ public:
     winMain* getWindowByHWnd(HWND hwnd);
     // Runs until no window is left and returns 1. Closing a main window ends
     // the process (code 0) from inside the loop; so does SIGINT or SIGTERM.
-    // A window that cannot be created ends it with code 1.
+    // A window that cannot be created ends it with code 1, also one whose
+    // building runs short of memory (after windowRanShortOfMemory).
     int mainLoop();
+
+    // Building a window (its context, its GUI, its own init) ran short of
+    // memory: tells the user before the process ends with code 1. Here a
+    // box without an owner; a program says what it needs.
+    virtual void windowRanShortOfMemory(winMain* window);
 
     // Handlers of copy-data messages sent within the process.
     void addCopyDataDelegate(sharedPointer<delegate>& d);

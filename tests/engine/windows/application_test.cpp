@@ -927,6 +927,55 @@ TEST_F(Application, aFailingInitShowsInitializationFailed)
         ::testing::ExitedWithCode(1), "");
 }
 
+// A window whose building ran short of memory (its GUI descriptors, its
+// own init, a tick thread that could not start) let the failure out of the
+// loop, and the program ended by std::terminate without a word. The
+// application is told, with the window, and its box says so; then the
+// process ends with code 1, as for any window that cannot be made.
+TEST_F(Application, aWindowWhoseBuildingRunsShortOfMemoryIsToldAndEndsTheProcessWithOne)
+{
+    struct tellingApplication : application {
+        winMain* expected = nullptr;
+        void windowRanShortOfMemory(winMain* window) override
+        {
+            application::windowRanShortOfMemory(window);
+            const bool boxShown = plat::dialog::scriptedProvider()->pendingExpectations() == 0;
+            std::_Exit(window == expected && boxShown ? 3 : 4);
+        }
+    };
+    const std::exception_ptr shortages[] = {std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)))};
+    for (const std::exception_ptr& shortage : shortages) {
+        EXPECT_EXIT(
+            {
+                auto* script = plat::dialog::scriptedProvider();
+                script->onUnexpected = [](const std::string&) { std::_Exit(7); };
+                script->expectMessageBox("There is not enough memory to build the window.", IDOK);
+                tellingApplication app;
+                testWindow one("one");
+                app.expected = &one;
+                one.initHook = [&] { std::rethrow_exception(shortage); };
+                app.addWin(&one);
+                app.runPass();
+                std::exit(5);
+            },
+            ::testing::ExitedWithCode(3), "");
+    }
+    EXPECT_EXIT(
+        {
+            auto* script = plat::dialog::scriptedProvider();
+            script->onUnexpected = [](const std::string&) { std::_Exit(7); };
+            script->expectMessageBox("There is not enough memory to build the window.", IDOK);
+            application app;
+            testWindow one("one");
+            one.initHook = [] { throw std::bad_alloc(); };
+            app.addWin(&one);
+            app.runPass();
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(Application, aSecondInstanceOfANamedProgramLeavesSilentlyWithZero)
 {
     // Getting past the application object is a failure (5).
