@@ -6,6 +6,7 @@
 #include "app/cases/caseXmlHelpers.h"
 #include "app/cases/modelSetXml.h"
 #include "app/cases/workSheet.h"
+#include "app/frame/memoryRoom.h"
 #include "engine/core/xmlComment.h"
 #include "engine/core/xmlDeclaration.h"
 #include "engine/core/xmlDocument.h"
@@ -193,6 +194,15 @@ bool orthoWorkSheet::newCase(const std::vector<std::string>& info)
     return true;
 }
 
+orthoWorkSheet::meshBound orthoWorkSheet::openBound() const
+{
+    const std::uint64_t room = memoryRoom::left();
+    const std::uint64_t forMeshes = room > CASE_DRAW_BYTES ? room - CASE_DRAW_BYTES : 0;
+    if (forMeshes < caseMeshLimit)
+        return {forMeshes, true};
+    return {caseMeshLimit, false};
+}
+
 bool orthoWorkSheet::savedModelsFit() const
 {
     std::vector<std::string> paths;
@@ -200,7 +210,7 @@ bool orthoWorkSheet::savedModelsFit() const
         for (const std::string& name : set->fileNames)
             if (isPlainFileName(name))
                 paths.push_back(joinPath(set->baseFolder, name));
-    caseMeshBudget budget(caseMeshLimit);
+    caseMeshBudget budget(openBound().bytes);
     return budget.fitsModelFiles(paths);
 }
 

@@ -3,9 +3,11 @@
 #include "app/cases/caseInfoFile.h"
 #include "app/cases/caseXmlHelpers.h"
 #include "app/cases/workSheet.h"
+#include "app/frame/memoryRoom.h"
 #include "engine/core/ioFile.h"
 #include "engine/mesh/em2Measure.h"
 #include "engine/system/console.h"
+#include "engine/system/outOfMemory.h"
 #include "platform/fs/files.h"
 #include "platform/win/codepage.h"
 
@@ -14,8 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -29,15 +34,20 @@ constexpr size_t TEXT_TEMPORARY_FOLDER_UNUSABLE = 379;
 // ("info.xml", "c.xml") is larger than extraction::MAX_XML, or cannot be read.
 constexpr size_t TEXT_INFORMATION_TOO_LARGE = 380;
 constexpr size_t TEXT_INFORMATION_UNREADABLE = 381;
+// The case could not be opened for want of memory: an allocation failed,
+// or its meshes did not fit the room the address space has left.
+constexpr size_t TEXT_NOT_OPENED_NO_MEMORY = 382;
 
 // What went wrong in one open besides the open itself: the temporary
 // folder ($TMPDIR, else /tmp) that could not take the case's files and the
-// system's reason (error 0 while it took them), and why the patient data
-// were left out of a case that opens (a text, 0 when they were read).
+// system's reason (error 0 while it took them), why the patient data
+// were left out of a case that opens (a text, 0 when they were read), and
+// whether memory ran short.
 struct openTrouble {
     std::string folder;
     int error = 0;
     size_t information = 0;
+    bool memoryShort = false;
 
     // The first reason is kept and named on the console.
     void note(int why)
@@ -324,6 +334,12 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
     try {
         reading = sheet.makeReadingSheet();
         ok = read(*reading, trouble);
+    } catch (const std::bad_alloc& e) {
+        VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the case could not be read: ") + e.what());
+        trouble.memoryShort = true;
+    } catch (const std::system_error& e) {
+        VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the case could not be read: ") + e.what());
+        trouble.memoryShort = VYR::SYSTEM::isOutOfMemory(e);
     } catch (const std::exception& e) {
         VYR::SYSTEM::consoleLine(std::string("openOrthoCaseFile: the case could not be read: ") + e.what());
     } catch (...) {
@@ -338,6 +354,8 @@ template <class Read> void openBeside(orthoWorkSheet& sheet, unsigned nextState,
                 caseHost::boxKind::warning);
             sheet.host.setProgress(100);
             sheet.host.enableWindow(true);
+        } else if (trouble.memoryShort) {
+            caseNotOpenedForMemory(sheet);
         } else {
             caseNotOpened(sheet);
         }
@@ -363,7 +381,27 @@ std::string temporaryFolder(const plat::fs::TempDir& temporary, openTrouble& tro
 
 // The patient data of a case that opens, from its information file `name`:
 // 0 when they were read, else the text that says why they were left out.
-size_t readInformation(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, extraction& entries, const std::string& name)
+// A file whose parse would not fit the room the address space has left
+// (XML_PARSE_BYTES_PER_BYTE) is not parsed, and the open ends for want of
+// memory.
+
+bool roomToParse(const std::string& path, openTrouble& trouble)
+{
+    std::error_code error;
+    const std::uint64_t bytes = std::filesystem::file_size(path, error);
+    if (error || memoryRoom::fits(bytes * XML_PARSE_BYTES_PER_BYTE))
+        return true;
+    VYR::SYSTEM::consoleLine(
+        "openOrthoCaseFile: not enough memory to read " + path + " (" + std::to_string(bytes) + " bytes)");
+    trouble.memoryShort = true;
+    return false;
+}
+
+// The patient data from entry `name`: 0 when read, else the text that says
+// why they were left out; 0 with trouble.memoryShort when the room left
+// cannot take the file's parse.
+size_t readInformation(
+    orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, extraction& entries, const std::string& name, openTrouble& trouble)
 {
     std::uint64_t size = 0;
     if (zip.entrySize(name, size) && size > extraction::MAX_XML) {
@@ -371,9 +409,11 @@ size_t readInformation(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, extracti
             + " bytes, more than " + std::to_string(extraction::MAX_XML) + "; the case opens without its patient data");
         return TEXT_INFORMATION_TOO_LARGE;
     }
-    if (entries.extract(name, extraction::MAX_XML) && readCaseInfoFile(sheet, entries.pathOf(name)))
+    if (!entries.extract(name, extraction::MAX_XML))
+        return TEXT_INFORMATION_UNREADABLE;
+    if (!roomToParse(entries.pathOf(name), trouble))
         return 0;
-    return TEXT_INFORMATION_UNREADABLE;
+    return readCaseInfoFile(sheet, entries.pathOf(name)) ? 0 : TEXT_INFORMATION_UNREADABLE;
 }
 
 // The current layout into the cleared worksheet.
@@ -382,7 +422,8 @@ bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, openTrou
     plat::fs::TempDir temporary;
     const std::string folder = temporaryFolder(temporary, trouble);
     extraction entries(zip, folder, trouble);
-    bool ok = !folder.empty() && entries.extract("case.xml", caseXml::MAX_CASE_BYTES);
+    bool ok = !folder.empty() && entries.extract("case.xml", caseXml::MAX_CASE_BYTES)
+        && roomToParse(entries.pathOf("case.xml"), trouble);
     if (ok) {
         sheet.caseInfo[workSheet::CASE_FILE] = "case.xml";
         ok = sheet.openCaseFromFile(entries.pathOf("case.xml"), sheet.host.progress());
@@ -401,7 +442,8 @@ bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, openTrou
     // inflates much more than its own bytes to be refused. Then the entries
     // are extracted and every set's meshes read, each within what is left;
     // a file named again is copied, not read again.
-    caseMeshBudget budget(sheet.caseMeshLimit);
+    const orthoWorkSheet::meshBound bound = sheet.openBound();
+    caseMeshBudget budget(bound.bytes);
     std::vector<std::string> names;
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         for (const std::string& name : sheet.modelSets[s]->fileNames)
@@ -422,9 +464,11 @@ bool readCurrentLayout(orthoWorkSheet& sheet, VYR::IO::zipArchive& zip, openTrou
         ok = entries.extract(names[k]);
     for (size_t s = 0; ok && s < sheet.modelSets.size(); ++s)
         ok = sheet.modelSets[s]->loadFromEm2Files(false, folder, &budget);
+    if (budget.exceeded() && bound.byMemory)
+        trouble.memoryShort = true;
     if (ok && entries.holds({"info.xml"}))
-        trouble.information = readInformation(sheet, zip, entries, "info.xml");
-    return ok;
+        trouble.information = readInformation(sheet, zip, entries, "info.xml", trouble);
+    return ok && !trouble.memoryShort;
 }
 
 // The older layout into the cleared worksheet: "u.m", "l.m" and "c.xml".
@@ -438,7 +482,8 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO
     // is refused before anything is written. An entry without a PLY header
     // is not written at all: its mesh stays empty, as for a file that cannot
     // be read.
-    caseMeshBudget budget(sheet.caseMeshLimit);
+    const orthoWorkSheet::meshBound bound = sheet.openBound();
+    caseMeshBudget budget(bound.bytes);
     std::vector<std::string> models;
     sheet.host.setProgress(10);
     bool read = !folder.empty()
@@ -452,6 +497,8 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO
     sheet.host.setProgress(50);
     read = read && entries.extract("c.xml", extraction::MAX_XML);
     sheet.host.setProgress(60);
+    if (budget.exceeded() && bound.byMemory)
+        trouble.memoryShort = true;
     if (!read)
         return false;
     modelSet& set = *sheet.modelSets.front();
@@ -464,7 +511,11 @@ bool readLegacyLayout(orthoWorkSheet& sheet, const std::string& archive, VYR::IO
     // A model that cannot be read stays empty; one over the case's bound
     // refuses the case.
     set.loadFromFiles(false, folder, &budget);
-    if (budget.exceeded())
+    if (budget.exceeded()) {
+        trouble.memoryShort = trouble.memoryShort || bound.byMemory;
+        return false;
+    }
+    if (!roomToParse(folder + "c.xml", trouble))
         return false;
     if (!readCaseInfoFile(sheet, folder + "c.xml"))
         trouble.information = TEXT_INFORMATION_UNREADABLE;
@@ -516,6 +567,13 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
 void caseNotOpened(orthoWorkSheet& sheet)
 {
     sheet.host.showText(TEXT_NOT_OPENED, caseHost::boxKind::warning);
+    sheet.host.setProgress(100);
+    sheet.host.enableWindow(true);
+}
+
+void caseNotOpenedForMemory(orthoWorkSheet& sheet)
+{
+    sheet.host.showText(TEXT_NOT_OPENED_NO_MEMORY, caseHost::boxKind::warning);
     sheet.host.setProgress(100);
     sheet.host.enableWindow(true);
 }

@@ -21,13 +21,24 @@
 // a worksheet of their own: on success that case takes the open one's place
 // (the host's resetForNewCase first), the user sees text 60 and the
 // application moves to nextState; on failure the user sees text 3, as a
-// warning, and the open case stays as it was. A case whose information file
+// warning, and the open case stays as it was. The meshes are charged
+// against the room the address space has left too (orthoWorkSheet::
+// openBound): a case refused for that, or one whose reading ran short of
+// memory, gets text 382, which says that memory ran short. A case whose information file
 // ("info.xml", "c.xml") is larger than 4 MiB or cannot be read opens
 // without its patient data, and the box says so below text 60 (text 380 or
 // 381), as a warning.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// What parsing an XML file of the case ("case.xml", "info.xml", "c.xml")
+// may take for each of its bytes, charged against the room the address
+// space has left before it is parsed: the parser's tree and the document's
+// hold each element at once, some 600 bytes for an element of four (4 MiB
+// of them took 486 MB of address space).
+constexpr std::uint64_t XML_PARSE_BYTES_PER_BYTE = 160;
 
 class orthoWorkSheet;
 
@@ -38,3 +49,5 @@ void readLegacyOrthoCase(const std::string& archive, orthoWorkSheet& sheet, unsi
 // Ends an open that failed: text 3 shown as a warning, the progress ended
 // and the window enabled again; the open case is not touched.
 void caseNotOpened(orthoWorkSheet& sheet);
+// The same for an open that failed for want of memory, with text 382.
+void caseNotOpenedForMemory(orthoWorkSheet& sheet);

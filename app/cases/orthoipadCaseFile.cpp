@@ -239,9 +239,16 @@ void openOrthoipadCaseFile(const std::string& path, orthoWorkSheet& sheet, unsig
             return;
         }
         const std::uint64_t cost = orthoipadOpenBytes(std::uint64_t(size), counts);
-        if (cost > sheet.caseMeshLimit) {
-            failure("would cost " + std::to_string(cost) + " bytes open, more than the case's bound of "
-                + std::to_string(sheet.caseMeshLimit));
+        const orthoWorkSheet::meshBound bound = sheet.openBound();
+        if (cost > bound.bytes) {
+            const std::string why = "would cost " + std::to_string(cost) + " bytes open, more than ";
+            if (bound.byMemory) {
+                VYR::SYSTEM::consoleLine("openOrthoipadCaseFile: " + path + ": " + why
+                    + "the address space has room for (" + std::to_string(bound.bytes) + ")");
+                caseNotOpenedForMemory(sheet);
+            } else {
+                failure(why + "the case's bound of " + std::to_string(sheet.caseMeshLimit));
+            }
             return;
         }
         buffer.resize(std::size_t(size));

@@ -17,9 +17,11 @@
 // A file is at least 1024 bytes and at most 1 GiB. Every count, length and
 // index is checked against the bytes left before it is used: a file that
 // does not fit is refused whole. A case is opened within the worksheet's
-// caseMeshLimit, as a ".ortho" case is: its cost comes from the model
-// counts at the file's head, before the rest is read. Vertices are moved into the model frame by
-// a fixed matrix; the transforms are kept as read.
+// caseMeshLimit, and within the room the address space has left
+// (orthoWorkSheet::openBound), as a ".ortho" case is: its cost comes from
+// the model counts at the file's head, before the rest is read, and a case
+// refused for want of room gets text 382. Vertices are moved into the model
+// frame by a fixed matrix; the transforms are kept as read.
 #pragma once
 
 #include "engine/math/matrix4.h"

@@ -166,6 +166,10 @@ public:
     // included: room for two arches of several million triangles each. A
     // case over it is not opened.
     static constexpr std::uint64_t CASE_MESH_LIMIT = std::uint64_t(3) << 30;
+    // What drawing a case takes beyond its meshes' own cost (the renderer's
+    // code for drawing models, made at their first frame): measured 3 MB
+    // with the release build under Mesa's software renderer.
+    static constexpr std::uint64_t CASE_DRAW_BYTES = std::uint64_t(16) << 20;
 
     orthoWorkSheet();
     ~orthoWorkSheet() override;
@@ -226,6 +230,15 @@ public:
     int version = CURRENT_VERSION;
     // The bound the case readers apply, in bytes (tests make it small).
     std::uint64_t caseMeshLimit = CASE_MESH_LIMIT;
+    // What an open charges the meshes against: caseMeshLimit, or less when
+    // the address space has less room (memoryRoom) for them and their
+    // drawing (CASE_DRAW_BYTES); then a case refused for it was refused
+    // for want of memory, and the box says so.
+    struct meshBound {
+        std::uint64_t bytes = 0;
+        bool byMemory = false;
+    };
+    meshBound openBound() const;
     VYR::SYSTEM::field<bool> openedMouth;
     // 0 upper, 1 lower, 2 both ("SHOW_MODEL_MODE").
     VYR::SYSTEM::field<unsigned long> showModelMode;

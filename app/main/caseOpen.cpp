@@ -16,6 +16,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -59,10 +60,15 @@ bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long 
             openOrthoCaseFile(sheet, path, static_cast<unsigned>(nextState));
         else
             openOrthoipadCaseFile(path, sheet, static_cast<unsigned>(nextState));
+    } catch (const std::bad_alloc&) {
+        // An allocation a reader could not make ends here, on the worker:
+        // the case is not opened, the box says that memory ran short, and
+        // the program goes on.
+        VYR::SYSTEM::consoleLine("openCaseFile: the case could not be read: std::bad_alloc: " + path);
+        caseNotOpenedForMemory(sheet);
     } catch (...) {
-        // Whatever a reader let through (an allocation it could not make)
-        // ends here, on the worker: the case is not opened, as for any
-        // unreadable file, and the program goes on.
+        // Whatever else a reader let through: the case is not opened, as
+        // for any unreadable file.
         VYR::SYSTEM::consoleLine("openCaseFile: the case could not be read: " + path);
         caseNotOpened(sheet);
     }

@@ -1,6 +1,6 @@
 // A program around a worksheet for the case tests: an application object
 // with settings (data folder in the test's private home), a state manager
-// whose progress values are recorded, the texts 3 and 60, a scripted message
+// whose progress values are recorded, the texts 3, 60 and 380 to 382, a scripted message
 // box provider, recording main-window hooks and an in-memory case table
 // standing in for the patient database.
 #pragma once
@@ -14,6 +14,7 @@
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
+#include "tests/app/frame/addressSpaceRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@ namespace casetest {
 namespace fs = std::filesystem;
 
 inline const std::string TEXT_NOT_OPENED = "The case could not be opened.";
+// A case not opened for want of memory.
+inline const std::string TEXT_NOT_OPENED_NO_MEMORY = "Not opened: memory ran short.";
 inline const std::string TEXT_OPENED = "The case is open.";
 // Said below TEXT_OPENED when the patient data were left out.
 inline const std::string TEXT_INFORMATION_TOO_LARGE = "Patient data left out: too large.";
@@ -57,6 +60,8 @@ public:
     std::vector<float> values;
 };
 
+using frameTesting::addressSpaceRoom;
+
 class caseTestHost {
 public:
     caseTestHost()
@@ -71,11 +76,12 @@ public:
         app.stateManager = &manager;
         manager.application = &app;
         app.title = "Plenvue";
-        app.translations[0].assign(382, std::string());
+        app.translations[0].assign(383, std::string());
         app.translations[0][3] = TEXT_NOT_OPENED;
         app.translations[0][60] = TEXT_OPENED;
         app.translations[0][380] = TEXT_INFORMATION_TOO_LARGE;
         app.translations[0][381] = TEXT_INFORMATION_UNREADABLE;
+        app.translations[0][382] = TEXT_NOT_OPENED_NO_MEMORY;
         progress.source = &manager.progress;
         manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
             VYR::SYSTEM::delegate::fromMethod<&progressRecorder::onChange>(&progress)));

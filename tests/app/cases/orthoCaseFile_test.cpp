@@ -20,6 +20,8 @@
 #include <optional>
 #include <set>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -839,32 +841,46 @@ TEST(caseMeshBudget, aCaseIsMeasuredWholeBeforeAnyMeshIsBuilt)
 // Whatever a reader or an allocation throws while a case is read ends as a
 // case that could not be opened: text 3, the open case kept, the window
 // enabled again, no file left, and the caller goes on.
-TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
+// Whatever is thrown while a case is read ends the open as a case not
+// opened, the open case kept. An allocation that failed (or a thread that
+// could not start) was told as "The case could not be opened." too, the
+// console alone naming std::bad_alloc: the box says that memory ran short.
+TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpenedAndAShortageSaysSo)
 {
     struct thrower {
         void onChange()
         {
             if (progress->value.cV() == at)
-                throw std::bad_alloc();
+                std::rethrow_exception(thrown);
         }
         VYR::SYSTEM::callBack* progress;
         float at;
+        std::exception_ptr thrown;
     };
     const std::string mesh = tetraFile(host.root, 1, false);
+    const std::vector<zipFixture::entry> current
+        = {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)};
+    const std::vector<zipFixture::entry> older = {zipEntry("u.m", tetraFile(host.root, 1, true)),
+        zipEntry("l.m", tetraFile(host.root, 1, true)), zipEntry("c.xml", INFO_XML)};
+    const std::exception_ptr noMemory = std::make_exception_ptr(std::bad_alloc());
     struct row {
         const char* what;
         std::vector<zipFixture::entry> entries;
         // The progress value at which the throw comes; none (0) for the
         // older layout, whose archive date throws instead.
         float at;
+        std::exception_ptr thrown;
+        std::string told;
     };
     const std::vector<row> rows = {
-        {"current layout, while the model sets are read",
-            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh), zipEntry("l.m", mesh)}, 20},
-        {"older layout, while the archive date is read",
-            {zipEntry("u.m", tetraFile(host.root, 1, true)), zipEntry("l.m", tetraFile(host.root, 1, true)),
-                zipEntry("c.xml", INFO_XML)},
-            0},
+        {"current layout, an allocation while the model sets are read", current, 20, noMemory,
+            TEXT_NOT_OPENED_NO_MEMORY},
+        {"current layout, a thread that cannot start", current, 20,
+            std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+            TEXT_NOT_OPENED_NO_MEMORY},
+        {"current layout, a fault that is not a shortage", current, 20,
+            std::make_exception_ptr(std::runtime_error("fault")), TEXT_NOT_OPENED},
+        {"older layout, an allocation while the archive date is read", older, 0, noMemory, TEXT_NOT_OPENED_NO_MEMORY},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -872,27 +888,102 @@ TEST_F(orthoCaseTest, whatIsThrownWhileReadingEndsAsACaseNotOpened)
         openEarlierCase(fresh);
         const fs::path path = fresh.root / "case.ortho";
         writeBytes(path, zipFixture::build(r.entries));
-        thrower throwing{&fresh.manager.progress, r.at};
+        thrower throwing{&fresh.manager.progress, r.at, r.thrown};
         if (r.at > 0)
             fresh.manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
                 VYR::SYSTEM::delegate::fromMethod<&thrower::onChange>(&throwing)));
         else
-            fresh.sheet.host.fileCreationTime = [](const std::string&, int64_t&) -> bool { throw std::bad_alloc(); };
+            fresh.sheet.host.fileCreationTime
+                = [&r](const std::string&, int64_t&) -> bool { std::rethrow_exception(r.thrown); };
         EXPECT_NO_THROW(openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK));
         fresh.manager.progress.setOnChange({});
 
-        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, TEXT_NOT_OPENED}));
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.told}));
+        EXPECT_EQ(fresh.icons().back(), plat::win::MB_ICONWARNING);
         EXPECT_EQ(fresh.enableCalls.back(), true);
         expectEarlierCase(fresh);
         EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
         // The worksheet still opens a case afterwards.
-        writeBytes(path,
-            zipFixture::build({zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", mesh),
-                zipEntry("l.m", mesh)}));
+        writeBytes(path, zipFixture::build(current));
         openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
         EXPECT_EQ(fresh.messages().back(), TEXT_OPENED);
         EXPECT_EQ(fresh.sheet.caseNumber, 1u);
         EXPECT_FLOAT_EQ(fresh.sheet.getModelSet(0).mesh(1).vPos(1u).x, 1.0f);
+    }
+}
+
+// Under an address-space limit a case is charged against the room the
+// address space has left too: its meshes with their drawing, and the
+// parse of each XML file it reads. Refused for that, it says that memory
+// ran short, the open case kept; refused by the case's own bound it says
+// what it always said.
+TEST_F(orthoCaseTest, aCaseWithoutRoomInTheAddressSpaceIsRefusedForWantOfMemory)
+{
+    const std::string tetra = tetraFile(host.root, 1, false);
+    editMeshNode plain;
+    writeBytes(host.root / "t.em2", tetra);
+    ASSERT_TRUE(plain.readEm2FromFile((host.root / "t.em2").string(), nullptr));
+    // Both meshes open, and the second's file while it is read (as the
+    // case bound's own table has it).
+    const std::uint64_t meshes = 2 * plain.openBytes() + tetra.size();
+    constexpr std::uint64_t DRAW = orthoWorkSheet::CASE_DRAW_BYTES;
+    // XML files whose parse (XML_PARSE_BYTES_PER_BYTE) needs more than the meshes
+    // and their drawing: a comment pads them.
+    const std::string padding = "<!--" + std::string(200000, ' ') + "-->";
+    const std::string bigXml = caseXmlText(1, {{"u.m", "l.m"}}) + padding;
+    const std::string bigInfo = INFO_XML + padding;
+    ASSERT_GT(XML_PARSE_BYTES_PER_BYTE * bigXml.size(), DRAW + meshes);
+    const std::string olderMesh = tetraFile(host.root, 1, true);
+    const std::vector<zipFixture::entry> current
+        = {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("u.m", tetra), zipEntry("l.m", tetra)};
+    struct row {
+        const char* what;
+        std::vector<zipFixture::entry> entries;
+        std::uint64_t room;
+        std::uint64_t caseBound;
+        std::string told;
+    };
+    const std::uint64_t anyBound = orthoWorkSheet::CASE_MESH_LIMIT;
+    const std::vector<row> rows = {
+        {"room for the meshes and their drawing", current, DRAW + meshes, anyBound, TEXT_OPENED},
+        {"a byte short of it", current, DRAW + meshes - 1, anyBound, TEXT_NOT_OPENED_NO_MEMORY},
+        {"room for nothing", current, 0, anyBound, TEXT_NOT_OPENED_NO_MEMORY},
+        {"the case's own bound a byte short, with room", current, UINT64_MAX, meshes - 1, TEXT_NOT_OPENED},
+        {"room for the parse of a large case.xml",
+            {zipEntry("case.xml", bigXml), zipEntry("u.m", tetra), zipEntry("l.m", tetra)},
+            XML_PARSE_BYTES_PER_BYTE * bigXml.size(), anyBound, TEXT_OPENED},
+        {"a byte short of it", {zipEntry("case.xml", bigXml), zipEntry("u.m", tetra), zipEntry("l.m", tetra)},
+            XML_PARSE_BYTES_PER_BYTE * bigXml.size() - 1, anyBound, TEXT_NOT_OPENED_NO_MEMORY},
+        {"a byte short of the parse of a large info.xml",
+            {zipEntry("case.xml", caseXmlText(1, {{"u.m", "l.m"}})), zipEntry("info.xml", bigInfo),
+                zipEntry("u.m", tetra), zipEntry("l.m", tetra)},
+            XML_PARSE_BYTES_PER_BYTE * bigInfo.size() - 1, anyBound, TEXT_NOT_OPENED_NO_MEMORY},
+        {"the older layout with room for nothing",
+            {zipEntry("u.m", olderMesh), zipEntry("l.m", olderMesh), zipEntry("c.xml", INFO_XML)}, 0, anyBound,
+            TEXT_NOT_OPENED_NO_MEMORY},
+        {"the older layout with room",
+            {zipEntry("u.m", olderMesh), zipEntry("l.m", olderMesh), zipEntry("c.xml", INFO_XML)}, UINT64_MAX, anyBound,
+            TEXT_OPENED},
+        {"a byte short of the parse of a large c.xml",
+            {zipEntry("u.m", olderMesh), zipEntry("l.m", olderMesh), zipEntry("c.xml", bigInfo)},
+            XML_PARSE_BYTES_PER_BYTE * bigInfo.size() - 1, anyBound, TEXT_NOT_OPENED_NO_MEMORY},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost fresh;
+        openEarlierCase(fresh);
+        fresh.sheet.caseMeshLimit = r.caseBound;
+        const fs::path path = fresh.root / "case.ortho";
+        writeBytes(path, zipFixture::build(r.entries));
+        {
+            const addressSpaceRoom room(r.room);
+            openOrthoCaseFile(fresh.sheet, path.string(), STATE_WORK);
+        }
+        EXPECT_EQ(fresh.messages(), (std::vector<std::string>{TEXT_OPENED, r.told}));
+        EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
+        if (r.told != TEXT_OPENED)
+            expectEarlierCase(fresh);
+        EXPECT_TRUE(fs::is_empty(fresh.root / "tmp"));
     }
 }
 

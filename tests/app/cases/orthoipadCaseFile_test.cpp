@@ -180,7 +180,9 @@ TEST_F(orthoipadTest, aHostileFileIsRefusedWholeAndTheOpenCaseKept)
 // An ".orthoipad" case comes in under the same bound as a ".ortho" one:
 // what its two models will hold open and drawn, known from their counts
 // before the file is read. Below what the opened meshes hold it is refused
-// with text 3, the open case kept; with room it opens.
+// with text 3, the open case kept; with room it opens. The room the address
+// space has left bounds it the same way, with their drawing, and a case
+// refused for that says that memory ran short.
 TEST_F(orthoipadTest, aCaseOverTheBoundIsRefusedAndTheOpenCaseKept)
 {
     ipadFile file = sampleIpadFile();
@@ -198,14 +200,19 @@ TEST_F(orthoipadTest, aCaseOverTheBoundIsRefusedAndTheOpenCaseKept)
         for (unsigned i = 0; i < 2; ++i)
             held += probe.sheet.getModelSet(0).mesh(i).openBytes();
     }
+    constexpr std::uint64_t DRAW = orthoWorkSheet::CASE_DRAW_BYTES;
     const struct {
         const char* what;
         std::uint64_t limit;
-        bool opens;
+        std::uint64_t room;
+        std::string told;
     } rows[] = {
-        {"room for twice what the open case holds", 2 * held, true},
-        {"a byte short of what the file and the meshes hold", held - 1, false},
-        {"room for the file alone", bytes.size(), false},
+        {"room for twice what the open case holds", 2 * held, UINT64_MAX, TEXT_OPENED},
+        {"a byte short of what the file and the meshes hold", held - 1, UINT64_MAX, TEXT_NOT_OPENED},
+        {"room for the file alone", bytes.size(), UINT64_MAX, TEXT_NOT_OPENED},
+        {"address space for twice that and the drawing", 2 * held, DRAW + 2 * held, TEXT_OPENED},
+        {"address space a byte short of it and the drawing", 2 * held, DRAW + held - 1, TEXT_NOT_OPENED_NO_MEMORY},
+        {"address space for the drawing alone", 2 * held, DRAW, TEXT_NOT_OPENED_NO_MEMORY},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -214,10 +221,14 @@ TEST_F(orthoipadTest, aCaseOverTheBoundIsRefusedAndTheOpenCaseKept)
         fresh.sheet.caseInfo[workSheet::PATIENT] = "open before";
         const fs::path path = fresh.root / "case.orthoipad";
         writeBytes(path, bytes);
-        openOrthoipadCaseFile(path.string(), fresh.sheet, STATE_WORK);
-        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.opens ? TEXT_OPENED : TEXT_NOT_OPENED});
+        {
+            const addressSpaceRoom room(r.room);
+            openOrthoipadCaseFile(path.string(), fresh.sheet, STATE_WORK);
+        }
+        const bool opens = r.told == TEXT_OPENED;
+        EXPECT_EQ(fresh.messages(), std::vector<std::string>{r.told});
         EXPECT_EQ(fresh.enableCalls, (std::vector<bool>{false, true}));
-        if (r.opens) {
+        if (opens) {
             EXPECT_EQ(fresh.sheet.getModelSet(0).mesh(1).fn(), 5000u);
             continue;
         }

@@ -7,48 +7,67 @@
 #include "tests/app/cases/caseTestHost.h"
 #include "tests/app/cases/orthoipadBytes.h"
 
+#include <exception>
 #include <new>
+#include <stdexcept>
 
 using namespace casetest;
 
 namespace {
 
-// Throws as a failed allocation would when the progress reaches a value.
+// Throws what a reader may let through when the progress reaches a value.
 struct throwAtProgress {
     void onChange()
     {
         if (progress->value.cV() == at)
-            throw std::bad_alloc();
+            std::rethrow_exception(thrown);
     }
     VYR::SYSTEM::callBack* progress;
     float at;
+    std::exception_ptr thrown;
 };
 
+// What a reader lets through ends in openCaseFile as a case not opened. An
+// allocation that failed was told as "The case could not be opened." too,
+// the console alone naming std::bad_alloc: the box says that memory ran
+// short.
 TEST(caseOpen, whatAReaderLetsThroughEndsAsACaseNotOpened)
 {
-    caseTestHost host;
-    const fs::path path = host.root / "case.orthoipad";
-    writeBytes(path, ipadBytes(sampleIpadFile()));
-    // 60: the models of the ".orthoipad" are being read.
-    throwAtProgress thrower{&host.manager.progress, 60};
-    host.manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
-        VYR::SYSTEM::delegate::fromMethod<&throwAtProgress::onChange>(&thrower)));
-    bool handled = false;
-    EXPECT_NO_THROW(handled = openCaseFile(host.sheet, path.string(), STATE_WORK));
-    host.manager.progress.setOnChange({});
+    const struct {
+        const char* what;
+        std::exception_ptr thrown;
+        std::string told;
+    } rows[] = {
+        {"an allocation that failed", std::make_exception_ptr(std::bad_alloc()), TEXT_NOT_OPENED_NO_MEMORY},
+        {"a fault that is not a shortage", std::make_exception_ptr(std::runtime_error("fault")), TEXT_NOT_OPENED},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        caseTestHost host;
+        const fs::path path = host.root / "case.orthoipad";
+        writeBytes(path, ipadBytes(sampleIpadFile()));
+        // 60: the models of the ".orthoipad" are being read.
+        throwAtProgress thrower{&host.manager.progress, 60, r.thrown};
+        host.manager.progress.setOnChange(VYR::SYSTEM::sharedPointer<VYR::SYSTEM::delegate>(
+            VYR::SYSTEM::delegate::fromMethod<&throwAtProgress::onChange>(&thrower)));
+        bool handled = false;
+        EXPECT_NO_THROW(handled = openCaseFile(host.sheet, path.string(), STATE_WORK));
+        host.manager.progress.setOnChange({});
 
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_NOT_OPENED});
-    EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
-    EXPECT_EQ(host.enableCalls.back(), true);
-    ASSERT_EQ(host.sheet.modelSets.size(), 1u);
-    EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 0u);
-    for (const std::string& s : host.sheet.caseInfo)
-        EXPECT_TRUE(s.empty());
-    // The same file opens afterwards.
-    EXPECT_TRUE(openCaseFile(host.sheet, path.string(), STATE_WORK));
-    EXPECT_EQ(host.messages().back(), TEXT_OPENED);
-    EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 4u);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(host.messages(), std::vector<std::string>{r.told});
+        EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONWARNING});
+        EXPECT_EQ(host.manager.currentState.cV(), STATE_START);
+        EXPECT_EQ(host.enableCalls.back(), true);
+        ASSERT_EQ(host.sheet.modelSets.size(), 1u);
+        EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 0u);
+        for (const std::string& s : host.sheet.caseInfo)
+            EXPECT_TRUE(s.empty());
+        // The same file opens afterwards.
+        EXPECT_TRUE(openCaseFile(host.sheet, path.string(), STATE_WORK));
+        EXPECT_EQ(host.messages().back(), TEXT_OPENED);
+        EXPECT_EQ(host.sheet.getModelSet(0).mesh(0).fn(), 4u);
+    }
 }
 
 // A model or any other file that is not a case, given on the command line
