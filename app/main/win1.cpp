@@ -11,6 +11,7 @@
 #include "app/frame/winSettings.h"
 #include "app/main/gwWork.h"
 #include "app/frame/gwWizardContainer.h"
+#include "app/frame/memoryRoom.h"
 // The hosted tools' containers.
 #include "app/tools/toolFrame.h"
 #include "app/tools/gwWizardContainerSection.h"
@@ -29,6 +30,7 @@
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/rendering/renderingContext.h"
 #include "engine/rendering/textureStorage.h"
+#include "engine/system/console.h"
 #include "engine/system/inputEvent.h"
 #include "platform/dialog/dialog.h"
 #include "platform/win/messageBox.h"
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 
@@ -641,8 +644,55 @@ void win1::onItemOpen(const inputEvent*)
         startCaseOpenWorker(*sheet);
 }
 
+win1::toolCost win1::toolOpenCost(unsigned long state)
+{
+    // Measured (MB beyond the open case, at 168 000, 674 000 and 2 700 000
+    // faces): occlusion inspection 28, 85 and 264, general measures 11, 40
+    // and 158, sections 2, 43 and 170, teeth and arch measures under 1; the
+    // sections' working copy of the saved ones about 180 bytes each.
+    constexpr std::uint64_t MiB = std::uint64_t(1) << 20;
+    switch (state) {
+    case STATE_OCCLUSION_INSPECTION:
+        return {24 * MiB, 128, 0};
+    case STATE_GENERAL_MEASURES:
+        return {16 * MiB, 80, 0};
+    case STATE_SECTIONS:
+        return {16 * MiB, 96, 256};
+    default:
+        return {16 * MiB, 16, 0};
+    }
+}
+
+bool win1::roomForTool(unsigned long state)
+{
+    std::uint64_t faces = 0, sections = 0;
+    if (orthoWorkSheet* sheet = getWorkSheet(); sheet && !sheet->modelSets.empty()) {
+        modelSet& set = sheet->getCurrentModelSet();
+        for (unsigned i = 0; i < set.meshCount(); ++i)
+            faces += set.mesh(i).fn();
+        if (const auto* saved = dynamic_cast<const orthoModelSet*>(&set))
+            sections = saved->sections.items.size();
+    }
+    const toolCost cost = toolOpenCost(state);
+    return roomFor(cost.fixed + cost.perFace * faces + cost.perSection * sections, "tool " + std::to_string(state),
+        TEXT_NO_MEMORY_FOR_TOOL);
+}
+
+bool win1::roomFor(std::uint64_t bytes, const std::string& what, int text)
+{
+    const std::uint64_t room = memoryRoom::left();
+    if (bytes <= room)
+        return true;
+    SYSTEM::consoleLine(what + " not opened: it needs " + std::to_string(bytes) + " bytes of address space, "
+        + std::to_string(room) + " are left");
+    messageBoxText(text, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+    return false;
+}
+
 void win1::onItemOcclusionInspection(const inputEvent*)
 {
+    if (!roomForTool(STATE_OCCLUSION_INSPECTION))
+        return;
     if (orthoWorkSheet* sheet = getWorkSheet())
         sheet->showModelMode = 2;
     application->stateManager->setState(STATE_OCCLUSION_INSPECTION, 0);
@@ -657,17 +707,24 @@ bool currentSetHas(orthoWorkSheet* sheet, int flag)
 
 void win1::onItemMeasures(const inputEvent*)
 {
-    if (currentSetHas(getWorkSheet(), modelSet::LOCAL_ORIGIN))
-        application->stateManager->setState(STATE_TEETH_MEASURES, 0);
-    else
+    if (currentSetHas(getWorkSheet(), modelSet::LOCAL_ORIGIN)) {
+        if (roomForTool(STATE_TEETH_MEASURES))
+            application->stateManager->setState(STATE_TEETH_MEASURES, 0);
+    } else
         // An information box: the question it once was had no answer to act on.
         messageBoxText(TEXT_NO_LOCAL_ORIGIN, plat::win::MB_OK | plat::win::MB_ICONINFORMATION);
 }
 
-void win1::onItemArcMeasures(const inputEvent*) { application->stateManager->setState(STATE_ARCH_MEASURES, 0); }
+void win1::onItemArcMeasures(const inputEvent*)
+{
+    if (roomForTool(STATE_ARCH_MEASURES))
+        application->stateManager->setState(STATE_ARCH_MEASURES, 0);
+}
 
 void win1::onItemGlobalMeasures(const inputEvent*)
 {
+    if (!roomForTool(STATE_GENERAL_MEASURES))
+        return;
     // The tool measures copies of the shown arch or arches, taken afresh at
     // each opening.
     if (auto* measures = dynamic_cast<gwWizardContainerMeasures*>(measuresContainer)) {
@@ -691,6 +748,8 @@ void win1::onItemSection(const inputEvent*)
         messageBoxText(TEXT_NO_LOCAL_ORIGIN, plat::win::MB_OK | plat::win::MB_ICONINFORMATION);
         return;
     }
+    if (!roomForTool(STATE_SECTIONS))
+        return;
     sheet->showModelMode = 2;
     sheet->openedMouth = false;
     if (auto* sections = dynamic_cast<gwWizardContainerSection*>(sectionContainer)) {
@@ -760,6 +819,8 @@ void win1::onItemSettings(const inputEvent*)
         plat::window::setForegroundWindow(app->settingsWindow->getHWnd());
         return;
     }
+    if (!roomFor(WINDOW_OPEN_BYTES, "the settings window", TEXT_NO_MEMORY_TO_FINISH))
+        return;
     auto* window = new winSettings(application,
         SYSTEM::sharedPointer<SYSTEM::delegate>(
             SYSTEM::delegate::fromMethod<&::application::closeSettingsWindow>(app)));
@@ -782,6 +843,8 @@ void win1::onItemAbout(const inputEvent*)
         plat::window::setForegroundWindow(app->aboutWindow->getHWnd());
         return;
     }
+    if (!roomFor(WINDOW_OPEN_BYTES, "the about window", TEXT_NO_MEMORY_TO_FINISH))
+        return;
     auto* window = new winAbout(application,
         SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&::application::closeAboutWindow>(app)));
     app->aboutWindow = window;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ public:
         TEXT_NO_OPENED_MOUTH = 364,
         TEXT_NO_MEMORY_TO_SHOW = 370,
         TEXT_NO_MEMORY_TO_FINISH = 371,
+        TEXT_NO_MEMORY_FOR_TOOL = 383,
     };
     // Height of the band of tabs and tool bars under the menu.
     static constexpr float BAND_HEIGHT = 68.0f;
@@ -98,6 +100,30 @@ public:
 
     // The enabling engines.
     void bindCommandStates();
+
+    // What a tool takes of the address space once open and drawn, beyond
+    // the open case (its scene, its drawing, its working copies of the
+    // models and of the saved sections): a part of its own, a part for each
+    // face of the current model set's meshes and one for each section it
+    // saved, in bytes. Measured with the release build under Mesa's
+    // software renderer on the sample case and on copies of it with 4 and
+    // 16 times its faces, with room to spare.
+    struct toolCost {
+        std::uint64_t fixed = 0;
+        std::uint64_t perFace = 0;
+        std::uint64_t perSection = 0;
+    };
+    static toolCost toolOpenCost(unsigned long state);
+    // What the settings or the about window takes (its GL context, its
+    // GUI, its drawing): measured 25 and 22 MB.
+    static constexpr std::uint64_t WINDOW_OPEN_BYTES = std::uint64_t(48) << 20;
+    // Whether the tool of that state fits the room the address space has
+    // left (memoryRoom); when it does not, a box (text 383) says so and the
+    // tool stays closed.
+    bool roomForTool(unsigned long state);
+    // Whether `bytes` more fit that room; when they do not, the box of text
+    // says so, and the console names `what`.
+    bool roomFor(std::uint64_t bytes, const std::string& what, int text);
 
     ::application* getApp() const;
     orthoWorkSheet* getWorkSheet() const;

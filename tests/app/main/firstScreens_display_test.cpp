@@ -18,10 +18,13 @@
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/system/inputEvent.h"
+#include "tests/app/frame/addressSpaceRoom.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace mainWindowTesting;
@@ -403,6 +406,68 @@ TEST_F(FirstScreens, theToolsThatNeedALocalOriginSaySoWhenTheCaseHasNone)
     EXPECT_EQ(boxes->requests().size(), before);
     app->stateManager->setState(STATE_WORK, 0);
     pumpFor(200);
+}
+
+// Under an address-space limit Mesa's software renderer ended the program
+// (a signal) when its own allocations found no room, as it did while the
+// occlusion tool drew. A tool is charged before it opens: what it takes of
+// its own and for each face of the case's models. Without that room it
+// stays closed and a box says memory is short; with it, the tool opens.
+// The section tool's copy of the saved sections counts too.
+TEST_F(FirstScreens, aToolWithoutRoomInTheAddressSpaceSaysSoAndStaysClosed)
+{
+    openSample();
+    auto& set = dynamic_cast<orthoModelSet&>(app->workSheet.getCurrentModelSet());
+    std::uint64_t faces = 0;
+    for (unsigned i = 0; i < 2; ++i)
+        faces += set.mesh(i).fn();
+    ASSERT_GT(faces, 100000u);
+    // A thousand saved sections, which the section tool copies.
+    constexpr std::uint64_t SECTIONS = 1000;
+    for (std::uint64_t k = 0; k < SECTIONS; ++k) {
+        auto saved = std::make_unique<sectionData::sectionItem>();
+        saved->caption = std::to_string(k);
+        set.sections.items.push_back(std::move(saved));
+    }
+    click(window->gTab->getItemTab(1));
+    pumpFor(200);
+    const struct {
+        GUI::item* item;
+        unsigned long state;
+        bool upperFirst;
+    } tools[] = {
+        {window->gItemMeasures, STATE_TEETH_MEASURES, true},
+        {window->gItemArcMeasures, STATE_ARCH_MEASURES, true},
+        {window->gItemOcclusionInspection, STATE_OCCLUSION_INSPECTION, true},
+        {window->gItemSection, STATE_SECTIONS, true},
+        {window->gItemGlobalMeasures, STATE_GENERAL_MEASURES, false},
+    };
+    frameTesting::addressSpaceRoom room(0);
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.state);
+        const win1::toolCost cost = win1::toolOpenCost(tool.state);
+        const std::uint64_t need = cost.fixed + cost.perFace * faces + cost.perSection * SECTIONS;
+        click(tool.upperFirst ? window->gShowUp : window->gShowUpDown);
+        pumpFor(200);
+        ASSERT_TRUE(tool.item->isEnabled());
+        room.set(need - 1);
+        const size_t before = boxes->requests().size();
+        boxes->expectMessageBox("", plat::win::IDOK);
+        click(tool.item);
+        ASSERT_TRUE(pumpUntil([&] { return boxes->requests().size() > before; })) << "no box";
+        EXPECT_EQ(boxes->requests().back().text,
+            "There is not enough memory to open the tool. Closing other programs or opening a smaller case may help.");
+        EXPECT_EQ(boxes->requests().back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONWARNING);
+        pumpFor(200);
+        EXPECT_EQ(state(), STATE_WORK);
+
+        room.set(need);
+        click(tool.item);
+        EXPECT_TRUE(pumpUntil([&] { return state() == tool.state && !app->stateManager->busy.cV(); }, 120000));
+        EXPECT_EQ(boxes->requests().size(), before + 1);
+        app->stateManager->setState(STATE_WORK, 0);
+        pumpFor(300);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/frame/gwWizardContainer.h"
 #include "app/frame/winSettings.h"
 #include "platform/win/styles.h"
+#include "tests/app/frame/addressSpaceRoom.h"
 #include "tests/support/captionContrast.h"
 
 #include <fstream>
@@ -343,6 +344,41 @@ TEST_F(MainWindow, aboutAndSettingsOpenOnceAndGoWhenClosed)
     ASSERT_TRUE(pumpUntil([&] { return app->settingsWindow == nullptr; }));
     EXPECT_TRUE(pw::isWindowEnabled(window->getHWnd()));
     pumpFor(50);
+}
+
+// The about and the settings window each take a GL context and a GUI of
+// their own: without room for them in the address space they stay closed,
+// and a box says memory is short.
+TEST_F(MainWindow, aboutAndSettingsWithoutRoomInTheAddressSpaceSaySoAndStayClosed)
+{
+    start();
+    frameTesting::addressSpaceRoom room(win1::WINDOW_OPEN_BYTES - 1);
+    const struct {
+        void (win1::*command)(const VYR::SYSTEM::INPUT::inputEvent*);
+        winMainInterface* application::*opened;
+    } windows[]
+        = {{&win1::onItemAbout, &application::aboutWindow}, {&win1::onItemSettings, &application::settingsWindow}};
+    for (const auto& w : windows) {
+        room.set(win1::WINDOW_OPEN_BYTES - 1);
+        boxes->clear();
+        boxes->expectMessageBox("", plat::win::IDOK);
+        (window.get()->*w.command)(nullptr);
+        EXPECT_EQ(app.get()->*w.opened, nullptr);
+        ASSERT_EQ(boxes->requests().size(), 1u);
+        EXPECT_EQ(boxes->requests()[0].text,
+            "There is not enough memory to finish the operation, so it was stopped. "
+            "Closing other programs or opening a smaller case may help.");
+        EXPECT_EQ(boxes->requests()[0].flags & plat::win::MB_ICONMASK, plat::win::MB_ICONWARNING);
+
+        room.set(win1::WINDOW_OPEN_BYTES);
+        (window.get()->*w.command)(nullptr);
+        winMainInterface* opened = app.get()->*w.opened;
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return opened->getHWnd() != 0; }));
+        opened->closeWindow();
+        ASSERT_TRUE(pumpUntil([&] { return app.get()->*w.opened == nullptr; }));
+        EXPECT_EQ(boxes->requests().size(), 1u);
+    }
 }
 
 TEST_F(MainWindow, theBackgroundFollowsTheSettingsColours)
