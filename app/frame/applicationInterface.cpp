@@ -1,6 +1,7 @@
 #include "app/frame/applicationInterface.h"
 
 #include "app/frame/applicationSettings.h"
+#include "app/frame/memoryAtStart.h"
 #include "engine/core/xmlDocument.h"
 #include "engine/mesh/meshInterface.h"
 #include "engine/gui/widget.h"
@@ -50,15 +51,16 @@ std::string applicationInterface::programFolder()
     return exe.empty() ? std::string() : std::filesystem::path(exe).parent_path().string() + "/";
 }
 
-bool applicationInterface::loadTranslations(const std::string& path, int language)
+namespace {
+
+// Appends the texts of the translation file at path to table; false when
+// the file does not parse.
+bool appendTranslations(const std::string& path, int language, std::vector<std::string>& table)
 {
-    if (language < 0 || language >= LANGUAGE_COUNT)
-        return false;
     IO::XML::xmlDocument document;
     if (!document.readFromFile(path))
         return false;
-    std::vector<std::string>& table = translations[language];
-    table.reserve(TRANSLATIONS_RESERVED);
+    table.reserve(applicationInterface::TRANSLATIONS_RESERVED);
     const IO::XML::xmlNode* root = document.findNode("Translations");
     const auto* element = dynamic_cast<const IO::XML::xmlElement*>(root);
     if (!element)
@@ -72,6 +74,35 @@ bool applicationInterface::loadTranslations(const std::string& path, int languag
     SYSTEM::consoleLine(
         "openTranslations index: " + std::to_string(language) + "   qty: " + std::to_string(table.size()));
     return true;
+}
+
+} // namespace
+
+bool applicationInterface::loadTranslations(const std::string& path, int language)
+{
+    if (language < 0 || language >= LANGUAGE_COUNT)
+        return false;
+    return appendTranslations(path, language, translations[language]);
+}
+
+bool applicationInterface::readTranslations(
+    const std::string& programFolder, int language, std::vector<std::string>& table)
+{
+    if (language < 0 || language >= LANGUAGE_COUNT)
+        return false;
+    std::vector<std::string> read;
+    if (!appendTranslations(
+            (std::filesystem::path(programFolder) / "config" / translationFiles[language]).string(), language, read))
+        return false;
+    table = std::move(read);
+    return true;
+}
+
+void applicationInterface::windowRanShortOfMemory(VYR::SYSTEM::winMain*)
+{
+    const std::string text
+        = memoryAtStart::shortageText([this](std::size_t index) { return getText(index); }, memoryAtStart::current());
+    plat::dialog::messageBox(0, text, title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 
 int applicationInterface::currentLanguage() const

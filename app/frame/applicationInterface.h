@@ -60,6 +60,11 @@ public:
     // 0..2. Writes "openTranslations index: L   qty: N" when it found the
     // element.
     bool loadTranslations(const std::string& path, int language);
+    // The texts of a language from config/ under programFolder (ending with
+    // '/') into table, as loadTranslations reads them, for a box the
+    // program shows before it has an application object. False, the table
+    // untouched, when the file does not parse or language is not 0..2.
+    static bool readTranslations(const std::string& programFolder, int language, std::vector<std::string>& table);
     // Text index of the current language (the settings' language; English
     // without settings). Empty past the end of the table, so a table whose
     // file was missing shows blanks rather than failing.
@@ -123,6 +128,10 @@ public:
     // A web-link item clicked: its link (the item's tooltip, http or https
     // only) opens in the browser.
     void onOpenWebLink(const VYR::SYSTEM::INPUT::inputEvent* event);
+
+    // Building a window ran short of memory: the box the start shows for a
+    // limit that leaves too little (memoryAtStart), in the current language.
+    void windowRanShortOfMemory(VYR::SYSTEM::winMain* window) override;
 
     // --- members ----------------------------------------------------------------
     applicationSettings* settings = nullptr;

@@ -6,24 +6,33 @@
 // screen, the main window with the first argument as the case to open, the
 // firewall registration and the main loop. Closing the main window ends the
 // process from inside the loop; a termination signal ends it at any time.
+// Under an address-space limit (`ulimit -v`) the start fits itself to the
+// limit first, and one that leaves too little for the windows is said in
+// one box, before any window, and ends the program with code 1; so does a
+// shortage while the windows are built.
 #include "app/main/application.h"
 #include "app/frame/applicationSettings.h"
 #include "app/frame/findCaptionName.h"
+#include "app/frame/memoryAtStart.h"
 #include "app/main/win1.h"
 #include "app/frame/winLanguage.h"
 #include "engine/gui/guiController.h"
 #include "engine/system/console.h"
 #include "engine/system/fireWall.h"
+#include "engine/system/outOfMemory.h"
 #include "platform/dialog/dialog.h"
 #include "platform/fs/folders.h"
 #include "platform/fs/writes.h"
+#include "platform/proc/addressSpace.h"
 #include "platform/win/codepage.h"
 #include "platform/win/messageBox.h"
 #include "platform/window/window.h"
 
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,17 +82,69 @@ void reportSettingsNotSaved(const application& app)
     plat::dialog::messageBox(0, app.settingsNotSaved, app.title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
 }
 
+// The program folder and title, and the language the start speaks before
+// the application object has its settings: the settings file's once read
+// (-1: none yet, English).
+struct startTexts {
+    std::string folder;
+    std::string title = application::DEFAULT_TITLE;
+    int language = -1;
+};
+
+// Too little address space to build the windows and draw (a limit below
+// what they need, or a shortage while they are built): one box says so,
+// with what the program needs and what the limit allows, in the settings'
+// language; the program then ends with code 1. A box that runs short
+// itself is left out.
+void reportNoMemoryToStart(const startTexts& start)
+{
+    try {
+        VYR::SYSTEM::consoleLine("not enough memory to start the program");
+        std::vector<std::string> texts;
+        if (!applicationInterface::readTranslations(start.folder, start.language, texts))
+            applicationInterface::readTranslations(start.folder, applicationInterface::ENGLISH, texts);
+        const std::string text = memoryAtStart::shortageText(
+            [&](std::size_t index) { return index < texts.size() ? texts[index] : std::string(); },
+            memoryAtStart::current());
+        plat::window::startVideo();
+        plat::dialog::messageBox(0, text, start.title, plat::win::MB_OK | plat::win::MB_ICONWARNING);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+int run(int argc, char** argv, startTexts& start);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Under an address-space limit every thread allocates from one heap:
+    // set before a second thread starts.
+    plat::proc::keepOneHeapUnderLimit();
     // From the start, SIGTERM and SIGINT end the program with code 0; once
     // the main window is up, they close it.
     plat::window::closeOnTerminationSignal(0);
     // A write past the file-size limit fails as on a full disk: the save
     // says so, the open says why, and the patient's files are removed.
     plat::fs::failWritesPastSizeLimit();
+    // The renderer's threads fitted to the limit, before the first context.
+    memoryAtStart::fitToLimit();
+    // A shortage before the main loop runs (the texts, the settings, the
+    // windows' objects) ends the start as a limit too small does; one while
+    // the loop builds the windows is told by the application object.
+    startTexts start;
+    int code = 1;
+    if (VYR::SYSTEM::ranShortOfMemory([&] { code = run(argc, argv, start); })) {
+        reportNoMemoryToStart(start);
+        return 1;
+    }
+    return code;
+}
 
+namespace {
+
+int run(int argc, char** argv, startTexts& start)
+{
     // The case to open: the first argument, the path as it stands, whatever
     // its bytes (quotes and spaces are the shell's business). One case is
     // open at a time, so each further argument is named on the console and
@@ -95,12 +156,22 @@ int main(int argc, char** argv)
     VYR::GUI::guiController::install();
     const std::string folder = applicationInterface::programFolder();
     const std::string title = application::getApplicationTitle(folder);
+    start.folder = folder;
+    start.title = title;
 
     // The settings file is read once, here: the language window and the
     // application object take what was read.
     const std::string settingsPath = applicationSettings::settingsFilePath(folder);
     applicationSettings::storedFile storedSettings = applicationSettings::readAtStart(settingsPath);
     reportUnreadableSettings(storedSettings, title);
+    start.language = storedSettings.language;
+
+    // An address-space limit below what the windows need: said before any
+    // window (the language window too) is built.
+    if (!memoryAtStart::current().fits()) {
+        reportNoMemoryToStart(start);
+        return 1;
+    }
 
     // The language comes first: before anything writes the settings file,
     // a file that names no language (none yet, set aside above, or a
@@ -151,3 +222,5 @@ int main(int argc, char** argv)
     app.mainLoop();
     return 0;
 }
+
+} // namespace

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -515,6 +516,47 @@ TEST_F(Program, aMissingDataFolderIsNamedInOneBoxAndKeptInTheFile)
     ASSERT_EQ(::kill(program->pid, SIGTERM), 0);
     EXPECT_EQ(program->waitForEnd(60), 0);
     EXPECT_EQ(storedFolder(), missing);
+}
+
+// Under an address-space limit too small for its windows (`ulimit -v
+// 300000`) the program ended by a signal (the graphics driver making the
+// first GL context), or by std::terminate when its windows ran short while
+// they were built, without a word. It says so in one box before any window,
+// with what it needs and what the limit allows, and ends with code 1. The
+// box has no owner window, so zenity shows it: a fake zenity first on PATH
+// records its arguments and answers OK.
+TEST_F(Program, aLimitTooSmallForTheWindowsIsSaidInOneBoxAndEndsWithOne)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#else
+    if (!pt::onPath("prlimit"))
+        GTEST_SKIP() << "no prlimit";
+    const fs::path home = std::getenv("HOME");
+    const fs::path bin = home / "fake-bin", record = home / "zenity.args";
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << "#!/bin/sh\n{ echo ----; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> \""
+                                  << record.string() << "\"\necho OK\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const environmentVariable path("PATH", bin.string() + ":" + std::getenv("PATH"));
+    constexpr std::uint64_t LIMIT_KIB = 300000;
+    program = std::make_unique<process>(std::vector<std::string>{
+        "prlimit", "--as=" + std::to_string(LIMIT_KIB * 1024), PLENVUE_PROGRAM, PLENVUE_SAMPLE_CASE});
+    ASSERT_GT(program->pid, 0);
+    EXPECT_EQ(program->waitForEnd(120), 1);
+    std::ifstream file(record);
+    const std::string boxes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // One box, a warning.
+    ASSERT_EQ(boxes.rfind("----\n--warning\n", 0), 0u) << boxes;
+    EXPECT_EQ(boxes.find("----", 4), std::string::npos) << boxes;
+    const std::string first = "--text=There is not enough memory to start the program.\nAddress space needed: ";
+    const std::size_t at = boxes.find(first);
+    ASSERT_NE(at, std::string::npos) << boxes;
+    const int needed = std::atoi(boxes.c_str() + at + first.size());
+    EXPECT_GT(needed, int(LIMIT_KIB / 1024)) << boxes;
+    EXPECT_NE(boxes.find(" MiB\nAddress space the limit allows (ulimit -v): 292 MiB\n--no-markup\n"), std::string::npos)
+        << boxes;
+#endif
 }
 
 // On a desktop whose X server has the core fonts, SDL shows its own box,
