@@ -482,6 +482,19 @@ TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
     EXPECT_EQ(avi.getVideoStreamCount(), 0u);
     moved.getVideoFrame(0, 0, frame);
     EXPECT_NE(frame, nullptr);
+    // So does an assignment, over a file already open, and the file stays
+    // readable after its first holder is gone.
+    {
+        aviFile assigned;
+        ASSERT_TRUE(assigned.openFromFile(write("o.avi", file({video}, {chunk("00dc", std::string(16, 1))}))));
+        assigned = std::move(moved);
+        EXPECT_EQ(moved.getVideoStreamCount(), 0u);
+        moved.release();
+        ASSERT_EQ(assigned.getVideoStreamCount(), 1u);
+        assigned.getVideoFrame(0, 0, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(frame)[40], 0); // m.avi's frame, not o.avi's
+    }
 }
 
 TEST_F(aviTest, theWriterStopsAtItsSizeLimit)
