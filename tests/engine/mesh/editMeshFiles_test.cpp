@@ -702,6 +702,23 @@ TEST(raw, roundTripRecomputesEdgesAndNormalsAndLogs)
     EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
     EXPECT_EQ(m.face[0].normal.z, 1.0f);
     EXPECT_EQ(m.vert[1].normal.z, 1.0f);
+
+    // The offset moves past the image read: two images back to back read one
+    // after the other.
+    editMesh one;
+    one.addVertex(7, 8, 9);
+    std::vector<unsigned char> images;
+    src.serializeRaw(images);
+    const std::size_t first = images.size();
+    one.serializeRaw(images);
+    std::size_t offset = 0;
+    ASSERT_TRUE(m.parseRaw(images.data(), images.size(), offset));
+    EXPECT_EQ(offset, first);
+    EXPECT_EQ(m.vertexCount(), 4u);
+    ASSERT_TRUE(m.parseRaw(images.data(), images.size(), offset));
+    EXPECT_EQ(offset, images.size());
+    ASSERT_EQ(m.vertexCount(), 1u);
+    EXPECT_EQ(m.vert[0].position.z, 9.0f);
 }
 
 TEST(raw, refusesWhatDoesNotFit)
