@@ -743,11 +743,13 @@ TEST(raw, refusesWhatDoesNotFit)
 
 TEST(writeStl, quadSplitsAlongC1C3AndAllDeletedGivesZeroFacets)
 {
+    // In the plane z = 5, away from the origin: a facet's normal is taken
+    // from its edges, not from its corners' positions.
     editMesh m;
-    m.addVertex(0, 0, 0);
-    m.addVertex(1, 0, 0);
-    m.addVertex(1, 1, 0);
-    m.addVertex(0, 1, 0);
+    m.addVertex(0, 0, 5);
+    m.addVertex(1, 0, 5);
+    m.addVertex(1, 1, 5);
+    m.addVertex(0, 1, 5);
     m.addQuad(0, 1, 2, 3, false);
     const auto path = tempFile("quad.stl");
     ASSERT_TRUE(m.writeStl(path, true, nullptr));
@@ -755,12 +757,12 @@ TEST(writeStl, quadSplitsAlongC1C3AndAllDeletedGivesZeroFacets)
     ASSERT_EQ(data.size(), 84u + 100u);
     float first[12];
     std::memcpy(first, data.data() + 84, sizeof first);
-    // (c1, c2, c3): (1,0,0), (1,1,0), (0,1,0)
+    // (c1, c2, c3): (1,0,5), (1,1,5), (0,1,5)
     EXPECT_EQ(first[3], 1.0f);
     EXPECT_EQ(first[4], 0.0f);
     EXPECT_EQ(first[9], 0.0f);
     EXPECT_EQ(first[10], 1.0f);
-    EXPECT_EQ(first[2], 1.0f); // unit normal +z
+    EXPECT_EQ(std::vector<float>(first, first + 3), (std::vector<float>{0, 0, 1})); // unit normal +z
 
     m.fitFlagArrays();
     m.fflag[0] = editMesh::FACE_DELETED;
