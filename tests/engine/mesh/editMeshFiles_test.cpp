@@ -567,19 +567,26 @@ TEST(em2, layersAreChargedWhatTheHeapHoldsForThem)
     auto block = [](const void* p) {
         return p == nullptr ? 0 : malloc_usable_size(const_cast<void*>(p)) + sizeof(std::size_t) - 16;
     };
-    std::uint64_t held = 0;
+    std::uint64_t held = 0, blocks = 0;
     auto add = [&](const auto& layers) {
         for (const auto& layer : layers) {
             held += block(layer.get()) + block(layer->data.data());
+            blocks += 2;
             // A short name is kept inside the string.
-            if (layer->name.capacity() > std::string().capacity())
+            if (layer->name.capacity() > std::string().capacity()) {
                 held += block(layer->name.data());
+                ++blocks;
+            }
         }
         held += sizeof(void*) * layers.capacity();
     };
     add(m.auxByteLayers);
     add(m.auxFloatLayers);
     EXPECT_GE(m.layerOpenBytes(), held);
+    // Nor much more: a block is charged its header and rounding, a few
+    // steps of 16 bytes above what it holds, so that meshes of many small
+    // layers still open under a bound they fit.
+    EXPECT_LE(m.layerOpenBytes(), held + 48 * blocks);
 
     std::uint64_t measured = 0, geometry = 0;
     ASSERT_TRUE(editMesh().measureEm2(
