@@ -608,6 +608,22 @@ TEST(editMeshNormals, vertexNormalsOfCoplanarPairAndIsolatedVertex)
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
     m.computeVertexNormals();
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
+
+    // computeNormals takes both kinds from the positions as they are now:
+    // with vertex 3 lifted, face 1 (2, 1, 3) turns to (-1, -1, 1) / sqrt 3,
+    // and so does vertex 3, on that face alone.
+    editMesh lifted;
+    twoTriangles(lifted);
+    lifted.computeNormals();
+    lifted.vert[3].position.z = 1;
+    lifted.computeNormals();
+    const float third = 1 / std::sqrt(3.0f);
+    for (const P& n : {lifted.face[1].normal, lifted.vert[3].normal}) {
+        EXPECT_NEAR(n.x, -third, 1e-3f);
+        EXPECT_NEAR(n.y, -third, 1e-3f);
+        EXPECT_NEAR(n.z, third, 1e-3f);
+    }
+    EXPECT_TRUE(same(lifted.vert[0].normal, P(0, 0, 1)));
 }
 
 TEST(editMeshSelection, clearFaceAndEdgeSelectionClearTheirVerticesOnly)
