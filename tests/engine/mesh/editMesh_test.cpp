@@ -1330,3 +1330,25 @@ TEST(editMeshChunks, smoothSurfaceCachesTakeOnlyTheirFaces)
         EXPECT_EQ(drawn, r.triangles);
     }
 }
+
+// The selection overlay draws each corner of the selected faces once, all
+// in one chunk when they fit: faces 1 and 3 of four, the last face too.
+TEST(editMeshChunks, selectionOverlayHoldsEachSelectedCornerOnce)
+{
+    shortIndexRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+    editMesh m;
+    for (std::uint32_t v = 0; v < 12; ++v)
+        m.addVertex(P(static_cast<float>(v), static_cast<float>(v * v % 7), 0));
+    for (std::uint32_t f = 0; f < 4; ++f)
+        m.addTriangle(3 * f, 3 * f + 1, 3 * f + 2, false);
+    m.selectFace(1);
+    m.selectFace(3);
+    ASSERT_TRUE(m.cacheSelectionOverlay(&context));
+    const auto& chunks = m.chunkLists[editMesh::CHUNK_OVERLAY];
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0]->chunkElementCount, 6u);
+    EXPECT_EQ(chunks[0]->chunkElementMap, (std::vector<std::uint32_t>{3, 4, 5, 9, 10, 11}));
+    ASSERT_EQ(renderer.shortLists.size(), 1u);
+    EXPECT_EQ(renderer.shortLists[0], (std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5}));
+}
