@@ -15,6 +15,7 @@
 #include "platform/time/clock.h"
 #include "platform/win/messageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -226,12 +227,19 @@ GUI::item* gwLoadModelsForm::addScanFileItem(
         return nullptr;
     if (kind >= ARC && kind <= ANTAGONISTS)
         it->setItemIcon(kindIcons[kind]);
-    std::vector<std::string>& files = fileLists.emplace_back();
-    for (const xmlElement* child : childElements(element)) {
-        const std::string& name = child->getAttributeValue("FileName");
-        const std::string file = dataPath(name);
+    // The scan's own file, then the file of every element below it, depth
+    // first: a scan without children still loads its own file.
+    std::vector<std::string>& files = fileLists.emplace_back(1, path);
+    std::vector<const xmlElement*> below = childElements(element);
+    std::reverse(below.begin(), below.end());
+    while (!below.empty()) {
+        const xmlElement* e = below.back();
+        below.pop_back();
+        const std::string file = dataPath(e->getAttributeValue("FileName"));
         if (!file.empty())
             files.push_back(file);
+        const std::vector<const xmlElement*> children = childElements(*e);
+        below.insert(below.end(), children.rbegin(), children.rend());
     }
     it->setCaptionAutosize(caption, true);
     it->setUserString(path);

@@ -12,10 +12,11 @@
 // "data.xml": a top-level "root" element; "GROUP" elements (attribute
 // "Caption") become group items holding their own children; "ARC",
 // "STUMP" and "ANTAGONISTS" elements ("Caption", "FileName") become
-// model items whose files are the "FileName"s of their child elements, in
-// document order; other elements are skipped with their children. File
-// names are relative to the data folder: an absolute name or one with a
-// ".." part is skipped like a missing file.
+// model items whose files are their own "FileName" followed by the
+// "FileName" of every element below them, depth first in document order;
+// other elements are skipped with their children. File names are relative
+// to the data folder: an absolute name or one with a ".." part is skipped
+// like a missing file (an element below a scan without one, too).
 #pragma once
 
 #include <array>

@@ -61,17 +61,19 @@ protected:
     plat::fs::TempDir data;
 };
 
+// A scan lists its own file, then the files of the elements below it, depth
+// first; "pair" has none below it.
 const char* const scans = R"(<?xml version="1.0" ?>
 <root>
-    <ARC Caption="arch" FileName="a1.stl"><M FileName="a1.stl"/><M FileName="a2.stl"/></ARC>
-    <STUMP Caption="stump" FileName="s1.stl"><M FileName="s1.stl"/></STUMP>
-    <ANTAGONISTS Caption="pair" FileName="n1.stl"><M FileName="n1.stl"/></ANTAGONISTS>
+    <ARC Caption="arch" FileName="a1.stl"><M FileName="a2.stl"/></ARC>
+    <STUMP Caption="stump" FileName="s1.stl"><M FileName="a1.stl"/></STUMP>
+    <ANTAGONISTS Caption="pair" FileName="n1.stl"/>
     <ARC Caption="gone" FileName="missing.stl"/>
     <ARC Caption="outside" FileName="../a1.stl"/>
     <ARC Caption="absolute" FileName="/etc/passwd"/>
     <ARC Caption="drive" FileName="C:a1.stl"/>
     <OTHER Caption="other"><ARC Caption="hidden" FileName="a1.stl"/></OTHER>
-    <GROUP Caption="group"><GROUP Caption="inner"><ARC Caption="deep" FileName="g1.stl"><M FileName="g1.stl"/><M FileName="../x.stl"/></ARC></GROUP></GROUP>
+    <GROUP Caption="group"><GROUP Caption="inner"><ARC Caption="deep" FileName="g1.stl"><M FileName="../x.stl"><M FileName="a2.stl"/></M><M FileName="a1.stl"/></ARC></GROUP></GROUP>
 </root>)";
 
 TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
@@ -87,9 +89,10 @@ TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
     EXPECT_EQ(group->getItemIcon(), "RES_TREE_GROUP");
     GUI::item* deep = group->getChildItems().front()->getChildItems().front();
     EXPECT_EQ(deep->getCaption(), "deep");
-    // A child naming a file outside the data folder is left out.
-    EXPECT_EQ(
-        *static_cast<std::vector<std::string>*>(deep->userPointer), std::vector<std::string>{data.path() + "//g1.stl"});
+    // The elements below a scan, depth first; one naming a file outside the
+    // data folder is left out, not what lies below it.
+    EXPECT_EQ(*static_cast<std::vector<std::string>*>(deep->userPointer),
+        (std::vector<std::string>{data.path() + "//g1.stl", data.path() + "//a2.stl", data.path() + "//a1.stl"}));
     GUI::item* arch = form->roots[0]->getChildItems().front();
     EXPECT_EQ(arch->getItemIcon(), "RES_TREE_ARC");
     EXPECT_EQ(arch->getUserString(), data.path() + "//a1.stl");
@@ -103,10 +106,17 @@ TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
     form->onTreeGroupToggle(&twice);
     EXPECT_NE(group->isTreeOpen(), open);
 
-    // A click on a scan loads its files into the slot's preview.
+    // A click on a scan loads its files into the slot's preview; a scan
+    // with nothing below it loads its own file.
     SYSTEM::INPUT::inputEvent select(SYSTEM::INPUT::ITEM_SELECT, arch, nullptr);
     form->onTreeItemClick(&select);
     EXPECT_EQ(form->previews[0]->models.size(), 2u);
+    EXPECT_FALSE(form->previews[0]->placeholder->visible.cV());
+    GUI::item* pair = *std::next(form->roots[0]->getChildItems().begin());
+    ASSERT_EQ(pair->getCaption(), "pair");
+    SYSTEM::INPUT::inputEvent selectPair(SYSTEM::INPUT::ITEM_SELECT, pair, nullptr);
+    form->onTreeItemClick(&selectPair);
+    EXPECT_EQ(form->previews[0]->modelNames, std::vector<std::string>{data.path() + "//n1.stl"});
     EXPECT_FALSE(form->previews[0]->placeholder->visible.cV());
 }
 
