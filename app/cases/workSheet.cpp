@@ -14,6 +14,7 @@ using VYR::MESH::EDITING::editMeshNode;
 workSheet::workSheet() : labelRow(0), loadFaceLimit(0xFFFFFFFFu), loadKeepLargestPiece(false)
 {
     programFolder = applicationInterface::programFolder();
+    host.ownerHandle = &windowHandle;
 }
 
 workSheet::~workSheet() { joinLoad(); }
@@ -277,6 +278,8 @@ std::unique_ptr<orthoWorkSheet> orthoWorkSheet::makeReadingSheet() const
     read->caseMeshLimit = caseMeshLimit;
     read->version = version;
     read->host = host;
+    read->windowHandle = windowHandle;
+    read->host.ownerHandle = &read->windowHandle;
     // Its first set made again, now with the host's renderer and links.
     read->clear();
     return read;

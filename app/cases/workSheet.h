@@ -127,6 +127,9 @@ public:
     VYR::SYSTEM::field<unsigned long> labelRow;
     VYR::SYSTEM::field<unsigned int> loadFaceLimit;
     VYR::SYSTEM::field<bool> loadKeepLargestPiece;
+    // The main window (set by it): owner of the case readers' and the open
+    // dialog's boxes, and the window the readers disable while they read.
+    plat::win::HWND windowHandle = 0;
     std::array<std::string, CASE_INFO_COUNT> caseInfo;
     // 0..orthoWorkSheet::MAX_CASE_NUMBER ("Id" of "case.xml", an int).
     unsigned caseNumber = 0;

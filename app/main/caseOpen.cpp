@@ -72,7 +72,7 @@ bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long 
 void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState)
 {
     plat::dialog::FileRequest request;
-    request.owner = sheet.host.windowHandle;
+    request.owner = sheet.windowHandle;
     request.title = "Brivant 3D Plenvue Viewer Case";
     request.filters = {{"All Plenvue Files (*.ortho;*.orthoipad)", "*.ortho;*.orthoipad"},
         {"Brivant 3D Plenvue File Format (*.ortho)", "*.ortho"},
