@@ -31,8 +31,9 @@ class editMeshNode;
 }
 
 // The case rows of the patient database (PATIENTS_ORTHO_CASES): the
-// database object fills these; without them a save registers nothing and
-// fails, and new cases are numbered from 1.
+// worksheet fills these with its own store (connectCaseDatabase); a host
+// may put others in place. Without them a save registers nothing and fails,
+// and new cases are numbered from 1.
 struct caseDatabase {
     // Adds a row for the case file name (relative to the saved-cases folder)
     // and the patient; false when the row could not be stored.

@@ -1,5 +1,6 @@
 #include "app/cases/workSheet.h"
 
+#include "app/cases/databaseWorkSheet.h"
 #include "app/frame/applicationInterface.h"
 #include "engine/system/outOfMemory.h"
 #include "platform/window/mainThread.h"
@@ -15,6 +16,7 @@ workSheet::workSheet() : labelRow(0), loadFaceLimit(0xFFFFFFFFu), loadKeepLarges
 {
     programFolder = applicationInterface::programFolder();
     host.ownerHandle = &windowHandle;
+    connectCaseDatabase(host, database);
 }
 
 workSheet::~workSheet() { joinLoad(); }

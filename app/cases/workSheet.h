@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/cases/caseHost.h"
+#include "app/cases/dB.h"
 #include "app/cases/modelSet.h"
 #include "engine/system/field.h"
 
@@ -137,6 +138,10 @@ public:
     std::vector<std::unique_ptr<modelSet>> modelSets;
     unsigned meshesPerSet = 2;
     caseHost host;
+    // The patient database store: the host's case rows (caseHost::database)
+    // go to it, each time with the worksheet's application, so the cases
+    // are registered and numbered in the data folder they are saved in.
+    dB database;
 
 protected:
     struct loadJob {

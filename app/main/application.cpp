@@ -1,7 +1,5 @@
 #include "app/main/application.h"
 
-#include "app/cases/databaseWorkSheet.h"
-
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/findCaptionName.h"
@@ -55,9 +53,8 @@ application::application(const std::string& instanceName, const std::string& tit
 {
     workSheet.programFolder = folder;
     workSheet.setApplication(this);
-    connectCaseDatabase(workSheet.host, database);
     // Another program holding "db.dat": the action's changes did not happen.
-    database.onLocked = [this] {
+    workSheet.database.onLocked = [this] {
         plat::dialog::messageBox(mainWindow ? mainWindow->getHWnd() : 0, getText(TEXT_DATABASE_LOCKED), this->title,
             plat::win::MB_ICONWARNING);
     };

@@ -9,7 +9,6 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
-#include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
 #include "app/frame/openCaseView.h"
 #include "engine/cad/orthoCadEngine.h"
@@ -86,9 +85,8 @@ public:
     win1* mainWindow = nullptr;
     winMainInterface* aboutWindow = nullptr;
     winMainInterface* settingsWindow = nullptr;
-    // The patient database; the worksheet registers the cases it saves in it
-    // (declared first: it outlives the worksheet).
-    dB database;
+    // The open case; its patient database store registers the cases it
+    // saves and numbers new ones.
     orthoWorkSheet workSheet;
     VYR::ORTHOENGINE::orthoCadEngine cadEngine;
     // The open case as the frame's windows see it.
