@@ -359,6 +359,50 @@ void gwLoadModelsForm::clearAllSlots()
     }
 }
 
+bool gwLoadModelsForm::addOpenItems()
+{
+    GUI::guiController* gui = getController();
+    const bool built = slotPanels[0] && slotPanels[1];
+    if (!gui || (!built && !loadGui()))
+        return false;
+    auto open = inputEventDelegate::fromMethod<&gwLoadModelsForm::onOpenCase>(this);
+    for (int i = 0; i < 2; ++i) {
+        GUI::item* it = gui->addItem(nullptr);
+        if (!it)
+            return false;
+        it->connect(slotPanels[i], true);
+        it->getLayout().setHorizontalAlignment(layout::H_CENTER, 0, false);
+        it->getLayout().setVerticalAlignment(layout::V_TOP, 0, false);
+        it->setCaption("", true);
+        it->setItemIcon("RES_ORTHO_OPEN");
+        it->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, open);
+        if (enabledEngine) {
+            it->enabled.connect(enabledEngine.get(), true);
+            enabledWidgets.push_back(it);
+        }
+        openCaseItems[i] = it;
+    }
+    return true;
+}
+
+void gwLoadModelsForm::onOpenCase(const inputEvent*)
+{
+    if (!application)
+        return;
+    application->openCaseApart(ownerWindowHandle, STATE_LOAD_MODELS,
+        [this](MESH::EDITING::editMeshNode& upper, MESH::EDITING::editMeshNode& lower) {
+            if (upper.fn() == 0 || lower.fn() == 0)
+                return;
+            if (previews[0])
+                previews[0]->setModelCopy(&upper);
+            for (int i = 0; i < 2; ++i)
+                if (trees[i])
+                    trees[i]->deSelectAll();
+            if (previews[1])
+                previews[1]->setModelCopy(&lower);
+        });
+}
+
 void gwLoadModelsForm::onPrev(const inputEvent*)
 {
     applicationStateManager* states = application ? application->stateManager : nullptr;

@@ -358,4 +358,90 @@ TEST_F(loadModelsForm, eachSlotTakesItsOwnTreeAndTheRemainingNextRulesHold)
     }
 }
 
+// An application that opens a case apart by handing over two models of its
+// own, and records how it was asked.
+struct caseOpeningApplication : applicationInterface {
+    using applicationInterface::applicationInterface;
+    void openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown) override
+    {
+        asked.push_back({owner, nextState});
+        shown(upper, lower);
+    }
+    std::vector<std::pair<plat::win::HWND, unsigned long>> asked;
+    MESH::EDITING::editMeshNode upper, lower;
+};
+
+// n triangles side by side along x.
+void strip(MESH::EDITING::editMeshNode& node, unsigned n)
+{
+    node.clear();
+    for (unsigned k = 0; k < n; ++k) {
+        const float x = static_cast<float>(2 * k);
+        node.addVertex(x, 0, 0);
+        node.addVertex(x + 1, 0, 0);
+        node.addVertex(x, 1, 0);
+        node.addTriFace(3 * k, 3 * k + 1, 3 * k + 2);
+    }
+}
+
+// The open-case items stand on top of the first two slots and follow BUSY;
+// a click opens a case apart (over the form's owner, next state 1098), the
+// upper model going to the first preview and the lower to the second and
+// the first two trees losing their selection. A case without both models
+// changes nothing.
+TEST_F(loadModelsForm, theOpenCaseItemsShowACasesModelsInTheFirstTwoSlots)
+{
+    writeDataXml(scans);
+    gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC);
+    caseOpeningApplication opening("", "Plenvue", std::filesystem::temp_directory_path().string() + "/");
+    opening.settings = &program.settings;
+    opening.stateManager = &program.states;
+    form->application = &opening;
+    form->ownerWindowHandle = 42;
+    ASSERT_TRUE(form->addOpenItems());
+    program.states.setState(1098, 0);
+    for (int i = 0; i < 2; ++i) {
+        GUI::item* it = form->openCaseItems[i];
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->getParent(), form->slotPanels[i]) << i;
+        EXPECT_EQ(it->getItemIcon(), "RES_ORTHO_OPEN") << i;
+        EXPECT_EQ(it->getCaption(), "") << i;
+    }
+    program.states.busy = true;
+    EXPECT_FALSE(form->openCaseItems[1]->enabled.cV());
+    program.states.busy = false;
+    EXPECT_TRUE(form->openCaseItems[0]->enabled.cV());
+
+    // Each tree has a scan chosen; its preview shows the scan's two files.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(form->trees[i]->setItemSelect(form->roots[i]->getChildItems().front()));
+    ASSERT_EQ(form->previews[0]->models.size(), 2u);
+
+    // Only the lower model holds faces: nothing changes.
+    strip(opening.upper, 0);
+    strip(opening.lower, 2);
+    click(form, &gwLoadModelsForm::onOpenCase, form->openCaseItems[0]);
+    ASSERT_EQ(opening.asked.size(), 1u);
+    EXPECT_EQ(opening.asked[0], (std::pair<plat::win::HWND, unsigned long>{42, 1098}));
+    EXPECT_EQ(form->previews[0]->models.size(), 2u);
+    EXPECT_EQ(form->previews[1]->models.size(), 2u);
+    EXPECT_EQ(form->trees[0]->getSelectedItems().size(), 1u);
+
+    // Both hold faces: a click on the second item, as the GUI delivers it.
+    strip(opening.upper, 1);
+    queue(SYSTEM::INPUT::MOUSE_LEFT_CLICK, form->openCaseItems[1]);
+    tick();
+    ASSERT_EQ(opening.asked.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(form->previews[i]->models.size(), 1u) << i;
+        EXPECT_EQ(form->previews[i]->models.front().fn(), i == 0 ? 1u : 2u) << i;
+        EXPECT_FALSE(form->previews[i]->placeholder->visible.cV()) << i;
+        EXPECT_TRUE(form->trees[i]->getSelectedItems().empty()) << i;
+    }
+    // The third slot keeps what it had.
+    EXPECT_EQ(form->previews[2]->models.size(), 2u);
+    EXPECT_EQ(form->trees[2]->getSelectedItems().size(), 1u);
+    form->application = &program.app;
+}
+
 } // namespace
