@@ -3,6 +3,7 @@
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/findCaptionName.h"
+#include "app/main/caseOpen.h"
 #include "app/main/win1.h"
 #include "engine/storages/meshStorage.h"
 #include "engine/gui/guiController.h"
@@ -124,6 +125,11 @@ application::~application()
 }
 
 winMainInterface* application::getMainWindow() { return mainWindow; }
+
+void application::openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown)
+{
+    ::openCaseApart(this, owner, nextState, shown);
+}
 
 void application::resetApplication()
 {

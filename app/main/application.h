@@ -58,6 +58,8 @@ public:
     // COLOR_BK1 at the bottom.
     void refreshBackground() override;
     orthoWorkSheet* getWorkSheet() override { return &workSheet; }
+    // A case file opened beside the open case (openCaseApart of the case-open command).
+    void openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown) override;
 
     // Close delegates of the settings and about windows: the window is
     // destroyed and its pointer cleared.

@@ -101,3 +101,31 @@ void startCaseOpenWorker(orthoWorkSheet& sheet)
     enableOwner(sheet, false);
     openThread->resume();
 }
+
+void openCaseWithDialogToWork(orthoWorkSheet& sheet) { openCaseWithDialog(sheet, 0); }
+
+void openOrthoCaseFromPath(orthoWorkSheet& sheet, std::unique_ptr<std::string> path)
+{
+    const std::string copy = path ? *path : std::string();
+    path.reset();
+    openOrthoCaseFile(sheet, copy, 0);
+}
+
+void openCaseApart(applicationInterface* application, plat::win::HWND owner, unsigned long nextState,
+    const applicationInterface::modelPairHandler& shown)
+{
+    orthoWorkSheet sheet;
+    if (const orthoWorkSheet* open = application != nullptr ? application->getWorkSheet() : nullptr) {
+        sheet.programFolder = open->programFolder;
+        sheet.caseMeshLimit = open->caseMeshLimit;
+        // Its first set made again in that folder.
+        sheet.clear();
+    }
+    sheet.windowHandle = owner;
+    sheet.setApplication(application);
+    openCaseWithDialog(sheet, nextState);
+    if (sheet.getCurrentModelSet().meshCount() < 2)
+        return;
+    workSheet::editMeshNode& upper = sheet.getCurrentMesh(0);
+    shown(upper, sheet.getCurrentMesh(1));
+}
