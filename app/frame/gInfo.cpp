@@ -78,7 +78,8 @@ void gInfo::applyLanguage()
         text(201) + " " + text(229) + ":",
         text(201) + " " + text(214) + ":",
         text(201) + " " + text(215) + ":",
-        text(202) + " ID:",
+        // The case row reads text 202, two blanks, then "ID:".
+        text(202) + "  ID:",
         text(85) + ":",
     };
     for (int r = 0; r < ROW_COUNT; ++r)

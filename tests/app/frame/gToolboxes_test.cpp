@@ -236,7 +236,7 @@ TEST_F(frameToolboxes, theInformationPanelCaptionsRowsAndStartsEmpty)
     info.application = &program.app;
     ASSERT_TRUE(info.loadGui(host));
     const char* captions[gInfo::ROW_COUNT]
-        = {"t199:", "t200:", "t236:", "t201:", "t238:", "t201 t229:", "t201 t214:", "t201 t215:", "t202 ID:", "t85:"};
+        = {"t199:", "t200:", "t236:", "t201:", "t238:", "t201 t229:", "t201 t214:", "t201 t215:", "t202  ID:", "t85:"};
     for (int r = 0; r < gInfo::ROW_COUNT; ++r) {
         EXPECT_EQ(info.rows[r].caption->getCaption(), captions[r]);
         EXPECT_EQ(info.rows[r].value->getCaption(), "");
