@@ -1,8 +1,8 @@
 // The main window as a new user first meets it, on the sample case under
 // Xvfb: the start and work pages hold no tool's panel, the case information
-// stays a narrow block at the lower left, every click on an item arrives,
-// however many came before it at the same place, and the chosen items and
-// the chosen tab read at a glance.
+// lies along the lower left up to the axis gizmo's corner, every click on an
+// item arrives, however many came before it at the same place, and the
+// chosen items and the chosen tab read at a glance.
 #include "tests/app/main/sampleCaseFixture.h"
 
 #include "app/cases/modelSet.h"
@@ -10,6 +10,7 @@
 #include "engine/gui/widgets/tab.h"
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
+#include "app/frame/gAxis.h"
 #include "app/frame/gwView.h"
 #include "app/frame/winLanguage.h"
 #include "app/tools/gwWizardContainerMeasures.h"
@@ -109,24 +110,29 @@ TEST_F(FirstScreens, theStartPageHoldsNoToolPanelNorEmptyCaseRows)
     }
 }
 
-TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsStayNarrow)
+TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsEndWhereTheGizmoBegins)
 {
     openSample();
     EXPECT_EQ(shownToolboxes(), std::vector<std::string>{});
     const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
     const pt::Capture shot = screen();
     pt::writeArtifact(shot, "app_frame", "workPageNoPanels");
-    // The case rows: a block at the lower left no wider than the
-    // descriptor's 543 pixels, with the 3D view free beside it.
+    // The case rows: a block at the lower left of the work page, as wide as
+    // the page less the axis gizmo's 128 pixels in its corner.
     GUI::widget* rows = window->getGui()->getWidget("winInfo_gWidgetgroup");
     ASSERT_NE(rows, nullptr);
     EXPECT_TRUE(rows->isVisible());
-    EXPECT_LE(rows->getWidth(), 543.0f);
+    GUI::widget* page = window->workWindow;
+    const auto pageAt = page->getAbsolutePos();
+    const auto& inside = page->getMargin();
     const auto corner = rows->getAbsolutePos();
+    EXPECT_FLOAT_EQ(rows->getWidth(), page->getWidth() - inside.x - inside.y - 128.0f);
+    EXPECT_FLOAT_EQ(corner.x, pageAt.x + inside.x);
+    EXPECT_FLOAT_EQ(corner.y, pageAt.y + inside.w);
+    ASSERT_NE(window->workWindow->axisGizmo, nullptr);
+    EXPECT_FLOAT_EQ(corner.x + rows->getWidth(), window->workWindow->axisGizmo->getAbsolutePos().x);
     const int right = static_cast<int>(corner.x + rows->getWidth());
     const int top = static_cast<int>(corner.y + rows->getHeight());
-    EXPECT_GT(backgroundShare(shot, right + 8, bottom, right + 208, top), 0.9)
-        << "beside the rows the view's background shows";
     // The rows' captions are drawn: dark text pixels inside the block.
     int dark = 0;
     for (int y = bottom; y < top; ++y)
