@@ -1,8 +1,9 @@
 // The main window as a new user first meets it, on the sample case under
 // Xvfb: the start and work pages hold no tool's panel, the case information
-// lies along the lower left up to the axis gizmo's corner, every click on an
-// item arrives, however many came before it at the same place, and the
-// chosen items and the chosen tab read at a glance.
+// lies along the lower left up to the axis gizmo's corner and passes the
+// pointer on to the models beneath it, every click on an item arrives,
+// however many came before it at the same place, and the chosen items and
+// the chosen tab read at a glance.
 #include "tests/app/main/sampleCaseFixture.h"
 
 #include "app/cases/modelSet.h"
@@ -162,6 +163,67 @@ TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsEndWhereTheGizmoBe
     }
     ASSERT_TRUE(window->gBrivant->isVisible());
     EXPECT_GT(coloured(window->gBrivant), 300) << "the product logo";
+}
+
+// The case rows lie over the 3D view and pass the pointer on to it: a drag
+// that starts on a row turns the models as a drag beside the rows does,
+// whether it starts on a row's caption (which the row's widgets pass on) or
+// on the free end of the row (which the panel itself passes on).
+TEST_F(FirstScreens, aDragThatStartsOnACaseRowTurnsTheModels)
+{
+    openSample();
+    GUI::guiController* gui = window->getGui();
+    GUI::widget* rows = gui->getWidget("winInfo_gWidgetgroup");
+    GUI::widget* caption = gui->getWidget("winInfo_gLabelPatient");
+    GUI::widget* row = gui->getWidget("winInfo_gWgPatient");
+    ASSERT_TRUE(rows && caption && row);
+    // Where a drag starts (y up): the caption's middle, and the row's right
+    // end, 20 pixels in, far right of its caption and value.
+    const auto middleOf = [](GUI::widget* w) {
+        const auto at = w->getAbsolutePos();
+        return std::pair<int, int>{
+            static_cast<int>(at.x + w->getWidth() / 2), static_cast<int>(at.y + w->getHeight() / 2)};
+    };
+    const auto rowAt = row->getAbsolutePos();
+    GUI::widget* value = gui->getWidget("winInfo_gLabelPatientValue");
+    ASSERT_LT(value->getAbsolutePos().x + value->getWidth(), rowAt.x + row->getWidth() - 40);
+    const struct {
+        const char* what;
+        std::pair<int, int> start;
+    } drags[] = {
+        {"on the patient's caption", middleOf(caption)},
+        {"on the free end of the patient's row",
+            {static_cast<int>(rowAt.x + row->getWidth()) - 20, static_cast<int>(rowAt.y + row->getHeight() / 2)}},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        const pt::Capture before = screenAtRest();
+        // The models: the page above the rows.
+        const auto pageAt = window->workWindow->getAbsolutePos();
+        const int x0 = static_cast<int>(pageAt.x) + 4,
+                  x1 = static_cast<int>(pageAt.x + window->workWindow->getWidth()) - 4;
+        const int y0 = static_cast<int>(rows->getAbsolutePos().y + rows->getHeight()) + 4;
+        const int y1 = static_cast<int>(pageAt.y + window->workWindow->getHeight()) - 4;
+        const auto moveTo = [&](int x, int y) {
+            pt::xdotoolOn(
+                xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(height() - 1 - y)});
+            pumpFor(40);
+        };
+        moveTo(d.start.first, d.start.second);
+        ASSERT_EQ(pt::xdotoolOn(xid, {"mousedown", "--window", "1"}), 0);
+        pumpFor(40);
+        for (int step = 1; step <= 6; ++step)
+            moveTo(d.start.first + 25 * step, d.start.second + 15 * step);
+        ASSERT_EQ(pt::xdotoolOn(xid, {"mouseup", "--window", "1"}), 0);
+        pumpFor(100);
+        const pt::Capture after = screenAtRest();
+        pt::writeArtifact(after, "app_frame", std::string("dragFromCaseRow") + (&d == drags ? "Caption" : "End"));
+        int changed = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                changed += !near(before.rgb(x, y), after.rgb(x, y), 12);
+        EXPECT_GT(changed, 2000) << "the models did not turn";
+    }
 }
 
 // Nine clicks on E without moving the pointer, each well after the
