@@ -4,6 +4,7 @@
 #include "engine/core/xmlElement.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/window.h"
 #include "engine/system/dropFileEvent.h"
@@ -869,6 +870,58 @@ TEST_F(widgetTest, DropsTravelTheRedirectChainOnceEach)
     EXPECT_EQ(l3.seen.size(), 1u);
 }
 
+// An event delivered with its redirect chain (the tooltip's and the toolbox
+// click's way): each link gets a fresh copy of the event as the first
+// widget left it, so a relative link takes off only its own position, and
+// the caller's event keeps its target. One event passed down the chain
+// gave w3 (19, -2) and left the caller's event aimed at w3.
+TEST_F(widgetTest, RedirectedEventsAreFreshCopiesOfTheFirstDelivery)
+{
+    panel* w1 = gui->addPanel("w1", nullptr);
+    panel* w2 = gui->addPanel("w2", nullptr);
+    panel* w3 = gui->addPanel("w3", nullptr);
+    w1->setPosition(100, 50);
+    w2->setPosition(10, 20);
+    w3->setPosition(1, 2);
+    for (panel* w : {w1, w2, w3})
+        w->getFlags().setFlag(widget::RELATIVE_EVENTS);
+    w1->setRedirect(w2);
+    w2->setRedirect(w3);
+    eventLog l1, l2, l3;
+    l1.listen(w1, {IN::TOOLBOX_CLICK});
+    l2.listen(w2, {IN::TOOLBOX_CLICK});
+    l3.listen(w3, {IN::TOOLBOX_CLICK});
+    widget::eventPointer e(new IN::inputEvent(IN::MOUSE_LEFT_CLICK, w1, nullptr, 130, 70, 0, 0, 0));
+    w1->invokeDelegateAndRedirect(IN::TOOLBOX_CLICK, e);
+    ASSERT_EQ(l1.types.size(), 1u);
+    ASSERT_EQ(l2.types.size(), 1u);
+    ASSERT_EQ(l3.types.size(), 1u);
+    EXPECT_EQ((std::vector<float>{l1.xs[0], l1.ys[0]}), (std::vector<float>{30, 20}));
+    EXPECT_EQ((std::vector<float>{l2.xs[0], l2.ys[0]}), (std::vector<float>{20, 0}));
+    EXPECT_EQ((std::vector<float>{l3.xs[0], l3.ys[0]}), (std::vector<float>{29, 18}));
+    EXPECT_EQ(l2.targets[0], w2);
+    EXPECT_EQ(l2.sources[0], w1);
+    EXPECT_EQ(l3.targets[0], w3);
+    EXPECT_EQ(l3.sources[0], w2);
+    EXPECT_EQ(l3.types[0], IN::TOOLBOX_CLICK);
+    // The caller's event as the first delivery left it.
+    EXPECT_EQ(e->widget, w1);
+    EXPECT_EQ(e->sourceWidget, nullptr);
+    EXPECT_EQ(e->type, IN::TOOLBOX_CLICK);
+    EXPECT_FLOAT_EQ(e->x, 30);
+    EXPECT_FLOAT_EQ(e->y, 20);
+}
+
+// What a selection handler reads of its target's SELECTED flag.
+struct selectionReader {
+    std::vector<std::string> seen;
+    void onEvent(const IN::inputEvent* e)
+    {
+        const bool selected = e->widget && e->widget->getFlags().isFlagSet(widget::SELECTED);
+        seen.push_back(std::to_string(e->type) + (selected ? " selected" : " not selected"));
+    }
+};
+
 // Checked and unchecked along the chain follow the value of the widget
 // that changed; selection marks only items.
 TEST_F(widgetTest, CheckedEventsFollowTheRaisingWidgetAlongTheChain)
@@ -892,6 +945,19 @@ TEST_F(widgetTest, CheckedEventsFollowTheRaisingWidgetAlongTheChain)
     EXPECT_FALSE(w1->getFlags().isFlagSet(widget::SELECTED));
     w1->onItemDeSelect(nullptr);
     EXPECT_EQ(l3.types, (std::vector<int>{33, 34, 37, 38}));
+
+    // An item is marked before its handlers hear of it, and unmarked before
+    // they hear of the deselection.
+    item* entry = gui->addItem("entry", nullptr);
+    ASSERT_NE(entry, nullptr);
+    selectionReader reader;
+    for (IN::EVENT_TYPE t : {IN::ITEM_SELECT, IN::ITEM_DESELECT}) {
+        auto d = IN::inputEventDelegate::fromMethod<&selectionReader::onEvent>(&reader);
+        entry->registerInputEventCallBack(t, d);
+    }
+    entry->onItemSelect(nullptr);
+    entry->onItemDeSelect(nullptr);
+    EXPECT_EQ(reader.seen, (std::vector<std::string>{"37 selected", "38 not selected"}));
 }
 
 class recordingMenu : public menu {
