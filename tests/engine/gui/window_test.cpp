@@ -219,6 +219,16 @@ TEST_F(windowTest, handlersOnTheWindowGetClientAreaEventsInItsCoordinates)
     tick();
     ASSERT_EQ(log.types.size(), 2u);
     EXPECT_EQ(log.targets[1], client);
+    // Removed from the window, through either of its faces, the handler is
+    // gone from the client area where it was put.
+    auto d = log.handler();
+    w->registerInputEventCallBack(IN::MOUSE_LEFT_DOUBLE_CLICK, d);
+    static_cast<VYR::SYSTEM::winBase*>(w)->unRegisterInputEventCallBack(IN::MOUSE_LEFT_DOUBLE_CLICK, d);
+    w->unRegisterInputEventCallBack(IN::MOUSE_LEFT_CLICK, d);
+    click(client, a.x + 10, a.y + 7);
+    queue(IN::MOUSE_LEFT_DOUBLE_CLICK, client, a.x + 10, a.y + 7);
+    tick();
+    EXPECT_EQ(log.types.size(), 2u);
 }
 
 // A window resized lazily (its new size waiting for the next computation)
