@@ -270,7 +270,9 @@ bool window::removeWidget(const std::string& id)
 
 bool window::removeAndDeleteWidget(const std::string& id)
 {
-    if (!controller || !controller->isValid(id))
+    // Queued unchecked: the erase after the next render skips an id the
+    // controller does not hold by then.
+    if (!controller)
         return false;
     controller->eraseAfter(id);
     refresh();

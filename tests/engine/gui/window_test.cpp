@@ -273,12 +273,16 @@ TEST_F(windowTest, contentGoesIntoTheClientArea)
     EXPECT_TRUE(gui->isValid("Q"));
     EXPECT_FALSE(w->removeWidget("nobody"));
 
-    // Unknown ids are refused rather than reported as queued.
-    EXPECT_FALSE(w->removeAndDeleteWidget("nobody"));
+    // Deleting queues the id whether the controller holds it or not; the
+    // render that ends the pass erases what it holds and skips the rest.
+    EXPECT_TRUE(w->removeAndDeleteWidget("nobody"));
+    EXPECT_TRUE(w->removeAndDeleteWidget("P"));
     EXPECT_TRUE(w->removeAndDeleteWidget("P"));
     EXPECT_TRUE(gui->isValid("P"));
     gui->render();
     EXPECT_FALSE(gui->isValid("P"));
+    EXPECT_FALSE(gui->isValid("nobody"));
+    EXPECT_TRUE(gui->isValid("Q"));
 }
 
 // The caption colour forms act on the caption bar, one state each; the
