@@ -9,6 +9,7 @@
 #include "engine/gui/widgets/window.h"
 #include "engine/system/dropFileEvent.h"
 
+#include <array>
 #include <climits>
 
 namespace gui_testing {
@@ -910,6 +911,42 @@ TEST_F(widgetTest, RedirectedEventsAreFreshCopiesOfTheFirstDelivery)
     EXPECT_EQ(e->type, IN::TOOLBOX_CLICK);
     EXPECT_FLOAT_EQ(e->x, 30);
     EXPECT_FLOAT_EQ(e->y, 20);
+}
+
+// A change inside a widget asks for its own rectangle alone to be drawn
+// again, rounded outwards to whole pixels; the whole window while the
+// widget or an ancestor waits to be laid out again (its last rectangle
+// may be gone), or inside a canvas that draws off screen.
+TEST_F(widgetTest, ARefreshOfAWidgetsAreaAsksForItsRectangleAlone)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    panel* p = gui->addPanel("p", nullptr);
+    p->connect(parent, true);
+    parent->setPosition(100, 50);
+    p->setRect2D(10.5f, 20.25f, 30, 40.5f);
+    gui->render();
+    auto asked = [&](widget* w) {
+        win->dirtyRender = false;
+        win->wholeFrame = false;
+        w->refreshArea();
+        std::array<int, 4> r{};
+        const bool area = win->takeRenderArea(r[0], r[1], r[2], r[3]);
+        EXPECT_TRUE(win->dirtyRender);
+        return area ? r : std::array<int, 4>{-1, -1, -1, -1};
+    };
+    const std::array<int, 4> whole{-1, -1, -1, -1};
+    EXPECT_EQ(asked(p), (std::array<int, 4>{110, 70, 31, 41}));
+    parent->setPosition(120, 50);
+    EXPECT_EQ(asked(p), whole);
+    gui->render();
+    EXPECT_EQ(asked(p), (std::array<int, 4>{130, 70, 31, 41}));
+    canvas* offScreen = gui->addCanvas("offScreen", nullptr);
+    ASSERT_NE(offScreen, nullptr);
+    parent->disconnectFromAllMaster();
+    parent->connect(offScreen, true);
+    offScreen->setTarget(2, "RT");
+    gui->render();
+    EXPECT_EQ(asked(p), whole);
 }
 
 // What a selection handler reads of its target's SELECTED flag.

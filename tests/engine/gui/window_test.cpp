@@ -8,6 +8,8 @@
 #include "platform/win/styles.h"
 #include "widgetsTestSupport.h"
 
+#include <algorithm>
+
 namespace gui_testing {
 namespace {
 
@@ -350,6 +352,45 @@ TEST_F(windowTest, theClientAreaDrawsTheSceneUnderTheWindowsCamera)
     a->setWindowShowMode(VYR::SYSTEM::winBase::WINDOW_SHOW_HIDDEN);
     gui->render();
     EXPECT_EQ(a->draws, 1);
+}
+
+// A pass over a rectangle of the engine window draws the widgets as a whole
+// pass does, under that clip, and leaves out the scene of a window whose
+// client area lies outside it: a caret blinking beside a view draws no
+// model.
+TEST_F(windowTest, aPassOverAnAreaDrawsNoSceneWhoseClientAreaLiesOutsideIt)
+{
+    appWindow* w = makeApp();
+    w->setRect2D(100, 50, 200, 150);
+    panel* beside = gui->addPanel("beside", nullptr);
+    beside->setRect2D(400, 300, 50, 50);
+    gui->render();
+    const int draws = w->draws;
+    painter->log.clear();
+    painter->pushed.clear();
+    EXPECT_TRUE(gui->renderArea(400, 300, 50, 50));
+    EXPECT_EQ(w->draws, draws);
+    ASSERT_FALSE(painter->pushed.empty());
+    EXPECT_FLOAT_EQ(painter->pushed.front().x, 400);
+    EXPECT_FLOAT_EQ(painter->pushed.front().y, 300);
+    EXPECT_FLOAT_EQ(painter->pushed.front().width, 50);
+    EXPECT_FLOAT_EQ(painter->pushed.front().height, 50);
+    EXPECT_TRUE(painter->clips.empty());
+    EXPECT_NE(std::find(painter->log.begin(), painter->log.end(), "draw beside"), painter->log.end());
+    // Over the window's caption bar, just above the client area: the frame
+    // is drawn, the scene is not.
+    const auto desk = w->getDesktop()->getAbsolutePos();
+    const int above = static_cast<int>(desk.y + w->getDesktop()->getHeight()) + 2;
+    painter->log.clear();
+    EXPECT_TRUE(gui->renderArea(static_cast<int>(desk.x) + 10, above, 20, 4));
+    EXPECT_EQ(w->draws, draws);
+    EXPECT_NE(
+        std::find(painter->log.begin(), painter->log.end(), "draw " + w->getCaptionBar()->getId()), painter->log.end());
+    // A rectangle that takes in part of the client area draws the scene.
+    EXPECT_TRUE(gui->renderArea(280, 60, 50, 50));
+    EXPECT_EQ(w->draws, draws + 1);
+    gui->render();
+    EXPECT_EQ(w->draws, draws + 2);
 }
 
 TEST_F(windowTest, theDesktopTextureStateBindsTheClientAreasPicture)
