@@ -225,6 +225,9 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     stroke({{0.2f, 0}, {0.3f, 0}}, 3);
     EXPECT_EQ(descriptor.undoStack.undoStack.size(), 3u);
     const auto afterSecond = heights();
+    std::vector<P> normalsAfterSecond;
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        normalsAfterSecond.push_back(surface.vNor(v));
     // A second release without a new stroke records nothing.
     R away(P{0.2f, 0, 10}, P{0, 0, -1});
     m.onMouseDragLeave(0, 0, away);
@@ -238,13 +241,19 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     EXPECT_EQ(heights(), afterFirst);
     ASSERT_TRUE(descriptor.undoStack.undo());
     EXPECT_EQ(heights(), flat);
-    // The faces turn back up with their vertices.
+    // The faces turn back up with their vertices, and so does every vertex
+    // normal: those of the moved vertices and those of their unmoved
+    // neighbours just outside the brush, which the strokes turned too.
     for (unsigned f = 0; f < surface.fn(); ++f)
         ASSERT_NEAR(surface.fNor(f).z, 1.0f, 1e-3f) << f;
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        ASSERT_LT((surface.vNor(v) - P{0, 0, 1}).length(), 1e-5f) << v;
     EXPECT_FALSE(descriptor.undoStack.undo());
     ASSERT_TRUE(descriptor.undoStack.redo());
     ASSERT_TRUE(descriptor.undoStack.redo());
     EXPECT_EQ(heights(), afterSecond);
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        ASSERT_LT((surface.vNor(v) - normalsAfterSecond[v]).length(), 1e-6f) << v;
 }
 
 // A copy, made or assigned, holds the rows and a history of its own: both
