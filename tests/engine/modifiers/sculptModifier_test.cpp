@@ -170,6 +170,14 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     const P start = surface.vPos(vertexAt(36, 36));
     stroke({{0.8f, 0.8f}});
     EXPECT_EQ(surface.vPos(vertexAt(36, 36)), (P{start.x + 0.01f, start.y, 0}));
+
+    // Pushed inwards, a vertex stops on the band's floor: with the floor
+    // 0.02 under the reference, three steps of 0.01 end at -0.02, not -0.03.
+    m.directionMode = 0;
+    m.invert = 1;
+    m.bandMin = -0.02f;
+    stroke({{-0.8f, -0.8f}}, 3);
+    EXPECT_NEAR(z(vertexAt(4, 4)), -0.02f, 1e-6f);
 }
 
 TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
