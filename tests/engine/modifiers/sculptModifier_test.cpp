@@ -319,6 +319,18 @@ TEST_F(brush, aCopiedDescriptorUndoesAndRedoesOnItsOwn)
         ASSERT_TRUE(descriptor.undoStack.undo());
         EXPECT_EQ(heights(), afterFirst);
     }
+
+    // A limit lowered since the strokes, with both undone: the copy keeps
+    // what fits it, the newest records, here the next stroke to redo alone.
+    ASSERT_TRUE(descriptor.undoStack.undo());
+    EXPECT_EQ(heights(), flat);
+    descriptor.undoStack.maxSize = descriptor.undoStack.redoStack.back()->getNumBytes();
+    sculptDescriptor small(descriptor);
+    EXPECT_EQ(small.undoStack.undoSize.cV(), 0u);
+    EXPECT_EQ(small.undoStack.redoSize.cV(), 1u);
+    ASSERT_TRUE(small.undoStack.redo());
+    EXPECT_EQ(heights(), afterFirst);
+    EXPECT_FALSE(small.undoStack.redo());
 }
 
 TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
