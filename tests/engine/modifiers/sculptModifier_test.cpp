@@ -543,22 +543,87 @@ TEST_F(brush, theTreesFollowEveryStep)
     EXPECT_TRUE(faceBoxesHold());
 }
 
+namespace {
+
+// Records where each draw is placed and the diffuse colour of each material.
+struct placingRenderer : testing_support::nodeRenderer {
+    std::vector<P> drawnAt;
+    std::vector<VYR::CORE::color> diffuse;
+    void clearDraws()
+    {
+        draws.clear();
+        drawnAt.clear();
+        diffuse.clear();
+    }
+    void setMaterialState(VYR::RENDERING::RENDERSTATE::materialstate& s) override
+    {
+        nodeRenderer::setMaterialState(s);
+        diffuse.push_back(s.frontDiffuse.cV());
+    }
+    bool renderIndexedGeometry(const VYR::RENDERING::vertexDeclaration* d, const VYR::RENDERING::vertexBuffer* v,
+        const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned count) override
+    {
+        drawnAt.push_back(transform.world().cV().getTranslateVector());
+        return nodeRenderer::renderIndexedGeometry(d, v, i, mode, count);
+    }
+    bool renderIndexedGeometryRange(const VYR::RENDERING::vertexDeclaration* d, const VYR::RENDERING::vertexBuffer* v,
+        const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned first, unsigned count) override
+    {
+        drawnAt.push_back(transform.world().cV().getTranslateVector());
+        return nodeRenderer::renderIndexedGeometryRange(d, v, i, mode, first, count);
+    }
+};
+
+} // namespace
+
 TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
 {
-    testing_support::nodeRenderer renderer;
+    placingRenderer renderer;
     VYR::RENDERING::renderingContext context{&renderer, nullptr};
     m.inputEnabled = true;
     R r(P{0.2f, 0.1f, 10}, P{0, 0, -1});
     m.onMouseMove(0, 0, r);
     m.render(&context);
-    // The sphere's triangles, blended over the surface.
+    // The sphere's triangles, blended over the surface, about the point hit.
     unsigned triangles = 0;
     for (const auto& draw : renderer.draws)
         triangles += draw.mode == VYR::RENDERING::renderer::DRAW_TRIANGLES ? draw.count / 3 : 0;
     EXPECT_GE(triangles, 32u * 29u);
     EXPECT_NE(std::find(renderer.calls.begin(), renderer.calls.end(), "blend on"), renderer.calls.end());
+    const auto drawnOnlyAt = [&](const P& at) {
+        for (const P& p : renderer.drawnAt)
+            if ((p - at).length() > 1e-5f)
+                return false;
+        return !renderer.drawnAt.empty();
+    };
+    EXPECT_TRUE(drawnOnlyAt({0.2f, 0.1f, 0}));
+
+    {
+        // A drag shows the brush where it begins as soon as it begins: the
+        // window reports the first move with the button down as the drag's
+        // start alone, and draws a frame before the first step. (This brush
+        // lets its arrow's buffers go while the renderer is still there.)
+        sculptModifier s;
+        s.setSculptDescriptor(&descriptor);
+        s.inputEnabled = true;
+        s.onMouseMove(0, 0, r);
+        R start(P{-0.4f, 0.3f, 10}, P{0, 0, -1});
+        renderer.clearDraws();
+        s.onMouseDragEnter(0, 0, start);
+        s.render(&context);
+        EXPECT_TRUE(drawnOnlyAt({-0.4f, 0.3f, 0}));
+        // While the stroke runs its arrow is drawn, red unless told otherwise.
+        const VYR::CORE::color red(255, 0, 0, 255);
+        EXPECT_EQ(std::find(renderer.diffuse.begin(), renderer.diffuse.end(), red), renderer.diffuse.end());
+        s.onMouseDrag(0, 0, start);
+        renderer.clearDraws();
+        s.render(&context);
+        EXPECT_NE(std::find(renderer.diffuse.begin(), renderer.diffuse.end(), red), renderer.diffuse.end());
+        s.onMouseDragLeave(0, 0, start);
+    }
+
     // Off the surface nothing is drawn.
-    renderer.draws.clear();
+    renderer.clearDraws();
     r.origin = P{5, 5, 10};
     m.onMouseMove(0, 0, r);
     m.render(&context);
