@@ -229,6 +229,7 @@ TEST_F(rig, draggingAHandleSlidesItsPointOverItsOwnMeshAndCountsDragState)
     square(other, 3, -1, 9); // a second mesh beside the first, nearer the eye
     line.meshes.push_back(&other);
     place({{-1, 0, 0}, {1, 0, 0}});
+    EXPECT_EQ(m.dragState.cV(), 0); // idle before any drag
     counter c;
     c.f = &m.dragState;
     m.dragState.registerEventOnChangeValue(
@@ -300,6 +301,7 @@ TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
     draw();
     m.set(nullptr);
     EXPECT_TRUE(m.getHandles().empty());
+    EXPECT_EQ(m.getCurrentHandle(), NONE);
 
     // A limit of no handles at all: the one point keeps no handle, and no
     // handle is let go that was never made.
