@@ -391,6 +391,24 @@ TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
         draw();
         EXPECT_EQ(m.getHandles()[0]->enabled.cV(), s.shown) << s.eye;
     }
+
+    // The nearest hit of the mesh hides a point, whichever part of its face
+    // tree the sight line enters first: the box of a sloping face through
+    // the point reaches nearer the eye (z -3) than the small face 2 in front
+    // of the point (the tree built one face a leaf).
+    win.render.setCameraState(
+        M::getPerspectiveLHDeg(45, 400.0f / 300.0f, 0.1f, 100), M::getLookAtLH(0, 0, -10, 0, 0, 0, 0, 1, 0));
+    editMeshNode slope;
+    slope.getEditMesh()->buildFromTriangles(
+        {{-4, -4, -3}, {4, -4, -3}, {0, 4, 3}, {-0.5f, -0.5f, -2}, {0.5f, -0.5f, -2}, {0, 0.5f, -2}},
+        {0, 1, 2, 3, 4, 5});
+    slope.computeFABBTree(1);
+    line.clear();
+    line.meshes = {&slope};
+    line.controlPoints = {{{0, 0, 0}, 0, 0}};
+    m.set(&line);
+    draw();
+    EXPECT_FALSE(m.getHandles()[0]->enabled.cV());
 }
 
 TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
