@@ -616,6 +616,13 @@ TEST_F(rig, theSelectedHandleIsDrawnOpaqueInItsSelectionColour)
     EXPECT_TRUE(drawnIn(drawn, purple));
     EXPECT_FALSE(drawnIn(drawn, green));
     EXPECT_FALSE(drawnIn(drawn, red));
+    // The handle under the mouse is drawn in the hover colour, cyan.
+    const CORE::color cyan(0, 255, 255, 255);
+    EXPECT_FALSE(drawnIn(drawn, cyan));
+    fire(IN::MOUSE_MOVE, {0, 1, 0});
+    drawn = diffuseDrawn();
+    EXPECT_TRUE(drawnIn(drawn, cyan));
+    EXPECT_TRUE(drawnIn(drawn, purple));
 }
 
 TEST_F(rig, switchesTurnAddingDraggingAndInsertingOff)
