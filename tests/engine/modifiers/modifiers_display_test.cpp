@@ -283,6 +283,18 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
     EXPECT_TRUE(anyNear(c, first, 2, reddish));
     EXPECT_GT(countOf(c, lineGreen), 20);
     EXPECT_GT(countOf(c, closing), 10);
+    // Each display flag alone: the points without their line (as the
+    // arch-measures tool shows them), then the line without its points.
+    m.displayFlags.setMask(polylineControlPointPositionModifier::DISPLAY_HANDLES);
+    c = frame();
+    EXPECT_EQ(countOf(c, closing), 0);
+    EXPECT_TRUE(anyNear(c, first, 2, reddish));
+    m.displayFlags.setMask(polylineControlPointPositionModifier::DISPLAY_LINE);
+    c = frame();
+    EXPECT_GT(countOf(c, closing), 10);
+    EXPECT_EQ(countWhere(c, reddish), 0);
+    m.displayFlags.setMask(
+        polylineControlPointPositionModifier::DISPLAY_LINE | polylineControlPointPositionModifier::DISPLAY_HANDLES);
 
     // A drag on the last handle slides its point over the arch; over the
     // other mesh or the background it stays; dragState counts the steps.
