@@ -566,11 +566,14 @@ TEST_F(rig, theCurrentHandleStaysSelectedAfterInputThatPicksNoOtherHandle)
 {
     place({{-2, 0, 0}, {0, 1, 0}, {2, 0, 0}});
     m.removeEnabled = false;
-    m.addEnabled = false;
+    // Every point a double click would add is refused.
+    m.minPointDistance = 1.0f;
+    m.insertOnly = true;
     const struct {
         const char* name;
         IN::EVENT_TYPE type;
         P at;
+        bool adding = false;
     } cases[] = {
         {"a move over the surface", IN::MOUSE_MOVE, {0.5f, -1, 0}},
         {"a click off the handles", IN::MOUSE_LEFT_CLICK, {0.5f, -1, 0}},
@@ -578,8 +581,12 @@ TEST_F(rig, theCurrentHandleStaysSelectedAfterInputThatPicksNoOtherHandle)
         {"the end of that drag", IN::MOUSE_LEFT_DRAG_LEAVE, {-0.5f, -1, 0}},
         {"a double click on a handle that may not go", IN::MOUSE_LEFT_DOUBLE_CLICK, {-2, 0, 0}},
         {"a double click off the handles, adding off", IN::MOUSE_LEFT_DOUBLE_CLICK, {0.5f, -1, 0}},
+        {"a double click off the surface", IN::MOUSE_LEFT_DOUBLE_CLICK, {6, 0, 0}, true},
+        {"a double click too near the current point", IN::MOUSE_LEFT_DOUBLE_CLICK, {2.2f, 0.2f, 0}, true},
+        {"a double click away from the line, only inserting", IN::MOUSE_LEFT_DOUBLE_CLICK, {0.5f, -1, 0}, true},
     };
     for (const auto& c : cases) {
+        m.addEnabled = c.adding;
         fire(c.type, c.at);
         ASSERT_EQ(line.controlPoints.size(), 3u) << c.name;
         EXPECT_EQ(m.getCurrentHandle(), 2u) << c.name;
