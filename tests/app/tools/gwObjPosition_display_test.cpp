@@ -2,9 +2,10 @@
 // sample case's arches: a Shift drag keeps the grabbed point under the
 // mouse (also along an xdotool path), only with Shift alone; a Ctrl drag
 // turns the model about its centre; neither records an undo step of its
-// own, which a handle drag, a Reset and the activation do; the four-view
-// layout places and presets its sub-views, and a drag of a translation
-// arrow in one view moves the model along that axis in all of them.
+// own, which a handle drag, a Reset and the activation do; of two arches
+// under the mouse the nearer is picked; the four-view layout places and
+// presets its sub-views, and a drag of a translation arrow in one view
+// moves the model along that axis in all of them.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/gAxis.h"
@@ -333,6 +334,102 @@ TEST_F(objectPositionTest, xdotoolShiftPathMovesTheModel)
     EXPECT_GT(now.x, from.x + 25);
     EXPECT_LT(now.y, from.y - 4);
     EXPECT_EQ(container->undoStack.undoSize.cV(), 1u);
+}
+
+// Of two arches under the mouse the nearer is picked. Seen from above and
+// from below, the stacked arches cover each other: on a grid of the view's
+// pixels that show both, the nearer is the one whose own ray hit (each
+// model's, along the line of sight through the pixel) lies closer. A pick
+// there, a real double click (which binds the handles) and a real Shift drag
+// (which moves the model) all take that one.
+TEST_F(objectPositionTest, ofTwoStackedArchesTheNearerIsPicked)
+{
+    openTool();
+    const auto* context = view->getRenderingContext();
+    // The nearer model at a view pixel (its own coordinates), -1 where not
+    // both are hit or the two hits lie too close to tell.
+    auto nearer = [&](int x, int y) {
+        const point3f origin = view->unprojectModelPoint(0, 0, point3f(float(x), float(y), 0));
+        point3f direction = view->unprojectModelPoint(0, 0, point3f(float(x), float(y), 1)) - origin;
+        direction.normalize();
+        float along[2] = {0, 0};
+        for (int m : {0, 1}) {
+            point3f at;
+            unsigned face = 0;
+            if (!node(m).getRayIntersect(VYR::MATH::ray3<float>(origin, direction), at, face))
+                return -1;
+            along[m] = (at - origin).dot(direction);
+        }
+        if (std::abs(along[0] - along[1]) < 0.5f)
+            return -1;
+        return along[0] < along[1] ? 0 : 1;
+    };
+    // A pixel of the grid (window pixels) where one model lies in front
+    // all round it, a few pixels away too (real events land a pixel off,
+    // and a drag starts one pixel on), and that model; -1 when none.
+    auto steadyPixel = [&](int& model) {
+        for (int gy = 2; gy < 19; ++gy)
+            for (int gx = 2; gx < 19; ++gx) {
+                const int x = context->width.cV() * gx / 20, y = context->height.cV() * gy / 20;
+                model = nearer(x, y);
+                if (model >= 0 && nearer(x, y - 3) == model && nearer(x, y + 3) == model && nearer(x - 3, y) == model
+                    && nearer(x + 3, y) == model)
+                    return pixel{context->x.cV() + x, context->y.cV() + y};
+            }
+        model = -1;
+        return pixel{-1, -1};
+    };
+    int seen[2] = {0, 0};
+    for (VYR::GUI::item* preset : {view->topView, view->bottomView}) {
+        SCOPED_TRACE(preset == view->topView ? "from above" : "from below");
+        clickWidget(preset);
+        shot();
+        int overlaps = 0, wrong = 0;
+        for (int gy = 1; gy < 20; ++gy)
+            for (int gx = 1; gx < 20; ++gx) {
+                const int x = context->width.cV() * gx / 20, y = context->height.cV() * gy / 20;
+                const int expected = nearer(x, y);
+                if (expected < 0)
+                    continue;
+                ++overlaps;
+                ++seen[expected];
+                int set = -1, model = -1;
+                point3f hit;
+                ASSERT_TRUE(view->pickModel(float(x), float(y), set, model, hit)) << x << ", " << y;
+                EXPECT_EQ(set, 0);
+                if (model != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "at (" << x << ", " << y << ") picked model " << model << " behind " << expected;
+                }
+            }
+        EXPECT_GT(overlaps, 20);
+        EXPECT_EQ(wrong, 0) << "of " << overlaps;
+
+        // A double click binds the handles to the model in front (and makes
+        // its centre the view's centre of rotation, which may move the
+        // view).
+        int front = -1;
+        const pixel press = steadyPixel(front);
+        ASSERT_GE(press.x, 0) << "no pixel shows both arches well inside";
+        doubleClick(press);
+        EXPECT_EQ(view->boundModel, front);
+        // A Shift drag moves the model in front where it starts.
+        shot();
+        const pixel from = steadyPixel(front);
+        ASSERT_GE(from.x, 0) << "no pixel shows both arches well inside";
+        key(SDL_SCANCODE_LSHIFT, true);
+        dragFrom(from, {from.x + 30, from.y + 20});
+        key(SDL_SCANCODE_LSHIFT, false);
+        EXPECT_FALSE(transformOf(front) == M::IDENTITY());
+        EXPECT_TRUE(transformOf(1 - front) == M::IDENTITY());
+        // Back where it was for the other side's rays; the drag recorded
+        // nothing to undo.
+        container->setModelTransform(0, front, view, M::IDENTITY());
+    }
+    // Each arch lies in front somewhere: neither the first nor the last
+    // model hit can pass for the nearer.
+    EXPECT_GT(seen[0], 10);
+    EXPECT_GT(seen[1], 10);
 }
 
 TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryView)
