@@ -532,11 +532,21 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_GT(withGrid, 1000);
     EXPECT_LT(countNear(noGrid, view, planeGreen, 60), withGrid / 20);
 
+    // The wheel moves the plane only with Shift held. Each step waits for
+    // the program: the notch alone zooms the 3D view; with Shift, the wheel
+    // goes once the window holds Shift down, and the plane has moved before
+    // Shift goes up.
     const pixel centre = centreOf(main->view3D);
+    const float scale3D = main->view3D->camera->getScaleFactor().x;
     wheel(centre, 1);
+    ASSERT_TRUE(pumpUntil([&] { return main->view3D->camera->getScaleFactor().x != scale3D; }))
+        << "the wheel never reached the 3D view";
     EXPECT_EQ(offset(), 0.0f);
     key(SDL_SCANCODE_LSHIFT, true);
+    ASSERT_TRUE(pumpUntil([&] { return main->view3D->getInputContext()->keys[gwSectionMain::KEY_SHIFT].cV(); }))
+        << "the window never saw Shift";
     wheel(centre, 1);
+    EXPECT_TRUE(pumpUntil([&] { return offset() != 0.0f; })) << "Shift + wheel left the plane";
     key(SDL_SCANCODE_LSHIFT, false);
     EXPECT_EQ(offset(), 1.0f);
     // One xdotool path: a Shift + drag on the 2D view leaves the plane where
