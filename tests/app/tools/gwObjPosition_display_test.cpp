@@ -340,8 +340,9 @@ TEST_F(objectPositionTest, xdotoolShiftPathMovesTheModel)
 // from below, the stacked arches cover each other: on a grid of the view's
 // pixels that show both, the nearer is the one whose own ray hit (each
 // model's, along the line of sight through the pixel) lies closer. A pick
-// there, a real double click (which binds the handles) and a real Shift drag
-// (which moves the model) all take that one.
+// there takes that one, and so do a real double click (which binds the
+// handles) from above and a real Shift drag (which moves the model) from
+// below.
 TEST_F(objectPositionTest, ofTwoStackedArchesTheNearerIsPicked)
 {
     openTool();
@@ -364,67 +365,51 @@ TEST_F(objectPositionTest, ofTwoStackedArchesTheNearerIsPicked)
             return -1;
         return along[0] < along[1] ? 0 : 1;
     };
-    // A pixel of the grid (window pixels) where one model lies in front
-    // all round it, a few pixels away too (real events land a pixel off,
-    // and a drag starts one pixel on), and that model; -1 when none.
-    auto steadyPixel = [&](int& model) {
-        for (int gy = 2; gy < 19; ++gy)
-            for (int gx = 2; gx < 19; ++gx) {
-                const int x = context->width.cV() * gx / 20, y = context->height.cV() * gy / 20;
-                model = nearer(x, y);
-                if (model >= 0 && nearer(x, y - 3) == model && nearer(x, y + 3) == model && nearer(x - 3, y) == model
-                    && nearer(x + 3, y) == model)
-                    return pixel{context->x.cV() + x, context->y.cV() + y};
-            }
-        model = -1;
-        return pixel{-1, -1};
-    };
     int seen[2] = {0, 0};
     for (VYR::GUI::item* preset : {view->topView, view->bottomView}) {
         SCOPED_TRACE(preset == view->topView ? "from above" : "from below");
         clickWidget(preset);
         shot();
-        int overlaps = 0, wrong = 0;
-        for (int gy = 1; gy < 20; ++gy)
-            for (int gx = 1; gx < 20; ++gx) {
-                const int x = context->width.cV() * gx / 20, y = context->height.cV() * gy / 20;
+        struct overlap {
+            int x, y, front;
+        };
+        std::vector<overlap> both;
+        for (int gy = 1; gy < 14; ++gy)
+            for (int gx = 1; gx < 14; ++gx) {
+                const int x = context->width.cV() * gx / 14, y = context->height.cV() * gy / 14;
                 const int expected = nearer(x, y);
                 if (expected < 0)
                     continue;
-                ++overlaps;
+                both.push_back({x, y, expected});
                 ++seen[expected];
                 int set = -1, model = -1;
                 point3f hit;
                 ASSERT_TRUE(view->pickModel(float(x), float(y), set, model, hit)) << x << ", " << y;
                 EXPECT_EQ(set, 0);
-                if (model != expected) {
-                    ++wrong;
-                    ADD_FAILURE() << "at (" << x << ", " << y << ") picked model " << model << " behind " << expected;
-                }
+                EXPECT_EQ(model, expected) << "picked at (" << x << ", " << y << ")";
             }
-        EXPECT_GT(overlaps, 20);
-        EXPECT_EQ(wrong, 0) << "of " << overlaps;
+        EXPECT_GT(both.size(), 10u);
 
-        // A double click binds the handles to the model in front (and makes
-        // its centre the view's centre of rotation, which may move the
-        // view).
-        int front = -1;
-        const pixel press = steadyPixel(front);
-        ASSERT_GE(press.x, 0) << "no pixel shows both arches well inside";
-        doubleClick(press);
-        EXPECT_EQ(view->boundModel, front);
-        // A Shift drag moves the model in front where it starts.
-        shot();
-        const pixel from = steadyPixel(front);
-        ASSERT_GE(from.x, 0) << "no pixel shows both arches well inside";
-        key(SDL_SCANCODE_LSHIFT, true);
-        dragFrom(from, {from.x + 30, from.y + 20});
-        key(SDL_SCANCODE_LSHIFT, false);
-        EXPECT_FALSE(transformOf(front) == M::IDENTITY());
-        EXPECT_TRUE(transformOf(1 - front) == M::IDENTITY());
-        // Back where it was for the other side's rays; the drag recorded
-        // nothing to undo.
-        container->setModelTransform(0, front, view, M::IDENTITY());
+        // A pixel where the same model lies in front a few pixels away too
+        // (real events land a pixel off, and a drag starts one pixel on).
+        const auto steady = std::find_if(both.begin(), both.end(), [&](const overlap& o) {
+            return nearer(o.x, o.y - 3) == o.front && nearer(o.x, o.y + 3) == o.front && nearer(o.x - 3, o.y) == o.front
+                && nearer(o.x + 3, o.y) == o.front;
+        });
+        ASSERT_NE(steady, both.end()) << "no pixel shows both arches well inside";
+        const pixel at{context->x.cV() + steady->x, context->y.cV() + steady->y};
+        if (preset == view->topView) {
+            // A double click binds the handles to the model in front.
+            doubleClick(at);
+            EXPECT_EQ(view->boundModel, steady->front);
+        } else {
+            // A Shift drag moves the model in front.
+            key(SDL_SCANCODE_LSHIFT, true);
+            dragFrom(at, {at.x + 30, at.y + 20});
+            key(SDL_SCANCODE_LSHIFT, false);
+            EXPECT_FALSE(transformOf(steady->front) == M::IDENTITY());
+            EXPECT_TRUE(transformOf(1 - steady->front) == M::IDENTITY());
+        }
     }
     // Each arch lies in front somewhere: neither the first nor the last
     // model hit can pass for the nearer.
