@@ -224,8 +224,14 @@ function(plenvue_run_under_xvfb target found_var)
 endfunction()
 
 # A test binary that needs a real display: discovered and run under a
-# virtual X server of each test's own with Mesa's software rasteriser.
+# virtual X server of each test's own with Mesa's software rasteriser. The
+# application's display tests drive the real main window, a minute or more
+# each on a loaded machine: their suites run two tests a process.
 function(plenvue_add_display_test target)
+  set(per_entry)
+  if(target MATCHES "^displaytest_app_")
+    set(per_entry PER_ENTRY 2)
+  endif()
   plenvue_run_under_xvfb(${target} found)
   if(NOT found)
     add_test(NAME ${target} COMMAND ${target})
@@ -233,8 +239,8 @@ function(plenvue_add_display_test target)
     return()
   endif()
   # Display suites take seconds to minutes: started first, they leave the
-  # short headless suites to fill the end of a clean run. Their limit only
-  # catches a hang: on two cores shared with other work a suite of program
-  # starts takes several times its quiet length.
-  plenvue_add_suite_tests(${target} TIMEOUT 1500 COST 100 LABELS display)
+  # short headless suites to fill the end of a clean run. On two cores shared
+  # with other work a test takes several times its quiet length, and every
+  # ctest test ends well inside the limit there.
+  plenvue_add_suite_tests(${target} TIMEOUT 600 COST 100 ${per_entry} LABELS display)
 endfunction()

@@ -10,9 +10,11 @@
 # tests' X server) runs both the listing and the tests.
 #
 # A cost starts the program's suites before those without one in a run that
-# has no cost data of its own (every clean run).
+# has no cost data of its own (every clean run). With PER_ENTRY, a suite of
+# more tests than that runs as several ctest tests, <program>.<suite>.1, .2,
+# ..., each a process of at most that many of the suite's tests.
 #
-#   plenvue_add_suite_tests(<program> TIMEOUT <seconds> [COST <n>] LABELS <label>...)
+#   plenvue_add_suite_tests(<program> TIMEOUT <seconds> [COST <n>] [PER_ENTRY <n>] LABELS <label>...)
 set(PLENVUE_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTestsList.cmake)
 # The line the shared test main prints when every test of its run skipped
 # and none failed (tests/support/test_main.cpp): ctest reports such a run
@@ -20,7 +22,7 @@ set(PLENVUE_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTestsList.cmake)
 set(PLENVUE_ALL_SKIPPED_PATTERN "\\[ ALL SKIPPED \\]")
 
 function(plenvue_add_suite_tests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;COST" "LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;COST;PER_ENTRY" "LABELS")
   get_property(executor TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   set(list_file "${base}_tests.cmake")
@@ -37,6 +39,7 @@ function(plenvue_add_suite_tests target)
     "    set(suite_timeout [==[${arg_TIMEOUT}]==])\n"
     "    set(suite_labels [==[${arg_LABELS}]==])\n"
     "    set(suite_cost [==[${arg_COST}]==])\n"
+    "    set(suite_per_entry [==[${arg_PER_ENTRY}]==])\n"
     "    set(suite_skip [==[${PLENVUE_ALL_SKIPPED_PATTERN}]==])\n"
     "    set(suite_output [==[${list_file}]==])\n"
     "    include([==[${PLENVUE_SUITE_TESTS_SCRIPT}]==])\n"

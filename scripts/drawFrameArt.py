@@ -192,6 +192,12 @@ def glyph(kind, colour=(40, 40, 40, 255)):
         for y0 in (3, 9):
             rect(img, 3, y0, 13, y0 + 4, colour)
             rect(img, 4, y0 + 1, 12, y0 + 3, (240, 240, 240, 255))
+    elif kind == "open":
+        rect(img, 1, 5, 15, 14, (230, 190, 80, 255))
+        rect(img, 1, 3, 7, 5, (230, 190, 80, 255))
+        for y in range(6, 10):
+            rect(img, 8 - (y - 5), y, 8 + (y - 5), y + 1, (40, 110, 200, 255))
+        rect(img, 7, 10, 9, 13, (40, 110, 200, 255))
     elif kind == "root":
         ellipse(img, 8, 8, 6, 6, (60, 110, 180, 255))
     return img
@@ -265,6 +271,7 @@ def main(root):
         "RES_TREE_ROOT": "root", "RES_TREE_GROUP": "folder", "RES_TREE_ARC": "arch", "RES_TREE_STUMP": "stump",
         "RES_TREE_ANTAGONIST": "antagonist", "RES_SURGERY": "house", "RES_DOCTOR": "person",
         "RES_PATIENT": "person", "RES_INSERT_DATA": "calendar", "RES_CASE16": "case", "RES_CALENDAR16": "calendar",
+        "RES_ORTHO_OPEN": "open",
     }
     frame = []
     for tid, kind in icons.items():

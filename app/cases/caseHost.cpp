@@ -10,6 +10,7 @@
 #include "platform/fs/find.h"
 #include "platform/win/messageBox.h"
 #include "platform/window/mainThread.h"
+#include "platform/window/window.h"
 
 meshCleanupOps meshCleanupOps::defaults()
 {
@@ -78,7 +79,7 @@ void caseHost::showText(size_t textIndex, const std::string& more, boxKind kind)
     std::string shown = text(textIndex);
     if (!more.empty())
         shown.append("\n").append(more);
-    plat::dialog::messageBox(windowHandle, shown, title(),
+    plat::dialog::messageBox(ownerWindow(), shown, title(),
         kind == boxKind::warning ? plat::win::MB_ICONWARNING : plat::win::MB_ICONINFORMATION);
 }
 
@@ -89,8 +90,12 @@ std::string caseHost::text(size_t textIndex) const
 
 void caseHost::enableWindow(bool on) const
 {
-    if (enableMainWindow)
+    if (enableMainWindow) {
         plat::runOnMainThread([this, on] { enableMainWindow(on); });
+        return;
+    }
+    if (const plat::win::HWND owner = ownerWindow(); owner != 0)
+        plat::runOnMainThread([owner, on] { plat::window::enableWindow(owner, on); });
 }
 
 void caseHost::applyFlatShading() const

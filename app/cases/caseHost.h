@@ -31,8 +31,9 @@ class editMeshNode;
 }
 
 // The case rows of the patient database (PATIENTS_ORTHO_CASES): the
-// database object fills these; without them a save registers nothing and
-// fails, and new cases are numbered from 1.
+// worksheet fills these with its own store (connectCaseDatabase); a host
+// may put others in place. Without them a save registers nothing and fails,
+// and new cases are numbered from 1.
 struct caseDatabase {
     // Adds a row for the case file name (relative to the saved-cases folder)
     // and the patient; false when the row could not be stored.
@@ -59,11 +60,14 @@ public:
 
     // --- set by the program --------------------------------------------------
     applicationInterface* application = nullptr;
-    // Owner of the readers' message boxes.
-    plat::win::HWND windowHandle = 0;
+    // The window that owns the readers' message boxes and that they disable
+    // while they read: the worksheet's windowHandle, at which the worksheet
+    // points this (null: none).
+    const plat::win::HWND* ownerHandle = nullptr;
     // The main window's renderer; every model gets it.
     VYR::RENDERING::renderer* renderer = nullptr;
-    // Enables or disables the main window (the readers disable it while they run).
+    // Enables or disables the main window in place of the owner window
+    // itself (a host that stands in for the window puts its own here).
     std::function<void(bool)> enableMainWindow;
     // The main window's flat-shading command.
     std::function<void()> flatShading;
@@ -95,6 +99,9 @@ public:
     void showText(size_t textIndex, const std::string& more, boxKind kind = boxKind::information) const;
     // Translation text `textIndex`; empty without an application.
     std::string text(size_t textIndex) const;
+    // The owner window (see ownerHandle); 0 when there is none.
+    plat::win::HWND ownerWindow() const { return ownerHandle != nullptr ? *ownerHandle : 0; }
+    // enableMainWindow when there is one, else the owner window itself.
     void enableWindow(bool on) const;
     void applyFlatShading() const;
     // On the main thread, waiting for it: resetForNewCase, then replace

@@ -1,5 +1,6 @@
 #include "app/cases/workSheet.h"
 
+#include "app/cases/databaseWorkSheet.h"
 #include "app/frame/applicationInterface.h"
 #include "engine/system/outOfMemory.h"
 #include "platform/window/mainThread.h"
@@ -14,6 +15,8 @@ using VYR::MESH::EDITING::editMeshNode;
 workSheet::workSheet() : labelRow(0), loadFaceLimit(0xFFFFFFFFu), loadKeepLargestPiece(false)
 {
     programFolder = applicationInterface::programFolder();
+    host.ownerHandle = &windowHandle;
+    connectCaseDatabase(host, database);
 }
 
 workSheet::~workSheet() { joinLoad(); }
@@ -277,6 +280,8 @@ std::unique_ptr<orthoWorkSheet> orthoWorkSheet::makeReadingSheet() const
     read->caseMeshLimit = caseMeshLimit;
     read->version = version;
     read->host = host;
+    read->windowHandle = windowHandle;
+    read->host.ownerHandle = &read->windowHandle;
     // Its first set made again, now with the host's renderer and links.
     read->clear();
     return read;

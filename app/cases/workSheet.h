@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/cases/caseHost.h"
+#include "app/cases/dB.h"
 #include "app/cases/modelSet.h"
 #include "engine/system/field.h"
 
@@ -127,6 +128,9 @@ public:
     VYR::SYSTEM::field<unsigned long> labelRow;
     VYR::SYSTEM::field<unsigned int> loadFaceLimit;
     VYR::SYSTEM::field<bool> loadKeepLargestPiece;
+    // The main window (set by it): owner of the case readers' and the open
+    // dialog's boxes, and the window the readers disable while they read.
+    plat::win::HWND windowHandle = 0;
     std::array<std::string, CASE_INFO_COUNT> caseInfo;
     // 0..orthoWorkSheet::MAX_CASE_NUMBER ("Id" of "case.xml", an int).
     unsigned caseNumber = 0;
@@ -134,6 +138,10 @@ public:
     std::vector<std::unique_ptr<modelSet>> modelSets;
     unsigned meshesPerSet = 2;
     caseHost host;
+    // The patient database store: the host's case rows (caseHost::database)
+    // go to it, each time with the worksheet's application, so the cases
+    // are registered and numbered in the data folder they are saved in.
+    dB database;
 
 protected:
     struct loadJob {

@@ -225,6 +225,9 @@ void applicationInterface::applyAntagonistMaterialBlended(meshInterface* mesh)
         applyMaterial(mesh, settings->materialBlendAntagonist, false, -1, true);
 }
 
+// The frame knows no case model: the concrete application opens the case.
+void applicationInterface::openCaseApart(plat::win::HWND, unsigned long, const modelPairHandler&) { }
+
 bool applicationInterface::saveSettings(plat::win::HWND owner)
 {
     if (!settings)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 
 namespace VYR::MESH {
 class meshInterface;
+}
+namespace VYR::MESH::EDITING {
+class editMeshNode;
 }
 namespace VYR::RENDERING::RENDERSTATE {
 class materialstate;
@@ -109,6 +113,15 @@ public:
     virtual void refreshBackground() { }
     // The open case; null here.
     virtual orthoWorkSheet* getWorkSheet() { return nullptr; }
+    // The upper and lower model of a case, for as long as the call lasts.
+    using modelPairHandler
+        = std::function<void(VYR::MESH::EDITING::editMeshNode& upper, VYR::MESH::EDITING::editMeshNode& lower)>;
+    // Opens a case file the user picks into a case of its own, on the
+    // calling thread, leaving the open case as it is: the case-open dialog
+    // and boxes over owner, the reader of the file's kind with nextState;
+    // then shown gets the two models of that case's current model set,
+    // read, whether or not a file was opened. Nothing here.
+    virtual void openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown);
     // --- the settings file ----------------------------------------------------
     // The box about settings that could not be written.
     static constexpr size_t TEXT_SETTINGS_NOT_SAVED = 376;

@@ -113,7 +113,16 @@ bytesRead readSettingsBytes(const std::string& path, std::string& bytes)
     }
     constexpr std::size_t cap = applicationSettings::MAX_FILE_SIZE;
     struct stat target { };
-    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+    if (::stat(path.c_str(), &target) != 0) {
+        // A link to a file not made yet: nothing to read, as on a first
+        // start, and the first save makes the file it names, as every save
+        // through a link does.
+        if (S_ISLNK(entry.st_mode) && errno == ENOENT)
+            return bytesRead::ABSENT;
+        SYSTEM::consoleLine("settings: " + path + " cannot be followed: " + std::strerror(errno));
+        return bytesRead::REFUSED;
+    }
+    if (!S_ISREG(target.st_mode)) {
         SYSTEM::consoleLine("settings: " + path + " is no regular file");
         return bytesRead::REFUSED;
     }

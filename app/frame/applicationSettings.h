@@ -99,14 +99,16 @@ public:
     // whatever the file costs to read is paid once.
     struct storedFile {
         enum class state {
-            // Nothing in the file's place: a first start.
+            // Nothing in the file's place, or a link to a file not made yet
+            // (which the first save makes): a first start.
             ABSENT,
             // A file that reads and holds a "settings" element: document.
             READ,
             // Something that cannot be read, still in its place: a file that
             // does not parse or holds no "settings" element, one larger than
             // MAX_FILE_SIZE, or no regular file at all (a folder, a FIFO, a
-            // device, a socket, a link to one of them or to nothing).
+            // device, a socket, a link to one of them or one that cannot be
+            // followed).
             UNREADABLE,
             // Such a thing moved aside to keptAs.
             SET_ASIDE,

@@ -17,6 +17,10 @@ using GUI::layout;
 
 namespace {
 
+// The work view's bottom-right corner that the axis gizmo takes (128 x
+// 128); the panel ends where it begins.
+constexpr float GIZMO_CORNER = 128.0f;
+
 // Descriptor names of the rows, in ROW order; the country row's group has
 // a name of its own.
 constexpr const char* rowNames[gInfo::ROW_COUNT] = {"Surgery", "Doctor", "ChartNumber", "Patient", "PatientAge",
@@ -33,15 +37,13 @@ bool gInfo::loadGui(GUI::window* host)
     if (!group)
         return false;
     this->host = host;
-    panelWidth = group->getSizeMember().x;
     group->setRedirect(host);
     group->setShadow(GUI::WIDGET_SHADOW(3));
     group->getLayout().setHorizontalAlignment(layout::H_LEFT, 0, false);
     group->getLayout().setVerticalAlignment(layout::V_BOTTOM, 0, false);
-    // The vertical group stretches its rows to its own width: it keeps the
-    // descriptor's width, so that the rows stay as wide as their contents
-    // and leave the 3D view beside them free.
-    group->getLayout().setWidthSizeLayout(layout::W_FREE, 0, false);
+    // As wide as the host less the corner the axis gizmo takes at its
+    // bottom right, whatever size the host takes later.
+    group->getLayout().setWidthSizeLayout(layout::W_FILL, -GIZMO_CORNER, false);
     group->widgetSpace = 0.0f;
     for (int r = 0; r < ROW_COUNT; ++r) {
         const std::string name = rowNames[r];
@@ -78,7 +80,8 @@ void gInfo::applyLanguage()
         text(201) + " " + text(229) + ":",
         text(201) + " " + text(214) + ":",
         text(201) + " " + text(215) + ":",
-        text(202) + " ID:",
+        // The case row reads text 202, two blanks, then "ID:".
+        text(202) + "  ID:",
         text(85) + ":",
     };
     for (int r = 0; r < ROW_COUNT; ++r)
@@ -91,17 +94,15 @@ void gInfo::fit()
 {
     if (!group || !host)
         return;
-    // As wide as the descriptor makes it and as high as the rows, or as the
-    // host where that is less: the rows then scroll, beside the panel's
-    // scroll bar.
+    // As high as the rows, or as the host where that is less: the rows then
+    // scroll, beside the panel's scroll bar. The layout gives the width.
     const auto& outer = group->getMargin();
     const auto& hostMargin = host->getMargin();
     const float rowsHeight = group->computeSlavesHeight() + outer.z + outer.w;
     const float room = std::max(0.0f, host->getHeight() - hostMargin.z - hostMargin.w);
-    group->setWidth(std::min(panelWidth, std::max(0.0f, host->getWidth() - hostMargin.x - hostMargin.y)));
     group->setHeight(std::min(rowsHeight, room));
     group->refresh();
-    float rowWidth = group->getSizeMember().x - outer.x - outer.y;
+    float rowWidth = group->getWidth() - outer.x - outer.y;
     if (rowsHeight > room)
         rowWidth -= group->getArrowSize() + 5;
     fitRows(rowWidth);

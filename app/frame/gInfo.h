@@ -63,17 +63,18 @@ public:
     virtual ~gInfo() = default;
 
     // Loads "gInfo.aui" (prefix "winInfo_") into host, anchors the panel to
-    // the host's bottom left as wide as the descriptor makes it, redirects
+    // the host's bottom left, 128 pixels narrower than the host's inside
+    // (the corner of the axis gizmo) at any size of the host, redirects
     // every widget to the host, applies the captions and clears the values.
     // False when the descriptor is missing.
     bool loadGui(VYR::GUI::window* host);
     // Captions from the current language's texts, each ending in ":".
     void applyLanguage();
     // Fits the panel to the host: as high as its rows, or as the host where
-    // that is lower (the rows then scroll), no wider than the host, and each
-    // row's caption and value bounded to the row's width, so that a text too
-    // long for it shows shortened with "..." instead of making the row
-    // scroll. Run again when the host's size changes.
+    // that is lower (the rows then scroll), and each row's caption and value
+    // bounded to the row's width, so that a text too long for it shows
+    // shortened with "..." instead of making the row scroll. Run again when
+    // the host's size changes.
     void fit();
     // Every value empty.
     void clear();
@@ -101,6 +102,4 @@ private:
     // most half the room beside the picture, the value what it leaves.
     void fitRows(float rowWidth);
     VYR::GUI::window* host = nullptr;
-    // The panel's width when the host has room for it.
-    float panelWidth = 0;
 };

@@ -15,6 +15,7 @@
 #include "platform/time/clock.h"
 #include "platform/win/messageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -226,12 +227,19 @@ GUI::item* gwLoadModelsForm::addScanFileItem(
         return nullptr;
     if (kind >= ARC && kind <= ANTAGONISTS)
         it->setItemIcon(kindIcons[kind]);
-    std::vector<std::string>& files = fileLists.emplace_back();
-    for (const xmlElement* child : childElements(element)) {
-        const std::string& name = child->getAttributeValue("FileName");
-        const std::string file = dataPath(name);
+    // The scan's own file, then the file of every element below it, depth
+    // first: a scan without children still loads its own file.
+    std::vector<std::string>& files = fileLists.emplace_back(1, path);
+    std::vector<const xmlElement*> below = childElements(element);
+    std::reverse(below.begin(), below.end());
+    while (!below.empty()) {
+        const xmlElement* e = below.back();
+        below.pop_back();
+        const std::string file = dataPath(e->getAttributeValue("FileName"));
         if (!file.empty())
             files.push_back(file);
+        const std::vector<const xmlElement*> children = childElements(*e);
+        below.insert(below.end(), children.rbegin(), children.rend());
     }
     it->setCaptionAutosize(caption, true);
     it->setUserString(path);
@@ -349,6 +357,50 @@ void gwLoadModelsForm::clearAllSlots()
         SYSTEM::INPUT::inputEvent e(SYSTEM::INPUT::MOUSE_LEFT_CLICK, clearItems[i], nullptr);
         onRemove(&e);
     }
+}
+
+bool gwLoadModelsForm::addOpenItems()
+{
+    GUI::guiController* gui = getController();
+    const bool built = slotPanels[0] && slotPanels[1];
+    if (!gui || (!built && !loadGui()))
+        return false;
+    auto open = inputEventDelegate::fromMethod<&gwLoadModelsForm::onOpenCase>(this);
+    for (int i = 0; i < 2; ++i) {
+        GUI::item* it = gui->addItem(nullptr);
+        if (!it)
+            return false;
+        it->connect(slotPanels[i], true);
+        it->getLayout().setHorizontalAlignment(layout::H_CENTER, 0, false);
+        it->getLayout().setVerticalAlignment(layout::V_TOP, 0, false);
+        it->setCaption("", true);
+        it->setItemIcon("RES_ORTHO_OPEN");
+        it->registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_CLICK, open);
+        if (enabledEngine) {
+            it->enabled.connect(enabledEngine.get(), true);
+            enabledWidgets.push_back(it);
+        }
+        openCaseItems[i] = it;
+    }
+    return true;
+}
+
+void gwLoadModelsForm::onOpenCase(const inputEvent*)
+{
+    if (!application)
+        return;
+    application->openCaseApart(ownerWindowHandle, STATE_LOAD_MODELS,
+        [this](MESH::EDITING::editMeshNode& upper, MESH::EDITING::editMeshNode& lower) {
+            if (upper.fn() == 0 || lower.fn() == 0)
+                return;
+            if (previews[0])
+                previews[0]->setModelCopy(&upper);
+            for (int i = 0; i < 2; ++i)
+                if (trees[i])
+                    trees[i]->deSelectAll();
+            if (previews[1])
+                previews[1]->setModelCopy(&lower);
+        });
 }
 
 void gwLoadModelsForm::onPrev(const inputEvent*)

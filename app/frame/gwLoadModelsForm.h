@@ -7,15 +7,18 @@
 // (stateFlags) and the completion handler, adds it to a GUI and sets state
 // 1098. Flags: 1 the first slot is required, 2 the first two are, 4 the
 // middle column takes the width the outer ones leave, 8/16/32 list "ARC",
-// "STUMP" and "ANTAGONISTS" scans.
+// "STUMP" and "ANTAGONISTS" scans. With addOpenItems the first two slots
+// also get an item that opens a case file and shows its upper and lower
+// model in them.
 //
 // "data.xml": a top-level "root" element; "GROUP" elements (attribute
 // "Caption") become group items holding their own children; "ARC",
 // "STUMP" and "ANTAGONISTS" elements ("Caption", "FileName") become
-// model items whose files are the "FileName"s of their child elements, in
-// document order; other elements are skipped with their children. File
-// names are relative to the data folder: an absolute name or one with a
-// ".." part is skipped like a missing file.
+// model items whose files are their own "FileName" followed by the
+// "FileName" of every element below them, depth first in document order;
+// other elements are skipped with their children. File names are relative
+// to the data folder: an absolute name or one with a ".." part is skipped
+// like a missing file (an element below a scan without one, too).
 #pragma once
 
 #include <array>
@@ -105,6 +108,19 @@ public:
     // The slot of a tree, open or remove item: 0, 1, else 2.
     int slotOf(const VYR::GUI::widget* w) const;
 
+    // --- opening a case into the first two slots ---------------------------------
+    // Builds the form when it is not built yet (false when that fails), then
+    // puts an open-case item (icon "RES_ORTHO_OPEN", no caption) at the top
+    // centre of slot panels 0 and 1, each enabled while BUSY is false and
+    // running onOpenCase when clicked. True.
+    bool addOpenItems();
+    // Opens a case file the user picks into a case of its own, apart from
+    // the open one (applicationInterface::openCaseApart, next state 1098,
+    // over the form's owner window). When both of its models hold faces,
+    // preview 0 shows a copy of the upper one and preview 1 of the lower
+    // one, and trees 0 and 1 lose their selection; otherwise nothing changes.
+    void onOpenCase(const inputEvent* event);
+
     completion* handler = nullptr;
     std::array<gwLoadModelPreview*, SLOTS> previews{};
     VYR::GUI::panel* panelNext = nullptr;
@@ -118,6 +134,8 @@ public:
     std::array<VYR::GUI::panel*, SLOTS> slotPanels{};
     std::array<VYR::GUI::item*, SLOTS> clearItems{};
     std::array<VYR::GUI::item*, SLOTS> roots{};
+    // The open-case items of slots 0 and 1; null until addOpenItems.
+    std::array<VYR::GUI::item*, 2> openCaseItems{};
 
 private:
     void addElements(VYR::GUI::treeview* tree, VYR::GUI::item* parent, const VYR::IO::XML::xmlElement& element);

@@ -1,10 +1,9 @@
 #include "app/main/application.h"
 
-#include "app/cases/databaseWorkSheet.h"
-
 #include "app/frame/applicationSettings.h"
 #include "app/frame/applicationStateManager.h"
 #include "app/frame/findCaptionName.h"
+#include "app/main/caseOpen.h"
 #include "app/main/win1.h"
 #include "engine/storages/meshStorage.h"
 #include "engine/gui/guiController.h"
@@ -55,9 +54,8 @@ application::application(const std::string& instanceName, const std::string& tit
 {
     workSheet.programFolder = folder;
     workSheet.setApplication(this);
-    connectCaseDatabase(workSheet.host, database);
     // Another program holding "db.dat": the action's changes did not happen.
-    database.onLocked = [this] {
+    workSheet.database.onLocked = [this] {
         plat::dialog::messageBox(mainWindow ? mainWindow->getHWnd() : 0, getText(TEXT_DATABASE_LOCKED), this->title,
             plat::win::MB_ICONWARNING);
     };
@@ -127,6 +125,11 @@ application::~application()
 }
 
 winMainInterface* application::getMainWindow() { return mainWindow; }
+
+void application::openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown)
+{
+    ::openCaseApart(this, owner, nextState, shown);
+}
 
 void application::resetApplication()
 {

@@ -9,7 +9,6 @@
 
 #include "app/frame/applicationInterface.h"
 #include "app/frame/applicationSettings.h"
-#include "app/cases/dB.h"
 #include "app/cases/workSheet.h"
 #include "app/frame/openCaseView.h"
 #include "engine/cad/orthoCadEngine.h"
@@ -59,6 +58,8 @@ public:
     // COLOR_BK1 at the bottom.
     void refreshBackground() override;
     orthoWorkSheet* getWorkSheet() override { return &workSheet; }
+    // A case file opened beside the open case (openCaseApart of the case-open command).
+    void openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown) override;
 
     // Close delegates of the settings and about windows: the window is
     // destroyed and its pointer cleared.
@@ -86,9 +87,8 @@ public:
     win1* mainWindow = nullptr;
     winMainInterface* aboutWindow = nullptr;
     winMainInterface* settingsWindow = nullptr;
-    // The patient database; the worksheet registers the cases it saves in it
-    // (declared first: it outlives the worksheet).
-    dB database;
+    // The open case; its patient database store registers the cases it
+    // saves and numbers new ones.
     orthoWorkSheet workSheet;
     VYR::ORTHOENGINE::orthoCadEngine cadEngine;
     // The open case as the frame's windows see it.

@@ -78,7 +78,7 @@ bool openCaseFile(orthoWorkSheet& sheet, const std::string& path, unsigned long 
 void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState)
 {
     plat::dialog::FileRequest request;
-    request.owner = sheet.host.windowHandle;
+    request.owner = sheet.windowHandle;
     request.title = "Brivant 3D Plenvue Viewer Case";
     request.filters = {{"All Plenvue Files (*.ortho;*.orthoipad)", "*.ortho;*.orthoipad"},
         {"Brivant 3D Plenvue File Format (*.ortho)", "*.ortho"},
@@ -106,4 +106,32 @@ void startCaseOpenWorker(orthoWorkSheet& sheet)
     openThread = std::make_unique<VYR::SYSTEM::thread>(body, true);
     enableOwner(sheet, false);
     openThread->resume();
+}
+
+void openCaseWithDialogToWork(orthoWorkSheet& sheet) { openCaseWithDialog(sheet, 0); }
+
+void openOrthoCaseFromPath(orthoWorkSheet& sheet, std::unique_ptr<std::string> path)
+{
+    const std::string copy = path ? *path : std::string();
+    path.reset();
+    openOrthoCaseFile(sheet, copy, 0);
+}
+
+void openCaseApart(applicationInterface* application, plat::win::HWND owner, unsigned long nextState,
+    const applicationInterface::modelPairHandler& shown)
+{
+    orthoWorkSheet sheet;
+    if (const orthoWorkSheet* open = application != nullptr ? application->getWorkSheet() : nullptr) {
+        sheet.programFolder = open->programFolder;
+        sheet.caseMeshLimit = open->caseMeshLimit;
+        // Its first set made again in that folder.
+        sheet.clear();
+    }
+    sheet.windowHandle = owner;
+    sheet.setApplication(application);
+    openCaseWithDialog(sheet, nextState);
+    if (sheet.getCurrentModelSet().meshCount() < 2)
+        return;
+    workSheet::editMeshNode& upper = sheet.getCurrentMesh(0);
+    shown(upper, sheet.getCurrentMesh(1));
 }

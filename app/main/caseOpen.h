@@ -4,6 +4,9 @@
 // anything else is not a case and opens nothing.
 #pragma once
 
+#include "app/frame/applicationInterface.h"
+
+#include <memory>
 #include <string>
 
 class orthoWorkSheet;
@@ -26,3 +29,18 @@ void openCaseWithDialog(orthoWorkSheet& sheet, unsigned long nextState);
 // Replaces the case's open worker by a new one running openCaseWithDialog
 // with next state 0, disables the main window and starts the worker.
 void startCaseOpenWorker(orthoWorkSheet& sheet);
+
+// Two further ways in for a worker body, each with next state 0 (the work
+// view): openCaseWithDialog on the case; and the ".ortho" reader on a path
+// the caller allocated, which this takes over and frees.
+void openCaseWithDialogToWork(orthoWorkSheet& sheet);
+void openOrthoCaseFromPath(orthoWorkSheet& sheet, std::unique_ptr<std::string> path);
+
+// applicationInterface::openCaseApart for application: a case of its own
+// (the open case's program folder and bound, owner as its window, the
+// application's progress and texts, no reset of the program) through
+// openCaseWithDialog with nextState on the calling thread; its current model
+// set is read when it is not, and shown gets its two models. The case is
+// gone when this returns.
+void openCaseApart(applicationInterface* application, plat::win::HWND owner, unsigned long nextState,
+    const applicationInterface::modelPairHandler& shown);

@@ -104,8 +104,7 @@ win1::~win1()
         sheet->clear();
         sheet->setRenderer(nullptr);
         sheet->host.renderer = nullptr;
-        sheet->host.windowHandle = 0;
-        sheet->host.enableMainWindow = nullptr;
+        sheet->windowHandle = 0;
         sheet->host.flatShading = nullptr;
     }
     if (::application* app = getApp(); app && app->mainWindow == this)
@@ -170,9 +169,7 @@ bool win1::initScene()
     if (orthoWorkSheet* sheet = getWorkSheet()) {
         // The case readers own their boxes with this window, disable it while
         // they read and switch the models to flat shading through it.
-        sheet->host.windowHandle = getHWnd();
-        const plat::win::HWND handle = getHWnd();
-        sheet->host.enableMainWindow = [handle](bool on) { plat::window::enableWindow(handle, on); };
+        sheet->windowHandle = getHWnd();
         sheet->host.flatShading = [this] { selectFlatShading(); };
         // A case that was read replaces the open one on a clean start page;
         // a file that could not be read, or a cancelled dialog, changes nothing.

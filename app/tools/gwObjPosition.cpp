@@ -147,6 +147,8 @@ bool gwObjPosition::initScene()
     auto dragStart = inputEventDelegate::fromMethod<&gwObjPosition::onDragStart>(this);
     auto drag = inputEventDelegate::fromMethod<&gwObjPosition::onDrag>(this);
     auto dragEnd = inputEventDelegate::fromMethod<&gwObjPosition::onDragEnd>(this);
+    auto press = inputEventDelegate::fromMethod<&gwObjPosition::onPress>(this);
+    registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DOWN, press);
     registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DOUBLE_CLICK, down);
     registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DRAG_ENTER, dragStart);
     registerInputEventCallBack(SYSTEM::INPUT::MOUSE_LEFT_DRAG, drag);
@@ -161,9 +163,8 @@ bool gwObjPosition::loadGui()
         return false;
     manipulator.clearManipWith();
     manipulator.manipWith(MESH::EDITING::MANIPULATOR::manipulator::LEFT);
-    if (container)
-        manipulator.onManipulationEnd = SYSTEM::sharedPointer<SYSTEM::delegate>(
-            SYSTEM::delegate::fromMethod<&gwWizardContainerObjPosition::pushTransformUndoRecord>(container));
+    manipulator.onManipulationEnd
+        = SYSTEM::sharedPointer<SYSTEM::delegate>(SYSTEM::delegate::fromMethod<&gwObjPosition::onHandlesDone>(this));
     manipulator.inputEnabled = false;
     manipulator.active = false;
     if (container) {
@@ -307,7 +308,7 @@ void gwObjPosition::reset()
         camera->rotationCenter = point3f(0, 0, 0);
         camera->setScaleFactor(PRESET_SCALE);
     }
-    translating = rotating = false;
+    translating = rotating = modelDragPress = false;
     if (isMainView)
         layoutOneView();
 }
@@ -583,6 +584,7 @@ void gwObjPosition::onDragStart(const inputEvent* event)
 void gwObjPosition::startTranslation(float, float, int set, int model, const point3f& hit)
 {
     translating = true;
+    modelDragPress = true;
     // The view does not turn under a model drag.
     if (camera)
         camera->inputEnabled = false;
@@ -595,6 +597,7 @@ void gwObjPosition::startTranslation(float, float, int set, int model, const poi
 void gwObjPosition::startRotation(float x, float y, int set, int model)
 {
     rotating = true;
+    modelDragPress = true;
     if (camera)
         camera->inputEnabled = false;
     manipulator.inputEnabled = false;
@@ -670,9 +673,18 @@ void gwObjPosition::onDragEnd(const inputEvent*)
     }
     if (moved && camera)
         camera->inputEnabled = !manipulator.highlighted.cV();
-    // A drag is a step of the history of its own.
-    if (moved && container)
-        container->pushTransformUndoRecord();
+    // A view drag records nothing: the next record (a handle drag's end, a
+    // Reset or an activation) takes the transforms as they are then.
+}
+
+void gwObjPosition::onHandlesDone()
+{
+    // The manipulator hears every left drag and click, those of the view's
+    // own Shift or Ctrl drags too: their ends, and the click that closes
+    // their press, record nothing.
+    if (translating || rotating || modelDragPress || !container)
+        return;
+    container->pushTransformUndoRecord();
 }
 
 void gwObjPosition::onViewButtonClick(const inputEvent* event)

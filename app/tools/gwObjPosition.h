@@ -4,7 +4,10 @@
 // its box centre (only with that one key held), and the handles of the
 // view's global manipulator, drawn round the last model picked, move, turn
 // or scale it with the left button. Every change shows at once in every
-// view; the transforms have undo, redo and a reset to the identity.
+// view; the transforms have undo, redo and a reset to the identity. A
+// handle drag, a Reset and an activation with an empty history each record
+// the transforms; a Shift or Ctrl drag records none of its own, so the next
+// record takes its result along.
 //
 // `gwWizardContainerObjPosition` (state 1090) holds the model lists
 // (`winPlugin`: edited models, moved, and context models, only drawn; one
@@ -108,12 +111,17 @@ public:
     void bindManipulatorToModel(int model, int set);
     bool isBound() const;
     void mirrorInvertedFlag();
+    // The manipulator's end of a drag, click or double click: records the
+    // transforms, unless it ends this view's own Shift or Ctrl drag.
+    void onHandlesDone();
 
     // --- input -------------------------------------------------------------------------------------------
     // The nearest edited model under window position (x, y) of this view:
     // set, index and the hit in model coordinates.
     bool pickModel(float x, float y, int& set, int& model, point3f& hit);
     void onMouseDown(const inputEvent* event);
+    // A left button press: a new press, which no model drag began yet.
+    void onPress(const inputEvent*) { modelDragPress = false; }
     void onDragStart(const inputEvent* event);
     void onDrag(const inputEvent* event);
     void onDragEnd(const inputEvent* event);
@@ -141,6 +149,8 @@ public:
     int isMainView = 0;
     bool translating = false;
     bool rotating = false;
+    // The left press under way began a Shift or Ctrl drag of a model.
+    bool modelDragPress = false;
     matrix4f rotationStart;
     point3f rotationAxis{0, 0, 1};
     point3f rotationAnchor{0, 0, 0};

@@ -12,6 +12,8 @@
 #include "engine/windows/winMain.h"
 #include "platform/win/waits.h"
 
+#include <cmath>
+
 namespace VYR::GUI {
 
 using namespace SYSTEM::INPUT;
@@ -139,6 +141,18 @@ void guiController::post(std::function<void()> fn)
         engineWindow->refresh();
 }
 
+void guiController::keepUpdating()
+{
+    if (engineWindow)
+        engineWindow->dirtyUpdate = true;
+}
+
+void guiController::updateAfter(unsigned ms)
+{
+    if (engineWindow)
+        engineWindow->refreshUpdateAfter(ms);
+}
+
 void guiController::update()
 {
     SYSTEM::guiLock lock(this);
@@ -154,8 +168,8 @@ void guiController::update()
         showToolTip();
     // A pointer at rest sends nothing that would wake the window: while a
     // tooltip waits for its delay the update ticks go on by themselves.
-    if (tooltipPending && engineWindow)
-        engineWindow->dirtyUpdate = true;
+    if (tooltipPending)
+        keepUpdating();
     for (widget* root : std::list<widget*>(roots)) {
         if (root->visible.cV()) {
             root->updateWidget(renderingContext, updateContext);
@@ -164,7 +178,31 @@ void guiController::update()
     }
 }
 
-void guiController::render()
+void guiController::render() { renderPass(nullptr); }
+
+bool guiController::renderArea(int x, int y, int width, int height)
+{
+    const int offsetX = renderingContext ? renderingContext->x.cV() : 0;
+    const int offsetY = renderingContext ? renderingContext->y.cV() : 0;
+    const clipRect area{static_cast<float>(x - offsetX), static_cast<float>(y - offsetY), static_cast<float>(width),
+        static_cast<float>(height)};
+    renderPass(&area);
+    return true;
+}
+
+void guiController::refreshArea(const clipRect& r)
+{
+    if (!engineWindow)
+        return;
+    const int offsetX = renderingContext ? renderingContext->x.cV() : 0;
+    const int offsetY = renderingContext ? renderingContext->y.cV() : 0;
+    // Whole pixels, rounded outwards.
+    const int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+    const int x1 = static_cast<int>(std::ceil(r.x + r.width)), y1 = static_cast<int>(std::ceil(r.y + r.height));
+    engineWindow->refreshArea(offsetX + x0, offsetY + y0, x1 - x0, y1 - y0);
+}
+
+void guiController::renderPass(const clipRect* area)
 {
     SYSTEM::guiLock lock(this);
     for (widget* w : frontQueue)
@@ -174,12 +212,16 @@ void guiController::render()
     p.pushSkin(skinTextureId, skinEnabled);
     p.pushAlpha();
     p.pushBlend();
+    if (area)
+        p.pushScissor(*area);
     for (widget* root : std::list<widget*>(roots)) {
         if (root->visible.cV()) {
             root->render(renderingContext);
             root->postRender(renderingContext);
         }
     }
+    if (area)
+        p.popScissor();
     p.popState(guiPainter::CHANNEL_TEXTURE0);
     p.popState(guiPainter::CHANNEL_ALPHA);
     p.popState(guiPainter::CHANNEL_BLEND);

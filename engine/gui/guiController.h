@@ -92,6 +92,11 @@ public:
     bool init() override;
     void update() override;
     void render() override;
+    // The render pass clipped to a rectangle of the window (pixels, origin
+    // lower-left): the widgets draw as in a whole pass, under that clip, and
+    // a GUI window whose client area lies outside it draws no scene.
+    bool canRenderArea() const override { return true; }
+    bool renderArea(int x, int y, int width, int height) override;
     bool discard() override;
     widget* getWidgetBelowMouse(float x, float y) override;
     widget* getFocusWidget() override { return schedule.getFocus(); }
@@ -122,6 +127,15 @@ public:
     void addError(const std::string&) { }
     // Runs fn on the main thread at the start of the next update.
     void post(std::function<void()> fn);
+    // Asks for the next update tick without drawing again: for what changes
+    // with time alone (a waiting tooltip).
+    void keepUpdating();
+    // Asks for an update once ms milliseconds have passed, and none before
+    // unless something else wakes the window (a blinking caret).
+    void updateAfter(unsigned ms);
+    // Asks the engine window to draw again only this rectangle (GUI
+    // pixels), for a change that lies inside it alone.
+    void refreshArea(const clipRect& r);
 
     SYSTEM::winMain* getEngineWindow() const { return engineWindow; }
     RENDERING::renderingContext* getRenderingContext() const { return renderingContext; }
@@ -321,6 +335,8 @@ public:
     static void addDescriptorHeader(IO::XML::xmlNode& document);
 
 private:
+    // A render pass; with an area, under that clip (GUI pixels).
+    void renderPass(const clipRect* area);
     friend class eventSchedule;
     void showToolTip();
     // The full-screen title bar of the desktop; defined with its class.

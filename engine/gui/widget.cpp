@@ -114,6 +114,23 @@ void widget::refreshWindow()
         window->refresh();
 }
 
+void widget::refreshArea()
+{
+    if (!controller)
+        return;
+    // The rectangle of the last pass holds only while nothing above it has
+    // moved since; and a canvas that draws off screen shows its widgets
+    // somewhere else.
+    for (const widget* w = this; w; w = w->getParent()) {
+        if (w->flags.isFlagSet(REFRESH_DIRTY) || w->flags.isFlagSet(SIZE_POSITION_DIRTY)
+            || (w->widgetClass == WC_CANVAS && static_cast<const canvas*>(w)->getTargetType() != 0)) {
+            refreshWindow();
+            return;
+        }
+    }
+    controller->refreshArea(clipRect{absolutePosition.x, absolutePosition.y, size.x, size.y});
+}
+
 guiPainter& widget::painter() const
 {
     static nullPainter none;

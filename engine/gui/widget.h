@@ -341,6 +341,11 @@ public:
     virtual void postRender(RENDERING::renderingContext* rc);
     virtual void invalidate();
     virtual void refresh();
+    // Asks for this widget's rectangle alone to be drawn again, for a change
+    // that lies inside it and draws nowhere else; the whole window when the
+    // widget or an ancestor waits to be laid out again, or when it draws
+    // into an off-screen target.
+    void refreshArea();
     virtual void doRefresh();
     virtual void sizePositionChanged();
     virtual void computeSizePositionChanged();

@@ -653,6 +653,9 @@ void polylineControlPointPositionModifier::onMouseDoubleClick(int x, int y, ray&
         }
     } else if (k == NONE && addEnabled.cV()) {
         addControlPoint(static_cast<unsigned>(std::max(0, x)), static_cast<unsigned>(std::max(0, y)), r);
+        // The pick let every handle go: a refused point leaves the current
+        // one selected (an added one is current already).
+        markCurrent();
     } else {
         markCurrent();
     }

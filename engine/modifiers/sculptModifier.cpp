@@ -730,6 +730,20 @@ void sculptModifier::delegateUndoRedo(std::vector<sculptStrokeEntry*>* entries)
             if (mirror && v < mirror->vert.size())
                 mirror->vert[v].normal = m.vert[v].normal;
         }
+        // The stroke turned the normals of every corner of its faces, those
+        // just outside the brush too: they turn back with the faces.
+        for (unsigned f : changedFaces) {
+            const editMesh::polygonRecord& p = m.face[f];
+            for (unsigned c = 0; c < p.cornerCount; ++c) {
+                const unsigned u = m.fv[p.firstCorner + c].vertex;
+                if (u >= touchedVertices.size() || touchedVertices[u])
+                    continue;
+                touchedVertices[u] = 1;
+                m.recomputeVertexNormal(u);
+                if (mirror && u < mirror->vert.size())
+                    mirror->vert[u].normal = m.vert[u].normal;
+            }
+        }
         if (!movedVertices.empty()) {
             refitTrees(node, true);
             if (mirrorNode)

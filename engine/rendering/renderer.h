@@ -106,6 +106,11 @@ public:
     virtual bool makeCurrentContext() = 0;
     virtual bool deleteContext() = 0;
     virtual void swapBuffers() = 0;
+    // Shows a rectangle of the back buffer (window pixels, origin lower-
+    // left) without a swap, the rest of the window keeping the frame it
+    // shows; false where the back end cannot, which then only swaps.
+    virtual bool canPresentArea() { return false; }
+    virtual bool presentArea(int x, int y, int width, int height) { return false; }
     virtual HDC getDC() = 0;
 
     // ---- capabilities ----

@@ -221,6 +221,8 @@ void application::updateAndRender()
         const std::int32_t updatePosted = window->updateTicksPosted.load();
         if (window->dirtyUpdate && window->updateTicksDone.load() < updatePosted) {
             window->dirtyUpdate = false;
+            // What waits for a moment asks again in this update.
+            window->updateDueNs = 0;
             window->updateTicksDone = updatePosted;
             window->frameTiming->updateUPSTime();
             // An update runs the handlers of the input it takes (commands,
@@ -241,6 +243,8 @@ void application::updateAndRender()
             window->dirtyRender = false;
             window->renderTicksDone = renderPosted;
             window->frameTiming->updateFPSTime();
+            if (drawAreaOnly(window))
+                continue;
             // The caches a frame builds catch their own failed allocations;
             // one that still escapes gives up this frame, not the program.
             drawing = true;
@@ -270,6 +274,26 @@ void application::updateAndRender()
                 if (window->workRanOutOfMemory())
                     break;
         });
+}
+
+bool application::drawAreaOnly(winMain* window)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!window->takeRenderArea(x, y, width, height))
+        return false;
+    // A frame-drawn hook (the AVI recorder) reads the whole back buffer.
+    RENDERING::renderer* r = window->render;
+    if (!r || !window->frameDrawnHooks.empty() || !r->canPresentArea())
+        return false;
+    drawing = true;
+    bool drawn = false;
+    const bool ranShort = ranShortOfMemory([&] { drawn = window->drawArea(x, y, width, height); });
+    drawing = false;
+    // Anything short of a whole area shown: the whole frame, which also
+    // tells of a shortage.
+    if (ranShort || !drawn || RENDERING::takeDrawOutOfMemory())
+        return false;
+    return r->presentArea(x, y, width, height);
 }
 
 void application::drawWindowsNow()

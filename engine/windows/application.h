@@ -104,6 +104,10 @@ private:
     void errorExit(const char* operation);
     void createPendingWindows();
     void updateAndRender();
+    // Draws and shows only the rectangle the window's next render asks for,
+    // where the window, its GUI and its renderer can; false when the whole
+    // frame is to be drawn instead.
+    bool drawAreaOnly(winMain* window);
     void closeSplash();
     void eraseClosedWindows();
 

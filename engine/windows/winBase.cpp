@@ -5,9 +5,11 @@
 #include "engine/rendering/renderingContext.h"
 #include "engine/system/updateContext.h"
 #include "platform/gl/context.h"
+#include "platform/time/clock.h"
 #include "platform/win/styles.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -68,8 +70,51 @@ void winBase::setWindowShowMode(WINDOW_SHOW_MODE mode)
 
 void winBase::refresh()
 {
+    // Before dirtyRender: a render that sees dirtyRender sees this too.
+    wholeFrame = true;
     dirtyUpdate = true;
     dirtyRender = true;
+}
+
+void winBase::refreshUpdateAfter(unsigned ms)
+{
+    const std::int64_t due = plat::time::clock().monotonicNs() + static_cast<std::int64_t>(ms) * 1000000;
+    std::int64_t pending = updateDueNs.load();
+    while ((pending == 0 || due < pending) && !updateDueNs.compare_exchange_weak(pending, due)) {
+    }
+}
+
+bool winBase::updateDue()
+{
+    std::int64_t due = updateDueNs.load();
+    if (due == 0 || plat::time::clock().monotonicNs() < due || !updateDueNs.compare_exchange_strong(due, 0))
+        return false;
+    dirtyUpdate = true;
+    return true;
+}
+
+void winBase::refreshArea(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (renderAreaX1 <= renderAreaX0) {
+        renderAreaX0 = x, renderAreaY0 = y, renderAreaX1 = x + width, renderAreaY1 = y + height;
+    } else {
+        renderAreaX0 = std::min(renderAreaX0, x);
+        renderAreaY0 = std::min(renderAreaY0, y);
+        renderAreaX1 = std::max(renderAreaX1, x + width);
+        renderAreaY1 = std::max(renderAreaY1, y + height);
+    }
+    dirtyRender = true;
+}
+
+bool winBase::takeRenderArea(int& x, int& y, int& width, int& height)
+{
+    const bool whole = wholeFrame.exchange(false);
+    x = renderAreaX0, y = renderAreaY0;
+    width = renderAreaX1 - renderAreaX0, height = renderAreaY1 - renderAreaY0;
+    renderAreaX0 = renderAreaY0 = renderAreaX1 = renderAreaY1 = 0;
+    return !whole && width > 0 && height > 0;
 }
 
 bool winBase::captureFrame(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels) const

@@ -78,8 +78,25 @@ public:
     virtual void unRegisterInputEventCallBack(INPUT::EVENT_TYPE type, INPUT::inputEventDelegate& d) = 0;
     virtual void registerDropFileEventCallBack(INPUT::dropFileEventDelegate& d) = 0;
     virtual void unRegisterDropFileEventCallBack(INPUT::dropFileEventDelegate& d) = 0;
-    // Asks for an update and a render; any thread.
+    // Asks for an update and a render of the whole frame; any thread.
     virtual void refresh();
+    // Asks for an update once ms milliseconds have passed (at the first
+    // update tick after), for what changes with time alone while nothing
+    // else wakes the window; the earliest request stands until an update
+    // runs. Any thread.
+    void refreshUpdateAfter(unsigned ms);
+    // Whether an update asked for by refreshUpdateAfter is due; when it is,
+    // the request is dropped and dirtyUpdate set. Run by the update tick.
+    bool updateDue();
+    // Asks for a render that draws again only this rectangle (window
+    // pixels, origin lower-left), for a change that lies inside it alone;
+    // rectangles asked before the next render add up, and a refresh before
+    // it makes that render whole. Main thread only.
+    void refreshArea(int x, int y, int width, int height);
+    // Takes what the next render must draw: false for the whole frame,
+    // true with the rectangle every refreshArea since the last render
+    // covers. Either way the next render starts from nothing again.
+    bool takeRenderArea(int& x, int& y, int& width, int& height);
     virtual void resize(int width, int height) { }
     virtual void minimized() { }
     virtual void maximized() { }
@@ -90,6 +107,11 @@ public:
     // Makes the window's context current and draws its frame, unswapped;
     // false when the context cannot be made current. Here: the scene only.
     virtual bool drawFrame();
+    // Draws again what lies in a rectangle of the frame (window pixels,
+    // origin lower-left) into the back buffer, for the render to show that
+    // rectangle alone; the pixels outside it are left to no purpose. False
+    // when the window cannot, and then nothing is drawn. Here: false.
+    virtual bool drawArea(int x, int y, int width, int height) { return false; }
     // Called by the main loop after a frame whose drawing ran short of
     // memory (a cache left unbuilt and the model it serves left undrawn, or
     // the frame given up): the window tells the user. Here: nothing.
@@ -156,6 +178,12 @@ public:
     // main loop; read by the tick threads.
     std::atomic<bool> dirtyUpdate{true};
     std::atomic<bool> dirtyRender{true};
+    // Set with dirtyRender by refresh: the next render draws the whole
+    // frame, whatever rectangles refreshArea asked for.
+    std::atomic<bool> wholeFrame{true};
+    // When refreshUpdateAfter wants an update, on the monotonic clock (ns);
+    // 0 for never. The main loop drops it when an update runs.
+    std::atomic<std::int64_t> updateDueNs{0};
 
 protected:
     std::vector<std::pair<const void*, std::function<void()>>> frameDrawnHooks;
@@ -167,6 +195,9 @@ protected:
     INPUT::inputContext* input = nullptr;
     windowGui* gui = nullptr;
     bool closing = false;
+    // The rectangle refreshArea asked for since the last render (x0, y0
+    // inclusive, x1, y1 exclusive); empty while x1 <= x0. Main thread.
+    int renderAreaX0 = 0, renderAreaY0 = 0, renderAreaX1 = 0, renderAreaY1 = 0;
     std::string applicationPath;
     std::string applicationPathFilename;
     std::string applicationPathFilenameExt;

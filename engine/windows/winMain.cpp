@@ -86,6 +86,17 @@ bool winMain::drawFrame()
     return current;
 }
 
+bool winMain::drawArea(int x, int y, int width, int height)
+{
+    if (!guiRenderEnabled || !gui || !gui->canRenderArea())
+        return false;
+    if (!render || !render->makeCurrentContext())
+        return false;
+    render->emptyDiscardList();
+    draw();
+    return gui->renderArea(x, y, width, height);
+}
+
 bool winMain::deInit()
 {
     renderContext->discard();
@@ -99,6 +110,7 @@ bool winMain::deInit()
 void winMain::tickUPS()
 {
     ++updateTicksPosted;
+    updateDue();
     pw::postMessage(hwnd, win::WM_VYR_UPDATE_TICK, 0, 0);
 }
 
@@ -111,7 +123,7 @@ void winMain::tickFPS()
 void winMain::tickUPSLessMsg()
 {
     ++updateTicksPosted;
-    if (dirtyUpdate)
+    if (updateDue() || dirtyUpdate)
         pw::postMessage(hwnd, win::WM_VYR_UPDATE_TICK, 0, 0);
 }
 

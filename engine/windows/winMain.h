@@ -82,6 +82,9 @@ public:
     // discard lists, draws the scene, then the GUI when its switch is on.
     // The render pass swaps after it; snapshots read the back buffer.
     bool drawFrame() override;
+    // The same for a rectangle: the scene, then the GUI's part in it. False
+    // without a GUI that draws areas (its switch off, or the base).
+    bool drawArea(int x, int y, int width, int height) override;
 
     // Full screen over the desktop; acts only when the flag changes and the
     // window exists.

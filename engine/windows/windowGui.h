@@ -43,6 +43,11 @@ public:
     // each event, in order, to the window's absolute delegates of its type.
     virtual void update();
     virtual void render() { }
+    // Draws only what lies in a rectangle of the window (pixels, origin
+    // lower-left), for a render that shows that rectangle alone; false, with
+    // nothing drawn, when the GUI cannot.
+    virtual bool canRenderArea() const { return false; }
+    virtual bool renderArea(int x, int y, int width, int height) { return false; }
     virtual bool discard() { return true; }
 
     // Topmost widget at a GUI position, or null.

@@ -169,6 +169,30 @@ bool swapBuffers(win::HWND hwnd)
     return true;
 }
 
+bool canPresentArea()
+{
+    if (!SDL_GL_GetCurrentContext() || !GLXEW_MESA_copy_sub_buffer || !glXCopySubBufferMESA)
+        return false;
+    // A multisampled window is resolved by the swap; a copy of part of it
+    // need not be.
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    return sampleBuffers == 0;
+}
+
+bool presentArea(win::HWND hwnd, int x, int y, int width, int height)
+{
+    auto* window = static_cast<SDL_Window*>(window::nativeWindow(hwnd));
+    if (!window || width <= 0 || height <= 0 || SDL_GL_GetCurrentWindow() != window || !canPresentArea())
+        return false;
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable)
+        return false;
+    glXCopySubBufferMESA(display, drawable, x, y, width, height);
+    return true;
+}
+
 bool initExtensions()
 {
     if (!SDL_GL_GetCurrentContext())

@@ -54,6 +54,14 @@ bool deleteContext(Context context);
 // old size.
 void windowResized(win::HWND hwnd);
 bool swapBuffers(win::HWND hwnd);
+// Whether a rectangle of the current context's back buffer can be shown in
+// its window without a swap (GLX_MESA_copy_sub_buffer on a window without
+// multisampling); the rest of the window keeps what it shows.
+bool canPresentArea();
+// Shows that rectangle of the back buffer (GL window coordinates, origin
+// bottom-left) in the window; false when it cannot be done or the
+// rectangle is empty. The back buffer is left as it was.
+bool presentArea(win::HWND hwnd, int x, int y, int width, int height);
 
 // GLEW's entry points for the current context (glewExperimental on,
 // glewInit, then glxewInit); false when either fails.

@@ -282,6 +282,7 @@ void textedit::onFocusOnClickEnter(const inputEvent*)
     pendingBackSpace = pendingDelete = pendingHome = false;
     pendingEnd = true;
     shiftDown = false;
+    caretPlace = {};
     adjustUV(112, 0);
     refreshWindow();
 }
@@ -589,17 +590,47 @@ void textedit::updateWidget(RENDERING::renderingContext*, SYSTEM::updateContext*
 {
     if (!editMode)
         return;
-    if (caret) {
-        const unsigned total = uc ? uc->totalTime.cV() : 0;
-        caret->visible = total % 1000 >= 500;
-        // The skins draw the caret's bar in the middle of its cell: the
-        // cell is centred on the gap between the characters, so that the
-        // bar stands there, and at the end of a full box still shows.
-        caret->setPositionX(static_cast<float>(cursorPos2Pixel()) + margin.x - caret->getSizeMember().x / 2);
-    } else {
-        cursorPos2Pixel();
+    bool changed = false;
+    if (caretMoved()) {
+        const int at = cursorPos2Pixel();
+        if (caret) {
+            // The skins draw the caret's bar in the middle of its cell: the
+            // cell is centred on the gap between the characters, so that the
+            // bar stands there, and at the end of a full box still shows.
+            const float x = static_cast<float>(at) + margin.x - caret->getSizeMember().x / 2;
+            if (!caretPlace.placed || caretPlace.x != x)
+                caret->setPositionX(x);
+            caretPlace.x = x;
+        }
+        caretPlace.placed = true;
+        caretPlace.cursor = cursorPos;
+        caretPlace.text = textVisible;
+        caretPlace.marginLeft = margin.x;
+        caretPlace.face = captionText.getFont();
+        changed = true;
     }
-    refreshWindow();
+    const unsigned total = uc ? uc->totalTime.cV() : 0;
+    if (caret) {
+        const bool shown = total % 1000 >= 500;
+        if (caret->visible.cV() != shown) {
+            caret->visible = shown;
+            changed = true;
+        }
+    }
+    // An idle box is drawn again only when its caret blinks, and then only
+    // its own rectangle; nothing else would wake the window for the next
+    // blink, so it asks for the update then, and none before.
+    if (changed)
+        refreshArea();
+    if (controller)
+        controller->updateAfter(500 - total % 500);
+}
+
+bool textedit::caretMoved() const
+{
+    return !caretPlace.placed || pendingEnd || pendingHome || pendingDelete || pendingBackSpace || !pendingChars.empty()
+        || caretPlace.cursor != cursorPos || caretPlace.marginLeft != margin.x
+        || caretPlace.face != captionText.getFont() || caretPlace.text != textVisible;
 }
 
 void textedit::render(RENDERING::renderingContext* rc)

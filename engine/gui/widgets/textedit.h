@@ -100,6 +100,10 @@ private:
     int textRectWidth() const;
     int textRectHeight() const;
     void hideSelection();
+    // Whether the caret may stand elsewhere than where the last update put
+    // it: work pending, or the caret, the text shown, the margin or the
+    // font changed since.
+    bool caretMoved() const;
     std::size_t textLength() const { return textBefore.size() + textVisible.size() + textAfter.size(); }
 
     widget* tabNext = nullptr;
@@ -113,6 +117,16 @@ private:
     widget* selectionBox = nullptr;
     int selectionStart = 0;
     int selectionLength = 0;
+    // Where the last update put the caret, and what that place was
+    // measured from.
+    struct placement {
+        bool placed = false;
+        int cursor = 0;
+        float x = 0;
+        float marginLeft = 0;
+        const font* face = nullptr;
+        std::string text;
+    } caretPlace;
 };
 
 } // namespace VYR::GUI

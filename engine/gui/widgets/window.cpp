@@ -270,7 +270,9 @@ bool window::removeWidget(const std::string& id)
 
 bool window::removeAndDeleteWidget(const std::string& id)
 {
-    if (!controller || !controller->isValid(id))
+    // Queued unchecked: the erase after the next render skips an id the
+    // controller does not hold by then.
+    if (!controller)
         return false;
     controller->eraseAfter(id);
     refresh();
@@ -521,7 +523,12 @@ void window::windowDraw()
     const point3f a = desktop->getAbsolutePos();
     const float w = desktop->getWidth(), h = desktop->getHeight();
     guiPainter& p = painter();
-    p.pushScissor(clipRect{a.x, a.y, w, h});
+    if (!p.pushScissor(clipRect{a.x, a.y, w, h})) {
+        // Nothing of the client area can show (a pass drawing another part
+        // of the window): the scene is not drawn at all.
+        p.popScissor();
+        return;
+    }
     RS::renderStateStack* states = r ? rc->getRenderStateStack() : nullptr;
     RS::viewportstate viewport(rc->x.cV() + static_cast<int>(a.x), rc->y.cV() + static_cast<int>(a.y),
         static_cast<int>(w), static_cast<int>(h), false, RS::viewportstate::VIEWPORT_FREE);

@@ -58,8 +58,9 @@ public:
     virtual bool addWidget(const std::string& id);
     // Takes the widget out of the window; it stays in the store.
     virtual bool removeWidget(const std::string& id);
-    // Queues the widget for erasure after the next render; false, nothing
-    // queued, when the controller holds no such id.
+    // Queues the id for erasure after the next render and returns true,
+    // whether the controller holds it or not (the erase skips an id it does
+    // not hold then); false only for a window without a controller.
     virtual bool removeAndDeleteWidget(const std::string& id);
 
     // --- decoration ---------------------------------------------------------

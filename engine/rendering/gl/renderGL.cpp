@@ -107,6 +107,16 @@ void renderGL::swapBuffers()
     triangleCount = 0;
 }
 
+bool renderGL::canPresentArea() { return context && makeCurrentContext() && plat::gl::canPresentArea(); }
+
+bool renderGL::presentArea(int x, int y, int width, int height)
+{
+    if (!context || !makeCurrentContext() || !plat::gl::presentArea(hwnd, x, y, width, height))
+        return false;
+    triangleCount = 0;
+    return true;
+}
+
 // ---- capabilities -------------------------------------------------------------
 
 unsigned renderGL::getMaxTextureSize() const

@@ -45,6 +45,8 @@ public:
     // true only when a context was deleted.
     bool deleteContext() override;
     void swapBuffers() override;
+    bool canPresentArea() override;
+    bool presentArea(int x, int y, int width, int height) override;
     HDC getDC() override { return dc; }
 
     unsigned getMaxTextureSize() const override;

@@ -91,7 +91,7 @@ public:
         sheet.setApplication(&app);
         sheet.programFolder = (root / "program").string() + "/";
         sheet.clear();
-        sheet.host.windowHandle = 77;
+        sheet.windowHandle = 77;
         sheet.host.enableMainWindow = [this](bool on) { enableCalls.push_back(on); };
         sheet.host.flatShading = [this] { ++flatShadingCalls; };
         sheet.host.resetForNewCase = [this] { resetsSaw.push_back(sheet.getCaseId()); };
@@ -125,6 +125,14 @@ public:
         std::vector<plat::win::UINT> out;
         for (const auto& r : boxes->requests())
             out.push_back(r.flags & plat::win::MB_ICONMASK);
+        return out;
+    }
+    // The owner window of each message box shown so far.
+    std::vector<plat::win::HWND> owners() const
+    {
+        std::vector<plat::win::HWND> out;
+        for (const auto& r : boxes->requests())
+            out.push_back(r.owner);
         return out;
     }
     std::string savedCases() const { return (root / "data" / "plenvue" / "OrthoData").string() + "/"; }

@@ -129,6 +129,7 @@ TEST(dBSchema, TablesThatEndEarlyGetTheMissingColumnsInPlace)
         ASSERT_TRUE(raw.exec(std::string("CREATE TABLE PATIENTS (PID char(16), FIRST_NAME char(64), ") + common
             + ", SEX char(1), DATE_OF_BIRTH DATE, PRIMARY KEY (PID) )"));
         ASSERT_TRUE(raw.exec("INSERT INTO DOCTORS (DID, FIRST_NAME) VALUES ('D-001', 'Old')"));
+        ASSERT_TRUE(raw.exec("INSERT INTO DOCTORS (DID, FIRST_NAME) VALUES ('D-002', 'Older')"));
     }
     dB store;
     ASSERT_TRUE(store.createSchema());
@@ -144,6 +145,30 @@ TEST(dBSchema, TablesThatEndEarlyGetTheMissingColumnsInPlace)
     ASSERT_TRUE(store.selectPatient("P-001"));
     EXPECT_EQ(store.row[11], "M");
     EXPECT_EQ(store.row[13], "42");
+
+    // A list reads the new columns of each old row as empty (NULL in the
+    // file), also after a row that has them: the row before must not show
+    // through. The first old doctor is completed, the second is not; an
+    // older program adds a patient without the new columns.
+    ASSERT_TRUE(store.selectDoctor("D-001"));
+    store.row[11] = "F";
+    store.row[12] = "1950-05-06";
+    ASSERT_TRUE(store.updateDoctor("D-001"));
+    ASSERT_TRUE(raw.exec("INSERT INTO PATIENTS (PID, FIRST_NAME) VALUES ('P-002', 'Older')"));
+    rowCollector doctors(&store);
+    ASSERT_TRUE(store.selectAllDoctors(doctors.delegate()));
+    rowCollector patients(&store);
+    ASSERT_TRUE(store.selectAllPatients(patients.delegate()));
+    ASSERT_EQ(doctors.rows.size(), 2u);
+    ASSERT_EQ(patients.rows.size(), 2u);
+    EXPECT_EQ(doctors.rows[0][11], "F");
+    EXPECT_EQ(patients.rows[0][13], "42");
+    EXPECT_EQ(doctors.rows[1][1], "Older");
+    EXPECT_EQ(patients.rows[1][1], "Older");
+    for (std::size_t i = 2; i < dB::ROW_SIZE; ++i) {
+        EXPECT_EQ(doctors.rows[1][i], "") << "doctor column " << i;
+        EXPECT_EQ(patients.rows[1][i], "") << "patient column " << i;
+    }
 }
 
 TEST(dBRows, NullsEmptyAndUnknownIdsAndLongRows)

@@ -37,30 +37,41 @@ TEST(databaseWorkSheet, caseRowSlotsUseTheStoreOnAFreshDataFolder)
     EXPECT_EQ(files, (std::vector<std::string>{"C-00001/case.xml", "C-00002/case.xml"}));
 }
 
-// The store follows the worksheet's application: a configured data folder
-// holds both the saved case and the database row that registers it, also
-// when that folder is not the user's default one.
-TEST(databaseWorkSheet, theStoreAndTheSavedCasesShareOneDataFolder)
+// The worksheet's own store follows its application: a configured data
+// folder holds both the saved case and the database row that registers it,
+// also when that folder is not the user's default one, and a worksheet
+// numbers its next new case after the rows stored there.
+TEST(databaseWorkSheet, theWorksheetsStoreAndTheSavedCasesShareOneDataFolder)
 {
     casetest::caseTestHost host;
     const std::filesystem::path data = host.root / "configured" / "plenvue";
     ASSERT_NE(data.string(), plat::fs::dataFolder());
     std::filesystem::create_directories(data / "OrthoData");
     host.settings.dataFolder = data.string();
-    dB store;
-    connectCaseDatabase(host.sheet.host, store);
-    host.sheet.newCase({"a2", "Surgery", "a4", "Doctor", "a6", "a7", "P-1", "Patient", "a10", "a11", "Street", "Town",
-        "Land", "1970-03-05", "chart", "F"});
-    casetest::makeTetra(host.sheet.getOrthoModelSet(0).mesh(0));
-    casetest::makeTetra(host.sheet.getOrthoModelSet(0).mesh(1));
-    host.sheet.getOrthoModelSet(0).setFlag(modelSet::LOADED);
-    ASSERT_TRUE(host.sheet.writeCaseToFile());
+    const std::vector<std::string> info = {"a2", "Surgery", "a4", "Doctor", "a6", "a7", "P-1", "Patient", "a10", "a11",
+        "Street", "Town", "Land", "1970-03-05", "chart", "F"};
+    // Worksheets as the program has them: no case rows but their own store's.
+    orthoWorkSheet saved;
+    saved.setApplication(&host.app);
+    saved.programFolder = host.sheet.programFolder;
+    ASSERT_TRUE(saved.newCase(info));
+    EXPECT_EQ(saved.getCaseId(), "C-00001");
+    casetest::makeTetra(saved.getOrthoModelSet(0).mesh(0));
+    casetest::makeTetra(saved.getOrthoModelSet(0).mesh(1));
+    saved.getOrthoModelSet(0).setFlag(modelSet::LOADED);
+    ASSERT_TRUE(saved.writeCaseToFile());
     EXPECT_TRUE(std::filesystem::exists(data / "OrthoData" / "C-00001" / "case.xml"));
     EXPECT_TRUE(std::filesystem::exists(data / dB::FILE_NAME));
-    EXPECT_EQ(store.filePath(), (data / dB::FILE_NAME).string());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(plat::fs::dataFolder()) / dB::FILE_NAME));
+    EXPECT_EQ(saved.database.filePath(), (data / dB::FILE_NAME).string());
     std::vector<std::string> files;
-    ASSERT_TRUE(host.sheet.host.database.selectAllCases([&](const std::string& f) { files.push_back(f); }));
+    ASSERT_TRUE(saved.host.database.selectAllCases([&](const std::string& f) { files.push_back(f); }));
     EXPECT_EQ(files, std::vector<std::string>{"C-00001/case.xml"});
+
+    orthoWorkSheet next;
+    next.setApplication(&host.app);
+    ASSERT_TRUE(next.newCase(info));
+    EXPECT_EQ(next.getCaseId(), "C-00002");
 }
 
 TEST(databaseWorkSheet, passesCaseCodesAndPathsOfTheWorksheet)

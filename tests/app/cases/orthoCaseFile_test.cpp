@@ -101,6 +101,8 @@ TEST_F(orthoCaseTest, currentLayoutWithTwoModelSets)
     openOrthoCaseFile(host.sheet, path.string(), STATE_WORK);
 
     EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
+    // The box is the worksheet's window's.
+    EXPECT_EQ(host.owners(), std::vector<plat::win::HWND>{77});
     EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);
     EXPECT_EQ(host.enableCalls, (std::vector<bool>{false, true}));
     ASSERT_EQ(host.sheet.modelSets.size(), 2u);

@@ -43,6 +43,8 @@ TEST_F(orthoipadTest, opensBothModelsStringsAndTransforms)
 
     EXPECT_EQ(host.messages(), std::vector<std::string>{TEXT_OPENED});
     EXPECT_EQ(host.icons(), std::vector<plat::win::UINT>{plat::win::MB_ICONINFORMATION});
+    // The box is the worksheet's window's.
+    EXPECT_EQ(host.owners(), std::vector<plat::win::HWND>{77});
     EXPECT_EQ(host.manager.currentState.cV(), STATE_WORK);
     EXPECT_EQ(host.enableCalls, (std::vector<bool>{false, true}));
     EXPECT_EQ(host.flatShadingCalls, 1);

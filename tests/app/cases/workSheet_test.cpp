@@ -198,12 +198,25 @@ TEST(modelSet, em2LoadsStopAtTheFirstBadFileLoadsByExtensionGoOnAndReportIt)
 {
     caseTestHost host;
     writeBytes(host.root / "up.m", tetraFile(host.root, 1, false));
+    writeBytes(host.root / "low.m", tetraFile(host.root, 2, false));
     orthoModelSet& set = host.sheet.getOrthoModelSet(0);
-    set.fileNames = {"up.m", "missing.m"};
     const std::string folder = host.root.string() + "/";
-    EXPECT_FALSE(set.loadFromEm2Files(false, folder));
-    EXPECT_EQ(set.mesh(0).fn(), 4u);
-    EXPECT_FALSE(set.hasFlag(modelSet::LOADED));
+    // A load that fails half-way leaves the set not loaded, also when it
+    // was loaded before: the lazy loaders then read it again rather than
+    // use it half read.
+    for (const bool loadedBefore : {false, true}) {
+        SCOPED_TRACE(loadedBefore ? "a loaded set read again" : "a fresh set");
+        set.reset();
+        if (loadedBefore) {
+            set.fileNames = {"up.m", "low.m"};
+            ASSERT_TRUE(set.loadFromEm2Files(false, folder));
+            ASSERT_TRUE(set.hasFlag(modelSet::LOADED));
+        }
+        set.fileNames = {"up.m", "missing.m"};
+        EXPECT_FALSE(set.loadFromEm2Files(false, folder));
+        EXPECT_EQ(set.mesh(0).fn(), 4u);
+        EXPECT_FALSE(set.hasFlag(modelSet::LOADED));
+    }
 
     set.fileNames = {"", ""};
     EXPECT_TRUE(set.loadFromFiles(false, folder));
@@ -239,6 +252,22 @@ TEST(modelSet, transformLoadsASetThatIsNotLoadedFirst)
     }
     EXPECT_FLOAT_EQ(smallest, 2.0f);
     EXPECT_FLOAT_EQ(largest, 3.0f);
+
+    // A new file name makes the set read again: the next transform starts
+    // from the new file, not from the moved meshes of the old one.
+    writeBytes(host.root / "other.ply", tetraFile(host.root, 5, true));
+    set.setFileName(0, "other.ply");
+    EXPECT_FALSE(set.hasFlag(modelSet::LOADED));
+    set.transform(VYR::MATH::matrix4<float>());
+    EXPECT_TRUE(set.hasFlag(modelSet::LOADED));
+    smallest = 10;
+    largest = -10;
+    for (unsigned k = 0; k < set.mesh(0).vn(); ++k) {
+        smallest = std::min(smallest, set.mesh(0).vPos(k).x);
+        largest = std::max(largest, set.mesh(0).vPos(k).x);
+    }
+    EXPECT_FLOAT_EQ(smallest, 0.0f);
+    EXPECT_FLOAT_EQ(largest, 5.0f);
 }
 
 TEST(modelSet, transformMovesModelsLinesAndTheOpenedMouthTransforms)

@@ -381,7 +381,8 @@ bool renamesFailIn(const fs::path& folder)
 // set aside now, a link under its own new name and never what it points
 // at; what cannot be moved stays untouched, and a settings object loaded
 // from it never saves over it. That the call returns is the check that
-// nothing waits.
+// nothing waits. A link to a file not made yet was set aside too, where a
+// save through it makes that file: it is a first start, and the link stays.
 TEST(applicationSettings, whateverStandsInTheFilesPlaceIsSetAsideOrLeftAlone)
 {
     using state = applicationSettings::storedFile::state;
@@ -424,6 +425,9 @@ TEST(applicationSettings, whateverStandsInTheFilesPlaceIsSetAsideOrLeftAlone)
                 return ::symlink(real.c_str(), path.c_str()) == 0;
             },
             state::READ, real},
+        // As every save through a link, the first one makes the file.
+        {"a link to a file not made yet", [&] { return ::symlink(real.c_str(), path.c_str()) == 0; }, state::ABSENT,
+            real},
         {"a folder", makeFolder, state::SET_ASIDE, {}},
         {"a folder in a folder that takes no renames",
             [&] {
@@ -504,6 +508,9 @@ TEST(applicationSettings, whateverStandsInTheFilesPlaceIsSetAsideOrLeftAlone)
         } else {
             EXPECT_TRUE(saved);
             EXPECT_EQ(applicationSettings::read(path.string()).found, state::READ);
+        }
+        if (!r.linkTarget.empty() && r.found != state::SET_ASIDE) {
+            EXPECT_EQ(fs::read_symlink(path), r.linkTarget) << "the link stays a link";
         }
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     }

@@ -30,8 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +73,18 @@ protected:
         return gui && pt::runPassesUntilSettled(program.app, window, *gui);
     }
     static std::string xidOf(SYSTEM::winMain& w) { return std::to_string(pw::x11WindowId(w.getHWnd())); }
+    // A window's place and size on the screen as the X server reports them
+    // (x, y from the top left, width, height).
+    static std::array<int, 4> geometry(const std::string& xid)
+    {
+        std::array<int, 4> g{-1, -1, -1, -1};
+        const std::string out = pt::programOutput({"xdotool", "getwindowgeometry", "--shell", xid});
+        const char* keys[4] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
+        for (std::size_t i = 0; i < 4; ++i)
+            if (const std::size_t at = out.find(std::string("\n") + keys[i]); at != std::string::npos)
+                g[i] = std::atoi(out.c_str() + at + 1 + std::strlen(keys[i]));
+        return g;
+    }
     // Client coordinates (y down) of a widget's centre.
     static std::pair<int, int> centreOf(GUI::widget* w, int clientHeight)
     {
@@ -123,6 +137,15 @@ TEST_F(frameWindows, theLanguageWindowWritesTheClickedLanguageAndCloses)
         EXPECT_EQ(window->getRenderingContext()->height.cV(), 130);
         EXPECT_FALSE(window->isButtonClose());
         pumpFor(200);
+        // In the middle of the screen, as the X server places it.
+        const std::array<int, 4> at = geometry(xidOf(*window));
+        const std::string screen = pt::programOutput({"xdotool", "getdisplaygeometry"});
+        int screenWidth = 0, screenHeight = 0;
+        ASSERT_EQ(std::sscanf(screen.c_str(), "%d %d", &screenWidth, &screenHeight), 2) << screen;
+        EXPECT_EQ(at[2], 500);
+        EXPECT_EQ(at[3], 130);
+        EXPECT_EQ(at[0], (screenWidth - 500) / 2);
+        EXPECT_EQ(at[1], (screenHeight - 130) / 2);
         ASSERT_EQ(click(*window, (*window).*choice.item), 0);
         if (!pumpUntil([&] { return !window->getHWnd(); })) {
             ADD_FAILURE() << "the window stays open";

@@ -232,14 +232,33 @@ TEST_F(frameToolboxes, theInformationPanelCaptionsRowsAndStartsEmpty)
 {
     GUI::window* host = gui->addWindow(nullptr);
     host->setSize(700, 500);
+    // As the work view: no title bar or border, the client area is the window.
+    host->showOnlyClientArea(true);
     gInfo info;
     info.application = &program.app;
     ASSERT_TRUE(info.loadGui(host));
     const char* captions[gInfo::ROW_COUNT]
-        = {"t199:", "t200:", "t236:", "t201:", "t238:", "t201 t229:", "t201 t214:", "t201 t215:", "t202 ID:", "t85:"};
+        = {"t199:", "t200:", "t236:", "t201:", "t238:", "t201 t229:", "t201 t214:", "t201 t215:", "t202  ID:", "t85:"};
     for (int r = 0; r < gInfo::ROW_COUNT; ++r) {
         EXPECT_EQ(info.rows[r].caption->getCaption(), captions[r]);
         EXPECT_EQ(info.rows[r].value->getCaption(), "");
+    }
+
+    // At the host's bottom left, 128 pixels narrower than its inside, at
+    // every size the host takes, wider or narrower than the descriptor's
+    // 543-pixel rows.
+    const struct {
+        float width, height;
+    } hosts[] = {{700, 500}, {1200, 700}, {520, 400}};
+    for (const auto& h : hosts) {
+        SCOPED_TRACE(testing::Message() << h.width << " x " << h.height);
+        host->setSize(h.width, h.height);
+        info.fit();
+        const auto& inside = host->getMargin();
+        const auto hostAt = host->getAbsolutePos();
+        EXPECT_FLOAT_EQ(info.group->getWidth(), h.width - inside.x - inside.y - 128);
+        EXPECT_FLOAT_EQ(info.group->getAbsolutePos().x, hostAt.x + inside.x);
+        EXPECT_FLOAT_EQ(info.group->getAbsolutePos().y, hostAt.y + inside.w);
     }
 
     plat::time::FakeClock clock(0, 0);

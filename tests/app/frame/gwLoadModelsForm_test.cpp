@@ -61,17 +61,19 @@ protected:
     plat::fs::TempDir data;
 };
 
+// A scan lists its own file, then the files of the elements below it, depth
+// first; "pair" has none below it.
 const char* const scans = R"(<?xml version="1.0" ?>
 <root>
-    <ARC Caption="arch" FileName="a1.stl"><M FileName="a1.stl"/><M FileName="a2.stl"/></ARC>
-    <STUMP Caption="stump" FileName="s1.stl"><M FileName="s1.stl"/></STUMP>
-    <ANTAGONISTS Caption="pair" FileName="n1.stl"><M FileName="n1.stl"/></ANTAGONISTS>
+    <ARC Caption="arch" FileName="a1.stl"><M FileName="a2.stl"/></ARC>
+    <STUMP Caption="stump" FileName="s1.stl"><M FileName="a1.stl"/></STUMP>
+    <ANTAGONISTS Caption="pair" FileName="n1.stl"/>
     <ARC Caption="gone" FileName="missing.stl"/>
     <ARC Caption="outside" FileName="../a1.stl"/>
     <ARC Caption="absolute" FileName="/etc/passwd"/>
     <ARC Caption="drive" FileName="C:a1.stl"/>
     <OTHER Caption="other"><ARC Caption="hidden" FileName="a1.stl"/></OTHER>
-    <GROUP Caption="group"><GROUP Caption="inner"><ARC Caption="deep" FileName="g1.stl"><M FileName="g1.stl"/><M FileName="../x.stl"/></ARC></GROUP></GROUP>
+    <GROUP Caption="group"><GROUP Caption="inner"><ARC Caption="deep" FileName="g1.stl"><M FileName="../x.stl"><M FileName="a2.stl"/></M><M FileName="a1.stl"/></ARC></GROUP></GROUP>
 </root>)";
 
 TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
@@ -87,9 +89,10 @@ TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
     EXPECT_EQ(group->getItemIcon(), "RES_TREE_GROUP");
     GUI::item* deep = group->getChildItems().front()->getChildItems().front();
     EXPECT_EQ(deep->getCaption(), "deep");
-    // A child naming a file outside the data folder is left out.
-    EXPECT_EQ(
-        *static_cast<std::vector<std::string>*>(deep->userPointer), std::vector<std::string>{data.path() + "//g1.stl"});
+    // The elements below a scan, depth first; one naming a file outside the
+    // data folder is left out, not what lies below it.
+    EXPECT_EQ(*static_cast<std::vector<std::string>*>(deep->userPointer),
+        (std::vector<std::string>{data.path() + "//g1.stl", data.path() + "//a2.stl", data.path() + "//a1.stl"}));
     GUI::item* arch = form->roots[0]->getChildItems().front();
     EXPECT_EQ(arch->getItemIcon(), "RES_TREE_ARC");
     EXPECT_EQ(arch->getUserString(), data.path() + "//a1.stl");
@@ -103,10 +106,17 @@ TEST_F(loadModelsForm, listsTheScansOfTheKindsItsFlagsAsk)
     form->onTreeGroupToggle(&twice);
     EXPECT_NE(group->isTreeOpen(), open);
 
-    // A click on a scan loads its files into the slot's preview.
+    // A click on a scan loads its files into the slot's preview; a scan
+    // with nothing below it loads its own file.
     SYSTEM::INPUT::inputEvent select(SYSTEM::INPUT::ITEM_SELECT, arch, nullptr);
     form->onTreeItemClick(&select);
     EXPECT_EQ(form->previews[0]->models.size(), 2u);
+    EXPECT_FALSE(form->previews[0]->placeholder->visible.cV());
+    GUI::item* pair = *std::next(form->roots[0]->getChildItems().begin());
+    ASSERT_EQ(pair->getCaption(), "pair");
+    SYSTEM::INPUT::inputEvent selectPair(SYSTEM::INPUT::ITEM_SELECT, pair, nullptr);
+    form->onTreeItemClick(&selectPair);
+    EXPECT_EQ(form->previews[0]->modelNames, std::vector<std::string>{data.path() + "//n1.stl"});
     EXPECT_FALSE(form->previews[0]->placeholder->visible.cV());
 }
 
@@ -346,6 +356,92 @@ TEST_F(loadModelsForm, eachSlotTakesItsOwnTreeAndTheRemainingNextRulesHold)
         EXPECT_TRUE(preview->models.empty());
         EXPECT_TRUE(preview->placeholder->visible.cV());
     }
+}
+
+// An application that opens a case apart by handing over two models of its
+// own, and records how it was asked.
+struct caseOpeningApplication : applicationInterface {
+    using applicationInterface::applicationInterface;
+    void openCaseApart(plat::win::HWND owner, unsigned long nextState, const modelPairHandler& shown) override
+    {
+        asked.push_back({owner, nextState});
+        shown(upper, lower);
+    }
+    std::vector<std::pair<plat::win::HWND, unsigned long>> asked;
+    MESH::EDITING::editMeshNode upper, lower;
+};
+
+// n triangles side by side along x.
+void strip(MESH::EDITING::editMeshNode& node, unsigned n)
+{
+    node.clear();
+    for (unsigned k = 0; k < n; ++k) {
+        const float x = static_cast<float>(2 * k);
+        node.addVertex(x, 0, 0);
+        node.addVertex(x + 1, 0, 0);
+        node.addVertex(x, 1, 0);
+        node.addTriFace(3 * k, 3 * k + 1, 3 * k + 2);
+    }
+}
+
+// The open-case items stand on top of the first two slots and follow BUSY;
+// a click opens a case apart (over the form's owner, next state 1098), the
+// upper model going to the first preview and the lower to the second and
+// the first two trees losing their selection. A case without both models
+// changes nothing.
+TEST_F(loadModelsForm, theOpenCaseItemsShowACasesModelsInTheFirstTwoSlots)
+{
+    writeDataXml(scans);
+    gwLoadModelsForm* form = make(gwLoadModelsForm::LIST_ARC);
+    caseOpeningApplication opening("", "Plenvue", std::filesystem::temp_directory_path().string() + "/");
+    opening.settings = &program.settings;
+    opening.stateManager = &program.states;
+    form->application = &opening;
+    form->ownerWindowHandle = 42;
+    ASSERT_TRUE(form->addOpenItems());
+    program.states.setState(1098, 0);
+    for (int i = 0; i < 2; ++i) {
+        GUI::item* it = form->openCaseItems[i];
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->getParent(), form->slotPanels[i]) << i;
+        EXPECT_EQ(it->getItemIcon(), "RES_ORTHO_OPEN") << i;
+        EXPECT_EQ(it->getCaption(), "") << i;
+    }
+    program.states.busy = true;
+    EXPECT_FALSE(form->openCaseItems[1]->enabled.cV());
+    program.states.busy = false;
+    EXPECT_TRUE(form->openCaseItems[0]->enabled.cV());
+
+    // Each tree has a scan chosen; its preview shows the scan's two files.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(form->trees[i]->setItemSelect(form->roots[i]->getChildItems().front()));
+    ASSERT_EQ(form->previews[0]->models.size(), 2u);
+
+    // Only the lower model holds faces: nothing changes.
+    strip(opening.upper, 0);
+    strip(opening.lower, 2);
+    click(form, &gwLoadModelsForm::onOpenCase, form->openCaseItems[0]);
+    ASSERT_EQ(opening.asked.size(), 1u);
+    EXPECT_EQ(opening.asked[0], (std::pair<plat::win::HWND, unsigned long>{42, 1098}));
+    EXPECT_EQ(form->previews[0]->models.size(), 2u);
+    EXPECT_EQ(form->previews[1]->models.size(), 2u);
+    EXPECT_EQ(form->trees[0]->getSelectedItems().size(), 1u);
+
+    // Both hold faces: a click on the second item, as the GUI delivers it.
+    strip(opening.upper, 1);
+    queue(SYSTEM::INPUT::MOUSE_LEFT_CLICK, form->openCaseItems[1]);
+    tick();
+    ASSERT_EQ(opening.asked.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(form->previews[i]->models.size(), 1u) << i;
+        EXPECT_EQ(form->previews[i]->models.front().fn(), i == 0 ? 1u : 2u) << i;
+        EXPECT_FALSE(form->previews[i]->placeholder->visible.cV()) << i;
+        EXPECT_TRUE(form->trees[i]->getSelectedItems().empty()) << i;
+    }
+    // The third slot keeps what it had.
+    EXPECT_EQ(form->previews[2]->models.size(), 2u);
+    EXPECT_EQ(form->trees[2]->getSelectedItems().size(), 1u);
+    form->application = &program.app;
 }
 
 } // namespace

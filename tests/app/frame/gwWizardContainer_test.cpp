@@ -127,6 +127,23 @@ TEST_F(wizardContainer, laysOutTheColumnTheStepBarAndTheHostedTools)
     settle();
     EXPECT_EQ(frame->getPanelWidth(), 296.0f);
     EXPECT_EQ(frame->nextBar->getWidth(), form - 301.0f);
+
+    // The form panel fills the frame whatever its size, taller or lower
+    // than the descriptor's, and the tools and the step bar follow it.
+    const struct {
+        float width, height;
+    } frames[] = {{800, 400}, {900, 560}, {640, 300}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(testing::Message() << f.width << " x " << f.height);
+        frame->setRect2D(0, 0, f.width, f.height);
+        settle();
+        const auto outer = frame->getMargin();
+        EXPECT_EQ(frame->formPanel->getWidth(), f.width - (outer.x + outer.y));
+        EXPECT_EQ(frame->formPanel->getHeight(), f.height - (outer.z + outer.w));
+        const float inner = frame->formPanel->getHeight() - (margin.w + margin.z);
+        EXPECT_EQ(frame->hosted[0]->getHeight(), inner - 53.0f);
+        EXPECT_EQ(frame->nextBar->getHeight(), 48.0f);
+    }
 }
 
 TEST_F(wizardContainer, anEmptyFrameLoadsAndForwardsNothing)

@@ -1,6 +1,7 @@
 // The main window as a new user first meets it, on the sample case under
 // Xvfb: the start and work pages hold no tool's panel, the case information
-// stays a narrow block at the lower left, every click on an item arrives,
+// lies along the lower left up to the axis gizmo's corner and passes the
+// pointer on to the models beneath it, every click on an item arrives,
 // however many came before it at the same place, and the chosen items and
 // the chosen tab read at a glance.
 #include "tests/app/main/sampleCaseFixture.h"
@@ -10,6 +11,7 @@
 #include "engine/gui/widgets/tab.h"
 #include "app/main/gwReady.h"
 #include "app/main/gwWork.h"
+#include "app/frame/gAxis.h"
 #include "app/frame/gwView.h"
 #include "app/frame/winLanguage.h"
 #include "app/tools/gwWizardContainerMeasures.h"
@@ -112,24 +114,29 @@ TEST_F(FirstScreens, theStartPageHoldsNoToolPanelNorEmptyCaseRows)
     }
 }
 
-TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsStayNarrow)
+TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsEndWhereTheGizmoBegins)
 {
     openSample();
     EXPECT_EQ(shownToolboxes(), std::vector<std::string>{});
     const int bottom = static_cast<int>(win1::STATUS_HEIGHT) + 4;
     const pt::Capture shot = screen();
     pt::writeArtifact(shot, "app_frame", "workPageNoPanels");
-    // The case rows: a block at the lower left no wider than the
-    // descriptor's 543 pixels, with the 3D view free beside it.
+    // The case rows: a block at the lower left of the work page, as wide as
+    // the page less the axis gizmo's 128 pixels in its corner.
     GUI::widget* rows = window->getGui()->getWidget("winInfo_gWidgetgroup");
     ASSERT_NE(rows, nullptr);
     EXPECT_TRUE(rows->isVisible());
-    EXPECT_LE(rows->getWidth(), 543.0f);
+    GUI::widget* page = window->workWindow;
+    const auto pageAt = page->getAbsolutePos();
+    const auto& inside = page->getMargin();
     const auto corner = rows->getAbsolutePos();
+    EXPECT_FLOAT_EQ(rows->getWidth(), page->getWidth() - inside.x - inside.y - 128.0f);
+    EXPECT_FLOAT_EQ(corner.x, pageAt.x + inside.x);
+    EXPECT_FLOAT_EQ(corner.y, pageAt.y + inside.w);
+    ASSERT_NE(window->workWindow->axisGizmo, nullptr);
+    EXPECT_FLOAT_EQ(corner.x + rows->getWidth(), window->workWindow->axisGizmo->getAbsolutePos().x);
     const int right = static_cast<int>(corner.x + rows->getWidth());
     const int top = static_cast<int>(corner.y + rows->getHeight());
-    EXPECT_GT(backgroundShare(shot, right + 8, bottom, right + 208, top), 0.9)
-        << "beside the rows the view's background shows";
     // The rows' captions are drawn: dark text pixels inside the block.
     int dark = 0;
     for (int y = bottom; y < top; ++y)
@@ -159,6 +166,67 @@ TEST_F(FirstScreens, theWorkPageHoldsNoToolPanelAndTheCaseRowsStayNarrow)
     }
     ASSERT_TRUE(window->gBrivant->isVisible());
     EXPECT_GT(coloured(window->gBrivant), 300) << "the product logo";
+}
+
+// The case rows lie over the 3D view and pass the pointer on to it: a drag
+// that starts on a row turns the models as a drag beside the rows does,
+// whether it starts on a row's caption (which the row's widgets pass on) or
+// on the free end of the row (which the panel itself passes on).
+TEST_F(FirstScreens, aDragThatStartsOnACaseRowTurnsTheModels)
+{
+    openSample();
+    GUI::guiController* gui = window->getGui();
+    GUI::widget* rows = gui->getWidget("winInfo_gWidgetgroup");
+    GUI::widget* caption = gui->getWidget("winInfo_gLabelPatient");
+    GUI::widget* row = gui->getWidget("winInfo_gWgPatient");
+    ASSERT_TRUE(rows && caption && row);
+    // Where a drag starts (y up): the caption's middle, and the row's right
+    // end, 20 pixels in, far right of its caption and value.
+    const auto middleOf = [](GUI::widget* w) {
+        const auto at = w->getAbsolutePos();
+        return std::pair<int, int>{
+            static_cast<int>(at.x + w->getWidth() / 2), static_cast<int>(at.y + w->getHeight() / 2)};
+    };
+    const auto rowAt = row->getAbsolutePos();
+    GUI::widget* value = gui->getWidget("winInfo_gLabelPatientValue");
+    ASSERT_LT(value->getAbsolutePos().x + value->getWidth(), rowAt.x + row->getWidth() - 40);
+    const struct {
+        const char* what;
+        std::pair<int, int> start;
+    } drags[] = {
+        {"on the patient's caption", middleOf(caption)},
+        {"on the free end of the patient's row",
+            {static_cast<int>(rowAt.x + row->getWidth()) - 20, static_cast<int>(rowAt.y + row->getHeight() / 2)}},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        const pt::Capture before = screenAtRest();
+        // The models: the page above the rows.
+        const auto pageAt = window->workWindow->getAbsolutePos();
+        const int x0 = static_cast<int>(pageAt.x) + 4,
+                  x1 = static_cast<int>(pageAt.x + window->workWindow->getWidth()) - 4;
+        const int y0 = static_cast<int>(rows->getAbsolutePos().y + rows->getHeight()) + 4;
+        const int y1 = static_cast<int>(pageAt.y + window->workWindow->getHeight()) - 4;
+        const auto moveTo = [&](int x, int y) {
+            pt::xdotoolOn(
+                xid, {"mousemove", "--window", "--sync", std::to_string(x), std::to_string(height() - 1 - y)});
+            pumpFor(40);
+        };
+        moveTo(d.start.first, d.start.second);
+        ASSERT_EQ(pt::xdotoolOn(xid, {"mousedown", "--window", "1"}), 0);
+        pumpFor(40);
+        for (int step = 1; step <= 6; ++step)
+            moveTo(d.start.first + 25 * step, d.start.second + 15 * step);
+        ASSERT_EQ(pt::xdotoolOn(xid, {"mouseup", "--window", "1"}), 0);
+        pumpFor(100);
+        const pt::Capture after = screenAtRest();
+        pt::writeArtifact(after, "app_frame", std::string("dragFromCaseRow") + (&d == drags ? "Caption" : "End"));
+        int changed = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                changed += !near(before.rgb(x, y), after.rgb(x, y), 12);
+        EXPECT_GT(changed, 2000) << "the models did not turn";
+    }
 }
 
 // Nine clicks on E without moving the pointer, each well after the

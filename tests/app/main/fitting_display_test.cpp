@@ -101,10 +101,11 @@ protected:
 
 TEST_F(Fitting, aNameLongerThanItsRowShowsShortenedBesideItsCaptionAndEveryRowStays)
 {
+    // Longer than a row of the panel across the whole window.
     std::string patient, surgery;
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 320; ++i)
         patient.push_back(static_cast<char>('A' + i % 26));
-    for (int i = 0; i < 158; ++i)
+    for (int i = 0; i < 380; ++i)
         surgery.push_back(static_cast<char>('a' + i % 26));
     openCase(sampleWith(patient, surgery));
     const pt::Capture shot = screen();
@@ -228,9 +229,15 @@ TEST_F(Fitting, aNarrowWindowKeepsItsRowsReadableAndScrollsWhatDoesNotFitIntoVie
             EXPECT_GT(drawn, 100) << entries.back()->getId() << " is not drawn";
         }
 
-        // The case panel inside the work page, its first row whole there.
+        // The case panel inside the work page at its bottom left, as wide as
+        // the page less the gizmo's corner, its first row whole there.
         GUI::widget* panel = window->getGui()->getWidget("winInfo_gWidgetgroup");
         EXPECT_TRUE(inside(panel, window->workWindow));
+        const auto& pageInside = window->workWindow->getMargin();
+        const auto pageAt = window->workWindow->getAbsolutePos();
+        EXPECT_FLOAT_EQ(panel->getWidth(), window->workWindow->getWidth() - pageInside.x - pageInside.y - 128.0f);
+        EXPECT_FLOAT_EQ(panel->getAbsolutePos().x, pageAt.x + pageInside.x);
+        EXPECT_FLOAT_EQ(panel->getAbsolutePos().y, pageAt.y + pageInside.w);
         GUI::widget* surgery = window->getGui()->getWidget("winInfo_gLabelSurgery");
         EXPECT_TRUE(inside(surgery, window->workWindow));
         EXPECT_GT(letters(shot, surgery), 20);

@@ -220,15 +220,16 @@ protected:
         startProgramWith(arguments);
     }
     // The program with these arguments, its console written to consoleFile
-    // when one is named, under a file-size limit when one is given.
+    // when one is named, under a file-size limit when one is given; the
+    // built program, or a copy of it elsewhere.
     void startProgramWith(const std::vector<std::string>& arguments, const std::string& consoleFile = {},
-        rlim_t fileSizeLimit = RLIM_INFINITY)
+        rlim_t fileSizeLimit = RLIM_INFINITY, const std::string& executable = PLENVUE_PROGRAM)
     {
         std::string options = "detect_leaks=0";
         if (const char* old = std::getenv("ASAN_OPTIONS"); old && *old)
             options = std::string(old) + ":" + options;
         const environmentVariable leaksOff("ASAN_OPTIONS", options);
-        std::vector<std::string> argv{PLENVUE_PROGRAM};
+        std::vector<std::string> argv{executable};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         program = std::make_unique<process>(argv, -1, consoleFile, fileSizeLimit);
         ASSERT_GT(program->pid, 0);
@@ -348,6 +349,46 @@ protected:
                 pause(100);
         }
         return pt::runProgram({"xdotool", "getwindowname", id}) != 0;
+    }
+
+    // The first visible window of the program that `wanted` accepts (by its
+    // geometry), within 180 s; empty when none came. The sanitized program
+    // has taken over a minute to show its first window with the machine's
+    // cores busy three times over.
+    std::string waitForWindow(const std::function<bool(const std::array<int, 4>&)>& wanted) const
+    {
+        const auto end = clock_type::now() + std::chrono::seconds(180);
+        while (clock_type::now() < end) {
+            for (const std::string& id : programWindows())
+                if (wanted(geometry(id)))
+                    return id;
+            pause(100);
+        }
+        return {};
+    }
+
+    // The main window's menu titles (the left of its top strip) once drawn
+    // and still: two looks a second apart agree and it is not black.
+    static bool menuTitles(const std::string& id, pt::Capture& strip)
+    {
+        const std::array<int, 4> g = geometry(id);
+        const auto end = clock_type::now() + std::chrono::seconds(60);
+        pt::Capture previous;
+        while (clock_type::now() < end) {
+            pause(1000);
+            if (!pt::captureScreen(g[0], g[1], 640, 24, strip))
+                return false;
+            int dark = 0;
+            for (int y = 0; y < strip.height; ++y)
+                for (int x = 0; x < strip.width; ++x) {
+                    const auto p = strip.rgb(x, y);
+                    dark += p[0] + p[1] + p[2] < 90;
+                }
+            if (dark < strip.width * strip.height / 4 && strip.pixels == previous.pixels)
+                return true;
+            previous = strip;
+        }
+        return false;
     }
 
     std::string screenSize = "1280x1024x24";
@@ -559,6 +600,66 @@ TEST_F(Program, aLimitTooSmallForTheWindowsIsSaidInOneBoxAndEndsWithOne)
 #endif
 }
 
+// A practice names the program with a caption file beside it: the file's
+// name, spaces and all, is the window's title, and the product's brand
+// picture leaves the menu row, which then starts with the File menu. The
+// same program from the same folder without the file shows the built-in
+// title and the brand there.
+TEST_F(Program, aCaptionFileBesideTheProgramTitlesTheWindowAndTakesTheBrandOff)
+{
+    // The program installed in a folder of its own, its translations beside it.
+    const fs::path folder = fs::path(std::getenv("HOME")) / "practice";
+    fs::create_directories(folder);
+    const fs::path copy = folder / "plenvue";
+    std::error_code linked;
+    fs::create_hard_link(PLENVUE_PROGRAM, copy, linked);
+    if (linked)
+        fs::copy_file(PLENVUE_PROGRAM, copy);
+    fs::create_directory_symlink(fs::path(PLENVUE_PROGRAM).parent_path() / "config", folder / "config");
+    const fs::path caption = folder / "Clinic North.caption";
+
+    struct look {
+        std::string title;
+        pt::Capture menu;
+    };
+    const auto run = [&](bool withCaption) {
+        look seen;
+        if (withCaption)
+            std::ofstream(caption) << "";
+        else
+            fs::remove(caption);
+        startProgramWith({}, {}, RLIM_INFINITY, copy.string());
+        const std::string main = waitForWindow([](const std::array<int, 4>& g) { return g[2] > 600 && g[3] > 400; });
+        EXPECT_FALSE(main.empty()) << "no main window";
+        if (main.empty())
+            return seen;
+        EXPECT_EQ(pt::runProgram({"xdotool", "mousemove", "--sync", "1270", "1015"}), 0);
+        EXPECT_TRUE(menuTitles(main, seen.menu));
+        seen.title = firstLine({"xdotool", "getwindowname", main});
+        EXPECT_EQ(::kill(program->pid, SIGTERM), 0);
+        EXPECT_EQ(program->waitForEnd(60), 0);
+        program.reset();
+        return seen;
+    };
+    const look plain = run(false);
+    const look named = run(true);
+    ASSERT_FALSE(plain.menu.pixels.empty());
+    ASSERT_FALSE(named.menu.pixels.empty());
+    pt::writeArtifact(plain.menu, "app_frame", "menuRowWithTheBrand");
+    pt::writeArtifact(named.menu, "app_frame", "menuRowOfAPractice");
+    EXPECT_EQ(plain.title, "Brivant 3D Plenvue Viewer");
+    EXPECT_EQ(named.title, "Clinic North");
+    // The brand leads the plain row, 130 pixels wide; the practice's row
+    // starts with the File menu there.
+    int changed = 0;
+    for (int y = 0; y < plain.menu.height; ++y)
+        for (int x = 0; x < 130; ++x) {
+            const auto p = plain.menu.rgb(x, y), q = named.menu.rgb(x, y);
+            changed += std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8;
+        }
+    EXPECT_GT(changed, 300) << "the brand stays on the practice's menu row";
+}
+
 // On a desktop whose X server has the core fonts, SDL shows its own box,
 // from a copy of the program it forks and waits for. A termination signal
 // while that box waits still ends the program with code 0, box and all.
@@ -620,46 +721,6 @@ TEST_F(ProgramWithSdlBoxes, aTerminationSignalEndsItWhileSdlsBoxWaits)
 class ProgramFirstStart : public Program {
 protected:
     ProgramFirstStart() { languageChosen = false; }
-
-    // The first visible window of the program that `wanted` accepts (by its
-    // geometry), within 180 s; empty when none came. The sanitized program
-    // has taken over a minute to show its first window with the machine's
-    // cores busy three times over.
-    std::string waitForWindow(const std::function<bool(const std::array<int, 4>&)>& wanted) const
-    {
-        const auto end = clock_type::now() + std::chrono::seconds(180);
-        while (clock_type::now() < end) {
-            for (const std::string& id : programWindows())
-                if (wanted(geometry(id)))
-                    return id;
-            pause(100);
-        }
-        return {};
-    }
-
-    // The main window's menu titles (the left of its top strip) once drawn
-    // and still: two looks a second apart agree and it is not black.
-    static bool menuTitles(const std::string& id, pt::Capture& strip)
-    {
-        const std::array<int, 4> g = geometry(id);
-        const auto end = clock_type::now() + std::chrono::seconds(60);
-        pt::Capture previous;
-        while (clock_type::now() < end) {
-            pause(1000);
-            if (!pt::captureScreen(g[0], g[1], 640, 24, strip))
-                return false;
-            int dark = 0;
-            for (int y = 0; y < strip.height; ++y)
-                for (int x = 0; x < strip.width; ++x) {
-                    const auto p = strip.rgb(x, y);
-                    dark += p[0] + p[1] + p[2] < 90;
-                }
-            if (dark < strip.width * strip.height / 4 && strip.pixels == previous.pixels)
-                return true;
-            previous = strip;
-        }
-        return false;
-    }
 
     // Pixels of two captures of one size that differ by more than a little.
     static int differing(const pt::Capture& a, const pt::Capture& b)

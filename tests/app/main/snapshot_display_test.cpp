@@ -159,6 +159,8 @@ TEST_F(Snapshot, aFailedSaveSaysWhyInsteadOfConfirming)
         {"a folder in the picture's place", home / "folder.png", EISDIR, 0},
         {"a folder the user may not write", home / "locked" / "x.png", EACCES, 0},
         {"a full disk (the file-size limit)", home / "kept.bmp", EFBIG, 4096},
+        // No system error to give: the box adds no reason.
+        {"a kind of picture no codec writes", home / "picture.xyz", 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -181,13 +183,14 @@ TEST_F(Snapshot, aFailedSaveSaysWhyInsteadOfConfirming)
         const auto requests = boxes->requests();
         ASSERT_EQ(requests.size(), before + 2);
         EXPECT_EQ(requests.back().text,
-            app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_SAVED) + plat::win::cp1252FromUtf8(r.path.string()) + "\n"
-                + std::strerror(r.error));
+            app->getText(winMainInterface::TEXT_SNAPSHOT_NOT_SAVED) + plat::win::cp1252FromUtf8(r.path.string())
+                + (r.error != 0 ? std::string("\n") + std::strerror(r.error) : std::string()));
         EXPECT_EQ(requests.back().flags & plat::win::MB_ICONMASK, plat::win::MB_ICONERROR);
     }
     std::ifstream in(home / "kept.bmp", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the old picture");
     EXPECT_TRUE(fs::is_directory(home / "folder.png"));
+    EXPECT_FALSE(fs::exists(home / "picture.xyz"));
     ::chmod((home / "locked").c_str(), 0755);
 }
 

@@ -282,13 +282,35 @@ TEST_F(MainWindow, shortcutsActOnReleaseAndOnlyWhileTheirItemIsEnabled)
     EXPECT_TRUE(window->gPerspProj->isSelected());
     EXPECT_FALSE(window->gParallelProj->isSelected());
 
-    // With the items disabled (BUSY) the same keys do nothing.
+    // 'S' shades smooth and marks its item.
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "s"}), 0);
+    pumpFor(200);
+    EXPECT_EQ(app->settings->displayShading.cV(), 1u);
+    EXPECT_TRUE(window->gMeshShadingSmooth->isSelected());
+    EXPECT_FALSE(window->gMeshShadingFlat->isSelected());
+
+    // With the items disabled (BUSY) the same keys do nothing: the
+    // magnification, the shading and the projection stay, and the items of
+    // a command that did not run keep showing what is in force, not the
+    // command's own choice.
     app->stateManager->setBusy(true);
     pumpFor(100);
     ASSERT_FALSE(window->gMagnifyOut->isEnabled());
+    ASSERT_FALSE(window->gMeshShadingFlat->isEnabled());
+    ASSERT_FALSE(window->gParallelProj->isEnabled());
     ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "Prior"}), 0);
     pumpFor(200);
     EXPECT_FLOAT_EQ(trackball->getScaleFactor().x, once);
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "f"}), 0);
+    pumpFor(200);
+    EXPECT_EQ(app->settings->displayShading.cV(), 1u) << "'F' shaded flat while busy";
+    EXPECT_TRUE(window->gMeshShadingSmooth->isSelected());
+    EXPECT_FALSE(window->gMeshShadingFlat->isSelected());
+    ASSERT_EQ(pt::xdotoolOn(xid, {"key", "--window", "o"}), 0);
+    pumpFor(200);
+    EXPECT_TRUE(window->workWindow->isPerspective()) << "'O' switched to parallel while busy";
+    EXPECT_TRUE(window->gPerspProj->isSelected());
+    EXPECT_FALSE(window->gParallelProj->isSelected());
     app->stateManager->setBusy(false);
     pumpFor(100);
 

@@ -256,6 +256,9 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_TRUE(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE));
     clickWidget(tool->showSegments);
     EXPECT_FALSE(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE));
+    // Shown again, they stay until the tool is left.
+    clickWidget(tool->showSegments);
+    ASSERT_TRUE(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE));
 
     // An xdotool drag on a point moves it, one undo step, the view still.
     const unsigned steps = undoSize();
@@ -275,13 +278,16 @@ TEST_F(ArchMeasures, pointsAlongEitherArchGiveTheCurveLengthWithOneUndoStepEachA
     EXPECT_EQ(window->camera->rotationMatrix.cV(), rotation);
     expectLengthLabel(points());
 
-    // Cancel stores nothing for the upper arch either.
+    // Cancel stores nothing for the upper arch either, and takes the
+    // segments away: the box comes back unchecked.
     boxes->expectMessageBox(app->getText(8), plat::win::IDYES);
     clickWidget(container->cancelItem);
     ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
     EXPECT_TRUE(modelSet().archLines[0].controlPoints.empty());
     EXPECT_EQ(modelSet().archLines[1].controlPoints.size(), shown.size());
     EXPECT_TRUE(tool->arch.controlPoints.empty());
+    EXPECT_FALSE(tool->showSegments->checked.cV());
+    EXPECT_FALSE(tool->pointModifier.displayFlags.isFlagSet(gwMeasuresArc::modifier::DISPLAY_LINE));
 }
 
 // A case keeps at most 256 points of an arch, so the tool places no more:

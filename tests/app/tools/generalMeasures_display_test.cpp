@@ -1,6 +1,7 @@
 // General measures in the real main window on the sample case: opened by
 // its command with both arches shown, points placed by real Shift double
-// clicks (one Shift drag through xdotool), labels read from the widgets.
+// clicks on either arch (one Shift drag through xdotool), labels read from
+// the widgets.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/tools/generalMeasuresMath.h"
@@ -71,6 +72,25 @@ protected:
             }
         return surface;
     }
+    // A pixel of the tool view (window pixels) whose ray hits measured model
+    // m and no other, as of the last frame; -1, -1 when there is none.
+    pixel onlyOn(unsigned m)
+    {
+        const auto* context = view()->getRenderingContext();
+        const int w = context->width.cV(), h = context->height.cV();
+        for (int gy = 1; gy < 24; ++gy)
+            for (int gx = 1; gx < 32; ++gx) {
+                const int lx = w * gx / 32, ly = h * gy / 24;
+                bool only = true;
+                for (unsigned k = 0; k < tool->measured.models.size() && only; ++k) {
+                    point3f hit;
+                    only = tool->measured.models[k]->getRayIntersect(lx, ly, hit) == (k == m);
+                }
+                if (only)
+                    return {context->x.cV() + lx, context->y.cV() + ly};
+            }
+        return {-1, -1};
+    }
     // Distance in pixels from p to the segment a-b.
     static float toSegment(pixel p, pixel a, pixel b)
     {
@@ -138,7 +158,16 @@ TEST_F(generalMeasuresTest, fivePointsGiveTwoDistancesSevenPointsTwoAnglesAndASh
 {
     ASSERT_NO_FATAL_FAILURE(openTool());
     EXPECT_EQ(tool->currentTool, DISTANCE);
-    for (int i = 0; i < 5; ++i)
+    // Both shown arches take points: the first on the upper arch (the
+    // first model added), the second on the lower, each on its own mesh.
+    for (unsigned m : {0u, 1u}) {
+        const pixel at = onlyOn(m);
+        ASSERT_GE(at.x, 0) << "no pixel shows model " << m << " alone";
+        shiftDoubleClickNow(at);
+        ASSERT_EQ(points(), m + 1) << "model " << m << " took no point";
+        EXPECT_EQ(tool->polyline.controlPoints[m].meshIndex, m);
+    }
+    for (int i = 2; i < 5; ++i)
         ASSERT_NO_FATAL_FAILURE(addPoint());
     pumpFor(1);
     // Points 1-2 and 3-4 make the two distances; the fifth stands alone.

@@ -1,9 +1,11 @@
 // Object position in the real main window under Xvfb, on PLY copies of the
 // sample case's arches: a Shift drag keeps the grabbed point under the
 // mouse (also along an xdotool path), only with Shift alone; a Ctrl drag
-// turns the model about its centre; each drag is an undo step; the four-view
-// layout places and presets its sub-views, and a drag of a translation
-// arrow in one view moves the model along that axis in all of them.
+// turns the model about its centre; neither records an undo step of its
+// own, which a handle drag, a Reset and the activation do; of two arches
+// under the mouse the nearer is picked; the four-view layout places and
+// presets its sub-views, and a drag of a translation arrow in one view
+// moves the model along that axis in all of them.
 #include "tests/app/tools/toolTestSupport.h"
 
 #include "app/frame/gAxis.h"
@@ -83,6 +85,72 @@ protected:
         return {context->x.cV() + static_cast<int>(w.x + 0.5f), context->y.cV() + static_cast<int>(w.y + 0.5f)};
     }
 
+    // A drag of a translation arrow of in's manipulator (bound to model
+    // bound, unmoved): the pixel of the arrow's head (its wide end), which
+    // the view draws well inside its area with the axis across the screen,
+    // and a pixel 40 further along the arrow, towards the view's middle;
+    // the arrow's axis and the way the drag goes along it (1 or -1). A
+    // smaller window shows the arrows outside the view: the wheel zooms out
+    // until one is inside. No arrow found: grab.x is -1.
+    struct arrowDrag {
+        pixel grab{-1, -1};
+        pixel to;
+        point3f axis{};
+        float sign = 1;
+    };
+    arrowDrag findArrow(gwObjPosition* in, int bound)
+    {
+        // The manipulator's places are the model's while the model is
+        // unmoved.
+        const auto& manipulator = in->manipulator;
+        const auto* context = in->getRenderingContext();
+        const int cx = context->x.cV() + context->width.cV() / 2, cy = context->y.cV() + context->height.cV() / 2;
+        arrowDrag found;
+        float sx = 0, sy = 0;
+        for (int zoom = 0; zoom < 8 && found.grab.x < 0; ++zoom) {
+            if (zoom > 0)
+                wheel({context->x.cV() + 30, context->y.cV() + 30}, 1);
+            for (const auto* arrow : manipulator.translationArrows) {
+                point3f d = arrow->direction.cV();
+                d.normalize();
+                const point3f head = arrow->origin.cV() + d * (arrow->bodyLength.cV() + arrow->headLength.cV() * 0.25f);
+                const pixel at = where(in, bound, head), ahead = where(in, bound, head + d * 10.0f);
+                const float ex = static_cast<float>(ahead.x - at.x), ey = static_cast<float>(ahead.y - at.y);
+                if (std::abs(at.x - cx) < context->width.cV() / 2 - 50
+                    && std::abs(at.y - cy) < context->height.cV() / 2 - 50 && std::sqrt(ex * ex + ey * ey) > 10.0f) {
+                    found.axis = d;
+                    found.grab = at;
+                    sx = ex;
+                    sy = ey;
+                    break;
+                }
+            }
+        }
+        if (found.grab.x < 0)
+            return found;
+        const float screen = std::sqrt(sx * sx + sy * sy);
+        found.sign = static_cast<float>((cx - found.grab.x) * sx + (cy - found.grab.y) * sy) >= 0 ? 1.0f : -1.0f;
+        found.to = {found.grab.x + static_cast<int>(found.sign * 40 * sx / screen),
+            found.grab.y + static_cast<int>(found.sign * 40 * sy / screen)};
+        return found;
+    }
+    // Wheel notches over view in, each handled before the next: the models
+    // a fifth smaller each. (Once the handles are bound, the view turns a
+    // deaf ear while the pointer is over their box.)
+    void zoomOut(gwObjPosition* in, int notches)
+    {
+        for (int i = 0; i < notches; ++i) {
+            const float before = in->camera->getScaleFactor().x;
+            wheel(centreOf(in), 1);
+            ASSERT_TRUE(pumpUntil([&] { return in->camera->getScaleFactor().x != before; }));
+        }
+    }
+    void dragArrow(const arrowDrag& arrow)
+    {
+        // Events land one pixel above the pixel aimed at.
+        drag({arrow.grab.x, arrow.grab.y + 1}, {arrow.to.x, arrow.to.y + 1});
+    }
+
     // The box of the model pixels (grey shades) that a view shows in its
     // drawing area, leaving out its toolbar and axis gizmo.
     struct area {
@@ -125,9 +193,27 @@ protected:
     std::unique_ptr<editMeshNode> upper, lower;
 };
 
-TEST_F(objectPositionTest, shiftDragKeepsTheGrabbedPointUnderTheMouseAndIsAnUndoStep)
+// The history holds what the activation, a handle drag and a Reset record,
+// never a Shift drag of its own: after a handle drag of the lower arch
+// (two records), a Shift drag leaves the count as it is, and Undo goes back
+// to the record below the handle drag's, the arch where it was at the
+// start; Redo brings the handle drag's place back, without the Shift drag.
+// Reset records the identities once however often it is clicked.
+TEST_F(objectPositionTest, shiftDragKeepsTheGrabbedPointUnderTheMouseAndRecordsNoStep)
 {
     openTool();
+    // Room round the arch for the handles' arrows.
+    ASSERT_NO_FATAL_FAILURE(zoomOut(view, 3));
+    // A double click binds the handles to the lower arch.
+    doubleClick(where(view, 1, lowerPoint()));
+    ASSERT_EQ(view->boundModel, 1);
+    const arrowDrag arrow = findArrow(view, 1);
+    ASSERT_GE(arrow.grab.x, 0) << "no translation arrow inside the view";
+    dragArrow(arrow);
+    const M handled = transformOf(1);
+    ASSERT_FALSE(handled == M::IDENTITY());
+    ASSERT_EQ(container->undoStack.undoSize.cV(), 2u);
+
     const pixel from = where(view, 1, lowerPoint());
     point3f p;
     ASSERT_TRUE(hitAt(view, from, 1, p));
@@ -140,14 +226,14 @@ TEST_F(objectPositionTest, shiftDragKeepsTheGrabbedPointUnderTheMouseAndIsAnUndo
     const pixel now = where(view, 1, p);
     EXPECT_NEAR(now.x, to.x - 1, 3);
     EXPECT_NEAR(now.y, to.y, 3);
-    EXPECT_FALSE(transformOf(1) == M::IDENTITY());
+    EXPECT_FALSE(transformOf(1) == handled);
     EXPECT_TRUE(transformOf(0) == M::IDENTITY());
     EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
-    EXPECT_TRUE(container->undoItem->enabled.cV());
     controlKey(SDL_SCANCODE_Z);
     EXPECT_TRUE(transformOf(1) == M::IDENTITY());
+    EXPECT_FALSE(container->undoItem->enabled.cV());
     controlKey(SDL_SCANCODE_Y);
-    EXPECT_FALSE(transformOf(1) == M::IDENTITY());
+    EXPECT_TRUE(transformOf(1) == handled);
     // Reset twice: one record.
     clickWidget(container->resetItem);
     clickWidget(container->resetItem);
@@ -176,7 +262,7 @@ TEST_F(objectPositionTest, translationStepKeepsTheGrabbedPointUnderTheMouse)
     EXPECT_FLOAT_EQ(m.m[5], 1.0f);
     EXPECT_FLOAT_EQ(m.m[10], 1.0f);
     view->onDragEnd(nullptr);
-    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 1u);
 }
 
 TEST_F(objectPositionTest, aSecondKeyHeldStopsTheDrag)
@@ -211,7 +297,7 @@ TEST_F(objectPositionTest, ctrlDragTurnsTheModelAboutItsCentre)
     // The centre stays where it was.
     const point3f moved = c * transformOf(1);
     EXPECT_NEAR((moved - c).length(), 0, 0.05f);
-    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 1u);
 
     // The view's trackball stays deaf until the turn ends, even once Ctrl is
     // let go: a wheel notch in the middle of it leaves the view as it was (the
@@ -247,7 +333,88 @@ TEST_F(objectPositionTest, xdotoolShiftPathMovesTheModel)
     const pixel now = where(view, 1, p);
     EXPECT_GT(now.x, from.x + 25);
     EXPECT_LT(now.y, from.y - 4);
-    EXPECT_EQ(container->undoStack.undoSize.cV(), 2u);
+    EXPECT_EQ(container->undoStack.undoSize.cV(), 1u);
+}
+
+// Of two arches under the mouse the nearer is picked. Seen from above and
+// from below, the stacked arches cover each other: on a grid of the view's
+// pixels that show both, the nearer is the one whose own ray hit (each
+// model's, along the line of sight through the pixel) lies closer. A pick
+// there takes that one, and so do a real double click (which binds the
+// handles) from above and a real Shift drag (which moves the model) from
+// below.
+TEST_F(objectPositionTest, ofTwoStackedArchesTheNearerIsPicked)
+{
+    openTool();
+    const auto* context = view->getRenderingContext();
+    // The nearer model at a view pixel (its own coordinates), -1 where not
+    // both are hit or the two hits lie too close to tell.
+    auto nearer = [&](int x, int y) {
+        const point3f origin = view->unprojectModelPoint(0, 0, point3f(float(x), float(y), 0));
+        point3f direction = view->unprojectModelPoint(0, 0, point3f(float(x), float(y), 1)) - origin;
+        direction.normalize();
+        float along[2] = {0, 0};
+        for (int m : {0, 1}) {
+            point3f at;
+            unsigned face = 0;
+            if (!node(m).getRayIntersect(VYR::MATH::ray3<float>(origin, direction), at, face))
+                return -1;
+            along[m] = (at - origin).dot(direction);
+        }
+        if (std::abs(along[0] - along[1]) < 0.5f)
+            return -1;
+        return along[0] < along[1] ? 0 : 1;
+    };
+    int seen[2] = {0, 0};
+    for (VYR::GUI::item* preset : {view->topView, view->bottomView}) {
+        SCOPED_TRACE(preset == view->topView ? "from above" : "from below");
+        clickWidget(preset);
+        shot();
+        struct overlap {
+            int x, y, front;
+        };
+        std::vector<overlap> both;
+        for (int gy = 1; gy < 14; ++gy)
+            for (int gx = 1; gx < 14; ++gx) {
+                const int x = context->width.cV() * gx / 14, y = context->height.cV() * gy / 14;
+                const int expected = nearer(x, y);
+                if (expected < 0)
+                    continue;
+                both.push_back({x, y, expected});
+                ++seen[expected];
+                int set = -1, model = -1;
+                point3f hit;
+                ASSERT_TRUE(view->pickModel(float(x), float(y), set, model, hit)) << x << ", " << y;
+                EXPECT_EQ(set, 0);
+                EXPECT_EQ(model, expected) << "picked at (" << x << ", " << y << ")";
+            }
+        EXPECT_GT(both.size(), 10u);
+
+        // A pixel where the same model lies in front a few pixels away too
+        // (real events land a pixel off, and a drag starts one pixel on).
+        const auto steady = std::find_if(both.begin(), both.end(), [&](const overlap& o) {
+            return nearer(o.x, o.y - 3) == o.front && nearer(o.x, o.y + 3) == o.front && nearer(o.x - 3, o.y) == o.front
+                && nearer(o.x + 3, o.y) == o.front;
+        });
+        ASSERT_NE(steady, both.end()) << "no pixel shows both arches well inside";
+        const pixel at{context->x.cV() + steady->x, context->y.cV() + steady->y};
+        if (preset == view->topView) {
+            // A double click binds the handles to the model in front.
+            doubleClick(at);
+            EXPECT_EQ(view->boundModel, steady->front);
+        } else {
+            // A Shift drag moves the model in front.
+            key(SDL_SCANCODE_LSHIFT, true);
+            dragFrom(at, {at.x + 30, at.y + 20});
+            key(SDL_SCANCODE_LSHIFT, false);
+            EXPECT_FALSE(transformOf(steady->front) == M::IDENTITY());
+            EXPECT_TRUE(transformOf(1 - steady->front) == M::IDENTITY());
+        }
+    }
+    // Each arch lies in front somewhere: neither the first nor the last
+    // model hit can pass for the nearer.
+    EXPECT_GT(seen[0], 10);
+    EXPECT_GT(seen[1], 10);
 }
 
 TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryView)
@@ -287,49 +454,16 @@ TEST_F(objectPositionTest, fourViewsLayOutTheSubViewsAndAHandleMoveReachesEveryV
     const auto& boundBox = node(bound).computedBoundingBoxRef(false);
     const point3f bc = (boundBox.minimum + boundBox.maximum) * 0.5f;
 
-    // A translation arrow whose head (its wide end) this view draws well
-    // inside its area, with its axis across the screen (the manipulator's
-    // places are the model's while the model is unmoved).
-    const auto& manipulator = sub->manipulator;
-    const auto* context = sub->getRenderingContext();
-    const int cx = context->x.cV() + context->width.cV() / 2, cy = context->y.cV() + context->height.cV() / 2;
-    point3f axis{};
-    pixel grab{-1, -1};
-    float sx = 0, sy = 0;
-    // A smaller window shows the arrows outside the view: zoom out until
-    // one is inside.
-    for (int zoom = 0; zoom < 8 && grab.x < 0; ++zoom) {
-        if (zoom > 0)
-            wheel({context->x.cV() + 30, context->y.cV() + 30}, 1);
-        for (const auto* arrow : manipulator.translationArrows) {
-            point3f d = arrow->direction.cV();
-            d.normalize();
-            const point3f head = arrow->origin.cV() + d * (arrow->bodyLength.cV() + arrow->headLength.cV() * 0.25f);
-            const pixel at = where(sub, bound, head), ahead = where(sub, bound, head + d * 10.0f);
-            const float ex = static_cast<float>(ahead.x - at.x), ey = static_cast<float>(ahead.y - at.y);
-            if (std::abs(at.x - cx) < context->width.cV() / 2 - 50
-                && std::abs(at.y - cy) < context->height.cV() / 2 - 50 && std::sqrt(ex * ex + ey * ey) > 10.0f) {
-                axis = d;
-                grab = at;
-                sx = ex;
-                sy = ey;
-                break;
-            }
-        }
-    }
-    ASSERT_GE(grab.x, 0) << "no translation arrow inside the view";
-    // 40 pixels along the arrow, towards the view's middle.
-    const float screen = std::sqrt(sx * sx + sy * sy);
-    const float sign = static_cast<float>((cx - grab.x) * sx + (cy - grab.y) * sy) >= 0 ? 1.0f : -1.0f;
-    const pixel to{
-        grab.x + static_cast<int>(sign * 40 * sx / screen), grab.y + static_cast<int>(sign * 40 * sy / screen)};
+    const arrowDrag arrow = findArrow(sub, bound);
+    ASSERT_GE(arrow.grab.x, 0) << "no translation arrow inside the view";
+    const point3f axis = arrow.axis;
+    const float sign = arrow.sign;
 
     const pt::Capture before = shot("objectPositionFourViews");
     std::vector<area> then;
     for (gwObjPosition* each : view->subViews)
         then.push_back(modelPixels(before, each));
-    // Events land one pixel above the pixel aimed at.
-    drag({grab.x, grab.y + 1}, {to.x, to.y + 1});
+    dragArrow(arrow);
 
     // The model moved along the arrow's axis only, as one undo step.
     const M& m = transformOf(bound);

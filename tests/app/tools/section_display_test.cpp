@@ -238,6 +238,77 @@ protected:
         }
     }
 
+    // A right-button pan of the 2D view follows the pointer: the outlines
+    // move the pointer's way and as far. Each drag goes a different way, so
+    // a picture turned a quarter (or mirrored) against the pointer, or one
+    // that jumps, shows in one of them at least.
+    struct panCase {
+        int plane;
+        float offset;
+        bool perspective;
+    };
+    void expectPanFollowsThePointer(const panCase& c)
+    {
+        gwSection2D* view = main->view2D;
+        const char* names[] = {"XZ", "YZ", "XY"};
+        const pixel moves[] = {{50, 0}, {0, 40}, {-40, -30}};
+        const int plane = c.plane;
+        SCOPED_TRACE(
+            std::string(names[plane]) + " at " + std::to_string(c.offset) + (c.perspective ? " in perspective" : ""));
+        if (c.perspective != view->isPerspective())
+            clickWidget(c.perspective ? window->gPerspProj : window->gParallelProj);
+        ASSERT_TRUE(pumpUntil([&] { return view->isPerspective() == c.perspective; }));
+        main->planeCombo->setItemSelect(plane, true);
+        main->planeSlider->value = c.offset;
+        // The section is cut again at the next pass that draws.
+        ASSERT_TRUE(settle()) << "the window never came to rest";
+        ASSERT_EQ(tool->planeIndex, static_cast<unsigned>(plane));
+        ASSERT_FALSE(main->recompute);
+        bringOutlinesIntoView();
+        if (!c.perspective) {
+            // The 2D view looks straight along the plane's normal: a step
+            // along it stays on one pixel, a step across it does not.
+            const point3f n = tool->section.plane.normal, on = n * tool->section.plane.d;
+            const point3f across = plane == 0 ? point3f(1, 0, 0) : point3f(0, 1, 0);
+            const pixel a = project(view, on), b = project(view, on + n * 20.0f);
+            const pixel s = project(view, on + across * 20.0f);
+            EXPECT_LE(std::abs(a.x - b.x) + std::abs(a.y - b.y), 1);
+            EXPECT_GT(std::abs(a.x - s.x) + std::abs(a.y - s.y), 10);
+        }
+        // Two notches further out leave room to move.
+        zoomOutOneNotch();
+        zoomOutOneNotch();
+        pt::Capture last = shot("section_pan_before_" + std::string(names[plane]) + "_" + std::to_string(int(c.offset))
+            + (c.perspective ? "_p" : ""));
+        ASSERT_GT(outlineCentre(last, view).count, 20);
+        // One drag after the other from the view's middle, each measured
+        // against the picture the one before left.
+        for (const pixel& move : moves) {
+            if (c.perspective && move.x * move.y == 0)
+                continue;
+            const spot before = outlineCentre(last, view, move);
+            const pixel from = centreOf(view);
+            const pixel to{from.x + move.x, from.y + move.y};
+            rightDrag(from, to, 3);
+            last = shot();
+            const spot after = outlineCentre(last, view, {-move.x, -move.y});
+            EXPECT_NEAR(after.count, before.count, before.count / 10);
+            // The picture moves the pointer's way (within 5 degrees) and as
+            // far as the pointer went after the drag's first move, one pixel
+            // on, within 3 %.
+            const double dx = after.x - before.x, dy = after.y - before.y;
+            const double turn = std::atan2(dx * move.y - dy * move.x, dx * move.x + dy * move.y);
+            EXPECT_LT(std::abs(turn), 5.0 * 3.14159265 / 180) << move.x << "," << move.y << ": " << dx << "," << dy;
+            const auto sign = [](int v) { return (v > 0) - (v < 0); };
+            const double ratio = std::hypot(dx, dy) / std::hypot(move.x - sign(move.x), move.y - sign(move.y));
+            EXPECT_GT(ratio, 0.97) << move.x << "," << move.y << ": " << dx << "," << dy;
+            EXPECT_LT(ratio, 1.03) << move.x << "," << move.y << ": " << dx << "," << dy;
+        }
+        pt::writeArtifact(last, "app_tools",
+            "section_pan_after_" + std::string(names[plane]) + "_" + std::to_string(int(c.offset))
+                + (c.perspective ? "_p" : ""));
+    }
+
     gwOrthoWizardContainerSection* tool = nullptr;
     gwSectionMain* main = nullptr;
 };
@@ -532,11 +603,21 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
     EXPECT_GT(withGrid, 1000);
     EXPECT_LT(countNear(noGrid, view, planeGreen, 60), withGrid / 20);
 
+    // The wheel moves the plane only with Shift held. Each step waits for
+    // the program: the notch alone zooms the 3D view; with Shift, the wheel
+    // goes once the window holds Shift down, and the plane has moved before
+    // Shift goes up.
     const pixel centre = centreOf(main->view3D);
+    const float scale3D = main->view3D->camera->getScaleFactor().x;
     wheel(centre, 1);
+    ASSERT_TRUE(pumpUntil([&] { return main->view3D->camera->getScaleFactor().x != scale3D; }))
+        << "the wheel never reached the 3D view";
     EXPECT_EQ(offset(), 0.0f);
     key(SDL_SCANCODE_LSHIFT, true);
+    ASSERT_TRUE(pumpUntil([&] { return main->view3D->getInputContext()->keys[gwSectionMain::KEY_SHIFT].cV(); }))
+        << "the window never saw Shift";
     wheel(centre, 1);
+    EXPECT_TRUE(pumpUntil([&] { return offset() != 0.0f; })) << "Shift + wheel left the plane";
     key(SDL_SCANCODE_LSHIFT, false);
     EXPECT_EQ(offset(), 1.0f);
     // One xdotool path: a Shift + drag on the 2D view leaves the plane where
@@ -1032,77 +1113,20 @@ TEST_F(sectionTool, aCaptionWiderThanTheTreeIsRenamedWithTheCaretInView)
     }
 }
 
+// Each plane through the models' middle in the parallel projection.
 TEST_F(sectionTool, followsThePointerWhenPannedWithTheRightButtonInEveryPlane)
 {
     open();
-    gwSection2D* view = main->view2D;
-    const char* names[] = {"XZ", "YZ", "XY"};
-    // Each drag goes a different way, so a picture turned a quarter
-    // (or mirrored) against the pointer, or one that jumps, shows in one
-    // of them at least.
-    const pixel moves[] = {{50, 0}, {0, 40}, {-40, -30}};
-    // Each plane through the models' middle in the parallel projection;
-    // then in the perspective one, through the middle and moved off it,
-    // where the outlines lie at another depth than the models' centre (a
-    // wrong depth scales every move alike: the diagonal one shows it).
-    const struct {
-        int plane;
-        float offset;
-        bool perspective;
-    } cases[]
-        = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {1, 0, true}, {1, 40, true}, {2, -40, true}, {0, 20, true}};
-    for (const auto& c : cases) {
-        const int plane = c.plane;
-        SCOPED_TRACE(
-            std::string(names[plane]) + " at " + std::to_string(c.offset) + (c.perspective ? " in perspective" : ""));
-        if (c.perspective != view->isPerspective())
-            clickWidget(c.perspective ? window->gPerspProj : window->gParallelProj);
-        ASSERT_TRUE(pumpUntil([&] { return view->isPerspective() == c.perspective; }));
-        main->planeCombo->setItemSelect(plane, true);
-        main->planeSlider->value = c.offset;
-        // The section is cut again at the next pass that draws.
-        ASSERT_TRUE(settle()) << "the window never came to rest";
-        ASSERT_EQ(tool->planeIndex, static_cast<unsigned>(plane));
-        ASSERT_FALSE(main->recompute);
-        bringOutlinesIntoView();
-        if (!c.perspective) {
-            // The 2D view looks straight along the plane's normal: a step
-            // along it stays on one pixel, a step across it does not.
-            const point3f n = tool->section.plane.normal, on = n * tool->section.plane.d;
-            const point3f across = plane == 0 ? point3f(1, 0, 0) : point3f(0, 1, 0);
-            const pixel a = project(view, on), b = project(view, on + n * 20.0f);
-            const pixel s = project(view, on + across * 20.0f);
-            EXPECT_LE(std::abs(a.x - b.x) + std::abs(a.y - b.y), 1);
-            EXPECT_GT(std::abs(a.x - s.x) + std::abs(a.y - s.y), 10);
-        }
-        // Two notches further out leave room to move.
-        zoomOutOneNotch();
-        zoomOutOneNotch();
-        const pt::Capture start = shot("section_pan_before_" + std::string(names[plane]) + "_"
-            + std::to_string(int(c.offset)) + (c.perspective ? "_p" : ""));
-        ASSERT_GT(outlineCentre(start, view).count, 20);
-        for (const pixel& move : moves) {
-            if (c.perspective && move.x * move.y == 0)
-                continue;
-            const spot before = outlineCentre(start, view, move);
-            const pixel from = centreOf(view);
-            const pixel to{from.x + move.x, from.y + move.y};
-            rightDrag(from, to);
-            const spot after = outlineCentre(shot(), view, {-move.x, -move.y});
-            EXPECT_NEAR(after.count, before.count, before.count / 10);
-            // The picture moves the pointer's way (within 5 degrees) and as
-            // far as the pointer went after the drag's first move, one pixel
-            // on, within 3 %.
-            const double dx = after.x - before.x, dy = after.y - before.y;
-            const double turn = std::atan2(dx * move.y - dy * move.x, dx * move.x + dy * move.y);
-            EXPECT_LT(std::abs(turn), 5.0 * 3.14159265 / 180) << move.x << "," << move.y << ": " << dx << "," << dy;
-            const auto sign = [](int v) { return (v > 0) - (v < 0); };
-            const double ratio = std::hypot(dx, dy) / std::hypot(move.x - sign(move.x), move.y - sign(move.y));
-            EXPECT_GT(ratio, 0.97) << move.x << "," << move.y << ": " << dx << "," << dy;
-            EXPECT_LT(ratio, 1.03) << move.x << "," << move.y << ": " << dx << "," << dy;
-            rightDrag(to, from);
-        }
-        shot("section_pan_after_" + std::string(names[plane]) + "_" + std::to_string(int(c.offset))
-            + (c.perspective ? "_p" : ""));
-    }
+    for (const panCase& c : {panCase{0, 0, false}, panCase{1, 0, false}, panCase{2, 0, false}})
+        ASSERT_NO_FATAL_FAILURE(expectPanFollowsThePointer(c));
+}
+
+// In the perspective projection, through the models' middle and moved off
+// it, where the outlines lie at another depth than the models' centre (a
+// wrong depth scales every move alike: the diagonal one shows it).
+TEST_F(sectionTool, followsThePointerWhenPannedInPerspectiveOnAndOffTheModelsMiddle)
+{
+    open();
+    for (const panCase& c : {panCase{1, 0, true}, panCase{1, 40, true}, panCase{2, -40, true}, panCase{0, 20, true}})
+        ASSERT_NO_FATAL_FAILURE(expectPanFollowsThePointer(c));
 }

@@ -263,6 +263,69 @@ TEST_F(TeethMeasures, twoShiftPicksOnMolarCuspsMeasureTheToothNextStoresItAndCan
     EXPECT_TRUE(row[15].controlPoints.empty());
 }
 
+// Widths measured in slots 0 and 1 and given teeth 45 and 43 (positions 3
+// and 5 of the lower arch): Next stores each on its chosen tooth, not on its
+// slot's number (48, 47); opening the tool again brings them back on 45 and
+// 43, light blue, in the total; Clear empties every slot and leaves them
+// ready for new points.
+TEST_F(TeethMeasures, widthsGoToTheirChosenTeethComeBackThereAndClearLeavesTheSlotsOpen)
+{
+    openOnLowerArch();
+    const auto [a, b] = molarCusps(model(1), true);
+    const auto [c, d] = molarCusps(model(1), false);
+    measure(a, b);
+    ASSERT_TRUE(tool->isComplete(0));
+    tool->lists[0]->setItemSelect(3, true);
+    pumpFor(100);
+    // The next slot waits on the tooth after it.
+    ASSERT_TRUE(tool->isActive(1));
+    EXPECT_EQ(tool->selectedPosition(1), 4);
+    measure(c, d);
+    ASSERT_TRUE(tool->isComplete(1));
+    tool->lists[1]->setItemSelect(5, true);
+    pumpFor(100);
+    const auto first = tool->descriptors[0].controlPoints, second = tool->descriptors[1].controlPoints;
+    const float w45 = widthOf(tool->descriptors[0]), w43 = widthOf(tool->descriptors[1]);
+    EXPECT_EQ(tooltipOf(3), "45 - " + printedFixed(w45, 3) + " mm");
+    EXPECT_EQ(tooltipOf(5), "43 - " + printedFixed(w43, 3) + " mm");
+
+    clickWidget(container->nextItem);
+    ASSERT_TRUE(pumpUntil([&] { return state() == STATE_WORK; }));
+    const auto& row = modelSet().teeth.rows[1];
+    for (int p = 0; p < 16; ++p) {
+        const auto* stored = p == 3 ? &first : p == 5 ? &second : nullptr;
+        if (!stored) {
+            EXPECT_TRUE(row[p].controlPoints.empty()) << "tooth position " << p;
+            continue;
+        }
+        ASSERT_EQ(row[p].controlPoints.size(), 2u) << "tooth position " << p;
+        EXPECT_EQ(row[p].controlPoints[0].position, (*stored)[0].position) << p;
+        EXPECT_EQ(row[p].controlPoints[1].position, (*stored)[1].position) << p;
+    }
+
+    openOnLowerArch();
+    for (int p : {3, 5}) {
+        ASSERT_TRUE(tool->isComplete(p)) << p;
+        EXPECT_EQ(tool->selectedPosition(p), p);
+        EXPECT_EQ(colourOf(p), measuredBlue) << p;
+    }
+    EXPECT_EQ(tooltipOf(3), "45 - " + printedFixed(w45, 3) + " mm");
+    EXPECT_EQ(tooltipOf(5), "43 - " + printedFixed(w43, 3) + " mm");
+    EXPECT_EQ(colourOf(0), clearedWhite);
+    EXPECT_EQ(total(), text(98) + ": " + printedG(w45 + w43) + " mm");
+
+    clickWidget(tool->clearItem);
+    pumpFor(100);
+    for (int p = 0; p < 16; ++p)
+        EXPECT_FALSE(tool->isComplete(p)) << p;
+    EXPECT_EQ(colourOf(3), clearedWhite);
+    EXPECT_EQ(total(), text(98) + ": 0 mm");
+    // The emptied slots take points on the arch again.
+    measure(a, b);
+    ASSERT_TRUE(tool->isComplete(0)) << "no point placed after Clear";
+    EXPECT_EQ(tooltipOf(0), "48 - " + printedFixed(widthOf(tool->descriptors[0]), 3) + " mm");
+}
+
 // Each arch of the teeth toolbox as the tool shows it: every tooth circle
 // takes a colour of its own, found again on the screen. The circles stand
 // on the arch's band (its colour on both sides of each circle, across the

@@ -1,7 +1,9 @@
 #include "engine/gui/widgets/textedit.h"
 
 #include "guiTestSupport.h"
+#include "platform/time/clock.h"
 
+#include <array>
 #include <vector>
 
 namespace gui_testing {
@@ -263,6 +265,99 @@ TEST_F(texteditTest, caretIsShownInTheSecondHalfOfEachSecond)
     press(t, RETURN);
     tick(500);
     EXPECT_FALSE(t->getCaret()->visible.cV());
+}
+
+// An open box at rest asked for the whole window to be drawn again at
+// every update and measured its text for the caret each time: 0.11-0.26 s
+// of CPU a second, idle or not. At rest it now wakes the window only when
+// its caret blinks, twice a second, measures nothing then, and asks for
+// its own rectangle alone to be drawn.
+TEST_F(texteditTest, anIdleBoxWakesTheWindowOnlyToBlinkItsCaretInItsOwnRectangle)
+{
+    plat::time::FakeClock fake(plat::time::clock().monotonicNs(), plat::time::clock().realtimeNs());
+    plat::time::ScopedClock installed(fake);
+    textedit* t = make("t", "abcdef");
+    t->setPosition(30, 40);
+    // The window comes to rest first (the full-screen title bar's slide and
+    // the fades end), then the box takes the focus and its fade ends.
+    for (int i = 0; i < 10; ++i) {
+        win->dirtyRender = false;
+        tick(1000);
+        if (!win->dirtyRender)
+            break;
+    }
+    ASSERT_EQ(clock->totalTime.cV() % 1000, 0u);
+    focus(t);
+    tick(300);
+    gui->render();
+    // The loop clears what it takes before each update: what an update
+    // leaves asked for is what the box asks at rest.
+    win->dirtyUpdate = false;
+    win->updateDueNs = 0;
+    tick();
+    // The engine window's loop, at rest: an update only when something
+    // asks for one (dirtyUpdate) or one asked for in a while is due, a
+    // render only when asked; the clocks move 10 ms a step.
+    struct counts {
+        int updates = 0, areas = 0, wholes = 0;
+        std::vector<std::array<int, 4>> rects;
+    };
+    auto run = [&](int ms) {
+        counts n;
+        unsigned sinceUpdate = 0;
+        for (int step = 0; step < ms / 10; ++step) {
+            fake.advanceMs(10);
+            sinceUpdate += 10;
+            if (!win->updateDue() && !win->dirtyUpdate)
+                continue;
+            win->dirtyUpdate = false;
+            win->updateDueNs = 0;
+            win->dirtyRender = false;
+            tick(sinceUpdate);
+            sinceUpdate = 0;
+            ++n.updates;
+            std::array<int, 4> r{};
+            if (win->dirtyRender) {
+                if (win->takeRenderArea(r[0], r[1], r[2], r[3])) {
+                    ++n.areas;
+                    n.rects.push_back(r);
+                } else {
+                    ++n.wholes;
+                }
+            }
+        }
+        return n;
+    };
+    win->dirtyRender = false;
+    win->wholeFrame = false;
+    const std::size_t measured = measuredCharacters();
+    // From 300 to 2300 ms past the second: the caret shows at 500 and 1500
+    // and hides at 1000 and 2000; each time the box's 200 x 22 alone.
+    counts rest = run(2000);
+    EXPECT_EQ(rest.updates, 4);
+    EXPECT_EQ(rest.areas, 4);
+    EXPECT_EQ(rest.wholes, 0);
+    EXPECT_EQ(rest.rects, (std::vector<std::array<int, 4>>(4, {30, 40, 200, 22})));
+    EXPECT_EQ(measuredCharacters(), measured);
+    EXPECT_FALSE(t->getCaret()->visible.cV());
+
+    // A character typed (the window procedure wakes the update) is placed
+    // in that update and shown in the box's rectangle.
+    const float x = t->getCaret()->getPositionX();
+    win->wholeFrame = false;
+    type(t, "g");
+    win->dirtyUpdate = true;
+    rest = run(10);
+    EXPECT_EQ(rest.updates, 1);
+    EXPECT_EQ(rest.areas, 1);
+    EXPECT_FLOAT_EQ(t->getCaret()->getPositionX(), x + 7);
+    // Closed by a key (its update, and the one the new caption's refresh
+    // asks for), the box asks for nothing more.
+    press(t, RETURN);
+    win->dirtyUpdate = true;
+    run(20);
+    EXPECT_EQ(t->getCaption(), "abcdefg");
+    EXPECT_EQ(run(2000).updates, 0);
 }
 
 TEST_F(texteditTest, tabEndsEditingAndStartsTheNextBox)

@@ -218,10 +218,20 @@ TEST_F(treeviewTest, MultipleModesWithCtrlAndShift)
     EXPECT_EQ(selection(), (std::vector<std::string>{"k1", "k3"}));
     click(kids[1]); // one of two: deselected
     EXPECT_EQ(selection(), std::vector<std::string>{"k3"});
-    // Shift selects the run of siblings from the last selected.
+    // Shift selects the run of siblings from the last selected (k1), not
+    // from the first (k3).
+    click(kids[1]);
     setKeys(false, true);
     click(kids[0]);
-    EXPECT_EQ(selection(), (std::vector<std::string>{"k0", "k1", "k2", "k3"}));
+    EXPECT_EQ(selection(), (std::vector<std::string>{"k0", "k1"}));
+    // From the end of the run, and from it over the first selected again.
+    setKeys(true, false);
+    click(kids[3]);
+    setKeys(false, true);
+    click(kids[4]);
+    EXPECT_EQ(selection(), (std::vector<std::string>{"k3", "k4"}));
+    click(kids[0]);
+    EXPECT_EQ(selection(), (std::vector<std::string>{"k0", "k1", "k2", "k3", "k4"}));
     // A plain click keeps only the clicked item.
     setKeys(false, false);
     click(kids[4]);

@@ -4,10 +4,12 @@
 #include "engine/core/xmlElement.h"
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/combobox.h"
+#include "engine/gui/widgets/item.h"
 #include "engine/gui/widgets/menu.h"
 #include "engine/gui/widgets/window.h"
 #include "engine/system/dropFileEvent.h"
 
+#include <array>
 #include <climits>
 
 namespace gui_testing {
@@ -869,6 +871,94 @@ TEST_F(widgetTest, DropsTravelTheRedirectChainOnceEach)
     EXPECT_EQ(l3.seen.size(), 1u);
 }
 
+// An event delivered with its redirect chain (the tooltip's and the toolbox
+// click's way): each link gets a fresh copy of the event as the first
+// widget left it, so a relative link takes off only its own position, and
+// the caller's event keeps its target. One event passed down the chain
+// gave w3 (19, -2) and left the caller's event aimed at w3.
+TEST_F(widgetTest, RedirectedEventsAreFreshCopiesOfTheFirstDelivery)
+{
+    panel* w1 = gui->addPanel("w1", nullptr);
+    panel* w2 = gui->addPanel("w2", nullptr);
+    panel* w3 = gui->addPanel("w3", nullptr);
+    w1->setPosition(100, 50);
+    w2->setPosition(10, 20);
+    w3->setPosition(1, 2);
+    for (panel* w : {w1, w2, w3})
+        w->getFlags().setFlag(widget::RELATIVE_EVENTS);
+    w1->setRedirect(w2);
+    w2->setRedirect(w3);
+    eventLog l1, l2, l3;
+    l1.listen(w1, {IN::TOOLBOX_CLICK});
+    l2.listen(w2, {IN::TOOLBOX_CLICK});
+    l3.listen(w3, {IN::TOOLBOX_CLICK});
+    widget::eventPointer e(new IN::inputEvent(IN::MOUSE_LEFT_CLICK, w1, nullptr, 130, 70, 0, 0, 0));
+    w1->invokeDelegateAndRedirect(IN::TOOLBOX_CLICK, e);
+    ASSERT_EQ(l1.types.size(), 1u);
+    ASSERT_EQ(l2.types.size(), 1u);
+    ASSERT_EQ(l3.types.size(), 1u);
+    EXPECT_EQ((std::vector<float>{l1.xs[0], l1.ys[0]}), (std::vector<float>{30, 20}));
+    EXPECT_EQ((std::vector<float>{l2.xs[0], l2.ys[0]}), (std::vector<float>{20, 0}));
+    EXPECT_EQ((std::vector<float>{l3.xs[0], l3.ys[0]}), (std::vector<float>{29, 18}));
+    EXPECT_EQ(l2.targets[0], w2);
+    EXPECT_EQ(l2.sources[0], w1);
+    EXPECT_EQ(l3.targets[0], w3);
+    EXPECT_EQ(l3.sources[0], w2);
+    EXPECT_EQ(l3.types[0], IN::TOOLBOX_CLICK);
+    // The caller's event as the first delivery left it.
+    EXPECT_EQ(e->widget, w1);
+    EXPECT_EQ(e->sourceWidget, nullptr);
+    EXPECT_EQ(e->type, IN::TOOLBOX_CLICK);
+    EXPECT_FLOAT_EQ(e->x, 30);
+    EXPECT_FLOAT_EQ(e->y, 20);
+}
+
+// A change inside a widget asks for its own rectangle alone to be drawn
+// again, rounded outwards to whole pixels; the whole window while the
+// widget or an ancestor waits to be laid out again (its last rectangle
+// may be gone), or inside a canvas that draws off screen.
+TEST_F(widgetTest, ARefreshOfAWidgetsAreaAsksForItsRectangleAlone)
+{
+    panel* parent = gui->addPanel("parent", nullptr);
+    panel* p = gui->addPanel("p", nullptr);
+    p->connect(parent, true);
+    parent->setPosition(100, 50);
+    p->setRect2D(10.5f, 20.25f, 30, 40.5f);
+    gui->render();
+    auto asked = [&](widget* w) {
+        win->dirtyRender = false;
+        win->wholeFrame = false;
+        w->refreshArea();
+        std::array<int, 4> r{};
+        const bool area = win->takeRenderArea(r[0], r[1], r[2], r[3]);
+        EXPECT_TRUE(win->dirtyRender);
+        return area ? r : std::array<int, 4>{-1, -1, -1, -1};
+    };
+    const std::array<int, 4> whole{-1, -1, -1, -1};
+    EXPECT_EQ(asked(p), (std::array<int, 4>{110, 70, 31, 41}));
+    parent->setPosition(120, 50);
+    EXPECT_EQ(asked(p), whole);
+    gui->render();
+    EXPECT_EQ(asked(p), (std::array<int, 4>{130, 70, 31, 41}));
+    canvas* offScreen = gui->addCanvas("offScreen", nullptr);
+    ASSERT_NE(offScreen, nullptr);
+    parent->disconnectFromAllMaster();
+    parent->connect(offScreen, true);
+    offScreen->setTarget(2, "RT");
+    gui->render();
+    EXPECT_EQ(asked(p), whole);
+}
+
+// What a selection handler reads of its target's SELECTED flag.
+struct selectionReader {
+    std::vector<std::string> seen;
+    void onEvent(const IN::inputEvent* e)
+    {
+        const bool selected = e->widget && e->widget->getFlags().isFlagSet(widget::SELECTED);
+        seen.push_back(std::to_string(e->type) + (selected ? " selected" : " not selected"));
+    }
+};
+
 // Checked and unchecked along the chain follow the value of the widget
 // that changed; selection marks only items.
 TEST_F(widgetTest, CheckedEventsFollowTheRaisingWidgetAlongTheChain)
@@ -892,6 +982,19 @@ TEST_F(widgetTest, CheckedEventsFollowTheRaisingWidgetAlongTheChain)
     EXPECT_FALSE(w1->getFlags().isFlagSet(widget::SELECTED));
     w1->onItemDeSelect(nullptr);
     EXPECT_EQ(l3.types, (std::vector<int>{33, 34, 37, 38}));
+
+    // An item is marked before its handlers hear of it, and unmarked before
+    // they hear of the deselection.
+    item* entry = gui->addItem("entry", nullptr);
+    ASSERT_NE(entry, nullptr);
+    selectionReader reader;
+    for (IN::EVENT_TYPE t : {IN::ITEM_SELECT, IN::ITEM_DESELECT}) {
+        auto d = IN::inputEventDelegate::fromMethod<&selectionReader::onEvent>(&reader);
+        entry->registerInputEventCallBack(t, d);
+    }
+    entry->onItemSelect(nullptr);
+    entry->onItemDeSelect(nullptr);
+    EXPECT_EQ(reader.seen, (std::vector<std::string>{"37 selected", "38 not selected"}));
 }
 
 class recordingMenu : public menu {

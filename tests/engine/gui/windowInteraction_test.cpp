@@ -153,11 +153,25 @@ TEST_F(windowInteractionTest, theCaptionBarMovesTheWindowInsideItsCanvas)
     expectRect(75, 70, 140, 300);
     dragBy(w_->getCaptionBar(), -500, 1000);
     expectRect(0, 300, 140, 300);
-    // Pushed out by other means, the end of a drag brings it back in.
-    w_->setPosition(700, -20);
-    queue(IN::MOUSE_LEFT_DRAG_LEAVE, w_->getCaptionBar());
-    tick();
-    expectRect(660, 0, 140, 300);
+    // Pushed out by other means, the end of a drag brings it back in, past
+    // each edge alone as well as past two at once (canvas 800 x 600).
+    struct step {
+        const char* name;
+        float x, y, backX, backY;
+    } steps[] = {
+        {"right and bottom", 700, -20, 660, 0},
+        {"top only", 50, 400, 50, 300},
+        {"bottom only", 50, -20, 50, 0},
+        {"left only", -30, 100, 0, 100},
+        {"right only", 700, 100, 660, 100},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.name);
+        w_->setPosition(s.x, s.y);
+        queue(IN::MOUSE_LEFT_DRAG_LEAVE, w_->getCaptionBar());
+        tick();
+        expectRect(s.backX, s.backY, 140, 300);
+    }
 }
 
 TEST_F(windowInteractionTest, aFixedSizeWindowIgnoresItsBorders)

@@ -5,6 +5,7 @@
 // follows.
 #include "engine/gui/widgets/button.h"
 #include "engine/gui/widgets/picturebox.h"
+#include "engine/gui/widgets/textedit.h"
 #include "engine/gui/widgets/toolbox.h"
 #include "engine/gui/widgets/widgetgroup.h"
 #include "engine/gui/widgets/window.h"
@@ -332,6 +333,52 @@ TEST_F(WindowDisplay, aPressBringsAWindowOrAToolboxToTheFront)
         p.back->visible = false;
         p.front->visible = false;
     }
+}
+
+// A caret blinking in a text edit beside a view, with nothing else going
+// on: each blink draws the text edit's rectangle alone and shows it without
+// a swap, so the view's scene is not drawn again (a whole frame at every
+// blink, and at every update before that, cost the program the models'
+// drawing while a field stood open), and the screen still shows the caret
+// come and go and the view as it was.
+TEST_F(WindowDisplay, aBlinkingCaretBesideAViewLeavesTheViewUndrawn)
+{
+    if (!window->renderer.canPresentArea())
+        GTEST_SKIP() << "the GL driver cannot show part of a frame";
+    textedit* edit = gui->addTextedit("edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    edit->setRect2D(252, 200, 64, 24);
+    edit->setCaption(std::string("ab"), false);
+    edit->showInEditMode();
+    ASSERT_TRUE(pumpUntil([&] { return edit->isInEditMode(); }));
+    ASSERT_TRUE(settle());
+    const auto editShows = [&] {
+        const pt::Capture c = screen();
+        std::vector<std::array<int, 3>> pixels;
+        for (int y = 200; y < 224; ++y)
+            for (int x = 252; x < 316; ++x)
+                pixels.push_back(c.rgb(x, y));
+        return pixels;
+    };
+    // The loop alone from here: passes, nothing asked of the window. Each
+    // change of the text edit on the screen is a blink; two blinks in a row
+    // without a drawing of the view show it, a few blinks each with one
+    // show the fault.
+    std::vector<std::array<int, 3>> shown = editShows();
+    int blinks = 0, blinksWithoutTheView = 0, viewDraws = view->draws;
+    ASSERT_TRUE(pt::runPassesUntil(app, [&] {
+        std::vector<std::array<int, 3>> now = editShows();
+        if (now == shown)
+            return false;
+        shown = std::move(now);
+        ++blinks;
+        blinksWithoutTheView = view->draws == viewDraws ? blinksWithoutTheView + 1 : 0;
+        viewDraws = view->draws;
+        return blinksWithoutTheView >= 2 || blinks >= 8;
+    })) << "the caret never blinked";
+    EXPECT_GE(blinksWithoutTheView, 2) << "the view was drawn again at each of " << blinks << " blinks";
+    EXPECT_EQ(screen().rgb(140, 100), red);
+    pt::writeArtifact(screen(), "engine_gui_window", "caretBesideAView");
 }
 
 } // namespace

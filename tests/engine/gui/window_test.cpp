@@ -8,6 +8,8 @@
 #include "platform/win/styles.h"
 #include "widgetsTestSupport.h"
 
+#include <algorithm>
+
 namespace gui_testing {
 namespace {
 
@@ -219,6 +221,16 @@ TEST_F(windowTest, handlersOnTheWindowGetClientAreaEventsInItsCoordinates)
     tick();
     ASSERT_EQ(log.types.size(), 2u);
     EXPECT_EQ(log.targets[1], client);
+    // Removed from the window, through either of its faces, the handler is
+    // gone from the client area where it was put.
+    auto d = log.handler();
+    w->registerInputEventCallBack(IN::MOUSE_LEFT_DOUBLE_CLICK, d);
+    static_cast<VYR::SYSTEM::winBase*>(w)->unRegisterInputEventCallBack(IN::MOUSE_LEFT_DOUBLE_CLICK, d);
+    w->unRegisterInputEventCallBack(IN::MOUSE_LEFT_CLICK, d);
+    click(client, a.x + 10, a.y + 7);
+    queue(IN::MOUSE_LEFT_DOUBLE_CLICK, client, a.x + 10, a.y + 7);
+    tick();
+    EXPECT_EQ(log.types.size(), 2u);
 }
 
 // A window resized lazily (its new size waiting for the next computation)
@@ -263,12 +275,16 @@ TEST_F(windowTest, contentGoesIntoTheClientArea)
     EXPECT_TRUE(gui->isValid("Q"));
     EXPECT_FALSE(w->removeWidget("nobody"));
 
-    // Unknown ids are refused rather than reported as queued.
-    EXPECT_FALSE(w->removeAndDeleteWidget("nobody"));
+    // Deleting queues the id whether the controller holds it or not; the
+    // render that ends the pass erases what it holds and skips the rest.
+    EXPECT_TRUE(w->removeAndDeleteWidget("nobody"));
+    EXPECT_TRUE(w->removeAndDeleteWidget("P"));
     EXPECT_TRUE(w->removeAndDeleteWidget("P"));
     EXPECT_TRUE(gui->isValid("P"));
     gui->render();
     EXPECT_FALSE(gui->isValid("P"));
+    EXPECT_FALSE(gui->isValid("nobody"));
+    EXPECT_TRUE(gui->isValid("Q"));
 }
 
 // The caption colour forms act on the caption bar, one state each; the
@@ -336,6 +352,45 @@ TEST_F(windowTest, theClientAreaDrawsTheSceneUnderTheWindowsCamera)
     a->setWindowShowMode(VYR::SYSTEM::winBase::WINDOW_SHOW_HIDDEN);
     gui->render();
     EXPECT_EQ(a->draws, 1);
+}
+
+// A pass over a rectangle of the engine window draws the widgets as a whole
+// pass does, under that clip, and leaves out the scene of a window whose
+// client area lies outside it: a caret blinking beside a view draws no
+// model.
+TEST_F(windowTest, aPassOverAnAreaDrawsNoSceneWhoseClientAreaLiesOutsideIt)
+{
+    appWindow* w = makeApp();
+    w->setRect2D(100, 50, 200, 150);
+    panel* beside = gui->addPanel("beside", nullptr);
+    beside->setRect2D(400, 300, 50, 50);
+    gui->render();
+    const int draws = w->draws;
+    painter->log.clear();
+    painter->pushed.clear();
+    EXPECT_TRUE(gui->renderArea(400, 300, 50, 50));
+    EXPECT_EQ(w->draws, draws);
+    ASSERT_FALSE(painter->pushed.empty());
+    EXPECT_FLOAT_EQ(painter->pushed.front().x, 400);
+    EXPECT_FLOAT_EQ(painter->pushed.front().y, 300);
+    EXPECT_FLOAT_EQ(painter->pushed.front().width, 50);
+    EXPECT_FLOAT_EQ(painter->pushed.front().height, 50);
+    EXPECT_TRUE(painter->clips.empty());
+    EXPECT_NE(std::find(painter->log.begin(), painter->log.end(), "draw beside"), painter->log.end());
+    // Over the window's caption bar, just above the client area: the frame
+    // is drawn, the scene is not.
+    const auto desk = w->getDesktop()->getAbsolutePos();
+    const int above = static_cast<int>(desk.y + w->getDesktop()->getHeight()) + 2;
+    painter->log.clear();
+    EXPECT_TRUE(gui->renderArea(static_cast<int>(desk.x) + 10, above, 20, 4));
+    EXPECT_EQ(w->draws, draws);
+    EXPECT_NE(
+        std::find(painter->log.begin(), painter->log.end(), "draw " + w->getCaptionBar()->getId()), painter->log.end());
+    // A rectangle that takes in part of the client area draws the scene.
+    EXPECT_TRUE(gui->renderArea(280, 60, 50, 50));
+    EXPECT_EQ(w->draws, draws + 1);
+    gui->render();
+    EXPECT_EQ(w->draws, draws + 2);
 }
 
 TEST_F(windowTest, theDesktopTextureStateBindsTheClientAreasPicture)

@@ -402,9 +402,11 @@ TEST(globalManipulator, eachAxisAloneIsHeldToTheScalingLimits)
             const bool accepted = by == 0.5f;
             EXPECT_NEAR(boxLength(m, axis), accepted ? 1.5f : 1.0f, 1e-4f) << axis << " " << by;
             EXPECT_EQ(m.changes.n, accepted ? 1 : 0) << axis << " " << by;
-            for (int other = 0; other < 3; ++other)
-                if (other != axis)
+            for (int other = 0; other < 3; ++other) {
+                if (other != axis) {
                     EXPECT_NEAR(boxLength(m, other), 1, 1e-5f) << axis << " " << by;
+                }
+            }
         }
     }
 }

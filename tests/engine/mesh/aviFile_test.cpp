@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 using VYR::IO::Avi;
@@ -64,6 +67,37 @@ int difference(const bitmapInfoHeader* frame, const std::vector<std::uint8_t>& w
             sum += d;
         }
     return int(sum * 10 / (long(w) * h * 3));
+}
+
+// A one-channel JPEG of w x h written by libjpeg itself, row y (top down)
+// at grey level levels[y].
+std::string greyJpeg(int w, const std::vector<std::uint8_t>& levels)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(levels.size());
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(w));
+    while (info.next_scanline < info.image_height) {
+        row.assign(row.size(), levels[info.next_scanline]);
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(memory), size);
+    std::free(memory);
+    return bytes;
 }
 
 class aviTest : public ::testing::Test {
@@ -298,6 +332,19 @@ TEST_F(aviTest, framesRateAndPaletteOfHandBuiltFiles)
     ASSERT_NE(frame, nullptr);
     p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
     EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // A grey Motion-JPEG frame comes from the decoder as grey levels: each
+    // pixel takes its level in all three channels, the top row last (a ramp,
+    // so that rows upside down show).
+    const std::vector<std::uint8_t> levels{20, 50, 80, 110, 140, 170, 200, 230};
+    ASSERT_TRUE(avi.openFromFile(write(
+        "grey.avi", file({videoList(8, 8, 24, 1, 25, 0x47504A4Du)}, {chunk("00dc", greyJpeg(8, levels))})))); // "MJPG"
+    avi.getVideoFrame(0, 0, frame);
+    ASSERT_NE(frame, nullptr);
+    p = reinterpret_cast<const std::uint8_t*>(frame) + 40;
+    for (int row = 0; row < 8; ++row)
+        for (int i = 0; i < 8 * 3; ++i)
+            EXPECT_NEAR(p[stride(8) * std::size_t(row) + std::size_t(i)], levels[std::size_t(7 - row)], 2)
+                << "row " << row << ", byte " << i;
 }
 
 TEST_F(aviTest, audioIsReadAsPcm)
@@ -482,6 +529,19 @@ TEST_F(aviTest, hostileFilesAreRefusedWithOneLine)
     EXPECT_EQ(avi.getVideoStreamCount(), 0u);
     moved.getVideoFrame(0, 0, frame);
     EXPECT_NE(frame, nullptr);
+    // So does an assignment, over a file already open, and the file stays
+    // readable after its first holder is gone.
+    {
+        aviFile assigned;
+        ASSERT_TRUE(assigned.openFromFile(write("o.avi", file({video}, {chunk("00dc", std::string(16, 1))}))));
+        assigned = std::move(moved);
+        EXPECT_EQ(moved.getVideoStreamCount(), 0u);
+        moved.release();
+        ASSERT_EQ(assigned.getVideoStreamCount(), 1u);
+        assigned.getVideoFrame(0, 0, frame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(frame)[40], 0); // m.avi's frame, not o.avi's
+    }
 }
 
 TEST_F(aviTest, theWriterStopsAtItsSizeLimit)

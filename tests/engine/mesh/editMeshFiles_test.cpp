@@ -567,19 +567,26 @@ TEST(em2, layersAreChargedWhatTheHeapHoldsForThem)
     auto block = [](const void* p) {
         return p == nullptr ? 0 : malloc_usable_size(const_cast<void*>(p)) + sizeof(std::size_t) - 16;
     };
-    std::uint64_t held = 0;
+    std::uint64_t held = 0, blocks = 0;
     auto add = [&](const auto& layers) {
         for (const auto& layer : layers) {
             held += block(layer.get()) + block(layer->data.data());
+            blocks += 2;
             // A short name is kept inside the string.
-            if (layer->name.capacity() > std::string().capacity())
+            if (layer->name.capacity() > std::string().capacity()) {
                 held += block(layer->name.data());
+                ++blocks;
+            }
         }
         held += sizeof(void*) * layers.capacity();
     };
     add(m.auxByteLayers);
     add(m.auxFloatLayers);
     EXPECT_GE(m.layerOpenBytes(), held);
+    // Nor much more: a block is charged its header and rounding, a few
+    // steps of 16 bytes above what it holds, so that meshes of many small
+    // layers still open under a bound they fit.
+    EXPECT_LE(m.layerOpenBytes(), held + 48 * blocks);
 
     std::uint64_t measured = 0, geometry = 0;
     ASSERT_TRUE(editMesh().measureEm2(
@@ -702,6 +709,23 @@ TEST(raw, roundTripRecomputesEdgesAndNormalsAndLogs)
     EXPECT_FALSE(m.vertexEdgeAdjacencyDirty);
     EXPECT_EQ(m.face[0].normal.z, 1.0f);
     EXPECT_EQ(m.vert[1].normal.z, 1.0f);
+
+    // The offset moves past the image read: two images back to back read one
+    // after the other.
+    editMesh one;
+    one.addVertex(7, 8, 9);
+    std::vector<unsigned char> images;
+    src.serializeRaw(images);
+    const std::size_t first = images.size();
+    one.serializeRaw(images);
+    std::size_t offset = 0;
+    ASSERT_TRUE(m.parseRaw(images.data(), images.size(), offset));
+    EXPECT_EQ(offset, first);
+    EXPECT_EQ(m.vertexCount(), 4u);
+    ASSERT_TRUE(m.parseRaw(images.data(), images.size(), offset));
+    EXPECT_EQ(offset, images.size());
+    ASSERT_EQ(m.vertexCount(), 1u);
+    EXPECT_EQ(m.vert[0].position.z, 9.0f);
 }
 
 TEST(raw, refusesWhatDoesNotFit)
@@ -726,11 +750,13 @@ TEST(raw, refusesWhatDoesNotFit)
 
 TEST(writeStl, quadSplitsAlongC1C3AndAllDeletedGivesZeroFacets)
 {
+    // In the plane z = 5, away from the origin: a facet's normal is taken
+    // from its edges, not from its corners' positions.
     editMesh m;
-    m.addVertex(0, 0, 0);
-    m.addVertex(1, 0, 0);
-    m.addVertex(1, 1, 0);
-    m.addVertex(0, 1, 0);
+    m.addVertex(0, 0, 5);
+    m.addVertex(1, 0, 5);
+    m.addVertex(1, 1, 5);
+    m.addVertex(0, 1, 5);
     m.addQuad(0, 1, 2, 3, false);
     const auto path = tempFile("quad.stl");
     ASSERT_TRUE(m.writeStl(path, true, nullptr));
@@ -738,12 +764,12 @@ TEST(writeStl, quadSplitsAlongC1C3AndAllDeletedGivesZeroFacets)
     ASSERT_EQ(data.size(), 84u + 100u);
     float first[12];
     std::memcpy(first, data.data() + 84, sizeof first);
-    // (c1, c2, c3): (1,0,0), (1,1,0), (0,1,0)
+    // (c1, c2, c3): (1,0,5), (1,1,5), (0,1,5)
     EXPECT_EQ(first[3], 1.0f);
     EXPECT_EQ(first[4], 0.0f);
     EXPECT_EQ(first[9], 0.0f);
     EXPECT_EQ(first[10], 1.0f);
-    EXPECT_EQ(first[2], 1.0f); // unit normal +z
+    EXPECT_EQ(std::vector<float>(first, first + 3), (std::vector<float>{0, 0, 1})); // unit normal +z
 
     m.fitFlagArrays();
     m.fflag[0] = editMesh::FACE_DELETED;

@@ -608,6 +608,22 @@ TEST(editMeshNormals, vertexNormalsOfCoplanarPairAndIsolatedVertex)
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
     m.computeVertexNormals();
     EXPECT_TRUE(same(m.vert[1].normal, P(0, 0, -1)));
+
+    // computeNormals takes both kinds from the positions as they are now:
+    // with vertex 3 lifted, face 1 (2, 1, 3) turns to (-1, -1, 1) / sqrt 3,
+    // and so does vertex 3, on that face alone.
+    editMesh lifted;
+    twoTriangles(lifted);
+    lifted.computeNormals();
+    lifted.vert[3].position.z = 1;
+    lifted.computeNormals();
+    const float third = 1 / std::sqrt(3.0f);
+    for (const P& n : {lifted.face[1].normal, lifted.vert[3].normal}) {
+        EXPECT_NEAR(n.x, -third, 1e-3f);
+        EXPECT_NEAR(n.y, -third, 1e-3f);
+        EXPECT_NEAR(n.z, third, 1e-3f);
+    }
+    EXPECT_TRUE(same(lifted.vert[0].normal, P(0, 0, 1)));
 }
 
 TEST(editMeshSelection, clearFaceAndEdgeSelectionClearTheirVerticesOnly)
@@ -1312,5 +1328,151 @@ TEST(editMeshChunks, smoothSurfaceCachesTakeOnlyTheirFaces)
             }
         }
         EXPECT_EQ(drawn, r.triangles);
+    }
+}
+
+// The selection overlay draws each corner of the selected faces once, all
+// in one chunk when they fit: faces 1 and 3 of four, the last face too.
+TEST(editMeshChunks, selectionOverlayHoldsEachSelectedCornerOnce)
+{
+    shortIndexRenderer renderer;
+    VYR::RENDERING::renderingContext context{&renderer, nullptr};
+    editMesh m;
+    for (std::uint32_t v = 0; v < 12; ++v)
+        m.addVertex(P(static_cast<float>(v), static_cast<float>(v * v % 7), 0));
+    for (std::uint32_t f = 0; f < 4; ++f)
+        m.addTriangle(3 * f, 3 * f + 1, 3 * f + 2, false);
+    m.selectFace(1);
+    m.selectFace(3);
+    ASSERT_TRUE(m.cacheSelectionOverlay(&context));
+    const auto& chunks = m.chunkLists[editMesh::CHUNK_OVERLAY];
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0]->chunkElementCount, 6u);
+    EXPECT_EQ(chunks[0]->chunkElementMap, (std::vector<std::uint32_t>{3, 4, 5, 9, 10, 11}));
+    ASSERT_EQ(renderer.shortLists.size(), 1u);
+    EXPECT_EQ(renderer.shortLists[0], (std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5}));
+}
+
+namespace {
+
+// An n x n grid of squares in z = 0, each split into (a, b, d) and (a, d, c).
+void grid(editMesh& m, unsigned n)
+{
+    std::vector<P> points;
+    std::vector<std::uint32_t> tris;
+    for (unsigned j = 0; j <= n; ++j)
+        for (unsigned i = 0; i <= n; ++i)
+            points.push_back({-1 + 2.0f * static_cast<float>(i) / static_cast<float>(n),
+                -1 + 2.0f * static_cast<float>(j) / static_cast<float>(n), 0});
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i) {
+            const std::uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            tris.insert(tris.end(), {a, b, d, a, d, c});
+        }
+    m.buildFromTriangles(points, tris);
+    m.computeEdges();
+    m.computeNormals();
+}
+
+} // namespace
+
+// Marking some of the faces around a moved vertex dirty makes the next draw
+// rewrite, in place, what a fresh build of the moved mesh draws, and draw
+// every live triangle, edge and point: every corner around the vertex, in
+// smooth shading also the copies of a vertex in chunks that hold none of
+// the listed faces, and the edges at the vertex, also where a deleted edge
+// before them moves them in their chunks. A mesh never drawn has no chunk
+// to mark: its faces are skipped, and its first draw builds them.
+TEST(editMeshChunks, aPartialRefreshDrawsWhatAFreshBuildDraws)
+{
+    struct row {
+        const char* what;
+        bool flat;
+        std::uint32_t limit; // chunkVertexLimit
+        bool drawnBefore;
+        bool firstEdgeDeleted; // with the faces on it
+    };
+    const row rows[] = {
+        {"smooth, chunks of 10 vertices", false, 10, true, false},
+        {"flat, chunks of 12 corners", true, 12, true, false},
+        {"smooth, the first edge deleted", false, 10, true, true},
+        {"smooth, never drawn", false, 10, false, false},
+    };
+    // The chunk vertices of a and b whose position, normal or colour differ;
+    // -1 when the chunks themselves differ.
+    auto differing = [](testing_support::bufferRenderer& r, const editMesh& a, const editMesh& b) {
+        int n = 0;
+        for (unsigned kind : {editMesh::CHUNK_SURFACE, editMesh::CHUNK_EDGES, editMesh::CHUNK_POINTS}) {
+            const auto& la = a.chunkLists[kind];
+            const auto& lb = b.chunkLists[kind];
+            if (la.size() != lb.size())
+                return -1;
+            for (std::size_t c = 0; c < la.size(); ++c) {
+                if (la[c]->chunkElementCount != lb[c]->chunkElementCount)
+                    return -1;
+                std::vector<bool> differs(la[c]->chunkElementCount, false);
+                const std::pair<unsigned, unsigned> components[] = {{0x800, 12}, {0x2000, 12}, {0x10000, 4}};
+                for (auto [component, bytes] : components) {
+                    const auto& va = r.components[{&la[c]->vertices, component}];
+                    const auto& vb = r.components[{&lb[c]->vertices, component}];
+                    if (va.size() != vb.size())
+                        return -1;
+                    for (std::size_t k = 0; k < va.size(); ++k)
+                        if (va[k] != vb[k])
+                            differs[k / bytes] = true;
+                }
+                n += static_cast<int>(std::count(differs.begin(), differs.end(), true));
+            }
+        }
+        return n;
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        testing_support::bufferRenderer renderer;
+        VYR::RENDERING::renderingContext context{&renderer, nullptr};
+        editMesh m;
+        m.chunkVertexLimit = r.limit;
+        m.smoothShading = !r.flat;
+        m.edgesDrawn = m.pointsDrawn = true;
+        grid(m, 4); // 25 vertices, 32 triangles
+        if (r.firstEdgeDeleted)
+            m.deleteEdge(0);
+        if (r.drawnBefore) {
+            m.render(&context);
+            ASSERT_GT(m.chunkLists[editMesh::CHUNK_SURFACE].size(), 2u);
+        }
+        const std::size_t uploads = renderer.arrays.size();
+
+        // The centre vertex rises; face 10, (6, 7, 12), is one of its six.
+        const std::uint32_t centre = 12;
+        ASSERT_EQ(cornersOf(m, 10), (std::vector<std::uint32_t>{6, 7, centre}));
+        m.vert[centre].position.z = 0.75f;
+        m.computeNormals();
+        m.markFaceListDirty({10});
+        EXPECT_EQ(m.chunkLists[editMesh::CHUNK_SURFACE].empty(), !r.drawnBefore);
+        renderer.drawn.clear();
+        m.render(&context);
+        if (r.drawnBefore) {
+            EXPECT_EQ(renderer.arrays.size(), uploads); // rewritten in place
+        }
+        unsigned edges = 0, faces = 0;
+        for (std::uint32_t e = 0; e < m.edgeCount(); ++e)
+            edges += !(m.eflag[e] & editMesh::EDGE_DELETED);
+        for (std::uint32_t f = 0; f < m.polygonCount(); ++f)
+            faces += !(m.fflag[f] & editMesh::FACE_DELETED);
+        EXPECT_EQ(edges, r.firstEdgeDeleted ? 55u : 56u);
+        EXPECT_EQ(faces, r.firstEdgeDeleted ? 31u : 32u);
+        using renderer_t = VYR::RENDERING::renderer;
+        EXPECT_EQ(renderer.drawn[renderer_t::DRAW_TRIANGLES], 3 * faces);
+        EXPECT_EQ(renderer.drawn[renderer_t::DRAW_LINES], 2 * edges);
+        EXPECT_EQ(renderer.drawn[renderer_t::DRAW_POINTS], 25u);
+
+        editMesh fresh(m);
+        ASSERT_TRUE(fresh.chunkLists[editMesh::CHUNK_SURFACE].empty());
+        fresh.chunkVertexLimit = r.limit;
+        fresh.smoothShading = !r.flat;
+        fresh.edgesDrawn = fresh.pointsDrawn = true;
+        fresh.render(&context);
+        EXPECT_EQ(differing(renderer, m, fresh), 0);
     }
 }

@@ -1,14 +1,17 @@
 // A renderer that records what meshes and detail levels ask of it: every
 // declaration, vertex array and index list uploaded (with copies of the
 // data), the draws and the discard-list calls. A refusal can be set for one
-// component or for index lists. No GL.
+// component or for index lists. No GL. bufferRenderer also keeps the
+// buffers, for what a lock rewrites.
 #pragma once
 
 #include "tests/engine/rendering/recordingRenderer.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -83,6 +86,53 @@ public:
     {
         std::vector<T> out(arrays[i].size() / sizeof(T));
         std::memcpy(out.data(), arrays[i].data(), arrays[i].size());
+        return out;
+    }
+};
+
+// Keeps every vertex component in memory, so that a lock rewrites it in
+// place as a driver's buffer would; takes 16-bit index lists too, and counts
+// the indices of ranged draws by draw mode.
+class bufferRenderer : public geometryRenderer {
+public:
+    using geometryRenderer::cacheIndexBuffer;
+    std::map<std::pair<const vertexBuffer*, unsigned>, std::vector<std::uint8_t>> components;
+    std::vector<std::vector<std::uint16_t>> shortLists;
+    std::map<int, unsigned> drawn;
+
+    bool cacheVertexBufferElement(vertexBuffer* b, vertexComponents c, void* data, unsigned count) override
+    {
+        if (!geometryRenderer::cacheVertexBufferElement(b, c, data, count))
+            return false;
+        components[{b, c}] = arrays.back();
+        return true;
+    }
+    bool cacheIndexBuffer(indexBuffer*, unsigned short* indices, unsigned count) override
+    {
+        shortLists.emplace_back(indices, indices + count);
+        return true;
+    }
+    bool lockVertexBufferElement(vertexBuffer* b, vertexComponents c, void*& data) override
+    {
+        const auto it = components.find({b, c});
+        data = it == components.end() ? nullptr : it->second.data();
+        return data != nullptr;
+    }
+    bool unlockVertexBufferElement(vertexBuffer*, vertexComponents) override { return true; }
+    bool renderIndexedGeometryRange(const vertexDeclaration*, const vertexBuffer*, const indexBuffer*, DRAW_MODE mode,
+        unsigned, unsigned count) override
+    {
+        drawn[mode] += count;
+        return true;
+    }
+    // A component as values of T.
+    template <class T> std::vector<T> component(const vertexBuffer* b, unsigned c) const
+    {
+        const auto it = components.find({b, c});
+        if (it == components.end())
+            return {};
+        std::vector<T> out(it->second.size() / sizeof(T));
+        std::memcpy(out.data(), it->second.data(), it->second.size());
         return out;
     }
 };

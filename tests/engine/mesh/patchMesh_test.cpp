@@ -1,5 +1,8 @@
 #include "engine/mesh/patchMesh.h"
 
+#include "engine/rendering/renderingContext.h"
+#include "tests/engine/mesh/geometryRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -65,6 +68,47 @@ TEST(patchMesh, gridListsComeFromTheFirstSubPatchOfEachKind)
     VYR::MESH::buildPatchGridIndices(even);
     for (std::uint32_t i : even.indexLists[1])
         EXPECT_LT(i, 16u);
+}
+
+// A grid's normals and colours may come on coarser grids of their own: each
+// vertex takes the value at the nearest of their vertices. A grid of side 5
+// with normals on a side of 3 and colours on a side of 2: where the coarse
+// vertices fall on the grid's (every second row and column for the normals,
+// the corners for the colours) the grid takes their values, row and column
+// alike.
+TEST(patchMesh, coarserNormalsAndColoursAreSampledAtTheNearestVertex)
+{
+    using P = VYR::MATH::point3<float>;
+    patchMesh m;
+    addSubPatch(m, 1, 5);
+    VYR::MESH::patchGrid& g = m.subPatches[0]->grids[0];
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            g.positions.push_back({float(c), float(r), 0});
+    g.normalResolution = 3;
+    for (int k = 0; k < 9; ++k)
+        g.normals.push_back({float(k), 0, 1});
+    g.colorResolution = 2;
+    g.colors = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 255}};
+    testing_support::bufferRenderer renderer;
+    VYR::RENDERING::renderingContext context(&renderer, nullptr);
+    ASSERT_TRUE(m.cacheBuffers(&context));
+    ASSERT_EQ(m.stagingBatches.size(), 1u);
+    const auto* batch = &m.stagingBatches[0]->vertices;
+    const auto normals = renderer.component<P>(batch, VYR::RENDERING::vertexDeclaration::VC_NOR3F);
+    const auto colours = renderer.component<VYR::CORE::color>(batch, VYR::RENDERING::vertexDeclaration::VC_COL4B);
+    ASSERT_EQ(normals.size(), 25u);
+    ASSERT_EQ(colours.size(), 25u);
+    for (int r = 0; r < 5; r += 2)
+        for (int c = 0; c < 5; c += 2)
+            EXPECT_EQ(normals[std::size_t(5 * r + c)].x, float(3 * (r / 2) + c / 2)) << r << ", " << c;
+    for (int r = 0; r < 5; r += 4)
+        for (int c = 0; c < 5; c += 4) {
+            const VYR::CORE::color want = g.colors[std::size_t(2 * (r / 4) + c / 4)];
+            const VYR::CORE::color got = colours[std::size_t(5 * r + c)];
+            EXPECT_EQ(std::vector<int>({got.r, got.g, got.b, got.a}), std::vector<int>({want.r, want.g, want.b, 127}))
+                << r << ", " << c;
+        }
 }
 
 // The optional list goes with the patch mesh only when the mesh owns it;

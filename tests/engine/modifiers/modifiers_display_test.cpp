@@ -283,6 +283,18 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
     EXPECT_TRUE(anyNear(c, first, 2, reddish));
     EXPECT_GT(countOf(c, lineGreen), 20);
     EXPECT_GT(countOf(c, closing), 10);
+    // Each display flag alone: the points without their line (as the
+    // arch-measures tool shows them), then the line without its points.
+    m.displayFlags.setMask(polylineControlPointPositionModifier::DISPLAY_HANDLES);
+    c = frame();
+    EXPECT_EQ(countOf(c, closing), 0);
+    EXPECT_TRUE(anyNear(c, first, 2, reddish));
+    m.displayFlags.setMask(polylineControlPointPositionModifier::DISPLAY_LINE);
+    c = frame();
+    EXPECT_GT(countOf(c, closing), 10);
+    EXPECT_EQ(countWhere(c, reddish), 0);
+    m.displayFlags.setMask(
+        polylineControlPointPositionModifier::DISPLAY_LINE | polylineControlPointPositionModifier::DISPLAY_HANDLES);
 
     // A drag on the last handle slides its point over the arch; over the
     // other mesh or the background it stays; dragState counts the steps.
@@ -323,6 +335,26 @@ TEST_F(ModifiersDisplay, pointsAreAddedMovedHiddenAndRemovedWithRealPointerInput
         hidden += !h->enabled.cV();
     EXPECT_GT(hidden, 0u);
     EXPECT_EQ(countWhere(c, reddish), 0);
+}
+
+// Two handles overlapping on screen, the first (red) nearer the eye than the
+// second (green, selected) that is drawn after it: the nearer covers the
+// other where they overlap.
+TEST_F(ModifiersDisplay, theNearerOfTwoOverlappingHandlesIsInFront)
+{
+    arch.setVisible(false);
+    line.controlPoints = {{{-0.04f, 0, -0.5f}, 0, 0}, {{0.04f, 0, 0.5f}, 0, 0}};
+    poly.handleRadius = 0.2f; // spheres 0.2 across, overlapping from -0.06 to 0.06
+    poly.registerCallbacks(window.get());
+    poly.set(&line);
+    modifiers = {&poly};
+    const pt::Capture c = frame();
+    pt::writeArtifact(c, "engine_editing", "modifier_overlapping_handles");
+    const auto greenish
+        = [](const std::array<int, 3>& v) { return v[1] >= 40 && v[1] > v[0] + 30 && v[1] > v[2] + 30; };
+    EXPECT_TRUE(anyNear(c, at({0, 0, 0}), 1, reddish));
+    EXPECT_FALSE(anyNear(c, at({0, 0, 0}), 1, greenish));
+    EXPECT_TRUE(anyNear(c, at({0.1f, 0, 0}), 1, greenish));
 }
 
 TEST_F(ModifiersDisplay, aSculptStrokeRaisesTheSurfaceAndOneUndoRestoresIt)

@@ -229,6 +229,7 @@ TEST_F(rig, draggingAHandleSlidesItsPointOverItsOwnMeshAndCountsDragState)
     square(other, 3, -1, 9); // a second mesh beside the first, nearer the eye
     line.meshes.push_back(&other);
     place({{-1, 0, 0}, {1, 0, 0}});
+    EXPECT_EQ(m.dragState.cV(), 0); // idle before any drag
     counter c;
     c.f = &m.dragState;
     m.dragState.registerEventOnChangeValue(
@@ -300,6 +301,7 @@ TEST_F(rig, setMakesTheLastPointCurrentAndKeepsPointsBeyondTheHandleLimit)
     draw();
     m.set(nullptr);
     EXPECT_TRUE(m.getHandles().empty());
+    EXPECT_EQ(m.getCurrentHandle(), NONE);
 
     // A limit of no handles at all: the one point keeps no handle, and no
     // handle is let go that was never made.
@@ -389,6 +391,24 @@ TEST_F(rig, pointsBehindTheSurfaceAreHiddenWithTheirSegments)
         draw();
         EXPECT_EQ(m.getHandles()[0]->enabled.cV(), s.shown) << s.eye;
     }
+
+    // The nearest hit of the mesh hides a point, whichever part of its face
+    // tree the sight line enters first: the box of a sloping face through
+    // the point reaches nearer the eye (z -3) than the small face 2 in front
+    // of the point (the tree built one face a leaf).
+    win.render.setCameraState(
+        M::getPerspectiveLHDeg(45, 400.0f / 300.0f, 0.1f, 100), M::getLookAtLH(0, 0, -10, 0, 0, 0, 0, 1, 0));
+    editMeshNode slope;
+    slope.getEditMesh()->buildFromTriangles(
+        {{-4, -4, -3}, {4, -4, -3}, {0, 4, 3}, {-0.5f, -0.5f, -2}, {0.5f, -0.5f, -2}, {0, 0.5f, -2}},
+        {0, 1, 2, 3, 4, 5});
+    slope.computeFABBTree(1);
+    line.clear();
+    line.meshes = {&slope};
+    line.controlPoints = {{{0, 0, 0}, 0, 0}};
+    m.set(&line);
+    draw();
+    EXPECT_FALSE(m.getHandles()[0]->enabled.cV());
 }
 
 TEST_F(rig, hoverFlagsTheSegmentUnderTheMouse)
@@ -546,11 +566,14 @@ TEST_F(rig, theCurrentHandleStaysSelectedAfterInputThatPicksNoOtherHandle)
 {
     place({{-2, 0, 0}, {0, 1, 0}, {2, 0, 0}});
     m.removeEnabled = false;
-    m.addEnabled = false;
+    // Every point a double click would add is refused.
+    m.minPointDistance = 1.0f;
+    m.insertOnly = true;
     const struct {
         const char* name;
         IN::EVENT_TYPE type;
         P at;
+        bool adding = false;
     } cases[] = {
         {"a move over the surface", IN::MOUSE_MOVE, {0.5f, -1, 0}},
         {"a click off the handles", IN::MOUSE_LEFT_CLICK, {0.5f, -1, 0}},
@@ -558,8 +581,12 @@ TEST_F(rig, theCurrentHandleStaysSelectedAfterInputThatPicksNoOtherHandle)
         {"the end of that drag", IN::MOUSE_LEFT_DRAG_LEAVE, {-0.5f, -1, 0}},
         {"a double click on a handle that may not go", IN::MOUSE_LEFT_DOUBLE_CLICK, {-2, 0, 0}},
         {"a double click off the handles, adding off", IN::MOUSE_LEFT_DOUBLE_CLICK, {0.5f, -1, 0}},
+        {"a double click off the surface", IN::MOUSE_LEFT_DOUBLE_CLICK, {6, 0, 0}, true},
+        {"a double click too near the current point", IN::MOUSE_LEFT_DOUBLE_CLICK, {2.2f, 0.2f, 0}, true},
+        {"a double click away from the line, only inserting", IN::MOUSE_LEFT_DOUBLE_CLICK, {0.5f, -1, 0}, true},
     };
     for (const auto& c : cases) {
+        m.addEnabled = c.adding;
         fire(c.type, c.at);
         ASSERT_EQ(line.controlPoints.size(), 3u) << c.name;
         EXPECT_EQ(m.getCurrentHandle(), 2u) << c.name;
@@ -596,6 +623,13 @@ TEST_F(rig, theSelectedHandleIsDrawnOpaqueInItsSelectionColour)
     EXPECT_TRUE(drawnIn(drawn, purple));
     EXPECT_FALSE(drawnIn(drawn, green));
     EXPECT_FALSE(drawnIn(drawn, red));
+    // The handle under the mouse is drawn in the hover colour, cyan.
+    const CORE::color cyan(0, 255, 255, 255);
+    EXPECT_FALSE(drawnIn(drawn, cyan));
+    fire(IN::MOUSE_MOVE, {0, 1, 0});
+    drawn = diffuseDrawn();
+    EXPECT_TRUE(drawnIn(drawn, cyan));
+    EXPECT_TRUE(drawnIn(drawn, purple));
 }
 
 TEST_F(rig, switchesTurnAddingDraggingAndInsertingOff)

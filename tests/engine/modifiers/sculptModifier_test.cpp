@@ -170,6 +170,14 @@ TEST_F(brush, bandStopsTheDisplacementAndFrozenVerticesStay)
     const P start = surface.vPos(vertexAt(36, 36));
     stroke({{0.8f, 0.8f}});
     EXPECT_EQ(surface.vPos(vertexAt(36, 36)), (P{start.x + 0.01f, start.y, 0}));
+
+    // Pushed inwards, a vertex stops on the band's floor: with the floor
+    // 0.02 under the reference, three steps of 0.01 end at -0.02, not -0.03.
+    m.directionMode = 0;
+    m.invert = 1;
+    m.bandMin = -0.02f;
+    stroke({{-0.8f, -0.8f}}, 3);
+    EXPECT_NEAR(z(vertexAt(4, 4)), -0.02f, 1e-6f);
 }
 
 TEST_F(brush, smoothingFlattensAboveTheReferenceAndLeavesLooseVerticesAlone)
@@ -225,6 +233,9 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     stroke({{0.2f, 0}, {0.3f, 0}}, 3);
     EXPECT_EQ(descriptor.undoStack.undoStack.size(), 3u);
     const auto afterSecond = heights();
+    std::vector<P> normalsAfterSecond;
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        normalsAfterSecond.push_back(surface.vNor(v));
     // A second release without a new stroke records nothing.
     R away(P{0.2f, 0, 10}, P{0, 0, -1});
     m.onMouseDragLeave(0, 0, away);
@@ -238,13 +249,19 @@ TEST_F(brush, strokesUndoOneAtATimeAndMissesRecordNothing)
     EXPECT_EQ(heights(), afterFirst);
     ASSERT_TRUE(descriptor.undoStack.undo());
     EXPECT_EQ(heights(), flat);
-    // The faces turn back up with their vertices.
+    // The faces turn back up with their vertices, and so does every vertex
+    // normal: those of the moved vertices and those of their unmoved
+    // neighbours just outside the brush, which the strokes turned too.
     for (unsigned f = 0; f < surface.fn(); ++f)
         ASSERT_NEAR(surface.fNor(f).z, 1.0f, 1e-3f) << f;
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        ASSERT_LT((surface.vNor(v) - P{0, 0, 1}).length(), 1e-5f) << v;
     EXPECT_FALSE(descriptor.undoStack.undo());
     ASSERT_TRUE(descriptor.undoStack.redo());
     ASSERT_TRUE(descriptor.undoStack.redo());
     EXPECT_EQ(heights(), afterSecond);
+    for (unsigned v = 0; v < surface.vn(); ++v)
+        ASSERT_LT((surface.vNor(v) - normalsAfterSecond[v]).length(), 1e-6f) << v;
 }
 
 // A copy, made or assigned, holds the rows and a history of its own: both
@@ -302,6 +319,18 @@ TEST_F(brush, aCopiedDescriptorUndoesAndRedoesOnItsOwn)
         ASSERT_TRUE(descriptor.undoStack.undo());
         EXPECT_EQ(heights(), afterFirst);
     }
+
+    // A limit lowered since the strokes, with both undone: the copy keeps
+    // what fits it, the newest records, here the next stroke to redo alone.
+    ASSERT_TRUE(descriptor.undoStack.undo());
+    EXPECT_EQ(heights(), flat);
+    descriptor.undoStack.maxSize = descriptor.undoStack.redoStack.back()->getNumBytes();
+    sculptDescriptor small(descriptor);
+    EXPECT_EQ(small.undoStack.undoSize.cV(), 0u);
+    EXPECT_EQ(small.undoStack.redoSize.cV(), 1u);
+    ASSERT_TRUE(small.undoStack.redo());
+    EXPECT_EQ(heights(), afterFirst);
+    EXPECT_FALSE(small.undoStack.redo());
 }
 
 TEST_F(brush, aStrokeAcrossTwoMeshesUndoesAndRedoesBoth)
@@ -514,22 +543,87 @@ TEST_F(brush, theTreesFollowEveryStep)
     EXPECT_TRUE(faceBoxesHold());
 }
 
+namespace {
+
+// Records where each draw is placed and the diffuse colour of each material.
+struct placingRenderer : testing_support::nodeRenderer {
+    std::vector<P> drawnAt;
+    std::vector<VYR::CORE::color> diffuse;
+    void clearDraws()
+    {
+        draws.clear();
+        drawnAt.clear();
+        diffuse.clear();
+    }
+    void setMaterialState(VYR::RENDERING::RENDERSTATE::materialstate& s) override
+    {
+        nodeRenderer::setMaterialState(s);
+        diffuse.push_back(s.frontDiffuse.cV());
+    }
+    bool renderIndexedGeometry(const VYR::RENDERING::vertexDeclaration* d, const VYR::RENDERING::vertexBuffer* v,
+        const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned count) override
+    {
+        drawnAt.push_back(transform.world().cV().getTranslateVector());
+        return nodeRenderer::renderIndexedGeometry(d, v, i, mode, count);
+    }
+    bool renderIndexedGeometryRange(const VYR::RENDERING::vertexDeclaration* d, const VYR::RENDERING::vertexBuffer* v,
+        const VYR::RENDERING::indexBuffer* i, DRAW_MODE mode, unsigned first, unsigned count) override
+    {
+        drawnAt.push_back(transform.world().cV().getTranslateVector());
+        return nodeRenderer::renderIndexedGeometryRange(d, v, i, mode, first, count);
+    }
+};
+
+} // namespace
+
 TEST_F(brush, theBrushIsDrawnSeeThroughAtTheSurfacePointUnderTheMouse)
 {
-    testing_support::nodeRenderer renderer;
+    placingRenderer renderer;
     VYR::RENDERING::renderingContext context{&renderer, nullptr};
     m.inputEnabled = true;
     R r(P{0.2f, 0.1f, 10}, P{0, 0, -1});
     m.onMouseMove(0, 0, r);
     m.render(&context);
-    // The sphere's triangles, blended over the surface.
+    // The sphere's triangles, blended over the surface, about the point hit.
     unsigned triangles = 0;
     for (const auto& draw : renderer.draws)
         triangles += draw.mode == VYR::RENDERING::renderer::DRAW_TRIANGLES ? draw.count / 3 : 0;
     EXPECT_GE(triangles, 32u * 29u);
     EXPECT_NE(std::find(renderer.calls.begin(), renderer.calls.end(), "blend on"), renderer.calls.end());
+    const auto drawnOnlyAt = [&](const P& at) {
+        for (const P& p : renderer.drawnAt)
+            if ((p - at).length() > 1e-5f)
+                return false;
+        return !renderer.drawnAt.empty();
+    };
+    EXPECT_TRUE(drawnOnlyAt({0.2f, 0.1f, 0}));
+
+    {
+        // A drag shows the brush where it begins as soon as it begins: the
+        // window reports the first move with the button down as the drag's
+        // start alone, and draws a frame before the first step. (This brush
+        // lets its arrow's buffers go while the renderer is still there.)
+        sculptModifier s;
+        s.setSculptDescriptor(&descriptor);
+        s.inputEnabled = true;
+        s.onMouseMove(0, 0, r);
+        R start(P{-0.4f, 0.3f, 10}, P{0, 0, -1});
+        renderer.clearDraws();
+        s.onMouseDragEnter(0, 0, start);
+        s.render(&context);
+        EXPECT_TRUE(drawnOnlyAt({-0.4f, 0.3f, 0}));
+        // While the stroke runs its arrow is drawn, red unless told otherwise.
+        const VYR::CORE::color red(255, 0, 0, 255);
+        EXPECT_EQ(std::find(renderer.diffuse.begin(), renderer.diffuse.end(), red), renderer.diffuse.end());
+        s.onMouseDrag(0, 0, start);
+        renderer.clearDraws();
+        s.render(&context);
+        EXPECT_NE(std::find(renderer.diffuse.begin(), renderer.diffuse.end(), red), renderer.diffuse.end());
+        s.onMouseDragLeave(0, 0, start);
+    }
+
     // Off the surface nothing is drawn.
-    renderer.draws.clear();
+    renderer.clearDraws();
     r.origin = P{5, 5, 10};
     m.onMouseMove(0, 0, r);
     m.render(&context);

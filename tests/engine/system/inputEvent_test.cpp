@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace VYR::SYSTEM::INPUT;
 
 TEST(InputEvent, codesFollowTheTable)
@@ -60,10 +62,31 @@ TEST(InputEvent, constructorsZeroWhatTheyDoNotSet)
     const inputEvent wheel(MOUSE_WHEEL, 4, 5, 0, 0, 120);
     EXPECT_EQ(wheel.widget, nullptr);
     EXPECT_EQ(wheel.wheel, 120.0f);
-    const inputEvent copy(&drag);
+}
+
+// The pointer copy is member-wise: a copy that went through the mouse
+// constructor kept the position and lost the key, the character and the
+// keys held when the event was queued (0/0 for 65/97).
+TEST(InputEvent, thePointerCopyKeepsEveryMember)
+{
+    auto* w = reinterpret_cast<VYR::GUI::widget*>(0x10);
+    auto* s = reinterpret_cast<VYR::GUI::widget*>(0x20);
+    inputEvent original(MOUSE_LEFT_DRAG, w, s, 1.5f, 2.5f, -1, 3, 120);
+    original.key = 65;
+    original.character = 97;
+    original.keysDown.set(0x10);
+    original.keysDown.set(0x41);
+    original.keysKnown = true;
+    const inputEvent copy(&original);
     EXPECT_EQ(copy.type, MOUSE_LEFT_DRAG);
-    EXPECT_EQ(copy.sourceWidget, w);
-    EXPECT_EQ(copy.x, 1.5f);
+    EXPECT_EQ(copy.widget, w);
+    EXPECT_EQ(copy.sourceWidget, s);
+    EXPECT_EQ((std::vector<float>{copy.x, copy.y, copy.deltaX, copy.deltaY, copy.wheel}),
+        (std::vector<float>{1.5f, 2.5f, -1, 3, 120}));
+    EXPECT_EQ(copy.key, 65);
+    EXPECT_EQ(copy.character, 97);
+    EXPECT_EQ(copy.keysDown, original.keysDown);
+    EXPECT_TRUE(copy.keysKnown);
 }
 
 TEST(DropFileEvent, copyKeepsPathExtensionFlagHandleAndFindData)

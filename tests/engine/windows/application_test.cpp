@@ -16,6 +16,7 @@
 #include "engine/system/threadTimer.h"
 #include "platform/dialog/scriptedProvider.h"
 #include "platform/thread/thread.h"
+#include "platform/time/clock.h"
 #include "platform/win/messageBox.h"
 #include "platform/win/messages.h"
 #include "platform/win/styles.h"
@@ -342,6 +343,72 @@ TEST_F(Application, renderCallsComeInFrameOrder)
     one.tick();
     app.runPass();
     EXPECT_EQ(one.renderer.calls, (std::vector<std::string>{"emptyDiscardList", "scene", "gui", "swapBuffers"}));
+    one.closeWindow();
+    app.runPass();
+}
+
+// A render asked for by refreshArea alone draws the scene and the GUI's part
+// in the rectangles asked for, united, and shows that part without a swap.
+// A refresh of the whole, a back end or a GUI that cannot, a frame-drawn
+// hook (it reads the whole back buffer) or a showing that fails give the
+// whole frame.
+TEST_F(Application, aRenderAskedForAnAreaDrawsAndShowsThatAreaAlone)
+{
+    application app;
+    windowGui::setFactory(&testing_support::makeFakeGui);
+    testWindow one("one");
+    windowGui::setFactory(nullptr);
+    auto* gui = static_cast<testing_support::fakeGui*>(one.getGuiController());
+    one.inDraw = [&] { one.renderer.calls.emplace_back("scene"); };
+    gui->onRender = [&] { one.renderer.calls.emplace_back("gui"); };
+    gui->onRenderArea = [&](int x, int y, int w, int h) {
+        one.renderer.calls.push_back(
+            "gui " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h));
+    };
+    app.addWin(&one);
+    app.runPass();
+    const std::vector<std::string> area{"emptyDiscardList", "scene", "gui 10 5 35 55", "presentArea 10 5 35 55"};
+    const std::vector<std::string> whole{"emptyDiscardList", "scene", "gui", "swapBuffers"};
+    // A window not yet drawn draws its first frame whole.
+    one.renderer.presentsAreas = true;
+    gui->rendersAreas = true;
+    ++one.renderTicksPosted;
+    one.refreshArea(10, 20, 30, 40);
+    app.runPass();
+    EXPECT_EQ(one.renderer.calls.back(), "swapBuffers");
+    std::vector<std::string> areaThenWhole = area;
+    areaThenWhole.insert(areaThenWhole.end(), whole.begin(), whole.end());
+    const struct {
+        const char* name;
+        bool presents, rendersAreas, presentWorks, hook, refresh;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"area", true, true, true, false, false, area},
+        {"refresh as well", true, true, true, false, true, whole},
+        {"renderer cannot", false, true, true, false, false, whole},
+        {"GUI cannot", true, false, true, false, false, whole},
+        {"frame hook", true, true, true, true, false, whole},
+        {"showing fails", true, true, false, false, false, areaThenWhole},
+        {"area again", true, true, true, false, false, area},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        one.renderer.presentsAreas = c.presents;
+        one.renderer.presentSucceeds = c.presentWorks;
+        gui->rendersAreas = c.rendersAreas;
+        if (c.hook)
+            one.addFrameDrawnHook(&app, [] {});
+        one.renderer.calls.clear();
+        ++one.renderTicksPosted;
+        one.refreshArea(10, 20, 30, 40);
+        one.refreshArea(35, 5, 10, 10);
+        one.refreshArea(0, 0, 0, 10); // empty: nothing
+        if (c.refresh)
+            one.refresh();
+        app.runPass();
+        EXPECT_EQ(one.renderer.calls, c.calls);
+        one.removeFrameDrawnHook(&app);
+    }
     one.closeWindow();
     app.runPass();
 }
@@ -778,6 +845,50 @@ TEST_F(Application, theTimersWakeTheLoopOnlyForWhatIsDirty)
         EXPECT_EQ(updateTick, c.update);
         EXPECT_EQ(renderTick, c.render);
     }
+
+    // An update asked for in a while (a blinking caret) wakes the loop at
+    // the first tick after that moment and not before; the earliest request
+    // stands, and an update that runs drops what still waits.
+    plat::time::FakeClock fake(plat::time::clock().monotonicNs(), plat::time::clock().realtimeNs());
+    plat::time::ScopedClock installed(fake);
+    const auto wokenForUpdate = [&] {
+        const auto twoTicks = [&] {
+            const int u = one.updateTicksPosted;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (one.updateTicksPosted < u + 2 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        twoTicks();
+        bool updateTick = false;
+        MSG msg;
+        while (pw::peekMessage(msg))
+            updateTick = updateTick || msg.message == WM_VYR_UPDATE_TICK;
+        return updateTick;
+    };
+    one.dirtyUpdate = false;
+    one.dirtyRender = false;
+    wokenForUpdate(); // the ticks of before are over
+    one.refreshUpdateAfter(800);
+    one.refreshUpdateAfter(500);
+    one.refreshUpdateAfter(900);
+    EXPECT_FALSE(wokenForUpdate());
+    fake.advanceMs(499);
+    EXPECT_FALSE(wokenForUpdate());
+    EXPECT_FALSE(one.dirtyUpdate);
+    fake.advanceMs(1);
+    EXPECT_TRUE(wokenForUpdate());
+    EXPECT_TRUE(one.dirtyUpdate);
+    EXPECT_FALSE(one.dirtyRender);
+    one.dirtyUpdate = false;
+    wokenForUpdate();
+    fake.advanceMs(1000); // the later requests went with the first
+    EXPECT_FALSE(wokenForUpdate());
+    one.refreshUpdateAfter(100);
+    one.tick();
+    app.runPass();
+    wokenForUpdate();
+    fake.advanceMs(100);
+    EXPECT_FALSE(wokenForUpdate());
     one.closeWindow();
     app.runPass();
 }

@@ -94,6 +94,9 @@ TEST_F(WindowProc, movesEnterStayAndLeaveWidgets)
     move(20, 90); // the same position queues nothing
     EXPECT_TRUE(drain().empty());
     EXPECT_TRUE(window->dirtyUpdate);
+    move(20, 85); // a move along y alone is news
+    EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE, &a}}));
+    EXPECT_EQ(last.back().y, 15.0f);
     move(110, 90);
     EXPECT_EQ(drain(), (std::vector<event>{{MOUSE_MOVE_LEAVE, &a}, {MOUSE_MOVE_ENTER, &b}}));
     move(70, 10);
@@ -143,18 +146,24 @@ TEST_F(WindowProc, clickAndDragSequences)
     }
 
     // Down on a, drag within a and back: the click comes after the drag.
+    // Each step's deltas run from the move before it, not from where the
+    // drag began.
     send(WM_LBUTTONDOWN);
     move(12, 90);
     move(14, 88);
+    move(17, 84);
     send(WM_LBUTTONUP);
     EXPECT_EQ(drain(),
         (std::vector<event>{{MOUSE_LEFT_DOWN, &a}, {MOUSE_LEFT_DRAG_ENTER, &a}, {MOUSE_DRAG_OVER, &a},
-            {MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER, &a}, {MOUSE_LEFT_DRAG_LEAVE, &a}, {MOUSE_LEFT_UP, &a},
-            {MOUSE_LEFT_CLICK, &a}}));
-    EXPECT_EQ(last[last.size() - 5].deltaX, 2.0f);
-    EXPECT_EQ(last[last.size() - 5].deltaY, 2.0f);
-    EXPECT_EQ(last[last.size() - 3].x, 14.0f); // the drag leaves where it ends
-    EXPECT_EQ(last[last.size() - 3].y, 12.0f);
+            {MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER, &a}, {MOUSE_LEFT_DRAG, &a}, {MOUSE_DRAG_OVER, &a},
+            {MOUSE_LEFT_DRAG_LEAVE, &a}, {MOUSE_LEFT_UP, &a}, {MOUSE_LEFT_CLICK, &a}}));
+    std::vector<std::pair<float, float>> steps;
+    for (auto e = last.end() - 10; e != last.end(); ++e)
+        if (e->type == MOUSE_LEFT_DRAG)
+            steps.emplace_back(e->deltaX, e->deltaY);
+    EXPECT_EQ(steps, (std::vector<std::pair<float, float>>{{2, 2}, {3, 4}}));
+    EXPECT_EQ(last[last.size() - 3].x, 17.0f); // the drag leaves where it ends
+    EXPECT_EQ(last[last.size() - 3].y, 16.0f);
 
     // Down on a, released over b: no click.
     send(WM_LBUTTONDOWN);

@@ -46,6 +46,13 @@ public:
         return was;
     }
     void swapBuffers() override { calls.push_back("swapBuffers"); }
+    bool canPresentArea() override { return presentsAreas; }
+    bool presentArea(int x, int y, int width, int height) override
+    {
+        calls.push_back("presentArea " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " "
+            + std::to_string(height));
+        return presentsAreas && presentSucceeds;
+    }
     bool init() override
     {
         calls.push_back("init");
@@ -56,6 +63,10 @@ public:
 
     std::vector<std::string> calls;
     bool live = false;
+    // Whether it can show part of the back buffer, and whether showing it
+    // then works.
+    bool presentsAreas = false;
+    bool presentSucceeds = true;
     // The next createContext asks for the window to be built again.
     bool recreateNext = false;
     // Non-zero: createContext fails with this error.
@@ -91,6 +102,13 @@ public:
         if (onRender)
             onRender();
     }
+    bool canRenderArea() const override { return rendersAreas; }
+    bool renderArea(int x, int y, int width, int height) override
+    {
+        if (onRenderArea)
+            onRenderArea(x, y, width, height);
+        return rendersAreas;
+    }
     // Whether another thread gets the GUI mutex (waiting up to 30 s).
     bool lockableFromAnotherThread()
     {
@@ -111,6 +129,9 @@ public:
     bool titleBarShown = false;
     // Run where the GUI would draw.
     std::function<void()> onRender;
+    // Whether it draws rectangles alone, and what runs where it would.
+    bool rendersAreas = false;
+    std::function<void(int, int, int, int)> onRenderArea;
 };
 
 inline VYR::SYSTEM::windowGui* makeFakeGui(VYR::SYSTEM::winMain* w) { return new fakeGui(w); }

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,46 @@ TEST_F(WindowDisplay, aClearedFrameReadsBackInItsColour)
     EXPECT_EQ(capture.rgb(0, 0)[0], 255); // bottom-left corner
     EXPECT_EQ(capture.rgb(0, clientHeight - 1)[0], 0);
     EXPECT_TRUE(plat::gl::swapBuffers(hwnd_));
+}
+
+// A rectangle of the back buffer shown without a swap: the window shows it
+// there and keeps the last swapped frame everywhere else, so a change to
+// one small part of a window costs no whole frame.
+TEST_F(WindowDisplay, anAreaOfTheBackBufferShowsWithoutASwap)
+{
+    if (!plat::gl::canPresentArea())
+        GTEST_SKIP() << "the GL driver cannot show part of a back buffer";
+    auto fill = [](float r, float g, float b) {
+        glViewport(0, 0, clientWidth, clientHeight);
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    // The window at (0, 0) on the screen: GL's row y is the screen's row
+    // clientHeight - 1 - y.
+    auto screenShows = [&](int x, int y, std::array<int, 3> colour) {
+        plat::testing::Capture c;
+        return plat::testing::captureScreen(x, clientHeight - 1 - y, 1, 1, c) && c.rgb(0, 0) == colour;
+    };
+    auto waitFor = [&](const std::function<bool()>& shown) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(plat::testing::waitLimitMs);
+        while (!shown() && std::chrono::steady_clock::now() < end)
+            pumpIdle(20);
+        return shown();
+    };
+    fill(0, 0, 1);
+    ASSERT_TRUE(plat::gl::swapBuffers(hwnd_));
+    ASSERT_TRUE(waitFor([&] { return screenShows(160, 120, {0, 0, 255}); }));
+    fill(1, 0, 0);
+    EXPECT_FALSE(plat::gl::presentArea(hwnd_, 10, 20, 0, 40));
+    ASSERT_TRUE(plat::gl::presentArea(hwnd_, 10, 20, 30, 40));
+    // Inside, at its four corners, red; just outside each edge, blue.
+    EXPECT_TRUE(waitFor([&] {
+        return screenShows(10, 20, {255, 0, 0}) && screenShows(39, 20, {255, 0, 0}) && screenShows(10, 59, {255, 0, 0})
+            && screenShows(39, 59, {255, 0, 0});
+    }));
+    for (const auto& [x, y] : {std::pair{9, 30}, std::pair{40, 30}, std::pair{20, 19}, std::pair{20, 60}})
+        EXPECT_TRUE(screenShows(x, y, {0, 0, 255})) << x << ", " << y;
+    EXPECT_TRUE(screenShows(160, 120, {0, 0, 255}));
 }
 
 // A context is made current only on a window that draws with GL, never on
