@@ -318,15 +318,27 @@ bool xmlDocument::readFromFileBytes(std::string text, const std::string& path)
     return adopt(parsed);
 }
 
+namespace {
+
+// The document as TinyXML's tree for a text in memory; false, with one
+// console line, when its elements nest too deep to write.
+bool textTree(const xmlDocument& document, TiXmlDocument& doc)
+{
+    if (wParse(document, &doc, 0))
+        return true;
+    VYR::SYSTEM::consoleLine(
+        "XML text: elements nest deeper than " + std::to_string(xmlDocument::MAX_DEPTH) + " levels, nothing written");
+    return false;
+}
+
+} // namespace
+
 const std::string& xmlDocument::writeTo()
 {
     output.clear();
     TiXmlDocument doc;
-    if (!wParse(*this, &doc, 0)) {
-        VYR::SYSTEM::consoleLine(
-            "XML text: elements nest deeper than " + std::to_string(MAX_DEPTH) + " levels, nothing written");
+    if (!textTree(*this, doc))
         return output;
-    }
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
     doc.Accept(&printer);
@@ -338,11 +350,8 @@ const std::string& xmlDocument::writeCompact()
 {
     output.clear();
     TiXmlDocument doc;
-    if (!wParse(*this, &doc, 0)) {
-        VYR::SYSTEM::consoleLine(
-            "XML text: elements nest deeper than " + std::to_string(MAX_DEPTH) + " levels, nothing written");
+    if (!textTree(*this, doc))
         return output;
-    }
     compactPrinter printer;
     doc.Accept(&printer);
     output = std::move(printer.text);

@@ -192,6 +192,22 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// Fills the plan for a file that is there (st): its mode, owner and group
+// are kept, and it is replaced by a rename only where that keeps what users
+// expect. A rename would leave the other hard links with the old bytes,
+// cannot happen in a folder the user may not write (`folderPath` relative to
+// `at`), and would put a regular file in the place of a device or FIFO.
+void keepExisting(savePlan& plan, const struct stat& st, int at, const char* folderPath)
+{
+    plan.exists = true;
+    plan.mode = st.st_mode & 07777;
+    plan.owner = st.st_uid;
+    plan.group = st.st_gid;
+    const bool renamable
+        = S_ISREG(st.st_mode) && st.st_nlink == 1 && ::faccessat(at, folderPath, W_OK | X_OK, AT_EACCESS) == 0;
+    plan.how = renamable ? savePlan::way::replace : savePlan::way::inPlace;
+}
+
 // Writes all bytes; false with errno set when a write fails (one that takes
 // nothing is a full disk).
 bool writeAll(int fd, const char* bytes, std::size_t size)
@@ -240,16 +256,7 @@ savePlan planSave(const std::string& path)
         plan.error = errno;
         return plan;
     }
-    plan.exists = true;
-    plan.mode = st.st_mode & 07777;
-    plan.owner = st.st_uid;
-    plan.group = st.st_gid;
-    // A rename would leave the other hard links with the old bytes, cannot
-    // happen in a folder the user may not write, and would put a regular
-    // file in the place of a device or FIFO.
-    const bool renamable = S_ISREG(st.st_mode) && st.st_nlink == 1
-        && ::faccessat(AT_FDCWD, folderOf(plan.target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    plan.how = renamable ? savePlan::way::replace : savePlan::way::inPlace;
+    keepExisting(plan, st, AT_FDCWD, folderOf(plan.target).c_str());
     return plan;
 }
 
@@ -277,13 +284,7 @@ savePlan planSaveAt(int folder, const std::string& name)
         plan.error = errno;
         return plan;
     }
-    plan.exists = true;
-    plan.mode = st.st_mode & 07777;
-    plan.owner = st.st_uid;
-    plan.group = st.st_gid;
-    const bool renamable
-        = S_ISREG(st.st_mode) && st.st_nlink == 1 && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
-    plan.how = renamable ? savePlan::way::replace : savePlan::way::inPlace;
+    keepExisting(plan, st, folder, ".");
     return plan;
 }
 

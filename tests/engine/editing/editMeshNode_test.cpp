@@ -9,6 +9,7 @@
 #include "engine/rendering/renderStacks.h"
 #include "engine/system/console.h"
 #include "tests/engine/editing/nodeRenderer.h"
+#include "tests/engine/mesh/geometryRenderer.h"
 
 #include "bench/archMesh.h"
 
@@ -872,35 +873,6 @@ TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
         {"flat with face colours, markFaceListDirty", true, 0, true, true, false},
         {"an edge at the moved vertex selected meanwhile, updateFaces", false, 0, false, false, true},
     };
-    // The chunk vertices of a and b whose position, normal or colour differ
-    // (every list, every chunk); -1 when the chunks themselves differ.
-    auto differing = [](testing_support::nodeRenderer& r, editMesh& a, editMesh& b) {
-        int n = 0;
-        for (unsigned kind : {editMesh::CHUNK_SURFACE, editMesh::CHUNK_EDGES, editMesh::CHUNK_POINTS}) {
-            const auto& la = a.chunkLists[kind];
-            const auto& lb = b.chunkLists[kind];
-            if (la.size() != lb.size())
-                return -1;
-            for (std::size_t c = 0; c < la.size(); ++c) {
-                if (la[c]->chunkElementCount != lb[c]->chunkElementCount)
-                    return -1;
-                std::vector<bool> differs(la[c]->chunkElementCount, false);
-                // Positions, normals, colours and their bytes a vertex.
-                const std::pair<unsigned, unsigned> components[] = {{0x800, 12}, {0x2000, 12}, {0x10000, 4}};
-                for (auto [component, bytes] : components) {
-                    const auto& va = r.components[{&la[c]->vertices, component}];
-                    const auto& vb = r.components[{&lb[c]->vertices, component}];
-                    if (va.size() != vb.size())
-                        return -1;
-                    for (std::size_t k = 0; k < va.size(); ++k)
-                        if (va[k] != vb[k])
-                            differs[k / bytes] = true;
-                }
-                n += static_cast<int>(std::count(differs.begin(), differs.end(), true));
-            }
-        }
-        return n;
-    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         drawing d;
@@ -945,7 +917,7 @@ TEST(editMeshNode, aPartialRefreshDrawsWhatAFreshBuildDraws)
         editMeshNode fresh(node);
         ASSERT_TRUE(fresh.getEditMesh()->chunkLists[editMesh::CHUNK_SURFACE].empty());
         fresh.render(&d.context);
-        EXPECT_EQ(differing(d.renderer, m, *fresh.getEditMesh()), 0);
+        EXPECT_EQ(testing_support::differingChunkVertices(d.renderer.components, m, *fresh.getEditMesh()), 0);
     }
 }
 

@@ -1398,34 +1398,6 @@ TEST(editMeshChunks, aPartialRefreshDrawsWhatAFreshBuildDraws)
         {"smooth, the first edge deleted", false, 10, true, true},
         {"smooth, never drawn", false, 10, false, false},
     };
-    // The chunk vertices of a and b whose position, normal or colour differ;
-    // -1 when the chunks themselves differ.
-    auto differing = [](testing_support::bufferRenderer& r, const editMesh& a, const editMesh& b) {
-        int n = 0;
-        for (unsigned kind : {editMesh::CHUNK_SURFACE, editMesh::CHUNK_EDGES, editMesh::CHUNK_POINTS}) {
-            const auto& la = a.chunkLists[kind];
-            const auto& lb = b.chunkLists[kind];
-            if (la.size() != lb.size())
-                return -1;
-            for (std::size_t c = 0; c < la.size(); ++c) {
-                if (la[c]->chunkElementCount != lb[c]->chunkElementCount)
-                    return -1;
-                std::vector<bool> differs(la[c]->chunkElementCount, false);
-                const std::pair<unsigned, unsigned> components[] = {{0x800, 12}, {0x2000, 12}, {0x10000, 4}};
-                for (auto [component, bytes] : components) {
-                    const auto& va = r.components[{&la[c]->vertices, component}];
-                    const auto& vb = r.components[{&lb[c]->vertices, component}];
-                    if (va.size() != vb.size())
-                        return -1;
-                    for (std::size_t k = 0; k < va.size(); ++k)
-                        if (va[k] != vb[k])
-                            differs[k / bytes] = true;
-                }
-                n += static_cast<int>(std::count(differs.begin(), differs.end(), true));
-            }
-        }
-        return n;
-    };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         testing_support::bufferRenderer renderer;
@@ -1473,6 +1445,6 @@ TEST(editMeshChunks, aPartialRefreshDrawsWhatAFreshBuildDraws)
         fresh.smoothShading = !r.flat;
         fresh.edgesDrawn = fresh.pointsDrawn = true;
         fresh.render(&context);
-        EXPECT_EQ(differing(renderer, m, fresh), 0);
+        EXPECT_EQ(testing_support::differingChunkVertices(renderer.components, m, fresh), 0);
     }
 }

@@ -5,8 +5,11 @@
 // buffers, for what a lock rewrites.
 #pragma once
 
+#include "engine/mesh/editMesh.h"
 #include "tests/engine/rendering/recordingRenderer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -136,5 +139,44 @@ public:
         return out;
     }
 };
+
+// The chunk vertices of two meshes' render data whose position, normal or
+// colour differ (every list, every chunk), read from a renderer's kept
+// components; -1 when the chunks themselves differ.
+template <class ComponentMap>
+int differingChunkVertices(const ComponentMap& components, const VYR::MESH::editMesh& a, const VYR::MESH::editMesh& b)
+{
+    using VYR::MESH::editMesh;
+    const auto bytesOf = [&](const vertexBuffer* buffer, unsigned component) -> const std::vector<std::uint8_t>& {
+        static const std::vector<std::uint8_t> none;
+        const auto it = components.find({buffer, component});
+        return it == components.end() ? none : it->second;
+    };
+    int n = 0;
+    for (unsigned kind : {editMesh::CHUNK_SURFACE, editMesh::CHUNK_EDGES, editMesh::CHUNK_POINTS}) {
+        const auto& la = a.chunkLists[kind];
+        const auto& lb = b.chunkLists[kind];
+        if (la.size() != lb.size())
+            return -1;
+        for (std::size_t c = 0; c < la.size(); ++c) {
+            if (la[c]->chunkElementCount != lb[c]->chunkElementCount)
+                return -1;
+            std::vector<bool> differs(la[c]->chunkElementCount, false);
+            // Positions, normals, colours and their bytes a vertex.
+            const std::pair<unsigned, unsigned> kept[] = {{0x800, 12}, {0x2000, 12}, {0x10000, 4}};
+            for (auto [component, bytes] : kept) {
+                const auto& va = bytesOf(&la[c]->vertices, component);
+                const auto& vb = bytesOf(&lb[c]->vertices, component);
+                if (va.size() != vb.size())
+                    return -1;
+                for (std::size_t k = 0; k < va.size(); ++k)
+                    if (va[k] != vb[k])
+                        differs[k / bytes] = true;
+            }
+            n += static_cast<int>(std::count(differs.begin(), differs.end(), true));
+        }
+    }
+    return n;
+}
 
 } // namespace testing_support

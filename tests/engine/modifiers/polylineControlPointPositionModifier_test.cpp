@@ -504,6 +504,25 @@ TEST_F(rig, aPointPlacedByTheToolSlidesWithTheNextMove)
     EXPECT_TRUE(near(line.controlPoints[1].position, {1, 0, 0}));
 }
 
+// A tool's move of one point redraws the line without marks; a double click
+// on the segment still under the mouse that adds no point (too near the
+// current one) redraws it with that segment marked again.
+TEST_F(rig, aRefusedPointMarksTheSegmentUnderTheMouseAgain)
+{
+    place({{-2, 0, 0}, {0, 1, 0}, {2, 0, 0}});
+    m.minPointDistance = 1.0f;
+    const auto highlight = [&] { return m.getPolylineDrawNode()->getSegmentHighlight(); };
+    // (1.5, 0.25) lies on segment 1-2, 0.56 from the current point 2.
+    const P over{1.5f, 0.25f, 0};
+    fire(IN::MOUSE_MOVE, over);
+    EXPECT_EQ(highlight(), (std::vector<unsigned char>{0, 1, 0}));
+    m.moveControlPoint(0, P{-2, -1, 0});
+    EXPECT_EQ(highlight(), (std::vector<unsigned char>{0, 0, 0}));
+    doubleClick(over);
+    ASSERT_EQ(line.controlPoints.size(), 3u);
+    EXPECT_EQ(highlight(), (std::vector<unsigned char>{0, 1, 0}));
+}
+
 TEST_F(rig, aDrawKeepsTheTransformItRanUnder)
 {
     RENDERING::transformState moved;
