@@ -41,6 +41,9 @@ TEST_F(tooltipTest, ShownAfterTheDelayFromTheFirstArmingBesideTheMouse)
     ASSERT_TRUE(box->visible.cV());
     EXPECT_EQ(box->getCaption(), "second");
     EXPECT_EQ(log.types, (std::vector<int>{46}));
+    // Event 46 carries the pointer's position (y grows upwards, 300 here).
+    EXPECT_EQ(log.xs, std::vector<float>{120});
+    EXPECT_EQ(log.ys, std::vector<float>{300});
     EXPECT_FLOAT_EQ(box->getPositionMember().x, 136);
     EXPECT_FLOAT_EQ(box->getPositionMember().y, 300 - 16 - box->getSizeMember().y);
     EXPECT_EQ(gui->getToolTipOwner(), nullptr);
