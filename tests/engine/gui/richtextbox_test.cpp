@@ -158,6 +158,12 @@ TEST_F(richtextboxTest, wordWiderThanTheBoxIsCutByCharacters)
     box->append(std::string(20, 'x'), red, "ID_FONT1");
     box->layoutNow();
     EXPECT_EQ(texts(), (std::vector<std::string>{std::string(14, 'x'), std::string(6, 'x')}));
+    // Inside margins of 10 on the left and 18 on the right the rows are 72
+    // pixels wide: 10 characters.
+    box->getMargin() = widget::point4f(10, 18, 0, 0);
+    box->layoutNow();
+    EXPECT_EQ(texts(), (std::vector<std::string>{std::string(10, 'x'), std::string(10, 'x')}));
+    box->getMargin() = widget::point4f(0, 0, 0, 0);
     // A box narrower than one character shows the run empty, and ends.
     box->getMinSize() = widget::point3f(1, 1, 0);
     box->setWidth(5);
