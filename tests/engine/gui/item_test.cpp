@@ -119,6 +119,10 @@ TEST_F(itemTest, SelectionAndForcedHighlight)
     it->setItemSelect();
     EXPECT_TRUE(it->isSelected());
     EXPECT_TRUE(it->getCaptionLabel()->getFlags().isFlagSet(widget::FORCED_HIGHLIGHT));
+    // The row itself is lit, not only its caption.
+    tick(300);
+    ASSERT_NE(it->getColorHighlighted(), it->getColorNormal());
+    EXPECT_EQ(it->getCurrentColor(), it->getColorHighlighted());
     it->setItemDeSelect();
     EXPECT_FALSE(it->isSelected());
     EXPECT_FALSE(it->getFlags().isFlagSet(widget::FORCED_HIGHLIGHT));
