@@ -1052,6 +1052,28 @@ TEST_F(widgetTest, PopUpMenusOpenAtTheWidgetOrThePointerAndCloseDownTheTree)
     outer->closePopUpMenu();
     EXPECT_EQ(m->closes, before + 1);
     EXPECT_EQ(other->closes, otherBefore + 1);
+
+    // A widget given another menu is no longer the old menu's to tell when
+    // it goes (the widget may be gone first); the new one tells it.
+    struct forgetting : panel {
+        using panel::panel;
+        int forgotten = 0;
+        void forget(widget* dead) override
+        {
+            ++forgotten;
+            panel::forget(dead);
+        }
+    };
+    auto* owner = static_cast<forgetting*>(gui->addWidget("owner", std::make_unique<forgetting>(win.get()), nullptr));
+    ASSERT_TRUE(gui->addMenu("first", nullptr) && gui->addMenu("second", nullptr));
+    ASSERT_TRUE(owner->setPopUpMenu("first", false));
+    ASSERT_TRUE(owner->setPopUpMenu("second", false));
+    gui->erase("first");
+    EXPECT_EQ(owner->forgotten, 0);
+    EXPECT_EQ(owner->getPopUpMenu(), "second");
+    gui->erase("second");
+    EXPECT_EQ(owner->forgotten, 1);
+    EXPECT_EQ(owner->getPopUpMenu(), "");
 }
 
 // The walk to the root moves each DETACHED widget to the end of its
