@@ -738,6 +738,13 @@ TEST_F(widgetTest, DelegatesRegisteredTwiceRunTwiceAndUnregisterOneAtATime)
     queue(IN::MOUSE_LEFT_CLICK, p);
     tick();
     EXPECT_EQ(log.types.size(), 3u);
+    // Unregistering all takes every type's handlers, not only the first's.
+    p->registerInputEventCallBack(IN::MOUSE_MOVE_ENTER, d);
+    p->unRegisterAllInputEventCallBack();
+    queue(IN::MOUSE_MOVE_ENTER, p);
+    queue(IN::MOUSE_LEFT_CLICK, p);
+    tick();
+    EXPECT_EQ(log.types.size(), 3u);
 
     // Widget events along the chain skip a disabled link.
     panel* w2 = gui->addPanel("w2", nullptr);
