@@ -248,6 +248,25 @@ TEST_F(texteditTest, clickPlacesTheCaretAtTheFirstWideEnoughPrefix)
     queue(IN::MOUSE_LEFT_CLICK, t, x0 + 500, 0);
     tick();
     EXPECT_EQ(t->getCursorAbsPos(), 7);
+
+    // The caret's bar lies over the text and takes the pointer while it
+    // shows: a click on its left edge (14 pixels into the text, the caret
+    // standing at 21) places the caret as one on the text does.
+    queue(IN::MOUSE_LEFT_CLICK, t, x0 + 15, 0);
+    tick();
+    ASSERT_EQ(t->getCursorPos(), 3);
+    for (int i = 0; i < 10 && !t->getCaret()->visible.cV(); ++i)
+        tick(100);
+    ASSERT_TRUE(t->getCaret()->visible.cV());
+    gui->render();
+    const float onCaret = t->getCaret()->getAbsolutePos().x + 1;
+    const float middle = t->getAbsolutePos().y + t->getSizeMember().y / 2;
+    ASSERT_FLOAT_EQ(onCaret, x0 + 14);
+    ASSERT_EQ(gui->getWidgetBelowMouse(onCaret, middle), t->getCaret());
+    queue(IN::MOUSE_LEFT_CLICK, t->getCaret(), onCaret, middle);
+    tick();
+    EXPECT_EQ(t->getCursorPos(), 2);
+    EXPECT_TRUE(t->isInEditMode());
 }
 
 TEST_F(texteditTest, caretIsShownInTheSecondHalfOfEachSecond)
