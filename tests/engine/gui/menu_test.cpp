@@ -343,6 +343,15 @@ TEST_F(menuTest, MenuBarsDropTheirSubMenusBelowAndStay)
 TEST_F(menuTest, StickyMenusCloseSevenHundredFiftyMillisecondsAfterThePointerLeft)
 {
     buildChain();
+    // Not sticky unless made so: a menu the pointer left stays open.
+    parent->show(100, 300);
+    enter(parent);
+    leave(parent);
+    tick(1000);
+    EXPECT_TRUE(parent->visible.cV());
+    EXPECT_FALSE(parent->isStickyTiming());
+    parent->close();
+
     parent->sticky = true;
     sub->sticky = true;
     parent->show(100, 300);
