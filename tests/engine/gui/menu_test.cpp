@@ -435,6 +435,19 @@ TEST_F(menuTest, AddSubMenuFailsWithMinusOneAndAddsNothing)
     item* kept = gui->addItem("kept", nullptr);
     EXPECT_EQ(parent->addSubMenu(kept, std::string("sub")), before);
     EXPECT_EQ(kept->getPopUpMenuPointer(), sub);
+
+    // Named by its id, by icon or by texture, the sub-menu's entry takes
+    // the icon size and the state given.
+    menu* byIcon = makeMenu("byIcon");
+    menu* byTexture = makeMenu("byTexture");
+    const int a = parent->addSubMenu(GUI_NULL_ICON, "icon", std::string("byIcon"), 24, false);
+    const int b = parent->addSubMenu(std::string("GUI_NULL_ICON"), "texture", std::string("byTexture"), 24, false);
+    for (const auto& [at, m] : {std::pair{a, byIcon}, std::pair{b, byTexture}}) {
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(entry(parent, at)->getPopUpMenuPointer(), m);
+        EXPECT_EQ(entry(parent, at)->getItemSizeIcon(), 24);
+        EXPECT_FALSE(entry(parent, at)->isEnabled());
+    }
 }
 
 TEST_F(menuTest, RemovingAnEntryUndoesWhatTheMenuDidToIt)
