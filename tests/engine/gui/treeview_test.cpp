@@ -107,6 +107,10 @@ TEST_F(treeviewTest, ScrollBarsFollowTheContent)
     EXPECT_FLOAT_EQ(tree->getHScrollBar()->value.cV(), 0);
     EXPECT_FLOAT_EQ(tree->getViewPanel()->getHeight(), 70);
     EXPECT_FLOAT_EQ(tree->getHScrollBar()->getWidth(), 190 - 16);
+    // Its thumb takes the share of the content in view.
+    const float shown = tree->getViewPanel()->getWidth() / tree->getContentPanel()->getWidth();
+    ASSERT_LT(shown, 1);
+    EXPECT_FLOAT_EQ(tree->getHScrollBar()->getScrollbarRatio(), shown);
     tree->removeAndDeleteWidget(wide);
     gui->render();
     EXPECT_FALSE(tree->getHScrollBar()->visible.cV());
