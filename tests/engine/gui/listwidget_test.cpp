@@ -175,6 +175,13 @@ TEST_F(listwidgetTest, PerEntrySettersRunTheHooks)
     EXPECT_EQ(list->getItemSizeIcon(0), 20);
     EXPECT_EQ(list->getPictureBoxItem(list->getWidget(0)), static_cast<item*>(list->getWidget(0))->getIconBox());
     EXPECT_EQ(list->getPictureBoxItem(static_cast<widget*>(list)), nullptr);
+    // The same through a constant list.
+    const listwidget& viewed = *list;
+    const auto* first = static_cast<const item*>(list->getWidget(0));
+    EXPECT_EQ(viewed.getPictureBoxItem(first), first->getIconBox());
+    EXPECT_EQ(viewed.getLabelItem(first), first->getCaptionLabel());
+    EXPECT_EQ(viewed.getPictureBoxItem(static_cast<const widget*>(list)), nullptr);
+    EXPECT_EQ(viewed.getLabelItem(static_cast<const widget*>(list)), nullptr);
     EXPECT_TRUE(list->disconnectAllChild());
     EXPECT_EQ(list->getWidgetsCount(), 0);
 }
