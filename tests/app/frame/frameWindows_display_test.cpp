@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -258,9 +259,16 @@ TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
     EXPECT_EQ(window->tabs->getItemTab(1)->getCaption(), "t77");
     EXPECT_EQ(window->tabs->getItemTab(2)->getCaption(), "t46");
     EXPECT_EQ(window->getCaption(), "t87");
-    // The items that restore a row's default say so ("Reset").
-    for (GUI::item* restore : window->defaultItems)
-        EXPECT_EQ(restore->getToolTip(), "t7");
+    // The items that restore a row's default say so ("Reset"): the three
+    // of the descriptor, one a row.
+    auto* gui = dynamic_cast<GUI::guiController*>(window->getGuiController());
+    ASSERT_NE(gui, nullptr);
+    GUI::item* restoreItems[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        restoreItems[i] = gui->getItem("gColorItemDefault" + std::to_string(i + 1));
+        ASSERT_NE(restoreItems[i], nullptr) << i;
+        EXPECT_EQ(restoreItems[i]->getToolTip(), "t7") << i;
+    }
     EXPECT_FALSE(window->languageButtons[0]->checked.cV());
     EXPECT_TRUE(window->languageButtons[1]->checked.cV());
     EXPECT_FALSE(window->languageButtons[2]->checked.cV());
@@ -289,9 +297,18 @@ TEST_F(settingsWindow, opensOnTheColourPageWithTheCurrentChoicesChecked)
     EXPECT_EQ(window->editMaterial.backDiffuse.cV(), CORE::color(255, 0, 0, 255));
     EXPECT_EQ(window->preview->previewSphere.meshMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
     EXPECT_EQ(window->preview->previewCylinder.meshMaterial.frontDiffuse.cV(), CORE::color(255, 0, 0, 255));
+    // Each row's item clicked with the pointer restores that row's default.
+    window->editBackground1 = CORE::color(1, 2, 3, 255);
+    window->refreshPreview();
+    const std::function<bool()> restored[3] = {
+        [&] { return window->editBackground0.cV() == CORE::color(179, 209, 237, 255); },
+        [&] { return window->editBackground1.cV() == CORE::color(255, 255, 255, 255); },
+        [&] { return window->editMaterial.frontDiffuse.cV() == CORE::color(120, 120, 120, 255); },
+    };
     for (int i = 0; i < 3; ++i) {
-        SYSTEM::INPUT::inputEvent restore(SYSTEM::INPUT::MOUSE_LEFT_CLICK, window->defaultItems[i], nullptr);
-        window->onDefaultClick(&restore);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(click(*window, restoreItems[i]), 0);
+        EXPECT_TRUE(pumpUntil(restored[i])) << "the click did not restore the row's default";
     }
     EXPECT_EQ(window->editBackground0.cV(), CORE::color(179, 209, 237, 255));
     EXPECT_EQ(window->editBackground1.cV(), CORE::color(255, 255, 255, 255));

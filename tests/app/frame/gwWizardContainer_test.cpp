@@ -105,7 +105,10 @@ TEST_F(wizardContainer, laysOutTheColumnTheStepBarAndTheHostedTools)
         frame->setPanelWidth(w.width);
         settle();
         EXPECT_EQ(frame->getPanelWidth(), w.expected) << w.width;
+        // The tools and the step bar below them keep the same 5-pixel gap
+        // beside the column.
         EXPECT_EQ(frame->hosted[0]->getWidth(), form - (w.expected + 5)) << w.width;
+        EXPECT_EQ(frame->nextBar->getWidth(), form - (w.expected + 5)) << w.width;
     }
     // Collapsing lays the tools out again with the minimum width.
     frame->setExpanded(false);
