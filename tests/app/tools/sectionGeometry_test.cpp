@@ -143,11 +143,14 @@ TEST(sectionGeometry, planeSquareHasAGridEveryFiveUnitsDarkEveryTwentyFiveIn3D)
     EXPECT_EQ(m.face.size(), 1u);
     for (unsigned e = 0; e < 4; ++e)
         EXPECT_EQ(m.edgeColors[e], OUTLINE_BLACK);
+    // Every fifth line opaque dark grey, the others opaque white; the 2D
+    // square's all white.
+    const color darkGrey(50, 50, 50, 255), white(255, 255, 255, 255);
     for (unsigned k = 1; k <= 19; ++k) {
-        const color expected = k % 5 == 0 ? GRID_DARK : GRID_LIGHT;
+        const color expected = k % 5 == 0 ? darkGrey : white;
         EXPECT_EQ(m.edgeColors[4 + 2 * (k - 1)], expected) << k;
         EXPECT_EQ(m.edgeColors[5 + 2 * (k - 1)], expected) << k;
-        EXPECT_EQ(square2D.getEditMesh()->edgeColors[4 + 2 * (k - 1)], GRID_LIGHT);
+        EXPECT_EQ(square2D.getEditMesh()->edgeColors[4 + 2 * (k - 1)], white);
     }
     // YZ: u = (0, -1, 0), v = (0, 0, -1) about (3, 0, 0); corner P0 = c - a - b.
     EXPECT_EQ(m.vert[0].position, point(3, 48, 48));

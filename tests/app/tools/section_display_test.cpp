@@ -564,7 +564,9 @@ TEST_F(sectionTool, opensOnTheSagittalPlaneCutsBothArchesAndMeasuresIn2D)
         return n;
     };
     const int opaque = dark(shot("section_alpha255"));
+    // The slider's left end hides the models: their outlines stay alone.
     main->alphaSlider->value = 0.0f;
+    EXPECT_EQ(main->alphaSlider->value.cV(), 0.0f);
     const int outlinesOnly = dark(shot("section_alpha0"));
     main->alphaSlider->value = 128.0f;
     const int translucent = dark(shot("section_alpha128"));
