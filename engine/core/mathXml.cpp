@@ -35,8 +35,18 @@ bool saveComponents(
 template <class T> bool readComponent(const xmlElement& element, const std::string& name, T& out)
 {
     double v;
-    if (!element.queryDoubleValue(name, v))
+    if (!element.queryDoubleValue(name, v)) {
+        // A component beyond the float range is held as the infinity of that
+        // sign, which the writer gives as "inf" or "-inf": it reads back as it.
+        if constexpr (std::is_floating_point_v<T>) {
+            const std::string& text = element.getAttributeValue(name);
+            if (text == "inf" || text == "-inf") {
+                out = static_cast<T>(text[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+                return true;
+            }
+        }
         return false;
+    }
     if constexpr (std::is_same_v<T, int>) {
         // Truncation toward zero, saturated so that no text can overflow the int.
         if (!(v == v))

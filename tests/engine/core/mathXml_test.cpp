@@ -70,6 +70,16 @@ TEST(pointXml, missingOrBadAttributesReportFalse)
     EXPECT_EQ(pi.y, 2147483647);
     EXPECT_TRUE(p.openFromXML(e, "X", "Y", "Z"));
     EXPECT_EQ(p.y, INFINITY);
+    // Such a point saved and read again is the same point: a case saved
+    // from a case that held one opens again unchanged.
+    xmlElement parent("Case");
+    const point3<float> far(-INFINITY, 2, INFINITY);
+    ASSERT_TRUE(far.saveToXML(&parent, "POS", "X", "Y", "Z"));
+    point3<float> back(7, 7, 7);
+    EXPECT_TRUE(back.openFromXML(onlyChild(parent, "POS"), "X", "Y", "Z"));
+    EXPECT_EQ(back, far);
+    point3<int> whole(7, 7, 7);
+    EXPECT_FALSE(whole.openFromXML(onlyChild(parent, "POS"), "X", "Y", "Z")) << "an int has no infinity";
 }
 
 TEST(matrix4Xml, attributesAreFmRowColumn)
